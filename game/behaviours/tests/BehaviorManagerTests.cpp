@@ -340,6 +340,77 @@ TEST_F(BehaviorManagerTest, MacroBehavioursBecomeTheKitsMessagesInFileOrder)
     EXPECT_FALSE(ParamsOf(agent, s0 + 1).find("StopAddVurorToBodyPart")->b);
 }
 
+// Each parameter of a message: the caller's entry of its override's bank
+// when present, else a draw of its range (one step of the engine's seed per
+// draw) or the file's value.
+TEST_F(BehaviorManagerTest, OverridesAndRangeDrawsFillEachParameter)
+{
+    Add("Test/Kinds.xml", R"(<MacroBehaviors><MacroBehavior name="Kinds"><VurizizeBehavior Name="relax" StartStop="false">
+      <Parameter name="drawnInt" type="int" value="2 to 6"/>
+      <Parameter name="drawnFloat" type="float" value="0.5 to 2"/>
+      <Parameter name="drawnBool" type="bool" value="false to true"/>
+      <Parameter name="int" type="int" value="4" override="Int_1"/>
+      <Parameter name="float" type="float" value="0.25" override="Float_2"/>
+      <Parameter name="y" type="float" value="0" override="VectorY_3"/>
+      <Parameter name="bool" type="bool" value="true" override="Bool_4"/>
+      <Parameter name="text" type="char" value="file" override="Char_1"/>
+      <Parameter name="byName" type="int" value="7" override="BodyPart_5"/>
+      <Parameter name="byBone" type="int" value="7" override="BodyPart_6"/>
+      <Parameter name="entity" type="int" value="7" override="PhysicsEntity_7"/>
+      <Parameter name="noEntity" type="int" value="7" override="PhysicsEntity_8"/>
+      <Parameter name="absent" type="int" value="9" override="Int_9"/>
+      <Parameter name="wrongKind" type="float" value="1.5" override="Int_1"/>
+      <Parameter name="noText" type="char"/>
+    </VurizizeBehavior></MacroBehavior></MacroBehaviors>)");
+    ASSERT_TRUE(BehaviorData::LoadMacroBehaviors(*mAsset, "Test/Kinds.xml", false));
+    // Volume 3 renamed after volume 1's bone: a name is looked for among the
+    // volumes' names before their bones.
+    mAsset->volumeNames[1] = "Neck";
+    mAsset->volumeNames[3] = "neck[2]";
+    BehaviorSklMgr& m = Character();
+    MorvekPhysicsEntity_Havok wall(nullptr, nullptr);
+    Params block;
+    block.SetParamC(1, -12);
+    block.SetParamA(2, 3.5f);
+    block.SetVector(3, 1.0f, 2.0f, 3.0f);
+    block.SetFlagParam(4, false);
+    block.SetName(1, "caller");
+    block.SetParamB(5, NameCrc("neck[2]"));
+    block.SetParamB(6, NameCrc("lFoot[0]"));
+    block.SetPointerC(7, &wall);
+    block.SetPointerC(8, nullptr);
+
+    VintraMath::SetRandomSeed(12345);
+    const float r0 = VintraMath::RandomFloat(), r1 = VintraMath::RandomFloat(), r2 = VintraMath::RandomFloat();
+    const uint32_t afterThree = VintraMath::GetRandomSeed();
+    VintraMath::SetRandomSeed(12345);
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Kinds"), nullptr, &block, 1, 0x10010, 0x813FF));
+    EXPECT_EQ(VintraMath::GetRandomSeed(), afterThree);  // three draws, one step each
+
+    ART::Agent* agent = Agent(m);
+    const ART::MessageParams& p = ParamsOf(agent, ART::TestView::messageCount(Kit(), agent) - 1);
+    ASSERT_EQ(p.getCount(), 15);
+    EXPECT_EQ(p.find("drawnInt")->i, 2 + int32_t(r0 * 5.0f - 0.000001f));
+    EXPECT_FLOAT_EQ(p.find("drawnFloat")->f, 1.5f * r1 + 0.5f);
+    EXPECT_EQ(p.find("drawnBool")->b, int32_t(r2 * 2.0f - 0.000001f) != 0);
+    EXPECT_EQ(p.find("int")->i, -12);
+    EXPECT_FLOAT_EQ(p.find("float")->f, 3.5f);
+    EXPECT_FLOAT_EQ(p.find("y")->f, 2.0f);
+    EXPECT_FALSE(p.find("bool")->b);
+    EXPECT_STREQ(p.find("text")->s, "caller");
+    EXPECT_EQ(p.find("byName")->i, 3);
+    EXPECT_EQ(p.find("byBone")->i, 4);
+    const uint32_t handle =
+        BehaviorKit::DynamicHandle(7, 3, mAsset->behaviorIndices.at(NameCrc("relax")), m.body->agentID);
+    EXPECT_EQ(uint32_t(p.find("entity")->i), handle);
+    EXPECT_TRUE(ART::TestView::isHandleRegistered(Kit(), handle));
+    EXPECT_EQ(p.find("noEntity")->i, -1);
+    EXPECT_EQ(p.find("absent")->i, 9);
+    EXPECT_FLOAT_EQ(p.find("wrongKind")->f, 1.5f);  // an override of another bank's kind is ignored
+    EXPECT_STREQ(p.find("noText")->s, "");
+    EXPECT_EQ(handle & 0xFF000000u, 0u);
+}
+
 TEST_F(BehaviorManagerTest, CapturesAlternateAndTheKitsPoseComesBackInModelSpace)
 {
     BehaviorSklMgr& m = Character();
