@@ -352,6 +352,30 @@ TEST_F(AnimationCompBehaviorTest, TheScriptListenerHearsNamedEventsButNotEventSe
     EXPECT_EQ(listener.comp, nullptr);
 }
 
+// Without the game's glue in the slots a character has its behaviour
+// record but never goes physical, and answers as a character without a body.
+TEST_F(AnimationCompBehaviorTest, WithTheGluesSlotsEmptyNoBehaviourStartsAndNoBodyIsHeld)
+{
+    BehaviorGlueFake::Unbind();
+    Morvek::AnimationCompServices& s = Morvek::GetAnimationCompServices();
+    s.deactivateBehavior = nullptr;
+    s.exchangeBehaviorPose = nullptr;
+    AnimationComp* comp = Character("hero", Vec4());
+    EXPECT_FALSE(comp->IsBehaviorBodyAvailable());
+    EXPECT_FALSE(comp->StartBehavior(NameCrc("Flail"), nullptr, true, true));
+    EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
+    EXPECT_FALSE(comp->IsBehaviorActiveAndDriving());
+    EXPECT_FALSE(comp->StopBehavior(NameCrc("Flail")));
+    comp->StopAllBehaviors();
+    EXPECT_FALSE(comp->StopPhysicalCharacter(true, false));
+    EXPECT_EQ(comp->GetPhysicalPartCount(), 0);
+    EXPECT_EQ(comp->GetPhysicalPart(0), nullptr);
+    EXPECT_EQ(comp->FindPhysicalPartByBone(NameCrc("Spine[0]")), nullptr);
+    EXPECT_TRUE(comp->BehaviorsDrivePosition());
+    mManager->ThinkAll(1.0f / 30.0f);  // the frame passes the pose exchange by
+    EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
+}
+
 TEST_F(AnimationCompBehaviorTest, AStartTheKitRefusesRestoresCollisionAndStopEndsControl)
 {
     AnimationComp* comp = Character("hero", Vec4());

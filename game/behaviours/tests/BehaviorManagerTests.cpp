@@ -251,6 +251,58 @@ TEST_F(BehaviorManagerTest, AThirdCharacterWaitsForOneOfTwoBodiesAndAGoneManager
     EXPECT_EQ(mAsset->bodiesInUse, 1);
 }
 
+// What the character's receivers hear of a contact on a part of its body.
+struct HeardContact : BehaviorFeedback {
+    void OnBehaviorEvent(int index, Params const& params, BehaviorContact const* contact) override
+    {
+        codes.push_back(index);
+        block.CopyFrom(params);
+        hadContact = contact != nullptr;
+    }
+    std::vector<int> codes;
+    Params block;
+    bool hadContact = false;
+};
+
+TEST_F(BehaviorManagerTest, AContactOnAPartReachesTheCharactersReceiversAsEvent13)
+{
+    BehaviorSklMgr& m = Character();
+    HeardContact first, second;
+    ASSERT_TRUE(m.AddFeedback(&first));
+    ASSERT_TRUE(m.AddFeedback(&second));
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), nullptr, nullptr, 77, 0x10010, 0x813FF));
+    BehaviorData::BodyInstance& body = *m.body;
+    MorvekPhysicsEntity_Havok crate(nullptr, nullptr);
+    crate.owner = 5;
+    MorvekPhysics::CollisionData data;
+    data.position[0] = 1.0f, data.position[1] = 2.0f, data.position[2] = 3.0f;
+    data.speed = 4.5f;
+    data.ownEntity = Part(body, 2);
+    data.otherEntity = &crate;
+    body.listeners[2]->ContactCallback(data);
+    for (HeardContact* heard : {&first, &second}) {
+        ASSERT_EQ(heard->codes, std::vector<int>{13});
+        EXPECT_TRUE(heard->hadContact);
+        uint32_t bone = 0;
+        float speed = 0.0f, at[3] = {};
+        int32_t other = 0, own = 0;
+        EXPECT_TRUE(heard->block.GetParamB(0, bone));
+        EXPECT_EQ(bone, NameCrc("lHand[0]"));
+        EXPECT_TRUE(heard->block.GetParamA(0, speed));
+        EXPECT_FLOAT_EQ(speed, 4.5f);
+        EXPECT_TRUE(heard->block.GetVector(0, at));
+        EXPECT_FLOAT_EQ(at[1], 2.0f);
+        EXPECT_TRUE(heard->block.GetParamC(0, other));
+        EXPECT_TRUE(heard->block.GetParamC(1, own));
+        EXPECT_EQ(other, 5);
+        EXPECT_EQ(own, 77);
+    }
+    // A free body's contacts reach nobody.
+    ASSERT_TRUE(m.Deactivate(nullptr));
+    body.listeners[2]->ContactCallback(data);
+    EXPECT_EQ(first.codes.size(), 1u);
+}
+
 TEST_F(BehaviorManagerTest, HighQualityCollisionHoldsWhileTheBodyIsInTheWorld)
 {
     BehaviorSklMgr& m = Character(true);
@@ -549,6 +601,13 @@ protected:
     static constexpr int kSpine = 0, kNeck = 1, kLeftHand = 2, kLeftHandBone = 4;
     static constexpr float kStep = 0.25f;
 
+    void SetUp() override
+    {
+        BehaviorManagerTest::SetUp();
+        // The links' rest distances as the parts stand, not the demo's tuning.
+        if (mAsset)
+            mAsset->deformationOverrides.clear();
+    }
     BehaviorSklMgr& Started()
     {
         BehaviorSklMgr& m = Character();
@@ -603,8 +662,9 @@ protected:
 
 TEST_F(BehaviorDeformationTest, TheLinksFollowTheJointsWithRestDistancesAndDepthsFromTheRoot)
 {
-    // An override for the spine and the left hand replaces their distance now.
-    mAsset->deformationOverrides.push_back({kSpine, kLeftHand, 0.5f});
+    // An override for the spine and the left hand replaces their distance now
+    // (listed with the pair the other way round).
+    mAsset->deformationOverrides.push_back({kLeftHand, kSpine, 0.5f});
     ASSERT_FALSE(mAsset->linksBuilt);
     Started();
     ASSERT_TRUE(mAsset->linksBuilt);
