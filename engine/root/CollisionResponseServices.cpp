@@ -3,6 +3,7 @@
 #include "engine/root/MorvekEngine.h"
 
 #include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/ChoreManager.h"
@@ -105,6 +106,14 @@ bool TaggerBehaviourDriving(uint32_t ren)
     return chores != nullptr && chores->IsBehaviorDriving();
 }
 
+// The bone a body of the entity stands for while its physical behaviour holds it.
+uint32_t TaggerPhysicalPart(uint32_t ren, const MorvekPhysicsEntity_Base* body)
+{
+    const Morvek::AnimationComp* comp =
+        Morvek::gpAnimationManager ? Morvek::gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    return comp ? comp->GetPhysicalPartForEntity(body) : 0u;
+}
+
 Mat44 TaggerLocation(uint32_t ren)
 {
     const Morvek::Ren* record = Morvek::RenGetRecord(ren);
@@ -182,6 +191,7 @@ void ConnectCollisionTagger()
     services.projectedDecal = TaggerProjectedDecal;
     services.takesProjectedDecals = TaggerTakesProjectedDecals;
     services.behaviourDriving = TaggerBehaviourDriving;
+    services.physicalPart = TaggerPhysicalPart;
     services.boneWorldMatrix = TaggerBoneWorldMatrix;
     services.hasAttachments = TaggerHasAttachments;
     services.attach = TaggerAttach;

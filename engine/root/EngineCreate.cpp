@@ -513,6 +513,17 @@ void MorvekBindCharacterMotion(PhysicsCompHooks& hooks)
     };
 }
 
+namespace {
+
+// The animation component of an entity whose physical behaviour holds a body, else null.
+AnimationComp* BehaviorBodyOf(uint32_t ren)
+{
+    AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    return comp && comp->GetPhysicalPartCount() > 0 ? comp : nullptr;
+}
+
+} // namespace
+
 void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
 {
     MorvekBindCharacterMotion(hooks);
@@ -546,6 +557,28 @@ void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
         VintraMath::TQPair bind;
         skeleton->GetBindBoneModelSpace(bone, bind);
         out = bind.t.y;
+        return true;
+    };
+    // While a physical behaviour holds the entity's body, the entity follows
+    // its parts: it stands where the spine part is, at the lowest part's height.
+    hooks.followBehaviorBody = [](uint32_t ren) {
+        const AnimationComp* comp = BehaviorBodyOf(ren);
+        return comp != nullptr && comp->BehaviorsDrivePosition();
+    };
+    hooks.ragdollSpine = [](uint32_t ren, VintraMath::Mat44& spine, float& lowestPart) {
+        const AnimationComp* comp = BehaviorBodyOf(ren);
+        const MorvekPhysicsEntity_Base* spinePart = comp ? comp->FindPhysicalPartByBone(NameCrc("Spine[0]")) : nullptr;
+        if (spinePart == nullptr)
+            return false;
+        spinePart->GetTransform(spine);
+        float lowest = spine.m[3][1];
+        for (int i = 0; i < comp->GetPhysicalPartCount(); ++i)
+            if (const MorvekPhysicsEntity_Base* part = comp->GetPhysicalPart(i); part && comp->IsPhysicalPartEnabled(i)) {
+                VintraMath::Mat44 at;
+                part->GetTransform(at);
+                lowest = std::min(lowest, at.m[3][1]);
+            }
+        lowestPart = lowest;
         return true;
     };
     hooks.isPlayer = [](uint32_t ren) { return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr; };
@@ -853,6 +886,18 @@ void BindEngineRenHooks()
     GetLocationHooks().moved[size_t(LocationMovedTarget::Display)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (ren->display)
             ren->display->UpdateMobileSectors();
+    };
+    // An entity whose physical behaviour holds a body is aimed at where the
+    // body's root part is.
+    GetLocationHooks().physicalBodyCentre = [](const Ren* ren, VintraMath::Vec4& out) {
+        const AnimationComp* comp = BehaviorBodyOf(ren->renID);
+        const MorvekPhysicsEntity_Base* root = comp ? comp->GetPhysicalPart(0) : nullptr;
+        if (root == nullptr)
+            return false;
+        VintraMath::Mat44 at;
+        root->GetTransform(at);
+        out = VintraMath::Vec4(at.m[3][0], at.m[3][1], at.m[3][2], 1.0f);
+        return true;
     };
     GetLocationHooks().moved[size_t(LocationMovedTarget::Animation)] = [](Ren* ren, const VintraMath::Mat44&, LocationComp*) {
         if (AnimationComp* comp = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr)
