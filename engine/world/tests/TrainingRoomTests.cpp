@@ -6,6 +6,7 @@
 #include "engine/world/MarkerCreators.h"
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/PopulateWorld.h"
+#include "engine/world/tests/DemoWorldScope.h"
 
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
@@ -45,22 +46,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(QO_DEMO_DIR);
-        Morvek::RegisterEngineAssetTypes();
-        RegisterBuiltinAssetTypes();
-        MorvekRegisterDefTypes();
-        // The engine's definition types register once per process; a test
-        // before this one emptied the registry, so put their records back.
-        RegisterEngineSchemas(EngineSchemaSteps{});
-        ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
-        MorvekInstallAssetHandlers();
-        Morvek::RenInitTable(false);
-        Morvek::gpLocationManager = new Morvek::LocationManager;
-        Morvek::gpVolumeManager = new Morvek::VolumeManager;
-        Morvek::gpLightManager = new Morvek::LightManager;
-        gpMorvekEngine = new MorvekEngine;
+        ASSERT_NO_FATAL_FAILURE(demo_world::Begin(mOldDir));
         Morvek::MorvekRenderer::Create();
     }
     void TearDown() override
@@ -74,19 +60,7 @@ protected:
         Morvek::ResetSectors();
         delete Morvek::gpMorvekRenderer;
         Morvek::gpMorvekRenderer = nullptr;
-        delete gpMorvekEngine;
-        gpMorvekEngine = nullptr;
-        delete Morvek::gpLightManager;
-        Morvek::gpLightManager = nullptr;
-        delete Morvek::gpVolumeManager;
-        Morvek::gpVolumeManager = nullptr;
-        delete Morvek::gpLocationManager;
-        Morvek::gpLocationManager = nullptr;
-        Morvek::RenDisposeTable();
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        MorvekSetCurrentLevelName("");
-        std::filesystem::current_path(mOldDir);
+        demo_world::End(mOldDir);
         DeviceTest::TearDown();
     }
     std::filesystem::path mOldDir;

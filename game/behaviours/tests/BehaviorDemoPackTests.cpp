@@ -8,23 +8,12 @@
 
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/LevelName.h"
-#include "engine/entity/LightManager.h"
-#include "engine/entity/LocationManager.h"
-#include "engine/entity/Ren.h"
-#include "engine/root/AssetHandlers.h"
-#include "engine/root/EngineStartup.h"
-#include "engine/root/MorvekEngine.h"
-#include "engine/world/EngineAssetTypes.h"
 #include "engine/world/PopulateWorld.h"
+#include "engine/world/tests/DemoWorldScope.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
-#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
-#include "JovTech/Core/LibJOV/defs/DefSchema.h"
-#include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
-#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
-#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +25,7 @@ class BehaviorDemoPackTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        mOldDir = std::filesystem::current_path();
-        std::filesystem::current_path(QO_DEMO_DIR);
-        Morvek::RegisterEngineAssetTypes();
-        RegisterBuiltinAssetTypes();
-        MorvekRegisterDefTypes();
-        RegisterEngineSchemas(EngineSchemaSteps{});
-        ASSERT_TRUE(Def::ReadDefSchemaFile("Shared/Assets/DefSchemas/Volume.schema.xml")) << Def::DefSchemaLastError();
-        AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
-        MorvekInstallAssetHandlers();
-        Morvek::RenInitTable(false);
-        Morvek::gpLocationManager = new Morvek::LocationManager;
-        Morvek::gpVolumeManager = new Morvek::VolumeManager;
-        Morvek::gpLightManager = new Morvek::LightManager;
-        gpMorvekEngine = new MorvekEngine;
+        ASSERT_NO_FATAL_FAILURE(demo_world::Begin(mOldDir));
         ASSERT_TRUE(mWorld.InitDefault());
         Morvek::gpAnimationManager = new Morvek::AnimationManager;
         Morvek::gpAnimationManager->physicsWorld = &mWorld;
@@ -62,21 +38,7 @@ protected:
         BehaviorData::DestroyAllBodyPools();
         BehaviorData::Shutdown(&mWorld);
         BehaviorData::DestroyAssets();
-        Morvek::RenDestroyAll(false);
-        Morvek::ResetSectors();
-        delete gpMorvekEngine;
-        gpMorvekEngine = nullptr;
-        delete Morvek::gpLightManager;
-        Morvek::gpLightManager = nullptr;
-        delete Morvek::gpVolumeManager;
-        Morvek::gpVolumeManager = nullptr;
-        delete Morvek::gpLocationManager;
-        Morvek::gpLocationManager = nullptr;
-        Morvek::RenDisposeTable();
-        AssetCatalog::Shutdown();
-        ResetDefAssetRegistry();
-        MorvekSetCurrentLevelName("");
-        std::filesystem::current_path(mOldDir);
+        demo_world::End(mOldDir);
     }
 
     std::filesystem::path mOldDir;
