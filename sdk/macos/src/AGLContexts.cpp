@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 struct _CGLPixelFormatObject {
@@ -39,7 +40,9 @@ thread_local GLenum_AGL tAGLError = AGL_NO_ERROR;
 std::atomic<std::int64_t> gLiveContexts{0};
 std::atomic<std::int64_t> gLiveWindows{0};
 std::mutex gCommentsMutex;
-std::vector<std::string> gComments;
+// The profiler's log keeps the latest comments only: a renderer sends a few
+// every frame, for as long as the program runs.
+std::deque<std::string> gComments;
 
 // What the one renderer offers; a format asking for more is not found.
 constexpr int kMaxDepth = 24, kMaxStencil = 8, kMaxAuxBuffers = 0, kMaxSamples = 0;
@@ -300,6 +303,8 @@ CGLError CGLSetGlobalOption(CGLGlobalOption name, const GLint_CGL* value)
     if (!value)
         return kCGLBadValue;
     std::lock_guard<std::mutex> lock(gCommentsMutex);
+    if (gComments.size() == MacStandIn::kProfilerCommentsKept)
+        gComments.pop_front();
     gComments.emplace_back(reinterpret_cast<const char*>(value));
     return kCGLNoError;
 }
@@ -312,7 +317,7 @@ std::int64_t LiveDrawableWindowCount() { return gLiveWindows.load(); }
 std::vector<std::string> ProfilerComments()
 {
     std::lock_guard<std::mutex> lock(gCommentsMutex);
-    return gComments;
+    return {gComments.begin(), gComments.end()};
 }
 
 void ClearProfilerComments()

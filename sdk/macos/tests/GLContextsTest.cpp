@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -170,6 +171,15 @@ TEST(CGLContexts, ParametersEnginesAndComments)
     MacStandIn::ClearProfilerComments();
     CGLSetGlobalOption(kCGLGOComment, reinterpret_cast<const GLint_CGL*>("MARK: here"));
     EXPECT_EQ(MacStandIn::ProfilerComments(), std::vector<std::string>{"MARK: here"});
+    // A long run's comments do not pile up: the log keeps the latest ones, in order.
+    const std::size_t kept = MacStandIn::kProfilerCommentsKept;
+    MacStandIn::ClearProfilerComments();
+    for (std::size_t i = 0; i < kept + 10; ++i)
+        CGLSetGlobalOption(kCGLGOComment, reinterpret_cast<const GLint_CGL*>(std::to_string(i).c_str()));
+    const std::vector<std::string> comments = MacStandIn::ProfilerComments();
+    ASSERT_EQ(comments.size(), kept);
+    EXPECT_EQ(comments.front(), "10");
+    EXPECT_EQ(comments.back(), std::to_string(kept + 9));
     MacStandIn::ClearProfilerComments();
     CGLDestroyContext(context);
     EXPECT_EQ(CGLGetCurrentContext(), nullptr);

@@ -6,6 +6,7 @@
 
 #include <OpenGL/CGLRenderers.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ namespace MacStandIn {
 
 std::int64_t LiveGLContextCount();   // CGL and AGL contexts not yet destroyed
 std::int64_t LiveDrawableWindowCount(); // the stand-in's own windows behind contexts and displays
-std::vector<std::string> ProfilerComments(); // the comments sent so far, oldest first
+constexpr std::size_t kProfilerCommentsKept = 4096; // the log holds the latest comments, this many at most
+std::vector<std::string> ProfilerComments();      // the comments kept, oldest first
 void ClearProfilerComments();
 
 } // namespace MacStandIn
