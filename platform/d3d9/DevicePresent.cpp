@@ -92,7 +92,9 @@ void IDirect3DDevice_Mac::BlitBackBufferToWindow()
 
 void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
 {
-    if (mLaterBackBufferCount < 2 || !mBackBuffer)
+    // Only a flipping chain hands its images on; a discarding one leaves its
+    // back buffers' contents undefined after Present, so nothing is copied.
+    if (mLaterBackBufferCount < 2 || !mBackBuffer || mPresent.SwapEffect != D3DSWAPEFFECT_FLIP)
         return;
     // Before the swap the presented image goes to the spare; after it back
     // buffer 1 becomes 0, 2 becomes 1, and the spare the last.

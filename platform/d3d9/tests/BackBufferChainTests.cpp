@@ -1,8 +1,11 @@
-// A device made with several back buffers hands out each of them, and
-// Present moves their contents down the chain: back buffer 1 becomes 0, 2
-// becomes 1, and the presented image comes back last.
+// A device made with several back buffers hands out each of them; Present
+// of a flipping chain moves their contents down it: back buffer 1 becomes
+// 0, 2 becomes 1, and the presented image comes back last.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
+#include <OpenGL/gl.h>
+
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -58,6 +61,34 @@ TEST_F(BackBufferChainTest, EachBackBufferIsHandedOutAndPresentRotatesTheirConte
             buffer->Release();
         EXPECT_EQ(device->Release(), 0u);
     }
+}
+
+// A discarding chain's back buffers are undefined after Present: Present
+// copies none of them, making no more GL calls for three back buffers than
+// for one, and each buffer still takes what is drawn into it.
+TEST_F(BackBufferChainTest, ADiscardingChainPresentsWithoutCopyingItsBackBuffers)
+{
+    std::uint64_t presentCalls[2] = {};
+    for (const UINT count : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << count << " back buffers");
+        D3DPRESENT_PARAMETERS parameters = Windowed(64, 64, D3DFMT_D24S8);
+        parameters.BackBufferCount = count;
+        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        IDirect3DDevice9* device = MakeDevice(&parameters);
+        ASSERT_NE(device, nullptr);
+        IDirect3DSurface9* last = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, count - 1, D3DBACKBUFFER_TYPE_MONO, &last), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); // the first Present's one-time work
+        const std::uint64_t before = MacStandIn::GLCallCount();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        presentCalls[count == 1 ? 0 : 1] = MacStandIn::GLCallCount() - before;
+        device->SetRenderTarget(0, last);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(d3d9_test::ReadTarget(device, last)[32 * 64 + 32] & 0xFFFFFF, kGreen & 0xFFFFFF);
+        last->Release();
+        EXPECT_EQ(device->Release(), 0u);
+    }
+    EXPECT_EQ(presentCalls[1], presentCalls[0]);
 }
 
 } // namespace
