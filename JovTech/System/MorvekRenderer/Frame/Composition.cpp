@@ -351,8 +351,11 @@ void FrameContext::RenderPlayer(int player, float dt)
     if (gfx)
         gfx->sceneViewDrawing = false;
     device->SetFillMode(0);
-    CopyToPreRefract();
-    RenderRefraction(scene);
+    // The copy of the scene is read by the refracting items alone.
+    if (AnyInListVisible(6, scene)) {
+        CopyToPreRefract();
+        RenderRefraction(scene);
+    }
     RenderLightning(scene);
     if (settings.hdrEnabled) {
         const int w = GetBackBufferWidth() / (columns > 0 ? columns : 1);

@@ -387,6 +387,7 @@ void FrameContext::CreateTargets()
     colour("[Scene]", w, h, kFormatHalf4, kColourTargetDescriptor, true);
     colour("[ScenePreRefract]", w, h, kFormatHalf4, kNoDescriptor, true);
     colour("[LightningTex]", w, h, kFormatA8R8G8B8, kNoDescriptor, true);
+    lightningCleared = false; // made again: the next lightning pass clears it to the frame's colour
     if (shadows.enabled) {
         if (!shadowMapMade)
             CreateShadowMap(s);

@@ -230,6 +230,7 @@ public:
     void RenderRefraction(View* view);
     void RenderLightning(View* view);
     void DrawListFiltered(uint32_t list, View* view);
+    bool AnyInListVisible(uint32_t list, View* view) const; // an item DrawListFiltered would draw
     void SetViewport(const View* view);
     void RenderPlayer(int player, float dt);       // the chain of one player's scene view, from the depth pre-pass on
 
@@ -296,6 +297,8 @@ public:
     AssetCatalogItem* lastDofMaterial = nullptr;
     int loadingItemsDrawn = 0;               // items the last loading frame drew
     bool reflectorFound[kMaxPlayers] = {};   // a planar reflector mirrors the player's camera this frame
+    bool lightningCleared = false;           // "[LightningTex]" holds lightningClearColour alone: nothing drew since
+    float lightningClearColour[4] = {};
     // The half-resolution heuristic.
     float loadA = 0, sumA = 0, loadB = 0, sumB = 0, averageB = 0;
     uint32_t counterA = 0, counterB = 0;

@@ -26,6 +26,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -284,6 +285,20 @@ void FrameContext::DrawListFiltered(uint32_t list, View* view)
         if (drawer->IsVisibleInView(header, view))
             drawer->DrawWithLighting(header->renderItem, nullptr);
     }
+}
+
+bool FrameContext::AnyInListVisible(uint32_t list, View* view) const
+{
+    SceneItemDrawer* drawer = gItemDrawer;
+    if (!drawer)
+        return false;
+    const LatchedDrawList latched = LatchDrawList(list);
+    for (int32_t i = 0; i < latched.count; ++i) {
+        RenderItemHeader* header = latched.headers[i];
+        if (header && header->renderItem && !(header->itemFlags & kItemNotCurrentLod) && drawer->IsVisibleInView(header, view))
+            return true;
+    }
+    return false;
 }
 
 void FrameContext::PrepareViews()
@@ -609,6 +624,11 @@ void FrameContext::RenderLightning(View* view)
     State(D3DRS_ALPHATESTENABLE, 0);
     State(D3DRS_ALPHABLENDENABLE, 1);
     State(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+    // A target that holds only its clear colour is not cleared again while
+    // nothing of the lightning list is seen: a whole-screen pass saved.
+    const bool drawing = AnyInListVisible(7, view);
+    if (!drawing && lightningCleared && std::equal(clearColour, clearColour + 4, lightningClearColour))
+        return;
     TextureResource* lightning = nullptr;
     if (AssetCatalogItem* item = TargetItem("[LightningTex]"))
         lightning = static_cast<TextureResource*>(item->mData);
@@ -616,6 +636,8 @@ void FrameContext::RenderLightning(View* view)
     SetViewport(view);
     DrawListFiltered(7, view);
     device->EndRenderPass();
+    lightningCleared = !drawing && lightning;
+    std::copy(clearColour, clearColour + 4, lightningClearColour);
 }
 
 } // namespace Morvek

@@ -282,6 +282,62 @@ TEST_F(FramePasses, AnOpaqueItemDrawsThroughTheChainAndTranslucentItemsDrawInThe
     InitRenderItemPool();
 }
 
+// The lightning target is drawn while the scene sees a lightning item and
+// holds the frame's clear colour otherwise: the frame after the item goes
+// clears it, a frame that skips its pass leaves that colour, and a new clear
+// colour reaches it. A refracting item still draws in its own pass.
+TEST_F(FramePasses, TheLightningTargetHoldsTheClearColourOnceItsItemsGo)
+{
+    Start(64, 64, 1);
+    InitRenderItemPool();
+    struct SeenQuadDrawer : QuadDrawer {
+        bool IsVisibleInView(const RenderItemHeader*, const View*) override { return seen; }
+        bool seen = true;
+    } drawer;
+    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestLightningColour");
+    ASSERT_NE(drawer.material, nullptr);
+    ASSERT_NE(SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(1.0f, 1.0f, 1.0f, 1.0f)), nullptr);
+    WireMaterial(drawer.material);
+    drawer.quad = frame->FindQuad("FullUVQuad");
+    SetSceneItemDrawer(&drawer);
+    RenderItem* lightning = AllocRenderItem(GetDrawListSpec(7).mask);
+    RenderItem* refracting = AllocRenderItem(GetDrawListSpec(6).mask);
+    ASSERT_TRUE(lightning && refracting);
+    SubmitRenderItemHeader(lightning->header);
+    SubmitRenderItemHeader(refracting->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+    AssetCatalogItem* item = frame->TargetItem("[LightningTex]");
+    ASSERT_TRUE(item && item->mData);
+    auto* target = static_cast<TextureResource*>(item->mData);
+
+    struct Step {
+        bool shown;   // the lightning item and the refracting one are seen
+        float red;    // the frame's clear colour's red
+        uint32_t red8; // the target's red after the frame
+    };
+    const Step steps[] = {{true, 0.0f, 0xFF}, {false, 0.0f, 0x00}, {false, 0.0f, 0x00}, {false, 0.5f, 0x80}, {true, 0.5f, 0xFF},
+                          {false, 0.5f, 0x80}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const Step& step = steps[i];
+        drawer.seen = step.shown;
+        const float clear[4] = {step.red, 0.0f, 0.0f, 1.0f};
+        std::copy(clear, clear + 4, frame->clearColour);
+        drawer.lit.clear();
+        FramePixel(32, 32);
+        const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(Device::Instance()->GetDeviceInterface(), target);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        EXPECT_NEAR(double((pixels[32 * 64 + 32] >> 16) & 0xFF), double(step.red8), 1.0);
+        int refracted = 0;
+        for (const QuadDrawer::Draw& draw : drawer.lit)
+            refracted += draw.item == refracting;
+        EXPECT_EQ(refracted, step.shown ? 1 : 0);
+    }
+    ClearDrawLists();
+    InitRenderItemPool();
+}
+
 // A reset requested through the visibility system's byte (as the light
 // manager sets it) clears every item's light counts in the next frame, once; the started front object also has a sector reset
 // relocate every model instance.
