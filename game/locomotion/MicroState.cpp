@@ -3,6 +3,10 @@
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 
+#include "engine/base/EngineTime.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 namespace Morvek {
 
 namespace {
@@ -141,23 +145,43 @@ void MicroStateOverlays::OnExitState()
 MicroStateReaction::MicroStateReaction(RenID owner, const ReactionDefData& reaction)
     : MicroState(owner, kReaction), reaction(reaction)
 {
+    state.Reset(gEngineGameTime);
+    reactionIndex = FindReactionType(reaction.reaction);
+    reactionCrc = reactionIndex == 0 ? NameCrc("Death") : reaction.reaction;
 }
+
+namespace {
+
+// The chosen type's answer; a type whose function is not there yet keeps running.
+bool RunReactionPhase(MicroStateReaction& micro, ReactionExecutionState phase)
+{
+    const ReactionFunction function = GetReactionTypeTable()[micro.reactionIndex].mFunction;
+    return function == nullptr || function(phase, micro.owner, &micro.state, &micro.reaction);
+}
+
+} // namespace
 
 void MicroStateReaction::OnEnterState()
 {
     if (MoveSetBody* const body = GetMoveSetBody())
         body->StartReaction(owner, reaction);
+    state.Reset(gEngineGameTime);
+    RunReactionPhase(*this, ReactionExecutionState::Enter);
     finished = false;
 }
 
 void MicroStateReaction::OnUpdateState()
 {
+    state.mElapsed += gEngineFrameTime;
     if (MoveSetBody* const body = GetMoveSetBody())
         body->UpdateReaction(owner, reaction);
+    if (!RunReactionPhase(*this, ReactionExecutionState::Update))
+        finished = true;
 }
 
 void MicroStateReaction::OnExitState()
 {
+    RunReactionPhase(*this, ReactionExecutionState::Exit);
     if (MoveSetBody* const body = GetMoveSetBody())
         body->EndReaction(owner, reaction);
 }

@@ -8,6 +8,7 @@
 #include "engine/entity/Ren.h"
 #include "game/locomotion/MoveSetBody.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/reactions/ReactionTable.h"
 
 #include <cstdint>
 
@@ -61,6 +62,9 @@ public:
     bool takenOver[kMaxChores] = {false, false};
 };
 
+// Runs the reaction type its definition names (Death for an unknown name)
+// through its enter, update and exit phases over one scratch record, which
+// every entry starts afresh; finished once an update answers false.
 class MicroStateReaction : public MicroState {
 public:
     MicroStateReaction(RenID owner, const ReactionDefData& reaction);
@@ -69,6 +73,9 @@ public:
     void OnExitState() override;
 
     ReactionDefData reaction;
+    int reactionIndex = 0;     // into the reaction type table
+    uint32_t reactionCrc = 0;  // the type's name CRC
+    ReactionStateData state;
 };
 
 // The playback of a handed-over overlay chore with the id (marked taken

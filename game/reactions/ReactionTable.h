@@ -1,0 +1,116 @@
+// The frame every hit reaction runs in: the reaction types by name with
+// their functions, the parameters each understands with their defaults and
+// providers, the finished out-signals each clears when it starts, the scratch
+// record of one run, and the limit of one behaviour start per frame that all
+// reactions share.
+#pragma once
+
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+struct ReactionDefData;
+class MoveSetStateMachine;
+
+enum class ReactionExecutionState : int32_t { Enter = 0, Update = 1, Exit = 2 };
+
+// One run's scratch: what each slot means is the reaction's own.
+struct alignas(16) ReactionStateData {
+    struct Timer {
+        float start = 0.0f, now = 0.0f, length = -1.0f;
+    };
+    uint32_t mChoreHandle[4] = {0, 0, 0, 0};  // the chore the reaction plays; all 0: none
+    Timer mTimers[2];
+    bool mFlagA = false, mFlagB = false;
+    int32_t mWord = 0;
+    float mFloats[8] = {};
+    int32_t mInts[8] = {};
+    bool mBools[8] = {};
+    VintraMath::Vec4 mVectors[8];
+    float mElapsed = 0.0f;  // seconds since Enter
+
+    // Every field as a run starts it; the vectors' w stays.
+    void Reset(float gameTime);
+};
+
+// Only the Update phase's answer is read: false ends the reaction.
+using ReactionFunction = bool (*)(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                                  const ReactionDefData* definition);
+
+enum class ReactionParamKind : int32_t { Float = 0, Int = 1, Vec = 2, Bool = 3, Part = 4, Anim = 5, End = 6 };
+
+// A provider's answer, read by the parameter's kind.
+struct ReactionParamValue {
+    float vec[3] = {0, 0, 0};  // a Float in vec[0]
+    int32_t word = 0;          // an Int, a Part's CRC, an Anim's chore
+    bool flag = false;
+};
+using ReactionParamProvider = void (*)(RenID owner, ReactionParamValue& out);
+
+// The four provider cells the game manager fills from a character's last hit.
+enum ReactionProviderCell : int { kProvideHitForce = 0, kProvideHitBone = 1, kProvideHitDirection = 2, kProvideCombo = 3 };
+ReactionParamProvider* ReactionProviderCells();  // four cells, empty until filled
+
+// One parameter a reaction understands; a list ends with a record of kind End.
+struct ReactionParamDesc {
+    ReactionParamKind mKind = ReactionParamKind::End;
+    const char* mName = "";
+    uint32_t mNameCrc = 0;  // filled before the first lookup
+    float mDefaultVec[3] = {0, 0, 0};  // a Float's default in the first
+    bool mDefaultBool = false;
+    int32_t mDefaultInt = 0;           // an Int's default, a Part's CRC, an Anim's chore CRC
+    uint32_t mDefaultAnimBlock = 0;
+    ReactionParamProvider* mDefaultProvider = nullptr;  // a cell; when it holds a function, it replaces the default
+};
+
+// (signal, value) pairs, ended by id 0.
+struct ReactionOutSignal {
+    int32_t id;
+    bool value;
+};
+
+struct ReactionTypeEntry {
+    const char* mName;
+    uint32_t mNameCrc;  // filled before the first lookup; 0 ends the table
+    ReactionFunction mFunction;  // null: a reaction not built yet, which ends at its first update
+    const ReactionParamDesc* mParamDescs;
+    const ReactionOutSignal* mOutSignals;
+};
+
+constexpr int kReactionTypeCount = 22;
+// The 22 types in their fixed order, then the record with CRC 0.
+const ReactionTypeEntry* GetReactionTypeTable();
+// The index of the type with that name CRC; 0 ("Death") for an unknown one or 0.
+int FindReactionType(uint32_t nameCrc);
+// Puts a reaction's function into its record (the reactions register as they are built).
+void SetReactionFunction(int index, ReactionFunction function);
+
+// Parameter lookups: the definition's first parameter with the CRC (kinds
+// not compared), else the description's provider or default; false, the
+// outputs untouched, when neither names it.
+bool ReactionParamGetFloat(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                           float& out);
+bool ReactionParamGetInt(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                         int32_t& out);
+bool ReactionParamGetBool(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                          bool& out);
+bool ReactionParamGetVec(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                         float out[3]);
+bool ReactionParamGetAnim(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                          uint32_t& chore, uint32_t& block);
+bool ReactionParamGetAnimChore(RenID owner, uint32_t nameCrc, const ReactionParamDesc* list, const ReactionDefData* def,
+                               uint32_t& chore);
+
+// Writes the list's values into the move set's out-signal bits.
+void ApplyReactionOutSignals(const ReactionOutSignal* list, MoveSetStateMachine* moveSet);
+
+// One behaviour start a frame for all reactions: ask, and when the answer is
+// yes, count the start before making it.
+bool ReactionCanStartBehavior();
+void ReactionCountBehaviorStart();
+
+} // namespace Morvek
