@@ -21,11 +21,53 @@ namespace {
 const char kMixerFile[] = "Shared/Sounds/Mixer.mixer.xml";
 const uint32_t kAudioSettings[4] = {0, 0, 0, 1};
 
-// Stand in when the catalog holds no mixer or presets file: a mixer of no
-// nodes and no presets, so the library starts and plays every cue at the
-// level of its own volumes.
-const DefTonvelMixer kEmptyMixer = {};
-const DefTonvelMixPresets kEmptyPresets = {};
+// Stands in when the catalog holds no mixer or presets file: the least
+// mixer, a "Master" with the one leaf "Default" that cues fall back to, and
+// the presets the engine and the audio manager activate, "Silence" (the
+// leaf at -50 dB) and "Default" (0 dB).
+struct LeastMixer {
+    char master[7] = "Master";
+    char leaf[8] = "Default";
+    char silence[8] = "Silence";
+    int32_t masterInputs[1] = {1};
+    DefTonvelMixNode nodes[2] = {};
+    DefTonvelMixer mixer = {};
+    DefTonvelMixNodePresets leafLevels[2] = {};
+    Def::DefBlockArrayItem presetNodes[2] = {};
+    DefTonvelMixPreset presetBlocks[2] = {};
+    Def::DefBlockArrayItem presetItems[2] = {};
+    DefTonvelMixPresets presets = {};
+
+    LeastMixer()
+    {
+        nodes[0].mName = master;
+        nodes[0].mNodeType = 0;
+        nodes[0].mInputs = masterInputs;
+        nodes[0].mInputsCount = 1;
+        nodes[1].mName = leaf;
+        nodes[1].mNodeType = 1;
+        nodes[1].mCueLimitMode = 2;
+        mixer.mNodes = nodes;
+        mixer.mNodesCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            leafLevels[i].mName = leaf;
+            leafLevels[i].mVolume = i == 0 ? -50.0f : 0.0f;
+            presetNodes[i].mBlock = &leafLevels[i];
+            presetBlocks[i].mName = i == 0 ? silence : leaf;
+            presetBlocks[i].mNodes = &presetNodes[i];
+            presetBlocks[i].mNodesCount = 1;
+            presetItems[i].mBlock = &presetBlocks[i];
+        }
+        presets.mPresets = presetItems;
+        presets.mPresetsCount = 2;
+    }
+};
+
+const LeastMixer& TheLeastMixer()
+{
+    static const LeastMixer least;
+    return least;
+}
 
 // The definition a catalog item of the type holds, locked; null when the
 // catalog cannot give it.
@@ -111,16 +153,31 @@ int32_t StartAudioLibrary(const char* dataRoot, const char* language, int target
     const void* mixer = LockDefinition(kMixerFile, ASSET_TYPE_MIXER, &mixerItem);
     const void* presets =
         LockDefinition(std::string("Shared/Sounds/") + MixerPresetsFile(targetPlatform), ASSET_TYPE_MIX_PRESETS, &presetsItem);
-    const int32_t result = Tonvel_Init(dataRoot ? dataRoot : "", language ? language : "", kAudioSettings,
-                                       mixer ? mixer : &kEmptyMixer, presets ? presets : &kEmptyPresets,
-                                       &AudioCueDefLookup, &AudioAssetRelease, &AudioBankPathLookup, &AudioCacheCopy,
-                                       &AudioSelectValueProvider, &AudioCueNotify, false, false);
+    if (!mixer || !presets) {
+        AudioAssetRelease(mixerItem);
+        AudioAssetRelease(presetsItem);
+        mixerItem = presetsItem = nullptr;
+        mixer = &TheLeastMixer().mixer;
+        presets = &TheLeastMixer().presets;
+    }
+    const int32_t result = StartAudioLibraryWithMixer(dataRoot, language, mixer, presets, streaming);
     if (result != 0) {
         // Nothing holds the mixer definitions of a library that did not start.
         AudioAssetRelease(mixerItem);
         AudioAssetRelease(presetsItem);
-        return result;
     }
+    return result;
+}
+
+int32_t StartAudioLibraryWithMixer(const char* dataRoot, const char* language, const void* mixer, const void* presets,
+                                   bool streaming)
+{
+    TonvelRegisterDefinitionTypes(false);
+    const int32_t result = Tonvel_Init(dataRoot ? dataRoot : "", language ? language : "", kAudioSettings, mixer,
+                                       presets, &AudioCueDefLookup, &AudioAssetRelease, &AudioBankPathLookup,
+                                       &AudioCacheCopy, &AudioSelectValueProvider, &AudioCueNotify, false, false);
+    if (result != 0)
+        return result;
     TonvelActivateMixerPreset(NameCrc("Silence"), 0.0f);
     TonvelSetStreamingDisabled(!streaming);
     TonvelSetVerbosity(1);

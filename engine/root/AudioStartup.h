@@ -23,7 +23,13 @@ constexpr size_t kAudioBankPathBytes = 260;
 // managers: the mixer and presets definitions, the settings {0, 0, 0, 1},
 // the callbacks; then the mixer preset "Silence" at once, streaming as the
 // option says and verbosity 1. The library's code.
+// Without a mixer or presets file in the catalog the library starts on the
+// least mixer: "Master" over the leaf "Default", with the presets "Silence"
+// and "Default".
 int32_t StartAudioLibrary(const char* dataRoot, const char* language, int targetPlatform, bool streaming);
+// The same start with the caller's mixer and presets definitions.
+int32_t StartAudioLibraryWithMixer(const char* dataRoot, const char* language, const void* mixer, const void* presets,
+                                   bool streaming);
 
 const char* MixerPresetsFile(int targetPlatform);        // "MixerPresets.PCDX.presets.xml" and the consoles' files
 

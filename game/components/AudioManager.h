@@ -178,10 +178,11 @@ public:
     bool IsPausedForGame() const { return mPaused && mGameState != 1 && mGameState != 5; }
     int GameState() const { return mGameState; }
 
-    // The user volume groups, applied every frame.
-    float sfxGain = 1.0f;
-    float musicGain = 1.0f;
-    float speechGain = 1.0f;
+    // The user volume groups in dB, applied every frame (0 dB until the
+    // saved options give them).
+    float sfxGain = 0.0f;
+    float musicGain = 0.0f;
+    float speechGain = 0.0f;
 
 private:
     struct RecentRequest {

@@ -2,6 +2,7 @@
 
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
+#include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ FrontState& Front()
 // Undoes a start-up, whole or partial.
 void TearDownFront(FrontState& f)
 {
+    Tonvel::Mixer::Destroy();   // its voices go before the driver's engine
     if (f.cues) {
         f.cues->DestroyAll();
         delete f.cues;
@@ -46,7 +48,6 @@ void TearDownFront(FrontState& f)
         delete f.driver;
         f.driver = nullptr;
     }
-    Morvek::TonvelResetMixerStandIn();
     f.banks.clear();
     f.initialised = false;
     f.engineRunning = false;
@@ -108,9 +109,12 @@ Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const voi
     f.listener = Morvek::TonvelListener();
     const float* heard = Tonvel::GetListenerGamePosition();
     std::copy(heard, heard + 3, f.listener.position);
-    // The mixer definitions wait for the mixer; until it comes every cue
-    // plays at the level of its own volumes.
-    (void)presets;
+    if (const Tonvel::Result r = Tonvel::Mixer::Get().Init(static_cast<const DefTonvelMixer*>(mixer),
+                                                           static_cast<const DefTonvelMixPresets*>(presets));
+        r != Tonvel::kOk) {
+        TearDownFront(f);
+        return r;
+    }
     f.cues = new Tonvel::CueManager(&Tonvel::InitFromCueDef, assetRelease);
     f.language = language;
     f.engineRunning = true;   // the engine runs from its creation
@@ -145,7 +149,10 @@ Tonvel::Result TonvelUpdate(float step, const float* position, const float* fron
     Tonvel::AdvanceAudioClock(step);
     if (position && front && top)
         Tonvel::UpdateListener(step, position, front, top);
+    Tonvel::Mixer& mixer = Tonvel::Mixer::Get();
+    mixer.Update(step);
     f.cues->Update();
+    mixer.ClearChangedFlags();
     return Tonvel::kOk;
 }
 
@@ -251,5 +258,19 @@ const std::vector<std::string>& TonvelLoadedBanks() { return Front().banks; }
 
 bool TonvelIsStarted() { return Front().initialised; }
 bool TonvelIsEngineRunning() { return Front().initialised && Front().engineRunning; }
+
+Tonvel::Result TonvelActivateMixerPreset(uint32_t presetCrc, float fadeTime)
+{
+    Tonvel::AudioLock lock;
+    return Front().initialised ? Tonvel::Mixer::Get().ActivatePreset(presetCrc, fadeTime) : Tonvel::kOk;
+}
+
+Tonvel::Result TonvelSetUserGain(const char* name, float gainDb)
+{
+    Tonvel::AudioLock lock;
+    if (!Front().initialised)
+        return Tonvel::kOk;
+    return Tonvel::Mixer::Get().SetUserGain(name, std::clamp(gainDb, Tonvel::kSilentDb, 0.0f));
+}
 
 } // namespace Morvek

@@ -55,6 +55,12 @@ using TonvelCueCallback = void (*)(void* user, uint32_t cue);
 void TonvelForEachCue(void* user, TonvelCueCallback callback);         // every playing cue
 void TonvelForEachPausedCue(void* user, TonvelCueCallback callback);   // paused, or fading towards a pause
 
+// A mixer preset by its name CRC, reached over the fade time in seconds:
+// 84 for a name no preset has. A user gain of a mix node, clamped to
+// -50..0 dB: 67 for no node of the name (names compare in letter case).
+Tonvel::Result TonvelActivateMixerPreset(uint32_t presetCrc, float fadeTime);
+Tonvel::Result TonvelSetUserGain(const char* name, float gainDb);
+
 void TonvelSetStreamingDisabled(bool disabled);
 void TonvelSetVerbosity(int level);                      // stored only; takes no lock
 void TonvelSetAssertOnError(int policy);                 // takes no lock

@@ -3,6 +3,7 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
@@ -78,17 +79,6 @@ private:
     float mStart = 0.0f;
     float mPlayed = 0.0f;
 };
-
-struct StandInTables {
-    std::map<std::string, float> gains;
-    uint32_t lastPreset = 0;
-};
-
-StandInTables& Tables()
-{
-    static StandInTables tables;
-    return tables;
-}
 
 // The live cue of a handle under the lock, or null with 41 reported under
 // the operation's name.
@@ -202,40 +192,23 @@ uint32_t TonvelLiveCueCount()
     return cues ? uint32_t(cues->GetLiveCount()) : 0u;
 }
 
-bool TonvelActivateMixerPreset(uint32_t presetCrc, float)
-{
-    AudioLock lock;
-    if (!Tonvel::IsInitialised())
-        return false;
-    Tables().lastPreset = presetCrc;
-    return true;
-}
-
 uint32_t TonvelLastMixerPresetCrc()
 {
     AudioLock lock;
-    return Tables().lastPreset;
+    return Tonvel::IsInitialised() ? Tonvel::Mixer::Get().GetActivePreset() : 0u;
 }
 
-void TonvelSetUserGain(const char* name, float gainDb)
+float TonvelLastMixerPresetFade()
 {
     AudioLock lock;
-    if (name && Tonvel::IsInitialised())
-        Tables().gains[name] = std::clamp(gainDb, Tonvel::kSilentDb, 0.0f);
+    return Tonvel::IsInitialised() ? Tonvel::Mixer::Get().GetActivePresetFade() : 0.0f;
 }
 
 float TonvelGetUserGain(const char* name)
 {
     AudioLock lock;
-    const auto it = name ? Tables().gains.find(name) : Tables().gains.end();
-    return it == Tables().gains.end() ? 0.0f : it->second;
-}
-
-void TonvelResetMixerStandIn()
-{
-    AudioLock lock;
-    Tables().gains.clear();
-    Tables().lastPreset = 0;
+    const Tonvel::SubmixLeaf* leaf = Tonvel::IsInitialised() ? Tonvel::Mixer::Get().FindSubmixLeaf(name) : nullptr;
+    return leaf ? leaf->GetUserGain() : 0.0f;
 }
 
 } // namespace Morvek

@@ -52,13 +52,11 @@ uint32_t TonvelLiveCueCount();
 // must not change cues.
 void TonvelForEachLiveCue(const std::function<void(TonvelCueHandle, const TonvelCueState&)>& callback);
 
-// Mixer presets by name CRC with a fade time, and the user gains of the
-// named groups, as the mixer will take them.
-bool TonvelActivateMixerPreset(uint32_t presetCrc, float fadeTime);  // false before start-up
+// The mixer's last activated preset and its fade (0 before any), and the
+// user gain a leaf of the name holds (0 dB for no such leaf).
 uint32_t TonvelLastMixerPresetCrc();
-void TonvelSetUserGain(const char* name, float gainDb);            // clamped to -50..0 dB
-float TonvelGetUserGain(const char* name);                        // 0 dB for a group never set
-void TonvelResetMixerStandIn();                                   // at shut-down
+float TonvelLastMixerPresetFade();
+float TonvelGetUserGain(const char* name);
 
 } // namespace Morvek
 

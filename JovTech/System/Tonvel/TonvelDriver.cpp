@@ -31,6 +31,7 @@ X3DAUDIO_VECTOR DriverFlipZ(const float v[3]) { return {v[0], v[1], -v[2]}; }
 } // namespace
 
 void SetDriverPlatform(const DriverPlatform& platform) { gDriverPlatform = platform; }
+void NameNextDriverVoice(const char* name) { gDriverPlatform.nameNextVoice(name); }
 
 DriverImpl::~DriverImpl()
 {

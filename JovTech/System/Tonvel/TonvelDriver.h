@@ -38,6 +38,7 @@ struct DriverPlatform {
     void (*nameNextVoice)(const char* name) = &QEL::SetNextVoiceName;
 };
 void SetDriverPlatform(const DriverPlatform& platform);   // until the next call; the default gives the real calls
+void NameNextDriverVoice(const char* name);              // the platform's name for the next voice made
 
 class DriverImpl : public IXAudio2EngineCallback {
 public:

@@ -38,7 +38,12 @@ enum ResultCode : Result {
     kErrVoiceStop = 74,
     kErrSubmit = 76,
     kErrSubmitOutOfMemory = 78,
+    kErrMixTreeTooDeep = 70,     // a node more than 7 links below the master, or a cycle
+    kErrMixOutputNoVoice = 71,   // an output of a mix node has no voice to send to
+    kErrMixVoiceCreation = 75,   // a mix node's submix voice could not be made
+    kErrRouteMatrix = 79,        // a send's output matrix could not be set
     kErrPresetNotFound = 84,
+    kErrEffectParameters = 93,   // a ducking effect found no voice, or the voice refused its block
 };
 
 // What a reported failure does beside being recorded.

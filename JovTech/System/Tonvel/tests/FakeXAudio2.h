@@ -5,6 +5,7 @@
 
 #include "JovTech/System/Tonvel/TonvelDriver.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,88 @@ public:
     HRESULT SetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, const float*, UINT32) override { return S_OK; }
     void GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) override {}
     void DestroyVoice() override { destroyed = true; }
+    bool destroyed = false;
+};
+
+// A submix voice that records what the mixer asks of it: its creation
+// arguments, its output matrices by target, its effect chain (holding a
+// reference to each processor) and the parameter blocks sent to it.
+class FakeSubmixVoice final : public IXAudio2SubmixVoice {
+public:
+    struct Matrix {
+        IXAudio2Voice* target;
+        UINT32 sourceChannels, destinationChannels;
+        std::vector<float> levels;
+    };
+    struct Parameters {
+        UINT32 effect;
+        UINT32 bytes;
+    };
+    ~FakeSubmixVoice() { ReleaseChain(); }
+    void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details) override { *details = {0, channels, sampleRate}; }
+    HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS* list) override
+    {
+        sends.clear();
+        for (UINT32 i = 0; list && i < list->SendCount; ++i)
+            sends.push_back(list->pSends[i].pOutputVoice);
+        return S_OK;
+    }
+    HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN* chain) override
+    {
+        ReleaseChain();
+        for (UINT32 i = 0; chain && i < chain->EffectCount; ++i) {
+            chain->pEffectDescriptors[i].pEffect->AddRef();
+            effects.push_back(chain->pEffectDescriptors[i].pEffect);
+            effectChannels.push_back(chain->pEffectDescriptors[i].OutputChannels);
+        }
+        return S_OK;
+    }
+    HRESULT EnableEffect(UINT32, UINT32) override { return S_OK; }
+    HRESULT DisableEffect(UINT32, UINT32) override { return S_OK; }
+    void GetEffectState(UINT32, BOOL*) override {}
+    HRESULT SetEffectParameters(UINT32 effect, const void*, UINT32 bytes, UINT32) override
+    {
+        if (effect >= effects.size())
+            return E_INVALIDARG;
+        parameters.push_back({effect, bytes});
+        return refuseParameters ? E_FAIL : S_OK;
+    }
+    HRESULT GetEffectParameters(UINT32, void*, UINT32) override { return S_OK; }
+    HRESULT SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS*, UINT32) override { return S_OK; }
+    void GetFilterParameters(XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetOutputFilterParameters(IXAudio2Voice*, const XAUDIO2_FILTER_PARAMETERS*, UINT32) override { return S_OK; }
+    void GetOutputFilterParameters(IXAudio2Voice*, XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetVolume(float, UINT32) override { return S_OK; }
+    void GetVolume(float*) override {}
+    HRESULT SetChannelVolumes(UINT32, const float*, UINT32) override { return S_OK; }
+    void GetChannelVolumes(UINT32, float*) override {}
+    HRESULT SetOutputMatrix(IXAudio2Voice* target, UINT32 source, UINT32 destination, const float* levels, UINT32) override
+    {
+        matrices.push_back({target, source, destination, std::vector<float>(levels, levels + source * destination)});
+        return S_OK;
+    }
+    void GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) override {}
+    void DestroyVoice() override
+    {
+        destroyed = true;
+        ReleaseChain();
+    }
+    void ReleaseChain()
+    {
+        for (IUnknown* e : effects)
+            e->Release();
+        effects.clear();
+        effectChannels.clear();
+    }
+
+    UINT32 channels = 0, sampleRate = 0, stage = 0;
+    std::string name;
+    std::vector<IXAudio2Voice*> sends;
+    std::vector<IUnknown*> effects;
+    std::vector<UINT32> effectChannels;
+    std::vector<Matrix> matrices;
+    std::vector<Parameters> parameters;
+    bool refuseParameters = false;
     bool destroyed = false;
 };
 
@@ -62,8 +145,40 @@ public:
     }
     HRESULT CreateSourceVoice(IXAudio2SourceVoice**, const WAVEFORMATEX*, UINT32, float, IXAudio2VoiceCallback*,
                               const XAUDIO2_VOICE_SENDS*, const XAUDIO2_EFFECT_CHAIN*) override { return E_FAIL; }
-    HRESULT CreateSubmixVoice(IXAudio2SubmixVoice**, UINT32, UINT32, UINT32, UINT32, const XAUDIO2_VOICE_SENDS*,
-                              const XAUDIO2_EFFECT_CHAIN*) override { return E_FAIL; }
+    HRESULT CreateSubmixVoice(IXAudio2SubmixVoice** out, UINT32 channels, UINT32 rate, UINT32, UINT32 stage,
+                              const XAUDIO2_VOICE_SENDS* sends, const XAUDIO2_EFFECT_CHAIN* chain) override
+    {
+        if (refuseSubmixVoices) {
+            *out = nullptr;
+            return E_FAIL;
+        }
+        auto voice = std::make_unique<FakeSubmixVoice>();
+        voice->channels = channels;
+        voice->sampleRate = rate;
+        voice->stage = stage;
+        voice->name = nextVoiceName;
+        voice->SetOutputVoices(sends);
+        if (chain)
+            voice->SetEffectChain(chain);
+        *out = voice.get();
+        submixes.push_back(std::move(voice));
+        return S_OK;
+    }
+    // The live submix voice of a name, or null.
+    FakeSubmixVoice* Submix(const std::string& voiceName) const
+    {
+        for (const auto& v : submixes)
+            if (v->name == voiceName && !v->destroyed)
+                return v.get();
+        return nullptr;
+    }
+    size_t LiveSubmixes() const
+    {
+        size_t n = 0;
+        for (const auto& v : submixes)
+            n += !v->destroyed;
+        return n;
+    }
     HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32, UINT32, UINT32, UINT32 deviceIndex,
                                  const XAUDIO2_EFFECT_CHAIN*) override
     {
@@ -92,6 +207,9 @@ public:
     std::vector<std::string> calls;
     std::vector<UINT32> commits;
     FakeMasteringVoice master;
+    std::vector<std::unique_ptr<FakeSubmixVoice>> submixes;
+    std::string nextVoiceName;
+    bool refuseSubmixVoices = false;
 };
 
 // Installs a fake engine as the driver's platform for a test's lifetime.
@@ -109,7 +227,10 @@ public:
             Current()->x3dMask = mask;
             Current()->x3dSpeed = speed;
         };
-        platform.nameNextVoice = [](const char* name) { Current()->voiceNames.push_back(name); };
+        platform.nameNextVoice = [](const char* name) {
+            Current()->voiceNames.push_back(name);
+            Current()->engine.nextVoiceName = name;
+        };
         Tonvel::SetDriverPlatform(platform);
     }
     ~FakeDriverPlatform()

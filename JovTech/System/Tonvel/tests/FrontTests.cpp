@@ -1,8 +1,11 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include "JovTech/System/Tonvel/tests/FakeXAudio2.h"
+#include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "platform/win32/ShellSupport.h"
 
@@ -58,8 +61,6 @@ bool TestBankPath(const char*, char*, char*) { return false; }
 bool TestCacheCopy(const char*) { return false; }
 
 const uint32_t kSettings[4] = {0, 0, 0, 1};
-const DefTonvelMixer kMixer = {};
-const DefTonvelMixPresets kPresets = {};
 
 class FrontTest : public ::testing::Test {
 protected:
@@ -76,10 +77,10 @@ protected:
         EXPECT_EQ(0, definitions.locks);   // every cue let its definition go
         gDefinitions = nullptr;
     }
-    static Tonvel::Result Start(const char* language = "English", Tonvel::CacheCopy cacheCopy = &TestCacheCopy)
+    Tonvel::Result Start(const char* language = "English", Tonvel::CacheCopy cacheCopy = &TestCacheCopy)
     {
-        return Tonvel_Init("root", language, kSettings, &kMixer, &kPresets, &TestLookup, &TestRelease, &TestBankPath,
-                           cacheCopy, nullptr, nullptr, false, false);
+        return Tonvel_Init("root", language, kSettings, mixer.Mixer(), mixer.Presets(), &TestLookup, &TestRelease,
+                           &TestBankPath, cacheCopy, nullptr, nullptr, false, false);
     }
     static TonvelCueHandle Create(uint32_t name)
     {
@@ -91,6 +92,7 @@ protected:
     QEL::CoreInitialisedForTest core;
     FakeDriverPlatform platform;
     TestCueDefinitions definitions;
+    TestMixerDefinitions mixer;
 };
 
 TEST_F(FrontTest, StartUpRefusesAMissingArgumentAndASecondCallKeepsTheFirstSetUp)
@@ -257,12 +259,20 @@ TEST(FrontOnOpenAL, StartsAndShutsDownThreeTimes)
 {
     QEL::CoreInitialisedForTest core;
     TestCueDefinitions definitions;
+    TestMixerDefinitions mixer;
     gDefinitions = &definitions;
     for (int run = 0; run < 3; ++run) {
-        ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, &kMixer, &kPresets, &TestLookup, &TestRelease,
+        ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, mixer.Mixer(), mixer.Presets(), &TestLookup, &TestRelease,
                                            &TestBankPath, &TestCacheCopy, nullptr, nullptr, true, false))
             << run;
         ASSERT_NE(nullptr, Tonvel::GetDriver()->GetMasteringVoice());
+        // The mixer's leaves have their submix voices; "Silence" holds them down.
+        const Tonvel::SubmixLeaf* music = Tonvel::Mixer::Get().FindSubmixLeaf("Music");
+        ASSERT_NE(nullptr, music);
+        EXPECT_NE(nullptr, music->GetOwnVoice());
+        EXPECT_EQ(Tonvel::kOk, Morvek::TonvelActivateMixerPreset(NameCrc("Silence"), 0.0f));
+        Morvek::TonvelUpdate(0.0f);
+        EXPECT_EQ(-50.0f, music->GetLevel());
         TonvelCueHandle cue = 0;
         EXPECT_EQ(Tonvel::kOk, TonvelCue_Create("test", 2, false, &cue));
         EXPECT_EQ(Tonvel::kOk, TonvelCue_Play(cue));

@@ -1,0 +1,286 @@
+// The effect processors run offline through their XAPO calls: format
+// checks, parameter blocks, and what Process does to sine and impulse
+// buffers, without allocating.
+
+#include "JovTech/System/Tonvel/TonvelDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+
+} // namespace
+
+// Counts the test program's allocations while a test asks for it.
+void* operator new(std::size_t size)
+{
+    if (gCountAllocations)
+        ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+WAVEFORMATEX Format(WORD channels, WORD bits = 32)
+{
+    WAVEFORMATEX f = {};
+    f.wFormatTag = 3;   // IEEE float
+    f.nChannels = channels;
+    f.nSamplesPerSec = DWORD(kRate);
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = WORD(channels * bits / 8);
+    f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
+    return f;
+}
+
+// A processor locked for a format, its buffers processed in place.
+template <class P>
+struct Locked {
+    explicit Locked(WORD inChannels, WORD outChannels = 0)
+    {
+        const WAVEFORMATEX in = Format(inChannels), out = Format(outChannels ? outChannels : inChannels);
+        const XAPO_LOCKFORPROCESS_BUFFER_PARAMETERS i = {&in, 4096}, o = {&out, 4096};
+        dsp->LockForProcess(1, &i, 1, &o);
+    }
+    ~Locked() { dsp->Release(); }
+    // Runs one pass over the input into out (the same buffer when out is null).
+    UINT32 Run(std::vector<float>& in, UINT32 frames, std::vector<float>* out = nullptr,
+               XAPO_BUFFER_FLAGS flag = XAPO_BUFFER_VALID)
+    {
+        XAPO_PROCESS_BUFFER_PARAMETERS ip = {in.data(), flag, frames};
+        XAPO_PROCESS_BUFFER_PARAMETERS op = {out ? out->data() : in.data(), XAPO_BUFFER_SILENT, 0};
+        dsp->Process(1, &ip, 1, &op, TRUE);
+        return op.ValidFrameCount;
+    }
+    P* dsp = new P;
+};
+
+std::vector<float> Sine(float hz, UINT32 frames, WORD channels)
+{
+    std::vector<float> s(size_t(frames) * channels);
+    for (UINT32 f = 0; f < frames; ++f)
+        for (WORD c = 0; c < channels; ++c)
+            s[f * channels + c] = std::sin(2.0f * float(M_PI) * hz * float(f) / kRate);
+    return s;
+}
+
+float Rms(const std::vector<float>& s, size_t from)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < s.size(); ++i)
+        sum += double(s[i]) * s[i];
+    return float(std::sqrt(sum / double(s.size() - from)));
+}
+
+template <class P>
+std::unique_ptr<P, void (*)(P*)> Make()
+{
+    return {new P, [](P* p) { p->Release(); }};
+}
+
+TEST(EffectProcessors, FormatChecksTakeStereoFloatAndSuggestWhatTheyTake)
+{
+    const std::vector<IXAPO*> all = {new Tonvel::DspLowPassXA2, new Tonvel::CompressorXA2, new Tonvel::DuckingCalcXA2,
+                                     new Tonvel::DuckingApplyXA2, new Tonvel::ReverbXA2};
+    const WAVEFORMATEX any = Format(2);
+    for (IXAPO* dsp : all) {
+        const struct {
+            WAVEFORMATEX request;
+            HRESULT result;
+            WORD channels, bits;   // suggested
+        } rows[] = {
+            {Format(2), S_OK, 0, 0},
+            {Format(2, 16), XAPO_E_FORMAT_UNSUPPORTED, 2, 32},
+            {Format(3), XAPO_E_FORMAT_UNSUPPORTED, 6, 32},
+        };
+        for (const auto& r : rows) {
+            WAVEFORMATEX* suggestion = nullptr;
+            EXPECT_EQ(r.result, dsp->IsInputFormatSupported(&any, &r.request, &suggestion));
+            if (r.result == S_OK) {
+                EXPECT_EQ(nullptr, suggestion);
+                continue;
+            }
+            ASSERT_NE(nullptr, suggestion);
+            EXPECT_EQ(r.channels, suggestion->nChannels);
+            EXPECT_EQ(r.bits, suggestion->wBitsPerSample);
+            CoTaskMemFree(suggestion);
+            EXPECT_EQ(r.result, dsp->IsInputFormatSupported(&any, &r.request, nullptr));   // no place for one
+        }
+        void* parameters = nullptr;
+        EXPECT_EQ(S_OK, dsp->QueryInterface(IID_IXAPOParameters, &parameters));
+        static_cast<IXAPOParameters*>(parameters)->Release();
+        EXPECT_EQ(E_NOINTERFACE, dsp->QueryInterface(IID_IXAudio2, &parameters));
+        EXPECT_EQ(nullptr, parameters);
+        XAPO_REGISTRATION_PROPERTIES* properties = nullptr;
+        ASSERT_EQ(S_OK, dsp->GetRegistrationProperties(&properties));
+        EXPECT_STREQ(L"TonvelDSP", properties->FriendlyName);
+        CoTaskMemFree(properties);
+        EXPECT_EQ(0u, dsp->Release());
+    }
+    // The reverb gives six channels only.
+    auto reverb = Make<Tonvel::ReverbXA2>();
+    WAVEFORMATEX* suggestion = nullptr;
+    const WAVEFORMATEX stereo = Format(2), six = Format(6);
+    EXPECT_EQ(XAPO_E_FORMAT_UNSUPPORTED, reverb->IsOutputFormatSupported(&stereo, &stereo, &suggestion));
+    ASSERT_NE(nullptr, suggestion);
+    EXPECT_EQ(6, suggestion->nChannels);
+    CoTaskMemFree(suggestion);
+    EXPECT_EQ(S_OK, reverb->IsOutputFormatSupported(&stereo, &six, nullptr));
+}
+
+TEST(EffectProcessors, TheLowPassIsSilentAtZeroAndCutsAFiveKilohertzSine)
+{
+    Locked<Tonvel::DspLowPassXA2> lowPass(2);
+    std::vector<float> tone = Sine(5000.0f, 4096, 2);
+    lowPass.Run(tone, 4096);
+    EXPECT_EQ(0.0f, Rms(tone, 0));   // coefficient 0 holds the first output: silence
+
+    // y = a x + (1 - a) y: at a = 0.05 the gain at 5 kHz is a / |1 - (1 - a) e^-jw|, about -22.7 dB.
+    const float a = 0.05f;
+    static_cast<IXAPOParameters*>(lowPass.dsp)->SetParameters(&a, sizeof a);
+    tone = Sine(5000.0f, 4096, 2);
+    const float before = Rms(tone, 1024);
+    lowPass.Run(tone, 4096);
+    EXPECT_LT(20.0f * std::log10(Rms(tone, 1024) / before), -20.0f);
+
+    // Set to 1 it passes the input through.
+    const float one = 1.0f;
+    static_cast<IXAPOParameters*>(lowPass.dsp)->SetParameters(&one, sizeof one);
+    tone = Sine(5000.0f, 64, 2);
+    const std::vector<float> original = tone;
+    lowPass.Run(tone, 64);
+    EXPECT_EQ(original, tone);
+}
+
+TEST(EffectProcessors, TheDuckingCalculationAttacksHoldsAndReleases)
+{
+    // 10 dB above a threshold of -6 dB with scale 2: towards 20 dB, at most
+    // 12 dB per attack time; passes of one attack time (0.005 s).
+    Locked<Tonvel::DuckingCalcXA2> calc(2);
+    float block[8];
+    auto* parameters = static_cast<IXAPOParameters*>(calc.dsp);
+    parameters->GetParameters(block, sizeof block);
+    EXPECT_EQ(-6.0f, block[Tonvel::kDuckThreshold]);
+    block[Tonvel::kDuckInputLevel] = 4.0f;
+    parameters->SetParameters(block, sizeof block);
+    const UINT32 attackFrames = UINT32(kRate * 0.005f);
+    std::vector<float> buffer(size_t(attackFrames) * 2 * 20, 0.25f);
+    const std::vector<float> untouched = buffer;
+    auto duck = [&] {
+        parameters->GetParameters(block, sizeof block);
+        return block[Tonvel::kDuckAmount];
+    };
+    EXPECT_EQ(attackFrames, calc.Run(buffer, attackFrames));
+    EXPECT_NEAR(12.0f, duck(), 0.05f);   // 220 frames of the 220.5 an attack time holds
+    calc.Run(buffer, attackFrames);
+    EXPECT_FLOAT_EQ(20.0f, duck());
+    EXPECT_EQ(untouched, buffer);   // samples pass unchanged
+
+    // The level falls below the threshold: held for 0.1 s, then released
+    // at 12 dB per release time (0.12 s).
+    block[Tonvel::kDuckInputLevel] = -50.0f;
+    parameters->SetParameters(block, sizeof block);
+    const UINT32 holdFrames = UINT32(kRate * 0.05f);
+    calc.Run(buffer, holdFrames);
+    calc.Run(buffer, holdFrames);
+    EXPECT_FLOAT_EQ(20.0f, duck());
+    const UINT32 releaseFrames = UINT32(kRate * 0.12f);
+    buffer.resize(size_t(releaseFrames) * 2);
+    calc.Run(buffer, releaseFrames);
+    EXPECT_NEAR(8.0f, duck(), 0.05f);
+    calc.Run(buffer, releaseFrames);
+    EXPECT_FLOAT_EQ(0.0f, duck());
+
+    // A block of another size changes nothing.
+    float shorter[7] = {1, 1, 1, 1, 1, 1, 1};
+    parameters->SetParameters(shorter, sizeof shorter);
+    EXPECT_FLOAT_EQ(0.0f, duck());
+    EXPECT_EQ(-50.0f, block[Tonvel::kDuckInputLevel]);
+}
+
+TEST(EffectProcessors, TheDuckingApplicationScalesByBoostLessDuckAndTheMeterMeasures)
+{
+    Locked<Tonvel::DuckingApplyXA2> apply(2);
+    float block[8] = {-6.0f, 2.0f, 0.005f, 0.12f, 0.1f, 6.0f, 26.0f, 0.0f};   // boost 6, duck 26: -20 dB
+    static_cast<IXAPOParameters*>(apply.dsp)->SetParameters(block, sizeof block);
+    std::vector<float> buffer(64, 1.0f);
+    apply.Run(buffer, 32);
+    EXPECT_NEAR(0.1f, buffer[63], 1e-5f);
+
+    // A buffer that is not valid passes untouched.
+    std::vector<float> silent(64, 1.0f);
+    apply.Run(silent, 32, nullptr, XAPO_BUFFER_SILENT);
+    EXPECT_EQ(1.0f, silent[0]);
+
+    Locked<Tonvel::CompressorXA2> meter(2);
+    std::vector<float> tone = Sine(1000.0f, 4410, 2);
+    meter.Run(tone, 4410);
+    float words[8];
+    static_cast<IXAPOParameters*>(meter.dsp)->GetParameters(words, sizeof words);
+    EXPECT_NEAR(-3.01f, words[7], 0.02f);   // a full-scale sine's RMS
+    std::vector<float> quiet(64, 0.0f);
+    meter.Run(quiet, 32);
+    static_cast<IXAPOParameters*>(meter.dsp)->GetParameters(words, sizeof words);
+    EXPECT_TRUE(std::isinf(words[7]) && words[7] < 0.0f);
+}
+
+TEST(EffectProcessors, TheReverbAnswersAnImpulseFromItsCornersAfterTheShortestPath)
+{
+    Locked<Tonvel::ReverbXA2> reverb(2, 6);
+    const UINT32 frames = 8192;
+    std::vector<float> in(size_t(frames) * 2, 0.0f), out(size_t(frames) * 6, 0.0f);
+    in[0] = in[1] = 1.0f;
+    reverb.Run(in, frames, &out);
+    // The impulse enters the centre junction; nothing reaches a corner
+    // before two delay lines have passed it on (the shortest is 271 + 347).
+    int first = -1;
+    for (UINT32 f = 0; f < frames && first < 0; ++f)
+        for (int c : {0, 1, 4, 5})
+            if (out[f * 6 + c] != 0.0f)
+                first = int(f);
+    EXPECT_GT(first, 100);
+    EXPECT_LT(first, 4000);
+    for (UINT32 f = 0; f < frames; ++f) {
+        EXPECT_EQ(0.0f, out[f * 6 + 2]);
+        EXPECT_EQ(0.0f, out[f * 6 + 3]);
+    }
+    // A damped mesh: the tail stays bounded.
+    for (const float s : out)
+        EXPECT_LT(std::fabs(s), 2.0f);
+}
+
+TEST(EffectProcessors, ProcessingAllocatesNothing)
+{
+    Locked<Tonvel::ReverbXA2> reverb(2, 6);
+    Locked<Tonvel::DspLowPassXA2> lowPass(2);
+    Locked<Tonvel::CompressorXA2> meter(2);
+    Locked<Tonvel::DuckingCalcXA2> calc(2);
+    Locked<Tonvel::DuckingApplyXA2> apply(2);
+    std::vector<float> in = Sine(440.0f, 1024, 2), out(1024 * 6);
+    gAllocations = 0;
+    gCountAllocations = true;
+    reverb.Run(in, 1024, &out);
+    lowPass.Run(in, 1024);
+    meter.Run(in, 1024);
+    calc.Run(in, 1024);
+    apply.Run(in, 1024);
+    gCountAllocations = false;
+    EXPECT_EQ(0, gAllocations.load());
+}
+
+} // namespace

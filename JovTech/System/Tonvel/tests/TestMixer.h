@@ -1,0 +1,61 @@
+// Mixer and presets definitions read from the mixer writer's text for the
+// audio library's tests; the definition types are registered for the
+// holder's lifetime.
+#pragma once
+
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
+
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/defs/SymbolMap.h"
+
+#include "tests/support/MixerWriter.h"
+
+#include <string>
+
+class TestMixerDefinitions {
+public:
+    TestMixerDefinitions(const std::string& mixerText, const std::string& presetsText)
+    {
+        Morvek::TonvelRegisterDefinitionTypes(true);
+        mMixer = Def::ConvertXmlTextToDefinition(mixerText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIXER"));
+        mPresets = Def::ConvertXmlTextToDefinition(presetsText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIX_PRESETS"));
+    }
+    // Master over the leaves "Default", "Music" and "Sfx"; "Silence" holds
+    // them at -50 dB and "Default" at 0 dB.
+    TestMixerDefinitions() : TestMixerDefinitions(MixerWrite::Mixer(Leaves()), MixerWrite::Presets(LeafPresets())) {}
+    ~TestMixerDefinitions()
+    {
+        if (mMixer)
+            Def::DefinitionDelete(mMixer);
+        if (mPresets)
+            Def::DefinitionDelete(mPresets);
+        Def::ClearDefSchemas();
+        Def::ClearSymbolMaps();
+    }
+    TestMixerDefinitions(const TestMixerDefinitions&) = delete;
+    TestMixerDefinitions& operator=(const TestMixerDefinitions&) = delete;
+
+    const DefTonvelMixer* Mixer() const { return mMixer ? static_cast<const DefTonvelMixer*>(mMixer->mData) : nullptr; }
+    const DefTonvelMixPresets* Presets() const
+    {
+        return mPresets ? static_cast<const DefTonvelMixPresets*>(mPresets->mData) : nullptr;
+    }
+
+    static std::vector<MixerWrite::Node> Leaves()
+    {
+        return {{"Master", "Master", {1, 2, 3}, {}}, {"Default", "Leaf", {}, {}}, {"Music", "Leaf", {}, {}},
+                {"Sfx", "Leaf", {}, {}}};
+    }
+    static std::vector<MixerWrite::Preset> LeafPresets()
+    {
+        return {MixerWrite::AllAt("Silence", {"Default", "Music", "Sfx"}, -50.0f),
+                MixerWrite::AllAt("Default", {"Default", "Music", "Sfx"}, 0.0f)};
+    }
+
+private:
+    Def::Definition* mMixer = nullptr;
+    Def::Definition* mPresets = nullptr;
+};
