@@ -6,6 +6,11 @@
 
 #include "tests/support/XmlEscape.h"
 
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,5 +106,46 @@ inline Preset AllAt(const std::string& name, const std::vector<std::string>& lea
         p.nodes.push_back({leaf, volume, {}});
     return p;
 }
+
+// The master over the one leaf "Default", and presets of those names that
+// hold the leaf at 0 dB ("Silence" at -50 dB).
+inline std::string LeastMixer() { return Mixer({{"Master", "Master", {1}, {}}, {"Default", "Leaf", {}, {}}}); }
+inline std::string PresetsNamed(const std::vector<std::string>& names)
+{
+    std::vector<Preset> presets = {AllAt("Silence", {"Default"}, -50.0f)};
+    for (const std::string& name : names)
+        presets.push_back(AllAt(name, {"Default"}, 0.0f));
+    return Presets(presets);
+}
+
+// A mixer and presets read as definitions (the audio definition types
+// registered beforehand), deleted with the holder.
+class Definitions {
+public:
+    Definitions(const std::string& mixerText, const std::string& presetsText)
+    {
+        mMixer = Def::ConvertXmlTextToDefinition(mixerText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIXER"));
+        mPresets = Def::ConvertXmlTextToDefinition(presetsText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIX_PRESETS"));
+    }
+    ~Definitions()
+    {
+        if (mMixer)
+            Def::DefinitionDelete(mMixer);
+        if (mPresets)
+            Def::DefinitionDelete(mPresets);
+    }
+    Definitions(const Definitions&) = delete;
+    Definitions& operator=(const Definitions&) = delete;
+
+    const DefTonvelMixer* Mixer() const { return mMixer ? static_cast<const DefTonvelMixer*>(mMixer->mData) : nullptr; }
+    const DefTonvelMixPresets* Presets() const
+    {
+        return mPresets ? static_cast<const DefTonvelMixPresets*>(mPresets->mData) : nullptr;
+    }
+
+private:
+    Def::Definition* mMixer = nullptr;
+    Def::Definition* mPresets = nullptr;
+};
 
 } // namespace MixerWrite

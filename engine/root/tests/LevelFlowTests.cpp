@@ -45,6 +45,7 @@
 #include "simulation/destruction/DMMManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "game/components/AudioManager.h"
 #include "engine/root/WorldUpdate.h"
 #include "platform/win32/ShellSupport.h"
@@ -724,11 +725,20 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
 
 // The demo's training room is heard: its obelisk's audio source binds the
 // hum's cue definition and the frame's think pass starts the looping 3-D
-// cue at the source.
+// cue at the source. The demo's mixer starts silent and plays at its
+// "Default" levels once the level is in.
 TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
 {
     OpenDemo()->noAudio = false;
+    // As in the engine's start-up, the global pack with the mixer's files is open.
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
+    EXPECT_EQ(Morvek::TonvelLastMixerPresetCrc(), NameCrc("Silence"));
+    Morvek::TonvelUpdate(0.0f);
+    const Tonvel::SubmixLeaf* sfx = Tonvel::Mixer::Get().FindSubmixLeaf("Sfx");
+    ASSERT_NE(sfx, nullptr);
+    EXPECT_NE(sfx->GetOwnVoice(), nullptr);
+    EXPECT_EQ(sfx->GetLevel(), -50.0f);
     Morvek::CueHookManager cueHooks;
     Morvek::AudioManager audio;
     Morvek::gpCueHookManager = &cueHooks;
@@ -759,6 +769,14 @@ TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
     EXPECT_EQ(state.maxDistance, 20.0f);
     EXPECT_EQ(state.position[1], 1.5f);
     EXPECT_EQ(state.position[2], -4.5f);
+
+    // The audio manager applies its preset stack, "Default" first, on its second frame after the load.
+    audio.ThinkAll(1.0f / 30.0f);
+    audio.ThinkAll(1.0f / 30.0f);
+    EXPECT_EQ(Morvek::TonvelLastMixerPresetCrc(), NameCrc("Default"));
+    EXPECT_EQ(Morvek::TonvelLastMixerPresetFade(), 1.0f);
+    Morvek::TonvelUpdate(1.0f);   // the whole of its fade
+    EXPECT_EQ(sfx->GetLevel(), 0.0f);
 
     // The world's unload destroys its entities first (the engine binds that
     // step when it is made): the cue stops and its asset is let go before

@@ -26,10 +26,12 @@
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
 #include "tests/support/CueWriter.h"
+#include "tests/support/MixerWriter.h"
 
 #include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,13 @@ protected:
     {
         WorldFixture::SetUp();
         MorvekResetEngineTime();
-        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
+        // The presets the stack tests push, P1 to P40, beside "Default".
+        TonvelRegisterDefinitionTypes(false);
+        std::vector<std::string> presets = {"Default"};
+        for (int p = 1; p <= 40; ++p)
+            presets.push_back(PresetName(p));
+        mixer = std::make_unique<MixerWrite::Definitions>(MixerWrite::LeastMixer(), MixerWrite::PresetsNamed(presets));
+        ASSERT_TRUE(Morvek::StartAudioLibraryWithMixer("", "en", mixer->Mixer(), mixer->Presets(), true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         std::vector<std::pair<std::string, std::string>> files;
@@ -102,6 +110,8 @@ protected:
         WorldFixture::TearDown();
     }
 
+    static std::string PresetName(int p) { return "P" + std::to_string(p); }
+    static uint32_t Preset(int p) { return NameCrc(PresetName(p).c_str()); }
     static std::string Path(const char* name) { return std::string("Sounds/") + name + ".cue.xml"; }
     static uint32_t Cue(const char* name) { return Key(Path(name)); }
     static void Listen(const VintraMath::Vec4& at)
@@ -136,6 +146,8 @@ protected:
         const AssetCatalogItem* item = AssetCatalog::FindItem(Cue(name), ASSET_TYPE_CUE);
         return item ? item->mLockCount.load() : -1;
     }
+
+    std::unique_ptr<MixerWrite::Definitions> mixer;
 };
 
 TEST_F(AudioTest, AFourthCueOnARenWithThreeBusyHooksIsIgnoredUntilOneEnds)
@@ -194,23 +206,25 @@ TEST_F(AudioTest, AStreamedThreeDCueResumesBackInRangeAPlainOneDoesNot)
 
 TEST_F(AudioTest, TheSeventeenthPresetLandsInSlotFifteenAndTheFirstEightNeverMove)
 {
-    for (uint32_t p = 1; p <= 16; ++p)
-        gpAudioManager->ActivateMixerPreset(p, 1.0f);
-    EXPECT_EQ(TonvelLastMixerPresetCrc(), 16u);  // no countdown runs: each is applied at once
-    gpAudioManager->ActivateMixerPreset(17, 1.0f);
-    gpAudioManager->ActivateMixerPreset(18, 1.0f);
-    const uint32_t expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18};
+    for (int p = 1; p <= 16; ++p)
+        gpAudioManager->ActivateMixerPreset(Preset(p), 1.0f);
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), Preset(16));  // no countdown runs: each is applied at once
+    EXPECT_EQ(TonvelLastMixerPresetFade(), 1.0f);        // the manager's 1.0 is the mixer's fade time
+    gpAudioManager->ActivateMixerPreset(Preset(17), 1.0f);
+    gpAudioManager->ActivateMixerPreset(Preset(18), 1.0f);
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), Preset(18));   // the seventeenth reached the mixer
+    const int expected[16] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18};
     for (int slot = 0; slot < 16; ++slot)
-        EXPECT_EQ(gpAudioManager->PresetSlot(slot), expected[slot]) << slot;
+        EXPECT_EQ(gpAudioManager->PresetSlot(slot), Preset(expected[slot])) << slot;
 
     // After a world load the stack is applied whole on the second frame, not before.
     gpAudioManager->InitPostWorldLoad();
-    gpAudioManager->ActivateMixerPreset(40, 1.0f);
-    EXPECT_NE(TonvelLastMixerPresetCrc(), 40u);
+    gpAudioManager->ActivateMixerPreset(Preset(40), 1.0f);
+    EXPECT_NE(TonvelLastMixerPresetCrc(), Preset(40));
     Frames(1);
-    EXPECT_NE(TonvelLastMixerPresetCrc(), 40u);
+    EXPECT_NE(TonvelLastMixerPresetCrc(), Preset(40));
     Frames(1);
-    EXPECT_EQ(TonvelLastMixerPresetCrc(), 40u);
+    EXPECT_EQ(TonvelLastMixerPresetCrc(), Preset(40));
 }
 
 TEST_F(AudioTest, OneAmbienceAskedTwiceWithin150FramesIsQueuedOnce)

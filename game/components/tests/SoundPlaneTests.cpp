@@ -31,10 +31,12 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include "tests/support/CueWriter.h"
+#include "tests/support/MixerWriter.h"
 
 #include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,10 @@ protected:
         WorldFixture::SetUp();
         RegisterMixerPresetAttribSchema();
         MorvekResetEngineTime();
-        ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
+        TonvelRegisterDefinitionTypes(false);
+        mixer = std::make_unique<MixerWrite::Definitions>(MixerWrite::LeastMixer(),
+                                                          MixerWrite::PresetsNamed({"Default", "Before", "Cave", "Field"}));
+        ASSERT_TRUE(Morvek::StartAudioLibraryWithMixer("", "en", mixer->Mixer(), mixer->Presets(), true) == 0);
         gpCueHookManager = new CueHookManager;
         gpAudioManager = new AudioManager;
         gpGameMessageMgr = &messages;
@@ -122,6 +127,7 @@ protected:
     GameMessageMgr messages;
     PlaneManager planes;
     MusicManager music;
+    std::unique_ptr<MixerWrite::Definitions> mixer;
 };
 
 // Which preset a crossing turns on, by the plane's presets and the side the
@@ -142,6 +148,7 @@ TEST_F(SoundPlaneTest, ACrossingActivatesThePresetOfTheSideAndTheMateCarriesTheO
         {"only a far preset, positive side", "Cave", nullptr, 1.0f, "Cave", ""},
         {"an empty far preset", "", "Field", 1.0f, nullptr, nullptr},
         {"no presets at all", nullptr, nullptr, 1.0f, nullptr, nullptr},
+        {"a preset the mixer does not have changes nothing", "Nowhere", "Field", 1.0f, "Before", "Field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 
 #include "tests/support/MixerWriter.h"
 
+#include <memory>
 #include <string>
 
 class TestMixerDefinitions {
@@ -20,29 +21,22 @@ public:
     TestMixerDefinitions(const std::string& mixerText, const std::string& presetsText)
     {
         Morvek::TonvelRegisterDefinitionTypes(true);
-        mMixer = Def::ConvertXmlTextToDefinition(mixerText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIXER"));
-        mPresets = Def::ConvertXmlTextToDefinition(presetsText.c_str(), Def::DefTypeFromName("DT_TONVEL_MIX_PRESETS"));
+        mRead = std::make_unique<MixerWrite::Definitions>(mixerText, presetsText);
     }
     // Master over the leaves "Default", "Music" and "Sfx"; "Silence" holds
     // them at -50 dB and "Default" at 0 dB.
     TestMixerDefinitions() : TestMixerDefinitions(MixerWrite::Mixer(Leaves()), MixerWrite::Presets(LeafPresets())) {}
     ~TestMixerDefinitions()
     {
-        if (mMixer)
-            Def::DefinitionDelete(mMixer);
-        if (mPresets)
-            Def::DefinitionDelete(mPresets);
+        mRead.reset();
         Def::ClearDefSchemas();
         Def::ClearSymbolMaps();
     }
     TestMixerDefinitions(const TestMixerDefinitions&) = delete;
     TestMixerDefinitions& operator=(const TestMixerDefinitions&) = delete;
 
-    const DefTonvelMixer* Mixer() const { return mMixer ? static_cast<const DefTonvelMixer*>(mMixer->mData) : nullptr; }
-    const DefTonvelMixPresets* Presets() const
-    {
-        return mPresets ? static_cast<const DefTonvelMixPresets*>(mPresets->mData) : nullptr;
-    }
+    const DefTonvelMixer* Mixer() const { return mRead->Mixer(); }
+    const DefTonvelMixPresets* Presets() const { return mRead->Presets(); }
 
     static std::vector<MixerWrite::Node> Leaves()
     {
@@ -56,6 +50,5 @@ public:
     }
 
 private:
-    Def::Definition* mMixer = nullptr;
-    Def::Definition* mPresets = nullptr;
+    std::unique_ptr<MixerWrite::Definitions> mRead;
 };
