@@ -1,15 +1,45 @@
 // The audio library's frame update with a full cue table: 500 live cues
 // playing looping stand-in roots, half of them fading, on the recording
-// XAudio2 engine (no device). Reports the time of one TonvelUpdate.
+// XAudio2 engine (no device). Reports the time of one TonvelUpdate. Also the
+// mixer's routing walk over a game-sized tree and the reverb's processing
+// of 1,024 stereo frames.
 
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelDsp.h"
+#include "JovTech/System/Tonvel/TonvelMixer.h"
 
 #include "JovTech/System/Tonvel/tests/FakeXAudio2.h"
+#include "JovTech/System/Tonvel/tests/TestMixer.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include "platform/win32/ShellSupport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long> gBenchAllocations{0};
+
+} // namespace
+
+// Counts the program's allocations, so that a benchmark can report those of its loop.
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    ++gBenchAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -41,9 +71,8 @@ void BM_TonvelUpdateWithAFullCueTable(benchmark::State& state)
     gBenchCue.threeDFlag = 1;
     gBenchCue.mDoppler = 1.0f;
     static const uint32_t settings[4] = {0, 0, 0, 1};
-    static const DefTonvelMixer mixer = {};
-    static const DefTonvelMixPresets presets = {};
-    if (Tonvel_Init("", "English", settings, &mixer, &presets, &BenchLookup, &BenchRelease, &BenchBankPath,
+    const TestMixerDefinitions mixer;
+    if (Tonvel_Init("", "English", settings, mixer.Mixer(), mixer.Presets(), &BenchLookup, &BenchRelease, &BenchBankPath,
                     &BenchCacheCopy, nullptr, nullptr, false, false) != 0) {
         state.SkipWithError("the audio library did not start");
         return;
@@ -63,6 +92,77 @@ void BM_TonvelUpdateWithAFullCueTable(benchmark::State& state)
     Morvek::TonvelShutdown();
 }
 BENCHMARK(BM_TonvelUpdateWithAFullCueTable)->Unit(benchmark::kMicrosecond);
+
+// A game-sized mixer of 40 nodes: six groups of five leaves under the
+// master, and two sends from leaves into a reverb node.
+std::vector<MixerWrite::Node> GameSizedMixer()
+{
+    std::vector<MixerWrite::Node> nodes = {{"Master", "Master", {1, 2, 3, 4, 5, 6, 37}, {}}};
+    for (int g = 0; g < 6; ++g) {
+        MixerWrite::Node group{"Group" + std::to_string(g), "Interior", {}, {}};
+        for (int l = 0; l < 5; ++l)
+            group.inputs.push_back(7 + g * 5 + l);
+        nodes.push_back(group);
+    }
+    for (int l = 0; l < 30; ++l)
+        nodes.push_back({"Leaf" + std::to_string(l), "Leaf", {}, {}});
+    nodes.push_back({"Hall", "Interior", {38, 39}, {{"Verb", "Reverb", 0}}});
+    nodes.push_back({"SendA", "Send", {7}, {}});
+    nodes.push_back({"SendB", "Send", {12}, {}});
+    return nodes;
+}
+
+void BM_MixerRoutingWalkOverAGameSizedTree(benchmark::State& state)
+{
+    QEL::CoreInitialisedForTest core;
+    FakeDriverPlatform platform;
+    platform.engine.recordMatrices = false;   // the fake's records would be counted as the walk's
+    std::vector<std::string> leaves;
+    for (int l = 0; l < 30; ++l)
+        leaves.push_back("Leaf" + std::to_string(l));
+    const TestMixerDefinitions mixer(MixerWrite::Mixer(GameSizedMixer()),
+                                     MixerWrite::Presets({MixerWrite::AllAt("Ramp", leaves, -20.0f)}));
+    static const uint32_t settings[4] = {0, 0, 0, 1};
+    if (Tonvel_Init("", "English", settings, mixer.Mixer(), mixer.Presets(), &BenchLookup, &BenchRelease, &BenchBankPath,
+                    &BenchCacheCopy, nullptr, nullptr, false, false) != 0) {
+        state.SkipWithError("the audio library did not start");
+        return;
+    }
+    Tonvel::Mixer& m = Tonvel::Mixer::Get();
+    m.ActivatePreset(NameCrc("Ramp"), 1.0e6f);   // every leaf ramps for the whole run
+    const long before = gBenchAllocations.load();
+    for (auto _ : state) {
+        m.Update(1.0f / 60.0f);
+        m.ClearChangedFlags();
+    }
+    state.counters["nodes"] = double(m.GetNodes().size());
+    state.counters["allocations"] = benchmark::Counter(double(gBenchAllocations.load() - before),
+                                                       benchmark::Counter::kAvgIterations);   // per walk
+    Morvek::TonvelShutdown();
+}
+BENCHMARK(BM_MixerRoutingWalkOverAGameSizedTree)->Unit(benchmark::kMicrosecond);
+
+void BM_ReverbProcessOf1024StereoFrames(benchmark::State& state)
+{
+    auto* reverb = new Tonvel::ReverbXA2;
+    WAVEFORMATEX in = {}, out = {};
+    in.nChannels = 2;
+    out.nChannels = 6;
+    in.nSamplesPerSec = out.nSamplesPerSec = 44100;
+    in.wBitsPerSample = out.wBitsPerSample = 32;
+    const XAPO_LOCKFORPROCESS_BUFFER_PARAMETERS lockIn = {&in, 1024}, lockOut = {&out, 1024};
+    reverb->LockForProcess(1, &lockIn, 1, &lockOut);
+    std::vector<float> input(1024 * 2, 0.0f), output(1024 * 6, 0.0f);
+    input[0] = input[1] = 1.0f;
+    for (auto _ : state) {
+        XAPO_PROCESS_BUFFER_PARAMETERS ip = {input.data(), XAPO_BUFFER_VALID, 1024};
+        XAPO_PROCESS_BUFFER_PARAMETERS op = {output.data(), XAPO_BUFFER_SILENT, 0};
+        reverb->Process(1, &ip, 1, &op, TRUE);
+        benchmark::DoNotOptimize(output.data());
+    }
+    reverb->Release();
+}
+BENCHMARK(BM_ReverbProcessOf1024StereoFrames)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -294,6 +294,7 @@ ReverbXA2::ReverbXA2() : DspXA2(4)
             std::fill(line.samples, line.samples + kLineSamples, 0.0f);
             line.length = JoinLength(j, Neighbour(j, k));
             line.position = 0;
+            mIncoming[j][k] = int16_t(Neighbour(j, k) * 4 + (k + 2) % 4);
         }
 }
 
@@ -311,7 +312,7 @@ void ReverbXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS*
             for (int j = 0; j < kJunctions; ++j) {
                 float total = 0.0f;
                 for (int k = 0; k < 4; ++k) {
-                    const Line& incoming = mLines[Neighbour(j, k) * 4 + (k + 2) % 4];
+                    const Line& incoming = mLines[mIncoming[j][k]];
                     p[j][k] = incoming.samples[incoming.position];
                     total += p[j][k];
                 }
@@ -333,7 +334,8 @@ void ReverbXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS*
                     s = kJunctionDamping * s + (1.0f - kJunctionDamping) * (sum[j] - p[j][k]);
                     Line& outgoing = mLines[j * 4 + k];
                     outgoing.samples[outgoing.position] = kJunctionFeedback * s;
-                    outgoing.position = (outgoing.position + 1) % outgoing.length;
+                    if (++outgoing.position == outgoing.length)
+                        outgoing.position = 0;
                 }
             float* y = out + size_t(f) * outCh;
             switch (outCh) {

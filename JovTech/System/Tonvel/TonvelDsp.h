@@ -151,6 +151,7 @@ private:
         int32_t position;
     };
     Line mLines[kLines];
+    int16_t mIncoming[kJunctions][4];   // the line that arrives at each port
     float mFilter[kJunctions][4] = {};
 };
 

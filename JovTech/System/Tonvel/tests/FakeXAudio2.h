@@ -87,7 +87,8 @@ public:
     void GetChannelVolumes(UINT32, float*) override {}
     HRESULT SetOutputMatrix(IXAudio2Voice* target, UINT32 source, UINT32 destination, const float* levels, UINT32) override
     {
-        matrices.push_back({target, source, destination, std::vector<float>(levels, levels + source * destination)});
+        if (recordMatrices)
+            matrices.push_back({target, source, destination, std::vector<float>(levels, levels + source * destination)});
         return S_OK;
     }
     void GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) override {}
@@ -112,6 +113,7 @@ public:
     std::vector<Matrix> matrices;
     std::vector<Parameters> parameters;
     bool refuseParameters = false;
+    bool recordMatrices = true;   // off where a benchmark counts the caller's allocations
     bool destroyed = false;
 };
 
@@ -157,6 +159,7 @@ public:
         voice->sampleRate = rate;
         voice->stage = stage;
         voice->name = nextVoiceName;
+        voice->recordMatrices = recordMatrices;
         voice->SetOutputVoices(sends);
         if (chain)
             voice->SetEffectChain(chain);
@@ -210,6 +213,7 @@ public:
     std::vector<std::unique_ptr<FakeSubmixVoice>> submixes;
     std::string nextVoiceName;
     bool refuseSubmixVoices = false;
+    bool recordMatrices = true;
 };
 
 // Installs a fake engine as the driver's platform for a test's lifetime.
