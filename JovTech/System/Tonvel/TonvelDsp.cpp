@@ -16,6 +16,17 @@ constexpr UINT32 kReverbFlags = 0x16;     // rate and bits match; in place suppo
 
 bool MaskHas(uint32_t mask, uint32_t count) { return count >= 1 && count <= 32 && (mask & (1u << (count - 1))) != 0; }
 
+// The block both ducking processors start with.
+constexpr float kDuckingDefaults[8] = {-6.0f, 2.0f, 0.005f, 0.12f, 0.1f, 0.0f, 0.0f, 0.0f};
+constexpr float kMeterDefaults[8] = {-25.0f, 0.75f, 0.1f, 1.0f, 0.1f, 12.0f, 0.0f, 0.0f};
+
+// A processor that leaves its samples alone still fills a separate output.
+void PassSamplesOn(const float* in, float* out, UINT32 frames, uint32_t channels)
+{
+    if (out && out != in)
+        std::memmove(out, in, sizeof(float) * frames * channels);
+}
+
 } // namespace
 
 DspBasicXA2::DspBasicXA2() : mProperties()
@@ -175,12 +186,7 @@ void DspLowPassXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMET
     });
 }
 
-CompressorXA2::CompressorXA2() : DspXA2(32)
-{
-    mInputChannelMask = mOutputChannelMask = kAnyChannels;
-    const float defaults[8] = {-25.0f, 0.75f, 0.1f, 1.0f, 0.1f, 12.0f, 0.0f, 0.0f};
-    std::copy(defaults, defaults + 8, mBlock);
-}
+CompressorXA2::CompressorXA2() : DspXA2(32, kMeterDefaults) { mInputChannelMask = mOutputChannelMask = kAnyChannels; }
 
 void CompressorXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS* inputs, UINT32 outputCount,
                             XAPO_PROCESS_BUFFER_PARAMETERS* outputs, BOOL)
@@ -193,17 +199,11 @@ void CompressorXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMET
                 sums[c] += in[f * mInputChannels + c] * in[f * mInputChannels + c];
         const float largest = *std::max_element(sums, sums + std::max<uint32_t>(channels, 1));
         mBlock[7] = frames > 0 ? std::log(std::sqrt(largest / float(frames))) * kDspLnToDb : -INFINITY;
-        if (out && out != in)
-            std::memmove(out, in, sizeof(float) * frames * mInputChannels);
+        PassSamplesOn(in, out, frames, mInputChannels);
     });
 }
 
-DuckingCalcXA2::DuckingCalcXA2() : DspXA2(32)
-{
-    mInputChannelMask = mOutputChannelMask = kAnyChannels;
-    const float defaults[8] = {-6.0f, 2.0f, 0.005f, 0.12f, 0.1f, 0.0f, 0.0f, 0.0f};
-    std::copy(defaults, defaults + 8, mBlock);
-}
+DuckingCalcXA2::DuckingCalcXA2() : DspXA2(32, kDuckingDefaults) { mInputChannelMask = mOutputChannelMask = kAnyChannels; }
 
 void DuckingCalcXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS* inputs, UINT32 outputCount,
                              XAPO_PROCESS_BUFFER_PARAMETERS* outputs, BOOL)
@@ -222,17 +222,11 @@ void DuckingCalcXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAME
             D -= std::min(D - E, -T * S * F / (R * mBlock[kDuckRelease]));
         }
         mBlock[kDuckAmount] = D;
-        if (out && out != in)
-            std::memmove(out, in, sizeof(float) * frames * mInputChannels);
+        PassSamplesOn(in, out, frames, mInputChannels);
     });
 }
 
-DuckingApplyXA2::DuckingApplyXA2() : DspXA2(32)
-{
-    mInputChannelMask = mOutputChannelMask = kAnyChannels;
-    const float defaults[8] = {-6.0f, 2.0f, 0.005f, 0.12f, 0.1f, 0.0f, 0.0f, 0.0f};
-    std::copy(defaults, defaults + 8, mBlock);
-}
+DuckingApplyXA2::DuckingApplyXA2() : DspXA2(32, kDuckingDefaults) { mInputChannelMask = mOutputChannelMask = kAnyChannels; }
 
 void DuckingApplyXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS* inputs, UINT32 outputCount,
                               XAPO_PROCESS_BUFFER_PARAMETERS* outputs, BOOL)

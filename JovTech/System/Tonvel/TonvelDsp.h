@@ -79,7 +79,11 @@ public:
     UINT32 GetBlockSize() const { return mBlockSize; }
 
 protected:
-    explicit DspXA2(UINT32 blockSize) : mBlockSize(blockSize) {}
+    explicit DspXA2(UINT32 blockSize, const float* defaults = nullptr) : mBlockSize(blockSize)
+    {
+        for (UINT32 i = 0; defaults && i < blockSize / sizeof(float); ++i)
+            mBlock[i] = defaults[i];
+    }
     UINT32 mBlockSize;
     float mBlock[8] = {};
 };

@@ -261,6 +261,7 @@ TEST(FrontOnOpenAL, StartsAndShutsDownThreeTimes)
     TestCueDefinitions definitions;
     TestMixerDefinitions mixer;
     gDefinitions = &definitions;
+    Tonvel::ClearLastError();
     for (int run = 0; run < 3; ++run) {
         ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, mixer.Mixer(), mixer.Presets(), &TestLookup, &TestRelease,
                                            &TestBankPath, &TestCacheCopy, nullptr, nullptr, true, false))
@@ -273,6 +274,10 @@ TEST(FrontOnOpenAL, StartsAndShutsDownThreeTimes)
         EXPECT_EQ(Tonvel::kOk, Morvek::TonvelActivateMixerPreset(NameCrc("Silence"), 0.0f));
         Morvek::TonvelUpdate(0.0f);
         EXPECT_EQ(-50.0f, music->GetLevel());
+        // The reverb node's voice holds its processor; the send's route is set.
+        ASSERT_NE(nullptr, Tonvel::Mixer::Get().FindNode("Hall"));
+        EXPECT_NE(nullptr, Tonvel::Mixer::Get().FindNode("Hall")->GetOwnVoice());
+        EXPECT_EQ(Tonvel::kOk, Tonvel::GetLastErrorCode());
         TonvelCueHandle cue = 0;
         EXPECT_EQ(Tonvel::kOk, TonvelCue_Create("test", 2, false, &cue));
         EXPECT_EQ(Tonvel::kOk, TonvelCue_Play(cue));

@@ -23,8 +23,9 @@ public:
         Morvek::TonvelRegisterDefinitionTypes(true);
         mRead = std::make_unique<MixerWrite::Definitions>(mixerText, presetsText);
     }
-    // Master over the leaves "Default", "Music" and "Sfx"; "Silence" holds
-    // them at -50 dB and "Default" at 0 dB.
+    // Master over the leaves "Default", "Music" and "Sfx", and the reverb
+    // node "Hall" that the Sfx leaf sends into; "Silence" holds the leaves
+    // at -50 dB and "Default" at 0 dB.
     TestMixerDefinitions() : TestMixerDefinitions(MixerWrite::Mixer(Leaves()), MixerWrite::Presets(LeafPresets())) {}
     ~TestMixerDefinitions()
     {
@@ -40,8 +41,8 @@ public:
 
     static std::vector<MixerWrite::Node> Leaves()
     {
-        return {{"Master", "Master", {1, 2, 3}, {}}, {"Default", "Leaf", {}, {}}, {"Music", "Leaf", {}, {}},
-                {"Sfx", "Leaf", {}, {}}};
+        return {{"Master", "Master", {1, 2, 3, 4}, {}}, {"Default", "Leaf", {}, {}}, {"Music", "Leaf", {}, {}},
+                {"Sfx", "Leaf", {}, {}}, {"Hall", "Interior", {5}, {{"Verb", "Reverb", 0}}}, {"SfxSend", "Send", {3}, {}}};
     }
     static std::vector<MixerWrite::Preset> LeafPresets()
     {
