@@ -354,8 +354,10 @@ int32_t Mixer::FindParameter(const char* node, const char* effect, const char* f
 {
     if (!effect || !node || !field)
         return -1;
+    char nodeName[kMixNodeNameChars + 1];
+    std::snprintf(nodeName, sizeof nodeName, "%s", node);   // as the node and its parameters keep it
     char name[kNameBytes * 4];
-    std::snprintf(name, sizeof name, "%s.%s.%s", node, effect, field);
+    std::snprintf(name, sizeof name, "%s.%s.%s", nodeName, effect, field);
     for (int32_t i = 0; i < mParameterCount; ++i)
         if (_stricmp(mNames[i], name) == 0)
             return i;
