@@ -20,6 +20,7 @@
 #include "game/behaviours/BehaviorKit.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/reactions/ReactionTable.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -106,6 +107,7 @@ void InstallServices()
     services.world = &GetQuorvaneAnimWorld();
     Morvek::BindCharacterAnimServices();
     BehaviorKit::BindServices();
+    Morvek::InstallReactionProviders();
 }
 
 } // namespace

@@ -54,6 +54,8 @@ using ReactionParamProvider = void (*)(RenID owner, ReactionParamValue& out);
 // The four provider cells the game manager fills from a character's last hit.
 enum ReactionProviderCell : int { kProvideHitForce = 0, kProvideHitBone = 1, kProvideHitDirection = 2, kProvideCombo = 3 };
 ReactionParamProvider* ReactionProviderCells();  // four cells, empty until filled
+// Fills the four cells from the game components' last damage (at the game's start-up).
+void InstallReactionProviders();
 
 // One parameter a reaction understands; a list ends with a record of kind End.
 struct ReactionParamDesc {

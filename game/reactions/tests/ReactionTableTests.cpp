@@ -8,6 +8,9 @@
 #include "game/locomotion/MoveSetStateMachine.h"
 
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenHooks.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -248,6 +251,47 @@ TEST(ReactionMicroState, RunsItsTypeThroughEnterUpdateAndExitOverAFreshScratchRe
     EXPECT_FALSE(unknown.finished);
     unknown.OnExitState();
     gEngineFrameTime = 0.0f;
+}
+
+
+// The game's providers read the character's last hit.
+TEST(ReactionProviders, TheLastHitGivesTheForceDirectionBoneAndComboOfADeath)
+{
+    ResetRenHooks();
+    RenInitTable(false);
+    gpGameManager = new GameManager;
+    const RenID ren = RenCreate("struck", 0)->renID;
+    GameComp* comp = gpGameManager->GetOrCreateGameComp(ren);
+    ASSERT_NE(comp, nullptr);
+    comp->lastDamage.extraFloat[0] = 250.0f;
+    comp->lastDamage.SetHitInfoFromDirection(VintraMath::Vec4(0, 1, 0, 1), VintraMath::Vec4(0, 0, -1, 0), ren);
+    comp->lastDamage.typeWord |= kDamageFromAbility;
+    InstallReactionProviders();
+
+    const ReactionParamDesc* death = Params("Death");
+    float force = 0.0f, direction[3] = {};
+    int32_t bone = 0;
+    bool combo = false;
+    EXPECT_TRUE(ReactionParamGetFloat(ren, NameCrc("Vazid"), death, nullptr, force));
+    EXPECT_EQ(force, 250.0f);
+    EXPECT_TRUE(ReactionParamGetVec(ren, NameCrc("Vazid Direction"), death, nullptr, direction));
+    EXPECT_EQ(direction[2], -1.0f);
+    EXPECT_TRUE(ReactionParamGetInt(ren, NameCrc("BodyPart"), death, nullptr, bone));
+    EXPECT_EQ(uint32_t(bone), NameCrc("Root"));  // no physical part was struck
+    EXPECT_TRUE(ReactionParamGetBool(ren, NameCrc("Is Combo Attack"), death, nullptr, combo));
+    EXPECT_TRUE(combo);
+    // A character without a game component: no force, straight up, no combo.
+    EXPECT_TRUE(ReactionParamGetFloat(ren + 1, NameCrc("Vazid"), death, nullptr, force));
+    EXPECT_EQ(force, 0.0f);
+    EXPECT_TRUE(ReactionParamGetVec(ren + 1, NameCrc("Vazid Direction"), death, nullptr, direction));
+    EXPECT_EQ(direction[1], 1.0f);
+
+    for (int c = 0; c < 4; ++c)
+        ReactionProviderCells()[c] = nullptr;
+    delete gpGameManager;
+    gpGameManager = nullptr;
+    RenDisposeTable();
+    ResetRenHooks();
 }
 
 } // namespace
