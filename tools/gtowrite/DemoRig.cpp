@@ -50,7 +50,12 @@ std::string Behaviours()
            "  <behaviour name=\"impulse\" primitive=\"impulse\"/>\n"
            "  <behaviour name=\"electrocute\" primitive=\"electrocute\"/>\n"
            "  <behaviour name=\"writhe\" primitive=\"writhe\"/>\n"
-           "  <behaviour name=\"balance\" primitive=\"balance\"/>\n";
+           "  <behaviour name=\"balance\" primitive=\"balance\"/>\n"
+           "  <behaviour name=\"seek\" primitive=\"seek\"/>\n"
+           "  <behaviour name=\"look at\" primitive=\"lookat\"/>\n"
+           "  <behaviour name=\"reach\" primitive=\"armreach\"/>\n"
+           "  <behaviour name=\"break fall\" primitive=\"breakfall\"/>\n"
+           "  <behaviour name=\"tumble\" primitive=\"tumble\"/>\n";
 }
 
 std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<BonePlace>& bones,

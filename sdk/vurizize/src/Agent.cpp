@@ -298,6 +298,7 @@ void insertParts(Agent& agent, hkpWorld* world, float frameTime, float multiplie
 void removeParts(Agent& agent)
 {
     hkpWorld* world = agent.world;
+    releaseHolds(agent, false);  // a grip holds nothing out of the world
     world->lock();
     for (AgentPart& part : agent.parts)
         if (part.joint && part.joint->getOwner() == world)

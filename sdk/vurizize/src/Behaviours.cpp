@@ -203,7 +203,7 @@ void twistJoint(Agent& agent, int part, const hkVector4& torque, float dt)
     }
 }
 
-void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness, float damping, float dt)
+void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness, float damping, float dt, float inertia, bool external)
 {
     AgentPart& p = agent.parts[static_cast<size_t>(part)];
     hkRotation inverse, error;
@@ -212,19 +212,44 @@ void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness,
     const hkVector4 angle = rotationVector(error);
     hkVector4 relative = p.body->getAngularVelocity();
     const int parent = agent.rig->parts[static_cast<size_t>(part)].parent;
-    if (parent >= 0)
+    if (parent >= 0 && !external)
         relative.sub4(agent.parts[static_cast<size_t>(parent)].body->getAngularVelocity());
     // scaled by the part's own inertia about its axes, so one stiffness suits light and heavy parts
-    hkMatrix3 inertia;
-    p.body->getInertiaLocal(inertia);
-    const float scale = (inertia(0, 0) + inertia(1, 1) + inertia(2, 2)) / 3.0f;
+    hkMatrix3 own;
+    p.body->getInertiaLocal(own);
+    // a part turns about its joint: its own inertia and its mass at the pivot's distance
+    hkVector4 lever;
+    lever.setSub4(agent.rig->parts[static_cast<size_t>(part)].rest.getTranslation(), agent.rig->parts[static_cast<size_t>(part)].pivot);
+    const float scale = inertia > 0.0f ? inertia : (own(0, 0) + own(1, 1) + own(2, 2)) / 3.0f + p.body->getMass() * lever.lengthSquared3();
     hkVector4 torque;
     torque.setMul4(stiffness * scale, angle);
     torque.setAddMul4(torque, relative, -damping * scale);
     torque(3) = 0;
-    twistJoint(agent, part, torque, dt);
+    if (external)
+        p.body->applyTorque(dt, torque);
+    else
+        twistJoint(agent, part, torque, dt);
     if (agent.driven.size() == agent.parts.size())
         agent.driven[static_cast<size_t>(part)] = 1;
+}
+
+float carriedInertia(const Agent& agent, int part)
+{
+    const hkVector4 centre = partCentre(agent, part);
+    hkMatrix3 own;
+    agent.parts[static_cast<size_t>(part)].body->getInertiaLocal(own);
+    float sum = (own(0, 0) + own(1, 1) + own(2, 2)) / 3.0f;
+    for (size_t i = 0; i < agent.parts.size(); ++i) {
+        bool below = false;
+        for (int p = agent.rig->parts[i].parent; p >= 0 && !below; p = agent.rig->parts[static_cast<size_t>(p)].parent)
+            below = p == part;
+        if (!below)
+            continue;
+        hkVector4 d;
+        d.setSub4(partCentre(agent, static_cast<int>(i)), centre);
+        sum += agent.parts[i].body->getMass() * d.lengthSquared3();
+    }
+    return sum;
 }
 
 void pullPart(Agent& agent, int part, const hkVector4& point, float stiffness, float damping, float dt)
@@ -443,11 +468,11 @@ PrimitiveOps opsOf(Primitive p)
     case Primitive::Electrocute: return {prepareElectrocute, observeElectrocute};
     case Primitive::Writhe: return {prepareWrithe, observeWrithe};
     case Primitive::Balance: return {prepareBalance, nullptr};
-    case Primitive::Seek:
-    case Primitive::LookAt:
-    case Primitive::ArmReach:
-    case Primitive::BreakFall:
-    case Primitive::Tumble: break;
+    case Primitive::Seek: return {prepareSeek, nullptr};
+    case Primitive::LookAt: return {prepareLookAt, nullptr};
+    case Primitive::ArmReach: return {prepareReach, observeReach};
+    case Primitive::BreakFall: return {prepareBreakFall, nullptr};
+    case Primitive::Tumble: return {prepareTumble, nullptr};
     }
     return {nullptr, nullptr};
 }
@@ -459,6 +484,7 @@ void applyDrives(ContextState& state, Agent& agent, float dt)
     if (!agent.inserted)
         return;
     agent.driven.assign(agent.parts.size(), 0);
+    releaseStoppedHolds(agent);
     Posture decides{Posture::Limp, agent.parts[0].baseAngularDamping};
     for (RunningBehaviour& b : agent.running) {
         const PrimitiveOps ops = opsOf(b.def->primitive);
@@ -494,8 +520,6 @@ void restartBehaviour(RunningBehaviour& b)
         b.state = BehaviourState{};
     }
 }
-
-void releaseHolds(Agent&, bool) {}
 
 bool rolesPresent(const RigAsset& rig, Primitive primitive)
 {

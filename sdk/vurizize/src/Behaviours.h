@@ -28,6 +28,10 @@
 //                3 once the amplitude is 0 and the body rests.
 //   balance      (Balance.cpp) standing over the feet: the ground's turn
 //                through them, corrective steps, arms; "Stagger" events.
+//   seek, lookat, armreach  (Reach.cpp) carried to a point, turned towards
+//                one; the hands' reach and grips.
+//   breakfall, tumble  (Fall.cpp) arms out, forward or to the head while
+//                falling; a tucked roll.
 // Any behaviour may be timed by a float "duration" above 0, and may name a
 // part it needs by the string "part". "At rest" means every part slower than
 // 0.3 for 0.5 s.
@@ -69,8 +73,13 @@ float totalMass(const Agent& agent);
 hkVector4 centreOfMass(const Agent& agent, hkVector4* velocity = nullptr);
 hkVector4 partCentre(const Agent& agent, int part);
 // Torques that turn the part towards a world rotation, the parent taking
-// the reaction; the part's joint is left to them this step.
-void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness, float damping, float dt);
+// the reaction (none when external: a hand from outside, as a seek's); the
+// part's joint is left to them this step. The gains are per unit of
+// inertia: the part's own unless given.
+void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness, float damping, float dt, float inertia = 0.0f,
+              bool external = false);
+// The part's inertia with the parts it carries, about its centre (each carried part as a point).
+float carriedInertia(const Agent& agent, int part);
 // A damped pull of the part's centre towards a point.
 void pullPart(Agent& agent, int part, const hkVector4& point, float stiffness, float damping, float dt);
 // A torque on the part about its joint, the parent taking the reaction.
@@ -86,5 +95,12 @@ void observeElectrocute(ContextState& state, Agent& agent, RunningBehaviour& b, 
 Posture prepareWrithe(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 void observeWrithe(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 Posture prepareBalance(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+Posture prepareSeek(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+Posture prepareLookAt(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+Posture prepareReach(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+void observeReach(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+void releaseStoppedHolds(Agent& agent);  // the grips whose reach stopped let go
+Posture prepareBreakFall(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
+Posture prepareTumble(ContextState& state, Agent& agent, RunningBehaviour& b, float dt);
 
 } // namespace ART::detail

@@ -77,6 +77,9 @@ struct PrimitiveName {
 };
 const PrimitiveName kPrimitives[] = {
     {"relax", Primitive::Relax, kRelaxParams},
+    {"seek", Primitive::Seek, kSeekParams},
+    {"lookat", Primitive::LookAt, kLookAtParams},
+    {"armreach", Primitive::ArmReach, kReachParams},
     {"holdpose", Primitive::HoldPose, kHoldParams},
     {"blend", Primitive::Blend, kBlendParams},
     {"force", Primitive::Force, kForceParams},
@@ -84,6 +87,8 @@ const PrimitiveName kPrimitives[] = {
     {"electrocute", Primitive::Electrocute, kElectrocuteParams},
     {"writhe", Primitive::Writhe, kWritheParams},
     {"balance", Primitive::Balance, kBalanceParams},
+    {"breakfall", Primitive::BreakFall, kFallParams},
+    {"tumble", Primitive::Tumble, kFallParams},
 };
 
 const char* const kRoleNames[kRoleCount] = {"pelvis", "spine", "head", "leftHand", "rightHand", "leftFoot", "rightFoot"};
@@ -433,6 +438,8 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attrs)
             return;
         }
         r.rig->id = static_cast<int32_t>(v);
+        if (!readVector(r, attrs, "facing", r.rig->facing, hkVector4(0, 0, 1), true))
+            return;
         r.where = Where::Rig;
         return;
     }

@@ -29,7 +29,8 @@
 // A part may take a role ("pelvis", "spine", "head", "leftHand", "rightHand",
 // "leftFoot", "rightFoot"), each given to one part at most: the behaviours
 // find what they push, turn and stand on by role. A rig without a pelvis
-// takes its first root part; the spine defaults to the pelvis.
+// takes its first root part; the spine defaults to the pelvis. The rig's
+// "facing" (a direction in its pose, +z unless given) is where the head looks.
 // A behaviour binds its name to one of the primitives (their names and
 // parameters are in the table of RigAsset.cpp, what they do in Behaviours.h); the parameters a rig leaves
 // out take the primitive's defaults, so that messages may still set them.
@@ -101,6 +102,7 @@ struct RigAsset {
     KitVector<std::pair<int, int>> noCollide;
     KitVector<RigBehaviour> behaviours;
     int roles[kRoleCount] = {-1, -1, -1, -1, -1, -1, -1};  // part index by role, −1 for none
+    hkVector4 facing{0, 0, 1};  // where the body's face looks in the rig's pose (rig attribute "facing")
 
     int role(Role r) const { return roles[static_cast<int>(r)]; }
     int findPart(const char* name) const;  // −1 for none

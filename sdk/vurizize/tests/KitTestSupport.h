@@ -160,7 +160,12 @@ inline const char* behaviours()
   <behaviour name="impulse" primitive="impulse"/>
   <behaviour name="electrocute" primitive="electrocute"/>
   <behaviour name="writhe" primitive="writhe"/>
-  <behaviour name="balance" primitive="balance"/>)";
+  <behaviour name="balance" primitive="balance"/>
+  <behaviour name="seek" primitive="seek"/>
+  <behaviour name="look at" primitive="lookat"/>
+  <behaviour name="reach" primitive="armreach"/>
+  <behaviour name="break fall" primitive="breakfall"/>
+  <behaviour name="tumble" primitive="tumble"/>)";
 }
 
 // Three capsules lying end to end along x on the ground, joined by cone-twist joints.
@@ -188,7 +193,7 @@ inline std::string columnRig()
 inline std::string bodyRig()
 {
     std::string text = R"(<?xml version="1.0"?>
-<rig id="22">
+<rig id="22" facing="0 1 0">
   <part name="hips" role="pelvis" mass="10" strength="400">
     <shape kind="capsule" radius="0.07" length="0.2" rotation="0 0.7071068 0 0.7071068"/>
   </part>
