@@ -15,22 +15,14 @@ namespace {
 constexpr int kAgents = 20;
 constexpr float kStep = 1.0f / 60.0f;
 
-void BM_KitTwentyBodiesHoldingAPose(benchmark::State& state)
+// Frames as the host runs them, each after `before`; kit_ms and physics_ms per frame.
+template <typename Before>
+void timeFrames(benchmark::State& state, kittest::KitScene& scene, Before before)
 {
-    kittest::KitScene scene;
-    for (int i = 0; i < kAgents; ++i) {
-        ART::Agent* agent = scene.context->createAgent(kittest::kBodyRig);
-        std::vector<ART::Matrix44> pose = kittest::restPose(*scene.context, agent);
-        kittest::movePose(pose, static_cast<float>(i % 5) * 2.0f, 0.07f, static_cast<float>(i / 5) * 2.0f);
-        scene.context->setComponentTransforms(agent, pose.data(), 11, 0);
-        scene.context->insertAgent(agent);
-        scene.send(agent, "hold pose");
-    }
-    for (int i = 0; i < 30; ++i)
-        scene.frame(kStep);
     using Clock = std::chrono::steady_clock;
     double kit = 0.0, physics = 0.0;
     for (auto _ : state) {
+        before();
         const auto t0 = Clock::now();
         scene.context->preStep(kStep);
         const auto t1 = Clock::now();
@@ -44,6 +36,22 @@ void BM_KitTwentyBodiesHoldingAPose(benchmark::State& state)
     }
     state.counters["kit_ms"] = benchmark::Counter(kit, benchmark::Counter::kAvgIterations);
     state.counters["physics_ms"] = benchmark::Counter(physics, benchmark::Counter::kAvgIterations);
+}
+
+void BM_KitTwentyBodiesHoldingAPose(benchmark::State& state)
+{
+    kittest::KitScene scene;
+    for (int i = 0; i < kAgents; ++i) {
+        ART::Agent* agent = scene.context->createAgent(kittest::kBodyRig);
+        std::vector<ART::Matrix44> pose = kittest::restPose(*scene.context, agent);
+        kittest::movePose(pose, static_cast<float>(i % 5) * 2.0f, 0.07f, static_cast<float>(i / 5) * 2.0f);
+        scene.context->setComponentTransforms(agent, pose.data(), 11, 0);
+        scene.context->insertAgent(agent);
+        scene.send(agent, "hold pose");
+    }
+    for (int i = 0; i < 30; ++i)
+        scene.frame(kStep);
+    timeFrames(state, scene, [] {});
 }
 BENCHMARK(BM_KitTwentyBodiesHoldingAPose)->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -81,24 +89,9 @@ void BM_KitTwentyBodiesBalancingWrithingReachingSeeking(benchmark::State& state)
     }
     for (int i = 0; i < 30; ++i)
         scene.frame(kStep);
-    using Clock = std::chrono::steady_clock;
-    double kit = 0.0, physics = 0.0;
     int frame = 0;
-    for (auto _ : state) {
-        target[0] = 0.5f * std::sin(static_cast<float>(frame++) * kStep);  // the seekers' target wanders
-        const auto t0 = Clock::now();
-        scene.context->preStep(kStep);
-        const auto t1 = Clock::now();
-        scene.world->stepDeltaTime(kStep);
-        const auto t2 = Clock::now();
-        scene.context->step(kStep);
-        scene.context->updateOutput(kStep);
-        const auto t3 = Clock::now();
-        kit += std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count();
-        physics += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    }
-    state.counters["kit_ms"] = benchmark::Counter(kit, benchmark::Counter::kAvgIterations);
-    state.counters["physics_ms"] = benchmark::Counter(physics, benchmark::Counter::kAvgIterations);
+    // the seekers' target wanders
+    timeFrames(state, scene, [&] { target[0] = 0.5f * std::sin(static_cast<float>(frame++) * kStep); });
 }
 BENCHMARK(BM_KitTwentyBodiesBalancingWrithingReachingSeeking)->Unit(benchmark::kMillisecond)->Iterations(600)->Repetitions(5);
 

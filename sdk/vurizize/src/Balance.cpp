@@ -37,38 +37,6 @@ constexpr float kStepSpeed = 1.2f;  // the most a step changes the centre's spee
 enum StaggerBit { kFirstStep, kArmsJoin, kWindmillStarts, kWindmillEnds, kBalanced, kTrips, kStepsSpent };
 enum Stage { kMeasure = 0, kStanding = 1, kFallen = 2 };
 
-// Ignores the agent's own parts.
-class GroundCollector : public hkpRayHitCollector {
-public:
-    explicit GroundCollector(const Agent& agent) : m_agent(agent) {}
-    void addRayHit(const hkpWorldRayCastOutput& hit) override
-    {
-        for (const AgentPart& p : m_agent.parts)
-            if (hit.m_rootCollidable == p.body->getCollidable())
-                return;
-        if (hit.m_hitFraction < fraction) {
-            fraction = hit.m_hitFraction;
-            m_earlyOutHitFraction = fraction;
-        }
-    }
-    float fraction = 1.0f;
-
-private:
-    const Agent& m_agent;
-};
-
-float ray(const Agent& agent, const hkVector4& from, const hkVector4& to)
-{
-    if (!agent.world)
-        return 1.0f;
-    hkpWorldRayCastInput input;
-    input.m_from = from;
-    input.m_to = to;
-    GroundCollector collector(agent);
-    agent.world->castRay(input, collector);
-    return collector.fraction;
-}
-
 // The ground below the feet: the middle of the supported feet; false with none.
 bool support(const Agent& agent, hkVector4& middle)
 {
@@ -80,13 +48,13 @@ bool support(const Agent& agent, hkVector4& middle)
         if (foot < 0)
             continue;
         const hkVector4 from = partCentre(agent, foot);
-        hkVector4 to;
-        to.setAddMul4(from, up, -0.4f);
-        const float f = ray(agent, from, to);
-        if (f >= 1.0f)
+        hkVector4 down;
+        down.setNeg4(up);
+        const float d = clearance(agent, from, down, 0.4f);
+        if (d < 0.0f)
             continue;
         hkVector4 hit;
-        hit.setInterpolate4(from, to, f);
+        hit.setAddMul4(from, down, d);
         sum.add4(hit);
         ++found;
     }

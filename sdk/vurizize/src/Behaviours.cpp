@@ -263,6 +263,43 @@ void pullPart(Agent& agent, int part, const hkVector4& point, float stiffness, f
     body->applyVuror(dt, force);
 }
 
+namespace {
+
+// The nearest hit that is not one of the agent's own parts.
+class NotOwnCollector : public hkpRayHitCollector {
+public:
+    explicit NotOwnCollector(const Agent& agent) : m_agent(agent) {}
+    void addRayHit(const hkpWorldRayCastOutput& hit) override
+    {
+        for (const AgentPart& p : m_agent.parts)
+            if (hit.m_rootCollidable == p.body->getCollidable())
+                return;
+        if (hit.m_hitFraction < fraction) {
+            fraction = hit.m_hitFraction;
+            m_earlyOutHitFraction = fraction;
+        }
+    }
+    float fraction = 1.0f;
+
+private:
+    const Agent& m_agent;
+};
+
+} // namespace
+
+float clearance(const Agent& agent, const hkVector4& from, const hkVector4& direction, float length)
+{
+    if (!agent.world)
+        return -1.0f;
+    hkpWorldRayCastInput input;
+    input.m_from = from;
+    input.m_to.setAddMul4(from, direction, length);
+    input.m_to(3) = 0;
+    NotOwnCollector collector(agent);
+    agent.world->castRay(input, collector);
+    return collector.fraction < 1.0f ? collector.fraction * length : -1.0f;
+}
+
 hkVector4 worldGravity(const Agent& agent)
 {
     if (agent.world) {

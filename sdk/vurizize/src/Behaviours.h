@@ -84,6 +84,8 @@ float carriedInertia(const Agent& agent, int part);
 void pullPart(Agent& agent, int part, const hkVector4& point, float stiffness, float damping, float dt);
 // A torque on the part about its joint, the parent taking the reaction.
 void twistJoint(Agent& agent, int part, const hkVector4& torque, float dt);
+// The distance along the ray to the first thing that is not the body, or a negative one for none within length.
+float clearance(const Agent& agent, const hkVector4& from, const hkVector4& direction, float length);
 hkVector4 worldGravity(const Agent& agent);  // (0, −9.8, 0) out of a world
 hkVector4 upAxis(const Agent& agent);        // against gravity
 

@@ -26,39 +26,6 @@ enum FallStage { kWatching = 0, kFalling = 1, kLanded = 2 };
 enum FallBit { kFallStarts, kImpactNear, kLands, kHeadRests };
 enum TumbleBit { kRolls, kRollStops };
 
-class NotOwnCollector : public hkpRayHitCollector {
-public:
-    explicit NotOwnCollector(const Agent& agent) : m_agent(agent) {}
-    void addRayHit(const hkpWorldRayCastOutput& hit) override
-    {
-        for (const AgentPart& p : m_agent.parts)
-            if (hit.m_rootCollidable == p.body->getCollidable())
-                return;
-        if (hit.m_hitFraction < fraction) {
-            fraction = hit.m_hitFraction;
-            m_earlyOutHitFraction = fraction;
-        }
-    }
-    float fraction = 1.0f;
-
-private:
-    const Agent& m_agent;
-};
-
-// The distance to the first thing that is not the body along the ray, or a negative one for none.
-float clearance(const Agent& agent, const hkVector4& from, const hkVector4& direction, float length)
-{
-    if (!agent.world)
-        return -1.0f;
-    hkpWorldRayCastInput input;
-    input.m_from = from;
-    input.m_to.setAddMul4(from, direction, length);
-    input.m_to(3) = 0;
-    NotOwnCollector collector(agent);
-    agent.world->castRay(input, collector);
-    return collector.fraction < 1.0f ? collector.fraction * length : -1.0f;
-}
-
 // Pulls the hand (or foot) part towards a point, the limb's root taking the pull back.
 void pullLimb(Agent& agent, int end, const hkVector4& point, float strength, float dt)
 {

@@ -276,22 +276,9 @@ bool offTheGround(const Agent& agent)
             lowest = static_cast<int>(i);
     const RigPart& def = agent.rig->parts[static_cast<size_t>(lowest)];
     const float reach = 0.5f * def.length + def.radius + 0.15f + (def.shape == ShapeKind::Box ? def.halfExtents.length3() : 0.0f);
-    const hkVector4 from = partCentre(agent, lowest);
-    hkVector4 to;
-    to.setAddMul4(from, up, -reach);
-    hkpWorldRayCastInput input;
-    input.m_from = from;
-    input.m_to = to;
-    hkpAllRayHitCollector hits;
-    agent.world->castRay(input, hits);
-    for (const hkpWorldRayCastOutput& hit : hits.getHits()) {
-        bool own = false;
-        for (const AgentPart& p : agent.parts)
-            own = own || hit.m_rootCollidable == p.body->getCollidable();
-        if (!own)
-            return false;
-    }
-    return true;
+    hkVector4 down;
+    down.setNeg4(up);
+    return clearance(agent, partCentre(agent, lowest), down, reach) < 0.0f;
 }
 
 } // namespace
