@@ -34,7 +34,7 @@
 //                falling; a tucked roll.
 // Any behaviour may be timed by a float "duration" above 0, and may name a
 // part it needs by the string "part". "At rest" means every part slower than
-// 0.3 for 0.5 s.
+// 0.3 for 0.5 s. No primitive raises "Motion Transfer In" or "… Out".
 #pragma once
 
 #include "KitState.h"
