@@ -1,0 +1,180 @@
+#include "game/reactions/ReactionPredicates.h"
+
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Morvek {
+
+namespace {
+
+constexpr float kNoTime = std::numeric_limits<float>::max();
+constexpr float kTinySquared = 1.1920929e-07f;
+
+struct Probe {
+    bool hit = false;
+    VintraMath::Vec4 normal;
+    float distance = 0.0f;
+};
+
+MorvekPhysicsEntity_Havok* BodyPart(RenID owner, const char* bone)
+{
+    const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
+    return anim ? dynamic_cast<MorvekPhysicsEntity_Havok*>(anim->FindPhysicalPartByBone(NameCrc(bone))) : nullptr;
+}
+
+VintraMath::Vec4 PositionOf(const MorvekPhysicsEntity_Havok& part)
+{
+    VintraMath::Mat44 m;
+    part.GetTransform(m);
+    return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+}
+
+float Dot3(const VintraMath::Vec4& a, const VintraMath::Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+VintraMath::Vec4 Unit(const VintraMath::Vec4& v)
+{
+    const float l2 = Dot3(v, v);
+    if (!(l2 > 0.0f))
+        return VintraMath::Vec4(0, 0, 0, 0);
+    const float inv = 1.0f / std::sqrt(l2);
+    return VintraMath::Vec4(v.x * inv, v.y * inv, v.z * inv, 0.0f);
+}
+
+// A closest-hit ray with the filter info in both words, past the owner's Ren
+// (and, when asked, its physics component's body).
+Probe Cast(RenID owner, const VintraMath::Vec4& from, const VintraMath::Vec4& to, uint32_t filterInfo,
+           bool ignoreOwnBody, const char* tag)
+{
+    Probe probe;
+    if (!CollisionSystem::GetWorld())
+        return probe;
+    const float a[4] = {from.x, from.y, from.z, 1.0f}, b[4] = {to.x, to.y, to.z, 1.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(a, b, nullptr, filterInfo, filterInfo, false, tag);
+    MorvekPhysics::CastInput::IgnoreRen(owner, input, false);
+    if (ignoreOwnBody)
+        if (Ren* ren = RenGetRecord(owner); ren && ren->physics)
+            if (MorvekPhysicsEntity_Base* own = ren->physics->FirstBody();
+                own && input.ignoredEntityCount < MorvekPhysics::CastInput::kMaxIgnored)
+                input.ignoredEntities[input.ignoredEntityCount++] = own;
+    CollisionSystem::CollisionResult result;
+    result.Reset();
+    probe.hit = CollisionSystem::RayCastClosest(input, result);
+    probe.normal = result.normal;
+    probe.distance = result.distance;
+    return probe;
+}
+
+bool LayingOnBack(RenID owner, uint32_t filterInfo, bool ignoreOwnBody, const char* tag)
+{
+    MorvekPhysicsEntity_Havok* a = BodyPart(owner, "spine[0]");
+    MorvekPhysicsEntity_Havok* b = BodyPart(owner, "spine[3]");
+    if (!a || !b)
+        return false;
+    const VintraMath::Vec4 pa = PositionOf(*a), pb = PositionOf(*b);
+    const VintraMath::Vec4 axis = Unit(VintraMath::Vec4(pb.x - pa.x, pb.y - pa.y, pb.z - pa.z, 0.0f));
+    const Probe ground = Cast(owner, pa, VintraMath::Vec4(pa.x, pa.y - 1.0f, pa.z, 1.0f), filterInfo, ignoreOwnBody, tag);
+    return ground.hit && Dot3(axis, ground.normal) < 0.2f;
+}
+
+} // namespace
+
+bool IsLayingOnBack(RenID owner) { return LayingOnBack(owner, 5, true, "IsLayingOnBack"); }
+
+bool ReactionBalanceIsLayingOnBack(RenID owner)
+{
+    return LayingOnBack(owner, 0x1BF, false, "ReactionBalanceIsLayingOnBack");
+}
+
+bool ReactionAirborneTimeUntilImpact(RenID owner, float* time, float* distance, float* speed)
+{
+    if (time)
+        *time = kNoTime;
+    if (distance)
+        *distance = kNoTime;
+    MorvekPhysicsEntity_Havok* spine = BodyPart(owner, "spine[0]");
+    if (!spine)
+        return false;
+    const VintraMath::Vec4 p = PositionOf(*spine), v = spine->GetLinearVelocity();
+    const float s = std::sqrt(Dot3(v, v));
+    if (speed)
+        *speed = s;
+    if (s <= 1.0f)
+        return false;
+    const VintraMath::Vec4 d = Unit(v);
+    const Probe probe = Cast(owner, p, VintraMath::Vec4(p.x + d.x * 3.0f, p.y + d.y * 3.0f, p.z + d.z * 3.0f, 1.0f), 5,
+                             true, "ReactionAirborneTimeUntilImpact");
+    if (distance)
+        *distance = probe.distance;  // 0 from the cleared result without a hit
+    if (!probe.hit)
+        return false;
+    if (time)
+        *time = probe.distance / s;
+    return true;
+}
+
+bool ReactionIsFallingAlongSpine(RenID owner)
+{
+    MorvekPhysicsEntity_Havok* spine = BodyPart(owner, "spine[0]");
+    if (!spine)
+        return false;
+    VintraMath::Mat44 m;
+    spine->GetTransform(m);
+    const VintraMath::Vec4 down(-m.m[1][0], -m.m[1][1], -m.m[1][2], 0.0f);
+    const VintraMath::Vec4 v = spine->GetLinearVelocity();
+    if (Dot3(v, v) < 0.01f)
+        return true;
+    return Dot3(Unit(v), down) > 0.2f;
+}
+
+bool IsSupportClose(RenID owner)
+{
+    MorvekPhysicsEntity_Havok* spine = BodyPart(owner, "Spine[0]");
+    if (!spine)
+        return false;
+    const VintraMath::Vec4 p = PositionOf(*spine);
+    return Cast(owner, p, VintraMath::Vec4(p.x, p.y - 15.0f, p.z, 1.0f), 0x1BF, false, "IsSupportClose").hit;
+}
+
+bool ReactionBalanceIsSupportedSlanted(RenID owner)
+{
+    MorvekPhysicsEntity_Havok* spine = BodyPart(owner, "Spine[0]");
+    if (!spine)
+        return false;
+    const VintraMath::Vec4 v = spine->GetLinearVelocity();
+    if (Dot3(v, v) < kTinySquared)
+        return false;
+    const VintraMath::Vec4 p = PositionOf(*spine), d = Unit(v);
+    const Probe probe = Cast(owner, p, VintraMath::Vec4(p.x + d.x * 10.0f, p.y + d.y * 10.0f, p.z + d.z * 10.0f, 1.0f),
+                             0x1BF, false, "ReactionBalanceIsSupportedSlanted");
+    return probe.hit && probe.normal.y <= 0.98f;
+}
+
+bool GetHeightFromGround(RenID owner, float* distance, float normal[3])
+{
+    if (distance)
+        *distance = kNoTime;
+    MorvekPhysicsEntity_Havok* spine = BodyPart(owner, "Spine[0]");
+    if (!spine)
+        return false;
+    const VintraMath::Vec4 p = PositionOf(*spine);
+    const Probe probe = Cast(owner, p, VintraMath::Vec4(p.x, p.y - 2.1f, p.z, 1.0f), 0x1C01B7, true, "GetHeightFromGround");
+    if (!probe.hit)
+        return false;
+    if (distance)
+        *distance = probe.distance;
+    if (normal)
+        normal[0] = probe.normal.x, normal[1] = probe.normal.y, normal[2] = probe.normal.z;
+    return true;
+}
+
+} // namespace Morvek
