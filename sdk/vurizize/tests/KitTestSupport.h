@@ -164,6 +164,9 @@ inline const char* behaviours()
   <behaviour name="seek" primitive="seek"/>
   <behaviour name="look at" primitive="lookat"/>
   <behaviour name="reach" primitive="armreach"/>
+  <behaviour name="reach right" primitive="armreach">
+    <param name="hand" type="int" value="1"/>
+  </behaviour>
   <behaviour name="break fall" primitive="breakfall"/>
   <behaviour name="tumble" primitive="tumble"/>)";
 }

@@ -116,9 +116,8 @@ TEST(KitReach, AHandReachingAPointSaysWhenItStartsAndWhenItArrivesButNeverBeyond
     }
 }
 
-// The body stands held half a metre above the floor with its left hand just under a fixed ledge.
+// The body stands held half a metre (or a metre) above the floor with its left hand (or both) just under a fixed ledge.
 struct Hanging : ReachBody {
-    hkpRigidBody* ledge = nullptr;
     static const std::vector<ART::Matrix44>& standing()
     {
         static const std::vector<ART::Matrix44> pose = [] {
@@ -127,16 +126,19 @@ struct Hanging : ReachBody {
         }();
         return pose;
     }
-    Hanging() : ReachBody(&standing(), 0.5f)
+    // bothHands: a ledge above each hand and both reach, high enough for the body to swing from one
+    explicit Hanging(bool bothHands = false) : ReachBody(&standing(), bothHands ? 1.0f : 0.5f)
     {
-        const ART::Matrix44 hand = part(4);
-        ledge = addBody(scene.world.get(), new hkpBoxShape(hkVector4(0.3f, 0.1f, 0.3f), 0.0f), hkpMotion::MOTION_FIXED,
-                        hkVector4(hand.m[3][0], hand.m[3][1] + 0.07f + 0.1f + 0.03f, hand.m[3][2]));
-        scene.context->registerDynamicBody(9, ledge);
         scene.send(agent, "hold pose");
-        ART::MessageParams reach;
-        reach.addInt("dynamicBody", 9);
-        scene.send(agent, "reach", reach);
+        for (int side = 0; side < (bothHands ? 2 : 1); ++side) {
+            const ART::Matrix44 hand = part(side == 0 ? 4 : 6);
+            hkpRigidBody* ledge = addBody(scene.world.get(), new hkpBoxShape(hkVector4(0.3f, 0.1f, 0.3f), 0.0f), hkpMotion::MOTION_FIXED,
+                            hkVector4(hand.m[3][0], hand.m[3][1] + 0.07f + 0.1f + 0.03f, hand.m[3][2]));
+            scene.context->registerDynamicBody(9 + side, ledge);
+            ART::MessageParams reach;
+            reach.addInt("dynamicBody", 9 + side);
+            scene.send(agent, side == 0 ? "reach" : "reach right", reach);
+        }
     }
     float lowest() const
     {
@@ -183,6 +185,27 @@ TEST(KitHolds, AGripLetsGoWhenPulledTooHardOrWhenTheReachStopsAndTheHangingBodyF
         EXPECT_EQ(t.receiver.events("Hang Fall").size(), 1u);
         EXPECT_LT(t.lowest(), 0.05f) << "down on the floor";
     }
+}
+
+TEST(KitHolds, OnlyTheLastOfTwoGripsToLetGoOfAHangingBodyGivesHangFall)
+{
+    Hanging t(true);
+    t.frames(60);
+    ASSERT_EQ(t.receiver.events("Constrain Left Hand").size(), 1u);
+    ASSERT_EQ(t.receiver.events("Constrain Right Hand").size(), 1u);
+    EXPECT_GT(t.lowest(), 0.2f);
+    ART::MessageParams stop;
+    stop.addBool("start", false);
+    t.scene.send(t.agent, "reach", stop);
+    t.frames(30);
+    EXPECT_EQ(t.receiver.events("UnConstrain Left Hand").size(), 1u);
+    EXPECT_TRUE(t.receiver.events("Hang Fall").empty()) << "the right hand still holds";
+    EXPECT_GT(t.lowest(), 0.2f);
+    t.scene.send(t.agent, "reach right", stop);
+    t.frames(60);
+    EXPECT_EQ(t.receiver.events("UnConstrain Right Hand").size(), 1u);
+    EXPECT_EQ(t.receiver.events("Hang Fall").size(), 1u);
+    EXPECT_LT(t.lowest(), 0.05f);
 }
 
 } // namespace
