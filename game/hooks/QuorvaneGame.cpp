@@ -33,6 +33,7 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
+#include "game/schemas/QVTargetingSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/MiniGameSchema.h"
 #include "game/schemas/RankProfileSchema.h"
@@ -141,6 +142,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterSpawnerSchema();
     Morvek::RegisterRankProfileSchema();
     Morvek::RegisterMultiplayerSchema();
+    Morvek::RegisterQVTargetingSchema();
     Morvek::RegisterCostumeInventorySchema();
     Morvek::RegisterLevelStateSchema();
     RegisterSchemaCharcterVfx();

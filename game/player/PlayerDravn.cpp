@@ -127,6 +127,7 @@ void PlayerDravn::Init()
 
     PlayerComp::Init();
     mAutoBlocker.Init(mOwner);
+    mTargeting.Bind(mOwner, this);
 
     // One listener at a time: an earlier one (a second Init) goes.
     if (mContactListener) {
@@ -202,6 +203,7 @@ void PlayerDravn::Init()
 void PlayerDravn::ResetSpawnState()
 {
     mMoveVelocity = mMoveVelocity2 = mPlatformVelocity = mPreviousMove = Vec4();
+    mAimToPoint = VintraMath::Vec4();
     for (float& v : mStoredAimPos)
         v = 0.0f;
     mStoredAimPosValid = false;

@@ -14,6 +14,7 @@
 #include "game/player/AutoBlocker.h"
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerComp.h"
+#include "game/player/PlayerDravnTargeting.h"
 #include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
 
@@ -37,17 +38,6 @@ class PlayerDravn;
 class PlayerDravnPersistance;
 class VurorGripComp;
 struct GameDamage;
-
-// The player's targets as the targeting keeps them.
-struct PlayerDravnTargeting {
-    RenID mRangedTarget = 0;        // the aim and lock target
-    RenID mRangedTargetPoint = 0;   // its aim point
-    RenID mMeleeTarget = 0;
-    int32_t mCameraMode = 0;        // 1 the right stick steers, 2 strafing
-    RenID mAbilityTarget = 0;       // the target of the last ability the player started
-    GameTimer mLockTimeOutTimer{0.0f, 0.0f, 0.0f};   // a released lock-on ends when it runs out; stopped at first
-    GameTimer mLockLostTimer{0.0f, 0.0f, 0.0f};
-};
 
 // Up to five (x, y) keys in x order; between keys the value is linear,
 // beyond them the end keys' values hold.
@@ -150,7 +140,7 @@ public:
     using ThinkStepHook = void (*)(const PlayerDravn& player, int step);
     static ThinkStepHook sThinkStepHook;
     // Duties of the think pass that their own work fills; they do nothing yet.
-    void TurnToMeleeTarget() {}
+    void TurnToMeleeTarget() { mTargeting.TurnToMeleeTarget(); }
     void ClearGrapple() {}                               // the glaive-lock opponent's grapple
     void UpdateActivityLog() {}
     void CheckLevelUp() {}
@@ -238,12 +228,16 @@ public:
     void ControlReleased(Control control);
     void UpdateBlockStatus(bool held);                   // the heads-up display's block control, player 0 only
     static bool gLockOnAIOnly;                           // lock-on candidates must be AI characters
+    static bool LockToggleOption();                      // the game options end a lock-on by a second press
     // Lock-on steps of the targeting; they do nothing until it fills them.
-    void UpdateLockTargetStick() {}
-    void UpdateLockCycling() {}
-    void UpdateStickFlick() {}
-    void ChooseBestTargetForLockOn(bool aiOnly) { (void)aiOnly; }
-    void ResetLock() {}
+    void UpdateLockTargetStick();                        // the lock-target axes into the lock-stick vectors
+    void UpdateLockCycling();                            // holding the stick cycles every cycling delay
+    void UpdateStickFlick();                             // a flick of the stick cycles at once
+    void ChooseBestTargetForLockOn(bool aiOnly) { mTargeting.ChooseBestTargetForLockOn(aiOnly); }
+    void ResetLock() { mTargeting.ResetLock(); }
+    // The targeting step of the move pass: hard-locked while strafing, kept
+    // while the move set asks for it, else the soft and melee choices.
+    void UpdateTargeting() override;
 
     // Movement update.
     void UpdateMovement();                               // speed, root drive, drift, landing, jumps, turning, direction
@@ -357,6 +351,7 @@ public:
     GameTimer mMiniGameTriggerTimer;
     MiniGameSet mMiniGames;
     bool mInFinishingMove = false;   // set while this player executes a finishing move
+    VintraMath::Vec4 mAimToPoint;    // where the player aims without a target
     VurorGripComp* mVurorGrip = nullptr;
     float mMaxPitchSpeed = 0.0f, mPitchSpeed = 0.0f, mMaxOrbitSpeedDef = 0.0f, mOrbitSpeed = 0.0f, mMaxOrbitSpeed = 0.0f;
     float mCameraSensitivityPad = 0.8f, mCameraSensitivityMouse = 11.0f / 19.0f;
@@ -386,6 +381,13 @@ public:
     RenID mEngagedRen = 0;
     bool mMayBeAttacked = true;
     std::vector<RenID> mAllowedAttackers;
+    // Lock cycling with the right stick.
+    VintraMath::Vec4 mFlickDir;
+    int32_t mFlickCount = 0;
+    float mFlickElapsed = 0.0f;                          // seconds of real time since the last counted flick
+    bool mFlickArmed = false;
+    bool mLockCycleArmed = false, mLockCycleWaiting = false;
+    GameTimer mLockCycleTimer;
     int32_t mClosestTaunterCount = 0, mNearTaunterCount = 0, mFarTaunterCount = 0, mPreferredShooterCount = 0;
     uint8_t mCinematicStyle = 0;
     float mCinematicStyleTime = 0.0f;

@@ -488,4 +488,6 @@ void PlayerDravn::RequestSleep(bool sleep)
 
 bool PlayerDravn::gLockOnAIOnly = true;
 
+bool PlayerDravn::LockToggleOption() { return LockToggle(); }
+
 } // namespace Morvek

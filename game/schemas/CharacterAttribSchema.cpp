@@ -131,6 +131,16 @@ std::vector<AttribTagSpec> Specs()
              {"Orsek_Floating_MaxDriftSpeed", 0.0f}, {"Orsek_TurnSpeedAirborne", 0.0f},
              {"Orsek_Dash_Cooldown_Timer", 0.0f}})
         specs.push_back(NamedFloat(name, value));
+    // Its targeting and lock-on; a candidate may ask to be chosen without a
+    // line of sight.
+    for (const char* name : {"Orsek_Targeting_MeleeMaxDist", "Orsek_Targeting_MeleeMaxAngle",
+                             "Orsek_Targeting_MeleePriorityAngle", "Orsek_Targeting_DirectionOverrideMaxAngle",
+                             "Orsek_Targeting_Locked_LOS_Broken_Timeout", "Orsek_Targeting_Airborne_Y_Change",
+                             "Orsek_Targeting_MeleeGroundAtkRange", "Orsek_Targeting_Locked_HorizontalAngle",
+                             "Orsek_Targeting_Locked_VerticalAngle", "Orsek_Targeting_Locked_Death_TimeOutDelay",
+                             "Orsek_Targeting_Locked_CyclingDelay"})
+        specs.push_back(NamedFloat(name, 0.0f));
+    specs.push_back(Named("Ignore_Player_Targeting_Collision_Check", DT_BOOL));
     for (const char* name : {"Orsek_Jump_RootDriveIgnoreZ", "Orsek_VurorJump_Enable"})
         specs.push_back(Named(name, DT_BOOL));
     for (const char* name : {"Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability", "Orsek_GenericAtkFailure_Ability"})

@@ -1,0 +1,407 @@
+// The player's targets: the soft choice in the select, inner and outer
+// pyramids with its time-out, the line of sight and its exceptions, the
+// melee choice, the signals, and the lock-on with its hard-locked watch and
+// aim point, over real characters, AIs, social components and walls.
+#include "game/player/tests/PlayerDravnTestFixture.h"
+
+#include "game/ai/AIManager.h"
+#include "game/components/SocialManager.h"
+#include "game/schemas/QVTargetingSchema.h"
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include <memory>
+
+namespace PlayerDravnTesting {
+
+namespace {
+
+// Select 20°, inner 30°, outer 60° either way; 30 units beyond a near plane of 1.
+constexpr char kTargetingFile[] =
+    "<QVTargetingParameters>"
+    "<fRangedTargetSelectMaxHorizAngle>20</fRangedTargetSelectMaxHorizAngle>"
+    "<fRangedTargetSelectMaxVertAngle>20</fRangedTargetSelectMaxVertAngle>"
+    "<fRangedTargetInnerMaxHorizAngle>30</fRangedTargetInnerMaxHorizAngle>"
+    "<fRangedTargetInnerMaxVertAngle>30</fRangedTargetInnerMaxVertAngle>"
+    "<fRangedTargetOuterMaxHorizAngle>60</fRangedTargetOuterMaxHorizAngle>"
+    "<fRangedTargetOuterMaxVertAngle>60</fRangedTargetOuterMaxVertAngle>"
+    "<fRangedTargetMaxDist>30</fRangedTargetMaxDist>"
+    "<fRangedTargetFrustumBasePlaneSize>1</fRangedTargetFrustumBasePlaneSize>"
+    "<fRangedTargetOffsetDist>1</fRangedTargetOffsetDist>"
+    "<fRangedTargetTimeOutTime>0.5</fRangedTargetTimeOutTime>"
+    "<fHardLockTargetMaxDist>25</fHardLockTargetMaxDist>"
+    "<fZFar>10</fZFar><fZRear>2</fZRear><fZXYFar>5</fZXYFar><fXFar>5</fXFar><fYFar>5</fYFar>"
+    "</QVTargetingParameters>";
+
+MorvekPhysicsEntity_Havok* TargetingWall(const Vec4& p, float hx, float hy, float hz)
+{
+    auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+    hkpRigidBodyCinfo info;
+    info.m_shape = shape;
+    info.m_position = hkVector4(p.x, p.y, p.z);
+    info.m_motionType = hkpMotion::MOTION_FIXED;
+    auto* body = new hkpRigidBody(info);
+    shape->removeReference();
+    auto* wall = new MorvekPhysicsEntity_Havok(nullptr, body);
+    wall->SetTypeFlags(MorvekCollisionFlags::kStatic | MorvekCollisionFlags::kLineOfSight);   // walls block sight
+    return wall;
+}
+
+} // namespace
+
+class PlayerTargetingTest : public PlayerDravnTest {
+protected:
+    void RegisterMoreTypes() override { RegisterQVTargetingSchema(); }
+    void SetUp() override
+    {
+        extraFiles = {{"Plenk/runtime/targeting/def.qvtargeting.xml", kTargetingFile}};
+        PlayerDravnTest::SetUp();
+        gpSocialManager = &social;
+        gpAIManager = &ais;
+        BindSocialServices();
+        CollisionSystem::SetWorld(rig.world);
+        social.SetWorldBounds(Vec4(-100, -20, -100, 1), Vec4(100, 20, 100, 1));
+        player = MakePlayer("hero", Vec4(0, 0, 0, 1));
+        ASSERT_NE(player, nullptr);
+        SocialComp* own = social.GetOrCreateSocialComp(player->Owner());
+        own->SetFaction(NameCrc("hero"));
+        own->socialFlags = eSocialFlagsPlayer;
+        social.SetAllAsEnemies();
+        PlayerDravnTargeting& t = player->mTargeting;
+        ASSERT_FLOAT_EQ(t.mRangedTargetMaxDist, 30.0f) << "the targeting definition was not read";
+        t.mMeleeMaxDist = 10.0f;
+        t.mMeleeMaxCos = std::cos(60.0f * kPi / 180.0f);
+        t.mMeleePriorityCos = std::cos(20.0f * kPi / 180.0f);
+        t.mDirectionOverrideCos = t.mMeleeMaxCos;
+        t.mLosBrokenTimeout = 0.5f;
+    }
+    void TearDown() override
+    {
+        for (MorvekPhysicsEntity_Havok* wall : walls) {
+            rig.world->RemoveEntity(wall);
+            delete wall;
+        }
+        walls.clear();
+        CollisionSystem::SetWorld(nullptr);
+        PlayerDravnTest::TearDown();
+        social.DestroyAll();
+        gpSocialManager = nullptr;
+        gpAIManager = nullptr;
+    }
+    // A targetable Ren at a place: an AI character, or a prop with only a social component.
+    RenID Candidate(const char* name, const Vec4& at, bool ai, float weight = 1.0f)
+    {
+        RenID id = 0;
+        if (ai) {
+            id = MakeCharacter(name, at);
+            ais.GetOrCreateAIComp(id);
+        } else {
+            Ren* ren = RenCreate(name, 0);
+            id = ren->renID;
+            gpLocationManager->GetOrCreateLocationComp(id);
+            RenRecordSetPosition(ren, at);
+        }
+        SocialComp* comp = social.GetOrCreateSocialComp(id);
+        comp->SetFaction(NameCrc("foes"));
+        comp->socialFlags = eSocialFlagsEnemy;
+        social.SetAllAsEnemies();
+        comp->targetPriorityWeight = weight;
+        social.UpdateSocialCompCell(id, at, at);
+        return id;
+    }
+    void Wall(const Vec4& at, float hx, float hy, float hz)
+    {
+        walls.push_back(TargetingWall(at, hx, hy, hz));
+        ASSERT_TRUE(rig.world->AddEntity(walls.back()));
+    }
+    void Move(RenID ren, const Vec4& to)
+    {
+        const Vec4 from = *RenGetPosition(ren);
+        RenRecordSetPosition(RenGetRecord(ren), to);
+        social.UpdateSocialCompCell(ren, from, to);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            gEngineGameTime += gEngineFrameTime;
+            player->mTargeting.UpdateSoftTarget();
+        }
+    }
+
+    SocialManager social;
+    AIManager ais;
+    PlayerDravn* player = nullptr;
+    std::vector<MorvekPhysicsEntity_Havok*> walls;
+};
+
+TEST_F(PlayerTargetingTest, TheDefinitionBuildsThreePyramidsOnOneRangeBand)
+{
+    const PlayerDravnTargeting& t = player->mTargeting;
+    struct Row {
+        const TargetingPyramid* pyramid;
+        float degrees;
+    } const rows[] = {{&t.mSelectPyramid, 20}, {&t.mInnerPyramid, 30}, {&t.mOuterPyramid, 60}};
+    for (const Row& row : rows) {
+        EXPECT_NEAR(row.pyramid->cosHorizontal, std::cos(row.degrees * kPi / 180.0f), 1e-6f) << row.degrees;
+        EXPECT_NEAR(row.pyramid->cosVertical, std::cos(row.degrees * kPi / 180.0f), 1e-6f) << row.degrees;
+        EXPECT_FLOAT_EQ(row.pyramid->maxRange, 31.0f);
+        EXPECT_FLOAT_EQ(row.pyramid->minRange, 1.0f);
+        EXPECT_FLOAT_EQ(row.pyramid->scale, 31.0f);
+    }
+    EXPECT_FLOAT_EQ(t.mHardLockMaxDistSq, 625.0f);
+    EXPECT_FLOAT_EQ(t.mDistanceWeights.fZRear, 2.0f) << "the rear weight comes first";
+    EXPECT_FLOAT_EQ(t.mDistanceWeights.fZFar, 10.0f);
+}
+
+// The player faces +z. A target that leaves the select pyramid is kept
+// while it stays in the inner one, dropped after the time-out in the outer
+// one only, and at once outside both.
+TEST_F(PlayerTargetingTest, ATargetOutsideTheSelectPyramidIsKeptDroppedLaterOrAtOnce)
+{
+    const RenID enemy = Candidate("enemy", Vec4(0, 0, 10, 1), true);
+    Frames(1);
+    ASSERT_EQ(player->mTargeting.mRangedTarget, enemy) << "straight ahead is chosen";
+    EXPECT_TRUE(player->SignalIn(kIn_HasRangedTarget));
+    struct Row {
+        const char* where;
+        float degrees;
+        int frames;      // frames run in that place
+        bool kept;
+    } const rows[] = {
+        {"in the inner pyramid for a long time", 25.0f, 60, true},
+        {"in the outer pyramid only, shorter than the time-out", 45.0f, 10, true},
+        {"in the outer pyramid only, longer than the time-out", 45.0f, 20, false},
+        {"outside both", 75.0f, 1, false},
+    };
+    for (const Row& row : rows) {
+        Move(enemy, Vec4(0, 0, 10, 1));
+        Frames(1);
+        ASSERT_EQ(player->mTargeting.mRangedTarget, enemy) << row.where;
+        const float a = row.degrees * kPi / 180.0f;
+        Move(enemy, Vec4(-10 * std::sin(a), 0, 10 * std::cos(a), 1));
+        Frames(row.frames);
+        EXPECT_EQ(player->mTargeting.mRangedTarget == enemy, row.kept) << row.where;
+        EXPECT_EQ(player->SignalIn(kIn_HasRangedTarget), row.kept) << row.where;
+    }
+}
+
+TEST_F(PlayerTargetingTest, AWallHidesACandidateUnlessItIgnoresTheCheck)
+{
+    Wall(Vec4(0, 1, 5, 1), 3, 3, 0.25f);
+    const RenID hidden = Candidate("hidden", Vec4(0, 0, 10, 1), true);
+    Frames(1);
+    EXPECT_EQ(player->mTargeting.mRangedTarget, 0u) << "behind the wall";
+    RenAttribSetBoolean(hidden, NameCrc("Ignore_Player_Targeting_Collision_Check"), true);
+    Frames(1);
+    EXPECT_EQ(player->mTargeting.mRangedTarget, hidden);
+    EXPECT_EQ(player->mTargeting.mRangedTargetPoint, 0u) << "chosen without a sight line, so no aim point";
+}
+
+TEST_F(PlayerTargetingTest, TheAIOnlyChoiceNeverTakesASocialRenWithoutAnAI)
+{
+    const RenID prop = Candidate("prop", Vec4(0, 0, 8, 1), false, 5.0f);   // the best score by far
+    const RenID ai = Candidate("ai", Vec4(-2, 0, 12, 1), true, 0.5f);
+    PlayerDravnTargeting& t = player->mTargeting;
+    t.UpdateAimSource();
+    t.GatherCandidates();
+    RenID found = 0, point = 0;
+    ASSERT_TRUE(t.ChooseTargetInPyramidUsingPregeneratedList(t.mSelectPyramid, t.mAimOrigin, t.mAimDir, false, found, point));
+    EXPECT_EQ(found, prop);
+    ASSERT_TRUE(t.ChooseTargetInPyramidUsingPregeneratedList(t.mSelectPyramid, t.mAimOrigin, t.mAimDir, true, found, point));
+    EXPECT_EQ(found, ai);
+    // A candidate destroyed between the gathering and the choice is passed over.
+    RenDestroy(ai);
+    EXPECT_FALSE(t.ChooseTargetInPyramidUsingPregeneratedList(t.mSelectPyramid, t.mAimOrigin, t.mAimDir, true, found, point));
+    EXPECT_EQ(found, 0u);
+}
+
+TEST_F(PlayerTargetingTest, TheFinishingMoveClearsTheRangedTargetAndTheSignalsFollowItsSide)
+{
+    const RenID enemy = Candidate("enemy", Vec4(0, 0, 10, 1), true);
+    struct Row {
+        float x;
+        bool onRight;
+    } const rows[] = {{-3.0f, true}, {3.0f, false}};   // facing +z, the right hand lies toward -x
+    for (const Row& row : rows) {
+        Move(enemy, Vec4(row.x, 0, 10, 1));
+        Frames(1);
+        ASSERT_EQ(player->mTargeting.mRangedTarget, enemy);
+        EXPECT_EQ(player->SignalIn(kIn_RangedTargetOnRight), row.onRight) << row.x;
+    }
+    player->mInFinishingMove = true;
+    Frames(1);
+    EXPECT_EQ(player->mTargeting.mRangedTarget, 0u);
+}
+
+TEST_F(PlayerTargetingTest, TheMeleeChoicePrefersTheInnerConeAndHonoursTheLimits)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    const float limit = 60.0f * kPi / 180.0f;   // the priority cone is 20°
+    struct Row {
+        const char* what;
+        float angle;
+        float distance;
+        bool chosen;
+    } const rows[] = {
+        {"inside the priority cone", 0.1f, 5.0f, true},
+        {"between the cones", 0.7f, 5.0f, true},
+        {"just beyond the limit", limit + 0.02f, 5.0f, false},
+        {"beyond the melee distance", 0.0f, 12.0f, false},
+    };
+    for (const Row& row : rows) {
+        const RenID enemy = Candidate("foe", Vec4(-row.distance * std::sin(row.angle), 0, row.distance * std::cos(row.angle), 1), true);
+        social.SetAllAsEnemies();
+        t.mMeleeTarget = 0;
+        EXPECT_EQ(t.ChooseMeleeTarget() == enemy, row.chosen) << row.what;
+        RenDestroy(enemy);
+    }
+    // A far one in the priority cone beats a nearer one outside it.
+    const RenID outer = Candidate("outer", Vec4(-3 * std::sin(0.8f), 0, 3 * std::cos(0.8f), 1), true);
+    const RenID inner = Candidate("inner", Vec4(0, 0, 8, 1), true);
+    social.SetAllAsEnemies();
+    EXPECT_EQ(t.ChooseMeleeTarget(), inner);
+    RenDestroy(inner);
+    EXPECT_EQ(t.ChooseMeleeTarget(), outer);
+    // Turning to the melee target hands it over and restarts the timer.
+    t.mRangedTarget = 0;
+    t.mRangedTargetTimer = 0.0f;
+    player->TurnToMeleeTarget();
+    EXPECT_EQ(t.mRangedTarget, outer);
+    EXPECT_FLOAT_EQ(t.mRangedTargetTimer, 0.5f);
+}
+
+TEST_F(PlayerTargetingTest, TheStickRequestIsConsumedAndASmallStickUsesTheFacing)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    const RenID ahead = Candidate("ahead", Vec4(0, 0, 5, 1), true);
+    Candidate("aside", Vec4(-5, 0, 0.2f, 1), true);
+    social.SetAllAsEnemies();
+    player->mMoveMagnitude = 0.05f;
+    player->mMoveInputFlat[0] = -1.0f;   // the stick points at the one aside, but too little
+    t.mUseStickForMelee = true;
+    EXPECT_EQ(t.ChooseMeleeTarget(), ahead);
+    EXPECT_FALSE(t.mUseStickForMelee);
+}
+
+TEST_F(PlayerTargetingTest, LockingOnPrefersAnAIThenTheMeleeTargetAndNeedsASightLine)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    const RenID prop = Candidate("prop", Vec4(0, 0, 8, 1), false);
+    const RenID ai = Candidate("ai", Vec4(-1, 0, 12, 1), true);
+    t.mRangedTarget = prop;
+    t.ChooseBestTargetForLockOn(true);
+    EXPECT_EQ(t.mRangedTarget, ai) << "the best AI replaces a prop";
+    t.mRangedTarget = prop;
+    t.ChooseBestTargetForLockOn(false);
+    EXPECT_EQ(t.mRangedTarget, prop) << "without the filter any target stays";
+    // With no AI in the select pyramid the melee target is taken.
+    Move(ai, Vec4(20, 0, -5, 1));
+    const RenID melee = Candidate("melee", Vec4(6, 0, 1, 1), true);
+    t.mMeleeTarget = melee;
+    t.ChooseBestTargetForLockOn(true);
+    EXPECT_EQ(t.mRangedTarget, melee);
+    // No ranged target, a melee target behind a wall: nothing is taken.
+    Wall(Vec4(3, 1, 0.5f, 1), 0.25f, 3, 3);
+    t.mRangedTarget = 0;
+    t.ChooseBestTargetForLockOn(true);
+    EXPECT_EQ(t.mRangedTarget, 0u);
+}
+
+TEST_F(PlayerTargetingTest, TheHardLockDropsGoneTargetsAtOnceAndDeadOrFarOnesAfterTheDelay)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    player->mStrafeActive = true;
+    RenAttribSetFloat(player->Owner(), NameCrc("Orsek_Targeting_Locked_Death_TimeOutDelay"), 1.0f);
+    struct Row {
+        const char* what;
+        int change;       // 0 suspended, 1 out of the world, 2 dead, 3 destroyed
+        bool atOnce;
+    } const rows[] = {{"suspended", 0, true}, {"out of the world", 1, true}, {"dead", 2, false}, {"destroyed", 3, true}};
+    for (const Row& row : rows) {
+        const RenID target = Candidate("locked", Vec4(0, 0, 6, 1), true);
+        t.mRangedTarget = t.mMeleeTarget = target;
+        t.mLockLostTimer.pauseTime = gEngineGameTime;
+        t.ResetLock();
+        t.UpdateTargetingHardLocked();
+        ASSERT_EQ(t.mRangedTarget, target) << row.what;
+        switch (row.change) {
+        case 0: RenSetSuspended(target, true); break;
+        case 1: RenRemoveFromWorld(RenGetRecord(target)); break;
+        case 2: gpGameManager->FindGameComp(target)->SetHealth(0.0f); break;
+        default: RenDestroy(target); break;
+        }
+        gEngineGameTime += gEngineFrameTime;
+        t.UpdateTargetingHardLocked();
+        EXPECT_EQ(t.mRangedTarget == 0, row.atOnce) << row.what;
+        if (!row.atOnce) {
+            gEngineGameTime += 0.9f;
+            t.UpdateTargetingHardLocked();
+            EXPECT_EQ(t.mRangedTarget, target) << row.what << ": still within the delay";
+            gEngineGameTime += 0.2f;
+            t.UpdateTargetingHardLocked();
+            EXPECT_EQ(t.mRangedTarget, 0u) << row.what << ": after the delay";
+        }
+        EXPECT_EQ(t.mMeleeTarget, 0u) << row.what << ": the melee target was the same Ren";
+        if (RenIsValid(target))
+            RenDestroy(target);
+    }
+}
+
+TEST_F(PlayerTargetingTest, ALockedTargetOutOfSightIsDroppedOnceTheBrokenTimeReachesTheTimeout)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    player->mStrafeActive = true;
+    const RenID target = Candidate("locked", Vec4(0, 0, 10, 1), true);
+    t.mRangedTarget = target;
+    t.mLockLostTimer.pauseTime = gEngineGameTime;
+    t.ResetLock();
+    Wall(Vec4(0, 1, 5, 1), 3, 3, 0.25f);
+    const auto frame = [&] {
+        gEngineGameTime += gEngineFrameTime;
+        t.UpdateTargetingHardLocked();
+        CollisionSystem::ProcessDeferredQueries();
+    };
+    // Each query takes two frames (queued, then read), so the time grows by
+    // two frame steps per answer.
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_NEAR(t.mLosBrokenTime, 4.0f * gEngineFrameTime, 1e-4f);
+    rig.world->RemoveEntity(walls.back());
+    delete walls.back();
+    walls.pop_back();
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(t.mLosBrokenTime, 0.0f) << "a visible result resets the time";
+    Wall(Vec4(0, 1, 5, 1), 3, 3, 0.25f);
+    for (int i = 0; i < 20 && t.mRangedTarget; ++i)
+        frame();
+    EXPECT_EQ(t.mRangedTarget, 0u);
+    EXPECT_GE(t.mLosBrokenTime, 0.0f);
+    // The lock target destroyed while its sight query runs: the next frame drops it.
+    const RenID second = Candidate("second", Vec4(0, 0, 3, 1), true);
+    t.mRangedTarget = second;
+    frame();
+    RenDestroy(second);
+    frame();
+    EXPECT_EQ(t.mRangedTarget, 0u);
+}
+
+TEST_F(PlayerTargetingTest, TheAimPointStopsHalfAUnitAheadAtAWallRightInFront)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    t.UpdateAimSource();
+    t.UpdateAimTo();
+    const Vec4 aim = [&] {
+        Vec4 a;
+        RenGetAimPosition(RenGetRecord(player->Owner()), a, nullptr, nullptr);
+        return a;
+    }();
+    EXPECT_NEAR(player->mAimToPoint.z, t.mAimOrigin.z + 30.0f, 1e-3f) << "nothing in the way: the full range";
+    EXPECT_NEAR(player->mAimToPoint.y, aim.y, 1e-4f);
+    Wall(Vec4(0, 1, aim.z + 0.5f + 0.25f, 1), 3, 3, 0.25f);   // its face where the ray starts
+    t.UpdateAimTo();
+    EXPECT_NEAR(player->mAimToPoint.x, aim.x, 1e-4f);
+    EXPECT_NEAR(player->mAimToPoint.z, aim.z + 0.5f, 1e-4f);
+    EXPECT_NEAR(player->mAimToPoint.y, aim.y, 1e-4f);
+}
+
+} // namespace PlayerDravnTesting
