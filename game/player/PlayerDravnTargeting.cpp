@@ -369,6 +369,12 @@ RenID PlayerDravnTargeting::ChooseMeleeTarget()
             mMeleeTargetPoint = inner ? innerPoint : outerPoint;
         }
     }
+    SignalMeleeTargetProne();
+    return mMeleeTarget;
+}
+
+void PlayerDravnTargeting::SignalMeleeTargetProne()
+{
     // A target lying on the ground within reach of a ground attack.
     bool prone = false;
     if (RenIsValid(mMeleeTarget) && gpAnimationManager) {
@@ -378,8 +384,8 @@ RenID PlayerDravnTargeting::ChooseMeleeTarget()
         const float range = TargetingAttrib(mOwner, "Orsek_Targeting_MeleeGroundAtkRange");
         prone = animation && animation->IsLyingDown() && own && there && TargetingDistSq(*own, *there) < range * range;
     }
-    mPlayer->SetIn(kIn_CurrentTargetIsProne, prone);
-    return mMeleeTarget;
+    if (mPlayer)
+        mPlayer->SetIn(kIn_CurrentTargetIsProne, prone);
 }
 
 void PlayerDravnTargeting::SignalRangedTarget()
@@ -502,16 +508,7 @@ void PlayerDravnTargeting::UpdateTargetingHardLocked()
                 DropLockTarget();
         }
     }
-    bool prone = false;
-    if (RenIsValid(mMeleeTarget) && gpAnimationManager) {
-        const AnimationComp* animation = gpAnimationManager->GetAnimationComp(mMeleeTarget);
-        const Vec4* own = RenGetPosition(mOwner);
-        const Vec4* there = RenGetPosition(mMeleeTarget);
-        const float range = TargetingAttrib(mOwner, "Orsek_Targeting_MeleeGroundAtkRange");
-        prone = animation && animation->IsLyingDown() && own && there && TargetingDistSq(*own, *there) < range * range;
-    }
-    if (mPlayer)
-        mPlayer->SetIn(kIn_CurrentTargetIsProne, prone);
+    SignalMeleeTargetProne();
     SignalRangedTarget();
     UpdateAimSource();
     UpdateAimTo();

@@ -56,6 +56,7 @@ struct PlayerDravnTargeting {
     void UpdateAimSource();                              // mAimOrigin and mAimDir of this frame
     void GatherCandidates();                             // the Rens round the player, for this frame's choices
     void SignalRangedTarget();
+    void SignalMeleeTargetProne();                       // In_CurrentTargetIsProne for a lying melee target in reach
     void TurnToMeleeTarget();                            // the melee target becomes the ranged target, faced
 
     // Lock-on.
