@@ -604,6 +604,30 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
     EXPECT_NE(errors.find("QO_INPUT_SCRIPT: input script entry \" 12 key Hyper up\""), std::string::npos) << errors;
 }
 
+// The red figure stands ahead of the player's start in its facing: from the
+// first frames on it is the player's ranged target, and it stays that while
+// the player stands facing it.
+TEST_F(DemoFrame, TheFigureAheadOfTheStartIsThePlayersRangedTarget)
+{
+    const fs::path snapshot = root / "figure.bmp", trace = root / "figure-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 30, "QO_FRAME_SNAPSHOT", {"QO_PLAYER_TRACE=" + trace.string()}))
+        << "the program saved no frame";
+    std::ifstream lines(trace);
+    std::string line;
+    int frames = 0, targeted = 0;
+    while (std::getline(lines, line) && frames < 30) {
+        ++frames;
+        const size_t at = line.find(" ranged ");
+        ASSERT_NE(at, std::string::npos) << line;
+        if (line.substr(at + 8) == "Plenk/Actors/target.actor.xml")
+            ++targeted;
+        else
+            EXPECT_LT(frames, 3) << "the figure is taken within the first frames: " << line;
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_GE(targeted, 28) << "the figure is the ranged target";
+}
+
 // One line of the player trace: the player's position and facing, the game
 // camera's eye and target, its mode.
 struct TraceLine {

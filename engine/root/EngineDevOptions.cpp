@@ -4,6 +4,7 @@
 #include "engine/entity/Ren.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 
 #include <Carbon/Events.h>
@@ -191,12 +192,18 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     const GameCamera* camera = engine ? engine->GetActiveCamera() : nullptr;
     if (camera) {
         const VintraMath::V4 eye = camera->GetEye(), target = camera->GetTarget();
-        std::snprintf(line + used, sizeof line - size_t(used), " eye %.4f %.4f %.4f target %.4f %.4f %.4f mode %d",
-                      double(eye[0]), double(eye[1]), double(eye[2]), double(target[0]), double(target[1]),
-                      double(target[2]), camera->GetModeType());
+        used += std::snprintf(line + used, sizeof line - size_t(used),
+                              " eye %.4f %.4f %.4f target %.4f %.4f %.4f mode %d", double(eye[0]), double(eye[1]),
+                              double(eye[2]), double(target[0]), double(target[1]), double(target[2]),
+                              camera->GetModeType());
     } else {
-        std::snprintf(line + used, sizeof line - size_t(used), " nocamera");
+        used += std::snprintf(line + used, sizeof line - size_t(used), " nocamera");
     }
+    // The player's ranged target by its actor, "none" without one.
+    const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;
+    const RenID ranged = dravn ? dravn->mTargeting.mRangedTarget : 0;
+    if (used > 0 && size_t(used) < sizeof line)
+        std::snprintf(line + used, sizeof line - size_t(used), " ranged %s", RenIsValid(ranged) ? RenGetActorName(ranged) : "none");
     return line;
 }
 

@@ -11,7 +11,8 @@
 //                        frame N - 1 has been drawn, so frame N reads them.
 //   QO_PLAYER_TRACE      a file that gets one line per world frame: the local
 //                        player's position and facing, the game camera's eye,
-//                        target and position mode.
+//                        target and position mode, and the player's ranged
+//                        target (its actor, or "none").
 //   QO_FRAME_SNAPSHOT_FRAME  beside QO_FRAME_SNAPSHOT (EngineFrame.cpp), one
 //                        frame or a comma-separated list of them.
 //   QO_RESIDENT_TRACE    a file that gets one line per world frame: the

@@ -10,6 +10,13 @@ namespace Morvek {
 
 class PlayerDravn;
 
+// A payoff shot asked for on a hit: its target, its kind and the player that asked.
+struct PayoffCameraRequest {
+    RenID target = 0;
+    int32_t kind = 0;
+    PlayerDravn* player = nullptr;
+};
+
 class QVCameraController {
 public:
     QVCameraController();
@@ -33,6 +40,11 @@ public:
     {
         (void)ability, (void)target, (void)player;
     }
+    // An automatic payoff shot the player asks for. The payoff cameras are
+    // not built yet: the request is only counted.
+    virtual void RegisterAutoPayoffRequest(const PayoffCameraRequest& request) { (void)request, ++autoPayoffRequests; }
+    bool skipAutomaticPayoffPreconditions = false;   // payoff shots are asked for without the automatic checks
+    int autoPayoffRequests = 0;
     // Resets the player's camera when the camera is not in the player's own
     // mode for the action type (1 strafing at a target, 0 moving freely, 5
     // without a player controller).

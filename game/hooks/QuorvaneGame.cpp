@@ -127,6 +127,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterAIAttribSchema();
+    Morvek::RegisterTargetingAttribSchema();
     Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();

@@ -208,7 +208,10 @@ void PlayerDravn::ResetSpawnState()
         v = 0.0f;
     mStoredAimPosValid = false;
     mDesiredSpeed = 0.0f;
-    mClosestTaunterCount = mNearTaunterCount = mFarTaunterCount = mPreferredShooterCount = 0;
+    mClosestTaunter.clear();
+    mNearTaunters.clear();
+    mFarTaunters.clear();
+    mPreferredShooters.clear();
     const Vec4* position = RenGetPosition(mOwner);
     mReferenceHeight = position ? position->y : 0.0f;
     mDashDirection = Vec4();
@@ -442,6 +445,11 @@ float PlayerDravn::GetDistanceToTarget() const
 }
 
 void PlayerDravn::AddAbilityTarget(RenID ren) { mAbilityTargets.push_back(ren); }
+
+bool PlayerDravn::IsAbilityTarget(RenID ren) const
+{
+    return std::find(mAbilityTargets.begin(), mAbilityTargets.end(), ren) != mAbilityTargets.end();
+}
 
 void PlayerDravn::RecordAbilityUse(const AbilityAssetKey& ability, RenID target)
 {

@@ -18,6 +18,7 @@
 #include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
 
+#include "JovTech/Core/LibJOV/JOVFixedSizeVector.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -150,8 +151,28 @@ public:
     void UpdateGripEscape() {}
     void UpdateCheckpointsAndRespawn() {}
     void UpdateCheckpointSector() {}
-    void UpdateNearbyEnemies() {}
     void UpdateActionPoints() {}
+
+    // The enemies around the player, counted four times a second so that the
+    // AI shares out its attacks: the melee enemy selected to attack now, the
+    // rings of the others by their angle around the player, and the ranged
+    // enemies that may shoot accurately.
+    struct EnemyTargetingSelfData {
+        RenID ren = 0;
+        float angle = 0.0f;   // degrees in [0, 360) around the player from its forward axis
+    };
+    void UpdateNearbyEnemies();
+    static void MakeEnemyTargetingSelfData(EnemyTargetingSelfData& out, RenID enemy, const VintraMath::Vec4& playerPos,
+                                           const VintraMath::Vec4& playerForward);
+    void GetDegFromOtherTaunters(RenID enemy, float& before, float& after) const;   // 180 and 180 in neither ring
+    bool IsNearTaunter(RenID enemy) const;
+    bool IsFarTaunter(RenID enemy) const;
+    bool IsSelectedMeleeAttacker(RenID enemy) const;     // true for an enemy that does not take part in taunting
+    bool IsPreferredShooter(RenID enemy) const;          // true for all while at most seven are counted
+    bool IsAbilityTarget(RenID ren) const;
+    void NotifyOpenForMeleeCounter();                    // the enemies within 10 hear the open window
+    // An automatic payoff shot of a hit that leaves no other living character near the target.
+    void TryStartPayoffCamera(RenID hit, int32_t kind);
 
     // Move-set outputs (from the think pass, once a frame with a game step).
     void HandleMoveSetOutputs();
@@ -388,7 +409,11 @@ public:
     bool mFlickArmed = false;
     bool mLockCycleArmed = false, mLockCycleWaiting = false;
     GameTimer mLockCycleTimer;
-    int32_t mClosestTaunterCount = 0, mNearTaunterCount = 0, mFarTaunterCount = 0, mPreferredShooterCount = 0;
+    GameTimer mTauntRefreshTimer;
+    JOVFixedSizeVector<EnemyTargetingSelfData, 1> mClosestTaunter;
+    JOVFixedSizeVector<EnemyTargetingSelfData, 3> mNearTaunters;   // by angle, ascending
+    JOVFixedSizeVector<EnemyTargetingSelfData, 5> mFarTaunters;
+    JOVFixedSizeVector<RenID, 8> mPreferredShooters;
     uint8_t mCinematicStyle = 0;
     float mCinematicStyleTime = 0.0f;
     float mChargeValues[2] = {};

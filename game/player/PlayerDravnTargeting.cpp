@@ -9,6 +9,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "game/ai/AIComp.h"
+#include "game/camera/GameCamera.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -17,7 +18,11 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/PlayerAimHelpers.h"
 #include "game/powers/VurorGripComp.h"
+#include "game/schemas/CampaignSchema.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
+
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -541,12 +546,99 @@ void PlayerDravnTargeting::UpdateAimTo()
         mPlayer->mAimToPoint = Vec4(hit.position.x, hit.position.y, hit.position.z, 1.0f);
 }
 
-void PlayerDravnTargeting::CycleLockTarget() {}
+void PlayerDravnTargeting::CycleLockTarget()
+{
+    const Vec4* centre = RenGetPosition(mOwner);
+    const GameCamera* camera = GetActiveGameCamera();
+    if (!centre || !camera || !gpSocialManager)
+        return;
+    int vx = 0, vy = 0, width = 0, height = 0;
+    GetScreenViewport(&vx, &vy, &width, &height);
+    static CompsInRadius<SocialComp> around;
+    const int n = gpSocialManager->GetGridSocialCompsInRadius(*centre, mRangedTargetMaxDist, nullptr, around,
+                                                               kMaxScreenCandidates);
+    // Handles first: the projections below read the Rens, not the components.
+    RenID rens[kMaxScreenCandidates];
+    int found = 0;
+    for (int i = 0; i < n && found < kMaxScreenCandidates; ++i)
+        rens[found++] = around.comps[i]->renID;
+    int count = 0;
+    const auto project = [&](const Vec4& p, float& x, float& y) {
+        // A point behind the eye would project mirrored onto the screen.
+        alignas(16) const float world[4] = {p.x, p.y, p.z, 1.0f};
+        alignas(16) float clip[4];
+        VintraMath::Mat44MulVec4(clip, &camera->mCamera.view.m[0][0], world);
+        VintraMath::Mat44MulVec4(clip, &camera->mCamera.projection.m[0][0], clip);
+        if (!(clip[3] > 0.0f))
+            return false;
+        float sx = p.x, sy = p.y, sz = p.z;
+        const bool ok = WorldToScreen(camera->mCamera.view, camera->mCamera.projection, vx, vy, width, height, &sx,
+                                      &sy, &sz);
+        x = sx, y = sy;
+        return ok;
+    };
+    for (int i = 0; i < found && count < kMaxScreenCandidates; ++i) {
+        const RenID ren = rens[i];
+        const SocialComp* social = SocialOf(ren);
+        if (!social || !(social->targetPriorityWeight > 0.0f) || !RenIsValid(ren))
+            continue;
+        if (IsDeadRen(ren))
+            continue;
+        if (PlayerDravn::gLockOnAIOnly && !HasAI(ren))
+            continue;
+        Candidate c;
+        c.ren = ren;
+        const Vec4 p = AimPositionOf(ren, mOwner, &c.point);
+        float x = 0.0f, y = 0.0f;
+        if (!project(p, x, y))
+            continue;
+        if (x >= -0.2f && x <= float(width) - 1.2f && y >= -0.2f && y <= float(height) - 1.2f) {
+            c.position = Vec4(x, y, 0.0f, 0.0f);
+            mScreenCandidates[count++] = c;
+        }
+    }
+    if (count == 0 || !mPlayer)
+        return;
+    const RenID current = mPlayer->GetAimTargetRen();
+    const Vec4 at = RenIsValid(current) ? AimPositionOf(current, mOwner, nullptr) : AimPositionOf(mOwner, 0, nullptr);
+    Vec4 origin(0, 0, 0, 0);
+    if (!project(at, origin.x, origin.y))
+        origin = Vec4(float(width) * 0.5f, float(height) * 0.5f, 0.0f, 0.0f);   // behind the eye: the screen's middle
+    origin.z = 0.0f;
+    RenID point = 0;
+    const RenID best = ChooseNextLockTarget(current, origin, mScreenCandidates, count, float(width), point);
+    if (best != 0 && best != current) {
+        mRangedTarget = best;
+        mRangedTargetPoint = point;
+    }
+}
 
-RenID PlayerDravnTargeting::ChooseNextLockTarget(RenID, const Vec4&, const Candidate*, int, float, RenID& outPoint) const
+RenID PlayerDravnTargeting::ChooseNextLockTarget(RenID current, const Vec4& origin, const Candidate* table, int count,
+                                                 float far, RenID& outPoint) const
 {
     outPoint = 0;
-    return 0;
+    TargetingPyramid screen(std::cos(TargetingAttrib(mOwner, "Orsek_Targeting_Locked_HorizontalAngle")),
+                            std::cos(TargetingAttrib(mOwner, "Orsek_Targeting_Locked_VerticalAngle")), far, 0.0f, 31.0f);
+    const Vec4 direction(mLockStickLocal.x, mLockStickLocal.z, 0.0f, 0.0f);
+    RenID best = 0;
+    float bestScore = kTargetRejectedScore;
+    for (int i = 0; i < count; ++i) {
+        const Candidate& c = table[i];
+        if (c.ren == mOwner || c.ren == current)
+            continue;
+        float score = 0.0f;
+        if (!ScoreTargetCandidate(screen, origin, direction, origin, c.position, score, 0.0f, nullptr,
+                                  &mDistanceWeights))
+            continue;
+        if (const SocialComp* social = SocialOf(c.ren))
+            score -= social->targetPriorityWeight;
+        if (score < bestScore) {
+            bestScore = score;
+            best = c.ren;
+            outPoint = c.point;
+        }
+    }
+    return best;
 }
 
 // The controller's side
@@ -563,8 +655,91 @@ void PlayerDravn::UpdateTargeting()
     }
 }
 
-void PlayerDravn::UpdateLockTargetStick() {}
-void PlayerDravn::UpdateLockCycling() {}
-void PlayerDravn::UpdateStickFlick() {}
+// Lock cycling with the right stick
+
+void PlayerDravn::UpdateLockTargetStick()
+{
+    static const uint32_t xAxis = NameCrc("LOCK_TARGETING_X_AXIS"), yAxis = NameCrc("LOCK_TARGETING_Y_AXIS");
+    static const uint32_t left = NameCrc("PCTL_CAMERA_ORBIT_LEFT"), right = NameCrc("PCTL_CAMERA_ORBIT_RIGHT"),
+                          back = NameCrc("PCTL_CAMERA_PITCH_BACK"), forward = NameCrc("PCTL_CAMERA_PITCH_FORWARD");
+    const PlayerInputHooks& hooks = GetPlayerInputHooks();
+    float x = hooks.actionAxis ? hooks.actionAxis(xAxis, mPlayerIndex) : 0.0f;
+    float y = hooks.actionAxis ? hooks.actionAxis(yAxis, mPlayerIndex) : 0.0f;
+    ApplyDigitalOverrides(x, y, mPlayerIndex, left, right, back, forward);
+    mCameraMagnitude = ComputeStickDirections(x, y, &mTargeting.mLockStickFlat.x, &mTargeting.mLockStickWorld.x,
+                                              &mTargeting.mLockStickLocal.x, false);
+}
+
+void PlayerDravn::UpdateStickFlick()
+{
+    const PlenkPrefsDef* prefs = GetGamePrefs();
+    if (!prefs)
+        return;
+    const bool mayCycle = mStrafeActive && !mStateFlags[kGripSteeringActive];
+    mFlickElapsed += gEngineRealFrameTime;
+    if (mFlickElapsed > prefs->mfStickTapTimeOut)
+        mFlickCount = 0;
+    const float s = mCameraMagnitude;
+    const Vec4 d(mCameraInputFlat[0], mCameraInputFlat[1], mCameraInputFlat[2], 0.0f);
+    if (s < prefs->mfStickTapMagMinThreshold) {
+        mFlickArmed = true;
+    } else if (s >= prefs->mfStickTapMagMaxThreshold && mFlickArmed) {
+        const auto count = [&] {
+            ++mFlickCount;
+            mFlickDir = d;
+            mFlickArmed = false;
+            mFlickElapsed = 0.0f;
+        };
+        if (mFlickCount == 0) {
+            count();
+        } else {
+            const float dot = std::clamp(mFlickDir.x * d.x + mFlickDir.z * d.z, -1.0f, 1.0f);
+            const float angle = 1.5707964f - std::asin(dot);
+            if (prefs->mfStickTapAngleThreshold * 0.017453292f >= angle)
+                count();
+        }
+        if (mayCycle)
+            mLockCycleArmed = true;
+        if (mFlickCount == 1 && !mFlickArmed && mayCycle)
+            mTargeting.CycleLockTarget();
+    }
+    if (mFlickCount == 2) {
+        mFlickCount = 0;
+        if (mayCycle)
+            mTargeting.CycleLockTarget();
+    }
+}
+
+void PlayerDravn::UpdateLockCycling()
+{
+    if (!mStrafeActive || mStateFlags[kGripSteeringActive]) {
+        mLockCycleArmed = mLockCycleWaiting = false;
+        return;
+    }
+    if (!mLockCycleArmed)
+        return;
+    const float now = gEngineGameTime;
+    const float held = mCameraInputFlat[0] * mCameraInputFlat[0] + mCameraInputFlat[1] * mCameraInputFlat[1] +
+                       mCameraInputFlat[2] * mCameraInputFlat[2];
+    const bool holding = held > 1.1920929e-7f;
+    const float delay = TargetingAttrib(mOwner, "Orsek_Targeting_Locked_CyclingDelay");
+    if (mLockCycleWaiting) {
+        if (holding) {
+            if (mLockCycleTimer.IsDone(now)) {
+                mTargeting.CycleLockTarget();
+                mLockCycleTimer.Start(delay, now);
+            }
+        } else {
+            mLockCycleArmed = mLockCycleWaiting = false;
+            mLockCycleTimer.Start(0.0f, now);
+        }
+    } else if (holding) {
+        mLockCycleWaiting = true;
+        mLockCycleTimer.Start(delay, now);
+    } else {
+        mLockCycleArmed = false;
+        mLockCycleTimer.Start(0.0f, now);
+    }
+}
 
 } // namespace Morvek

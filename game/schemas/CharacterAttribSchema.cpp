@@ -141,6 +141,13 @@ std::vector<AttribTagSpec> Specs()
                              "Orsek_Targeting_Locked_CyclingDelay"})
         specs.push_back(NamedFloat(name, 0.0f));
     specs.push_back(Named("Ignore_Player_Targeting_Collision_Check", DT_BOOL));
+    // An enemy's part in the player's census, and what a hit on it asks of
+    // an automatic payoff shot (names kept in the actor data).
+    specs.push_back(Tag(0x788B6749, nullptr, DT_BOOL, 0));   // it takes part in melee taunting
+    specs.push_back(Tag(0x877A0ED2, nullptr, DT_FLOAT, 0));  // its taunt range
+    specs.push_back(Tag(0xF0D240EC, nullptr, DT_BOOL, 0));   // a hit on it may get an automatic payoff
+    specs.push_back(Tag(0x0E91F686, nullptr, DT_FLOAT, 0));  // no other living character may stand this near it
+    specs.push_back(Tag(0xDFF8A090, nullptr, DT_INT, 0));    // its payoff kind
     for (const char* name : {"Orsek_Jump_RootDriveIgnoreZ", "Orsek_VurorJump_Enable"})
         specs.push_back(Named(name, DT_BOOL));
     for (const char* name : {"Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability", "Orsek_GenericAtkFailure_Ability"})

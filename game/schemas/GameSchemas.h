@@ -41,6 +41,7 @@ constexpr const char* kRankProfileAttribName = "character_rank_profile";
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAbilitiesSchema();        // "DT_AIABILITIES" and its mind states; after the engine types
+void RegisterTargetingAttribSchema();    // target priority, extended targetable range and faction
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
 void RegisterNavBlockingAttribSchema();  // "blockNavGraph" and "doNotBlockNavGraph" of resting physical Rens
 void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch

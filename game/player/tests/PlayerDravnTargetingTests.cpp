@@ -2,136 +2,9 @@
 // pyramids with its time-out, the line of sight and its exceptions, the
 // melee choice, the signals, and the lock-on with its hard-locked watch and
 // aim point, over real characters, AIs, social components and walls.
-#include "game/player/tests/PlayerDravnTestFixture.h"
-
-#include "game/ai/AIManager.h"
-#include "game/components/SocialManager.h"
-#include "game/schemas/QVTargetingSchema.h"
-#include "physics/tests/PhysicsTestSupport.h"
-
-#include <memory>
+#include "game/player/tests/PlayerTargetingTestFixture.h"
 
 namespace PlayerDravnTesting {
-
-namespace {
-
-// Select 20°, inner 30°, outer 60° either way; 30 units beyond a near plane of 1.
-constexpr char kTargetingFile[] =
-    "<QVTargetingParameters>"
-    "<fRangedTargetSelectMaxHorizAngle>20</fRangedTargetSelectMaxHorizAngle>"
-    "<fRangedTargetSelectMaxVertAngle>20</fRangedTargetSelectMaxVertAngle>"
-    "<fRangedTargetInnerMaxHorizAngle>30</fRangedTargetInnerMaxHorizAngle>"
-    "<fRangedTargetInnerMaxVertAngle>30</fRangedTargetInnerMaxVertAngle>"
-    "<fRangedTargetOuterMaxHorizAngle>60</fRangedTargetOuterMaxHorizAngle>"
-    "<fRangedTargetOuterMaxVertAngle>60</fRangedTargetOuterMaxVertAngle>"
-    "<fRangedTargetMaxDist>30</fRangedTargetMaxDist>"
-    "<fRangedTargetFrustumBasePlaneSize>1</fRangedTargetFrustumBasePlaneSize>"
-    "<fRangedTargetOffsetDist>1</fRangedTargetOffsetDist>"
-    "<fRangedTargetTimeOutTime>0.5</fRangedTargetTimeOutTime>"
-    "<fHardLockTargetMaxDist>25</fHardLockTargetMaxDist>"
-    "<fZFar>10</fZFar><fZRear>2</fZRear><fZXYFar>5</fZXYFar><fXFar>5</fXFar><fYFar>5</fYFar>"
-    "</QVTargetingParameters>";
-
-MorvekPhysicsEntity_Havok* TargetingWall(const Vec4& p, float hx, float hy, float hz)
-{
-    auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
-    hkpRigidBodyCinfo info;
-    info.m_shape = shape;
-    info.m_position = hkVector4(p.x, p.y, p.z);
-    info.m_motionType = hkpMotion::MOTION_FIXED;
-    auto* body = new hkpRigidBody(info);
-    shape->removeReference();
-    auto* wall = new MorvekPhysicsEntity_Havok(nullptr, body);
-    wall->SetTypeFlags(MorvekCollisionFlags::kStatic | MorvekCollisionFlags::kLineOfSight);   // walls block sight
-    return wall;
-}
-
-} // namespace
-
-class PlayerTargetingTest : public PlayerDravnTest {
-protected:
-    void RegisterMoreTypes() override { RegisterQVTargetingSchema(); }
-    void SetUp() override
-    {
-        extraFiles = {{"Plenk/runtime/targeting/def.qvtargeting.xml", kTargetingFile}};
-        PlayerDravnTest::SetUp();
-        gpSocialManager = &social;
-        gpAIManager = &ais;
-        BindSocialServices();
-        CollisionSystem::SetWorld(rig.world);
-        social.SetWorldBounds(Vec4(-100, -20, -100, 1), Vec4(100, 20, 100, 1));
-        player = MakePlayer("hero", Vec4(0, 0, 0, 1));
-        ASSERT_NE(player, nullptr);
-        SocialComp* own = social.GetOrCreateSocialComp(player->Owner());
-        own->SetFaction(NameCrc("hero"));
-        own->socialFlags = eSocialFlagsPlayer;
-        social.SetAllAsEnemies();
-        PlayerDravnTargeting& t = player->mTargeting;
-        ASSERT_FLOAT_EQ(t.mRangedTargetMaxDist, 30.0f) << "the targeting definition was not read";
-        t.mMeleeMaxDist = 10.0f;
-        t.mMeleeMaxCos = std::cos(60.0f * kPi / 180.0f);
-        t.mMeleePriorityCos = std::cos(20.0f * kPi / 180.0f);
-        t.mDirectionOverrideCos = t.mMeleeMaxCos;
-        t.mLosBrokenTimeout = 0.5f;
-    }
-    void TearDown() override
-    {
-        for (MorvekPhysicsEntity_Havok* wall : walls) {
-            rig.world->RemoveEntity(wall);
-            delete wall;
-        }
-        walls.clear();
-        CollisionSystem::SetWorld(nullptr);
-        PlayerDravnTest::TearDown();
-        social.DestroyAll();
-        gpSocialManager = nullptr;
-        gpAIManager = nullptr;
-    }
-    // A targetable Ren at a place: an AI character, or a prop with only a social component.
-    RenID Candidate(const char* name, const Vec4& at, bool ai, float weight = 1.0f)
-    {
-        RenID id = 0;
-        if (ai) {
-            id = MakeCharacter(name, at);
-            ais.GetOrCreateAIComp(id);
-        } else {
-            Ren* ren = RenCreate(name, 0);
-            id = ren->renID;
-            gpLocationManager->GetOrCreateLocationComp(id);
-            RenRecordSetPosition(ren, at);
-        }
-        SocialComp* comp = social.GetOrCreateSocialComp(id);
-        comp->SetFaction(NameCrc("foes"));
-        comp->socialFlags = eSocialFlagsEnemy;
-        social.SetAllAsEnemies();
-        comp->targetPriorityWeight = weight;
-        social.UpdateSocialCompCell(id, at, at);
-        return id;
-    }
-    void Wall(const Vec4& at, float hx, float hy, float hz)
-    {
-        walls.push_back(TargetingWall(at, hx, hy, hz));
-        ASSERT_TRUE(rig.world->AddEntity(walls.back()));
-    }
-    void Move(RenID ren, const Vec4& to)
-    {
-        const Vec4 from = *RenGetPosition(ren);
-        RenRecordSetPosition(RenGetRecord(ren), to);
-        social.UpdateSocialCompCell(ren, from, to);
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            gEngineGameTime += gEngineFrameTime;
-            player->mTargeting.UpdateSoftTarget();
-        }
-    }
-
-    SocialManager social;
-    AIManager ais;
-    PlayerDravn* player = nullptr;
-    std::vector<MorvekPhysicsEntity_Havok*> walls;
-};
 
 TEST_F(PlayerTargetingTest, TheDefinitionBuildsThreePyramidsOnOneRangeBand)
 {
@@ -402,6 +275,156 @@ TEST_F(PlayerTargetingTest, TheAimPointStopsHalfAUnitAheadAtAWallRightInFront)
     EXPECT_NEAR(player->mAimToPoint.x, aim.x, 1e-4f);
     EXPECT_NEAR(player->mAimToPoint.z, aim.z + 0.5f, 1e-4f);
     EXPECT_NEAR(player->mAimToPoint.y, aim.y, 1e-4f);
+}
+
+// Lock cycling: the camera looks along +z from behind the player at a
+// 640 × 480 back buffer; the lock target stands ahead, two more to its
+// right on screen and one behind the camera.
+class LockCyclingTest : public PlayerTargetingTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTargetingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        gfx.backBufferWidth = 640;
+        gfx.backBufferHeight = 480;
+        SetGfxStateLookup([]() -> GfxState* { return &gfx; });
+        MakeCameras();
+        auto& view = Camera().mCamera;
+        const float eye[3] = {0, 2, -4}, at[3] = {0, 1, 10}, up[3] = {0, 1, 0};
+        VintraMath::Mat44 look;
+        BuildLookAt(&look, eye, at, up);
+        view.BuildPerspective(60.0f, 640.0f / 480.0f, 0.15f, 1000.0f, false);
+        view.SetViewMatrix(look);
+        RenAttribSetFloat(player->Owner(), NameCrc("Orsek_Targeting_Locked_HorizontalAngle"), 0.8f);
+        RenAttribSetFloat(player->Owner(), NameCrc("Orsek_Targeting_Locked_VerticalAngle"), 0.8f);
+        RenAttribSetFloat(player->Owner(), NameCrc("Orsek_Targeting_Locked_CyclingDelay"), 0.5f);
+        current = Candidate("current", Vec4(0, 0, 10, 1), true);
+        // Screen right is world -x for a camera looking along +z.
+        nearRight = Candidate("nearRight", Vec4(-3, 0, 10, 1), true);
+        farRight = Candidate("farRight", Vec4(-6, 0, 10, 1), true);
+        behind = Candidate("behind", Vec4(-1, 0, -8, 1), true);
+        player->mStrafeActive = true;
+        player->mTargeting.mRangedTarget = current;
+        Stick(0.0f, 0.0f);
+    }
+    void TearDown() override
+    {
+        SetGfxStateLookup(nullptr);
+        PlayerTargetingTest::TearDown();
+    }
+    // The camera stick and the lock stick both at (x, y).
+    void Stick(float x, float y)
+    {
+        const float m = std::sqrt(x * x + y * y);
+        player->mCameraMagnitude = m;
+        player->mCameraInputFlat[0] = -x, player->mCameraInputFlat[1] = 0, player->mCameraInputFlat[2] = y;
+        player->mTargeting.mLockStickLocal = Vec4(x, 0, y, 0);
+    }
+    void Frame()
+    {
+        gEngineGameTime += gEngineFrameTime;
+        gEngineRealFrameTime = gEngineFrameTime;
+        player->UpdateStickFlick();
+        player->UpdateLockCycling();
+    }
+    RenID Target() const { return player->mTargeting.mRangedTarget; }
+
+    struct ScreenGfx : GfxState {};
+    static inline ScreenGfx gfx;
+    RenID current = 0, nearRight = 0, farRight = 0, behind = 0;
+};
+
+TEST_F(LockCyclingTest, CyclingTakesTheNextRenOnScreenAlongTheStick)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    struct Row {
+        const char* what;
+        float x, y;        // the lock stick
+        RenID* expected;   // null: the target stays
+    } const rows[] = {
+        {"right: the nearer one on the right", 1.0f, 0.0f, &nearRight},
+        {"left: nothing on the left", -1.0f, 0.0f, nullptr},
+        {"down the screen: nothing there", 0.0f, 1.0f, nullptr},
+    };
+    for (const Row& row : rows) {
+        t.mRangedTarget = current;
+        Stick(row.x, row.y);
+        t.CycleLockTarget();
+        EXPECT_EQ(t.mRangedTarget, row.expected ? *row.expected : current) << row.what;
+    }
+    // From the nearer one, right again reaches the farther; the player and
+    // the Ren behind the camera are never taken.
+    t.mRangedTarget = nearRight;
+    Stick(1.0f, 0.0f);
+    t.CycleLockTarget();
+    EXPECT_EQ(t.mRangedTarget, farRight);
+    t.CycleLockTarget();
+    EXPECT_EQ(t.mRangedTarget, farRight) << "nothing further right";
+    // The one behind the camera projects through the eye to the screen's
+    // other side: it is left out, not taken for a Ren on the left.
+    t.mRangedTarget = current;
+    Stick(-1.0f, 0.0f);
+    t.CycleLockTarget();
+    EXPECT_EQ(t.mRangedTarget, current);
+    // Without a camera nothing moves.
+    t.mRangedTarget = current;
+    engine->cameras.Destroy();
+    t.CycleLockTarget();
+    EXPECT_EQ(t.mRangedTarget, current);
+}
+
+TEST_F(LockCyclingTest, FlicksCountInOneDirectionWithinTheTimeOut)
+{
+    Frame();   // at rest: armed
+    Stick(1.0f, 0.0f);
+    Frame();
+    EXPECT_EQ(Target(), nearRight) << "one flick cycles at once";
+    EXPECT_EQ(player->mFlickCount, 1);
+    Stick(0.0f, 0.0f);
+    Frame();
+    Stick(1.0f, 0.0f);
+    Frame();
+    EXPECT_EQ(Target(), farRight) << "a second flick the same way within the time-out cycles again";
+    EXPECT_EQ(player->mFlickCount, 0);
+    // A flick in a clearly different direction after the first is not counted.
+    player->mTargeting.mRangedTarget = current;
+    for (int i = 0; i < 10; ++i) {
+        Stick(0.0f, 0.0f);
+        Frame();   // the time-out clears the count
+    }
+    Stick(1.0f, 0.0f);
+    Frame();
+    ASSERT_EQ(Target(), nearRight);
+    Stick(0.0f, 0.0f);
+    Frame();
+    Stick(0.0f, 1.0f);
+    Frame();
+    EXPECT_EQ(player->mFlickCount, 1) << "not counted";
+    EXPECT_EQ(Target(), nearRight);
+}
+
+TEST_F(LockCyclingTest, HoldingTheStickCyclesEveryDelayAndGripSteeringStopsIt)
+{
+    Frame();
+    Stick(1.0f, 0.0f);
+    Frame();   // the flick: once at once, and the hold starts waiting
+    ASSERT_EQ(Target(), nearRight);
+    player->mTargeting.mRangedTarget = current;
+    for (int i = 0; i < 12; ++i)
+        Frame();   // 0.4 s
+    EXPECT_EQ(Target(), current) << "within the delay";
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(Target(), nearRight) << "after the delay";
+    player->mStateFlags[PlayerDravn::kGripSteeringActive] = true;
+    player->mTargeting.mRangedTarget = current;
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_EQ(Target(), current) << "no cycling while steering";
+    EXPECT_FALSE(player->mLockCycleArmed);
+    EXPECT_FALSE(player->mLockCycleWaiting);
 }
 
 } // namespace PlayerDravnTesting

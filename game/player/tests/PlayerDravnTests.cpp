@@ -70,14 +70,14 @@ TEST_F(PlayerDravnTest, InitBindsTheSiblingsAndReplacesAnEarlierContactListener)
 
     dravn->mMoveVelocity = Vec4(1, 1, 1);
     dravn->mStateFlags[3] = dravn->mControlLatches[60] = true;
-    dravn->mNearTaunterCount = 2;
+    dravn->mNearTaunters.push_back({1, 10.0f});
     dravn->Init();
     ASSERT_EQ(physics->collisionListeners.size(), 1u) << "the earlier listener went";
     EXPECT_EQ(physics->collisionListeners[0], dravn->mContactListener);
     EXPECT_EQ(dravn->mMoveVelocity.x, 0.0f);
     EXPECT_FALSE(dravn->mStateFlags[3]);
     EXPECT_FALSE(dravn->mControlLatches[60]);
-    EXPECT_EQ(dravn->mNearTaunterCount, 0);
+    EXPECT_EQ(dravn->mNearTaunters.size(), 0u);
     PlayerDravn::SpeedCurve() = StickSpeedCurve();
 }
 
