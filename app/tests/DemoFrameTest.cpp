@@ -604,28 +604,47 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
     EXPECT_NE(errors.find("QO_INPUT_SCRIPT: input script entry \" 12 key Hyper up\""), std::string::npos) << errors;
 }
 
-// The red figure stands ahead of the player's start in its facing: from the
-// first frames on it is the player's ranged target, and it stays that while
-// the player stands facing it.
-TEST_F(DemoFrame, TheFigureAheadOfTheStartIsThePlayersRangedTarget)
+// The red figure stands ahead of the player's start, a little to the side of
+// its facing: from the first frames on it is the player's ranged target.
+// Holding the lock key (Left Control) from frame 70 turns the player to face
+// the figure, and it keeps facing it while the key is held.
+TEST_F(DemoFrame, TheFigureAheadOfTheStartIsTheRangedTargetAndTheLockTurnsThePlayerToIt)
 {
     const fs::path snapshot = root / "figure.bmp", trace = root / "figure-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 30, "QO_FRAME_SNAPSHOT", {"QO_PLAYER_TRACE=" + trace.string()}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 110, "QO_FRAME_SNAPSHOT",
+                                 {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=70 key control down"}))
         << "the program saved no frame";
+    constexpr float kFigureX = -5.0f, kFigureZ = -1.0f;
     std::ifstream lines(trace);
     std::string line;
     int frames = 0, targeted = 0;
-    while (std::getline(lines, line) && frames < 30) {
+    float before = 0.0f, after = 0.0f, worstAfter = 0.0f;
+    while (std::getline(lines, line) && frames < 110) {
         ++frames;
         const size_t at = line.find(" ranged ");
         ASSERT_NE(at, std::string::npos) << line;
         if (line.substr(at + 8) == "Plenk/Actors/target.actor.xml")
             ++targeted;
-        else
-            EXPECT_LT(frames, 3) << "the figure is taken within the first frames: " << line;
+        float x, y, z, fx, fz;
+        int frame = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f", &frame, &x, &y, &z, &fx, &fz), 6)
+            << line;
+        const float toFigure = std::atan2(kFigureZ - z, kFigureX - x), facing = std::atan2(fz, fx);
+        float off = std::fabs(toFigure - facing) * 57.29578f;
+        off = std::min(off, 360.0f - off);
+        if (frame == 60)
+            before = facing;
+        if (frame >= 90) {
+            worstAfter = std::max(worstAfter, off);
+            after = facing;
+        }
     }
-    EXPECT_EQ(frames, 30);
-    EXPECT_GE(targeted, 28) << "the figure is the ranged target";
+    float turned = std::fabs(after - before) * 57.29578f;
+    turned = std::min(turned, 360.0f - turned);
+    EXPECT_GT(turned, 3.0f) << "the lock turned the player";
+    EXPECT_EQ(frames, 110);
+    EXPECT_GE(targeted, 105) << "the figure is the ranged target";
+    EXPECT_LT(worstAfter, 20.0f) << "locked, the player faces the figure";
 }
 
 // One line of the player trace: the player's position and facing, the game

@@ -148,11 +148,11 @@ TEST(EngineDevOptions, DamagedScriptsAndFrameListsAreTakenWhollyOrRefusedNamingT
     EXPECT_GT(refused, 0u);
 }
 
-// The trace names the frame, then the local player (or that there is none)
-// and the active camera (or that there is none).
+// The trace names the frame, then the local player (or that there is none),
+// the active camera (or that there is none) and the player's ranged target.
 TEST(EngineDevOptions, TheTraceLineGivesThePlayersPlaceAndFacingAndTheCamera)
 {
-    EXPECT_EQ(Morvek::PlayerTraceLine(nullptr, 3), "frame 3 noplayer nocamera");
+    EXPECT_EQ(Morvek::PlayerTraceLine(nullptr, 3), "frame 3 noplayer nocamera ranged none");
 
     Morvek::RenInitTable(false);
     Morvek::LocationManager locations;
@@ -171,6 +171,7 @@ TEST(EngineDevOptions, TheTraceLineGivesThePlayersPlaceAndFacingAndTheCamera)
     EXPECT_FLOAT_EQ(z, -8.0f);
     EXPECT_NEAR(std::fabs(fx), 1.0f, 1e-3f) << "a quarter turn faces along x";
     EXPECT_NEAR(fz, 0.0f, 1e-3f);
+    EXPECT_EQ(line.substr(line.size() - 12), " ranged none") << "no ranged target yet";
     players.DestroyAll();
     Morvek::gpPlayerManager = nullptr;
     locations.DestroyComp(hero->renID);
