@@ -29,8 +29,17 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The library's temporary buffers (std::stable_sort) come from the nothrow
+// form; it must take the same heap as the delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCountAllocations)
+        ++gAllocations;
+    return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
