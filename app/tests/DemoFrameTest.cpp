@@ -1005,7 +1005,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.aiBlockReaction", "AI brains"},
     {"QuorvaneServices.aiCounterTakesHit", "AI brains"},
     {"QuorvaneServices.aiClearCounter", "AI brains"},
-    {"QuorvaneServices.aiInvulnerable", "AI brains"},
     {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
     {"QuorvaneServices.aiClearUntouched", "AI brains"},
     {"QuorvaneServices.aiEvent", "AI brains"},

@@ -22,6 +22,8 @@
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameManager.h"
+#include "engine/base/GameMeter.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
 #include "engine/entity/LocationComp.h"
@@ -38,7 +40,7 @@
 
 namespace Morvek {
 
-const uint32_t kAIFailToFindPathEvent = NameCrc("FailToFindPath");
+const uint32_t kAIFailToFindPathEvent = NameCrc("FailToFindPath");   // 0xA3E9CF36
 const uint32_t kAIMaxStepUpAttrib = NameCrc("characterNavigation_maxStepUpHeight");
 const uint32_t kAIMaxStepDownAttrib = NameCrc("characterNavigation_maxStepDownHeight");
 
@@ -243,6 +245,7 @@ void AIComp::Reset()
     thrownTracking = false;
     behaviorOverrides.Clear();
     behaviorOverrideValue = 0.0f;
+    invulnerableReasons = 0;
     deathAwardAllowed = true;
     fellToDeath = false;
     contactScanEnabled = true;
@@ -302,9 +305,125 @@ void AIComp::SetIsFlying(bool on)
 
 void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
 {
-    stuckAt.push_back(position);
-    if (brain && !brain->HandleEvent(kAIFailToFindPathEvent, nullptr))
+    // A brain that handles the failure itself hears nothing more.
+    if (brain && brain->HandleEvent(kAIFailToFindPathEvent, nullptr))
+        return;
+    perception.RememberUnreachable(renID, position, kAIUnreachableSeconds, Now());
+    if (brain)
         brain->HandleEvent(kAIMoverStuckEvent, nullptr);
+}
+
+void AIComp::SetInvulnerable(uint32_t mask, bool on, uint32_t reason)
+{
+    invulnerableReasons = on ? invulnerableReasons | mask : invulnerableReasons & ~mask;
+    lastInvulnerableReason = reason;
+    if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(renID) : nullptr)
+        game->health.flags = invulnerableReasons != 0 ? game->health.flags | kMeterLockDecrease
+                                                      : game->health.flags & ~kMeterLockDecrease;
+}
+
+void AIComp::ClearInvulnerable()
+{
+    invulnerableReasons = 0;
+    if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(renID) : nullptr)
+        game->health.flags &= ~kMeterLockDecrease;
+}
+
+bool AIComp::AddZeroGHolder(RenID holder, RenID object)
+{
+    if (!gpAIManager)
+        return false;
+    for (AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == 0) {
+            h = {holder, object};
+            return true;
+        }
+    }
+    return false;
+}
+
+void AIComp::RemoveZeroGHolder(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return;
+    for (AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == object) {
+            h = {};
+            return;
+        }
+    }
+}
+
+bool AIComp::IsZeroGHeldByOther(RenID holder, RenID object)
+{
+    if (!gpAIManager || holder == 0 || object == 0)
+        return false;
+    return std::any_of(std::begin(gpAIManager->heldObjects), std::end(gpAIManager->heldObjects),
+                       [&](const AIManager::HeldObject& h) { return h.object == object && h.holder != holder; });
+}
+
+RenID AIComp::GetZeroGHolder(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return 0;
+    for (const AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == object)
+            return h.holder;
+    }
+    return 0;
+}
+
+bool AIComp::MarkDropped(RenID object)
+{
+    if (!gpAIManager)
+        return false;
+    const float now = Now();
+    for (AIManager::DroppedObject& d : gpAIManager->droppedObjects) {
+        if (d.object == 0 || d.time < 0.0f || now - d.time >= kAIDroppedSeconds) {
+            d = {object, now};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AIComp::WasDroppedRecently(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return false;
+    const float now = Now();
+    return std::any_of(std::begin(gpAIManager->droppedObjects), std::end(gpAIManager->droppedObjects),
+                       [&](const AIManager::DroppedObject& d) {
+                           return d.object == object && d.time >= 0.0f && now - d.time < kAIDroppedSeconds;
+                       });
+}
+
+Vec4 ComputeAimLead(const Vec4& shooter, const Vec4& aim, const Vec4& velocity, float projectileSpeed)
+{
+    const Vec4 none(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!(projectileSpeed > 0.0f))
+        return none;
+    const float dx = aim.x - shooter.x, dy = aim.y - shooter.y, dz = aim.z - shooter.z;
+    const float dd = dx * dx + dy * dy + dz * dz;
+    const float vv = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
+    if (!(vv > 1.1920929e-7f) || !(dd > 0.0f))
+        return none;
+    // The reciprocal times u of the intercept: u^2 + 2(d.v)/|d|^2 u + (|v|^2 - s^2)/|d|^2 = 0.
+    const float b = 2.0f * (dx * velocity.x + dy * velocity.y + dz * velocity.z) / dd;
+    const float c = (vv - projectileSpeed * projectileSpeed) / dd;
+    const float disc = b * b - 4.0f * c;
+    if (!(disc > 0.0f))
+        return none;
+    const float root = std::sqrt(disc);
+    const float u1 = (-b + root) * 0.5f, u2 = (-b - root) * 0.5f;
+    float t = -1.0f;
+    for (const float u : {u1, u2}) {
+        if (u != 0.0f)
+            t = std::max(t, 1.0f / u);
+    }
+    if (!(t > 0.0f))
+        return none;
+    return Vec4(velocity.x * t, velocity.y * t, velocity.z * t, 0.0f);
 }
 
 void AIComp::StartJumpTo(const VintraMath::Vec4& point, int, int) { jumpTargets.push_back(point); }

@@ -67,6 +67,16 @@ constexpr uint32_t kAIDeathAwardAttrib = 0x6C2554F4;   // Boolean: its death cou
 constexpr uint32_t kAIDeathAwardEvent = 0x6CAAA212;
 constexpr uint32_t kAIStartSignalAttrib = 0xFD6BA0E8;   // int: an in-signal set at start-up
 
+constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
+constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
+constexpr uint32_t kAIInvulnerableScript = 0x2; // the reason bit of a script's invincibility
+
+// The lead to add to an aim point at a target moving with the velocity, for
+// a projectile of the speed fired from the shooter: the velocity times the
+// intercept time, or 0 without a positive intercept.
+VintraMath::Vec4 ComputeAimLead(const VintraMath::Vec4& shooter, const VintraMath::Vec4& aim,
+                                const VintraMath::Vec4& velocity, float projectileSpeed);
+
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
 constexpr int kAIMoveSetOff = 0x2;
@@ -180,9 +190,27 @@ public:
     bool CanJump() const { return mayJump; }
     void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);  // noted in jumpTargets
     void NotifyCoverMoveEnded(bool ended) { coverMovesEnded += ended ? 1 : 0; }
-    // The mover gave up at a point (noted in stuckAt): unless the brain
-    // handles "FailToFindPath" itself, it hears that its mover is stuck.
+    // The mover gave up at a point: unless the brain handles
+    // "FailToFindPath" itself, the point is remembered as unreachable and
+    // the brain hears that its mover is stuck.
     void NotifyMobilityStuck(const VintraMath::Vec4& position);
+
+    // Invulnerability: reason bits; the health cannot go down while any is set.
+    void SetInvulnerable(uint32_t mask, bool on, uint32_t reason);
+    void ClearInvulnerable();
+    bool IsInvulnerable() const { return invulnerableReasons != 0; }
+    uint32_t invulnerableReasons = 0;
+    uint32_t lastInvulnerableReason = 0;
+
+    // The tables every AI shares (AIManager): the zero-gravity holders (the
+    // 26th is not stored) and the recently dropped objects (a drop while all
+    // 30 are recent is not stored).
+    static bool AddZeroGHolder(RenID holder, RenID object);
+    static void RemoveZeroGHolder(RenID object);
+    static bool IsZeroGHeldByOther(RenID holder, RenID object);
+    static RenID GetZeroGHolder(RenID object);
+    static bool MarkDropped(RenID object);
+    static bool WasDroppedRecently(RenID object);
 
     RenID renID;
     uint32_t groupId = 0;         // 0: no group
@@ -210,7 +238,6 @@ public:
     bool flying = false;
     bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
     bool thirdMovement = false;   // read at Init
-    std::vector<VintraMath::Vec4> stuckAt;
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
     AIScriptSettings script;      // what scripts set and read back

@@ -375,6 +375,10 @@ void BindAIServices()
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
             ai->perception.AddHate(on, threat);
     };
+    services.aiInvulnerable = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && ai->IsInvulnerable();
+    };
     services.aiSecondaryTimerRunning = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->SecondaryTimerRunning(Now());

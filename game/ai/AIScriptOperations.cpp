@@ -116,4 +116,10 @@ void AIScriptOperations::LockTarget(RenID ren, RenID target)
     ai->perception.LockTarget();
 }
 
+void AIScriptOperations::SetInvincible(RenID ren, bool on, uint32_t reasonCrc)
+{
+    if (AIComp* ai = OperatedAI(ren))
+        ai->SetInvulnerable(kAIInvulnerableScript, on, reasonCrc);
+}
+
 } // namespace Morvek

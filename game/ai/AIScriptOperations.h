@@ -52,7 +52,7 @@ public:
     bool IsBlockableAttackIncoming(RenID) override { return false; }
     void BreakGrip(RenID) override {}
     void FlushDead(RenID) override {}
-    void SetInvincible(RenID, bool, uint32_t) override {}
+    void SetInvincible(RenID ai, bool on, uint32_t reasonCrc) override;   // the script's reason bit
     void ChangeLocomotionContext(RenID, uint32_t) override {}
 };
 

@@ -6,6 +6,9 @@
 
 #include "game/locomotion/tests/NavTestSupport.h"
 
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace mobility_path_test {
 
@@ -122,7 +126,65 @@ TEST_F(MobilityPathTest, AScriptedPathRequestWalksAMoverRoundACornerToItsGoal)
     EXPECT_LT(seconds, 7.0f);   // 12 units at 3 a second, with the turn
     ASSERT_EQ(counter.arrivals.size(), 1u);
     EXPECT_EQ(counter.arrivals[0], walker);
-    EXPECT_TRUE(gpAIManager->GetAIComp(walker)->stuckAt.empty());
+    EXPECT_TRUE(gpAIManager->GetAIComp(walker)->perception.IsPositionReachable(walker, Vec4(6, 0, 6, 1), gEngineGameTime));
+}
+
+// A behaviour that takes a path failure on itself.
+class HandlesPathFailure : public AIBehaviorBase {
+public:
+    using AIBehaviorBase::AIBehaviorBase;
+    bool HandleEvent(uint32_t eventCrc) override
+    {
+        heard += eventCrc == kAIFailToFindPathEvent ? 1 : 0;
+        return eventCrc == kAIFailToFindPathEvent;
+    }
+    static inline int heard = 0;
+};
+
+// A path request to a point off the graph: the mover fails to find a path
+// and the AI remembers the point as unreachable, its brain resetting, unless
+// its behaviour handles "FailToFindPath" itself.
+TEST_F(MobilityPathTest, APathToAnUnreachablePointIsRememberedUnlessTheBrainHandlesTheFailure)
+{
+    Add({"start", 0, 0, 0, {"next"}, 1.0f});
+    Add({"next", 0, 0, 6, {}, 1.0f});
+    Add({"island", 40, 0, 40, {}, 1.0f});
+    Build();
+    const Vec4 island(40, 0, 40, 1);
+    ASSERT_TRUE(RegisterAIBehaviorClass(eBehaviorIdle, [](AIComp& owner, const char* name) {
+        return std::unique_ptr<AIBehaviorBase>(new HandlesPathFailure(owner, name));
+    }));
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "the behaviour handles it" : "the brain hears it");
+        Ren* record = RenCreate(handled ? "handled" : "heard", 0);
+        const RenID walker = record->renID;
+        gpLocationManager->GetOrCreateLocationComp(walker);
+        RenRecordSetPosition(record, Vec4(0, 0, 0, 1));
+        ai.CreateAIComp(walker, 0);
+        ai.InitAIComp(walker);
+        mobility.CreateMobilityComp(walker);
+        mobility.InitMobilityComp(walker);
+        AIComp& comp = *ai.GetAIComp(walker);
+        comp.brain->StartBehavior(handled ? eBehaviorIdle : eBehaviorNone, 0.0f, AbilityAssetKey(), kAIBrainPickPriority,
+                                  nullptr);
+        HandlesPathFailure::heard = 0;
+        MobilityComp& mover = *mobility.GetMobilityComp(walker);
+        MobilityRequestParams params;
+        params.speed = 3.0f;
+        mover.RequestPathToPosition(island, 0.0f, params);
+        ASSERT_TRUE(mover.HasRequest());
+        for (int frame = 0; frame < 60 && mover.HasRequest(); ++frame) {
+            gEngineFrameTime = kFrame;
+            gEngineGameTime += kFrame;
+            mobility.ThinkAll();
+        }
+        EXPECT_FALSE(mover.HasRequest());
+        EXPECT_EQ(comp.perception.IsPositionReachable(walker, island, gEngineGameTime), handled);
+        EXPECT_EQ(HandlesPathFailure::heard > 0, handled);
+        // Hearing that its mover is stuck resets the brain; the behaviour that handled it keeps it.
+        EXPECT_EQ(comp.brain->priority, handled ? kAIBrainPickPriority : kAIBrainResetPriority);
+    }
+    RegisterAIBehaviorClass(eBehaviorIdle, nullptr);
 }
 
 TEST_F(MobilityPathTest, EveryScriptRequestReachesTheMoverOfTheRen)

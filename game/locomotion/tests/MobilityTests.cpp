@@ -487,7 +487,7 @@ TEST_F(MobilitySensorTest, StuckForHalfASecondWaitsThenMovesOnWithNoRequestAfter
     EXPECT_EQ(comp.GetRequest().kind, MobilityRequestKind::kNone);
     EXPECT_TRUE(comp.GetRequest().resultFlags & kNoMovement);
     const AIComp& ai = *gpAIManager->GetAIComp(ren);
-    EXPECT_TRUE(ai.stuckAt.empty());
+    EXPECT_TRUE(ai.perception.IsPositionReachable(ren, *RenGetPosition(ren), gEngineGameTime)) << "not told yet";
     ai.brain->priority = kAIBrainPickPriority;   // a behaviour the brain picked
     float waited = 0.0f;
     while (comp.GetState() == kMobilityStuckWaiting && waited < 3.0f) {
@@ -498,8 +498,9 @@ TEST_F(MobilitySensorTest, StuckForHalfASecondWaitsThenMovesOnWithNoRequestAfter
     EXPECT_LE(waited, 1.0f + 2 * kFrame);
     EXPECT_EQ(comp.GetState(), kMobilityMoving);
     EXPECT_EQ(comp.GetRequest().kind, MobilityRequestKind::kNone);
-    ASSERT_EQ(ai.stuckAt.size(), 1u);
-    EXPECT_EQ(ai.brain->priority, kAIBrainResetPriority);   // hearing its mover is stuck resets the brain
+    // Where it gave up is remembered as unreachable, and hearing that its mover is stuck resets the brain.
+    EXPECT_FALSE(ai.perception.IsPositionReachable(ren, *RenGetPosition(ren), gEngineGameTime));
+    EXPECT_EQ(ai.brain->priority, kAIBrainResetPriority);
 }
 
 TEST_F(MobilityTest, TheTerrainSensorAlwaysComesBackToNormal)

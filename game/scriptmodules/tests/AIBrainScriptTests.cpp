@@ -15,6 +15,7 @@
 
 #include "engine/base/GameComp.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -150,6 +151,21 @@ TEST_F(AIBrainScriptTest, BehaviourDataMadeByScriptIsWhatTheRealBehaviourRunsWit
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->kind, kBehaviorDataMovePosition);
     ASSERT_TRUE(Run("ai.ReleaseBehaviorData(kept)"));
+}
+
+// "SetInvincible" sets and clears the script's reason bit on the real AI;
+// another reason keeps the AI invulnerable after the script lets go.
+TEST_F(AIBrainScriptTest, SetInvincibleGivesAndTakesTheScriptsReason)
+{
+    ASSERT_TRUE(Run("ai.SetInvincible(soldier, true, 'cutscene')"));
+    EXPECT_EQ(ai->invulnerableReasons, kAIInvulnerableScript);
+    EXPECT_EQ(ai->lastInvulnerableReason, NameCrc("cutscene"));
+    EXPECT_TRUE(GetQuorvaneServices().aiInvulnerable(soldier));
+    ai->SetInvulnerable(0x8, true, 0);
+    ASSERT_TRUE(Run("ai.SetInvincible(soldier, false)"));
+    EXPECT_EQ(ai->invulnerableReasons, 0x8u);
+    ai->SetInvulnerable(0x8, false, 0);
+    EXPECT_FALSE(GetQuorvaneServices().aiInvulnerable(soldier));
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+// The AI component's small operations in the abilities' test world: the
+// invulnerability reasons and the health meter's lock, the zero-gravity
+// holders and recently dropped objects that every AI shares, and the aim
+// lead for a moving target.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/base/GameMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+class AIOperationsTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        AbilityWorld::SetUp();
+        RegisterAIAttribSchema();
+        aiManager->ClearSharedTables();
+        BindAIServices();
+    }
+    void TearDown() override
+    {
+        aiManager->ClearSharedTables();
+        AbilityWorld::TearDown();
+    }
+    RenID MakeAI(const char* name)
+    {
+        const RenID id = Make(name, Vec4(0, 0, 0, 1), kCharacter | kAI);
+        aiManager->InitAIComp(id);
+        return id;
+    }
+    static bool Locked(RenID ren) { return (gpGameManager->FindGameComp(ren)->health.flags & kMeterLockDecrease) != 0; }
+};
+
+TEST_F(AIOperationsTest, TheHealthStaysLockedWhileAnyInvulnerabilityReasonIsSet)
+{
+    const RenID ren = MakeAI("guard");
+    AIComp& ai = *AI(ren);
+    const QuorvaneServices& services = GetQuorvaneServices();
+    ASSERT_NE(services.aiInvulnerable, nullptr);
+    struct Step {
+        uint32_t mask;
+        bool on;
+        bool locked;
+    };
+    for (const Step& s : {Step{0x2, true, true}, Step{0x8, true, true}, Step{0x2, false, true}, Step{0x4, false, true},
+                          Step{0x8, false, false}}) {
+        ai.SetInvulnerable(s.mask, s.on, 0x1234u + s.mask);
+        EXPECT_EQ(Locked(ren), s.locked) << s.mask << (s.on ? " on" : " off");
+        EXPECT_EQ(services.aiInvulnerable(ren), s.locked);
+        EXPECT_EQ(ai.lastInvulnerableReason, 0x1234u + s.mask);
+    }
+    ai.SetInvulnerable(0x6, true, 0);
+    ai.ClearInvulnerable();
+    EXPECT_FALSE(Locked(ren));
+    EXPECT_EQ(ai.invulnerableReasons, 0u);
+    ai.SetInvulnerable(0x1, true, 0);
+    ai.Reset();   // a new life starts vulnerable
+    EXPECT_FALSE(services.aiInvulnerable(ren));
+}
+
+TEST_F(AIOperationsTest, TheSharedHolderTableKeeps25AndTheDroppedTableReusesOldEntries)
+{
+    for (RenID object = 1; object <= AIManager::kHeldObjects; ++object)
+        EXPECT_TRUE(AIComp::AddZeroGHolder(100 + object, object)) << object;
+    EXPECT_FALSE(AIComp::AddZeroGHolder(500, 26)) << "the 26th holder is not stored";
+    EXPECT_EQ(AIComp::GetZeroGHolder(26), 0u);
+    EXPECT_EQ(AIComp::GetZeroGHolder(7), 107u);
+    EXPECT_TRUE(AIComp::IsZeroGHeldByOther(999, 7));
+    EXPECT_FALSE(AIComp::IsZeroGHeldByOther(107, 7));
+    EXPECT_FALSE(AIComp::IsZeroGHeldByOther(0, 7));
+    AIComp::RemoveZeroGHolder(7);
+    EXPECT_EQ(AIComp::GetZeroGHolder(7), 0u);
+    EXPECT_TRUE(AIComp::AddZeroGHolder(500, 26)) << "a freed entry takes the next";
+
+    for (RenID object = 1; object <= AIManager::kDroppedObjects; ++object) {
+        EXPECT_TRUE(AIComp::MarkDropped(object)) << object;
+        Advance(0.1f);
+    }
+    EXPECT_FALSE(AIComp::MarkDropped(31)) << "all 30 are recent";
+    EXPECT_TRUE(AIComp::WasDroppedRecently(1));
+    EXPECT_FALSE(AIComp::WasDroppedRecently(31));
+    Advance(10.0f);   // every drop is 10 s old or more
+    EXPECT_FALSE(AIComp::WasDroppedRecently(1));
+    EXPECT_TRUE(AIComp::MarkDropped(31));
+    EXPECT_EQ(aiManager->droppedObjects[0].object, 31u) << "the first entry is reused";
+    EXPECT_EQ(aiManager->droppedObjects[1].object, 2u);
+    aiManager->ClearSharedTables();
+    EXPECT_EQ(AIComp::GetZeroGHolder(1), 0u);
+    EXPECT_FALSE(AIComp::WasDroppedRecently(31));
+}
+
+TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
+{
+    const Vec4 shooter(0, 0, 0, 1), aim(0, 0, 20, 1);
+    struct Case {
+        const char* what;
+        Vec4 velocity;
+        float speed;
+        bool leads;
+    };
+    const Case cases[] = {
+        {"crossing", Vec4(3, 0, 0, 0), 10.0f, true},
+        {"coming closer", Vec4(0, 0, -5, 0), 10.0f, true},
+        {"standing", Vec4(0, 0, 0, 0), 10.0f, false},
+        {"no projectile speed", Vec4(3, 0, 0, 0), 0.0f, false},
+        {"running away faster than the shot", Vec4(0, 0, 15, 0), 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec4 lead = ComputeAimLead(shooter, aim, c.velocity, c.speed);
+        if (!c.leads) {
+            EXPECT_EQ(lead.x, 0.0f);
+            EXPECT_EQ(lead.y, 0.0f);
+            EXPECT_EQ(lead.z, 0.0f);
+            continue;
+        }
+        // The lead is v × t, and the shot covers the distance to the led point in t.
+        const float t = std::fabs(c.velocity.x) > 0.0f ? lead.x / c.velocity.x : lead.z / c.velocity.z;
+        EXPECT_GT(t, 0.0f);
+        EXPECT_NEAR(lead.x, c.velocity.x * t, 1e-4f);
+        EXPECT_NEAR(lead.z, c.velocity.z * t, 1e-4f);
+        const float dx = aim.x + lead.x - shooter.x, dz = aim.z + lead.z - shooter.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), c.speed * t, 1e-3f);
+    }
+}
+
+} // namespace
