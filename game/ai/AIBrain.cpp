@@ -465,6 +465,8 @@ bool AIBrain::HandleEvent(uint32_t eventCrc, const void* data)
             Reset();
         return true;
     }
+    if (eventCrc == kBrainEventMakeWay && data != nullptr)
+        return aiComp && aiComp->RequestMakeWay(*static_cast<const RenID*>(data));
     return false;
 }
 

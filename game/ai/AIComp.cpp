@@ -266,6 +266,7 @@ void AIComp::Reset()
     markedForRecycle = false;
     riders[0] = riders[1] = 0;
     riddenAI = 0;
+    renToAvoid = 0;
     // Back to no behaviour. The instances are kept for the next life: a
     // behaviour may be the caller of this very reset.
     behaviors.StopBehavior(behaviors.currentType);
@@ -287,6 +288,7 @@ void AIComp::Init()
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
+    turret = RenAttribGetBoolean(renID, kAITurretAttrib);
     thirdMovement = RenAttribGetBoolean(renID, kAIThirdMovementAttrib);
     // The AI's character set-up: it walks as a physical character where it stands.
     if (Ren* ren = RenGetRecord(renID); ren && ren->physics)
@@ -311,6 +313,19 @@ void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
     perception.RememberUnreachable(renID, position, kAIUnreachableSeconds, Now());
     if (brain)
         brain->HandleEvent(kAIMoverStuckEvent, nullptr);
+}
+
+bool AIComp::RequestMakeWay(RenID other)
+{
+    if (other == renID || behaviors.currentType == eBehaviorGetOutOfZizAra || turret || largeMover || riddenAI != 0 ||
+        turretInUse != 0 || !brain)
+        return false;
+    const int type = GetBrainType();
+    if (type == eBrainBoss || type == eBrainBossOverwrite)
+        return false;
+    renToAvoid = other;
+    brain->StartBehavior(eBehaviorGetOutOfZizAra, kAIMakeWaySeconds, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+    return true;
 }
 
 void AIComp::SetInvulnerable(uint32_t mask, bool on, uint32_t reason)

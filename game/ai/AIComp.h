@@ -67,6 +67,7 @@ constexpr uint32_t kAIDeathAwardAttrib = 0x6C2554F4;   // Boolean: its death cou
 constexpr uint32_t kAIDeathAwardEvent = 0x6CAAA212;
 constexpr uint32_t kAIStartSignalAttrib = 0xFD6BA0E8;   // int: an in-signal set at start-up
 
+constexpr float kAIMakeWaySeconds = 1.0f;       // how long an AI steps aside for a mover
 constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
 constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
 constexpr uint32_t kAIInvulnerableScript = 0x2; // the reason bit of a script's invincibility
@@ -194,6 +195,13 @@ public:
     // "FailToFindPath" itself, the point is remembered as unreachable and
     // the brain hears that its mover is stuck.
     void NotifyMobilityStuck(const VintraMath::Vec4& position);
+
+    // Another mover wants through: unless it is itself, already stepping
+    // aside, a turret, heavy, riding, operating a turret or a boss, the AI
+    // steps aside (behaviour "Make Way") for a second at the reset priority.
+    bool RequestMakeWay(RenID other);
+    RenID renToAvoid = 0;         // the mover it steps aside for
+    bool turret = false;          // read at Init
 
     // Invulnerability: reason bits; the health cannot go down while any is set.
     void SetInvulnerable(uint32_t mask, bool on, uint32_t reason);

@@ -5,14 +5,19 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/SteeringCursor.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
+#include "engine/base/EngineTime.h"
 #include "engine/base/GameMeter.h"
+#include "engine/entity/RenAttribs.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,59 @@ TEST_F(AIOperationsTest, TheSharedHolderTableKeeps25AndTheDroppedTableReusesOldE
     aiManager->ClearSharedTables();
     EXPECT_EQ(AIComp::GetZeroGHolder(1), 0u);
     EXPECT_FALSE(AIComp::WasDroppedRecently(31));
+}
+
+TEST_F(AIOperationsTest, AnAIStepsAsideForAMoverUnlessItCannot)
+{
+    struct Case {
+        const char* what;
+        int brainType;        // 0: the default
+        bool heavy, turret, operating, riding, alreadyAside, itself;
+        bool steps;
+    };
+    const Case cases[] = {
+        {"an ordinary AI", 0, false, false, false, false, false, false, true},
+        {"the mover itself", 0, false, false, false, false, false, true, false},
+        {"heavy", 0, true, false, false, false, false, false, false},
+        {"a turret", 0, false, true, false, false, false, false, false},
+        {"a boss", eBrainBoss, false, false, false, false, false, false, false},
+        {"an overwriting boss", eBrainBossOverwrite, false, false, false, false, false, false, false},
+        {"operating a turret", 0, false, false, true, false, false, false, false},
+        {"riding", 0, false, false, false, true, false, false, false},
+        {"already stepping aside", 0, false, false, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID mover = Make("mover", Vec4(2, 0, 0, 1));
+        const RenID ren = Make("blocker", Vec4(0, 0, 0, 1));
+        if (c.brainType)
+            RenAttribSetInt(ren, kAIBossTypeAttrib, c.brainType);
+        RenAttribSetFloat(ren, kMoverRadiusAttrib, c.heavy ? 2.0f : 0.5f);
+        RenAttribSetBoolean(ren, kAITurretAttrib, c.turret);
+        aiManager->GetOrCreateAIComp(ren);
+        aiManager->InitAIComp(ren);
+        AIComp& ai = *AI(ren);
+        ASSERT_NE(ai.brain, nullptr);
+        ai.turretInUse = c.operating ? mover : 0;
+        ai.riddenAI = c.riding ? mover : 0;
+        if (c.alreadyAside)
+            ai.brain->StartBehavior(eBehaviorGetOutOfZizAra, 0.0f, AbilityAssetKey(), kAIBrainPickPriority, nullptr);
+        else
+            ai.brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainPickPriority, nullptr);
+        const RenID asker = c.itself ? ren : mover;
+        EXPECT_EQ(ai.brain->HandleEvent(kBrainEventMakeWay, &asker), c.steps);
+        if (c.steps) {
+            EXPECT_EQ(ai.behaviors.currentType, eBehaviorGetOutOfZizAra);
+            EXPECT_EQ(ai.brain->priority, kAIBrainResetPriority);
+            EXPECT_EQ(ai.renToAvoid, mover);
+            EXPECT_NEAR(ai.brain->thinkTimer.endTime - gEngineGameTime, kAIMakeWaySeconds, 1e-4f);
+        } else {
+            EXPECT_EQ(ai.behaviors.currentType, c.alreadyAside ? eBehaviorGetOutOfZizAra : eBehaviorIdle);
+            EXPECT_EQ(ai.brain->priority, kAIBrainPickPriority);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
