@@ -267,6 +267,8 @@ void AIComp::Reset()
     riders[0] = riders[1] = 0;
     riddenAI = 0;
     renToAvoid = 0;
+    recentBlocks = 0;
+    recentBlockTimer.Start(kAIRecentBlockSeconds, now);
     // Back to no behaviour. The instances are kept for the next life: a
     // behaviour may be the caller of this very reset.
     behaviors.StopBehavior(behaviors.currentType);
@@ -595,6 +597,8 @@ void AIComp::Think()
         perception.UnlockTarget(Now());
         perception.SetTarget(*this, 0);
     }
+    if (recentBlockTimer.IsDone(Now()))
+        recentBlocks = 0;
     UpdateContacts();
     UpdateFallCheck();
     if (HealthOf(renID) <= 0.0f) {
@@ -738,17 +742,56 @@ void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)
         brain->ApplyAbility(ability, false, priority, nullptr);
 }
 
-void AIComp::OnAttackedBy(RenID attacker)
+bool AIComp::CanMeleeBlock() const
 {
-    if (!meleeBlockReactions || brainDisabled != 0)
-        return;
+    if (brainDisabled & (kAIBrainOff | kAIMoveSetOff))
+        return false;
     const bool armed = RenAttribGetAsset(renID, kAIBlockAssetAttrib) != 0 ||
                        RenAttribGetAsset(renID, kAICounterAssetAttrib) != 0 || weapons.usesMelee;
     const EventComp* events = EventsOf(renID);
     if (!armed || !events || !events->IsHitReactionAllowed(1))
-        return;
-    if (!OutSignal(renID, kOut_CanMeleeBlock) &&
-        !(OutSignal(renID, kOut_CanMeleeBlockDuringCombo) && RenAttribGetBoolean(renID, kAIBlocksDuringComboAttrib)))
+        return false;
+    return OutSignal(renID, kOut_CanMeleeBlock) ||
+           (OutSignal(renID, kOut_CanMeleeBlockDuringCombo) && RenAttribGetBoolean(renID, kAIBlocksDuringComboAttrib));
+}
+
+bool AIComp::IsBlockingHit(const GameDamage& hit)
+{
+    // Only a melee hit that may be countered can be blocked.
+    if ((hit.typeWord & kDamageMelee) == 0) {
+        recentBlocks = 0;
+        return false;
+    }
+    if (OutSignal(renID, kOut_IsTurtling))
+        return true;
+    if (CanMeleeBlock()) {
+        const Ren* self = RenGetRecord(renID);
+        const Vec4* own = RenGetPosition(renID);
+        const Vec4* from = RenGetPosition(hit.attacker);
+        if (self && self->location && own && from) {
+            const float* f = self->location->matrix.Row(2);
+            const float dx = from->x - own->x, dy = from->y - own->y, dz = from->z - own->z;
+            const float lf = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+            const float ld = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const float cosine = lf > 0.0f && ld > 0.0f ? (f[0] * dx + f[1] * dy + f[2] * dz) / (lf * ld) : 1.0f;
+            const float degrees = std::acos(std::clamp(cosine, -1.0f, 1.0f)) * (180.0f / 3.14159265f);
+            const float arc = RenAttribGetFloat(renID, kAIBlockArcAttrib);
+            const bool inside = degrees - arc * 0.5f <= 1.1920929e-7f;
+            const float chance = RenAttribGetFloat(renID, inside ? kAIBlockInsideChanceAttrib : kAIBlockOutsideChanceAttrib);
+            if (chance > Draw()) {
+                ++recentBlocks;
+                recentBlockTimer.Start(kAIRecentBlockSeconds, Now());
+                return true;
+            }
+        }
+    }
+    recentBlocks = 0;
+    return false;
+}
+
+void AIComp::OnAttackedBy(RenID attacker)
+{
+    if (!meleeBlockReactions || brainDisabled != 0 || !CanMeleeBlock())
         return;
     if (!(Draw() < RenAttribGetFloat(renID, kAICounterChanceAttrib)))
         return;

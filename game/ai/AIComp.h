@@ -22,6 +22,7 @@
 namespace Morvek {
 
 class AIBrain;
+struct GameDamage;
 
 constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute: the brain type, 13 a boss
 constexpr int kAIBossTypeValue = 13;
@@ -67,6 +68,10 @@ constexpr uint32_t kAIDeathAwardAttrib = 0x6C2554F4;   // Boolean: its death cou
 constexpr uint32_t kAIDeathAwardEvent = 0x6CAAA212;
 constexpr uint32_t kAIStartSignalAttrib = 0xFD6BA0E8;   // int: an in-signal set at start-up
 
+constexpr uint32_t kAIBlockArcAttrib = 0xCEF904C5;           // float degrees: the arc it blocks in
+constexpr uint32_t kAIBlockInsideChanceAttrib = 0x1E8E78DA;  // float: the block chance inside the arc
+constexpr uint32_t kAIBlockOutsideChanceAttrib = 0xDCB5710D; // float: and outside it
+constexpr float kAIRecentBlockSeconds = 1.5f;   // a block counts toward the run of blocks this long
 constexpr float kAIMakeWaySeconds = 1.0f;       // how long an AI steps aside for a mover
 constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
 constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
@@ -200,6 +205,14 @@ public:
     // aside, a turret, heavy, riding, operating a turret or a boss, the AI
     // steps aside (behaviour "Make Way") for a second at the reset priority.
     bool RequestMakeWay(RenID other);
+    // Whether it may block a melee attack now, and whether it blocks this
+    // hit: only a melee hit, at once while turtling, else by the chance of
+    // the arc the attacker is in (its edge inside). A hit it does not block
+    // ends its run of blocks.
+    bool CanMeleeBlock() const;
+    bool IsBlockingHit(const GameDamage& hit);
+    int recentBlocks = 0;
+    GameTimer recentBlockTimer;
     RenID renToAvoid = 0;         // the mover it steps aside for
     bool turret = false;          // read at Init
 

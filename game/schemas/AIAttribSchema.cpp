@@ -37,6 +37,9 @@ void RegisterAIAttribSchema()
         Tag(0x47399E84, nullptr, DT_FLOAT, 0),   // the counter chance
         Tag(0xE2E6E449, nullptr, DT_FLOAT, 0),   // the counter's reach
         Tag(0x303C9C2C, nullptr, DT_BOOL, 0),    // it may block during a combo
+        Tag(0xCEF904C5, nullptr, DT_FLOAT, 0),   // the arc it blocks in, in degrees
+        Tag(0x1E8E78DA, nullptr, DT_FLOAT, 0),   // its block chance inside the arc
+        Tag(0xDCB5710D, nullptr, DT_FLOAT, 0),   // its block chance outside it
         Tag(0x84711CBF, nullptr, DT_ASSET, 0),   // the ability it answers a lifted ally with
         Tag(0x6C2554F4, nullptr, DT_BOOL, 0),    // its death counts for an award
         Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up

@@ -9,15 +9,21 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/EventComp.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/SteeringCursor.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
+#include "engine/base/GameDamage.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMeter.h"
 #include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +166,66 @@ TEST_F(AIOperationsTest, AnAIStepsAsideForAMoverUnlessItCannot)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(AIOperationsTest, AMeleeHitIsBlockedByTheChanceOfItsArcAndAnUnblockedHitEndsTheRun)
+{
+    struct Case {
+        const char* what;
+        bool melee, turtling, canBlock;
+        float arc;
+        Vec4 attacker;
+        float inside, outside;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"not a melee hit: the run ends", false, false, true, 90, Vec4(0, 0, 3, 1), 1, 1, false},
+        {"turtling", true, true, false, 90, Vec4(0, 0, 3, 1), 0, 0, true},
+        {"on the edge of the arc: the inside chance", true, false, true, 0, Vec4(0, 0, 3, 1), 1, 0, true},
+        {"outside the arc: the outside chance", true, false, true, 90, Vec4(0, 0, -3, 1), 1, 0, false},
+        {"outside the arc, a sure outside chance", true, false, true, 90, Vec4(0, 0, -3, 1), 0, 1, true},
+        {"it cannot block now", true, false, false, 90, Vec4(0, 0, 3, 1), 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ren = MakeAI("blocker");
+        const RenID attacker = Make("attacker", c.attacker);
+        RenAttribSetValue(ren, kAIBlockAssetAttrib, Def::DT_ASSET, GroupKey(0).assetKey);
+        RenAttribSetFloat(ren, kAIBlockArcAttrib, c.arc);
+        RenAttribSetFloat(ren, kAIBlockInsideChanceAttrib, c.inside);
+        RenAttribSetFloat(ren, kAIBlockOutsideChanceAttrib, c.outside);
+        SetOut(ren, kOut_CanMeleeBlock, c.canBlock);
+        SetOut(ren, kOut_IsTurtling, c.turtling);
+        AIComp& ai = *AI(ren);
+        ai.recentBlocks = 2;
+        GameDamage hit;
+        hit.attacker = attacker;
+        if (c.melee)
+            hit.typeWord |= kDamageMelee;
+        EXPECT_EQ(ai.IsBlockingHit(hit), c.blocks);
+        EXPECT_EQ(ai.recentBlocks, c.blocks ? (c.turtling ? 2 : 3) : 0);
+        TearDown();
+        SetUp();
+    }
+    // A run of blocks lasts 1.5 s from the last one.
+    const RenID ren = MakeAI("blocker");
+    GameDamage hit;
+    hit.attacker = Make("attacker", Vec4(0, 0, 3, 1));
+    hit.typeWord |= kDamageMelee;
+    RenAttribSetValue(ren, kAIBlockAssetAttrib, Def::DT_ASSET, GroupKey(0).assetKey);
+    RenAttribSetFloat(ren, kAIBlockArcAttrib, 90);
+    RenAttribSetFloat(ren, kAIBlockInsideChanceAttrib, 1);
+    SetOut(ren, kOut_CanMeleeBlock, true);
+    AIComp& ai = *AI(ren);
+    EXPECT_TRUE(ai.IsBlockingHit(hit));
+    EXPECT_TRUE(ai.IsBlockingHit(hit));
+    EXPECT_EQ(ai.recentBlocks, 2);
+    Advance(1.0f);
+    aiManager->ThinkAll(0.1f);
+    EXPECT_EQ(ai.recentBlocks, 2);
+    Advance(0.6f);
+    aiManager->ThinkAll(0.1f);
+    EXPECT_EQ(ai.recentBlocks, 0);
 }
 
 TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
