@@ -74,6 +74,20 @@ protected:
         NavFixture::TearDown();
     }
 
+    // An AI with a mover at the origin.
+    RenID Walker(const char* name)
+    {
+        Ren* record = RenCreate(name, 0);
+        const RenID walker = record->renID;
+        gpLocationManager->GetOrCreateLocationComp(walker);
+        RenRecordSetPosition(record, Vec4(0, 0, 0, 1));
+        ai.CreateAIComp(walker, 0);
+        ai.InitAIComp(walker);
+        mobility.CreateMobilityComp(walker);
+        mobility.InitMobilityComp(walker);
+        return walker;
+    }
+
     AIManager ai;
     MobilityManager mobility;
     PathFinder finder;
@@ -88,14 +102,8 @@ TEST_F(MobilityPathTest, AScriptedPathRequestWalksAMoverRoundACornerToItsGoal)
     Add({"goal", 6, 0, 6, {}, 1.0f});
     Build();
 
-    Ren* record = RenCreate("walker", 0);
-    const RenID walker = record->renID;
-    gpLocationManager->GetOrCreateLocationComp(walker);
-    RenRecordSetPosition(record, Vec4(0, 0, 0, 1));
-    ai.CreateAIComp(walker, 0);
-    ai.InitAIComp(walker);
-    mobility.CreateMobilityComp(walker);
-    mobility.InitMobilityComp(walker);
+    const RenID walker = Walker("walker");
+    Ren* record = RenGetRecord(walker);
 
     MorvekLua::Init();
     lua_State* L = MorvekLua::GetState();
@@ -156,14 +164,7 @@ TEST_F(MobilityPathTest, APathToAnUnreachablePointIsRememberedUnlessTheBrainHand
     }));
     for (const bool handled : {false, true}) {
         SCOPED_TRACE(handled ? "the behaviour handles it" : "the brain hears it");
-        Ren* record = RenCreate(handled ? "handled" : "heard", 0);
-        const RenID walker = record->renID;
-        gpLocationManager->GetOrCreateLocationComp(walker);
-        RenRecordSetPosition(record, Vec4(0, 0, 0, 1));
-        ai.CreateAIComp(walker, 0);
-        ai.InitAIComp(walker);
-        mobility.CreateMobilityComp(walker);
-        mobility.InitMobilityComp(walker);
+        const RenID walker = Walker(handled ? "handled" : "heard");
         AIComp& comp = *ai.GetAIComp(walker);
         comp.brain->StartBehavior(handled ? eBehaviorIdle : eBehaviorNone, 0.0f, AbilityAssetKey(), kAIBrainPickPriority,
                                   nullptr);
