@@ -997,7 +997,6 @@ const OpenSlot kOpenSlots[] = {
     {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
     {"SplineAnimServices.cameraRequest", "camera: spline camera requests"},
     {"QuorvaneServices.aiAimPoint", "AI brains"},
-    {"QuorvaneServices.aiMobilityType", "AI brains"},
     {"QuorvaneServices.aiCanFly", "AI brains"},
     {"QuorvaneServices.aiHeldRen", "AI brains"},
     {"QuorvaneServices.aiIsBlocking", "AI brains"},

@@ -16,6 +16,9 @@
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
 #include "game/schemas/AIAbilitiesSchema.h"
+#include "game/locomotion/ActionAIJump.h"
+#include "game/locomotion/ActionDirectLocomotionAI.h"
+#include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/SteeringCursor.h"
@@ -143,11 +146,146 @@ void AIComp::WeaponSet::Reset()
 {
     std::fill(std::begin(slotMap), std::end(slotMap), -1);
     usesRanged = usesMelee = false;
+    fireCurrentSlotOnly = false;
+    currentSlot = 0;
     for (int i = 0; i < entryCount; ++i) {
         if (Ren* weapon = RenGetRecord(entries[i].weapon)) {
             RenRemoveFromWorld(weapon);
             RenSetVisible(weapon->renID, false, true);
         }
+    }
+}
+
+bool AIComp::WeaponSet::AddEntry(const Entry& entry)
+{
+    if (entryCount >= kMaxEntries ||
+        std::any_of(entries, entries + entryCount, [&](const Entry& e) { return e.name == entry.name; }))
+        return false;
+    entries[entryCount++] = entry;
+    return true;
+}
+
+bool AIComp::WeaponSet::IsEntryInSlots(int entry) const
+{
+    return entry >= 0 && std::find(std::begin(slotMap), std::end(slotMap), entry) != std::end(slotMap);
+}
+
+RenID AIComp::WeaponSet::FindWeapon(uint32_t name) const
+{
+    for (int i = 0; i < entryCount; ++i) {
+        if (entries[i].name == name)
+            return entries[i].weapon;
+    }
+    return 0;
+}
+
+bool AIComp::WeaponSet::EquipWeapon(int entry)
+{
+    if (entry < 0 || entry >= kMaxEntries || entry >= entryCount || IsEntryInSlots(entry))
+        return false;
+    int* slot = std::find(std::begin(slotMap), std::end(slotMap), -1);
+    if (slot == std::end(slotMap))
+        return false;
+    *slot = entry;
+    const Entry& e = entries[entry];
+    if (Ren* weapon = RenGetRecord(e.weapon)) {
+        RenAddToWorld(weapon, weapon->location ? weapon->location->Position() : Vec4());
+        if (weapon->physics)
+            weapon->physics->ModifyCollisionFlags(false, kAIWeaponCollisionFlags);
+        RenSetVisible(e.weapon, e.startVisible, true);
+    }
+    usesRanged = e.ranged;
+    usesMelee = !e.ranged;
+    // A flying AI keeps its locomotion context.
+    const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
+    if (!(ai && ai->flying)) {
+        if (auto* locomotion = static_cast<ActionDirectLocomotionAI*>(GetActionDirectLocomotionAI(owner)))
+            locomotion->ChangeLocomotionContext(NameCrc(e.ranged ? "CombatRanged" : "Combat"));
+    }
+    return true;
+}
+
+void AIComp::WeaponSet::StowWeapon(int entry, bool)
+{
+    if (entry < 0 || entry >= kMaxEntries || entry >= entryCount)
+        return;
+    // (Hanging it on the character comes with the weapons' attach points.)
+    if (Ren* weapon = RenGetRecord(entries[entry].weapon))
+        RenRemoveFromWorld(weapon);
+}
+
+bool AIComp::WeaponSet::SelectWeapons(const uint32_t* names, int count, bool fireOnlyCurrent)
+{
+    if (count < 1 || names == nullptr)
+        return false;
+    int wanted[kMaxEntries];
+    const int n = std::min(count, int(kMaxEntries));
+    for (int i = 0; i < n; ++i) {
+        wanted[i] = -1;
+        for (int e = 0; e < entryCount; ++e) {
+            if (entries[e].name == names[i]) {
+                wanted[i] = e;
+                break;
+            }
+        }
+    }
+    bool used[kMaxEntries] = {};
+    for (int& slot : slotMap) {
+        if (slot < 0)
+            continue;
+        bool keep = false;
+        for (int i = 0; i < n && !keep; ++i) {
+            if (!used[i] && wanted[i] == slot) {
+                used[i] = true;
+                keep = true;
+            }
+        }
+        if (!keep) {
+            StowWeapon(slot, true);
+            slot = -1;
+        }
+    }
+    bool equipped = false;
+    for (int i = 0; i < n; ++i)
+        equipped = EquipWeapon(wanted[i]) || equipped;
+    if (!equipped)
+        return false;
+    fireCurrentSlotOnly = fireOnlyCurrent;
+    currentSlot = 0;
+    return true;
+}
+
+void AIComp::WeaponSet::UpdateHideWeapon(bool force)
+{
+    const EventComp* events = EventsOf(owner);
+    const bool hide = force || (events && events->WindowCount(kWindow_HideWeapon) > 0);
+    const int entry = currentSlot >= 0 && currentSlot < kSlots ? slotMap[currentSlot] : -1;
+    if (entry < 0 || entry >= entryCount || !entries[entry].startVisible)
+        return;
+    ShowWeaponRen(entries[entry].weapon, !hide);
+}
+
+void AIComp::WeaponSet::UpdateShowWeapon(bool force)
+{
+    const EventComp* events = EventsOf(owner);
+    const bool show = force || (events && events->WindowCount(kWindow_ShowWeapon) > 0);
+    const int entry = currentSlot >= 0 && currentSlot < kSlots ? slotMap[currentSlot] : -1;
+    if (entry < 0 || entry >= entryCount || entries[entry].startVisible)
+        return;
+    ShowWeaponRen(entries[entry].weapon, show);
+}
+
+void AIComp::WeaponSet::ShowWeaponRen(RenID weapon, bool show)
+{
+    Ren* record = RenGetRecord(weapon);
+    if (!record)
+        return;
+    if (show) {
+        RenAddToWorld(record, record->location ? record->location->Position() : Vec4());
+        RenSetVisible(weapon, true, true);
+    } else {
+        RenSetVisible(weapon, false, true);
+        RenRemoveFromWorld(record);
     }
 }
 
@@ -213,6 +351,7 @@ AIIncomingResult TestIncomingMotion(const AIIncomingMotion& m, const Vec4& c, co
 
 AIComp::AIComp(RenID ren) : renID(ren)
 {
+    weapons.owner = ren;
     const float now = Now();
     for (RecentProjectile& p : recentProjectiles)
         p.timer.Start(0.0f, now);
@@ -291,6 +430,7 @@ void AIComp::Init()
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
     turret = RenAttribGetBoolean(renID, kAITurretAttrib);
+    usesMobilityModes = !RenAttribGetBoolean(renID, kAINoMobilityModesAttrib);
     thirdMovement = RenAttribGetBoolean(renID, kAIThirdMovementAttrib);
     // The AI's character set-up: it walks as a physical character where it stands.
     if (Ren* ren = RenGetRecord(renID); ren && ren->physics)
@@ -315,6 +455,19 @@ void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
     perception.RememberUnreachable(renID, position, kAIUnreachableSeconds, Now());
     if (brain)
         brain->HandleEvent(kAIMoverStuckEvent, nullptr);
+}
+
+int AIComp::GetMobilityMode() const
+{
+    if (ActionAIJump* jump = GetAIJump(renID); jump && jump->IsJumping())
+        return 3;
+    if (!usesMobilityModes)
+        return 0;
+    // (A script brain's walking order comes with the script brain.)
+    const MobilityComp* mobility = FindMobilityComp(renID);
+    if (!mobility || mobility->GetRequest().kind != MobilityRequestKind::kPathToPosition)
+        return 1;
+    return (mobility->GetRequest().resultFlags & kSpareResult) != 0 ? 2 : 0;
 }
 
 bool AIComp::RequestMakeWay(RenID other)

@@ -72,6 +72,8 @@ constexpr uint32_t kAIBlockArcAttrib = 0xCEF904C5;           // float degrees: t
 constexpr uint32_t kAIBlockInsideChanceAttrib = 0x1E8E78DA;  // float: the block chance inside the arc
 constexpr uint32_t kAIBlockOutsideChanceAttrib = 0xDCB5710D; // float: and outside it
 constexpr float kAIRecentBlockSeconds = 1.5f;   // a block counts toward the run of blocks this long
+constexpr uint32_t kAINoMobilityModesAttrib = 0x80A587B7;   // Boolean: its locomotion has one mobility mode
+constexpr uint32_t kAIWeaponCollisionFlags = 0x13FF;   // what an equipped weapon does not collide with
 constexpr float kAIMakeWaySeconds = 1.0f;       // how long an AI steps aside for a mover
 constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
 constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
@@ -152,7 +154,29 @@ public:
         RenID GetMeleeWeapon(int slot) const;
         uint32_t GetFirstRangedWeaponName() const;
         void NextSlot();                         // the next used slot above, else slot 0
-        void Reset();                            // every slot unused
+        void Reset();                            // every slot unused, each weapon out of the world and hidden
+        // A new entry for a spawned weapon: nothing with six entries or one of the same name.
+        bool AddEntry(const Entry& entry);
+        bool IsEntryInSlots(int entry) const;    // false for -1
+        RenID FindWeapon(uint32_t name) const;   // the first entry's weapon of that name, else 0
+        // The first free slot takes the entry: the weapon goes into the world
+        // without its collision flags 0x13FF, shown as the entry starts, and
+        // sets which kind of weapon the AI uses and, unless it flies, its
+        // locomotion context. False for an entry outside the set, one in a
+        // slot already or with every slot taken.
+        bool EquipWeapon(int entry);
+        void StowWeapon(int entry, bool holster);   // out of the world
+        // The named weapons stay or are equipped, every other one is stowed;
+        // false (the current slot and the fire-only flag kept) when none was newly equipped.
+        bool SelectWeapons(const uint32_t* names, int count, bool fireOnlyCurrent);
+        // A start-visible weapon in the current slot hides while a hide
+        // window is open; one that starts hidden shows while a show window is.
+        void UpdateHideWeapon(bool force);
+        void UpdateShowWeapon(bool force);
+        RenID owner = 0;
+
+    private:
+        static void ShowWeaponRen(RenID weapon, bool show);
     };
 
     explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
@@ -205,6 +229,10 @@ public:
     // aside, a turret, heavy, riding, operating a turret or a boss, the AI
     // steps aside (behaviour "Make Way") for a second at the reset priority.
     bool RequestMakeWay(RenID other);
+    // 3 while its jump runs; otherwise 0 for an AI of one mode, else 1
+    // without a path request, 2 for a path request whose result asks for it, 0 for others.
+    int GetMobilityMode() const;
+    bool usesMobilityModes = true;   // read at Init
     // Whether it may block a melee attack now, and whether it blocks this
     // hit: only a melee hit, at once while turtling, else by the chance of
     // the arc the attacker is in (its edge inside). A hit it does not block

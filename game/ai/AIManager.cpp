@@ -375,6 +375,10 @@ void BindAIServices()
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
             ai->perception.AddHate(on, threat);
     };
+    services.aiMobilityType = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai ? ai->GetMobilityMode() : 0;
+    };
     services.aiInvulnerable = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->IsInvulnerable();

@@ -9,9 +9,11 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/SteeringCursor.h"
 #include "game/schemas/GameSchemas.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace Morvek;
 using VintraMath::Vec4;
@@ -226,6 +229,86 @@ TEST_F(AIOperationsTest, AMeleeHitIsBlockedByTheChanceOfItsArcAndAnUnblockedHitE
     Advance(0.6f);
     aiManager->ThinkAll(0.1f);
     EXPECT_EQ(ai.recentBlocks, 0);
+}
+
+// The mobility mode the AI locomotion asks for: 3 while the jump runs,
+// whatever else holds; 0 for an AI of one mode; 1 without a path request.
+TEST_F(AIOperationsTest, TheMobilityModeIsThreeWhileJumpingAndOtherwiseFollowsTheRequest)
+{
+    const auto mode = GetQuorvaneServices().aiMobilityType;
+    ASSERT_NE(mode, nullptr);
+    const RenID ren = MakeAI("mover");
+    ActionAIJump* jump = GetAIJump(ren);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(mode(ren), 1) << "standing, no path";
+    jump->RequestJump(true, false, Vec4(0, 0, 5, 1));
+    jump->RequestSleep(false);
+    ASSERT_TRUE(jump->IsJumping());
+    EXPECT_EQ(mode(ren), 3);
+    AI(ren)->usesMobilityModes = false;
+    EXPECT_EQ(mode(ren), 3) << "whatever else holds";
+    jump->RequestSleep(true);
+    EXPECT_EQ(mode(ren), 0) << "one mode only";
+    EXPECT_EQ(mode(Make("bystander", Vec4(9, 0, 0, 1))), 0) << "no AI";
+}
+
+// The weapon set over weapons already spawned: six entries of distinct
+// names, the selection of an ability's weapons, the hide and show windows
+// and the locomotion context of the kind of weapon equipped.
+TEST_F(AIOperationsTest, TheWeaponSetEquipsWhatIsSelectedAndHidesAStartVisibleWeaponInAHideWindow)
+{
+    const RenID ren = MakeAI("gunner");
+    AIComp::WeaponSet& set = AI(ren)->weapons;
+    RenID guns[AIComp::WeaponSet::kMaxEntries];
+    for (int i = 0; i < AIComp::WeaponSet::kMaxEntries; ++i) {
+        guns[i] = Make(("gun" + std::to_string(i)).c_str(), Vec4(0, 1, 0, 1), kPlain);
+        RenRemoveFromWorld(RenGetRecord(guns[i]));
+        EXPECT_TRUE(set.AddEntry({guns[i], 0x100u + uint32_t(i), i % 2 == 0, i != 1}));
+    }
+    EXPECT_FALSE(set.AddEntry({Make("seventh", Vec4(0, 1, 0, 1), kPlain), 0x200, true, true})) << "a seventh";
+    set.entryCount = 5;
+    EXPECT_FALSE(set.AddEntry({guns[5], 0x100, true, true})) << "a second of the same name";
+    set.entryCount = AIComp::WeaponSet::kMaxEntries;
+
+    const uint32_t rifle[] = {0x100}, both[] = {0x100, 0x101};
+    ASSERT_TRUE(set.SelectWeapons(rifle, 1, true));
+    EXPECT_TRUE(set.IsEntryInSlots(0));
+    EXPECT_TRUE(set.usesRanged);
+    EXPECT_TRUE(set.fireCurrentSlotOnly);
+    EXPECT_NE(RenGetRecord(guns[0])->flags & kRenFlagInWorld, 0u);
+    EXPECT_EQ(set.FindWeapon(0x101), guns[1]);
+    EXPECT_EQ(set.FindWeapon(0x999), 0u);
+
+    // All already equipped: nothing stowed, false, the slot kept.
+    set.currentSlot = 3;
+    EXPECT_FALSE(set.SelectWeapons(rifle, 1, false));
+    EXPECT_TRUE(set.IsEntryInSlots(0));
+    EXPECT_EQ(set.currentSlot, 3);
+    EXPECT_TRUE(set.fireCurrentSlotOnly);
+    EXPECT_FALSE(set.SelectWeapons(rifle, 0, false));
+
+    ASSERT_TRUE(set.SelectWeapons(both, 2, false));
+    EXPECT_EQ(set.currentSlot, 0);
+    EXPECT_TRUE(set.IsEntryInSlots(1));
+    EXPECT_TRUE(set.usesMelee) << "the last one equipped decides";
+    const uint32_t other[] = {0x102};
+    ASSERT_TRUE(set.SelectWeapons(other, 1, false));
+    EXPECT_FALSE(set.IsEntryInSlots(0));
+    EXPECT_EQ(RenGetRecord(guns[1])->flags & kRenFlagInWorld, 0u) << "stowed";
+
+    // The start-visible weapon in slot 0 hides while a hide window is open.
+    EventComp* events = EventsOf(ren);
+    ASSERT_NE(events, nullptr);
+    ASSERT_TRUE(events->SetCountedFlag(kWindow_HideWeapon, true));
+    set.UpdateHideWeapon(false);
+    EXPECT_EQ(RenGetRecord(guns[2])->flags & kRenFlagVisible, 0u);
+    events->SetCountedFlag(kWindow_HideWeapon, false);
+    set.UpdateHideWeapon(false);
+    EXPECT_NE(RenGetRecord(guns[2])->flags & kRenFlagVisible, 0u);
+
+    set.Reset();
+    EXPECT_FALSE(set.IsEntryInSlots(2));
+    EXPECT_EQ(RenGetRecord(guns[2])->flags & (kRenFlagVisible | kRenFlagInWorld), 0u);
 }
 
 TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
