@@ -1377,8 +1377,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gpClothManager->enabled = options.clothEnabled;
     gpClothManager->optionB = options.clothOptionB;
     gpClothManager->optionC = options.clothOptionC;
-    gpMeshJiggleManager->enabled = options.jiggleEnabled;
-    gpMeshJiggleManager->optionB = options.jiggleOptionB;
+    gpMeshJiggleManager->mEnabled = options.jiggleEnabled ? 1 : 0;
+    gpMeshJiggleManager->mDebugDisplay = options.jiggleOptionB ? 1 : 0;
     gpNavManager->Start();
     gpNavManager->SetSkipLinkBuild(options.skipNavLinkBuild);
 

@@ -151,10 +151,14 @@ void CreateMeshJiggleComp(RenID ren)
     const uint32_t key = RenAttribGetAssetKey(ren, ActorTags::meshJiggle);
     if (!gpMeshJiggleManager || key == 0)
         return;
-    const void* def = nullptr;
-    AutoLockDefAsset::LockAsset(key, 0, &def);
-    if (def)
-        gpMeshJiggleManager->CreateMeshJiggleComp(ren, def);
+    MeshJiggleComp* comp = gpMeshJiggleManager->CreateComp(ren);
+    if (comp->mDefItem)
+        return;
+    // The component holds the lock while it keeps the definition's address
+    // and gives it back when it is unloaded. A missing asset leaves no
+    // definition: the component then simulates nothing.
+    comp->mDefType = Def::DefTypeFromName("DT_MESHJIGGLE");
+    comp->mDefData = AutoLockDefAsset::LockHeld<void>(key, ASSET_TYPE_MESHJIGGLE, &comp->mDefItem);
 }
 
 void CreateMoveSet(RenID ren)
@@ -206,7 +210,7 @@ void InitComponents(RenID ren)
     if (gpClothManager)
         gpClothManager->InitClothComp(ren);
     if (gpMeshJiggleManager)
-        gpMeshJiggleManager->InitMeshJiggleComp(ren);
+        gpMeshJiggleManager->LoadComp(ren);
     if (gpSplineManager)
         gpSplineManager->RefreshComp(ren);
     if (gpBoneBlurManager)

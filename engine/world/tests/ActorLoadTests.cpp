@@ -32,6 +32,7 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsManager.h"
+#include "simulation/jiggle/MeshJiggleManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
@@ -61,6 +62,7 @@ const char kActorSchemas[] = R"(<MorvekDefs>
     <Asset name="sebble_components_moveset_resource" asset="ASSET_TYPE_MOVESET" flags="REN"/>
     <Int name="voice_def_asset" flags="REN"/>
     <Int name="boneblur_asset" flags="REN"/>
+    <Asset name="mesh_jiggle" asset="ASSET_TYPE_MESHJIGGLE" flags="REN"/>
     <Int name="max_visible_at_once" flags="REN"/>
     <Bool name="mDisablePhysics" flags="REN"/>
     <Int name="chain_c" flags="REN"/>
@@ -220,7 +222,9 @@ TEST_F(ActorLoadTest, ComponentFlagsFollowTheActorTypeAndItsAttributes)
               ActorFile("camera", "Camera", "", {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "Health", "50"}}),
               ActorFile("choreCamera", "Camera", "", {{group, "sebble_components_chore_resource", "walk"}}),
               ActorFile("blurCamera", "Camera", "", {{group, "boneblur_asset", "7"}}),
-              ActorFile("talker", "AI", "", {{group, "voice_def_asset", "3"}})});
+              ActorFile("talker", "AI", "", {{group, "voice_def_asset", "3"}}),
+              ActorFile("jiggleCamera", "Camera", "", {{group, "mesh_jiggle", "Plenk/Actors/tail.meshjiggle.xml"}}),
+              ActorFile("jiggleProp", "Static", "", {{group, "mesh_jiggle", "Plenk/Actors/tail.meshjiggle.xml"}})});
     struct Case {
         const char* actor;
         uint32_t flags;
@@ -228,6 +232,7 @@ TEST_F(ActorLoadTest, ComponentFlagsFollowTheActorTypeAndItsAttributes)
         {"guard", 0x22105E | 0x10000},        {"crate", 0x5A | 0x10000},
         {"camera", 0x58},                     {"choreCamera", 0xD8},
         {"blurCamera", 0x58 | 0x8000000},     {"talker", 0x22105E | 0x80000 | 0x10000},
+        {"jiggleCamera", 0x58},               {"jiggleProp", 0x50 | 0x200000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Flags(c.actor), c.flags) << c.actor;
@@ -637,6 +642,45 @@ TEST_F(ActorDisplayTest, AProbeOnlyActorIsHiddenAndHandedToTheLightProbes)
     ASSERT_NE(InstanceOf(shown), nullptr);
     EXPECT_NE(shown->flags & Morvek::kRenFlagVisible, 0u);
     EXPECT_EQ(Morvek::GetIBL()->CaptureCount(), before + 1);
+}
+
+TEST_F(ActorLoadTest, AnActorLinkingAJiggleDefinitionGetsItsComponentLoadedAndHoldingTheDefinition)
+{
+    const char* group = "ATTRIB_GROUP_ACTOR_TEST";
+    const std::string tail = "Plenk/Actors/tail.meshjiggle.xml";
+    OpenRoom({ActorFile("tailed", "AI", "", {{group, "mesh_jiggle", tail}}),
+              ActorFile("lost", "AI", "", {{group, "mesh_jiggle", "Plenk/Actors/lost.meshjiggle.xml"}}),
+              ActorFile("plain", "AI", ""),
+              {tail, "<?xml version=\"1.0\"?>\n<MeshJiggleDef><mBones><E><mBoneName>Tail</mBoneName>"
+                     "<mMass>2</mMass></E></mBones></MeshJiggleDef>\n"}});
+    Morvek::MeshJiggleManager jiggle;
+    Morvek::gpMeshJiggleManager = &jiggle;
+    Morvek::Ren* tailed = Spawn("tailed");
+    Morvek::Ren* lost = Spawn("lost");
+    Morvek::Ren* plain = Spawn("plain");
+    ASSERT_TRUE(tailed && lost && plain);
+
+    Morvek::MeshJiggleComp* comp = jiggle.FindComp(tailed->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->mDefType, Def::DefTypeFromName("DT_MESHJIGGLE"));
+    EXPECT_NE(comp->mDefData, nullptr);
+    EXPECT_NE(comp->mDefItem, nullptr) << "the component holds the definition's lock";
+    EXPECT_EQ(comp->mLoaded, 1);
+    ASSERT_EQ(comp->mSim.mBoneCount, 1u);
+    EXPECT_EQ(comp->mSim.mBoneRecords[0].mInvMass, 0.5f);
+    EXPECT_EQ(comp->mSim.mDisabled, 1) << "no skeleton of the owner to bind to";
+    // A link to a missing definition still makes a component, which simulates nothing.
+    Morvek::MeshJiggleComp* empty = jiggle.FindComp(lost->renID);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->mDefData, nullptr);
+    EXPECT_EQ(empty->mSim.mBoneCount, 0u);
+    EXPECT_EQ(jiggle.FindComp(plain->renID), nullptr);
+    EXPECT_EQ(jiggle.Comps().size(), 2u);
+
+    jiggle.DestroyComp(tailed->renID);
+    EXPECT_EQ(jiggle.FindComp(tailed->renID), nullptr);
+    jiggle.DestroyAllComps();
+    Morvek::gpMeshJiggleManager = nullptr;
 }
 
 } // namespace

@@ -39,6 +39,7 @@ void RegisterEngineSchemas(const EngineSchemaSteps& steps)
     RegisterSchemaXform();
     RegisterSchemaLookAt();
     RegisterSchemaMinimalBoneList();
+    RegisterSchemaMeshJiggle();
     RegisterSchemaMotionTrail();
     RegisterSchemaCollisionTagger();
     RegisterSchemaDmmSoundTable();
