@@ -127,6 +127,31 @@ TEST_F(PlayerTargetingTest, TheMeleeChoicePrefersTheInnerConeAndHonoursTheLimits
         EXPECT_EQ(t.ChooseMeleeTarget() == enemy, row.chosen) << row.what;
         RenDestroy(enemy);
     }
+    // Exactly on the cosines: on the priority cosine counts as inner (it
+    // beats a nearer candidate between the cones), on the limit does not count.
+    {
+        const RenID edge = Candidate("edge", Vec4(-2, 0, 6, 1), true);
+        const RenID between = Candidate("between", Vec4(-2, 0, 2.5f, 1), true);
+        social.SetAllAsEnemies();
+        Vec4 o, x;
+        RenGetAimPosition(RenGetRecord(player->Owner()), o, nullptr, nullptr);
+        RenGetAimPosition(RenGetRecord(edge), x, RenGetRecord(player->Owner()), nullptr);
+        float d[3] = {x.x - o.x, x.y - o.y, x.z - o.z};
+        ASSERT_TRUE(VintraMath::Vec3NormalizeSafe(d, d));
+        const float u = d[2];   // the facing is +z
+        const float savedPriority = t.mMeleePriorityCos, savedLimit = t.mMeleeMaxCos;
+        t.mMeleePriorityCos = u;
+        t.mMeleeTarget = 0;
+        EXPECT_EQ(t.ChooseMeleeTarget(), edge) << "on the priority cosine: inner";
+        t.mMeleeMaxCos = t.mDirectionOverrideCos = u;
+        t.mMeleePriorityCos = 1.0f;
+        RenDestroy(between);
+        t.mMeleeTarget = 0;
+        EXPECT_EQ(t.ChooseMeleeTarget(), 0u) << "on the limit cosine: out";
+        t.mMeleePriorityCos = savedPriority;
+        t.mMeleeMaxCos = t.mDirectionOverrideCos = savedLimit;
+        RenDestroy(edge);
+    }
     // A far one in the priority cone beats a nearer one outside it.
     const RenID outer = Candidate("outer", Vec4(-3 * std::sin(0.8f), 0, 3 * std::cos(0.8f), 1), true);
     const RenID inner = Candidate("inner", Vec4(0, 0, 8, 1), true);
