@@ -108,6 +108,7 @@ void InstallServices()
     Morvek::BindCharacterAnimServices();
     BehaviorKit::BindServices();
     Morvek::InstallReactionProviders();
+    Morvek::InstallReactionFunctions();
 }
 
 } // namespace

@@ -91,6 +91,13 @@ int FindReactionType(uint32_t nameCrc);
 // Puts a reaction's function into its record (the reactions register as they are built).
 void SetReactionFunction(int index, ReactionFunction function);
 
+// The reactions built so far, put into their records (at the game's start-up).
+void InstallReactionFunctions();
+// "Knockdown": a knock-down behaviour by the hit's side and place, limp after
+// 0.6 s, finished at 1.25 s; with no body free it raises the fallback signal.
+bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                       const ReactionDefData* definition);
+
 // Parameter lookups: the definition's first parameter with the CRC (kinds
 // not compared), else the description's provider or default; false, the
 // outputs untouched, when neither names it.
