@@ -119,6 +119,12 @@ ActionDirectLocomotion::ActionDirectLocomotion(RenID ownerRen) : ActionDirectLoc
 
 ActionDirectLocomotion::~ActionDirectLocomotion() = default;
 
+void ActionDirectLocomotion::ForceState(uint32_t state)
+{
+    if (instance)
+        stateMachine.Advance(*instance, state);
+}
+
 void ActionDirectLocomotion::RequestSleep(bool sleep)
 {
     const bool waking = asleep && !sleep;

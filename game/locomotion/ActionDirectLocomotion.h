@@ -49,6 +49,7 @@ public:
     Animation::SpeedAngleParams* GetCurrSpeedAngleParams();
 
     uint32_t GetCurrentState() const { return instance ? instance->currentState : kNoState; }
+    void ForceState(uint32_t state);   // a manual transition, as a reaction hands the player back
     float GetTargetSpeed() const { return targetSpeed; }
     bool IsStrafing() const { return strafing; }
     float GetLean() const { return lean; }

@@ -38,45 +38,21 @@ const ReactionTypeEntry& KnockdownEntry()
     return GetReactionTypeTable()[index];
 }
 
-int RandomIndexAmong(int count) { return static_cast<int>(VintraMath::RandomFloat() * static_cast<float>(count) - 0.000001f); }
-
-bool InGroup(uint32_t bone, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (NameCrc(name) == bone)
-            return true;
-    return false;
-}
-
-bool IsSpineBone(uint32_t bone) { return InGroup(bone, {"Spine[0]", "Spine[1]", "Spine[2]", "Spine[3]"}); }
-bool IsUpperBodyBone(uint32_t bone) { return InGroup(bone, {"Neck[0]", "Neck[2]", "rShoulder[0]", "lShoulder[0]"}); }
-
-MoveSetStateMachine* MainMoveSetLayer(RenID owner)
-{
-    EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
-    return events ? events->Layer(MoveSetComp::kMainLayer) : nullptr;
-}
-
 uint32_t ChooseKnockdownBehavior(RenID owner, uint32_t bone, const float push[3])
 {
-    // The owner's forward axis: the third row of its world matrix.
-    const LocationComp* location = RenGetMatrix(owner);
-    const float along = location ? location->matrix.m[2][0] * push[0] + location->matrix.m[2][1] * push[1] +
-                                       location->matrix.m[2][2] * push[2]
-                                 : 0.0f;
-    if (along > 0.0f)  // pushed from behind
-        return NameCrc(RandomIndexAmong(3) == 0 ? "Knockdown_Back_A" : "Knockdown_Back_B");
-    if (IsSpineBone(bone))
+    if (ReactionAlongForward(owner, push) > 0.0f)  // pushed from behind
+        return NameCrc(ReactionRandomIndex(3) == 0 ? "Knockdown_Back_A" : "Knockdown_Back_B");
+    if (ReactionIsSpineBone(bone))
         return NameCrc("Death_Front_Stomach");
-    if (IsUpperBodyBone(bone))
+    if (ReactionIsUpperBodyBone(bone))
         return NameCrc("Knockdown_Front_Head");
-    return NameCrc(RandomIndexAmong(2) == 0 ? "Knockdown_Front_A" : "Knockdown_Front_B");
+    return NameCrc(ReactionRandomIndex(2) == 0 ? "Knockdown_Front_A" : "Knockdown_Front_B");
 }
 
 bool KnockdownEnter(RenID owner, AnimationComp& anim, ReactionStateData& state, const ReactionDefData* definition)
 {
     const ReactionTypeEntry& entry = KnockdownEntry();
-    ApplyReactionOutSignals(entry.mOutSignals, MainMoveSetLayer(owner));
+    ApplyReactionOutSignals(entry.mOutSignals, ReactionOwnerMoveSet(owner));
 
     anim.ResetStationaryTimers();
     // Without an AI the body keeps the limits it has.
@@ -119,7 +95,42 @@ bool KnockdownUpdate(AnimationComp& anim, ReactionStateData& state)
     return t < kKnockdownLength;
 }
 
+bool BoneInGroup(uint32_t bone, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (NameCrc(name) == bone)
+            return true;
+    return false;
+}
+
 } // namespace
+
+int ReactionRandomIndex(int count)
+{
+    return static_cast<int>(VintraMath::RandomFloat() * static_cast<float>(count) - 0.000001f);
+}
+
+bool ReactionIsSpineBone(uint32_t bone) { return BoneInGroup(bone, {"Spine[0]", "Spine[1]", "Spine[2]", "Spine[3]"}); }
+
+bool ReactionIsUpperBodyBone(uint32_t bone)
+{
+    return BoneInGroup(bone, {"Neck[0]", "Neck[2]", "rShoulder[0]", "lShoulder[0]"});
+}
+
+float ReactionAlongForward(RenID owner, const float push[3])
+{
+    // The forward axis is the third row of the world matrix.
+    const LocationComp* location = RenGetMatrix(owner);
+    return location ? location->matrix.m[2][0] * push[0] + location->matrix.m[2][1] * push[1] +
+                          location->matrix.m[2][2] * push[2]
+                    : 0.0f;
+}
+
+MoveSetStateMachine* ReactionOwnerMoveSet(RenID owner)
+{
+    EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
+    return events ? events->Layer(MoveSetComp::kMainLayer) : nullptr;
+}
 
 bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                        const ReactionDefData* definition)
@@ -147,6 +158,7 @@ bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateD
 
 void InstallReactionFunctions()
 {
+    SetReactionFunction(FindReactionType(NameCrc("Death")), ReactionDeath);
     SetReactionFunction(FindReactionType(NameCrc("Knockdown")), ReactionKnockdown);
 }
 

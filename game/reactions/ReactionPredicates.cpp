@@ -6,6 +6,9 @@
 #include "physics/MorvekPhysicsCastInput.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
+#include "game/player/PlayerManager.h"
+
+#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -29,6 +32,11 @@ MorvekPhysicsEntity_Havok* BodyPart(RenID owner, const char* bone)
 {
     const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
     return anim ? dynamic_cast<MorvekPhysicsEntity_Havok*>(anim->FindPhysicalPartByBone(NameCrc(bone))) : nullptr;
+}
+
+const AnimationComp* PredicateAnim(RenID owner)
+{
+    return gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
 }
 
 VintraMath::Vec4 PositionOf(const MorvekPhysicsEntity_Havok& part)
@@ -175,6 +183,87 @@ bool GetHeightFromGround(RenID owner, float* distance, float normal[3])
     if (normal)
         normal[0] = probe.normal.x, normal[1] = probe.normal.y, normal[2] = probe.normal.z;
     return true;
+}
+
+float ReactionGetAverageBodySpeed(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    if (anim && anim->IsBehaviorActiveAndDriving()) {
+        VintraMath::Vec4 sum(0, 0, 0, 0);
+        int count = 0;
+        for (int i = 0; i < anim->GetPhysicalPartCount(); ++i)
+            if (auto* part = dynamic_cast<MorvekPhysicsEntity_Havok*>(anim->GetPhysicalPart(i))) {
+                const VintraMath::Vec4 v = part->GetLinearVelocity();
+                sum = VintraMath::Vec4(sum.x + v.x, sum.y + v.y, sum.z + v.z, 0.0f);
+                ++count;
+            }
+        return count > 0 ? std::sqrt(Dot3(sum, sum)) / static_cast<float>(count) : 0.0f;
+    }
+    const Ren* ren = RenGetRecord(owner);
+    if (!ren || !ren->physics)
+        return 0.0f;
+    const VintraMath::Vec4 v = ren->physics->GetVelocity();
+    return std::sqrt(Dot3(v, v));
+}
+
+float ReactionGetPlayerSpeedScale(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    if (!anim || anim->IsBehaviorActiveAndDriving() || !gpPlayerManager || !gpPlayerManager->GetPlayerComp(owner))
+        return 1.0f;
+    const float speed = ReactionGetAverageBodySpeed(owner);
+    return speed > 5.0f ? 5.0f / speed : 1.0f;
+}
+
+float ReactionGetBodyMassPlusOne(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    float mass = 1.0f;
+    if (anim && anim->IsBehaviorActiveAndDriving())
+        for (int i = 0; i < anim->GetPhysicalPartCount(); ++i)
+            if (const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(anim->GetPhysicalPart(i)))
+                mass += body->getMass();
+    return mass;
+}
+
+bool ReactionDeathIsUpright(RenID owner)
+{
+    MorvekPhysicsEntity_Havok* low = BodyPart(owner, "Spine[0]");
+    MorvekPhysicsEntity_Havok* high = BodyPart(owner, "Spine[3]");
+    if (!low || !high)
+        return false;
+    const VintraMath::Vec4 p0 = PositionOf(*low), p3 = PositionOf(*high);
+    const VintraMath::Vec4 up = Unit(VintraMath::Vec4(p3.x - p0.x, p3.y - p0.y, p3.z - p0.z, 0.0f));
+    const Probe probe =
+        Cast(owner, p0, VintraMath::Vec4(p0.x, p0.y - 1.0f, p0.z, 1.0f), 0x11BF, true, "ReactionDeathIsUpright");
+    return probe.hit && Dot3(probe.normal, up) >= 0.85f;
+}
+
+bool ReactionDeathFeetDiverging(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    const Ren* ren = RenGetRecord(owner);
+    if (!anim || !ren || !ren->physics || !ren->physics->IsSupported(nullptr, nullptr, nullptr, nullptr) ||
+        !anim->IsBehaviorActiveAndDriving())
+        return false;
+    MorvekPhysicsEntity_Havok* left = BodyPart(owner, "lFoot[0]");
+    MorvekPhysicsEntity_Havok* right = BodyPart(owner, "rFoot[0]");
+    if (!left || !right)
+        return false;
+    const VintraMath::Vec4 a = left->GetLinearVelocity(), b = right->GetLinearVelocity();
+    return a.x * b.x + a.y * b.y + a.z * b.z < 0.0f;
+}
+
+void ReactionDeathStopLegs(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    if (!anim || !anim->IsBehaviorActiveAndDriving())
+        return;
+    for (const char* bone : {"lFoot[0]", "rFoot[0]", "lFoot[1]", "rFoot[1]", "lLowerLeg[0]", "rLowerLeg[0]",
+                             "lUpperLeg[0]", "rUpperLeg[0]"})
+        if (MorvekPhysicsEntity_Havok* part = BodyPart(owner, bone))
+            if (hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part))
+                body->setLinearVelocity(hkVector4(0, 0, 0));
 }
 
 } // namespace Morvek

@@ -18,4 +18,17 @@ bool ReactionBalanceIsSupportedSlanted(RenID owner);
 // distance starts at the largest float; false without ground within 2.1 below the spine.
 bool GetHeightFromGround(RenID owner, float* distance, float normal[3]);
 
+// The parts' mean velocity's length while a behaviour drives, else the physics component's speed (0 without).
+float ReactionGetAverageBodySpeed(RenID owner);
+// 5 / speed for a player above 5 units/s that no behaviour drives; else 1.
+float ReactionGetPlayerSpeedScale(RenID owner);
+// 1 plus the parts' masses while a behaviour drives; else 1.
+float ReactionGetBodyMassPlusOne(RenID owner);
+
+// A dying body: standing on ground within 1 below "Spine[0]" whose normal is
+// within the spine's direction by 0.85; feet moving apart on support; the legs halted.
+bool ReactionDeathIsUpright(RenID owner);
+bool ReactionDeathFeetDiverging(RenID owner);
+void ReactionDeathStopLegs(RenID owner);
+
 } // namespace Morvek

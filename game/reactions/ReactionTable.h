@@ -97,6 +97,25 @@ void InstallReactionFunctions();
 // 0.6 s, finished at 1.25 s; with no body free it raises the fallback signal.
 bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                        const ReactionDefData* definition);
+// "Death": a death behaviour by the hit's side and place, a push for a heavy
+// still body, limp after 2 s; it never ends by itself.
+bool ReactionDeath(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                   const ReactionDefData* definition);
+
+// What the falling reactions share: a random index among count from the
+// shared generator; the spine group ("Spine[0]".."Spine[3]") and the upper
+// group ("Neck[0]", "Neck[2]", the shoulders) of a bone CRC; the push's part
+// along the owner's forward axis (above 0: a push from behind; 0 without a location).
+int ReactionRandomIndex(int count);
+bool ReactionIsSpineBone(uint32_t bone);
+bool ReactionIsUpperBodyBone(uint32_t bone);
+float ReactionAlongForward(RenID owner, const float push[3]);
+
+// The owner's main move-set layer, whose out signals a reaction writes; null without one.
+MoveSetStateMachine* ReactionOwnerMoveSet(RenID owner);
+// Stops the owner's mobility and puts its locomotion (the AI's, else the
+// player's) back into its idle navigation state, awake.
+void ReactionReturnToLocomotion(RenID owner);
 
 // Parameter lookups: the definition's first parameter with the CRC (kinds
 // not compared), else the description's provider or default; false, the

@@ -32,6 +32,7 @@
 #include "engine/world/MarkerDispatch.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/components/CharacterComp.h"
+#include "game/reactions/ReactionTable.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
@@ -260,6 +261,23 @@ TEST_F(AILocomotionTest, TheAIManagersStartUpBuildsTheSelectorLocomotionAndJump)
     gpCharacterManager->CreateCharacterComp(other);
     aiManager.InitAIComp(other);
     EXPECT_EQ(GetCharacterActions(other)->GetSize(), 0);
+}
+
+// A reaction hands the character back: its locomotion idles, awake; a
+// character without locomotion is left alone.
+TEST_F(AILocomotionTest, AReactionHandsTheAIBackToItsIdleNavigationAwake)
+{
+    Spawn();
+    ASSERT_EQ(State(), Id("NormalNav"));
+    Loco()->RequestSleep(true);
+    ReactionReturnToLocomotion(ai);
+    EXPECT_EQ(State(), Id("NormalNavIdle"));
+    EXPECT_FALSE(Loco()->IsAsleep());
+
+    const RenID other = RenCreate("bystander", 0)->renID;
+    gpCharacterManager->CreateCharacterComp(other);
+    ReactionReturnToLocomotion(other);
+    EXPECT_EQ(GetAILocomotion(other), nullptr);
 }
 
 TEST_F(AILocomotionTest, IdleVariationsWaitForAContextChangeAndPairsWithoutTextAreKept)

@@ -4,6 +4,7 @@
 #include "game/reactions/ReactionTable.h"
 
 #include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/reactions/tests/ReactionTestDraws.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -132,14 +133,7 @@ TEST_F(ReactionKnockdownTest, TheHitsSideAndPlaceChooseTheBehaviourAndItsPush)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bone) + (c.dz < 0 ? " front" : " back") + " draw " + std::to_string(c.draw));
-        uint32_t seed = 1;
-        for (;; ++seed) {
-            VintraMath::SetRandomSeed(seed);
-            const float r = VintraMath::RandomFloat();
-            if (c.draw == 0 ? r < 0.3f : r > 0.7f)
-                break;
-        }
-        VintraMath::SetRandomSeed(seed);
+        SeedNextDraw(c.draw);
         BehaviorGlueFake::Get().running.clear();
 
         const ReactionDefData def = Hit(c.bone, 0.0f, c.dz);
