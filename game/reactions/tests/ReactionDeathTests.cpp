@@ -14,6 +14,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
+#include "game/components/SocialManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -251,11 +252,19 @@ TEST_F(ReactionDeathTest, ALyingBodyIsNotPushedAndDivergingFeetStop)
 
 TEST_F(ReactionDeathTest, PlaysDeadOnTheFirstUpdateAfterTwoSecondsWhileDriven)
 {
+    SocialManager social;
+    gpSocialManager = &social;
+    social.CreateSocialComp(mOwner, eTargetPriorityEnemy, 0, nullptr);
+    social.GetSocialComp(mOwner)->socialFlags = eSocialFlagsEnemy;
     FreshFrame();
     const ReactionDefData def = Hit("Spine[2]", 0.0f, -1.0f);
     ASSERT_TRUE(Run(ReactionExecutionState::Enter, &def));
+    EXPECT_EQ(social.GetSocialComp(mOwner)->socialFlags, uint32_t(eSocialFlagsEnemy));
     ASSERT_TRUE(Run(ReactionExecutionState::Update, &def));
     ASSERT_EQ(mState.mInts[0], 2);
+    EXPECT_EQ(social.GetSocialComp(mOwner)->socialFlags, uint32_t(eSocialFlagsEnemy | eSocialFlagsCorpse));  // a corpse now
+    social.DestroyAll();
+    gpSocialManager = nullptr;
     mState.mElapsed = 2.0f;
     EXPECT_TRUE(Run(ReactionExecutionState::Update, &def));
     EXPECT_EQ(Find(NameCrc("PlayDead_Plenk")), nullptr);
