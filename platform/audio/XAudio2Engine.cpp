@@ -141,13 +141,13 @@ HRESULT IXAudio2_Mac::RegisterForCallbacks(IXAudio2EngineCallback*)
 
 void IXAudio2_Mac::UnregisterForCallbacks(IXAudio2EngineCallback*) {}
 
-HRESULT IXAudio2_Mac::CreateSourceVoice(IXAudio2SourceVoice** sourceVoice, const WAVEFORMATEX* sourceFormat, UINT32 flags, float,
-                                        IXAudio2VoiceCallback* callback, const XAUDIO2_VOICE_SENDS* sendList,
+HRESULT IXAudio2_Mac::CreateSourceVoice(IXAudio2SourceVoice** sourceVoice, const WAVEFORMATEX* sourceFormat, UINT32 flags,
+                                        float maxFrequencyRatio, IXAudio2VoiceCallback* callback, const XAUDIO2_VOICE_SENDS* sendList,
                                         const XAUDIO2_EFFECT_CHAIN* effectChain)
 {
     if (!sourceVoice)
         return E_POINTER;
-    auto* voice = new (std::nothrow) IXAudio2SourceVoice_Mac(sourceFormat, flags, callback);
+    auto* voice = new (std::nothrow) IXAudio2SourceVoice_Mac(sourceFormat, flags, callback, maxFrequencyRatio);
     if (!voice)
         return E_OUTOFMEMORY;
     voice->SetOutputVoices(sendList);

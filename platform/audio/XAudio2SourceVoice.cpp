@@ -100,9 +100,11 @@ bool Convert(const WAVEFORMATEX& format, const XAUDIO2_BUFFER& data, std::vector
 
 } // namespace
 
-IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback)
+IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback,
+                                                 float maxFrequencyRatio)
     : MacVoiceInterface(format ? format->nChannels : 0, format ? format->nSamplesPerSec : 0, flags), format_(format),
-      callback_(callback)
+      callback_(callback), maxFrequencyRatio_(std::clamp(maxFrequencyRatio, XAUDIO2_MIN_FREQ_RATIO, XAUDIO2_MAX_FREQ_RATIO)),
+      frequencyRatio_(std::min(1.0f, maxFrequencyRatio_))
 {
     alGenSources(1, &source_);
     DiscardALError();
@@ -111,6 +113,8 @@ IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UIN
     alSource3f(source_, AL_POSITION, 0.0f, 0.0f, 0.0f);
     DiscardALError();
     alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+    DiscardALError();
+    alSourcef(source_, AL_PITCH, frequencyRatio_);
     DiscardALError();
 }
 
@@ -275,17 +279,18 @@ void IXAudio2SourceVoice_Mac::GetState(XAUDIO2_VOICE_STATE* state)
     *state = XAUDIO2_VOICE_STATE{nullptr, sourceState == AL_STOPPED ? 0u : UINT32(std::max(queued, 0)), 0};
 }
 
-HRESULT IXAudio2SourceVoice_Mac::SetFrequencyRatio(float, UINT32)
+HRESULT IXAudio2SourceVoice_Mac::SetFrequencyRatio(float ratio, UINT32)
 {
+    frequencyRatio_ = std::clamp(ratio, XAUDIO2_MIN_FREQ_RATIO, maxFrequencyRatio_);
+    alSourcef(source_, AL_PITCH, frequencyRatio_);
+    DiscardALError();
     return S_OK;
 }
 
 void IXAudio2SourceVoice_Mac::GetFrequencyRatio(float* ratio)
 {
-    if (!ratio)
-        return;
-    alGetSourcef(source_, AL_PITCH, ratio);
-    DiscardALError();
+    if (ratio)
+        *ratio = frequencyRatio_;
 }
 
 HRESULT IXAudio2SourceVoice_Mac::SetSourceSampleRate(UINT32)

@@ -14,8 +14,11 @@
 
 class IXAudio2SourceVoice_Mac : public MacVoiceInterface<IXAudio2SourceVoice> {
 public:
-    // Generates the OpenAL source: gain = volume (0), at the origin, source-relative.
-    IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback);
+    // Generates the OpenAL source: gain = volume (0), at the origin, source-relative. The
+    // largest frequency ratio is limited to [XAUDIO2_MIN_FREQ_RATIO, XAUDIO2_MAX_FREQ_RATIO];
+    // below 1 the voice starts at it, else at 1.
+    IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback,
+                            float maxFrequencyRatio = XAUDIO2_DEFAULT_FREQ_RATIO);
     ~IXAudio2SourceVoice_Mac() override;
 
     static IXAudio2SourceVoice_Mac* FromInterface(IXAudio2SourceVoice* voice); // run-time cast
@@ -35,8 +38,9 @@ public:
     HRESULT Discontinuity() override;             // 0, no effect
     HRESULT ExitLoop(UINT32 operationSet) override;
     void GetState(XAUDIO2_VOICE_STATE* state) override;
-    HRESULT SetFrequencyRatio(float ratio, UINT32 operationSet) override; // 0, no effect
-    void GetFrequencyRatio(float* ratio) override;
+    // Sets AL_PITCH; a ratio outside [XAUDIO2_MIN_FREQ_RATIO, the largest ratio] becomes the nearest bound.
+    HRESULT SetFrequencyRatio(float ratio, UINT32 operationSet) override;
+    void GetFrequencyRatio(float* ratio) override; // the ratio as set, after the clamp
     HRESULT SetSourceSampleRate(UINT32 newSourceSampleRate) override;      // 0, no effect
 
     // One service tick: reclaims at most one finished buffer; false when none was finished.
@@ -57,6 +61,8 @@ private:
     const WAVEFORMATEX* format_;
     IXAudio2VoiceCallback* callback_;
     bool playOnSubmit_ = false;
+    float maxFrequencyRatio_;
+    float frequencyRatio_;
     EventLoopTimerRef timer_ = nullptr;
     std::mutex lock_; // buffers_ and contexts_: the timer may run on another thread
     std::vector<unsigned> buffers_;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -273,6 +274,56 @@ TEST_F(SourceVoiceTest, StoppedEngineIsSilent)
     engine_->StartEngine();
     EXPECT_TRUE(PumpUntil([&] { return SourceInt(voice, AL_SAMPLE_OFFSET) > stoppedAt; }));
     voice->DestroyVoice();
+}
+
+} // namespace
+
+namespace {
+
+// The frequency ratio stays within [1/1024, the voice's largest ratio], which is itself
+// kept within [1/1024, 1024]; the clamped value reaches the OpenAL pitch.
+TEST_F(SourceVoiceTest, FrequencyRatioIsClampedToTheVoicesRangeAndBecomesThePitch)
+{
+    struct Case {
+        float maxRatio;
+        float set;
+        float expected;
+    };
+    const Case cases[] = {
+        {2.0f, 0.0001f, 1.0f / 1024.0f}, {2.0f, 3.0f, 2.0f},   {4.0f, 3.0f, 3.0f},
+        {2.0f, 0.5f, 0.5f},             {5000.0f, 2000.0f, 1024.0f}, {0.0f, 1.0f, 1.0f / 1024.0f},
+    };
+    const WAVEFORMATEX format = Pcm(1, 22050);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "maximum " << c.maxRatio << ", set " << c.set);
+        IXAudio2SourceVoice* voice = nullptr;
+        ASSERT_EQ(S_OK, engine_->CreateSourceVoice(&voice, &format, 0, c.maxRatio, nullptr, nullptr, nullptr));
+        EXPECT_EQ(S_OK, voice->SetFrequencyRatio(c.set, XAUDIO2_COMMIT_NOW));
+        float ratio = 0.0f;
+        voice->GetFrequencyRatio(&ratio);
+        EXPECT_FLOAT_EQ(c.expected, ratio);
+        float pitch = 0.0f;
+        alGetSourcef(IXAudio2SourceVoice_Mac::FromInterface(voice)->SourceName(), AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(c.expected, pitch);
+        voice->DestroyVoice();
+    }
+}
+
+TEST_F(SourceVoiceTest, VoiceStartsAtRatioOneOrAtItsLargestRatioBelowOne)
+{
+    const WAVEFORMATEX format = Pcm(1, 22050);
+    for (const auto& [maxRatio, start] : {std::pair{0.5f, 0.5f}, std::pair{2.0f, 1.0f}, std::pair{1.0f, 1.0f}}) {
+        SCOPED_TRACE(maxRatio);
+        IXAudio2SourceVoice* voice = nullptr;
+        ASSERT_EQ(S_OK, engine_->CreateSourceVoice(&voice, &format, 0, maxRatio, nullptr, nullptr, nullptr));
+        float ratio = 0.0f;
+        voice->GetFrequencyRatio(&ratio);
+        EXPECT_FLOAT_EQ(start, ratio);
+        float pitch = 0.0f;
+        alGetSourcef(IXAudio2SourceVoice_Mac::FromInterface(voice)->SourceName(), AL_PITCH, &pitch);
+        EXPECT_FLOAT_EQ(start, pitch);
+        voice->DestroyVoice();
+    }
 }
 
 } // namespace

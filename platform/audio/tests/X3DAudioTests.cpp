@@ -2,6 +2,7 @@
 
 #include "platform/audio/X3DAudio.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -20,6 +21,103 @@ TEST_F(X3DAudioTest, InitializeSetsTheSpeedOfSound)
     X3DAudioInitialize(3, 343.5f, handle);
     EXPECT_EQ(0, handle[0]);
     EXPECT_FLOAT_EQ(343.5f, alGetFloat(AL_SPEED_OF_SOUND));
+}
+
+// Listener at the origin, emitter 10 units down +x; velocities along x. The speed of
+// sound is 340.29, so a tenth of it is 34.029.
+TEST_F(X3DAudioTest, DopplerFactorComesFromTheVelocitiesAlongTheLineAndTheHandlesSpeedOfSound)
+{
+    struct Case {
+        const char* name;
+        float listenerVelocity;
+        float emitterVelocity;
+        float scaler;
+        float factor;
+        float listenerComponent;
+        float emitterComponent;
+    };
+    constexpr float c = 340.29f;
+    const Case cases[] = {
+        {"still emitter", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f},
+        {"scaler 0", 0.0f, -c / 10, 0.0f, 1.0f, 0.0f, 0.0f},
+        {"emitter approaching", 0.0f, -c / 10, 1.0f, 1.0f / 0.9f, 0.0f, c / 10},
+        {"emitter receding", 0.0f, c / 10, 1.0f, 1.0f / 1.1f, 0.0f, -c / 10},
+        {"listener approaching", c / 10, 0.0f, 1.0f, 1.1f, -c / 10, 0.0f},
+        {"doubled scaler", 0.0f, -c / 10, 2.0f, 1.0f / 0.8f, 0.0f, c / 10},
+        {"moving together", -c / 10, -c / 10, 1.0f, 1.0f, c / 10, c / 10},
+    };
+    X3DAUDIO_HANDLE handle{};
+    X3DAudioInitialize(3, c, handle);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        X3DAUDIO_LISTENER listener{};
+        listener.OrientFront = {0, 0, 1};
+        listener.OrientTop = {0, 1, 0};
+        listener.Velocity = {row.listenerVelocity, 0, 0};
+        X3DAUDIO_EMITTER emitter{};
+        emitter.Position = {10, 0, 0};
+        emitter.Velocity = {row.emitterVelocity, 0, 0};
+        emitter.DopplerScaler = row.scaler;
+        emitter.ChannelCount = 1;
+        X3DAUDIO_DSP_SETTINGS dsp{};
+        dsp.DopplerFactor = -1.0f;
+        X3DAudioCalculate(handle, &listener, &emitter, 0x3d, &dsp);
+        EXPECT_NEAR(row.factor, dsp.DopplerFactor, 1e-5f);
+        EXPECT_NEAR(row.listenerComponent, dsp.ListenerVelocityComponent, 1e-3f);
+        EXPECT_NEAR(row.emitterComponent, dsp.EmitterVelocityComponent, 1e-3f);
+        EXPECT_FLOAT_EQ(10.0f, dsp.EmitterToListenerDistance);
+    }
+}
+
+TEST_F(X3DAudioTest, DopplerFactorStaysFiniteAndPositiveAtAndBeyondTheSpeedOfSound)
+{
+    X3DAUDIO_HANDLE handle{};
+    X3DAudioInitialize(3, 340.29f, handle);
+    for (const float speed : {340.29f, 1000.0f, 1e30f}) {
+        SCOPED_TRACE(speed);
+        X3DAUDIO_LISTENER listener{};
+        listener.Velocity = {speed, 0, 0}; // away from the emitter
+        X3DAUDIO_EMITTER emitter{};
+        emitter.Position = {-5, 0, 0};
+        emitter.Velocity = {speed, 0, 0}; // towards the listener
+        emitter.DopplerScaler = 1.0f;
+        X3DAUDIO_DSP_SETTINGS dsp{};
+        X3DAudioCalculate(handle, &listener, &emitter, X3DAUDIO_CALCULATE_DOPPLER, &dsp);
+        EXPECT_TRUE(std::isfinite(dsp.DopplerFactor));
+        EXPECT_GT(dsp.DopplerFactor, 0.0f);
+        EXPECT_LT(dsp.EmitterVelocityComponent, 340.29f);
+        EXPECT_LT(dsp.ListenerVelocityComponent, 340.29f);
+    }
+    // An emitter on the listener has no line to measure along.
+    X3DAUDIO_LISTENER listener{};
+    X3DAUDIO_EMITTER emitter{};
+    emitter.Velocity = {50, 0, 0};
+    emitter.DopplerScaler = 1.0f;
+    X3DAUDIO_DSP_SETTINGS dsp{};
+    X3DAudioCalculate(handle, &listener, &emitter, X3DAUDIO_CALCULATE_DOPPLER, &dsp);
+    EXPECT_FLOAT_EQ(1.0f, dsp.DopplerFactor);
+}
+
+TEST_F(X3DAudioTest, MatrixCoefficientsAreAllOneAndOnlyWithTheMatrixFlag)
+{
+    X3DAUDIO_HANDLE handle{};
+    X3DAudioInitialize(3, 340.29f, handle);
+    X3DAUDIO_LISTENER listener{};
+    X3DAUDIO_EMITTER emitter{};
+    emitter.Position = {3, 0, 4};
+    emitter.ChannelCount = 2;
+    std::vector<float> matrix(5, 0.25f);
+    X3DAUDIO_DSP_SETTINGS dsp{};
+    dsp.pMatrixCoefficients = matrix.data();
+    dsp.SrcChannelCount = 2;
+    dsp.DstChannelCount = 2;
+    dsp.DopplerFactor = 7.0f;
+    X3DAudioCalculate(handle, &listener, &emitter, X3DAUDIO_CALCULATE_DOPPLER, &dsp);
+    EXPECT_EQ((std::vector<float>(5, 0.25f)), matrix);
+    X3DAudioCalculate(handle, &listener, &emitter, X3DAUDIO_CALCULATE_MATRIX, &dsp);
+    EXPECT_EQ((std::vector<float>{1, 1, 1, 1, 0.25f}), matrix) << "2 x 2 entries, nothing past them";
+    EXPECT_FLOAT_EQ(1.0f, dsp.DopplerFactor) << "the previous Doppler run, still emitter";
+    EXPECT_FLOAT_EQ(5.0f, dsp.EmitterToListenerDistance);
 }
 
 TEST_F(X3DAudioTest, CalculatePlacesTheTargetVoiceOnceInOpenAlCoordinates)
