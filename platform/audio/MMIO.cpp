@@ -13,6 +13,14 @@ struct MMIOStream {
 
 namespace {
 
+constexpr LONG kMmioBufferBytes = 8192; // the buffer MMIO_ALLOCBUF gives
+
+// A seek or a chunk move makes what the buffer holds stale.
+void DropBuffered(MMIOStream& stream)
+{
+    stream.info.pchNext = stream.info.pchEndRead = stream.info.pchBuffer;
+}
+
 bool ReadDword(FILE* file, DWORD* value)
 {
     unsigned char bytes[4];
@@ -67,6 +75,19 @@ HMMIO mmioOpen(const char* name, LPMMIOINFO, DWORD flags)
     }
     stream->file = file;
     stream->flags = flags;
+    if (flags & MMIO_ALLOCBUF) {
+        stream->info.pchBuffer = new (std::nothrow) char[kMmioBufferBytes];
+        if (!stream->info.pchBuffer) {
+            std::fclose(file);
+            delete stream;
+            return nullptr;
+        }
+        stream->info.cchBuffer = kMmioBufferBytes;
+        stream->info.dwFlags = MMIO_ALLOCBUF;
+        DropBuffered(*stream);
+        stream->info.pchEndWrite = stream->info.pchBuffer + kMmioBufferBytes;
+    }
+    stream->info.hmmio = stream;
     return stream;
 }
 
@@ -75,6 +96,7 @@ MMRESULT mmioClose(HMMIO stream, UINT)
     if (!stream)
         return MMSYSERR_INVALPARAM;
     std::fclose(stream->file);
+    delete[] stream->info.pchBuffer;
     delete stream;
     return MMSYSERR_NOERROR;
 }
@@ -95,6 +117,7 @@ LONG mmioSeek(HMMIO stream, LONG offset, int origin)
 {
     if (!stream || std::fseek(stream->file, offset, origin) != 0)
         return -1;
+    DropBuffered(*stream);
     return LONG(std::ftell(stream->file));
 }
 
@@ -102,6 +125,7 @@ MMRESULT mmioDescend(HMMIO stream, LPMMCKINFO chunk, const MMCKINFO*, UINT flags
 {
     if (!stream || !chunk)
         return 1;
+    DropBuffered(*stream);
     FILE* file = stream->file;
     DWORD id = 0, size = 0, dataOffset = 0, formType = 0;
     switch (flags) {
@@ -140,6 +164,7 @@ MMRESULT mmioAscend(HMMIO stream, LPMMCKINFO chunk, UINT)
 {
     if (!stream || !chunk)
         return MMSYSERR_INVALPARAM;
+    DropBuffered(*stream);
     return MMRESULT(std::fseek(stream->file, long(int64_t(chunk->dwDataOffset) + PaddedSize(chunk->cksize)), SEEK_SET));
 }
 

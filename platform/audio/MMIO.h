@@ -55,7 +55,9 @@ struct MMCKINFO {
 typedef MMCKINFO* LPMMCKINFO;
 
 // Opens a game path for reading ("rb"); null for a null name or a file that
-// cannot be opened. The info argument and the access mode are ignored.
+// cannot be opened. With MMIO_ALLOCBUF the stream gets an 8 KiB buffer that
+// mmioGetInfo/mmioAdvance/mmioSetInfo read through; mmioRead bypasses it, and a
+// seek, descent or ascent empties it. The info argument and the access mode are ignored.
 HMMIO mmioOpen(const char* name, LPMMIOINFO info, DWORD flags);
 MMRESULT mmioClose(HMMIO stream, UINT flags); // 11 for a null stream
 LONG mmioRead(HMMIO stream, HPSTR buffer, LONG length); // bytes read; 0 for a null stream
