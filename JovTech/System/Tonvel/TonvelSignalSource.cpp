@@ -1,5 +1,7 @@
 #include "JovTech/System/Tonvel/TonvelSignalSource.h"
 
+#include "platform/win32/LastError.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -195,6 +197,38 @@ HRESULT CWaveFile::FillBuffer(BYTE* destination, DWORD length, bool, bool, bool)
     const BYTE silence = mFormat && mFormat->wBitsPerSample == 8 ? 128 : 0;
     std::memset(destination + read, silence, length - read);
     return S_OK;
+}
+
+HRESULT ADPCMFile::Open(HANDLE file, LPOVERLAPPED_COMPLETION_ROUTINE routine, DWORD dataSize)
+{
+    mFile = file;
+    mRoutine = routine;
+    mDataSize = dataSize;
+    mBaseOffset = mDataOffset;
+    return S_OK;
+}
+
+HRESULT ADPCMFile::Read(DWORD offset, void* buffer, DWORD count, OVERLAPPED* record)
+{
+    if (!record)
+        return E_INVALIDARG;
+    std::memset(record, 0, sizeof *record);
+    record->Offset = mBaseOffset + offset;
+    if (ReadFileEx(mFile, buffer, count, record, mRoutine))
+        return S_OK;
+    const DWORD error = GetLastError();
+    return error == 0 ? S_OK : static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu));
+}
+
+BOOL ADPCMFile::GetResult(OVERLAPPED* record, DWORD* bytes)
+{
+    return GetOverlappedResult(mFile, record, bytes, FALSE);
+}
+
+void ADPCMFile::Close()
+{
+    mFile = INVALID_HANDLE_VALUE;
+    mRoutine = nullptr;
 }
 
 } // namespace Tonvel

@@ -5,6 +5,7 @@
 
 #include "platform/audio/MMIO.h"
 #include "platform/audio/XAudio2.h"
+#include "platform/win32/FileApi.h"
 
 namespace Tonvel {
 
@@ -61,6 +62,45 @@ private:
     DWORD mDataSize = 0;
     DWORD mSignalSize = 0;
     bool mOwning = false;
+};
+
+// The reader of a streamed bank sample: asynchronous reads of its blocks from
+// the bank's payload file, whose handle the bank owns. The blocks are handed to
+// the source voice as they are; the voice decodes them.
+class ADPCMFile : public SignalSource {
+public:
+    explicit ADPCMFile(DWORD dataOffset) : mDataOffset(dataOffset) {}
+
+    // Keeps the handle and the completion routine; reads start at the data offset. 0.
+    HRESULT Open(HANDLE file, LPOVERLAPPED_COMPLETION_ROUTINE routine, DWORD dataSize);
+    void SetFormat(const WAVEFORMATEX* format) { mFormat = format; } // borrowed from the bank
+    // Clears the record and queues a read of count bytes at the data offset + offset:
+    // 0, or the Win32 error as an HRESULT (0x8007xxxx; 0 when there is no error number).
+    HRESULT Read(DWORD offset, void* buffer, DWORD count, OVERLAPPED* record);
+    // GetOverlappedResult without waiting: false while pending (ERROR_IO_INCOMPLETE, 996).
+    BOOL GetResult(OVERLAPPED* record, DWORD* bytes);
+    void Close(); // forgets the handle and routine; the bank closes the file
+
+    DWORD GetSignalSize() override { return mSignalSize; }
+    DWORD GetSeekTableSize() override { return mSeekTableSize; }
+    const WAVEFORMATEX* GetPlatformFormatData() override { return mFormat; }
+    const BYTE* GetSignalData() override { return mSignalData; }
+    float GetSignalDuration() override { return 0.0f; } // a stream's length comes from its bank entry
+    HRESULT FillBuffer(BYTE*, DWORD, bool, bool, bool) override { return S_OK; }
+
+    HANDLE File() const { return mFile; }
+    DWORD DataSize() const { return mDataSize; }
+
+private:
+    HANDLE mFile = INVALID_HANDLE_VALUE;
+    DWORD mBaseOffset = 0;
+    DWORD mDataSize = 0;
+    LPOVERLAPPED_COMPLETION_ROUTINE mRoutine = nullptr;
+    const WAVEFORMATEX* mFormat = nullptr;
+    const BYTE* mSignalData = nullptr;
+    DWORD mSignalSize = 0;
+    DWORD mSeekTableSize = 0;
+    DWORD mDataOffset;
 };
 
 } // namespace Tonvel

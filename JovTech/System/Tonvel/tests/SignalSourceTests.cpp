@@ -2,11 +2,17 @@
 
 #include "tests/support/AudioWriter.h"
 
+#include "platform/win32/LastError.h"
+#include "platform/win32/Synchronization.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +223,57 @@ TEST_F(WaveFileTest, AFileSourceFillsFromItsLoadedData)
     wave.Close();
     EXPECT_EQ(0u, wave.GetSignalSize());
     EXPECT_EQ(nullptr, wave.GetPlatformFormatData());
+}
+
+// A streamed sample's reader: reads land at the data offset plus the asked
+// offset of the bank's payload file, and pending reads answer 996 until done.
+TEST_F(WaveFileTest, AStreamedSampleReadsItsBlocksAtItsDataOffsetOfThePayload)
+{
+    const std::string payload = "header--" + Ramp(200);
+    HANDLE file = CreateFileA(Write(payload).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const ADPCMWAVEFORMAT format{{WAVE_FORMAT_ADPCM, 1, 22050, 11155, 512, 4, 32}, 1012, 7, {}};
+    Tonvel::ADPCMFile reader(8);
+    ASSERT_EQ(S_OK, reader.Open(file, [](DWORD, DWORD, LPOVERLAPPED) {}, 200));
+    reader.SetFormat(&format.wfx);
+    EXPECT_EQ(&format.wfx, reader.GetPlatformFormatData());
+    EXPECT_EQ(0u, reader.GetSignalSize());
+    EXPECT_EQ(0u, reader.GetSeekTableSize());
+    EXPECT_EQ(nullptr, reader.GetSignalData());
+
+    for (const auto& [offset, count, expected] : {std::tuple{DWORD(0), DWORD(16), DWORD(16)}, std::tuple{DWORD(150), DWORD(64), DWORD(50)}}) {
+        SCOPED_TRACE(offset);
+        OVERLAPPED record;
+        std::memset(&record, 0xCD, sizeof record);
+        std::vector<BYTE> buffer(count, 0);
+        ASSERT_EQ(S_OK, reader.Read(offset, buffer.data(), count, &record));
+        EXPECT_EQ(8u + offset, record.Offset);
+        EXPECT_EQ(0u, record.OffsetHigh);
+        DWORD bytes = 0;
+        bool done = false;
+        for (int i = 0; i < 500 && !done; ++i) {
+            done = reader.GetResult(&record, &bytes);
+            if (!done) {
+                EXPECT_EQ(DWORD(ERROR_IO_INCOMPLETE), GetLastError());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        ASSERT_TRUE(done);
+        EXPECT_EQ(expected, bytes);
+        const std::string samples = Ramp(200).substr(offset, expected);
+        EXPECT_EQ(std::vector<BYTE>(samples.begin(), samples.end()), std::vector<BYTE>(buffer.begin(), buffer.begin() + expected));
+    }
+    reader.Close();
+    EXPECT_EQ(INVALID_HANDLE_VALUE, reader.File());
+    CloseHandle(file);
+
+    Tonvel::ADPCMFile closed(0);
+    OVERLAPPED record{};
+    BYTE byte = 0;
+    const HRESULT refused = closed.Read(0, &byte, 1, &record);
+    EXPECT_EQ(0x80070000u, uint32_t(refused) & 0xFFFF0000u) << "a read on no file gives the Win32 error as an HRESULT";
+    EXPECT_NE(0x80070000u, uint32_t(refused));
 }
 
 } // namespace
