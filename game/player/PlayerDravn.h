@@ -11,6 +11,7 @@
 #include "game/camera/GameTimer.h"
 #include "game/locomotion/ActionInputs.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/locomotion/NavComp.h"
 #include "game/player/AutoBlocker.h"
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerComp.h"
@@ -23,6 +24,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Morvek {
 
@@ -151,7 +153,36 @@ public:
     void UpdateGripEscape() {}
     void UpdateCheckpointsAndRespawn() {}
     void UpdateCheckpointSector() {}
-    void UpdateActionPoints() {}
+
+    // Cover points of the player's own, scattered near the enemies round it
+    // while a fight goes on: each a Ren with a location and a cover point on
+    // the navigation graph, facing the player with a clear line to its eye.
+    // One candidate is in flight at a time: its sight cast is collected by a
+    // later update. Points out of range or turned away are destroyed again.
+    struct AutomaticActionPoints {
+        struct CreatedActionPoint {
+            RenID ren = kNoRen;
+            NavCompHandle node = kNoNavCompHandle;
+        };
+        static constexpr size_t kMaxPoints = 24;
+
+        AutomaticActionPoints() { mPoints.reserve(kMaxPoints); }
+        // Every frame from the think pass. The Rens that remain when the
+        // controller goes are left to the level.
+        void Update(RenID player);
+
+        std::vector<CreatedActionPoint> mPoints;
+        CollisionSystem::QueryHandle mPendingCast;   // the candidate's sight cast; -1, -1 when none
+        VintraMath::Vec4 mCandidatePos;
+        NavCompHandle mCandidateNode = kNoNavCompHandle;
+        bool mCandidateFlying = false;
+        bool mCandidateFixedType = false;   // its enemy always gets the flagged cover type
+    };
+    void UpdateActionPoints() { mActionPoints.Update(mOwner); }
+    // The nearest of the player's own points that the AI may take within the
+    // distance of the player (out; 0 for none). True when a point whose sight
+    // tests are still pending lies nearer to the AI than it: then none is taken.
+    bool FindActionPointForAI(const AIComp& ai, float maxDistance, RenID& out) const;
 
     // The enemies around the player, counted four times a second so that the
     // AI shares out its attacks: the melee enemy selected to attack now, the
@@ -346,6 +377,7 @@ public:
     float mMiniGameStick[2] = {};
     bool mSleeping = false;
     PlayerDravnTargeting mTargeting;
+    AutomaticActionPoints mActionPoints;
     MeleeWeaponComp* mMeleeWeapon = nullptr;
     CharacterComp* mCharacter = nullptr;
     PlayerDravnPersistance* mProgression = nullptr;

@@ -148,6 +148,7 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Tag(0xF0D240EC, nullptr, DT_BOOL, 0));   // a hit on it may get an automatic payoff
     specs.push_back(Tag(0x0E91F686, nullptr, DT_FLOAT, 0));  // no other living character may stand this near it
     specs.push_back(Tag(0xDFF8A090, nullptr, DT_INT, 0));    // its payoff kind
+    specs.push_back(Tag(0x2FD9EA15, nullptr, DT_BOOL, 0));   // the player's cover points near it are always of the flagged type
     for (const char* name : {"Orsek_Jump_RootDriveIgnoreZ", "Orsek_VurorJump_Enable"})
         specs.push_back(Named(name, DT_BOOL));
     for (const char* name : {"Orsek_PushAtkFailure_Ability", "Orsek_GripAtkFailure_Ability", "Orsek_GenericAtkFailure_Ability"})
