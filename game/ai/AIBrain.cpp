@@ -678,7 +678,7 @@ void AIBrain::Decide()
         ApplyPick(pick, false, kAIBrainPickPriority, &pick.behaviorData);
         break;
     case eBrainTurret:
-        if (aiComp && aiComp->turretOperator == 0)
+        if (aiComp && aiComp->turretInfo.operatorRen == 0)
             pickApplyOrInterrupt();
         break;
     case eBrainKestrine:

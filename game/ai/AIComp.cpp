@@ -369,6 +369,7 @@ AIComp::AIComp(RenID ren) : renID(ren)
     }
     if (brain)
         brain->BindComponents(*this);
+    turretInfo.owner = ren;
     Reset();
 }
 
@@ -394,6 +395,8 @@ void AIComp::Reset()
         p.timer.Start(0.0f, now);
     }
     SetIsFlying(false);
+    InterruptIfOperatingTurret();
+    turretInfo.Reset();
     weapons.Reset();
     brainDisabled = 0;
     fallTimer.Start(0.0f, now);
@@ -481,6 +484,128 @@ bool AIComp::RequestMakeWay(RenID other)
     renToAvoid = other;
     brain->StartBehavior(eBehaviorGetOutOfZizAra, kAIMakeWaySeconds, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
     return true;
+}
+
+void AIComp::AITurretInfo::Reset()
+{
+    if (operatorRen != 0 && RenIsValid(operatorRen))
+        Release();
+    operatorRen = 0;
+    operated = false;
+    left = Arc();
+    right = Arc();
+    leftFound = rightFound = limitsValid = false;
+    const Ren* record = RenGetRecord(owner);
+    if (record && record->location) {
+        const Vec4& at = record->location->Position();
+        const float* ahead = record->location->matrix.Row(2);
+        lastAimPos = Vec4(at.x + 3.0f * ahead[0], at.y + 3.0f * ahead[1] + 1.5f, at.z + 3.0f * ahead[2], 1.0f);
+    }
+}
+
+bool AIComp::AITurretInfo::ClaimBy(RenID gunner)
+{
+    operatorRen = gunner;
+    if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(gunner) : nullptr)
+        ai->turretInUse = owner;
+    return true;
+}
+
+void AIComp::AITurretInfo::Release()
+{
+    if (AIComp* gunner = gpAIManager ? gpAIManager->GetAIComp(operatorRen) : nullptr) {
+        gunner->turretInUse = 0;
+        operatorRen = 0;
+    }
+    if (AIComp* self = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr; self && self->brain)
+        self->brain->InterruptBrain();
+}
+
+void AIComp::AITurretInfo::ClearArcs()
+{
+    left = Arc();
+    right = Arc();
+    leftFound = rightFound = false;
+}
+
+bool AIComp::AITurretInfo::IsTargetInArc(RenID target) const
+{
+    if (!limitsValid || target == 0 || !leftFound || !rightFound)
+        return true;
+    const Ren* self = RenGetRecord(owner);
+    const Ren* other = RenGetRecord(target);
+    if (!other || !other->location || !self || !self->location)
+        return true;
+    const Vec4& at = self->location->Position();
+    const Vec4& to = other->location->Position();
+    const float* f = self->location->matrix.Row(2);
+    const float dx = to.x - at.x, dz = to.z - at.z;
+    const float yaw = std::atan2(f[2] * dx - f[0] * dz, f[0] * dx + f[2] * dz);
+    return yaw > right.angle && yaw < left.angle;
+}
+
+AbilityAssetKey AIComp::GetLinkedAbilityD() const
+{
+    if (currentAbility.IsEmpty())
+        return AbilityAssetKey();
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock(currentAbility, &def);
+    return def ? AbilityDefGetLinkedAbilityD(def) : AbilityAssetKey();
+}
+
+void AIComp::SetTurretOperator(RenID turretRen, bool seated)
+{
+    AIComp* turretAI = gpAIManager ? gpAIManager->GetAIComp(turretRen) : nullptr;
+    if (!turretAI)
+        return;
+    turretAI->turretInfo.operated = seated;
+    Ren* self = RenGetRecord(renID);
+    PhysicsComp* physics = self ? self->physics : nullptr;
+    if (!seated) {
+        if (turretUses > 0) {
+            --turretUses;
+            weapons.UpdateHideWeapon(false);
+            if (physics)
+                physics->RemoveIgnoredRen(turretRen, false);
+        }
+        return;
+    }
+    const AbilityAssetKey key = GetLinkedAbilityD();
+    if (turretAI->brain) {
+        if (!key.IsEmpty())
+            turretAI->brain->ApplyAbility(key, false, kAITurretAbilityPriority, nullptr);
+        else
+            turretAI->brain->InterruptBrain();
+    }
+    if (turretUses == 0) {
+        turretUses = 1;
+        weapons.UpdateHideWeapon(true);
+        if (physics)
+            physics->AddIgnoredRen(turretRen, kMyEntities | kMyCharacters);
+    }
+    turretAI->turretInfo.ClearArcs();
+}
+
+bool AIComp::CanUseTurret(RenID turretRen) const
+{
+    if (turretRen == 0 || !RenIsValid(turretRen))
+        return false;
+    if (!RenAttribGetBoolean(turretRen, kAITurretAttrib) || RenAttribGetBoolean(turretRen, kAIUnmannedTurretAttrib))
+        return false;
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(turretRen) : nullptr;
+    if (!game || game->health.value <= 0.0f)
+        return false;
+    if (OutSignal(turretRen, kOut_DynamicSimulation))
+        return false;
+    const AIComp* turretAI = gpAIManager ? gpAIManager->GetAIComp(turretRen) : nullptr;
+    const RenID current = turretAI ? turretAI->turretInfo.operatorRen : 0;
+    return current == 0 || current == renID;
+}
+
+void AIComp::InterruptIfOperatingTurret()
+{
+    if (turretInUse != 0 && RenIsValid(turretInUse) && brain)
+        brain->InterruptBrain();
 }
 
 void AIComp::SetInvulnerable(uint32_t mask, bool on, uint32_t reason)

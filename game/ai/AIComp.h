@@ -78,6 +78,8 @@ constexpr float kAIMakeWaySeconds = 1.0f;       // how long an AI steps aside fo
 constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
 constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
 constexpr uint32_t kAIInvulnerableScript = 0x2; // the reason bit of a script's invincibility
+constexpr uint32_t kAIUnmannedTurretAttrib = 0xA09B5FC6;   // Boolean: a turret nobody operates
+constexpr int kAITurretAbilityPriority = 50000;   // the operator's turret ability runs on the turret at this
 
 // The lead to add to an aim point at a target moving with the velocity, for
 // a projectile of the speed fired from the shooter: the velocity times the
@@ -179,6 +181,38 @@ public:
         static void ShowWeaponRen(RenID weapon, bool show);
     };
 
+    // A turret's claim and its yaw arc: the AI that claimed it, whether that
+    // operator is seated, and the two yaw limits the arc search finds (left
+    // positive, right negative, measured about the up axis from the turret's
+    // forward axis towards +x).
+    struct AITurretInfo {
+        struct Arc {
+            int32_t query = -1;   // the pending floor probe, -1 none
+            float angle = 0.0f;   // the limit once found
+        };
+        RenID owner = 0;
+        RenID operatorRen = 0;    // 0: nobody claimed it
+        VintraMath::Vec4 lastAimPos;
+        Arc left, right;
+        float operatorRadius = -1.0f;   // -1: its rig names no operator distance
+        bool leftFound = false;
+        bool rightFound = false;
+        bool limitsValid = false;
+        bool operated = false;          // the operator is seated
+
+        // Releases an operator still live, forgets the arcs and looks 3 ahead, 1.5 up.
+        void Reset();
+        // The gunner aims with this turret's aim from now on.
+        bool ClaimBy(RenID gunner);
+        // The gunner aims for itself again and the turret's brain is interrupted.
+        void Release();
+        // Both limits are searched again; the operator, the seat, the radius and the aim point stay.
+        void ClearArcs();
+        // True unless valid limits on both sides are found and the target lies
+        // outside the open arc between them (an angle on a limit is outside).
+        bool IsTargetInArc(RenID target) const;
+    };
+
     explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
     AIComp& operator=(const AIComp&) = delete;
@@ -232,6 +266,18 @@ public:
     // 3 while its jump runs; otherwise 0 for an AI of one mode, else 1
     // without a path request, 2 for a path request whose result asks for it, 0 for others.
     int GetMobilityMode() const;
+    // An operator takes its seat on a turret or leaves it. Seated, the
+    // turret runs the operator's linked turret ability (or is interrupted)
+    // and searches its arc again; the first seat hides the operator's weapon
+    // and lets it pass through the turret, leaving undoes both once.
+    void SetTurretOperator(RenID turret, bool seated);
+    // A live, manned turret with health that is not simulated physically and
+    // that nobody else operates.
+    bool CanUseTurret(RenID turret) const;
+    void InterruptIfOperatingTurret();   // its brain stops while the turret it aims with is live
+    AbilityAssetKey GetLinkedAbilityD() const;   // of the current ability, else empty
+    AITurretInfo turretInfo;
+    int turretUses = 0;           // seats taken and not yet left (0 or 1)
     bool usesMobilityModes = true;   // read at Init
     // Whether it may block a melee attack now, and whether it blocks this
     // hit: only a melee hit, at once while turtling, else by the chance of
@@ -274,8 +320,7 @@ public:
     RenID target = 0;             // the perception's current target
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
-    RenID turretInUse = 0;        // the turret it operates, 0 none
-    RenID turretOperator = 0;     // for a turret: the AI that operates it, 0 none
+    RenID turretInUse = 0;        // the turret whose aim it uses (the one it operates), 0 its own
     RenID riddenAI = 0;           // the AI it rides, 0 none
     RenID riders[2] = {};         // the AIs riding it
     RenID linkedAI = 0;           // the AI whose brain stops with this one's death

@@ -27,6 +27,7 @@ void RegisterAIAttribSchema()
         Tag(0x70696F72, nullptr, DT_BOOL, 0),   // may fly
         Tag(0xA29FD899, nullptr, DT_BOOL, 0),   // may jump
         Tag(0xBA01C017, nullptr, DT_BOOL, 0),   // a turret
+        Tag(0xA09B5FC6, nullptr, DT_BOOL, 0),   // a turret nobody operates
         Tag(0x80A587B7, nullptr, DT_BOOL, 0),   // its locomotion has one mobility mode
         Tag(0xA07B9C55, nullptr, DT_FLOAT, 0),   // airborne this long before a fall may kill
         Tag(0x8E6E6768, nullptr, DT_FLOAT, 0),   // a drop above this kills

@@ -454,7 +454,7 @@ TEST_F(AIBrainTest, EachBrainTypeDecidesBehindItsOwnGate)
         SetIn(ai->renID, kIn_Supported, true);
         brain.SetBrainType(c.type);
         brain.checkCoverFirst = 0;
-        ai->turretOperator = c.operatorRen;
+        ai->turretInfo.operatorRen = c.operatorRen;
         ai->riddenAI = c.ridden;
         if (c.alerted)
             ai->perception.Alert(*ai, 0);

@@ -24,6 +24,8 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMeter.h"
 #include "engine/entity/RenAttribs.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -309,6 +311,144 @@ TEST_F(AIOperationsTest, TheWeaponSetEquipsWhatIsSelectedAndHidesAStartVisibleWe
     set.Reset();
     EXPECT_FALSE(set.IsEntryInSlots(2));
     EXPECT_EQ(RenGetRecord(guns[2])->flags & (kRenFlagVisible | kRenFlagInWorld), 0u);
+}
+
+// The turret claim: who may use a turret, in the order of its refusals.
+TEST_F(AIOperationsTest, ATurretIsUsableOnlyLiveMannedAliveUnsimulatedAndFreeOrOurs)
+{
+    struct Case {
+        const char* what;
+        bool turret, unmanned, dead, simulated;
+        int claimedBy;   // 0 nobody, 1 the asker, 2 another AI
+        bool usable;
+    };
+    const Case cases[] = {
+        {"a free turret", true, false, false, false, 0, true},
+        {"claimed by the asker", true, false, false, false, 1, true},
+        {"claimed by another", true, false, false, false, 2, false},
+        {"not a turret", false, false, false, false, 0, false},
+        {"unmanned", true, true, false, false, 0, false},
+        {"no health left", true, false, true, false, 0, false},
+        {"simulated physically", true, false, false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID gunner = MakeAI("gunner");
+        const RenID other = MakeAI("other");
+        const RenID gun = Make("turret", Vec4(0, 0, 4, 1), kCharacter | kAI);
+        RenAttribSetBoolean(gun, kAITurretAttrib, c.turret);
+        RenAttribSetBoolean(gun, kAIUnmannedTurretAttrib, c.unmanned);
+        aiManager->InitAIComp(gun);
+        gpGameManager->FindGameComp(gun)->health.value = c.dead ? 0.0f : 50.0f;
+        SetOut(gun, kOut_DynamicSimulation, c.simulated);
+        if (c.claimedBy)
+            AI(gun)->turretInfo.ClaimBy(c.claimedBy == 1 ? gunner : other);
+        EXPECT_EQ(AI(gunner)->CanUseTurret(gun), c.usable);
+        TearDown();
+        SetUp();
+    }
+    const RenID gunner = MakeAI("gunner");
+    EXPECT_FALSE(AI(gunner)->CanUseTurret(0));
+    const RenID gone = Make("turret", Vec4(0, 0, 4, 1), kCharacter | kAI);
+    RenAttribSetBoolean(gone, kAITurretAttrib, true);
+    RenDestroy(gone);
+    EXPECT_FALSE(AI(gunner)->CanUseTurret(gone)) << "a Ren no longer live";
+}
+
+// The seat: the first one hides the operator's weapon and lets it pass
+// through the turret, every one restarts the arc search, and leaving undoes
+// the first seat once.
+TEST_F(AIOperationsTest, SeatingOnATurretCountsOneUseAndHidesAndShowsTheWeaponOnce)
+{
+    const RenID op = MakeAI("operator");
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(op);
+    ASSERT_NE(physics, nullptr);
+    const RenID gun = Make("turret", Vec4(0, 0, 4, 1), kCharacter | kAI);
+    RenAttribSetBoolean(gun, kAITurretAttrib, true);
+    aiManager->InitAIComp(gun);
+    AIComp& ai = *AI(op);
+    AIComp& turret = *AI(gun);
+    ASSERT_NE(turret.brain, nullptr);
+    const RenID weapon = Make("rifle", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({weapon, 0x100, true, true}));
+    ASSERT_TRUE(ai.weapons.EquipWeapon(0));
+    const auto visible = [&] { return (RenGetRecord(weapon)->flags & kRenFlagVisible) != 0; };
+    ASSERT_TRUE(visible());
+    ASSERT_TRUE(turret.turretInfo.ClaimBy(op));
+    EXPECT_EQ(ai.turretInUse, gun) << "the operator aims with the turret";
+
+    turret.brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainPickPriority, nullptr);
+    turret.turretInfo.leftFound = turret.turretInfo.rightFound = true;
+    turret.turretInfo.left.angle = 1.0f;
+    ai.SetTurretOperator(gun, true);
+    EXPECT_TRUE(turret.turretInfo.operated);
+    EXPECT_EQ(ai.turretUses, 1);
+    EXPECT_FALSE(visible());
+    EXPECT_EQ(physics->ignored[0].ren, gun);
+    EXPECT_EQ(physics->ignored[0].count, 1);
+    EXPECT_FALSE(turret.turretInfo.leftFound || turret.turretInfo.rightFound);
+    EXPECT_EQ(turret.turretInfo.left.angle, 0.0f);
+    EXPECT_EQ(turret.brain->priority, kAIBrainResetPriority) << "no linked ability: the turret is interrupted";
+
+    turret.turretInfo.leftFound = true;
+    ai.SetTurretOperator(gun, true);   // the move-set refresh seats it again
+    EXPECT_EQ(ai.turretUses, 1);
+    EXPECT_EQ(physics->ignored[0].count, 1) << "ignored once";
+    EXPECT_FALSE(turret.turretInfo.leftFound) << "every seat searches the arc again";
+
+    ai.SetTurretOperator(gun, false);
+    EXPECT_FALSE(turret.turretInfo.operated);
+    EXPECT_EQ(ai.turretUses, 0);
+    EXPECT_TRUE(visible());
+    EXPECT_EQ(physics->ignored[0].ren, 0u);
+    RenSetVisible(weapon, false, true);
+    ai.SetTurretOperator(gun, false);
+    EXPECT_EQ(ai.turretUses, 0);
+    EXPECT_FALSE(visible()) << "a second leave shows nothing";
+    EXPECT_EQ(turret.turretInfo.operatorRen, op) << "leaving the seat keeps the claim";
+
+    // The turret's reset lets its operator go and looks 3 ahead, 1.5 up.
+    turret.Reset();
+    EXPECT_EQ(turret.turretInfo.operatorRen, 0u);
+    EXPECT_EQ(ai.turretInUse, 0u);
+    EXPECT_NEAR(turret.turretInfo.lastAimPos.y, 1.5f, 1e-5f);
+    EXPECT_NEAR(turret.turretInfo.lastAimPos.z, 7.0f, 1e-5f);
+}
+
+TEST_F(AIOperationsTest, ATargetIsInTheTurretsArcOnlyStrictlyBetweenFoundLimits)
+{
+    const RenID gun = Make("turret", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    aiManager->InitAIComp(gun);
+    AIComp::AITurretInfo& info = AI(gun)->turretInfo;
+    const RenID target = Make("target", Vec4(5, 0, 5, 1), kPlain);
+    const float ahead = std::atan2(5.0f, 5.0f);   // the target at 45 degrees towards +x
+    struct Case {
+        const char* what;
+        bool valid, leftFound, rightFound;
+        float left, right;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"strictly between", true, true, true, 1.0f, -1.0f, true},
+        {"on the left limit", true, true, true, ahead, -1.0f, false},
+        {"beyond the left limit", true, true, true, 0.5f, -1.0f, false},
+        {"on the right limit", true, true, true, 1.0f, ahead, false},
+        {"limits not valid", false, true, true, 0.5f, -1.0f, true},
+        {"the left limit not found", true, false, true, 0.5f, -1.0f, true},
+        {"the right limit not found", true, true, false, 0.5f, -1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.limitsValid = c.valid;
+        info.leftFound = c.leftFound;
+        info.rightFound = c.rightFound;
+        info.left.angle = c.left;
+        info.right.angle = c.right;
+        EXPECT_EQ(info.IsTargetInArc(target), c.inside);
+    }
+    info.left.angle = 0.5f;
+    info.rightFound = info.leftFound = info.limitsValid = true;
+    EXPECT_TRUE(info.IsTargetInArc(0)) << "no target";
 }
 
 TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
