@@ -37,6 +37,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,21 @@ using VintraMath::Vec4;
 namespace {
 
 EventComp* EventsOfAI(RenID ren) { return EventsOf(ren); }
+
+// The enter and exit messages of a trigger volume: the counter moves only
+// for a volume of group 0x20, and any volume's message counts as handled.
+bool CountTriggerVolume(RenID volume, RenID receiver, int step)
+{
+    const VolumeComp* comp = gpVolumeManager ? gpVolumeManager->Find(volume) : nullptr;
+    if (!comp)
+        return false;
+    if ((comp->GetGroupMask() & kAITriggerVolumeGroup) != 0)
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(receiver) : nullptr)
+            ai->triggerVolumes += step;
+    return true;
+}
+bool OnAIEnterVolume(const GameMessage&, RenID sender, RenID receiver) { return CountTriggerVolume(sender, receiver, 1); }
+bool OnAIExitVolume(const GameMessage&, RenID sender, RenID receiver) { return CountTriggerVolume(sender, receiver, -1); }
 
 bool OutSignal(RenID ren, int signal)
 {
@@ -441,6 +457,10 @@ void AIComp::Init()
     // A start-up in-signal from data; one outside the table is ignored.
     if (const int signal = RenAttribGetInt(renID, kAIStartSignalAttrib); signal != 0)
         RaiseInSignal(renID, signal);
+    if (MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(renID) : nullptr) {
+        messages->RegisterHandler(MsgNotifyEnterVolume::Type(), &OnAIEnterVolume);
+        messages->RegisterHandler(MsgNotifyExitVolume::Type(), &OnAIExitVolume);
+    }
 }
 
 void AIComp::SetIsFlying(bool on)

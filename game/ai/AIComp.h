@@ -78,6 +78,7 @@ constexpr float kAIMakeWaySeconds = 1.0f;       // how long an AI steps aside fo
 constexpr float kAIUnreachableSeconds = 2.0f;   // a place the mover could not reach is avoided this long
 constexpr float kAIDroppedSeconds = 10.0f;      // a dropped object counts as recently dropped this long
 constexpr uint32_t kAIInvulnerableScript = 0x2; // the reason bit of a script's invincibility
+constexpr uint16_t kAITriggerVolumeGroup = 0x20;   // the volumes an AI counts itself inside
 constexpr uint32_t kAIUnmannedTurretAttrib = 0xA09B5FC6;   // Boolean: a turret nobody operates
 constexpr int kAITurretAbilityPriority = 50000;   // the operator's turret ability runs on the turret at this
 
@@ -277,6 +278,9 @@ public:
     void InterruptIfOperatingTurret();   // its brain stops while the turret it aims with is live
     AbilityAssetKey GetLinkedAbilityD() const;   // of the current ability, else empty
     AITurretInfo turretInfo;
+    // The trigger volumes of group 0x20 it stands in, counted by the enter
+    // and exit messages its Init listens for (0 at construction).
+    int triggerVolumes = 0;
     int turretUses = 0;           // seats taken and not yet left (0 or 1)
     bool usesMobilityModes = true;   // read at Init
     // Whether it may block a melee attack now, and whether it blocks this

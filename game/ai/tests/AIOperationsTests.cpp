@@ -23,9 +23,12 @@
 #include "engine/base/GameManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMeter.h"
+#include "engine/base/GameMessageMgr.h"
 #include "engine/entity/RenAttribs.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -449,6 +452,36 @@ TEST_F(AIOperationsTest, ATargetIsInTheTurretsArcOnlyStrictlyBetweenFoundLimits)
     info.left.angle = 0.5f;
     info.rightFound = info.leftFound = info.limitsValid = true;
     EXPECT_TRUE(info.IsTargetInArc(0)) << "no target";
+}
+
+// The trigger volumes an AI stands in: only volumes of group 0x20 count,
+// and a message from anything that is no volume is not handled.
+TEST_F(AIOperationsTest, OnlyTriggerVolumesOfGroup0x20AreCountedInAndOut)
+{
+    ASSERT_NE(gpGameMessageMgr, nullptr);
+    ASSERT_NE(gpVolumeManager, nullptr);
+    const RenID ren = MakeAI("walker");
+    const auto volume = [&](const char* name, uint16_t mask) {
+        const RenID id = Make(name, Vec4(0, 0, 0, 1), kPlain);
+        gpVolumeManager->GetOrCreateComp(id)->SetGroupMask(mask);
+        return id;
+    };
+    const RenID counted = volume("counted", 0x21), other = volume("other", 0x1);
+    const RenID prop = Make("prop", Vec4(0, 0, 0, 1), kPlain);
+    GameComp* game = gpGameManager->FindGameComp(ren);
+    ASSERT_NE(game, nullptr);
+    game->EnterVolume(counted);
+    game->EnterVolume(other);
+    EXPECT_EQ(AI(ren)->triggerVolumes, 1);
+    MessageComp* messages = gpGameMessageMgr->FindMessageComp(ren);
+    ASSERT_NE(messages, nullptr);
+    EXPECT_TRUE(messages->DispatchToHandler(MsgNotifyEnterVolume::Type(), MsgNotifyEnterVolume(), other))
+        << "any volume's message is handled";
+    EXPECT_FALSE(messages->DispatchToHandler(MsgNotifyEnterVolume::Type(), MsgNotifyEnterVolume(), prop));
+    EXPECT_EQ(AI(ren)->triggerVolumes, 1);
+    game->ExitVolume(other);
+    game->ExitVolume(counted);
+    EXPECT_EQ(AI(ren)->triggerVolumes, 0);
 }
 
 TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
