@@ -333,6 +333,8 @@ std::vector<BonePlace> CharacterSkeleton()
         {kCharacterBones[8], 3, -0.27f, -0.5f, 0},   // rHand[0]
         {kCharacterBones[9], 1, 0.12f, -0.88f, 0},   // lFoot[0]
         {kCharacterBones[10], 1, -0.12f, -0.88f, 0}, // rFoot[0]
+        {kCharacterBones[11], 5, 0, 0.2f, 0},        // antenna[0], at the top of the head
+        {kCharacterBones[12], 11, 0, 0.1f, 0},       // antenna[1]
     };
 }
 
@@ -345,6 +347,8 @@ std::vector<SkinnedBox> CharacterBoxes()
         {{{-0.11f, 1.52f, -0.11f}, {0.11f, 1.78f, 0.11f}}, 5},     // head
         {{{0.21f, 0.82f, -0.06f}, {0.33f, 1.46f, 0.06f}}, 7},      // left arm
         {{{-0.33f, 0.82f, -0.06f}, {-0.21f, 1.46f, 0.06f}}, 8},    // right arm
+        {{{-0.015f, 1.78f, -0.015f}, {0.015f, 1.88f, 0.015f}}, 11}, // antenna, lower segment
+        {{{-0.01f, 1.88f, -0.01f}, {0.01f, 1.98f, 0.01f}}, 12},    // antenna, upper segment
     };
 }
 

@@ -68,13 +68,17 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc);
 // and facing +z, on a skeleton of the bones the player code names. Six
 // boxes, each following one bone: the legs their feet, the trunk the lower
 // spine, the head the upper neck, the arms the left shoulder and the right
-// hand. Vertices as the column's.
-constexpr int kCharacterBoneCount = 11;
+// hand; on top of the head a two-bone antenna, "antenna[0]" on the upper
+// neck and "antenna[1]" above it, a thin box on each that reaches 1.98.
+// Vertices as the column's.
+constexpr int kCharacterBoneCount = 13;
 constexpr const char* kCharacterBones[kCharacterBoneCount] = {
     "root[0]", "hips[0]", "Spine[0]", "Spine[2]", "neck[0]", "neck[2]",
-    "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]"};
+    "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]",
+    "antenna[0]", "antenna[1]"};
 std::vector<BonePlace> CharacterSkeleton();
-std::vector<SkinnedBox> CharacterBoxes();  // in the order above: legs, trunk, head, arms
+// In the order above: legs, trunk, head, arms, then the antenna's two segments.
+std::vector<SkinnedBox> CharacterBoxes();
 GtoModel::Model SkinnedCharacter(uint32_t materialCrc);
 
 // The rooms' textures, A8R8G8B8 texels from the top row: stone floor tiles

@@ -1,7 +1,9 @@
 // The demo's training room populated on a device: the scene clear colour
 // its world gives the frame is the colour a clear of the back buffer
 // leaves, read back off-screen; its obelisk actor shows the demo model; its
-// Nav Points make one graph that leads from the hall into the annex.
+// Nav Points make one graph that leads from the hall into the annex; the
+// walker's antenna gets its jiggle bones bound to the figure's skeleton.
+#include "engine/world/ActorSpawn.h"
 #include "engine/world/EngineAssetTypes.h"
 #include "engine/world/MarkerCreators.h"
 #include "engine/world/MarkerDispatch.h"
@@ -17,6 +19,9 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/base/LevelName.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
 
@@ -28,11 +33,13 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "simulation/jiggle/MeshJiggleManager.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +139,72 @@ TEST_F(TrainingRoomTest, TheNavPointsMakeOneIslandWithAPathFromTheHallIntoTheAnn
     for (const Morvek::PathPoint& p : result.points)
         throughDoorway = throughDoorway || p.node == doorway;
     EXPECT_TRUE(throughDoorway);
+}
+
+// The walker links the figure's jiggle definition: after the level load its
+// component holds the definition, has read the antenna's two bones and bound
+// them to the figure's skeleton (the upper one the child of the lower), and
+// is left enabled. The player stands on the same figure and links none.
+TEST_F(TrainingRoomTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlayerHasNoJiggleBones)
+{
+    Morvek::InitRenderItemPool();  // the figures' model instances give their skeletons to the animation
+    Morvek::gpDisplayManager = new Morvek::DisplayManager;
+    Morvek::AnimationManager animation;
+    Morvek::gpAnimationManager = &animation;
+    Morvek::MeshJiggleManager jiggle;
+    Morvek::gpMeshJiggleManager = &jiggle;
+    // As the engine binds them: a figure's model instance gives its skeleton to the chore manager.
+    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
+    Morvek::GetDisplayHooks().hasSkeletonBinding = [](Morvek::RenID ren) {
+        return Morvek::AnimationManager::GetChoreManager(ren) != nullptr;
+    };
+    Morvek::GetDisplayHooks().bindModelInstance = [](Morvek::RenID ren, Morvek::ModelInstance* instance) {
+        if (Morvek::ChoreManager* chores = Morvek::AnimationManager::GetChoreManager(ren))
+            chores->BindModelSkeleton(instance);
+    };
+    Morvek::InstallMarkerCreators();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
+    MorvekSetCurrentLevelName("trainingroom_kestrines");
+    Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
+
+    const Morvek::Ren* walker = Morvek::RenFind("room/main/walker", 0, true);
+    ASSERT_NE(walker, nullptr);
+    const Morvek::MeshJiggleComp* comp = jiggle.FindComp(walker->renID);
+    ASSERT_NE(comp, nullptr) << "the walker links a jiggle definition";
+    EXPECT_NE(comp->mDefData, nullptr);
+    EXPECT_NE(comp->mDefItem, nullptr) << "the component holds the definition's lock";
+    EXPECT_EQ(comp->mLoaded, 1);
+    EXPECT_EQ(comp->mSim.mDisabled, 0) << "bound to the walker's skeleton";
+    ASSERT_EQ(comp->mSim.mBoneCount, 2u);
+    const Morvek::AnimationComp* anim = animation.GetAnimationComp(walker->renID);
+    ASSERT_TRUE(anim && anim->choreManager);
+    const Morvek::Animation::Skeleton* skeleton = anim->choreManager->GetController().GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const int lower = skeleton->FindBoneIndex(NameCrc("antenna[0]"), true);
+    const int upper = skeleton->FindBoneIndex(NameCrc("antenna[1]"), true);
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    const Morvek::MeshJiggleBone* bones = comp->mSim.mBoneRecords;
+    EXPECT_EQ(bones[0].mSkeletonIndex, lower);
+    EXPECT_EQ(bones[0].mSkeletonParentIndex, skeleton->FindBoneIndex(NameCrc("neck[2]"), true));
+    EXPECT_EQ(bones[0].mJiggleParentIndex, -1) << "the head is animated, not simulated";
+    EXPECT_EQ(bones[1].mSkeletonIndex, upper);
+    EXPECT_EQ(bones[1].mSkeletonParentIndex, lower);
+    EXPECT_EQ(bones[1].mJiggleParentIndex, 0);
+
+    Morvek::Ren* player = Morvek::SpawnActor("player", "room", AssetCatalog::AssetNameCrc("Plenk/Actors/player.actor.xml", false),
+                                             VintraMath::Vec4(1.2f, 0, -2.5f), VintraMath::Quat(), VintraMath::Vec4(1, 1, 1));
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(animation.GetAnimationComp(player->renID), nullptr) << "the player is animated on the same figure";
+    EXPECT_EQ(jiggle.FindComp(player->renID), nullptr);
+    EXPECT_EQ(jiggle.Comps().size(), 1u);
+
+    Morvek::RenDestroyAll(false);
+    jiggle.DestroyAllComps();
+    Morvek::gpMeshJiggleManager = nullptr;
+    Morvek::gpAnimationManager = nullptr;
+    Morvek::GetDisplayHooks() = savedHooks;
 }
 
 } // namespace
