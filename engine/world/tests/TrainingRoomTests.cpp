@@ -42,6 +42,9 @@
 #include "simulation/jiggle/MeshJiggleManager.h"
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cmath>
 #include <filesystem>
@@ -147,6 +150,11 @@ TEST_F(TrainingRoomTest, TheNavPointsMakeOneIslandWithAPathFromTheHallIntoTheAnn
 // is left enabled. The player stands on the same figure and links none.
 TEST_F(TrainingRoomTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlayerHasNoJiggleBones)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The figures' chore-set definitions stay loaded: this fixture shuts the
+    // catalog down without the level unload that frees them in the program.
+    __lsan::ScopedDisabler keepChoreData;
+#endif
     Morvek::InitRenderItemPool();  // the figures' model instances give their skeletons to the animation
     Morvek::gpDisplayManager = new Morvek::DisplayManager;
     Morvek::AnimationManager animation;
