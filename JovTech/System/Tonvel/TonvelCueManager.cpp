@@ -226,15 +226,25 @@ Result Cue::Set3DPositionAndVelocity(const float position[3], const float veloci
     return kOk;
 }
 
+namespace {
+
+// Hands a cue's attenuation distances to each of its sound buffers, stopping at the first refusal.
+Result SetCurveOnBuffers(const std::vector<SoundBuffer*>& buffers, float minDistance, float maxDistance)
+{
+    for (SoundBuffer* buffer : buffers)
+        if (const Result r = buffer->Set3DAttenuationCurve(minDistance, maxDistance); r != kOk)
+            return r;
+    return kOk;
+}
+
+} // namespace
+
 Result Cue::Set3DMinDistance(float distance)
 {
     if (!Is3D())
         return kOk;
     mMinDistance = distance > kDefaultMinDistance ? distance : kDefaultMinDistance;
-    for (SoundBuffer* buffer : mSoundBuffers)
-        if (const Result r = buffer->Set3DAttenuationCurve(mMinDistance, mMaxDistance); r != kOk)
-            return r;
-    return kOk;
+    return SetCurveOnBuffers(mSoundBuffers, mMinDistance, mMaxDistance);
 }
 
 Result Cue::Set3DMaxDistance(float distance)
@@ -242,10 +252,7 @@ Result Cue::Set3DMaxDistance(float distance)
     if (!Is3D())
         return kOk;
     mMaxDistance = distance > kDefaultMaxDistance ? distance : kDefaultMaxDistance;
-    for (SoundBuffer* buffer : mSoundBuffers)
-        if (const Result r = buffer->Set3DAttenuationCurve(mMinDistance, mMaxDistance); r != kOk)
-            return r;
-    return kOk;
+    return SetCurveOnBuffers(mSoundBuffers, mMinDistance, mMaxDistance);
 }
 
 void Cue::Set3DDistances(float minDistance, float maxDistance)
