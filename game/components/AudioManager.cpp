@@ -21,6 +21,7 @@
 #include "JovTech/System/Tonvel/PlaneManager.h"
 #include "game/components/SoundPlaneWorld.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
@@ -648,7 +649,7 @@ AssetCatalogItem* AudioManager::LookupAudioCue(uint32_t cue)
 float AudioManager::GetDurationFromWavName(uint32_t wave) const
 {
     float seconds = 0.0f;
-    return AudioOn() && TonvelGetDurationFromWavName(wave, &seconds) ? seconds : 0.0f;
+    return AudioOn() && TonvelCue_GetDurationFromWavName(wave, &seconds) == 0 ? seconds : 0.0f;
 }
 
 void AudioManager::ActivateMixerPreset(uint32_t preset, float weight)

@@ -1,13 +1,16 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 
+#include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,14 +21,13 @@ constexpr size_t kCueTrapChars = 256;
 struct FrontState {
     Tonvel::Driver* driver = nullptr;
     Tonvel::CueManager* cues = nullptr;
+    Tonvel::BankManager* banks = nullptr;
     bool initialised = false;
     bool engineRunning = false;
     int verbosity = 0;
     bool cueTrapSet = false;
     char cueTrap[kCueTrapChars + 1] = {};
-    std::string dataRoot, language;          // the bank manager's, until banks are read
     Morvek::TonvelListener listener;
-    std::vector<std::string> banks;
 };
 
 FrontState& Front()
@@ -43,12 +45,13 @@ void TearDownFront(FrontState& f)
         delete f.cues;
         f.cues = nullptr;
     }
+    delete f.banks;   // after the voices that played from them
+    f.banks = nullptr;
     if (f.driver) {
         f.driver->StopTimerThread();
         delete f.driver;
         f.driver = nullptr;
     }
-    f.banks.clear();
     f.initialised = false;
     f.engineRunning = false;
 }
@@ -60,6 +63,7 @@ namespace Tonvel {
 bool IsInitialised() { return Front().initialised; }
 Driver* GetDriver() { return Front().initialised ? Front().driver : nullptr; }
 CueManager* GetCueManager() { return Front().initialised ? Front().cues : nullptr; }
+BankManager* GetBankManager() { return Front().initialised ? Front().banks : nullptr; }
 
 void UpdateListener(float, const float position[3], const float front[3], const float top[3])
 {
@@ -93,7 +97,6 @@ Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const voi
     }
     f.driver = new Tonvel::Driver;
     f.initialised = true;
-    f.dataRoot = dataRoot;
     Tonvel::HostCallbacks callbacks;
     callbacks.cueDefLookup = cueDefLookup;
     callbacks.assetRelease = assetRelease;
@@ -116,7 +119,7 @@ Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const voi
         return r;
     }
     f.cues = new Tonvel::CueManager(&Tonvel::InitFromCueDef, assetRelease);
-    f.language = language;
+    f.banks = new Tonvel::BankManager(language, dataRoot, bankPathLookup);
     f.engineRunning = true;   // the engine runs from its creation
     return Tonvel::kOk;
 }
@@ -235,26 +238,42 @@ bool TonvelLooseWaveFilesEnabled() { return false; }
 
 const TonvelListener& TonvelGetListener() { return Front().listener; }
 
-bool TonvelLoadBanks(const char* name)
+Tonvel::Result TonvelLoadBanks(const char* name)
 {
     Tonvel::AudioLock lock;
-    FrontState& f = Front();
-    if (!f.initialised || name == nullptr || name[0] == '\0')
-        return false;
-    if (std::find(f.banks.begin(), f.banks.end(), name) == f.banks.end())
-        f.banks.emplace_back(name);
-    return true;
+    Tonvel::BankManager* banks = Tonvel::GetBankManager();
+    return banks ? banks->LoadBanks(name) : Tonvel::kOk;
 }
 
-void TonvelUnloadBanks()
+Tonvel::Result TonvelUnloadBanks()
 {
     Tonvel::AudioLock lock;
-    Front().banks.clear();
-    if (Tonvel::CueManager* cues = Tonvel::GetCueManager())
-        cues->DestroyShufflePlaylists();
+    Tonvel::BankManager* banks = Tonvel::GetBankManager();
+    if (!banks)
+        return Tonvel::kOk;
+    Front().cues->DestroyShufflePlaylists();
+    Front().cues->DestroyAll();
+    for (Tonvel::AudioBank* bank : banks->GetBanks())
+        bank->SetReferenceCount(0);
+    // The voices finish releasing before their samples go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(17));
+    TonvelUpdate(0.017f);
+    TonvelUpdate(0.0f);
+    TonvelUpdate(0.0f);
+    banks->DestroyAllBanks();
+    return Tonvel::kOk;
 }
 
-const std::vector<std::string>& TonvelLoadedBanks() { return Front().banks; }
+std::vector<std::string> TonvelLoadedBanks()
+{
+    Tonvel::AudioLock lock;
+    std::vector<std::string> names;
+    if (Tonvel::BankManager* banks = Tonvel::GetBankManager())
+        for (const Tonvel::AudioBank* bank : banks->GetBanks())
+            names.push_back(std::string(bank->GetName()) + (bank->IsStreamed() ? ".st" : ".re") +
+                            Tonvel::GetBankLanguage(bank->GetLanguage()).suffix);
+    return names;
+}
 
 bool TonvelIsStarted() { return Front().initialised; }
 bool TonvelIsEngineRunning() { return Front().initialised && Front().engineRunning; }

@@ -15,11 +15,13 @@
 
 namespace Tonvel {
 
+class BankManager;
 class CueManager;
 
 bool IsInitialised();
 Driver* GetDriver();                 // the library state; null when not initialised
 CueManager* GetCueManager();         // null when not initialised
+BankManager* GetBankManager();       // null when not initialised
 
 // Hands the listener to the driver (the step is not used).
 void UpdateListener(float step, const float position[3], const float front[3], const float top[3]);
@@ -76,11 +78,13 @@ struct TonvelListener {
 };
 const TonvelListener& TonvelGetListener();
 
-// The sound banks of a level or pack, by name. Loading a name already loaded
-// keeps one; false before start-up or for no name. Unloading drops them all.
-bool TonvelLoadBanks(const char* name);
-void TonvelUnloadBanks();
-const std::vector<std::string>& TonvelLoadedBanks();
+// The sound banks of a level, a presentation or the credits, by name: 60
+// when none is found. Unloading destroys every cue, then every bank.
+Tonvel::Result TonvelLoadBanks(const char* name);
+Tonvel::Result TonvelUnloadBanks();
+// The loaded banks in load order, each as its name, kind and language
+// suffix ("abc.st.ge").
+std::vector<std::string> TonvelLoadedBanks();
 
 bool TonvelIsStarted();
 bool TonvelIsEngineRunning();                            // between a resume and a pause

@@ -89,12 +89,3 @@ bool TonvelCueDefStreams(const DefTonvelCue* cue)
 }
 
 } // namespace Morvek
-
-bool TonvelGetDurationFromWavName(uint32_t waveCrc, float* seconds)
-{
-    Morvek::TonvelWaveDesc wave;
-    const bool known = Morvek::TonvelIsStarted() && Morvek::TonvelFindWaveDesc(waveCrc, &wave);
-    if (seconds)
-        *seconds = known ? wave.seconds : 0.0f;
-    return known;
-}

@@ -36,7 +36,3 @@ constexpr float kTonvelCueDefaultMinDistance = 25.0f;
 constexpr float kTonvelCueDefaultMaxDistance = 50.0f;
 
 } // namespace Morvek
-
-// The length of the wave of the name CRC: false, with 0, before start-up or
-// for a wave no loaded bank describes.
-bool TonvelGetDurationFromWavName(uint32_t waveCrc, float* seconds);

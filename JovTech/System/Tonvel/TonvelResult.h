@@ -30,8 +30,11 @@ enum ResultCode : Result {
     kErrNoSignalSource = 55,
     kErrNoSelectedChild = 57,
     kErrWaveNotInBank = 58,
-    kErrBankLoad = 60,
+    kErrBankLoad = 60,           // bank files missing, or no bank loaded
+    kErrBankFormat = 61,         // a bank of another version, or an entry outside its files
+    kErrBankStamps = 62,         // a streamed bank's two files carry different stamps
     kErrStreamingDisabled = 64,
+    kErrBankPool = 65,           // the bank pool cannot hold a bank's tables or data
     kErrNoMixNode = 66,
     kErrNoSubmix = 67,
     kErrVoiceStart = 73,

@@ -61,6 +61,8 @@
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "engine/root/AudioStartup.h"
+#include "tests/support/AudioWriter.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -273,11 +275,16 @@ TEST_F(LevelFlowTest, AWorldLoadsItsAudioBanksAndAFullUnloadDropsThem)
     ASSERT_TRUE(Morvek::StartAudioLibrary("", "en", 0, true) == 0);
     WriteFile("LevelPacks/ComboPacks/PacksThatLevelsUse/room.csv", "room\ncostume_a\n");
     MorvekRegisterExtraPack("voices", true);
+    // Every name but "voices" has a bank pair ("gp" an English and a
+    // language-neutral one); a name without one loads nothing.
+    const AudioWrite::BankPair pair = AudioWrite::WriteBankPair({AudioWrite::PcmSample("hum", 1, 8000, 8, std::string(80, 'x'))});
+    for (const char* stem : {"gp.re.en", "gp.re.nv", "room.re.nv", "costume_a.re.nv"})
+        ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", stem, pair));
 
     ASSERT_TRUE(MorvekLoadWorld("room", false));
-    const std::vector<std::string> banks = {"gp", "voices", "room", "costume_a"};
+    const std::vector<std::string> banks = {"gp.re.en", "gp.re.nv", "room.re.nv", "costume_a.re.nv"};
     EXPECT_EQ(Morvek::TonvelLoadedBanks(), banks);
-    EXPECT_EQ(MorvekLoadedAudioBanks(), banks);
+    EXPECT_EQ(MorvekLoadedAudioBanks(), (std::vector<std::string>{"gp", "voices", "room", "costume_a"}));
 
     engine->LoadLevel("room", 0, false);  // a reload keeps them
     EXPECT_TRUE(MorvekLevelTransitionStep(engine));

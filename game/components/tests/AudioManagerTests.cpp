@@ -25,6 +25,7 @@
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
+#include "tests/support/AudioWriter.h"
 #include "tests/support/CueWriter.h"
 #include "tests/support/MixerWriter.h"
 
@@ -522,11 +523,16 @@ TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefa
     EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("knock"), VintraMath::Vec4(500, 0, 0, 1), 0.0f));
     EXPECT_EQ(Live(Cue("knock"), true), 1);
 
-    // Wave lengths come from what the banks describe, none while audio is off.
-    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/knock")), 3.0f);
-    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/none")), 0.0f);
+    // Wave lengths come from the bank entries of the waves' file names, none
+    // while audio is off.
+    AudioWrite::BankSample knock = AudioWrite::PcmSample("Waves/knock", 1, 8000, 8, std::string(800, 'k'));
+    knock.seconds = 3.0f;
+    ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "knocks.re.nv", AudioWrite::WriteBankPair({knock})));
+    ASSERT_EQ(TonvelLoadBanks("knocks"), 0);
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("knock")), 3.0f);
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("none")), 0.0f);
     gEngineAudioOff = true;
-    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("Waves/knock")), 0.0f);
+    EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("knock")), 0.0f);
     gEngineAudioOff = false;
 }
 
