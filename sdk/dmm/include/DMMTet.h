@@ -1,0 +1,48 @@
+// A tetrahedron of a kit object: four nodes (their order gives its
+// orientation, which the caller keeps positive), its material, its island,
+// a group id, user data and the byte offset of its record in the
+// application's changed-tet output.
+#pragma once
+
+#include "DMMTypes.h"
+
+namespace Pixelux {
+
+inline constexpr uint32_t kNoChangedTetOffset = 0xFFFFFFFFu;
+
+class Tet {
+public:
+    Node* GetNode(int corner) const { return corner >= 0 && corner < 4 ? m_nodes[corner] : nullptr; }
+    Object* GetObjectA() const { return m_object; }
+    Material* GetMaterial() const { return m_material; }
+    void SetMaterial(Material* material) { m_material = material; }
+    Island* GetIsland() const;  // null only for a tet no longer in its object
+    int GetGroupId() const { return m_groupId; }
+    void SetGroupId(int id) { m_groupId = id; }
+    void SetUserData(void* data) { m_userData = data; }
+    void* GetUserData() const { return m_userData; }
+
+    void SetChangedTetOffset(uint32_t byteOffset) { m_changedOffset = byteOffset; }
+    uint32_t GetChangedTetOffset() const { return m_changedOffset; }  // kNoChangedTetOffset until set
+
+    // Squared strain of the tet's shape against its rest shape (the Green
+    // strain's Frobenius norm, squared): elastic first, total second. The
+    // material keeps no plastic part here, so the two agree; both are 0 at
+    // rest and for a flat rest shape.
+    void ComputeStrainScalars(float* elasticSquared, float* totalSquared) const;
+
+    void PrepareTet() {}  // the kit has nothing to prepare per tet
+
+private:
+    friend class Object;
+
+    Node* m_nodes[4] = {};
+    Object* m_object = nullptr;
+    Material* m_material = nullptr;
+    Island* m_island = nullptr;
+    void* m_userData = nullptr;
+    int m_groupId = 0;
+    uint32_t m_changedOffset = kNoChangedTetOffset;
+};
+
+}  // namespace Pixelux
