@@ -117,6 +117,101 @@ public:
     bool destroyed = false;
 };
 
+// A source voice that records its buffers, starts, stops, ratios and
+// matrices; its queue empties when the test says the sample ended.
+class FakeSourceVoice final : public IXAudio2SourceVoice {
+public:
+    void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details) override { *details = {0, channels, 44100}; }
+    HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS*) override { return S_OK; }
+    HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN* chain) override
+    {
+        ReleaseChain();
+        for (UINT32 i = 0; chain && i < chain->EffectCount; ++i) {
+            chain->pEffectDescriptors[i].pEffect->AddRef();
+            effects.push_back(chain->pEffectDescriptors[i].pEffect);
+        }
+        return S_OK;
+    }
+    HRESULT EnableEffect(UINT32, UINT32) override { return S_OK; }
+    HRESULT DisableEffect(UINT32, UINT32) override { return S_OK; }
+    void GetEffectState(UINT32, BOOL*) override {}
+    HRESULT SetEffectParameters(UINT32, const void*, UINT32, UINT32) override { return S_OK; }
+    HRESULT GetEffectParameters(UINT32, void*, UINT32) override { return S_OK; }
+    HRESULT SetFilterParameters(const XAUDIO2_FILTER_PARAMETERS* p, UINT32) override
+    {
+        filter = *p;
+        return S_OK;
+    }
+    void GetFilterParameters(XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetOutputFilterParameters(IXAudio2Voice*, const XAUDIO2_FILTER_PARAMETERS*, UINT32) override { return S_OK; }
+    void GetOutputFilterParameters(IXAudio2Voice*, XAUDIO2_FILTER_PARAMETERS*) override {}
+    HRESULT SetVolume(float, UINT32) override { return S_OK; }
+    void GetVolume(float*) override {}
+    HRESULT SetChannelVolumes(UINT32, const float*, UINT32) override { return S_OK; }
+    void GetChannelVolumes(UINT32, float*) override {}
+    HRESULT SetOutputMatrix(IXAudio2Voice*, UINT32 source, UINT32 destination, const float* levels, UINT32) override
+    {
+        matrix.assign(levels, levels + source * destination);
+        return S_OK;
+    }
+    void GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) override {}
+    void DestroyVoice() override
+    {
+        destroyed = true;
+        ReleaseChain();
+    }
+    HRESULT Start(UINT32, UINT32) override
+    {
+        ++starts;
+        return refuseStart ? E_FAIL : S_OK;
+    }
+    HRESULT Stop(UINT32, UINT32) override
+    {
+        ++stops;
+        return S_OK;
+    }
+    HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA*) override
+    {
+        buffers.push_back(*buffer);
+        ++queued;
+        return S_OK;
+    }
+    HRESULT FlushSourceBuffers() override
+    {
+        queued = 0;
+        return S_OK;
+    }
+    HRESULT Discontinuity() override { return S_OK; }
+    HRESULT ExitLoop(UINT32) override { return S_OK; }
+    void GetState(XAUDIO2_VOICE_STATE* state) override { *state = {nullptr, queued, 0}; }
+    HRESULT SetFrequencyRatio(float r, UINT32) override
+    {
+        ratio = r;
+        return S_OK;
+    }
+    void GetFrequencyRatio(float* r) override { *r = ratio; }
+    HRESULT SetSourceSampleRate(UINT32) override { return S_OK; }
+    void ReleaseChain()
+    {
+        for (IUnknown* e : effects)
+            e->Release();
+        effects.clear();
+    }
+
+    UINT32 channels = 1;
+    float maxRatio = 0.0f;
+    WAVEFORMATEX format{};
+    std::vector<XAUDIO2_BUFFER> buffers;
+    std::vector<IUnknown*> effects;
+    std::vector<float> matrix;
+    XAUDIO2_FILTER_PARAMETERS filter{};
+    UINT32 queued = 0;
+    int starts = 0, stops = 0;
+    float ratio = 1.0f;
+    bool refuseStart = false;
+    bool destroyed = false;
+};
+
 class FakeXAudio2 final : public IXAudio2 {
 public:
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -145,8 +240,28 @@ public:
         if (registered == callback)
             registered = nullptr;
     }
-    HRESULT CreateSourceVoice(IXAudio2SourceVoice**, const WAVEFORMATEX*, UINT32, float, IXAudio2VoiceCallback*,
-                              const XAUDIO2_VOICE_SENDS*, const XAUDIO2_EFFECT_CHAIN*) override { return E_FAIL; }
+    HRESULT CreateSourceVoice(IXAudio2SourceVoice** out, const WAVEFORMATEX* format, UINT32, float maxRatio,
+                              IXAudio2VoiceCallback*, const XAUDIO2_VOICE_SENDS*, const XAUDIO2_EFFECT_CHAIN*) override
+    {
+        if (!makeSourceVoices) {
+            *out = nullptr;
+            return E_FAIL;
+        }
+        auto voice = std::make_unique<FakeSourceVoice>();
+        voice->channels = format ? format->nChannels : 1;
+        voice->format = format ? *format : WAVEFORMATEX{};
+        voice->maxRatio = maxRatio;
+        *out = voice.get();
+        sources.push_back(std::move(voice));
+        return S_OK;
+    }
+    size_t LiveSources() const
+    {
+        size_t n = 0;
+        for (const auto& v : sources)
+            n += !v->destroyed;
+        return n;
+    }
     HRESULT CreateSubmixVoice(IXAudio2SubmixVoice** out, UINT32 channels, UINT32 rate, UINT32, UINT32 stage,
                               const XAUDIO2_VOICE_SENDS* sends, const XAUDIO2_EFFECT_CHAIN* chain) override
     {
@@ -214,6 +329,8 @@ public:
     std::string nextVoiceName;
     bool refuseSubmixVoices = false;
     bool recordMatrices = true;
+    bool makeSourceVoices = false;   // refused unless a test asks for them
+    std::vector<std::unique_ptr<FakeSourceVoice>> sources;
 };
 
 // Installs a fake engine as the driver's platform for a test's lifetime.
