@@ -3,6 +3,9 @@
 // its tets form. The arrays of nodes, tets and islands are contiguous and
 // indexed from their Begin. The object also keeps the state word, user
 // data, collision groups and the changed-tet output its application reads.
+// The adjacency (a node's tets and neighbours) and the islands are worked
+// out again on the first read after the tets changed; that first read comes
+// from one thread (the kit's own jobs only run after it).
 #pragma once
 
 #include "DMMIsland.h"
@@ -28,10 +31,11 @@ public:
     uint32_t GetNumMovingTets() const;  // tets of islands in state kIslandMoving
     uint32_t GetNumIslands() const;
 
-    Node* BeginNodes() const { return m_nodes; }
-    Node* EndNodes() const { return m_nodes + m_nodeCount; }
-    Tet* BeginTets() const { return m_tets; }
-    Tet* EndTets() const { return m_tets + m_tetCount; }
+    // Each array is null while it is empty (Begin and End alike).
+    Node* BeginNodes() const { return m_nodeCount ? m_nodes : nullptr; }
+    Node* EndNodes() const { return m_nodeCount ? m_nodes + m_nodeCount : nullptr; }
+    Tet* BeginTets() const { return m_tetCount ? m_tets : nullptr; }
+    Tet* EndTets() const { return m_tetCount ? m_tets + m_tetCount : nullptr; }
     Island* BeginIslands() const;
     Island* EndIslands() const;
 

@@ -164,13 +164,13 @@ uint32_t Object::GetNumIslands() const
 Island* Object::BeginIslands() const
 {
     EnsureTopology();
-    return m_islands;
+    return m_islandCount ? m_islands : nullptr;
 }
 
 Island* Object::EndIslands() const
 {
     EnsureTopology();
-    return m_islands + m_islandCount;
+    return m_islandCount ? m_islands + m_islandCount : nullptr;
 }
 
 bool Object::IsMoving(const Island& island) const

@@ -152,17 +152,24 @@ bool Scene::CreateTetLink(Tet* a, Tet* b, float strength, float damping, int fla
 {
     if (!a || !b || !OwnsObject(a->GetObjectA()) || !OwnsObject(b->GetObjectA()))
         return false;
-    Object* objectA = a->GetObjectA();
-    Object* objectB = b->GetObjectA();
-    if (a < objectA->BeginTets() || a >= objectA->EndTets() || b < objectB->BeginTets() || b >= objectB->EndTets())
+    // A tet still in its object's array (not one deleted since it was handed out).
+    auto indexOf = [](const Tet* tet, uint32_t* index) {
+        const Tet* first = tet->GetObjectA()->BeginTets();
+        if (!first || tet < first || tet >= tet->GetObjectA()->EndTets())
+            return false;
+        *index = uint32_t(tet - first);
+        return true;
+    };
+    uint32_t indexA = 0, indexB = 0;
+    if (!indexOf(a, &indexA) || !indexOf(b, &indexB))
         return false;
     if (!kit::GrowArray(m_links, m_linkCapacity, m_linkCount + 1, "SceneTetLinks"))
         return false;
     TetLink& link = m_links[m_linkCount++];
-    link.objectA = objectA;
-    link.tetA = uint32_t(a - objectA->BeginTets());
-    link.objectB = objectB;
-    link.tetB = uint32_t(b - objectB->BeginTets());
+    link.objectA = a->GetObjectA();
+    link.tetA = indexA;
+    link.objectB = b->GetObjectA();
+    link.tetB = indexB;
     link.strength = strength;
     link.damping = damping;
     link.flags = flags;

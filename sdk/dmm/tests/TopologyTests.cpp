@@ -131,7 +131,11 @@ TEST_F(Topology, LinksFollowTheirTetsAndGoWithThem)
     Object* b = Build(m_scene, Column());
     ASSERT_TRUE(m_scene->CreateTetLink(a->BeginTets() + 4, b->BeginTets() + 10, 4905.0f, 2452.5f, 0));
     ASSERT_TRUE(m_scene->CreateTetLink(a->BeginTets() + 1, b->BeginTets() + 2, 1.0f, 2.0f, 0));
-    EXPECT_FALSE(m_scene->CreateTetLink(a->BeginTets(), a->EndTets(), 1.0f, 1.0f, 0));
+    // A tet pointer handed out before a deletion moved the array down is refused past the end.
+    Object* c = Build(m_scene, Cube());
+    Tet* lastOfC = c->EndTets() - 1;
+    c->DeleteTet(c->BeginTets());
+    EXPECT_FALSE(m_scene->CreateTetLink(a->BeginTets(), lastOfC, 1.0f, 1.0f, 0));
 
     b->DeleteTet(b->BeginTets() + 3);  // before the first link's tet
     b->DeleteTet(b->BeginTets() + 2);  // the second link's own tet
@@ -170,6 +174,11 @@ TEST_F(Topology, AllowancesAndForeignNodesAreRefused)
     EXPECT_EQ(0u, object->GetNumNodes());
     EXPECT_EQ(0u, object->GetNumTets());
     EXPECT_EQ(0u, object->GetNumIslands());
+    // Empty arrays are null, as callers test them.
+    EXPECT_EQ(nullptr, object->BeginTets());
+    EXPECT_EQ(nullptr, object->EndTets());
+    EXPECT_EQ(nullptr, object->BeginIslands());
+    EXPECT_EQ(nullptr, object->BeginNodes());
     EXPECT_NE(nullptr, object->CreateNode(Vector{}));
 }
 
