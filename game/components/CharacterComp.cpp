@@ -174,6 +174,58 @@ void VurorLockState::EndWindow(EventComp* events)
     lockPower = 0;
 }
 
+VurorLockContestServices& GetVurorLockContestServices()
+{
+    static VurorLockContestServices services;
+    return services;
+}
+
+std::span<const jov::ServiceSlot> VurorLockContestServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(Morvek::VurorLockContestServices, start),
+        JOV_SERVICE_SLOT(Morvek::VurorLockContestServices, isResolved),
+        JOV_SERVICE_SLOT(Morvek::VurorLockContestServices, isWinner),
+        JOV_SERVICE_SLOT(Morvek::VurorLockContestServices, finish),
+        JOV_SERVICE_SLOT(Morvek::VurorLockContestServices, resetBoth),
+    };
+    return kSlots;
+}
+
+void VurorLockState::Start()
+{
+    if (opponent != 0 && GetVurorLockContestServices().start)
+        GetVurorLockContestServices().start(*this);
+}
+
+bool VurorLockState::IsResolved()
+{
+    return GetVurorLockContestServices().isResolved && GetVurorLockContestServices().isResolved(*this);
+}
+
+bool VurorLockState::IsWinner()
+{
+    return GetVurorLockContestServices().isWinner && GetVurorLockContestServices().isWinner(*this);
+}
+
+void VurorLockState::Finish()
+{
+    if (GetVurorLockContestServices().finish)
+        GetVurorLockContestServices().finish(*this);
+}
+
+void VurorLockState::ResetBoth()
+{
+    if (GetVurorLockContestServices().resetBoth) {
+        GetVurorLockContestServices().resetBoth(*this);
+        return;
+    }
+    if (CharacterComp* other = FindCharacterComp(opponent); other && other->vurorLock.opponent == owner)
+        other->vurorLock.opponent = 0, other->vurorLock.choreCrc = 0;
+    opponent = 0;
+    choreCrc = 0;
+}
+
 // Component.
 
 void* CharacterComp::operator new(size_t size) { return EngineAllocate(size, "Morvek::CharacterComp"); }

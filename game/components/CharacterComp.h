@@ -13,10 +13,12 @@
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Morvek {
@@ -73,16 +75,41 @@ struct AttackerSlot {
     int32_t tagIndex = 0;   // into the attack-side tags: 0 None, 1 LeftUp, 2 LeftDown, 3 RightUp, 4 RightDown
 };
 
-// The vazid-lock windows of a character: the counted window and the power it offers.
+struct VurorLockState;
+
+// The vazid-lock contest's own operations, bound by the contest. Unbound, a
+// started contest is never decided, and closing it clears both sides' pairing.
+struct VurorLockContestServices {
+    void (*start)(VurorLockState& state) = nullptr;        // this side's reaction began its loop
+    bool (*isResolved)(VurorLockState& state) = nullptr;   // both sides' input has ended
+    bool (*isWinner)(VurorLockState& state) = nullptr;     // this side scored at least the opponent's
+    void (*finish)(VurorLockState& state) = nullptr;       // settles the result: effects, abilities, cooldown
+    void (*resetBoth)(VurorLockState& state) = nullptr;    // closes the contest on both sides
+
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
+};
+VurorLockContestServices& GetVurorLockContestServices();
+
+// The vazid-lock windows of a character: the counted window and the power it
+// offers; and the contest it is paired in.
 struct VurorLockState {
     RenID owner = 0;
     uint32_t lockPower = 0;   // name CRC of the power, 0 none
+    RenID opponent = 0;       // 0: no contest open
+    uint32_t choreCrc = 0;    // the contest's chore, with its loop, win and lose blocks
 
     void BeginWindow(EventComp* events, uint32_t windowCrc);
     void EndWindow(EventComp* events);
     // Against the owner's target (the player's explicit target or the AI's)
     // while the target holds a vazid-lock window open.
     void StartOnTarget();
+
+    // The contest, as the lock reaction drives it.
+    void Start();
+    bool IsResolved();
+    bool IsWinner();
+    void Finish();
+    void ResetBoth();
 };
 
 // Power multipliers in field order.

@@ -10,6 +10,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/base/GameComp.h"
+#include "game/components/CharacterComp.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SpawnerManager.h"
@@ -39,6 +40,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("GameCompHooks", Morvek::GetGameCompHooks()),
         MakeServiceRecord("FinishingMoveServices", Morvek::GetFinishingMoveServices()),
         MakeServiceRecord("AutoBlockerServices", Morvek::GetAutoBlockerServices()),
+        MakeServiceRecord("VurorLockContestServices", Morvek::GetVurorLockContestServices()),
         MakeServiceRecord("PlayerInputHooks", Morvek::GetPlayerInputHooks()),
         MakeServiceRecord("PlayerManager::SpawnHooks",
                           Morvek::gpPlayerManager ? Morvek::gpPlayerManager->spawnHooks : kNoPlayerManager),

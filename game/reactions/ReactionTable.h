@@ -102,6 +102,15 @@ bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateD
 bool ReactionDeath(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                    const ReactionDefData* definition);
 
+// "VurorLock": the owner's side of a vazid-lock contest, a loop until the
+// contest is decided, then its win or lose block; the contest closes at exit.
+bool ReactionVurorLock(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                       const ReactionDefData* definition);
+// "NoAgentsLeft": with no body free, a blend back to animation and a short
+// crouch, after which the fallback signal is cleared.
+bool ReactionNoAgentsLeft(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                          const ReactionDefData* definition);
+
 // What the falling reactions share: a random index among count from the
 // shared generator; the spine group ("Spine[0]".."Spine[3]") and the upper
 // group ("Neck[0]", "Neck[2]", the shoulders) of a bone CRC; the push's part
