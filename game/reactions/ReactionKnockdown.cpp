@@ -160,6 +160,8 @@ void InstallReactionFunctions()
 {
     SetReactionFunction(FindReactionType(NameCrc("Death")), ReactionDeath);
     SetReactionFunction(FindReactionType(NameCrc("Knockdown")), ReactionKnockdown);
+    SetReactionFunction(FindReactionType(NameCrc("GetUp")), ReactionGetUp);
+    SetReactionFunction(FindReactionType(NameCrc("GorvathAirborne")), ReactionGorvathAirborne);
     SetReactionFunction(FindReactionType(NameCrc("VurorLock")), ReactionVurorLock);
     SetReactionFunction(FindReactionType(NameCrc("NoAgentsLeft")), ReactionNoAgentsLeft);
 }

@@ -192,6 +192,7 @@ void ReactionStateData::Reset(float gameTime)
         mVectors[i].x = mVectors[i].y = mVectors[i].z = 0.0f;
     }
     mElapsed = 0.0f;
+    mSupportBody = nullptr;
 }
 
 ReactionParamProvider* ReactionProviderCells() { return gProviderCells; }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class MorvekPhysicsEntity_Base;
+
 namespace Morvek {
 
 struct ReactionDefData;
@@ -32,6 +34,7 @@ struct alignas(16) ReactionStateData {
     bool mBools[8] = {};
     VintraMath::Vec4 mVectors[8];
     float mElapsed = 0.0f;  // seconds since Enter
+    MorvekPhysicsEntity_Base* mSupportBody = nullptr;  // a body the reaction made and owns; none after its exit
 
     // Every field as a run starts it; the vectors' w stays.
     void Reset(float gameTime);
@@ -102,6 +105,10 @@ bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateD
 bool ReactionDeath(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                    const ReactionDefData* definition);
 
+// "GorvathAirborne": a writhe that follows the body's speed, and a landing
+// behaviour once it drops fast toward ground close below.
+bool ReactionGorvathAirborne(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                             const ReactionDefData* definition);
 // "VurorLock": the owner's side of a vazid-lock contest, a loop until the
 // contest is decided, then its win or lose block; the contest closes at exit.
 bool ReactionVurorLock(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
@@ -110,6 +117,18 @@ bool ReactionVurorLock(ReactionExecutionState phase, RenID owner, ReactionStateD
 // crouch, after which the fallback signal is cleared.
 bool ReactionNoAgentsLeft(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                           const ReactionDefData* definition);
+
+// "GetUp": the get-up chore of the body's position, blended into from the
+// physical pose; on moving ground a temporary support moves under the body
+// while it is still physical. Finished when the chore has played.
+bool ReactionGetUp(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                   const ReactionDefData* definition);
+// The chore, block and random choice of a get-up position's parameter (chore 0: none).
+struct ReactionGetUpChoice {
+    uint32_t chore = 0, block = 0;
+    bool chooseRandom = false;
+};
+ReactionGetUpChoice ReactionGetUpChooseChore(RenID owner, int32_t position, const ReactionDefData* definition);
 
 // What the falling reactions share: a random index among count from the
 // shared generator; the spine group ("Spine[0]".."Spine[3]") and the upper
