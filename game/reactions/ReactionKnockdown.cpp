@@ -161,6 +161,7 @@ void InstallReactionFunctions()
     SetReactionFunction(FindReactionType(NameCrc("Death")), ReactionDeath);
     SetReactionFunction(FindReactionType(NameCrc("Knockdown")), ReactionKnockdown);
     SetReactionFunction(FindReactionType(NameCrc("GetUp")), ReactionGetUp);
+    SetReactionFunction(FindReactionType(NameCrc("ApplyVuror")), ReactionApplyVuror);
     SetReactionFunction(FindReactionType(NameCrc("GorvathAirborne")), ReactionGorvathAirborne);
     SetReactionFunction(FindReactionType(NameCrc("VurorLock")), ReactionVurorLock);
     SetReactionFunction(FindReactionType(NameCrc("NoAgentsLeft")), ReactionNoAgentsLeft);

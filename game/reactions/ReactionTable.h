@@ -105,6 +105,11 @@ bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateD
 bool ReactionDeath(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                    const ReactionDefData* definition);
 
+// "ApplyVuror": the push recorded on the character, a tenth at once and nine
+// tenths on the next update; the character goes out of control, its weapon
+// suppressed until the exit.
+bool ReactionApplyVuror(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                        const ReactionDefData* definition);
 // "GorvathAirborne": a writhe that follows the body's speed, and a landing
 // behaviour once it drops fast toward ground close below.
 bool ReactionGorvathAirborne(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
