@@ -89,6 +89,8 @@ public:
     int32_t GetSlotIndex(AttributeId id) const { return mMap->GetSlotIndex(id); }
     AttributeId ResolveId(AttributeId id) const { return mMap->ResolveId(id); }
     CElement* ResolveElementRef(ElementRef ref) const;
+    // Identity for anything but a node; cached as "globaltransform" until marked dirty.
+    SMatrixValue GetGlobalTransform();
 
     // Tree links (handles; the element graph keeps them consistent).
     CElement* GetParent() const;

@@ -175,6 +175,7 @@ CElement* CElementHub::CreateElement(uint32_t kindId, const CAttributeMap* copy,
         CElementFactory::Destroy(element);
         throw;
     }
+    FireCreationTriggers(element, ECreationCall::Created);
     return element;
 }
 
@@ -196,8 +197,10 @@ void CElementHub::Unlink(CElement& element)
 
 void CElementHub::DeleteElement(CElement* element)
 {
-    if (!element || !mElements.erase(element))
+    if (!element || !mElements.count(element))
         return;
+    FireCreationTriggers(element, ECreationCall::Deleting);
+    mElements.erase(element);
     Unlink(*element);
     ReleaseHandle(element->mOwnRef);
     CElementFactory::Destroy(element);
@@ -206,6 +209,40 @@ void CElementHub::DeleteElement(CElement* element)
 bool CElementHub::ContainsElement(const CElement* element) const
 {
     return mElements.count(const_cast<CElement*>(element)) != 0;
+}
+
+// ---- creation triggers -------------------------------------------------------------
+
+void CElementHub::RegisterCreationTriggers(uint32_t kindId, CElementCreationTriggers* triggers)
+{
+    if (triggers)
+        mCreationTriggers.push_back(SCreationEntry{kindId, triggers});
+}
+
+void CElementHub::UnregisterCreationTriggers(uint32_t kindId, CElementCreationTriggers* triggers)
+{
+    for (auto it = mCreationTriggers.begin(); it != mCreationTriggers.end(); ++it) {
+        if (it->kindId == kindId && it->triggers == triggers) {
+            mCreationTriggers.erase(it);
+            return;
+        }
+    }
+}
+
+void CElementHub::FireCreationTriggers(CElement* element, ECreationCall call)
+{
+    const uint32_t ownKind = element->GetKind()->kindId;
+    // Indexes, not iterators: a callback may register or unregister records.
+    for (const uint32_t key : {kAnyKind, ownKind}) {
+        for (size_t i = 0; i < mCreationTriggers.size(); ++i) {
+            const SCreationEntry entry = mCreationTriggers[i];
+            if (entry.kindId != key)
+                continue;
+            auto callback = call == ECreationCall::Created ? entry.triggers->created : entry.triggers->deleting;
+            if (callback)
+                callback(element, entry.triggers->user);
+        }
+    }
 }
 
 // ---- attribute triggers -----------------------------------------------------------

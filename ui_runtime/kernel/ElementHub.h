@@ -1,6 +1,6 @@
 // Where elements live: the hub creates them through the element factory,
 // hands out their handles and resolves them, owns the variant heap and the
-// kind registry, and calls the attribute triggers.
+// kind registry, and calls the creation and attribute triggers.
 #pragma once
 
 #include "ui_runtime/kernel/Element.h"
@@ -10,6 +10,14 @@ namespace Kivra {
 // An attribute trigger; the hub ignores the callback's answer.
 struct CElementAttributeTrigger {
     bool (*callback)(CElement* element, AttributeId& slot, uintptr_t user) = nullptr;
+    uintptr_t user = 0;
+};
+
+// Told of every element of a kind (or of every kind) after it is created
+// and before it is deleted. Owned by the code that registers it.
+struct CElementCreationTriggers {
+    void (*created)(CElement* element, uintptr_t user) = nullptr;
+    void (*deleting)(CElement* element, uintptr_t user) = nullptr;
     uintptr_t user = 0;
 };
 
@@ -30,6 +38,7 @@ public:
     static constexpr uint32_t kHandleSlotBits = 16;
     static constexpr uint32_t kHandleSlots = 1u << kHandleSlotBits;
     static constexpr uint32_t kMaxSerial = 255;
+    static constexpr uint32_t kAnyKind = 0xFFFFFFFFu;   // a creation-trigger key that hears every kind
 
     CElementHub();   // the 38 kinds are registered before anything else uses the hub
     ~CElementHub();  // destroys every element still alive
@@ -42,15 +51,23 @@ public:
     {
         return CreateElement(HashAttributeName(kindName), copy, presentationId);
     }
-    // Unlinks the element from its parent and its children, then destroys it; its handle goes stale.
+    // Tells the deleting callbacks, unlinks the element from its parent and
+    // its children, then destroys it; its handle goes stale.
     void DeleteElement(CElement* element);
     bool ContainsElement(const CElement* element) const;
     CElement* Resolve(ElementRef ref) const;   // null for none or a stale handle
     uint32_t GetElementCount() const { return uint32_t(mElements.size()); }
+    const AkSet<CElement*>& GetElements() const { return mElements; }   // ordered by address
+
+    // kindId: a kind id or kAnyKind. Records of equal keys are told in registration order,
+    // those of kAnyKind before those of the element's own kind.
+    void RegisterCreationTriggers(uint32_t kindId, CElementCreationTriggers* triggers);
+    void UnregisterCreationTriggers(uint32_t kindId, CElementCreationTriggers* triggers);   // the first match
 
     void RegisterTrigger(uint32_t kindId, AttributeId slot, CElementAttributeTrigger* trigger);
     void UnregisterTrigger(uint32_t kindId, AttributeId slot, CElementAttributeTrigger* trigger);
     void FireAttributeTriggers(CElement* element, AttributeId slot);
+    bool HasTriggerBucket(AttributeId slot) const { return mTriggers[slot % kTriggerBucketCount] != nullptr; }
 
     CVariantHeap& GetVariantHeap() { return mHeap; }
     const CAttributeTypeManager& GetTypeManager() const { return mHeap; }
@@ -71,7 +88,15 @@ private:
     void ReleaseHandle(ElementRef ref);
     void Unlink(CElement& element);
 
+    struct SCreationEntry {
+        uint32_t kindId;
+        CElementCreationTriggers* triggers;
+    };
+    enum class ECreationCall { Created, Deleting };
+    void FireCreationTriggers(CElement* element, ECreationCall call);
+
     AkSet<CElement*> mElements;
+    AkVector<SCreationEntry> mCreationTriggers;   // registration order
     CElementFactory mFactory;
     CVariantHeap mHeap;
     AkVector<SHandleSlot> mHandles;

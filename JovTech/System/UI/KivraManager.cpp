@@ -1,7 +1,7 @@
 #include "JovTech/System/UI/KivraManager.h"
 
 #include "JovTech/System/UI/UIHooks.h"
-#include "ui_runtime/kernel/Variant.h"
+#include "ui_runtime/kernel/SceneGraphContext.h"
 
 #include <cstdio>
 
@@ -9,13 +9,24 @@ namespace Morvek {
 
 KivraManager* gpKivraManager = nullptr;
 
+// The kernel comes first, from the ordinary allocator; every context registers with it.
 KivraManager::KivraManager()
-    : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion))
+    : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion)),
+      mKernel(new Kivra::CKernel)
 {
+    try {
+        mSceneGraphContext = Kivra::PoolNew<Kivra::CSceneGraphContext>("Kivra::CSceneGraphContext", mKernel);
+    } catch (...) {
+        delete mKernel;
+        Kivra::SetAssertHandler(mPreviousAssertHandler);
+        throw;
+    }
 }
 
 KivraManager::~KivraManager()
 {
+    Kivra::PoolDelete(mSceneGraphContext);
+    delete mKernel;
     Kivra::SetAssertHandler(mPreviousAssertHandler);
 }
 

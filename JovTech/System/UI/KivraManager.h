@@ -6,6 +6,11 @@
 
 struct World;
 
+namespace Kivra {
+class CKernel;
+class CSceneGraphContext;
+}
+
 namespace Morvek {
 
 class UIHooks;
@@ -51,6 +56,10 @@ public:
 
     bool tookOverScreen = false;   // the UI has the screen back from the loading screen
 
+    // The UI runtime's kernel and its scene-graph context, made with the manager and destroyed with it.
+    Kivra::CKernel* GetKernel() const { return mKernel; }
+    Kivra::CSceneGraphContext* GetSceneGraphContext() const { return mSceneGraphContext; }
+
     // The UI runtime's assertions while the manager exists: to standard error.
     static void ReportUIAssertion(const char* expression, const char* file, int line, const char* message);
 
@@ -60,6 +69,8 @@ private:
     std::string mPendingPresentation;
     UIHooks* mHooks;
     AssertHandler mPreviousAssertHandler;
+    Kivra::CKernel* mKernel = nullptr;
+    Kivra::CSceneGraphContext* mSceneGraphContext = nullptr;
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it

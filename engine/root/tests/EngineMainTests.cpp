@@ -38,6 +38,7 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelDriver.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "ui_runtime/kernel/SceneGraphContext.h"
 #include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/ai/AIManager.h"
@@ -202,6 +203,10 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
         EXPECT_NE(manager, nullptr);
     // The UI runtime's assertions reach the game's UI glue from here on.
     EXPECT_EQ(Kivra::GetAssertHandler(), &Morvek::KivraManager::ReportUIAssertion);
+    // The UI runtime's kernel runs presentations with their scene graphs from start-up on.
+    ASSERT_NE(gpKivraManager->GetKernel(), nullptr);
+    ASSERT_NE(gpKivraManager->GetSceneGraphContext(), nullptr);
+    EXPECT_EQ(&gpKivraManager->GetSceneGraphContext()->GetKernel(), gpKivraManager->GetKernel());
     EXPECT_EQ(gpDMMManager->mode, 2);
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
