@@ -132,17 +132,18 @@ void CSceneGraphTraverserBridge::Static_PresentationEvent(CKernel::ENotifyType k
     static_cast<CSceneGraphTraverserBridge*>(user)->OnPresentationEvent(kind, presentation);
 }
 
+// The seven handlers every presentation gets, all for any target.
+std::array<std::pair<const char*, CHandleEventTriggers*>, 7> CSceneGraphTraverserBridge::Handlers()
+{
+    return {{{"set", &gSetHandler}, {"setbatch", &gSetHandler}, {"onslidechange", &mSlideChange}, {"play", &mPlay},
+             {"pause", &mPause}, {"gototime", &mGoToTime}, {"onUpdate", &mUpdate}}};
+}
+
 void CSceneGraphTraverserBridge::Attach(CPresentation& presentation)
 {
     presentation.GetEventProcessor().AddProcessorTrigger(0, &mPreIterate);
-    CEventRegistrar& registrar = presentation.GetEventRegistrar();
-    registrar.RegisterHandler(kNoElement, "set", &gSetHandler, 0);
-    registrar.RegisterHandler(kNoElement, "setbatch", &gSetHandler, 0);
-    registrar.RegisterHandler(kNoElement, "onslidechange", &mSlideChange, 0);
-    registrar.RegisterHandler(kNoElement, "play", &mPlay, 0);
-    registrar.RegisterHandler(kNoElement, "pause", &mPause, 0);
-    registrar.RegisterHandler(kNoElement, "gototime", &mGoToTime, 0);
-    registrar.RegisterHandler(kNoElement, "onUpdate", &mUpdate, 0);
+    for (const auto& [name, record] : Handlers())
+        presentation.GetEventRegistrar().RegisterHandler(kNoElement, name, record, 0);
     CSceneGraphContextData* data = NewPresentationData<CSceneGraphContextData>();
     if (!presentation.AddData(data))
         DeletePresentationData(data);   // a full table keeps nothing
@@ -151,14 +152,8 @@ void CSceneGraphTraverserBridge::Attach(CPresentation& presentation)
 void CSceneGraphTraverserBridge::Detach(CPresentation& presentation)
 {
     presentation.GetEventProcessor().RemoveProcessorTrigger(0, &mPreIterate);
-    CEventRegistrar& registrar = presentation.GetEventRegistrar();
-    registrar.UnregisterHandler(kNoElement, "set", &gSetHandler, 0);
-    registrar.UnregisterHandler(kNoElement, "setbatch", &gSetHandler, 0);
-    registrar.UnregisterHandler(kNoElement, "onslidechange", &mSlideChange, 0);
-    registrar.UnregisterHandler(kNoElement, "play", &mPlay, 0);
-    registrar.UnregisterHandler(kNoElement, "pause", &mPause, 0);
-    registrar.UnregisterHandler(kNoElement, "gototime", &mGoToTime, 0);
-    registrar.UnregisterHandler(kNoElement, "onUpdate", &mUpdate, 0);
+    for (const auto& [name, record] : Handlers())
+        presentation.GetEventRegistrar().UnregisterHandler(kNoElement, name, record, 0);
 }
 
 void CSceneGraphTraverserBridge::OnPresentationEvent(CKernel::ENotifyType kind, CPresentation* presentation)

@@ -6,6 +6,9 @@
 
 #include "ui_runtime/kernel/Kernel.h"
 
+#include <array>
+#include <utility>
+
 namespace Kivra {
 
 class CSceneGraphContext;
@@ -33,6 +36,7 @@ private:
     static bool Static_HandleUpdateEvent(CElement& event, uintptr_t user, int32_t listenerData);
     static bool Static_HandleClockEvent(CElement& event, uintptr_t user, int32_t listenerData);
     static bool Static_HandleSetEvent(CElement& event, uintptr_t user, int32_t listenerData);
+    std::array<std::pair<const char*, CHandleEventTriggers*>, 7> Handlers();
     void Attach(CPresentation& presentation);
     void Detach(CPresentation& presentation);
     void QueueInCurrent(ElementRef target, const char* name);
