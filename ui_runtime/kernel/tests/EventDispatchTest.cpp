@@ -60,14 +60,15 @@ TEST_F(UiEventDispatch, PhaseTwoSeesOnlyUnhandledEventsAndReferencesDispatchThei
     CElement* reference = kernel.GetElementHub().CreateElement(Attr::Kind::EventRef, nullptr, p->GetID());
     SetEventName(*reference, "eventref");
     reference->SetElementRefArrayAttribute(Slot::EventRef::referenceeventarray, referenced, 2);
-    p->AddEvent(reference->GetElementID());
+    const ElementRef referenceRef = reference->GetElementID();
+    p->AddEvent(referenceRef);
     p->AddEvent(Event(kNoElement, "ignored"));
     p->AddEvent(Event(kNoElement, "handled"));
     kernel.Update(0, nullptr);
 
     EXPECT_EQ(seen, (Strings{"h:handled", "i:ignored", "i:ignored", "h:handled"}));
     EXPECT_EQ(leftOver, (Strings{"ignored", "ignored", "onUpdate"}));
-    EXPECT_FALSE(Resolve(reference->GetElementID()));   // run and deleted
+    EXPECT_FALSE(Resolve(referenceRef));   // run and deleted
     p->GetEventProcessor().RemoveProcessorTrigger(2, &late);
 }
 
@@ -170,6 +171,36 @@ TEST_F(UiEventDispatch, AHandlerFiringOrDeletingEventsLeavesTheOuterDispatchSoun
     kernel.FireEvent(nullptr, "outer", p);
     kernel.FireEvent(nullptr, "doomed", p);
     EXPECT_EQ(seen, (Strings{"after:outer"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace Kivra;
+
+// An observer hears each event after its handlers, with the listeners that were called.
+class UiEventObservers : public KivraTest::KernelTest, public CEventDispatch::IEvents {
+public:
+    void OnEventDispatched(CElement& event, const CEventRegistrar::TListenerList& listeners) override
+    {
+        heard.push_back(std::string(GetEventName(event)) + " after " + std::to_string(seen.size()) + " with " +
+                        std::to_string(listeners.size()));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(UiEventObservers, AnObserverHearsEveryDispatchedEventAfterItsHandlers)
+{
+    CPresentation* p = kernel.CreatePresentation("observed");
+    Listen(p, kNoElement, "click", "a");
+    Listen(p, kNoElement, "*", "b");
+    p->GetEventDispatch().AddObserver(this);
+    kernel.FireEvent(nullptr, "click", p);
+    kernel.FireEvent(nullptr, "hover", p);
+    p->GetEventDispatch().RemoveObserver(this);
+    kernel.FireEvent(nullptr, "click", p);
+    EXPECT_EQ(heard, (std::vector<std::string>{"click after 2 with 2", "hover after 3 with 1"}));
 }
 
 } // namespace
