@@ -81,7 +81,8 @@ std::string ElevenTaps()
 // 1 − gShadowParams.w (the shadow alpha) in shadow; each shadowed light has
 // its channel. The cascades of the directional light share one channel: a
 // point takes the first cascade whose split depth (gProjectedSplitDistance)
-// it lies before.
+// it lies before. The cascade's matrix is chosen before the map is read, so
+// a cascaded light costs one map fetch however many cascades it has.
 enum class MaskLayout {
     PerSlot,            // slot k in channel k
     Cascades2,          // slots 0 and 1 are cascades: channel 0
@@ -89,35 +90,71 @@ enum class MaskLayout {
     SpotAndCascades2,   // slot 0 a spot light in channel 0; slots 1 and 2 cascades in channel 1
 };
 
+// One slot's comparison into r4.<channel>: the point r1 through the matrix
+// whose columns are c[first]..c[first+3], or, with `columns` set, through the
+// columns CascadeColumnRows leaves in r5, r6, r8 and r10; r2 and r3 are scratch.
+std::string CompareRows(int first, bool columns, char channel)
+{
+    char line[320];
+    if (columns)
+        std::snprintf(line, sizeof line, "dp4 r2.x, r1, r5\ndp4 r2.y, r1, r6\ndp4 r2.z, r1, r8\ndp4 r2.w, r1, r10\n");
+    else
+        std::snprintf(line, sizeof line, "dp4 r2.x, r1, c%d\ndp4 r2.y, r1, c%d\ndp4 r2.z, r1, c%d\ndp4 r2.w, r1, c%d\n", first,
+                      first + 1, first + 2, first + 3);
+    std::string rows = line;
+    std::snprintf(line, sizeof line, "rcp r2.w, r2.w\nmul r2.xyz, r2, r2.w\ntexld r3, r2, s0\nadd r3.y, r2.z, c12.x\nsub r4.%c, r3.y, r3.x\n",
+                  channel);
+    return rows + line;
+}
+
+// The columns of the cascade the point takes into r5, r6, r8 and r10: of the
+// `cascades` (2 or 3) slots from `first`, the first whose split depth the
+// point's depth is not below (r7.x, then r7.y, not below 0).
+std::string CascadeColumnRows(int first, int cascades)
+{
+    static const int kColumnRegisters[4] = {5, 6, 8, 10};
+    std::string rows;
+    for (int c = 0; c < 4; ++c) {
+        const int r = kColumnRegisters[c];
+        char line[200];
+        std::snprintf(line, sizeof line, "mov r%d, c%d\n", r, first + 4 * (cascades - 1) + c);
+        rows += line;
+        if (cascades == 3) {
+            std::snprintf(line, sizeof line, "cmp r%d, r7.y, c%d, r%d\n", r, first + 4 + c, r);
+            rows += line;
+        }
+        std::snprintf(line, sizeof line, "cmp r%d, r7.x, c%d, r%d\n", r, first + c, r);
+        rows += line;
+    }
+    return rows;
+}
+
 std::string ShadowMaskRows(MaskLayout layout)
 {
-    // r4.xyz: per slot, the point's depth less the map's (not below 0: lit).
+    // r4.xyz: per channel, the point's depth less the map's (not below 0:
+    // lit; a channel of no light stays 0); r7.xy: the depth less the first
+    // two split depths.
     std::string rows = "def c20, 1, 0, 0, 0\n"
                        "texld r0, t0, s1\n"
                        "mov r1.xy, t0\n"
                        "mov r1.z, r0.x\n"
-                       "mov r1.w, c20.x\n";
-    const char channels[3] = {'x', 'y', 'z'};
-    for (int k = 0; k < 3; ++k) {
-        char line[320];
-        std::snprintf(line, sizeof line,
-                      "dp4 r2.x, r1, c%d\ndp4 r2.y, r1, c%d\ndp4 r2.z, r1, c%d\ndp4 r2.w, r1, c%d\n"
-                      "rcp r2.w, r2.w\nmul r2.xyz, r2, r2.w\ntexld r3, r2, s0\n"
-                      "add r3.y, r2.z, c12.x\nsub r4.%c, r3.y, r3.x\n",
-                      4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3, channels[k]);
-        rows += line;
-    }
-    // r9.xyz: per channel; r7.xy: the depth less the first two split depths.
-    rows += "sub r7.xy, r0.x, c13\nmov r9, c20.x\n";
+                       "mov r1.w, c20.x\n"
+                       "sub r7.xy, r0.x, c13\n"
+                       "mov r4, c20.y\n";
     switch (layout) {
-    case MaskLayout::PerSlot: rows += "mov r9.xyz, r4\n"; break;
-    case MaskLayout::Cascades2: rows += "cmp r9.x, r7.x, r4.x, r4.y\n"; break;
-    case MaskLayout::Cascades3: rows += "cmp r9.x, r7.y, r4.y, r4.z\ncmp r9.x, r7.x, r4.x, r9.x\n"; break;
-    case MaskLayout::SpotAndCascades2: rows += "mov r9.x, r4.x\ncmp r9.y, r7.x, r4.y, r4.z\n"; break;
+    case MaskLayout::PerSlot:
+        rows += CompareRows(0, false, 'x') + CompareRows(4, false, 'y') + CompareRows(8, false, 'z');
+        break;
+    case MaskLayout::Cascades2: rows += CascadeColumnRows(0, 2) + CompareRows(0, true, 'x'); break;
+    case MaskLayout::Cascades3: rows += CascadeColumnRows(0, 3) + CompareRows(0, true, 'x'); break;
+    case MaskLayout::SpotAndCascades2:
+        rows += CompareRows(0, false, 'x');
+        rows += CascadeColumnRows(4, 2) + CompareRows(0, true, 'y');
+        break;
     }
     rows += "sub r5.x, c20.x, c12.w\n"
             "mov r6, c20.x\n"
-            "cmp r6.xyz, r9, c20.x, r5.x\n"
+            "cmp r6.xyz, r4, c20.x, r5.x\n"
             "mov oC0, r6\n";
     return rows;
 }

@@ -817,6 +817,102 @@ TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
     }
 }
 
+// The mask of the sun's cascades (and of a spot light beside two cascades)
+// compares a point with the map part of the cascade it lies in: the first
+// whose split depth it is not below. Each slot's matrix here maps every point
+// to the middle of its own third of the map at the point's own depth; the
+// thirds hold the nearest depth (1) or the farthest (0), so a channel is
+// 0 in shadow and 255 in the light, and a point read in the wrong cascade
+// shows the wrong one. Scene depths 0.8, 0.4 and 0.1 across the screen lie
+// in the cascades behind the split depths 0.6 and 0.3.
+TEST_F(FramePasses, TheShadowMaskReadsEachPointInTheCascadeItLiesIn)
+{
+    StartWithShadows();
+    MaterialRegistry::Instance().WirePendingMaterials();
+    const auto target = [&](const char* name) -> TextureResource* {
+        RenderTargetManager::RenderTarget* const bound = renderer->targetBinder.LookupBinding(name);
+        return bound ? bound->texture : nullptr;
+    };
+    TextureResource* const map = target("[ShadowMap]");
+    TextureResource* const depth = target("[DepthTex]");
+    TextureResource* const mask = target("[ShadowMask]");
+    const ScreenQuad* const quad = frame->FindQuad("FullUVQuad");
+    ASSERT_TRUE(map && depth && mask && quad);
+    ASSERT_EQ(mask->width, 64u);
+    Device* const device = Device::Instance();
+    IDirect3DDevice9* const d3d = device->GetDeviceInterface();
+    // Clears rectangles of a target to grey levels (a float target reads level / 255).
+    const auto fill = [&](TextureResource* target, const std::vector<std::pair<D3DRECT, int>>& rects) {
+        IDirect3DSurface9* level = nullptr;
+        IDirect3DSurface9* saved = nullptr;
+        ASSERT_EQ(target->GetSurface(&level, nullptr, 0, -1), D3D_OK);
+        ASSERT_EQ(d3d->GetRenderTarget(0, &saved), D3D_OK);
+        d3d->SetRenderTarget(0, level);
+        for (const auto& [rect, grey] : rects)
+            EXPECT_EQ(d3d->Clear(1, &rect, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, grey, grey, grey), 1.0f, 0), D3D_OK);
+        d3d->SetRenderTarget(0, saved);
+        saved->Release();
+        level->Release();
+    };
+    fill(depth, {{{0, 0, 21, 64}, 204}, {{21, 0, 43, 64}, 102}, {{43, 0, 64, 64}, 26}});
+    const LONG third = LONG(map->width / 3), height = LONG(map->height);
+
+    const struct {
+        const char* what;
+        AssetCatalogItem* material;
+        int thirds[3];          // the map's grey level in each slot's third
+        int red[3], green[3];   // the mask at the three depths
+    } cases[] = {
+        {"three cascades", frame->shadowMaterials.dirL3, {255, 0, 255}, {0, 255, 0}, {255, 255, 255}},
+        {"three cascades, the thirds swapped", frame->shadowMaterials.dirL3, {0, 255, 0}, {255, 0, 255}, {255, 255, 255}},
+        {"a spot light and two cascades", frame->shadowMaterials.dirL2Spot1, {255, 0, 255}, {0, 0, 0}, {255, 0, 0}},
+        {"a spot light and two cascades, the thirds swapped", frame->shadowMaterials.dirL2Spot1, {0, 255, 0},
+         {255, 255, 255}, {0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.material, nullptr);
+        fill(map, {{{0, 0, third, height}, c.thirds[0]},
+                   {{third, 0, 2 * third, height}, c.thirds[1]},
+                   {{2 * third, 0, 3 * third, height}, c.thirds[2]}});
+        // Slot k: (u, v, depth, 1) onto the middle of third k at the point's depth.
+        VintraMath::Vec4 columns[12];
+        for (int k = 0; k < 3; ++k) {
+            columns[4 * k + 0] = VintraMath::Vec4(0, 0, 0, (2.0f * float(k) + 1.0f) / 6.0f);
+            columns[4 * k + 1] = VintraMath::Vec4(0, 0, 0, 0.5f);
+            columns[4 * k + 2] = VintraMath::Vec4(0, 0, 1, 0);
+            columns[4 * k + 3] = VintraMath::Vec4(0, 0, 0, 1);
+        }
+        SetMaterialVec4Array(c.material, "gScrSpcShadowMat", columns, 12);
+        const auto set = [&](const char* name, const VintraMath::Vec4& value) {
+            if (VintraMath::Vec4* cell = SetMaterialVec4(c.material, name, value))
+                *cell = value;
+        };
+        set("gShadowParams", VintraMath::Vec4(0, 0, 0, 1));   // no epsilon; full shadow
+        set("gProjectedSplitDistance", VintraMath::Vec4(0.6f, 0.3f, 0, 0));
+        SetPassDefaultRenderStates();
+        device->SetRevertableRenderState(D3DRS_ZENABLE, FALSE);
+        device->SetRevertableRenderState(D3DRS_ZWRITEENABLE, FALSE);
+        device->SetRevertableRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRevertableRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        TextureResource* into = mask;
+        const float transparent[4] = {0, 0, 0, 0};
+        device->BeginRenderPass(&into, 1, 0, nullptr, kClearTarget, transparent, 0.0f, 0.0f, 0, 0, -1);
+        SetDeviceViewport(0, 0, 64, 64);
+        EXPECT_TRUE(DrawMaterialQuad(c.material, *quad));
+        device->EndRenderPass();
+        SetPassDefaultRenderStates();
+        const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(d3d, mask);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        const int xs[3] = {10, 32, 54};
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t pixel = pixels[32 * 64 + size_t(xs[i])];
+            EXPECT_EQ(int((pixel >> 16) & 0xFF), c.red[i]) << "red at depth " << i;
+            EXPECT_EQ(int((pixel >> 8) & 0xFF), c.green[i]) << "green at depth " << i;
+        }
+    }
+}
+
 TEST_F(FramePasses, SceneViewsCarryTheirPostPassObjectsBoundToTheShaderCodedMaterials)
 {
     Start(64, 64, 1);
