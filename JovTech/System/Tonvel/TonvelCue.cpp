@@ -1,7 +1,9 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
-#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelCueBuild.h"
+#include "JovTech/System/Tonvel/TonvelDriver.h"
+#include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
@@ -16,69 +18,6 @@ namespace {
 using Tonvel::AudioLock;
 using Tonvel::Cue;
 using Tonvel::Result;
-
-// Temporary: the root of every cue until its definition is built into a
-// playable tree. It plays for the definition's length on the audio clock
-// (or until stopped when it loops or has no length) and makes no sound.
-class StandInRoot final : public Tonvel::IPlayable {
-public:
-    StandInRoot(float seconds, bool loop) : mSeconds(seconds), mLoop(loop) {}
-    Result Preroll() override { return Tonvel::kOk; }
-    Result Play(float startOffset) override
-    {
-        if (!mPaused)
-            mPlayed = startOffset;
-        mPaused = false;
-        mPlaying = true;
-        mAtEnd = false;
-        Tonvel::GetAudioTime(&mStart);
-        return Tonvel::kOk;
-    }
-    void Stop() override
-    {
-        mPlaying = mPaused = false;
-        mPlayed = 0.0f;
-    }
-    void Pause() override
-    {
-        if (mPlaying)
-            mPlayed += Now() - mStart;
-        mPlaying = false;
-        mPaused = true;
-    }
-    bool IsPlaying() override { return mPlaying; }
-    bool AtEnd() override { return mAtEnd; }
-    bool IsNearEnd() override { return !mLoop && mSeconds > 0.0f && Played() >= mSeconds * 0.9f; }
-    Result Update() override
-    {
-        if (mPlaying && !mLoop && mSeconds > 0.0f && Played() >= mSeconds) {
-            mPlaying = false;
-            mAtEnd = true;
-        }
-        return Tonvel::kOk;
-    }
-    float GetDuration() override { return mLoop || mSeconds <= 0.0f ? Tonvel::kEndless : mSeconds; }
-    bool IsLoop() override { return mLoop; }
-    float GetAmplitude(float) override { return 0.0f; }
-    Result Set3DAttenuationCurve(float, float) override { return Tonvel::kOk; }
-
-private:
-    static float Now()
-    {
-        float now = 0.0f;
-        Tonvel::GetAudioTime(&now);
-        return now;
-    }
-    float Played() const { return mPlayed + (mPlaying ? Now() - mStart : 0.0f); }
-
-    float mSeconds;
-    bool mLoop;
-    bool mPlaying = false;
-    bool mPaused = false;
-    bool mAtEnd = false;
-    float mStart = 0.0f;
-    float mPlayed = 0.0f;
-};
 
 // The live cue of a handle under the lock, or null with 41 reported under
 // the operation's name.
@@ -106,7 +45,38 @@ Result WithLiveCue(TonvelCueHandle handle, const char* operation, Op op)
 
 namespace Tonvel {
 
-Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool)
+namespace {
+
+// Collect-only mode: every cue source's definition is looked up and let go
+// again, so that the host gathers what the cue would need. The walk carries
+// a depth, so definitions that name each other end with 54.
+Result CollectCueSources(const DefTonvelCue& definition, int32_t depth)
+{
+    if (depth > kMaxTreeDepth) {
+        ReportError(kErrTreeTooDeep, "InitFromCueDef");
+        return kErrTreeTooDeep;
+    }
+    const HostCallbacks& host = GetDriver()->GetCallbacks();
+    for (uint32_t i = 0; i < definition.mCueSourcesCount && definition.mCueSources; ++i) {
+        const void* found = nullptr;
+        void* asset = nullptr;
+        if (!host.cueDefLookup || !host.cueDefLookup(definition.mCueSources[i].mCue, &found, &asset) || !found) {
+            if (asset && host.assetRelease)
+                host.assetRelease(asset);
+            continue;
+        }
+        const Result r = CollectCueSources(*static_cast<const DefTonvelCue*>(found), depth + 1);
+        if (asset && host.assetRelease)
+            host.assetRelease(asset);
+        if (r != kOk)
+            return r;
+    }
+    return kOk;
+}
+
+} // namespace
+
+Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool resolveNow)
 {
     Driver* driver = GetDriver();
     const HostCallbacks& host = driver->GetCallbacks();
@@ -118,20 +88,50 @@ Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool)
         ReportError(kErrCueDefNotFound, "CreateCueDef");
         return kErrCueDefNotFound;
     }
-    cue.SetDefinition(found, asset);
-    if (driver->IsCollectOnly())
-        return kOk;   // the cue only walked its definition
+    cue.SetDefinition(found, asset);   // a failure below frees the slot, which lets the definition go
     const auto* definition = static_cast<const DefTonvelCue*>(found);
-    if (definition->mNodesCount == 0 || !definition->mNodes) {
-        ReportError(kErrNoRootNode, "InitFromCueDef");
-        return kErrNoRootNode;   // the slot's release unpins the definition
+    if (driver->IsCollectOnly())
+        return CollectCueSources(*definition, 0);
+
+    Mixer& mixer = Mixer::Get();
+    MixNode* submix = definition->mSubmix ? mixer.FindSubmixLeaf(definition->mSubmix) : nullptr;
+    if (!submix)
+        submix = mixer.FindSubmixLeaf("Default");
+    if (!submix)
+        submix = mixer.FindSubmixLeaf("Sfx");
+    if (!submix) {
+        ReportError(kErrNoSubmix, "InitFromCueDef");
+        return kErrNoSubmix;
     }
     cue.Set3D(definition->threeDFlag != 0);
     cue.SetDopplerFactor(definition->mDoppler);
+    if (definition->mNodesCount == 0 || !definition->mNodes) {
+        ReportError(kErrNoRootNode, "InitFromCueDef");
+        return kErrNoRootNode;
+    }
+    for (uint32_t i = 0; i < definition->mSelectsCount && definition->mSelects; ++i)
+        cue.AddSelectParameter(new SelectParameter(uintptr_t(definition->mSelects[i].mType),
+                                                   uintptr_t(definition->mSelects[i].mBlock), host.selectValueProvider, nullptr));
     cue.SetCueType(definition->mCueType);
-    cue.SetRoot(new StandInRoot(Morvek::TonvelCueDefSeconds(definition), Morvek::TonvelCueDefHasLoop(definition)));
-    if (cue.Is3D())
+    std::vector<SoundBuffer*>& buffers = cue.SoundBuffers();
+    buffers.reserve(definition->mSamplesCount + definition->mCueSourcesCount + 16);
+    BuildFlags flags;
+    flags.resolveNow = resolveNow;
+    IPlayable* root = nullptr;
+    if (const Result r = TraverseDefNodeRecursive(cue, 0, 0, *definition, definition->mNodes[definition->mNodesCount - 1],
+                                                  submix, flags, &root, buffers, nullptr);
+        r != kOk) {
+        IPlayable::Destroy(root);
+        buffers.clear();
+        return r;
+    }
+    cue.SetRoot(root);
+    if (cue.Is3D()) {
         cue.Set3DDistances(definition->minDistance, definition->maxDistance);
+        for (SoundBuffer* buffer : buffers)
+            if (buffer->Set3DAttenuationCurve(cue.GetMinDistance(), cue.GetMaxDistance()) != kOk)
+                break;
+    }
     if (definition->autoPlayFlag)
         cue.Play(0.0f);
     return kOk;

@@ -13,9 +13,10 @@
 
 namespace Tonvel {
 
-// A cue's build from its definition (the host's lookup pins it); until cues
-// are built into playable trees, the root is a stand-in that lasts as long
-// as the definition's samples and loops when it has a Loop node.
+// A cue's build from its definition (the host's lookup pins it): its
+// submix ("Default", then "Sfx", when the definition names none the mixer
+// has), its select parameters, its playable tree from the last node, its
+// 3-D distances; a definition with autoPlayFlag plays at once.
 Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool resolveNow);
 
 } // namespace Tonvel

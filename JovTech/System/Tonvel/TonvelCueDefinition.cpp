@@ -60,23 +60,6 @@ bool TonvelCueDefHasLoop(const DefTonvelCue* cue)
     return loop;
 }
 
-float TonvelCueDefSeconds(const DefTonvelCue* cue)
-{
-    if (!cue || TonvelCueDefHasLoop(cue))
-        return 0.0f;
-    // The cue lasts as long as its longest wave or silence.
-    float seconds = 0.0f;
-    for (uint32_t i = 0; i < cue->mSamplesCount && cue->mSamples; ++i) {
-        const char* wave = cue->mSamples[i].mWav;
-        TonvelWaveDesc w;
-        if (wave && TonvelFindWaveDesc(NameCrc(wave), &w))
-            seconds = std::max(seconds, w.seconds);
-    }
-    for (uint32_t i = 0; i < cue->mNoSoundsCount && cue->mNoSounds; ++i)
-        seconds = std::max(seconds, cue->mNoSounds[i].mDuration.mValue);
-    return seconds > 0.0f ? seconds : kDefaultCueSeconds;
-}
-
 bool TonvelCueDefStreams(const DefTonvelCue* cue)
 {
     for (uint32_t i = 0; cue && i < cue->mSamplesCount && cue->mSamples; ++i) {

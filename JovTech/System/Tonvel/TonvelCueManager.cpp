@@ -122,6 +122,9 @@ void Cue::Release()
     IPlayable::Destroy(mRoot);
     mRoot = nullptr;
     mSoundBuffers.clear();
+    for (SelectParameter* parameter : mSelects)
+        delete parameter;
+    mSelects.clear();
     mState = kStopped;
     mVolume = 0.0f;
     mFadeVolume = 0.0f;

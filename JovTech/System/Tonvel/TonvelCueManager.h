@@ -82,6 +82,12 @@ public:
     void SetCueType(int32_t type) { mCueType = type; }
     int32_t GetCueType() const { return mCueType; }
     std::vector<SoundBuffer*>& SoundBuffers() { return mSoundBuffers; }
+    // The select parameters of the definition's selects, owned by the cue.
+    void AddSelectParameter(SelectParameter* parameter) { mSelects.push_back(parameter); }
+    SelectParameter* GetSelectParameter(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < mSelects.size() ? mSelects[size_t(index)] : nullptr;
+    }
     void SetDefinition(const void* definition, void* asset) { mDefinition = definition; mDefinitionAsset = asset; }
     const void* GetDefinition() const { return mDefinition; }
 
@@ -97,6 +103,7 @@ private:
     int32_t mState = kStopped;
     IPlayable* mRoot = nullptr;
     std::vector<SoundBuffer*> mSoundBuffers;
+    std::vector<SelectParameter*> mSelects;
     float mSubmixVolume = 0.0f;                   // dB; 0 until cues are routed to a submix
     float mVolume = 0.0f;
     float mFadeVolume = 0.0f;

@@ -76,6 +76,9 @@ public:
     int32_t GetState() const { return mState; }
     IXAudio2SourceVoice* GetVoice() const { return mVoice; }
     uint32_t GetChosenDelay() const { return mChosenDelay; }
+    uint32_t GetMinDelay() const { return mMinDelay; }   // milliseconds
+    uint32_t GetMaxDelay() const { return mMaxDelay; }
+    MixNode* GetMixNode() const { return mMixNode; }
     float GetGainOffset() const { return mGainOffset; }
     int32_t GetPitchOffset() const { return mPitchOffset; }
     const float* GetOutputLevels() const { return mOutputLevels; }

@@ -28,6 +28,10 @@
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 #include "engine/world/EdlRegistry.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelBankManager.h"
+#include "JovTech/System/Tonvel/TonvelCueManager.h"
+#include "JovTech/System/Tonvel/TonvelSignalSource.h"
+#include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
 #include "fx/effects/EffectSystems.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -776,6 +780,17 @@ TEST_F(LevelFlowTest, TheDemoObeliskHumsFromItsAudioSourceOnTheFirstFrame)
     EXPECT_EQ(state.maxDistance, 20.0f);
     EXPECT_EQ(state.position[1], 1.5f);
     EXPECT_EQ(state.position[2], -4.5f);
+    // Its sample comes from the level's resident bank and sounds on a voice.
+    EXPECT_EQ(Morvek::TonvelLoadedBanks(), std::vector<std::string>{"trainingroom_kestrines.re.nv"});
+    Tonvel::Cue* playing = Tonvel::GetCueManager()->Find(comp->hooks[0].cue);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(playing->SoundBuffers().size(), 1u);
+    Tonvel::SoundBuffer* buffer = playing->SoundBuffers()[0];
+    EXPECT_EQ(buffer->GetState(), Tonvel::kBufferPlaying);
+    EXPECT_NE(buffer->GetVoice(), nullptr);
+    EXPECT_TRUE(buffer->IsLoop());
+    EXPECT_TRUE(Tonvel::GetBankManager()->GetBanks()[0]->OwnsAddress(buffer->GetSource()->GetSignalData()));
+    EXPECT_EQ(buffer->GetSource()->GetSignalSize(), 2u * 22050u);   // one second of 16-bit mono
 
     // The audio manager applies its preset stack, "Default" first, on its second frame after the load.
     audio.ThinkAll(1.0f / 30.0f);

@@ -24,6 +24,7 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueDefinition.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/tests/AudioClockTicks.h"
 
 #include "tests/support/AudioWriter.h"
 #include "tests/support/CueWriter.h"
@@ -68,14 +69,22 @@ protected:
         cue.loop = true;
         files.emplace_back(Path("loop"), CueWrite::Text(cue));
         cue = CueWrite::Cue();
-        cue.silence = kDefaultCueSeconds;
+        cue.silence = 1.0f;
         files.emplace_back(Path("spot"), CueWrite::Text(cue));
         cue.maxDistance = 10.0f;
         cue.priority = 40;   // below 70: culled by range
         files.emplace_back(Path("far"), CueWrite::Text(cue));
         // Two 3-D cues heard up to 20, one of them on a streamed wave, and a
-        // 2-D cue on the streamed wave.
+        // 2-D cue on the streamed wave. Until streams play, the banks hold
+        // that wave resident; the hooks learn that it streams from its
+        // description.
         TonvelDescribeWave(NameCrc("Waves/stream"), TonvelWaveDesc{10.0f, 1, true});
+        const std::string tenSeconds(10000, char(0x80));   // 8-bit silence at 1000 Hz
+        AudioWrite::BankSample drone = AudioWrite::PcmSample("Waves/drone", 1, 1000, 8, tenSeconds.substr(0, 3000));
+        AudioWrite::BankSample knock = AudioWrite::PcmSample("Waves/knock", 1, 1000, 8, tenSeconds.substr(0, 3000));
+        AudioWrite::BankSample stream = AudioWrite::PcmSample("Waves/stream", 1, 1000, 8, tenSeconds);
+        ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "room.re.nv", AudioWrite::WriteBankPair({drone, knock, stream})));
+        ASSERT_EQ(TonvelLoadBanks("room"), 0);
         cue = CueWrite::Cue();
         cue.silence = 10.0f;
         cue.maxDistance = 20.0f;
@@ -90,11 +99,11 @@ protected:
         // plays a three-second wave, and one that leaves every field open.
         files.emplace_back(Path("drone"),
                            "<TonvelCue><mSamples><E><mWav>Waves/drone</mWav></E></mSamples>"
-                           "<mNodes><E><mNodeType>Sample</mNodeType></E><E><mInputs><E>0</E></mInputs>"
+                           "<mNodes><E><mNodeType>Sample</mNodeType><mTypeIndex>0</mTypeIndex></E><E><mInputs><E>0</E></mInputs>"
                            "<mNodeType>Loop</mNodeType></E></mNodes><mPriority>40</mPriority>"
                            "<minDistance>2</minDistance><maxDistance>12</maxDistance></TonvelCue>");
         files.emplace_back(Path("knock"), "<TonvelCue><mSamples><E><mWav>Waves/knock</mWav></E></mSamples>"
-                                          "<mNodes><E/></mNodes></TonvelCue>");
+                                          "<mNodes><E><mTypeIndex>0</mTypeIndex></E></mNodes></TonvelCue>");
         files.emplace_back(Path("broken"), "<TonvelCue><maxDistance>12");
         OpenRoom(files);
         Listen(VintraMath::Vec4(0, 0, 0, 1));
@@ -149,6 +158,7 @@ protected:
     }
 
     std::unique_ptr<MixerWrite::Definitions> mixer;
+    AudioClockTicks ticks;   // silences end by the audio updates' steps
 };
 
 TEST_F(AudioTest, AFourthCueOnARenWithThreeBusyHooksIsIgnoredUntilOneEnds)
@@ -277,7 +287,7 @@ TEST_F(AudioTest, TheTwoHundredFiftySeventhListenerCueOfAFrameIsDropped)
     EXPECT_EQ(state.position[2], 3.0f);
 
     // One-shots destroy themselves the frame after they end.
-    TonvelUpdate(2.0f * kDefaultCueSeconds);
+    TonvelUpdate(2.0f);   // past the one second of silence
     TonvelUpdate(0.0f);
     EXPECT_EQ(TonvelLiveCueCount(), 0u);
 }
@@ -471,7 +481,7 @@ TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
     EXPECT_TRUE(gpAudioManager->PlayCueAtPosition(Cue("d"), VintraMath::Vec4(1, 0, 0, 1), 0.0f));
     EXPECT_EQ(Live(Cue("d"), true), 1);
     EXPECT_EQ(Locks("d"), 1);
-    TonvelUpdate(2.0f * kDefaultCueSeconds);
+    TonvelUpdate(2.0f);   // past the one second of silence
     TonvelUpdate(0.0f);
     EXPECT_EQ(Locks("d"), 0);
 
@@ -494,7 +504,7 @@ TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefa
         float minDistance, maxDistance, duration;
         int priority;
     } cases[] = {
-        {"drone", true, true, true, 2.0f, 12.0f, Tonvel::kEndless, 40},
+        {"drone", true, true, true, 2.0f, 12.0f, 3.0f, 40},   // a looped sample answers its own length
         {"knock", true, true, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 3.0f, kTonvelCueDefaultPriority},
         {"broken", false, false, false, 0.0f, 0.0f, 0.0f, 0},
         {"a", true, false, false, kTonvelCueDefaultMinDistance, kTonvelCueDefaultMaxDistance, 1.0f, kTonvelCueDefaultPriority},
@@ -525,10 +535,6 @@ TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefa
 
     // Wave lengths come from the bank entries of the waves' file names, none
     // while audio is off.
-    AudioWrite::BankSample knock = AudioWrite::PcmSample("Waves/knock", 1, 8000, 8, std::string(800, 'k'));
-    knock.seconds = 3.0f;
-    ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "knocks.re.nv", AudioWrite::WriteBankPair({knock})));
-    ASSERT_EQ(TonvelLoadBanks("knocks"), 0);
     EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("knock")), 3.0f);
     EXPECT_EQ(gpAudioManager->GetDurationFromWavName(NameCrc("none")), 0.0f);
     gEngineAudioOff = true;

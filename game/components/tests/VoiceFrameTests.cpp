@@ -18,6 +18,7 @@
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/tests/AudioClockTicks.h"
 
 #include "tests/support/CueWriter.h"
 
@@ -70,6 +71,8 @@ protected:
         TonvelForEachLiveCue([&](TonvelCueHandle, const TonvelCueState& s) { n += s.cueCrc == cue && s.playing; });
         return n;
     }
+
+    AudioClockTicks ticks;   // the half-second line ends by the frames' steps
 };
 
 TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterItEnds)

@@ -17,9 +17,10 @@
 namespace {
 
 // Cue definitions of the test's host: name 1 is a 2-D cue of two seconds of
-// silence, name 2 a looping 3-D one; others have none.
+// silence, name 2 a 3-D one looping it; others have none.
 struct TestCueDefinitions {
     DefTonvelNode nodes[2] = {};
+    int32_t loopInput = 0;
     DefTonvelNoSound silence = {};
     DefTonvelCue flat = {};
     DefTonvelCue looping = {};
@@ -29,6 +30,8 @@ struct TestCueDefinitions {
     {
         nodes[0].mNodeType = 0;   // NoSound
         nodes[1].mNodeType = 6;   // Loop
+        nodes[1].mInputsCount = 1;
+        nodes[1].mInputs = &loopInput;
         silence.mDuration.mValue = 2.0f;
         flat.mNodes = nodes;
         flat.mNodesCount = 1;
@@ -58,6 +61,8 @@ void TestRelease(void* asset)
         --static_cast<TestCueDefinitions*>(asset)->locks;
 }
 bool TestBankPath(const char*, char*, char*) { return false; }
+uint32_t gFrontTicks = 0;
+uint32_t FrontTicks() { return gFrontTicks; }
 bool TestCacheCopy(const char*) { return false; }
 
 const uint32_t kSettings[4] = {0, 0, 0, 1};
@@ -72,6 +77,7 @@ protected:
     void TearDown() override
     {
         Morvek::TonvelShutdown();
+        Tonvel::SetTickSource(nullptr);
         Tonvel::SetErrorPolicy(Tonvel::kPolicyContinue);
         Tonvel::ClearLastError();
         EXPECT_EQ(0, definitions.locks);   // every cue let its definition go
@@ -156,9 +162,13 @@ TEST_F(FrontTest, TheUpdateAdvancesClockAndCuesAndKeepsTheListenerWithoutAllThre
     EXPECT_EQ(-3.0f, Tonvel::GetListener().Position.z);
     EXPECT_EQ(3.0f, Morvek::TonvelGetListener().position[2]);
 
+    // The silence counts the library's ticks, which follow the updates here.
+    gFrontTicks = 0;
+    Tonvel::SetTickSource(&FrontTicks);
     const TonvelCueHandle cue = Create(1);
     ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(cue));
     float before = 0.0f, after = 0.0f;
+    gFrontTicks = 1500;
     Tonvel::GetAudioTime(&before);
     const float elsewhere[3] = {9, 9, 9};
     Morvek::TonvelUpdate(1.5f, elsewhere, nullptr, top);
@@ -166,6 +176,7 @@ TEST_F(FrontTest, TheUpdateAdvancesClockAndCuesAndKeepsTheListenerWithoutAllThre
     EXPECT_FLOAT_EQ(1.5f, after - before);
     EXPECT_EQ(3.0f, Morvek::TonvelGetListener().position[2]);
     EXPECT_EQ(-3.0f, Tonvel::GetListener().Position.z);
+    gFrontTicks = 2501;
     Morvek::TonvelUpdate(1.0f);   // the two seconds are over: finished
     bool playing = true;
     EXPECT_EQ(Tonvel::kOk, TonvelCue_IsPlaying(cue, &playing));
@@ -187,7 +198,7 @@ TEST_F(FrontTest, CuesNeedADefinitionAndTakeTheirSettingsFromIt)
     EXPECT_EQ(Tonvel::kOk, TonvelCue_Is3D(hum, &threeD));
     EXPECT_EQ(Tonvel::kOk, TonvelCue_GetIsLoop(hum, &loop));
     EXPECT_TRUE(threeD);
-    EXPECT_TRUE(loop);
+    EXPECT_FALSE(loop);   // a loop over silence: only sound buffers loop
     Morvek::TonvelCueState state;
     ASSERT_TRUE(Morvek::TonvelCueGetState(hum, &state));
     EXPECT_EQ(2.0f, state.minDistance);
