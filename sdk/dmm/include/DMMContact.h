@@ -1,6 +1,7 @@
 // The contact records the kit's stepping hands out: one summary per pair of
 // materials in contact during a step, and the full record of one contact.
-// The application reads them by field.
+// The application reads them by field. Side A is the object that comes
+// first in the scene's object list.
 #pragma once
 
 #include "DMMTypes.h"
@@ -21,6 +22,8 @@ struct ContactSummary {
 struct CONTACT {
     Tet* tetA = nullptr;
     Tet* tetB = nullptr;
+    Material* materialA = nullptr;
+    Material* materialB = nullptr;
     Vector position;
     Vector normal;                   // from tetB towards tetA
     float normalVelocity = 0.0f;     // negative while the tets approach each other

@@ -21,6 +21,7 @@ public:
 
 private:
     friend class Object;
+    friend struct kit::Stepper;
 
     Object* m_object = nullptr;
     Node** m_nodes = nullptr;

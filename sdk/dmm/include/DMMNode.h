@@ -18,9 +18,15 @@ public:
     void SetVel(const Vector& v) { m_vel = v; }
     float GetMass() const;  // a quarter of the rest volume times density of every tet using the node
 
-    // Sets the velocity that reaches target over dt; a dt that is not above
-    // zero places the node at the target at rest.
+    // Sets the velocity that reaches target over dt, and the next step moves
+    // the node there whatever else pushes it; a dt that is not above zero
+    // places the node at the target at rest.
     void MoveToward(const Vector& target, float dt);
+    // Pushes for the next step, which clears them: a vuror is a force over
+    // the step, a repulsor an impulse of direction x strength, a dragger
+    // blends the velocity towards direction x magnitude at factor per
+    // second, and a fracture request splits the node when its length
+    // reaches the toughness, along the plane the vector is normal to.
     void AddVuror(const Vector& force) { Accumulate(m_vuror, force, 1.0f); }
     void AddRepulsor(const Vector& direction, float near, float far, float strength);
     void AddDragger(const Vector& direction, float magnitude, float factor);
@@ -31,6 +37,7 @@ public:
     const Vector& GetRepulsor() const { return m_repulsor; }  // sum of direction x strength
     uint32_t GetRepulsorCount() const { return m_repulsorCount; }
     const Vector& GetDragger() const { return m_dragger; }    // sum of direction x magnitude x factor
+    bool IsDriven() const { return m_driven; }                // MoveToward since the last ClearPushes
     uint32_t GetDraggerCount() const { return m_draggerCount; }
     const Vector& GetFracture() const { return m_fracture; }  // sum of the fracture vectors
     uint32_t GetFractureCount() const { return m_fractureCount; }
@@ -53,6 +60,7 @@ public:
 
 private:
     friend class Object;
+    friend struct kit::Stepper;
     static void Accumulate(Vector& sum, const Vector& v, float scale);
 
     Vector m_pos;  // first: the object's node positions are walked from here by stride
@@ -73,6 +81,14 @@ private:
     uint32_t m_neighborCount = 0;
     Tet** m_tets = nullptr;
     Node** m_neighbors = nullptr;
+    // The stepping's own: the dragger's target velocity (sum of direction x
+    // magnitude) and rate (sum of factors), where the node was when the step
+    // began (its last finite position), and its inverse mass in this step.
+    Vector m_dragTarget;
+    float m_dragRate = 0.0f;
+    Vector m_lastFinite;
+    float m_invMass = 0.0f;
+    bool m_driven = false;
 };
 
 }  // namespace Pixelux

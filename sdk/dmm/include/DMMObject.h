@@ -84,16 +84,22 @@ public:
     uint32_t WriteMovingTets(void* buffer, size_t bufferBytes) const;  // split into jobs on the worker hooks
     uint32_t ForEachMovingTet(MovingTetCallback callback, void* user) const;  // on the calling thread, in tet order
 
-    uint32_t GetNanCount(bool includeRestPositions) const;  // nodes with a component that is not a number
+    // Nodes with a component that is not a number, and the nodes the last
+    // step put back to their last finite position after it made one.
+    uint32_t GetNanCount(bool includeRestPositions) const;
+    float GetRestTime() const { return m_restTime; }  // seconds the stepping has seen the object still
 
     void PrepareObject() {}  // the kit has nothing to prepare per object
 
     Scene* GetScene() const { return m_scene; }
 
+    ~Object();
+
 private:
     friend class Scene;
     friend class Node;
     friend class Tet;
+    friend struct kit::Stepper;
     Object(Scene* scene, uint32_t maxNodes, uint32_t maxTets, unsigned char* arrays);
     static size_t BlockSize(uint32_t maxNodes, uint32_t maxTets);  // 0 when it would overflow
     void EnsureTopology() const;
@@ -123,6 +129,18 @@ private:
     uint32_t m_collideBits = 0;
     bool m_changedTets = false;
     bool m_topologyValid = true;
+    // The stepping's own: a box tree over the tets (in the block, one leaf per
+    // tet in tet order), the seconds seen still, the NaNs the last step put
+    // right, whether this step moves the object and the step its tree boxes
+    // were last brought up to.
+    void* m_tree = nullptr;
+    void** m_leaves = nullptr;
+    float m_restTime = 0.0f;
+    uint32_t m_nanMended = 0;
+    bool m_stepping = false;
+    uint32_t m_treeStep = 0;
+    Vector m_boxMin;  // node box as the contact search of the step found it
+    Vector m_boxMax;
 };
 
 }  // namespace Pixelux

@@ -4,6 +4,7 @@
 // comes from the kit's memory hooks; a refusal shows as a null or false.
 #pragma once
 
+#include "DMMContact.h"
 #include "DMMMaterial.h"
 #include "DMMObject.h"
 
@@ -18,6 +19,7 @@ struct TetLink {
     uint32_t tetB = 0;
     float strength = 0.0f;
     float damping = 0.0f;
+    float restLength = 0.0f;  // distance of the two centroids when the link was made
     int flags = 0;
 };
 
@@ -60,16 +62,42 @@ public:
     const TetLink* BeginTetLinks() const { return m_links; }
     const TetLink* EndTetLinks() const { return m_links + m_linkCount; }
 
+    // One step of dt seconds over every object that is neither asleep,
+    // deactivated nor frozen; all scratch lives in [buffer, buffer + bytes).
+    // A buffer too small for the whole step solves with fewer iterations and
+    // counts the step in GetShortSteps. Nothing happens for a dt that is not
+    // above the float epsilon.
+    void Step(float dt, void* buffer, size_t bytes);
+    uint32_t GetShortSteps() const { return m_shortSteps; }
+    uint32_t GetStepCount() const { return m_stepCount; }
+
+    // The last step's contacts between objects: one summary per pair of
+    // materials, and the full records (as many as the reserved contact
+    // entries hold; GetDroppedContacts tells how many did not fit). count is
+    // set to the number of entries (0 with a null array when there are none);
+    // both stay readable until released or until the next step.
+    ContactSummary* GetContacts(int* count);
+    void ReleaseContacts(ContactSummary* contacts);
+    CONTACT* GetFullReport(int* count);
+    void ReleaseFullReport(CONTACT* report);
+    uint32_t GetDroppedContacts() const { return m_droppedContacts; }
+    // A summary counts (and averages) the contacts whose approach speed is at
+    // least this; 0 until set.
+    void SetContactStatisticsSpeed(float speed) { m_statisticsSpeed = speed; }
+    float GetContactStatisticsSpeed() const { return m_statisticsSpeed; }
+
     DMM* GetDMM() const { return m_kit; }
 
 private:
     friend class DMM;
     friend class Object;
+    friend struct kit::Stepper;
     explicit Scene(DMM* kit) : m_kit(kit) {}
     void Release();
     bool OwnsObject(const Object* object) const;
     void ForgetLinks(const Object* object);                 // every link of the object
     void ForgetTetLinks(const Object* object, uint32_t tet); // links of one deleted tet; later indices move down
+    void ForgetContacts();                                   // the reports name tets that moved or went
 
     DMM* m_kit = nullptr;
     Vector m_gravity;
@@ -90,6 +118,12 @@ private:
     void* m_contactWork = nullptr;
     uint32_t m_contactCapacity = 0;
     uint32_t m_islandLimit = 0;
+    uint32_t m_summaryCount = 0;
+    uint32_t m_contactCount = 0;
+    uint32_t m_droppedContacts = 0;
+    uint32_t m_shortSteps = 0;
+    uint32_t m_stepCount = 0;
+    float m_statisticsSpeed = 0.0f;
 };
 
 }  // namespace Pixelux

@@ -25,16 +25,17 @@ public:
     void SetChangedTetOffset(uint32_t byteOffset) { m_changedOffset = byteOffset; }
     uint32_t GetChangedTetOffset() const { return m_changedOffset; }  // kNoChangedTetOffset until set
 
-    // Squared strain of the tet's shape against its rest shape (the Green
-    // strain's Frobenius norm, squared): elastic first, total second. The
-    // material keeps no plastic part here, so the two agree; both are 0 at
-    // rest and for a flat rest shape.
+    // Squared strain of the tet's shape (the Green strain's Frobenius norm,
+    // squared): elastic against the shape it has yielded to, total against
+    // its rest shape (the nodes' material positions). The two agree until the
+    // material yields; both are 0 at rest and for a flat rest shape.
     void ComputeStrainScalars(float* elasticSquared, float* totalSquared) const;
 
     void PrepareTet() {}  // the kit has nothing to prepare per tet
 
 private:
     friend class Object;
+    friend struct kit::Stepper;
 
     Node* m_nodes[4] = {};
     Object* m_object = nullptr;
@@ -43,6 +44,12 @@ private:
     void* m_userData = nullptr;
     int m_groupId = 0;
     uint32_t m_changedOffset = kNoChangedTetOffset;
+    // The shape the tet has yielded to: its three edges from corner 0 as
+    // columns, row-major; valid once m_hasPlastic is set (until then the rest
+    // shape stands for it). m_strain is its last elastic strain squared.
+    float m_plastic[9] = {};
+    bool m_hasPlastic = false;
+    float m_strain = 0.0f;
 };
 
 }  // namespace Pixelux

@@ -16,6 +16,10 @@ class Tet;
 class Island;
 class Material;
 
+namespace kit {
+struct Stepper;  // the scene's stepping, inside the kit
+}
+
 // x, y and z carry the value; w is kept as given and ignored by the kit.
 struct alignas(16) Vector {
     float x = 0.0f;

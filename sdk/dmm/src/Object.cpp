@@ -8,6 +8,7 @@
 #include "DMMScene.h"
 #include "KitBox.h"
 #include "KitHooks.h"
+#include "KitTree.h"
 
 #include <cmath>
 #include <cstddef>
@@ -78,7 +79,8 @@ size_t Object::BlockSize(uint32_t maxNodes, uint32_t maxTets)
     const uint64_t total = RoundUp16(sizeof(Object)) + RoundUp16(nodes * sizeof(Node)) + RoundUp16(tets * sizeof(Tet)) +
                            RoundUp16(tets * sizeof(Island)) + RoundUp16(4 * tets * sizeof(Tet*)) +
                            RoundUp16(12 * tets * sizeof(Node*)) + RoundUp16(nodes * sizeof(Node*)) +
-                           RoundUp16(tets * sizeof(Tet*)) + 2 * RoundUp16(nodes * sizeof(int32_t));
+                           RoundUp16(tets * sizeof(Tet*)) + 2 * RoundUp16(nodes * sizeof(int32_t)) +
+                           RoundUp16(sizeof(btDbvt)) + RoundUp16(tets * sizeof(void*));
     return total > kLargestObjectBlock ? 0 : size_t(total);
 }
 
@@ -99,6 +101,13 @@ Object::Object(Scene* scene, uint32_t maxNodes, uint32_t maxTets, unsigned char*
     m_islandTetPool = reinterpret_cast<Tet**>(take(size_t(maxTets) * sizeof(Tet*)));
     m_scratchA = reinterpret_cast<int32_t*>(take(size_t(maxNodes) * sizeof(int32_t)));
     m_scratchB = reinterpret_cast<int32_t*>(take(size_t(maxNodes) * sizeof(int32_t)));
+    m_tree = new (take(sizeof(btDbvt))) btDbvt;
+    m_leaves = reinterpret_cast<void**>(take(size_t(maxTets) * sizeof(void*)));
+}
+
+Object::~Object()
+{
+    static_cast<btDbvt*>(m_tree)->~btDbvt();
 }
 
 Node* Object::CreateNode(const Vector& position)
@@ -127,6 +136,7 @@ Tet* Object::CreateTet(Node* n0, Node* n1, Node* n2, Node* n3)
         tet->m_nodes[c] = corners[c];
     tet->m_object = this;
     tet->m_material = m_scene ? m_scene->GetDefaultMaterial() : nullptr;
+    m_leaves[m_tetCount - 1] = kit::InsertTetLeaf(static_cast<btDbvt*>(m_tree), *tet, int(m_tetCount - 1));
     m_topologyValid = false;
     return tet;
 }
@@ -136,11 +146,18 @@ bool Object::DeleteTet(Tet* tet)
     if (tet < m_tets || tet >= m_tets + m_tetCount)
         return false;
     const uint32_t index = uint32_t(tet - m_tets);
-    for (uint32_t t = index + 1; t < m_tetCount; ++t)
+    btDbvt* tree = static_cast<btDbvt*>(m_tree);
+    tree->remove(static_cast<btDbvtNode*>(m_leaves[index]));
+    for (uint32_t t = index + 1; t < m_tetCount; ++t) {
         m_tets[t - 1] = m_tets[t];
+        m_leaves[t - 1] = m_leaves[t];
+        static_cast<btDbvtNode*>(m_leaves[t - 1])->dataAsInt = int(t - 1);
+    }
     --m_tetCount;
-    if (m_scene)
+    if (m_scene) {
         m_scene->ForgetTetLinks(this, index);
+        m_scene->ForgetContacts();
+    }
     m_topologyValid = false;
     return true;
 }
@@ -150,8 +167,12 @@ void Object::Clear()
     m_nodeCount = 0;
     m_tetCount = 0;
     m_islandCount = 0;
-    if (m_scene)
+    m_nanMended = 0;
+    static_cast<btDbvt*>(m_tree)->clear();
+    if (m_scene) {
         m_scene->ForgetLinks(this);
+        m_scene->ForgetContacts();
+    }
     m_topologyValid = true;
 }
 
@@ -411,7 +432,7 @@ uint32_t Object::GetNanCount(bool includeRestPositions) const
         if (hasNan(node.m_pos) || hasNan(node.m_vel) || (includeRestPositions && hasNan(node.m_posMaterial)))
             ++count;
     }
-    return count;
+    return count + m_nanMended;
 }
 
 }  // namespace Pixelux

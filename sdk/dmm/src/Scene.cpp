@@ -5,14 +5,18 @@
 #include "DMMKit.h"
 #include "KitHooks.h"
 
+#include <cmath>
 #include <new>
 
 namespace Pixelux {
 namespace {
 
-// Bytes per entry of the stepping's two work arrays.
+// Bytes per entry of the stepping's two work arrays: the first holds the
+// step's contact summaries, the second its full contact records.
 constexpr size_t kWorkEntryBytes = 64;
-constexpr size_t kContactEntryBytes = 32;
+constexpr size_t kContactEntryBytes = sizeof(CONTACT);
+static_assert(sizeof(ContactSummary) <= kWorkEntryBytes, "a summary fits one work entry");
+static_assert(kContactEntryBytes % 16 == 0, "contact records stay aligned");
 
 bool ReserveBlock(void*& block, uint32_t& capacity, uint32_t entries, size_t entryBytes, const char* tag)
 {
@@ -87,6 +91,7 @@ void Scene::DestroyObjects(Object* const* first, Object* const* last)
         return;
     const uint32_t from = uint32_t(first - begin);
     const uint32_t to = uint32_t(last - begin);
+    ForgetContacts();
     for (uint32_t i = from; i < to; ++i) {
         ForgetLinks(m_objects[i]);
         m_objects[i]->~Object();
@@ -173,7 +178,41 @@ bool Scene::CreateTetLink(Tet* a, Tet* b, float strength, float damping, int fla
     link.strength = strength;
     link.damping = damping;
     link.flags = flags;
+    Vector ca, cb;
+    for (int c = 0; c < 4; ++c) {
+        const Vector& pa = a->GetNode(c)->GetPos();
+        const Vector& pb = b->GetNode(c)->GetPos();
+        ca.x += 0.25f * pa.x, ca.y += 0.25f * pa.y, ca.z += 0.25f * pa.z;
+        cb.x += 0.25f * pb.x, cb.y += 0.25f * pb.y, cb.z += 0.25f * pb.z;
+    }
+    link.restLength = std::sqrt((ca.x - cb.x) * (ca.x - cb.x) + (ca.y - cb.y) * (ca.y - cb.y) + (ca.z - cb.z) * (ca.z - cb.z));
     return true;
+}
+
+ContactSummary* Scene::GetContacts(int* count)
+{
+    if (count)
+        *count = int(m_summaryCount);
+    return m_summaryCount ? static_cast<ContactSummary*>(m_work) : nullptr;
+}
+
+void Scene::ReleaseContacts(ContactSummary* contacts)
+{
+    if (contacts && contacts == m_work)
+        m_summaryCount = 0;
+}
+
+CONTACT* Scene::GetFullReport(int* count)
+{
+    if (count)
+        *count = int(m_contactCount);
+    return m_contactCount ? static_cast<CONTACT*>(m_contactWork) : nullptr;
+}
+
+void Scene::ReleaseFullReport(CONTACT* report)
+{
+    if (report && report == m_contactWork)
+        m_contactCount = 0;
 }
 
 void Scene::ForgetLinks(const Object* object)
@@ -199,6 +238,12 @@ void Scene::ForgetTetLinks(const Object* object, uint32_t tet)
         m_links[kept++] = link;
     }
     m_linkCount = kept;
+}
+
+void Scene::ForgetContacts()
+{
+    m_summaryCount = 0;
+    m_contactCount = 0;
 }
 
 void Scene::Release()

@@ -1,0 +1,100 @@
+// Fifty columns of twenty unit cubes (a hundred tets each) standing side by
+// side on anchored bases, ten of them awake and pushed at the top every
+// step, the rest asleep; each iteration is one step of 1/30 s with the
+// engine's 4 MiB scratch on the kit's own (inline) worker hooks. allocs is
+// the kit's allocations per step through its memory hooks.
+#include "sdk/dmm/tests/KitMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 50;
+constexpr int kAwake = 10;
+constexpr int kCubes = 20;
+constexpr float kStep = 1.0f / 30.0f;
+constexpr float kSpacing = 3.0f;
+
+int g_allocations = 0;
+
+void* CountingMalloc(size_t size, size_t alignment, const char*)
+{
+    ++g_allocations;
+    return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) / 16 * 16);
+}
+
+// Twenty cubes stacked along y; node (x, level, z) is x + 2z + 4 level.
+dmmtest::Mesh TallColumn(float x, float z)
+{
+    dmmtest::Mesh mesh;
+    for (int level = 0; level <= kCubes; ++level)
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 2; ++i)
+                mesh.positions.insert(mesh.positions.end(), {x + float(i), float(level), z + float(k)});
+    for (int c = 0; c < kCubes; ++c) {
+        int32_t corner[8];
+        for (int k = 0; k < 8; ++k)
+            corner[k] = (k & 1) + 2 * ((k >> 2) & 1) + 4 * (c + ((k >> 1) & 1));
+        dmmtest::AppendCubeTets(mesh, corner, c % 2 == 1);
+    }
+    return mesh;
+}
+
+void BM_DmmStepFiftyObjectsTenAwake(benchmark::State& state)
+{
+    Pixelux::DMM* kit = dmmtest::Kit();
+    kit->SetMalloc(CountingMalloc);
+    Pixelux::Scene* scene = kit->CreateScene();
+    scene->SetGravity(Pixelux::Vector{0.0f, -9.8f, 0.0f, 0.0f});
+    scene->ReserveCapacity(1000, 2000, 20, 50);
+    Pixelux::Material* material = scene->CreateMaterial();
+    material->Set(Pixelux::kYoungsModulus, 20000.0f);
+    material->Set(Pixelux::kPoissonsRatio, 0.3f);
+    material->Set(Pixelux::kRaleighDamp, 3.0f);
+    scene->SetDefaultMaterial(material);
+    std::vector<Pixelux::Object*> awake;
+    for (int i = 0; i < kObjects; ++i) {
+        Pixelux::Object* o = dmmtest::Build(scene, TallColumn(float(i % 10) * kSpacing, float(i / 10) * kSpacing));
+        o->SetGroupBits(1);
+        o->SetCollideBits(0x1f);
+        for (Pixelux::Node* n = o->BeginNodes(); n != o->EndNodes(); ++n)
+            if (n->GetPos().y <= 0.0f)
+                n->SetNodeState(Pixelux::kNodeAnchored);
+        if (i % (kObjects / kAwake) == 0)
+            awake.push_back(o);
+        else
+            o->SetObjectState(Pixelux::kObjectAsleep);
+    }
+    std::vector<Pixelux::Vector> buffer(0x400000 / sizeof(Pixelux::Vector));
+    int stepsRun = 0;
+    int allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float side = (stepsRun / 15) % 2 ? -2.0f : 2.0f;
+        for (Pixelux::Object* o : awake) {
+            Pixelux::Node* top = o->BeginNodes() + 4 * kCubes;
+            o->AddVurorToNodes(top, top + 4, Pixelux::Vector{side, 0.0f, side, 0.0f});
+        }
+        g_allocations = 0;
+        state.ResumeTiming();
+        scene->Step(kStep, buffer.data(), buffer.size() * sizeof(Pixelux::Vector));
+        allocations += g_allocations;
+        ++stepsRun;
+    }
+    int summaries = 0;
+    scene->GetContacts(&summaries);
+    int stillAwake = 0;
+    for (Pixelux::Object* const* o = scene->BeginObjects(); o != scene->EndObjects(); ++o)
+        stillAwake += ((*o)->GetObjectState() & Pixelux::kObjectAsleep) ? 0 : 1;
+    state.counters["awake"] = benchmark::Counter(double(stillAwake));
+    state.counters["allocs"] = benchmark::Counter(double(allocations) / double(stepsRun ? stepsRun : 1));
+    state.counters["summaries"] = benchmark::Counter(double(summaries));
+    kit->DestroyScene(scene);
+    kit->SetMalloc(nullptr);
+}
+BENCHMARK(BM_DmmStepFiftyObjectsTenAwake)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+
+}  // namespace
