@@ -28,6 +28,9 @@ public:
     // Plays an effect once where it stands, owned by no Ren. One-shot
     // effects are not built yet: nothing plays.
     virtual void TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position) { (void)effect, (void)position; }
+    // A character effect set on the Ren's bones (attach) or off them again.
+    // Effect sets on bones are not built yet: nothing attaches.
+    virtual void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) { (void)ren, (void)effectSet, (void)attach; }
     // Every hooked effect of the Ren goes at once; KillEffectsOnRen leaves
     // the hook list empty with the main effect off, ResetHooksOnRen leaves
     // the main effect as the one wanted hook. False when the Ren has no component.

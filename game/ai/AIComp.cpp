@@ -32,6 +32,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -75,13 +76,13 @@ bool OutSignal(RenID ren, int signal)
     return moveSet && signal >= 0 && signal < kMoveSetOutSignalCount && TestSignal(moveSet->Layer(0).outSignals, signal);
 }
 
-void RaiseInSignal(RenID ren, int signal)
+void RaiseInSignal(RenID ren, int signal, bool on = true)
 {
     // Ids that come from data may lie outside the in-signal table: they are ignored.
     if (signal < 0 || signal >= kMoveSetInSignalCount)
         return;
     if (EventComp* events = EventsOfAI(ren))
-        events->SetEvent(signal, true, EventComp::kHeld);
+        events->SetEvent(signal, on, EventComp::kHeld);
 }
 
 float HealthOf(RenID ren, bool* known = nullptr)
@@ -411,6 +412,19 @@ void AIComp::Reset()
         p.timer.Start(0.0f, now);
     }
     SetIsFlying(false);
+    support = SupportSnapshot();
+    supported = wasMoving = false;
+    unsupportedSteps = 0;
+    stopGrace = -1.0f;
+    spineFast = kAISpineFastSeconds;
+    canGetUp = RenAttribGetBoolean(renID, kAICanGetUpAttrib);
+    recoveryAllowed = true;
+    airRecoveryRequested = false;
+    gripNoticedAt = lastRecoveryRoll = -1.0f;
+    dazeTimer.Start(0.0f, now);
+    if (dazeEffect != 0 && gpVfxManager)
+        gpVfxManager->AttachEffectsToBones(renID, dazeEffect, false);
+    dazeEffect = 0;
     InterruptIfOperatingTurret();
     turretInfo.Reset();
     weapons.Reset();
@@ -468,6 +482,23 @@ void AIComp::SetIsFlying(bool on)
     flying = on;
     if (MobilityComp* mobility = FindMobilityComp(renID))
         mobility->applyGravity = !on;
+    // Its jets burn at their two attach points while it flies.
+    const uint32_t jets = RenAttribGetAsset(renID, kAIJetEffectAttrib);
+    AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(renID) : nullptr;
+    if (jets != 0 && gpVfxManager && attachments) {
+        for (const uint32_t attrib : kAIJetPointAttribs) {
+            const char* name = RenAttribGetString(renID, attrib);
+            const AttachPoint* at = name && *name ? attachments->FindAttachPoint(NameCrc(name)) : nullptr;
+            const RenID point = at ? at->GetAttachedRen() : 0;
+            if (point == 0 || !RenIsValid(point))
+                continue;
+            if (on)
+                gpVfxManager->StartEffectOnRen(jets, point);
+            else
+                gpVfxManager->StopEffectOnRen(jets, point);
+        }
+    }
+    RaiseInSignal(renID, kIn_Flying, on);
 }
 
 void AIComp::NotifyMobilityStuck(const VintraMath::Vec4& position)
@@ -915,7 +946,9 @@ void AIComp::Think()
         if (brain && brain->IsReadyToThink())
             brain->Think();
         behaviors.UpdateBehavior();
+        UpdateAirRecovery();
     }
+    UpdateDaze();
     if (!OutSignal(renID, kOut_RecordThrown))
         ReportThrownDistance();
     // The AI's move set runs once per think unless its move set is off.
@@ -947,7 +980,7 @@ void AIComp::Move()
     if (physics->GetMaxStepUpHeight() != up)
         physics->SetMaxStepUpHeight(up);
 }
-void AIComp::React() { ++reacts; }
+
 
 void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)
 {

@@ -17,6 +17,7 @@
 #include <BehaviorData.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Morvek {
@@ -87,6 +88,39 @@ constexpr int kAITurretAbilityPriority = 50000;   // the operator's turret abili
 // intercept time, or 0 without a positive intercept.
 VintraMath::Vec4 ComputeAimLead(const VintraMath::Vec4& shooter, const VintraMath::Vec4& aim,
                                 const VintraMath::Vec4& velocity, float projectileSpeed);
+
+// The physical states: support, air recovery from a grip, daze, riders.
+constexpr int kAIUnsupportedSteps = 4;          // more react steps without support than this lose kIn_Supported
+constexpr float kAIStopGraceSeconds = 0.25f;    // after it stops walking it counts as supported this long
+constexpr float kAISupportLinearSpeedSq = 3.0f;   // a support moving faster unbalances it
+constexpr float kAISupportAngularSpeedSq = 0.8f;
+constexpr float kAISpineFastSpeed = 1.0f;       // a ragdoll's spine faster than this moves fast
+constexpr float kAISpineFastSeconds = 0.02f;
+constexpr uint32_t kAIEarliestRecoveryAttrib = 0x3683BD55;   // float: -1 never recovers from a grip in the air
+constexpr uint32_t kAILatestRecoveryAttrib = 0xFA8EC65A;     // float: recovers at the latest after this long
+constexpr uint32_t kAIRecoveryRollAttrib = 0x917AA3EE;       // float: seconds between recovery rolls
+constexpr uint32_t kAIRecoveryChanceAttrib = 0xDACA33E7;     // int percent of a roll
+constexpr uint32_t kAICanGetUpAttrib = 0xBEE0FA57;            // Boolean, read at Reset
+constexpr uint32_t kAIDazeSecondsAttrib = 0x73931DC6;        // float
+constexpr uint32_t kAIDazeEffectAttrib = 0x771EB2E2;         // asset: a character effect set on its bones
+constexpr uint32_t kAIJetEffectAttrib = 0xF12220E8;          // asset: the jets' effect while flying
+constexpr uint32_t kAIJetPointAttribs[2] = {0xAE25BB2E, 0x372CEA94};   // strings: the jets' attach points
+constexpr uint32_t kAIRiderAssetAttribs[2] = {0x9CEFF7E5, 0x2DBC119D};  // actor assets of the two riders
+constexpr uint32_t kAIRiderPointAttribs[2] = {0x6C562C64, 0xF5A955E2};  // strings: where they sit
+constexpr uint32_t kAIRiderAttachEvent = 0xD85FAB2E;         // the rider's locomotion hears it mounting
+constexpr int kAIRiderNameLength = 63;
+constexpr uint32_t kAIMeleeCounterNameAttrib = 0x784D1B1A;   // string: the melee block reaction's entry
+extern const uint32_t kAIGetGrippedBeginEvent;      // "AIGetGrippedBegin"
+extern const uint32_t kAIBreakOutFromGripEvent;     // "AIGetBreakOutFromGrip"
+extern const uint32_t kAIBlockedAnAttackEvent;      // "BlockedAnAttack"
+extern const uint32_t kAICounteredAnAttackEvent;    // "CounteredAnAttack"
+// The linked ability a counter of hit kind 2 to 6 runs (0 for any other kind).
+uint32_t AICounterLinkName(int hitKind);
+// Turns the riding signal of both AIs from the one each had to the new one.
+void SetRidingSignal(RenID first, RenID second, int signal, bool on);
+// The name of a rider spawned from the actor asset onto the mount, before it
+// is made unique: "<asset base name>_Rider_on_<mount>", at most 63 characters.
+std::string MakeRiderName(const char* actorAsset, const char* mount);
 
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
@@ -248,6 +282,46 @@ public:
     int GetBrainType() const;     // eBrainNone without a brain
     bool IsPooled() const;        // the Ren waits in a spawner's reuse pool
     bool HasBossBrain() const { return mBossBrain; }
+
+    // The physical states. React finds what holds it up and sets
+    // kIn_Supported, kIn_LosingBalance, kIn_Slipping and kIn_MovingFast;
+    // air recovery breaks a grip that holds it when its attributes say so;
+    // a daze lasts its attribute's seconds with its effect on the bones.
+    void UpdateAirRecovery();
+    void StartDazed();
+    void UpdateDaze();
+    void ApplyCanGoDynamic();
+    void StopRagdoll();
+    // Riders: spawned from its two rider attributes, or given; a mounted
+    // rider flies, follows the mount socially and hides its weapon.
+    void SpawnRiders();
+    RenID SpawnRider(const char* actorAsset, int slot, const char* attachPoint);
+    void SetRider(RenID rider, bool attach, int slot, uint32_t attachPoint);
+    // A weapon of the set to its equip bone, and an attach point's Ren off it.
+    bool AttachWeapon(RenID weapon);
+    bool DetachWeapon(RenID attached);
+    // A hit it blocked, with or without its counter; only a boss brain hears of it.
+    void OnBlockedHit(const GameDamage& hit, bool counter);
+    void TryCounterAttack(const GameDamage& hit);
+    struct SupportSnapshot {
+        RenID ren = 0;                 // what holds it up, 0 none or the ground
+        VintraMath::Vec4 point;
+        bool onCharacter = false;      // it stands on another character
+    } support;
+    bool supported = false;            // in the last react step
+    bool wasMoving = false;
+    int unsupportedSteps = 0;
+    float stopGrace = -1.0f;
+    float spineFast = kAISpineFastSeconds;
+    bool canGetUp = false;             // read at Reset
+    bool recoveryAllowed = true;
+    bool airRecoveryRequested = false;
+    float gripNoticedAt = -1.0f;       // the air recovery's timestamps
+    float lastRecoveryRoll = -1.0f;
+    GameTimer dazeTimer;
+    uint32_t dazeEffect = 0;           // the effect set on its bones while dazed, 0 none
+    int ridingSignal = 0;              // the in-signal it carries for its riders, 0 none
+    uint32_t riderPoints[2] = {};      // where each rider sits on it
 
     // Movement: flight and jumps the AI may make, and the moves it was asked for.
     void SetIsFlying(bool on);    // the mover's gravity step is off while flying

@@ -55,6 +55,22 @@ void RegisterAIAttribSchema()
         Tag(0xC8C9A584, nullptr, DT_ASSET, 0),   // its death effect
         Tag(0x790925EE, nullptr, DT_STRING, 0),  // the attachment the death effect plays on
         Tag(0xAE1512EF, nullptr, DT_ASSET, 0),   // the ability it executes once dead
+        Tag(0xBEE0FA57, nullptr, DT_BOOL, 0),    // it gets up after a fall
+        // Breaking out of a grip in the air; without data it never does.
+        Tag(0x3683BD55, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),   // earliest time, -1 never
+        Tag(0xFA8EC65A, nullptr, DT_FLOAT, 0),   // latest time
+        Tag(0x917AA3EE, nullptr, DT_FLOAT, 0),   // seconds between rolls
+        Tag(0xDACA33E7, nullptr, DT_INT, 0),     // percent chance of a roll
+        Tag(0x73931DC6, nullptr, DT_FLOAT, 0),   // seconds a daze lasts
+        Tag(0x771EB2E2, nullptr, DT_ASSET, 0, ASSET_TYPE_DT_CHARCTER_VFX),   // the daze's effect set on its bones
+        Tag(0xF12220E8, nullptr, DT_ASSET, 0),   // the jets' effect while it flies
+        Tag(0xAE25BB2E, nullptr, DT_STRING, 0),  // the first jet's attach point
+        Tag(0x372CEA94, nullptr, DT_STRING, 0),  // the second jet's attach point
+        Tag(0x9CEFF7E5, nullptr, DT_ASSET, 0, ASSET_TYPE_ACTOR),   // the first rider's actor
+        Tag(0x6C562C64, nullptr, DT_STRING, 0),  // where the first rider sits
+        Tag(0x2DBC119D, nullptr, DT_ASSET, 0, ASSET_TYPE_ACTOR),   // the second rider's actor
+        Tag(0xF5A955E2, nullptr, DT_STRING, 0),  // where the second rider sits
+        Tag(0x784D1B1A, nullptr, DT_STRING, 0),  // the melee block reaction's entry in its block ability
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

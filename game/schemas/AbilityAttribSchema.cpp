@@ -52,6 +52,9 @@ std::vector<AttribTagSpec> Specs()
         // What the AI's brain and behaviours read: a selected child's longest and shortest span, the
         // behaviour's reach, facing the target's position, and the ranges the behaviour helpers draw from.
         {0x83FC3277, DT_FLOAT}, {0xBFF10D2E, DT_FLOAT}, {0x3A2FF451, DT_FLOAT}, {0x99C7C2DC, DT_BOOL},
+        // The abilities an AI counters a blocked hit with, by the hit's counter kind 2 to 6.
+        {0xE87506B3, DT_ASSET}, {0x9AF65EC0, DT_ASSET}, {0x3150D63B, DT_ASSET}, {0x74B93B17, DT_ASSET},
+        {0x85885CCB, DT_ASSET},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)

@@ -71,11 +71,21 @@ struct RecordingVfx : Morvek::VfxManager {
     {
         triggered.push_back({effect, position});
     }
+    void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) override
+    {
+        boneEffects.push_back({ren, effectSet, attach});
+    }
     struct Trigger {
         uint32_t effect;
         VintraMath::Vec4 position;
     };
+    struct BoneEffect {
+        RenID ren;
+        uint32_t effectSet;
+        bool attach;
+    };
     std::vector<Trigger> triggered;
+    std::vector<BoneEffect> boneEffects;
 };
 
 // Ability files of the pack, each "Plenk/Abilities/<name>.ability.xml".

@@ -1,0 +1,339 @@
+// The AI's physical states in the abilities' test world: what holds it up
+// in the react step (over real bodies of the physics world), breaking out of
+// a grip in the air by its attributes and the seeded rolls, the daze, the
+// reactions to a blocked hit and the counters they pick, riders' names and
+// riding signals.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/AbilityRef.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+
+#include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr char kDazePath[] = "Plenk/Effects/daze.charctervfx.xml";
+
+// The draws the air recovery's rolls take, in order; 0.5 once they run out.
+std::vector<float>* gDraws = nullptr;
+float NextDraw()
+{
+    if (!gDraws || gDraws->empty())
+        return 0.5f;
+    const float v = gDraws->front();
+    gDraws->erase(gDraws->begin());
+    return v;
+}
+
+class AIPhysicalStateTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        extraFiles = {{kDazePath, "<?xml version=\"1.0\"?>\n<CharcterVFX/>\n"}};
+        AbilityWorld::SetUp();
+        RegisterAIAttribSchema();
+        BindAIServices();
+    }
+    void TearDown() override
+    {
+        for (auto& body : bodies)
+            rig.world->RemoveEntity(body.get());
+        bodies.clear();
+        gDraws = nullptr;
+        AbilityWorld::TearDown();
+    }
+    RenID MakeAI(const char* name, const Vec4& at = Vec4(0, 0, 0, 1))
+    {
+        const RenID id = Make(name, at, kCharacter | kAI);
+        aiManager->InitAIComp(id);
+        return id;
+    }
+    // A box of the world owned by nobody: fixed, or keyframed at the velocity.
+    MorvekPhysicsEntity_Havok* Box(float y, float half, const hkVector4* velocity, uint32_t extraType = 0)
+    {
+        hkpRigidBodyCinfo info;
+        auto* shape = new hkpBoxShape(hkVector4(half, 0.5f, half), 0.0f);
+        info.m_shape = shape;
+        info.m_position = hkVector4(0.0f, y, 0.0f);
+        info.m_motionType = velocity ? hkpMotion::MOTION_KEYFRAMED : hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        bodies.push_back(std::make_unique<MorvekPhysicsEntity_Havok>(nullptr, body));
+        MorvekPhysicsEntity_Havok* entity = bodies.back().get();
+        entity->SetTypeFlags((velocity ? MorvekCollisionFlags::kKeyframed : MorvekCollisionFlags::kStatic) | extraType);
+        EXPECT_TRUE(rig.world->AddEntity(entity));
+        if (velocity)
+            body->setLinearVelocity(*velocity);
+        return entity;
+    }
+    std::vector<std::unique_ptr<MorvekPhysicsEntity_Havok>> bodies;
+};
+
+TEST_F(AIPhysicalStateTest, FiveReactStepsWithoutSupportLoseTheFootingAndFourDoNot)
+{
+    const RenID ren = MakeAI("faller");
+    AIComp& ai = *AI(ren);
+    gpPhysicsManager->GetOrCreatePhysicsComp(ren);   // nothing below it
+    SetIn(ren, kIn_Supported, true);
+    for (int step = 1; step <= 5; ++step) {
+        Advance(0.1f);
+        ai.React();
+        EXPECT_EQ(InSignalOf(ren, kIn_Supported), step < 5) << step;
+        EXPECT_FALSE(ai.supported) << step;
+    }
+    // Flying it needs nothing below.
+    ai.SetIsFlying(true);
+    EXPECT_TRUE(InSignalOf(ren, kIn_Flying));
+    Advance(0.1f);
+    ai.React();
+    EXPECT_TRUE(InSignalOf(ren, kIn_Supported));
+    EXPECT_EQ(ai.unsupportedSteps, 0);
+    ai.SetIsFlying(false);
+    EXPECT_FALSE(InSignalOf(ren, kIn_Flying));
+}
+
+TEST_F(AIPhysicalStateTest, ASupportMovingFasterThanTheThresholdUnbalancesItEveryStep)
+{
+    struct Case {
+        const char* what;
+        float speed;          // along x, m/s
+        uint32_t extraType;
+        bool unbalanced;
+    };
+    const Case cases[] = {
+        {"a fixed floor", 0.0f, 0, false},
+        {"a slow platform", 1.5f, 0, false},   // 2.25 is below 3
+        {"a fast platform", 2.0f, 0, true},    // 4 is above 3
+        {"a fast sticky platform", 2.0f, MorvekCollisionFlags::kStickyNavigation, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ren = MakeAI("rider", Vec4(0, 0.5f, 0, 1));
+        AIComp& ai = *AI(ren);
+        gpPhysicsManager->GetOrCreatePhysicsComp(ren);
+        const hkVector4 velocity(c.speed, 0.0f, 0.0f);
+        Box(0.0f, 2.0f, c.speed > 0.0f ? &velocity : nullptr, c.extraType);   // its top at 0.5
+        for (int step = 0; step < 3; ++step) {
+            SetIn(ren, kIn_LosingBalance, false);
+            Advance(0.1f);
+            ai.React();
+            EXPECT_TRUE(ai.supported) << step;
+            EXPECT_TRUE(InSignalOf(ren, kIn_Supported)) << step;
+            EXPECT_EQ(InSignalOf(ren, kIn_LosingBalance), c.unbalanced) << step;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AIPhysicalStateTest, AirRecoveryFollowsItsAttributesAndRolls)
+{
+    struct Case {
+        const char* what;
+        float earliest, latest, rollEvery;
+        int chance;
+        std::vector<float> draws;   // the rolls' draws in order
+        int recoversAtStep;         // -1 never (of 30 steps of 0.1 s)
+    };
+    const Case cases[] = {
+        {"never with an earliest time of -1", -1.0f, 0.0f, 0.0f, 100, {}, -1},
+        {"chance 100 on the first due roll", 0.5f, 100.0f, 0.3f, 100, {0.99f}, 5},
+        // A draw of 0 rolls 0, which chance 0 matches; one of 0.5 rolls 50.
+        {"chance 0 on a roll of 0", 0.5f, 100.0f, 0.3f, 0, {0.5f, 0.5f, 0.0f}, 11},
+        {"chance 0 never before the latest time", 0.5f, 2.0f, 0.3f, 0, {}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenID ren = MakeAI("gripped");
+        AIComp& ai = *AI(ren);
+        RenAttribSetFloat(ren, kAIEarliestRecoveryAttrib, c.earliest);
+        RenAttribSetFloat(ren, kAILatestRecoveryAttrib, c.latest);
+        RenAttribSetFloat(ren, kAIRecoveryRollAttrib, c.rollEvery);
+        RenAttribSetInt(ren, kAIRecoveryChanceAttrib, c.chance);
+        std::vector<float> draws = c.draws;
+        gDraws = &draws;
+        GetQuorvaneServices().random = &NextDraw;
+        SetOut(ren, kOut_IsVurorGripped, true);
+        int recovered = -1;
+        for (int step = 0; step < 30 && recovered < 0; ++step) {
+            ai.UpdateAirRecovery();
+            if (InSignalOf(ren, kIn_VurorGripBreak))
+                recovered = step;
+            Advance(0.1f);
+        }
+        EXPECT_EQ(recovered, c.recoversAtStep);
+        if (recovered >= 0) {
+            EXPECT_EQ(ai.gripNoticedAt, -1.0f);
+            ASSERT_NE(ai.brain, nullptr);
+            EXPECT_EQ(ai.brain->events.front(), kAIGetGrippedBeginEvent);
+            EXPECT_EQ(ai.brain->events.back(), kAIBreakOutFromGripEvent);
+        }
+        // Let go, the next grip starts over.
+        SetOut(ren, kOut_IsVurorGripped, false);
+        ai.airRecoveryRequested = true;
+        ai.UpdateAirRecovery();
+        EXPECT_EQ(ai.gripNoticedAt, -1.0f);
+        EXPECT_FALSE(ai.airRecoveryRequested);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AIPhysicalStateTest, ADazeNeedsLifeAndASecondOneOnlyRestartsTheCountdown)
+{
+    const RenID ren = MakeAI("dazed");
+    AIComp& ai = *AI(ren);
+    RenAttribSetFloat(ren, kAIDazeSecondsAttrib, 2.0f);
+    RenAttribSetValue(ren, kAIDazeEffectAttrib, Def::DT_ASSET, Key(kDazePath));
+
+    GameComp* game = gpGameManager->FindGameComp(ren);
+    const float health = game->health.value;
+    game->health.value = 0.0f;
+    ai.StartDazed();
+    EXPECT_EQ(ai.dazeEffect, 0u) << "a dead AI is not dazed";
+    EXPECT_TRUE(vfx->boneEffects.empty());
+    game->health.value = health;
+
+    ai.StartDazed();
+    ASSERT_EQ(vfx->boneEffects.size(), 1u);
+    EXPECT_TRUE(vfx->boneEffects[0].attach);
+    EXPECT_EQ(vfx->boneEffects[0].effectSet, Key(kDazePath));
+    EXPECT_TRUE(InSignalOf(ren, kIn_AbsorbingElectric));
+    EXPECT_TRUE(InSignalOf(ren, kIn_AbsorbingElectricPlayAnim));
+    Advance(1.5f);
+    ai.StartDazed();   // restarts the 2 s from here
+    EXPECT_EQ(vfx->boneEffects.size(), 1u) << "no second effect";
+    Advance(1.0f);
+    ai.UpdateDaze();
+    EXPECT_TRUE(InSignalOf(ren, kIn_AbsorbingElectric)) << "the restarted countdown runs";
+    Advance(1.0f);
+    ai.UpdateDaze();
+    EXPECT_FALSE(InSignalOf(ren, kIn_AbsorbingElectric));
+    ASSERT_EQ(vfx->boneEffects.size(), 2u);
+    EXPECT_FALSE(vfx->boneEffects[1].attach);
+    EXPECT_EQ(ai.dazeEffect, 0u);
+}
+
+TEST_F(AIPhysicalStateTest, ABlockedHitReachesOnlyABossBrain)
+{
+    for (const int type : {0, int(eBrainBoss), int(eBrainBossOverwrite)}) {
+        SCOPED_TRACE(type);
+        const RenID attacker = Make("attacker", Vec4(0, 0, 2, 1));
+        const RenID ren = Make("blocker", Vec4(0, 0, 0, 1));
+        if (type)
+            RenAttribSetInt(ren, kAIBossTypeAttrib, type);
+        aiManager->GetOrCreateAIComp(ren);
+        aiManager->InitAIComp(ren);
+        AIComp& ai = *AI(ren);
+        ASSERT_NE(ai.brain, nullptr);
+        GameDamage hit;
+        hit.attacker = attacker;
+        ai.brain->events.clear();
+        ai.OnBlockedHit(hit, false);
+        ai.OnBlockedHit(hit, true);
+        if (type == eBrainBossOverwrite)
+            EXPECT_EQ(ai.brain->events, (std::vector<uint32_t>{kAIBlockedAnAttackEvent, kAICounteredAnAttackEvent}));
+        else
+            EXPECT_TRUE(ai.brain->events.empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AIPhysicalStateTest, CounterKindsTwoToSixPickTheirLinkedAbilities)
+{
+    const RenID attacker = Make("attacker", Vec4(0, 0, 2, 1));
+    const RenID ren = MakeAI("counter");
+    AIComp& ai = *AI(ren);
+    const char* const linked[] = {"timed", "untimed", "drain", "chained", "followUp"};
+    for (const char* name : linked)
+        Def(name)->mBrain.behavior = eBehaviorAttack;
+    Ability* current = Def("plain");
+    for (int kind = 2; kind <= 6; ++kind)
+        Def::AttribMapSetAsset(current->mAbilityAttribs, AICounterLinkName(kind), Key(AbilityPath(linked[kind - 2])));
+    for (int kind = 2; kind <= 6; ++kind) {
+        SCOPED_TRACE(kind);
+        ai.currentAbility = AbilityKey("plain");   // the counter it started took its place
+        ai.requestedAbility = AbilityAssetKey();
+        ai.perception.SetTarget(ai, 0);
+        ai.target = 0;
+        GameDamage hit;
+        hit.attacker = attacker;
+        DamageCounterType(hit) = uint16_t(kind);
+        ai.TryCounterAttack(hit);
+        EXPECT_EQ(ai.requestedAbility, AbilityKey(linked[kind - 2]));
+        EXPECT_EQ(ai.requestedPriority, kAICounterPriority);
+        ASSERT_FALSE(ai.brain->events.empty());
+        EXPECT_EQ(ai.brain->events.back(), kAICounterEvent);
+        EXPECT_EQ(ai.target, attacker);
+    }
+    // A kind without a counter name, and a link whose ability has no behaviour, start nothing.
+    ai.currentAbility = AbilityKey("plain");
+    for (const int kind : {0, 7}) {
+        ai.requestedAbility = AbilityAssetKey();
+        GameDamage hit;
+        DamageCounterType(hit) = uint16_t(kind);
+        ai.TryCounterAttack(hit);
+        EXPECT_TRUE(ai.requestedAbility.IsEmpty()) << kind;
+    }
+    Def("timed")->mBrain.behavior = 0;
+    ai.requestedAbility = AbilityAssetKey();
+    GameDamage hit;
+    hit.attacker = attacker;
+    DamageCounterType(hit) = 2;
+    ai.TryCounterAttack(hit);
+    EXPECT_TRUE(ai.requestedAbility.IsEmpty()) << "its damage is applied instead";
+}
+
+TEST_F(AIPhysicalStateTest, RiderNamesStayWithin63CharactersAndRidingSignalsStayInTheTable)
+{
+    EXPECT_EQ(MakeRiderName("Plenk/Actors\\Gunner.actor", "Walker_01"), "Gunner.actor_Rider_on_Walker_01");
+    const std::string longMount(100, 'm');
+    const std::string name = MakeRiderName("Plenk/Actors/Gunner", longMount.c_str());
+    EXPECT_EQ(name.size(), 63u);
+    EXPECT_EQ(name.rfind("Gunner_Rider_on_", 0), 0u);
+
+    const RenID mount = MakeAI("mount");
+    const RenID rider = MakeAI("rider");
+    SetRidingSignal(mount, rider, kIn_RideVehicle, true);
+    EXPECT_TRUE(InSignalOf(mount, kIn_RideVehicle));
+    EXPECT_TRUE(InSignalOf(rider, kIn_RideVehicle));
+    // A number past the table clears the one before and writes nothing.
+    SetRidingSignal(mount, rider, kMoveSetInSignalCount + 40, true);
+    EXPECT_FALSE(InSignalOf(mount, kIn_RideVehicle));
+    EXPECT_EQ(AI(mount)->ridingSignal, 0);
+    EXPECT_EQ(AI(rider)->ridingSignal, 0);
+}
+
+} // namespace
