@@ -152,6 +152,20 @@ void MsgChangeMindState::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaInt(L, "mindStateEntering", Get().mindStateEntering, tableIndex);
 }
 
+MsgNotifyZeroGOnAcquired::MsgNotifyZeroGOnAcquired(RenID object) : GameMessage(Type(), 0) { InitPayload(Fields{object}); }
+
+void MsgNotifyZeroGOnAcquired::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaRenID(L, "zeroGRenID", Get().zeroGRenID, tableIndex);
+}
+
+MsgNotifyZeroGOnRelased::MsgNotifyZeroGOnRelased(RenID object) : GameMessage(Type(), 0) { InitPayload(Fields{object}); }
+
+void MsgNotifyZeroGOnRelased::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaRenID(L, "zeroGRenID", Get().zeroGRenID, tableIndex);
+}
+
 MsgNotifySplineEnd::MsgNotifySplineEnd(int32_t track, int32_t behavior)
     : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
 {
@@ -201,6 +215,8 @@ MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
     MsgNotifyDMMHitFracture::Type();
     MsgNotifyAIRecycled::Type();
     MsgNotifyAISpawned::Type();
+    MsgNotifyZeroGOnAcquired::Type();
+    MsgNotifyZeroGOnRelased::Type();
     MsgNotifyEnterVolume::Type();
     MsgNotifyExitVolume::Type();
     MessageCRCInStringConstant(gCineWatchEnded);

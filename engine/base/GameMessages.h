@@ -159,6 +159,32 @@ public:
     explicit MsgNotifyAISpawned(uint32_t group = 0) : GameMessage(Type(), group) {}
 };
 
+// An AI floats an object in its zero-gravity hold, or lets it drop; sent to
+// the AI and then to the object.
+class MsgNotifyZeroGOnAcquired : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyZeroGOnAcquired)
+    struct Fields {
+        RenID zeroGRenID;
+    };
+    explicit MsgNotifyZeroGOnAcquired(RenID object);
+    GameMessage* Clone() const override { return new MsgNotifyZeroGOnAcquired(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+class MsgNotifyZeroGOnRelased : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyZeroGOnRelased)
+    struct Fields {
+        RenID zeroGRenID;
+    };
+    explicit MsgNotifyZeroGOnRelased(RenID object);
+    GameMessage* Clone() const override { return new MsgNotifyZeroGOnRelased(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 class MsgNotifyEnterVolume : public SimpleGameMessage<MsgNotifyEnterVolume, MessageGroup::Volumes> {
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyEnterVolume)

@@ -1,6 +1,7 @@
 #include "game/ai/AIComp.h"
 
 #include "game/ai/AIBrain.h"
+#include "game/ai/AIListener.h"
 #include "game/ai/AIManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
@@ -32,6 +33,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "physics/PhysicsComp.h"
 
@@ -374,6 +377,7 @@ AIComp::AIComp(RenID ren) : renID(ren)
         p.timer.Start(0.0f, now);
     fallTimer.Start(0.0f, now);
     fallDelay = RenAttribGetFloat(ren, kAIFallDelayAttrib);
+    takesCollisionDamage = RenAttribGetBoolean(ren, kAICollisionDamageAttrib);
     // A height not above 0 is none, as the physics character takes it.
     const float up = RenAttribGetFloat(ren, kAIMaxStepUpAttrib), down = RenAttribGetFloat(ren, kAIMaxStepDownAttrib);
     maxStepUp = up > 0.0f ? up : -1.0f;
@@ -413,6 +417,12 @@ void AIComp::Reset()
     }
     SetIsFlying(false);
     support = SupportSnapshot();
+    ReleaseZeroGObject();
+    collisionRecorded = false;
+    recordedCollision = RecordedCollision();
+    bodyHitHoldTime = kAIBodyHitHoldSeconds;
+    bodyHitMinStrength = kAIBodyHitMinStrength;
+    bodyHit = BodyHit();
     supported = wasMoving = false;
     unsupportedSteps = 0;
     stopGrace = -1.0f;
@@ -448,6 +458,10 @@ void AIComp::Reset()
 
 AIComp::~AIComp()
 {
+    // Its listener goes with it; one its physics component deleted already has let go.
+    delete collisionListener;
+    if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(renID) : nullptr)
+        animation->RemoveBehaviorFeedback(&bodyFeedback);
     if (mBossBrain)
         delete brain;
 }
@@ -471,6 +485,22 @@ void AIComp::Init()
     // A start-up in-signal from data; one outside the table is ignored.
     if (const int signal = RenAttribGetInt(renID, kAIStartSignalAttrib); signal != 0)
         RaiseInSignal(renID, signal);
+    // Its contact listener: a second Init replaces the first.
+    if (collisionListener) {
+        AIQV07Listener* old = collisionListener;
+        collisionListener = nullptr;
+        delete old;
+    }
+    if (RenAttribGetBoolean(renID, kAIContactListenerAttrib)) {
+        if (Ren* ren = RenGetRecord(renID); ren && ren->physics) {
+            collisionListener = new AIQV07Listener(this);
+            ren->physics->AddCollisionListener(collisionListener);
+        }
+    }
+    if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(renID) : nullptr) {
+        animation->RemoveBehaviorFeedback(&bodyFeedback);
+        animation->AddBehaviorFeedback(&bodyFeedback);
+    }
     if (MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(renID) : nullptr) {
         messages->RegisterHandler(MsgNotifyEnterVolume::Type(), &OnAIEnterVolume);
         messages->RegisterHandler(MsgNotifyExitVolume::Type(), &OnAIExitVolume);
@@ -868,6 +898,10 @@ void AIComp::UpdateContacts()
         return;
     incomingObject = 0;
     // The physics layer offers no contact query yet: nothing touching is found.
+    if (collisionRecorded) {
+        ProcessRecordedCollision();
+        collisionRecorded = false;
+    }
 }
 
 void AIComp::UpdateFallCheck()
@@ -928,6 +962,11 @@ void AIComp::Think()
     }
     if (recentBlockTimer.IsDone(Now()))
         recentBlocks = 0;
+    bodyHit.hold -= gEngineFrameTime;
+    if (bodyHit.hold < 0.0f) {
+        bodyHit.part = 0;
+        bodyHit.strength = bodyHitMinStrength;
+    }
     UpdateContacts();
     UpdateFallCheck();
     if (HealthOf(renID) <= 0.0f) {
@@ -982,10 +1021,6 @@ void AIComp::Move()
 }
 
 
-void AIComp::HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc)
-{
-    perceived.push_back({source, position, eventCrc});
-}
 
 void AIComp::SpawnRelease(bool killed)
 {

@@ -15,14 +15,18 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <BehaviorData.h>
+#include <BehaviorSklMgr.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class MorvekPhysicsEntity_Base;
+
 namespace Morvek {
 
 class AIBrain;
+class AIQV07Listener;
 struct GameDamage;
 
 constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute: the brain type, 13 a boss
@@ -121,6 +125,23 @@ void SetRidingSignal(RenID first, RenID second, int signal, bool on);
 // The name of a rider spawned from the actor asset onto the mount, before it
 // is made unique: "<asset base name>_Rider_on_<mount>", at most 63 characters.
 std::string MakeRiderName(const char* actorAsset, const char* mount);
+
+// Events and listeners: contacts, body-part hits, hits and the zero-gravity hold.
+constexpr uint32_t kAIContactListenerAttrib = 0xDEF7331C;    // Boolean: it listens to its bodies' contacts
+constexpr uint32_t kAICollisionDamageAttrib = 0xF69218A1;    // Boolean: contacts hurt it
+constexpr uint32_t kAIContactMomentumAttrib = 0x75A6A999;    // float: the momentum a contact needs to shake it
+constexpr uint32_t kAIDeathDelayAttrib = 0x7F5C6EC3;         // float: a fall or crash death counts from this far back
+constexpr uint32_t kAIZeroGPointAttrib = 0x73D610C7;         // ability string: the attach point of a zero-G hold
+constexpr uint32_t kAIZeroGHookAttrib = 0x21C6C07A;          // ability int: the hook effect on the floated object
+constexpr uint32_t kAIHitReactionEvent = 0x21B98AF2;         // brain event: a hit it may react to
+constexpr float kAIAssumedMass = 40.0f;                      // the AI's mass when its physics gives none
+constexpr float kAIContactMinSpeed = 0.5f;
+constexpr float kAIReleasedHarmlessSeconds = 0.5f;           // a dropped zero-G object cannot hurt it this long
+constexpr float kAIBodyHitHoldSeconds = 4.0f;
+constexpr float kAIBodyHitMinStrength = 5.0f;
+constexpr int kAIBodyFeedbackKind = 13;                      // the physical behaviour's body-part contact
+constexpr int kAIVoiceAllyDies = 35, kAIVoiceMinor = 36, kAIVoiceMajor = 37;
+bool IsAIBodyHitPart(uint32_t part);   // one of the 14 upper-body parts a body hit is kept for
 
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
@@ -282,6 +303,66 @@ public:
     int GetBrainType() const;     // eBrainNone without a brain
     bool IsPooled() const;        // the Ren waits in a spawner's reuse pool
     bool HasBossBrain() const { return mBossBrain; }
+
+    // The strongest contact of its bodies since the last think, as its
+    // contact listener records it.
+    struct RecordedCollision {
+        VintraMath::Vec4 contactPoint;
+        VintraMath::Vec4 contactNormal;
+        float approachSpeed = 0.0f;
+        float impactStrength = 0.0f;
+        float ownMass = 0.0f;
+        uint32_t bodyTag = 0;
+        bool capsuleContact = false;
+        bool otherIsNotBody = false;
+        MorvekPhysicsEntity_Base* otherEntity = nullptr;
+        RenID otherRen = 0;
+        MorvekPhysicsEntity_Base* otherPart = nullptr;
+        float otherMass = 0.0f;
+    };
+    // The physical behaviour's body-part contacts, kept as the strongest recent body hit.
+    class CollisionBehaviorFeedback : public BehaviorFeedback {
+    public:
+        explicit CollisionBehaviorFeedback(AIComp& owner) : aiComp(&owner) {}
+        void OnBehaviorEvent(int kind, BehaviorData::ParameterOverrideData const& params,
+                             BehaviorContact const* contact) override;
+        AIComp* aiComp;
+    };
+    // A contact of its bodies: kept when no stronger one waits (of equal ones the later).
+    void RecordCollision(const RecordedCollision& record);
+    // The waiting contact as collision damage and a damage severity; the
+    // caller clears the flag. True when the contact counts as a hit: from
+    // something another threw lately, not its own, moving at 0.5 or faster.
+    bool ProcessRecordedCollision();
+    void OnHit(const GameDamage& hit);
+    void OnChoreBlockStart(uint32_t chore, uint32_t block);
+    // Floats an object in its zero-gravity hold (dropping the one it held),
+    // and drops it; both tell the AI and then the object.
+    void AcquireZeroGObject(RenID object, const AbilityAssetKey& ability);
+    void ReleaseZeroGObject();
+    void NotifyTeleported();
+    void PlayVoiceEventWithRiders(int voiceEvent);
+    void PassDamageSeverityToMount(float severity);
+    AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C
+    RecordedCollision recordedCollision;
+    bool collisionRecorded = false;
+    bool takesCollisionDamage = false;   // read at construction
+    CollisionBehaviorFeedback bodyFeedback{*this};
+    struct BodyHit {
+        float hold = 0.0f;     // seconds left
+        float strength = kAIBodyHitMinStrength;
+        uint32_t part = 0;
+    } bodyHit;
+    float bodyHitHoldTime = kAIBodyHitHoldSeconds;
+    float bodyHitMinStrength = kAIBodyHitMinStrength;
+    RenID heldObject = 0;               // its zero-gravity hold
+    uint32_t heldPoint = 0;
+    float heldHalfSize = 0.0f;
+    RenID heldPointRen = 0;
+    uint32_t heldHook = 0;
+    bool heldAtPoint = false;
+    RenID lastReleased = 0;
+    float lastReleaseTime = -1.0f;
 
     // The physical states. React finds what holds it up and sets
     // kIn_Supported, kIn_LosingBalance, kIn_Slipping and kIn_MovingFast;

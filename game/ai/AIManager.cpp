@@ -383,6 +383,19 @@ void BindAIServices()
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->IsInvulnerable();
     };
+    hooks.aiNotifyHit = [](RenID ren, const GameDamage& hit) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->OnHit(hit);
+    };
+    services.aiCanFly = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && ai->mayFly;
+    };
+    // What it floats in its zero-gravity hold, else the AI it rides.
+    services.aiHeldRen = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return !ai ? RenID(0) : ai->heldObject != 0 ? ai->heldObject : ai->riddenAI;
+    };
     services.aiSecondaryTimerRunning = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->SecondaryTimerRunning(Now());

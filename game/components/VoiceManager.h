@@ -86,7 +86,7 @@ public:
     void DestroyAll();                                  // world unload; the chatter level stays
     void PauseAll(bool pause);
 
-    bool PlayVoiceEvent(RenID ren, int event);          // false when the line is refused
+    virtual bool PlayVoiceEvent(RenID ren, int event);  // false when the line is refused
     static int GetVoiceEventIndex(const char* name);    // kNumVoiceEvents for an unknown name
 
     float WorldEventTime(int event) const { return mEventTimes[event]; }

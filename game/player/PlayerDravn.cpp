@@ -1,5 +1,8 @@
 #include "game/player/PlayerDravn.h"
 
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/AnimationComp.h"
@@ -572,11 +575,13 @@ void BindPlayerServices()
         return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr;
     };
     // A chore block without parameters of its own: the player's controller
-    // fills them. An AI's chore-block notice fills nothing; it waits for the AI brains.
+    // fills them. Any other owner's AI hears that the block starts.
     GetAnimationCompServices().fillBlockParams = [](RenID owner, uint32_t chore, uint32_t block,
                                                     Animation::Params& params) {
         if (const PlayerDravn* dravn = GetPlayerDravn(owner))
             dravn->OnChoreBlockStart(chore, block, params);
+        else if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr)
+            ai->OnChoreBlockStart(chore, block);
     };
     QuorvaneServices& services = GetQuorvaneServices();
     services.playerIsBlocking = [](RenID player) {

@@ -71,6 +71,9 @@ void RegisterAIAttribSchema()
         Tag(0x2DBC119D, nullptr, DT_ASSET, 0, ASSET_TYPE_ACTOR),   // the second rider's actor
         Tag(0xF5A955E2, nullptr, DT_STRING, 0),  // where the second rider sits
         Tag(0x784D1B1A, nullptr, DT_STRING, 0),  // the melee block reaction's entry in its block ability
+        Tag(0xDEF7331C, nullptr, DT_BOOL, 0),    // it listens to its bodies' contacts
+        Tag(0xF69218A1, nullptr, DT_BOOL, 0),    // contacts hurt it
+        Tag(0x75A6A999, nullptr, DT_FLOAT, 0),   // the momentum a contact needs to shake it
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),
