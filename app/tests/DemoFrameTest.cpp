@@ -1001,7 +1001,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.tryStartPayoffCamera", "camera: the payoff camera"},
     {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
     {"SplineAnimServices.cameraRequest", "camera: spline camera requests"},
-    {"QuorvaneServices.aiAimPoint", "AI brains"},
     {"QuorvaneServices.aiIsBlocking", "AI brains"},
     {"QuorvaneServices.aiTimedBlock", "AI brains"},
     {"QuorvaneServices.aiBlockReaction", "AI brains"},

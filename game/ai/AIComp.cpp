@@ -417,6 +417,8 @@ void AIComp::Reset()
     }
     SetIsFlying(false);
     support = SupportSnapshot();
+    aim.Reset(now);
+    abilityData = AbilityData();
     ReleaseZeroGObject();
     collisionRecorded = false;
     recordedCollision = RecordedCollision();
@@ -986,6 +988,9 @@ void AIComp::Think()
             brain->Think();
         behaviors.UpdateBehavior();
         UpdateAirRecovery();
+        RefreshAim(false);
+        if (turret)
+            turretInfo.UpdateValidAngles();
     }
     UpdateDaze();
     if (!OutSignal(renID, kOut_RecordThrown))

@@ -11,6 +11,7 @@
 #include "game/ai/AIPerception.h"
 #include "game/camera/GameTimer.h"
 #include "game/ai/AIScript.h"
+#include "physics/CollisionSystem.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -243,7 +244,7 @@ public:
     // forward axis towards +x).
     struct AITurretInfo {
         struct Arc {
-            int32_t query = -1;   // the pending floor probe, -1 none
+            CollisionSystem::QueryHandle query;   // the pending floor probe, slot -1 none
             float angle = 0.0f;   // the limit once found
         };
         RenID owner = 0;
@@ -267,6 +268,34 @@ public:
         // True unless valid limits on both sides are found and the target lies
         // outside the open arc between them (an angle on a limit is outside).
         bool IsTargetInArc(RenID target) const;
+        void SetTurretLastAimPos(const VintraMath::Vec4& point) { lastAimPos = point; }
+        // Where its operator stands: |radius| behind it, away from where it
+        // last aimed; the distance is the radius squared (1 without a radius).
+        void GetOperatorPoint(VintraMath::Vec4& point, float& distance) const;
+        // One step of the arc search on each side not yet found: a floor probe
+        // where the operator would stand, 30 degrees further each frame; the
+        // first angle without floor ends the side one step back. Both found
+        // makes the limits valid.
+        void UpdateValidAngles();
+        bool UpdateValidAngle(Arc& arc, RenID turretRen, float step, float distance, const VintraMath::Vec4& probe);
+    };
+
+    // Where it points its weapon or ability: the aim Ren's aim position with
+    // a decaying spread and a smoothed lead, committed in point.
+    struct AimRecord {
+        VintraMath::Vec4 previousPoint, point, targetAimPosition, offset, lead, sweepDirection;
+        GameTimer sweepTimer;
+        RenID aimRen = 0;
+        uint32_t aimBone = 0;
+        VintraMath::Vec4 aimRenLast;   // where the aim Ren stood at the last refresh
+        bool aimRenLastValid = false;
+        float largestSpread = 0.0f, smallestSpread = 0.0f, upperSpread = 0.0f, lowerSpread = 0.0f;
+        float decayRate = 0.0f, secondAngle = 0.0f, sweepAngle = 0.0f, spread1 = 0.0f, spread2 = 0.0f;
+        float weaponValue = 0.0f;
+        float playerMinSpread = 0.0f;   // degrees
+        float pointScale = 1.0f, leadFactor = 0.2f, speedLimit = 10000.0f, jitter1 = 0.0f, jitter2 = 0.0f;
+        bool skipSmoothing = true, lockOn = false, sweepChosen = false;
+        void Reset(float now);
     };
 
     explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
@@ -433,6 +462,21 @@ public:
     void InterruptIfOperatingTurret();   // its brain stops while the turret it aims with is live
     AbilityAssetKey GetLinkedAbilityD() const;   // of the current ability, else empty
     AITurretInfo turretInfo;
+    AimRecord aim;
+    AbilityData abilityData;   // of the ability it uses: its target is what it aims at
+    // The aim record again (every think unforced: only while a continuous-aim
+    // window is open). An AI that operates a turret refreshes the turret's.
+    void RefreshAim(bool forced);
+    void SetAimFromAbility(const AbilityAssetKey& ability);
+    void RestartAimSpread();
+    // The committed aim point plus the offset, never below the aim Ren's
+    // standing height, of the delegated aimer when there is one; false
+    // while it has no aim Ren. record: the target's aim position.
+    bool GetAimTarget(VintraMath::Vec4& point, VintraMath::Vec4* record = nullptr) const;
+    void ClampToTurretArc(VintraMath::Vec4& point);
+    // The AI whose aim serves this one: the turret it operates, followed
+    // until a Ren comes round again.
+    const AIComp* AimingAI() const;
     // The trigger volumes of group 0x20 it stands in, counted by the enter
     // and exit messages its Init listens for (0 at construction).
     int triggerVolumes = 0;

@@ -16,6 +16,7 @@
 #include "game/powers/AbilityManager.h"
 
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenPresence.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/EngineAccess.h"
@@ -386,6 +387,15 @@ void BindAIServices()
     hooks.aiNotifyHit = [](RenID ren, const GameDamage& hit) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
             ai->OnHit(hit);
+    };
+    // Its committed aim point; before it aims at anything, its target's place, else its own.
+    services.aiAimPoint = [](RenID ren) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        VintraMath::Vec4 point;
+        if (ai && ai->GetAimTarget(point))
+            return point;
+        const RenID target = ai ? ai->target : 0;
+        return RenGetPositionOrOrigin(target != 0 && RenIsValid(target) ? target : ren);
     };
     services.aiCanFly = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;

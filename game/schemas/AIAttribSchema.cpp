@@ -74,6 +74,8 @@ void RegisterAIAttribSchema()
         Tag(0xDEF7331C, nullptr, DT_BOOL, 0),    // it listens to its bodies' contacts
         Tag(0xF69218A1, nullptr, DT_BOOL, 0),    // contacts hurt it
         Tag(0x75A6A999, nullptr, DT_FLOAT, 0),   // the momentum a contact needs to shake it
+        Tag(0x7E5B2216, nullptr, DT_FLOAT, 0),   // the least spread, in degrees, against a crowded player
+        Tag(0x3B050E96, nullptr, DT_STRING, 0),  // the bone aimers aim at
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

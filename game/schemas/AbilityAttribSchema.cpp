@@ -23,6 +23,7 @@ std::vector<AttribTagSpec> Specs()
     struct Entry {
         uint32_t crc;
         DefTypeHandle type;
+        uint32_t defaultBits = 0;
     };
     const Entry entries[] = {
         // Costs and the execution's checks.
@@ -55,10 +56,16 @@ std::vector<AttribTagSpec> Specs()
         // The abilities an AI counters a blocked hit with, by the hit's counter kind 2 to 6.
         {0xE87506B3, DT_ASSET}, {0x9AF65EC0, DT_ASSET}, {0x3150D63B, DT_ASSET}, {0x74B93B17, DT_ASSET},
         {0x85885CCB, DT_ASSET},
+        // How an AI aims the ability: spreads and their decay, sweep, lock-on, the weapon's speed, smoothing, jitter.
+        {0x39A756E6, DT_FLOAT}, {0x1E1C31D7, DT_FLOAT}, {0x1BAA0709, DT_FLOAT}, {0x96B09E03, DT_FLOAT},
+        {0x54297895, DT_FLOAT}, {0xA19350DB, DT_BOOL}, {0x0106308A, DT_BOOL}, {0x9C82F977, DT_FLOAT},
+        {0xE18F7675, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)}, {0x3EB8BB6A, DT_FLOAT, std::bit_cast<uint32_t>(0.2f)},
+        {0x1365EB97, DT_FLOAT, std::bit_cast<uint32_t>(10000.0f)}, {0xA2B7347C, DT_FLOAT},
+        {0xCB8F415B, DT_FLOAT},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)
-        specs.push_back(Tag(e.crc, nullptr, e.type));
+        specs.push_back(Tag(e.crc, nullptr, e.type, e.defaultBits));
     specs.push_back(EndOfGroup());
     return specs;
 }
