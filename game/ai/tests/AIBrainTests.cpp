@@ -182,10 +182,8 @@ TEST_F(AIBrainTest, TheMindStateFollowsWhatItSeesOverTheDefinitionsPeriods)
     Alive(foe);
     foes.insert(foe);
 
-    EXPECT_LE(Until(brain, eAIMindStateAgitated, 2.0f), 1.35f);   // seen by the cast: alerted; the first think
-    const float combat = Until(brain, eAIMindStateCombat, 6.0f);
-    EXPECT_GE(combat, 1.5f);
-    EXPECT_LE(combat, 0.75f + 1.5f + 2.0f + 0.2f);
+    // Seen by the cast it is alerted, and the alert's "SelfSpotsEnemy" puts it in combat at once.
+    EXPECT_LE(Until(brain, eAIMindStateCombat, 2.0f), 1.35f);
 
     RenRecordSetPosition(RenGetRecord(foe), Vec4(0, 0, 500, 1));   // out of sight
     const float cooled = Until(brain, eAIMindStateAgitated, 15.0f);
@@ -195,8 +193,7 @@ TEST_F(AIBrainTest, TheMindStateFollowsWhatItSeesOverTheDefinitionsPeriods)
     EXPECT_GE(calm, 7.0f);
     EXPECT_LE(calm, 7.0f + 5.5f + 0.75f);
 
-    const std::vector<std::pair<int, int>> expected = {{eAIMindStateNormal, eAIMindStateAgitated},
-                                                       {eAIMindStateAgitated, eAIMindStateCombat},
+    const std::vector<std::pair<int, int>> expected = {{eAIMindStateNormal, eAIMindStateCombat},
                                                        {eAIMindStateCombat, eAIMindStateAgitated},
                                                        {eAIMindStateAgitated, eAIMindStateNormal}};
     EXPECT_EQ(changes, expected);
@@ -456,8 +453,10 @@ TEST_F(AIBrainTest, EachBrainTypeDecidesBehindItsOwnGate)
         brain.checkCoverFirst = 0;
         ai->turretInfo.operatorRen = c.operatorRen;
         ai->riddenAI = c.ridden;
-        if (c.alerted)
+        if (c.alerted) {
             ai->perception.Alert(*ai, 0);
+            brain.SetMindState(eAIMindStateNormal);   // the alert's event made it fight: this definition picks in Normal
+        }
         Advance(0.1f);
         EXPECT_EQ(brain.Think(), 1);
         EXPECT_EQ(ai->currentAbility == AbilityKey("plain"), c.applied);
