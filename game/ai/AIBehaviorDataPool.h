@@ -23,6 +23,7 @@ enum AIBehaviorDataKind : int32_t {
     kBehaviorDataDodge = 8,
     kBehaviorDataDash = 9,
     kBehaviorDataMoveToSite = 10,
+    kBehaviorDataCover = 11,         // the cover point in ren
 };
 
 // One record; which fields count depends on the kind.

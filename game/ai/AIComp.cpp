@@ -19,6 +19,7 @@
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
+#include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
@@ -804,7 +805,35 @@ Vec4 ComputeAimLead(const Vec4& shooter, const Vec4& aim, const Vec4& velocity, 
     return Vec4(velocity.x * t, velocity.y * t, velocity.z * t, 0.0f);
 }
 
-void AIComp::StartJumpTo(const VintraMath::Vec4& point, int, int) { jumpTargets.push_back(point); }
+void AIComp::StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward)
+{
+    jumpTargets.push_back(point);
+    // The jump takes the options and the spot; the mobility control wakes into the jump.
+    if (ActionAIJump* jump = GetAIJump(renID))
+        jump->RequestJump(force != 0, allowBackward != 0, point);
+    if (ActionMobilityControl* control = GetActionMobilityControl(renID)) {
+        control->RequestSleep(false);
+        control->SetMobilityType(kAIJumpMobilityType);
+    }
+}
+
+bool AIComp::MakeJumpTo(const VintraMath::Vec4& position)
+{
+    if (brain)
+        brain->RestoreOriginalBrain();
+    perception.UnlockTarget(Now());
+    SetBrainDisabled(0);
+    if (brain)
+        brain->HandleEvent(kAIScriptJumpEvent, nullptr);
+    StartJumpTo(position, 1, 1);
+    return true;
+}
+
+void AIComp::VurorBreakGrip()
+{
+    if (OutSignal(renID, kOut_IsVurorGripped))
+        airRecoveryRequested = true;
+}
 
 bool AIComp::RecordProjectile(RenID projectile)
 {

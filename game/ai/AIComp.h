@@ -28,6 +28,7 @@ namespace Morvek {
 
 class AIBrain;
 class AIQV07Listener;
+class PhysicsComp;
 struct GameDamage;
 
 constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute: the brain type, 13 a boss
@@ -143,6 +144,17 @@ constexpr float kAIBodyHitMinStrength = 5.0f;
 constexpr int kAIBodyFeedbackKind = 13;                      // the physical behaviour's body-part contact
 constexpr int kAIVoiceAllyDies = 35, kAIVoiceMinor = 36, kAIVoiceMajor = 37;
 bool IsAIBodyHitPart(uint32_t part);   // one of the 14 upper-body parts a body hit is kept for
+
+// The searches for loose objects and jump spots.
+constexpr uint32_t kAILooseObjectAttrib = 0x27F74CD3;
+constexpr uint32_t kAIScriptJumpEvent = 0x05DE891C;   // brain event: a script orders a jump (it interrupts)
+constexpr int kAIJumpMobilityType = 3;   // Boolean: an object an AI may float or throw
+// The widest turn from straight away of a jump away from a target this far: pi next to it, pi/4 from 10 on.
+float JumpAwayLargestTurn(float distanceToTarget);
+// True for an ability without a move-set signal; otherwise some state of the
+// AI's move set must be reached by that signal and every chore block the
+// reached states play must exist in its chore set.
+bool AIConfirmAbilityPossible(RenID ai, const AbilityAssetKey& ability);
 
 // Brain-disable flags (AIComp::SetBrainDisabled).
 constexpr int kAIBrainOff = 0x1;
@@ -393,6 +405,25 @@ public:
     RenID lastReleased = 0;
     float lastReleaseTime = -1.0f;
 
+    // The searches. A loose object is usable within 1.5 × the range, slow
+    // enough and not dropped by anybody in the last 10 s; the search answers
+    // the held object alone, else loose objects in gathering order, passing
+    // over what it let go itself in the last 2 s and what another AI holds.
+    bool IsUsableLooseObject(const PhysicsComp* physics, float range) const;
+    int FindLooseObjects(float minRange, float maxRange, const PhysicsComp** out, float* distSq, int capacity) const;
+    // The best thing to throw in its view: never its target, a friend or a character.
+    bool IsThrowCandidate(RenID candidate, int lightest, int heaviest) const;
+    RenID FindObjectToThrow(int lightest, int heaviest, float minRange, float maxRange, float horizontal,
+                            float vertical) const;
+    // A reachable spot the distance from its target (within 45 of it), or away from it.
+    bool FindJumpCloserPosition(float distance, VintraMath::Vec4& out) const;
+    bool FindJumpAwayPosition(float distance, VintraMath::Vec4& out) const;
+    // A script's jump order: its own brain again, the brain interrupted, the jump started.
+    bool MakeJumpTo(const VintraMath::Vec4& position);
+    void VurorBreakGrip();   // while a grip holds it, it breaks out at its next think
+    // A script's cover order (behaviour 18, or 25 to ambush): nothing changes when it fails.
+    bool RequestCoverBehavior(RenID cover, float breakout, int behaviorType);
+
     // The physical states. React finds what holds it up and sets
     // kIn_Supported, kIn_LosingBalance, kIn_Slipping and kIn_MovingFast;
     // air recovery breaks a grip that holds it when its attributes say so;
@@ -437,7 +468,9 @@ public:
     void SetIsFlying(bool on);    // the mover's gravity step is off while flying
     bool IsFlying() const { return flying; }
     bool CanJump() const { return mayJump; }
-    void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);  // noted in jumpTargets
+    // Starts its jump there (noted in jumpTargets): the jump action takes the
+    // options, the mobility control wakes into mobility type 3.
+    void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);
     void NotifyCoverMoveEnded(bool ended) { coverMovesEnded += ended ? 1 : 0; }
     // The mover gave up at a point: unless the brain handles
     // "FailToFindPath" itself, the point is remembered as unreachable and

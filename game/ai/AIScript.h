@@ -53,6 +53,8 @@ struct AIScriptSettings {
     bool spamCounter = false;
     AICounterSetting counters[kCounterTypes];
     AbilityAssetKey desiredAbility;
+    RenID coverRen = 0;             // the cover a script sent it to
+    float breakoutDistance = 0.0f;  // a target this near ends the script's cover order
 };
 
 // Escort parameters; the distances are kept squared.

@@ -116,6 +116,35 @@ void AIScriptOperations::LockTarget(RenID ren, RenID target)
     ai->perception.LockTarget();
 }
 
+bool AIScriptOperations::MakeJumpTo(RenID ren, const VintraMath::Vec4& position)
+{
+    AIComp* ai = OperatedAI(ren);
+    return ai && ai->MakeJumpTo(position);
+}
+
+bool AIScriptOperations::UseCover(RenID ren, RenID cover, float breakout, bool ambush, const char*)
+{
+    AIComp* ai = OperatedAI(ren);
+    return ai && ai->RequestCoverBehavior(cover, breakout, ambush ? eBehaviorAmbush : eBehaviorUseCover);
+}
+
+bool AIScriptOperations::IsAbilityPossible(RenID ren, const AbilityAssetKey& ability)
+{
+    return OperatedAI(ren) && AIConfirmAbilityPossible(ren, ability);
+}
+
+RenID AIScriptOperations::FindObjectToThrow(RenID ren)
+{
+    const AIComp* ai = OperatedAI(ren);
+    return ai ? ai->FindObjectToThrow(3, 4, 1.0f, 26.0f, 1.5707964f, 1.5707964f) : 0;
+}
+
+void AIScriptOperations::BreakGrip(RenID ren)
+{
+    if (AIComp* ai = OperatedAI(ren))
+        ai->VurorBreakGrip();
+}
+
 void AIScriptOperations::SetInvincible(RenID ren, bool on, uint32_t reasonCrc)
 {
     if (AIComp* ai = OperatedAI(ren))

@@ -14,10 +14,11 @@ namespace Morvek {
 class AIScriptOperations : public AIScriptHandler {
 public:
     bool MakeMoveTo(RenID, const VintraMath::Vec4&, bool, bool, bool, const char*) override { return false; }
-    bool MakeJumpTo(RenID, const VintraMath::Vec4&) override { return false; }
+    bool MakeJumpTo(RenID ai, const VintraMath::Vec4& position) override;
     bool HoldPosition(RenID, float, const char*) override { return false; }
     bool HoldAndAttack(RenID, RenID, float, const char*) override { return false; }
-    bool UseCover(RenID, RenID, float, bool, const char*) override { return false; }
+    // The first ability of its mind state's list that takes cover (or ambushes), at an available cover point.
+    bool UseCover(RenID ai, RenID cover, float breakout, bool ambush, const char*) override;
     bool FaceTarget(RenID, RenID, const char*) override { return false; }
     bool FaceDirection(RenID, const VintraMath::Vec4&, const char*) override { return false; }
     bool AttackTarget(RenID, RenID, const char*) override { return false; }
@@ -37,8 +38,8 @@ public:
 
     bool CanExecuteAbility(RenID ai, RenID target, const AbilityAssetKey& ability, uint32_t reasonMask) override;
     bool ApplySimplePick(RenID ai, const AbilityAssetKey& ability, uint32_t weaponCrc) override;
-    bool IsAbilityPossible(RenID, const AbilityAssetKey&) override { return false; }
-    RenID FindObjectToThrow(RenID) override { return 0; }
+    bool IsAbilityPossible(RenID ai, const AbilityAssetKey& ability) override;
+    RenID FindObjectToThrow(RenID ai) override;   // medium to heavy, 1 to 26 away, 90 degrees either way
 
     bool QueueAbility(RenID, AIQueueOp, const AIAbilityRequest&) override { return false; }
     int EvaluateProbabilityQueue(RenID) override { return -1; }
@@ -50,7 +51,7 @@ public:
     void SetDriverAnimation(RenID, bool) override {}
     void LockTarget(RenID ai, RenID target) override;
     bool IsBlockableAttackIncoming(RenID) override { return false; }
-    void BreakGrip(RenID) override {}
+    void BreakGrip(RenID ai) override;
     void FlushDead(RenID) override {}
     void SetInvincible(RenID ai, bool on, uint32_t reasonCrc) override;   // the script's reason bit
     void ChangeLocomotionContext(RenID, uint32_t) override {}

@@ -76,6 +76,7 @@ void RegisterAIAttribSchema()
         Tag(0x75A6A999, nullptr, DT_FLOAT, 0),   // the momentum a contact needs to shake it
         Tag(0x7E5B2216, nullptr, DT_FLOAT, 0),   // the least spread, in degrees, against a crowded player
         Tag(0x3B050E96, nullptr, DT_STRING, 0),  // the bone aimers aim at
+        Tag(0x27F74CD3, nullptr, DT_BOOL, 0),    // a loose object an AI may float or throw
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),

@@ -7,6 +7,9 @@
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
+#include "game/ai/AIBehaviorDataPool.h"
+#include "game/locomotion/CoverPointComp.h"
+#include "game/locomotion/CoverPointManager.h"
 #include "game/ai/AIManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/ComponentLookups.h"
@@ -571,6 +574,68 @@ TEST_F(AIBrainTest, TheOnDeathAbilityRunsAndTheAIGoesOnceTheDeathEffectsDelayIsO
     Frames(0.4f);
     EXPECT_EQ(executed, 1);
     EXPECT_EQ(ai->recycles, 1);
+}
+
+
+// A script's cover order takes the first ability of the mind state's list
+// that takes cover, at an available cover point; every refusal leaves the
+// AI as it was.
+TEST_F(AIBrainTest, TheScriptsCoverOrderFailsWithoutSideEffectsUntilItApplies)
+{
+    CoverPointManager covers;
+    CoverPointManager* previous = gpCoverPointManager;
+    gpCoverPointManager = &covers;
+    struct Case {
+        const char* what;
+        bool definition, coverAbility, coverPoint, reservedByOther, enabled;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"no ability list", false, true, true, false, true, false},
+        {"no ability that takes cover", true, false, true, false, true, false},
+        {"no cover point", true, true, false, false, true, false},
+        {"reserved by another", true, true, true, true, true, false},
+        {"not available", true, true, true, false, false, false},
+        {"an available cover", true, true, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Def("other")->mBrain.behavior = c.coverAbility ? eBehaviorUseCover : eBehaviorChase;
+        AIComp* ai = MakeSoldier(c.definition, kPickerPath);
+        const RenID cover = Make("cover", Vec4(3, 0, 0, 1), kPlain);
+        const RenID rival = Make("rival", Vec4(9, 0, 0, 1));
+        Alive(rival);
+        if (c.coverPoint) {
+            CoverPointComp* point = covers.GetOrCreateCoverPointComp(cover, false);
+            ASSERT_NE(point, nullptr);
+            point->Init(0x1, nullptr, nullptr, false);
+            if (!c.enabled)
+                point->flags &= ~kCoverEnabled;
+            if (c.reservedByOther)
+                point->SetReservedBy(rival);
+        }
+        const int behaviour = ai->behaviors.currentType;
+        const int type = ai->brain->GetBrainType();
+        ASSERT_NE(GetAIScriptHandler(), nullptr);
+        EXPECT_EQ(GetAIScriptHandler()->UseCover(ai->renID, cover, 7.5f, false, "test"), c.applies);
+        if (c.applies) {
+            EXPECT_EQ(ai->behaviors.currentType, eBehaviorUseCover);
+            EXPECT_EQ(ai->behaviors.currentData.kind, kBehaviorDataCover);
+            EXPECT_EQ(ai->behaviors.currentData.ren, cover);
+            EXPECT_EQ(ai->currentAbility, AbilityKey("other"));
+            EXPECT_EQ(ai->script.coverRen, cover);
+            EXPECT_FLOAT_EQ(ai->script.breakoutDistance, 7.5f);
+        } else {
+            EXPECT_EQ(ai->behaviors.currentType, behaviour);
+            EXPECT_EQ(ai->brain->GetBrainType(), type);
+            EXPECT_EQ(ai->script.coverRen, 0u);
+            EXPECT_TRUE(ai->currentAbility.IsEmpty());
+        }
+        covers.DestroyAllComps();
+        TearDown();
+        SetUp();
+    }
+    gpCoverPointManager = previous;
 }
 
 } // namespace

@@ -168,4 +168,44 @@ TEST_F(AIBrainScriptTest, SetInvincibleGivesAndTakesTheScriptsReason)
     EXPECT_FALSE(GetQuorvaneServices().aiInvulnerable(soldier));
 }
 
+
+// "MakeJumpTo" gives the AI its own brain back, wakes it, unlocks its target
+// and starts its jump; "VurorBreakVurorGrip" asks for a break-out only while
+// a grip holds it.
+TEST_F(AIBrainScriptTest, AJumpOrderAndAGripBreakReachTheRealAI)
+{
+    ai->SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+    ai->perception.SetTarget(*ai, foe);
+    ai->perception.LockTarget();
+    ai->brain->events.clear();
+    ASSERT_TRUE(Run("ok = ai.MakeJumpTo(soldier, Vector(3, 0, 4))"));
+    EXPECT_EQ(Eval("ok"), "true");
+    EXPECT_EQ(ai->brainDisabled, 0);
+    ASSERT_EQ(ai->jumpTargets.size(), 1u);
+    EXPECT_FLOAT_EQ(ai->jumpTargets[0].x, 3.0f);
+    EXPECT_FLOAT_EQ(ai->jumpTargets[0].z, 4.0f);
+    ASSERT_FALSE(ai->brain->events.empty());
+    EXPECT_EQ(ai->brain->events.back(), kAIScriptJumpEvent);
+
+    ASSERT_TRUE(Run("ai.VurorBreakVurorGrip(soldier)"));
+    EXPECT_FALSE(ai->airRecoveryRequested) << "nothing holds it";
+    Out(kOut_IsVurorGripped, true);
+    ASSERT_TRUE(Run("ai.VurorBreakVurorGrip(soldier)"));
+    EXPECT_TRUE(ai->airRecoveryRequested);
+}
+
+
+// "ConfirmAbilityPossibleToBeExecuted" asks the real AI's move set; an
+// ability that names no move-set signal is always possible.
+TEST_F(AIBrainScriptTest, AnAbilityWithoutASignalIsPossibleToExecute)
+{
+    ASSERT_TRUE(Run("ok = ai.ConfirmAbilityPossibleToBeExecuted(soldier, 'Plenk/Abilities/strike.ability.xml', '')"));
+    EXPECT_EQ(Eval("ok"), "true");
+    const Ability* def = nullptr;
+    locks.emplace_back(Key(kStrike), int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
+    const_cast<Ability*>(def)->mStartEvent.strMoveSetSignal = kIn_ScriptAnimation;   // no state leaves on it
+    ASSERT_TRUE(Run("ok = ai.ConfirmAbilityPossibleToBeExecuted(soldier, 'Plenk/Abilities/strike.ability.xml', '')"));
+    EXPECT_EQ(Eval("ok"), "false");
+}
+
 } // namespace
