@@ -600,6 +600,7 @@ TEST_F(AIBrainTest, TheScriptsCoverOrderFailsWithoutSideEffectsUntilItApplies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        BindAIServices();   // the scripts' handler, as the start-up installs it
         Def("other")->mBrain.behavior = c.coverAbility ? eBehaviorUseCover : eBehaviorChase;
         AIComp* ai = MakeSoldier(c.definition, kPickerPath);
         const RenID cover = Make("cover", Vec4(3, 0, 0, 1), kPlain);
