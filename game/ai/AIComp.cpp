@@ -296,6 +296,25 @@ void AIComp::WeaponSet::UpdateShowWeapon(bool force)
     ShowWeaponRen(entries[entry].weapon, show);
 }
 
+void AIComp::WeaponSet::DestroyWeapons()
+{
+    for (int i = 0; i < entryCount; ++i) {
+        if (entries[i].weapon != 0 && RenIsValid(entries[i].weapon))
+            RenDestroy(entries[i].weapon);
+        entries[i].weapon = 0;
+    }
+}
+
+void AIComp::TearDown()
+{
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->StopAbilitiesOfRen(renID);
+    if (spawner != 0 && !IsPooled())
+        LeaveSpawner(*this, HealthOf(renID) <= 0.0f);
+    spawner = 0;
+    weapons.DestroyWeapons();
+}
+
 void AIComp::WeaponSet::ShowWeaponRen(RenID weapon, bool show)
 {
     Ren* record = RenGetRecord(weapon);

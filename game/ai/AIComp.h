@@ -244,6 +244,7 @@ public:
         // window is open; one that starts hidden shows while a show window is.
         void UpdateHideWeapon(bool force);
         void UpdateShowWeapon(bool force);
+        void DestroyWeapons();   // every weapon Ren that is still live goes, its entry cleared
         RenID owner = 0;
 
     private:
@@ -324,6 +325,9 @@ public:
     // group and spawner either way.
     virtual void Recycle();
     void Reset();                 // back to the start values (construction, recycle)
+    // Before the AI manager frees it: its ability timers stop, it leaves its
+    // spawner and its weapons are destroyed.
+    void TearDown();
     void RecycleIfDead();         // the thrown-distance report, then Recycle at no health
     void OnDeath();
     void OnAttackedBy(RenID attacker);   // the counter-ability chance

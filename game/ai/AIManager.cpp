@@ -93,6 +93,7 @@ void AIManager::DestroyAIComp(RenID ren)
             mGroups[i] = mGroups[--mGroupCount];
     }
     mComps.erase(comp);
+    comp->TearDown();
     FreeComp(comp);
 }
 

@@ -16,6 +16,7 @@
 #include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/SteeringCursor.h"
+#include "game/powers/AbilityManager.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
@@ -30,6 +31,7 @@
 
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <gtest/gtest.h>
@@ -517,6 +519,30 @@ TEST(AIAimLead, ACrossingTargetIsLedByItsVelocityTimesTheInterceptTime)
         const float dx = aim.x + lead.x - shooter.x, dz = aim.z + lead.z - shooter.z;
         EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), c.speed * t, 1e-3f);
     }
+}
+
+
+// The AI manager's tear-down of one AI: its ability timers stop, its brain
+// goes back, its live weapons are destroyed and one destroyed before it is
+// passed over.
+TEST_F(AIOperationsTest, TearDownStopsAbilitiesAndDestroysTheWeapons)
+{
+    const RenID ren = MakeAI("doomed");
+    AIComp& ai = *AI(ren);
+    const RenID gun = Make("gun", Vec4(0, 1, 0, 1), kPlain);
+    const RenID gone = Make("gone", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({gun, NameCrc("gun"), true, true}));
+    ASSERT_TRUE(ai.weapons.AddEntry({gone, NameCrc("gone"), false, true}));
+    RenDestroy(gone);
+    AbilityManager* abilities = AbilityManager::Get();
+    ASSERT_NE(abilities->StartTimer(ren, AbilityKey("untimed"), 0, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr), 0u);
+    ASSERT_NE(abilities->FindTimer(ren, AbilityKey("untimed"), true), nullptr);
+    ASSERT_NE(ai.brain, nullptr);
+    aiManager->DestroyAIComp(ren);
+    EXPECT_EQ(aiManager->GetAIComp(ren), nullptr);
+    EXPECT_EQ(abilities->FindTimer(ren, AbilityKey("untimed"), true), nullptr);
+    EXPECT_FALSE(RenIsValid(gun));
+    EXPECT_TRUE(RenIsValid(ren)) << "the character itself stays";
 }
 
 } // namespace
