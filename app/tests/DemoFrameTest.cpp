@@ -1008,8 +1008,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.aiClearCounter", "AI brains"},
     {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
     {"QuorvaneServices.aiClearUntouched", "AI brains"},
-    {"QuorvaneServices.aiEvent", "AI brains"},
-    {"QuorvaneServices.aiMeleeWeapon", "AI brains"},
     {"QuorvaneServices.enemyTypeTuning", "AI brains"},
     {"MoveSetBodyServices.runMoveSetAbility", "AI brains"},
     {"GameCompHooks.aiNotifyRevive", "AI brains"},

@@ -47,13 +47,6 @@ AIComp* AimAIOf(RenID ren) { return gpAIManager && ren != 0 ? gpAIManager->GetAI
 
 float AbilityFloat(const Ability* def, uint32_t tag) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, tag) : 0.0f; }
 
-// A horizontal direction turned about the up axis, positive from z toward x.
-Vec4 TurnYaw(const Vec4& v, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return Vec4(v.x * c + v.z * s, 0.0f, v.z * c - v.x * s, 0.0f);
-}
-
 bool ContinuousAimClosed(RenID ren)
 {
     const EventComp* events = EventsOf(ren);
@@ -67,6 +60,12 @@ uint32_t AimBoneOf(RenID ren)
 }
 
 } // namespace
+
+Vec4 TurnAboutUp(const Vec4& v, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return Vec4(v.x * c + v.z * s, v.y, v.z * c - v.x * s, 0.0f);
+}
 
 void AIComp::AimRecord::Reset(float now)
 {
@@ -228,7 +227,7 @@ void AIComp::ClampToTurretArc(Vec4& point)
                 const float clamped = std::clamp(yaw, turretInfo.right.angle, turretInfo.left.angle);
                 if (clamped != yaw) {
                     const float horizontal = std::sqrt(dx * dx + dz * dz);
-                    const Vec4 forward = TurnYaw(Vec4(f[0], 0.0f, f[2], 0.0f), clamped);
+                    const Vec4 forward = TurnAboutUp(Vec4(f[0], 0.0f, f[2], 0.0f), clamped);
                     const float fl = std::sqrt(forward.x * forward.x + forward.z * forward.z);
                     if (fl > 0.0f)
                         point = Vec4(at.x + forward.x / fl * horizontal, point.y, at.z + forward.z / fl * horizontal, 1.0f);
@@ -374,7 +373,7 @@ bool AIComp::AITurretInfo::UpdateValidAngle(Arc& arc, RenID turretRen, float ste
             return false;
         const Vec4& at = self->location->Position();
         arc.angle += step;
-        const Vec4 direction = TurnYaw(Vec4(probe.x - at.x, 0.0f, probe.z - at.z, 0.0f), arc.angle);
+        const Vec4 direction = TurnAboutUp(Vec4(probe.x - at.x, 0.0f, probe.z - at.z, 0.0f), arc.angle);
         const float lengthSq = direction.x * direction.x + direction.z * direction.z;
         if (lengthSq > 0.1f) {
             const float k = (distance + 0.25f) / std::sqrt(lengthSq);

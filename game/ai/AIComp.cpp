@@ -7,6 +7,7 @@
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/Vec3Ops.h"
@@ -302,6 +303,16 @@ void AIComp::WeaponSet::DestroyWeapons()
         if (entries[i].weapon != 0 && RenIsValid(entries[i].weapon))
             RenDestroy(entries[i].weapon);
         entries[i].weapon = 0;
+    }
+}
+
+void AIComp::WeaponSet::ClearMeleeHitLists()
+{
+    for (const int entry : slotMap) {
+        if (entry < 0 || entry >= entryCount || entries[entry].ranged)
+            continue;
+        if (MeleeWeaponComp* melee = gpMeleeWeaponManager ? gpMeleeWeaponManager->GetMeleeWeaponComp(entries[entry].weapon) : nullptr)
+            melee->ClearHitList();
     }
 }
 

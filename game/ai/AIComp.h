@@ -145,6 +145,9 @@ constexpr int kAIBodyFeedbackKind = 13;                      // the physical beh
 constexpr int kAIVoiceAllyDies = 35, kAIVoiceMinor = 36, kAIVoiceMajor = 37;
 bool IsAIBodyHitPart(uint32_t part);   // one of the 14 upper-body parts a body hit is kept for
 
+// A direction turned about the up axis, positive from z toward x (its height kept).
+VintraMath::Vec4 TurnAboutUp(const VintraMath::Vec4& v, float angle);
+
 // The searches for loose objects and jump spots.
 constexpr uint32_t kAILooseObjectAttrib = 0x27F74CD3;
 constexpr uint32_t kAIScriptJumpEvent = 0x05DE891C;   // brain event: a script orders a jump (it interrupts)
@@ -245,6 +248,7 @@ public:
         void UpdateHideWeapon(bool force);
         void UpdateShowWeapon(bool force);
         void DestroyWeapons();   // every weapon Ren that is still live goes, its entry cleared
+        void ClearMeleeHitLists();   // the hit list of every slot's melee weapon is emptied
         RenID owner = 0;
 
     private:

@@ -398,6 +398,25 @@ void BindAIServices()
         const RenID target = ai ? ai->target : 0;
         return RenGetPositionOrOrigin(target != 0 && RenIsValid(target) ? target : ren);
     };
+    // The animation events the game component hands on; the cover and
+    // turret behaviours' three (event timer, cover and turret start
+    // positions) do nothing until those behaviours arrive.
+    services.aiEvent = [](RenID ren, AIEvent what, bool) {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        if (!ai)
+            return;
+        switch (what) {
+        case AIEvent::kUpdateWeaponShown: ai->weapons.UpdateShowWeapon(false); break;
+        case AIEvent::kUpdateWeaponHidden: ai->weapons.UpdateHideWeapon(false); break;
+        case AIEvent::kStartDazed: ai->StartDazed(); break;
+        case AIEvent::kClearWeaponHitLists: ai->weapons.ClearMeleeHitLists(); break;
+        default: break;
+        }
+    };
+    services.aiMeleeWeapon = [](RenID ren, int slot) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai ? ai->weapons.GetMeleeWeapon(slot < 0 ? ai->weapons.currentSlot : slot) : RenID(0);
+    };
     services.aiCanFly = [](RenID ren) {
         const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         return ai && ai->mayFly;

@@ -62,12 +62,6 @@ float SearchDistSq(const Vec4& a, const Vec4& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-Vec4 SearchTurn(const Vec4& v, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return Vec4(v.x * c + v.z * s, v.y, v.z * c - v.x * s, 0.0f);
-}
-
 } // namespace
 
 bool AIComp::IsUsableLooseObject(const PhysicsComp* physics, float range) const
@@ -201,7 +195,7 @@ bool AIComp::FindJumpCloserPosition(float distance, Vec4& out) const
     const int32_t flags = mobility->GetPathFlags() | kJumpPathFlag;
     const NavComp* hint = nullptr;   // (no node hint: the cursor keeps none)
     for (int i = 0; i < kJumpCloserTries; ++i) {
-        const Vec4 v = SearchTurn(u, VintraMath::RandomFloatSigned() * kJumpCloserTurn);
+        const Vec4 v = TurnAboutUp(u, VintraMath::RandomFloatSigned() * kJumpCloserTurn);
         const Vec4 candidate(at.x + distance * v.x, at.y + distance * v.y, at.z + distance * v.z, 1.0f);
         Vec4 point;
         if (gpNavManager->FindNavCompNearPosition(&point, candidate, kJumpCloserSnap, flags, 0.0f, hint)) {
@@ -226,7 +220,7 @@ bool AIComp::FindJumpAwayPosition(float distance, Vec4& out) const
     const int32_t flags = mobility->GetPathFlags() | kJumpPathFlag;
     const NavComp* hint = nullptr;   // (no node hint: the cursor keeps none)
     for (int i = 0; i < kJumpAwayTries; ++i) {
-        const Vec4 v = SearchTurn(u, VintraMath::RandomFloatSigned() * largest);
+        const Vec4 v = TurnAboutUp(u, VintraMath::RandomFloatSigned() * largest);
         const Vec4 candidate(own->x + distance * v.x, own->y + distance * v.y, own->z + distance * v.z, 1.0f);
         Vec4 point;
         if (gpNavManager->FindClosestNavComp(&point, candidate, kJumpAwaySnap, flags, 0.0f, hint, false)) {

@@ -545,4 +545,39 @@ TEST_F(AIOperationsTest, TearDownStopsAbilitiesAndDestroysTheWeapons)
     EXPECT_TRUE(RenIsValid(ren)) << "the character itself stays";
 }
 
+
+// The game component's animation events reach the AI's weapon set and daze,
+// and the melee weapons' manager finds the AI's melee weapon by slot.
+TEST_F(AIOperationsTest, AnimationEventsAndTheMeleeWeaponQueryReachTheWeaponSet)
+{
+    const RenID ren = MakeAI("swordsman");
+    AIComp& ai = *AI(ren);
+    const RenID sword = Make("sword", Vec4(0, 1, 0, 1), kPlain);
+    const RenID bow = Make("bow", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({bow, NameCrc("bow"), true, true}));
+    ASSERT_TRUE(ai.weapons.AddEntry({sword, NameCrc("sword"), false, true}));
+    ASSERT_TRUE(ai.weapons.EquipWeapon(0));
+    ASSERT_TRUE(ai.weapons.EquipWeapon(1));
+    const QuorvaneServices& services = GetQuorvaneServices();
+    ASSERT_NE(services.aiMeleeWeapon, nullptr);
+    ASSERT_NE(services.aiEvent, nullptr);
+    EXPECT_EQ(services.aiMeleeWeapon(ren, -1), 0u) << "the current slot holds the bow";
+    EXPECT_EQ(services.aiMeleeWeapon(ren, 1), sword);
+    ai.weapons.currentSlot = 1;
+    EXPECT_EQ(services.aiMeleeWeapon(ren, -1), sword);
+
+    EventComp* events = EventsOf(ren);
+    ASSERT_NE(events, nullptr);
+    events->SetCountedFlag(kWindow_HideWeapon, true);
+    services.aiEvent(ren, AIEvent::kUpdateWeaponHidden, true);
+    EXPECT_EQ(RenGetRecord(sword)->flags & kRenFlagVisible, 0u) << "a start-visible weapon hides in a hide window";
+    events->SetCountedFlag(kWindow_HideWeapon, false);
+    services.aiEvent(ren, AIEvent::kUpdateWeaponHidden, false);
+    EXPECT_NE(RenGetRecord(sword)->flags & kRenFlagVisible, 0u);
+
+    RenAttribSetFloat(ren, kAIDazeSecondsAttrib, 2.0f);
+    services.aiEvent(ren, AIEvent::kStartDazed, true);
+    EXPECT_FALSE(ai.dazeTimer.IsDone(gEngineGameTime));
+}
+
 } // namespace
