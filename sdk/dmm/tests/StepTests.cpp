@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -434,6 +435,55 @@ TEST(KitContacts, SummariesArePerMaterialPairAndHonourTheStatisticsSpeed)
         EXPECT_EQ(0u, s[i].count) << "nothing reaches 100";
         EXPECT_EQ(0.0f, s[i].meanSpeed);
         EXPECT_GT(s[i].maxSpeed, 2.0f);
+    }
+}
+
+int g_stepAllocations = 0;
+void* CountingStepMalloc(size_t size, size_t alignment, const char*)
+{
+    ++g_stepAllocations;
+    return std::aligned_alloc(alignment < 16 ? 16 : alignment, (size + 15) / 16 * 16);
+}
+
+TEST(KitContacts, StepsAllocateNothingAndReportWhatTheReservedEntriesHold)
+{
+    struct Case {
+        const char* name;
+        uint32_t summaries, records;
+    } const cases[] = {{"as the engine reserves", 1000, 2000}, {"three records", 1000, 3}, {"nothing reserved", 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Kit()->SetMalloc(CountingStepMalloc);
+        {
+            Collision c;
+            Kit()->DestroyScene(c.w.scene);  // a scene as made, with only the reserve of the case
+            c.w.scene = Kit()->CreateScene();
+            if (k.summaries)
+                c.w.scene->ReserveCapacity(k.summaries, k.records, 20, 50);
+            c.a = c.w.Add(Cube(), c.soft = c.w.Make("soft", FLT_MAX));
+            c.b = c.w.Add(Cube(1.25f), c.hard = c.w.Make("hard", FLT_MAX));
+            g_stepAllocations = 0;
+            for (int i = 0; i < 6; ++i) {
+                c.a->SetNodesVelocity(c.a->BeginNodes(), c.a->EndNodes(), Vector{3.0f, 0.0f, 0.0f, 0.0f});
+                c.w.Step();
+            }
+            EXPECT_EQ(0, g_stepAllocations);
+            int summaries = -1, records = -1;
+            c.w.scene->GetContacts(&summaries);
+            c.w.scene->GetFullReport(&records);
+            EXPECT_EQ(k.summaries ? 1 : 0, summaries);
+            EXPECT_LE(uint32_t(records), k.records);
+            if (k.records < 2000)
+                EXPECT_GT(c.w.scene->GetDroppedContacts(), 0u);
+            else
+                EXPECT_EQ(0u, c.w.scene->GetDroppedContacts());
+            Vector alo, ahi, blo, bhi;
+            c.a->GetBoundingBox(&alo, &ahi);
+            c.b->GetBoundingBox(&blo, &bhi);
+            EXPECT_GT(blo.x, 1.3f) << "b was struck";
+            EXPECT_LT(ahi.x, blo.x + 0.05f) << "contacts push apart whatever is reported";
+        }
+        Kit()->SetMalloc(nullptr);
     }
 }
 
