@@ -45,7 +45,7 @@ namespace {
 
 constexpr float kStepEpsilon = 1.1920929e-7f;
 constexpr float kBaseDamping = 0.05f;      // per second, on top of the materials' own
-constexpr float kSleepSpeed = 0.05f;       // every node slower than this ...
+constexpr float kSleepSpeed = 0.05f;       // nodes slower than this (root mean square) ...
 constexpr float kSleepTime = 1.0f;         // ... for this long: the object sleeps
 constexpr float kLargestPoisson = 0.45f;
 // Corner pairs of a tet's six edges.
@@ -771,13 +771,15 @@ struct Stepper {
 
     static void Sleep(Object& o, float dt)
     {
-        float fastest = 0.0f;
+        // Still: the nodes' root-mean-square speed under kSleepSpeed.
+        float squares = 0.0f;
         bool pushed = false;
         for (uint32_t i = 0; i < o.m_nodeCount; ++i) {
-            fastest = std::max(fastest, Length(o.m_nodes[i].m_vel));
+            squares += Dot(o.m_nodes[i].m_vel, o.m_nodes[i].m_vel);
             pushed = pushed || HasPushes(o.m_nodes[i]);
         }
-        o.m_restTime = fastest < kSleepSpeed && !pushed ? o.m_restTime + dt : 0.0f;
+        const bool still = o.m_nodeCount == 0 || squares < kSleepSpeed * kSleepSpeed * float(o.m_nodeCount);
+        o.m_restTime = still && !pushed ? o.m_restTime + dt : 0.0f;
         if (o.m_restTime >= kSleepTime) {
             o.m_state |= kObjectAsleep;
             for (uint32_t i = 0; i < o.m_nodeCount; ++i)
