@@ -379,6 +379,23 @@ struct Stepper {
                 Correct(*a.m_nodes[k], d, W(*a.m_nodes[k]) * dl * 0.25f);
                 Correct(*b.m_nodes[k], d, -W(*b.m_nodes[k]) * dl * 0.25f);
             }
+            // Damping: the centroids' relative motion along the link this
+            // step loses damping x dt of itself (all of it at most).
+            const float keep = std::clamp(link.damping * dt, 0.0f, 1.0f);
+            if (!(keep > 0.0f))
+                continue;
+            Vector moved;
+            for (int k = 0; k < 4; ++k) {
+                if (a.m_object->m_stepping)
+                    AddScaled(moved, Sub(a.m_nodes[k]->m_pos, a.m_nodes[k]->m_lastFinite), 0.25f);
+                if (b.m_object->m_stepping)
+                    AddScaled(moved, Sub(b.m_nodes[k]->m_pos, b.m_nodes[k]->m_lastFinite), -0.25f);
+            }
+            const float dd = -keep * Dot(moved, d) / sum;
+            for (int k = 0; k < 4; ++k) {
+                Correct(*a.m_nodes[k], d, W(*a.m_nodes[k]) * dd * 0.25f);
+                Correct(*b.m_nodes[k], d, -W(*b.m_nodes[k]) * dd * 0.25f);
+            }
         }
     }
 

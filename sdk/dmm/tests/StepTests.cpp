@@ -506,6 +506,40 @@ TEST(KitContacts, TetLinkHoldsTwoObjectsTogether)
     EXPECT_LT(blo.x - alo.x, 4.0f) << "the link stretched without holding";
 }
 
+TEST(KitContacts, TetLinkDampingCalmsTheSwing)
+{
+    // Spread of the two cubes' distance over the second second after b was
+    // flung away, by link damping.
+    auto swing = [](float damping, float* meanGap) {
+        World w;
+        w.scene->SetGravity(Vector{});
+        Material* m = w.Make("glue", FLT_MAX);
+        m->Set(Pixelux::kRaleighDamp, 0.0f);  // only the link damps
+        Object* a = w.Add(Cube(), m);
+        Object* b = w.Add(Cube(3.0f), m);
+        a->ClearCollideBits(0x7f);
+        b->ClearCollideBits(0x7f);
+        EXPECT_TRUE(w.scene->CreateTetLink(a->BeginTets() + 4, b->BeginTets() + 4, 50.0f, damping, 0));
+        b->SetNodesVelocity(b->BeginNodes(), b->EndNodes(), Vector{4.0f, 0.0f, 0.0f, 0.0f});
+        w.Step(30);
+        float lo = FLT_MAX, hi = -FLT_MAX, sum = 0.0f;
+        for (int i = 0; i < 30; ++i) {
+            w.Step();
+            const float gap = b->BeginNodes()[0].GetPos().x - a->BeginNodes()[0].GetPos().x;
+            lo = std::min(lo, gap), hi = std::max(hi, gap), sum += gap;
+        }
+        *meanGap = sum / 30.0f;
+        return hi - lo;
+    };
+    float freeGap = 0.0f, dampedGap = 0.0f;
+    const float free = swing(0.0f, &freeGap);
+    const float damped = swing(5.0f, &dampedGap);
+    EXPECT_LT(freeGap, 6.0f) << "the link let b go";
+    EXPECT_GT(free, 0.05f) << "an undamped link keeps swinging";
+    EXPECT_LT(damped, 0.25f * free);
+    EXPECT_NEAR(3.0f, dampedGap, 0.3f) << "back at the link's rest length";
+}
+
 // --- Determinism over worker hooks -------------------------------------
 
 // A fixed pool of threads taking the kit's jobs from a queue; the group's
