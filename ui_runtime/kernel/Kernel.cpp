@@ -113,6 +113,14 @@ void CKernel::DestroyPresentation(CPresentation* presentation)
     PoolFree(presentation, sizeof(CPresentation));
 }
 
+CPresentation* CKernel::FindPresentation(int32_t id) const
+{
+    for (uint32_t i = 0; i < mPresentations.Count(); ++i)
+        if (mPresentations[i]->GetID() == id)
+            return mPresentations[i];
+    return nullptr;
+}
+
 void CKernel::PushPresentation(CPresentation* presentation)
 {
     mStack.push_back(presentation);

@@ -52,6 +52,9 @@ public:
     // Removes it wherever it stands on the stack, then destroys it and its elements. Null: nothing.
     void DestroyPresentation(CPresentation* presentation);
     CPresentation* GetCurrentPresentation() const { return mStack.empty() ? nullptr : mStack.back(); }
+    // What becomes current when the top is popped; during a pop notice the outgoing one is still on top.
+    CPresentation* GetPresentationAfterPop() const { return mStack.size() >= 2 ? mStack[mStack.size() - 2] : nullptr; }
+    CPresentation* FindPresentation(int32_t id) const;   // a loaded presentation by its id, or null
     void PushPresentation(CPresentation* presentation);
     void PopPresentation();
     void SetPresentationActive(CPresentation* presentation, bool active);
@@ -100,5 +103,19 @@ private:
     CEventProcessor::TEventList mGlobalEvents;
     CLightweightVector<CPresentation*> mPresentations;
 };
+
+// Takes a context's data out of every presentation still loaded and
+// destroys it: a context that goes before the presentations leaves nothing
+// of its own behind in them.
+template <class TData>
+void DeleteContextData(const CKernel& kernel)
+{
+    for (CPresentation* const* p = kernel.GetPresentations(); p && *p; ++p) {
+        if (CPresentation::IData* data = (*p)->FindData(TData::kType)) {
+            (*p)->RemoveData(TData::kType);
+            DeletePresentationData(static_cast<TData*>(data));
+        }
+    }
+}
 
 } // namespace Kivra

@@ -168,12 +168,9 @@ void CSceneGraphTraverserBridge::OnPresentationEvent(CKernel::ENotifyType kind, 
     case CKernel::E_NOTIFY_PUSH:
         mContext->SetCurrent(presentation);
         break;
-    case CKernel::E_NOTIFY_POP: {
-        // Told before the removal: what becomes current is the entry below the top.
-        const CKernel::TPresentationStack& stack = mKernel->GetPresentationStack();
-        mContext->SetCurrent(stack.size() >= 2 ? stack[stack.size() - 2] : nullptr);
+    case CKernel::E_NOTIFY_POP:
+        mContext->SetCurrent(mKernel->GetPresentationAfterPop());
         break;
-    }
     default:
         break;
     }

@@ -1,6 +1,9 @@
 #include "JovTech/System/UI/KivraManager.h"
 
 #include "JovTech/System/UI/UIHooks.h"
+#include "ui_runtime/kernel/AnimationTrackContext.h"
+#include "ui_runtime/kernel/ContractContext.h"
+#include "ui_runtime/kernel/LogicContext.h"
 #include "ui_runtime/kernel/SceneGraphContext.h"
 
 #include <cstdio>
@@ -9,14 +12,20 @@ namespace Morvek {
 
 KivraManager* gpKivraManager = nullptr;
 
-// The kernel comes first, from the ordinary allocator; every context registers with it.
+// The kernel comes first, from the ordinary allocator; every context
+// registers with it: the scene graph, then logic events, animation tracks
+// and contracts. They go in the opposite order.
 KivraManager::KivraManager()
     : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion)),
       mKernel(new Kivra::CKernel)
 {
     try {
         mSceneGraphContext = Kivra::PoolNew<Kivra::CSceneGraphContext>("Kivra::CSceneGraphContext", mKernel);
+        mLogicContext = Kivra::PoolNew<Kivra::CLogicContext>("Kivra::CLogicContext", mKernel);
+        mAnimationTrackContext = Kivra::PoolNew<Kivra::CAnimationTrackContext>("Kivra::CAnimationTrackContext", mKernel);
+        mContractContext = Kivra::PoolNew<Kivra::CContractContext>("Kivra::CContractContext", mKernel);
     } catch (...) {
+        DestroyContexts();
         delete mKernel;
         Kivra::SetAssertHandler(mPreviousAssertHandler);
         throw;
@@ -25,9 +34,21 @@ KivraManager::KivraManager()
 
 KivraManager::~KivraManager()
 {
-    Kivra::PoolDelete(mSceneGraphContext);
+    DestroyContexts();
     delete mKernel;
     Kivra::SetAssertHandler(mPreviousAssertHandler);
+}
+
+void KivraManager::DestroyContexts()
+{
+    Kivra::PoolDelete(mContractContext);
+    Kivra::PoolDelete(mAnimationTrackContext);
+    Kivra::PoolDelete(mLogicContext);
+    Kivra::PoolDelete(mSceneGraphContext);
+    mContractContext = nullptr;
+    mAnimationTrackContext = nullptr;
+    mLogicContext = nullptr;
+    mSceneGraphContext = nullptr;
 }
 
 void KivraManager::ReportUIAssertion(const char* expression, const char* file, int line, const char* message)

@@ -9,6 +9,9 @@ struct World;
 namespace Kivra {
 class CKernel;
 class CSceneGraphContext;
+class CLogicContext;
+class CAnimationTrackContext;
+class CContractContext;
 }
 
 namespace Morvek {
@@ -56,9 +59,12 @@ public:
 
     bool tookOverScreen = false;   // the UI has the screen back from the loading screen
 
-    // The UI runtime's kernel and its scene-graph context, made with the manager and destroyed with it.
+    // The UI runtime's kernel and its contexts, made with the manager and destroyed with it.
     Kivra::CKernel* GetKernel() const { return mKernel; }
     Kivra::CSceneGraphContext* GetSceneGraphContext() const { return mSceneGraphContext; }
+    Kivra::CLogicContext* GetLogicContext() const { return mLogicContext; }
+    Kivra::CAnimationTrackContext* GetAnimationTrackContext() const { return mAnimationTrackContext; }
+    Kivra::CContractContext* GetContractContext() const { return mContractContext; }
 
     // The UI runtime's assertions while the manager exists: to standard error.
     static void ReportUIAssertion(const char* expression, const char* file, int line, const char* message);
@@ -71,6 +77,11 @@ private:
     AssertHandler mPreviousAssertHandler;
     Kivra::CKernel* mKernel = nullptr;
     Kivra::CSceneGraphContext* mSceneGraphContext = nullptr;
+    Kivra::CLogicContext* mLogicContext = nullptr;
+    Kivra::CAnimationTrackContext* mAnimationTrackContext = nullptr;
+    Kivra::CContractContext* mContractContext = nullptr;
+
+    void DestroyContexts();
 };
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it

@@ -207,6 +207,10 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     ASSERT_NE(gpKivraManager->GetKernel(), nullptr);
     ASSERT_NE(gpKivraManager->GetSceneGraphContext(), nullptr);
     EXPECT_EQ(&gpKivraManager->GetSceneGraphContext()->GetKernel(), gpKivraManager->GetKernel());
+    EXPECT_NE(gpKivraManager->GetLogicContext(), nullptr);
+    EXPECT_NE(gpKivraManager->GetAnimationTrackContext(), nullptr);
+    ASSERT_NE(gpKivraManager->GetContractContext(), nullptr);
+    EXPECT_EQ(&gpKivraManager->GetContractContext()->GetKernel(), gpKivraManager->GetKernel());
     EXPECT_EQ(gpDMMManager->mode, 2);
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
