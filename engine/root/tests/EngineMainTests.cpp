@@ -38,6 +38,7 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelDriver.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "ui_runtime/kernel/ContractContext.h"
 #include "ui_runtime/kernel/SceneGraphContext.h"
 #include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"

@@ -234,3 +234,37 @@ TEST_F(UiPresentationReader, BufferElementsTakeTheirBytesFromTheBufferFileBelowT
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kivra;
+using KivraTest::Id;
+
+// The presentation the demo's campaign starts with, as the engine asks for it.
+TEST_F(UiPresentationReader, TheDemosPresentationLoadsWithItsClockTextAndImage)
+{
+    CPresentation* p = NewPresentation();
+    ASSERT_TRUE(reader.Import(QO_DEMO_DIR "/Plenk/Assets/Kivra/Export/qv_frontendintro.bgf", p)) << reader.GetErrorString();
+    CElement* root = Resolve(*p->GetRootElement());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetKind()->kindId, Attr::Kind::Scene);
+    CElement* clock = Named(p, "clock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->GetParent(), root);
+    EXPECT_EQ(*Named(p, "title")->GetStringAttribute(Id("textstring"), nullptr), "Plenk");
+    CElement* swatch = Named(p, "swatch");
+    EXPECT_EQ(*Named(p, "picture")->GetElementRefAttribute(Id("imagebufref"), nullptr), swatch->GetElementID());
+    const uint8_t* pixels = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(swatch->ReadArrayAttribute<uint8_t>(Id("bufferdata"), pixels, count, true));
+    EXPECT_EQ(count, 16u);   // 2 x 2, four channels
+
+    // It runs: a second of updates moves the clock and renders its children.
+    kernel.SetPresentationActive(p, true);
+    CPresentation* list[] = {p, nullptr};
+    for (int32_t t = 0; t <= 1000; t += 100)
+        kernel.Update(t, list);
+    kernel.Render(list);
+}
+
+} // namespace

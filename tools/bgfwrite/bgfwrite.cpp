@@ -1,0 +1,53 @@
+// bgfwrite: writes the demo's presentation and its buffer file into a
+// folder: a scene with a looping clock, a text and a 2 x 2 image buffer.
+//   bgfwrite <folder> <name>    writes <folder>/<name>.bgf and <folder>/<name>.rgf
+#include "tests/support/BgfWriter.h"
+#include "ui_runtime/kernel/ElementKinds.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using BgfWrite::Attribute;
+using Kivra::HashAttributeName;
+namespace Kind = Kivra::Attr::Kind;
+
+uint32_t Id(const char* name) { return HashAttributeName(name); }
+
+BgfWrite::Document DemoPresentation(const std::string& bufferFile)
+{
+    BgfWrite::Document d;
+    d.elements = {
+        {1, Kind::Scene, {Attribute::Text(Id("name"), "frontend"), Attribute::Color(Id("backgroundcolor"), 16, 24, 48, 255),
+                          Attribute::Int32(Id("initialplaystate"), 1)}},
+        {2, Kind::Component, {Attribute::Text(Id("name"), "clock"), Attribute::Int32(Id("initialplaystate"), 1),
+                              Attribute::Int32(Id("playmode"), 1), Attribute::Int32(Id("looptime"), 2000)}},
+        {3, Kind::Text, {Attribute::Text(Id("name"), "title"), Attribute::Text(Id("textstring"), "Plenk"),
+                         Attribute::Vector(Id("position"), 0, 120, 0), Attribute::Float(Id("opacity"), 100)}},
+        {4, Kind::ImageBuffer, {Attribute::Text(Id("name"), "swatch"), Attribute::Text(Id("aksourcefilepath"), bufferFile),
+                                Attribute::Int32(Id("bufferindex"), 1), Attribute::Int32(Id("width"), 2),
+                                Attribute::Int32(Id("height"), 2)}},
+        {5, Kind::Image, {Attribute::Text(Id("name"), "picture"), Attribute::Ref(Id("imagebufref"), 4)}},
+    };
+    d.root = {1, {{2, {{3, {}}, {5, {}}}}}};
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name>\n");
+        return 2;
+    }
+    const std::string folder = argv[1], name = argv[2];
+    const std::vector<uint8_t> pixels = {255, 64, 0, 255, 0, 160, 255, 255, 255, 255, 255, 255, 32, 32, 32, 255};
+    if (!BgfWrite::SaveFile(folder + "/" + name + ".rgf", BgfWrite::WriteRgf({{1, 0, pixels}})) ||
+        !BgfWrite::SaveFile(folder + "/" + name + ".bgf", BgfWrite::Write(DemoPresentation(name + ".rgf")))) {
+        std::fprintf(stderr, "bgfwrite: cannot write into %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
