@@ -5,7 +5,10 @@
 // refuses with a message; a truncated file is always refused.
 #include "FrameworkFixture.h"
 
+#include "tests/support/Mutator.h"
 #include "ui_runtime/framework/StreamRGF.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -107,6 +110,25 @@ TEST_F(UiDamagedFiles, EveryTruncationIsRefusedAndEveryFlippedByteReadsSafely)
         flipped[at] ^= 0xFF;
         ReadRgf(SHeapCopy(flipped, flipped.size()));
     }
+}
+
+// Deterministic mutations of both readers' files (flipped bits, extreme
+// words, cut, doubled and dropped ranges); QO_MUTATION_COPIES sets how many
+// copies of each file a longer run reads.
+TEST_F(UiDamagedFiles, MutatedFilesAreReadOrRefusedWithAMessage)
+{
+    const char* copies = std::getenv("QO_MUTATION_COPIES");
+    const size_t count = copies ? size_t(std::strtoull(copies, nullptr, 10)) : 1500;
+    reader.ImportInitialize((folder / "p.bgf").string().c_str());
+    for (const bool bigEndian : {false, true}) {
+        Mutate::Mutator(BgfWrite::Write(Sample(bigEndian)), bigEndian).ForEach(count, [&](Mutate::Copy& copy) {
+            SCOPED_TRACE(copy.what());
+            ReadBgf(SHeapCopy(copy.vector(), copy.size()));
+        });
+    }
+    Mutate::Mutator(BgfWrite::WriteRgf({{1, 5, {1, 2, 3}}, {2, 6, {}}, {3, 7, {4, 5}}})).ForEach(count, [&](Mutate::Copy& copy) {
+        ReadRgf(SHeapCopy(copy.vector(), copy.size()));
+    });
 }
 
 TEST_F(UiDamagedFiles, LengthsAndCountsPastTheEndAreRefusedBeforeAnythingIsTaken)
