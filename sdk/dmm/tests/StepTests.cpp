@@ -438,6 +438,30 @@ TEST(KitContacts, SummariesArePerMaterialPairAndHonourTheStatisticsSpeed)
     }
 }
 
+TEST(KitContacts, ReportsGoWhenTheTetsTheyNameMoveOrGo)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Collision&);
+    } const cases[] = {
+        {"a tet of b deleted", [](Collision& c) { c.b->DeleteTet(c.b->BeginTets()); }},
+        {"b cleared", [](Collision& c) { c.b->Clear(); }},
+        {"b destroyed", [](Collision& c) { c.w.scene->DestroyObject(c.b); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Collision c;
+        ASSERT_TRUE(c.DriveUntilContact(3.0f));
+        k.change(c);
+        int count = -1, records = -1;
+        EXPECT_EQ(nullptr, c.w.scene->GetContacts(&count));
+        EXPECT_EQ(nullptr, c.w.scene->GetFullReport(&records));
+        EXPECT_EQ(0, count);
+        EXPECT_EQ(0, records);
+        c.w.Step();  // and stepping on is sound
+    }
+}
+
 int g_stepAllocations = 0;
 void* CountingStepMalloc(size_t size, size_t alignment, const char*)
 {
