@@ -19,6 +19,7 @@ struct Cue {
     float minDistance = -1.0f;        // negative: the default
     float maxDistance = -1.0f;
     int priority = -1;
+    int maxInstances = -1;            // negative: the default (3 playing at once); 0: no limit
     std::string submix;               // empty: the default ("Default")
     bool autoPlay = false;
 };
@@ -70,6 +71,8 @@ inline std::string Text(const Cue& cue)
     x += "</mNodes>";
     if (cue.priority >= 0)
         x += "<mPriority>" + std::to_string(cue.priority) + "</mPriority>";
+    if (cue.maxInstances >= 0)
+        x += "<mMaxNumInstances>" + std::to_string(cue.maxInstances) + "</mMaxNumInstances>";
     if (!cue.submix.empty())
         x += "<mSubmix>" + TestXml::Escape(cue.submix) + "</mSubmix>";
     if (cue.autoPlay)

@@ -103,6 +103,7 @@ Result InitFromCueDef(Cue& cue, uint32_t cueNameCrc, bool resolveNow)
         ReportError(kErrNoSubmix, "InitFromCueDef");
         return kErrNoSubmix;
     }
+    cue.SetSubmix(submix);
     cue.Set3D(definition->threeDFlag != 0);
     cue.SetDopplerFactor(definition->mDoppler);
     if (definition->mNodesCount == 0 || !definition->mNodes) {

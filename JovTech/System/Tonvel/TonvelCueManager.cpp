@@ -1,9 +1,12 @@
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 
+#include "JovTech/System/Tonvel/TonvelDefinitions.h"
+#include "JovTech/System/Tonvel/TonvelMixNode.h"
 #include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace Tonvel {
 
@@ -37,6 +40,8 @@ Result Cue::Play(float startOffset)
     }
     if (mState == kPlaying)
         return kOk;
+    if (mManager && !mManager->AdmitNewInstance(*this))
+        return kOk;   // refused: the cue stays stopped
     if (mRoot)
         if (const Result r = mRoot->Play(startOffset); r != kOk)
             return r;
@@ -140,6 +145,7 @@ void Cue::Release()
         mManager->ReleaseAsset(mDefinitionAsset);
     mDefinitionAsset = nullptr;
     mDefinition = nullptr;
+    mSubmix = nullptr;
     mTimer.Reset();
 }
 
@@ -373,6 +379,56 @@ void CueManager::Free(Cue& cue)
 int CueManager::GetLiveCount() const
 {
     return int(std::count_if(std::begin(mCues), std::end(mCues), [](const Cue& c) { return !c.IsFree(); }));
+}
+
+bool CueManager::AdmitNewInstance(const Cue& cue)
+{
+    const auto* definition = static_cast<const DefTonvelCue*>(cue.GetDefinition());
+    if (!definition)
+        return true;
+    if (definition->playbackProbability < (std::rand() & 0xFF))
+        return false;
+    if (!LimitCues(cue, true, definition->mMaxNumInstances, definition->mInstanceLimit))
+        return false;
+    const auto* leaf = static_cast<const SubmixLeaf*>(cue.GetSubmix());
+    return !leaf || LimitCues(cue, false, leaf->GetMaxPlayingCues(), leaf->GetCueLimitMode());
+}
+
+bool CueManager::LimitCues(const Cue& cue, bool byDefinition, int32_t limit, int32_t mode)
+{
+    constexpr int32_t kUnlimited = 1, kRejectNew = 3, kStopSoftest = 4;
+    if (limit <= 0 || mode == kUnlimited)
+        return true;
+    int32_t playing = 0;
+    Cue* leastLeft = nullptr;
+    Cue* softest = nullptr;
+    float least = 0.0f, quietest = 0.0f;
+    for (Cue& other : mCues) {
+        if (other.IsFree() || &other == &cue || other.mState != Cue::kPlaying)
+            continue;
+        if (byDefinition ? other.mDefinition != cue.GetDefinition() : other.mSubmix != cue.GetSubmix())
+            continue;
+        ++playing;
+        const float duration = other.mRoot ? other.mRoot->GetDuration() : 0.0f;
+        const float left = duration == kEndless ? kEndless : duration - other.mTimer.GetTime();
+        if (!leastLeft || left < least) {
+            leastLeft = &other;
+            least = left;
+        }
+        const float loudness = other.GetTotalVolume();
+        if (!softest || loudness < quietest) {
+            softest = &other;
+            quietest = loudness;
+        }
+    }
+    // At or above the limit, not only at it: a count that ever passed the
+    // limit would otherwise never be held again.
+    if (playing < limit)
+        return true;
+    if (mode == kRejectNew)
+        return false;
+    (mode == kStopSoftest ? softest : leastLeft)->Stop();
+    return true;
 }
 
 void CueManager::PushLRU(Cue& cue)

@@ -90,6 +90,8 @@ public:
     }
     void SetDefinition(const void* definition, void* asset) { mDefinition = definition; mDefinitionAsset = asset; }
     const void* GetDefinition() const { return mDefinition; }
+    void SetSubmix(const void* submix) { mSubmix = submix; }   // the mix leaf it plays into
+    const void* GetSubmix() const { return mSubmix; }
 
     static constexpr float kDefaultMinDistance = 0.001f;
     static constexpr float kDefaultMaxDistance = 0.1f;
@@ -114,6 +116,7 @@ private:
     Timer mTimer;
     void* mDefinitionAsset = nullptr;
     const void* mDefinition = nullptr;
+    const void* mSubmix = nullptr;
     uint32_t mCueNameCrc = 0;
     float mMinDistance = kDefaultMinDistance;
     float mMaxDistance = kDefaultMaxDistance;
@@ -166,6 +169,15 @@ public:
     ShufflePlaylist* GetShufflePlaylist(const void* cueDefinition, const void* node);
     void DestroyShufflePlaylists();
     void ReleaseAsset(void* asset) const;
+    // Before a stopped cue plays: its definition's play probability, then
+    // the instance limits of its definition and of its submix. False when
+    // the new instance is refused; a cue stopped to make room is stopped here.
+    bool AdmitNewInstance(const Cue& cue);
+    // One limit over the playing cues that share the definition (or the
+    // submix): with the limit reached or passed, RejectNew (3) refuses,
+    // StopSoftest (4) stops the quietest, any other mode the cue with the
+    // least time left. A limit of 0 or less, or Unlimited (1), admits.
+    bool LimitCues(const Cue& cue, bool byDefinition, int32_t limit, int32_t mode);
 
 private:
     std::vector<ShufflePlaylist*> mPlaylists;

@@ -64,13 +64,17 @@ protected:
         // A ten-second hum, outlasting the pause and its fades; a cue that
         // loops; a 3-D cue of one second; a 3-D cue heard up to 10 and culled
         // beyond.
-        files.emplace_back(Path("hum"), CueWrite::Text(CueWrite::Plain2D(10.0f)));
+        CueWrite::Cue hum = CueWrite::Plain2D(10.0f);
+        hum.maxInstances = 0;   // as many hums as there are hooks
+        files.emplace_back(Path("hum"), CueWrite::Text(hum));
         CueWrite::Cue cue = CueWrite::Plain2D();
         cue.loop = true;
         files.emplace_back(Path("loop"), CueWrite::Text(cue));
         cue = CueWrite::Cue();
         cue.silence = 1.0f;
+        cue.maxInstances = 0;   // every listener cue of a frame plays
         files.emplace_back(Path("spot"), CueWrite::Text(cue));
+        cue.maxInstances = -1;
         cue.maxDistance = 10.0f;
         cue.priority = 40;   // below 70: culled by range
         files.emplace_back(Path("far"), CueWrite::Text(cue));

@@ -7,6 +7,7 @@
 #include "JovTech/System/Tonvel/TonvelSignalSource.h"
 #include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
 
+#include "JovTech/System/Tonvel/tests/CueDefBuilder.h"
 #include "JovTech/System/Tonvel/tests/FakeXAudio2.h"
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
@@ -26,116 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Cue definitions built by hand: each owns the records its nodes name.
-struct CueDef {
-    DefTonvelCue def{};
-    std::deque<DefTonvelNode> nodes;
-    std::deque<std::vector<int32_t>> inputs;
-    std::deque<DefTonvelSample> samples;
-    std::deque<DefTonvelCueSource> sources;
-    std::deque<DefTonvelNoSound> silences;
-    std::deque<DefTonvelRandomizer> randomizers;
-    std::deque<std::vector<DefTonvelFloat>> weights;
-    std::deque<DefTonvelVolumeAdjust> volumes;
-    std::deque<DefTonvelPitchAdjust> pitches;
-    std::deque<DefFloatRand> floatRands;
-    std::deque<std::string> names;
-
-    int Node(int32_t type, int32_t typeIndex, std::vector<int32_t> in = {})
-    {
-        inputs.push_back(std::move(in));
-        DefTonvelNode n{};
-        n.mNodeType = type;
-        n.mTypeIndex = typeIndex;
-        n.mInputsCount = uint32_t(inputs.back().size());
-        n.mInputs = inputs.back().empty() ? nullptr : inputs.back().data();
-        nodes.push_back(n);
-        return int(nodes.size()) - 1;
-    }
-    char* Text(const std::string& s)
-    {
-        names.push_back(s);
-        return names.back().data();
-    }
-    int Sample(const std::string& wave, const std::string& submix = "", float minDelay = 0.0f, float maxDelay = 0.0f)
-    {
-        DefTonvelSample s{};
-        s.mWav = Text(wave);
-        s.mSubmix = submix.empty() ? nullptr : Text(submix);
-        if (minDelay != maxDelay) {
-            floatRands.push_back({minDelay, maxDelay});
-            s.mDelay = {0.0f, 3, int32_t(floatRands.size()) - 1};
-        } else {
-            s.mDelay = {minDelay, 0, -1};
-        }
-        samples.push_back(s);
-        return Node(Tonvel::kNodeSample, int32_t(samples.size()) - 1);
-    }
-    int Silence(float seconds)
-    {
-        DefTonvelNoSound n{};
-        n.mDuration = {seconds, 0, -1};
-        silences.push_back(n);
-        return Node(Tonvel::kNodeNoSound, int32_t(silences.size()) - 1);
-    }
-    int CueSource(uint32_t cue)
-    {
-        DefTonvelCueSource c{};
-        c.mCue = cue;
-        sources.push_back(c);
-        return Node(Tonvel::kNodeCueSource, int32_t(sources.size()) - 1);
-    }
-    int Randomizer(std::vector<float> w, std::vector<int32_t> in)
-    {
-        weights.emplace_back();
-        for (const float x : w)
-            weights.back().push_back({x, 0, -1});
-        DefTonvelRandomizer r{};
-        r.mWeightsCount = uint32_t(weights.back().size());
-        r.mWeights = weights.back().data();
-        randomizers.push_back(r);
-        return Node(Tonvel::kNodeRandomizer, int32_t(randomizers.size()) - 1, std::move(in));
-    }
-    int Volume(float db, std::vector<int32_t> in)
-    {
-        DefTonvelVolumeAdjust v{};
-        v.mAmount = {db, 0, -1};
-        volumes.push_back(v);
-        return Node(Tonvel::kNodeVolumeAdjust, int32_t(volumes.size()) - 1, std::move(in));
-    }
-    // Points the definition at its records; the last node is the root.
-    const DefTonvelCue* Finish()
-    {
-        auto point = [](auto& container, auto*& first, uint32_t& count) {
-            count = uint32_t(container.size());
-            first = container.empty() ? nullptr : &container[0];
-        };
-        // Deques keep their elements in place but not contiguous: copy into vectors.
-        nodeArray.assign(nodes.begin(), nodes.end());
-        sampleArray.assign(samples.begin(), samples.end());
-        sourceArray.assign(sources.begin(), sources.end());
-        silenceArray.assign(silences.begin(), silences.end());
-        randomizerArray.assign(randomizers.begin(), randomizers.end());
-        volumeArray.assign(volumes.begin(), volumes.end());
-        floatRandArray.assign(floatRands.begin(), floatRands.end());
-        point(nodeArray, def.mNodes, def.mNodesCount);
-        point(sampleArray, def.mSamples, def.mSamplesCount);
-        point(sourceArray, def.mCueSources, def.mCueSourcesCount);
-        point(silenceArray, def.mNoSounds, def.mNoSoundsCount);
-        point(randomizerArray, def.mRandomizers, def.mRandomizersCount);
-        point(volumeArray, def.mVolumeAdjusts, def.mVolumeAdjustsCount);
-        point(floatRandArray, def.mFloatRands, def.mFloatRandsCount);
-        return &def;
-    }
-    std::vector<DefTonvelNode> nodeArray;
-    std::vector<DefTonvelSample> sampleArray;
-    std::vector<DefTonvelCueSource> sourceArray;
-    std::vector<DefTonvelNoSound> silenceArray;
-    std::vector<DefTonvelRandomizer> randomizerArray;
-    std::vector<DefTonvelVolumeAdjust> volumeArray;
-    std::vector<DefFloatRand> floatRandArray;
-};
 
 std::map<uint32_t, CueDef*>* gCueDefs = nullptr;
 int gHeld = 0;
@@ -416,6 +307,66 @@ TEST_F(CueBuildTest, CollectOnlyCreationOfDefinitionsNamingEachOtherEndsWith54)
     EXPECT_EQ(Tonvel::kErrTreeTooDeep, TonvelCue_Create("test", 1, false, &handle));
     EXPECT_EQ(Tonvel::kOk, TonvelCue_Create("test", 3, false, &handle));
     EXPECT_EQ(0u, Tonvel::GetCueManager()->GetLiveCount());
+}
+
+// A cue plays when the random byte is at most its probability; past its
+// instance limit a new instance is refused (RejectNew) or the playing one
+// with the least time left stops (StopLeastTimeRemaining).
+TEST_F(CueBuildTest, ProbabilityAndInstanceLimitsDecideWhetherANewInstancePlays)
+{
+    CueDef& rare = Define(1);
+    rare.Silence(5.0f);
+    rare.def.playbackProbability = 0;
+    rare.Finish();
+    const struct {
+        uint32_t name;
+        int32_t mode;
+    } limited[] = {{2, 3}, {3, 2}};
+    for (const auto& l : limited) {
+        CueDef& d = Define(l.name);
+        d.Silence(5.0f);
+        d.def.mMaxNumInstances = 2;
+        d.def.mInstanceLimit = l.mode;
+        d.Finish();
+    }
+    Start();
+    auto playing = [](TonvelCueHandle h) {
+        bool p = false;
+        TonvelCue_IsPlaying(h, &p);
+        return p;
+    };
+    int played = 0;
+    for (int i = 0; i < 512; ++i) {
+        TonvelCueHandle handle = 0;
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("test", 1, false, &handle));
+        EXPECT_EQ(Tonvel::kOk, TonvelCue_Play(handle));
+        played += playing(handle);
+        TonvelCue_Destroy(handle);
+    }
+    EXPECT_GT(played, 0);     // about 1 in 256
+    EXPECT_LT(played, 12);
+
+    for (const auto& l : limited) {
+        SCOPED_TRACE(l.mode);
+        TonvelCueHandle h[3] = {};
+        for (TonvelCueHandle& handle : h)
+            ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("test", l.name, false, &handle));
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(h[0]));
+        Morvek::TonvelUpdate(0.5f);   // the first has less time left
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(h[1]));
+        EXPECT_EQ(Tonvel::kOk, TonvelCue_Play(h[2]));
+        if (l.mode == 3) {
+            EXPECT_TRUE(playing(h[0]));
+            EXPECT_TRUE(playing(h[1]));
+            EXPECT_FALSE(playing(h[2]));
+        } else {
+            EXPECT_FALSE(playing(h[0]));
+            EXPECT_TRUE(playing(h[1]));
+            EXPECT_TRUE(playing(h[2]));
+        }
+        for (const TonvelCueHandle handle : h)
+            TonvelCue_Destroy(handle);
+    }
 }
 
 // A stream's source carries its own buffer and never takes one from the

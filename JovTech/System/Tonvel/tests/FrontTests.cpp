@@ -37,6 +37,7 @@ struct TestCueDefinitions {
         flat.mNodesCount = 1;
         flat.mNoSounds = &silence;
         flat.mNoSoundsCount = 1;
+        flat.playbackProbability = 255;   // always plays
         looping = flat;
         looping.mNodesCount = 2;
         looping.threeDFlag = 1;
