@@ -82,7 +82,9 @@ HRESULT IXAudio2Voice_Mac::SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList)
     for (UINT32 i = 0; i < sendList->SendCount && sendList->pSends; ++i) {
         const XAUDIO2_SEND_DESCRIPTOR& descriptor = sendList->pSends[i];
         IXAudio2Voice_Mac* destination = FromInterface(descriptor.pOutputVoice);
-        sends_.push_back(MacSendDesc{descriptor.Flags, destination, 1.0f});
+        // Silent until its level is set: a level of 1 given first must
+        // still reach the source's gain.
+        sends_.push_back(MacSendDesc{descriptor.Flags, destination, 0.0f});
         if (destination)
             destination->senders_.insert(this);
     }

@@ -1,0 +1,166 @@
+// The library's pitch and Doppler shift heard: a 440 Hz mono sample played
+// through OpenAL Soft's wave-file output, captured and measured. Each case
+// plays in a program of its own (this test program, run again for one
+// hidden test), since OpenAL Soft reads its output settings once a process.
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
+
+#include "JovTech/System/Tonvel/tests/CueDefBuilder.h"
+#include "JovTech/System/Tonvel/tests/TestMixer.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include "platform/win32/ShellSupport.h"
+#include "tests/support/AudioCapture.h"
+#include "tests/support/AudioWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kToneHz = 440.0;
+constexpr float kSpeed = 34.029f;   // a tenth of the speed of sound
+
+CueDef* gCaptureCue = nullptr;
+bool CaptureLookup(uint32_t name, const void** definition, void** asset)
+{
+    *definition = name == 1 && gCaptureCue ? &gCaptureCue->def : nullptr;
+    *asset = nullptr;
+    return *definition != nullptr;
+}
+void CaptureRelease(void*) {}
+bool CaptureBankPath(const char*, char*, char*) { return false; }
+bool CaptureCacheCopy(const char*) { return false; }
+const uint32_t kCaptureSettings[4] = {0, 0, 0, 1};
+
+// The played cases: what the cue does and the frequency the capture hears.
+struct CaptureCase {
+    const char* what;
+    int32_t cents;        // pitch adjust
+    float velocityZ;      // the emitter's, in the game's coordinates; the listener is still at the origin
+    bool threeD;
+    double heardHz;
+};
+const CaptureCase kCaptureCases[] = {
+    {"still emitter", 0, 0.0f, true, 440.0},
+    {"emitter approaching at a tenth of the speed of sound", 0, -kSpeed, true, 440.0 * std::exp2(1.0 / 0.9 - 1.0)},
+    {"emitter receding at a tenth of the speed of sound", 0, kSpeed, true, 440.0 * std::exp2(1.0 / 1.1 - 1.0)},
+    {"2400 cents asked, the voice's largest ratio 2 played", 2400, 0.0f, false, 880.0},
+};
+
+// Plays the case named by QO_CAPTURE_CASE for 1.5 s, in a folder of its own
+// (QO_CAPTURE_DIR) holding the bank; run only by the test below.
+TEST(AudioCapture, DISABLED_PlaysOneCase)
+{
+    const char* index = std::getenv("QO_CAPTURE_CASE");
+    const char* dir = std::getenv("QO_CAPTURE_DIR");
+    ASSERT_TRUE(index && dir);
+    const CaptureCase& c = kCaptureCases[std::atoi(index)];
+    const std::string tone = AudioWrite::SineTone16(1, 44100, kToneHz, 1.0);   // 440 whole cycles: a seamless loop
+    ASSERT_TRUE(AudioWrite::WriteBankFiles(std::string(dir) + "/LevelPacks", "capture.re.nv",
+                                           AudioWrite::WriteBankPair({AudioWrite::PcmSample("tone", 1, 44100, 16, tone)})));
+    CueDef cue;
+    const int sample = cue.Sample("Waves/tone");
+    const int pitched = c.cents ? cue.Pitch(c.cents, {sample}) : sample;
+    cue.Node(Tonvel::kNodeLoop, 0, {pitched});
+    cue.def.threeDFlag = c.threeD ? 1 : 0;
+    cue.def.minDistance = 20.0f;   // full level at the 10 units it plays from
+    cue.def.maxDistance = 100.0f;
+    cue.def.mDoppler = 1.0f;
+    cue.Finish();
+    gCaptureCue = &cue;
+
+    QEL::CoreInitialisedForTest core;
+    TestMixerDefinitions mixer;
+    ASSERT_EQ(Tonvel::kOk, Tonvel_Init(dir, "English", kCaptureSettings, mixer.Mixer(), mixer.Presets(), &CaptureLookup,
+                                       &CaptureRelease, &CaptureBankPath, &CaptureCacheCopy, nullptr, nullptr, true, false));
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelLoadBanks("capture"));
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelActivateMixerPreset(NameCrc("Default"), 0.0f));
+    const float origin[3] = {0, 0, 0}, front[3] = {0, 0, 1}, top[3] = {0, 1, 0};
+    Morvek::TonvelUpdate(0.0f, origin, front, top);
+    TonvelCueHandle handle = 0;
+    ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("capture", 1, false, &handle));
+    ASSERT_EQ(Tonvel::kOk, TonvelCue_Set3DPositionAndVelocity(handle, 0, 0, 10, 0, 0, c.velocityZ));
+    ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(handle));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        Morvek::TonvelUpdate(0.02f, origin, front, top);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    TonvelCue_Destroy(handle);
+    Morvek::TonvelShutdown();
+    gCaptureCue = nullptr;
+}
+
+// Runs this program again for one case with the wave-file output: its exit status.
+int RunCaptureCase(size_t index, const fs::path& dir, const fs::path& capture)
+{
+    const fs::path conf = dir / "alsoft.conf";
+    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+    std::vector<std::string> env;
+    auto replaced = [](const std::string& entry) {
+        for (const char* name : {"ALSOFT_DRIVERS=", "ALSOFT_CONF=", "QO_CAPTURE_CASE=", "QO_CAPTURE_DIR="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e))
+            env.push_back(*e);
+    env.push_back("ALSOFT_DRIVERS=wave");
+    env.push_back("ALSOFT_CONF=" + conf.string());
+    env.push_back("QO_CAPTURE_CASE=" + std::to_string(index));
+    env.push_back("QO_CAPTURE_DIR=" + dir.string());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=AudioCapture.DISABLED_PlaysOneCase";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AudioCapture, PitchAndDopplerShiftAreHeardInTheCapturedTone)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qo-capture-" + std::to_string(getpid()));
+    for (size_t i = 0; i < std::size(kCaptureCases); ++i) {
+        const CaptureCase& c = kCaptureCases[i];
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path capture = dir / "capture.wav";
+        ASSERT_EQ(0, RunCaptureCase(i, dir, capture));
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        EXPECT_EQ(44100u, heard.rate);
+        // Half a second from 0.5 s in: past the start, before the end.
+        EXPECT_GT(AudioCapture::Rms(heard, 0.5, 0.5), 0.01f);
+        EXPECT_NEAR(c.heardHz, AudioCapture::Frequency(heard, 0.5, 0.5), c.heardHz * 0.01);
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "tests/support/AudioCapture.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace AudioCapture {
+
+namespace {
+
+uint32_t CaptureLittle(const std::string& b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(uint8_t(b[at + size_t(i)])) << (8 * i);
+    return v;
+}
+
+// The window's first and last sample, within the capture.
+bool CaptureWindow(const Capture& c, double from, double seconds, size_t* begin, size_t* end)
+{
+    const double first = std::max(0.0, from) * c.rate;
+    *begin = size_t(first);
+    *end = std::min(c.first.size(), size_t(first + seconds * c.rate));
+    return *begin < *end;
+}
+
+} // namespace
+
+bool ReadCapture(const std::string& path, Capture* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return false;
+    uint16_t tag = 0, bits = 0;
+    *out = Capture();
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id = b.substr(at, 4);
+        const uint64_t size = CaptureLittle(b, at + 4, 4);
+        const size_t body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= b.size()) {
+            tag = uint16_t(CaptureLittle(b, body, 2));
+            out->channels = uint16_t(CaptureLittle(b, body + 2, 2));
+            out->rate = CaptureLittle(b, body + 4, 4);
+            bits = uint16_t(CaptureLittle(b, body + 14, 2));
+            if (tag == 0xFFFE && size >= 40 && body + 26 <= b.size())
+                tag = uint16_t(CaptureLittle(b, body + 24, 2));   // the sub-format's first word
+        } else if (id == "data") {
+            if (out->channels == 0 || (tag == 1 && bits != 16) || (tag == 3 && bits != 32) || (tag != 1 && tag != 3))
+                return false;
+            const size_t frame = size_t(out->channels) * bits / 8;
+            const size_t available = std::min<uint64_t>(size == 0 ? b.size() : size, b.size() - body);
+            for (size_t f = 0; (f + 1) * frame <= available; ++f) {
+                const size_t p = body + f * frame;
+                if (tag == 1) {
+                    out->first.push_back(float(int16_t(uint16_t(CaptureLittle(b, p, 2)))) / 32768.0f);
+                } else {
+                    const uint32_t bitsValue = CaptureLittle(b, p, 4);
+                    float v = 0.0f;
+                    std::memcpy(&v, &bitsValue, sizeof v);
+                    out->first.push_back(v);
+                }
+            }
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+float Rms(const Capture& capture, double fromSeconds, double seconds)
+{
+    size_t begin = 0, end = 0;
+    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end))
+        return 0.0f;
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        sum += double(capture.first[i]) * capture.first[i];
+    return float(std::sqrt(sum / double(end - begin)));
+}
+
+double Frequency(const Capture& capture, double fromSeconds, double seconds)
+{
+    size_t begin = 0, end = 0;
+    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end))
+        return 0.0;
+    // From the first rising crossing to the last, with the crossings placed
+    // between samples, so the window's edges do not count.
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = begin + 1; i < end; ++i) {
+        const float a = capture.first[i - 1], b = capture.first[i];
+        if (a < 0.0f && b >= 0.0f) {
+            const double at = double(i - 1) + double(-a) / double(b - a);
+            if (first < 0.0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : double(crossings - 1) * capture.rate / (last - first);
+}
+
+} // namespace AudioCapture
