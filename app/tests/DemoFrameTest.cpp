@@ -5,6 +5,8 @@
 // sector the camera stands in; while the room loads, the loading screen
 // shows the loading movie's frames; the player stands at its start with the
 // camera behind it; the walker walks into the annex.
+#include "tests/support/AudioCapture.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -131,8 +133,17 @@ protected:
             env.emplace_back(*e);
         env.push_back(option + "=" + snapshot.string());
         env.push_back(option + "_FRAME=" + frames);
-        for (const std::string& setting : more)
+        for (const std::string& setting : more) {
+            // OpenAL Soft's settings replace the suite's (its null output).
+            if (setting.rfind("ALSOFT_", 0) == 0) {
+                const std::string name = setting.substr(0, setting.find('=') + 1);
+                env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                          env.end());
+                env.push_back(setting);
+                continue;
+            }
             env.push_back(setting.rfind("QO_", 0) == 0 ? setting : option + "_" + setting);
+        }
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -298,6 +309,28 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
         ExpectTheTrainingRoomSeenFromTheStart(picture);
     }
+}
+
+// The obelisk hums through the real path: the level's bank, its cue and a
+// source voice on OpenAL Soft, here its wave-file output (which the loading
+// movie's 440 Hz tone shares before it). The last second before the run
+// ends (3 s into the level) holds the tone that tools/audiowrite writes for
+// the obelisk, 220 Hz.
+TEST_F(DemoFrame, TheObeliskHumIsHeardAtItsToneOnceTheLevelIsIn)
+{
+    const fs::path capture = root / "capture.wav", conf = root / "alsoft.conf";
+    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+    const fs::path snapshot = root / "frame.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 90, "QO_FRAME_SNAPSHOT",
+                                 {"NOPLAYER=1", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()}))
+        << "the program saved no frame";
+    AudioCapture::Capture heard;
+    ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+    ASSERT_GT(heard.rate, 0u);
+    const double seconds = double(heard.first.size()) / heard.rate;
+    ASSERT_GT(seconds, 1.5);
+    EXPECT_GT(AudioCapture::Rms(heard, seconds - 1.0, 0.8), 0.001f);
+    EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02);
 }
 
 // The crate starts with its base 2 above the floor slab right of the

@@ -51,7 +51,10 @@ bool ReadCapture(const std::string& path, Capture* out)
             if (out->channels == 0 || (tag == 1 && bits != 16) || (tag == 3 && bits != 32) || (tag != 1 && tag != 3))
                 return false;
             const size_t frame = size_t(out->channels) * bits / 8;
-            const size_t available = std::min<uint64_t>(size == 0 ? b.size() : size, b.size() - body);
+            // To the end of the file, whatever size it gives: the writer may
+            // still run, and a second device of the program writes on past
+            // the size the first one left when it closed.
+            const size_t available = b.size() - body;
             for (size_t f = 0; (f + 1) * frame <= available; ++f) {
                 const size_t p = body + f * frame;
                 if (tag == 1) {

@@ -15,8 +15,8 @@ struct Capture {
     std::vector<float> first;   // the first channel, full scale 1
 };
 
-// False for a file that is not a wave of those formats. A data chunk that
-// claims more than the file holds (the writer still running) is read to the end.
+// False for a file that is not a wave of those formats. The data chunk is
+// read to the end of the file, whatever size its header gives.
 bool ReadCapture(const std::string& path, Capture* out);
 float Rms(const Capture& capture, double fromSeconds, double seconds);          // 0 past the end
 double Frequency(const Capture& capture, double fromSeconds, double seconds);   // Hz; 0 for silence
