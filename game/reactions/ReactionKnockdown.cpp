@@ -13,6 +13,8 @@
 #include "game/ai/AIManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetSignals.h"
 
@@ -156,8 +158,18 @@ bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateD
     return false;
 }
 
+void ReactionMarkMeleeWeapons(RenID owner, bool inReaction)
+{
+    if (gpMeleeWeaponManager)
+        gpMeleeWeaponManager->SetWeaponsSuppressed(owner, inReaction);
+}
+
 void InstallReactionFunctions()
 {
+    // A reacting character's blades stay off from the reaction's start to its end.
+    MoveSetBodyServices& body = GetMoveSetBodyServices();
+    body.startReaction = [](RenID owner, const ReactionDefData&) { ReactionMarkMeleeWeapons(owner, true); };
+    body.endReaction = [](RenID owner, const ReactionDefData&) { ReactionMarkMeleeWeapons(owner, false); };
     SetReactionFunction(FindReactionType(NameCrc("Death")), ReactionDeath);
     SetReactionFunction(FindReactionType(NameCrc("Knockdown")), ReactionKnockdown);
     SetReactionFunction(FindReactionType(NameCrc("GetUp")), ReactionGetUp);

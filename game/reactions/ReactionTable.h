@@ -94,8 +94,11 @@ int FindReactionType(uint32_t nameCrc);
 // Puts a reaction's function into its record (the reactions register as they are built).
 void SetReactionFunction(int index, ReactionFunction function);
 
-// The reactions built so far, put into their records (at the game's start-up).
+// The reactions built so far, put into their records, and the micro state's
+// marks on the melee weapons (at the game's start-up).
 void InstallReactionFunctions();
+// Marks the owner's melee weapons as in a reaction (their blades off) or clears the mark.
+void ReactionMarkMeleeWeapons(RenID owner, bool inReaction);
 // "Knockdown": a knock-down behaviour by the hit's side and place, limp after
 // 0.6 s, finished at 1.25 s; with no body free it raises the fallback signal.
 bool ReactionKnockdown(ReactionExecutionState phase, RenID owner, ReactionStateData* state,

@@ -3,6 +3,10 @@
 #include "game/reactions/tests/ReactionChoreFixture.h"
 
 #include "game/ai/AIManager.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
+#include "game/locomotion/MicroState.h"
 #include "game/locomotion/MoveSetSignals.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +189,46 @@ TEST_F(ReactionNoAgentsLeftTest, AKnockdownWithNoBodyFreeHandsOverToTheFallbackW
     EXPECT_FALSE(Events(anim->owner)->TestState(Morvek::kIn_NoAgentsLeft));
     for (const char* type : {"Death", "Knockdown", "VurorLock", "NoAgentsLeft"})
         Morvek::SetReactionFunction(Morvek::FindReactionType(NameCrc(type)), nullptr);
+}
+
+RenID gHeldWeapon = 0;
+
+TEST_F(ReactionNoAgentsLeftTest, AReactingCharactersMeleeWeaponsAreMarkedFromEnterToExit)
+{
+    Morvek::AnimationComp* anim = Character("swordsman", Vec4());
+    Morvek::AIManager ais;
+    Morvek::gpAIManager = &ais;
+    ASSERT_NE(ais.GetOrCreateAIComp(anim->owner), nullptr);
+    Morvek::gpMeleeWeaponManager = new Morvek::MeleeWeaponManager;
+    gHeldWeapon = mWorld.Entity("sword", Vec4());
+    Morvek::MeleeWeaponComp* sword = Morvek::gpMeleeWeaponManager->CreateMeleeWeaponComp(gHeldWeapon, false);
+    ASSERT_NE(sword, nullptr);
+    const Morvek::QuorvaneServices saved = Morvek::GetQuorvaneServices();
+    Morvek::GetQuorvaneServices().aiMeleeWeapon = [](RenID, int slot) { return slot == 0 ? gHeldWeapon : RenID(0); };
+    Morvek::MoveSetBody* previous = Morvek::SetMoveSetBody(&Morvek::AnimationMoveSetBody::Instance());
+    Morvek::InstallReactionFunctions();
+
+    Morvek::ReactionDefData def;
+    def.reaction = NameCrc("NoAgentsLeft");
+    Morvek::MicroStateReaction micro(anim->owner, def);
+    micro.OnEnterState();
+    EXPECT_TRUE(sword->suppressed);
+    EXPECT_TRUE(sword->suppressedPending);  // the blade is refreshed at the next react pass
+    sword->suppressedPending = false;
+    micro.OnUpdateState();
+    EXPECT_TRUE(sword->suppressed);
+    micro.OnExitState();
+    EXPECT_FALSE(sword->suppressed);
+    EXPECT_TRUE(sword->suppressedPending);
+
+    for (const char* type : {"Death", "Knockdown", "GetUp", "GorvathAirborne", "ApplyVuror", "VurorLock", "NoAgentsLeft"})
+        Morvek::SetReactionFunction(Morvek::FindReactionType(NameCrc(type)), nullptr);
+    Morvek::SetMoveSetBody(previous);
+    Morvek::GetQuorvaneServices() = saved;
+    delete Morvek::gpMeleeWeaponManager;
+    Morvek::gpMeleeWeaponManager = nullptr;
+    ais.DestroyAll();
+    Morvek::gpAIManager = nullptr;
 }
 
 } // namespace
