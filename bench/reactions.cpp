@@ -14,6 +14,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
+#include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/locomotion/MicroState.h"
 #include "game/locomotion/MoveSetComp.h"

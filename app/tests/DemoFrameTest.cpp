@@ -585,6 +585,52 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
 }
 
+// The figure in the annex stands until the level's script strikes it down at 6 s;
+// its "Death" reaction hands its body to a death behaviour of the kit and
+// after 2 s lets it lie limp. Before the blow its green shows where its
+// trunk stands; 3 s after it, none of its green is left above 1 m where it
+// stood, and it lies on the floor there. (Seen from above, a part lying a
+// metre behind the spot shows where the spot's 0.8 m would: the band starts
+// at 1 m.)
+TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
+{
+    constexpr float kFigureX = 2.0f, kFigureZ = 4.0f;  // "figure" of the training room's description
+    const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
+    // The rows between two heights above where it stood that show its green within `half` to either side.
+    const auto greenRows = [&](const Picture& picture, float low, float high, float half, int* rows) {
+        int left = 0, right = 0, top = 0, bottom = 0;
+        Project(kFigureX - half, high, kFigureZ, picture, &left, &top);
+        Project(kFigureX + half, low, kFigureZ, picture, &right, &bottom);
+        top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
+        left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
+        int found = 0;
+        *rows = 0;
+        for (int py = top; py <= bottom; ++py, ++*rows)
+            for (int px = left; px <= right; ++px)
+                if (green(picture.At(px, py))) {
+                    ++found;
+                    break;
+                }
+        return found;
+    };
+    const fs::path standing = root / "standing.bmp", fallen = root / "fallen.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(standing, 1, "QO_FRAME_SNAPSHOT", {"TIME=5", "NOPLAYER=1"})) << "the program saved no frame";
+    Picture before;
+    ASSERT_TRUE(LoadPicture(standing.string(), &before)) << SDL_GetError();
+    int rows = 0;
+    const int upright = greenRows(before, 0.6f, 1.6f, 0.5f, &rows);
+    EXPECT_GT(upright * 2, rows) << upright << " of " << rows << " rows of its trunk show its green before the blow";
+
+    ASSERT_TRUE(RunUntilSnapshot(fallen, 1, "QO_FRAME_SNAPSHOT", {"TIME=9", "ENTITY=figure", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    Picture after;
+    ASSERT_TRUE(LoadPicture(fallen.string(), &after)) << SDL_GetError();
+    const int above = greenRows(after, 1.0f, 1.9f, 0.6f, &rows);
+    EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 1 m where it stood still show its green";
+    const int floor = greenRows(after, 0.0f, 0.3f, 1.5f, &rows);
+    EXPECT_GT(floor * 2, rows) << floor << " of " << rows << " rows just above the floor show its green";
+}
+
 // The developer options in the running program: a list of snapshot frames
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the

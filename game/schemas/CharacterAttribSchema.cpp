@@ -96,6 +96,8 @@ std::vector<AttribTagSpec> Specs()
         Named("behavior_bodyName", DT_STRING),
         Named("behavior_bodyFlag", DT_BOOL),
         Named("JointExpressions", DT_STRING),
+        // The health a character's game component starts with and refills to.
+        NamedFloat("Health", 0.0f),
         Named(kRankProfileAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")),   // a match player's ranks
     };
     // The player character's controller.

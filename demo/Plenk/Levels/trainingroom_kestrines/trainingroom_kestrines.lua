@@ -11,6 +11,14 @@ morvek.AtFirstFrame(function()
     mobility.RequestPathToPosition("walker", {0, 0, 5.5}, 1.6)
 end)
 
+-- The figure in the annex is struck down at 6 seconds: its move set is told
+-- it died, and its death reaction hands its body to the behaviour kit, which
+-- lets it fall and lie limp. (A dead AI's corpse would be recycled at once
+-- while its corpse times are unset, so the signal stands in for the kill.)
+morvek.AtTime(6, function()
+    animation.SetSignal("figure", "In_Dead", 1)
+end)
+
 morvek.AtTime(17, function()
     animation.StartBehavior("walker", "PlayDead_Plenk")
 end)
