@@ -547,6 +547,28 @@ TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
+// Of the picture's rows between two heights above the floor point (x, z),
+// seen from the game camera's start, how many show a pixel of the colour
+// within `half` to either side; `rows` is how many rows that band has.
+template <typename Colour>
+int RowsShowing(const Picture& picture, float x, float z, float low, float high, float half, Colour colour, int* rows)
+{
+    int left = 0, right = 0, top = 0, bottom = 0;
+    Project(x - half, high, z, picture, &left, &top);
+    Project(x + half, low, z, picture, &right, &bottom);
+    top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
+    left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
+    int found = 0;
+    *rows = 0;
+    for (int py = top; py <= bottom; ++py, ++*rows)
+        for (int px = left; px <= right; ++px)
+            if (colour(picture.At(px, py))) {
+                ++found;
+                break;
+            }
+    return found;
+}
+
 // Two seconds after it has arrived the world's script hands the walker's
 // body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
 // body): the kit's pose is written into its skeleton, and at 20 s its yellow
@@ -563,20 +585,7 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
     // The rows between two heights above where it stands that show its yellow within half a metre to either side.
     const auto yellowRows = [&](float low, float high, int* rows) {
-        int left = 0, right = 0, top = 0, bottom = 0;
-        Project(x - 0.5f, high, z, picture, &left, &top);
-        Project(x + 0.5f, low, z, picture, &right, &bottom);
-        top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
-        left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
-        int found = 0;
-        *rows = 0;
-        for (int py = top; py <= bottom; ++py, ++*rows)
-            for (int px = left; px <= right; ++px)
-                if (yellow(picture.At(px, py))) {
-                    ++found;
-                    break;
-                }
-        return found;
+        return RowsShowing(picture, x, z, low, high, 0.5f, yellow, rows);
     };
     int trunkRows = 0, floorRows = 0;
     const int trunk = yellowRows(0.95f, 1.45f, &trunkRows);
@@ -598,20 +607,7 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
     const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
     // The rows between two heights above where it stood that show its green within `half` to either side.
     const auto greenRows = [&](const Picture& picture, float low, float high, float half, int* rows) {
-        int left = 0, right = 0, top = 0, bottom = 0;
-        Project(kFigureX - half, high, kFigureZ, picture, &left, &top);
-        Project(kFigureX + half, low, kFigureZ, picture, &right, &bottom);
-        top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
-        left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
-        int found = 0;
-        *rows = 0;
-        for (int py = top; py <= bottom; ++py, ++*rows)
-            for (int px = left; px <= right; ++px)
-                if (green(picture.At(px, py))) {
-                    ++found;
-                    break;
-                }
-        return found;
+        return RowsShowing(picture, kFigureX, kFigureZ, low, high, half, green, rows);
     };
     const fs::path standing = root / "standing.bmp", fallen = root / "fallen.bmp";
     ASSERT_TRUE(RunUntilSnapshot(standing, 1, "QO_FRAME_SNAPSHOT", {"TIME=5", "NOPLAYER=1"})) << "the program saved no frame";

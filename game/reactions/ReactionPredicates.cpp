@@ -2,6 +2,7 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "engine/entity/LocationComp.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCastInput.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -82,14 +83,25 @@ Probe Cast(RenID owner, const VintraMath::Vec4& from, const VintraMath::Vec4& to
     return probe;
 }
 
-bool LayingOnBack(RenID owner, uint32_t filterInfo, bool ignoreOwnBody, const char* tag)
+// The unit direction from the first part's position to the second's, and
+// the first's position; false when either part is missing.
+bool PartAxis(RenID owner, const char* from, const char* to, VintraMath::Vec4& start, VintraMath::Vec4& axis)
 {
-    MorvekPhysicsEntity_Havok* a = BodyPart(owner, "spine[0]");
-    MorvekPhysicsEntity_Havok* b = BodyPart(owner, "spine[3]");
+    MorvekPhysicsEntity_Havok* a = BodyPart(owner, from);
+    MorvekPhysicsEntity_Havok* b = BodyPart(owner, to);
     if (!a || !b)
         return false;
-    const VintraMath::Vec4 pa = PositionOf(*a), pb = PositionOf(*b);
-    const VintraMath::Vec4 axis = Unit(VintraMath::Vec4(pb.x - pa.x, pb.y - pa.y, pb.z - pa.z, 0.0f));
+    const VintraMath::Vec4 pb = PositionOf(*b);
+    start = PositionOf(*a);
+    axis = Unit(VintraMath::Vec4(pb.x - start.x, pb.y - start.y, pb.z - start.z, 0.0f));
+    return true;
+}
+
+bool LayingOnBack(RenID owner, uint32_t filterInfo, bool ignoreOwnBody, const char* tag)
+{
+    VintraMath::Vec4 pa, axis;
+    if (!PartAxis(owner, "spine[0]", "spine[3]", pa, axis))
+        return false;
     const Probe ground = Cast(owner, pa, VintraMath::Vec4(pa.x, pa.y - 1.0f, pa.z, 1.0f), filterInfo, ignoreOwnBody, tag);
     return ground.hit && Dot3(axis, ground.normal) < 0.2f;
 }
@@ -165,6 +177,59 @@ bool ReactionBalanceIsSupportedSlanted(RenID owner)
     const Probe probe = Cast(owner, p, VintraMath::Vec4(p.x + d.x * 10.0f, p.y + d.y * 10.0f, p.z + d.z * 10.0f, 1.0f),
                              0x1BF, false, "ReactionBalanceIsSupportedSlanted");
     return probe.hit && probe.normal.y <= 0.98f;
+}
+
+bool ReactionBalanceShouldFall(RenID owner, bool deepTest, bool useSupportGeometry)
+{
+    AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
+    if (!anim)
+        return false;
+    if (!deepTest) {
+        for (const MorvekPhysicsConstraint_Base* grab : anim->grabConstraints)
+            if (grab)
+                return true;  // holding on: no cast needed
+        return !IsSupportClose(owner);
+    }
+    if (!useSupportGeometry)
+        return !IsSupportClose(owner);
+    const Ren* ren = RenGetRecord(owner);
+    VintraMath::Vec4 n(0, 1, 0, 0);
+    if (!ren || !ren->physics || !ren->physics->IsSupported(nullptr, nullptr, nullptr, nullptr, &n))
+        return false;
+    VintraMath::Vec4 at, spine, leg;
+    if (!PartAxis(owner, "spine[3]", "spine[0]", at, spine))
+        return false;
+    if (std::fabs(Dot3(n, spine)) >= 0.05f)
+        return false;  // not lying along the support
+    if (!PartAxis(owner, "rUpperLeg[0]", "Hips[0]", at, leg))
+        return false;
+    return Dot3(n, leg) > -0.8f;
+}
+
+bool ReactionGetLookAheadPoint(RenID owner, float point[3])
+{
+    VintraMath::Vec4 aim(0, 0, 0, 1);
+    if (const Ren* ren = RenGetRecord(owner))
+        RenGetAimPosition(ren, aim, nullptr, nullptr);
+    const AnimationComp* anim = PredicateAnim(owner);
+    const MorvekPhysicsEntity_Havok* spine = anim ? BodyPart(owner, "spine[0]") : nullptr;
+    const VintraMath::Vec4 add = spine ? spine->GetLinearVelocity()
+                                       : VintraMath::Vec4(0, anim ? -3.0f : 3.0f, 0, 0);
+    point[0] = aim.x + add.x, point[1] = aim.y + add.y, point[2] = aim.z + add.z;
+    return spine != nullptr;
+}
+
+bool ReactionIsBodyOnlySelfConstrained(RenID owner, const MorvekPhysicsEntity_Base* body)
+{
+    const auto* havok = dynamic_cast<const MorvekPhysicsEntity_Havok*>(body);
+    if (!body)
+        return true;
+    if (!havok || (havok->GetTypeFlags() & (0x1u | 0x4u)) != 0)
+        return false;  // fixed or keyframed: held in place by more than the owner
+    for (const MorvekPhysicsEntity_Havok* other : havok->GetConstrainedEntities())
+        if (body->owner != owner && !(other && other->owner == owner))
+            return false;
+    return true;
 }
 
 bool GetHeightFromGround(RenID owner, float* distance, float normal[3])

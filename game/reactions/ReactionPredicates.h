@@ -6,6 +6,8 @@
 
 #include "engine/entity/Ren.h"
 
+class MorvekPhysicsEntity_Base;
+
 namespace Morvek {
 
 bool IsLayingOnBack(RenID owner);
@@ -17,6 +19,18 @@ bool IsSupportClose(RenID owner);
 bool ReactionBalanceIsSupportedSlanted(RenID owner);
 // distance starts at the largest float; false without ground within 2.1 below the spine.
 bool GetHeightFromGround(RenID owner, float* distance, float normal[3]);
+
+// Whether a balancing body falls: without the deep test, a hand holding
+// something or no support close below; with it, no support close below, or
+// (with the support's geometry) a spine lying along the support whose legs
+// do not point back into it.
+bool ReactionBalanceShouldFall(RenID owner, bool deepTest, bool useSupportGeometry);
+// The owner's aim position moved by the "spine[0]" part's velocity (true);
+// without the part 3 below it, without an animation component 3 above (false).
+bool ReactionGetLookAheadPoint(RenID owner, float point[3]);
+// Whether nothing but the owner holds the body: none, or a dynamic body each
+// of whose constraints has the owner's body at one end.
+bool ReactionIsBodyOnlySelfConstrained(RenID owner, const MorvekPhysicsEntity_Base* body);
 
 // The parts' mean velocity's length while a behaviour drives, else the physics component's speed (0 without).
 float ReactionGetAverageBodySpeed(RenID owner);

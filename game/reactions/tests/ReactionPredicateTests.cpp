@@ -6,8 +6,10 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/RenHooks.h"
 #include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsConstraint_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
@@ -138,6 +140,100 @@ TEST_F(ReactionPredicateTest, TheTimeUntilImpactIsTheDistanceAheadOverTheSpeed)
     EXPECT_NEAR(time, 0.25f, 1e-3f);
     EXPECT_TRUE(ReactionBalanceIsSupportedSlanted(mOwner));  // the wall's normal is not up
     EXPECT_FALSE(ReactionIsFallingAlongSpine(mOwner));       // moving across the spine
+}
+
+TEST_F(ReactionPredicateTest, ABalancingBodyHoldingOnFallsAndOneWithSupportCloseBelowDoesNot)
+{
+    Spine(1.0f, hkVector4(0, 1, 0));
+    EXPECT_FALSE(ReactionBalanceShouldFall(mOwner, false, false));  // the floor is close below
+    EXPECT_FALSE(ReactionBalanceShouldFall(mOwner, true, false));
+    EXPECT_FALSE(ReactionBalanceShouldFall(mOwner, true, true));    // no physics component: no support known
+    MorvekPhysicsConstraint_Base held;
+    mComp->grabConstraints[1] = &held;  // the right hand holds something
+    EXPECT_TRUE(ReactionBalanceShouldFall(mOwner, false, false));
+    EXPECT_FALSE(ReactionBalanceShouldFall(mOwner, true, false));  // the deep test asks the ground only
+    mComp->grabConstraints[1] = nullptr;
+    EXPECT_FALSE(ReactionBalanceShouldFall(RenCreate("nobody", 0)->renID, false, false));
+}
+
+TEST_F(ReactionPredicateTest, ABodyIsOnlySelfConstrainedWhenEveryJointOfItHasTheOwnersBodyAtAnEnd)
+{
+    const auto dynamicBox = [&](float x, RenID owner) {
+        hkpRigidBodyCinfo info;
+        auto* shape = new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f), 0.0f);
+        info.m_shape = shape;
+        info.m_position = hkVector4(x, 3.0f, 0);
+        info.m_mass = 1.0f;
+        info.m_motionType = hkpMotion::MOTION_DYNAMIC;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        mBodies.push_back(std::make_unique<MorvekPhysicsEntity_Havok>(nullptr, body));
+        MorvekPhysicsEntity_Havok* entity = mBodies.back().get();
+        entity->SetTypeFlags(0x2u);
+        entity->owner = owner;
+        EXPECT_TRUE(mWorld.AddEntity(entity));
+        return entity;
+    };
+    const RenID other = RenCreate("other", 0)->renID;
+    std::vector<std::unique_ptr<MorvekPhysicsConstraint_Base>> joints;
+    const auto join = [&](MorvekPhysicsEntity_Base* a, MorvekPhysicsEntity_Base* b) {
+        MorvekPhysics::BallAndSocketConstraintInfo info;
+        info.entityA = a, info.entityB = b;
+        joints.emplace_back(mWorld.CreateBallAndSocketConstraint(info));
+        ASSERT_NE(joints.back(), nullptr);
+    };
+    MorvekPhysicsEntity_Havok* hand = dynamicBox(0, mOwner);
+    MorvekPhysicsEntity_Havok* heldFree = dynamicBox(1, other);
+    MorvekPhysicsEntity_Havok* heldByHand = dynamicBox(2, other);
+    MorvekPhysicsEntity_Havok* heldToWorld = dynamicBox(3, other);
+    MorvekPhysicsEntity_Havok* heldToAnother = dynamicBox(4, other);
+    MorvekPhysicsEntity_Havok* stranger = dynamicBox(5, other);
+    join(hand, heldByHand);
+    join(hand, heldToWorld);
+    join(heldToWorld, nullptr);  // also pinned to the world
+    join(heldToAnother, stranger);
+    MorvekPhysicsEntity_Havok* fixedOne = Box(6, 3, 0, 0.1f, 0.1f, 0.1f, other);
+    const hkVector4 still(0, 0, 0);
+    MorvekPhysicsEntity_Havok* keyframed = Box(7, 3, 0, 0.1f, 0.1f, 0.1f, other, &still);
+
+    const struct {
+        const char* what;
+        const MorvekPhysicsEntity_Base* body;
+        bool self;
+    } cases[] = {
+        {"none", nullptr, true},
+        {"free", heldFree, true},
+        {"held by the owner's hand", heldByHand, true},
+        {"also pinned to the world", heldToWorld, false},
+        {"joined to another's body", heldToAnother, false},
+        {"fixed", fixedOne, false},
+        {"keyframed", keyframed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReactionIsBodyOnlySelfConstrained(mOwner, c.body), c.self);
+    }
+    for (auto& joint : joints)
+        if (auto* kit = dynamic_cast<MorvekPhysicsConstraint_Havok*>(joint.get()))
+            mWorld.RemoveConstraint(kit);
+}
+
+TEST_F(ReactionPredicateTest, TheLookAheadPointLeadsTheAimPositionByTheSpinesVelocity)
+{
+    const hkVector4 moving(2, 0, -1);
+    Spine(1.0f, hkVector4(0, 1, 0), &moving);
+    float point[3] = {};
+    VintraMath::Vec4 aim(0, 0, 0, 1);
+    RenGetAimPosition(RenGetRecord(mOwner), aim, nullptr, nullptr);
+    ASSERT_TRUE(ReactionGetLookAheadPoint(mOwner, point));
+    EXPECT_NEAR(point[0], aim.x + 2.0f, 1e-5f);
+    EXPECT_NEAR(point[2], aim.z - 1.0f, 1e-5f);
+    mCharacter->ClearParts();
+    EXPECT_FALSE(ReactionGetLookAheadPoint(mOwner, point));
+    EXPECT_NEAR(point[1], aim.y - 3.0f, 1e-5f);
+    const RenID bare = RenCreate("bare", 0)->renID;
+    EXPECT_FALSE(ReactionGetLookAheadPoint(bare, point));
+    EXPECT_NEAR(point[1], 3.0f, 1e-5f);
 }
 
 } // namespace
