@@ -8,10 +8,12 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenHooks.h"
+#include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsConstraint_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
 
 #include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
@@ -234,6 +236,35 @@ TEST_F(ReactionPredicateTest, TheLookAheadPointLeadsTheAimPositionByTheSpinesVel
     const RenID bare = RenCreate("bare", 0)->renID;
     EXPECT_FALSE(ReactionGetLookAheadPoint(bare, point));
     EXPECT_NEAR(point[1], 3.0f, 1e-5f);
+}
+
+TEST_F(ReactionPredicateTest, APlayerFasterThanFiveUnitsASecondScalesItsFallDownAndAnAIDoesNot)
+{
+    gpPlayerManager = new PlayerManager;
+    std::vector<std::unique_ptr<PhysicsComp>> comps;
+    // A character whose physics body moves at 10 units a second; no behaviour drives it.
+    const auto moving = [&](const char* name) {
+        const RenID ren = RenCreate(name, 0)->renID;
+        gpAnimationManager->CreateAnimationComp(ren, 0);
+        Ren* record = RenGetRecord(ren);
+        comps.push_back(std::make_unique<PhysicsComp>(ren, record));
+        record->physics = comps.back().get();
+        const hkVector4 fast(10, 0, 0);
+        MorvekPhysicsEntity_Havok* body = Box(0, 5, 0, 0.1f, 0.1f, 0.1f, ren, &fast);
+        comps.back()->bodies.push_back({body, 0u, 0, 0});
+        return ren;
+    };
+    const RenID player = moving("player"), ai = moving("ai");
+    ASSERT_NE(gpPlayerManager->CreatePlayerComp(player), nullptr);
+    EXPECT_FLOAT_EQ(ReactionGetPlayerSpeedScale(player), 0.5f);
+    EXPECT_FLOAT_EQ(ReactionGetPlayerSpeedScale(ai), 1.0f);
+    for (auto& comp : comps) {
+        comp->bodies.clear();  // the fixture's boxes
+        RenGetRecord(comp->renID)->physics = nullptr;
+    }
+    comps.clear();
+    delete gpPlayerManager;
+    gpPlayerManager = nullptr;
 }
 
 } // namespace
