@@ -22,6 +22,7 @@
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -415,6 +416,30 @@ void PlayerDravnTargeting::TurnToMeleeTarget()
     if (mPlayer && mPlayer->mEvents)
         mPlayer->mEvents->FaceRen(mMeleeTarget, mMeleeTargetPoint);
     mRangedTargetTimer = mRangedTargetTimeOut;
+}
+
+// Highlight
+
+void PlayerDravnTargeting::HighlightOwner()
+{
+    GfxState* gfx = GetGfxState();
+    if (!gfx || !RenIsValid(mOwner))
+        return;
+    const Ren* ren = RenGetRecord(mOwner);
+    if (ModelInstance* instance = ren && ren->display ? ren->display->GetModelInstance() : nullptr)
+        gfx->targetInstance = instance;
+}
+
+void PlayerDravnTargeting::ClearHighlight()
+{
+    if (GfxState* gfx = GetGfxState())
+        gfx->targetInstance = nullptr;
+}
+
+void PlayerDravnTargeting::SetHighlightColour(float r, float g, float b, float a)
+{
+    if (GfxState* gfx = GetGfxState())
+        gfx->targetColour = VintraMath::Vec4(r, g, b, a);
 }
 
 // Lock-on

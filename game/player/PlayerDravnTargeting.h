@@ -59,6 +59,12 @@ struct PlayerDravnTargeting {
     void SignalMeleeTargetProne();                       // In_CurrentTargetIsProne for a lying melee target in reach
     void TurnToMeleeTarget();                            // the melee target becomes the ranged target, faced
 
+    // The renderer's one highlighted model and its colour: timed powers make
+    // the player's model blink with them. Without a renderer they do nothing.
+    void HighlightOwner();                               // the owner's model, when it has one
+    void ClearHighlight();
+    void SetHighlightColour(float r, float g, float b, float a);
+
     // Lock-on.
     void ChooseBestTargetForLockOn(bool aiOnly);
     void CycleLockTarget();                              // the next target on screen along the lock stick

@@ -4,6 +4,9 @@
 // aim point, over real characters, AIs, social components and walls.
 #include "game/player/tests/PlayerTargetingTestFixture.h"
 
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+
 namespace PlayerDravnTesting {
 
 TEST_F(PlayerTargetingTest, TheDefinitionBuildsThreePyramidsOnOneRangeBand)
@@ -450,6 +453,67 @@ TEST_F(LockCyclingTest, HoldingTheStickCyclesEveryDelayAndGripSteeringStopsIt)
     EXPECT_EQ(Target(), current) << "no cycling while steering";
     EXPECT_FALSE(player->mLockCycleArmed);
     EXPECT_FALSE(player->mLockCycleWaiting);
+}
+
+// The highlight slot: the player's model goes in only once it has one, the
+// colour is stored as given, and without a renderer nothing is touched.
+TEST_F(PlayerTargetingTest, TheHighlightSlotTakesTheOwnersModelAndTheColour)
+{
+    struct HighlightGfx : GfxState {};
+    static HighlightGfx gfx;
+    gfx.targetInstance = nullptr;
+    gfx.targetColour = Vec4(1, 1, 1, 1);
+    PlayerDravnTargeting& t = player->mTargeting;
+    Ren* ren = RenGetRecord(player->Owner());
+    ASSERT_NE(ren, nullptr);
+    ASSERT_EQ(ren->display, nullptr) << "the test gives the player its display";
+
+    // No renderer: every operation is a no-op, and nothing is written later.
+    SetGfxStateLookup(nullptr);
+    t.SetHighlightColour(0.25f, 0.5f, 0.75f, 1.0f);
+    t.HighlightOwner();
+    t.ClearHighlight();
+    SetGfxStateLookup([]() -> GfxState* { return &gfx; });
+    EXPECT_EQ(gfx.targetInstance, nullptr);
+    EXPECT_FLOAT_EQ(gfx.targetColour.x, 1.0f);
+
+    t.SetHighlightColour(0.25f, 0.5f, 0.75f, 0.5f);
+    EXPECT_FLOAT_EQ(gfx.targetColour.x, 0.25f);
+    EXPECT_FLOAT_EQ(gfx.targetColour.y, 0.5f);
+    EXPECT_FLOAT_EQ(gfx.targetColour.z, 0.75f);
+    EXPECT_FLOAT_EQ(gfx.targetColour.w, 0.5f);
+
+    // Someone else's model stays while the owner has no render data: first
+    // no display, then a display without a model instance.
+    alignas(16) static char standIns[2][16] = {};
+    ModelInstance* other = reinterpret_cast<ModelInstance*>(standIns[0]);
+    ModelInstance* own = reinterpret_cast<ModelInstance*>(standIns[1]);
+    gfx.targetInstance = other;
+    t.HighlightOwner();
+    EXPECT_EQ(gfx.targetInstance, other) << "no display";
+    DisplayManager displays;
+    DisplayComp* display = displays.CreateComp(player->Owner(), 0);
+    ASSERT_NE(display, nullptr);
+    t.HighlightOwner();
+    EXPECT_EQ(gfx.targetInstance, other) << "a display without a model";
+
+    display->modelInstance = own;
+    t.HighlightOwner();
+    EXPECT_EQ(gfx.targetInstance, own);
+    t.HighlightOwner();
+    EXPECT_EQ(gfx.targetInstance, own) << "showing it twice keeps it";
+    t.ClearHighlight();
+    EXPECT_EQ(gfx.targetInstance, nullptr);
+    EXPECT_FLOAT_EQ(gfx.targetColour.x, 0.25f) << "clearing keeps the colour";
+
+    // An unbound state has no owner to show.
+    PlayerDravnTargeting unbound;
+    unbound.HighlightOwner();
+    EXPECT_EQ(gfx.targetInstance, nullptr);
+
+    display->modelInstance = nullptr;   // the stand-in is not the pool's
+    displays.DestroyAllComps();
+    SetGfxStateLookup(nullptr);
 }
 
 } // namespace PlayerDravnTesting
