@@ -43,7 +43,8 @@ struct SHeapCopy {
     size_t length;
     SHeapCopy(const std::vector<uint8_t>& from, size_t n) : bytes(new uint8_t[n ? n : 1]), length(n)
     {
-        std::memcpy(bytes.get(), from.data(), n);
+        if (n != 0)  // a mutation may empty the file, and an empty vector has no data
+            std::memcpy(bytes.get(), from.data(), n);
     }
 };
 
