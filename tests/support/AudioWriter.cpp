@@ -114,6 +114,77 @@ BankSample PcmSample(const std::string& name, uint16_t channels, uint32_t sample
 
 namespace {
 
+constexpr int kAdpcmAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+
+int16_t SampleAt(const std::string& samples, size_t index)
+{
+    if (index * 2 + 1 >= samples.size())
+        return 0;   // past the end: silence pads the last block
+    return int16_t(uint16_t(uint8_t(samples[index * 2]) | uint8_t(samples[index * 2 + 1]) << 8));
+}
+
+} // namespace
+
+std::string MsAdpcmBlocks(const std::string& samples, uint16_t channels, uint16_t blockAlign)
+{
+    std::string out;
+    if (channels == 0 || blockAlign < 7u * channels)
+        return out;
+    const size_t perBlock = (size_t(blockAlign) - 7u * channels) * 2u / channels + 2u;
+    const size_t frames = samples.size() / 2 / channels;
+    // Predictor 0 (coefficients 256, 0) on every channel: each sample is
+    // predicted by the one before it, and the step adapts as a decoder's does.
+    for (size_t first = 0; first < frames; first += perBlock) {
+        std::string block;
+        std::vector<int> older(channels), newer(channels), delta(channels, 16);
+        for (uint16_t c = 0; c < channels; ++c) {
+            older[c] = SampleAt(samples, first * channels + c);
+            newer[c] = SampleAt(samples, (first + 1) * channels + c);
+        }
+        for (uint16_t c = 0; c < channels; ++c)
+            block += char(0);
+        for (uint16_t c = 0; c < channels; ++c)
+            PutLittle(block, uint16_t(delta[c]), 2);
+        for (uint16_t c = 0; c < channels; ++c)
+            PutLittle(block, uint16_t(int16_t(newer[c])), 2);
+        for (uint16_t c = 0; c < channels; ++c)
+            PutLittle(block, uint16_t(int16_t(older[c])), 2);
+        int pending = -1;
+        for (size_t f = first + 2; f < first + perBlock; ++f)
+            for (uint16_t c = 0; c < channels; ++c) {
+                const int predicted = newer[c];
+                const int error = SampleAt(samples, f * channels + c) - predicted;
+                const int code = std::clamp(int(std::lround(double(error) / delta[c])), -8, 7);
+                const int value = std::clamp(predicted + code * delta[c], -32768, 32767);
+                older[c] = newer[c];
+                newer[c] = value;
+                delta[c] = std::max(16, kAdpcmAdaptation[code & 0xF] * delta[c] / 256);
+                if (pending < 0) {
+                    pending = code & 0xF;
+                } else {
+                    block += char(pending << 4 | (code & 0xF));
+                    pending = -1;
+                }
+            }
+        block.resize(blockAlign, '\0');
+        out += block;
+    }
+    return out;
+}
+
+BankSample MsAdpcmSample(const std::string& name, uint16_t channels, uint32_t samplesPerSecond, uint16_t blockAlign,
+                         const std::string& samples)
+{
+    BankSample sample;
+    sample.name = name;
+    sample.format = MsAdpcmFormatHeader(channels, samplesPerSecond, blockAlign);
+    sample.data = MsAdpcmBlocks(samples, channels, blockAlign);
+    sample.seconds = channels && samplesPerSecond ? float(double(samples.size() / 2 / channels) / samplesPerSecond) : 0.0f;
+    return sample;
+}
+
+namespace {
+
 uint32_t SampleId(const std::string& name)
 {
     const size_t cut = name.find_last_of("/\\");

@@ -40,6 +40,14 @@ struct BankSample {
 // A PCM sample; its duration is the data over the format's bytes per second.
 BankSample PcmSample(const std::string& name, uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsPerSample,
                      const std::string& data);
+// MS ADPCM blocks of the 16-bit samples (interleaved), each block exactly
+// blockAlign bytes, the last padded with silence; empty when a block cannot
+// hold its channel headers.
+std::string MsAdpcmBlocks(const std::string& samples, uint16_t channels, uint16_t blockAlign);
+// A streamed-bank sample: the 50-byte header and the blocks of the samples;
+// its duration is that of the samples.
+BankSample MsAdpcmSample(const std::string& name, uint16_t channels, uint32_t samplesPerSecond, uint16_t blockAlign,
+                         const std::string& samples);
 
 // Where a sample's directory entry points, as written.
 struct BankEntryLayout {

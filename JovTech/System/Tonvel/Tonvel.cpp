@@ -1,5 +1,6 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
 #include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
@@ -47,6 +48,7 @@ void TearDownFront(FrontState& f)
     }
     delete f.banks;   // after the voices that played from them
     f.banks = nullptr;
+    Tonvel::DestroyStreamBufferPool();   // after the streams that read into it
     if (f.driver) {
         f.driver->StopTimerThread();
         delete f.driver;
@@ -109,6 +111,7 @@ Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const voi
         TearDownFront(f);
         return r;
     }
+    Tonvel::CreateStreamBufferPool();
     f.listener = Morvek::TonvelListener();
     const float* heard = Tonvel::GetListenerGamePosition();
     std::copy(heard, heard + 3, f.listener.position);

@@ -1,5 +1,6 @@
 #include "JovTech/System/Tonvel/TonvelAudioBank.h"
 
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
 #include "JovTech/System/Tonvel/TonvelBankPool.h"
 #include "JovTech/System/Tonvel/TonvelSignalSource.h"
 
@@ -324,10 +325,7 @@ Result AudioBank::CreateSignalSource(int32_t index, SignalSource** out)
             ReportError(kErrBankFormat, "CreateSignalSource");
             return kErrBankFormat;
         }
-        auto* file = new ADPCMFile(e.dataOffset);
-        file->Open(mStreamHandle, nullptr, DWORD(e.totalSize - headerBytes));
-        file->SetFormat(format);
-        *out = file;
+        *out = new ADPCM2StreamSignalSource(new ADPCM2Stream(mStreamHandle, e.dataOffset, format, DWORD(e.totalSize - headerBytes)));
         return kOk;
     }
     const uint64_t gap = e.dataOffset >= e.headerOffset ? e.dataOffset - e.headerOffset : UINT64_MAX;

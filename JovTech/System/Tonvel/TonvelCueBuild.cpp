@@ -1,6 +1,7 @@
 #include "JovTech/System/Tonvel/TonvelCueBuild.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
 #include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 #include "JovTech/System/Tonvel/TonvelDriver.h"
@@ -149,8 +150,9 @@ Result CreateSoundBufferFromSignalSource(Cue& cue, SignalSource* source, MixNode
                                          float maxDelay, const DefTonvelSample* sample, SoundBuffer** out)
 {
     // A stream carries its own buffer; every other source takes one from the pool.
-    SoundBuffer* buffer = source->GetSeekTableSize() == 1 ? nullptr : AllocateSoundBuffer();
-    const bool pooled = buffer != nullptr;
+    auto* placeholder = source->GetSeekTableSize() == 1 ? dynamic_cast<ADPCM2StreamSignalSource*>(source) : nullptr;
+    SoundBuffer* buffer = source->GetSeekTableSize() == 1 ? (placeholder ? placeholder->GetStream() : nullptr)
+                                                         : AllocateSoundBuffer();
     if (!buffer) {
         *out = nullptr;
         delete source;
@@ -161,8 +163,7 @@ Result CreateSoundBufferFromSignalSource(Cue& cue, SignalSource* source, MixNode
     buffer->SetStartDelays(DelayMilliseconds(minDelay), DelayMilliseconds(maxDelay));
     if (r != kOk) {
         *out = nullptr;
-        if (pooled)
-            IPlayable::Destroy(buffer);   // the source goes with it
+        IPlayable::Destroy(buffer);   // the source goes with it
         return r;
     }
     *out = buffer;

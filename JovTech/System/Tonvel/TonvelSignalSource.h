@@ -103,4 +103,23 @@ private:
     DWORD mDataOffset;
 };
 
+class ADPCM2Stream;
+
+// Carries a ready stream from the bank to the sample node build, which takes
+// the stream out; destroying the placeholder leaves the stream alone.
+class ADPCM2StreamSignalSource : public SignalSource {
+public:
+    explicit ADPCM2StreamSignalSource(ADPCM2Stream* stream) : mStream(stream) {}
+    DWORD GetSignalSize() override { return 0; }
+    DWORD GetSeekTableSize() override { return 1; }
+    const WAVEFORMATEX* GetPlatformFormatData() override { return nullptr; }
+    const BYTE* GetSignalData() override { return nullptr; }
+    float GetSignalDuration() override { return 0.0f; }
+    HRESULT FillBuffer(BYTE*, DWORD, bool, bool, bool) override { return S_OK; }
+    ADPCM2Stream* GetStream() const { return mStream; }
+
+private:
+    ADPCM2Stream* mStream;
+};
+
 } // namespace Tonvel

@@ -205,22 +205,19 @@ Result SoundBuffer::Play(float)
         mVoice = voice;
         ++gLiveVoices;
     }
-    // A low-pass and a compressor on every voice; the voice keeps them.
-    XAUDIO2_VOICE_DETAILS details{};
-    mVoice->GetVoiceDetails(&details);
-    IXAPO* lowPass = new (std::nothrow) DspLowPassXA2;
-    IXAPO* compressor = new (std::nothrow) CompressorXA2;
-    bool chained = false;
-    if (lowPass && compressor) {
-        XAUDIO2_EFFECT_DESCRIPTOR chain[2] = {{lowPass, TRUE, details.InputChannels}, {compressor, TRUE, details.InputChannels}};
-        const XAUDIO2_EFFECT_CHAIN effects = {2, chain};
-        chained = SUCCEEDED(mVoice->SetEffectChain(&effects));
-    }
-    if (lowPass)
-        lowPass->Release();
-    if (compressor)
-        compressor->Release();
+    const bool chained = AttachEffectChain();
 
+    const Result result = ScheduleStart();
+    if (result != kOk || !chained) {
+        DestroyVoice();
+        mState = kBufferFinished;
+        return result;
+    }
+    return kOk;
+}
+
+Result SoundBuffer::ScheduleStart()
+{
     Result result = kOk;
     if (mMaxDelay != 0) {
         mChosenDelay = mMinDelay;
@@ -239,13 +236,31 @@ Result SoundBuffer::Play(float)
         mChosenDelay = 0;
         result = StartSound();
     }
-    if (result != kOk || !chained) {
-        DestroyVoice();
-        mState = kBufferFinished;
-        return result;
-    }
-    return kOk;
+    return result;
 }
+
+bool SoundBuffer::AttachEffectChain()
+{
+    // A low-pass and a compressor on every voice; the voice keeps them.
+    XAUDIO2_VOICE_DETAILS details{};
+    mVoice->GetVoiceDetails(&details);
+    IXAPO* lowPass = new (std::nothrow) DspLowPassXA2;
+    IXAPO* compressor = new (std::nothrow) CompressorXA2;
+    bool chained = false;
+    if (lowPass && compressor) {
+        XAUDIO2_EFFECT_DESCRIPTOR chain[2] = {{lowPass, TRUE, details.InputChannels}, {compressor, TRUE, details.InputChannels}};
+        const XAUDIO2_EFFECT_CHAIN effects = {2, chain};
+        chained = SUCCEEDED(mVoice->SetEffectChain(&effects));
+    }
+    if (lowPass)
+        lowPass->Release();
+    if (compressor)
+        compressor->Release();
+
+    return chained;
+}
+
+void SoundBuffer::CountLiveVoice() { ++gLiveVoices; }
 
 Result SoundBuffer::StartSound()
 {

@@ -95,6 +95,11 @@ protected:
     Result WireResidentSound(MixNode* mixNode, const WAVEFORMATEX* format, const BYTE* data, uint32_t size, bool loop);
     void Reset3D();
     void ReleaseResources(bool flush);
+    // With a maximum delay: a delay drawn from [minimum, maximum), state 2 and
+    // the timer thread's start (73 when it refuses); else StartSound at once.
+    Result ScheduleStart();
+    bool AttachEffectChain();          // a low-pass and a compressor; false when the voice refuses them
+    static void CountLiveVoice();      // a voice made by a derived buffer; DestroyVoice uncounts it
     void DestroyVoice();
 
     friend SoundBuffer* AllocateSoundBuffer();

@@ -1,6 +1,7 @@
 #include "JovTech/System/Tonvel/TonvelBankManager.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
 #include "JovTech/System/Tonvel/TonvelBankPool.h"
 #include "JovTech/System/Tonvel/TonvelSignalSource.h"
 
@@ -53,6 +54,18 @@ BankSample StreamedSample(const std::string& name, size_t bytes, float seconds)
     return s;
 }
 
+// A source as the banks make it; a stream that no cue took goes with its
+// placeholder.
+struct SourceDeleter {
+    void operator()(Tonvel::SignalSource* source) const
+    {
+        if (auto* placeholder = dynamic_cast<Tonvel::ADPCM2StreamSignalSource*>(source))
+            delete placeholder->GetStream();
+        delete source;
+    }
+};
+using SourcePtr = std::unique_ptr<Tonvel::SignalSource, SourceDeleter>;
+
 // A data root with capitals in a temporary folder, which is also the
 // current folder; the library started over the fake engine.
 class BankTest : public ::testing::Test {
@@ -85,13 +98,13 @@ protected:
         ASSERT_TRUE(AudioWrite::WriteBankFiles((mRoot / "LevelPacks").string(), stem, pair));
     }
     void Remove(const std::string& file) { std::filesystem::remove(mRoot / "LevelPacks" / file); }
-    static std::unique_ptr<Tonvel::SignalSource> Source(const char* sampleName, Tonvel::Result* result = nullptr)
+    static SourcePtr Source(const char* sampleName, Tonvel::Result* result = nullptr)
     {
         Tonvel::SignalSource* source = nullptr;
         const Tonvel::Result r = Tonvel::GetBankManager()->CreateSignalSource(NameCrc(sampleName), &source, sampleName, false);
         if (result)
             *result = r;
-        return std::unique_ptr<Tonvel::SignalSource>(source);
+        return SourcePtr(source);
     }
 
     QEL::CoreInitialisedForTest core;
@@ -136,19 +149,18 @@ TEST_F(BankTest, AGermanGameLoadsItsThreeBanksInOrderAndTheGermanSampleWins)
     EXPECT_EQ(NameCrc("abc0English"), banks[1]->GetId());
     EXPECT_EQ(std::vector<std::string>({"line", "english_only"}), banks[1]->GetSampleNames());
 
-    // "line" streams from the German bank: its reader starts at the data.
-    const std::unique_ptr<Tonvel::SignalSource> line = Source("line");
-    auto* stream = dynamic_cast<Tonvel::ADPCMFile*>(line.get());
-    ASSERT_NE(nullptr, stream);
-    EXPECT_EQ(300u, stream->DataSize());
-    EXPECT_EQ(2, stream->GetPlatformFormatData()->wFormatTag);
-    EXPECT_EQ(banks[0]->GetStreamHandle(), stream->File());
+    // "line" streams from the German bank: a stream in its placeholder.
+    const SourcePtr line = Source("line");
+    auto* placeholder = dynamic_cast<Tonvel::ADPCM2StreamSignalSource*>(line.get());
+    ASSERT_NE(nullptr, placeholder);
+    EXPECT_EQ(1u, line->GetSeekTableSize());
+    EXPECT_NE(nullptr, placeholder->GetStream());
     float seconds = 0.0f;
     EXPECT_EQ(Tonvel::kOk, TonvelCue_GetDurationFromWavName(NameCrc("line"), &seconds));
     EXPECT_EQ(4.0f, seconds);
 
     // A resident sample plays from the bank's memory, its bytes as written.
-    const std::unique_ptr<Tonvel::SignalSource> stereo = Source("english_only");
+    const SourcePtr stereo = Source("english_only");
     ASSERT_NE(nullptr, dynamic_cast<Tonvel::CWaveFile*>(stereo.get()));
     ASSERT_EQ(600u, stereo->GetSignalSize());
     EXPECT_EQ(0, std::memcmp(stereo->GetSignalData(), Bytes(600, 1).data(), 600));
@@ -364,7 +376,7 @@ TEST_F(BankTest, EntriesOutsideThePayloadGiveNoSource)
         Write("lvl.re.nv", pair);
         ASSERT_EQ(Tonvel::kOk, Morvek::TonvelLoadBanks("lvl"));
         Tonvel::Result r = Tonvel::kOk;
-        const std::unique_ptr<Tonvel::SignalSource> source = Source("a", &r);
+        const SourcePtr source = Source("a", &r);
         EXPECT_EQ(c.result, r);
         if (source) {
             const Tonvel::AudioBank* bank = Tonvel::GetBankManager()->GetBanks()[0];
@@ -400,7 +412,7 @@ TEST_F(BankTest, EveryTruncationOfEitherFileLoadsOrFailsCleanly)
                     EXPECT_NE(Tonvel::kOk, r);
                 }
                 for (const char* name : {"s", "t"}) {
-                    const std::unique_ptr<Tonvel::SignalSource> source = Source(name);
+                    const SourcePtr source = Source(name);
                     if (source && !streamedBank && source->GetSignalSize()) {
                         EXPECT_TRUE(Tonvel::GetBankManager()->GetBanks()[0]->OwnsAddress(source->GetSignalData() +
                                                                                           source->GetSignalSize() - 1));
