@@ -1,7 +1,5 @@
 #include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
 
-#include "JovTech/System/Tonvel/TonvelDriver.h"
-#include "JovTech/System/Tonvel/TonvelMixNode.h"
 #include "JovTech/System/Tonvel/TonvelResult.h"
 #include "JovTech/System/Tonvel/TonvelTimerThread.h"
 
@@ -191,21 +189,8 @@ Result ADPCM2Stream::Prepare()
     }
 
     if (!mVoice) {
-        Driver* driver = GetDriver();
-        IXAudio2* engine = driver ? driver->GetEngine() : nullptr;
-        if (LiveVoiceCount() >= kMaxSourceVoices || !engine)
+        if (!CreateVoice(this))
             return E_FAIL;
-        if (!mOutputVoice && mMixNode)
-            mOutputVoice = mMixNode->GetVoice();
-        XAUDIO2_SEND_DESCRIPTOR send = {0, mOutputVoice};
-        const XAUDIO2_VOICE_SENDS sends = {mOutputVoice ? 1u : 0u, mOutputVoice ? &send : nullptr};
-        IXAudio2SourceVoice* voice = nullptr;
-        if (FAILED(engine->CreateSourceVoice(&voice, format, XAUDIO2_VOICE_USEFILTER, kSoundBufferMaxFrequencyRatio, this,
-                                             &sends, nullptr)) ||
-            !voice)
-            return E_FAIL;
-        mVoice = voice;
-        CountLiveVoice();
         if (!AttachEffectChain())
             return E_FAIL;
     }

@@ -184,26 +184,9 @@ Result SoundBuffer::Play(float)
         return Resume();
     if (mState == kBufferPlaying || mState == kBufferWaiting)
         return kOk;
-    if (!mVoice) {
-        Driver* driver = GetDriver();
-        IXAudio2* engine = driver ? driver->GetEngine() : nullptr;
-        if (gLiveVoices.load() >= kMaxSourceVoices || !engine) {
-            mState = kBufferFinished;
-            return kOk;
-        }
-        if (!mOutputVoice && mMixNode)
-            mOutputVoice = mMixNode->GetVoice();
-        XAUDIO2_SEND_DESCRIPTOR send = {0, mOutputVoice};
-        const XAUDIO2_VOICE_SENDS sends = {mOutputVoice ? 1u : 0u, mOutputVoice ? &send : nullptr};
-        IXAudio2SourceVoice* voice = nullptr;
-        if (FAILED(engine->CreateSourceVoice(&voice, reinterpret_cast<const WAVEFORMATEX*>(mFormat), XAUDIO2_VOICE_USEFILTER,
-                                             kSoundBufferMaxFrequencyRatio, nullptr, &sends, nullptr)) ||
-            !voice) {
-            mState = kBufferFinished;
-            return kOk;
-        }
-        mVoice = voice;
-        ++gLiveVoices;
+    if (!mVoice && !CreateVoice(nullptr)) {
+        mState = kBufferFinished;
+        return kOk;
     }
     const bool chained = AttachEffectChain();
 
@@ -260,7 +243,25 @@ bool SoundBuffer::AttachEffectChain()
     return chained;
 }
 
-void SoundBuffer::CountLiveVoice() { ++gLiveVoices; }
+bool SoundBuffer::CreateVoice(IXAudio2VoiceCallback* callback)
+{
+    Driver* driver = GetDriver();
+    IXAudio2* engine = driver ? driver->GetEngine() : nullptr;
+    if (gLiveVoices.load() >= kMaxSourceVoices || !engine)
+        return false;
+    if (!mOutputVoice && mMixNode)
+        mOutputVoice = mMixNode->GetVoice();
+    XAUDIO2_SEND_DESCRIPTOR send = {0, mOutputVoice};
+    const XAUDIO2_VOICE_SENDS sends = {mOutputVoice ? 1u : 0u, mOutputVoice ? &send : nullptr};
+    IXAudio2SourceVoice* voice = nullptr;
+    if (FAILED(engine->CreateSourceVoice(&voice, reinterpret_cast<const WAVEFORMATEX*>(mFormat), XAUDIO2_VOICE_USEFILTER,
+                                         kSoundBufferMaxFrequencyRatio, callback, &sends, nullptr)) ||
+        !voice)
+        return false;
+    mVoice = voice;
+    ++gLiveVoices;
+    return true;
+}
 
 Result SoundBuffer::StartSound()
 {

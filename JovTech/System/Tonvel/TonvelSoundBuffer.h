@@ -99,7 +99,10 @@ protected:
     // the timer thread's start (73 when it refuses); else StartSound at once.
     Result ScheduleStart();
     bool AttachEffectChain();          // a low-pass and a compressor; false when the voice refuses them
-    static void CountLiveVoice();      // a voice made by a derived buffer; DestroyVoice uncounts it
+    // A source voice of the buffer's format (filter on, ratio up to 2) with
+    // one send to the output voice, counted among the live voices: false
+    // at the voice limit, without an engine or when the engine refuses.
+    bool CreateVoice(IXAudio2VoiceCallback* callback);
     void DestroyVoice();
 
     friend SoundBuffer* AllocateSoundBuffer();
