@@ -5,6 +5,8 @@
 // of 1,024 stereo frames.
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
+#include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelDsp.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
@@ -15,10 +17,14 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include "platform/win32/ShellSupport.h"
+#include "platform/win32/Synchronization.h"
+#include "tests/support/AudioWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -92,6 +98,82 @@ void BM_TonvelUpdateWithAFullCueTable(benchmark::State& state)
     Morvek::TonvelShutdown();
 }
 BENCHMARK(BM_TonvelUpdateWithAFullCueTable)->Unit(benchmark::kMicrosecond);
+
+// Ten looping streams from a streamed bank on disk and 90 sound buffers
+// playing resident samples: 100 voices. One iteration is the frame's update
+// of every one of them in its steady state (two pieces on each stream's
+// voice, the third read and waiting), with the allocations per frame.
+void BM_UpdateOfTenStreamsAndNinetyBuffers(benchmark::State& state)
+{
+    QEL::CoreInitialisedForTest core;
+    FakeDriverPlatform platform;
+    platform.engine.makeSourceVoices = true;
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "qo_bench_streams";
+    std::filesystem::create_directories(root / "LevelPacks");
+    const std::string tone = AudioWrite::SineTone16(1, 22050, 440.0, 8.0);
+    if (!AudioWrite::WriteBankFiles((root / "LevelPacks").string(), "bench.st.nv",
+                                    AudioWrite::WriteBankPair({AudioWrite::MsAdpcmSample("music", 1, 22050, 36, tone)})) ||
+        !AudioWrite::WriteBankFiles((root / "LevelPacks").string(), "bench.re.nv",
+                                    AudioWrite::WriteBankPair({AudioWrite::PcmSample("knock", 1, 22050, 16, tone)}))) {
+        state.SkipWithError("the banks could not be written");
+        return;
+    }
+    static const uint32_t settings[4] = {0, 0, 0, 1};
+    const TestMixerDefinitions mixer;
+    if (Tonvel_Init(root.c_str(), "English", settings, mixer.Mixer(), mixer.Presets(), &BenchLookup, &BenchRelease,
+                    &BenchBankPath, &BenchCacheCopy, nullptr, nullptr, false, false) != 0 ||
+        Morvek::TonvelLoadBanks("bench") != 0) {
+        state.SkipWithError("the audio library did not start");
+        return;
+    }
+    Tonvel::MixNode* leaf = Tonvel::Mixer::Get().FindSubmixLeaf("Sfx");
+    Tonvel::Cue cue;
+    std::vector<std::unique_ptr<Tonvel::SoundBuffer>> voices;
+    for (int i = 0; i < 100; ++i) {
+        const char* name = i < 10 ? "music" : "knock";
+        Tonvel::SignalSource* source = nullptr;
+        Tonvel::GetBankManager()->CreateSignalSource(NameCrc(name), &source, name, false);
+        Tonvel::SoundBuffer* b = nullptr;
+        if (auto* placeholder = dynamic_cast<Tonvel::ADPCM2StreamSignalSource*>(source))
+            b = placeholder->GetStream();
+        else
+            b = Tonvel::AllocateSoundBuffer();
+        if (!b || b->InitFromSignalSource(&cue, source, leaf, true, nullptr) != 0) {
+            state.SkipWithError("a voice could not be made");
+            return;
+        }
+        voices.emplace_back(b);
+        b->Play(0.0f);
+    }
+    // Until every stream holds two pieces on its voice and the third is read.
+    for (int frame = 0; frame < 2000; ++frame) {
+        bool settled = true;
+        for (auto& v : voices) {
+            v->Update();
+            if (auto* s = dynamic_cast<Tonvel::ADPCM2Stream*>(v.get()))
+                settled = settled && s->GetPieceState(0) >= Tonvel::kPieceReady && s->GetPieceState(1) >= Tonvel::kPieceReady &&
+                          s->GetPieceState(2) >= Tonvel::kPieceReady;
+        }
+        if (settled)
+            break;
+        Sleep(1);
+    }
+    const long before = gBenchAllocations.load();
+    for (auto _ : state)
+        for (auto& v : voices)
+            v->Update();
+    state.counters["allocations"] = benchmark::Counter(double(gBenchAllocations.load() - before),
+                                                       benchmark::Counter::kAvgIterations);   // per frame
+    int streaming = 0;
+    for (auto& v : voices)
+        streaming += dynamic_cast<Tonvel::ADPCM2Stream*>(v.get()) && v->GetState() == Tonvel::kBufferPlaying;
+    state.counters["streams"] = double(streaming);
+    state.counters["voices"] = double(Tonvel::SoundBuffer::LiveVoiceCount());
+    voices.clear();
+    Morvek::TonvelShutdown();
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_UpdateOfTenStreamsAndNinetyBuffers)->Unit(benchmark::kMicrosecond);
 
 // A game-sized mixer of 40 nodes: six groups of five leaves under the
 // master, and two sends from leaves into a reverb node.
