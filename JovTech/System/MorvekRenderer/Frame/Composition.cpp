@@ -98,7 +98,15 @@ void FrameContext::RenderDepthOfField()
     // (not a number gives no pass).
     constexpr float kMaxBlurPasses = 16.0f;
     const float requested = settings.depthOfFieldBlurPasses;
-    const unsigned passes = requested > 0.0f ? unsigned(std::min(requested, kMaxBlurPasses)) : 0u;
+    const unsigned wanted = requested > 0.0f ? unsigned(std::min(requested, kMaxBlurPasses)) : 0u;
+    // The blend takes the blur by the far amount alone, and the debug view
+    // never reads it: at a far amount of exactly 0 the blend's result is the
+    // image whatever the blur holds, so the blur passes are not drawn and the
+    // blend reads the image in the blur's place.
+    const bool debug = settings.depthOfFieldType == 3.0f;
+    const Vec4* farAmount = post.dofCells[0][2];
+    const bool blurRead = !debug && (!farAmount || farAmount->x != 0.0f);
+    const unsigned passes = blurRead ? wanted : 0u;
     int index = 0;
     blurPassesRun = 0;
     for (unsigned i = 0; i < passes && quad; ++i) {
@@ -116,7 +124,6 @@ void FrameContext::RenderDepthOfField()
         const float sensitivity = edgeDetect == 1 && !multiPass ? 256.0f : 0.0f;
         *post.edgeDetect = Vec4(sensitivity, sensitivity, sensitivity, sensitivity);
     }
-    const bool debug = settings.depthOfFieldType == 3.0f;
     const int which = debug ? 1 : 0;
     if (post.dofBlurImage[which])
         *post.dofBlurImage[which] = lastBlur;

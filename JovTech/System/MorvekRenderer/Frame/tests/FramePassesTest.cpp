@@ -444,6 +444,9 @@ TEST_F(FramePasses, DepthOfFieldCellsBlurPassesAndTheDebugView)
         for (int c = 0; c < 6; ++c)
             EXPECT_EQ(frame->post.dofCells[m][c]->x, 0.0f) << m << " " << c;
 
+    // A far amount that blends, so that the blur passes run.
+    frame->settings.depthOfFieldType = 2.0f;
+    frame->RefreshFrameSettings(1.0f / 30.0f);
     const struct {
         float passes;
         int run;
@@ -469,6 +472,67 @@ TEST_F(FramePasses, DepthOfFieldCellsBlurPassesAndTheDebugView)
     frame->settings.depthOfFieldType = 3.0f;
     frame->RenderDepthOfField();
     EXPECT_EQ(frame->lastDofMaterial, frame->post.dofDebug);
+}
+
+// The depth of field blends the tone-mapped image toward its blur by the far
+// amount alone, and its debug view shows the depth channel: the blur passes
+// draw only where the blend reads them. Otherwise the blend takes the image
+// in the blur's place, and the frame is the one the blur would have given.
+TEST_F(FramePasses, TheDepthOfFieldBlurDrawsOnlyWhereTheBlendReadsIt)
+{
+    Start(64, 64, 1);
+    frame->settings.depthOfFieldBlurPasses = 2.0f;
+    DepthOfFieldSettings& dof = frame->settings.depthOfField[0];
+    const struct {
+        float type, farAmount;
+        bool blurred;
+    } cases[] = {{2.0f, 0.0f, false}, {2.0f, -0.0f, false}, {2.0f, 1e-6f, true}, {2.0f, 0.5f, true},
+                 {2.0f, 1.0f, true},  {2.0f, NAN, true},    {3.0f, 0.5f, false}, {0.0f, 0.5f, false}};
+    for (const auto& c : cases) {
+        frame->settings.depthOfFieldType = c.type;
+        dof.farBlurAmount = c.farAmount;
+        frame->RefreshFrameSettings(1.0f / 30.0f);
+        frame->RenderDepthOfField();
+        EXPECT_EQ(frame->blurPassesRun, c.blurred ? 2 : 0) << c.type << " " << c.farAmount;
+        const int which = c.type == 3.0f ? 1 : 0;
+        EXPECT_EQ(*frame->post.dofBlurImage[which], frame->TargetItem(c.blurred ? "[TMblur2]" : "[TMout]"))
+            << c.type << " " << c.farAmount;
+        // The blend itself always draws.
+        EXPECT_EQ(frame->lastDofMaterial, which ? frame->post.dofDebug : frame->post.dof) << c.type;
+    }
+
+    // Whole frames with HDR, both blur targets filled with green first: at a
+    // far amount of 0 they stay green and the frame is the scene's; at 0.5
+    // the blur overwrites them, and the blend of the uniform scene gives the
+    // same pixel.
+    const float clear[4] = {0.05f, 0.05f, 0.1f, 1.0f};
+    std::copy(clear, clear + 4, frame->clearColour);
+    frame->settings.hdrEnabled = true;
+    frame->settings.depthOfFieldType = 2.0f;
+    Device* device = Device::Instance();
+    IDirect3DDevice9* d3d = device->GetDeviceInterface();
+    TextureResource* const blurs[2] = {frame->targets.toneMapBlur, frame->targets.toneMapBlur2};
+    std::array<int, 4> pixels[2];
+    for (int blurred = 0; blurred < 2; ++blurred) {
+        for (TextureResource* blur : blurs) {
+            ASSERT_NE(blur, nullptr);
+            TextureResource* target = blur;
+            device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+            ClearTargets(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+            device->EndRenderPass();
+        }
+        dof.farBlurAmount = blurred ? 0.5f : 0.0f;
+        FramePixel(32, 32);   // the first HDR frame adapts the exposure at once
+        pixels[blurred] = FramePixel(32, 32);
+        for (TextureResource* blur : blurs) {
+            const std::vector<uint32_t> texels = renderer_test::ReadTargetPixels(d3d, blur);
+            ASSERT_FALSE(texels.empty());
+            EXPECT_EQ((texels[texels.size() / 2] & 0x00FFFFFFu) == 0x0000FF00u, !blurred) << blurred;
+        }
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    const float scale = std::exp2(-3.0f + 2.47393f);
+    ExpectNear(pixels[0], Byte(0.05f * scale), Byte(0.05f * scale), Byte(0.1f * scale), "no blur");
 }
 
 TEST_F(FramePasses, MotionBlurAmountOfTheCurrentFrame)
