@@ -10,6 +10,7 @@
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "CoreFoundation/CFRunLoop.h"
 #include "platform/win32/ShellSupport.h"
 #include "platform/win32/Synchronization.h"
 #include "tests/support/AudioWriter.h"
@@ -337,6 +338,52 @@ TEST_F(StreamTest, TheBuildPlaysAStreamOutOfItsPlaceholder)
     UpdateUntil(*carried, 1);
     ASSERT_NE(nullptr, VoiceOf(*carried));
     EXPECT_EQ(XAUDIO2_END_OF_STREAM, VoiceOf(*carried)->buffers.at(0).Flags);
+}
+
+
+// On the platform's own engine (the suite's null output), running this
+// thread's loop as a frame does: a stereo stream of two pieces is decoded and
+// played by its voice, which gives both pieces back, and the stream ends.
+TEST(StreamOnTheEngine, AStreamOfTwoPiecesPlaysToItsEnd)
+{
+    QEL::CoreInitialisedForTest core;
+    char folder[] = "/tmp/qo_stream_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::filesystem::path temp = folder;
+    TestMixerDefinitions mixer;
+    ASSERT_EQ(Tonvel::kOk, Tonvel_Init(temp.c_str(), "English", kStreamSettings, mixer.Mixer(), mixer.Presets(),
+                                       &NoStreamCueDefinition, &NoStreamRelease, &NoStreamBankPath, &NoStreamCacheCopy,
+                                       nullptr, nullptr, true, false));
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelActivateMixerPreset(NameCrc("Default"), 0.0f));
+    const AudioWrite::BankSample tone =
+        AudioWrite::MsAdpcmSample("tone", 2, 48000, 2048, AudioWrite::SineTone16(2, 48000, 440.0, 1.5));
+    ASSERT_GT(tone.data.size(), size_t(Tonvel::StreamPieceBytes(2048)));
+    ASSERT_TRUE(AudioWrite::WriteBankFiles((temp / "LevelPacks").string(), "lvl.st.nv", AudioWrite::WriteBankPair({tone})));
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelLoadBanks("lvl"));
+    Tonvel::SignalSource* source = nullptr;
+    ASSERT_EQ(Tonvel::kOk, Tonvel::GetBankManager()->CreateSignalSource(NameCrc("tone"), &source, "tone", false));
+    std::unique_ptr<Tonvel::ADPCM2Stream> stream(dynamic_cast<Tonvel::ADPCM2StreamSignalSource&>(*source).GetStream());
+    Tonvel::Cue cue;
+    ASSERT_EQ(Tonvel::kOk, stream->InitFromSignalSource(&cue, source, Tonvel::Mixer::Get().FindSubmixLeaf("Sfx"), false, nullptr));
+    stream->Play(0.0f);
+    bool streamed = false;
+    for (int frame = 0; frame < 1500 && !stream->AtEnd(); ++frame) {
+        Morvek::TonvelUpdate(0.01f, nullptr, nullptr, nullptr);
+        stream->Update();
+        streamed = streamed || stream->GetState() == Tonvel::kBufferPlaying;
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
+    }
+    EXPECT_TRUE(streamed);
+    EXPECT_TRUE(stream->AtEnd());
+    for (int piece = 0; piece < Tonvel::kStreamPieces; ++piece)
+        EXPECT_EQ(Tonvel::kPieceNoData, stream->GetPieceState(piece));
+    stream->Update();
+    EXPECT_EQ(Tonvel::kBufferIdle, stream->GetState());
+    EXPECT_EQ(nullptr, stream->GetVoice());
+    stream.reset();
+    EXPECT_EQ(Tonvel::kStreamReadBuffers, Tonvel::FreeStreamBufferCount());
+    Morvek::TonvelShutdown();
+    std::filesystem::remove_all(temp);
 }
 
 } // namespace
