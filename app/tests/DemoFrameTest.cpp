@@ -722,6 +722,44 @@ TEST_F(DemoFrame, TheFigureAheadOfTheStartIsTheRangedTargetAndTheLockTurnsThePla
     EXPECT_LT(worstAfter, 20.0f) << "locked, the player faces the figure";
 }
 
+// Locked on the figure (Left Control from frame 70), D from frame 90 strafes
+// the player round it: by frame 220 the bearing from the figure to the
+// player has turned by 30 degrees or more, while the player keeps facing the
+// figure (within 20 degrees) all the way.
+TEST_F(DemoFrame, LockedOnTheFigureDCirclesThePlayerRoundItFacingIt)
+{
+    const fs::path snapshot = root / "circle.bmp", trace = root / "circle-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 220, "QO_FRAME_SNAPSHOT",
+                                 {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=70 key control down; 90 key D down"}))
+        << "the program saved no frame";
+    constexpr float kFigureX = -5.0f, kFigureZ = -1.0f, kDegrees = 57.29578f;
+    std::ifstream lines(trace);
+    std::string line;
+    int frames = 0;
+    float bearingAt90 = 0.0f, bearingAt220 = 0.0f, worstFacing = 0.0f;
+    while (std::getline(lines, line) && frames < 220) {
+        ++frames;
+        float x, y, z, fx, fz;
+        int frame = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f", &frame, &x, &y, &z, &fx, &fz), 6)
+            << line;
+        const float bearing = std::atan2(z - kFigureZ, x - kFigureX);
+        if (frame == 90)
+            bearingAt90 = bearing;
+        if (frame == 220)
+            bearingAt220 = bearing;
+        if (frame >= 90) {
+            float off = std::fabs(std::atan2(kFigureZ - z, kFigureX - x) - std::atan2(fz, fx)) * kDegrees;
+            worstFacing = std::max(worstFacing, std::min(off, 360.0f - off));
+        }
+    }
+    ASSERT_EQ(frames, 220);
+    float turned = std::fabs(bearingAt220 - bearingAt90) * kDegrees;
+    turned = std::min(turned, 360.0f - turned);
+    EXPECT_GE(turned, 30.0f) << "the player circled the figure";
+    EXPECT_LT(worstFacing, 20.0f) << "circling, the player faces the figure";
+}
+
 // One line of the player trace: the player's position and facing, the game
 // camera's eye and target, its mode.
 struct TraceLine {

@@ -8,6 +8,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/ActionChores.h"
 #include "game/locomotion/ActionMobilityControl.h"
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
@@ -241,10 +242,28 @@ void ActionDirectLocomotion::Play(int anim, const Animation::Params* params)
     // plays: that block goes on, and so does the handle that started it.
     const bool goesOn = !handle.IsValid() && currentChore == anims[anim].choreCrc && currentBlock == anims[anim].blockCrc &&
                         BlockPlaying();
-    if (!goesOn)
+    if (!goesOn) {
+        // A block someone else started (or one whose handle was lost) goes
+        // on too: without a handle of its own the locomotion follows the
+        // chore manager's active block, or it would wait for its end forever.
         playback = handle;
+        followsActiveBlock = !handle.IsValid() && ActiveBlockIs(anims[anim].choreCrc, anims[anim].blockCrc);
+    }
     currentChore = anims[anim].choreCrc;
     currentBlock = anims[anim].blockCrc;
+}
+
+bool ActionDirectLocomotion::ActiveBlockIs(uint32_t choreCrc, uint32_t blockCrc) const
+{
+    ActionChores::ActiveBlock active;
+    return GetActionChores().GetActiveBlock(ownerRen, active) && active.choreCrc == choreCrc && active.blockCrc == blockCrc;
+}
+
+bool ActionDirectLocomotion::BlockPlaying()
+{
+    if (playback.IsValid() || !followsActiveBlock)
+        return IsBlockPlaying(playback);
+    return ActiveBlockIs(currentChore, currentBlock);
 }
 
 bool ActionDirectLocomotion::Event7Set() const

@@ -86,7 +86,8 @@ private:
 
     void Play(int anim, const Animation::Params* params = nullptr);
     bool Configured(int anim) const { return anims[anim].IsConfigured(); }
-    bool BlockPlaying() { return IsBlockPlaying(playback); }
+    bool BlockPlaying();
+    bool ActiveBlockIs(uint32_t choreCrc, uint32_t blockCrc) const;
     bool Event7Set() const;
     float SpeedParam(float speed) const;
     void BlendTarget(float low);
@@ -115,6 +116,7 @@ private:
     uint32_t currentChore = 0;
     uint32_t currentBlock = 0;
     Animation::PlaybackHandle playback;
+    bool followsActiveBlock = false;   // the block asked for already played under another handle
     LocomotionAnimRef anims[kAnimCount];
     int idleRepeatCount = 0;
     bool reenterPending = false;

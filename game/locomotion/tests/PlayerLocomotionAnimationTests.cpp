@@ -89,9 +89,11 @@ protected:
     }
 
     // A pack with the hero actor, its chore set (chore "Locomotion" with a
-    // non-looping block "Step" of a one-second clip and a looping "Walk" of
-    // it) and a locomotion definition: the context "Walk" has only that step
-    // turn, the context "Stroll" only the walk as its moving block.
+    // non-looping block "Step" of a one-second clip and a looping "Walk" and
+    // "Idle" of it) and a locomotion definition: the context "Walk" has only
+    // that step turn, the context "Stroll" only the walk as its moving block,
+    // the context "Lock" the idle as its standing and strafe idle and the
+    // walk as its strafe.
     void Open()
     {
         AnimWrite::Clip clip;
@@ -105,7 +107,8 @@ protected:
             << error;
         const std::string choreSet = W::Write(W::ChoreSet({W::Chore(
             "Locomotion", {W::Block("Step", {{"LoopCount", "1"}}, {W::AnimData(kStepClip)}),
-                           W::Block("Walk", {{"LoopCount", "-1"}}, {W::AnimData(kStepClip)})})}));
+                           W::Block("Walk", {{"LoopCount", "-1"}}, {W::AnimData(kStepClip)}),
+                           W::Block("Idle", {{"LoopCount", "-1"}}, {W::AnimData(kStepClip)})})}));
         const std::string actor = std::string("<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>Player</mActorType>"
                                               "<mkeyGTOModel>Plenk/Models/hero.gto</mkeyGTOModel>") +
                                   "<mAttribs><" + kAnimGroup + "><sebble_components_chore_resource>" + kHeroChoreSet +
@@ -113,7 +116,14 @@ protected:
         LocomotionWrite::Locomotion walking;
         walking.fields = LocomotionWrite::NavAndCombat().fields;
         walking.contexts = {{"Walk", {{"mDirectNormalNavStepChore", "Locomotion"}, {"mDirectNormalNavStepBlock", "Step"}}},
-                            {"Stroll", {{"mDirectNormalNavChore", "Locomotion"}, {"mDirectNormalNavBlock", "Walk"}}}};
+                            {"Stroll", {{"mDirectNormalNavChore", "Locomotion"}, {"mDirectNormalNavBlock", "Walk"}}},
+                            {"Lock",
+                             {{"mDirectIdleBaseChore", "Locomotion"},
+                              {"mDirectIdleBaseBlock", "Idle"},
+                              {"mDirectStrafeIdleChore", "Locomotion"},
+                              {"mDirectStrafeIdleBlock", "Idle"},
+                              {"mDirectStrafeNormalNavChore", "Locomotion"},
+                              {"mDirectStrafeNormalNavBlock", "Walk"}}}};
         const std::string definition = LocomotionWrite::Path("hero");
         WritePack("room", {LevelPackAsset{kStepClip, ASSET_TYPE_ANIMATION,
                                           AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip),
@@ -224,6 +234,45 @@ TEST_F(PlayerLocomotionAnimationTest, AContextWithOnlyAWalkStartsStopsAndWalksAg
         EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("NormalNavIdle"));
         EXPECT_EQ(character->motion.translation.x, 0.0f);
     }
+}
+
+// Locked on, the character strafes from its strafe idle. Here the idle block
+// already plays when the strafe idle starts it, under a handle another caller
+// got (as the player's move set starts its idle at spawn): the chore manager
+// answers the locomotion an empty handle, and the block that goes on still
+// counts as playing, so the stick sets the strafe off instead of the strafe
+// idle waiting for the end of a block it has no handle of.
+TEST_F(PlayerLocomotionAnimationTest, AStrafeIdleOnABlockStartedElsewhereSetsOffWhenPushed)
+{
+    Open();
+    const RenID id = SpawnHero();
+    ChoreManager* chores = AnimationManager::GetChoreManager(id);
+    ActionDirectLocomotion* locomotion = GetPlayerLocomotion(id);
+    ASSERT_TRUE(chores && locomotion);
+    locomotion->ChangeLocomotionContext(NameCrc("Lock"));
+    CharacterComp* character = characters.GetCharacterComp(id);
+    ASSERT_NE(character, nullptr);
+
+    const float dt = 1.0f / 30.0f;
+    chores->TransitionToChoreBlock(NameCrc("Locomotion"), NameCrc("Walk"), nullptr, true);
+    Frame(dt);
+    chores->TransitionToChoreBlock(NameCrc("Locomotion"), NameCrc("Idle"), nullptr, true);
+    GetActionMobilityControl(id)->SetMobilityType(1);
+    Frame(dt);
+    ASSERT_EQ(locomotion->GetCurrentState(), NameCrc("StrafeIdle"));
+    EXPECT_FALSE(locomotion->GetPlayback().IsValid()) << "the chore manager gave the locomotion no handle of the idle";
+    EXPECT_TRUE(chores->IsChoreBlockPlaying(NameCrc("Locomotion"), NameCrc("Idle")));
+
+    stick.Push(VintraMath::Vec4(1, 0, 0), 1.0f);
+    int moving = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        character->motion.Reset();
+        Frame(dt);
+        moving += VintraMath::Vec3MagSqr(character->motion.translation) > 0.01f ? 1 : 0;
+    }
+    EXPECT_EQ(locomotion->GetCurrentState(), NameCrc("StrafeNormalNav"));
+    EXPECT_GE(moving, 15) << "frames that carried the character";
+    EXPECT_TRUE(chores->IsChoreBlockPlaying(NameCrc("Locomotion"), NameCrc("Walk")));
 }
 
 } // namespace player_locomotion_animation_test
