@@ -4,6 +4,7 @@
 #include "game/player/tests/PlayerTargetingTestFixture.h"
 
 #include "game/locomotion/NavManager.h"
+#include "game/components/VoiceManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -15,6 +16,16 @@ namespace {
 
 constexpr uint32_t kTaunts = 0x788B6749, kTauntRange = 0x877A0ED2;
 constexpr uint32_t kMayGetPayoff = 0xF0D240EC, kPayoffRadius = 0x0E91F686;
+
+// Hears the voice lines a payoff plays instead of playing them.
+struct HeardVoiceLines : Morvek::VoiceManager {
+    bool PlayVoiceEvent(RenID ren, int) override
+    {
+        speakers.push_back(ren);
+        return true;
+    }
+    std::vector<RenID> speakers;
+};
 
 } // namespace
 
@@ -217,20 +228,29 @@ TEST_F(NearbyEnemiesTest, APayoffNeedsNoOtherLivingCharacterNearTheTarget)
     RenAttribSetFloat(hit, kPayoffRadius, 6.0f);
     const RenID other = Enemy("other", 3.0f, 90.0f, true, false);
     ais.GetAIComp(other)->target = 0;
+    HeardVoiceLines voices;
+    Morvek::VoiceManager* const previousVoices = Morvek::gpVoiceManager;
+    Morvek::gpVoiceManager = &voices;
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 0) << "another living character within the target's radius";
+    EXPECT_TRUE(voices.speakers.empty()) << "a refused payoff says nothing";
     RenRecordSetPosition(RenGetRecord(other), Vec4(20, 0, 20, 1));
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 1);
+    EXPECT_EQ(voices.speakers, std::vector<RenID>{hit}) << "the struck target speaks its payoff line";
     RenAttribSetBoolean(hit, kMayGetPayoff, false);
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 1) << "the target does not take automatic payoffs";
+    EXPECT_EQ(voices.speakers.size(), 1u);
     controller->skipAutomaticPayoffPreconditions = true;
     RenRecordSetPosition(RenGetRecord(other), Vec4(3, 0, 0, 1));
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 2) << "the checks are skipped";
+    EXPECT_EQ(voices.speakers, (std::vector<RenID>{hit, hit})) << "and the line is played";
     player->TryStartPayoffCamera(0, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 2) << "no target";
+    EXPECT_EQ(voices.speakers.size(), 2u);
+    Morvek::gpVoiceManager = previousVoices;
 }
 
 } // namespace PlayerDravnTesting
