@@ -150,6 +150,12 @@ MicroStateReaction::MicroStateReaction(RenID owner, const ReactionDefData& react
     reactionCrc = reactionIndex == 0 ? NameCrc("Death") : reaction.reaction;
 }
 
+MicroStateReaction::~MicroStateReaction()
+{
+    if (exitPending)
+        MicroStateReaction::OnExitState();
+}
+
 namespace {
 
 // The chosen type's answer; a type whose function is not there yet keeps running.
@@ -166,6 +172,7 @@ void MicroStateReaction::OnEnterState()
     if (MoveSetBody* const body = GetMoveSetBody())
         body->StartReaction(owner, reaction);
     state.Reset(gEngineGameTime);
+    exitPending = true;
     RunReactionPhase(*this, ReactionExecutionState::Enter);
     finished = false;
 }
@@ -181,6 +188,7 @@ void MicroStateReaction::OnUpdateState()
 
 void MicroStateReaction::OnExitState()
 {
+    exitPending = false;
     RunReactionPhase(*this, ReactionExecutionState::Exit);
     if (MoveSetBody* const body = GetMoveSetBody())
         body->EndReaction(owner, reaction);

@@ -64,10 +64,13 @@ public:
 
 // Runs the reaction type its definition names (Death for an unknown name)
 // through its enter, update and exit phases over one scratch record, which
-// every entry starts afresh; finished once an update answers false.
+// every entry starts afresh; finished once an update answers false. One
+// deleted between its enter and its exit runs the exit first, so that what
+// the reaction made (a get-up's support body) goes with it.
 class MicroStateReaction : public MicroState {
 public:
     MicroStateReaction(RenID owner, const ReactionDefData& reaction);
+    ~MicroStateReaction() override;
     void OnEnterState() override;
     void OnUpdateState() override;
     void OnExitState() override;
@@ -76,6 +79,7 @@ public:
     int reactionIndex = 0;     // into the reaction type table
     uint32_t reactionCrc = 0;  // the type's name CRC
     ReactionStateData state;
+    bool exitPending = false;  // entered and not exited yet
 };
 
 // The playback of a handed-over overlay chore with the id (marked taken

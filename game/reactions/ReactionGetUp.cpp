@@ -272,6 +272,10 @@ ReactionGetUpChoice ReactionGetUpChooseChore(RenID owner, int32_t position, cons
 bool ReactionGetUp(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                    const ReactionDefData* definition)
 {
+    // What the get-up made goes at its exit whatever became of the owner's
+    // animation or body meanwhile.
+    if (phase == ReactionExecutionState::Exit && state)
+        GetUpExit(owner, *state);
     AnimationComp* anim = GetUpAnim(owner);
     if (!anim || !anim->HasPhysicalCharacter() || !state)
         return false;
@@ -289,7 +293,6 @@ bool ReactionGetUp(ReactionExecutionState phase, RenID owner, ReactionStateData*
     case ReactionExecutionState::Update:
         return GetUpUpdate(owner, *anim, *state);
     case ReactionExecutionState::Exit:
-        GetUpExit(owner, *state);
         return false;
     }
     return false;

@@ -1,12 +1,16 @@
 // The get-up reaction on characters of a real physics world: which chore
 // each position takes, the failed signal, the temporary support on a moving
-// platform and its end, and when the get-up counts as finished.
+// platform and its end, when the get-up counts as finished, and the support
+// going when the micro state, the owner's animation or the platform goes first.
 #include "game/reactions/tests/ReactionChoreFixture.h"
 
 #include "game/ai/AIManager.h"
+#include "game/locomotion/MicroState.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
+
+#include "hkpWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,102 @@ TEST_F(ReactionGetUpTest, WithNoBodyFreeItRaisesTheFallbackSignal)
     BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 0;
     EXPECT_FALSE(Run(anim->owner, ReactionExecutionState::Enter));
     EXPECT_TRUE(Events(anim->owner)->TestState(Morvek::kIn_NoAgentsLeft));
+}
+
+// The support's rigid body held by the test as well, so that its reference
+// count shows whether the world and the support's entity let it go.
+class SupportWatch {
+public:
+    explicit SupportWatch(MorvekPhysicsEntity_Base* support)
+    {
+        if (auto* entity = dynamic_cast<MorvekPhysicsEntity_Havok*>(support))
+            mBody = entity->GetRigidBody();
+        if (mBody)
+            mBody->addReference();
+    }
+    ~SupportWatch()
+    {
+        if (mBody)
+            mBody->removeReference();
+    }
+    bool Watching() const { return mBody != nullptr; }
+    bool Freed() const { return mBody && mBody->getReferenceCount() == 1; }  // only the test holds it
+
+private:
+    hkpRigidBody* mBody = nullptr;
+};
+
+TEST_F(ReactionGetUpTest, AMicroStateDeletedMidGetUpTakesItsSupportOutOfTheWorldAndFreesIt)
+{
+    RenID platform = 0;
+    Platform(platform, Vec4(1, 0, 0));
+    Morvek::AnimationComp* anim = Lying("rider");
+    hkpWorld* world = mWorld.world->GetHavokWorld();
+    const int entities = world->getNumEntities();
+    const int getUp = Morvek::FindReactionType(NameCrc("GetUp"));
+    Morvek::SetReactionFunction(getUp, Morvek::ReactionGetUp);
+    struct Unset {
+        int type;
+        ~Unset() { Morvek::SetReactionFunction(type, nullptr); }
+    } unset{getUp};
+    auto* micro = new Morvek::MicroStateReaction(anim->owner, Chores());
+    micro->OnEnterState();
+    SupportWatch watch(micro->state.mSupportBody);
+    ASSERT_TRUE(watch.Watching());
+    EXPECT_EQ(world->getNumEntities(), entities + 1);
+    micro->OnUpdateState();
+    ASSERT_FALSE(micro->finished);
+    delete micro;  // no exit came first
+    EXPECT_EQ(world->getNumEntities(), entities);
+    EXPECT_TRUE(watch.Freed());
+    EXPECT_FALSE(Ignores(anim->owner, platform));
+}
+
+TEST_F(ReactionGetUpTest, WhenTheOwnersAnimationGoesMidGetUpTheExitStillFreesTheSupport)
+{
+    RenID platform = 0;
+    Platform(platform, Vec4(1, 0, 0));
+    Morvek::AnimationComp* anim = Lying("rider");
+    const RenID owner = anim->owner;
+    const Morvek::ReactionDefData def = Chores();
+    ASSERT_TRUE(Run(owner, ReactionExecutionState::Enter, &def));
+    SupportWatch watch(mState.mSupportBody);
+    ASSERT_TRUE(watch.Watching());
+    anim->behaviorCharacter = nullptr;  // the test's own
+    std::erase(mComps, anim);
+    mManager->DestroyAnimationComp(owner);
+    EXPECT_FALSE(Run(owner, ReactionExecutionState::Update, &def));
+    EXPECT_FALSE(Run(owner, ReactionExecutionState::Exit, &def));
+    EXPECT_EQ(mState.mSupportBody, nullptr);
+    EXPECT_TRUE(watch.Freed());
+    EXPECT_FALSE(Ignores(owner, platform));
+}
+
+TEST_F(ReactionGetUpTest, WhenThePlatformIsDestroyedMidGetUpTheSupportKeepsItsLastVelocityAndGoesAtTheEnd)
+{
+    RenID platform = 0;
+    Platform(platform, Vec4(1, 0, 0));
+    Morvek::AnimationComp* anim = Lying("rider");
+    const Morvek::ReactionDefData def = Chores();
+    ASSERT_TRUE(Run(anim->owner, ReactionExecutionState::Enter, &def));
+    SupportWatch watch(mState.mSupportBody);
+    ASSERT_TRUE(watch.Watching());
+    Morvek::RenDestroy(platform);
+    ASSERT_EQ(Morvek::RenGetRecord(platform), nullptr);
+
+    Drive(anim);
+    EXPECT_TRUE(Run(anim->owner, ReactionExecutionState::Update, &def));
+    ASSERT_NE(Support(), nullptr);
+    EXPECT_NEAR(Support()->GetLinearVelocity().x, 1.0f, 1e-5f);
+    // The animation takes over: the support leaves the world, then goes.
+    anim->StopPhysicalCharacter(true, false);
+    EXPECT_TRUE(Run(anim->owner, ReactionExecutionState::Update, &def));
+    EXPECT_FALSE(Ignores(anim->owner, platform));
+    EXPECT_EQ(Support()->GetWorld(), nullptr);
+    EXPECT_TRUE(Run(anim->owner, ReactionExecutionState::Update, &def));
+    EXPECT_EQ(mState.mSupportBody, nullptr);
+    EXPECT_TRUE(watch.Freed());
+    EXPECT_FALSE(Run(anim->owner, ReactionExecutionState::Exit, &def));
 }
 
 } // namespace
