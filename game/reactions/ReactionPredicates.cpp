@@ -3,6 +3,8 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsCastInput.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -329,6 +331,20 @@ void ReactionDeathStopLegs(RenID owner)
         if (MorvekPhysicsEntity_Havok* part = BodyPart(owner, bone))
             if (hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part))
                 body->setLinearVelocity(hkVector4(0, 0, 0));
+}
+
+MorvekPhysicsEntity_Base* ReactionGetAIWeaponBody(RenID owner)
+{
+    const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
+    if (!ai)
+        return nullptr;
+    const AIComp::WeaponSet& weapons = ai->weapons;
+    RenID weapon = weapons.GetRangedWeapon(weapons.currentSlot);
+    if (weapon == 0)
+        weapon = weapons.GetMeleeWeapon(weapons.currentSlot);
+    const Ren* record = weapon ? RenGetRecord(weapon) : nullptr;
+    const PhysicsComp* physics = record ? record->physics : nullptr;
+    return physics && !physics->bodies.empty() ? physics->bodies.front().body : nullptr;
 }
 
 } // namespace Morvek

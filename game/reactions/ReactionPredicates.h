@@ -32,6 +32,11 @@ bool ReactionGetLookAheadPoint(RenID owner, float point[3]);
 // of whose constraints has the owner's body at one end.
 bool ReactionIsBodyOnlySelfConstrained(RenID owner, const MorvekPhysicsEntity_Base* body);
 
+// The first rigid body of the owner's AI weapon for its current slot: the
+// ranged weapon there, else the melee one; null without an AI component, a
+// weapon in that slot, the weapon's physics component or a body of it.
+MorvekPhysicsEntity_Base* ReactionGetAIWeaponBody(RenID owner);
+
 // The parts' mean velocity's length while a behaviour drives, else the physics component's speed (0 without).
 float ReactionGetAverageBodySpeed(RenID owner);
 // 5 / speed for a player above 5 units/s that no behaviour drives; else 1.

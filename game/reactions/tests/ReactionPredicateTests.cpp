@@ -8,6 +8,8 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenHooks.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsConstraint_Havok.h"
@@ -265,6 +267,64 @@ TEST_F(ReactionPredicateTest, APlayerFasterThanFiveUnitsASecondScalesItsFallDown
     comps.clear();
     delete gpPlayerManager;
     gpPlayerManager = nullptr;
+}
+
+TEST_F(ReactionPredicateTest, TheAIWeaponBodyIsTheFirstBodyOfTheCurrentSlotsRangedOrMeleeWeapon)
+{
+    AIManager ais;
+    gpAIManager = &ais;
+    std::vector<std::unique_ptr<PhysicsComp>> comps;
+    // A weapon Ren with a physics component holding the bodies given.
+    const auto weapon = [&](const char* name, int bodyCount) {
+        const RenID ren = RenCreate(name, 0)->renID;
+        Ren* record = RenGetRecord(ren);
+        comps.push_back(std::make_unique<PhysicsComp>(ren, record));
+        record->physics = comps.back().get();
+        for (int i = 0; i < bodyCount; ++i)
+            comps.back()->bodies.push_back({Box(3.0f + i, 1, 0, 0.1f, 0.1f, 0.1f, ren), 0u, i, 0});
+        return ren;
+    };
+    const RenID bow = weapon("bow", 2), sword = weapon("sword", 1), bare = weapon("bare", 0);
+    const RenID loose = RenCreate("no physics", 0)->renID;
+    AIComp* ai = ais.GetOrCreateAIComp(mOwner);
+    ASSERT_NE(ai, nullptr);
+    AIComp::WeaponSet& set = ai->weapons;
+    const RenID inEntry[] = {bow, sword, bare, loose};
+    for (int i = 0; i < 4; ++i) {
+        set.entries[i].weapon = inEntry[i];
+        set.entries[i].ranged = i == 0;
+    }
+    set.entryCount = 4;
+    // Slots 0..3 hold the entries in order; slot 4 holds none.
+    for (int slot = 0; slot < 4; ++slot)
+        set.slotMap[slot] = slot;
+
+    const struct {
+        int currentSlot;
+        const MorvekPhysicsEntity_Base* body;
+    } cases[] = {
+        {0, comps[0]->bodies[0].body},  // the ranged weapon's first body
+        {1, comps[1]->bodies[0].body},  // no ranged weapon there: the melee one
+        {2, nullptr},                   // a weapon without bodies
+        {3, nullptr},                   // a weapon without a physics component
+        {4, nullptr},                   // an unused slot
+        {9, nullptr},                   // a slot out of range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currentSlot);
+        set.currentSlot = c.currentSlot;
+        EXPECT_EQ(ReactionGetAIWeaponBody(mOwner), c.body);
+    }
+    const RenID stranger = RenCreate("not an AI", 0)->renID;
+    EXPECT_EQ(ReactionGetAIWeaponBody(stranger), nullptr);
+
+    for (auto& comp : comps) {
+        comp->bodies.clear();  // the fixture's boxes
+        RenGetRecord(comp->renID)->physics = nullptr;
+    }
+    comps.clear();
+    ais.DestroyAll();
+    gpAIManager = nullptr;
 }
 
 } // namespace
