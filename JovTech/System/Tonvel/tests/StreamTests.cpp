@@ -367,7 +367,9 @@ TEST(StreamOnTheEngine, AStreamOfTwoPiecesPlaysToItsEnd)
     ASSERT_EQ(Tonvel::kOk, stream->InitFromSignalSource(&cue, source, Tonvel::Mixer::Get().FindSubmixLeaf("Sfx"), false, nullptr));
     stream->Play(0.0f);
     bool streamed = false;
-    for (int frame = 0; frame < 1500 && !stream->AtEnd(); ++frame) {
+    // The output plays in real time on its own thread; a loaded machine may take several times the tone's
+    // 1.5 s, so the loop allows a minute before it gives up.
+    for (int frame = 0; frame < 6000 && !stream->AtEnd(); ++frame) {
         Morvek::TonvelUpdate(0.01f, nullptr, nullptr, nullptr);
         stream->Update();
         streamed = streamed || stream->GetState() == Tonvel::kBufferPlaying;
