@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -367,13 +368,16 @@ TEST(StreamOnTheEngine, AStreamOfTwoPiecesPlaysToItsEnd)
     ASSERT_EQ(Tonvel::kOk, stream->InitFromSignalSource(&cue, source, Tonvel::Mixer::Get().FindSubmixLeaf("Sfx"), false, nullptr));
     stream->Play(0.0f);
     bool streamed = false;
-    // The output plays in real time on its own thread; a loaded machine may take several times the tone's
-    // 1.5 s, so the loop allows a minute before it gives up.
-    for (int frame = 0; frame < 6000 && !stream->AtEnd(); ++frame) {
+    // The reads complete and the output plays in real time on their own threads, and the run loop returns at
+    // once when it has nothing to wait on, so the frames are bounded by the clock: a loaded machine may take
+    // many times the tone's 1.5 s, and a minute is allowed before the test gives up.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stream->AtEnd() && std::chrono::steady_clock::now() < giveUp) {
         Morvek::TonvelUpdate(0.01f, nullptr, nullptr, nullptr);
         stream->Update();
         streamed = streamed || stream->GetState() == Tonvel::kBufferPlaying;
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(streamed);
     EXPECT_TRUE(stream->AtEnd());
