@@ -441,14 +441,6 @@ public:
     void UpdateDaze();
     void ApplyCanGoDynamic();
     void StopRagdoll();
-    // Riders: spawned from its two rider attributes, or given; a mounted
-    // rider flies, follows the mount socially and hides its weapon.
-    void SpawnRiders();
-    RenID SpawnRider(const char* actorAsset, int slot, const char* attachPoint);
-    void SetRider(RenID rider, bool attach, int slot, uint32_t attachPoint);
-    // A weapon of the set to its equip bone, and an attach point's Ren off it.
-    bool AttachWeapon(RenID weapon);
-    bool DetachWeapon(RenID attached);
     // A hit it blocked, with or without its counter; only a boss brain hears of it.
     void OnBlockedHit(const GameDamage& hit, bool counter);
     void TryCounterAttack(const GameDamage& hit);

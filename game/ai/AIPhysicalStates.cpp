@@ -173,8 +173,9 @@ void AIComp::React()
     SetPhysicalSignal(renID, kIn_Slipping, slippery);
     SetPhysicalSignal(renID, kIn_MovingFast, false);
     if (physical) {
+        static const uint32_t kSpineRootBone = NameCrc("Spine[0]");
         const auto* spine =
-            dynamic_cast<const MorvekPhysicsEntity_Havok*>(animation->FindPhysicalPartByBone(NameCrc("Spine[0]")));
+            dynamic_cast<const MorvekPhysicsEntity_Havok*>(animation->FindPhysicalPartByBone(kSpineRootBone));
         if (spine && SpeedSq(spine->GetLinearVelocity()) > kAISpineFastSpeed * kAISpineFastSpeed) {
             spineFast -= dt;
             if (spineFast <= 0.0f)

@@ -25,7 +25,8 @@ enum AirborneStage : int32_t { kAirborneWaiting = 0, kAirborneStart = 1, kAirbor
 
 bool Landing(RenID owner, const AnimationComp& anim)
 {
-    const auto* spine = dynamic_cast<const MorvekPhysicsEntity_Havok*>(anim.FindPhysicalPartByBone(NameCrc("Spine[0]")));
+    static const uint32_t kAirborneSpineBone = NameCrc("Spine[0]");
+    const auto* spine = dynamic_cast<const MorvekPhysicsEntity_Havok*>(anim.FindPhysicalPartByBone(kAirborneSpineBone));
     if (!spine || !(spine->GetLinearVelocity().y < kLandingFallSpeed))
         return false;
     float distance = std::numeric_limits<float>::max();

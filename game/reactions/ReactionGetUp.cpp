@@ -144,7 +144,8 @@ void CreateSupport(RenID owner, ReactionStateData& state)
     auto* world = dynamic_cast<MorvekPhysicsWorld_Havok*>(CollisionSystem::GetWorld());
     if (!physics || !anim || !world || !anim->IsBehaviorActiveAndDriving())
         return;
-    const MorvekPhysicsEntity_Base* spine = anim->FindPhysicalPartByBone(NameCrc("Spine[0]"));
+    static const uint32_t kGetUpSpineBone = NameCrc("Spine[0]");
+    const MorvekPhysicsEntity_Base* spine = anim->FindPhysicalPartByBone(kGetUpSpineBone);
     if (!spine)
         return;
     VintraMath::Mat44 m;
