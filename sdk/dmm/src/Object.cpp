@@ -1,6 +1,7 @@
 // A kit object in one block from the memory hooks: the node and tet arrays
 // at their allowances and the pools its adjacency and islands are built in,
-// so nothing is allocated after creation. The adjacency (node to tets, node
+// so nothing of the kit's is allocated after creation (the tet box tree's
+// nodes come from the collision library's own allocator). The adjacency (node to tets, node
 // to neighbours) and the islands (union-find over the nodes the tets share)
 // are built again on first use after the tets changed.
 #include "DMMObject.h"

@@ -143,6 +143,7 @@ void Scene::DeleteMaterials(Material* const* first, Material* const* last)
                     t->SetMaterial(m_defaultMaterial);
         }
     }
+    ForgetContacts();   // the reports name the materials of their contacts
     for (uint32_t i = from; i < to; ++i) {
         m_materials[i]->ReleaseName();
         m_materials[i]->~Material();

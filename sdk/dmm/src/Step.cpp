@@ -664,7 +664,7 @@ struct Stepper {
                 collide.b = &b;
                 collide.dt = dt;
                 btDbvt* tree = static_cast<btDbvt*>(a.m_tree);
-                tree->collideTT(tree->m_root, static_cast<btDbvt*>(b.m_tree)->m_root, collide);
+                tree->collideTTpersistentStack(tree->m_root, static_cast<btDbvt*>(b.m_tree)->m_root, collide);
             }
         }
         ContactSummary* summaries = static_cast<ContactSummary*>(scene.m_work);

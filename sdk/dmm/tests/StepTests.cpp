@@ -438,7 +438,7 @@ TEST(KitContacts, SummariesArePerMaterialPairAndHonourTheStatisticsSpeed)
     }
 }
 
-TEST(KitContacts, ReportsGoWhenTheTetsTheyNameMoveOrGo)
+TEST(KitContacts, ReportsGoWhenTheTetsOrMaterialsTheyNameMoveOrGo)
 {
     struct Case {
         const char* name;
@@ -447,6 +447,13 @@ TEST(KitContacts, ReportsGoWhenTheTetsTheyNameMoveOrGo)
         {"a tet of b deleted", [](Collision& c) { c.b->DeleteTet(c.b->BeginTets()); }},
         {"b cleared", [](Collision& c) { c.b->Clear(); }},
         {"b destroyed", [](Collision& c) { c.w.scene->DestroyObject(c.b); }},
+        {"b's material deleted",
+         [](Collision& c) {
+             Material* const* first = c.w.scene->BeginMaterials();
+             Material* const* hard = std::find(first, c.w.scene->EndMaterials(), c.hard);
+             ASSERT_NE(c.w.scene->EndMaterials(), hard);
+             c.w.scene->DeleteMaterials(hard, hard + 1);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
