@@ -333,10 +333,14 @@ void ADPCM2Stream::Stream()
         if (state == kPieceReading) {
             DWORD bytes = 0;
             if (mReader->GetResult(&mBuffers[piece]->overlapped, &bytes)) {
-                if (bytes == mPieceCounts[piece]) {
-                    std::lock_guard<std::mutex> hold(mShared);
-                    mPieces[piece] = state = kPieceReady;
+                if (bytes != mPieceCounts[piece]) {
+                    // The file ended short of what its bank promised: the piece never fills, so the
+                    // stream ends as it does on a failed read instead of waiting for it for ever.
+                    mState = kBufferIdle;
+                    return;
                 }
+                std::lock_guard<std::mutex> hold(mShared);
+                mPieces[piece] = state = kPieceReady;
             } else if (GetLastError() != ERROR_IO_INCOMPLETE) {
                 mState = kBufferIdle;
                 return;
@@ -446,8 +450,8 @@ void ADPCM2Stream::Stop()
                 Sleep(1);
         }
     }
+    ReleaseResources(false);   // the voice goes before the buffers it may still point into
     ReleaseReadBuffers();
-    ReleaseResources(false);
     mState = kBufferIdle;
 }
 

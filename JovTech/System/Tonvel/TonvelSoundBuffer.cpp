@@ -96,7 +96,10 @@ Result SoundBuffer::WireResidentSound(MixNode* mixNode, const WAVEFORMATEX* form
     Reset3D();
     std::memset(mFormat, 0, sizeof mFormat);
     if (format)
-        std::memcpy(mFormat, format, format->wFormatTag == WAVE_FORMAT_ADPCM ? 50 : 18);
+        // An ADPCM format carries its coefficients after the 18 bytes, but only as many bytes as it says it
+        // has: a damaged entry with a short extra block is copied no further than it reaches.
+        std::memcpy(mFormat, format,
+                    format->wFormatTag == WAVE_FORMAT_ADPCM ? std::min<size_t>(50, 18 + size_t(format->cbSize)) : 18);
     mBuffer = XAUDIO2_BUFFER{};
     mBuffer.pAudioData = data;
     mBuffer.AudioBytes = size;
