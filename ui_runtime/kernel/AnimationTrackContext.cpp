@@ -17,8 +17,7 @@ constexpr uint32_t kVelocityKinds[] = {Attr::Kind::Camera, Attr::Kind::Light, At
 CAnimationTrackContextData* TrackDataOf(const CKernel& kernel, int32_t presentationId)
 {
     CPresentation* presentation = kernel.FindPresentation(presentationId);
-    return presentation ? static_cast<CAnimationTrackContextData*>(presentation->FindData(CAnimationTrackContextData::kType))
-                        : nullptr;
+    return FindPresentationData<CAnimationTrackContextData>(presentation);
 }
 
 int32_t TrackToInt32(float v)
@@ -96,9 +95,7 @@ void CAnimationTrackContext::Handlers(CPresentation& presentation, bool add)
 void CAnimationTrackContext::SetCurrent(CPresentation* presentation)
 {
     mCurrent = presentation;
-    mCurrentData = presentation
-                       ? static_cast<CAnimationTrackContextData*>(presentation->FindData(CAnimationTrackContextData::kType))
-                       : nullptr;
+    mCurrentData = FindPresentationData<CAnimationTrackContextData>(presentation);
 }
 
 void CAnimationTrackContext::Static_PresentationEvent(CKernel::ENotifyType kind, CPresentation* presentation, void* user)

@@ -63,8 +63,7 @@ ElementRef* CContractContext::FindBucket(const char* className) const
 void CContractContext::SetCurrent(CPresentation* presentation)
 {
     mCurrent = presentation;
-    mCurrentData =
-        presentation ? static_cast<CContractContextData*>(presentation->FindData(CContractContextData::kType)) : nullptr;
+    mCurrentData = FindPresentationData<CContractContextData>(presentation);
 }
 
 void CContractContext::Static_PresentationEvent(CKernel::ENotifyType kind, CPresentation* presentation, void* user)
@@ -108,7 +107,7 @@ void CContractContext::Register(CElement& element)
     if (element.ReadBoolAttribute(kInitialized, initialized, true) && initialized)
         return;
     if (const AK_STRING* className = element.GetStringAttribute(kClassName, nullptr, true)) {
-        ElementRef* bucket = mCurrentData->Bucket(BucketOf(className->c_str()));
+        ElementRef* bucket = FindBucket(className->c_str());
         for (uint32_t i = 0; i < CContractContextData::kUsableSlots; ++i) {
             if (bucket[i] == kNoElement) {
                 bucket[i] = element.GetElementID();
@@ -121,10 +120,10 @@ void CContractContext::Register(CElement& element)
 
 void CContractContext::Dispatch(CElement& event)
 {
-    if (!mCurrentData || !mCurrent || GetTargetId(event) != kNoElement)
+    if (!mCurrentData || GetTargetId(event) != kNoElement)
         return;
     const AK_STRING* className = event.GetStringAttribute(Slot::Event::class_, nullptr, true);
-    const ElementRef* bucket = mCurrentData->Bucket(BucketOf(className ? className->c_str() : ""));
+    const ElementRef* bucket = FindBucket(className ? className->c_str() : "");
     const ElementRef source = event.GetElementID();
     for (uint32_t i = 0; i < CContractContextData::kSlots && bucket[i] != kNoElement; ++i) {
         CElement* original = mHub->Resolve(source);

@@ -105,7 +105,7 @@ CLogicContext::~CLogicContext()
 void CLogicContext::SetCurrent(CPresentation* presentation)
 {
     mCurrent = presentation;
-    mCurrentData = presentation ? static_cast<CLogicContextData*>(presentation->FindData(CLogicContextData::kType)) : nullptr;
+    mCurrentData = FindPresentationData<CLogicContextData>(presentation);
 }
 
 void CLogicContext::Static_Created(CElement* element, uintptr_t user)
@@ -127,8 +127,7 @@ void CLogicContext::Register(CElement& logicEvent, bool add)
     if (logicEvent.GetKind()->kindId != Attr::Kind::LogicEvent)
         return;
     CPresentation* owner = mKernel->FindPresentation(logicEvent.GetPresentationId());
-    CLogicContextData* data =
-        owner ? static_cast<CLogicContextData*>(owner->FindData(CLogicContextData::kType)) : nullptr;
+    CLogicContextData* data = FindPresentationData<CLogicContextData>(owner);
     if (!data)
         return;
     const ElementRef target = GetTargetId(logicEvent);

@@ -115,6 +115,13 @@ T* NewPresentationData(Args&&... args)
     }
 }
 
+// A context's own data on a presentation, or null (no presentation, or none of that context).
+template <class T>
+T* FindPresentationData(const CPresentation* presentation)
+{
+    return presentation ? static_cast<T*>(presentation->FindData(T::kType)) : nullptr;
+}
+
 template <class T>
 void DeletePresentationData(T* data)
 {

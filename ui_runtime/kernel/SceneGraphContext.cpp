@@ -95,8 +95,7 @@ bool CSceneGraphContext::Static_AttributeChanged(CElement* element, AttributeId&
 void CSceneGraphContext::SetCurrent(CPresentation* presentation)
 {
     mCurrent = presentation;
-    mCurrentData = presentation ? static_cast<CSceneGraphContextData*>(presentation->FindData(CSceneGraphContextData::kType))
-                                : nullptr;
+    mCurrentData = FindPresentationData<CSceneGraphContextData>(presentation);
 }
 
 // ---- bridge -------------------------------------------------------------------------
