@@ -96,12 +96,13 @@ uint32_t StreamPieceBytes(uint32_t blockAlign)
     return kStreamReadBufferBytes / blockAlign * blockAlign;
 }
 
-ADPCM2Stream::ADPCM2Stream(HANDLE payload, DWORD dataOffset, const WAVEFORMATEX* format, DWORD dataSize)
-    : mPayload(payload), mDataOffset(dataOffset), mDataSize(dataSize)
+ADPCM2Stream::ADPCM2Stream(HANDLE payload, DWORD dataOffset, const WAVEFORMATEX* format, DWORD dataSize, float seconds)
+    : mPayload(payload), mDataOffset(dataOffset), mDataSize(dataSize), mSeconds(seconds)
 {
     if (format)
         std::memcpy(mStreamFormat, format, format->wFormatTag == WAVE_FORMAT_ADPCM ? 50 : 18);
     mState = kStreamNotPrepared;
+    mDuration = seconds;
 }
 
 ADPCM2Stream::~ADPCM2Stream()
@@ -125,7 +126,7 @@ Result ADPCM2Stream::InitFromSignalSource(Cue* cue, SignalSource* source, MixNod
     if (source != mSource)
         delete mSource;
     mSource = source;
-    mDuration = source ? source->GetSignalDuration() : 0.0f;
+    mDuration = mSeconds;
     mLoop = loop;
     if (!mixNode) {
         ReportError(kErrNoMixNode, "InitFromSignalSource");
@@ -146,7 +147,7 @@ int32_t ADPCM2Stream::GetPieceState(int piece) const
 
 uint32_t ADPCM2Stream::GetReadPosition() const
 {
-    AudioLock lock;
+    std::lock_guard<std::mutex> hold(mShared);
     return mReadPosition;
 }
 
@@ -163,6 +164,7 @@ void ADPCM2Stream::ResetPieces()
     }
     mRing = 0;
     mQueued = 0;
+    mReadPosition = 0;
 }
 
 Result ADPCM2Stream::Prepare()
@@ -267,9 +269,8 @@ Result ADPCM2Stream::Update()
     if (begin) {
         mState = kBufferPlaying;
         mFill = 0;
-        mReadPosition = 0;
         mNeedsStart = true;
-        ResetPieces();
+        ResetPieces();   // and the read position
     }
     if (mState == kBufferPlaying)
         Stream();
@@ -300,24 +301,26 @@ void ADPCM2Stream::Stream()
             if (mPieces[piece] != kPieceFree)
                 break;
         }
-        const uint32_t n = std::min<uint32_t>(mPieceBytes, mDataSize - mReadPosition);
+        // Only this thread moves the read position, so it reads it without the lock; the pump thread
+        // reads it under the lock, so it is written under the lock.
+        const uint32_t position = mReadPosition;
+        const uint32_t n = std::min<uint32_t>(mPieceBytes, mDataSize - position);
         if (n == 0) {
             std::lock_guard<std::mutex> hold(mShared);
             mPieces[piece] = kPieceNoData;
             break;
         }
-        if (FAILED(mReader->Read(mReadPosition, mBuffers[piece]->data, n, &mBuffers[piece]->overlapped))) {
+        if (FAILED(mReader->Read(position, mBuffers[piece]->data, n, &mBuffers[piece]->overlapped))) {
             ReportError(kErrShortRead, "ADPCM2Stream::Update");
             Stop();
             return;
         }
-        mReadPosition += n;
-        if (mLoop && mReadPosition >= mDataSize)
-            mReadPosition = 0;
+        const uint32_t next = mLoop && position + n >= mDataSize ? 0 : position + n;
         {
             std::lock_guard<std::mutex> hold(mShared);
+            mReadPosition = next;
             mPieceCounts[piece] = n;
-            mLastPiece[piece] = !mLoop && mReadPosition >= mDataSize;
+            mLastPiece[piece] = !mLoop && next >= mDataSize;
             mPieces[piece] = kPieceReading;
         }
         mFill = (mFill + 1) % kStreamPieces;
@@ -393,8 +396,6 @@ void ADPCM2Stream::Stream()
 void ADPCM2Stream::OnBufferEnd(void*)
 {
     std::lock_guard<std::mutex> hold(mShared);
-    // The frame thread moves the read position only under the audio lock;
-    // a stale value here only delays the piece's reuse by a frame.
     mPieces[mRing] = mReadPosition < mDataSize ? kPieceFree : kPieceNoData;
     mRing = (mRing + 1) % kStreamPieces;
     if (mQueued > 0)

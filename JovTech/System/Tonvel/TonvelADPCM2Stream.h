@@ -53,9 +53,9 @@ uint32_t StreamPieceBytes(uint32_t blockAlign);
 
 class ADPCM2Stream final : public SoundBuffer, public IXAudio2VoiceCallback {
 public:
-    // The bank's payload handle, the sample's data offset and size in it, and
-    // its 50-byte format (copied).
-    ADPCM2Stream(HANDLE payload, DWORD dataOffset, const WAVEFORMATEX* format, DWORD dataSize);
+    // The bank's payload handle, the sample's data offset and size in it, its
+    // 50-byte format (copied) and its length in seconds from the bank entry.
+    ADPCM2Stream(HANDLE payload, DWORD dataOffset, const WAVEFORMATEX* format, DWORD dataSize, float seconds);
     ~ADPCM2Stream() override;
 
     Result Preroll() override;
@@ -66,7 +66,8 @@ public:
     Result Update() override;
     void Recycle() override {}   // a stream is destroyed, never recycled
     // Keeps the cue, route, loop flag and user value; the placeholder is the
-    // source (it does not own the stream). 66 without a mix node.
+    // source (it does not own the stream). The length stays the bank entry's,
+    // since the placeholder knows none. 66 without a mix node.
     Result InitFromSignalSource(Cue* cue, SignalSource* source, MixNode* mixNode, bool loop, const void* user) override;
     Result StartSound() override;
 
@@ -89,7 +90,9 @@ private:
     void Stream();   // reads, collects and queues pieces in state 6
     void ReleaseReadBuffers();
 
-    mutable std::mutex mShared;   // the piece states, ring index and queued count
+    // The piece states, ring index, queued count and read position: the pump
+    // thread reads them in OnBufferEnd, the frame writes them.
+    mutable std::mutex mShared;
     bool mNeedsStart = false;
     bool mSubmittedThisPass = false;
     ADPCMFile* mReader = nullptr;
@@ -105,6 +108,7 @@ private:
     DWORD mDataOffset;
     DWORD mDataSize;
     uint32_t mPieceBytes = 0;
+    float mSeconds;
     BYTE mStreamFormat[50] = {};
 };
 

@@ -325,7 +325,7 @@ Result AudioBank::CreateSignalSource(int32_t index, SignalSource** out)
             ReportError(kErrBankFormat, "CreateSignalSource");
             return kErrBankFormat;
         }
-        *out = new ADPCM2StreamSignalSource(new ADPCM2Stream(mStreamHandle, e.dataOffset, format, DWORD(e.totalSize - headerBytes)));
+        *out = new ADPCM2StreamSignalSource(new ADPCM2Stream(mStreamHandle, e.dataOffset, format, DWORD(e.totalSize - headerBytes), e.duration));
         return kOk;
     }
     const uint64_t gap = e.dataOffset >= e.headerOffset ? e.dataOffset - e.headerOffset : UINT64_MAX;

@@ -150,9 +150,8 @@ Result CreateSoundBufferFromSignalSource(Cue& cue, SignalSource* source, MixNode
                                          float maxDelay, const DefTonvelSample* sample, SoundBuffer** out)
 {
     // A stream carries its own buffer; every other source takes one from the pool.
-    auto* placeholder = source->GetSeekTableSize() == 1 ? dynamic_cast<ADPCM2StreamSignalSource*>(source) : nullptr;
-    SoundBuffer* buffer = source->GetSeekTableSize() == 1 ? (placeholder ? placeholder->GetStream() : nullptr)
-                                                         : AllocateSoundBuffer();
+    auto* placeholder = dynamic_cast<ADPCM2StreamSignalSource*>(source);
+    SoundBuffer* buffer = placeholder ? placeholder->GetStream() : AllocateSoundBuffer();
     if (!buffer) {
         *out = nullptr;
         delete source;

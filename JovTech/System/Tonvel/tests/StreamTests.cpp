@@ -322,10 +322,13 @@ TEST_F(StreamTest, PiecesEndedOnThePumpThreadKeepTheRingInOrder)
         EXPECT_EQ(i % 2 == 0 ? kPiece36 : 3600u, voice->buffers[i].AudioBytes) << i;
 }
 
-// The build takes the stream out of its placeholder instead of a pool buffer.
+// The build takes the stream out of its placeholder instead of a pool buffer,
+// and the stream lasts as long as its bank entry says.
 TEST_F(StreamTest, TheBuildPlaysAStreamOutOfItsPlaceholder)
 {
-    Load({StreamOf("s", 3600)});
+    AudioWrite::BankSample sample = StreamOf("s", 3600);
+    sample.seconds = 2.5f;
+    Load({sample});
     Tonvel::SignalSource* source = nullptr;
     ASSERT_EQ(Tonvel::kOk, Tonvel::GetBankManager()->CreateSignalSource(NameCrc("s"), &source, "s", false));
     Tonvel::ADPCM2Stream* carried = dynamic_cast<Tonvel::ADPCM2StreamSignalSource&>(*source).GetStream();
@@ -335,6 +338,8 @@ TEST_F(StreamTest, TheBuildPlaysAStreamOutOfItsPlaceholder)
     streams.emplace_back(carried);
     EXPECT_EQ(0, Tonvel::SoundBuffer::LiveBufferCount());
     EXPECT_EQ(source, out->GetSource());
+    // Its length is the bank entry's: the placeholder knows none.
+    EXPECT_FLOAT_EQ(2.5f, out->GetDuration());
     out->Play(0.0f);
     UpdateUntil(*carried, 1);
     ASSERT_NE(nullptr, VoiceOf(*carried));
