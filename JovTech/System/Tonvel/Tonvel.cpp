@@ -8,10 +8,8 @@
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -258,11 +256,9 @@ Tonvel::Result TonvelUnloadBanks()
     Front().cues->DestroyAll();
     for (Tonvel::AudioBank* bank : banks->GetBanks())
         bank->SetReferenceCount(0);
-    // The voices finish releasing before their samples go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(17));
-    TonvelUpdate(0.017f);
-    TonvelUpdate(0.0f);
-    TonvelUpdate(0.0f);
+    // Nothing is left to wait for: destroying a cue destroys its voices at
+    // once, a voice copies its samples when they are submitted, and a stream
+    // collects its reads from the payload file when it stops.
     banks->DestroyAllBanks();
     return Tonvel::kOk;
 }

@@ -1,8 +1,11 @@
 #include "JovTech/System/Tonvel/TonvelCueBuild.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
+#include "JovTech/System/Tonvel/TonvelBankPool.h"
 #include "JovTech/System/Tonvel/TonvelBankManager.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelCueManager.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
 #include "JovTech/System/Tonvel/TonvelSignalSource.h"
 #include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
@@ -12,11 +15,13 @@
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "CoreFoundation/CFRunLoop.h"
 #include "platform/win32/ShellSupport.h"
 #include "tests/support/AudioWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -374,10 +379,10 @@ TEST_F(CueBuildTest, ProbabilityAndInstanceLimitsDecideWhetherANewInstancePlays)
 TEST_F(CueBuildTest, AStreamSourceNeverTakesAPoolBuffer)
 {
     Start();
-    struct Placeholder final : Tonvel::ADPCMFile {
-        explicit Placeholder(bool* gone) : ADPCMFile(0), mGone(gone) {}
+    // A placeholder whose stream could not be made.
+    struct Placeholder final : Tonvel::ADPCM2StreamSignalSource {
+        explicit Placeholder(bool* gone) : ADPCM2StreamSignalSource(nullptr), mGone(gone) {}
         ~Placeholder() override { *mGone = true; }
-        DWORD GetSeekTableSize() override { return 1; }
         bool* mGone;
     };
     bool gone = false;
@@ -392,3 +397,77 @@ TEST_F(CueBuildTest, AStreamSourceNeverTakesAPoolBuffer)
 }
 
 } // namespace
+
+// Unloading the banks while a resident and a streamed cue play on the
+// platform's own engine (the suite's null output) leaves nothing behind at
+// once: no cue, voice, sound buffer, read buffer or pool byte, and the frames
+// that follow run clean. The banks then load again and a cue plays from them.
+TEST(BankUnload, UnloadingWhileCuesPlayOnTheEngineLeavesNothingBehind)
+{
+    QEL::CoreInitialisedForTest core;
+    char folder[] = "/tmp/qo_unload_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::filesystem::path temp = folder;
+    std::map<uint32_t, CueDef*> table;
+    gCueDefs = &table;
+    gHeld = 0;
+    CueDef resident, streamed;
+    resident.Sample("tone");
+    resident.def.mbIsLoop = 1;
+    resident.Finish();
+    streamed.Sample("music");
+    streamed.Finish();
+    table[1] = &resident;
+    table[2] = &streamed;
+    const std::string tone = AudioWrite::SineTone16(1, 22050, 440.0, 4.0);
+    ASSERT_TRUE(AudioWrite::WriteBankFiles((temp / "LevelPacks").string(), "lvl.re.nv",
+                                           AudioWrite::WriteBankPair({AudioWrite::PcmSample("tone", 1, 22050, 16, tone)})));
+    ASSERT_TRUE(AudioWrite::WriteBankFiles((temp / "LevelPacks").string(), "lvl.st.nv",
+                                           AudioWrite::WriteBankPair({AudioWrite::MsAdpcmSample("music", 1, 22050, 36, tone)})));
+    TestMixerDefinitions mixer;
+    ASSERT_EQ(Tonvel::kOk, Tonvel_Init(temp.c_str(), "English", kBuildSettings, mixer.Mixer(), mixer.Presets(),
+                                       &LookupCueDef, &ReleaseCueDef, &NoBankPathLookup, &NoCacheCopying, nullptr,
+                                       nullptr, true, false));
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelActivateMixerPreset(NameCrc("Default"), 0.0f));
+    const auto frame = [] {
+        Morvek::TonvelUpdate(0.01f, nullptr, nullptr, nullptr);
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.005, false);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Tonvel::kOk, Morvek::TonvelLoadBanks("lvl"));
+        TonvelCueHandle tone1 = 0, music = 0;
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("tone", 1, false, &tone1));
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("music", 2, false, &music));
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(tone1));
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Play(music));
+        // Until both play on voices and the stream has pieces on its voice.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool streaming = false;
+        while (!streaming && std::chrono::steady_clock::now() < giveUp) {
+            frame();
+            Tonvel::Cue* cue = Tonvel::GetCueManager()->Find(music);
+            const auto* stream = cue && !cue->SoundBuffers().empty()
+                                     ? dynamic_cast<const Tonvel::ADPCM2Stream*>(cue->SoundBuffers()[0]) : nullptr;
+            streaming = stream && stream->GetVoice() && stream->GetPieceState(0) == Tonvel::kPieceQueued;
+        }
+        ASSERT_TRUE(streaming);
+        EXPECT_EQ(2, Tonvel::SoundBuffer::LiveVoiceCount());
+
+        ASSERT_EQ(Tonvel::kOk, Morvek::TonvelUnloadBanks());
+        EXPECT_EQ(0u, Morvek::TonvelLiveCueCount());
+        EXPECT_EQ(0, Tonvel::SoundBuffer::LiveVoiceCount());
+        EXPECT_EQ(0, Tonvel::SoundBuffer::LiveBufferCount());
+        EXPECT_EQ(Tonvel::kStreamReadBuffers, Tonvel::FreeStreamBufferCount());
+        EXPECT_TRUE(Morvek::TonvelLoadedBanks().empty());
+        EXPECT_EQ(0u, Tonvel::BankPool().BytesInUse());
+        EXPECT_EQ(0, Tonvel::BankPool().LiveCount());
+        EXPECT_EQ(0, gHeld);
+        for (int i = 0; i < 10; ++i)
+            frame();
+        EXPECT_EQ(0, Tonvel::SoundBuffer::LiveVoiceCount());
+    }
+    Morvek::TonvelShutdown();
+    gCueDefs = nullptr;
+    std::filesystem::remove_all(temp);
+}
