@@ -22,7 +22,7 @@
 #include "game/components/SoundPlaneWorld.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelBankManager.h"
-#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelCueBuild.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 
 #include <algorithm>
@@ -741,7 +741,7 @@ void AudioManager::UpdateAmbience()
         if (p.cue == 0)
             continue;
         any = true;
-        streams = streams || TonvelCueDefStreams(Tonvel::CueDefinitionOfName(p.cue));
+        streams = streams || CueDefUsesStream(Tonvel::CueDefinitionOfName(p.cue));
     }
     if (any) {
         for (PendingCue& p : mPending) {

@@ -1,7 +1,7 @@
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
-#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelCueBuild.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 
@@ -228,7 +228,7 @@ bool CueHook::IsBeyondMaxDistance(float distance) const
     return distance > (range > Tonvel::Cue::kDefaultMaxDistance ? range : kCueDefaultMaxDistance);
 }
 
-bool CueHook::UsesStream() const { return TonvelCueDefStreams(DefinitionOf(*this)); }
+bool CueHook::UsesStream() const { return CueDefUsesStream(DefinitionOf(*this)); }
 
 bool CueHook::IsLooping() const { return TonvelCueDefHasLoop(DefinitionOf(*this)); }
 

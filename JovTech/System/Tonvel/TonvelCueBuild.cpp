@@ -169,6 +169,15 @@ Result CreateSoundBufferFromSignalSource(Cue& cue, SignalSource* source, MixNode
     return kOk;
 }
 
+const char* SampleBaseName(const char* wave)
+{
+    const char* base = wave;
+    for (const char* c = wave; c && *c; ++c)
+        if (*c == '/' || *c == '\\')
+            base = c + 1;
+    return base;
+}
+
 Result TraverseSampleNode(Cue& cue, const DefTonvelCue& definition, const DefTonvelNode& node, MixNode*& submix,
                           bool loop, SignalSource* source, IPlayable** out, std::vector<SoundBuffer*>& buffers)
 {
@@ -179,10 +188,7 @@ Result TraverseSampleNode(Cue& cue, const DefTonvelCue& definition, const DefTon
             ReportError(kErrNullArgument, "TraverseSampleNode");
             return kErrNullArgument;
         }
-        const char* base = sample->mWav;
-        for (const char* c = sample->mWav; *c; ++c)
-            if (*c == '/' || *c == '\\')
-                base = c + 1;
+        const char* base = SampleBaseName(sample->mWav);
         BankManager* banks = GetBankManager();
         if (!banks)
             return kErrBankLoad;
@@ -375,3 +381,56 @@ Result TraverseDefNodeRecursive(Cue& cue, int32_t depth, int32_t cueSourceDepth,
 }
 
 } // namespace Tonvel
+
+namespace Morvek {
+
+namespace {
+
+bool CueDefUsesStreamBelow(const DefTonvelCue* cue, const Tonvel::BankManager& banks, int32_t depth)
+{
+    // A cue source naming its own definition, directly or round a cycle, ends at the depth of the tree.
+    if (!cue || depth > Tonvel::kMaxTreeDepth)
+        return false;
+    for (uint32_t i = 0; i < cue->mSamplesCount && cue->mSamples; ++i) {
+        const char* wave = cue->mSamples[i].mWav;
+        Tonvel::AudioBank* bank = nullptr;
+        int32_t entry = -1;
+        if (wave && wave[0] && banks.FindSample(NameCrc(Tonvel::SampleBaseName(wave)), &bank, &entry) &&
+            bank->IsStreamed())
+            return true;
+    }
+    // The cue sources' definitions come from the host, as the build takes them.
+    const Tonvel::HostCallbacks& host = Tonvel::GetDriver()->GetCallbacks();
+    for (uint32_t i = 0; i < cue->mCueSourcesCount && cue->mCueSources; ++i) {
+        const void* found = nullptr;
+        void* asset = nullptr;
+        const bool streams = host.cueDefLookup && host.cueDefLookup(cue->mCueSources[i].mCue, &found, &asset) &&
+                             CueDefUsesStreamBelow(static_cast<const DefTonvelCue*>(found), banks, depth + 1);
+        if (asset && host.assetRelease)
+            host.assetRelease(asset);
+        if (streams)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TonvelCueDefHasLoop(const DefTonvelCue* cue)
+{
+    if (!cue)
+        return false;
+    bool loop = cue->mbIsLoop != 0;
+    for (uint32_t i = 0; i < cue->mNodesCount && cue->mNodes; ++i)
+        loop = loop || cue->mNodes[i].mNodeType == Tonvel::kNodeLoop;
+    return loop;
+}
+
+bool CueDefUsesStream(const DefTonvelCue* cue)
+{
+    Tonvel::AudioLock lock;
+    const Tonvel::BankManager* banks = Tonvel::GetBankManager();
+    return banks && Tonvel::GetDriver() && CueDefUsesStreamBelow(cue, *banks, 0);
+}
+
+} // namespace Morvek

@@ -37,8 +37,12 @@ Result TraverseDefNodeRecursive(Cue& cue, int32_t depth, int32_t cueSourceDepth,
                                 const DefTonvelNode& node, MixNode* submix, BuildFlags flags, IPlayable** out,
                                 std::vector<SoundBuffer*>& buffers, SignalSource* source);
 
-// The sample's source from the banks (folders before the last '/' or '\'
-// left out), on its own submix when the mixer has it, else the cue's.
+// A sample's name in the banks: its wave name without the folders before
+// the last '/' or '\'.
+const char* SampleBaseName(const char* wave);
+
+// The sample's source from the banks (by its base name), on its own submix
+// when the mixer has it, else the cue's.
 Result TraverseSampleNode(Cue& cue, const DefTonvelCue& definition, const DefTonvelNode& node, MixNode*& submix,
                           bool loop, SignalSource* source, IPlayable** out, std::vector<SoundBuffer*>& buffers);
 // Delays in seconds, stored as whole milliseconds (negative: 0). 47 when
@@ -47,3 +51,15 @@ Result CreateSoundBufferFromSignalSource(Cue& cue, SignalSource* source, MixNode
                                          float maxDelay, const DefTonvelSample* sample, SoundBuffer** out);
 
 } // namespace Tonvel
+
+namespace Morvek {
+
+// What the cue hooks read of a cue definition without building it.
+// Whether it loops: its mbIsLoop, or a Loop node; false for none.
+bool TonvelCueDefHasLoop(const DefTonvelCue* definition);
+// Whether it, or a cue it names as a cue source, plays a sample that a loaded
+// streamed bank holds. Asked anew each time, since the answer changes as
+// banks load and unload.
+bool CueDefUsesStream(const DefTonvelCue* definition);
+
+} // namespace Morvek

@@ -15,6 +15,11 @@ namespace Morvek {
 // known yet; works whether or not the library is started.
 void TonvelRegisterDefinitionTypes(bool force);
 
+// What the definition system gives a cue definition's open fields.
+constexpr int kTonvelCueDefaultPriority = 80;
+constexpr float kTonvelCueDefaultMinDistance = 25.0f;
+constexpr float kTonvelCueDefaultMaxDistance = 50.0f;
+
 } // namespace Morvek
 
 namespace Tonvel {

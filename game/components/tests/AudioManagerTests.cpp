@@ -22,7 +22,7 @@
 #include "JovTech/System/Tonvel/PlaneManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
-#include "JovTech/System/Tonvel/TonvelCueDefinition.h"
+#include "JovTech/System/Tonvel/TonvelCueBuild.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "JovTech/System/Tonvel/tests/AudioClockTicks.h"
 
@@ -79,15 +79,15 @@ protected:
         cue.priority = 40;   // below 70: culled by range
         files.emplace_back(Path("far"), CueWrite::Text(cue));
         // Two 3-D cues heard up to 20, one of them on a streamed wave, and a
-        // 2-D cue on the streamed wave. Until streams play, the banks hold
-        // that wave resident; the hooks learn that it streams from its
-        // description.
-        TonvelDescribeWave(NameCrc("Waves/stream"), TonvelWaveDesc{10.0f, 1, true});
-        const std::string tenSeconds(10000, char(0x80));   // 8-bit silence at 1000 Hz
-        AudioWrite::BankSample drone = AudioWrite::PcmSample("Waves/drone", 1, 1000, 8, tenSeconds.substr(0, 3000));
-        AudioWrite::BankSample knock = AudioWrite::PcmSample("Waves/knock", 1, 1000, 8, tenSeconds.substr(0, 3000));
-        AudioWrite::BankSample stream = AudioWrite::PcmSample("Waves/stream", 1, 1000, 8, tenSeconds);
-        ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "room.re.nv", AudioWrite::WriteBankPair({drone, knock, stream})));
+        // 2-D cue on the streamed wave: ten seconds of silence in the level's
+        // streamed bank, whose entry tells the hooks that it streams.
+        const std::string threeSeconds(3000, char(0x80));   // 8-bit silence at 1000 Hz
+        AudioWrite::BankSample drone = AudioWrite::PcmSample("Waves/drone", 1, 1000, 8, threeSeconds);
+        AudioWrite::BankSample knock = AudioWrite::PcmSample("Waves/knock", 1, 1000, 8, threeSeconds);
+        AudioWrite::BankSample stream =
+            AudioWrite::MsAdpcmSample("Waves/stream", 1, 8000, 36, AudioWrite::SineTone16(1, 8000, 440.0, 10.0, 0.0));
+        ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "room.re.nv", AudioWrite::WriteBankPair({drone, knock})));
+        ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "room.st.nv", AudioWrite::WriteBankPair({stream})));
         ASSERT_EQ(TonvelLoadBanks("room"), 0);
         cue = CueWrite::Cue();
         cue.silence = 10.0f;
@@ -119,7 +119,6 @@ protected:
         delete gpCueHookManager;
         gpCueHookManager = nullptr;
         TonvelShutdown();
-        TonvelForgetWaveDescs();
         MorvekResetEngineTime();
         WorldFixture::TearDown();
     }
@@ -500,7 +499,6 @@ TEST_F(AudioTest, AHookLocksItsCuesAssetWhileBoundAndNoOneShotKeepsALock)
 // definition give none, and the cue's length comes from its waves.
 TEST_F(AudioTest, ACueDefinitionGivesItsRangeLoopAndLengthAndOpenFieldsTheirDefaults)
 {
-    TonvelDescribeWave(NameCrc("Waves/knock"), TonvelWaveDesc{3.0f, 2, false});
     const struct {
         const char* cue;
         bool defined, threeD;

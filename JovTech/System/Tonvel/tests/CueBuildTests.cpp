@@ -398,6 +398,39 @@ TEST_F(CueBuildTest, AStreamSourceNeverTakesAPoolBuffer)
 
 } // namespace
 
+// Whether a cue streams is asked of the banks: a sample a streamed bank
+// holds (found by its base name), also through cue sources, while the banks
+// are loaded; definitions naming each other end.
+TEST_F(CueBuildTest, ACueUsesAStreamWhenItOrACueItNamesPlaysAStreamedBankSample)
+{
+    ASSERT_TRUE(AudioWrite::WriteBankFiles((mTemp / "LevelPacks").string(), "lvl.st.nv",
+                                           AudioWrite::WriteBankPair({AudioWrite::MsAdpcmSample(
+                                               "music", 1, 8000, 36, AudioWrite::SineTone16(1, 8000, 440.0, 1.0))})));
+    Define(1).Sample("Waves/tone");
+    Define(2).Sample("Sounds/Waves/music");
+    Define(3).CueSource(2);
+    Define(4).CueSource(5);
+    Define(5).CueSource(4);
+    Define(6).Sample("Waves/nothing");
+    CueDef& both = Define(7);
+    both.Sample("tone");
+    both.CueSource(3);
+    for (auto& d : owned)
+        d->Finish();
+    EXPECT_FALSE(Morvek::CueDefUsesStream(&defs[2]->def));   // not started
+    Start();
+    const struct {
+        uint32_t cue;
+        bool streams;
+    } cases[] = {{1, false}, {2, true}, {3, true}, {4, false}, {6, false}, {7, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.streams, Morvek::CueDefUsesStream(&defs[c.cue]->def)) << c.cue;
+    EXPECT_FALSE(Morvek::CueDefUsesStream(nullptr));
+    EXPECT_EQ(0, gHeld);   // every definition looked up is let go
+    ASSERT_EQ(Tonvel::kOk, Morvek::TonvelUnloadBanks());
+    EXPECT_FALSE(Morvek::CueDefUsesStream(&defs[3]->def));   // no streamed bank now
+}
+
 // Unloading the banks while a resident and a streamed cue play on the
 // platform's own engine (the suite's null output) leaves nothing behind at
 // once: no cue, voice, sound buffer, read buffer or pool byte, and the frames
