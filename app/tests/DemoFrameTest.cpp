@@ -315,22 +315,40 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
 // source voice on OpenAL Soft, here its wave-file output (which the loading
 // movie's 440 Hz tone shares before it). The last second before the run
 // ends (3 s into the level) holds the tone that tools/audiowrite writes for
-// the obelisk, 220 Hz.
-TEST_F(DemoFrame, TheObeliskHumIsHeardAtItsToneOnceTheLevelIsIn)
+// the obelisk, 220 Hz. With the audio off the world runs as long, and no
+// part of the capture (if the movie's sound made one) holds that tone.
+TEST_F(DemoFrame, TheObeliskHumIsHeardAtItsToneOnceTheLevelIsInAndNotWithTheAudioOff)
 {
-    const fs::path capture = root / "capture.wav", conf = root / "alsoft.conf";
-    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
-    const fs::path snapshot = root / "frame.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 90, "QO_FRAME_SNAPSHOT",
-                                 {"NOPLAYER=1", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()}))
-        << "the program saved no frame";
-    AudioCapture::Capture heard;
-    ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
-    ASSERT_GT(heard.rate, 0u);
-    const double seconds = double(heard.first.size()) / heard.rate;
-    ASSERT_GT(seconds, 1.5);
-    EXPECT_GT(AudioCapture::Rms(heard, seconds - 1.0, 0.8), 0.001f);
-    EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02);
+    for (const bool audio : {true, false}) {
+        SCOPED_TRACE(audio ? "audio on" : "audio off");
+        const fs::path capture = root / "capture.wav", conf = root / "alsoft.conf";
+        fs::remove(capture);
+        std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+        const fs::path snapshot = root / "frame.bmp";
+        fs::remove(snapshot);
+        std::vector<std::string> settings = {"NOPLAYER=1", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()};
+        if (!audio)
+            settings.push_back("QO_NO_AUDIO=1");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 90, "QO_FRAME_SNAPSHOT", settings)) << "the program saved no frame";
+        AudioCapture::Capture heard;
+        if (audio) {
+            ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+            ASSERT_GT(heard.rate, 0u);
+            const double seconds = double(heard.first.size()) / heard.rate;
+            ASSERT_GT(seconds, 1.5);
+            EXPECT_GT(AudioCapture::Rms(heard, seconds - 1.0, 0.8), 0.001f);
+            EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02);
+            continue;
+        }
+        if (!fs::exists(capture) || !AudioCapture::ReadCapture(capture.string(), &heard) || heard.rate == 0)
+            continue;   // nothing opened the output at all
+        const double seconds = double(heard.first.size()) / heard.rate;
+        for (double from = 0.0; from + 0.2 <= seconds; from += 0.1) {
+            const bool hum = AudioCapture::Rms(heard, from, 0.2) > 0.001f &&
+                             std::fabs(AudioCapture::Frequency(heard, from, 0.2) - 220.0) < 220.0 * 0.02;
+            EXPECT_FALSE(hum) << "the hum's tone at " << from << " s";
+        }
+    }
 }
 
 // The crate starts with its base 2 above the floor slab right of the

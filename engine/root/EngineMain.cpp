@@ -132,6 +132,11 @@ int MorvekEngineMain()
     // camera keeps its start view.
     if (const char* noPlayer = std::getenv("QO_FRAME_SNAPSHOT_NOPLAYER"); noPlayer && *noPlayer && std::strcmp(noPlayer, "0") != 0)
         options.playerManagerOption = true;
+    // Developer option: QO_NO_AUDIO (any value but "0") starts the program
+    // with its audio off: the audio system is never started, updated or given
+    // banks, and nothing reaches the speakers but the loading movie's sound.
+    if (const char* noAudio = std::getenv("QO_NO_AUDIO"); noAudio && *noAudio && std::strcmp(noAudio, "0") != 0)
+        options.noAudio = true;
 
     MorvekInitPlatformAndAssets(&options);
 
