@@ -5,6 +5,7 @@
 #include "platform/win32/ThreadHandle.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -39,11 +40,52 @@ OSErr StoredResult(OVERLAPPED* overlapped)
     return OSErr(uint16_t(Status(overlapped).load(std::memory_order_acquire)));
 }
 
+// Finished requests are kept for the next reads, so that a program reading
+// in a steady rhythm (a stream's pieces) allocates nothing per read.
+constexpr int kKeptRequests = 64;
+
+struct RequestStore {
+    std::mutex lock;
+    QEL::AsyncReadRequest* kept = nullptr;   // linked through `next`
+    int count = 0;
+};
+
+RequestStore& Requests()
+{
+    static RequestStore* store = new RequestStore;   // outlives every reader at exit
+    return *store;
+}
+
+QEL::AsyncReadRequest* NewRequest()
+{
+    RequestStore& store = Requests();
+    {
+        std::lock_guard<std::mutex> held(store.lock);
+        if (QEL::AsyncReadRequest* request = store.kept) {
+            store.kept = request->next;
+            --store.count;
+            *request = QEL::AsyncReadRequest {};
+            return request;
+        }
+    }
+    return new QEL::AsyncReadRequest {};
+}
+
 void FreeRequest(QEL::AsyncReadRequest* request)
 {
     if (request->event != nullptr)
         CloseHandle(request->event);
     request->file->Release();
+    RequestStore& store = Requests();
+    {
+        std::lock_guard<std::mutex> held(store.lock);
+        if (store.count < kKeptRequests) {
+            request->next = store.kept;
+            store.kept = request;
+            ++store.count;
+            return;
+        }
+    }
     delete request;
 }
 
@@ -67,7 +109,7 @@ BOOL ReadFileEx(HANDLE file, LPVOID buffer, DWORD count, LPOVERLAPPED overlapped
     auto* handle = dynamic_cast<FileHANDLE*>(HANDLE_Mac::FromHandle(file));
     if (handle == nullptr || !handle->IsAsynchronous() || overlapped == nullptr)
         return FALSE;
-    auto* request = new QEL::AsyncReadRequest {};
+    QEL::AsyncReadRequest* request = NewRequest();
     request->param.ioCompletion = ReadFinished;
     request->param.forkRefNum = handle->Fork();
     request->param.positionMode = fsFromStart;

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -87,7 +86,13 @@ public:
         std::lock_guard<std::mutex> held(mLock);
         if (!mThread.joinable())
             mThread = std::thread([this] { Run(); });
-        mQueue.push_back(request);
+        // Linked through the block itself: queueing a read allocates nothing.
+        request->qLink = nullptr;
+        if (mTail != nullptr)
+            mTail->qLink = request;
+        else
+            mHead = request;
+        mTail = request;
         mChanged.notify_one();
     }
 
@@ -98,11 +103,14 @@ private:
             FSForkIOParam* request = nullptr;
             {
                 std::unique_lock<std::mutex> held(mLock);
-                mChanged.wait(held, [this] { return mStopping || !mQueue.empty(); });
-                if (mQueue.empty())
+                mChanged.wait(held, [this] { return mStopping || mHead != nullptr; });
+                if (mHead == nullptr)
                     return;
-                request = mQueue.front();
-                mQueue.pop_front();
+                request = mHead;
+                mHead = request->qLink;
+                if (mHead == nullptr)
+                    mTail = nullptr;
+                request->qLink = nullptr;
             }
             ByteCount actual = 0;
             const OSErr result = FSReadFork(request->forkRefNum, request->positionMode, request->positionOffset,
@@ -119,7 +127,8 @@ private:
 
     std::mutex mLock;
     std::condition_variable mChanged;
-    std::deque<FSForkIOParam*> mQueue;
+    FSForkIOParam* mHead = nullptr;   // the waiting requests, oldest first
+    FSForkIOParam* mTail = nullptr;
     bool mStopping = false;
     std::thread mThread;
 };

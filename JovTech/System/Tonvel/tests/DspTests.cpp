@@ -4,6 +4,8 @@
 
 #include "JovTech/System/Tonvel/TonvelDsp.h"
 
+#include "JovTech/System/Tonvel/tests/AllocationCount.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,34 +14,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocations{0};
-
-} // namespace
-
-// Counts the test program's allocations while a test asks for it.
-void* operator new(std::size_t size)
-{
-    if (gCountAllocations)
-        ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The library's temporary buffers (std::stable_sort) come from the nothrow
-// form; it must take the same heap as the delete below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (gCountAllocations)
-        ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -281,15 +255,13 @@ TEST(EffectProcessors, ProcessingAllocatesNothing)
     Locked<Tonvel::DuckingCalcXA2> calc(2);
     Locked<Tonvel::DuckingApplyXA2> apply(2);
     std::vector<float> in = Sine(440.0f, 1024, 2), out(1024 * 6);
-    gAllocations = 0;
-    gCountAllocations = true;
+    TonvelTest::StartCountingAllocations();
     reverb.Run(in, 1024, &out);
     lowPass.Run(in, 1024);
     meter.Run(in, 1024);
     calc.Run(in, 1024);
     apply.Run(in, 1024);
-    gCountAllocations = false;
-    EXPECT_EQ(0, gAllocations.load());
+    EXPECT_EQ(0, TonvelTest::StopCountingAllocations());
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "JovTech/System/Tonvel/TonvelCueBuild.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
 
+#include "JovTech/System/Tonvel/tests/AllocationCount.h"
 #include "JovTech/System/Tonvel/tests/FakeXAudio2.h"
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "CoreFoundation/CFRunLoop.h"
+#include "CoreServices/Files.h"
 #include "platform/win32/ShellSupport.h"
 #include "platform/win32/Synchronization.h"
 #include "tests/support/AudioWriter.h"
@@ -320,6 +322,134 @@ TEST_F(StreamTest, PiecesEndedOnThePumpThreadKeepTheRingInOrder)
     ASSERT_GE(last, 40u) << s->GetPieceState(0) << s->GetPieceState(1) << s->GetPieceState(2) << " ended " << ended.load();
     for (size_t i = 0; i < 40; ++i)
         EXPECT_EQ(i % 2 == 0 ? kPiece36 : 3600u, voice->buffers[i].AudioBytes) << i;
+}
+
+// Slows the file system's reads: a request of its own on the reader thread
+// whose completion holds that thread until it is let go, so every read
+// queued behind it stays pending as long as the test likes. It gives up
+// after a minute, so a frame that waited for a read fails instead of hanging.
+struct ReaderHold {
+    FSForkIOParam block{};   // first, so the completion finds the hold
+    std::atomic<bool> held{false}, open{false}, done{true}, gaveUp{false};
+
+    static void Hold(FSForkIOParam* request)
+    {
+        auto* hold = reinterpret_cast<ReaderHold*>(request);
+        hold->held.store(true);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!hold->open.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!hold->open.load())
+            hold->gaveUp.store(true);
+        hold->done.store(true);   // the last the reader touches of the hold
+    }
+    // Returns once the reader thread is held.
+    void Close()
+    {
+        block = FSForkIOParam{};
+        block.forkRefNum = -1;   // no fork: the read fails at once and the completion runs
+        block.ioCompletion = &Hold;
+        held.store(false);
+        open.store(false);
+        done.store(false);
+        PBReadForkAsync(&block);
+        while (!held.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Open()
+    {
+        open.store(true);
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ReaderHold() { Open(); }
+};
+
+// Ten looping streams whose reads are slowed. In each round every voice
+// gives a piece back while the reader is held: the frames go on, each
+// stream queues the piece it had read and asks for the next, and none waits
+// for that read; once the reader goes on, the late pieces are collected and
+// queued in their turn. Over all of it the frame's updates allocate nothing.
+TEST_F(StreamTest, TenStreamsOverSlowedReadsNeitherWaitNorAllocateInTheFrame)
+{
+    Load({StreamOf("loop", kPiece36 * 2 + 3600)});
+    std::vector<Tonvel::ADPCM2Stream*> ten;
+    for (int i = 0; i < 10; ++i) {
+        Tonvel::ADPCM2Stream* s = Stream("loop", true);
+        ASSERT_NE(nullptr, s);
+        s->Play(0.0f);
+        ten.push_back(s);
+    }
+    // Until each holds two pieces on its voice and has read the third.
+    for (int frame = 0; frame < 5000; ++frame) {
+        bool settled = true;
+        for (Tonvel::ADPCM2Stream* s : ten) {
+            s->Update();
+            settled = settled && VoiceOf(*s) && VoiceOf(*s)->buffers.size() == 2 && s->GetPieceState(2) == Tonvel::kPieceReady;
+        }
+        if (settled)
+            break;
+        Sleep(1);
+    }
+    for (Tonvel::ADPCM2Stream* s : ten) {
+        ASSERT_NE(nullptr, VoiceOf(*s));
+        ASSERT_EQ(2u, VoiceOf(*s)->buffers.size());
+        ASSERT_EQ(Tonvel::kPieceReady, s->GetPieceState(2));
+        VoiceOf(*s)->buffers.reserve(64);   // the fake's own record is not the frame's
+    }
+
+    constexpr int kRounds = 6;
+    ReaderHold hold;
+    int pendingWhileHeld[kRounds][10] = {}, queuedWhileHeld[kRounds][10] = {}, readyAfter[kRounds][10] = {};
+    TonvelTest::StartCountingAllocations();
+    for (int round = 0; round < kRounds; ++round) {
+        hold.Close();
+        for (Tonvel::ADPCM2Stream* s : ten) {
+            FakeSourceVoice* voice = VoiceOf(*s);
+            {
+                Tonvel::AudioLock lock;
+                --voice->queued;
+            }
+            s->OnBufferEnd(s);   // as the voice's pump does
+        }
+        for (int frame = 0; frame < 20; ++frame)
+            for (Tonvel::ADPCM2Stream* s : ten)
+                s->Update();
+        for (int i = 0; i < 10; ++i) {
+            // The piece given back is being read, and the voice again holds two pieces.
+            const int given = round % Tonvel::kStreamPieces;
+            pendingWhileHeld[round][i] = ten[i]->GetPieceState(given) == Tonvel::kPieceReading;
+            queuedWhileHeld[round][i] = int(VoiceOf(*ten[i])->buffers.size());
+        }
+        hold.Open();
+        for (int frame = 0; frame < 5000; ++frame) {
+            bool all = true;
+            for (int i = 0; i < 10; ++i) {
+                ten[i]->Update();
+                readyAfter[round][i] = ten[i]->GetPieceState(round % Tonvel::kStreamPieces) == Tonvel::kPieceReady;
+                all = all && readyAfter[round][i];
+            }
+            if (all)
+                break;
+            Sleep(1);
+        }
+    }
+    const long allocations = TonvelTest::StopCountingAllocations();
+    EXPECT_EQ(0, allocations);
+    EXPECT_FALSE(hold.gaveUp.load()) << "a frame waited for a read";
+    for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_TRUE(pendingWhileHeld[round][i]) << "round " << round << " stream " << i;
+            EXPECT_EQ(3 + round, queuedWhileHeld[round][i]) << "round " << round << " stream " << i;
+            EXPECT_TRUE(readyAfter[round][i]) << "round " << round << " stream " << i;
+        }
+    for (Tonvel::ADPCM2Stream* s : ten) {
+        EXPECT_EQ(Tonvel::kBufferPlaying, s->GetState());
+        const std::vector<XAUDIO2_BUFFER>& buffers = VoiceOf(*s)->buffers;
+        ASSERT_EQ(size_t(2 + kRounds), buffers.size());
+        for (size_t b = 0; b < buffers.size(); ++b)
+            EXPECT_EQ(b % 3 == 2 ? 3600u : kPiece36, buffers[b].AudioBytes) << b;
+    }
 }
 
 // The build takes the stream out of its placeholder instead of a pool buffer,

@@ -117,6 +117,7 @@ enum : OSErr { ioInProgress = 1 };
 struct FSForkIOParam;
 typedef void (*IOCompletionUPP)(FSForkIOParam* paramBlock);
 struct FSForkIOParam {
+    FSForkIOParam* qLink;   // the File Manager's queue link while the request waits
     IOCompletionUPP ioCompletion;
     volatile OSErr ioResult;
     FSIORefNum forkRefNum;
