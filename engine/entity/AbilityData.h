@@ -27,15 +27,27 @@ struct AbilityGameTimer {
     float pausedAt = -1.0f;
 };
 
+// Where a hit landed, as a damage record keeps it: `entity` is the hit Ren,
+// `part` the hit body part or body id (0 none).
 struct AbilityHitLocation {
     VintraMath::Vec4 position{0.0f, 0.0f, 0.0f, 0.0f};
     VintraMath::Vec4 direction{0.0f, 1.0f, 0.0f, 0.0f};
+    VintraMath::Vec4 normal{0.0f, -1.0f, 0.0f, 0.0f};
+    RenID part = 0;
     RenID entity = 0;
     bool set = false;
 };
 
 // The fields of one execution, copied as plain values; AbilityData adds the
 // copy rule and the operations.
+//
+// Other names these fields go by: auxRen = secondaryTarget, chainTime =
+// chargeTime, timerId = timerSerial, phaseTimer1/2 = timerA/B, selector =
+// linkedRen, userFloats = values, userHandle = effectRen, state = phase,
+// hitInfo = hitLocation, extraId = rank, damageFlag = applyDamageFlag,
+// rankFlag = pushFlag, hitList/hitCount = hitRens/hitRenCount, flagBytes =
+// flags, userFloat + spareWords = lightningHandle, areaTarget = impulse,
+// areaDamage = damageScale.
 struct AbilityDataFields {
     static constexpr int kMaxHitRens = 20;
     static constexpr int kLightningWords = 11;

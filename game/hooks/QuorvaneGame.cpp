@@ -131,6 +131,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
+    Morvek::RegisterProjectileAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterMixerPresetAttribSchema();
     Morvek::RegisterAbilityAttribSchema();

@@ -39,6 +39,7 @@ void RegisterShoeTypeSchema();           // "ShoeType": the name CRCs of the nam
 // The rank profile a multiplayer match applies to the player of the character.
 constexpr const char* kRankProfileAttribName = "character_rank_profile";
 void RegisterCharacterAttribSchema();    // the character attributes, some known only by their CRCs
+void RegisterProjectileAttribSchema();   // a projectile ability's flight, hits and endings, by CRC
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAbilitiesSchema();        // "DT_AIABILITIES" and its mind states; after the engine types
 void RegisterTargetingAttribSchema();    // target priority, extended targetable range and faction

@@ -1,0 +1,563 @@
+// The pooled projectiles in the abilities' test world: the launch and its
+// pools, braking and homing, a bolt's deferred sweep against real bodies,
+// the end of flight and the travel after it, the endings by kind, the
+// manager's registrations, groups and radius query, and what happens when
+// Rens go while projectiles fly.
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenFind.h"
+#include "engine/entity/RenHooks.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "game/ai/AIComp.h"
+#include "game/components/EventManager.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/powers/ProjectileManager.h"
+#include "game/schemas/GameSchemas.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/tests/CharacterRoom.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Morvek;
+using namespace GameTestWorld;
+using VintraMath::Vec4;
+
+namespace {
+
+struct Executed {
+    RenID user;
+    RenID target;
+    AbilityHitLocation hit;
+    Vec4 position;
+};
+std::vector<Executed>* gExecuted = nullptr;
+
+bool RecordExecution(RenID user, AbilityAssetKey, AbilityData* data)
+{
+    gExecuted->push_back({user, data->target, data->hitLocation, data->position});
+    return true;
+}
+
+class ProjectileTest : public AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        AbilityWorld::SetUp();
+        RegisterProjectileAttribSchema();
+        RegisterRangedWeaponAttribSchema();
+        gExecuted = &executed;
+        WorldTest::UseCollisionWorld(rig.world);
+        attachments = new AttachmentManager;
+        gpAttachmentManager = attachments;
+        events = new EventManager;
+        gpEventManager = events;
+        projectiles = new ProjectileManager;
+        gpProjectileManager = projectiles;
+        projectiles->PostLoadWorld();
+        SetRenDestroyStep(RenDestroyStep::ProjectileManager, [](RenID ren) {
+            if (gpProjectileManager)
+                gpProjectileManager->DestroyComp(ren);
+        });
+        bolt = Def("plain");
+        bolt->mExecution.funcAbility = ABILITYFUNC_HEAL;
+        other = Def("other");
+        other->mExecution.funcAbility = ABILITYFUNC_HEAL;
+        RegisterAbilityStart(ABILITYFUNC_HEAL, RecordExecution);
+        shooter = Make("shooter", Vec4(0, 0, 0, 1));
+        Advance(0.0f);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::ResetDeferredQueries();
+        SetRenDestroyStep(RenDestroyStep::ProjectileManager, nullptr);
+        gpProjectileManager = nullptr;
+        delete projectiles;
+        gpEventManager = nullptr;
+        delete events;
+        gpAttachmentManager = nullptr;
+        delete attachments;
+        WorldTest::UseCollisionWorld(nullptr);
+        gExecuted = nullptr;
+        AbilityWorld::TearDown();
+    }
+
+    RenID Fire(int type, const Vec4& from = Vec4(0, 1, 0, 1), const Vec4& dir = Vec4(0, 0, 1), float speed = 10.0f,
+               float life = 1.0f, RenID target = 0, const char* ability = "plain")
+    {
+        return projectiles->Launch(type, from, dir, speed, life, shooter, target, AbilityKey(ability), 0);
+    }
+    ProjectileComp* Comp(RenID ren) { return projectiles->FindComp(ren); }
+    // One frame of the engine: the think pass, the move pass (each Ren's
+    // previous position kept first, as the entity update does), then the
+    // collision system answers the queued sweeps.
+    void Frame(float dt = 0.1f)
+    {
+        Advance(dt);
+        projectiles->ThinkAll(dt);
+        for (int i = 0; i < ProjectileManager::kBoltPool; ++i)
+            if (ProjectileComp* p = projectiles->BoltSlot(i))
+                if (LocationComp* location = RenGetMatrix(p->mRenID))
+                    location->UpdatePrevPosition();
+        projectiles->MoveAll(dt);
+        CollisionSystem::ProcessDeferredQueries();
+    }
+    Vec4 At(RenID ren) { return *RenGetPosition(ren); }
+    bool InWorld(RenID ren) { return (RenGetRecord(ren)->flags & kRenFlagInWorld) != 0; }
+    // A fixed box of the Ren, a game component on it unless asked otherwise.
+    RenID Wall(const char* name, const Vec4& centre, float half, bool withGame = true)
+    {
+        const RenID ren = MakeAt(name, centre);
+        if (withGame)
+            gpGameManager->GetOrCreateGameComp(ren);
+        MorvekPhysicsEntity_Havok* body = CharacterRoom::Box(*rig.world, centre.x, centre.y, centre.z, half, half, half);
+        body->owner = ren;
+        return ren;
+    }
+
+    std::vector<Executed> executed;
+    AttachmentManager* attachments = nullptr;
+    EventManager* events = nullptr;
+    ProjectileManager* projectiles = nullptr;
+    Ability* bolt = nullptr;
+    Ability* other = nullptr;
+    RenID shooter = 0;
+};
+
+// The launch.
+
+TEST_F(ProjectileTest, TheWorldLoadMakesTheThreePoolsOfNamedRens)
+{
+    EXPECT_EQ(projectiles->ComponentCount(), 140u);
+    EXPECT_EQ(projectiles->BoltSlot(0)->mRenID, RenFindIdByNameAndPath(NameCrc("Projectile_0"), 0));
+    EXPECT_EQ(projectiles->BoltSlot(99)->mPoolIndex, 99);
+    EXPECT_EQ(projectiles->GrenadeSlot(19)->mRenID, RenFindIdByNameAndPath(NameCrc("Grenade_19"), 0));
+    EXPECT_EQ(projectiles->LightningSlot(3)->mRenID, RenFindIdByNameAndPath(NameCrc("Lightning_3"), 0));
+    EXPECT_FALSE(projectiles->BoltSlot(5)->mFlags & kProjectileSecondaryPool);
+    EXPECT_TRUE(projectiles->GrenadeSlot(5)->mFlags & kProjectileSecondaryPool);
+    EXPECT_NE(projectiles->LightningSlot(0)->mLightning, nullptr);
+    EXPECT_EQ(projectiles->BoltSlot(0)->mType, PROJECTILE_TYPE_NONE);
+    EXPECT_FALSE(InWorld(projectiles->BoltSlot(0)->mRenID)) << "an idle projectile waits out of the world";
+}
+
+TEST_F(ProjectileTest, LaunchesAsATable)
+{
+    EXPECT_EQ(Fire(-1), 0u);
+    EXPECT_EQ(Fire(19), 0u);
+    EXPECT_TRUE(projectiles->LaunchFailedWarned());
+
+    // The none key: nothing flies and the Ren is out of the world again.
+    EXPECT_EQ(projectiles->Launch(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10, 1, shooter, 0,
+                                  AbilityAssetKey(), 0), 0u);
+    EXPECT_FALSE(InWorld(projectiles->BoltSlot(0)->mRenID));
+
+    // A model actor nobody registered fails; key 0 flies without a model.
+    SetInt(bolt, ProjectileAttrib::kModelActor, int(Key("Plenk/Actors/missing.actor.xml")));
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), 0u);
+    SetInt(bolt, ProjectileAttrib::kModelActor, 0);
+    const RenID first = Fire(PROJECTILE_TYPE_PULSE);
+    ASSERT_EQ(first, projectiles->BoltSlot(0)->mRenID);
+    EXPECT_TRUE(InWorld(first));
+    EXPECT_EQ(Comp(first)->mModelRen, 0u);
+    EXPECT_EQ(Comp(first)->mFlags & (kProjectileLaunched | kProjectileActive), kProjectileLaunched | kProjectileActive);
+
+    // Kinds map onto their pools.
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_GRENADE), projectiles->GrenadeSlot(0)->mRenID);
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC), projectiles->LightningSlot(0)->mRenID);
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_VURORCORRUPTION), projectiles->BoltSlot(1)->mRenID);
+}
+
+TEST_F(ProjectileTest, TheHundredAndFirstBoltTakesOverTheOldestAndAPushFindsNone)
+{
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 50, float(i), 1), Vec4(1, 0, 0), 1.0f, 10.0f), 0u);
+    // Slots 7 and 9 have flown longest, alike: the lower index goes.
+    projectiles->BoltSlot(7)->mTimeLeft = 2.0f;
+    projectiles->BoltSlot(9)->mTimeLeft = 2.0f;
+    EXPECT_FALSE(projectiles->BoltPoolFullWarned());
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_VURORPUSH), 0u) << "no take-over for other kinds";
+    const RenID taken = Fire(PROJECTILE_TYPE_PULSE);
+    EXPECT_EQ(taken, projectiles->BoltSlot(7)->mRenID);
+    EXPECT_TRUE(projectiles->BoltPoolFullWarned());
+    EXPECT_FLOAT_EQ(projectiles->BoltSlot(7)->mTimeLeft, 1.0f);
+    EXPECT_FLOAT_EQ(projectiles->BoltSlot(9)->mTimeLeft, 2.0f);
+}
+
+TEST_F(ProjectileTest, ASlotWhoseHookEffectStillRunsIsNotHandedOut)
+{
+    ProjectileComp* slot0 = projectiles->BoltSlot(0);
+    ASSERT_NE(slot0->mVfxComp, nullptr);
+    slot0->mVfxComp->StartHook(0x1234);
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), projectiles->BoltSlot(1)->mRenID);
+    slot0->mVfxComp->KillHook(0x1234);
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), slot0->mRenID);
+}
+
+TEST_F(ProjectileTest, OnlyThePushRunsNoHitTestAtLaunchAndBeamsLastUntilStopped)
+{
+    // An instant hit answers its test without one; a pulse queues its first sweep at once.
+    const RenID pulse = Fire(PROJECTILE_TYPE_PULSE);
+    EXPECT_TRUE(CollisionSystem::IsQueryValid(&Comp(pulse)->mSweepQuery));
+    const RenID push = Fire(PROJECTILE_TYPE_VURORPUSH);
+    EXPECT_EQ(Comp(push)->mLaunchCount, 1);
+    EXPECT_FALSE(CollisionSystem::IsQueryValid(&Comp(push)->mSweepQuery));
+    for (int type : {PROJECTILE_TYPE_CONTINUOUS_BEAM, PROJECTILE_TYPE_LEACH}) {
+        const RenID beam = Fire(type, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f);
+        ASSERT_NE(beam, 0u);
+        EXPECT_FLOAT_EQ(Comp(beam)->mTimeLeft, 9999.0f);
+        EXPECT_FLOAT_EQ(Comp(beam)->mLifetime, 9999.0f);
+    }
+}
+
+TEST_F(ProjectileTest, TheOwnerAndItsAttachmentsFillAtMostEightIgnoreEntries)
+{
+    AttachmentComp* held = attachments->GetOrCreateComp(shooter);
+    ASSERT_NE(held, nullptr);
+    const RenID pulse = Fire(PROJECTILE_TYPE_PULSE);
+    EXPECT_EQ(Comp(pulse)->mIgnoreRens[0], shooter);
+    EXPECT_EQ(Comp(pulse)->mIgnoreRens[1], pulse);
+    EXPECT_EQ(Comp(pulse)->mIgnoreRens[2], 0u);
+    for (int i = 0; i < 10; ++i)
+        projectiles->AddIgnoredRen(pulse, 1000u + i);
+    EXPECT_EQ(Comp(pulse)->mIgnoreRens[7], 1005u) << "the eighth entry is the last";
+}
+
+// Flight.
+
+TEST_F(ProjectileTest, BrakingHoldsTheSpeedThenFallsLinearlyToRest)
+{
+    SetFloat(bolt, ProjectileAttrib::kBrakeDistance, 10.0f);
+    const RenID ren = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 20.0f, 1.0f);
+    ProjectileComp* p = Comp(ren);
+    EXPECT_FLOAT_EQ(p->mTimeLeft, 1.5f);
+    EXPECT_FLOAT_EQ(p->mLifetime, 1.5f);
+    EXPECT_FLOAT_EQ(p->mBrakeTime, 1.0f);
+    EXPECT_FLOAT_EQ(p->mBrakeDecel, 20.0f);
+    struct Sample {
+        float elapsed, speed;
+    };
+    for (const Sample s : {Sample{0.25f, 20.0f}, Sample{0.5f, 20.0f}, Sample{0.75f, 15.0f}, Sample{1.0f, 10.0f},
+                           Sample{1.25f, 5.0f}}) {
+        p->mTimeLeft = 1.5f - s.elapsed;
+        p->Move();
+        EXPECT_NEAR(p->mSpeed, s.speed, 1e-4f) << s.elapsed;
+    }
+    // No speed, no braking: the flight keeps the time it was given.
+    const RenID still = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Comp(still)->mTimeLeft, 1.0f);
+    EXPECT_FLOAT_EQ(Comp(still)->mBrakeTime, 0.0f);
+}
+
+TEST_F(ProjectileTest, HomingSnapsTurnsByItsBudgetAndTakesTheHalfwayWayRound)
+{
+    const RenID target = Make("target", Vec4(0, 50, 10, 1), kPlain);
+    SetFloat(bolt, ProjectileAttrib::kHomingRate, 900.0f);
+    const RenID ren = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(1, 0, 0), 10.0f, 5.0f, target);
+    ProjectileComp* p = Comp(ren);
+    Vec4 aim;
+    RenGetAimPosition(RenGetRecord(target), aim, nullptr, nullptr);
+    const float len = std::sqrt((aim.x) * aim.x + (aim.y - 50) * (aim.y - 50) + aim.z * aim.z);
+    Advance(0.1f);   // a budget of 90 degrees against 90 or less
+    p->UpdateHoming();
+    EXPECT_NEAR(p->mDirection.z, aim.z / len, 1e-4f) << "snapped";
+
+    // A budget of 10 degrees toward a target 150 degrees off turns toward the halfway vector.
+    p->mHomingRate = 100.0f;
+    const float a = 150.0f * 3.14159265f / 180.0f;
+    const Vec4 w(std::sin(a), 0, std::cos(a));   // the target's direction from the bolt
+    RenRecordSetPosition(RenGetRecord(target), Vec4(p->Position().x + 1000 * w.x, 0, p->Position().z + 1000 * w.z, 1));
+    p->SetDirection(Vec4(0, 0, 1));
+    RenGetAimPosition(RenGetRecord(target), aim, nullptr, nullptr);
+    p->UpdateHoming();
+    const float turned = std::atan2(p->mDirection.x, p->mDirection.z) * 57.29578f;
+    EXPECT_GT(turned, 0.0f);
+    EXPECT_LT(turned, 10.0f + 1e-3f) << "at most the budget, toward the side of the target";
+
+    // Flat homing: the direction may climb, the velocity does not.
+    p->mFlags |= kProjectileFlatHoming;
+    p->mHomingRate = 9000.0f;
+    RenRecordSetPosition(RenGetRecord(target), Vec4(0, 80, 30, 1));
+    p->UpdateHoming();
+    EXPECT_GT(p->mDirection.y, 0.1f);
+    EXPECT_EQ(p->mVelocity.y, 0.0f);
+
+    // A target that is gone is not chased.
+    const Vec4 before = p->mDirection;
+    RenDestroy(target);
+    p->UpdateHoming();
+    EXPECT_EQ(p->mDirection.x, before.x);
+    EXPECT_EQ(p->mDirection.z, before.z);
+}
+
+TEST_F(ProjectileTest, AFlightWhoseTimeRunsOutMidFrameIsPulledBackByTheOvershoot)
+{
+    const RenID ren = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 10.0f, 0.25f);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_NEAR(At(ren).z, 2.0f, 1e-4f);
+    executed.clear();
+    Advance(0.1f);   // 0.05 s of flight are left: 0.05 over
+    Comp(ren)->Think();
+    EXPECT_EQ(Comp(ren)->mType, PROJECTILE_TYPE_NONE) << "ended and idle";
+    // The corruption's ending ran at the pulled-back point: one more step of 1.0, back 0.5.
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, shooter);
+    EXPECT_NEAR(executed[0].position.z, 2.5f, 1e-4f);
+}
+
+// Hit tests.
+
+TEST_F(ProjectileTest, ABoltHitsWhatItsSweepFindsAFrameLaterAndAppliesItsAbilityOnce)
+{
+    const RenID wall = Wall("wall", Vec4(0, 1, 5, 1), 0.5f);
+    const RenID ren = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 20.0f, 2.0f);
+    ProjectileComp* p = Comp(ren);
+    CollisionSystem::ProcessDeferredQueries();   // the launch's sweep, 0 to 0 (no frame time yet)
+    Frame(0.1f);
+    EXPECT_NEAR(p->mSweepEnd.z, 2.0f, 1e-4f) << "the next sweep is queued ahead";
+    Frame(0.1f);
+    EXPECT_NEAR(At(ren).z, 2.0f, 1e-4f) << "the bolt stands where its last answered sweep ended";
+    EXPECT_TRUE(executed.empty());
+    Frame(0.1f);
+    Frame(0.1f);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, ren) << "executed by the projectile itself";
+    EXPECT_EQ(executed[0].target, wall);
+    EXPECT_TRUE(executed[0].hit.set);
+    EXPECT_NEAR(executed[0].hit.position.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(executed[0].hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_NONE) << "a hit ends the bolt and frees its slot";
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(executed.size(), 1u);
+}
+
+TEST_F(ProjectileTest, ARicochetMirrorsOffAWallWithoutGameComponentUntilNoneAreLeft)
+{
+    Wall("wall", Vec4(0, 1, 5, 1), 0.5f, false);
+    SetBool(bolt, ProjectileAttrib::kRicochets, true);
+    SetInt(bolt, ProjectileAttrib::kRicochetCount, 1);
+    const RenID ren = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 20.0f, 5.0f);
+    ProjectileComp* p = Comp(ren);
+    for (int i = 0; i < 6 && p->mRicochetsLeft == 1; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(p->mRicochetsLeft, 0);
+    EXPECT_NEAR(p->mDirection.z, -1.0f, 1e-4f);
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_PULSE) << "it flies on";
+    EXPECT_TRUE(executed.empty());
+}
+
+TEST_F(ProjectileTest, SuspendedTestsAnswerTrueAndATravelAfterTheEndFliesOnThenEnds)
+{
+    SetFloat(bolt, ProjectileAttrib::kTravelDistance, 6.0f);
+    const RenID ren = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 12.0f, 0.25f);
+    ProjectileComp* p = Comp(ren);
+    Frame(0.125f);
+    Frame(0.125f);   // the time runs out: 6 more at 12 a second
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_VURORCORRUPTION);
+    EXPECT_FLOAT_EQ(p->mTimeLeft, 0.5f);
+    EXPECT_TRUE(p->mFlags & kProjectileTestsSuspended);
+    EXPECT_TRUE(p->CheckForHit());
+    for (int i = 0; i < 3; ++i)
+        Frame(0.125f);
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_VURORCORRUPTION);
+    Frame(0.125f);
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_NONE);
+}
+
+TEST_F(ProjectileTest, AGrenadeFuseAfterContactShortensTheFlightOnce)
+{
+    SetFloat(bolt, ProjectileAttrib::kGrenadeFuseAfterContact, 2.0f);
+    const RenID ren = Fire(PROJECTILE_TYPE_GRENADE, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 5.1f);
+    ProjectileComp* p = Comp(ren);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(p->mTimeLeft, 5.0f);
+    p->mCollisionListener.contact = 1;
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(p->mTimeLeft, 2.0f);
+    Frame(0.5f);
+    EXPECT_FLOAT_EQ(p->mTimeLeft, 1.5f) << "later touches do not lengthen the fuse";
+    executed.clear();
+    Frame(1.5f);
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_NONE);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, ren) << "the grenade explodes from its own Ren";
+}
+
+TEST_F(ProjectileTest, ADashLightningHitsEachRenOnceAndItsGroupHitsThemNoMore)
+{
+    SetFloat(bolt, ProjectileAttrib::kHitTestRadius, 0.3f);
+    const RenID a = Wall("a", Vec4(0, 1, 2, 1), 0.2f), b = Wall("b", Vec4(0, 1, 4, 1), 0.2f),
+                c = Wall("c", Vec4(0, 1, 6, 1), 0.2f);
+    ProjectileGroup* group = projectiles->GetFreeGroup();
+    ASSERT_NE(group, nullptr);
+    const RenID first = Fire(PROJECTILE_TYPE_DASH_LIGHTNING, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    const RenID second = Fire(PROJECTILE_TYPE_DASH_LIGHTNING, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    projectiles->AddToGroup(group, first);
+    projectiles->AddToGroup(group, second);
+    for (int i = 0; i < 9; ++i)
+        Frame(0.1f);
+    std::vector<RenID> hit;
+    for (const Executed& e : executed) {
+        EXPECT_EQ(e.user, shooter) << "the owner executes a lightning's hit";
+        hit.push_back(e.target);
+    }
+    EXPECT_EQ(hit, (std::vector<RenID>{a, b, c}));
+    // The last one out of the group forgets its hits.
+    projectiles->Deactivate(first);
+    EXPECT_TRUE(group->HasHitRen(a));
+    projectiles->Deactivate(second);
+    EXPECT_FALSE(group->HasHitRen(a));
+    EXPECT_EQ(projectiles->GetFreeGroup(), group);
+}
+
+TEST_F(ProjectileTest, ABeamOfNoGrowTimeReachesFullLengthAtOnceAndItsContactEffectFollowsTheTouch)
+{
+    SetFloat(bolt, ProjectileAttrib::kBeamLength, 8.0f);
+    SetFloat(bolt, ProjectileAttrib::kSweepRadius, 0.1f);
+    SetInt(bolt, ProjectileAttrib::kHitEffect, 0x777);
+    const RenID wall = Wall("wall", Vec4(0, 1, 5, 1), 0.5f);
+    const RenID ren = Fire(PROJECTILE_TYPE_CONTINUOUS_BEAM, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f, 1.0f);
+    ProjectileComp* p = Comp(ren);
+    ASSERT_EQ(executed.size(), 1u) << "the launch's test touches the wall";
+    EXPECT_EQ(executed[0].target, wall);
+    EXPECT_TRUE(p->mFlags & kProjectileContactEffectOn);
+    SetFloat(bolt, ProjectileAttrib::kBeamLength, 3.0f);
+    Frame(0.1f);
+    EXPECT_FALSE(p->mFlags & kProjectileContactEffectOn) << "it stopped touching";
+    EXPECT_NEAR(At(p->mContactPointVFXRenID).z, 3.0f, 1e-3f);
+}
+
+// Deactivation by kind.
+
+TEST_F(ProjectileTest, EndingsByKind)
+{
+    // An idle component is only reset.
+    ProjectileComp* idle = projectiles->BoltSlot(50);
+    idle->Deactivate();
+    EXPECT_TRUE(executed.empty());
+
+    // A drop pushes its target within its bounds; a zero direction pushes straight down.
+    const RenID target = Make("target", Vec4(0, 0, 5, 1), kPlain);
+    SetFloat(bolt, ProjectileAttrib::kDropPushStrengthMin, 2.0f);
+    SetFloat(bolt, ProjectileAttrib::kDropPushStrengthMax, 4.0f);
+    const uint32_t seedBefore = seed;
+    RenID drop = Fire(PROJECTILE_TYPE_PROJECTILE_DROP, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f, target);
+    projectiles->Deactivate(drop);
+    EXPECT_NE(seed, seedBefore) << "one draw of the shared generator";
+
+    // A maelstrom whose target is gone applies no damage but still executes linked A.
+    SetInt(bolt, 0x8FEB0980, int(Key(AbilityPath("other"))));
+    const RenID doomed = Make("doomed", Vec4(0, 0, 5, 1), kPlain);
+    const RenID maelstrom = Fire(PROJECTILE_TYPE_MAELSTROM, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f, doomed);
+    RenDestroy(doomed);
+    executed.clear();
+    projectiles->Deactivate(maelstrom);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, shooter);
+    EXPECT_EQ(executed[0].target, doomed);
+
+    // A lurker whose owner has no AI does nothing.
+    executed.clear();
+    projectiles->Deactivate(Fire(PROJECTILE_TYPE_LURKER, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f));
+    EXPECT_TRUE(executed.empty());
+
+    // Counter lightning sets state 84 and clears 255 on its target.
+    events->CreateEventComp(target);
+    events->InitEventComp(target);
+    EventComp* targetEvents = events->GetEventComp(target);
+    ASSERT_NE(targetEvents, nullptr);
+    targetEvents->SetState(255, true);
+    projectiles->Deactivate(Fire(PROJECTILE_TYPE_COUNTER_LIGHTNING, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f, target));
+    EXPECT_TRUE(targetEvents->TestState(84));
+    EXPECT_FALSE(targetEvents->TestState(255));
+
+    // An instant hit executes from the projectile on its target.
+    executed.clear();
+    const RenID instant = Fire(PROJECTILE_TYPE_INSTANT_HIT, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f, target);
+    EXPECT_TRUE(projectiles->Deactivate(instant));
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, instant);
+    EXPECT_EQ(executed[0].target, target);
+    EXPECT_FALSE(projectiles->Deactivate(target)) << "not a projectile";
+
+    EXPECT_EQ(GetAttachedProjectile(target), nullptr) << "no attachments";
+}
+
+// The manager.
+
+TEST_F(ProjectileTest, RegistrationsGroupsAndTheRadiusQuery)
+{
+    for (int i = 0; i < 21; ++i)
+        projectiles->RegisterActorAsset(100u + i, true, nullptr);
+    projectiles->RegisterActorAsset(100u, true, nullptr);
+    EXPECT_EQ(projectiles->RegisteredCount(), 20);
+    EXPECT_EQ(projectiles->RegisteredKey(19), 119u);
+
+    ProjectileManager fresh;
+    fresh.PrepareAbility(bolt);
+    EXPECT_EQ(fresh.RegisteredCount(), 0) << "nothing without the grenade-model flag";
+    SetBool(bolt, ProjectileAttrib::kGrenadeModel, true);
+    SetInt(bolt, 0x8FEB0980, int(Key(AbilityPath("other"))));
+    SetInt(other, ProjectileAttrib::kModelActor, 0x4242);
+    fresh.PrepareAbility(bolt);
+    EXPECT_EQ(fresh.RegisteredCount(), 1);
+    EXPECT_EQ(fresh.RegisteredKey(0), 0x4242u);
+    SetBool(bolt, ProjectileAttrib::kGrenadeModel, false);
+
+    const RenID near = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 5.0f);
+    Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(30, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 5.0f);
+    auto found = std::make_unique<CompsInRadius<ProjectileComp>>();
+    EXPECT_EQ(projectiles->GetProjectilesInRadius(Vec4(0, 50, 0, 1), 0.0f, *found, 10), 0);
+    EXPECT_EQ(found->count, 0);
+    EXPECT_EQ(projectiles->GetProjectilesInRadius(Vec4(0, 50, 0, 1), 5.0f, *found, 0), 0);
+    ASSERT_EQ(projectiles->GetProjectilesInRadius(Vec4(0, 50, 0, 1), 5.0f, *found, 10), 1);
+    EXPECT_EQ(found->comps[0]->mRenID, near);
+
+    // A paused frame does nothing; a frame time that is not a number still runs.
+    const float left = Comp(near)->mTimeLeft;
+    projectiles->ThinkAll(0.0f);
+    EXPECT_EQ(Comp(near)->mTimeLeft, left);
+    gEngineFrameTime = 0.5f;
+    projectiles->ThinkAll(std::nanf(""));
+    EXPECT_FLOAT_EQ(Comp(near)->mTimeLeft, left - 0.5f);
+}
+
+// Lifetimes.
+
+TEST_F(ProjectileTest, RensThatGoWhileProjectilesFlyLeaveNothingDangling)
+{
+    const RenID target = Make("target", Vec4(0, 1, 20, 1), kPlain);
+    SetFloat(bolt, ProjectileAttrib::kHomingRate, 90.0f);
+    const RenID homing = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f, target);
+    const RenID doomed = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f);
+    Frame(0.1f);
+    RenDestroy(target);
+    RenDestroy(shooter);
+    RenDestroy(doomed);   // its sweep is still queued
+    EXPECT_EQ(projectiles->FindComp(doomed), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(Comp(homing)->mType, PROJECTILE_TYPE_PULSE);
+
+    // The world unloads with a bolt in flight; a launch before the next load fires nothing.
+    projectiles->DestroyAllComps();
+    EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), 0u);
+    EXPECT_EQ(projectiles->GetFreeGroup(), nullptr);
+    Frame(0.1f);
+    projectiles->PostLoadWorld();
+    EXPECT_NE(Fire(PROJECTILE_TYPE_PULSE), 0u);
+}
+
+} // namespace
