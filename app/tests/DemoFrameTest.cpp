@@ -1128,7 +1128,6 @@ const OpenSlot kOpenSlots[] = {
     {"VurorLockContestServices.finish", "the vazid-lock contest"},
     {"VurorLockContestServices.resetBoth", "the vazid-lock contest"},
     {"QuorvaneServices.reflectProjectile", "projectiles"},
-    {"AutoBlockerServices.gatherBolts", "projectiles"},
     {"QuorvaneServices.tryStartPayoffCamera", "camera: the payoff camera"},
     {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
     {"SplineAnimServices.cameraRequest", "camera: spline camera requests"},

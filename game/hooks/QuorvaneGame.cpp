@@ -102,6 +102,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindProgressionServices();
     Morvek::BindFinishingMoveServices();
     Morvek::BindAutoBlockerServices();
+    Morvek::BindProjectileServices();
     Morvek::BindPlayerWeaponServices();
     Morvek::BindPlayerServices();
     Morvek::BindVoiceServices();

@@ -8,6 +8,7 @@
 #include "engine/entity/LocationManager.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
+#include "game/player/AutoBlocker.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -425,5 +426,29 @@ void ProjectileManager::RemoveFromGroup(ProjectileComp* comp)
 }
 
 void ProjectileManager::RemoveFromAnyGroups(RenID ren) { RemoveFromGroup(FindComp(ren)); }
+
+void BindProjectileServices()
+{
+    // The player's automatic blocker sees the projectiles in flight around it.
+    GetAutoBlockerServices().gatherBolts = [](const VintraMath::Vec4& centre, float radius, AutoBlockerBolt* out, int max) {
+        if (gpProjectileManager == nullptr || out == nullptr || max <= 0)
+            return 0;
+        static CompsInRadius<ProjectileComp> found;   // main thread only; too large for the stack
+        const int n = gpProjectileManager->GetProjectilesInRadius(centre, radius, found, std::min(max, kCompsInRadiusMax));
+        for (int i = 0; i < n; ++i) {
+            const ProjectileComp* comp = found.comps[i];
+            AutoBlockerBolt& bolt = out[i];
+            bolt.ren = comp->mRenID;
+            bolt.position = comp->Position();
+            bolt.direction = comp->mDirection;
+            bolt.speed = comp->mSpeed;
+            bolt.shooter = comp->mOwner;
+            bolt.kind = comp->mType;
+            bolt.blockable = (comp->mFlags & kProjectileBlockable) != 0;
+            bolt.active = (comp->mFlags & kProjectileActive) != 0;
+        }
+        return n;
+    };
+}
 
 } // namespace Morvek

@@ -131,6 +131,9 @@ private:
 // the line of sight of the area it affects.
 constexpr uint32_t kProjectileIgnoresLauncherForSight = 0x40;
 
+// Binds what the player's blocker asks of the projectiles.
+void BindProjectileServices();
+
 extern ProjectileManager* gpProjectileManager; // the process-wide manager; null until the engine creates it
 
 } // namespace Morvek

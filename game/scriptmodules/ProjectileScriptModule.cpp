@@ -78,7 +78,8 @@ constexpr Function kFunctions[] = {
 };
 
 constexpr MorvekLua::IntegerConstant kTypes[] = {
-    {12, "QuorrlSpike", nullptr}, {2, "VurorPush", nullptr}, {0, nullptr, nullptr},
+    {0, "Pulse", nullptr}, {1, "Grenade", nullptr}, {12, "QuorrlSpike", nullptr}, {2, "VurorPush", nullptr},
+    {0, nullptr, nullptr},
 };
 
 int SimulateExplosionExcludingSelf(lua_State* L)

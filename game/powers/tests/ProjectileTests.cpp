@@ -17,6 +17,7 @@
 #include "game/components/EventManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/player/AutoBlocker.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -532,6 +533,27 @@ TEST_F(ProjectileTest, RegistrationsGroupsAndTheRadiusQuery)
     gEngineFrameTime = 0.5f;
     projectiles->ThinkAll(std::nanf(""));
     EXPECT_FLOAT_EQ(Comp(near)->mTimeLeft, left - 0.5f);
+}
+
+TEST_F(ProjectileTest, ThePlayersBlockerSeesALaunchedBolt)
+{
+    ResetAutoBlockerServices();
+    BindProjectileServices();
+    SetBool(bolt, ProjectileAttrib::kBlockable, true);
+    const RenID pulse = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 2, 1), Vec4(0, 0, -1), 15.0f, 2.0f);
+    Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 40, 1), Vec4(0, 0, -1), 15.0f, 2.0f);   // out of reach
+    CollisionSystem::ProcessDeferredQueries();
+    Frame(0.1f);
+    Frame(0.1f);
+    AutoBlockerBolt seen[4];
+    ASSERT_EQ(GetAutoBlockerServices().gatherBolts(Vec4(0, 1, 0, 1), 10.0f, seen, 4), 1);
+    EXPECT_EQ(seen[0].ren, pulse);
+    EXPECT_EQ(seen[0].shooter, shooter);
+    EXPECT_EQ(seen[0].kind, kProjectileTypePulse);
+    EXPECT_TRUE(seen[0].blockable && seen[0].active);
+    EXPECT_FLOAT_EQ(seen[0].speed, 15.0f);
+    EXPECT_NEAR(seen[0].position.z, 0.5f, 1e-4f);
+    ResetAutoBlockerServices();
 }
 
 // Lifetimes.
