@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -422,6 +424,65 @@ TEST_F(BankTest, EveryTruncationOfEitherFileLoadsOrFailsCleanly)
                 EXPECT_EQ(0u, Tonvel::BankPool().BytesInUse());
             }
         }
+        Remove(stem + ".pcd");
+        Remove(stem + ".pcp");
+    }
+}
+
+// A bounded fuzz run of the directory reader: directories of a resident and
+// a streamed bank with seeded random damage (bytes, 32-bit values that
+// matter at 4-byte places, cuts and tails) load or are refused with a code;
+// what loads gives sources within its bank, and the pool is empty after.
+TEST_F(BankTest, RandomlyDamagedDirectoriesLoadOrFailCleanly)
+{
+    ASSERT_EQ(Tonvel::kOk, Start("English"));
+    std::mt19937 random(154);
+    const auto below = [&](size_t n) { return n ? size_t(random() % n) : size_t(0); };
+    for (const bool streamedBank : {false, true}) {
+        const BankPair whole = streamedBank
+                                   ? WriteBankPair({StreamedSample("s", 90, 1.0f), StreamedSample("t", 40, 1.0f),
+                                                    StreamedSample("u", 300, 2.0f)})
+                                   : WriteBankPair({PcmSample("s", 1, 8000, 8, Bytes(90, 1)),
+                                                    PcmSample("t", 2, 8000, 16, Bytes(40, 2)),
+                                                    PcmSample("u", 1, 22050, 16, Bytes(300, 3))});
+        const std::string stem = streamedBank ? "fuzz.st.nv" : "fuzz.re.nv";
+        const uint32_t size = uint32_t(whole.directory.size()), payload = uint32_t(whole.payload.size());
+        const uint32_t values[] = {0, 1, 2, 17, 18, 50, 259, 260, size, size + 1, payload, payload + 1,
+                                   0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
+        int loaded = 0;
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(stem + " round " + std::to_string(round));
+            BankPair pair = whole;
+            std::string& d = pair.directory;
+            for (size_t change = 0, changes = 1 + below(4); change < changes; ++change) {
+                switch (below(4)) {
+                case 0: d[below(d.size())] = char(random()); break;
+                case 1:
+                    if (d.size() >= 4)
+                        AudioWrite::PutLittle32(d, below(d.size() / 4) * 4, values[below(std::size(values))]);
+                    break;
+                case 2: d.resize(below(d.size() + 1)); break;
+                default:
+                    for (size_t extra = below(64); extra > 0; --extra)
+                        d.push_back(char(random()));
+                }
+            }
+            Write(stem, pair);
+            loaded += Morvek::TonvelLoadBanks("fuzz") == Tonvel::kOk;
+            for (const char* name : {"s", "t", "u"}) {
+                const SourcePtr source = Source(name);
+                if (source && !streamedBank && source->GetSignalSize()) {
+                    const Tonvel::AudioBank* bank = Tonvel::GetBankManager()->GetBanks()[0];
+                    EXPECT_TRUE(bank->OwnsAddress(source->GetSignalData()));
+                    EXPECT_TRUE(bank->OwnsAddress(source->GetSignalData() + source->GetSignalSize() - 1));
+                }
+            }
+            Tonvel::GetBankManager()->DestroyAllBanks();
+            EXPECT_EQ(0u, Tonvel::BankPool().BytesInUse());
+        }
+        // The damage is not so heavy that nothing loads, nor so light that everything does.
+        EXPECT_GT(loaded, 0);
+        EXPECT_LT(loaded, 300);
         Remove(stem + ".pcd");
         Remove(stem + ".pcp");
     }
