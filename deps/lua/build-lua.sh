@@ -43,7 +43,8 @@ sed -i -f "$here/settings.sed" "$src/luaconf.h"
 multiarch=$($cc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
 printf '#define DEB_HOST_MULTIARCH "%s"\n' "$multiarch" > "$src/lua5.1-deb-multiarch.h"
 grep -q '^#define LUA_NUMBER[[:space:]]*float' "$src/luaconf.h" &&
-    grep -q '^#define LUAI_MAXCSTACK[[:space:]]*2048' "$src/luaconf.h" ||
+    grep -q '^#define LUAI_MAXCSTACK[[:space:]]*2048' "$src/luaconf.h" &&
+    grep -q '^#define LUA_COMPAT_GETN' "$src/luaconf.h" ||
     { echo "build-lua: settings did not apply to luaconf.h" >&2; exit 1; }
 
 core="lapi lcode ldebug ldo lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable ltm lundump lvm lzio"
