@@ -25,13 +25,14 @@ void StoreInPeer(lua_State* L, int key, int value)
     lua_pop(L, 1);
 }
 
-// Calls M's raw entry under name (M on the top) as fn(object, key[, value]) when it is
-// a host function, leaving its one result. False (stack as before) when there is none.
-bool CallCustomProperty(lua_State* L, const char* name, int argumentCount)
+// Calls M's raw entry under name (M on the top) as fn(1, 2[, 3]) with argumentCount
+// arguments when it is a function (a host function when hostOnly), leaving its one
+// result. False (stack as before) when there is none.
+bool CallRawEntry(lua_State* L, const char* name, int argumentCount, bool hostOnly)
 {
     lua_pushstring(L, name);
     lua_rawget(L, -2);
-    if (!lua_iscfunction(L, -1)) {
+    if (hostOnly ? !lua_iscfunction(L, -1) : !lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
@@ -50,6 +51,28 @@ bool NextInChain(lua_State* L)
     }
     lua_remove(L, -2);
     return true;
+}
+
+// Calls the host function under the key (index 2) of the ".set" table of the table at
+// the index as fn(object or module, value). False, the stack as before, when there is none.
+bool CallSetter(lua_State* L, int table)
+{
+    lua_pushstring(L, ".set");
+    lua_rawget(L, table);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            lua_pop(L, 1);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return false;
 }
 
 int ModuleIndexEvent(lua_State* L)
@@ -90,19 +113,9 @@ int ModuleIndexEvent(lua_State* L)
 
 int ModuleNewIndexEvent(lua_State* L)
 {
-    lua_pushstring(L, ".set");
-    lua_rawget(L, 1);
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
-            lua_call(L, 2, 0);
-            return 0;
-        }
-    }
     lua_settop(L, 3);
+    if (CallSetter(L, 1))
+        return 0;
     lua_rawset(L, 1);
     return 0;
 }
@@ -132,15 +145,8 @@ int ClassIndexEvent(lua_State* L)
     const bool numeric = lua_type(L, 2) == LUA_TNUMBER;
     do {
         if (numeric) {
-            lua_pushstring(L, ".geti");
-            lua_rawget(L, -2);
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
+            if (CallRawEntry(L, ".geti", 2, false))
                 return 1;
-            }
-            lua_pop(L, 1);
         } else {
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
@@ -173,7 +179,7 @@ int ClassIndexEvent(lua_State* L)
             }
             lua_pop(L, 1);
         }
-        if (CallCustomProperty(L, "get_customproperty", 2)) {
+        if (CallRawEntry(L, "get_customproperty", 2, true)) {
             if (!lua_isnil(L, -1))
                 return 1;
             lua_pop(L, 1);
@@ -195,32 +201,13 @@ int ClassNewIndexEvent(lua_State* L)
     bool chain = lua_getmetatable(L, 1) != 0;
     while (chain && lua_istable(L, -1)) {
         if (numeric) {
-            lua_pushstring(L, ".seti");
-            lua_rawget(L, -2);
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_pushvalue(L, 3);
-                lua_call(L, 3, 0);
+            if (CallRawEntry(L, ".seti", 3, false))
                 return 0;
-            }
             break;   // a numeric key no class takes goes to the peer
         }
-        lua_pushstring(L, ".set");
-        lua_rawget(L, -2);
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            lua_rawget(L, -2);
-            if (lua_iscfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 3);
-                lua_call(L, 2, 0);
-                return 0;
-            }
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        if (CallCustomProperty(L, "set_customproperty", 3)) {
+        if (CallSetter(L, lua_gettop(L)))
+            return 0;
+        if (CallRawEntry(L, "set_customproperty", 3, true)) {
             const bool taken = lua_isboolean(L, -1) && lua_toboolean(L, -1);
             lua_pop(L, 1);
             if (taken)
@@ -238,15 +225,8 @@ int OperatorEvent(lua_State* L)
     static constexpr const char* kKeys[] = {".add", ".sub", ".mul", ".div", ".lt", ".le", ".eq"};
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
         do {
-            lua_pushstring(L, kKeys[Op]);
-            lua_rawget(L, -2);
-            if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
+            if (CallRawEntry(L, kKeys[Op], 2, false))
                 return 1;
-            }
-            lua_pop(L, 1);
         } while (NextInChain(L));
     }
     return luaL_error(L, "%s", kInvalidOperand);

@@ -55,11 +55,9 @@ int SandboxSetLocale(lua_State* L)
     return 1;
 }
 
-int SandboxLoadString(lua_State* L)
+// The text as a chunk, or nil and the message; precompiled chunks are refused before they load.
+int SandboxLoadText(lua_State* L, const char* text, size_t length, const char* name)
 {
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    const char* name = luaL_optstring(L, 2, text);
     if (IsBinaryChunk(text, length)) {
         lua_pushnil(L);
         lua_pushstring(L, kBinaryRefused);
@@ -70,6 +68,13 @@ int SandboxLoadString(lua_State* L)
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
+}
+
+int SandboxLoadString(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    return SandboxLoadText(L, text, length, luaL_optstring(L, 2, text));
 }
 
 // load(function [, name]): the pieces gathered first, so a precompiled chunk is seen before it loads.
@@ -97,16 +102,7 @@ int SandboxLoad(lua_State* L)
     luaL_pushresult(&buffer);
     size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
-    if (IsBinaryChunk(text, length)) {
-        lua_pushnil(L);
-        lua_pushstring(L, kBinaryRefused);
-        return 2;
-    }
-    if (luaL_loadbuffer(L, text, length, name) == 0)
-        return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
+    return SandboxLoadText(L, text, length, name);
 }
 
 // table[name] = fn with the old table[name] as its upvalue.

@@ -96,7 +96,7 @@ int LuaToTextProtected(lua_State* L)
     lua_getglobal(L, "tostring");
     lua_pushvalue(L, 1);
     lua_call(L, 1, 1);
-    if (!lua_isstring(L, -1))
+    if (lua_type(L, -1) != LUA_TSTRING)
         return luaL_error(L, "`tostring' must return a string");
     return 1;
 }
@@ -282,7 +282,7 @@ int CLuaState::HostPrint(lua_State* L)
         lua_pushvalue(L, -1);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        const char* piece = lua_tostring(L, -1);
+        const char* piece = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
         if (!piece)
             return luaL_error(L, "`tostring' must return a string to `print'");
         if (i > 1)

@@ -5,6 +5,7 @@
 #include "ui_runtime/kernel/ContractContext.h"
 #include "ui_runtime/kernel/LogicContext.h"
 #include "ui_runtime/kernel/SceneGraphContext.h"
+#include "ui_runtime/luabind/LuaContext.h"
 
 #include <cstdio>
 
@@ -13,14 +14,15 @@ namespace Morvek {
 KivraManager* gpKivraManager = nullptr;
 
 // The kernel comes first, from the ordinary allocator; every context
-// registers with it: the scene graph, then logic events, animation tracks
-// and contracts. They go in the opposite order.
+// registers with it: the scene graph, the Lua host, then logic events,
+// animation tracks and contracts. They go in the opposite order.
 KivraManager::KivraManager()
     : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion)),
       mKernel(new Kivra::CKernel)
 {
     try {
         mSceneGraphContext = Kivra::PoolNew<Kivra::CSceneGraphContext>("Kivra::CSceneGraphContext", mKernel);
+        mLuaContext = Kivra::PoolNew<Kivra::CLuaContext>("Kivra::CLuaContext", mKernel);
         mLogicContext = Kivra::PoolNew<Kivra::CLogicContext>("Kivra::CLogicContext", mKernel);
         mAnimationTrackContext = Kivra::PoolNew<Kivra::CAnimationTrackContext>("Kivra::CAnimationTrackContext", mKernel);
         mContractContext = Kivra::PoolNew<Kivra::CContractContext>("Kivra::CContractContext", mKernel);
@@ -44,8 +46,10 @@ void KivraManager::DestroyContexts()
     Kivra::PoolDelete(mContractContext);
     Kivra::PoolDelete(mAnimationTrackContext);
     Kivra::PoolDelete(mLogicContext);
+    Kivra::PoolDelete(mLuaContext);
     Kivra::PoolDelete(mSceneGraphContext);
     mContractContext = nullptr;
+    mLuaContext = nullptr;
     mAnimationTrackContext = nullptr;
     mLogicContext = nullptr;
     mSceneGraphContext = nullptr;
@@ -60,7 +64,13 @@ void KivraManager::ReportUIAssertion(const char* expression, const char* file, i
 void KivraManager::ThinkAll() {}
 void KivraManager::FinishLoad() {}
 void KivraManager::ShowHud() {}
-bool KivraManager::RunLuaScript(const char*, const char*) { return false; }
+// A script of the game runs in the current presentation's state; none is run without one.
+bool KivraManager::RunLuaScript(const char* text, const char* chunkName)
+{
+    if (!mLuaContext || !text)
+        return false;
+    return mLuaContext->RunScript(chunkName ? chunkName : "MorvekEngine", text);
+}
 bool KivraManager::IsPresentationOverHud() const { return false; }
 bool KivraManager::WantsPause() const { return false; }
 void KivraManager::SetGameState(int) {}

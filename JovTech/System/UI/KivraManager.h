@@ -9,6 +9,7 @@ struct World;
 namespace Kivra {
 class CKernel;
 class CSceneGraphContext;
+class CLuaContext;
 class CLogicContext;
 class CAnimationTrackContext;
 class CContractContext;
@@ -62,6 +63,7 @@ public:
     // The UI runtime's kernel and its contexts, made with the manager and destroyed with it.
     Kivra::CKernel* GetKernel() const { return mKernel; }
     Kivra::CSceneGraphContext* GetSceneGraphContext() const { return mSceneGraphContext; }
+    Kivra::CLuaContext* GetLuaContext() const { return mLuaContext; }
     Kivra::CLogicContext* GetLogicContext() const { return mLogicContext; }
     Kivra::CAnimationTrackContext* GetAnimationTrackContext() const { return mAnimationTrackContext; }
     Kivra::CContractContext* GetContractContext() const { return mContractContext; }
@@ -77,6 +79,7 @@ private:
     AssertHandler mPreviousAssertHandler;
     Kivra::CKernel* mKernel = nullptr;
     Kivra::CSceneGraphContext* mSceneGraphContext = nullptr;
+    Kivra::CLuaContext* mLuaContext = nullptr;
     Kivra::CLogicContext* mLogicContext = nullptr;
     Kivra::CAnimationTrackContext* mAnimationTrackContext = nullptr;
     Kivra::CContractContext* mContractContext = nullptr;

@@ -39,6 +39,7 @@
 #include "JovTech/System/Tonvel/TonvelDriver.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "ui_runtime/kernel/ContractContext.h"
+#include "ui_runtime/luabind/LuaContext.h"
 #include "ui_runtime/kernel/SceneGraphContext.h"
 #include "ui_runtime/kernel/Variant.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -208,6 +209,8 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     ASSERT_NE(gpKivraManager->GetKernel(), nullptr);
     ASSERT_NE(gpKivraManager->GetSceneGraphContext(), nullptr);
     EXPECT_EQ(&gpKivraManager->GetSceneGraphContext()->GetKernel(), gpKivraManager->GetKernel());
+    ASSERT_NE(gpKivraManager->GetLuaContext(), nullptr);   // the presentations' script host
+    EXPECT_EQ(&gpKivraManager->GetLuaContext()->GetKernel(), gpKivraManager->GetKernel());
     EXPECT_NE(gpKivraManager->GetLogicContext(), nullptr);
     EXPECT_NE(gpKivraManager->GetAnimationTrackContext(), nullptr);
     ASSERT_NE(gpKivraManager->GetContractContext(), nullptr);

@@ -80,6 +80,8 @@ void tolua_pushuserdata(lua_State* L, void* value);       /* light; null: nil */
 void tolua_pushusertype(lua_State* L, void* value, const char* type);   /* null: nil */
 void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type);
 int tolua_register_gc(lua_State* L, int lo);   /* enters the object in "tolua_gc"; 0 when it already was */
+/* Forgets the pointer's userdata: a later push of the pointer makes a new one. */
+void tolua_release(lua_State* L, void* value);
 
 /* Reading: def is given back for a missing argument. */
 lua_Number tolua_tonumber(lua_State* L, int narg, lua_Number def);

@@ -288,6 +288,17 @@ int tolua_register_gc(lua_State* L, int lo)
     return 1;
 }
 
+void tolua_release(lua_State* L, void* value)
+{
+    tolua::PushRegistryTable(L, "tolua_ubox");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, value);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 void tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type)
 {
     tolua_pushusertype(L, value, type);

@@ -90,6 +90,10 @@ TEST_F(ToluaBareState, OnePointerIsOneUserdataTakingTheFinerClass)
     EXPECT_STREQ(tolua_typename(L, -1), "B");
     tolua_pushusertype(L, nullptr, "A");
     EXPECT_TRUE(lua_isnil(L, -1));
+    tolua_release(L, &b);
+    tolua_pushusertype(L, &b, "A");   // a new userdata after the release
+    EXPECT_FALSE(lua_rawequal(L, -1, 1));
+    EXPECT_STREQ(tolua_typename(L, -1), "A");
     lua_settop(L, 0);
     EXPECT_EQ(lua_gettop(L), 0);
 }

@@ -49,7 +49,7 @@ TEST_F(LuaStateTest, PrintJoinsItsArgumentsByTabsWithoutALineEnd)
 
 TEST_F(LuaStateTest, PrintOfAValueWithoutATextRaisesInTheScript)
 {
-    EXPECT_EQ(Run("print(setmetatable({}, {__tostring = function() return {} end}))"), -1);
+    EXPECT_EQ(Run("print(setmetatable({}, {__tostring = function() return 5 end}))"), -1);
     EXPECT_NE(std::string(function->GetErrorText()).find("`tostring' must return a string to `print'"), std::string::npos);
     EXPECT_TRUE(printed.texts.empty());
 }
