@@ -1,5 +1,6 @@
 // bgfwrite: writes the demo's presentation and its buffer file into a
-// folder: a scene with a looping clock, a text and a 2 x 2 image buffer.
+// folder: a scene with a looping clock, a text, a 2 x 2 image buffer and a
+// behaviour whose Lua chunk greets the presentation when it first renders.
 //   bgfwrite <folder> <name>    writes <folder>/<name>.bgf and <folder>/<name>.rgf
 #include "tests/support/BgfWriter.h"
 #include "ui_runtime/kernel/ElementKinds.h"
@@ -29,8 +30,12 @@ BgfWrite::Document DemoPresentation(const std::string& bufferFile)
                                 Attribute::Int32(Id("bufferindex"), 1), Attribute::Int32(Id("width"), 2),
                                 Attribute::Int32(Id("height"), 2)}},
         {5, Kind::Image, {Attribute::Text(Id("name"), "picture"), Attribute::Ref(Id("imagebufref"), 4)}},
+        {6, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "frontendscript"), Attribute::Text(Id("scripttype"), "Lua"),
+                                 Attribute::Text(Id("scriptname"), "frontend"),
+                                 Attribute::Text(Id("scriptdata"), "print('frontend: ' .. tostring(Presentation))")}},
+        {7, Kind::Behavior, {Attribute::Text(Id("name"), "greeter"), Attribute::Ref(Id("scriptbufref"), 6)}},
     };
-    d.root = {1, {{2, {{3, {}}, {5, {}}}}}};
+    d.root = {1, {{2, {{3, {}}, {5, {}}}}, {7, {}}}};
     return d;
 }
 

@@ -86,6 +86,12 @@ void SMemoryStatistics::Reset()
     }
 }
 
+void SMemoryStatistics::Zero()
+{
+    for (int32_t& word : words)
+        word = 0;
+}
+
 void SMemoryStatistics::Add(const SMemoryStatistics& other)
 {
     for (int i = 0; i < 16; ++i)

@@ -25,6 +25,7 @@ struct SMemoryStatistics {
     void RecordAlloc(int32_t bytes);   // nothing for bytes < 1
     void RecordFree(int32_t bytes);    // nothing for bytes <= 0
     void Reset();                      // zeroes set 1
+    void Zero();                       // zeroes all sixteen
     int32_t Get(int counter, int set) const { return words[counter + (set ? kSet2 : 0)]; }
     void Add(const SMemoryStatistics& other);   // counter by counter
 
@@ -51,6 +52,7 @@ public:
     uint32_t GetElementSize() const { return mElementSize; }
     uint32_t GetElementCount() const { return mElementCount; }
     const SMemoryStatistics& GetStatistics() const { return mStatistics; }
+    void ZeroStatistics() { mStatistics.Zero(); }   // the counters only: elements and free list stay
 
 private:
     uint32_t mElementSize = 0;          // a multiple of 4
@@ -96,6 +98,7 @@ public:
     const SMemoryStatistics& GetOversizeStatistics() const { return mOversize; }
     const uint16_t* GetHistogram() const { return mHistogram; }
     SMemoryStatistics GetPoolTotals() const;   // the nine pools' own records summed
+    void ZeroPoolStatistics(int index) { mPools[index].ZeroStatistics(); }   // index 0 to 8
 
     // The managers that exist, in the order they were registered (null in empty slots).
     static CMemoryPoolManager* const* GetRegistry();

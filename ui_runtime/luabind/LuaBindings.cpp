@@ -1,5 +1,7 @@
 #include "ui_runtime/luabind/LuaBindings.h"
 
+#include "ui_runtime/luabind/Performance.h"
+
 namespace Kivra {
 
 void OpenPresentationBinding(lua_State* L)
@@ -33,6 +35,7 @@ void OpenLuaBindings(CLuaState& state)
     OpenPresentationBinding(L);
     OpenElementBinding(L);
     OpenEventBinding(L);
+    OpenPerformanceBinding(L);
     lua_settop(L, top);
 }
 

@@ -229,3 +229,28 @@ TEST(LuaContextLifetime, AThousandPresentationsLeaveNoStateAndNoPoolBlock)
 }
 
 } // namespace
+
+#include "ui_runtime/framework/BGFDeserializer.h"
+#include "ui_runtime/kernel/SceneGraphContext.h"
+
+namespace {
+
+// The demo's presentation as the engine reads it: its behaviour's chunk comes
+// from the file's script buffer and runs when the presentation first renders.
+TEST_F(LuaContextTest, TheDemosBehaviourRunsItsChunkFromThePresentationFile)
+{
+    Kivra::CSceneGraphContext sceneGraph(&kernel);   // its update builds the list the render pass walks
+    Kivra::CPresentation* demo = kernel.CreatePresentation("demo");
+    Kivra::CBGFDeserializer reader(&kernel);
+    ASSERT_TRUE(reader.Import(QO_DEMO_DIR "/Plenk/Assets/Kivra/Export/qv_frontendintro.bgf", demo)) << reader.GetErrorString();
+    kernel.PushPresentation(demo);
+    kernel.SetPresentationActive(demo, true);
+    Kivra::CPresentation* list[] = {demo, nullptr};
+    kernel.Update(0, list);
+    kernel.Render(list);
+    kernel.Render(list);   // once per script buffer
+    EXPECT_EQ(observer.prints, (std::vector<std::string>{"frontend: CPresentation"}));
+    EXPECT_TRUE(observer.errors.empty());
+}
+
+} // namespace

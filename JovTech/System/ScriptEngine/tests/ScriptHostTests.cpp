@@ -79,6 +79,17 @@ TEST_F(ScriptHostStartUp, ScriptsReachNeitherAShellNorNativeCode)
     EXPECT_EQ(Eval("type(os.time)"), "function");
 }
 
+// Sizes set from the host (as the UI's statistics tables are) read back in scripts.
+TEST_F(ScriptHostStartUp, TableGetnReadsTheSizeTheHostSetWithLuaLSetn)
+{
+    StartHost({});
+    lua_newtable(L());
+    luaL_setn(L(), -1, 9);
+    lua_setglobal(L(), "sized");
+    EXPECT_EQ(Eval("table.getn(sized)"), "9");
+    EXPECT_EQ(Eval("16777217 == 16777216"), "true");   // single-precision numbers
+}
+
 TEST_F(ScriptHostStartUp, TraceOutputCarriesWhatInitPrintsAndWhatIsMissing)
 {
     StartHost({{"init", "print('init ran', 3, nil)\n"}});
