@@ -283,6 +283,7 @@ public:
     int32_t lastAttackerSlot = -1;
     CharacterTimer slotReleaseTimer;
     RenID gripper = 0;
+    RenID comboTarget = 0;       // the target of the blade-and-push combo steps; 0 none
     RenID counteredRen = 0;
     float damageScale = 1.0f;
     float powerMultipliers[kPowerMultiplierCount];

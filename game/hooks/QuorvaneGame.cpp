@@ -31,6 +31,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
 #include "game/schemas/QVTargetingSchema.h"
@@ -97,6 +98,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindMeleeWeaponServices();
     Morvek::BindAIServices();
     Morvek::BindAbilityServices();
+    Morvek::RegisterVurorPowerStarts();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();

@@ -144,6 +144,10 @@ void VurorGripParams::Invalidate()
     autoTarget = 0;
     retargetTimer = 0.0f;
     restoreNavigationToggle = false;
+    liftAbility = AbilityAssetKey{};
+    secondaryObject = letGo = false;
+    for (float& v : liftExtras)
+        v = 0.0f;
 }
 
 MsgNotifyVurorGrip::MsgNotifyVurorGrip(uint32_t type, RenID locator)
@@ -156,6 +160,16 @@ void MsgNotifyVurorGrip::PushToLua(lua_State* L, int tableIndex) const
 {
     MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
     MorvekLua::PushLuaRenID(L, "locator", Get().locator, tableIndex);
+}
+
+MsgNotifyVurorPush::MsgNotifyVurorPush(uint32_t type) : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
+{
+    InitPayload(Fields{type});
+}
+
+void MsgNotifyVurorPush::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
 }
 
 void* VurorGripComp::operator new(size_t size) { return EngineAllocate(size, "Morvek::VurorGripComp"); }
@@ -449,6 +463,18 @@ void VurorGripComp::ImpaleSlot(int slot, const float values[3])
     Run(slot, Op::kImpale, values, seen);
 }
 
+void VurorGripComp::HoldSlotWithVector(int slot, const float vector[3])
+{
+    VurorGripParams* s = Slot(slot);
+    if (!s || s->ren == 0)
+        return;
+    const VintraMath::Vec4 aim = AimOf(s->ren);
+    for (int i = 0; i < 3; ++i)
+        s->liftTarget[i] = (&aim.x)[i] + vector[i];
+    static constexpr float kUntilLetGo[3] = {3.4028235e38f, 0.0f, 0.0f};
+    ImpaleSlot(slot, kUntilLetGo);
+}
+
 void VurorGripComp::InvalidateSlot(int slot)
 {
     uint32_t seen = 0;
@@ -506,6 +532,13 @@ void VurorGripComp::ComputeThrowDirection(const float direction[3], RenID target
         }
     }
     VintraMath::Vec3NormalizeSafe(throwDirection, direction);
+}
+
+void VurorGripComp::RecordBlockedGrip(RenID blocker)
+{
+    blockedBy = blocker;
+    if (focus == blocker)
+        focus = 0;
 }
 
 ElectricChargedCollisionListener* VurorGripComp::AllocateChargedListener()

@@ -6,6 +6,7 @@
 
 #include "game/powers/ElectricChargedCollisionListener.h"
 
+#include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 #include "engine/base/GameMessage.h"
 
@@ -83,6 +84,13 @@ struct VurorGripParams {
     RenID autoTarget = 0;
     float retargetTimer = 0.0f;
     bool restoreNavigationToggle = false;
+    // What the lift start keeps: its ability, whether the hold may reach a
+    // secondary object, its four extra values, and the let-go mark of a
+    // target the lift's hit killed (its hold point is the lift target).
+    AbilityAssetKey liftAbility;
+    bool secondaryObject = false;
+    float liftExtras[4] = {};
+    bool letGo = false;
 };
 
 // What a throw asks of a slot.
@@ -131,6 +139,19 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
+// Tells a Ren a push struck it, and which kind of push.
+class MsgNotifyVurorPush : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyVurorPush)
+    struct Fields {
+        uint32_t type;     // name CRC naming the kind of push
+    };
+    MsgNotifyVurorPush(uint32_t type);
+    GameMessage* Clone() const override { return new MsgNotifyVurorPush(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 class VurorGripComp {
 public:
     static constexpr int kSlotCount = 20;
@@ -159,6 +180,9 @@ public:
     void ReleaseSlot(int slot);
     void ThrowSlot(int slot, const VurorGripThrowRequest& request);   // a release without a usable direction
     void ImpaleSlot(int slot, const float values[3]);      // the followers are dropped
+    // A combo's hold: the slot's Ren is held at the vector from where it is,
+    // in state 12, until it is let go.
+    void HoldSlotWithVector(int slot, const float vector[3]);
     void InvalidateSlot(int slot);
     void ReleaseAll();                                     // every active slot and every empty grip
     bool ReplaceSlotRen(RenID ren, int slot);              // false for a bad index
@@ -170,6 +194,9 @@ public:
     void RecordInputDirection(const VintraMath::Vec4& direction) { lastInputDirection = direction; }
     const VintraMath::Vec4& GetLastInputDirection() const { return lastInputDirection; }
     void ClearOwnerAimFlags();
+    // A target that blocked the lift's hit: kept as the blocker, and the grip
+    // lets go of its focus.
+    void RecordBlockedGrip(RenID blocker);
 
     // The frame: the stick-idle timer, then every occupied slot one step through its state.
     void Think();
@@ -216,6 +243,8 @@ public:
     int32_t currentSlot = -1;
     bool primaryControl = true;             // the grip was started by the primary grip control
     bool chokeMode = false;
+    bool singleObjectMode = false;          // a lift takes no group of nearby objects
+    RenID blockedBy = 0;                    // the last target that blocked a lift
     bool victimDefeated = false;
     RenID focus = 0;
     float chokeTimerEnd = 0.0f, chokeTimerStart = 0.0f;

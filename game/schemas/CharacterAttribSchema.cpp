@@ -70,7 +70,7 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x4b73efeb, nullptr, DT_FLOAT, 0),                           // grip steering: highest
         Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest
         Tag(0xb915fd36, nullptr, DT_FLOAT, 0),                           // grip steering: clearance
-        Tag(0x34afea8e, nullptr, DT_FLOAT, 0),                           // grip pull factor of a gripped body
+        Tag(0x34afea8e, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),   // grip pull factor of a gripped body (its full share)
         Tag(0x2763f494, nullptr, DT_FLOAT, 0),                           // a moved destructible piece's start factor, on its parent
         Tag(0x1b6ecbcd, nullptr, DT_FLOAT, 0),                           // and its end factor
         Tag(0xf7cfca60, nullptr, DT_FLOAT, 0),                           // and the time from one to the other
