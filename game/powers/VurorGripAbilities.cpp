@@ -28,6 +28,7 @@
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorGripManager.h"
+#include "game/powers/VurorPowerHelpers.h"
 #include "game/schemas/CampaignSchema.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -46,6 +47,10 @@
 namespace Morvek {
 
 namespace {
+
+using VurorPower::InSet;
+using VurorPower::OutSet;
+using VurorPower::WriteIn;
 
 constexpr float kGripEpsilon = 1.1920929e-7f;
 constexpr float kGripDegToRad = 0.017453292f;
@@ -94,42 +99,6 @@ bool InWorld(RenID ren)
     return r && (r->flags & kRenFlagInWorld);
 }
 
-VintraMath::Vec4 PositionOf(RenID ren)
-{
-    const VintraMath::Vec4* at = RenGetPosition(ren);
-    return at ? *at : VintraMath::Vec4(0, 0, 0, 1);
-}
-
-VintraMath::Vec4 AimSeenFrom(RenID target, RenID viewer)
-{
-    VintraMath::Vec4 aim = PositionOf(target);
-    if (const Ren* r = LiveRecord(target))
-        RenGetAimPosition(r, aim, LiveRecord(viewer), nullptr);
-    return aim;
-}
-
-VurorGripComp* GripOf(RenID ren) { return gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(ren) : nullptr; }
-
-MoveSetStateMachine* MainLayer(RenID ren)
-{
-    EventComp* events = EventsOf(ren);
-    return events ? events->Layer(0) : nullptr;
-}
-bool OutSet(RenID ren, int signal)
-{
-    const MoveSetStateMachine* main = MainLayer(ren);
-    return main && TestSignal(main->outSignals, signal);
-}
-bool InSet(RenID ren, int signal)
-{
-    const MoveSetStateMachine* main = MainLayer(ren);
-    return main && TestSignal(main->inSignals, signal);
-}
-void WriteIn(RenID ren, int signal, bool on)
-{
-    if (MoveSetStateMachine* main = MainLayer(ren))
-        WriteSignal(main->inSignals, signal, on);
-}
 // How the AI's grip throws tell the move set the grip is over.
 void MarkGripAttackOver(RenID user)
 {
@@ -204,7 +173,7 @@ void SelectGroup(VurorGripComp& grip, RenID user, RenID target, int targetSlot, 
     if (!gpPhysicsManager || !targetBody)
         return;
     static CompsInRadius<PhysicsComp> found;
-    const VintraMath::Vec4 centre = PositionOf(target);
+    const VintraMath::Vec4 centre = VurorPower::Position(target);
     const int count = gpPhysicsManager->GatherCompsInRadius(centre, radius, nullptr, found, kGroupGatherMax, false);
     static const uint32_t kWeight = NameCrc("weight_description");
     static const uint32_t kCanBeSecondary = NameCrc("ability_lift_can_be_secondary_object");
@@ -223,7 +192,7 @@ void SelectGroup(VurorGripComp& grip, RenID user, RenID target, int targetSlot, 
         const bool insignificant = weight == kWeightInsignificant;
         if (weight == kWeightUnmovable || (!insignificant && significant >= maxSignificant) || weight > targetWeight)
             continue;
-        const VintraMath::Vec4 from = PositionOf(ren);
+        const VintraMath::Vec4 from = VurorPower::Position(ren);
         float along[3];
         VintraMath::Vec3Sub(along, centre, from);
         const float distance = VintraMath::Vec3Mag(along);
@@ -262,14 +231,7 @@ bool AIHolding(const VurorGripComp* grip)
     return s.letGo || s.state != VurorGripParams::kEnded;
 }
 
-VintraMath::Vec4 ForwardOf(RenID ren)
-{
-    const LocationComp* location = RenIsValid(ren) ? RenGetMatrix(ren) : nullptr;
-    if (!location)
-        return VintraMath::Vec4(0, 0, 1, 0);
-    const VintraMath::Mat44& m = location->matrix;
-    return VintraMath::Vec4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f);
-}
+VintraMath::Vec4 ForwardOf(RenID ren) { return VurorPower::MatrixRow(ren, 2, VintraMath::Vec4(0, 0, 1, 0)); }
 
 // A lift's hit killed the target (or took it out of the table).
 bool KilledByLift(RenID target)
@@ -348,7 +310,7 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
     if (!RenIsValid(target))
         return false;
     AIComp::AlertAlliesAround(target);
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     if (!grip)
         return false;
     const Ability* def = nullptr;
@@ -357,8 +319,8 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
         return false;
 
     // The lift's hit: a target that blocks it stops the lift.
-    const VintraMath::Vec4 aim = AimSeenFrom(target, user);
-    const VintraMath::Vec4 from = PositionOf(user);
+    const VintraMath::Vec4 aim = VurorPower::Aim(target, user);
+    const VintraMath::Vec4 from = VurorPower::Position(user);
     GameDamage hit;
     hit.InitFromAbility(user, def);
     hit.attacker = user;
@@ -402,7 +364,7 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
     float lift[9];
     ReadLiftRecord(def, lift);
     if (GripBool(def, kLiftByDistanceAttrib)) {
-        const float d2 = VintraMath::Vec3DistSqr(from, PositionOf(target));
+        const float d2 = VintraMath::Vec3DistSqr(from, VurorPower::Position(target));
         const float reach = GripFloat(def, kLiftReachAttrib);
         const float far = GripFloat(def, kLiftFarHeightAttrib);
         const float near = GripFloat(def, kLiftNearHeightAttrib);
@@ -436,7 +398,7 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
 
 bool AbilityGripThrowStart(RenID user, AbilityAssetKey ability, AbilityData* data, const float* direction)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const int slot = ActiveSlot(grip);
     if (slot < 0)
         return false;
@@ -454,7 +416,7 @@ bool AbilityGripThrowStart(RenID user, AbilityAssetKey ability, AbilityData* dat
         std::copy(direction, direction + 3, along);
     } else if (target != held && RenIsValid(target)) {
         // A throw at a target flies at it.
-        VintraMath::Vec3Sub(along, AimSeenFrom(target, held), AimSeenFrom(held, user));
+        VintraMath::Vec3Sub(along, VurorPower::Aim(target, held), VurorPower::Aim(held, user));
         request.aimAtTarget = true;
         request.target = target;
     } else if (VintraMath::Vec3Mag(&grip->queuedThrowDirection.x) > kGripEpsilon) {
@@ -474,7 +436,7 @@ bool AbilityGripThrowStart(RenID user, AbilityAssetKey ability, AbilityData* dat
 
 bool AbilityGripImpaleStart(RenID user, AbilityAssetKey, AbilityData*)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const int slot = ActiveSlot(grip);
     if (slot < 0)
         return false;
@@ -485,7 +447,7 @@ bool AbilityGripImpaleStart(RenID user, AbilityAssetKey, AbilityData*)
 
 bool AbilityGripDropStart(RenID user, AbilityAssetKey, AbilityData*)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const int slot = ActiveSlot(grip);
     if (slot < 0)
         return false;
@@ -498,7 +460,7 @@ bool AbilityGripDropStart(RenID user, AbilityAssetKey, AbilityData*)
 
 bool AbilityGripChokeStart(RenID user, AbilityAssetKey ability, AbilityData*)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     if (!grip)
         return false;
     const Ability* def = nullptr;
@@ -524,7 +486,7 @@ bool AbilityGripChokeStart(RenID user, AbilityAssetKey ability, AbilityData*)
 
 bool AbilityGripPushStart(RenID user, AbilityAssetKey ability, AbilityData* data)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const RenID target = data ? data->target : 0;
     if (!grip || !RenIsValid(target))
         return false;
@@ -534,8 +496,8 @@ bool AbilityGripPushStart(RenID user, AbilityAssetKey ability, AbilityData* data
     const Ability* push = nullptr;
     const AutoLockAbilityKeyDef pushLock(pushKey, &push);
     const Ability* tunables = push ? push : def;
-    const VintraMath::Vec4 from = PositionOf(user);
-    const VintraMath::Vec4 at = PositionOf(target);
+    const VintraMath::Vec4 from = VurorPower::Position(user);
+    const VintraMath::Vec4 at = VurorPower::Position(target);
     float along[3];
     VintraMath::Vec3Sub(along, at, from);
     const float distance = VintraMath::Vec3Mag(along) + GripFloat(tunables, kPushExtraDistanceAttrib);
@@ -560,7 +522,7 @@ bool AbilityGripPushStart(RenID user, AbilityAssetKey ability, AbilityData* data
 
 bool AbilityAIGripThrowObjectsStart(RenID user, AbilityAssetKey ability, AbilityData* data)
 {
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(user) : nullptr;
     if (!grip || !ai || !OutSet(user, kOut_GrippingObject)) {
         MarkGripAttackOver(user);
@@ -581,7 +543,7 @@ bool AbilityAIGripThrowObjectsStart(RenID user, AbilityAssetKey ability, Ability
     }
     float extra = 0.0f;
     if (RenIsValid(ai->target))
-        extra = std::max(0.0f, PositionOf(ai->target).y - PositionOf(user).y);
+        extra = std::max(0.0f, VurorPower::Position(ai->target).y - VurorPower::Position(user).y);
     AbilityData lift = *data;
     lift.target = object;
     AbilityManager* manager = AbilityManager::Get();
@@ -603,7 +565,7 @@ void AbilityAIGripThrowObjectsUpdate(RenID user, AbilityAssetKey ability, Abilit
         data->timerA = AbilityGameTimer{now, now, -1.0f};
         return;
     }
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const int slot = ActiveSlot(grip);
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
@@ -621,7 +583,7 @@ void AbilityAIGripThrowObjectsUpdate(RenID user, AbilityAssetKey ability, Abilit
                 const RenID target = ai ? ai->target : 0;
                 float along[3] = {0.0f, -1.0f, 0.0f};
                 if (RenIsValid(target)) {
-                    VintraMath::Vec3Sub(along, AimSeenFrom(target, s.ren), AimSeenFrom(s.ren, user));
+                    VintraMath::Vec3Sub(along, VurorPower::Aim(target, s.ren), VurorPower::Aim(s.ren, user));
                     request.aimAtTarget = true;
                     request.target = target;
                 }
@@ -649,7 +611,7 @@ bool AbilityAIGripThrowOpponentStart(RenID user, AbilityAssetKey ability, Abilit
         MarkGripAttackOver(user);
         return false;
     }
-    if (ActiveSlot(GripOf(user)) >= 0) {
+    if (ActiveSlot(FindVurorGripComp(user)) >= 0) {
         MarkGripAttackOver(user);
         return true;
     }
@@ -662,8 +624,8 @@ bool AbilityAIGripThrowOpponentStart(RenID user, AbilityAssetKey ability, Abilit
         MarkGripAttackOver(user);
         return false;
     }
-    if (const int slot = ActiveSlot(GripOf(user)); slot >= 0)
-        AIComp::AddZeroGHolder(user, GripOf(user)->slots[slot].ren);
+    if (const int slot = ActiveSlot(FindVurorGripComp(user)); slot >= 0)
+        AIComp::AddZeroGHolder(user, FindVurorGripComp(user)->slots[slot].ren);
     return true;
 }
 
@@ -676,7 +638,7 @@ void AbilityAIGripThrowOpponentUpdate(RenID user, AbilityAssetKey ability, Abili
         data->flags[2] = data->flags[3] = false;
         return;
     }
-    VurorGripComp* grip = GripOf(user);
+    VurorGripComp* grip = FindVurorGripComp(user);
     const bool holding = AIHolding(grip);
     const int slot = grip ? grip->currentSlot : -1;
     VurorGripParams* s = grip ? grip->Slot(slot) : nullptr;
@@ -717,7 +679,7 @@ void AbilityAIGripThrowOpponentUpdate(RenID user, AbilityAssetKey ability, Abili
     if (period > 0.0f && now - data->chargeTime >= period) {
         data->chargeTime = now;
         float v[3];
-        VintraMath::Vec3Sub(v, PositionOf(user), PositionOf(s->ren));
+        VintraMath::Vec3Sub(v, VurorPower::Position(user), VurorPower::Position(s->ren));
         const float reach = (def ? def->mInitiateCheck.fMaxRange : 0.0f) + 8.0f;
         if (VintraMath::Vec3MagSqr(v) < reach * reach) {
             const float u1 = VintraMath::RandomFloat();
@@ -748,7 +710,7 @@ void AbilityAIGripThrowOpponentUpdate(RenID user, AbilityAssetKey ability, Abili
             float along[3] = {0.0f, -1.0f, 0.0f};
             if (GripBool(def, kSidewaysThrowAttrib)) {
                 float flat[3];
-                VintraMath::Vec3Sub(flat, PositionOf(s->ren), PositionOf(user));
+                VintraMath::Vec3Sub(flat, VurorPower::Position(s->ren), VurorPower::Position(user));
                 flat[1] = 0.0f;
                 if (VintraMath::Vec3Mag(flat) >= VintraMath::kEpsilon) {
                     VintraMath::Vec3NormalizeSafe(flat, flat);

@@ -26,6 +26,7 @@
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorGripManager.h"
+#include "game/powers/VurorPowerHelpers.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -58,45 +59,6 @@ float PushFloat(const Ability* def, uint32_t crc) { return def ? Def::AttribMapG
 
 bool PushLive(RenID ren) { return ren != 0 && RenIsValid(ren); }
 
-VintraMath::Vec4 PushPosition(RenID ren)
-{
-    const VintraMath::Vec4* at = RenGetPosition(ren);
-    return at ? *at : VintraMath::Vec4(0, 0, 0, 1);
-}
-
-VintraMath::Vec4 PushAim(RenID target, RenID viewer)
-{
-    VintraMath::Vec4 aim = PushPosition(target);
-    if (const Ren* r = RenGetRecord(target))
-        RenGetAimPosition(r, aim, RenGetRecord(viewer), nullptr);
-    return aim;
-}
-
-VintraMath::Vec4 MatrixRow(RenID ren, int row, const VintraMath::Vec4& fallback)
-{
-    const LocationComp* location = PushLive(ren) ? RenGetMatrix(ren) : nullptr;
-    if (!location)
-        return fallback;
-    const VintraMath::Mat44& m = location->matrix;
-    return VintraMath::Vec4(m.m[row][0], m.m[row][1], m.m[row][2], 0.0f);
-}
-
-MoveSetStateMachine* PushLayer(RenID ren)
-{
-    EventComp* events = EventsOf(ren);
-    return events ? events->Layer(0) : nullptr;
-}
-bool PushOut(RenID ren, int signal)
-{
-    const MoveSetStateMachine* main = PushLayer(ren);
-    return main && TestSignal(main->outSignals, signal);
-}
-void PushWriteIn(RenID ren, int signal, bool on)
-{
-    if (MoveSetStateMachine* main = PushLayer(ren))
-        WriteSignal(main->inSignals, signal, on);
-}
-
 VintraMath::Vec4 Unit(const VintraMath::Vec4& v)
 {
     float out[3];
@@ -122,7 +84,7 @@ bool LaunchPush(int kind, const VintraMath::Vec4& from, const VintraMath::Vec4& 
 
 VintraMath::Vec4 BonePoint(RenID ren, const char* bone)
 {
-    VintraMath::Vec4 at = PushPosition(ren);
+    VintraMath::Vec4 at = VurorPower::Position(ren);
     GetBoneWorldPosition(at, ren, NameCrc(bone), nullptr);
     return at;
 }
@@ -151,12 +113,12 @@ bool AbilityVurorPushStart(RenID owner, AbilityAssetKey ability, AbilityData* da
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
     const RenID target = data && PushLive(data->target) ? data->target : 0;
-    VintraMath::Vec4 aim = target ? PushAim(target, owner) : (data ? data->direction : VintraMath::Vec4());
+    VintraMath::Vec4 aim = target ? VurorPower::Aim(target, owner) : (data ? data->direction : VintraMath::Vec4());
     static const uint32_t kLeft = NameCrc("lShoulder[0]"), kRight = NameCrc("rShoulder[0]");
-    VintraMath::Vec4 origin = PushPosition(owner);
+    VintraMath::Vec4 origin = VurorPower::Position(owner);
     GetBoneWorldPosition(origin, owner, data && data->linkedRen != 0 ? kRight : kLeft, nullptr);
-    origin.y = PushPosition(owner).y + RenAttribGetFloat(owner, kPushOriginHeightTag);
-    const VintraMath::Vec4 forward = MatrixRow(owner, 2, VintraMath::Vec4(0, 0, 1, 0));
+    origin.y = VurorPower::Position(owner).y + RenAttribGetFloat(owner, kPushOriginHeightTag);
+    const VintraMath::Vec4 forward = VurorPower::MatrixRow(owner, 2, VintraMath::Vec4(0, 0, 1, 0));
     if (target && def && Def::AttribMapGetBool(def->mAbilityAttribs, kPushConeTestTag) &&
         PushConeMissed(origin, aim, forward, def))
         aim = VintraMath::Vec4(origin.x + 10.0f * forward.x, origin.y + 10.0f * forward.y, origin.z + 10.0f * forward.z, 1.0f);
@@ -167,7 +129,7 @@ bool AbilityVurorPushStart(RenID owner, AbilityAssetKey ability, AbilityData* da
     if (const CharacterComp* character = FindCharacterComp(owner)) {
         const int cue = AbilityGetRankTag(def, "ability_sfx_rank_", character->GetVurorPushRank());
         if (cue != 0 && gpAudioManager)
-            gpAudioManager->PlayCueAtPosition(uint32_t(cue), PushPosition(owner), 1.0f);
+            gpAudioManager->PlayCueAtPosition(uint32_t(cue), VurorPower::Position(owner), 1.0f);
     }
     return true;
 }
@@ -184,15 +146,15 @@ bool AbilityPushAtkBBStart(RenID owner, AbilityAssetKey ability, AbilityData* da
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
     float angle = PushFloat(def, kPushCurveTag);
-    const bool left = PushOut(owner, kOut_UsingLeftHand) && !PushOut(owner, kOut_UsingRightHand);
+    const bool left = VurorPower::OutSet(owner, kOut_UsingLeftHand) && !VurorPower::OutSet(owner, kOut_UsingRightHand);
     if (!left)
         angle = -angle;
     const VintraMath::Vec4 hand = BonePoint(owner, left ? "lhand[0]" : "rhand[0]");
     const RenID target = data && PushLive(data->target) ? data->target : 0;
-    const VintraMath::Vec4 aim = target ? PushAim(target, owner) : (data ? data->direction : VintraMath::Vec4());
+    const VintraMath::Vec4 aim = target ? VurorPower::Aim(target, owner) : (data ? data->direction : VintraMath::Vec4());
     VintraMath::Vec4 direction = Unit(Minus(aim, hand));
     if (angle > -90.0f && angle < 90.0f && angle != 0.0f) {
-        const VintraMath::Vec4 side = MatrixRow(owner, 0, VintraMath::Vec4(1, 0, 0, 0));
+        const VintraMath::Vec4 side = VurorPower::MatrixRow(owner, 0, VintraMath::Vec4(1, 0, 0, 0));
         const float t = std::tan(angle * kPushDegToRad);
         direction = Unit(VintraMath::Vec4(direction.x + t * side.x, direction.y + t * side.y, direction.z + t * side.z, 0.0f));
     }
@@ -208,14 +170,14 @@ bool AbilityPushAtkABBStart(RenID owner, AbilityAssetKey ability, AbilityData* d
     const RenID victim = character ? character->comboTarget : 0;
     const GameComp* game = PushLive(victim) && gpGameManager ? gpGameManager->FindGameComp(victim) : nullptr;
     if (!game || game->GetHealth() <= 0.0f || RenGetStat(victim, 0) != 0.0f) {
-        PushWriteIn(owner, kIn_ComboCancelled, true);
+        VurorPower::WriteIn(owner, kIn_ComboCancelled, true);
         static const uint32_t kGripLoop = NameCrc("frc_grip_lp_01");
         if (gpAudioManager)
             gpAudioManager->StopCueOnRen(kGripLoop, owner);
         return false;
     }
     (void)kComboTargetEvent;   // the victim's game component takes no named events on this side
-    VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(owner) : nullptr;
+    VurorGripComp* grip = FindVurorGripComp(owner);
     if (!grip)
         return false;
     const int slot = grip->FindOrAllocateSlot(victim, true);
@@ -242,8 +204,8 @@ bool AbilityPushAtkABBCleanupStart(RenID owner, AbilityAssetKey, AbilityData*)
     const RenID old = character ? character->comboTarget : 0;
     if (character)
         character->comboTarget = 0;
-    PushWriteIn(owner, kIn_TargetSyncedToStrikeFinish, true);
-    VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(owner) : nullptr;
+    VurorPower::WriteIn(owner, kIn_TargetSyncedToStrikeFinish, true);
+    VurorGripComp* grip = FindVurorGripComp(owner);
     if (!grip)
         return false;
     if (const int slot = old ? grip->FindGrippedSlot(old) : -1; slot >= 0)
@@ -253,14 +215,14 @@ bool AbilityPushAtkABBCleanupStart(RenID owner, AbilityAssetKey, AbilityData*)
 
 bool AbilityPushAtkABBAStart(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    PushWriteIn(owner, kIn_TargetSyncedToStrike, false);
+    VurorPower::WriteIn(owner, kIn_TargetSyncedToStrike, false);
     CharacterComp* character = FindCharacterComp(owner);
     const RenID victim = character ? character->comboTarget : 0;
     if (victim == 0 || !data || !EventsOf(victim))
         return false;
     data->target = victim;
-    PushWriteIn(victim, kIn_VurorGripImpale, false);
-    if (VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(owner) : nullptr)
+    VurorPower::WriteIn(victim, kIn_VurorGripImpale, false);
+    if (VurorGripComp* grip = FindVurorGripComp(owner))
         if (const int slot = grip->FindGrippedSlot(victim); slot >= 0)
             grip->ReleaseSlot(slot);
     AbilityVurorPushStart(owner, ability, data);
@@ -307,18 +269,18 @@ bool AbilityApplyDamage(RenID owner, AbilityAssetKey ability, AbilityData* data)
                           VintraMath::Vec4(-data->hitLocation.direction.x, -data->hitLocation.direction.y,
                                            -data->hitLocation.direction.z, 0.0f));
     } else if (!gpProjectileManager || !gpProjectileManager->IsProjectile(owner)) {
-        VintraMath::Vec4 direction = Minus(PushPosition(victim), PushPosition(owner));
+        VintraMath::Vec4 direction = Minus(VurorPower::Position(victim), VurorPower::Position(owner));
         float d[3];
         if (!VintraMath::Vec3NormalizeSafe(d, &direction.x))
-            direction = MatrixRow(owner, 2, VintraMath::Vec4(0, 0, 1, 0));
+            direction = VurorPower::MatrixRow(owner, 2, VintraMath::Vec4(0, 0, 1, 0));
         else
             direction = VintraMath::Vec4(d[0], d[1], d[2], 0.0f);
-        damage.SetHitInfoFromDirection(PushPosition(victim), direction, victim);
+        damage.SetHitInfoFromDirection(VurorPower::Position(victim), direction, victim);
     } else if (const Ren* record = PushLive(shooter) ? RenGetRecord(shooter) : nullptr;
                record && (record->flags & kRenFlagInWorld)) {
-        const VintraMath::Vec4 direction = Unit(Minus(PushPosition(victim), PushPosition(shooter)));
+        const VintraMath::Vec4 direction = Unit(Minus(VurorPower::Position(victim), VurorPower::Position(shooter)));
         // The hit lands on the victim's spine: its entity is the victim, its body part "spine[0]".
-        damage.InitHitInfo(PushPosition(owner), direction, victim,
+        damage.InitHitInfo(VurorPower::Position(owner), direction, victim,
                            VintraMath::Vec4(-direction.x, -direction.y, -direction.z, 0.0f), nullptr);
     }
     return SetupAbilityDamage(victim, ability, &damage) > 0.0f;
@@ -330,7 +292,7 @@ void TendrilSpikeCrossUpdate(RenID caster, AbilityAssetKey ability, AbilityData*
     const AutoLockAbilityKeyDef lock(ability, &def);
     const int windUp = def ? def->mStartEvent.strMoveSetSignal : 0;
     if (data->phase != 2) {
-        const MoveSetStateMachine* main = PushLayer(caster);
+        const MoveSetStateMachine* main = VurorPower::MainLayer(caster);
         if (main && !TestSignal(main->inSignals, windUp)) {
             data->flags[1] = true;
             if (AbilityManager* manager = AbilityManager::Get())
@@ -340,8 +302,8 @@ void TendrilSpikeCrossUpdate(RenID caster, AbilityAssetKey ability, AbilityData*
     }
     if (data->flags[1] || !PushLive(data->target))
         return;
-    const VintraMath::Vec4 at = PushPosition(data->target);
-    const VintraMath::Vec4 d = Unit(Minus(PushPosition(caster), at));
+    const VintraMath::Vec4 at = VurorPower::Position(data->target);
+    const VintraMath::Vec4 d = Unit(Minus(VurorPower::Position(caster), at));
     const float reach = PushFloat(def, kCrossCentreTag), sideways = PushFloat(def, kCrossSideTag);
     const VintraMath::Vec4 centre(at.x + d.x * reach, at.y + d.y * reach, at.z + d.z * reach, 1.0f);
     const VintraMath::Vec4 side(-d.z, 0.0f, d.x, 0.0f);

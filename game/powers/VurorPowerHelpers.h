@@ -1,0 +1,61 @@
+// What the grip, push and blade-throw routines read of the Rens they move:
+// positions, aim points and matrix rows, and the move-set signals of a Ren's
+// main layer.
+#pragma once
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
+#include "game/locomotion/MoveSetStateMachine.h"
+
+namespace Morvek::VurorPower {
+
+inline VintraMath::Vec4 Position(RenID ren)
+{
+    const VintraMath::Vec4* at = RenGetPosition(ren);
+    return at ? *at : VintraMath::Vec4(0, 0, 0, 1);
+}
+
+// The Ren's aim point as the viewer sees it; its position without one.
+inline VintraMath::Vec4 Aim(RenID target, RenID viewer)
+{
+    VintraMath::Vec4 aim = Position(target);
+    if (const Ren* r = RenIsValid(target) ? RenGetRecord(target) : nullptr)
+        RenGetAimPosition(r, aim, RenIsValid(viewer) ? RenGetRecord(viewer) : nullptr, nullptr);
+    return aim;
+}
+
+// Row 0 the side axis, 1 up, 2 forward; the fallback for a Ren without a location.
+inline VintraMath::Vec4 MatrixRow(RenID ren, int row, const VintraMath::Vec4& fallback)
+{
+    const LocationComp* location = RenIsValid(ren) ? RenGetMatrix(ren) : nullptr;
+    if (!location)
+        return fallback;
+    const VintraMath::Mat44& m = location->matrix;
+    return VintraMath::Vec4(m.m[row][0], m.m[row][1], m.m[row][2], 0.0f);
+}
+
+inline MoveSetStateMachine* MainLayer(RenID ren)
+{
+    EventComp* events = EventsOf(ren);
+    return events ? events->Layer(0) : nullptr;
+}
+inline bool OutSet(RenID ren, int signal)
+{
+    const MoveSetStateMachine* main = MainLayer(ren);
+    return main && TestSignal(main->outSignals, signal);
+}
+inline bool InSet(RenID ren, int signal)
+{
+    const MoveSetStateMachine* main = MainLayer(ren);
+    return main && TestSignal(main->inSignals, signal);
+}
+// The value bit only, as the powers raise and lower signals.
+inline void WriteIn(RenID ren, int signal, bool on)
+{
+    if (MoveSetStateMachine* main = MainLayer(ren))
+        WriteSignal(main->inSignals, signal, on);
+}
+
+} // namespace Morvek::VurorPower
