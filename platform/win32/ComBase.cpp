@@ -40,10 +40,15 @@ HRESULT NotRegistered(REFCLSID, LPUNKNOWN, DWORD, REFIID, void**)
     return REGDB_E_CLASSNOTREG;
 }
 
+std::atomic<QEL::DirectSoundConstructor> gDirectSoundConstructor { nullptr };
+
 HRESULT MakeDirectSound(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
 {
-    IDirectSound* made = nullptr;
-    const HRESULT result = DirectSoundCreate(nullptr, &made, nullptr);
+    const QEL::DirectSoundConstructor construct = gDirectSoundConstructor.load();
+    if (construct == nullptr)
+        return REGDB_E_CLASSNOTREG;
+    void* made = nullptr;
+    const HRESULT result = construct(&made);
     if (SUCCEEDED(result))
         *object = made;
     return result;
@@ -116,6 +121,11 @@ namespace QEL {
 void SetXAudio2Constructor(XAudio2Constructor constructor)
 {
     gXAudio2Constructor.store(constructor);
+}
+
+void SetDirectSoundConstructor(DirectSoundConstructor constructor)
+{
+    gDirectSoundConstructor.store(constructor);
 }
 
 }  // namespace QEL

@@ -111,5 +111,9 @@ extern const CLSID kClsidXAudio2Debug;
 // constructor here; until then the XAudio2 classes are not registered.
 using XAudio2Constructor = HRESULT (*)(void** engine);
 void SetXAudio2Constructor(XAudio2Constructor constructor);
+// DirectSound likewise, from platform/extras/dsound: the device with one
+// reference, as IDirectSound.
+using DirectSoundConstructor = HRESULT (*)(void** device);
+void SetDirectSoundConstructor(DirectSoundConstructor constructor);
 
 }  // namespace QEL

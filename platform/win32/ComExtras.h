@@ -1,25 +1,18 @@
-// The DirectSound and MSXML objects that the COM class table can hand out.
-// The game never creates them; for now they are reference-counted shells
-// that answer IUnknown and their own interface.
+// The MSXML objects that the COM class table can hand out. The game never
+// creates them; for now they are reference-counted shells that answer
+// IUnknown and their own interface. (DirectSound lives in
+// platform/extras/dsound and installs its constructor in the table.)
 #pragma once
 
 #include "platform/win32/ComBase.h"
 
-extern const IID IID_IDirectSound;
 extern const IID IID_ISAXXMLReader;
 extern const IID IID_IXMLDOMDocument2;
 extern const IID IID_IXMLDOMSchemaCollection;
 
-struct IDirectSound : IUnknown {};
 struct ISAXXMLReader : IUnknown {};
 struct IXMLDOMDocument2 : IUnknown {};
 struct IXMLDOMSchemaCollection : IUnknown {};
-
-class IDirectSound_Mac : public IDirectSound, public IUnknown_Mac {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override;
-    QEL_IUNKNOWN_MAC_FORWARD
-};
 
 class ISAXXMLReader_Mac : public IUnknown_Mac, public ISAXXMLReader {
 public:
@@ -38,6 +31,3 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override;
     QEL_IUNKNOWN_MAC_FORWARD
 };
-
-// Always makes a new object with one reference (the device id is ignored).
-HRESULT DirectSoundCreate(const GUID* device, IDirectSound** object, LPUNKNOWN outer);

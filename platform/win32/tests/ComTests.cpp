@@ -27,9 +27,17 @@ HRESULT MakeFakeEngine(void** engine)
     return S_OK;
 }
 
+// Stands for the DirectSound layer's device (the same shape serves).
+HRESULT MakeFakeDevice(void** device)
+{
+    *device = static_cast<IXAudio2Stub*>(new FakeEngine);
+    return S_OK;
+}
+
 TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
 {
     QEL::SetXAudio2Constructor(MakeFakeEngine);
+    QEL::SetDirectSoundConstructor(MakeFakeDevice);
     struct Case {
         const CLSID* classId;
         const IID* interfaceId;
@@ -66,8 +74,10 @@ TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
     }
     EXPECT_EQ(gEnginesAlive.load(), 0);
     QEL::SetXAudio2Constructor(nullptr);
+    QEL::SetDirectSoundConstructor(nullptr);
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(QEL::kClsidXAudio2, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(QEL::kClsidDirectSound, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
 }
 
 TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
@@ -87,30 +97,29 @@ TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
 TEST(ComBase, ReferenceCountsStayExactAcrossThreads)
 {
     QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
-    IDirectSound* sound = nullptr;
-    ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), S_OK);
+    ISAXXMLReader* reader = new ISAXXMLReader_Mac;
     std::vector<HANDLE> threads;
     for (int i = 0; i < 4; ++i) {
         threads.push_back(CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-            auto* object = static_cast<IDirectSound*>(p);
+            auto* object = static_cast<ISAXXMLReader*>(p);
             for (int k = 0; k < 10000; ++k) {
                 object->AddRef();
                 object->Release();
             }
             return 0;
-        }, sound, 0, nullptr));
+        }, reader, 0, nullptr));
     }
     WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, INFINITE);
     for (HANDLE thread : threads)
         CloseHandle(thread);
-    EXPECT_EQ(sound->AddRef(), 2u);
-    EXPECT_EQ(sound->Release(), 1u);
+    EXPECT_EQ(reader->AddRef(), 2u);
+    EXPECT_EQ(reader->Release(), 1u);
     void* asked = nullptr;
-    EXPECT_EQ(sound->QueryInterface(IID_IDirectSound, &asked), S_OK);
-    EXPECT_EQ(asked, sound);
-    EXPECT_EQ(sound->QueryInterface(IID_IXMLDOMDocument2, &asked), E_NOINTERFACE);
-    EXPECT_EQ(sound->Release(), 1u);
-    EXPECT_EQ(sound->Release(), 0u);
+    EXPECT_EQ(reader->QueryInterface(IID_ISAXXMLReader, &asked), S_OK);
+    EXPECT_EQ(asked, reader);
+    EXPECT_EQ(reader->QueryInterface(IID_IXMLDOMDocument2, &asked), E_NOINTERFACE);
+    EXPECT_EQ(reader->Release(), 1u);
+    EXPECT_EQ(reader->Release(), 0u);
 }
 
 TEST(ComBase, WideStringAllocationKeepsByteCountAndTerminator)

@@ -1,0 +1,552 @@
+// DirectSound as a Windows program uses it: the device from CoCreateInstance,
+// buffers written through Lock and played. The Sound Manager's channel is
+// replaced by a recording one for the command sequences; the real channels
+// (the suite's null output) serve the threaded rounds.
+#include "platform/extras/dsound/DirectSound.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const CLSID kClsidDirectSound = { 0x47D4D946, 0x62E8, 0x11CF, { 0x93, 0xBC, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00 } };
+
+// A channel that records what it is told and is busy from a buffer command
+// until quiet, or until the test says the sound has played.
+struct Recording {
+    struct Entry {
+        SndChannelPtr chan;
+        bool immediate;
+        SndCommand cmd;
+        CmpSoundHeader header;   // of a buffer command, as it was then
+    };
+    std::vector<Entry> log;
+    std::vector<std::unique_ptr<SndChannel>> channels;
+    std::map<SndChannelPtr, bool> busy;
+    SndCallBackUPP routine = nullptr;
+    int disposed = 0;
+    bool refuseNew = false;
+};
+Recording* gRecording = nullptr;
+
+OSErr RecordedNew(SndChannelPtr* chan, short, long, SndCallBackUPP routine)
+{
+    if (gRecording->refuseNew)
+        return notEnoughHardwareErr;
+    gRecording->channels.push_back(std::make_unique<SndChannel>());
+    *chan = gRecording->channels.back().get();
+    gRecording->routine = routine;
+    return noErr;
+}
+OSErr RecordedDispose(SndChannelPtr, Boolean)
+{
+    ++gRecording->disposed;
+    return noErr;
+}
+OSErr Record(SndChannelPtr chan, const SndCommand* cmd, bool immediate)
+{
+    Recording::Entry e{chan, immediate, *cmd, {}};
+    if (cmd->cmd == bufferCmd) {
+        e.header = *reinterpret_cast<const CmpSoundHeader*>(cmd->param2);
+        gRecording->busy[chan] = true;
+    }
+    if (cmd->cmd == quietCmd)
+        gRecording->busy[chan] = false;
+    gRecording->log.push_back(e);
+    return noErr;
+}
+OSErr RecordedImmediate(SndChannelPtr chan, const SndCommand* cmd) { return Record(chan, cmd, true); }
+OSErr RecordedCommand(SndChannelPtr chan, const SndCommand* cmd, Boolean) { return Record(chan, cmd, false); }
+OSErr RecordedStatus(SndChannelPtr chan, short, SCStatus* status)
+{
+    *status = SCStatus{};
+    status->scChannelBusy = gRecording->busy[chan];
+    return noErr;
+}
+const SoundChannelCalls kRecordingCalls = {RecordedNew, RecordedDispose, RecordedImmediate, RecordedCommand, RecordedStatus};
+
+WAVEFORMATEX Pcm(WORD channels, WORD bits, DWORD rate)
+{
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = WORD(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
+class DirectSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gRecording = &recording;
+        QEL::SetSoundChannelCalls(&kRecordingCalls);
+        void* made = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(kClsidDirectSound, nullptr, 1, IID_IDirectSound, &made));
+        device = static_cast<IDirectSound*>(made);
+    }
+    void TearDown() override
+    {
+        for (IDirectSoundBuffer* b : buffers)
+            if (b)
+                b->Release();
+        buffers.clear();
+        if (device) {
+            EXPECT_EQ(0u, device->Release());
+        }
+        EXPECT_EQ(0, QEL::LiveDirectSoundBuffers());
+        QEL::SetSoundChannelCalls(nullptr);
+        gRecording = nullptr;
+    }
+    IDirectSoundBuffer_Mac* Make(DWORD bytes, WAVEFORMATEX format = Pcm(1, 16, 22050), DWORD flags = 0)
+    {
+        DSBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = flags;
+        desc.dwBufferBytes = bytes;
+        desc.lpwfxFormat = &format;
+        IDirectSoundBuffer* b = nullptr;
+        EXPECT_EQ(S_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+        buffers.push_back(b);
+        return static_cast<IDirectSoundBuffer_Mac*>(b);
+    }
+    // Commands of a kind given to a channel, oldest first.
+    std::vector<Recording::Entry> Commands(UInt16 kind, SndChannelPtr chan = nullptr) const
+    {
+        std::vector<Recording::Entry> out;
+        for (const Recording::Entry& e : recording.log)
+            if (e.cmd.cmd == kind && (!chan || e.chan == chan))
+                out.push_back(e);
+        return out;
+    }
+    // What the Sound Manager does once the buffers before the channel's last callback have played.
+    void RunLastCallback(SndChannelPtr chan)
+    {
+        const std::vector<Recording::Entry> backs = Commands(callBackCmd, chan);
+        ASSERT_FALSE(backs.empty());
+        SndCommand cmd = backs.back().cmd;
+        recording.routine(chan, &cmd);
+    }
+    static DWORD Status(IDirectSoundBuffer* b)
+    {
+        DWORD s = 0xFFFF;
+        EXPECT_EQ(S_OK, b->GetStatus(&s));
+        return s;
+    }
+
+    Recording recording;
+    IDirectSound* device = nullptr;
+    std::vector<IDirectSoundBuffer*> buffers;
+};
+
+TEST(DirectSoundChunks, AChunkIsATenthOfASecondByThePublishedRule)
+{
+    const struct {
+        DWORD rate, bits, channels, bytes;
+    } cases[] = {{22050, 16, 1, 1100}, {44100, 16, 2, 4400}, {44100, 8, 1, 4400}, {8000, 8, 2, 1600},
+                 {11025, 16, 2, 1100}, {999, 8, 1, 0}, {48000, 12, 1, 4800}, {48000, 4, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, QEL::DirectSoundChunkBytes(c.rate, c.bits, c.channels)) << c.rate << " " << c.bits << " " << c.channels;
+}
+
+TEST_F(DirectSoundTest, TheTwoHundredFiftySeventhBufferIsRefusedAndAReleaseFreesItsSlot)
+{
+    for (int i = 0; i < 256; ++i)
+        ASSERT_NE(nullptr, Make(64)) << i;
+    EXPECT_EQ(256, QEL::LiveDirectSoundBuffers());
+    WAVEFORMATEX format = Pcm(1, 16, 22050);
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), 0, 64, 0, &format, {}};
+    IDirectSoundBuffer* extra = reinterpret_cast<IDirectSoundBuffer*>(uintptr_t(1));
+    EXPECT_EQ(E_OUTOFMEMORY, device->CreateSoundBuffer(&desc, &extra, nullptr));
+    EXPECT_EQ(nullptr, extra);
+    buffers[7]->Release();
+    buffers[7] = nullptr;
+    EXPECT_EQ(S_OK, device->CreateSoundBuffer(&desc, &extra, nullptr));
+    buffers.push_back(extra);
+}
+
+// A buffer made where a large enough block is cached starts with the last
+// buffer's samples; a larger one gets a new, cleared block.
+TEST_F(DirectSoundTest, ABufferInASlotWithALargeEnoughBlockStartsWithThePreviousSamples)
+{
+    IDirectSoundBuffer_Mac* first = Make(100);
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_EQ(S_OK, first->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+    std::memset(p, 0x5A, n);
+    first->Release();
+    buffers.clear();
+    IDirectSoundBuffer_Mac* again = Make(60);
+    EXPECT_EQ(0x5A, again->Samples()[59]);
+    again->Release();
+    buffers.clear();
+    IDirectSoundBuffer_Mac* larger = Make(400);
+    EXPECT_EQ(0, larger->Samples()[0]);
+}
+
+// Formats and sizes that cannot play are refused with no buffer, and the
+// process goes on; SetFormat refuses the same.
+TEST_F(DirectSoundTest, FormatsThatCannotPlayAreRefusedWithInvalidParam)
+{
+    const struct {
+        const char* what;
+        DWORD bytes;
+        bool format;
+        WORD tag, channels, bits;
+        DWORD rate;
+    } cases[] = {
+        {"zero size", 0, true, 1, 1, 16, 22050},   {"no format", 100, false, 1, 1, 16, 22050},
+        {"ADPCM", 100, true, 2, 1, 4, 22050},      {"24-bit", 100, true, 1, 1, 24, 22050},
+        {"no channels", 100, true, 1, 0, 16, 22050}, {"no rate", 100, true, 1, 1, 16, 0},
+    };
+    IDirectSoundBuffer_Mac* good = Make(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WAVEFORMATEX f = Pcm(c.channels, c.bits, c.rate);
+        f.wFormatTag = c.tag;
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), 0, c.bytes, 0, c.format ? &f : nullptr, {}};
+        IDirectSoundBuffer* b = reinterpret_cast<IDirectSoundBuffer*>(uintptr_t(1));
+        EXPECT_EQ(DSERR_INVALIDPARAM, device->CreateSoundBuffer(&desc, &b, nullptr));
+        EXPECT_EQ(nullptr, b);
+        if (c.format && c.bytes) {
+            EXPECT_EQ(DSERR_INVALIDPARAM, good->SetFormat(&f));
+        }
+    }
+    EXPECT_EQ(1, QEL::LiveDirectSoundBuffers());
+    const WAVEFORMATEX stereo = Pcm(2, 8, 11025);
+    EXPECT_EQ(S_OK, good->SetFormat(&stereo));
+    WAVEFORMATEX back{};
+    EXPECT_EQ(S_OK, good->GetFormat(&back, 18, nullptr));
+    EXPECT_EQ(2, back.nChannels);
+    EXPECT_EQ(E_INVALIDARG, good->GetFormat(&back, 20, nullptr));
+    EXPECT_EQ(E_INVALIDARG, good->GetFormat(nullptr, 18, nullptr));
+}
+
+TEST_F(DirectSoundTest, LockGivesTheRegionsAndNoneReachesPastTheBlock)
+{
+    IDirectSoundBuffer_Mac* b = Make(1000);   // chunk 1100: the write cursor starts past the end
+    const BYTE* data = b->Samples();
+    void *first = nullptr, *second = nullptr;
+    DWORD firstBytes = 0, secondBytes = 0;
+    ASSERT_EQ(S_OK, b->Lock(960, 100, &first, &firstBytes, &second, &secondBytes, 0));
+    EXPECT_EQ(data + 960, first);
+    EXPECT_EQ(40u, firstBytes);
+    EXPECT_EQ(data, second);
+    EXPECT_EQ(60u, secondBytes);
+    ASSERT_EQ(S_OK, b->Lock(10, 20, &first, &firstBytes, &second, &secondBytes, 0));
+    EXPECT_EQ(20u, firstBytes);
+    EXPECT_EQ(nullptr, second);
+    EXPECT_EQ(0u, secondBytes);
+    ASSERT_EQ(S_OK, b->Lock(0, 0, &first, &firstBytes, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+    EXPECT_EQ(1000u, firstBytes);
+    // The write cursor (1100) is past the end: the lock starts at 0.
+    ASSERT_EQ(S_OK, b->Lock(0, 50, &first, &firstBytes, nullptr, nullptr, DSBLOCK_FROMWRITECURSOR));
+    EXPECT_EQ(data, first);
+    ASSERT_EQ(S_OK, b->SetCurrentPosition(500));
+    ASSERT_EQ(S_OK, b->Lock(0, 50, &first, &firstBytes, nullptr, nullptr, DSBLOCK_FROMWRITECURSOR));
+    EXPECT_EQ(data, first);   // 500 + 1100 is past the end too
+    EXPECT_EQ(E_INVALIDARG, b->Lock(0, 1001, &first, &firstBytes, nullptr, nullptr, 0));
+    EXPECT_EQ(E_INVALIDARG, b->Lock(1000, 1, &first, &firstBytes, nullptr, nullptr, 0));
+    EXPECT_EQ(E_INVALIDARG, b->Lock(0, 1, nullptr, &firstBytes, nullptr, nullptr, 0));
+    EXPECT_EQ(E_INVALIDARG, b->SetCurrentPosition(1000));
+    DWORD play = 0, write = 0;
+    EXPECT_EQ(S_OK, b->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(500u, play);
+}
+
+TEST_F(DirectSoundTest, PanVolumeCapsAndStatusAnswerAsPublished)
+{
+    IDirectSoundBuffer_Mac* b = Make(4400);
+    const struct {
+        LONG pan;
+        float left, right;
+    } pans[] = {{-10000, 1.0f, 0.0f}, {2500, 0.75f, 1.0f}, {0, 1.0f, 1.0f}, {-5000, 1.0f, 0.5f}, {10000, 0.0f, 1.0f}};
+    for (const auto& p : pans) {
+        ASSERT_EQ(S_OK, b->SetPan(p.pan));
+        EXPECT_FLOAT_EQ(p.left, b->LeftGain()) << p.pan;
+        EXPECT_FLOAT_EQ(p.right, b->RightGain()) << p.pan;
+    }
+    ASSERT_EQ(S_OK, b->SetPan(1));   // the left side a hair below the right
+    ASSERT_EQ(S_OK, b->Play(0, 0, 0));
+    const struct {
+        LONG volume;
+        long level;
+    } volumes[] = {{-600, 128}, {0, 256}, {-10000, 0}, {-100, 228}, {-650, 128}};
+    for (const auto& v : volumes) {
+        ASSERT_EQ(S_OK, b->SetVolume(v.volume));
+        const Recording::Entry last = Commands(volumeCmd).back();
+        EXPECT_EQ(v.level, (last.cmd.param2 >> 16) & 0xFFFF) << v.volume;   // right, at full gain
+        EXPECT_EQ(long(float(v.level) * 0.9999f), last.cmd.param2 & 0xFFFF) << v.volume;
+    }
+    LONG volume = 1;
+    EXPECT_EQ(S_OK, b->GetVolume(&volume));
+    EXPECT_EQ(-650, volume);
+
+    DSCAPS caps{};
+    caps.dwSize = sizeof caps;
+    ASSERT_EQ(S_OK, device->GetCaps(&caps));
+    EXPECT_EQ(0xF7Fu, caps.dwFlags);
+    EXPECT_EQ(8000u, caps.dwMinSecondarySampleRate);
+    EXPECT_EQ(48000u, caps.dwMaxSecondarySampleRate);
+    EXPECT_EQ(64u, caps.dwFreeHwMixingStreamingBuffers);
+    EXPECT_EQ(0u, caps.dwMaxHw3DAllBuffers);
+    DSBCAPS bufferCaps{};
+    ASSERT_EQ(S_OK, b->GetCaps(&bufferCaps));
+    EXPECT_EQ(20u, bufferCaps.dwSize);
+    EXPECT_EQ(4400u, bufferCaps.dwBufferBytes);
+    EXPECT_EQ(E_INVALIDARG, b->GetCaps(nullptr));
+    void* asked = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, device->QueryInterface(IID_IDirectSound, &asked));
+
+    EXPECT_EQ(DSBSTATUS_PLAYING, Status(b));
+    ASSERT_EQ(S_OK, b->Stop());
+    EXPECT_EQ(0u, Status(b));
+    ASSERT_EQ(S_OK, b->Play(0, 0, DSBPLAY_LOOPING));
+    EXPECT_EQ(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING, Status(b));
+    IDirectSoundBuffer_Mac* primary = Make(0, Pcm(2, 16, 44100), DSBCAPS_PRIMARYBUFFER);
+    EXPECT_EQ(DSBSTATUS_BUFFERLOST, Status(primary));
+}
+
+TEST_F(DirectSoundTest, OnlyAStaticBufferIsDuplicatedWithItsSamplesAndSettingsAndNoChannel)
+{
+    IDirectSoundBuffer_Mac* streaming = Make(200);
+    IDirectSoundBuffer* copy = reinterpret_cast<IDirectSoundBuffer*>(uintptr_t(1));
+    EXPECT_EQ(E_INVALIDARG, device->DuplicateSoundBuffer(streaming, &copy));
+    EXPECT_EQ(nullptr, copy);
+    EXPECT_EQ(E_INVALIDARG, device->DuplicateSoundBuffer(nullptr, &copy));
+    IDirectSoundBuffer_Mac* original = Make(200, Pcm(2, 8, 11025), DSBCAPS_STATIC);
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_EQ(S_OK, original->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+    for (DWORD i = 0; i < n; ++i)
+        static_cast<BYTE*>(p)[i] = BYTE(i);
+    ASSERT_EQ(S_OK, original->SetPan(-5000));
+    ASSERT_EQ(S_OK, original->SetVolume(-300));
+    ASSERT_EQ(S_OK, original->Play(0, 0, DSBPLAY_LOOPING));
+    ASSERT_EQ(S_OK, device->DuplicateSoundBuffer(original, &copy));
+    buffers.push_back(copy);
+    auto* twin = static_cast<IDirectSoundBuffer_Mac*>(copy);
+    EXPECT_NE(original->Samples(), twin->Samples());
+    EXPECT_EQ(0, std::memcmp(original->Samples(), twin->Samples(), 200));
+    EXPECT_EQ(nullptr, twin->Channel());
+    LONG volume = 0, pan = 0;
+    twin->GetVolume(&volume);
+    twin->GetPan(&pan);
+    EXPECT_EQ(-300, volume);
+    EXPECT_EQ(-5000, pan);
+    EXPECT_FLOAT_EQ(0.5f, twin->RightGain());
+    EXPECT_EQ(0u, Status(twin));   // no channel: not playing
+    DSBCAPS caps{};
+    twin->GetCaps(&caps);
+    EXPECT_EQ(200u, caps.dwBufferBytes);
+}
+
+// Where each buffer command of a channel starts in the buffer and how many frames it holds.
+std::vector<std::pair<long, unsigned long>> Chunks(const std::vector<Recording::Entry>& commands, const BYTE* data)
+{
+    std::vector<std::pair<long, unsigned long>> out;
+    for (const Recording::Entry& e : commands)
+        out.emplace_back(long(reinterpret_cast<const BYTE*>(e.header.samplePtr) - data), e.header.numFrames);
+    return out;
+}
+
+// Play queues the levels, the first chunk at once and a callback for the
+// buffer; each callback queues the next chunk and another callback. A
+// buffer played once ends at its end and falls silent; a looping one goes
+// round from 0.
+TEST_F(DirectSoundTest, ChunksAreFedFromTheCallbackToTheEndOrRoundAgain)
+{
+    using Chunk = std::pair<long, unsigned long>;
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "once");
+        recording.log.clear();
+        IDirectSoundBuffer_Mac* b = Make(3000);   // 22,050 Hz 16-bit mono: chunks of 1100 bytes
+        ASSERT_EQ(S_OK, b->Play(0, 0, looping ? DSBPLAY_LOOPING : 0));
+        SndChannelPtr chan = b->Channel();
+        ASSERT_NE(nullptr, chan);
+        // The second round takes the first round's idle channel, which first gets rate 1 and full levels.
+        ASSERT_EQ(looping ? 5u : 3u, recording.log.size());
+        const Recording::Entry* e = &recording.log[looping ? 2 : 0];
+        EXPECT_EQ(volumeCmd, e[0].cmd.cmd);
+        EXPECT_EQ(0x01000100, e[0].cmd.param2);
+        EXPECT_EQ(bufferCmd, e[1].cmd.cmd);
+        EXPECT_TRUE(e[1].immediate);
+        EXPECT_EQ(22050u << 16, e[1].header.sampleRate);
+        EXPECT_EQ(1u, e[1].header.numChannels);
+        EXPECT_EQ(16, e[1].header.sampleSize);
+        EXPECT_EQ(callBackCmd, e[2].cmd.cmd);
+        EXPECT_FALSE(e[2].immediate);
+        EXPECT_EQ(reinterpret_cast<long>(b), e[2].cmd.param2);
+        for (int i = 0; i < 4; ++i)
+            RunLastCallback(chan);
+        const std::vector<Chunk> once = {{0, 550}, {1100, 550}, {2200, 400}};
+        const std::vector<Chunk> round = {{0, 550}, {1100, 550}, {2200, 400}, {0, 550}, {1100, 550}};
+        EXPECT_EQ(looping ? round : once, Chunks(Commands(bufferCmd, chan), b->Samples()));
+        recording.busy[chan] = false;   // what was queued has played
+        if (!looping) {
+            EXPECT_EQ(0u, Status(b));
+        }
+        b->Stop();
+    }
+}
+
+// A new frequency sets the channel's rate at once and its chunk size at the
+// next callback; a new position while playing restarts there.
+TEST_F(DirectSoundTest, FrequencyAndPositionChangesReachTheChannel)
+{
+    IDirectSoundBuffer_Mac* b = Make(20000);
+    ASSERT_EQ(S_OK, b->Play(0, 0, 0));
+    SndChannelPtr chan = b->Channel();
+    ASSERT_EQ(S_OK, b->SetFrequency(44100));
+    ASSERT_EQ(1u, Commands(rateMultiplierCmd).size());
+    EXPECT_EQ(0x20000, Commands(rateMultiplierCmd).back().cmd.param2);
+    EXPECT_EQ(1100u, b->ChunkSize());
+    RunLastCallback(chan);
+    EXPECT_EQ(2200u, b->ChunkSize());
+    DWORD frequency = 0;
+    b->GetFrequency(&frequency);
+    EXPECT_EQ(44100u, frequency);
+    ASSERT_EQ(S_OK, b->SetFrequency(0));   // the format's rate
+    EXPECT_EQ(0x10000, Commands(rateMultiplierCmd).back().cmd.param2);
+
+    const size_t before = recording.log.size();
+    const DWORD chunk = b->ChunkSize();   // 2200 until the next callback takes the pending 1100
+    ASSERT_EQ(S_OK, b->SetCurrentPosition(19000));
+    ASSERT_GE(recording.log.size(), before + 5);
+    EXPECT_EQ(flushCmd, recording.log[before].cmd.cmd);
+    EXPECT_EQ(quietCmd, recording.log[before + 1].cmd.cmd);
+    const Recording::Entry restart = Commands(bufferCmd).back();
+    EXPECT_EQ(b->Samples() + 19000, reinterpret_cast<const BYTE*>(restart.header.samplePtr));
+    EXPECT_EQ(500u, restart.header.numFrames);   // the 1000 bytes left
+    DWORD play = 0, write = 0;
+    b->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(19000u, play);
+    EXPECT_EQ(19000u + chunk, write);
+    // The write cursor lies past the end: the last chunk starts at the end
+    // and holds nothing, instead of reading past the block.
+    RunLastCallback(chan);
+    const Recording::Entry last = Commands(bufferCmd).back();
+    EXPECT_EQ(b->Samples() + 20000, reinterpret_cast<const BYTE*>(last.header.samplePtr));
+    EXPECT_EQ(0u, last.header.numFrames);
+    const size_t chunks = Commands(bufferCmd).size();
+    RunLastCallback(chan);
+    EXPECT_EQ(chunks, Commands(bufferCmd).size());   // and the buffer has ended
+}
+
+// An idle pooled channel is handed on: the buffer that had it is stopped.
+// A stopped or released buffer's pending callback queues nothing.
+TEST_F(DirectSoundTest, ChannelsPassFromBufferToBufferAndStoppedBuffersPlayNoFurtherChunk)
+{
+    IDirectSoundBuffer_Mac* first = Make(5000);
+    IDirectSoundBuffer_Mac* second = Make(5000);
+    ASSERT_EQ(S_OK, first->Play(0, 0, 0));
+    SndChannelPtr chan = first->Channel();
+    recording.busy[chan] = false;   // its chunk has played; the channel is idle
+    recording.log.clear();
+    ASSERT_EQ(S_OK, second->Play(0, 0, 0));
+    EXPECT_EQ(chan, second->Channel());
+    EXPECT_EQ(nullptr, first->Channel());
+    EXPECT_EQ(1u, recording.channels.size());
+    ASSERT_GE(recording.log.size(), 2u);
+    EXPECT_EQ(rateMultiplierCmd, recording.log[0].cmd.cmd);
+    EXPECT_EQ(0x10000, recording.log[0].cmd.param2);
+    EXPECT_EQ(volumeCmd, recording.log[1].cmd.cmd);
+    EXPECT_EQ(2u, Commands(bufferCmd).size() + 1);   // the second buffer's first chunk only
+
+    // A busy channel is not taken: a third buffer gets a channel of its own.
+    IDirectSoundBuffer_Mac* third = Make(5000);
+    ASSERT_EQ(S_OK, third->Play(0, 0, 0));
+    EXPECT_NE(chan, third->Channel());
+    EXPECT_EQ(2u, recording.channels.size());
+
+    ASSERT_EQ(S_OK, second->Stop());
+    const size_t chunks = Commands(bufferCmd, chan).size();
+    RunLastCallback(chan);
+    EXPECT_EQ(chunks, Commands(bufferCmd, chan).size());
+
+    SndChannelPtr thirds = third->Channel();
+    const size_t thirdChunks = Commands(bufferCmd, thirds).size();
+    for (IDirectSoundBuffer*& b : buffers)
+        if (b == third) {
+            b->Release();
+            b = nullptr;
+        }
+    RunLastCallback(thirds);   // names the released buffer: nothing of it is touched
+    EXPECT_EQ(thirdChunks, Commands(bufferCmd, thirds).size());
+
+    recording.refuseNew = true;
+    recording.busy[chan] = true;
+    recording.busy[thirds] = true;
+    IDirectSoundBuffer_Mac* fourth = Make(5000);
+    EXPECT_EQ(E_OUTOFMEMORY, fourth->Play(0, 0, 0));
+}
+
+// The device's channels go with it.
+TEST(DirectSoundDevice, ReleasingTheDeviceDisposesItsChannels)
+{
+    Recording recording;
+    gRecording = &recording;
+    QEL::SetSoundChannelCalls(&kRecordingCalls);
+    IDirectSound* device = nullptr;
+    ASSERT_EQ(S_OK, DirectSoundCreate(nullptr, &device, nullptr));
+    WAVEFORMATEX format = Pcm(2, 8, 8000);
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), 0, 1000, 0, &format, {}};
+    IDirectSoundBuffer* a = nullptr;
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(S_OK, device->CreateSoundBuffer(&desc, &a, nullptr));
+    ASSERT_EQ(S_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+    ASSERT_EQ(S_OK, a->Play(0, 0, 0));
+    ASSERT_EQ(S_OK, b->Play(0, 0, 0));
+    EXPECT_EQ(2u, recording.channels.size());
+    EXPECT_EQ(2u, device->Release());   // each buffer holds one
+    a->Release();
+    EXPECT_EQ(0, recording.disposed);
+    b->Release();   // the last reference: the device goes
+    EXPECT_EQ(2, recording.disposed);
+    QEL::SetSoundChannelCalls(nullptr);
+    gRecording = nullptr;
+}
+
+// On the real channels (the suite's null output): a second thread changes
+// and releases buffers while their callbacks run, round after round.
+TEST(DirectSoundThreads, BuffersChangedAndReleasedWhileTheirCallbacksRun)
+{
+    IDirectSound* device = nullptr;
+    ASSERT_EQ(S_OK, DirectSoundCreate(nullptr, &device, nullptr));
+    WAVEFORMATEX format = Pcm(1, 16, 44100);
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), 0, 44100, 0, &format, {}};
+    IDirectSoundBuffer* probe = nullptr;
+    ASSERT_EQ(S_OK, device->CreateSoundBuffer(&desc, &probe, nullptr));
+    if (probe->Play(0, 0, 0) != S_OK) {
+        probe->Release();
+        device->Release();
+        GTEST_SKIP() << "no sound output";
+    }
+    probe->Release();
+    std::thread other([&] {
+        for (int round = 0; round < 100; ++round) {
+            IDirectSoundBuffer* b = nullptr;
+            ASSERT_EQ(S_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+            ASSERT_EQ(S_OK, b->Play(0, 0, DSBPLAY_LOOPING));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+            b->SetFrequency(22050 + DWORD(round) * 100);
+            b->SetCurrentPosition(DWORD(round) * 400 % 44000);
+            b->SetVolume(-100 * (round % 10));
+            b->Release();
+        }
+    });
+    other.join();
+    EXPECT_EQ(0, QEL::LiveDirectSoundBuffers());
+    EXPECT_EQ(0u, device->Release());
+}
+
+} // namespace
