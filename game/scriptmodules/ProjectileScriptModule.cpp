@@ -40,11 +40,28 @@ bool IsPositionInWorldBounds(const VintraMath::Vec4& position)
     return std::fabs(position.x) < a && std::fabs(position.z) < a && position.y > -a / 4.0f;
 }
 
+// A vector argument: a "_Vector", or a table of three numbers {x, y, z}
+// (scripts have no vector constructor of their own); anything else raises.
+VintraMath::Vec4 ReadLaunchVector(lua_State* L, int index)
+{
+    if (!lua_istable(L, index) || MorvekLua::IsLuaVector(L, index))
+        return ReadVec4(L, index);
+    float v[3];
+    for (int i = 0; i < 3; ++i) {
+        lua_rawgeti(L, index, i + 1);
+        if (!lua_isnumber(L, -1))
+            luaL_argerror(L, index, "vector or {x, y, z} expected.");
+        v[i] = float(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return VintraMath::Vec4(v[0], v[1], v[2], 0.0f);
+}
+
 int Launch(lua_State* L)
 {
     const int type = int(MorvekLua::CheckLuaInteger(L, 1));
-    const VintraMath::Vec4 origin = ReadVec4(L, 2);
-    const VintraMath::Vec4 direction = ReadVec4(L, 3);
+    const VintraMath::Vec4 origin = ReadLaunchVector(L, 2);
+    const VintraMath::Vec4 direction = ReadLaunchVector(L, 3);
     const float speed = float(luaL_checknumber(L, 4));
     const float maxTime = float(luaL_checknumber(L, 5));
     const RenID owner = ToRenID(L, 6);

@@ -293,6 +293,13 @@ TEST_F(ProjectileModuleTest, ALaunchBelowAQuarterOfTheWorldsHalfSizeGivesNothing
     EXPECT_EQ(Eval("projectile.Deactivate(bolt)"), "true");
     EXPECT_EQ(Eval("projectile.Deactivate(owner)"), "false");
     EXPECT_EQ(Eval("projectile.Type.QuorrlSpike"), "12");
+    // A table of three numbers stands for a vector (scripts make none of their own).
+    EXPECT_EQ(Eval("select('#', projectile.Launch(projectile.Type.Pulse, {0, 3, 0}, {0, 0, 1}, 5, 2, owner, nil, "
+                   "'Plenk/Abilities/spikes.abilityGroup.xml', 'Spike'))"),
+              "1");
+    ASSERT_EQ(projectiles.launches.size(), 3u);
+    EXPECT_EQ(projectiles.launches[2].kind, 0);
+    EXPECT_EQ(projectiles.launches[2].y, 3.0f);
     CollisionSystem::SetWorld(nullptr);
     gpProjectileManager = nullptr;
 }
