@@ -26,3 +26,11 @@ end)
 morvek.AtTime(21, function()
     animation.StartBehavior("walker", "Writhe_Plenk")
 end)
+
+-- A bolt at 3 seconds: a pulse from above the slab's left edge, at the
+-- struck crate's middle, flying right at 20 units a second; its hit knocks
+-- the crate off the slab (Plenk/Abilities/bolt.ability.xml).
+morvek.AtTime(3, function()
+    projectile.Launch(projectile.Type.Pulse, {0.3, 0.45, -5.95}, {1, 0, 0}, 20, 2, nil, nil,
+                      "Plenk/Abilities/bolt.ability.xml", "")
+end)
