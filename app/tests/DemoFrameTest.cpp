@@ -398,6 +398,40 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     }
 }
 
+// The struck crate rests on the slab beside the falling crate, nearer the
+// doorway, until the world's script fires a bolt at it at 3 s: a second
+// later the bolt's hit has knocked it at least a metre from its rest, the
+// bolt's slot is idle (its Ren out of the world again), and the picture
+// shows none of the crate's wood where it rested.
+TEST_F(DemoFrame, TheBoltKnocksTheStruckCrateOffTheSlab)
+{
+    const fs::path snapshot = root / "struck.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=4", "ENTITY=struck_crate,Projectile_0", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    const float restX = 1.45f, restY = 0.45f, restZ = -5.95f, half = 0.25f;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("struck_crate", &x, &y, &z, &seconds)) << errors;
+    EXPECT_GE(seconds, 4.0f);
+    EXPECT_GE(std::hypot(x - restX, y - restY, z - restZ), 1.0f) << "at " << x << " " << y << " " << z;
+    EXPECT_GT(x, restX) << "knocked along the bolt's flight";
+    EXPECT_NE(errors.find("snapshot: entity Projectile_0 out of the world"), std::string::npos) << errors;
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    // The lower left of its face toward the camera (its right edge is behind
+    // the doorway's post; above, the line of sight runs on to the shards of
+    // the breakable crate on the floor behind).
+    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
+    for (const float dy : {-0.15f, -0.05f})
+        for (const float dx : {-0.15f, -0.05f}) {
+            int px = 0, py = 0;
+            Project(restX + dx, restY + dy, restZ + half, picture, &px, &py);
+            ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+            const Rgb c = picture.At(px, py);
+            EXPECT_FALSE(wood(c)) << "where the crate rested (" << dx << ", " << dy << "): " << c.r << " " << c.g << " " << c.b;
+        }
+}
+
 // The breakable crate drops with its base 4 above the hall's floor, behind
 // the falling crate and to its right, lands harder than its break velocity
 // and shatters into the four shards of its break prefab: after 3 s the
