@@ -331,15 +331,21 @@ TEST(AbilityDataCopy, ACopyOfAnUnsetHitLocationGetsTheDefaultOneAndASetOneIsKept
     AbilityData data;
     data.hitLocation.position = VintraMath::Vec4(1, 2, 3, 1);
     data.hitLocation.entity = 7;
+    data.hitLocation.normal = VintraMath::Vec4(1, 0, 0, 0);
+    data.hitLocation.part = 4;
     const AbilityData unset = data;
     EXPECT_EQ(unset.hitLocation.entity, 0u);
     EXPECT_EQ(unset.hitLocation.position.x, 0.0f);
     EXPECT_EQ(unset.hitLocation.direction.y, 1.0f);
+    EXPECT_EQ(unset.hitLocation.normal.y, -1.0f);
+    EXPECT_EQ(unset.hitLocation.part, 0u);
     data.hitLocation.set = true;
     AbilityData set;
     set = data;
     EXPECT_EQ(set.hitLocation.entity, 7u);
     EXPECT_EQ(set.hitLocation.position.z, 3.0f);
+    EXPECT_EQ(set.hitLocation.normal.x, 1.0f);
+    EXPECT_EQ(set.hitLocation.part, 4u);
 }
 
 // Callbacks that start, end and stop slots while the pass runs: the slot

@@ -317,6 +317,23 @@ TEST_F(ProjectileTest, AFlightWhoseTimeRunsOutMidFrameIsPulledBackByTheOvershoot
     EXPECT_NEAR(executed[0].position.z, 2.5f, 1e-4f);
 }
 
+TEST_F(ProjectileTest, ARedirectedBoltDropsItsSweepAndQueuesTheNextFromItsNewPlace)
+{
+    const RenID ren = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f);
+    ProjectileComp* p = Comp(ren);
+    Frame(0.1f);
+    const CollisionSystem::QueryHandle before = p->mSweepQuery;
+    ASSERT_TRUE(CollisionSystem::IsQueryValid(&before));
+    const RenID deflector = Make("deflector", Vec4(0, 0, 3, 1), kPlain);
+    EXPECT_FALSE(p->Redirect(Vec4(0, 1, 3, 1), Vec4(0, 0, -2), deflector)) << "nothing came back yet";
+    EXPECT_FALSE(CollisionSystem::IsQueryValid(&before)) << "the old sweep is cancelled";
+    EXPECT_TRUE(CollisionSystem::IsQueryValid(&p->mSweepQuery));
+    EXPECT_EQ(p->mOwner, deflector);
+    EXPECT_NEAR(p->mDirection.z, -1.0f, 1e-6f);
+    EXPECT_NEAR(p->mSweepStart.z, 3.0f, 1e-6f);
+    EXPECT_NEAR(p->mSweepEnd.z, 2.0f, 1e-5f) << "the next sweep runs a frame's flight back";
+}
+
 // Hit tests.
 
 TEST_F(ProjectileTest, ABoltHitsWhatItsSweepFindsAFrameLaterAndAppliesItsAbilityOnce)
