@@ -538,9 +538,12 @@ struct D3DCOLORVALUE {
     float r, g, b, a;
 };
 
+#ifndef D3DVECTOR_DEFINED
+#define D3DVECTOR_DEFINED
 struct D3DVECTOR {
     float x, y, z;
 };
+#endif
 
 struct D3DMATRIX {
     float m[4][4];

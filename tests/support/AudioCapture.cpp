@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace AudioCapture {
 
@@ -57,13 +62,16 @@ bool ReadCapture(const std::string& path, Capture* out)
             const size_t available = b.size() - body;
             for (size_t f = 0; (f + 1) * frame <= available; ++f) {
                 const size_t p = body + f * frame;
-                if (tag == 1) {
-                    out->first.push_back(float(int16_t(uint16_t(CaptureLittle(b, p, 2)))) / 32768.0f);
-                } else {
-                    const uint32_t bitsValue = CaptureLittle(b, p, 4);
+                for (size_t channel = 0; channel < std::min<size_t>(out->channels, 2); ++channel) {
+                    const size_t at = p + channel * bits / 8;
                     float v = 0.0f;
-                    std::memcpy(&v, &bitsValue, sizeof v);
-                    out->first.push_back(v);
+                    if (tag == 1) {
+                        v = float(int16_t(uint16_t(CaptureLittle(b, at, 2)))) / 32768.0f;
+                    } else {
+                        const uint32_t bitsValue = CaptureLittle(b, at, 4);
+                        std::memcpy(&v, &bitsValue, sizeof v);
+                    }
+                    (channel == 0 ? out->first : out->second).push_back(v);
                 }
             }
             return true;
@@ -73,14 +81,15 @@ bool ReadCapture(const std::string& path, Capture* out)
     return false;
 }
 
-float Rms(const Capture& capture, double fromSeconds, double seconds)
+float Rms(const Capture& capture, double fromSeconds, double seconds, bool second)
 {
     size_t begin = 0, end = 0;
-    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end))
+    const std::vector<float>& samples = second ? capture.second : capture.first;
+    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end) || samples.size() < end)
         return 0.0f;
     double sum = 0.0;
     for (size_t i = begin; i < end; ++i)
-        sum += double(capture.first[i]) * capture.first[i];
+        sum += double(samples[i]) * samples[i];
     return float(std::sqrt(sum / double(end - begin)));
 }
 
@@ -104,6 +113,37 @@ double Frequency(const Capture& capture, double fromSeconds, double seconds)
         }
     }
     return crossings < 2 ? 0.0 : double(crossings - 1) * capture.rate / (last - first);
+}
+
+int RunWithWaveOutput(const std::string& test, const std::string& capture, const std::vector<std::string>& settings)
+{
+    const std::string conf = capture + ".conf";
+    std::ofstream(conf) << "[wave]\nfile = " << capture << "\n";
+    std::vector<std::string> env = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf};
+    env.insert(env.end(), settings.begin(), settings.end());
+    const auto replaced = [&](const std::string& entry) {
+        for (const std::string& e : env)
+            if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!replaced(*e))
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace AudioCapture

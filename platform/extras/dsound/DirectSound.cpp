@@ -226,10 +226,23 @@ IDirectSound_Mac::~IDirectSound_Mac()
             s.current = nullptr;
         }
         calls = s.calls;
+        if (mListener) {
+            mListener->mDevice = nullptr;
+            mListener->Release();
+            mListener = nullptr;
+        }
     }
     // Outside the lock: disposal waits for a callback under way, which needs it.
     for (SndChannelPtr chan : channels)
         calls.disposeChannel(chan, true);
+}
+
+IDirectSound3DListener_Mac* IDirectSound_Mac::Listener()
+{
+    Guard held(State().lock);
+    if (!mListener)
+        mListener = new IDirectSound3DListener_Mac(this);
+    return mListener;
 }
 
 HRESULT IDirectSound_Mac::QueryInterface(REFIID, void** object)
@@ -334,6 +347,11 @@ IDirectSoundBuffer_Mac::~IDirectSoundBuffer_Mac()
     {
         DirectSoundState& s = State();
         Guard held(s.lock);
+        if (m3D) {
+            m3D->mOwner = nullptr;   // a 3D buffer the caller still holds outlives its buffer harmlessly
+            m3D->Release();
+            m3D = nullptr;
+        }
         if (s.slots[mSlot] == this)
             s.slots[mSlot] = nullptr;   // the callback no longer finds it
         if (mKind == kPrimary)
@@ -385,6 +403,23 @@ HRESULT IDirectSoundBuffer_Mac::QueryInterface(REFIID interfaceId, void** object
     if (IsEqualGUID(interfaceId, IID_IDirectSoundBuffer8)) {
         AddRef();
         *object = static_cast<IDirectSoundBuffer8*>(this);
+        return S_OK;
+    }
+    if (IsEqualGUID(interfaceId, IID_IDirectSound3DBuffer)) {
+        Guard held(State().lock);
+        if (!m3D) {
+            m3D = new IDirectSound3DBuffer_Mac(this);
+            mDevice->Listener();   // the listener comes with the first 3D buffer
+        }
+        m3D->AddRef();
+        *object = static_cast<IDirectSound3DBuffer*>(m3D);
+        return S_OK;
+    }
+    if (IsEqualGUID(interfaceId, IID_IDirectSound3DListener)) {
+        Guard held(State().lock);
+        IDirectSound3DListener_Mac* listener = mDevice->Listener();
+        listener->AddRef();
+        *object = static_cast<IDirectSound3DListener*>(listener);
         return S_OK;
     }
     *object = nullptr;
@@ -672,4 +707,466 @@ HRESULT IDirectSoundBuffer_Mac::Stop()
     Guard held(State().lock);
     StopLocked();
     return S_OK;
+}
+
+// ---- 3D buffers and the listener
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfPi = 1.570796327f;
+
+// The heading of a direction in the horizontal plane, from 0 to 2π.
+float Heading(float x, float y, float z)
+{
+    const float nx = -x, nz = -z;
+    const float length = std::sqrt(nx * nx + y * y + nz * nz);
+    if (length == 0.0f)
+        return 0.0f;
+    const float a = nx / length, b = nz / length;
+    if (a == 0.0f || b == 0.0f)
+        return 0.0f;
+    const float angle = std::atan(b / a);
+    if (a < 0.0f)
+        return angle + kPi;
+    return b < 0.0f ? angle + 2.0f * kPi : angle;
+}
+
+bool BadApply(DWORD apply)
+{
+    return apply > DS3D_DEFERRED;
+}
+
+} // namespace
+
+IDirectSound3DBuffer_Mac::IDirectSound3DBuffer_Mac(IDirectSoundBuffer_Mac* owner) : mOwner(owner)
+{
+    mParameters.dwSize = sizeof(DS3DBUFFER);
+    mParameters.flMinDistance = 1.0f;
+    mParameters.flMaxDistance = 1000000000.0f;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::QueryInterface(REFIID, void** object)
+{
+    if (object)
+        *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG IDirectSound3DBuffer_Mac::AddRef()
+{
+    return ++mReferences;
+}
+
+ULONG IDirectSound3DBuffer_Mac::Release()
+{
+    const ULONG left = --mReferences;
+    if (left == 0) {
+        Guard held(State().lock);
+        if (mOwner && mOwner->m3D == this)
+            mOwner->m3D = nullptr;
+        delete this;
+    }
+    return left;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetAllParameters(DS3DBUFFER* parameters)
+{
+    if (!parameters || parameters->dwSize != sizeof(DS3DBUFFER))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    *parameters = mParameters;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetConeAngles(DWORD* inside, DWORD* outside)
+{
+    if (!inside || !outside)
+        return E_INVALIDARG;
+    *inside = mParameters.dwInsideConeAngle;
+    *outside = mParameters.dwOutsideConeAngle;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetConeOrientation(D3DVECTOR* orientation)
+{
+    if (!orientation)
+        return E_INVALIDARG;
+    *orientation = mParameters.vConeOrientation;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetConeOutsideVolume(LONG* volume)
+{
+    if (!volume)
+        return E_INVALIDARG;
+    *volume = mParameters.lConeOutsideVolume;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetMaxDistance(D3DVALUE* distance)
+{
+    if (!distance)
+        return E_INVALIDARG;
+    *distance = mParameters.flMaxDistance;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetMinDistance(D3DVALUE* distance)
+{
+    if (!distance)
+        return E_INVALIDARG;
+    *distance = mParameters.flMinDistance;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetMode(DWORD* mode)
+{
+    if (!mode)
+        return E_INVALIDARG;
+    *mode = mParameters.dwMode;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetPosition(D3DVECTOR* position)
+{
+    if (!position)
+        return E_INVALIDARG;
+    *position = mParameters.vPosition;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::GetVelocity(D3DVECTOR* velocity)
+{
+    if (!velocity)
+        return E_INVALIDARG;
+    *velocity = mParameters.vVelocity;
+    return S_OK;
+}
+
+// At once: the device's listener commits (made when missing).
+HRESULT IDirectSound3DBuffer_Mac::Applied(DWORD apply)
+{
+    if (apply == DS3D_IMMEDIATE && mOwner)
+        mOwner->mDevice->Listener()->CommitLocked();
+    return S_OK;
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetAllParameters(const DS3DBUFFER* parameters, DWORD apply)
+{
+    if (!parameters || parameters->dwSize != sizeof(DS3DBUFFER) || BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters = *parameters;
+    mPositionChanged = true;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetConeAngles(DWORD inside, DWORD outside, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.dwInsideConeAngle = inside;
+    mParameters.dwOutsideConeAngle = outside;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetConeOrientation(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vConeOrientation = {x, y, z};
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetConeOutsideVolume(LONG volume, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.lConeOutsideVolume = volume;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetMaxDistance(D3DVALUE distance, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.flMaxDistance = distance;
+    mPositionChanged = true;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetMinDistance(D3DVALUE distance, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.flMinDistance = distance;
+    mPositionChanged = true;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetMode(DWORD mode, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.dwMode = mode;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vPosition = {x, y, z};
+    mPositionChanged = true;
+    return Applied(apply);
+}
+
+HRESULT IDirectSound3DBuffer_Mac::SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vVelocity = {x, y, z};
+    return Applied(apply);
+}
+
+void IDirectSound3DBuffer_Mac::ComputeLocked(const float rotation[4][4])
+{
+    if (!mOwner)
+        return;
+    const float x = mParameters.vPosition.x, y = mParameters.vPosition.y, z = mParameters.vPosition.z;
+    float left = 1.0f, right = 1.0f;
+    if (x == 0.0f && z < 0.0f) {
+        left = right = 0.3f;
+    } else if (z == 0.0f && x < 0.0f) {
+        right = 0.4f;
+    } else if (z == 0.0f && x > 0.0f) {
+        left = 0.4f;
+    } else if (x != 0.0f && z != 0.0f) {
+        const float tx = x * rotation[0][0] + y * rotation[1][0] + z * rotation[2][0];
+        const float ty = x * rotation[0][1] + y * rotation[1][1] + z * rotation[2][1];
+        const float tz = x * rotation[0][2] + y * rotation[1][2] + z * rotation[2][2];
+        static const float kGains[4][2] = {{0.4f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.4f}, {0.3f, 0.3f}};
+        const int quadrant = tx <= 0.0f ? (tz > 0.0f ? 1 : 2) : (tz <= 0.0f ? 3 : 4);
+        float angle = Heading(tx, ty, tz) + kHalfPi;
+        while (angle > 2.0f * kPi)
+            angle -= 2.0f * kPi;
+        const int from = quadrant - 1, to = quadrant % 4;
+        const float t = (angle - float(from) * kHalfPi) / kHalfPi;
+        left = std::clamp(kGains[from][0] + (kGains[to][0] - kGains[from][0]) * t, 0.4f, 1.0f);
+        right = std::clamp(kGains[from][1] + (kGains[to][1] - kGains[from][1]) * t, 0.4f, 1.0f);
+    }
+    const float d = std::sqrt(x * x + y * y + z * z);
+    float distance = 1.0f;
+    if (mParameters.flMinDistance < d)
+        distance = std::clamp(mParameters.flMinDistance / std::min(mParameters.flMaxDistance, d), 0.0f, 1.0f);
+    mOwner->mLeftGain = left;
+    mOwner->mRightGain = right;
+    mOwner->mDistanceGain = distance;
+    mOwner->ApplyLevelsLocked();
+    mPositionChanged = false;
+}
+
+IDirectSound3DListener_Mac::IDirectSound3DListener_Mac(IDirectSound_Mac* device) : mDevice(device)
+{
+    mParameters.dwSize = sizeof(DS3DLISTENER);
+    mParameters.flDistanceFactor = 1.0f;
+}
+
+HRESULT IDirectSound3DListener_Mac::QueryInterface(REFIID, void** object)
+{
+    if (object)
+        *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG IDirectSound3DListener_Mac::AddRef()
+{
+    return ++mReferences;
+}
+
+ULONG IDirectSound3DListener_Mac::Release()
+{
+    const ULONG left = --mReferences;
+    if (left == 0) {
+        Guard held(State().lock);
+        if (mDevice && mDevice->mListener == this)
+            mDevice->mListener = nullptr;
+        delete this;
+    }
+    return left;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetAllParameters(DS3DLISTENER* parameters)
+{
+    if (!parameters || parameters->dwSize != sizeof(DS3DLISTENER))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    *parameters = mParameters;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetDistanceFactor(D3DVALUE* factor)
+{
+    if (!factor)
+        return E_INVALIDARG;
+    *factor = mParameters.flDistanceFactor;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetDopplerFactor(D3DVALUE* factor)
+{
+    if (!factor)
+        return E_INVALIDARG;
+    *factor = mParameters.flDopplerFactor;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetOrientation(D3DVECTOR* front, D3DVECTOR* top)
+{
+    if (!front || !top)
+        return E_INVALIDARG;
+    *front = mParameters.vOrientFront;
+    *top = mParameters.vOrientTop;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetPosition(D3DVECTOR* position)
+{
+    if (!position)
+        return E_INVALIDARG;
+    *position = mParameters.vPosition;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetRolloffFactor(D3DVALUE* factor)
+{
+    if (!factor)
+        return E_INVALIDARG;
+    *factor = mParameters.flRolloffFactor;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::GetVelocity(D3DVECTOR* velocity)
+{
+    if (!velocity)
+        return E_INVALIDARG;
+    *velocity = mParameters.vVelocity;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetAllParameters(const DS3DLISTENER* parameters, DWORD apply)
+{
+    if (!parameters || parameters->dwSize != sizeof(DS3DLISTENER) || BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters = *parameters;
+    mDistanceChanged = mDopplerChanged = mPlaceChanged = mRolloffChanged = mVelocityChanged = true;
+    if (apply == DS3D_IMMEDIATE)
+        CommitLocked();
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetDistanceFactor(D3DVALUE factor, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.flDistanceFactor = factor;
+    mDistanceChanged = apply != DS3D_IMMEDIATE;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetDopplerFactor(D3DVALUE factor, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.flDopplerFactor = factor;
+    mDopplerChanged = apply != DS3D_IMMEDIATE;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop,
+                                                   D3DVALUE yTop, D3DVALUE zTop, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vOrientFront = {xFront, yFront, zFront};
+    mParameters.vOrientTop = {xTop, yTop, zTop};
+    mPlaceChanged = true;
+    if (apply == DS3D_IMMEDIATE)
+        RotateLocked();
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vPosition = {x, y, z};
+    mPlaceChanged = true;
+    if (apply == DS3D_IMMEDIATE)
+        RotateLocked();
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetRolloffFactor(D3DVALUE factor, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.flRolloffFactor = factor;
+    mRolloffChanged = apply != DS3D_IMMEDIATE;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply)
+{
+    if (BadApply(apply))
+        return E_INVALIDARG;
+    Guard held(State().lock);
+    mParameters.vVelocity = {x, y, z};
+    mVelocityChanged = apply != DS3D_IMMEDIATE;
+    return S_OK;
+}
+
+HRESULT IDirectSound3DListener_Mac::CommitDeferredSettings()
+{
+    Guard held(State().lock);
+    CommitLocked();
+    return S_OK;
+}
+
+void IDirectSound3DListener_Mac::RotateLocked()
+{
+    const D3DVECTOR& f = mParameters.vOrientFront;
+    const float angle = Heading(f.x, f.y, f.z) - kHalfPi;
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float rotation[4][4] = {{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}};
+    std::memcpy(mRotation, rotation, sizeof mRotation);
+    for (IDirectSoundBuffer_Mac* b : State().slots)
+        if (b && b->m3D)
+            b->m3D->mPositionChanged = true;
+    mPlaceChanged = false;
+}
+
+void IDirectSound3DListener_Mac::CommitLocked()
+{
+    if (mPlaceChanged)
+        RotateLocked();
+    mDistanceChanged = mDopplerChanged = mRolloffChanged = mVelocityChanged = false;
+    for (IDirectSoundBuffer_Mac* b : State().slots)
+        if (b && b->m3D && b->m3D->mPositionChanged)
+            b->m3D->ComputeLocked(mRotation);
 }

@@ -1,6 +1,8 @@
 // DirectSound over the Sound Manager's channels: a device, sound buffers of
 // 8- or 16-bit PCM in memory played one chunk at a time from the channel's
-// callback, with volume, pan and frequency. The game never creates it;
+// callback, with volume, pan and frequency, and 3D buffers around one
+// listener (a four-quadrant pan around the listener's heading and a
+// distance gain). The game never creates it;
 // CoCreateInstance hands it out once this layer has installed its
 // constructor (RegisterDirectSoundClass, done at load).
 #pragma once
@@ -10,6 +12,7 @@
 
 #include "Carbon/Sound.h"
 
+#include <atomic>
 #include <cstdint>
 
 extern const IID IID_IDirectSound;
@@ -63,6 +66,41 @@ struct DSBUFFERDESC {
 };
 
 struct DSEFFECTDESC;
+
+#ifndef D3DVECTOR_DEFINED
+#define D3DVECTOR_DEFINED
+struct D3DVECTOR {
+    float x, y, z;
+};
+#endif
+typedef float D3DVALUE;
+
+struct DS3DBUFFER {
+    DWORD dwSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    DWORD dwInsideConeAngle;
+    DWORD dwOutsideConeAngle;
+    D3DVECTOR vConeOrientation;
+    LONG lConeOutsideVolume;
+    D3DVALUE flMinDistance;
+    D3DVALUE flMaxDistance;
+    DWORD dwMode;
+};
+
+struct DS3DLISTENER {
+    DWORD dwSize;
+    D3DVECTOR vPosition;
+    D3DVECTOR vVelocity;
+    D3DVECTOR vOrientFront;
+    D3DVECTOR vOrientTop;
+    D3DVALUE flDistanceFactor;
+    D3DVALUE flRolloffFactor;
+    D3DVALUE flDopplerFactor;
+};
+
+constexpr DWORD DS3D_IMMEDIATE = 0;
+constexpr DWORD DS3D_DEFERRED = 1;
 
 constexpr DWORD DSBCAPS_PRIMARYBUFFER = 0x1;
 constexpr DWORD DSBCAPS_STATIC = 0x2;
@@ -118,6 +156,46 @@ struct IDirectSoundBuffer8 : IDirectSoundBuffer {
     virtual HRESULT STDMETHODCALLTYPE GetObjectInPath(REFGUID object, DWORD index, REFGUID interfaceId, void** out) = 0;
 };
 
+struct IDirectSound3DBuffer : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetAllParameters(DS3DBUFFER* parameters) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetConeAngles(DWORD* inside, DWORD* outside) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetConeOrientation(D3DVECTOR* orientation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetConeOutsideVolume(LONG* volume) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaxDistance(D3DVALUE* distance) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMinDistance(D3DVALUE* distance) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMode(DWORD* mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPosition(D3DVECTOR* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetVelocity(D3DVECTOR* velocity) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetAllParameters(const DS3DBUFFER* parameters, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetConeAngles(DWORD inside, DWORD outside, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetConeOrientation(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetConeOutsideVolume(LONG volume, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMaxDistance(D3DVALUE distance, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMinDistance(D3DVALUE distance, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetMode(DWORD mode, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) = 0;
+};
+
+struct IDirectSound3DListener : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetAllParameters(DS3DLISTENER* parameters) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDistanceFactor(D3DVALUE* factor) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDopplerFactor(D3DVALUE* factor) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetOrientation(D3DVECTOR* front, D3DVECTOR* top) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPosition(D3DVECTOR* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRolloffFactor(D3DVALUE* factor) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetVelocity(D3DVECTOR* velocity) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetAllParameters(const DS3DLISTENER* parameters, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDistanceFactor(D3DVALUE factor, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDopplerFactor(D3DVALUE factor, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop,
+                                                     D3DVALUE yTop, D3DVALUE zTop, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRolloffFactor(D3DVALUE factor, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CommitDeferredSettings() = 0;
+};
+
 // The Sound Manager calls the buffers make, a seam tests replace with a
 // recording channel. Null restores the Sound Manager's own.
 struct SoundChannelCalls {
@@ -129,11 +207,15 @@ struct SoundChannelCalls {
 };
 
 class IDirectSoundBuffer_Mac;
+class IDirectSound3DListener_Mac;
 
 class IDirectSound_Mac : public IDirectSound, public IUnknown_Mac {
 public:
     IDirectSound_Mac();
     ~IDirectSound_Mac() override;
+
+    // The device's one listener, made on first request and kept for the device's life.
+    IDirectSound3DListener_Mac* Listener();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override;   // E_NOINTERFACE
     QEL_IUNKNOWN_MAC_FORWARD
@@ -145,7 +227,13 @@ public:
     HRESULT STDMETHODCALLTYPE GetSpeakerConfig(DWORD*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE SetSpeakerConfig(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Initialize(const GUID*) override { return S_OK; }
+
+private:
+    friend class IDirectSound3DListener_Mac;
+    IDirectSound3DListener_Mac* mListener = nullptr;
 };
+
+class IDirectSound3DBuffer_Mac;
 
 class IDirectSoundBuffer_Mac : public IDirectSoundBuffer8, public IUnknown_Mac {
 public:
@@ -191,6 +279,8 @@ public:
 
 private:
     friend class IDirectSound_Mac;
+    friend class IDirectSound3DBuffer_Mac;
+    friend class IDirectSound3DListener_Mac;
     friend struct DirectSoundAccess;
 
     HRESULT Prepare(const DSBUFFERDESC& desc);
@@ -220,6 +310,92 @@ private:
     bool mStopped = true;
     IDirectSound_Mac* mDevice;
     int mSlot;
+    IDirectSound3DBuffer_Mac* m3D = nullptr;   // one reference, made on first request
+};
+
+// Counts its own references. Only its position and distances reach the
+// output, through the owning buffer's left, right and distance gains.
+class IDirectSound3DBuffer_Mac : public IDirectSound3DBuffer {
+public:
+    explicit IDirectSound3DBuffer_Mac(IDirectSoundBuffer_Mac* owner);
+    virtual ~IDirectSound3DBuffer_Mac() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;   // E_NOINTERFACE
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetAllParameters(DS3DBUFFER* parameters) override;
+    HRESULT STDMETHODCALLTYPE GetConeAngles(DWORD* inside, DWORD* outside) override;
+    HRESULT STDMETHODCALLTYPE GetConeOrientation(D3DVECTOR* orientation) override;
+    HRESULT STDMETHODCALLTYPE GetConeOutsideVolume(LONG* volume) override;
+    HRESULT STDMETHODCALLTYPE GetMaxDistance(D3DVALUE* distance) override;
+    HRESULT STDMETHODCALLTYPE GetMinDistance(D3DVALUE* distance) override;
+    HRESULT STDMETHODCALLTYPE GetMode(DWORD* mode) override;
+    HRESULT STDMETHODCALLTYPE GetPosition(D3DVECTOR* position) override;
+    HRESULT STDMETHODCALLTYPE GetVelocity(D3DVECTOR* velocity) override;
+    HRESULT STDMETHODCALLTYPE SetAllParameters(const DS3DBUFFER* parameters, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetConeAngles(DWORD inside, DWORD outside, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetConeOrientation(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetConeOutsideVolume(LONG volume, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetMaxDistance(D3DVALUE distance, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetMinDistance(D3DVALUE distance, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetMode(DWORD mode, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override;
+
+    bool PositionChanged() const { return mPositionChanged; }
+
+private:
+    friend class IDirectSound3DListener_Mac;
+    friend class IDirectSoundBuffer_Mac;
+    HRESULT Applied(DWORD apply);
+    void ComputeLocked(const float rotation[4][4]);
+
+    std::atomic<ULONG> mReferences{1};
+    DS3DBUFFER mParameters{};
+    IDirectSoundBuffer_Mac* mOwner;   // null once the owning buffer is gone
+    bool mPositionChanged = false;
+};
+
+class IDirectSound3DListener_Mac : public IDirectSound3DListener {
+public:
+    explicit IDirectSound3DListener_Mac(IDirectSound_Mac* device);
+    virtual ~IDirectSound3DListener_Mac() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;   // E_NOINTERFACE
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE GetAllParameters(DS3DLISTENER* parameters) override;
+    HRESULT STDMETHODCALLTYPE GetDistanceFactor(D3DVALUE* factor) override;
+    HRESULT STDMETHODCALLTYPE GetDopplerFactor(D3DVALUE* factor) override;
+    HRESULT STDMETHODCALLTYPE GetOrientation(D3DVECTOR* front, D3DVECTOR* top) override;
+    HRESULT STDMETHODCALLTYPE GetPosition(D3DVECTOR* position) override;
+    HRESULT STDMETHODCALLTYPE GetRolloffFactor(D3DVALUE* factor) override;
+    HRESULT STDMETHODCALLTYPE GetVelocity(D3DVECTOR* velocity) override;
+    HRESULT STDMETHODCALLTYPE SetAllParameters(const DS3DLISTENER* parameters, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetDistanceFactor(D3DVALUE factor, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetDopplerFactor(D3DVALUE factor, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop,
+                                             D3DVALUE yTop, D3DVALUE zTop, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetRolloffFactor(D3DVALUE factor, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) override;
+    HRESULT STDMETHODCALLTYPE CommitDeferredSettings() override;
+
+    const float (&Rotation() const)[4][4] { return mRotation; }
+
+private:
+    friend class IDirectSound_Mac;
+    friend class IDirectSound3DBuffer_Mac;
+    void CommitLocked();
+    void RotateLocked();   // from the front vector; marks every 3D buffer
+
+    std::atomic<ULONG> mReferences{1};
+    DS3DLISTENER mParameters{};
+    IDirectSound_Mac* mDevice;   // null once the device is gone
+    // Before the first orientation: no turn.
+    float mRotation[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    bool mDistanceChanged = false, mDopplerChanged = false, mPlaceChanged = false, mRolloffChanged = false,
+         mVelocityChanged = false;
 };
 
 namespace QEL {

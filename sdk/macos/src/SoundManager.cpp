@@ -24,7 +24,7 @@ namespace {
 constexpr auto kServicePeriod = std::chrono::milliseconds(4);
 
 struct WaitingCallback {
-    uint64_t afterBuffers;   // runs once this many buffers of the channel have played
+    uint64_t afterBuffers;   // runs once this many buffers of the channel have started
     SndCommand command;
 };
 
@@ -35,6 +35,7 @@ struct ChannelState {
     std::deque<ALuint> queued;   // on the source, oldest first
     uint64_t submitted = 0;
     uint64_t played = 0;
+    bool playing = false;   // the oldest queued buffer is on the output
     std::deque<WaitingCallback> callbacks;
     unsigned left = 256, right = 256;
     bool disposed = false;
@@ -107,11 +108,13 @@ void ReclaimPlayed(ChannelState& c)
         ++c.played;
     }
     // A source that ran dry before the next buffer came stops; it plays on.
+    c.playing = false;
     if (!c.queued.empty()) {
         ALint state = 0;
         alGetSourcei(c.source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING)
             alSourcePlay(c.source);
+        c.playing = true;
     }
     alGetError();
 }
@@ -124,6 +127,7 @@ void Quiet(ChannelState& c)
         alDeleteBuffers(1, &buffer);
     c.played += c.queued.size();
     c.queued.clear();
+    c.playing = false;
     c.callbacks.clear();
     alGetError();
 }
@@ -143,7 +147,10 @@ void ServiceLoop()
         }
         for (size_t i = 0; i < m.channels.size(); ++i) {
             ChannelState* c = m.channels[i];
-            while (!c->disposed && !c->callbacks.empty() && c->callbacks.front().afterBuffers <= c->played) {
+            // Due once the last buffer before it is on the output, so a buffer the callback queues follows
+            // it without a gap.
+            while (!c->disposed && !c->callbacks.empty() &&
+                   c->callbacks.front().afterBuffers <= c->played + (c->playing ? 1 : 0)) {
                 SndCommand command = c->callbacks.front().command;
                 c->callbacks.pop_front();
                 if (!c->channel->callBack)

@@ -111,9 +111,9 @@ TEST(SoundSamples, BufferCommandsBecomeSixteenBitStereoAtTheChannelsLevels)
     EXPECT_FALSE(MacStandIn::SoundStereoFrames(Header(sixteen, 1, 0, 16), 256, 256, out));
 }
 
-// Two tenths of a second queued with a callback behind them: the channel is
-// busy until they have played, then the callback runs on the service thread
-// with its command, and the channel is idle.
+// Two tenths of a second queued with a callback behind them: the callback
+// runs on the service thread with its command once the second buffer is on
+// the output, and the channel is idle once that has played.
 TEST_F(SoundChannel, ACallbackRunsOnceTheBuffersBeforeItHavePlayed)
 {
     std::vector<SInt16> tone(2205, 1000);
@@ -128,7 +128,7 @@ TEST_F(SoundChannel, ACallbackRunsOnceTheBuffersBeforeItHavePlayed)
     ASSERT_TRUE(WaitFor([&] { return calls.count.load() == 1; }));
     EXPECT_EQ(1234, calls.lastParam2.load());
     EXPECT_TRUE(calls.otherThread.load());
-    EXPECT_FALSE(Busy(chan));
+    EXPECT_TRUE(WaitFor([&] { return !Busy(chan); }));
     // With nothing queued, a callback runs at the next service pass.
     ASSERT_EQ(noErr, CallBack(5));
     ASSERT_TRUE(WaitFor([&] { return calls.count.load() == 2; }));

@@ -20,15 +20,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -108,41 +103,6 @@ TEST(AudioCapture, DISABLED_PlaysOneCase)
     gCaptureCue = nullptr;
 }
 
-// Runs this program again for one case with the wave-file output: its exit status.
-int RunCaptureCase(size_t index, const fs::path& dir, const fs::path& capture)
-{
-    const fs::path conf = dir / "alsoft.conf";
-    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
-    std::vector<std::string> env;
-    auto replaced = [](const std::string& entry) {
-        for (const char* name : {"ALSOFT_DRIVERS=", "ALSOFT_CONF=", "QO_CAPTURE_CASE=", "QO_CAPTURE_DIR="})
-            if (entry.rfind(name, 0) == 0)
-                return true;
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!replaced(*e))
-            env.push_back(*e);
-    env.push_back("ALSOFT_DRIVERS=wave");
-    env.push_back("ALSOFT_CONF=" + conf.string());
-    env.push_back("QO_CAPTURE_CASE=" + std::to_string(index));
-    env.push_back("QO_CAPTURE_DIR=" + dir.string());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=AudioCapture.DISABLED_PlaysOneCase";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(AudioCapture, PitchAndDopplerShiftAreHeardInTheCapturedTone)
 {
     const fs::path dir = fs::temp_directory_path() / ("qo-capture-" + std::to_string(getpid()));
@@ -152,7 +112,8 @@ TEST(AudioCapture, PitchAndDopplerShiftAreHeardInTheCapturedTone)
         fs::remove_all(dir);
         fs::create_directories(dir);
         const fs::path capture = dir / "capture.wav";
-        ASSERT_EQ(0, RunCaptureCase(i, dir, capture));
+        ASSERT_EQ(0, AudioCapture::RunWithWaveOutput("AudioCapture.DISABLED_PlaysOneCase", capture.string(),
+                                                     {"QO_CAPTURE_CASE=" + std::to_string(i), "QO_CAPTURE_DIR=" + dir.string()}));
         AudioCapture::Capture heard;
         ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
         EXPECT_EQ(44100u, heard.rate);

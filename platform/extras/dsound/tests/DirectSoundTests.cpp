@@ -4,14 +4,21 @@
 // (the suite's null output) serve the threaded rounds.
 #include "platform/extras/dsound/DirectSound.h"
 
+#include "tests/support/AudioCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -490,6 +497,134 @@ TEST_F(DirectSoundTest, ChannelsPassFromBufferToBufferAndStoppedBuffersPlayNoFur
     EXPECT_EQ(E_OUTOFMEMORY, fourth->Play(0, 0, 0));
 }
 
+static_assert(sizeof(DS3DBUFFER) == 64 && sizeof(DS3DLISTENER) == 64, "the published record sizes");
+
+// A 3D buffer and the listener, asked of a playing buffer.
+struct Spatial {
+    IDirectSound3DBuffer* buffer = nullptr;
+    IDirectSound3DListener* listener = nullptr;
+    ~Spatial()
+    {
+        if (buffer)
+            buffer->Release();
+        if (listener)
+            listener->Release();
+    }
+};
+
+// The four-quadrant pan and the distance gain, around a listener that has
+// never turned and one facing +z; the gains reach the channel as levels.
+TEST_F(DirectSoundTest, ThreeDPositionsGiveTheQuadrantPanAndDistanceGain)
+{
+    IDirectSoundBuffer_Mac* b = Make(4400);
+    ASSERT_EQ(S_OK, b->Play(0, 0, DSBPLAY_LOOPING));
+    Spatial s;
+    ASSERT_EQ(S_OK, b->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&s.buffer)));
+    ASSERT_EQ(S_OK, b->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void**>(&s.listener)));
+    const struct {
+        float x, y, z, minimum;
+        bool turned;
+        float left, right, distance;
+    } cases[] = {
+        {0, 0, -5, 1, false, 0.3f, 0.3f, 0.2f},   // on the -z axis: both sides 0.3
+        {-3, 0, 0, 1, false, 1.0f, 0.4f, 1.0f / 3.0f},
+        {2, 0, 0, 1, false, 0.4f, 1.0f, 0.5f},
+        {0, 0, 4, 2, false, 1.0f, 1.0f, 0.5f},   // twice the minimum distance
+        {0, 0, 1, 2, false, 1.0f, 1.0f, 1.0f},   // nearer than it
+        {0, 0, 0, 1, false, 1.0f, 1.0f, 1.0f},
+        {1, 0, 1, 10, false, 0.4f, 0.65f, 1.0f},   // quadrant 4 halfway, the left clamped to 0.4
+        {1, 0, 1, 10, true, 0.7f, 1.0f, 1.0f},     // the listener turned a quarter (front on the z axis): quadrant 1 halfway
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z << (c.turned ? " turned" : ""));
+        if (c.turned) {
+            ASSERT_EQ(S_OK, s.listener->SetOrientation(0, 0, 1, 0, 1, 0, DS3D_IMMEDIATE));
+        }
+        ASSERT_EQ(S_OK, s.buffer->SetMinDistance(c.minimum, DS3D_DEFERRED));
+        ASSERT_EQ(S_OK, s.buffer->SetPosition(c.x, c.y, c.z, DS3D_IMMEDIATE));
+        EXPECT_NEAR(c.left, b->LeftGain(), 1e-5f);
+        EXPECT_NEAR(c.right, b->RightGain(), 1e-5f);
+        EXPECT_NEAR(c.distance, b->DistanceGain(), 1e-5f);
+        const long levels = Commands(volumeCmd).back().cmd.param2;
+        EXPECT_EQ(long(256.0f * c.distance * c.left), levels & 0xFFFF);
+        EXPECT_EQ(long(256.0f * c.distance * c.right), (levels >> 16) & 0xFFFF);
+    }
+}
+
+// Deferred settings wait for the commit; an immediate listener move marks
+// every 3D buffer, whose gains change at the next commit; an apply argument
+// of 2 is refused and changes nothing.
+TEST_F(DirectSoundTest, DeferredSettingsWaitForTheCommitAndABadApplyChangesNothing)
+{
+    IDirectSoundBuffer_Mac* first = Make(4400);
+    IDirectSoundBuffer_Mac* second = Make(4400);
+    Spatial a, b;
+    ASSERT_EQ(S_OK, first->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&a.buffer)));
+    ASSERT_EQ(S_OK, second->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&b.buffer)));
+    ASSERT_EQ(S_OK, first->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void**>(&a.listener)));
+    IDirectSound3DBuffer* again = nullptr;
+    ASSERT_EQ(S_OK, first->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&again)));
+    EXPECT_EQ(a.buffer, again);   // one per buffer, a reference for each request
+    EXPECT_EQ(4u, again->AddRef());   // the buffer's, a.buffer's, again's and this one
+    again->Release();
+    again->Release();
+
+    ASSERT_EQ(S_OK, a.buffer->SetPosition(-3, 0, 0, DS3D_DEFERRED));
+    ASSERT_EQ(S_OK, b.buffer->SetPosition(2, 0, 0, DS3D_DEFERRED));
+    EXPECT_FLOAT_EQ(1.0f, first->RightGain());
+    EXPECT_FLOAT_EQ(1.0f, second->LeftGain());
+    ASSERT_EQ(S_OK, a.listener->CommitDeferredSettings());
+    EXPECT_FLOAT_EQ(0.4f, first->RightGain());
+    EXPECT_FLOAT_EQ(0.4f, second->LeftGain());
+    EXPECT_FALSE(static_cast<IDirectSound3DBuffer_Mac*>(a.buffer)->PositionChanged());
+
+    ASSERT_EQ(S_OK, a.listener->SetPosition(5, 0, 5, DS3D_IMMEDIATE));
+    EXPECT_TRUE(static_cast<IDirectSound3DBuffer_Mac*>(a.buffer)->PositionChanged());
+    EXPECT_TRUE(static_cast<IDirectSound3DBuffer_Mac*>(b.buffer)->PositionChanged());
+    EXPECT_FLOAT_EQ(0.4f, first->RightGain());   // not yet computed again
+    ASSERT_EQ(S_OK, a.listener->CommitDeferredSettings());
+    EXPECT_FALSE(static_cast<IDirectSound3DBuffer_Mac*>(b.buffer)->PositionChanged());
+
+    D3DVECTOR where{};
+    EXPECT_EQ(E_INVALIDARG, a.buffer->SetPosition(7, 7, 7, 2));
+    a.buffer->GetPosition(&where);
+    EXPECT_EQ(-3.0f, where.x);
+    EXPECT_EQ(E_INVALIDARG, a.listener->SetPosition(7, 7, 7, 2));
+    a.listener->GetPosition(&where);
+    EXPECT_EQ(5.0f, where.x);
+    EXPECT_EQ(E_INVALIDARG, a.buffer->GetPosition(nullptr));
+
+    DS3DBUFFER all{};
+    EXPECT_EQ(E_INVALIDARG, a.buffer->GetAllParameters(&all));   // dwSize must be 64
+    all.dwSize = sizeof all;
+    ASSERT_EQ(S_OK, a.buffer->GetAllParameters(&all));
+    EXPECT_EQ(1.0f, all.flMinDistance);
+    EXPECT_EQ(1000000000.0f, all.flMaxDistance);
+    all.vPosition = {0, 0, -2};
+    ASSERT_EQ(S_OK, a.buffer->SetAllParameters(&all, DS3D_IMMEDIATE));
+    EXPECT_FLOAT_EQ(0.3f, first->LeftGain());
+    DS3DLISTENER listener{};
+    listener.dwSize = sizeof listener;
+    ASSERT_EQ(S_OK, a.listener->GetAllParameters(&listener));
+    EXPECT_EQ(1.0f, listener.flDistanceFactor);
+    // Stored and given back, nothing more.
+    ASSERT_EQ(S_OK, a.listener->SetDopplerFactor(2.0f, DS3D_DEFERRED));
+    D3DVALUE doppler = 0;
+    a.listener->GetDopplerFactor(&doppler);
+    EXPECT_EQ(2.0f, doppler);
+    void* none = reinterpret_cast<void*>(uintptr_t(1));
+    EXPECT_EQ(E_NOINTERFACE, a.listener->QueryInterface(IID_IDirectSound3DListener, &none));
+    EXPECT_EQ(nullptr, none);
+
+    // A 3D buffer and listener kept past their buffer and device stay harmless.
+    for (IDirectSoundBuffer*& buffer : buffers)
+        if (buffer == first) {
+            buffer->Release();
+            buffer = nullptr;
+        }
+    EXPECT_EQ(S_OK, a.buffer->SetPosition(1, 1, 1, DS3D_IMMEDIATE));
+}
+
 // The device's channels go with it.
 TEST(DirectSoundDevice, ReleasingTheDeviceDisposesItsChannels)
 {
@@ -547,6 +682,64 @@ TEST(DirectSoundThreads, BuffersChangedAndReleasedWhileTheirCallbacksRun)
     other.join();
     EXPECT_EQ(0, QEL::LiveDirectSoundBuffers());
     EXPECT_EQ(0u, device->Release());
+}
+
+// Plays a second of a 440 Hz 16-bit mono tone, looping, for 0.8 s through the
+// device CoCreateInstance gives, at the pan QO_DSOUND_PAN names; run only by
+// the test below, with the wave-file output.
+TEST(DirectSoundCapture, DISABLED_PlaysATone)
+{
+    const char* pan = std::getenv("QO_DSOUND_PAN");
+    ASSERT_NE(nullptr, pan);
+    void* made = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(kClsidDirectSound, nullptr, 1, IID_IDirectSound, &made));
+    auto* device = static_cast<IDirectSound*>(made);
+    WAVEFORMATEX format = Pcm(1, 16, 44100);
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_STATIC, 88200, 0, &format, {}};
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(S_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+    void* p = nullptr;
+    DWORD n = 0;
+    ASSERT_EQ(S_OK, b->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER));
+    for (DWORD i = 0; i < n / 2; ++i)   // 440 whole cycles: a seamless loop
+        static_cast<SInt16*>(p)[i] = SInt16(16000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / 44100.0));
+    ASSERT_EQ(S_OK, b->Unlock(p, n, nullptr, 0));
+    ASSERT_EQ(S_OK, b->SetPan(std::atoi(pan)));
+    ASSERT_EQ(S_OK, b->Play(0, 0, DSBPLAY_LOOPING));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    DWORD status = 0;
+    b->GetStatus(&status);
+    EXPECT_EQ(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING, status);
+    b->Stop();
+    b->Release();
+    EXPECT_EQ(0u, device->Release());
+}
+
+// The tone heard on OpenAL Soft's wave-file output: non-silent at 440 Hz;
+// panned hard left, the right channel is silent.
+TEST(DirectSoundCapture, ALoopingToneIsHeardAtItsFrequencyAndPannedLeftOnlyOnTheLeft)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qo-dsound-" + std::to_string(getpid()));
+    for (const int pan : {0, -10000}) {
+        SCOPED_TRACE(pan);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string capture = (dir / "capture.wav").string();
+        ASSERT_EQ(0, AudioCapture::RunWithWaveOutput("DirectSoundCapture.DISABLED_PlaysATone", capture,
+                                                     {"QO_DSOUND_PAN=" + std::to_string(pan)}));
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture, &heard));
+        ASSERT_EQ(44100u, heard.rate);
+        ASSERT_EQ(2u, heard.channels);
+        EXPECT_GT(AudioCapture::Rms(heard, 0.2, 0.4), 0.05f);
+        EXPECT_NEAR(440.0, AudioCapture::Frequency(heard, 0.2, 0.4), 440.0 * 0.02);
+        if (pan == 0) {
+            EXPECT_GT(AudioCapture::Rms(heard, 0.2, 0.4, true), 0.05f);
+        } else {
+            EXPECT_LT(AudioCapture::Rms(heard, 0.2, 0.4, true), 0.001f);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

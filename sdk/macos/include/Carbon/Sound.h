@@ -1,8 +1,10 @@
 // The Sound Manager's channel subset over OpenAL Soft: one source per
 // channel, sampled sound played from CmpSoundHeader buffers (8-bit offset or
 // 16-bit 'twos' data, mono or stereo), levels, a rate multiplier, and
-// callback commands that run once every buffer queued before them has
-// played. Callbacks run on the Sound Manager's own service thread.
+// callback commands that run once every buffer queued before them has been
+// taken by the output (the last of them playing), so that what a callback
+// queues follows without a gap. Callbacks run on the Sound Manager's own
+// service thread.
 #pragma once
 
 #include "CoreServices/MacErrors.h"
@@ -114,8 +116,8 @@ OSErr SndDisposeChannel(SndChannelPtr chan, Boolean quietNow);
 // level in the high 16 bits, left in the low, 256 full) sets the levels for
 // the buffers that follow; rateMultiplierCmd (param2 16.16 fixed) sets the
 // pitch at once; callBackCmd runs the channel's callback once every buffer
-// queued before it has played (immediate: on the service thread's next
-// pass); flushCmd drops the callbacks still waiting; quietCmd stops the
+// queued before it has started playing (immediate: on the service thread's
+// next pass); flushCmd drops the callbacks still waiting; quietCmd stops the
 // source and drops its buffers.
 OSErr SndDoImmediate(SndChannelPtr chan, const SndCommand* cmd);
 OSErr SndDoCommand(SndChannelPtr chan, const SndCommand* cmd, Boolean noWait);
