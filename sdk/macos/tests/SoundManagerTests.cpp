@@ -114,7 +114,7 @@ TEST(SoundSamples, BufferCommandsBecomeSixteenBitStereoAtTheChannelsLevels)
 // Two tenths of a second queued with a callback behind them: the callback
 // runs on the service thread with its command once the second buffer is on
 // the output, and the channel is idle once that has played.
-TEST_F(SoundChannel, ACallbackRunsOnceTheBuffersBeforeItHavePlayed)
+TEST_F(SoundChannel, ACallbackRunsOnceTheBuffersBeforeItAreOnTheOutput)
 {
     std::vector<SInt16> tone(2205, 1000);
     const CmpSoundHeader first = Header(tone.data(), tone.size(), 1, 16), second = first;
@@ -142,6 +142,7 @@ TEST_F(SoundChannel, FlushAndQuietStopTheSoundAndDropItsCallback)
     std::vector<UInt8> tone(22050 * 2, 200);
     const CmpSoundHeader header = Header(tone.data(), tone.size(), 1, 8);
     ASSERT_EQ(noErr, Buffer(header));
+    ASSERT_EQ(noErr, Buffer(header));   // the callback is due only once this one starts, 2 s on
     ASSERT_EQ(noErr, CallBack(1));
     ASSERT_TRUE(Busy(chan));
     const SndCommand flush{flushCmd, 0, 0}, quiet{quietCmd, 0, 0};
