@@ -249,16 +249,17 @@ void CLuaContext::ActivatePresentation(CPresentation* presentation)
 }
 
 // The kernel tells of a pop before it takes the presentation off its stack:
-// what becomes current is the one below it.
+// what becomes current is the one below it, also when no data is current (the
+// kernel pops a presentation it destroys after its data is gone).
 void CLuaContext::DeactivatePresentation()
 {
-    if (!mCurrentData)
-        return;
-    FlushRemovedCallbacks();
-    mCurrentData->mHolder->Release();
-    lua_pushnil(mCurrentData->mState->GetInterpreter());
-    lua_setglobal(mCurrentData->mState->GetInterpreter(), "Presentation");
-    mCurrentData = nullptr;
+    if (mCurrentData) {
+        FlushRemovedCallbacks();
+        mCurrentData->mHolder->Release();
+        lua_pushnil(mCurrentData->mState->GetInterpreter());
+        lua_setglobal(mCurrentData->mState->GetInterpreter(), "Presentation");
+        mCurrentData = nullptr;
+    }
     ActivatePresentation(mKernel->GetPresentationAfterPop());
 }
 

@@ -104,11 +104,13 @@ public:
     void RegisterForChange(ElementRef owner, ElementRef watched, const char* attributeName, const CLuaFunction& function);
     void UnregisterForChange(ElementRef owner, ElementRef watched, const char* attributeName, const CLuaFunction& function);
 
-    // Sends a fresh copy of a script's event element (raises error 1 without a name or a target).
+    // Sends a fresh copy of a script's event element (raises error 1 without a name or a target,
+    // so only from a host function Lua is running).
     void FireEvent(ElementRef eventTemplate, bool throughKernel);
     void FireEventNow(ElementRef eventTemplate, bool toAllPresentations);
     ElementRef CloneElement(ElementRef element);   // none when it cannot be copied
     CLuaObjectElement* PushElementObject(ElementRef element);   // pushes it (nil without a current data)
+    // Raises the error-table text in the current state; only from a host function Lua is running.
     [[noreturn]] void RaiseError(int code);
 
     // Chunks and calls; the result text gets the texts of the first four results, or the error.

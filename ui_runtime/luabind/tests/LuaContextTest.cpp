@@ -25,8 +25,15 @@ TEST_F(LuaContextTest, EachPresentationGetsItsOwnStateWithThePresentationGlobal)
     kernel.PopPresentation();
     EXPECT_EQ(L(), first);   // back on the one below
     EXPECT_EQ(Global("marked"), -1.0f);
-    kernel.DestroyPresentation(other);
-    EXPECT_EQ(context.GetCurrentData(), nullptr);   // taking a data down leaves none current
+    kernel.PushPresentation(other);
+    kernel.DestroyPresentation(p);   // not the current one: the current one stays
+    EXPECT_EQ(context.GetCurrentPresentation(), other);
+    ASSERT_NE(L(), nullptr);
+    EXPECT_TRUE(context.RunScript("after", "return tostring(Presentation)"));
+    kernel.DestroyPresentation(other);   // the last one: none is current
+    EXPECT_EQ(context.GetCurrentData(), nullptr);
+    EXPECT_EQ(L(), nullptr);
+    p = nullptr;
 }
 
 TEST_F(LuaContextTest, PresentationsMadeBeforeTheContextGetNoLuaData)
