@@ -32,19 +32,20 @@ void* LuaStatePoolAlloc(void*, void* block, size_t oldSize, size_t newSize)
     }
 }
 
-// The message handler of every call: the message, then Lua 5.0's traceback text.
+// The message handler of every call: the message, then Lua 5.0's traceback
+// text, built on the Lua stack one level at a time.
 int LuaTraceback(lua_State* L)
 {
     if (lua_gettop(L) >= 1 && !lua_isnil(L, 1) && !lua_isstring(L, 1))
         return 1;   // not a text: handed back unchanged
-    luaL_Buffer b;
-    const bool hasMessage = lua_gettop(L) >= 1 && lua_isstring(L, 1);
-    AK_STRING text;
-    if (hasMessage) {
-        text = lua_tostring(L, 1);
-        text += "\n";
+    if (lua_gettop(L) >= 1 && lua_isstring(L, 1)) {
+        lua_pushvalue(L, 1);
+        lua_pushliteral(L, "\n");
+        lua_pushliteral(L, "stack traceback:");
+        lua_concat(L, 3);
+    } else {
+        lua_pushliteral(L, "stack traceback:");
     }
-    text += "stack traceback:";
     lua_Debug ar;
     bool firstPart = true;
     // Lua 5.0's walk: the level counter runs one ahead of the level read,
@@ -55,7 +56,8 @@ int LuaTraceback(lua_State* L)
             if (!lua_getstack(L, level + kTracebackLastLevels, &ar)) {
                 --level;   // no more than the last levels remain: show them all
             } else {
-                text += "\n\t...";
+                lua_pushliteral(L, "\n\t...");
+                lua_concat(L, 2);
                 while (lua_getstack(L, level + kTracebackLastLevels, &ar))
                     ++level;
             }
@@ -63,30 +65,22 @@ int LuaTraceback(lua_State* L)
             continue;
         }
         lua_getinfo(L, "Snl", &ar);
-        char line[LUA_IDSIZE + 64];
-        text += "\n\t";
-        text += ar.short_src;
-        text += ":";
+        lua_pushfstring(L, "\n\t%s:", ar.short_src);
+        int pieces = 2;
         if (ar.currentline > 0) {
-            snprintf(line, sizeof line, "%d:", ar.currentline);
-            text += line;
+            lua_pushfstring(L, "%d:", ar.currentline);
+            ++pieces;
         }
-        if (ar.namewhat && *ar.namewhat) {
-            text += " in function `";
-            text += ar.name ? ar.name : "?";
-            text += "'";
-        } else if (*ar.what == 'm') {
-            text += " in main chunk";
-        } else if (*ar.what == 'C' || *ar.what == 't') {
-            text += " ?";
-        } else {
-            snprintf(line, sizeof line, " in function <%s:%d>", ar.short_src, ar.linedefined);
-            text += line;
-        }
+        if (ar.namewhat && *ar.namewhat)
+            lua_pushfstring(L, " in function `%s'", ar.name ? ar.name : "?");
+        else if (*ar.what == 'm')
+            lua_pushliteral(L, " in main chunk");
+        else if (*ar.what == 'C' || *ar.what == 't')
+            lua_pushliteral(L, " ?");
+        else
+            lua_pushfstring(L, " in function <%s:%d>", ar.short_src, ar.linedefined);
+        lua_concat(L, pieces + 1);
     }
-    luaL_buffinit(L, &b);
-    luaL_addlstring(&b, text.data(), text.size());
-    luaL_pushresult(&b);
     return 1;
 }
 
@@ -270,28 +264,38 @@ void CLuaState::PushUserType(void* object, const char* type)
 }
 
 // print(...): the texts of the arguments by "tostring", tab-separated, with no line end, to the sink.
+// The pieces are joined on the Lua stack: an error raised on the way (a bad
+// "__tostring") unwinds past no host object.
 int CLuaState::HostPrint(lua_State* L)
 {
     CLuaState* state = FromInterpreter(L);
     if (!state)
         return 0;
     const int n = lua_gettop(L);
-    AK_STRING text;
+    luaL_checkstack(L, 2 * n + 2, "too many arguments to print");
     lua_getglobal(L, "tostring");
+    const int tostring = n + 1;
+    int pieces = 0;
     for (int i = 1; i <= n; ++i) {
-        lua_pushvalue(L, -1);
+        if (i > 1) {
+            lua_pushliteral(L, "\t");
+            ++pieces;
+        }
+        lua_pushvalue(L, tostring);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        const char* piece = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
-        if (!piece)
+        if (lua_type(L, -1) != LUA_TSTRING)
             return luaL_error(L, "`tostring' must return a string to `print'");
-        if (i > 1)
-            text += '\t';
-        text += piece;
-        lua_pop(L, 1);
+        ++pieces;
     }
+    if (pieces == 0)
+        lua_pushliteral(L, "");
+    else
+        lua_concat(L, pieces);
+    size_t length = 0;
+    const char* joined = lua_tolstring(L, -1, &length);
     if (state->mPrintSink)
-        state->mPrintSink->OnPrint(text);
+        state->mPrintSink->OnPrint(AK_STRING(joined, length));
     return 0;
 }
 
