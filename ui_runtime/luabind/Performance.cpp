@@ -3,6 +3,8 @@
 #include <lauxlib.h>
 #include <tolua++.h>
 
+#include <initializer_list>
+
 namespace Kivra {
 
 namespace {
@@ -138,16 +140,22 @@ void CPerformance::GetMiscStatistics(lua_State* L, int table)
 // The snapshots first, so that filling the tables (which allocates) does not change what they show.
 void CPerformance::GetAllStatistics(lua_State* L, int misc, int heap, int managers, const CMemoryPoolManager* pools)
 {
+    const SMemoryStatistics heapCopy = HeapStatistics();
+    const SPoolMgrStatisticsSnapshot snapshot = pools ? SPoolMgrStatisticsSnapshot(*pools) : SPoolMgrStatisticsSnapshot();
+    FillAllTables(L, misc, heap, managers, heapCopy, pools ? &snapshot : nullptr);
+}
+
+void CPerformance::FillAllTables(lua_State* L, int misc, int heap, int managers, const SMemoryStatistics& heapCopy,
+                                 const SPoolMgrStatisticsSnapshot* snapshot)
+{
     misc = AbsoluteStatIndex(L, misc);
     heap = AbsoluteStatIndex(L, heap);
     managers = AbsoluteStatIndex(L, managers);
-    const SMemoryStatistics heapCopy = HeapStatistics();
-    const SPoolMgrStatisticsSnapshot snapshot = pools ? SPoolMgrStatisticsSnapshot(*pools) : SPoolMgrStatisticsSnapshot();
     FillCounterKeys(L, heap, heapCopy);
-    if (pools) {
+    if (snapshot) {
         lua_pushnumber(L, 0);
         lua_newtable(L);
-        FillPoolMgrTable(L, lua_gettop(L), snapshot);
+        FillPoolMgrTable(L, lua_gettop(L), *snapshot);
         lua_settable(L, managers);
     }
     GetMiscStatistics(L, misc);
@@ -202,31 +210,87 @@ int LuaGetPoolCount(lua_State* L)
     return 1;
 }
 
+// The snapshots hold records with destructors, and a table's "__newindex" may
+// raise: the tables are filled in a protected call while the snapshots live
+// outside it, and an error is raised again only once they are gone.
+struct SStatAllData {
+    const SMemoryStatistics* heap;
+    const CPerformance::SPoolMgrStatisticsSnapshot* managers;   // null without a pool manager
+};
+
+int StatFillPool(lua_State* L)
+{
+    CPerformance::FillPoolTable(L, 2, *static_cast<const CPerformance::SPoolStatisticsSnapshot*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+int StatFillManager(lua_State* L)
+{
+    CPerformance::FillPoolMgrTable(L, 2, *static_cast<const CPerformance::SPoolMgrStatisticsSnapshot*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+int StatFillHeap(lua_State* L)
+{
+    FillCounterKeys(L, 2, *static_cast<const SMemoryStatistics*>(lua_touserdata(L, 1)));
+    return 0;
+}
+
+int StatFillAll(lua_State* L)
+{
+    const SStatAllData* data = static_cast<const SStatAllData*>(lua_touserdata(L, 1));
+    CPerformance::FillAllTables(L, 2, 3, 4, *data->heap, data->managers);
+    return 0;
+}
+
+// Calls fill(data, the tables at the given indexes) protected; the status.
+int StatProtectedFill(lua_State* L, lua_CFunction fill, const void* data, std::initializer_list<int> tables)
+{
+    lua_pushcfunction(L, fill);
+    lua_pushlightuserdata(L, const_cast<void*>(data));
+    for (const int table : tables)
+        lua_pushvalue(L, table);
+    return lua_pcall(L, int(tables.size()) + 1, 0, 0);
+}
+
 int LuaGetPoolStatistics(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    CPerformance::GetPoolStatistics(L, 1, StatInt(L, 2), StatInt(L, 3), StatPools());
-    return 0;
+    const int manager = StatInt(L, 2), pool = StatInt(L, 3);
+    int status = 0;
+    if (manager == 0 && pool >= 0 && pool < CPerformance::kPoolCount) {
+        const CPerformance::SPoolStatisticsSnapshot snapshot(*StatPools(), pool);
+        status = StatProtectedFill(L, &StatFillPool, &snapshot, {1});
+    }
+    return status ? lua_error(L) : 0;
 }
 
 int LuaGetPoolMgrStatistics(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    CPerformance::GetPoolMgrStatistics(L, 1, StatInt(L, 2), StatPools());
-    return 0;
+    int status = 0;
+    if (StatInt(L, 2) == 0) {
+        const CPerformance::SPoolMgrStatisticsSnapshot snapshot(*StatPools());
+        status = StatProtectedFill(L, &StatFillManager, &snapshot, {1});
+    }
+    return status ? lua_error(L) : 0;
 }
 
 int LuaGetHeapStatistics(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    CPerformance::GetHeapStatistics(L, 1);
-    return 0;
+    int status = 0;
+    {
+        const SMemoryStatistics copy = HeapStatistics();
+        status = StatProtectedFill(L, &StatFillHeap, &copy, {1});
+    }
+    return status ? lua_error(L) : 0;
 }
 
 int LuaGetMiscStatistics(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    CPerformance::GetMiscStatistics(L, 1);
+    CPerformance::GetMiscStatistics(L, 1);   // nothing with a destructor is alive here
     return 0;
 }
 
@@ -234,8 +298,14 @@ int LuaGetAllStatistics(lua_State* L)
 {
     for (int i = 1; i <= 3; ++i)
         luaL_checktype(L, i, LUA_TTABLE);
-    CPerformance::GetAllStatistics(L, 1, 2, 3, StatPools());
-    return 0;
+    int status = 0;
+    {
+        const SMemoryStatistics heap = HeapStatistics();
+        const CPerformance::SPoolMgrStatisticsSnapshot managers(*StatPools());
+        const SStatAllData data{&heap, &managers};
+        status = StatProtectedFill(L, &StatFillAll, &data, {1, 2, 3});
+    }
+    return status ? lua_error(L) : 0;
 }
 
 int LuaResetPoolStatistics(lua_State* L)

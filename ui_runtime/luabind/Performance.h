@@ -48,6 +48,9 @@ public:
     static void GetHeapStatistics(lua_State* L, int table);
     static void GetMiscStatistics(lua_State* L, int table);
     static void GetAllStatistics(lua_State* L, int misc, int heap, int managers, const CMemoryPoolManager* pools);
+    // The heap, manager (under key 0, when there is a snapshot) and misc tables from snapshots taken before.
+    static void FillAllTables(lua_State* L, int misc, int heap, int managers, const SMemoryStatistics& heapCopy,
+                              const SPoolMgrStatisticsSnapshot* snapshot);
     static void ResetPoolStatistics(int manager, int pool, CMemoryPoolManager* pools);
     static void ResetPoolMgrStatistics(int manager, CMemoryPoolManager* pools);
     static void ResetHeapStatistics();

@@ -67,6 +67,18 @@ TEST_F(PerformanceModule, AfterTheResetsTheHeapCountersAreZeroUntilTheNextAlloca
               std::to_string(pool.GetElementCount()));   // the reset leaves the elements alone
 }
 
+TEST_F(PerformanceModule, ATableThatRefusesAFieldFailsTheCallAndLeavesNoRecordBehind)
+{
+    const int32_t overhead = SMemoryStatistics::TrackingOverhead();
+    for (const char* call : {"ak_performance.getPoolStatistics(t, 0, 2)", "ak_performance.getPoolMgrStatistics(t, 0)",
+                             "ak_performance.getHeapStatistics(t)", "ak_performance.getAllStatistics({}, t, {})"}) {
+        const std::string chunk = std::string("t = setmetatable({}, {__newindex = function() error('refused') end}) ") + call;
+        EXPECT_FALSE(context.RunScript("refuse", chunk.c_str())) << call;
+        EXPECT_NE(std::string(context.GetResultText()).find("refused"), std::string::npos) << context.GetResultText();
+    }
+    EXPECT_EQ(SMemoryStatistics::TrackingOverhead(), overhead);   // every snapshot record was destroyed
+}
+
 TEST_F(PerformanceModule, TheMiscTableHoldsTheReportFigures)
 {
     EXPECT_EQ(Text("local t = {} ak_performance.getMiscStatistics(t) "
