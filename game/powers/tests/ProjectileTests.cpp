@@ -15,6 +15,7 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/ai/AIComp.h"
 #include "game/components/EventManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/player/AutoBlocker.h"
@@ -219,6 +220,26 @@ TEST_F(ProjectileTest, OnlyThePushRunsNoHitTestAtLaunchAndBeamsLastUntilStopped)
         EXPECT_FLOAT_EQ(Comp(beam)->mTimeLeft, 9999.0f);
         EXPECT_FLOAT_EQ(Comp(beam)->mLifetime, 9999.0f);
     }
+}
+
+TEST_F(ProjectileTest, ABeamOfAnAIIsTheRunningBeamOfItsCurrentRangedWeapon)
+{
+    RangedWeaponManager ranged;
+    gpRangedWeaponManager = &ranged;
+    const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    const RenID gun = MakeAt("gun", Vec4(0, 1, 0, 1));
+    ranged.CreateRangedWeaponComp(gun);
+    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
+    weapons.entries[0] = {gun, 0, true, true};
+    weapons.entryCount = 1;
+    weapons.slotMap[0] = 0;
+    weapons.currentSlot = 0;
+    const RenID beam = projectiles->Launch(PROJECTILE_TYPE_CONTINUOUS_BEAM, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f,
+                                           3.0f, gunner, 0, AbilityKey("plain"), gun);
+    ASSERT_NE(beam, 0u);
+    EXPECT_EQ(ranged.GetRangedWeaponComp(gun)->projectile, beam);
+    EXPECT_FLOAT_EQ(Comp(beam)->mTimeLeft, 9999.0f);
+    gpRangedWeaponManager = nullptr;
 }
 
 TEST_F(ProjectileTest, TheOwnerAndItsAttachmentsFillAtMostEightIgnoreEntries)
