@@ -299,6 +299,9 @@ public:
     // by the component's scale (a scale within 1e-5 of 1 counts as none);
     // scaled bodies are shared through the scaled-body cache.
     void RecreateBodies();
+    // Deletes every rigid body and the character; the component stays with
+    // no bodies (a destructible object built from its mesh keeps none).
+    void ReleaseBodies();
     void CreateBodiesFromAsset();
     bool CreateBodiesFromPackfile(uint32_t assetKey);
     bool UseCachedScaledBodies();

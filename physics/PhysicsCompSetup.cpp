@@ -265,6 +265,15 @@ void PhysicsComp::RecreateBodies()
     CreateBodiesFromAsset();
 }
 
+void PhysicsComp::ReleaseBodies()
+{
+    for (RenRigidBodyStruct& entry : bodies)
+        delete entry.body;  // leaves its world and its counters
+    bodies.clear();
+    delete character;
+    character = nullptr;
+}
+
 void PhysicsComp::CreateBodiesFromAsset()
 {
     if (!IsScaled()) {

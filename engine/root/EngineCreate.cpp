@@ -138,6 +138,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -770,6 +771,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpCoverPointManager, S::CoverPointManager, A::CoverPointManager>();
     BindComponentRemoval<&gpProjectileManager, S::ProjectileManager, A::ProjectileManager>();
     BindComponentRemoval<&gpVurorGripManager, S::VurorGripManager, A::VurorGripManager>();
+    BindComponentRemoval<&gpDMMManager, S::DMMManager, A::DMMManager>();
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
     BindComponentRemoval<&gpVolumeManager, S::VolumeManager, A::VolumeManager>();
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
@@ -976,6 +978,32 @@ void Create()
     delete *Global;
     *Global = new Manager;
     ManagerDestroyers().push_back(DestroyManager<Global>);
+}
+
+} // namespace
+
+namespace {
+
+// The destruction manager, with its module switches. The kit object it
+// starts stays for the process; the manager goes with the engine like the
+// others. The activation heap is its default, and no option of this build
+// turns it off (the destruction option word goes to the physics creation).
+void CreateDestructionManager(const EngineStartupOptions& options)
+{
+    if (gpDMMManager) {
+        gpDMMManager->~DMMManager();
+        jov_free(gpDMMManager);
+    }
+    void* block = jov_alloc(16, sizeof(DMMManager), 7, "DMMManager create", __FILE__, __LINE__);
+    new (block) DMMManager(options.destructionEnabled, unsigned(options.DestructionMode()), true);  // publishes itself
+    gpDMMManager->SetProxySwitches(true, true, true);
+    gpDMMManager->SetTetProxiesEnabled(true);
+    ManagerDestroyers().push_back([] {
+        if (gpDMMManager) {
+            gpDMMManager->~DMMManager();
+            jov_free(gpDMMManager);
+        }
+    });
 }
 
 } // namespace
@@ -1309,10 +1337,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpSpawnerManager>();
     GetVisualEffectMgr()->Init(!options.noAudio);
     Create<&gpVfxManager>();
-    Create<&gpDMMManager>();
-    gpDMMManager->enabled = options.destructionEnabled;
-    gpDMMManager->mode = options.DestructionMode();
-    gpDMMManager->option = options.destructionOption;
+    CreateDestructionManager(options);
     Create<&gpAnimationManager>();
     Create<&gpAttachmentManager>();
     Create<&gpAttacheeManager>();

@@ -477,7 +477,7 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (gpManagersRegistry)
         gpManagersRegistry->InitPostCrossComp(id);
     if (gpDMMManager && !gpDMMManager->HasAffectorRecord(id)) {
-        const bool made = gpDMMManager->CreateDestructionObject(id, scale);
+        const bool made = gpDMMManager->SetUpCompHeader(id, scale);
         if (AssetCatalogItem* model = AssetCatalog::FindItem(def->mkeyGTOModel, ASSET_TYPE_MODEL))
             model->mFlags |= made ? 0x400000u : 0x800000u;
     }

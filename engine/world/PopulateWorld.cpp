@@ -289,7 +289,7 @@ void PopulateWorld(uint32_t worldNameCrc)
     ResolvePendingRelationships(true);
     WorldSectors::FinishVolumeMap();
     if (gpDMMManager)
-        gpDMMManager->FinishWorldPopulation();
+        gpDMMManager->PostWorldLoad();
     for (uint32_t c = 0; c < world->mpCinematicDefsCount; ++c)
         CacheCinematicEdl(static_cast<const CinematicDef*>(world->mpCinematicDefs[c].mBlock), nullptr, nullptr, 0, "", "");
     ResolveCinematicTriggers();

@@ -219,7 +219,7 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
     if (const PhysicsComp* physics = PhysicsOf(strikerRen)) {
         table = physics->collisionDamage.get();
     } else if (const DMMComp* object = GetDMMComp(strikerRen)) {
-        table = object->collisionDamage;
+        table = object->mCollisionDamage;
         destructible = true;
     }
     const bool dynamic = kind.dynamic || (kind.type & kKeyframedBodyPart) != 0;

@@ -25,6 +25,7 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/destruction/DMMComp.h"
+#include "simulation/destruction/DMMManager.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
@@ -243,7 +244,8 @@ void VurorGripComp::SpawnBubble()
     bubbleActive = bubble != nullptr;
     if (!bubble)
         return;
-    bubble->Register(false);
+    if (gpDMMManager)
+        gpDMMManager->EnsureCompReady(bubble, false);
     if (spawned->display)
         spawned->display->SetRenderItemsFlag(false);
 }

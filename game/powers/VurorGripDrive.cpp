@@ -169,7 +169,7 @@ void VurorGripComp::DriveGrippedObject(PhysicsComp& physics, const VurorGripDriv
     if (destructible && !destructible->HasFlags(kDMMReactsToGrip))
         destructible = nullptr;
     if (destructible)
-        destructible->ApplyAntiGravity(VintraMath::Vec4(g, g, g, 0.0f));
+        destructible->ApplyProxyAcceleration(VintraMath::Vec4(g, g, g, 0.0f));
 
     // The pull grows with the distance and with how far the body's motion
     // turns from the target. The sine of the approach angle is taken of the
@@ -186,7 +186,7 @@ void VurorGripComp::DriveGrippedObject(PhysicsComp& physics, const VurorGripDriv
     if (pull > kEpsilon) {
         physics.ApplyTimedVuror(n, 2.0f * pull, kVurorStep);
         if (destructible)
-            destructible->ApplyGripVuror(VintraMath::Vec4(n.x * pull, n.y * pull, n.z * pull, 0.0f));
+            destructible->ApplyProxyVuror(VintraMath::Vec4(n.x * pull, n.y * pull, n.z * pull, 0.0f));
     }
 }
 

@@ -226,7 +226,7 @@ bool VurorGripComp::UpdateBubble(int current)
     if (current == -1) {
         if (bubble->IsHeld()) {
             bubble->LeaveHeld();
-            bubble->ResetObject();
+            bubble->Reset();
             if (bubbleRecord && bubbleRecord->display)
                 bubbleRecord->display->SetRenderItemsFlag(false);
         }

@@ -1,18 +1,93 @@
-// The destruction system: breaking and bending materials.
+// Morvek::DMMManager: the engine's owner of the breaking-material kit. One
+// per process, made with the engine's managers; it starts the kit on the
+// first destructible object of a world (memory and worker hooks, one scene
+// with its gravity, bounds and the materials of the materials file), keeps
+// the destructible components in six lists sorted by entity, builds their
+// kit objects, and shuts the scene down with the world. The kit object
+// itself stays for the life of the process.
+//
+// The per-frame passes and the entry points of world population stay
+// virtual as seams for the engine's and the powers' own tests.
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+#include "simulation/destruction/DMMComp.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class JOVHeap;
+
+namespace Pixelux {
+class DMM;
+class Material;
+class Object;
+class Scene;
+class Tet;
+struct CONTACT;
+struct ContactSummary;
+}
 
 namespace Morvek {
 
+class DMMMaterialMap;
+
+using DMMCompList = SortedCompPtrList<DMMComp>;
+
+// The world box of the kit scene.
+inline constexpr float kDMMWorldHalfX = 3500.0f;
+inline constexpr float kDMMWorldHalfY = 500.0f;
+inline constexpr float kDMMWorldHalfZ = 3500.0f;
+inline constexpr uint32_t kDMMKitHeap = 3;                     // every kit block but the activation heap's
+inline constexpr size_t kDMMActivationHeapSize = 0x600000;     // 6 MiB for waking large objects
+inline constexpr size_t kDMMSetAsideSize = 0x300000;           // held from start-up to the end of population
+inline constexpr size_t kDMMScratchpadSize = 8196;
+inline constexpr uint32_t kDMMFirstOwnGroup = 100001;          // collision groups of breakables without one
+
+// The two materials files: the downloadable one replaces the base one whole.
+inline constexpr const char* kDMMMaterialsDlcFile = "Plenk/DlcContent/Assets/Pixelux/dmm_materials2.xml";
+inline constexpr const char* kDMMMaterialsFile = "Plenk/Assets/Pixelux/dmm_materials.xml";
+
 class DMMManager {
 public:
-    DMMManager();
-    virtual ~DMMManager();
+    explicit DMMManager(bool enabled = true, unsigned kitMode = 0, bool activationHeapMode = true);
+    virtual ~DMMManager();  // the process keeps its manager; tests make their own
+    DMMManager(const DMMManager&) = delete;
+    DMMManager& operator=(const DMMManager&) = delete;
+
+    // Module switches, set by the engine right after construction.
+    void SetProxySwitches(bool characterProxies, bool objectProxies, bool sectorObjects);
+    void SetTetProxiesEnabled(bool enabled);
+
+    // Kit start-up and shut-down.
+    void StartUp();              // the scene, its settings and materials; the kit object and its hooks the first time
+    void LoadMaterials();        // the materials map over the scene, from the downloadable file, else the base file
+    void ShutDownScene();        // every kit object, the materials map and the scene; nothing without a scene
+    void DeleteMaterialMap();
+    virtual void DestroyAllComps();  // every component, the spatial index, the scene (world unload, empty worlds)
+    void UseActivationHeap();    // the kit allocates large wakes from the activation heap
+    void UsePlainHeap();
+
+    // Components.
+    virtual bool SetUpCompHeader(RenID ren, const float* scale);  // true when the entity has or now gets a component
+    DMMComp* CreateComp(RenID ren, bool objectProxy, bool characterProxy, bool staticProxy);  // get or create
+    virtual bool EnsureCompReady(DMMComp* comp, bool loading);    // true when the component has a kit object
+    bool SetUpComp(DMMComp* comp);
+    void ConstructBreakable(DMMComp* comp, const char* material, const char* renderMaterial, uint32_t mask, uint32_t share);
+    Pixelux::Tet* AddTet(int i0, int i1, int i2, int i3, Pixelux::Object* object);  // null for a flat tet
+    void PostWorldLoad();        // once, after a world's actors are loaded
+    virtual void DestroyComp(RenID ren);
+    DMMComp* FindComp(RenID ren) const;
+
+    // Proxies of physics bodies and characters in the scene; built with the
+    // proxy systems, until then they make no kit object.
+    bool ConstructCharacterProxy(DMMComp* comp, const char* material);
+    void ConstructStaticProxy(DMMComp* comp, bool meshFallback);
+    void ConstructObjectProxy(DMMComp* comp, const char* material, bool meshFallback);
 
     virtual void PreStep();
     virtual void Simulate(float dt, void* scratch, uint32_t size);
@@ -23,16 +98,8 @@ public:
     virtual void CreateCharacterProxies(int count);
     virtual void ReleaseCharacterProxies();
     virtual void ResetCharacterProxies();      // every proxy back on the free list
-    virtual void FinishWorldPopulation();      // prepares the destruction objects a world load made
-
-    // Switches the engine copies in at creation.
     int proxyCount = 0;
-    bool enabled = false;
-    int mode = 0; // 0, 1 or 2, from the start-up options
-    bool option = false;
 
-    // The entity's destruction object; false when none was made.
-    virtual bool CreateDestructionObject(RenID, const float* scale) { (void)scale; return false; }
     virtual bool HasAffectorRecord(RenID) const { return false; }
 
     // The level's sound table by file name; false when there is none of
@@ -41,7 +108,6 @@ public:
     virtual void ClearLevelSoundTables() {}
 
     // What navigation and cover points ask of the destructible objects.
-    // Without the simulation there are none: nothing is hit, no progress.
     virtual bool HasDestructible(RenID) const { return false; }      // the entity has a destructible object
     virtual float GetProgressPercent(RenID) const { return 0.0f; }   // its destruction progress, 0 to 100
     // The closest destructible object the segment hits (its Ren in hitRen);
@@ -60,8 +126,75 @@ public:
         (void)object, (void)from, (void)to;
         return false;
     }
+
+    // The record.
+    uint32_t mSectorObjectCount = 0;
+    Pixelux::Object** mSectorObjects = nullptr;
+    uint32_t mFrameStat = 0;
+    uint32_t mFrameStatMax = 0;
+    bool mEnabled = false;
+    bool mWorldReady = false;        // set at the end of population; a later component is made ready at once
+    bool mReportStepTimes = false;
+    bool mReportMemory = false;
+    bool mStreamDirty = true;
+    DMMCompList mBreakableComps;     // breakables that are neither proxy nor static
+    DMMCompList mActiveBreakables;
+    DMMCompList mDirtyBreakables;
+    DMMCompList mProxyComps;         // object and character proxies
+    DMMCompList mActiveProxies;
+    DMMCompList mStaticComps;        // static proxies and objects of group 1
+    int32_t mMenuMode = 0, mMenuLevel = 0, mMenuMaterial = 0, mMenuProperty = 0, mMenuMaterialCount = 0;
+    std::vector<Pixelux::Material*> mMaterials;  // the property editor's pages; nothing fills it
+    uint32_t mKitMode = 0;           // 0, 1 or 2; 0 while destruction is off
+    uint32_t mFrameTotal = 0;
+    const char* mAllocName = "DMM:DMMManager";  // the phase the kit's allocations are named after
+    int32_t mStreamGroup = -1;
+    uint64_t mPlayerSectors = 0;
+    Pixelux::DMM* mKit = nullptr;
+    Pixelux::Scene* mScene = nullptr;
+    DMMMaterialMap* mMaterialMap = nullptr;
+    VintraMath::Vec4 mWorldBoxMin;
+    VintraMath::Vec4 mWorldBoxMax;
+    int mContactCount = 0;
+    Pixelux::ContactSummary* mContacts = nullptr;
+    int mFullReportCount = 0;
+    Pixelux::CONTACT* mFullReport = nullptr;
+    void* mScratchpad = nullptr;     // kDMMScratchpadSize bytes on the kit heap
+    int32_t mScratchpadTicket = 1;
+    int32_t mScratchpadLock = 0;
+    bool mStreamingPaused = false;
+    bool mActivationHeapMode = false;
+    float mGripHoldTime = 0.0f;
+    VintraMath::Vec4 mGripPoint;
+
+    // Module switches.
+    bool mCharacterProxiesOn = true;
+    bool mObjectProxiesOn = true;
+    bool mSectorObjectsOn = true;
+    bool mTetProxiesOn = true;
+
+    bool mCompCreationRefused = false;  // the heap-room query said no once
+    uint32_t mNextOwnGroup = kDMMFirstOwnGroup;
 };
 
+DMMManager* GetDMMMgr();
 extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it
+
+// The activation heap while the manager is in activation-heap mode (else
+// null), and the 3 MiB set-aside while it is held.
+JOVHeap* DMMActivationHeap();
+void* DMMSetAsideBuffer();
+void DMMFreeSetAsideBuffer();
+
+// The kit's hooks, with its signatures.
+void* DMMKitMalloc(size_t size, size_t alignment, const char* tag);
+bool DMMKitMallocTest(size_t size, size_t alignment, const char* tag);
+void* DMMKitActivationMalloc(size_t size, size_t alignment, const char* tag);
+bool DMMKitActivationMallocTest(size_t size, size_t alignment, const char* tag);
+void* DMMKitRealloc(void* block, size_t newSize);
+void DMMKitFree(void* block);
+uint32_t DMMKitMultiProcCall(void (*job)(void* user, uintptr_t data), void* user, uintptr_t data);
+uint32_t DMMKitMultiProcNewGroup();
+void DMMKitMultiProcWaitUntilGroupFinished(uint32_t group);
 
 } // namespace Morvek

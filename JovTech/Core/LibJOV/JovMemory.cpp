@@ -42,6 +42,8 @@ constexpr HeapStacks InitialHeapStacks()
 constinit JovThreadLocal<HeapStacks> gHeapStacks{InitialHeapStacks()};
 [[maybe_unused]] const bool gHeapStacksRegistered = gHeapStacks.Register();
 
+std::atomic<const AllocObserver*> gAllocObserver{nullptr};
+
 std::atomic<uint32_t> gLoadBufferBusy{0};
 std::atomic<void*> gLoadBuffer{nullptr};
 
@@ -66,6 +68,8 @@ GameHeapID HeapForCategory(AllocCategory category)
     return heap == kCurrentHeapMarker ? jov_current_heap() : heap;
 }
 
+void SetAllocObserver(const AllocObserver* observer) { gAllocObserver.store(observer, std::memory_order_release); }
+
 const char* jov_current_alloc_name()
 {
     const HeapStacks& stacks = gHeapStacks.Get();
@@ -79,13 +83,15 @@ void* jov_alloc(size_t alignment, size_t size, jov::AllocCategory category, cons
     return jov_alloc_heap(alignment, size, jov::HeapForCategory(category), name, file, line);
 }
 
-void* jov_alloc_heap(size_t alignment, size_t size, jov::GameHeapID, const char*, const char*, int)
+void* jov_alloc_heap(size_t alignment, size_t size, jov::GameHeapID heap, const char* name, const char*, int)
 {
     if (size == 0)
         return nullptr;
     void* p = _aligned_malloc(size, jov::AllocAlignment(alignment));
     if (!p)
         jov::ThrowAllocFailure();
+    if (const jov::AllocObserver* observer = jov::gAllocObserver.load(std::memory_order_acquire))
+        observer->allocated(p, size, heap, name && *name ? name : jov::jov_current_alloc_name());
     return p;
 }
 
@@ -99,10 +105,11 @@ void* jov_realloc(void* p, size_t alignment, size_t size, jov::AllocCategory cat
     return jov_realloc_heap(p, alignment, size, jov::HeapForCategory(category));
 }
 
-void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap)
+void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap, const char* name, const char* file,
+                       int line)
 {
     if (!p)
-        return jov_alloc_heap(alignment, size, heap, "", "", 0);
+        return jov_alloc_heap(alignment, size, heap, name, file, line);
     if (size == 0) {
         jov_free_raw(p);
         return nullptr;
@@ -110,6 +117,10 @@ void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID h
     void* moved = _aligned_realloc(p, size, jov::AllocAlignment(alignment));
     if (!moved)
         jov::ThrowAllocFailure();  // the old block stays valid
+    if (const jov::AllocObserver* observer = jov::gAllocObserver.load(std::memory_order_acquire)) {
+        observer->freed(p);
+        observer->allocated(moved, size, heap, name && *name ? name : jov::jov_current_alloc_name());
+    }
     return moved;
 }
 
@@ -119,13 +130,19 @@ void jov_free(void* p)
         jov_free_raw(p);
 }
 
-void jov_free_raw(void* p) { _aligned_free(p); }
+void jov_free_raw(void* p)
+{
+    if (const jov::AllocObserver* observer = jov::gAllocObserver.load(std::memory_order_acquire))
+        observer->freed(p);
+    _aligned_free(p);
+}
 
 jov::GameHeapID jov_current_heap()
 {
     const jov::HeapStacks& stacks = jov::gHeapStacks.Get();
     return stacks.heaps[stacks.depth];
 }
+bool jov_heap_has_room(jov::GameHeapID, size_t) { return true; }
 void jov_push_heap(jov::GameHeapID) {}
 void jov_pop_heap() {}
 void jov_push_alloc_category(jov::AllocCategory) {}

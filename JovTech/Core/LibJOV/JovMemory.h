@@ -26,17 +26,29 @@ extern const char* const kAllocFailureText;                  // "memory allocati
 GameHeapID HeapForCategory(AllocCategory category);          // the fixed category-to-heap table
 const char* jov_current_alloc_name();                        // the calling thread's current allocation name ("Static Data")
 
+// Sees every block of the heap allocator: a made block with its size, heap
+// and name, and a freed one (a reallocation is both). It may be called from
+// any thread at once; the observer keeps its own lock. For tests that count
+// what a subsystem allocates on a heap and under which names.
+struct AllocObserver {
+    void (*allocated)(void* block, size_t size, GameHeapID heap, const char* name);
+    void (*freed)(void* block);
+};
+void SetAllocObserver(const AllocObserver* observer);       // null: none
+
 } // namespace jov
 
 void* jov_alloc(size_t alignment, size_t size, jov::AllocCategory category, const char* name, const char* file, int line);
 void* jov_alloc_heap(size_t alignment, size_t size, jov::GameHeapID heap, const char* name, const char* file, int line);  // size 0 gives null
 void* jov_alloc_untracked(size_t alignment, size_t size, jov::AllocCategory category);
 void* jov_realloc(void* p, size_t alignment, size_t size, jov::AllocCategory category);
-void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap);  // null allocates, size 0 frees and gives null
+void* jov_realloc_heap(void* p, size_t alignment, size_t size, jov::GameHeapID heap, const char* name = "",
+                       const char* file = "", int line = 0);  // null allocates, size 0 frees and gives null
 void jov_free(void* p);                                      // null is ignored
 void jov_free_raw(void* p);                                  // p known to be a live block
 
 jov::GameHeapID jov_current_heap();                          // always the static-data heap here
+bool jov_heap_has_room(jov::GameHeapID heap, size_t bytes);  // can the heap still give that much? always yes here
 void jov_push_heap(jov::GameHeapID heap);                    // no effect
 void jov_pop_heap();                                         // no effect
 void jov_push_alloc_category(jov::AllocCategory category);   // no effect

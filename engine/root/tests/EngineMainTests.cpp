@@ -215,7 +215,7 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     EXPECT_NE(gpKivraManager->GetAnimationTrackContext(), nullptr);
     ASSERT_NE(gpKivraManager->GetContractContext(), nullptr);
     EXPECT_EQ(&gpKivraManager->GetContractContext()->GetKernel(), gpKivraManager->GetKernel());
-    EXPECT_EQ(gpDMMManager->mode, 2);
+    EXPECT_EQ(gpDMMManager->mKitMode, 2u);
     EXPECT_EQ(gpDMMManager->proxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
     EXPECT_STREQ(gpPlayerManager->mPlayerActorName, "Kestrine");

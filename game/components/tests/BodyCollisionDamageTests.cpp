@@ -286,7 +286,7 @@ TEST_F(BodyDamageTest, ADestructibleObjectsPieceStrikesWithItsObjectsTable)
     CollisionDamageParams hard;
     hard.maxDamage = 40.0f;
     DMMComp object(wall);
-    object.collisionDamage = &hard;
+    object.mCollisionDamage = &hard;
     ASSERT_TRUE(SetDMMComp(wall, &object));
     MorvekPhysicsEntity_Havok* piece = PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, 5.0f);
     piece->SetTypeFlags(kDMMTetExact);   // a piece of the simulation: neither fixed, dynamic nor keyframed

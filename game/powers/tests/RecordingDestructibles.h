@@ -28,10 +28,9 @@ public:
         DMMComp::SetActiveTime(seconds);
         ++activeTimes;
     }
-    void ApplyAntiGravity(const VintraMath::Vec4& gravity) override { antiGravity.push_back(gravity); }
-    void ApplyGripVuror(const VintraMath::Vec4& force) override { gripForces.push_back(force); }
-    void ResetObject() override { calls.push_back("reset"); }
-    void Register(bool active) override { calls.push_back(active ? "registered active" : "registered"); }
+    void ApplyProxyAcceleration(const VintraMath::Vec4& gravity) override { antiGravity.push_back(gravity); }
+    void ApplyProxyVuror(const VintraMath::Vec4& force) override { gripForces.push_back(force); }
+    void Reset() override { calls.push_back("reset"); }
 
     std::vector<std::string> calls;
     int activeTimes = 0;

@@ -38,10 +38,15 @@ using Morvek::RenID;
 // gets a recording destructible object.
 class RecordingDestruction : public Morvek::DMMManager {
 public:
-    bool CreateDestructionObject(RenID ren, const float*) override
+    bool SetUpCompHeader(RenID ren, const float*) override
     {
         objects.push_back(std::make_unique<RecordingObject>(ren));
         return Morvek::SetDMMComp(ren, objects.back().get());
+    }
+    bool EnsureCompReady(Morvek::DMMComp* comp, bool) override
+    {
+        static_cast<RecordingObject*>(comp)->calls.push_back("made ready");
+        return true;
     }
     std::vector<std::unique_ptr<RecordingObject>> objects;
 };
@@ -70,7 +75,7 @@ protected:
         affectors.DestroyAllComps();
         Morvek::gpDMMAffectorManager = nullptr;
         for (const auto& object : destruction.objects)
-            Morvek::SetDMMComp(object->owner, nullptr);
+            Morvek::SetDMMComp(object->mRenID, nullptr);
         Morvek::gpDMMManager = saved;
         MorvekResetEngineTime();
         WorldFixture::TearDown();
@@ -107,7 +112,7 @@ protected:
     RenID owner = 0;
 };
 
-TEST_F(GripBubbleTest, TheOwnersBubbleIsSpawnedUnderItsHandleRegisteredAndKeptByInitAgain)
+TEST_F(GripBubbleTest, TheOwnersBubbleIsSpawnedUnderItsHandleMadeReadyAndKeptByInitAgain)
 {
     Morvek::VurorGripComp* plain = Grip(false);
     EXPECT_EQ(plain->bubbleRen, 0u);
@@ -125,7 +130,7 @@ TEST_F(GripBubbleTest, TheOwnersBubbleIsSpawnedUnderItsHandleRegisteredAndKeptBy
     ASSERT_TRUE(Morvek::GetPathTable().BuildPathText(folder, Morvek::RenGetRecord(bubble)->pathKey));
     EXPECT_NE(std::string(folder).find(handle), std::string::npos) << folder;
     ASSERT_EQ(destruction.objects.size(), 1u);
-    EXPECT_EQ(destruction.objects[0]->calls, std::vector<std::string>{"registered"});
+    EXPECT_EQ(destruction.objects[0]->calls, std::vector<std::string>{"made ready"});
 
     Morvek::gpVurorGripManager->InitVurorGripComp(owner);   // again: the same bubble
     EXPECT_EQ(grip->bubbleRen, bubble);
@@ -176,7 +181,7 @@ TEST_F(GripBubbleTest, ABubbleWithoutItsNodesIsDroppedAndTheGripGoesOn)
     Think(1);   // no affector on the bubble: dropped, and this frame moves no slot
     EXPECT_FALSE(grip->bubbleActive);
     EXPECT_EQ(grip->slots[grip->currentSlot].state, Morvek::VurorGripParams::kLiftStart);
-    EXPECT_TRUE(destruction.objects[0]->calls.size() == 1u);   // registered only
+    EXPECT_TRUE(destruction.objects[0]->calls.size() == 1u);   // made ready only
     Nodes(grip->bubbleRen);   // too late: dropped for good
     Think(1);
     EXPECT_FALSE(grip->bubbleActive);

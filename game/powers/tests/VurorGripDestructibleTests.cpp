@@ -42,7 +42,7 @@ protected:
     RecordingObject& Object(RenID ren, uint32_t flags)
     {
         auto& object = objects.emplace_back(ren, std::make_unique<RecordingObject>(ren)).second;
-        object->flags = flags;
+        object->mFlags = flags;
         EXPECT_TRUE(Morvek::SetDMMComp(ren, object.get()));
         return *object;
     }
@@ -95,7 +95,7 @@ TEST_F(GripDestructibleTest, AHeldObjectThatTakesTheGripsForcesStaysSimulatedWhi
     Grab(plain);
     Think(3);
     EXPECT_EQ(reacting.activeTimes, 3);
-    EXPECT_EQ(reacting.activeTime, 1.0f);
+    EXPECT_EQ(reacting.mActiveTime, 1.0f);
     EXPECT_EQ(other.activeTimes, 0);
     Morvek::RenRemoveFromWorld(Morvek::RenGetRecord(crate));
     Think(1);

@@ -28,6 +28,18 @@ public:
     void SetMultiProcGroupFinished(MultiProcGroupFinishedFunction function);
     void SetMultiProcWaitUntilGroupFinished(MultiProcWaitUntilGroupFinishedFunction function);
 
+    // The hooks installed now (the kit's own when none was).
+    MallocFunction GetMalloc() const;
+    MallocTestFunction GetMallocTest() const;
+    ReallocFunction GetRealloc() const;
+    FreeFunction GetFree() const;
+    MultiProcCallFunction GetMultiProcCall() const;
+    MultiProcFinishedFunction GetMultiProcFinished() const;
+    MultiProcWaitUntilFinishedFunction GetMultiProcWaitUntilFinished() const;
+    MultiProcNewGroupFunction GetMultiProcNewGroup() const;
+    MultiProcGroupFinishedFunction GetMultiProcGroupFinished() const;
+    MultiProcWaitUntilGroupFinishedFunction GetMultiProcWaitUntilGroupFinished() const;
+
     void SetSceneOption(int option) { m_sceneOption = option; }
     int GetSceneOption() const { return m_sceneOption; }
     void ApplyMode(int mode, int argument);  // stored; the stepping reads it

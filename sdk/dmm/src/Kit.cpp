@@ -114,6 +114,20 @@ void DMM::SetMultiProcWaitUntilGroupFinished(MultiProcWaitUntilGroupFinishedFunc
     Hooks().waitUntilGroupFinished = f ? f : KitDefaultWaitUntilGroupFinished;
 }
 
+MallocFunction DMM::GetMalloc() const { return Hooks().malloc; }
+MallocTestFunction DMM::GetMallocTest() const { return Hooks().mallocTest; }
+ReallocFunction DMM::GetRealloc() const { return Hooks().realloc; }
+FreeFunction DMM::GetFree() const { return Hooks().free; }
+MultiProcCallFunction DMM::GetMultiProcCall() const { return Hooks().call; }
+MultiProcFinishedFunction DMM::GetMultiProcFinished() const { return Hooks().finished; }
+MultiProcWaitUntilFinishedFunction DMM::GetMultiProcWaitUntilFinished() const { return Hooks().waitUntilFinished; }
+MultiProcNewGroupFunction DMM::GetMultiProcNewGroup() const { return Hooks().newGroup; }
+MultiProcGroupFinishedFunction DMM::GetMultiProcGroupFinished() const { return Hooks().groupFinished; }
+MultiProcWaitUntilGroupFinishedFunction DMM::GetMultiProcWaitUntilGroupFinished() const
+{
+    return Hooks().waitUntilGroupFinished;
+}
+
 void DMM::ApplyMode(int mode, int argument)
 {
     m_mode = mode;

@@ -26,10 +26,13 @@
 
 struct AssetCatalogItem;
 
+namespace Pixelux {
+class Object;     // a breaking-material kit object (destruction system)
+}
+
 namespace Morvek {
 
 class DMMComp;    // a destruction component (destruction system)
-class DMMObject;  // a destruction-kit object (destruction system)
 class VertexFormat;
 
 struct Skeleton {
@@ -56,8 +59,8 @@ struct ModelDMMData {
     uint8_t hasVisibleIndices;
     uint32_t tetIdCount;
     uint32_t* tetIds;            // jov_alloc category 7
-    uint32_t spare;
-    std::vector<DMMObject*> dmmObjects;  // filled by the destruction system
+    uint32_t shareCount;         // kit objects the destruction system keeps built from this mesh
+    std::vector<Pixelux::Object*> dmmObjects;  // filled by the destruction system
     std::vector<DMMComp*> dmmComps;
 
     ModelDMMData();

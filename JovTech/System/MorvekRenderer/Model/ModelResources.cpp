@@ -68,7 +68,7 @@ void Skeleton::operator delete(void* p) { jov_free(p); }
 
 ModelDMMData::ModelDMMData()
     : tetVertexCount(0), tetIndexCount(0), tetVertices(nullptr), tetIndices(nullptr), tetVisibleIndices(nullptr),
-      hasVisibleIndices(0), tetIdCount(0), tetIds(nullptr), spare(0)
+      hasVisibleIndices(0), tetIdCount(0), tetIds(nullptr), shareCount(0)
 {
 }
 
