@@ -995,7 +995,7 @@ void CreateDestructionManager(const EngineStartupOptions& options)
         jov_free(gpDMMManager);
     }
     void* block = jov_alloc(16, sizeof(DMMManager), 7, "DMMManager create", __FILE__, __LINE__);
-    new (block) DMMManager(options.destructionEnabled, unsigned(options.DestructionMode()), true);  // publishes itself
+    gpDMMManager = new (block) DMMManager(options.destructionEnabled, unsigned(options.DestructionMode()), true);
     gpDMMManager->SetProxySwitches(true, true, true);
     gpDMMManager->SetTetProxiesEnabled(true);
     ManagerDestroyers().push_back([] {

@@ -126,8 +126,9 @@ DMMComp::~DMMComp() { ReleaseResources(); }
 
 void DMMComp::ReleaseResources()
 {
-    if (mRen && mRen->destructible == this)
-        mRen->destructible = nullptr;
+    // The entity table may be gone before its components: only a live record is touched.
+    if (Ren* live = RenGetRecord(mRenID); live && live == mRen && live->destructible == this)
+        live->destructible = nullptr;
     if (mFlags & kDMMOwnsCollisionDamage) {
         jov_free(const_cast<CollisionDamageParams*>(mCollisionDamage));
         mFlags &= ~kDMMOwnsCollisionDamage;

@@ -114,7 +114,6 @@ DMMManager::DMMManager(bool enabled, unsigned kitMode, bool activationHeapMode)
 {
     static JovProfileZone zoneRecord{"DMMManager::DMMManager"};
     JovProfileScope zone(3, &zoneRecord);
-    gpDMMManager = this;
     mActivationHeapMode = activationHeapMode;
     if (activationHeapMode && !gActivationHeap) {
         mAllocName = "DMM:ActivationHeap";

@@ -54,6 +54,8 @@ inline constexpr const char* kDMMMaterialsFile = "Plenk/Assets/Pixelux/dmm_mater
 
 class DMMManager {
 public:
+    // The engine publishes the one it makes in gpDMMManager; the kit's hooks
+    // and the components reach the manager there.
     explicit DMMManager(bool enabled = true, unsigned kitMode = 0, bool activationHeapMode = true);
     virtual ~DMMManager();  // the process keeps its manager; tests make their own
     DMMManager(const DMMManager&) = delete;

@@ -69,6 +69,7 @@
 #include "platform/win32/SystemInfo.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
+#include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -226,6 +227,23 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     for (RenDestroyStep step : {RenDestroyStep::AttachmentManager, RenDestroyStep::MeshJiggleManager,
                                 RenDestroyStep::ProjectileManager, RenDestroyStep::CoverPointManager})
         EXPECT_NE(GetRenDestroyStep(step), nullptr);  // destroyed entities reach the managers made here
+    // A destroyed breakable's destructible component goes with it; the world's unload takes the rest.
+    const bool ownTable = GetRenTable().records == nullptr;
+    if (ownTable)
+        RenInitTable(false);
+    const RenID crate = RenCreate("crate", 0)->renID;
+    const RenID slab = RenCreate("slab", 0)->renID;
+    for (const RenID ren : {crate, slab})
+        gpDMMManager->CreateComp(ren, false, false, false);
+    RenDestroy(crate);
+    EXPECT_EQ(gpDMMManager->mBreakableComps.size(), 1u);
+    EXPECT_EQ(GetDMMComp(crate), nullptr);
+    GetRenDestroyAllStep(RenDestroyAllStep::DMMManager)(false);
+    EXPECT_TRUE(gpDMMManager->mBreakableComps.empty());
+    EXPECT_EQ(GetDMMComp(slab), nullptr);
+    RenDestroy(slab);
+    if (ownTable)
+        RenDisposeTable();
 
     ASSERT_NE(engine->physicsManager, nullptr);
     EXPECT_EQ(engine->physicsManager->GetMemorySize(), 3145728u);

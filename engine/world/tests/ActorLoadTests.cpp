@@ -36,6 +36,8 @@
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
+#include "simulation/destruction/DMMComp.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include "tests/support/MoveSetWriter.h"
 
@@ -599,6 +601,56 @@ TEST_F(ActorDisplayTest, TheMarkersDisplayOptionsAndLightingOptionsReachTheInsta
     EXPECT_EQ(plain->alphaSortBias, 0.0f);
     EXPECT_EQ(plain->header->flags & (Morvek::kNoPositionDistortion | Morvek::kDrawInMiniMap), 0);
     EXPECT_EQ(plain->header->flags & Morvek::kVisible, Morvek::kVisible);
+}
+
+// A breakable actor: actor load gives it its destructible component, the end
+// of population starts the kit on it and builds its kit object, and the
+// actor's model records that a destructible was made, also when the actor is
+// loaded again.
+TEST_F(ActorDisplayTest, ABreakableActorStartsTheKitAtTheEndOfPopulationAndItsModelIsMarkedMade)
+{
+    constexpr uint32_t kMaterialTag = 0x37B9EC60;   // known to the data only by its CRC
+    static Def::AttribTagSpec tags[] = {
+        {kMaterialTag, nullptr, Def::DT_STRING, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group = {NameCrc("destructible test"), "destructible test", "Destructible", 0,
+                                        {NameCrc("ATTRIB_CLASS_MARKER"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+    Def::RegisterAttribTagGroup(&group);
+    Morvek::ModelDMMData cube;
+    float corners[24];
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 3; ++c)
+            corners[3 * i + c] = float((i >> c) & 1);
+    uint32_t tets[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
+    cube.tetVertexCount = 8;
+    cube.tetVertices = corners;
+    cube.tetIndexCount = 20;
+    cube.tetIndices = tets;
+    model.model.dmmData = &cube;
+    Morvek::DMMManager* saved = Morvek::gpDMMManager;
+    {
+        Morvek::DMMManager destruction;
+        Morvek::gpDMMManager = &destruction;
+        OpenRoomWithModel({{"rock", {}}});
+        AssetCatalogItem* record = AssetCatalog::AddItem(Key(kModel), ASSET_TYPE_MODEL, 0, kModel, nullptr, nullptr);
+        ASSERT_NE(record, nullptr);
+        Def::AttribMapSetString(marker, kMaterialTag, "stone");
+        const Morvek::Ren* first = Place("rock");
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(Morvek::GetDMMComp(first->renID), nullptr);
+        EXPECT_EQ(destruction.mScene, nullptr) << "only the record until the world is populated";
+        EXPECT_EQ(record->mFlags & 0xC00000u, 0x400000u);
+        destruction.PostWorldLoad();
+        ASSERT_NE(destruction.mScene, nullptr);
+        EXPECT_NE(Morvek::GetDMMComp(first->renID)->mObject, nullptr);
+        const Morvek::Ren* second = Place("rock");
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(Morvek::GetDMMComp(second->renID)->mObject, nullptr) << "made ready at once after population";
+        EXPECT_EQ(record->mFlags & 0xC00000u, 0x400000u);
+        destruction.DestroyAllComps();
+    }
+    Morvek::gpDMMManager = saved;
+    model.model.dmmData = nullptr;
 }
 
 TEST_F(ActorDisplayTest, LightingGroupsComeFromTheMarkerElseTheActorElseGroupZero)

@@ -179,7 +179,7 @@ TEST_F(GripBodyTest, ADestructibleCrateTakesTheDrivesAntiGravityAndPull)
     PhysicsComp* reacting = Crate("reacting", 10.0f, VintraMath::Vec4(0, 0.5f, 3, 1));
     PhysicsComp* plain = Crate("plain", 10.0f, VintraMath::Vec4(3, 0.5f, 3, 1));
     GripTestSupport::RecordingObject takesForces(reacting->renID), ignoresThem(plain->renID);
-    takesForces.flags = Morvek::kDMMReactsToGrip;
+    takesForces.mFlags = Morvek::kDMMReactsToGrip;
     ASSERT_TRUE(Morvek::SetDMMComp(reacting->renID, &takesForces));
     ASSERT_TRUE(Morvek::SetDMMComp(plain->renID, &ignoresThem));
     for (PhysicsComp* crate : {reacting, plain})

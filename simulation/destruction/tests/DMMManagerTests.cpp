@@ -153,7 +153,7 @@ TEST_F(DMMManagerTest, ThePhaseNamesReachTheAllocatorAndTheSetAsideIsHeldUntilPo
 TEST_F(DMMManagerTest, WithoutActivationHeapModeTheKitKeepsItsOwnMallocTestAndNothingIsSetAside)
 {
     Pixelux::GetDMM(Pixelux::kDMMVersion, false, 0)->SetMallocTest(nullptr);   // the kit's own
-    mManager = std::make_unique<DMMManager>(true, 0u, false);
+    Use(std::make_unique<DMMManager>(true, 0u, false));
     EXPECT_EQ(Morvek::DMMActivationHeap(), nullptr);
     mManager->StartUp();
     EXPECT_EQ(Morvek::DMMSetAsideBuffer(), nullptr);
@@ -413,7 +413,7 @@ TEST_F(DMMMaterialsTest, AParseErrorKeepsTheMaterialsBeforeItAndASlashVariantIsT
     EXPECT_EQ(NameCrc("A\\B"), NameCrc("a/b"));
 }
 
-TEST_F(DMMMaterialsTest, TheDownloadableFileWinsWholeAndTheBaseFileIsReadOnlyWhenItFails)
+TEST_F(DMMManagerTest, TheDownloadableMaterialsFileWinsWholeAndTheBaseFileIsReadOnlyWhenItFails)
 {
     AddXml(Morvek::kDMMMaterialsFile, "<DMM_MATERIALS><base/></DMM_MATERIALS>");
     DMMManager& m = Manager();

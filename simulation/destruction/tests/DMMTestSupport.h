@@ -166,8 +166,13 @@ protected:
     Morvek::DMMManager& Manager()
     {
         if (!mManager)
-            mManager = std::make_unique<Morvek::DMMManager>(true, 0u, true);
+            Use(std::make_unique<Morvek::DMMManager>(true, 0u, true));
         return *mManager;
+    }
+    void Use(std::unique_ptr<Morvek::DMMManager> manager)
+    {
+        mManager = std::move(manager);
+        Morvek::gpDMMManager = mManager.get();
     }
     // An entity at x with the cube model; the material attribute when given.
     Morvek::RenID Breakable(const char* name, float x, const char* material = "stone")
