@@ -138,7 +138,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -984,26 +983,17 @@ void Create()
 
 namespace {
 
-// The destruction manager, with its module switches. The kit object it
-// starts stays for the process; the manager goes with the engine like the
-// others. The activation heap is its default, and no option of this build
-// turns it off (the destruction option word goes to the physics creation).
+// The destruction manager, with its options and module switches. The kit
+// object it starts stays for the process; the manager goes with the engine
+// like the others. The activation heap is its default, and no option of this
+// build turns it off (the destruction option word goes to the physics creation).
 void CreateDestructionManager(const EngineStartupOptions& options)
 {
-    if (gpDMMManager) {
-        gpDMMManager->~DMMManager();
-        jov_free(gpDMMManager);
-    }
-    void* block = jov_alloc(16, sizeof(DMMManager), 7, "DMMManager create", __FILE__, __LINE__);
-    gpDMMManager = new (block) DMMManager(options.destructionEnabled, unsigned(options.DestructionMode()), true);
+    delete gpDMMManager;
+    gpDMMManager = new DMMManager(options.destructionEnabled, unsigned(options.DestructionMode()), true);
     gpDMMManager->SetProxySwitches(true, true, true);
     gpDMMManager->SetTetProxiesEnabled(true);
-    ManagerDestroyers().push_back([] {
-        if (gpDMMManager) {
-            gpDMMManager->~DMMManager();
-            jov_free(gpDMMManager);
-        }
-    });
+    ManagerDestroyers().push_back(DestroyManager<&gpDMMManager>);
 }
 
 } // namespace

@@ -110,6 +110,13 @@ uint32_t DMMKitMultiProcNewGroup() { return JOVMultiprocNewGroup(); }
 
 void DMMKitMultiProcWaitUntilGroupFinished(uint32_t group) { JOVMultiprocWaitUntilGroupFinished(group); }
 
+void* DMMManager::operator new(size_t size)
+{
+    return jov_alloc(16, size, kDMMManagerCategory, "DMMManager create", __FILE__, __LINE__);
+}
+
+void DMMManager::operator delete(void* block) { jov_free(block); }
+
 DMMManager::DMMManager(bool enabled, unsigned kitMode, bool activationHeapMode)
 {
     static JovProfileZone zoneRecord{"DMMManager::DMMManager"};

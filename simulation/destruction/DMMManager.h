@@ -60,6 +60,8 @@ public:
     virtual ~DMMManager();  // the process keeps its manager; tests make their own
     DMMManager(const DMMManager&) = delete;
     DMMManager& operator=(const DMMManager&) = delete;
+    static void* operator new(size_t size);  // 16-byte aligned, category 7, "DMMManager create"
+    static void operator delete(void* block);
 
     // Module switches, set by the engine right after construction.
     void SetProxySwitches(bool characterProxies, bool objectProxies, bool sectorObjects);

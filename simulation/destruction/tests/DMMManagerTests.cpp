@@ -10,6 +10,8 @@
 #include "DMMScene.h"
 
 #include "JovTech/Core/LibJOV/JOVHeap.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,52 @@ TEST_F(DMMManagerTest, WhichEntitiesGetAComponent)
     DMMManager disabled(false, 2u, false);
     EXPECT_EQ(disabled.mKitMode, 0u) << "forced off with destruction";
     EXPECT_FALSE(disabled.SetUpCompHeader(Breakable("off", 0.0f), nullptr));
+}
+
+// Object proxies by size: a dynamic body whose box's half diagonal lies
+// strictly between 0.25 and 26, asked for by the actor's attributes (not the
+// entity's own, which ask whatever the size).
+TEST_F(DMMManagerTest, OnlyABodyOfHalfDiagonalStrictlyBetweenTheBoundsBecomesAnObjectProxy)
+{
+    constexpr uint32_t kAttrObjectProxy = 0xB81D0F4C;
+    static Def::AttribTagSpec tags[] = {
+        {kAttrObjectProxy, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group = {NameCrc("dmm proxy test"), "dmm proxy test", "DMM", 0,
+                                        {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+    Def::RegisterAttribTagGroup(&group);
+    std::vector<char> stack(1 << 20);
+    auto physicsManager = std::make_unique<MorvekPhysicsManager_Havok>();
+    ASSERT_TRUE(physicsManager->Init(stack.data(), stack.size(), false, nullptr, nullptr));
+    auto* world = new MorvekPhysicsWorld_Havok;
+    ASSERT_TRUE(world->InitDefault());
+    DMMManager& m = Manager();
+    struct Case {
+        float halfX;
+        bool proxy;
+    } const cases[] = {{0.25f, false}, {0.3f, true}, {25.9f, true}, {26.0f, false}};
+    std::vector<std::unique_ptr<Morvek::PhysicsComp>> comps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.halfX);
+        const Morvek::RenID ren = Breakable("prop", 0.0f, nullptr);
+        Morvek::RenAttribSetBoolean(ren, kAttrObjectProxy, true);
+        ASSERT_FALSE(Morvek::RenAttribGetOwnBoolean(ren, kAttrObjectProxy)) << "the actor's, not the entity's own";
+        auto physics = std::make_unique<Morvek::PhysicsComp>(ren, Morvek::RenGetRecord(ren));
+        MorvekPhysics::BoxShapeDesc desc;
+        desc.halfExtents = {c.halfX, 0.0f, 0.0f};
+        MorvekPhysicsEntity_Base* body = world->CreateBoxBody(false, desc, VintraMath::Vec4(0, 0, 0, 0));
+        ASSERT_NE(body, nullptr);
+        physics->bodies.push_back({body, 0, -1, 1});
+        body->SetCollisionTypeCountData(physics->typeCounts);
+        Morvek::RenGetRecord(ren)->physics = physics.get();
+        ASSERT_TRUE(physics->IsCharacterOrAllDynamic());
+        EXPECT_EQ(m.SetUpCompHeader(ren, nullptr), c.proxy);
+        EXPECT_EQ(m.mProxyComps.find(ren) != nullptr, c.proxy);
+        comps.push_back(std::move(physics));
+    }
+    m.DestroyAllComps();
+    comps.clear();
+    physicsManager.reset();
 }
 
 TEST_F(DMMManagerTest, AnEmptyMaterialBuildsWithTheDefaultAndAComponentWithoutObjectTearsDownCleanly)
