@@ -5,6 +5,7 @@
 #include "ui_runtime/kernel/tests/CountingHeap.h"
 
 #include <lauxlib.h>
+#include <tolua++.h>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,61 @@ TEST_F(LuaStateTest, TablesTakeFieldsAndAnArraySize)
     EXPECT_EQ(state.GetTop(), top);
     table.Push();
     lua_setglobal(state.GetInterpreter(), "t");
+}
+
+TEST_F(LuaStateTest, StackGuardsPushOneValueAndTakeItOffAgain)
+{
+    lua_State* L = state.GetInterpreter();
+    CLuaObject text(&state);
+    lua_pushstring(L, "kept");
+    text.Store(-1);
+    state.Pop(1);
+    const int top = state.GetTop();
+    const auto typeOfGuarded = [&](auto&& makeGuard) {
+        int type = LUA_TNONE;
+        {
+            Kivra::CLuaStackGuard guard = makeGuard();
+            EXPECT_EQ(guard.GetIndex(), top + 1);
+            type = lua_type(L, guard.GetIndex());
+            lua_pushnil(L);   // something above it: the guard removes its own value, not the top
+        }
+        EXPECT_EQ(state.GetTop(), top + 1);
+        EXPECT_TRUE(lua_isnil(L, -1));
+        state.Pop(1);
+        return type;
+    };
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, "text"); }), LUA_TSTRING);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, text); }), LUA_TSTRING);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, 2.5f); }), LUA_TNUMBER);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, -3); }), LUA_TNUMBER);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, 7u); }), LUA_TNUMBER);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, true); }), LUA_TBOOLEAN);
+    EXPECT_EQ(typeOfGuarded([&] { return Kivra::CLuaStackGuard(&state, nullptr); }), LUA_TNIL);
+    {
+        Kivra::CLuaStackGuard kept(&state, "stays", false);
+    }
+    EXPECT_STREQ(lua_tostring(L, -1), "stays");
+    state.Pop(1);
+    EXPECT_EQ(state.GetTop(), top);
+}
+
+TEST_F(LuaStateTest, GlobalsAndBoundObjectsGoThroughVariants)
+{
+    state.SetGlobal("answer", SLuaVariant::Number(42));
+    state.SetGlobal("flag", SLuaVariant::Boolean(true));
+    ASSERT_EQ(Run("return answer, flag"), 2);
+    EXPECT_EQ(function->GetResults()[0].value.number, 42.0f);
+    EXPECT_EQ(function->GetResults()[1].value.boolean, 1);
+    state.Pop(2);
+    lua_State* L = state.GetInterpreter();
+    tolua_usertype(L, "Thing");
+    int thing = 0;
+    state.PushUserType(&thing, "Thing");
+    EXPECT_EQ(state.IsUserType(-1, "Thing"), &thing);
+    EXPECT_EQ(state.IsUserType(-1, "Other"), nullptr);
+    lua_pushnil(L);
+    EXPECT_EQ(state.IsUserType(-1, "Thing"), nullptr);   // nil passes the check but is no object
+    state.Pop(2);
 }
 
 TEST(LuaStateMemory, EveryBlockComesFromThePoolsAndGoesBackWhenTheStateCloses)
