@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -29,8 +30,9 @@ bool NoPath(const char*, char*, char*) { return false; }
 bool NoCopy(const char*) { return false; }
 const uint32_t kBufferSettings[4] = {0, 0, 0, 1};
 
-uint32_t gNow = 1000;
-uint32_t TestTicks() { return gNow; }
+// The timer thread reads the clock while the test moves it.
+std::atomic<uint32_t> gNow{1000};
+uint32_t TestTicks() { return gNow.load(); }
 
 // A PCM sample in memory with its format, for buffers to play.
 struct TestSample {
