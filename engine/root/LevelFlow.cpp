@@ -293,8 +293,10 @@ void MorvekUnloadWorld(bool reload)
     MorvekReleaseWorldDefinition();
     if (gpGameHooks)
         gpGameHooks->PostUnloadWorld();
-    if (gpDMMManager)
+    if (gpDMMManager) {
+        gpDMMManager->mStreamingPaused = false;    // a cinematic of the old world paused the streaming
         gpDMMManager->ReleaseCharacterProxies();   // the next world's population makes its own
+    }
 
     // What the destruction and the physics still hold of the world settles
     // in one short step before the world's assets go; the kit then gives

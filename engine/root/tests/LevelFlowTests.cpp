@@ -424,6 +424,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         auto* sword = new Morvek::Animation::ChoreSet("Sword");
         Morvek::Animation::ChoreSet::GetLoadedChoreSets().push_back(sword);
         ASSERT_NE(sword->Block(), nullptr) << "reload " << c.reload;
+        destruction.mStreamingPaused = true;   // a cinematic ran
         gSteps.clear();
         MorvekUnloadWorld(c.reload);
         EXPECT_TRUE(Morvek::Animation::ChoreSet::GetLoadedChoreSets().empty()) << "reload " << c.reload;
@@ -433,6 +434,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         EXPECT_TRUE(GetVisualEffectMgr()->placedEffects.empty()) << "reload " << c.reload;
         EXPECT_TRUE(engine->cameras.trackedRens.empty()) << "reload " << c.reload;
         EXPECT_EQ(destruction.proxyCount, 0) << "reload " << c.reload;
+        EXPECT_FALSE(destruction.mStreamingPaused) << "reload " << c.reload;
     }
     engine->physicsWorld = nullptr;
     engine->physicsManager = nullptr;
