@@ -112,7 +112,9 @@ void DMMResortSpatialIndex()
     const int axis = (hi[1] - lo[1]) > (hi[0] - lo[0]) ? 1 : 0;
     const float spread = hi[axis] - lo[axis];
     if (!(spread > FLT_EPSILON)) {
-        gIndex.axis = axis;
+        // Nothing to spread the markers over: the previous markers and walk
+        // links stay, and so does the axis they were built on. Switching the
+        // axis here would walk one list with the other list's links.
         return;
     }
 

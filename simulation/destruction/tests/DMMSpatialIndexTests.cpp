@@ -109,6 +109,9 @@ TEST_F(DMMSpatialIndexTest, TheLargerSpreadChoosesTheAxisAndEqualKeysKeepTheOldM
     EXPECT_EQ(Morvek::DMMSpatialIndex().markerCount, markers);
     EXPECT_EQ(Morvek::DMMSpatialIndex().markers[1].node, first);
     EXPECT_EQ(Morvek::DMMSpatialIndex().largeCount, 0);
+    EXPECT_EQ(Morvek::DMMSpatialIndex().axis, 1) << "the kept markers' axis stays with them";
+    EXPECT_EQ(Query(3.0f, 3.0f, 3.0f, 3.0f).size(), objects.size());
+    objects.clear();  // each removal walks the kept links
 }
 
 } // namespace
