@@ -432,6 +432,31 @@ TEST_F(DemoFrame, TheBoltKnocksTheStruckCrateOffTheSlab)
         }
 }
 
+// With the player in the hall, the world's script has its grip lift the
+// crate off the slab at 4 s and throw it at the mark on the hall's back wall
+// at 6 s: at 5.5 s the crate hangs with its base more than a metre above the
+// slab's top, and at 12 s it lies at rest on the floor by the back wall,
+// more than 2 m from the slab.
+TEST_F(DemoFrame, ThePlayersGripLiftsTheCrateOffTheSlabAndThrowsItAtTheBackWall)
+{
+    const float slabTop = 0.2f, half = 0.25f;
+    const fs::path held = root / "grip-held.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(held, 1, "QO_FRAME_SNAPSHOT", {"TIME=5.5", "ENTITY=crate"})) << "the program saved no frame";
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
+    EXPECT_GE(seconds, 5.5f);
+    EXPECT_GT(y - half, slabTop + 1.0f) << "lifted: " << x << " " << y << " " << z;
+    EXPECT_LT(std::hypot(x - 1.0f, z + 6.5f), 0.8f) << "over the slab";
+
+    const fs::path thrown = root / "grip-thrown.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(thrown, 1, "QO_FRAME_SNAPSHOT", {"TIME=12", "ENTITY=crate"})) << "the program saved no frame";
+    ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
+    EXPECT_GE(seconds, 12.0f);
+    EXPECT_NEAR(y, half, 0.05f) << "at rest on the floor: " << x << " " << y << " " << z;
+    EXPECT_GE(std::hypot(x - 1.0f, z + 6.5f), 2.0f) << "away from the slab";
+    EXPECT_LT(z, -8.5f) << "by the back wall";
+}
+
 // The breakable crate drops with its base 4 above the hall's floor, behind
 // the falling crate and to its right, lands harder than its break velocity
 // and shatters into the four shards of its break prefab: after 3 s the

@@ -187,6 +187,8 @@ public:
     int GetMaelstromRank() const { return GetPowerRank(kRankMaelstrom); }
     int GetLightningShieldRank() const { return GetPowerRank(kRankLightningShield); }
     int GetVurorRepulseRank() const { return GetPowerRank(kRankRepulse); }
+    int CanUseWeaponThrow() const { return GetPowerRank(kRankGlaiveThrow); }   // the thrown-weapon rank; 1 off the player
+    float ScaleWeaponThrowSpeed(float value) const { return value * weaponThrowSpeedScale; }
     int GetGlaiveThrowRank() const { return GetPowerRank(kRankGlaiveThrow); }
     int GetVurorGripRank() const { return GetPowerRank(kRankGrip); }
     void SetPowerRank(int power, int rank);   // the player's record; nothing for anyone else
@@ -284,6 +286,7 @@ public:
     CharacterTimer slotReleaseTimer;
     RenID gripper = 0;
     RenID comboTarget = 0;       // the target of the blade-and-push combo steps; 0 none
+    float weaponThrowSpeedScale = 1.0f;   // the thrown weapon's speed multiplier of the player's rank
     RenID counteredRen = 0;
     float damageScale = 1.0f;
     float powerMultipliers[kPowerMultiplierCount];

@@ -1,5 +1,7 @@
 #include "game/components/MeleeWeaponManager.h"
 
+#include "game/components/AudioManager.h"
+
 #include "engine/entity/RenPresence.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -148,6 +150,9 @@ void MeleeWeaponComp::Reset()
     damageAbility = AbilityAssetKey{};
     hitCount = 0;
     std::fill(std::begin(hitList), std::end(hitList), RenID(0));
+    thrown = thrownCuePlaying = false;
+    thrownCue = 0;
+    throwSweep = ThrowSweep();
     for (BladeTrace& t : traces) {
         t.pose = Mat44();
         t.previousPose = Mat44();
@@ -430,6 +435,27 @@ void MeleeWeaponComp::UpdateBladeState(bool instant)
     } else if (loopPlaying) {
         StopCue(kLoopCue);
     }
+}
+
+void MeleeWeaponComp::SetThrown(bool on)
+{
+    thrown = on;
+    if (!on)
+        throwSweep = ThrowSweep();
+    Refresh(false);
+}
+
+void MeleeWeaponComp::Refresh(bool instant)
+{
+    UpdateBladeState(instant);
+    const bool want = thrown && lit && thrownCue != 0;
+    if (want == thrownCuePlaying || !gpAudioManager)
+        return;
+    if (want)
+        gpAudioManager->PlayCueOnRen(thrownCue, weapon, 0.0f, 1800);
+    else
+        gpAudioManager->StopCueOnRen(thrownCue, weapon);
+    thrownCuePlaying = want;
 }
 
 void MeleeWeaponComp::Ignite(bool sounds, bool instant)

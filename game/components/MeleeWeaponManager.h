@@ -120,6 +120,22 @@ public:
     void DestroyLight();                       // the light Ren and the override look go
     void FreeOverrideLook();
 
+    // A thrown weapon: the thrown flag, the loop cue it plays on itself while
+    // thrown and lit, and the box its spinning blade swept last frame and this.
+    struct ThrowSweep {
+        VintraMath::Mat44 matrix, previousMatrix;
+        VintraMath::Vec4 size{0, 0, 0, 0}, previousSize{0, 0, 0, 0};   // full sizes
+    };
+    void SetThrown(bool on);
+    void SetThrownCue(uint32_t cue) { thrownCue = cue; }
+    // The blade's state again (instant as UpdateBladeState), and the thrown
+    // loop cue started or stopped to match.
+    void Refresh(bool instant);
+    bool thrown = false;
+    uint32_t thrownCue = 0;
+    bool thrownCuePlaying = false;
+    ThrowSweep throwSweep;
+
     BladeTrace traces[kTraceCount];
     RenID weapon = 0;
     RenID wielder = 0;

@@ -68,6 +68,24 @@ bool AbilityDoDamageStart(RenID owner, AbilityAssetKey ability, AbilityData* dat
 bool AbilityApplyDamage(RenID owner, AbilityAssetKey ability, AbilityData* data);
 void TendrilSpikeCrossUpdate(RenID caster, AbilityAssetKey ability, AbilityData* data);
 
+// The glaive throw, whose timer slot belongs to the thrown weapon. What
+// gives the weapon back to its thrower's hand and counts the accomplishment
+// of a player's throw is not on this side of the game: its hooks (a null one
+// does nothing).
+struct GlaiveThrowHooks {
+    void (*giveBack)(RenID thrower, RenID weapon, uint32_t handBone) = nullptr;   // bone 0: an AI's weapon attach
+    void (*killAccomplishment)(RenID player, uint32_t event, int count) = nullptr;
+};
+GlaiveThrowHooks& GetGlaiveThrowHooks();
+// The slot's update (false only without a melee weapon component) and its end and interrupt.
+bool AbilityGlaiveThrowUpdate(RenID weapon, AbilityAssetKey ability, AbilityData* data);
+bool GlaiveThrowEnd(RenID weapon, AbilityAssetKey ability, AbilityData* data);
+void GlaiveThrowSweepHits(RenID thrower, RenID weapon, AbilityAssetKey sweep, AbilityData* data);
+void GlaiveThrowMoveBlade(VintraMath::Vec4* direction, RenID weapon, AbilityData* data, const Ability* definition,
+                          float spinRate, float speed, float distance, float arcHeight, float arcFraction,
+                          float sideOffset, float sideFraction, bool returning);
+void GlaiveThrowFindTarget(RenID* out, RenID weapon, const VintraMath::Vec4* direction, float radius, int maxCount);
+
 // The projectile kinds the pushes launch (eProjectileType).
 constexpr int kProjectileVurorPush = 2;
 constexpr int kProjectileVurorGripPush = 3;

@@ -85,6 +85,14 @@ std::vector<AttribTagSpec> PowerSpecs()
         {0x00102CAD, DT_FLOAT}, {0x553E2AFA, DT_FLOAT}, {0x6C9E1054, DT_FLOAT}, {0x4121D7A1, DT_FLOAT},
         {0x7D2CE8F8, DT_FLOAT}, {0x0EEE3B36, DT_FLOAT}, {0x384093F6, DT_FLOAT}, {0xD782F8C8, DT_FLOAT},
         {0xEAA0ED2C, DT_FLOAT},
+        // The glaive throw: spin, catch time, catch-arming and catch distances, arrival distance, vertical
+        // homing limit, search radius, arc and side (height or offset, share of a leg), roll (peak share,
+        // amplitude), hit, catch and thrown cues.
+        {0x654D5246, DT_FLOAT}, {0x71172EF7, DT_FLOAT}, {0x0E75DAAA, DT_FLOAT}, {0xA64B644F, DT_FLOAT},
+        {0x84E0CBF9, DT_FLOAT}, {0x038C28CE, DT_FLOAT}, {0x86D9D7D6, DT_FLOAT}, {0x74A50495, DT_FLOAT},
+        {0xE0C89491, DT_FLOAT}, {0x49FE8DBF, DT_FLOAT}, {0xF1E9D36A, DT_FLOAT}, {0x0FB6BE59, DT_FLOAT},
+        {0xFE243858, DT_FLOAT}, {0xF7F0DE4A, DT_INT}, {0xA3FD1947, DT_INT}, {0xF6BB4CE3, DT_INT},
+        {0xBA2AD578, DT_VEC3},
         // The linked abilities D (a grip throw's throw) and H (a combo's follow-up): asset, group, entry name.
         {0xA5DE7002, DT_INT}, {0x0C4CDBAF, DT_INT}, {0xB8235B3D, DT_STRING},
         {0xBA60A098, DT_INT}, {0xD3934C37, DT_INT}, {0x86E4FAB9, DT_STRING},

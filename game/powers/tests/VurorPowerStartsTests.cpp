@@ -13,6 +13,7 @@
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/MeleeWeaponManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
@@ -750,6 +751,158 @@ TEST_F(PushWorld, TheSpikeCrossFiresNothingOnceItsWindUpDroppedElseTwoPushesFrom
         }
         EXPECT_NEAR(projectiles.launched[0].start.x, -projectiles.launched[1].start.x, 1e-4f);
     }
+}
+
+// --- the glaive throw --------------------------------------------------------------
+
+struct GiveBack {
+    RenID thrower, weapon;
+    uint32_t bone;
+};
+std::vector<GiveBack>* gGlaiveGiven = nullptr;
+std::vector<int>* gGlaiveCounts = nullptr;
+
+constexpr uint32_t kGlaiveSpin = 0x654D5246, kGlaiveCatchTime = 0x71172EF7, kGlaiveArm = 0x0E75DAAA,
+                   kGlaiveCatch = 0xA64B644F, kGlaiveArrival = 0x84E0CBF9, kGlaiveLimit = 0x038C28CE,
+                   kGlaiveStraight = 0x5ADDF216;
+
+class GlaiveWorld : public PowerWorld {
+protected:
+    void SetUp() override
+    {
+        PowerWorld::SetUp();
+        gGlaiveGiven = &given;
+        gGlaiveCounts = &counts;
+        GlaiveThrowHooks& hooks = GetGlaiveThrowHooks();
+        savedHooks = hooks;
+        hooks.giveBack = [](RenID thrower, RenID weapon, uint32_t bone) { gGlaiveGiven->push_back({thrower, weapon, bone}); };
+        hooks.killAccomplishment = [](RenID, uint32_t event, int count) {
+            if (event == 0x9A60C6C4)
+                gGlaiveCounts->push_back(count);
+        };
+        glaive = AbilityKey("lightning");
+        Ability* def = Def("lightning");
+        SetFloat(def, kPushSpeed, 10.0f);
+        SetFloat(def, kGlaiveSpin, 20.0f);
+        SetFloat(def, kGlaiveCatchTime, 0.4f);
+        SetFloat(def, kGlaiveArm, 3.0f);
+        SetFloat(def, kGlaiveCatch, 0.6f);
+        SetFloat(def, kGlaiveArrival, 0.5f);
+        SetFloat(def, kGlaiveLimit, 100.0f);
+        weapon = weapons->SpawnMeleeWeapon(0, NameCrc("user"), false);
+        blade = weapons->GetMeleeWeaponComp(weapon);
+        blade->SetOwnerRen(user);
+        RenRecordSetPosition(RenGetRecord(weapon), VintraMath::Vec4(0, 1, 0, 1));
+    }
+    void TearDown() override
+    {
+        GetGlaiveThrowHooks() = savedHooks;
+        gGlaiveGiven = nullptr;
+        gGlaiveCounts = nullptr;
+        PowerWorld::TearDown();
+    }
+    // The throw's slot as its start makes it: the weapon's, untimed, ended through GlaiveThrowEnd.
+    uint32_t Throw(RenID target, const VintraMath::Vec4& point)
+    {
+        blade->SetThrown(true);
+        blade->ClearHitList();
+        AbilityData data;
+        data.target = target;
+        data.position = point;
+        return AbilityManager::Get()->StartTimer(
+            weapon, glaive, kNoFlagAttribute, [](RenID w, AbilityAssetKey k, AbilityData* d) { AbilityGlaiveThrowUpdate(w, k, d); },
+            {}, -1.0f, &data, [](RenID w, AbilityAssetKey k, AbilityData* d) { GlaiveThrowEnd(w, k, d); });
+    }
+    VintraMath::Vec4 At() const { return *RenGetPosition(weapon); }
+    AbilityData* Data(uint32_t serial) { return &AbilityManager::Get()->FindTimerBySerial(serial)->data; }
+
+    GlaiveThrowHooks savedHooks;
+    std::vector<GiveBack> given;
+    std::vector<int> counts;
+    AbilityAssetKey glaive;
+    RenID weapon = 0;
+    MeleeWeaponComp* blade = nullptr;
+};
+
+TEST_F(GlaiveWorld, WithoutATargetTheBladeFliesToThePointTurnsThereAndIsCaughtAtTheHand)
+{
+    const uint32_t serial = Throw(0, VintraMath::Vec4(0, 1, 6, 1));
+    ASSERT_NE(serial, 0u);
+    float farthest = 0.0f;
+    int frames = 0;
+    while (AbilityManager::Get()->LiveCount() > 0 && frames < 200) {
+        Step(1.0f / 30.0f);
+        farthest = std::max(farthest, At().z);
+        ++frames;
+    }
+    EXPECT_NEAR(farthest, 6.0f, 0.6f) << "it reached the point";
+    EXPECT_LT(frames, 200) << "and came back";
+    EXPECT_LT(std::hypot(At().x, At().z), 0.6f + 10.0f / 30.0f) << "caught within the catch distance";
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].weapon, weapon);
+    EXPECT_EQ(given[0].bone, 0u) << "an AI's weapon goes back through its weapon attach";
+    EXPECT_TRUE(counts.empty()) << "no accomplishment for an AI";
+    EXPECT_TRUE(InSignalOf(user, kIn_GlaiveThrowAtkReturn));
+    EXPECT_FALSE(blade->thrown);
+}
+
+TEST_F(GlaiveWorld, AFarThrowTurnsHomeAtThreeSecondsAndEveryThrowEndsByTenSeconds)
+{
+    SetFloat(Def("lightning"), kGlaiveCatch, 0.0f);   // never caught
+    SetFloat(Def("lightning"), kGlaiveArm, 0.0f);     // never armed
+    Throw(0, VintraMath::Vec4(0, 1, 500, 1));
+    Step(0.1f, 29);
+    const float out = At().z;
+    EXPECT_NEAR(out, 29.0f, 1.5f) << "still outbound at 2.9 s";
+    Step(0.1f, 5);
+    EXPECT_LT(At().z, out + 1.0f) << "home-bound after 3 s";
+    Step(0.1f, 80);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0) << "ended by 10 s";
+    EXPECT_EQ(given.size(), 1u);
+}
+
+TEST_F(GlaiveWorld, AStraightThrowAtATargetOutsideTheConeFliesTenAlongTheForwardAxisAndDropsTheTarget)
+{
+    Ability* def = Def("lightning");
+    SetBool(def, kGlaiveStraight, true);
+    SetFloat(def, 0x826EDA36, 20.0f);
+    const RenID aside = Make("aside", VintraMath::Vec4(6, 0, 2, 1));
+    const uint32_t serial = Throw(aside, VintraMath::Vec4());
+    Step(1.0f / 30.0f);
+    const AbilityData* data = Data(serial);
+    EXPECT_EQ(data->target, 0u);
+    EXPECT_NEAR(data->position.z, 10.0f, 1e-3f) << "10 ahead of the blade";
+    EXPECT_NEAR(data->position.x, 0.0f, 1e-3f);
+}
+
+TEST_F(GlaiveWorld, APurgedThrowDefinitionGivesTheWeaponBackAndEnds)
+{
+    Throw(0, VintraMath::Vec4(0, 1, 6, 1));
+    Step(1.0f / 30.0f, 2);
+    ASSERT_EQ(AbilityManager::Get()->LiveCount(), 1);
+    locks.clear();   // nothing pins the definition any more
+    AbilityManager::Get()->FindTimer(weapon, glaive, true)->ability = AbilityAssetKey{0xDEAD, -1};
+    Step(1.0f / 30.0f, 2);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].weapon, weapon);
+}
+
+TEST_F(GlaiveWorld, ThePlayersBladeReturnsToTheRightHandAndCountsTheCharactersItHit)
+{
+    const RenID player = Make("player", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kPlayer);
+    blade->SetOwnerRen(player);
+    const RenID hit = Make("hit", VintraMath::Vec4(0, 0, 4, 1));
+    const RenID crate = Make("crate", VintraMath::Vec4(1, 0, 4, 1), kPlain);
+    blade->AddToHitList(hit);
+    blade->AddToHitList(crate);
+    EXPECT_TRUE(GlaiveThrowEnd(weapon, glaive, nullptr));
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].thrower, player);
+    EXPECT_EQ(given[0].bone, NameCrc("rHand"));
+    EXPECT_EQ(counts, std::vector<int>{1}) << "one character among the two hit";
+    EXPECT_FALSE(blade->IsInHitList(hit)) << "the hit list empties when the weapon is given back";
+    EXPECT_FALSE(GlaiveThrowEnd(user, glaive, nullptr)) << "a Ren without a melee weapon";
 }
 
 } // namespace

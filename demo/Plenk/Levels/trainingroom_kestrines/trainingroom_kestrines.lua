@@ -34,3 +34,24 @@ morvek.AtTime(3, function()
     projectile.Launch(projectile.Type.Pulse, {0.3, 0.45, -5.95}, {1, 0, 0}, 20, 2, nil, nil,
                       "Plenk/Abilities/bolt.ability.xml", "")
 end)
+
+-- The player's grip: at 4 seconds it lifts the crate off the slab ahead of
+-- it and holds it up, and at 6 seconds throws it at the mark on the hall's
+-- back wall, away from the player's walk. Its move set holds its gripping
+-- state from just before the lift to the throw, as a grip key held down
+-- would. A world without a player lifts nothing (no "Player" answers the
+-- calls).
+local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
+
+morvek.AtTime(3.5, function()
+    animation.SetSignal("Player", "In_GripAtkHolding", 1)
+end)
+
+morvek.AtTime(4, function()
+    game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
+end)
+
+morvek.AtTime(6, function()
+    game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "grip_throw_mark")
+    animation.SetSignal("Player", "In_GripAtkHolding", 0)
+end)
