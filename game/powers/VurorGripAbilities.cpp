@@ -88,9 +88,9 @@ constexpr int kWeightInsignificant = 1;
 constexpr int kWeightUnmovable = 6;
 constexpr int kGroupGatherMax = 256;
 
-float GripFloat(const Ability* def, uint32_t crc) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : 0.0f; }
-float GripFloat(const Ability* def, const char* name) { return GripFloat(def, NameCrc(name)); }
-bool GripBool(const Ability* def, uint32_t crc) { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
+float GripFloat(const Ability* def, uint32_t crc) { return VurorPower::Float(def, crc); }
+float GripFloat(const Ability* def, const char* name) { return VurorPower::Float(def, NameCrc(name)); }
+bool GripBool(const Ability* def, uint32_t crc) { return VurorPower::Bool(def, crc); }
 
 Ren* LiveRecord(RenID ren) { return RenIsValid(ren) ? RenGetRecord(ren) : nullptr; }
 bool InWorld(RenID ren)

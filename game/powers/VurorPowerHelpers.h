@@ -9,7 +9,15 @@
 #include "game/components/EventComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
 namespace Morvek::VurorPower {
+
+// An ability definition's attribute by its name CRC; 0 or false without a definition.
+inline float Float(const Ability* def, uint32_t crc) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : 0.0f; }
+inline int Int(const Ability* def, uint32_t crc) { return def ? Def::AttribMapGetInt(def->mAbilityAttribs, crc) : 0; }
+inline bool Bool(const Ability* def, uint32_t crc) { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
 
 inline VintraMath::Vec4 Position(RenID ren)
 {

@@ -10,6 +10,7 @@
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -73,6 +74,7 @@ void TendrilSpikeCrossUpdate(RenID caster, AbilityAssetKey ability, AbilityData*
 // of a player's throw is not on this side of the game: its hooks (a null one
 // does nothing).
 struct GlaiveThrowHooks {
+    bool (*release)(RenID thrower, RenID weapon) = nullptr;                      // takes the weapon from the hand
     void (*giveBack)(RenID thrower, RenID weapon, uint32_t handBone) = nullptr;   // bone 0: an AI's weapon attach
     void (*killAccomplishment)(RenID player, uint32_t event, int count) = nullptr;
 };
@@ -85,6 +87,17 @@ void GlaiveThrowMoveBlade(VintraMath::Vec4* direction, RenID weapon, AbilityData
                           float spinRate, float speed, float distance, float arcHeight, float arcFraction,
                           float sideOffset, float sideFraction, bool returning);
 void GlaiveThrowFindTarget(RenID* out, RenID weapon, const VintraMath::Vec4* direction, float radius, int maxCount);
+
+// The impale: the blade sticks into a bone of its victim, rides with it for
+// the hold time, pulls it towards the thrower and flies home.
+bool StartGlaiveThrowImpale(RenID thrower, RenID weapon, AbilityAssetKey ability, AbilityData* data);
+bool AbilityStartGlaiveThrowImpale(RenID thrower, AbilityAssetKey ability, AbilityData* data);     // the player's weapon
+bool AbilityStartAIGlaiveThrowImpale(RenID thrower, AbilityAssetKey ability, AbilityData* data);   // the current slot's
+bool AbilityGlaiveThrowImpaleUpdate(RenID weapon, AbilityAssetKey ability, AbilityData* data);
+void ImpaleChooseBone(uint32_t* out, RenID victim, RenID weapon, const Ability* definition);
+bool ImpaleGetBoneMatrix(RenID ren, VintraMath::Mat44* out, uint32_t bone);
+bool ImpaleLeadByVelocity(RenID ren, uint32_t bone, const float* base, VintraMath::Mat44* inout);
+bool ImpalePushRen(RenID ren, const VintraMath::Vec4* direction, uint32_t bone, float force);
 
 // The projectile kinds the pushes launch (eProjectileType).
 constexpr int kProjectileVurorPush = 2;

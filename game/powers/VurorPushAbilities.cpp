@@ -55,7 +55,7 @@ constexpr uint32_t kPushOriginHeightTag = 0x341782B0;   // Ren float on the owne
 constexpr uint32_t kComboTargetEvent = 0x73B5FE4B;
 constexpr float kPushDegToRad = 0.017453292f;
 
-float PushFloat(const Ability* def, uint32_t crc) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : 0.0f; }
+using VurorPower::Float;
 
 bool PushLive(RenID ren) { return ren != 0 && RenIsValid(ren); }
 
@@ -103,7 +103,7 @@ bool PushConeMissed(const VintraMath::Vec4& shoulder, const VintraMath::Vec4& ta
     }
     const float yaw = VintraMath::Vec3SignedAngleXZ(flat, &forward.x);
     const float pitch = VintraMath::Vec3PitchDeg(&v.x);
-    if (std::fabs(yaw) > PushFloat(definition, kPushConeYawTag) * kPushDegToRad)
+    if (std::fabs(yaw) > Float(definition, kPushConeYawTag) * kPushDegToRad)
         return true;
     return definition && std::fabs(pitch) > definition->mInitiateCheck.fMaxPitchDiff;
 }
@@ -122,7 +122,7 @@ bool AbilityVurorPushStart(RenID owner, AbilityAssetKey ability, AbilityData* da
     if (target && def && Def::AttribMapGetBool(def->mAbilityAttribs, kPushConeTestTag) &&
         PushConeMissed(origin, aim, forward, def))
         aim = VintraMath::Vec4(origin.x + 10.0f * forward.x, origin.y + 10.0f * forward.y, origin.z + 10.0f * forward.z, 1.0f);
-    const float speed = PushFloat(def, kPushSpeedTag);
+    const float speed = Float(def, kPushSpeedTag);
     const float range = def ? def->mInitiateCheck.fMaxRange : 0.0f;
     if (!LaunchPush(kProjectileVurorPush, origin, Unit(Minus(aim, origin)), speed, range / speed, owner, target, ability))
         return false;
@@ -145,7 +145,7 @@ bool AbilityPushAtkBBStart(RenID owner, AbilityAssetKey ability, AbilityData* da
 {
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
-    float angle = PushFloat(def, kPushCurveTag);
+    float angle = Float(def, kPushCurveTag);
     const bool left = VurorPower::OutSet(owner, kOut_UsingLeftHand) && !VurorPower::OutSet(owner, kOut_UsingRightHand);
     if (!left)
         angle = -angle;
@@ -158,7 +158,7 @@ bool AbilityPushAtkBBStart(RenID owner, AbilityAssetKey ability, AbilityData* da
         const float t = std::tan(angle * kPushDegToRad);
         direction = Unit(VintraMath::Vec4(direction.x + t * side.x, direction.y + t * side.y, direction.z + t * side.z, 0.0f));
     }
-    const float speed = PushFloat(def, kPushSpeedTag);
+    const float speed = Float(def, kPushSpeedTag);
     const float range = def ? def->mInitiateCheck.fMaxRange : 0.0f;
     LaunchPush(kProjectileVurorPushBB, hand, direction, speed, range / speed, owner, target, AbilityDefGetLinkedAbilityA(def));
     return true;
@@ -186,13 +186,13 @@ bool AbilityPushAtkABBStart(RenID owner, AbilityAssetKey ability, AbilityData* d
     grip->currentSlot = slot;
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
-    const float low = PushFloat(def, kHoldVectorTags[2]), high = PushFloat(def, kHoldVectorTags[3]);
-    const float vector[3] = {PushFloat(def, kHoldVectorTags[0]), PushFloat(def, kHoldVectorTags[1]),
+    const float low = Float(def, kHoldVectorTags[2]), high = Float(def, kHoldVectorTags[3]);
+    const float vector[3] = {Float(def, kHoldVectorTags[0]), Float(def, kHoldVectorTags[1]),
                              low + (high - low) * VintraMath::RandomFloat()};
     grip->HoldSlotWithVector(slot, vector);
     if (AbilityManager* manager = AbilityManager::Get()) {
         const AbilityAssetKey followUp = AbilityDefGetLinkedAbilityH(def);
-        manager->StartTimer(owner, followUp, kNoFlagAttribute, nullptr, followUp, PushFloat(def, kFollowUpTimeTag), data,
+        manager->StartTimer(owner, followUp, kNoFlagAttribute, nullptr, followUp, Float(def, kFollowUpTimeTag), data,
                             nullptr);
     }
     return true;
@@ -304,13 +304,13 @@ void TendrilSpikeCrossUpdate(RenID caster, AbilityAssetKey ability, AbilityData*
         return;
     const VintraMath::Vec4 at = VurorPower::Position(data->target);
     const VintraMath::Vec4 d = Unit(Minus(VurorPower::Position(caster), at));
-    const float reach = PushFloat(def, kCrossCentreTag), sideways = PushFloat(def, kCrossSideTag);
+    const float reach = Float(def, kCrossCentreTag), sideways = Float(def, kCrossSideTag);
     const VintraMath::Vec4 centre(at.x + d.x * reach, at.y + d.y * reach, at.z + d.z * reach, 1.0f);
     const VintraMath::Vec4 side(-d.z, 0.0f, d.x, 0.0f);
     for (const float sign : {1.0f, -1.0f}) {
         const VintraMath::Vec4 from(centre.x + sign * side.x * sideways, centre.y, centre.z + sign * side.z * sideways, 1.0f);
-        LaunchPush(kProjectileVurorPush, from, Unit(Minus(at, from)), PushFloat(def, kPushSpeedTag),
-                   PushFloat(def, kCrossLifetimeTag), caster, 0, ability);
+        LaunchPush(kProjectileVurorPush, from, Unit(Minus(at, from)), Float(def, kPushSpeedTag),
+                   Float(def, kCrossLifetimeTag), caster, 0, ability);
     }
 }
 
@@ -353,6 +353,8 @@ void RegisterVurorPowerStarts()
     RegisterAbilityStart(ABILITYFUNC_PUSH_ATK_ABBA, AbilityPushAtkABBAStart);
     RegisterAbilityStart(ABILITYFUNC_PUSH_IN_DIR, AbilityPushInDirStart);
     RegisterAbilityStart(ABILITYFUNC_DO_DAMAGE, AbilityDoDamageStart);
+    RegisterAbilityStart(ABILITYFUNC_GLAIVE_THROW_IMPALE, AbilityStartGlaiveThrowImpale);
+    RegisterAbilityStart(ABILITYFUNC_AI_GLAIVE_THROW_IMPALE, AbilityStartAIGlaiveThrowImpale);
 }
 
 } // namespace Morvek

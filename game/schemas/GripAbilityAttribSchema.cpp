@@ -93,6 +93,9 @@ std::vector<AttribTagSpec> PowerSpecs()
         {0xE0C89491, DT_FLOAT}, {0x49FE8DBF, DT_FLOAT}, {0xF1E9D36A, DT_FLOAT}, {0x0FB6BE59, DT_FLOAT},
         {0xFE243858, DT_FLOAT}, {0xF7F0DE4A, DT_INT}, {0xA3FD1947, DT_INT}, {0xF6BB4CE3, DT_INT},
         {0xBA2AD578, DT_VEC3},
+        // The impale: hold time, impale and release forces, the carrying effect hook, the fallback bone.
+        {0x779D331E, DT_FLOAT}, {0x40987213, DT_FLOAT}, {0xA13A5CF8, DT_FLOAT}, {0x249CBBF6, DT_INT},
+        {0xC9290629, DT_STRING},
         // The linked abilities D (a grip throw's throw) and H (a combo's follow-up): asset, group, entry name.
         {0xA5DE7002, DT_INT}, {0x0C4CDBAF, DT_INT}, {0xB8235B3D, DT_STRING},
         {0xBA60A098, DT_INT}, {0xD3934C37, DT_INT}, {0x86E4FAB9, DT_STRING},
@@ -106,8 +109,10 @@ std::vector<AttribTagSpec> PowerSpecs()
 // What a lifted object says of itself: whether a group lift may take it beside its target.
 std::vector<AttribTagSpec> LiftedSpecs()
 {
+    // And what an impaled victim keeps: the bone the blade sticks in, and
+    // whether its death at the impact ends the thrower's grip hold.
     return {Named("vurorgrip_lifted_attribs", DT_BOOL), Named("ability_lift_can_be_secondary_object", DT_BOOL),
-            EndOfGroup()};
+            Tag(0xEF1262DA, nullptr, DT_INT), Tag(0x46090249, nullptr, DT_BOOL), EndOfGroup()};
 }
 
 } // namespace

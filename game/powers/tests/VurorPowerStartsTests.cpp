@@ -99,6 +99,7 @@ protected:
     {
         RegisterGripAbilityAttribSchema();
         RegisterAIAttribSchema();
+        RegisterRangedWeaponAttribSchema();
         AbilityWorld::SetUp();
         gpVurorGripManager = new VurorGripManager;
         gpProjectileManager = &projectiles;
@@ -903,6 +904,116 @@ TEST_F(GlaiveWorld, ThePlayersBladeReturnsToTheRightHandAndCountsTheCharactersIt
     EXPECT_EQ(counts, std::vector<int>{1}) << "one character among the two hit";
     EXPECT_FALSE(blade->IsInHitList(hit)) << "the hit list empties when the weapon is given back";
     EXPECT_FALSE(GlaiveThrowEnd(user, glaive, nullptr)) << "a Ren without a melee weapon";
+}
+
+// The impale: a victim with a physics record in front of the thrower.
+class ImpaleWorld : public GlaiveWorld {
+protected:
+    void SetUp() override
+    {
+        GlaiveWorld::SetUp();
+        GetGlaiveThrowHooks().release = [](RenID, RenID) { return true; };
+        impale = Use("lightning", ABILITYFUNC_AI_GLAIVE_THROW_IMPALE);
+        SetFloat(Def("lightning"), 0x779D331E, 1.0f);   // hold time
+        Def("shock")->mExecution.funcAbility = ABILITYFUNC_HEAL;
+        SetInt(Def("lightning"), 0x8FEB0980, int(Key(AbilityPath("shock"))));   // the target-hit ability
+        AI(user)->weapons.entries[0].weapon = weapon;
+        AI(user)->weapons.entryCount = 1;
+        AI(user)->weapons.slotMap[0] = 0;
+    }
+    RenID Victim(const char* name, const VintraMath::Vec4& facing)
+    {
+        const RenID id = Make(name, VintraMath::Vec4(0, 0, 5, 1));
+        Face(id, facing);
+        gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        return id;
+    }
+    // Throws at the victim and runs until the blade arrived; the throw's data.
+    AbilityData* ThrowAt(RenID victim)
+    {
+        AbilityData data;
+        data.target = victim;
+        EXPECT_TRUE(ExecuteAbility(user, impale, &data));
+        const AbilityTimer* started = AbilityManager::Get()->FindTimer(weapon, impale, true);
+        EXPECT_NE(started, nullptr);
+        const uint32_t serial = started ? started->serial : 0;
+        // Slots move when ended ones are compacted: the throw is found again by its serial.
+        const auto timer = [&] { return AbilityManager::Get()->FindTimerBySerial(serial); };
+        for (int i = 0; i < 40 && timer() && timer()->data.phase != 4 && timer()->data.phase != 5; ++i)
+            Step(1.0f / 30.0f);
+        return timer() ? &timer()->data : nullptr;
+    }
+    AbilityAssetKey impale;
+};
+
+TEST_F(ImpaleWorld, AHitThatLandsStickstheBladeOnTheSideItEnteredByAndAFailedOneOnlyListsTheVictim)
+{
+    struct Case {
+        const char* name;
+        VintraMath::Vec4 facing;
+        bool hitLands;
+        bool positiveSide;
+    };
+    const Case cases[] = {{"facing", VintraMath::Vec4(0, 0, -1, 0), true, true},
+                          {"turned", VintraMath::Vec4(0, 0, 1, 0), true, false},
+                          {"unhurt", VintraMath::Vec4(0, 0, -1, 0), false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAbilityStarts();
+        RegisterVurorPowerStarts();
+        if (c.hitLands) {
+            RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPowerStart);
+        }
+        const RenID victim = Victim(c.name, c.facing);
+        AbilityData* data = ThrowAt(victim);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->phase, c.hitLands ? 4 : 5);
+        EXPECT_EQ(InSignalOf(victim, kIn_Impaled), c.hitLands);
+        EXPECT_TRUE(blade->IsInHitList(victim));
+        if (c.hitLands) {
+            EXPECT_EQ(data->values[0] > 0.0f, c.positiveSide) << data->values[0];
+        }
+        AbilityManager::Get()->EndTimers(weapon, impale);
+        given.clear();
+    }
+}
+
+TEST_F(ImpaleWorld, AShieldOrAVictimWithoutABodyTurnsTheBladeHomeUnstuck)
+{
+    RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPowerStart);
+    const RenID bodiless = Make("bodiless", VintraMath::Vec4(0, 0, 5, 1));
+    AbilityData* data = ThrowAt(bodiless);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->phase, 5);
+    EXPECT_FALSE(InSignalOf(bodiless, kIn_Impaled));
+    EXPECT_TRUE(started.empty()) << "no hit without a bone to stick in";
+    AbilityManager::Get()->EndTimers(weapon, impale);
+
+    const RenID shielded = Victim("shielded", VintraMath::Vec4(0, 0, -1, 0));
+    const RenID shield = Make("shield", VintraMath::Vec4(0, 0, 5, 1), kPlain);
+    CharacterOf(shielded)->shieldRen = shield;
+    data = ThrowAt(shielded);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->phase, 5);
+    EXPECT_FALSE(InSignalOf(shielded, kIn_Impaled));
+}
+
+TEST_F(ImpaleWorld, AVictimKilledByTheImpactEndsTheThrowersGripHoldWhenItSaysSo)
+{
+    RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPowerStart);
+    const RenID held = Make("held", VintraMath::Vec4(3, 0, 3, 1));
+    const int slot = grip->FindOrAllocateSlot(held, true);
+    grip->currentSlot = slot;
+    grip->HoldSlot(slot);
+    for (const bool endsGrip : {false, true}) {
+        SCOPED_TRACE(endsGrip);
+        const RenID victim = Victim(endsGrip ? "ends" : "keeps", VintraMath::Vec4(0, 0, -1, 0));
+        GameOf(victim)->SetHealth(0.0f);
+        RenAttribSetBoolean(victim, 0x46090249, endsGrip);
+        ThrowAt(victim);
+        EXPECT_EQ(grip->slots[slot].state, endsGrip ? VurorGripParams::kDropped : VurorGripParams::kHolding);
+        AbilityManager::Get()->EndTimers(weapon, impale);
+    }
 }
 
 } // namespace
