@@ -1016,4 +1016,42 @@ TEST_F(ImpaleWorld, AVictimKilledByTheImpactEndsTheThrowersGripHoldWhenItSaysSo)
     }
 }
 
+// --- lifetimes ------------------------------------------------------------------
+
+TEST_F(GlaiveWorld, AWeaponDestroyedInFlightEndsItsThrowQuietly)
+{
+    Throw(0, VintraMath::Vec4(0, 1, 6, 1));
+    Step(1.0f / 30.0f, 3);
+    weapons->DestroyMeleeWeaponComp(weapon);
+    RenDestroy(weapon);
+    Step(1.0f / 30.0f, 3);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0) << "the slot's owner is gone";
+    EXPECT_TRUE(given.empty()) << "nothing left to give back";
+}
+
+TEST_F(ImpaleWorld, AVictimDestroyedWhileCarriedLetsTheBladeFlyHome)
+{
+    RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPowerStart);
+    const RenID victim = Victim("victim", VintraMath::Vec4(0, 0, -1, 0));
+    AbilityData* data = ThrowAt(victim);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->phase, 4);
+    RenDestroy(victim);
+    for (int i = 0; i < 200 && AbilityManager::Get()->LiveCount() > 0; ++i)
+        Step(1.0f / 30.0f);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    EXPECT_EQ(given.size(), 1u) << "caught and given back";
+}
+
+TEST_F(AIThrowWorld, AnOpponentDestroyedWhileLiftedEndsTheThrow)
+{
+    ASSERT_TRUE(Execute(user, opponent, victim));
+    Step(0.1f, 2);
+    RenDestroy(victim);
+    grip->Think();   // the grip lets go of what is gone
+    Step(0.1f, 2);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    EXPECT_TRUE(InSignalOf(user, kIn_GripAtkReleased));
+}
+
 } // namespace
