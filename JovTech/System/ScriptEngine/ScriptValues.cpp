@@ -6,7 +6,9 @@
 #include <lauxlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -155,6 +157,33 @@ lua_Integer CheckLuaInteger(lua_State* L, int index)
 lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise)
 {
     return lua_isnumber(L, index) ? CheckLuaInteger(L, index) : otherwise;
+}
+
+int32_t CheckLuaInt32(lua_State* L, int index)
+{
+    const lua_Number n = luaL_checknumber(L, index);
+    if (!(n >= lua_Number(INT32_MIN) && n <= lua_Number(INT32_MAX)))
+        luaL_argerror(L, index, "number is not finite or too large for a 32-bit integer");
+    return static_cast<int32_t>(n);
+}
+
+int32_t ToLuaInt32(lua_State* L, int index)
+{
+    if (!lua_isnumber(L, index))
+        return 0;
+    const lua_Number n = lua_tonumber(L, index);
+    return n >= lua_Number(INT32_MIN) && n <= lua_Number(INT32_MAX) ? static_cast<int32_t>(n) : 0;
+}
+
+float ToLuaFloat(lua_State* L, int index)
+{
+    const lua_Number n = lua_tonumber(L, index);
+    constexpr lua_Number kLargest = lua_Number(std::numeric_limits<float>::max());
+    if (n > kLargest && n != std::numeric_limits<lua_Number>::infinity())
+        return std::numeric_limits<float>::max();
+    if (n < -kLargest && n != -std::numeric_limits<lua_Number>::infinity())
+        return -std::numeric_limits<float>::max();
+    return static_cast<float>(n);
 }
 
 Morvek::RenID ToRenID(lua_State* L, int index)

@@ -38,6 +38,15 @@ void SetRenNameResolver(RenNameResolver resolver);                              
 // integer's range; these refuse such a number with the bad-argument error.
 lua_Integer CheckLuaInteger(lua_State* L, int index);                                    // raises for a non-number too
 lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise = 0);             // `otherwise` for a non-number
+// Counts, indices and input numbers: the same, bounded to 32 bits. The strict
+// reader raises the bad-argument error for NaN, infinities and numbers
+// outside the 32-bit range; the lenient one gives 0 for them and for a
+// non-number.
+int32_t CheckLuaInt32(lua_State* L, int index);
+int32_t ToLuaInt32(lua_State* L, int index);
+// A number read leniently (0 for a non-number) as a float; a finite number
+// beyond the float's range becomes the largest float of its sign.
+float ToLuaFloat(lua_State* L, int index);
 
 // Name CRCs.
 bool ToNameCrc(lua_State* L, int index, uint32_t* crc, const char** name);               // string or light userdata

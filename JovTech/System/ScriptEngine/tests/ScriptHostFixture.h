@@ -71,6 +71,14 @@ protected:
         StartHostOnGlobalPack();
     }
 
+    // The host with an "init" script that gives vectors and matrices their
+    // metatables, as the game's own does, and the given further scripts.
+    void StartHostWithVectors(std::vector<Script> scripts = {})
+    {
+        scripts.insert(scripts.begin(), Script {"init", "_Vector = _Vector or {}\n_Matrix = _Matrix or {}\n"});
+        StartHost(scripts);
+    }
+
     // Opens LevelPacks/gp_pc.lp of the data root and starts the host on it.
     void StartHostOnGlobalPack()
     {
