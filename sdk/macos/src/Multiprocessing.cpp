@@ -1,6 +1,8 @@
 // Over POSIX threads (pthread_create, sched_getaffinity) and C++ mutexes and condition variables: Multiprocessing Services.
 #include "CoreServices/Multiprocessing.h"
 
+#include "MPDeadline.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 
 struct OpaqueMPTaskID {
     TaskProc entry = nullptr;
@@ -40,8 +43,14 @@ bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Du
         cv.wait(lock, ready);
         return true;
     }
-    const auto nanos = std::chrono::nanoseconds(DurationToAbsolute(timeout));
-    return cv.wait_until(lock, Clock::now() + nanos, ready);
+    // The deadline is fixed once, so waking for nothing does not extend it.
+    // steady_clock counts CLOCK_MONOTONIC.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = MPDeadlineAfter(now, timeout);
+    const Clock::time_point until(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(deadline.tv_sec) + std::chrono::nanoseconds(deadline.tv_nsec)));
+    return cv.wait_until(lock, until, ready);
 }
 
 // What every waitable MP object shares: its lock, its condition, and the
@@ -92,6 +101,25 @@ thread_local std::array<TaskStorageValue, kTaskStorageSlots> tStorage {};
 
 struct OpaqueMPEventID : Waitable {
     MPEventFlags flags = 0;
+};
+
+// Messages in a singly linked list, first to last.
+struct OpaqueMPQueueID : Waitable {
+    struct Message {
+        Message* next;
+        void* params[3];
+    };
+    Message* first = nullptr;
+    Message* last = nullptr;
+
+    ~OpaqueMPQueueID()
+    {
+        while (first != nullptr) {
+            Message* gone = first;
+            first = gone->next;
+            delete gone;
+        }
+    }
 };
 
 struct OpaqueMPSemaphoreID : Waitable {
@@ -268,6 +296,57 @@ OSStatus MPDelayUntil(AbsoluteTime* expirationTime)
     }
 }
 
+OSStatus MPCreateQueue(MPQueueID* queue)
+{
+    return CreateObject(queue);
+}
+
+OSStatus MPDeleteQueue(MPQueueID queue)
+{
+    return DeleteObject(queue);
+}
+
+OSStatus MPNotifyQueue(MPQueueID queue, void* param1, void* param2, void* param3)
+{
+    if (queue == nullptr)
+        return kMPInvalidIDErr;
+    auto* message = new (std::nothrow) OpaqueMPQueueID::Message { nullptr, { param1, param2, param3 } };
+    if (message == nullptr)
+        return memFullErr;
+    std::lock_guard<std::mutex> held(queue->lock);
+    if (queue->last != nullptr)
+        queue->last->next = message;
+    else
+        queue->first = message;
+    queue->last = message;
+    queue->changed.notify_all();
+    return noErr;
+}
+
+OSStatus MPWaitOnQueue(MPQueueID queue, void** param1, void** param2, void** param3, Duration timeout)
+{
+    if (queue == nullptr)
+        return kMPInvalidIDErr;
+    OpaqueMPQueueID::Message* taken = nullptr;
+    const OSStatus result = queue->Wait(timeout, [&] {
+        if (queue->first == nullptr)
+            return false;
+        taken = queue->first;
+        queue->first = taken->next;
+        if (queue->first == nullptr)
+            queue->last = nullptr;
+        return true;
+    });
+    if (taken == nullptr)
+        return result;
+    void** const out[3] = { param1, param2, param3 };
+    for (int i = 0; i < 3; ++i)
+        if (out[i] != nullptr)
+            *out[i] = taken->params[i];
+    delete taken;
+    return noErr;
+}
+
 OSStatus MPCreateEvent(MPEventID* event)
 {
     return CreateObject(event);
@@ -283,6 +362,8 @@ OSStatus MPSetEvent(MPEventID event, MPEventFlags flags)
     if (event == nullptr)
         return kMPInvalidIDErr;
     std::lock_guard<std::mutex> held(event->lock);
+    if ((event->flags & flags) == flags)
+        return noErr;  // every bit already set: nobody new to wake
     event->flags |= flags;
     event->changed.notify_all();
     return noErr;
@@ -383,8 +464,11 @@ OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion)
 {
     if (criticalRegion == nullptr)
         return kMPInvalidIDErr;
-    if (!criticalRegion->HeldBy(MPCurrentTaskID()))
-        return kMPInsufficientResourcesErr;
+    if (!criticalRegion->HeldBy(MPCurrentTaskID())) {
+        if ((criticalRegion->owner.load(std::memory_order_relaxed) & ~OpaqueMPCriticalRegionID::kSleepers) == 0)
+            return kMPInsufficientResourcesErr;  // nobody holds it
+        return kMPInvalidIDErr;                  // another task does; it stays held
+    }
     if (--criticalRegion->depth == 0) {
         if (criticalRegion->owner.exchange(0, std::memory_order_release) & OpaqueMPCriticalRegionID::kSleepers) {
             std::lock_guard<std::mutex> held(criticalRegion->lock);

@@ -1,9 +1,12 @@
+#include "sdk/macos/src/MPDeadline.h"
+
 #include <CoreServices/CoreServices.h>
 #include <libkern/OSAtomic.h>
 #include <mach/mach_time.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -49,7 +52,7 @@ TEST(Multiprocessing, CriticalRegionIsRecursiveForItsHolderAndExcludesOthers)
     EXPECT_EQ(other, kMPTimeoutErr);
     OSStatus notHeld = noErr;
     std::thread([&] { notHeld = MPExitCriticalRegion(region); }).join();
-    EXPECT_EQ(notHeld, kMPInsufficientResourcesErr);
+    EXPECT_EQ(notHeld, kMPInvalidIDErr);  // held by this thread, not by that one
     MPExitCriticalRegion(region);
     MPExitCriticalRegion(region);
     std::thread([&] {
@@ -107,6 +110,197 @@ TEST(Multiprocessing, CriticalRegionUnderManyThreadsLosesNoWakeUp)
     EXPECT_EQ(MPEnterCriticalRegion(region, kDurationImmediate), noErr);  // nobody holds it now
     MPExitCriticalRegion(region);
     MPDeleteCriticalRegion(region);
+}
+
+TEST(Multiprocessing, CriticalRegionExitCountsDownAndRefusesOthers)
+{
+    MPCriticalRegionID region = nullptr;
+    ASSERT_EQ(MPCreateCriticalRegion(&region), noErr);
+    EXPECT_EQ(MPExitCriticalRegion(region), kMPInsufficientResourcesErr);  // never entered
+    ASSERT_EQ(MPEnterCriticalRegion(region, kDurationForever), noErr);
+    ASSERT_EQ(MPEnterCriticalRegion(region, kDurationForever), noErr);
+
+    OSStatus strangerExit = noErr, strangerEnter = noErr;
+    std::thread([&] {
+        strangerExit = MPExitCriticalRegion(region);
+        strangerEnter = MPEnterCriticalRegion(region, kDurationImmediate);
+    }).join();
+    EXPECT_EQ(strangerExit, kMPInvalidIDErr);
+    EXPECT_EQ(strangerEnter, kMPTimeoutErr);  // still held after the stranger's exit
+
+    EXPECT_EQ(MPExitCriticalRegion(region), noErr);
+    EXPECT_EQ(MPExitCriticalRegion(region), noErr);
+    EXPECT_EQ(MPExitCriticalRegion(region), kMPInsufficientResourcesErr);
+    std::thread([&] {
+        strangerEnter = MPEnterCriticalRegion(region, kDurationImmediate);
+        MPExitCriticalRegion(region);
+    }).join();
+    EXPECT_EQ(strangerEnter, noErr);
+    EXPECT_EQ(MPDeleteCriticalRegion(region), noErr);
+    EXPECT_EQ(MPEnterCriticalRegion(nullptr, kDurationImmediate), kMPInvalidIDErr);
+    EXPECT_EQ(MPExitCriticalRegion(nullptr), kMPInvalidIDErr);
+}
+
+TEST(Multiprocessing, SemaphoreCreatedFullRefusesASignal)
+{
+    MPSemaphoreID semaphore = nullptr;
+    ASSERT_EQ(MPCreateSemaphore(1, 1, &semaphore), noErr);
+    EXPECT_EQ(MPSignalSemaphore(semaphore), kMPInsufficientResourcesErr);
+    EXPECT_EQ(MPWaitOnSemaphore(semaphore, kDurationImmediate), noErr);
+    EXPECT_EQ(MPSignalSemaphore(semaphore), noErr);
+    MPDeleteSemaphore(semaphore);
+    EXPECT_EQ(MPCreateSemaphore(1, 1, nullptr), paramErr);
+}
+
+TEST(Multiprocessing, EventSetAgainWithTheSameFlagsIsReceivedOnceAndCleared)
+{
+    MPEventID event = nullptr;
+    ASSERT_EQ(MPCreateEvent(&event), noErr);
+    EXPECT_EQ(MPSetEvent(event, 0x3), noErr);
+    EXPECT_EQ(MPSetEvent(event, 0x3), noErr);
+    MPEventFlags received = 0;
+    OSStatus waited = -1;
+    std::thread([&] { waited = MPWaitForEvent(event, &received, kDurationForever); }).join();
+    EXPECT_EQ(waited, noErr);
+    EXPECT_EQ(received, 0x3u);
+    EXPECT_EQ(MPWaitForEvent(event, nullptr, kDurationImmediate), kMPTimeoutErr);  // flags now 0
+    MPDeleteEvent(event);
+}
+
+TEST(Multiprocessing, QueueDeliversMessagesInOrderAndTimesOutAtOnceWhenEmpty)
+{
+    MPQueueID queue = nullptr;
+    EXPECT_EQ(MPCreateQueue(nullptr), paramErr);
+    ASSERT_EQ(MPCreateQueue(&queue), noErr);
+
+    void* a = reinterpret_cast<void*>(1);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(MPWaitOnQueue(queue, &a, nullptr, nullptr, kDurationImmediate), kMPTimeoutErr);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));  // no wait at all
+    EXPECT_EQ(a, reinterpret_cast<void*>(1));                                       // untouched
+
+    for (intptr_t m = 1; m <= 3; ++m)
+        ASSERT_EQ(MPNotifyQueue(queue, reinterpret_cast<void*>(m), reinterpret_cast<void*>(m * 10),
+                                reinterpret_cast<void*>(m * 100)),
+                  noErr);
+    for (intptr_t m = 1; m <= 3; ++m) {
+        void *p1 = nullptr, *p2 = nullptr, *p3 = nullptr;
+        ASSERT_EQ(MPWaitOnQueue(queue, &p1, &p2, &p3, kDurationImmediate), noErr);
+        EXPECT_EQ(p1, reinterpret_cast<void*>(m));
+        EXPECT_EQ(p2, reinterpret_cast<void*>(m * 10));
+        EXPECT_EQ(p3, reinterpret_cast<void*>(m * 100));
+    }
+    // Any parameter pointer may be missing; the message is still taken.
+    MPNotifyQueue(queue, nullptr, reinterpret_cast<void*>(7), nullptr);
+    void* second = nullptr;
+    EXPECT_EQ(MPWaitOnQueue(queue, nullptr, &second, nullptr, kDurationImmediate), noErr);
+    EXPECT_EQ(second, reinterpret_cast<void*>(7));
+    EXPECT_EQ(MPWaitOnQueue(queue, nullptr, nullptr, nullptr, 5), kMPTimeoutErr);
+
+    // Messages still pending go with the queue.
+    MPNotifyQueue(queue, nullptr, nullptr, nullptr);
+    MPNotifyQueue(queue, nullptr, nullptr, nullptr);
+    EXPECT_EQ(MPDeleteQueue(queue), noErr);
+    EXPECT_EQ(MPNotifyQueue(nullptr, nullptr, nullptr, nullptr), kMPInvalidIDErr);
+    EXPECT_EQ(MPWaitOnQueue(nullptr, nullptr, nullptr, nullptr, kDurationImmediate), kMPInvalidIDErr);
+    EXPECT_EQ(MPDeleteQueue(nullptr), kMPInvalidIDErr);
+}
+
+// Several senders and receivers on one queue, receivers sleeping forever or
+// on short timeouts: every message arrives exactly once, and each sender's
+// messages arrive in the order sent.
+TEST(Multiprocessing, QueueUnderManySendersAndReceiversLosesAndReordersNothing)
+{
+    MPQueueID queue = nullptr;
+    ASSERT_EQ(MPCreateQueue(&queue), noErr);
+    constexpr int kSenders = 4, kReceivers = 3, kMessages = 5000;
+    std::vector<std::vector<intptr_t>> seen(kReceivers * kSenders);
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReceivers; ++r) {
+        threads.emplace_back([&, r] {
+            for (;;) {
+                void *from = nullptr, *index = nullptr, *stop = nullptr;
+                const OSStatus status = MPWaitOnQueue(queue, &from, &index, &stop, r == 0 ? 2 : kDurationForever);
+                if (status == kMPTimeoutErr)
+                    continue;
+                ASSERT_EQ(status, noErr);
+                if (stop != nullptr)
+                    return;
+                seen[r * kSenders + reinterpret_cast<intptr_t>(from)].push_back(reinterpret_cast<intptr_t>(index));
+            }
+        });
+    }
+    std::vector<std::thread> senders;
+    for (intptr_t s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s] {
+            for (intptr_t i = 0; i < kMessages; ++i)
+                ASSERT_EQ(MPNotifyQueue(queue, reinterpret_cast<void*>(s), reinterpret_cast<void*>(i), nullptr), noErr);
+        });
+    }
+    for (std::thread& t : senders)
+        t.join();
+    for (int r = 0; r < kReceivers; ++r)
+        MPNotifyQueue(queue, nullptr, nullptr, reinterpret_cast<void*>(1));
+    for (std::thread& t : threads)
+        t.join();
+
+    for (int s = 0; s < kSenders; ++s) {
+        std::vector<bool> arrived(kMessages, false);
+        for (int r = 0; r < kReceivers; ++r) {
+            const std::vector<intptr_t>& got = seen[r * kSenders + s];
+            EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << "sender " << s << ", receiver " << r;
+            for (intptr_t i : got) {
+                EXPECT_FALSE(arrived[i]) << "message " << i << " of sender " << s << " twice";
+                arrived[i] = true;
+            }
+        }
+        EXPECT_EQ(std::count(arrived.begin(), arrived.end(), true), kMessages) << "sender " << s;
+    }
+    MPDeleteQueue(queue);
+}
+
+TEST(Multiprocessing, DeletingAQueueLetsItsWaitersOut)
+{
+    MPQueueID queue = nullptr;
+    ASSERT_EQ(MPCreateQueue(&queue), noErr);
+    std::atomic<int> waiting{0};
+    std::vector<OSStatus> results(2, noErr);
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < 2; ++w) {
+        waiters.emplace_back([&, w] {
+            ++waiting;
+            results[w] = MPWaitOnQueue(queue, nullptr, nullptr, nullptr, w == 0 ? kDurationForever : 60000);
+        });
+    }
+    while (waiting.load() < 2)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let them reach the wait
+    EXPECT_EQ(MPDeleteQueue(queue), noErr);
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(results[0], kMPDeletedErr);
+    EXPECT_EQ(results[1], kMPDeletedErr);
+}
+
+TEST(Multiprocessing, DeadlineNanosecondsCarryIntoTheSeconds)
+{
+    struct Case {
+        timespec now;
+        Duration timeout;
+        timespec deadline;
+    };
+    const Case cases[] = {
+        { { 5, 999000000 }, 1, { 6, 0 } },                                  // exactly 1,000,000,000 ns
+        { { 5, 999999999 }, -1, { 6, 999 } },                               // 1 microsecond
+        { { 5, 0 }, 1500, { 6, 500000000 } },                               // 1.5 seconds
+        { { 5, 500000000 }, 2500, { 8, 0 } },
+        { { 5, 1 }, 999, { 5, 999000001 } },                                // no carry
+    };
+    for (const Case& c : cases) {
+        const timespec got = MPDeadlineAfter(c.now, c.timeout);
+        EXPECT_EQ(got.tv_sec, c.deadline.tv_sec) << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.timeout;
+        EXPECT_EQ(got.tv_nsec, c.deadline.tv_nsec) << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.timeout;
+    }
 }
 
 TEST(Multiprocessing, TaskRunsItsEntryAndKeepsItsOwnStorageValue)

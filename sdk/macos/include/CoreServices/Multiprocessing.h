@@ -1,4 +1,5 @@
-// Multiprocessing Services: tasks, events, semaphores, critical regions and task storage (stand-in over POSIX threads).
+// Multiprocessing Services: tasks, events, semaphores, message queues, critical regions and task storage
+// (stand-in over POSIX threads).
 #pragma once
 
 #include <CoreServices/DriverServices.h>
@@ -31,6 +32,13 @@ void MPExit(OSStatus status);                                        // ends the
 void MPYield();
 OSStatus MPDelayUntil(AbsoluteTime* expirationTime);
 
+// Message queues: each message carries three values, received in the order
+// sent. A wait takes the first message; any of the three pointers may be null.
+OSStatus MPCreateQueue(MPQueueID* queue);
+OSStatus MPDeleteQueue(MPQueueID queue);                             // drops pending messages; waiters return kMPDeletedErr
+OSStatus MPNotifyQueue(MPQueueID queue, void* param1, void* param2, void* param3);   // memFullErr without memory
+OSStatus MPWaitOnQueue(MPQueueID queue, void** param1, void** param2, void** param3, Duration timeout);
+
 // Events: a set of 32 flags. MPSetEvent adds flags; a wait returns and clears all of them.
 OSStatus MPCreateEvent(MPEventID* event);
 OSStatus MPDeleteEvent(MPEventID event);                             // waiters return kMPDeletedErr
@@ -47,7 +55,9 @@ OSStatus MPWaitOnSemaphore(MPSemaphoreID semaphore, Duration timeout);
 OSStatus MPCreateCriticalRegion(MPCriticalRegionID* criticalRegion);
 OSStatus MPDeleteCriticalRegion(MPCriticalRegionID criticalRegion);
 OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeout);
-OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion);    // kMPInsufficientResourcesErr when not held
+// Leaving a region nobody holds gives kMPInsufficientResourcesErr; leaving one
+// another task holds gives kMPInvalidIDErr and leaves it held.
+OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion);
 
 // Task storage: one pointer-sized value per index and thread, null until set.
 OSStatus MPAllocateTaskStorageIndex(TaskStorageIndex* index);
