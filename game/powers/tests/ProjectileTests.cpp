@@ -61,8 +61,7 @@ protected:
         RegisterRangedWeaponAttribSchema();
         gExecuted = &executed;
         WorldTest::UseCollisionWorld(rig.world);
-        attachments = new AttachmentManager;
-        gpAttachmentManager = attachments;
+        attachments = gpAttachmentManager;  // the world's own
         events = new EventManager;
         gpEventManager = events;
         projectiles = new ProjectileManager;
@@ -88,8 +87,6 @@ protected:
         delete projectiles;
         gpEventManager = nullptr;
         delete events;
-        gpAttachmentManager = nullptr;
-        delete attachments;
         WorldTest::UseCollisionWorld(nullptr);
         gExecuted = nullptr;
         AbilityWorld::TearDown();
