@@ -1278,6 +1278,10 @@ const OpenSlot kOpenSlots[] = {
     {"DisplayHooks.createMaterialFromText", "renderer: materials from text"},
     {"DisplayHooks.sectorLightingVolumes", "environment: lighting volumes and wind"},
     {"DisplayHooks.evaluateWind", "environment: lighting volumes and wind"},
+    {"VurorGripPlayerHooks.focusLevel", "the player's progression: its grip focus level"},
+    {"GlaiveThrowHooks.release", "the player's and the AI's weapon release for a throw"},
+    {"GlaiveThrowHooks.giveBack", "the player's hilt at \"rHand\" and the AI's weapon attach"},
+    {"GlaiveThrowHooks.killAccomplishment", "the player's accomplishments"},
 };
 
 // The program on demo/ lists the slots its start-up left empty once the

@@ -16,6 +16,7 @@
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/player/AutoBlocker.h"
+#include "game/powers/VurorPowerStarts.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionSystem.h"
@@ -59,6 +60,8 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("LightRendererHooks", Morvek::GetLightRendererHooks()),
         MakeServiceRecord("DisplayHooks", Morvek::GetDisplayHooks()),
         MakeServiceRecord("VolumeEventHooks", Morvek::GetVolumeEventHooks()),
+        MakeServiceRecord("VurorGripPlayerHooks", Morvek::GetVurorGripPlayerHooks()),
+        MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
     };
 }
 

@@ -141,6 +141,16 @@ GlaiveThrowHooks& GetGlaiveThrowHooks()
     return hooks;
 }
 
+std::span<const jov::ServiceSlot> GlaiveThrowHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(GlaiveThrowHooks, release),
+        JOV_SERVICE_SLOT(GlaiveThrowHooks, giveBack),
+        JOV_SERVICE_SLOT(GlaiveThrowHooks, killAccomplishment),
+    };
+    return kSlots;
+}
+
 void GlaiveThrowMoveBlade(Vec4* direction, RenID weapon, AbilityData* data, const Ability* def, float spinRate,
                           float speed, float distance, float arcHeight, float arcFraction, float sideOffset,
                           float sideFraction, bool returning)

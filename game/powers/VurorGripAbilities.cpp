@@ -248,6 +248,17 @@ VurorGripPlayerHooks gPlayerHooks;
 
 VurorGripPlayerHooks& GetVurorGripPlayerHooks() { return gPlayerHooks; }
 
+std::span<const jov::ServiceSlot> VurorGripPlayerHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(VurorGripPlayerHooks, focusLevel),
+        JOV_SERVICE_SLOT(VurorGripPlayerHooks, startFocusMiniGame),
+        JOV_SERVICE_SLOT(VurorGripPlayerHooks, miniGameState),
+        JOV_SERVICE_SLOT(VurorGripPlayerHooks, endFocusMiniGame),
+    };
+    return kSlots;
+}
+
 void ReadGripThrowParams(const Ability* def, VurorGripThrowRequest& out)
 {
     out.speed = GripFloat(def, kThrowAttribs[0]);

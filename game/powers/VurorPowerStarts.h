@@ -13,7 +13,10 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
+
 #include <cstdint>
+#include <span>
 
 struct Ability;
 
@@ -29,6 +32,7 @@ struct VurorGripPlayerHooks {
     void (*startFocusMiniGame)(RenID player, float focusTime) = nullptr;
     int (*miniGameState)(RenID player) = nullptr;   // 2: succeeded
     void (*endFocusMiniGame)(RenID player) = nullptr;
+    static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };
 VurorGripPlayerHooks& GetVurorGripPlayerHooks();
 
@@ -77,6 +81,7 @@ struct GlaiveThrowHooks {
     bool (*release)(RenID thrower, RenID weapon) = nullptr;                      // takes the weapon from the hand
     void (*giveBack)(RenID thrower, RenID weapon, uint32_t handBone) = nullptr;   // bone 0: an AI's weapon attach
     void (*killAccomplishment)(RenID player, uint32_t event, int count) = nullptr;
+    static std::span<const jov::ServiceSlot> Slots();
 };
 GlaiveThrowHooks& GetGlaiveThrowHooks();
 // The slot's update (false only without a melee weapon component) and its end and interrupt.
