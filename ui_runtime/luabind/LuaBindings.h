@@ -1,6 +1,8 @@
 // The runtime's Lua bindings, opened in every presentation's state in their
 // fixed order. What is bound so far: the presentation class, the element
-// and event classes the object factory pushes, and the statistics module.
+// classes the object factory pushes (Element with its properties, custom
+// properties and child access; Event with new, name and target; Node, Model,
+// Scene, Text, Material and Image as element classes), and the statistics module.
 #pragma once
 
 #include "ui_runtime/luabind/LuaState.h"
@@ -10,7 +12,8 @@ namespace Kivra {
 void OpenLuaBindings(CLuaState& state);
 
 void OpenPresentationBinding(lua_State* L);   // class "CPresentation"
-void OpenElementBinding(lua_State* L);        // class "CLuaObjectElement"
-void OpenEventBinding(lua_State* L);          // class "CLuaObjectEvent", an element class
+void OpenElementBinding(lua_State* L);        // class "Element" (type "CLuaObjectElement")
+void OpenEventBinding(lua_State* L);          // class "Event" (type "CLuaObjectEvent"), an element class
+void OpenNodeBindings(lua_State* L);          // Node, Model, Scene, Text, Material, Image
 
 } // namespace Kivra

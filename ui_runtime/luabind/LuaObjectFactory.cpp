@@ -1,8 +1,84 @@
 #include "ui_runtime/luabind/LuaObjectFactory.h"
 
+#include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/Event.h"
+#include "ui_runtime/luabind/LuaContext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Kivra {
+
+namespace {
+
+int LuaObjectAbsIndex(lua_State* L, int index)
+{
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+}
+
+void* EventKey(ElementRef event)
+{
+    return reinterpret_cast<void*>(uintptr_t(uint32_t(event)));
+}
+
+// The buffer an asset was loaded from, which answers for attributes the asset lacks.
+const CElement* LoadedFromBuffer(const CElement& element)
+{
+    AttributeId reference = 0;
+    if (element.IsA(KindBit::Model))
+        reference = Attr::Model::modelbufref;
+    else if (element.IsA(KindBit::Behavior))
+        reference = Attr::Behavior::scriptbufref;
+    else if (element.IsA(KindBit::ImageBase))
+        reference = Attr::ImageBase::imagebufref;
+    else
+        return nullptr;
+    ElementRef buffer = kNoElement;
+    if (!element.ReadElementRefAttribute(reference, buffer, true) || buffer == kNoElement)
+        return nullptr;
+    return element.ResolveElementRef(buffer);
+}
+
+// Pushes a boolean, number or string attribute; false (nothing pushed) for any other type.
+bool PushLuaAttribute(lua_State* L, const CElement& element, AttributeId id)
+{
+    switch (element.GetAttributeType(id, true)) {
+#define KIVRA_PUSH_NUMBER(Code, Word, T)                         \
+    case Code: {                                                 \
+        T value{};                                               \
+        element.Read##Word##Attribute(id, value, true);          \
+        lua_pushnumber(L, lua_Number(value));                    \
+        return true;                                             \
+    }
+        KIVRA_PUSH_NUMBER(INT8, Int8, int8_t)
+        KIVRA_PUSH_NUMBER(INT16, Int16, int16_t)
+        KIVRA_PUSH_NUMBER(INT32, Int32, int32_t)
+        KIVRA_PUSH_NUMBER(UINT8, UInt8, uint8_t)
+        KIVRA_PUSH_NUMBER(UINT16, UInt16, uint16_t)
+        KIVRA_PUSH_NUMBER(UINT32, UInt32, uint32_t)
+        KIVRA_PUSH_NUMBER(FLOAT, Float, float)
+#undef KIVRA_PUSH_NUMBER
+    case BOOLEAN: {
+        bool value = false;
+        element.ReadBoolAttribute(id, value, true);
+        lua_pushboolean(L, value);
+        return true;
+    }
+    case STRING: {
+        const AK_STRING* text = element.GetStringAttribute(id, nullptr, true);
+        lua_pushstring(L, text ? text->c_str() : "");
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- wrappers -------------------------------------------------------------------------------
 
 CLuaObjectElement::CLuaObjectElement(CLuaState* state, CLuaContext* context, ElementRef element)
     : mState(state), mContext(context), mElement(element)
@@ -13,75 +89,375 @@ CLuaObjectElement::~CLuaObjectElement()
 {
     if (!mFunctions)
         return;
-    for (auto& [name, function] : *mFunctions)
+    CPresentation* presentation = mContext ? mContext->GetCurrentPresentation() : nullptr;
+    for (auto& [name, function] : *mFunctions) {
+        if (presentation)
+            mContext->UnregisterEventCallback(presentation, mElement, name.c_str(), mElement, *function);
         PoolDelete(function);
+    }
     PoolDelete(mFunctions);
+}
+
+void CLuaObjectElement::Destroy(CLuaObjectElement* wrapper)
+{
+    if (!wrapper)
+        return;
+    const size_t size = wrapper->GetObjectSize();
+    wrapper->~CLuaObjectElement();
+    PoolFree(wrapper, size);
+}
+
+CElement* CLuaObjectElement::Resolve() const
+{
+    return mContext ? mContext->GetKernel().GetElementHub().Resolve(mElement) : nullptr;
+}
+
+void CLuaObjectElement::RemoveFunctions(const char* name)
+{
+    if (!mFunctions)
+        return;
+    auto found = mFunctions->find(AK_STRING(name));
+    if (found == mFunctions->end())
+        return;
+    if (CPresentation* presentation = mContext ? mContext->GetCurrentPresentation() : nullptr)
+        mContext->UnregisterEventCallback(presentation, mElement, name, mElement, *found->second);
+    PoolDelete(found->second);
+    mFunctions->erase(found);
 }
 
 void CLuaObjectElement::SetFunction(const char* name, int index)
 {
+    RemoveFunctions(name);
     if (!mFunctions)
         mFunctions = PoolNew<TLuaFunctionMap>("TLuaFunctionMap");
-    CLuaFunction*& slot = (*mFunctions)[AK_STRING(name)];
-    PoolDelete(slot);
-    slot = PoolNew<CLuaFunction>("CLuaFunction", mState, index);
+    CLuaFunction* function = PoolNew<CLuaFunction>("CLuaFunction", mState, index);
+    (*mFunctions)[AK_STRING(name)] = function;
+    if (CPresentation* presentation = mContext ? mContext->GetCurrentPresentation() : nullptr)
+        mContext->RegisterEventCallback(presentation, mElement, name, mElement, *function);
 }
+
+void CLuaObjectElement::GetCustomProperty(int key)
+{
+    lua_State* L = mState->GetInterpreter();
+    const CElement* element = Resolve();
+    if (element && lua_type(L, key) == LUA_TSTRING) {
+        const char* name = lua_tostring(L, key);
+        const AttributeId id = HashAttributeName(name);
+        const CElement* holder = element;
+        if (!element->HasAttribute(id, true) && element->IsA(KindBit::Asset))
+            if (const CElement* buffer = LoadedFromBuffer(*element))
+                holder = buffer;
+        if (PushLuaAttribute(L, *holder, id))
+            return;
+        for (CElement::ChildIterator child(*element); child.Current(); child.Next()) {
+            const AK_STRING* childName = child.Current()->GetStringAttribute(Attr::Asset::name, nullptr, true);
+            if (childName && *childName == name) {
+                mContext->PushElementObject(child.Current()->GetElementID());
+                return;
+            }
+        }
+    }
+    lua_pushnil(L);
+}
+
+bool CLuaObjectElement::WriteValue(AttributeId id, int value, bool asInteger)
+{
+    lua_State* L = mState->GetInterpreter();
+    CElement* element = Resolve();
+    if (!element)
+        return false;
+    switch (lua_type(L, value)) {
+    case LUA_TNIL:
+        if (element->HasAttribute(id, true))
+            element->RemoveAttribute(id, -1);
+        return false;
+    case LUA_TBOOLEAN:
+        element->SetBoolAttribute(id, lua_toboolean(L, value) != 0);
+        return true;
+    case LUA_TNUMBER: {
+        const double number = lua_tonumber(L, value);
+        if (asInteger)
+            element->SetInt32Attribute(id, int32_t(std::trunc(number)));
+        else
+            element->SetFloatAttribute(id, float(number));
+        return true;
+    }
+    case LUA_TSTRING:
+        element->SetStringAttribute(id, lua_tostring(L, value));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CLuaObjectElement::SetCustomProperty(int key, int value)
+{
+    lua_State* L = mState->GetInterpreter();
+    if (lua_type(L, key) != LUA_TSTRING)
+        return false;
+    const char* name = lua_tostring(L, key);
+    RemoveFunctions(name);
+    if (lua_isfunction(L, value)) {
+        if (Resolve())
+            SetFunction(name, value);
+        return false;
+    }
+    return WriteValue(HashAttributeName(name), value, false);
+}
+
+void CLuaObjectElement::SetAsType(int key, int value, const char* typeName)
+{
+    lua_State* L = mState->GetInterpreter();
+    key = LuaObjectAbsIndex(L, key);
+    value = LuaObjectAbsIndex(L, value);
+    const int keyType = lua_type(L, key);
+    if (keyType != LUA_TSTRING && keyType != LUA_TNUMBER)
+        mContext->RaiseError(CLuaContext::E_LUAERROR_TYPESTRING);
+    if (lua_type(L, value) == LUA_TUSERDATA || lua_type(L, value) == LUA_TLIGHTUSERDATA)
+        mContext->RaiseError(CLuaContext::E_LUAERROR_NUMBERORSTRING);
+    if (!typeName) {
+        if (keyType == LUA_TSTRING)
+            SetCustomProperty(key, value);
+        return;
+    }
+    enum { kBoolean, kFloat, kLong, kString } target;
+    if (std::strcmp(typeName, "boolean") == 0)
+        target = kBoolean;
+    else if (std::strcmp(typeName, "float") == 0)
+        target = kFloat;
+    else if (std::strcmp(typeName, "long") == 0)
+        target = kLong;
+    else if (std::strcmp(typeName, "string") == 0)
+        target = kString;
+    else
+        mContext->RaiseError(CLuaContext::E_LUAERROR_TYPESTRING);
+    switch (lua_type(L, value)) {
+    case LUA_TNUMBER: {
+        const double number = lua_tonumber(L, value);
+        if (target == kBoolean)
+            lua_pushboolean(L, number != 0);
+        else if (target == kFloat)
+            lua_pushnumber(L, number);
+        else if (target == kLong)
+            lua_pushnumber(L, std::floor(number + 0.5));
+        else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", number);
+            lua_pushstring(L, text);
+        }
+        break;
+    }
+    case LUA_TSTRING: {
+        const char* text = lua_tostring(L, value);
+        char* end = nullptr;
+        double number = std::strtod(text, &end);
+        if (end == text || *end != '\0')
+            number = 0;
+        if (target == kBoolean)
+            lua_pushboolean(L, std::strcmp(text, "true") == 0);
+        else if (target == kFloat)
+            lua_pushnumber(L, number);
+        else if (target == kLong)
+            lua_pushnumber(L, std::floor(number + 0.5));
+        else
+            lua_pushvalue(L, value);
+        break;
+    }
+    case LUA_TBOOLEAN: {
+        const bool flag = lua_toboolean(L, value) != 0;
+        if (target == kBoolean)
+            lua_pushboolean(L, flag);
+        else if (target == kString)
+            lua_pushstring(L, flag ? "true" : "false");
+        else
+            lua_pushnumber(L, flag ? 1 : 0);
+        break;
+    }
+    default:
+        mContext->RaiseError(CLuaContext::E_LUAERROR_TYPESTRING);
+    }
+    if (keyType == LUA_TSTRING) {
+        const char* name = lua_tostring(L, key);
+        RemoveFunctions(name);
+        WriteValue(HashAttributeName(name), lua_gettop(L), target == kLong);
+    }
+    lua_pop(L, 1);
+}
+
+const char* CLuaObjectElement::ToString()
+{
+    const CElement* element = Resolve();
+    if (!element) {
+        mText = "";
+        return mText.c_str();
+    }
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "%x", uint32_t(mElement));
+    mText = element->GetKind()->name;
+    mText += ": ";
+    if (element->IsA(KindBit::Asset))
+        if (const AK_STRING* name = element->GetStringAttribute(Attr::Asset::name, nullptr, true))
+            mText += name->c_str();
+    mText += "(";
+    mText += handle;
+    mText += ")";
+    return mText.c_str();
+}
+
+CLuaObjectEvent::CLuaObjectEvent(CLuaState* state, CLuaContext* context, ElementRef element, bool owned)
+    : CLuaObjectElement(state, context, element), mOwned(owned)
+{
+}
+
+CLuaObjectEvent::~CLuaObjectEvent()
+{
+    if (!mOwned)
+        return;
+    CElement* event = Resolve();
+    bool autodelete = true;
+    if (event && event->ReadBoolAttribute(Slot::Event::autodelete, autodelete, true) && !autodelete)
+        GetContext()->GetKernel().GetElementHub().DeleteElement(event);
+}
+
+int CollectLuaObject(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA)
+        CLuaObjectElement::Destroy(static_cast<CLuaObjectElement*>(*static_cast<void**>(lua_touserdata(L, 1))));
+    return 0;
+}
+
+// ---- factory --------------------------------------------------------------------------------
 
 CLuaObjectFactory::CLuaObjectFactory(CKernel* kernel, CLuaState* state, CLuaContext* context)
     : mKernel(kernel), mState(state), mContext(context)
 {
+    mEvents = PoolNew<CLuaObject>("CLuaObject", state->NewWeakTable());
 }
 
 CLuaObjectFactory::~CLuaObjectFactory()
 {
     Clear();
+    PoolDelete(mEvents);
+}
+
+CLuaObjectElement* CLuaObjectFactory::MakeWrapper(const CElement& element)
+{
+    const ElementRef ref = element.GetElementID();
+    switch (element.GetKind()->kindId) {
+    case Attr::Kind::Scene:
+        return PoolNew<CLuaObjectScene>("CLuaObjectScene", mState, mContext, ref);
+    case Attr::Kind::Model:
+        return PoolNew<CLuaObjectModel>("CLuaObjectModel", mState, mContext, ref);
+    case Attr::Kind::Text:
+        return PoolNew<CLuaObjectText>("CLuaObjectText", mState, mContext, ref);
+    case Attr::Kind::Material:
+        return PoolNew<CLuaObjectMaterial>("CLuaObjectMaterial", mState, mContext, ref);
+    case Attr::Kind::Image:
+        return PoolNew<CLuaObjectImage>("CLuaObjectImage", mState, mContext, ref);
+    case Attr::Kind::Behavior:
+    case Attr::Kind::Contract:
+    case Attr::Kind::Camera:
+    case Attr::Kind::Light:
+    case Attr::Kind::Layer:
+    case Attr::Kind::Group:
+    case Attr::Kind::Component:
+        return PoolNew<CLuaObjectNode>("CLuaObjectNode", mState, mContext, ref);
+    default:
+        return PoolNew<CLuaObjectElement>("CLuaObjectElement", mState, mContext, ref);
+    }
+}
+
+// Lua owns the wrapper from here on; the class's collector frees it.
+void CLuaObjectFactory::PushOwned(CLuaObjectElement* wrapper)
+{
+    tolua_pushusertype_and_takeownership(mState->GetInterpreter(), wrapper, wrapper->GetLuaObjectName());
+}
+
+void CLuaObjectFactory::SetEventEntry(ElementRef event, int value)
+{
+    lua_State* L = mState->GetInterpreter();
+    mEvents->Push();
+    lua_pushlightuserdata(L, EventKey(event));
+    if (value)
+        lua_pushvalue(L, value);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 CLuaObjectElement* CLuaObjectFactory::Get(ElementRef element)
 {
+    lua_State* L = mState->GetInterpreter();
+    const CElement* resolved = mKernel->GetElementHub().Resolve(element);
+    if (!resolved) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    if (IsEvent(*resolved)) {
+        mEvents->Push();
+        lua_pushlightuserdata(L, EventKey(element));
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_type(L, -1) == LUA_TUSERDATA)
+            return static_cast<CLuaObjectElement*>(*static_cast<void**>(lua_touserdata(L, -1)));
+        lua_pop(L, 1);
+        CLuaObjectEvent* wrapper = PoolNew<CLuaObjectEvent>("CLuaObjectEvent", mState, mContext, element);
+        PushOwned(wrapper);
+        SetEventEntry(element, lua_gettop(L));
+        return wrapper;
+    }
     auto found = mObjects.find(element);
     if (found != mObjects.end()) {
         found->second.reference->Push();
         return found->second.wrapper;
     }
-    const CElement* resolved = mKernel->GetElementHub().Resolve(element);
-    if (!resolved) {
-        lua_pushnil(mState->GetInterpreter());
-        return nullptr;
-    }
-    CLuaObjectElement* wrapper = IsEvent(*resolved)
-                                     ? PoolNew<CLuaObjectEvent>("CLuaObjectEvent", mState, mContext, element)
-                                     : PoolNew<CLuaObjectElement>("CLuaObjectElement", mState, mContext, element);
-    mState->PushUserType(wrapper, wrapper->GetLuaObjectName());
+    CLuaObjectElement* wrapper = MakeWrapper(*resolved);
+    PushOwned(wrapper);
     CLuaObject* reference = PoolNew<CLuaObject>("CLuaObject", mState, -1);
     mObjects.emplace(element, SEntry{reference, wrapper});
     return wrapper;
 }
 
-// The userdata may live on in a script; it must never stand for another element
-// whose wrapper the pools put at the same address.
-void CLuaObjectFactory::Forget(SEntry& entry)
+CLuaObjectEvent* CLuaObjectFactory::PushOwnedEvent(ElementRef event)
 {
-    tolua_release(mState->GetInterpreter(), entry.wrapper);
-    PoolDelete(entry.reference);
-    PoolDelete(entry.wrapper);
+    CLuaObjectEvent* wrapper = PoolNew<CLuaObjectEvent>("CLuaObjectEvent", mState, mContext, event, true);
+    PushOwned(wrapper);
+    SetEventEntry(event, lua_gettop(mState->GetInterpreter()));
+    return wrapper;
 }
 
 void CLuaObjectFactory::Clear()
 {
     for (auto& [element, entry] : mObjects)
-        Forget(entry);
+        PoolDelete(entry.reference);
     mObjects.clear();
+    // Every key to nil: the next request for an event makes a new wrapper.
+    lua_State* L = mState->GetInterpreter();
+    mEvents->Push();
+    const int table = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, table);
+    }
+    lua_settop(L, table - 1);
 }
 
 void CLuaObjectFactory::ElementDestroyed(const CElement* element)
 {
     if (!element)
         return;
+    if (IsEvent(*element)) {
+        SetEventEntry(element->GetElementID(), 0);
+        return;
+    }
     auto found = mObjects.find(element->GetElementID());
     if (found == mObjects.end())
         return;
-    Forget(found->second);
+    PoolDelete(found->second.reference);
     mObjects.erase(found);
 }
 

@@ -1,7 +1,9 @@
 // The Lua objects of a presentation's elements: one wrapper per element,
 // pushed as a bound user value of its class, so that one element always
-// reaches Lua as the same value. The factory of a presentation keeps them
-// until the element is destroyed or the presentation's Lua data goes.
+// reaches Lua as the same value. Lua owns every wrapper (its class's collector
+// frees it); the factory keeps the wrapper of an ordinary element alive with a
+// durable reference until the element goes, and holds event wrappers only
+// weakly, so an event no script holds any more is collected.
 #pragma once
 
 #include "ui_runtime/kernel/Kernel.h"
@@ -17,30 +19,102 @@ public:
     using TLuaFunctionMap = AkMap<AK_STRING, CLuaFunction*>;
 
     CLuaObjectElement(CLuaState* state, CLuaContext* context, ElementRef element);
-    virtual ~CLuaObjectElement();
+    virtual ~CLuaObjectElement();   // withdraws the property-assigned handlers
     CLuaObjectElement(const CLuaObjectElement&) = delete;
     CLuaObjectElement& operator=(const CLuaObjectElement&) = delete;
 
     virtual const char* GetLuaObjectName() const { return "CLuaObjectElement"; }   // the bound class name
+    virtual size_t GetObjectSize() const { return sizeof(CLuaObjectElement); }
+    static void Destroy(CLuaObjectElement* wrapper);   // the destructor, then the memory back to the pools
 
     ElementRef GetElement() const { return mElement; }
+    CElement* Resolve() const;   // null once the element is gone: every operation then answers nil
     CLuaState* GetState() const { return mState; }
     CLuaContext* GetContext() const { return mContext; }
     const TLuaFunctionMap* GetFunctionMap() const { return mFunctions; }   // null until a handler is set
-    void SetFunction(const char* name, int index);   // the function at the stack index, under the name
+    // The function at the stack index becomes the handler of the event of that name on this
+    // element (replacing the one set before under the name).
+    void SetFunction(const char* name, int index);
+    void RemoveFunctions(const char* name);   // withdraws and forgets the handler of that name
+
+    // Custom properties, with the key and the value at stack indexes. The read pushes exactly
+    // one value; the write returns whether an attribute was set (a function is not one).
+    void GetCustomProperty(int key);
+    bool SetCustomProperty(int key, int value);
+    // The typed write: type name "boolean", "float", "long" or "string"; raises code 2 otherwise.
+    void SetAsType(int key, int value, const char* typeName);
+
+    const char* ToString();   // "type: name(handle)", valid until the next call
+
+protected:
+    void SetElement(ElementRef element) { mElement = element; }
 
 private:
+    bool WriteValue(AttributeId id, int value, bool asInteger);
+
     CLuaState* mState;
     CLuaContext* mContext;
     ElementRef mElement;
     TLuaFunctionMap* mFunctions = nullptr;
+    AK_STRING mText;
 };
 
 class CLuaObjectEvent : public CLuaObjectElement {
 public:
-    using CLuaObjectElement::CLuaObjectElement;
+    CLuaObjectEvent(CLuaState* state, CLuaContext* context, ElementRef element, bool owned = false);
+    ~CLuaObjectEvent() override;   // an owned event whose "autodelete" is off goes with its wrapper
     const char* GetLuaObjectName() const override { return "CLuaObjectEvent"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectEvent); }
+    bool IsOwned() const { return mOwned; }
+
+private:
+    bool mOwned;
 };
+
+class CLuaObjectImage : public CLuaObjectElement {
+public:
+    using CLuaObjectElement::CLuaObjectElement;
+    const char* GetLuaObjectName() const override { return "CLuaObjectImage"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectImage); }
+};
+
+class CLuaObjectMaterial : public CLuaObjectElement {
+public:
+    using CLuaObjectElement::CLuaObjectElement;
+    const char* GetLuaObjectName() const override { return "CLuaObjectMaterial"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectMaterial); }
+};
+
+class CLuaObjectNode : public CLuaObjectElement {
+public:
+    using CLuaObjectElement::CLuaObjectElement;
+    const char* GetLuaObjectName() const override { return "CLuaObjectNode"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectNode); }
+};
+
+// A scene reaches Lua under its base's class name.
+class CLuaObjectScene : public CLuaObjectNode {
+public:
+    using CLuaObjectNode::CLuaObjectNode;
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectScene); }
+};
+
+class CLuaObjectModel : public CLuaObjectNode {
+public:
+    using CLuaObjectNode::CLuaObjectNode;
+    const char* GetLuaObjectName() const override { return "CLuaObjectModel"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectModel); }
+};
+
+class CLuaObjectText : public CLuaObjectNode {
+public:
+    using CLuaObjectNode::CLuaObjectNode;
+    const char* GetLuaObjectName() const override { return "CLuaObjectText"; }
+    size_t GetObjectSize() const override { return sizeof(CLuaObjectText); }
+};
+
+// The collector of every wrapper class.
+int CollectLuaObject(lua_State* L);
 
 class CLuaObjectFactory {
 public:
@@ -51,21 +125,26 @@ public:
 
     // Pushes the element's object (made on first use) and returns its wrapper; nil and null for a stale handle.
     CLuaObjectElement* Get(ElementRef element);
+    // Pushes a script-made event's wrapper, owned by Lua, and enters it in the event table.
+    CLuaObjectEvent* PushOwnedEvent(ElementRef event);
     void Clear();                               // forgets every object
     void ElementDestroyed(const CElement* element);   // forgets the element's object, when it has one
-    uint32_t GetObjectCount() const { return uint32_t(mObjects.size()); }
+    uint32_t GetObjectCount() const { return uint32_t(mObjects.size()); }   // ordinary elements
 
 private:
     struct SEntry {
         CLuaObject* reference;
         CLuaObjectElement* wrapper;
     };
-    void Forget(SEntry& entry);
+    CLuaObjectElement* MakeWrapper(const CElement& element);
+    void PushOwned(CLuaObjectElement* wrapper);
+    void SetEventEntry(ElementRef event, int value);   // value 0: nil
 
     CKernel* mKernel;
     CLuaState* mState;
     CLuaContext* mContext;
     AkMap<ElementRef, SEntry> mObjects;
+    CLuaObject* mEvents = nullptr;   // event element (light key) -> wrapper userdata, weak values
 };
 
 } // namespace Kivra

@@ -1,0 +1,228 @@
+// The element objects scripts see: one userdata per element, the class by
+// the element's kind, event objects held weakly, custom properties (attribute,
+// child by name, handlers assigned as functions), typed writes, script-made
+// events, and objects whose element has gone.
+#include "ui_runtime/luabind/tests/LuaContextFixture.h"
+
+#include "ui_runtime/kernel/ElementKinds.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace Kivra;
+using KivraTest::LuaContextTest;
+using ::testing::HasSubstr;
+
+class LuaObjectWrapper : public LuaContextTest {
+public:
+    CElement* Make(const char* kind, CElement* parent = nullptr, const char* name = nullptr)
+    {
+        CElement* element = p->CreateElement(kind, nullptr);
+        if (name)
+            element->SetStringAttribute(Attr::Asset::name, name);
+        if (parent) {
+            CElement::AppendChild(*parent, *element);
+            CElement::SetParentField(*element, parent->GetElementID());
+        }
+        return element;
+    }
+    void Bind(const char* global, ElementRef element)
+    {
+        context.PushElementObject(element);
+        lua_setglobal(L(), global);
+    }
+    // Runs the chunk; the error text when it fails, else "".
+    std::string Run(const char* source)
+    {
+        AK_STRING result;
+        const bool ran = context.RunChunk("wrapper test", source, {}, result);
+        return ran ? "" : std::string(result.c_str());
+    }
+};
+
+TEST_F(LuaObjectWrapper, OneUserdataPerElementOfTheClassItsKindChooses)
+{
+    struct Case {
+        const char* kind;
+        const char* typeName;
+    };
+    const Case cases[] = {
+        {"scene", "CLuaObjectNode"},   {"camera", "CLuaObjectNode"},       {"behavior", "CLuaObjectNode"},
+        {"group", "CLuaObjectNode"},   {"model", "CLuaObjectModel"},       {"text", "CLuaObjectText"},
+        {"image", "CLuaObjectImage"},  {"material", "CLuaObjectMaterial"}, {"imagebase", "CLuaObjectElement"},
+        {"video", "CLuaObjectElement"}, {"scriptbuffer", "CLuaObjectElement"},
+    };
+    for (const Case& c : cases) {
+        const ElementRef element = Make(c.kind)->GetElementID();
+        context.PushElementObject(element);
+        context.PushElementObject(element);
+        EXPECT_TRUE(lua_rawequal(L(), -1, -2)) << c.kind;
+        EXPECT_STREQ(tolua_typename(L(), -1), c.typeName) << c.kind;
+        lua_pop(L(), 2);
+    }
+    // The script sees the same: equal wrappers, and the type name of the kind.
+    CElement* scene = Make("scene", nullptr, "Main");
+    Bind("a", scene->GetElementID());
+    Bind("b", scene->GetElementID());
+    EXPECT_EQ(Run("same = rawequal(a, b) and a == b kind = a.type"), "");
+    EXPECT_EQ(GlobalText("kind"), "scene");
+    lua_getglobal(L(), "same");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+}
+
+TEST_F(LuaObjectWrapper, AnEventObjectIsTheSameWhileHeldAndNewAfterItWasCollected)
+{
+    const ElementRef event = Fire(Node(), "custom");
+    Bind("held", event);
+    context.PushElementObject(event);
+    lua_getglobal(L(), "held");
+    EXPECT_TRUE(lua_rawequal(L(), -1, -2));
+    lua_pop(L(), 2);
+
+    EXPECT_EQ(Run("watch = setmetatable({}, {__mode = 'k'}) watch[held] = true held = nil collectgarbage() "
+                  "collectgarbage() gone = next(watch) == nil"),
+              "");
+    lua_getglobal(L(), "gone");
+    EXPECT_TRUE(lua_toboolean(L(), -1));   // the factory did not keep it
+    lua_pop(L(), 1);
+
+    Bind("again", event);
+    EXPECT_EQ(Run("n = again.name"), "");
+    EXPECT_EQ(GlobalText("n"), "custom");
+}
+
+TEST_F(LuaObjectWrapper, ACustomPropertyIsTheAttributeElseTheChildOfThatNameElseNil)
+{
+    CElement* withAttribute = Make("node");
+    withAttribute->SetStringAttribute(HashAttributeName("title"), "Chapter");
+    Make("node", withAttribute, "title");
+    CElement* withChild = Make("node");
+    CElement* child = Make("text", withChild, "title");
+    Bind("a", withAttribute->GetElementID());
+    Bind("b", withChild->GetElementID());
+    Bind("c", Make("node")->GetElementID());
+    Bind("child", child->GetElementID());
+    EXPECT_EQ(Run("ta = a.title tb = rawequal(b.title, child) tc = c.title == nil"), "");
+    EXPECT_EQ(GlobalText("ta"), "Chapter");
+    for (const char* name : {"tb", "tc"}) {
+        lua_getglobal(L(), name);
+        EXPECT_TRUE(lua_toboolean(L(), -1)) << name;
+        lua_pop(L(), 1);
+    }
+}
+
+TEST_F(LuaObjectWrapper, AFunctionAssignedToAPropertyHandlesTheEventOfThatName)
+{
+    CElement* node = Make("node");
+    node->SetStringAttribute(HashAttributeName("onPing"), "text");
+    Bind("n", node->GetElementID());
+    EXPECT_EQ(Run("n.onPing = function() log = (log or '') .. 'first;' end"), "");
+    Fire(node->GetElementID(), "onPing");
+    Update();
+    EXPECT_EQ(Run("n.onPing = function() log = log .. 'second;' end"), "");
+    Fire(node->GetElementID(), "onPing");
+    Update();
+    EXPECT_EQ(GlobalText("log"), "first;second;");   // the second replaced the first
+    EXPECT_EQ(Run("n.onPing = nil"), "");
+    Fire(node->GetElementID(), "onPing");
+    Update();
+    EXPECT_EQ(GlobalText("log"), "first;second;");
+    EXPECT_FALSE(node->HasAttribute(HashAttributeName("onPing"), true));   // nil cleared the attribute too
+}
+
+TEST_F(LuaObjectWrapper, TypedAndPlainWritesConvertOrRefuseTheValue)
+{
+    CElement* node = Make("node");
+    Bind("n", node->GetElementID());
+    EXPECT_EQ(Run("n:setAsType('count', '12.7', 'long') n:setAsType('flag', 0, 'boolean') "
+                  "n:setAsType('label', 2.5, 'string') n:set('width', 3.25) n.word = 'hi'"),
+              "");
+    int32_t count = 0;
+    bool flag = true;
+    float width = 0;
+    EXPECT_TRUE(node->ReadInt32Attribute(HashAttributeName("count"), count, true));
+    EXPECT_EQ(count, 13);
+    EXPECT_TRUE(node->ReadBoolAttribute(HashAttributeName("flag"), flag, true));
+    EXPECT_FALSE(flag);
+    EXPECT_STREQ(node->GetStringAttribute(HashAttributeName("label"), nullptr, true)->c_str(), "2.5");
+    EXPECT_TRUE(node->ReadFloatAttribute(HashAttributeName("width"), width, true));
+    EXPECT_EQ(width, 3.25f);
+    EXPECT_STREQ(node->GetStringAttribute(HashAttributeName("word"), nullptr, true)->c_str(), "hi");
+
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"n:setAsType('count', 1, 'int')", "Unsupported type string"},
+        {"n:setAsType('count', {}, 'long')", "Unsupported type string"},
+        {"n:set({}, 1)", "Unsupported type string"},
+        {"n:set('other', n)", "Value should be a number or a string"},
+        {"n.other = n", "Value should be a number or a string"},
+        {"n:get({})", "Unsupported type string"},
+    };
+    for (const Case& c : refused)
+        EXPECT_THAT(Run(c.script), HasSubstr(c.error)) << c.script;
+}
+
+TEST_F(LuaObjectWrapper, ChildrenTextsAndEventsReadAsScriptsExpect)
+{
+    CElement* scene = Make("scene", nullptr, "Main");
+    Make("node", scene, "one");
+    Make("node", scene, "two");
+    CElement* buffer = Make("scriptbuffer");
+    Bind("s", scene->GetElementID());
+    Bind("buffer", buffer->GetElementID());
+    EXPECT_EQ(Run("count = s:getNumChildren() zero = s:getChildByIndex(0) == nil "
+                  "past = s:getChildByIndex(3) == nil second = s:getChildByIndex(2).get(s:getChildByIndex(2), 'name') "
+                  "up = rawequal(s:getChildByIndex(1).parent, s) text = s:tostring() btext = buffer:tostring()"),
+              "");
+    EXPECT_EQ(Global("count"), 2);
+    EXPECT_EQ(GlobalText("second"), "two");
+    for (const char* name : {"zero", "past", "up"}) {
+        lua_getglobal(L(), name);
+        EXPECT_TRUE(lua_toboolean(L(), -1)) << name;
+        lua_pop(L(), 1);
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "scene: Main(%x)", uint32_t(scene->GetElementID()));
+    EXPECT_EQ(GlobalText("text"), expected);
+    std::snprintf(expected, sizeof expected, "scriptbuffer: (%x)", uint32_t(buffer->GetElementID()));
+    EXPECT_EQ(GlobalText("btext"), expected);
+
+    // A script-made event: its name written as nil is empty, and it goes with its object.
+    const uint32_t elements = kernel.GetElementHub().GetElementCount();
+    EXPECT_EQ(Run("e = Event.new('made', 'cls') e.name = nil named = e.name notarget = e.target == nil"), "");
+    EXPECT_EQ(kernel.GetElementHub().GetElementCount(), elements + 1);
+    EXPECT_EQ(GlobalText("named"), "");
+    EXPECT_EQ(Run("e = nil collectgarbage()"), "");
+    EXPECT_EQ(kernel.GetElementHub().GetElementCount(), elements);
+}
+
+TEST_F(LuaObjectWrapper, AnObjectWhoseElementWentAnswersNilAndIgnoresWrites)
+{
+    CElement* node = Make("node", nullptr);
+    Make("node", node, "child");
+    node->SetStringAttribute(HashAttributeName("title"), "x");
+    const ElementRef gone = node->GetElementID();
+    Bind("n", gone);
+    kernel.GetElementHub().DeleteElement(node);
+    EXPECT_EQ(Run("t = n.title k = n.type c = n:getNumChildren() n.title = 'y' n.opacity = 1 n.onGo = function() end "
+                  "n:setAsType('v', 1, 'long') s = n:tostring() p = n.parent"),
+              "");
+    EXPECT_EQ(GlobalText("s"), "");
+    EXPECT_EQ(Global("c"), 0);
+    lua_getglobal(L(), "t");
+    EXPECT_TRUE(lua_isnil(L(), -1));
+    lua_pop(L(), 1);
+    // Numbers naming no live element give no object.
+    for (ElementRef stale : {gone, ElementRef(12345), ElementRef(0)}) {
+        EXPECT_EQ(context.PushElementObject(stale), nullptr);
+        EXPECT_TRUE(lua_isnil(L(), -1));
+        lua_pop(L(), 1);
+    }
+}
+
+} // namespace
