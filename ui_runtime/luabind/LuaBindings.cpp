@@ -10,6 +10,7 @@
 #include <lauxlib.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace Kivra {
 
@@ -258,6 +259,364 @@ int ElementSetCustomProperty(lua_State* L)
     return 1;
 }
 
+// ---- element methods: children, copies, events and registrations -----------------------------
+
+CLuaContext* ContextOf(lua_State* L)
+{
+    CLuaState* state = CLuaState::FromInterpreter(L);
+    return state ? static_cast<CLuaContext*>(state->GetUserPointer()) : nullptr;
+}
+
+void RaiseNilArgument(lua_State* L, int number)
+{
+    luaL_error(L, "argument #%d cannot be nil", number);
+}
+
+// The element of a wrapper argument, checked as the type; kNoElement for nil (the caller decides).
+CLuaObjectElement* WrapperArgument(lua_State* L, int index, const char* type, const char* function)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, index, type, 0, &err)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
+        tolua_error(L, text, &err);
+    }
+    return static_cast<CLuaObjectElement*>(tolua_tousertype(L, index, nullptr));
+}
+
+void CheckArgument(lua_State* L, bool fits, const tolua_Error& err, const char* function)
+{
+    if (!fits) {
+        char text[96];
+        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
+        tolua_Error copy = err;
+        tolua_error(L, text, &copy);
+    }
+}
+
+// A child matches: "type" with a string compares the kind, else the attribute of the value's type.
+bool ChildMatches(lua_State* L, const CElement& child, const char* attribute, int value)
+{
+    const AttributeId id = HashAttributeName(attribute);
+    const int type = lua_type(L, value);
+    if (std::strcmp(attribute, "type") == 0 && type == LUA_TSTRING)
+        return child.GetKind()->kindId == HashAttributeName(lua_tostring(L, value));
+    switch (child.GetAttributeType(id, true)) {
+    case FLOAT: {
+        float number = 0;
+        return type == LUA_TNUMBER && child.ReadFloatAttribute(id, number, true) && number == float(lua_tonumber(L, value));
+    }
+    case STRING: {
+        const AK_STRING* text = child.GetStringAttribute(id, nullptr, true);
+        return type == LUA_TSTRING && text && std::strcmp(text->c_str(), lua_tostring(L, value)) == 0;
+    }
+    case BOOLEAN: {
+        bool flag = false;
+        return type == LUA_TBOOLEAN && child.ReadBoolAttribute(id, flag, true) && flag == (lua_toboolean(L, value) != 0);
+    }
+    default:
+        return false;
+    }
+}
+
+int ElementGetChildWithValue(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isstring(L, 2, 0, &err), err, "getChildWithValue");
+    CLuaObjectElement* self = BoundSelf(L, kElementType, "getChildWithValue", "getChildWithValue");
+    CheckNoMore(L, 4, "getChildWithValue");
+    lua_settop(L, 3);
+    ElementRef found = kNoElement;
+    const CElement* element = self->Resolve();
+    if (element && lua_isstring(L, 2))
+        for (CElement::ChildIterator child(*element); child.Current(); child.Next())
+            if (ChildMatches(L, *child.Current(), lua_tostring(L, 2), 3)) {
+                found = child.Current()->GetElementID();
+                break;
+            }
+    PushElement(L, *self, found);
+    return 1;
+}
+
+int ElementGetChildrenWithValue(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isstring(L, 2, 0, &err), err, "getChildrenWithValue");
+    CLuaObjectElement* self = BoundSelf(L, kElementType, "getChildrenWithValue", "getChildrenWithValue");
+    CheckNoMore(L, 5, "getChildrenWithValue");
+    lua_settop(L, 4);
+    const CElement* element = self->Resolve();
+    if (lua_istable(L, 4) && element && lua_isstring(L, 2)) {
+        int count = 0;
+        for (CElement::ChildIterator child(*element); child.Current(); child.Next())
+            if (ChildMatches(L, *child.Current(), lua_tostring(L, 2), 3)) {
+                self->GetContext()->PushElementObject(child.Current()->GetElementID());
+                lua_rawseti(L, 4, ++count);
+            }
+        luaL_setn(L, 4, count);
+    }
+    lua_pushvalue(L, 4);
+    return 1;
+}
+
+int ElementGetChildValuesFor(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isstring(L, 2, 0, &err), err, "getChildValuesFor");
+    CLuaObjectElement* self = BoundSelf(L, kElementType, "getChildValuesFor", "getChildValuesFor");
+    CheckNoMore(L, 4, "getChildValuesFor");
+    lua_settop(L, 3);
+    const CElement* element = self->Resolve();
+    if (lua_istable(L, 3) && element && lua_isstring(L, 2)) {
+        const char* name = lua_tostring(L, 2);
+        const AttributeId id = HashAttributeName(name);
+        const bool kind = std::strcmp(name, "type") == 0;
+        int count = 0;
+        for (CElement::ChildIterator child(*element); child.Current(); child.Next()) {
+            const CElement& current = *child.Current();
+            ++count;
+            if (kind) {
+                lua_pushstring(L, current.GetKind()->name);
+            } else {
+                switch (current.GetAttributeType(id, true)) {
+                case BOOLEAN: {
+                    bool flag = false;
+                    current.ReadBoolAttribute(id, flag, true);
+                    lua_pushboolean(L, flag);
+                    break;
+                }
+                case INT16: {
+                    int16_t number = 0;
+                    current.ReadInt16Attribute(id, number, true);
+                    lua_pushnumber(L, number);
+                    break;
+                }
+                case INT32: {
+                    int32_t number = 0;
+                    current.ReadInt32Attribute(id, number, true);
+                    lua_pushnumber(L, number);
+                    break;
+                }
+                case FLOAT: {
+                    float number = 0;
+                    current.ReadFloatAttribute(id, number, true);
+                    lua_pushnumber(L, number);
+                    break;
+                }
+                case STRING: {
+                    const AK_STRING* text = current.GetStringAttribute(id, nullptr, true);
+                    lua_pushstring(L, text ? text->c_str() : "");
+                    break;
+                }
+                default:
+                    lua_pushnil(L);
+                }
+            }
+            lua_rawseti(L, 3, count);
+        }
+        luaL_setn(L, 3, count);
+    }
+    lua_pushvalue(L, 3);
+    return 1;
+}
+
+// Copies the element (and, unless told not to, its children but logic ones and the excluded one).
+ElementRef CloneTree(CLuaContext& context, ElementRef element, bool skipChildren, ElementRef parent, ElementRef excluded)
+{
+    CElementHub& hub = context.GetKernel().GetElementHub();
+    const ElementRef copy = context.CloneElement(element);
+    CElement* made = hub.Resolve(copy);
+    if (!made)
+        return kNoElement;
+    if (made->IsA(KindBit::Node))
+        made->SetBoolAttribute(Slot::Node::globaltransformdirty, true);
+    if (!skipChildren) {
+        AkVector<ElementRef> children;
+        if (const CElement* source = hub.Resolve(element))
+            for (CElement::ChildIterator child(*source); child.Current(); child.Next())
+                if (child.Current()->GetKind()->kindId != Attr::Kind::Logic && child.Current()->GetElementID() != excluded)
+                    children.push_back(child.Current()->GetElementID());
+        for (ElementRef child : children)
+            CloneTree(context, child, false, copy, excluded);
+    }
+    if (parent != kNoElement && context.GetCurrentPresentation())
+        context.GetCurrentPresentation()->SetParent(copy, parent);
+    return copy;
+}
+
+int ElementClone(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isboolean(L, 2, 1, &err), err, "clone");
+    CLuaObjectElement* self = BoundSelf(L, kElementType, "clone", "clone");
+    CheckNoMore(L, 5, "clone");
+    CLuaContext* context = self->GetContext();
+    const int given = lua_gettop(L);
+    const bool elementOnly = given >= 2 && lua_toboolean(L, 2);
+    const CElement* element = self->Resolve();
+    const auto objectAt = [L](int index) -> CLuaObjectElement* {
+        tolua_Error check;
+        if (lua_isnil(L, index) || !tolua_isusertype(L, index, kElementType, 0, &check))
+            return nullptr;
+        return static_cast<CLuaObjectElement*>(tolua_tousertype(L, index, nullptr));
+    };
+    ElementRef parent = element ? element->GetParentRef() : kNoElement;
+    if (given >= 3 && !lua_isnil(L, 3)) {
+        CLuaObjectElement* object = objectAt(3);
+        if (!object)
+            context->RaiseError(CLuaContext::E_LUAERROR_NOTNODE);
+        parent = object->GetElement();
+    } else if (given >= 3) {
+        parent = kNoElement;
+    }
+    ElementRef excluded = kNoElement;
+    if (given >= 4 && !lua_isnil(L, 4)) {
+        CLuaObjectElement* object = objectAt(4);
+        if (!object)
+            context->RaiseError(CLuaContext::E_LUAERROR_BADELEMENT);
+        excluded = object->GetElement();
+    }
+    const ElementRef copy = element ? CloneTree(*context, self->GetElement(), elementOnly, parent, excluded) : kNoElement;
+    PushElement(L, *self, copy);
+    return 1;
+}
+
+// fireEvent / processEvent: the event is aimed at this element, then a copy goes out.
+int SendEventTo(lua_State* L, const char* function, const char* operation, bool now)
+{
+    CLuaObjectElement* event = WrapperArgument(L, 2, kEventType, function);
+    CLuaObjectElement* self = BoundSelf(L, kElementType, function, operation);
+    CheckNoMore(L, 3, function);
+    if (!event)
+        RaiseNilArgument(L, 1);
+    CElement* target = event->Resolve();
+    if (!target || !self->Resolve())
+        return 0;
+    target->SetElementRefAttribute(Slot::Event::targetid, self->GetElement());
+    if (now)
+        self->GetContext()->FireEventNow(event->GetElement(), false);
+    else
+        self->GetContext()->FireEvent(event->GetElement(), false);
+    return 0;
+}
+
+int ElementFireEvent(lua_State* L) { return SendEventTo(L, "fireEvent", "fireEvent", false); }
+int ElementProcessEvent(lua_State* L) { return SendEventTo(L, "processEvent", "processEvent", true); }
+
+// registerForEvent / unregisterForEvent (source element or number, event name, function).
+int EventRegistration(lua_State* L, const char* function, bool add)
+{
+    tolua_Error err;
+    ElementRef source = kNoElement;
+    if (lua_type(L, 2) != LUA_TNUMBER) {
+        CLuaObjectElement* sourceObject = WrapperArgument(L, 2, kElementType, function);
+        if (!sourceObject)
+            RaiseNilArgument(L, 1);
+        source = sourceObject->GetElement();
+    }
+    CheckArgument(L, tolua_isstring(L, 3, 0, &err), err, function);
+    CLuaObjectElement* self = BoundSelf(L, kElementType, function, function);
+    if (lua_isnil(L, 3))
+        self->GetContext()->RaiseError(CLuaContext::E_LUAERROR_EVENTNAME);
+    CLuaContext* context = self->GetContext();
+    if (!lua_isfunction(L, 4) || !context->GetCurrentPresentation() || !self->Resolve())
+        return 0;   // without a function nothing is registered or withdrawn
+    const CLuaFunction handler(self->GetState(), 4);
+    if (add)
+        context->RegisterEventCallback(context->GetCurrentPresentation(), source, lua_tostring(L, 3), self->GetElement(), handler);
+    else
+        context->UnregisterEventCallback(context->GetCurrentPresentation(), source, lua_tostring(L, 3), self->GetElement(), handler);
+    return 0;
+}
+
+int ElementRegisterForEvent(lua_State* L) { return EventRegistration(L, "registerForEvent", true); }
+int ElementUnregisterForEvent(lua_State* L) { return EventRegistration(L, "unregisterForEvent", false); }
+
+int ChangeRegistration(lua_State* L, const char* function, bool add)
+{
+    tolua_Error err;
+    CLuaObjectElement* watched = WrapperArgument(L, 2, kElementType, function);
+    CheckArgument(L, tolua_isstring(L, 3, 0, &err), err, function);
+    CLuaObjectElement* self = BoundSelf(L, kElementType, function, function);
+    if (!watched)
+        RaiseNilArgument(L, 1);
+    if (lua_isnil(L, 3))
+        self->GetContext()->RaiseError(CLuaContext::E_LUAERROR_EVENTNAME);
+    if (!lua_isfunction(L, 4) || !self->Resolve() || !watched->Resolve())
+        return 0;
+    const CLuaFunction handler(self->GetState(), 4);
+    if (add)
+        self->GetContext()->RegisterForChange(self->GetElement(), watched->GetElement(), lua_tostring(L, 3), handler);
+    else
+        self->GetContext()->UnregisterForChange(self->GetElement(), watched->GetElement(), lua_tostring(L, 3), handler);
+    return 0;
+}
+
+int ElementRegisterForChange(lua_State* L) { return ChangeRegistration(L, "registerForChange", true); }
+int ElementUnregisterForChange(lua_State* L) { return ChangeRegistration(L, "unregisterForChange", false); }
+
+// ---- module ak -------------------------------------------------------------------------------
+
+int AkOutput(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count > 10) {
+        tolua_Error err{11, 0, "no value"};
+        tolua_error(L, "#ferror in function 'output'.", &err);
+    }
+    CLuaContext* context = ContextOf(L);
+    for (int i = 1; i <= count; ++i) {
+        lua_getglobal(L, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (lua_type(L, -1) != LUA_TSTRING)
+            luaL_typerror(L, i, "string");
+        if (context)
+            context->NotifyOutput(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+int AkFireEvent(lua_State* L)
+{
+    CLuaObjectElement* event = WrapperArgument(L, 1, kEventType, "fireEvent");
+    CheckNoMore(L, 2, "fireEvent");
+    if (!event)
+        RaiseNilArgument(L, 2);
+    if (event->Resolve())
+        event->GetContext()->FireEvent(event->GetElement(), true);
+    return 0;
+}
+
+int AkCreateElement(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isstring(L, 1, 0, &err) && tolua_isnoobj(L, 2, &err), err, "createElement");
+    CLuaContext* context = ContextOf(L);
+    CPresentation* presentation = context ? context->GetCurrentPresentation() : nullptr;
+    CElement* element = presentation && lua_isstring(L, 1) ? presentation->CreateElement(lua_tostring(L, 1), nullptr) : nullptr;
+    if (element)
+        context->PushElementObject(element->GetElementID());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// A nil element is refused like a value of the wrong type.
+int AkDeleteElement(lua_State* L)
+{
+    CLuaObjectElement* object = WrapperArgument(L, 1, kElementType, "deleteElement");
+    CheckNoMore(L, 2, "deleteElement");
+    if (!object) {
+        tolua_Error err{1, 0, kElementType};
+        tolua_error(L, "#ferror in function 'deleteElement'.", &err);
+    }
+    if (CElement* element = object->Resolve())
+        object->GetContext()->GetKernel().GetElementHub().DeleteElement(element);
+    return 0;
+}
+
 // ---- Event ----------------------------------------------------------------------------------
 
 int EventNew(lua_State* L)
@@ -336,6 +695,22 @@ void OpenPresentationBinding(lua_State* L)
     tolua_endmodule(L);
 }
 
+void OpenAkBinding(lua_State* L)
+{
+    tolua_usertype(L, kElementType);
+    tolua_usertype(L, kEventType);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "ak", 0);
+    tolua_beginmodule(L, "ak");
+    tolua_function(L, "output", &AkOutput);
+    tolua_function(L, "fireEvent", &AkFireEvent);
+    tolua_function(L, "createElement", &AkCreateElement);
+    tolua_function(L, "deleteElement", &AkDeleteElement);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+}
+
 void OpenElementBinding(lua_State* L)
 {
     tolua_usertype(L, kElementType);
@@ -357,6 +732,16 @@ void OpenElementBinding(lua_State* L)
     tolua_function(L, "setAsType", &ElementSetAsType);
     tolua_function(L, "getNumChildren", &ElementGetNumChildren);
     tolua_function(L, "getChildByIndex", &ElementGetChildByIndex);
+    tolua_function(L, "getChildWithValue", &ElementGetChildWithValue);
+    tolua_function(L, "getChildrenWithValue", &ElementGetChildrenWithValue);
+    tolua_function(L, "getChildValuesFor", &ElementGetChildValuesFor);
+    tolua_function(L, "clone", &ElementClone);
+    tolua_function(L, "fireEvent", &ElementFireEvent);
+    tolua_function(L, "processEvent", &ElementProcessEvent);
+    tolua_function(L, "registerForEvent", &ElementRegisterForEvent);
+    tolua_function(L, "unregisterForEvent", &ElementUnregisterForEvent);
+    tolua_function(L, "registerForChange", &ElementRegisterForChange);
+    tolua_function(L, "unregisterForChange", &ElementUnregisterForChange);
     tolua_function(L, "get_customproperty", &ElementGetCustomProperty);
     tolua_function(L, "set_customproperty", &ElementSetCustomProperty);
     tolua_endmodule(L);
@@ -392,6 +777,7 @@ void OpenLuaBindings(CLuaState& state)
     lua_State* L = state.GetInterpreter();
     const int top = lua_gettop(L);
     OpenPresentationBinding(L);
+    OpenAkBinding(L);
     OpenElementBinding(L);
     OpenEventBinding(L);
     OpenNodeBindings(L);

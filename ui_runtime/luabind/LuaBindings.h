@@ -12,6 +12,7 @@ namespace Kivra {
 void OpenLuaBindings(CLuaState& state);
 
 void OpenPresentationBinding(lua_State* L);   // class "CPresentation"
+void OpenAkBinding(lua_State* L);            // module "ak": output, fireEvent, createElement, deleteElement
 void OpenElementBinding(lua_State* L);        // class "Element" (type "CLuaObjectElement")
 void OpenEventBinding(lua_State* L);          // class "Event" (type "CLuaObjectEvent"), an element class
 void OpenNodeBindings(lua_State* L);          // Node, Model, Scene, Text, Material, Image

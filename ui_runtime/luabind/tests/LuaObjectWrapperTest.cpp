@@ -226,3 +226,146 @@ TEST_F(LuaObjectWrapper, AnObjectWhoseElementWentAnswersNilAndIgnoresWrites)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kivra;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using LuaElementMethods = LuaObjectWrapper;
+
+TEST_F(LuaElementMethods, ChildSearchesMatchByTypeOrByTheValuesType)
+{
+    CElement* scene = Make("scene", nullptr, "Main");
+    CElement* a = Make("node", scene, "a");
+    CElement* b = Make("text", scene, "b");
+    Make("logic", scene, "c");
+    a->SetFloatAttribute(HashAttributeName("weight"), 2);
+    b->SetFloatAttribute(HashAttributeName("weight"), 2);
+    b->SetBoolAttribute(HashAttributeName("shown"), true);
+    a->SetUInt8Attribute(HashAttributeName("small"), 7);
+    Bind("s", scene->GetElementID());
+    EXPECT_EQ(Run("t = s:getChildWithValue('type', 'text').name w = s:getChildWithValue('weight', 2).name "
+                  "none = s:getChildWithValue('weight', '2') == nil shown = s:getChildWithValue('shown', true).name "
+                  "list = s:getChildrenWithValue('weight', 2, {}) n = table.getn(list) second = list[2].name "
+                  "kept = s:getChildrenWithValue('weight', 2) == nil "
+                  "names = s:getChildValuesFor('name', {}) kinds = s:getChildValuesFor('type', {}) "
+                  "small = s:getChildValuesFor('small', {}) "
+                  "joined = names[1] .. names[2] .. names[3] .. kinds[2] .. table.getn(small) .. tostring(small[1])"),
+              "");
+    EXPECT_EQ(GlobalText("t"), "b");
+    EXPECT_EQ(GlobalText("w"), "a");
+    EXPECT_EQ(GlobalText("shown"), "b");
+    EXPECT_EQ(Global("n"), 2);
+    EXPECT_EQ(GlobalText("second"), "b");
+    EXPECT_EQ(GlobalText("joined"), "abctext3nil");   // an 8-bit attribute gives nil
+    for (const char* name : {"none", "kept"}) {
+        lua_getglobal(L(), name);
+        EXPECT_TRUE(lua_toboolean(L(), -1)) << name;
+        lua_pop(L(), 1);
+    }
+}
+
+TEST_F(LuaElementMethods, ACopyIsDetachedAloneOrAttachedWithItsChildrenButLogicOnes)
+{
+    CElement* scene = Make("scene", nullptr, "Main");
+    p->SetParent(scene->GetElementID(), kNoElement);
+    CElement* group = Make("group", nullptr, "g");
+    p->SetParent(group->GetElementID(), scene->GetElementID());
+    for (const char* kind : {"node", "logic", "text"}) {
+        CElement* child = Make(kind, nullptr, kind);
+        p->SetParent(child->GetElementID(), group->GetElementID());
+    }
+    Bind("g", group->GetElementID());
+    Bind("s", scene->GetElementID());
+    EXPECT_EQ(Run("alone = g:clone(true, nil) aloneParent = alone.parent == nil aloneChildren = alone:getNumChildren() "
+                  "full = g:clone() fullUnder = rawequal(full.parent, s) fullChildren = full:getNumChildren() "
+                  "kinds = full:getChildValuesFor('type', {}) k = kinds[1] .. ',' .. kinds[2]"),
+              "");
+    lua_getglobal(L(), "aloneParent");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_getglobal(L(), "fullUnder");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 2);
+    EXPECT_EQ(Global("aloneChildren"), 0);
+    EXPECT_EQ(Global("fullChildren"), 2);
+    EXPECT_EQ(GlobalText("k"), "node,text");
+    EXPECT_THAT(Run("g:clone(false, 5)"), HasSubstr("Reference parent is not a node"));
+    EXPECT_THAT(Run("g:clone(false, nil, 'x')"), HasSubstr("Reference element is invalid"));
+    EXPECT_THAT(Run("g:clone('yes')"), HasSubstr("error in function 'clone'."));
+}
+
+TEST_F(LuaElementMethods, RegistrationsAndEventsGoThroughTheContext)
+{
+    const ElementRef listener = Node(), source = Node();
+    Bind("l", listener);
+    Bind("src", source);
+    EXPECT_EQ(Run("f = function(me, e) heard = (heard or '') .. e.name .. ';' end "
+                  "l:registerForEvent(src, 'ping', f) l:registerForEvent(5, 'any', f)"),
+              "");
+    Fire(source, "ping");
+    Fire(Node(), "any");
+    Update();
+    EXPECT_EQ(GlobalText("heard"), "ping;any;");
+    EXPECT_EQ(Run("l:unregisterForEvent(src, 'ping', f)"), "");
+    Fire(source, "ping");
+    Update();
+    EXPECT_EQ(GlobalText("heard"), "ping;any;");
+
+    // A script's own event, fired at an element: queued, or handled at once.
+    EXPECT_EQ(Run("l:registerForEvent(l, 'made', f) e = Event.new('made') l:processEvent(e) now = heard"), "");
+    EXPECT_EQ(GlobalText("now"), "ping;any;made;");
+    EXPECT_EQ(Run("l:fireEvent(e) queued = heard"), "");
+    EXPECT_EQ(GlobalText("queued"), "ping;any;made;");
+    Update();
+    EXPECT_EQ(GlobalText("heard"), "ping;any;made;made;");
+
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"l:registerForEvent(nil, 'x', f)", "argument #1 cannot be nil"},
+        {"l:registerForEvent(src, nil, f)", "EventName argument cannot be nil"},
+        {"l:registerForChange(nil, 'opacity', f)", "argument #1 cannot be nil"},
+        {"l:fireEvent(nil)", "argument #1 cannot be nil"},
+        {"ak.fireEvent(nil)", "argument #2 cannot be nil"},
+        {"ak.deleteElement(nil)", "error in function 'deleteElement'."},
+        {"e2 = Event.new('x') e2:set('name', nil) ak.fireEvent(e2)", "Insufficient/incorrect event parameters"},
+    };
+    for (const Case& c : refused)
+        EXPECT_THAT(Run(c.script), HasSubstr(c.error)) << c.script;
+}
+
+TEST_F(LuaElementMethods, ChangeRegistrationsHearTheAttributeAndWithdrawalsStopThem)
+{
+    CElement* watched = Make("node");
+    Bind("l", Node());
+    Bind("w", watched->GetElementID());
+    EXPECT_EQ(Run("f = function(me, el, name, value) seen = name .. '=' .. value end l:registerForChange(w, 'opacity', f)"), "");
+    EXPECT_EQ(Run("w.opacity = 0.5"), "");
+    EXPECT_EQ(GlobalText("seen"), "opacity=0.5");
+    EXPECT_EQ(Run("l:unregisterForChange(w, 'opacity', f) w.opacity = 0.25"), "");
+    EXPECT_EQ(GlobalText("seen"), "opacity=0.5");
+}
+
+TEST_F(LuaElementMethods, ModuleAkOutputsMakesAndDeletesElements)
+{
+    EXPECT_EQ(Run("ak.output(1, nil, 't')"), "");
+    EXPECT_THAT(observer.outputs, ElementsAre("1", "nil", "t"));
+    EXPECT_THAT(Run("ak.output(setmetatable({}, {__tostring = function() return 4 end}))"), HasSubstr("string expected"));
+    EXPECT_THAT(Run("ak.output(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)"), HasSubstr("error in function 'output'."));
+
+    const uint32_t elements = kernel.GetElementHub().GetElementCount();
+    EXPECT_EQ(Run("made = ak.createElement('text') kind = made.type unknown = ak.createElement('nothing') == nil"), "");
+    EXPECT_EQ(GlobalText("kind"), "text");
+    EXPECT_EQ(kernel.GetElementHub().GetElementCount(), elements + 1);
+    EXPECT_EQ(Run("ak.deleteElement(made) after = made.type == nil"), "");
+    EXPECT_EQ(kernel.GetElementHub().GetElementCount(), elements);
+    lua_getglobal(L(), "after");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+}
+
+} // namespace
