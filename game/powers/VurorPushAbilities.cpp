@@ -4,6 +4,8 @@
 // abilities share, and the boss's crossing push.
 #include "game/powers/VurorPowerStarts.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameDamage.h"
@@ -279,9 +281,13 @@ bool AbilityApplyDamage(RenID owner, AbilityAssetKey ability, AbilityData* data)
     } else if (const Ren* record = PushLive(shooter) ? RenGetRecord(shooter) : nullptr;
                record && (record->flags & kRenFlagInWorld)) {
         const VintraMath::Vec4 direction = Unit(Minus(VurorPower::Position(victim), VurorPower::Position(shooter)));
-        // The hit lands on the victim's spine: its entity is the victim, its body part "spine[0]".
+        // The hit lands on the victim's "spine[0]": the physical part of that bone when its body is physical.
+        static const uint32_t kSpine = NameCrc("spine[0]");
+        const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(victim) : nullptr;
+        MorvekPhysicsEntity_Base* spine =
+            animation && animation->HasPhysicalCharacter() ? animation->FindPhysicalPartByBone(kSpine) : nullptr;
         damage.InitHitInfo(VurorPower::Position(owner), direction, victim,
-                           VintraMath::Vec4(-direction.x, -direction.y, -direction.z, 0.0f), nullptr);
+                           VintraMath::Vec4(-direction.x, -direction.y, -direction.z, 0.0f), spine);
     }
     return SetupAbilityDamage(victim, ability, &damage) > 0.0f;
 }
