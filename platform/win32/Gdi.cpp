@@ -1,9 +1,14 @@
 #include "platform/win32/Gdi.h"
 
+#include <Carbon/QuickdrawText.h>
+#include <CoreFoundation/CFString.h>
+
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,6 +45,24 @@ OSType PixelFormatForDepth(int depth)
     case 16: return k16BE555PixelFormat;
     default: return k32BGRAPixelFormat;
     }
+}
+
+
+// A family name (Pascal string, Mac Roman) as a face name of at most 31
+// characters in the Windows code page; characters it lacks become '?'.
+void MacRomanFaceName(const Str255 name, CHAR (&face)[LF_FACESIZE])
+{
+    face[0] = 0;
+    const CFIndex length = std::min<CFIndex>(name[0], LF_FACESIZE - 1);
+    CFStringRef text = CFStringCreateWithBytes(nullptr, name + 1, length, kCFStringEncodingMacRoman, false);
+    if (!text)
+        return;
+    if (!CFStringGetCString(text, face, LF_FACESIZE, kCFStringEncodingWindowsLatin1)) {
+        for (CFIndex i = 0; i < length; ++i)
+            face[i] = name[1 + i] < 0x80 ? static_cast<CHAR>(name[1 + i]) : '?';
+        face[length] = 0;
+    }
+    CFRelease(text);
 }
 
 }  // namespace
@@ -93,6 +116,84 @@ HGDIOBJ_Mac* HBRUSH_Mac::SelectInto(HDC_Mac* dc)
     return old;
 }
 
+HPEN_Mac::HPEN_Mac(SInt16 width_, RGBColor colour_, int style) : width(width_), colour(colour_)
+{
+    pattern = StockPattern(style == PS_DASH ? DKGRAY_BRUSH : style == PS_DOT ? LTGRAY_BRUSH : BLACK_BRUSH);
+}
+
+HGDIOBJ_Mac* HPEN_Mac::SelectInto(HDC_Mac* dc)
+{
+    if (!dc)
+        return nullptr;
+    HPEN_Mac* old = dc->pen;
+    if (!old) {
+        // The first pen selected replaces one made from the port's pen state.
+        if (!dc->portPen) {
+            QEL::PortStateGuard guard(dc);
+            PenState state {};
+            GetPenState(&state);
+            RGBColor fore {};
+            GetPortForeColor(dc->port, &fore);
+            dc->portPen = new HPEN_Mac(state.pnSize.h, fore, PS_SOLID);
+        }
+        old = dc->portPen;
+    }
+    dc->pen = this;
+    return old;
+}
+
+HFONT_Mac::HFONT_Mac(LONG height, LONG weight, bool italic_, bool underlined, bool strikeOut_, const char* face)
+    : strikeOut(strikeOut_)
+{
+    Str255 name {};
+    const size_t length = face ? strnlen(face, 255) : 0;
+    name[0] = static_cast<unsigned char>(length);
+    std::memcpy(name + 1, face ? face : "", length);
+    family = FMGetFontFamilyFromName(name);
+    if (family == kInvalidFontFamily || family == 0)
+        family = GetAppFont();
+    style = static_cast<Style>((weight == FW_BOLD ? bold : 0) | (italic_ ? italic : 0) | (underlined ? underline : 0));
+    size = static_cast<SInt16>(std::min(std::labs(static_cast<long>(height)), 32767L));
+}
+
+HFONT_Mac::HFONT_Mac(const LOGFONTA& d)
+    : HFONT_Mac(d.lfHeight, d.lfWeight, d.lfItalic != 0, d.lfUnderline != 0, d.lfStrikeOut != 0,
+                std::string(d.lfFaceName, strnlen(d.lfFaceName, LF_FACESIZE)).c_str())
+{
+}
+
+HGDIOBJ_Mac* HFONT_Mac::SelectInto(HDC_Mac* dc)
+{
+    if (!dc)
+        return nullptr;
+    QEL::PortStateGuard guard(dc);
+    HFONT_Mac* old = dc->font;
+    if (!old) {
+        // The first font selected replaces one described from the port's text state.
+        if (!dc->portFont) {
+            FontInfo info {};
+            GetFontInfo(&info);
+            const Style face = GetPortTextFace(dc->port);
+            LOGFONTA described {};
+            described.lfHeight = info.ascent * 96 / 72;
+            described.lfWeight = face == bold ? FW_BOLD : FW_NORMAL;
+            described.lfItalic = face == italic;
+            described.lfUnderline = face == underline;
+            described.lfCharSet = DEFAULT_CHARSET;
+            Str255 name {};
+            if (FMGetFontFamilyName(GetPortTextFont(dc->port), name) == noErr)
+                MacRomanFaceName(name, described.lfFaceName);
+            dc->portFont = new HFONT_Mac(described);
+        }
+        old = dc->portFont;
+    }
+    dc->font = this;
+    TextFont(family);
+    TextFace(style);
+    TextSize(size);
+    return old;
+}
+
 HDC_Mac::HDC_Mac(GrafPtr port_, bool memory_) : port(port_ ? port_ : QEL::GetMainDevicePort()), memory(memory_) {}
 
 HDC_Mac::~HDC_Mac()
@@ -103,6 +204,10 @@ HDC_Mac::~HDC_Mac()
         held->Release();
     if (penBrush)
         penBrush->Release();
+    if (portPen)
+        portPen->Release();
+    if (portFont)
+        portFont->Release();
     if (clip)
         DisposeRgn(clip);
 }
@@ -263,15 +368,44 @@ BOOL DeleteObject(HGDIOBJ object) { return object ? object->Release() : FALSE; }
 
 HGDIOBJ GetStockObject(int index)
 {
-    if (index < WHITE_BRUSH || index > NULL_BRUSH)
+    // Made on first request and kept for the process: every request adds a
+    // reference, and the table keeps one of its own.
+    static HGDIOBJ_Mac* stock[DEFAULT_GUI_FONT + 1] = {};
+    if (index < WHITE_BRUSH || index > DEFAULT_GUI_FONT || index == 9 || index == DEFAULT_PALETTE)
         return nullptr;
-    static HBRUSH_Mac* brushes[6] = {};
-    if (!brushes[index]) {
-        brushes[index] = new HBRUSH_Mac;
-        brushes[index]->pattern = StockPattern(index);
-        brushes[index]->Retain();  // stock objects outlive any DeleteObject
+    if (!stock[index]) {
+        if (index <= NULL_BRUSH) {
+            auto* brush = new HBRUSH_Mac;
+            brush->pattern = StockPattern(index);
+            stock[index] = brush;
+        } else if (index <= NULL_PEN) {
+            const UInt16 grey = index == WHITE_PEN ? 0xFFFF : 0;
+            stock[index] = new HPEN_Mac(index == NULL_PEN ? 0 : 1, RGBColor {grey, grey, grey}, PS_SOLID);
+        } else {
+            const bool fixed = index == OEM_FIXED_FONT || index == ANSI_FIXED_FONT || index == SYSTEM_FIXED_FONT;
+            stock[index] = new HFONT_Mac(12, FW_NORMAL, false, false, false, fixed ? "Monaco" : "Arial");
+        }
     }
-    return brushes[index];
+    stock[index]->Retain();
+    return stock[index];
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
+    const RGBColor rgb {static_cast<UInt16>(GetRValue(colour) * 257), static_cast<UInt16>(GetGValue(colour) * 257),
+                        static_cast<UInt16>(GetBValue(colour) * 257)};
+    return new HPEN_Mac(static_cast<SInt16>(std::clamp(width, 0, 32767)), rgb, style);
+}
+
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD underline, DWORD strikeOut, DWORD, DWORD,
+                  DWORD, DWORD, DWORD, LPCSTR face)
+{
+    return new HFONT_Mac(height, weight, italic != 0, underline != 0, strikeOut != 0, face);
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* description)
+{
+    return description ? new HFONT_Mac(*description) : nullptr;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)

@@ -1,6 +1,6 @@
 // GDI over QuickDraw: device contexts over ports (HDC_Mac) and the GDI
-// object family, of which bitmaps (device-independent bitmaps turned into
-// GWorlds) and stock brushes are what the layer uses.
+// object family: bitmaps (device-independent bitmaps turned into GWorlds),
+// brushes, pens and fonts, and the stock objects.
 #pragma once
 
 #include "platform/win32/WinUser.h"
@@ -42,6 +42,32 @@ public:
     RGBColor colour {0xFFFF, 0xFFFF, 0xFFFF};
 };
 
+class HPEN_Mac : public HGDIOBJ_Mac {
+public:
+    // Style PS_DASH gives the dark gray pattern, PS_DOT the light gray one,
+    // every other style solid black.
+    HPEN_Mac(SInt16 width, RGBColor colour, int style);
+    HGDIOBJ_Mac* SelectInto(HDC_Mac* dc) override;      // gives the context's current pen
+
+    SInt16 width = 1;
+    RGBColor colour {0, 0, 0};
+    Pattern pattern {};
+};
+
+class HFONT_Mac : public HGDIOBJ_Mac {
+public:
+    // An unknown face takes the application font; weight FW_BOLD exactly is
+    // bold; the size is the height's magnitude.
+    HFONT_Mac(LONG height, LONG weight, bool italic, bool underlined, bool strikeOut, const char* face);
+    explicit HFONT_Mac(const LOGFONTA& description);
+    HGDIOBJ_Mac* SelectInto(HDC_Mac* dc) override;      // gives the context's current font; sets the port's text
+
+    SInt16 family = 0;                                  // a Font Manager family
+    UInt8 style = 0;                                    // QuickDraw face bits
+    SInt16 size = 0;
+    bool strikeOut = false;
+};
+
 class HDC_Mac {
 public:
     explicit HDC_Mac(GrafPtr port, bool memory = false);  // null: the main-device port
@@ -53,7 +79,10 @@ public:
     int32_t references = 1;
     HBITMAP_Mac* bitmap = nullptr;
     GrafPtr port = nullptr;
-    HFONT font = nullptr;
+    HFONT_Mac* font = nullptr;                          // selected
+    HFONT_Mac* portFont = nullptr;                      // described from the port, made once
+    HPEN_Mac* pen = nullptr;                            // selected
+    HPEN_Mac* portPen = nullptr;                        // made from the port's pen, once
     HGDIOBJ_Mac* held = nullptr;
     HBRUSH_Mac* brush = nullptr;
     HBRUSH_Mac* penBrush = nullptr;

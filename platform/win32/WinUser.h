@@ -9,6 +9,8 @@ class HDC_Mac;
 class HGDIOBJ_Mac;
 class HBITMAP_Mac;
 class HBRUSH_Mac;
+class HPEN_Mac;
+class HFONT_Mac;
 struct HCURSOR_Mac;
 
 typedef HWND_Mac* HWND;
@@ -19,8 +21,8 @@ typedef HBRUSH_Mac* HBRUSH;
 typedef HCURSOR_Mac* HCURSOR;
 typedef void* HICON;
 typedef void* HMENU;
-typedef void* HFONT;
-typedef void* HPEN;
+typedef HFONT_Mac* HFONT;
+typedef HPEN_Mac* HPEN;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
@@ -329,3 +331,44 @@ struct BITMAPINFO {
 #define DKGRAY_BRUSH 3
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define OEM_FIXED_FONT 10
+#define ANSI_FIXED_FONT 11
+#define ANSI_VAR_FONT 12
+#define SYSTEM_FONT 13
+#define DEVICE_DEFAULT_FONT 14
+#define DEFAULT_PALETTE 15
+#define SYSTEM_FIXED_FONT 16
+#define DEFAULT_GUI_FONT 17
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define DEFAULT_CHARSET 1
+#define LF_FACESIZE 32
+
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)((c) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
+
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};

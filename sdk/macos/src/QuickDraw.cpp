@@ -1,6 +1,7 @@
 // QuickDraw stand-in over plain memory; cursors become SDL colour cursors
 // (SDL_CreateColorCursor / SDL_CreateSystemCursor) when SDL's video is up.
 #include <Carbon/QuickDraw.h>
+#include <Carbon/QuickdrawText.h>
 
 #include <SDL2/SDL.h>
 
@@ -25,6 +26,10 @@ struct OpaqueGrafPtr {
     RGBColor foreColour {0, 0, 0};
     RGBColor backColour {0xFFFF, 0xFFFF, 0xFFFF};
     SInt16 penWidth = 1;
+    SInt16 penHeight = 1;
+    SInt16 textFont = systemFont;
+    Style textFace = 0;
+    SInt16 textSize = 0;
     bool isGWorld = false;
     UInt32 displayID = 0; // a display's port (CreateNewPortForCGDisplayID)
 };
@@ -274,10 +279,50 @@ void RGBBackColor(const RGBColor* colour)
         gCurrentPort->backColour = *colour;
 }
 
-void PenSize(SInt16 width, SInt16)
+void PenSize(SInt16 width, SInt16 height)
+{
+    if (gCurrentPort) {
+        gCurrentPort->penWidth = std::max<SInt16>(0, width);
+        gCurrentPort->penHeight = std::max<SInt16>(0, height);
+    }
+}
+
+void TextFont(SInt16 font)
 {
     if (gCurrentPort)
-        gCurrentPort->penWidth = std::max<SInt16>(0, width);
+        gCurrentPort->textFont = font;
+}
+
+void TextFace(StyleParameter face)
+{
+    if (gCurrentPort)
+        gCurrentPort->textFace = static_cast<Style>(face);
+}
+
+void TextSize(SInt16 size)
+{
+    if (gCurrentPort)
+        gCurrentPort->textSize = size;
+}
+
+SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->textFont : SInt16(systemFont); }
+Style GetPortTextFace(CGrafPtr port) { return port ? port->textFace : Style(0); }
+SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->textSize : 0; }
+
+void GetPenState(PenState* state)
+{
+    if (!state)
+        return;
+    const SInt16 width = gCurrentPort ? gCurrentPort->penWidth : 1;
+    const SInt16 height = gCurrentPort ? gCurrentPort->penHeight : 1;
+    *state = {{0, 0}, {height, width}, 8 /* patCopy */, {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+}
+
+RGBColor* GetPortForeColor(CGrafPtr port, RGBColor* colour)
+{
+    if (colour)
+        *colour = port ? port->foreColour : RGBColor {0, 0, 0};
+    return colour;
 }
 
 void PaintRect(const Rect* rect)

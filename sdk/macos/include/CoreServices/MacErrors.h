@@ -7,6 +7,7 @@ enum {
     noErr = 0,
     paramErr = -50,
     memFullErr = -108,
+    kFMInvalidFontFamilyErr = -985,
     userCanceledErr = -128,
     ioErr = -36,
     eofErr = -39,
