@@ -9,8 +9,11 @@
 
 #include <lauxlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace Kivra {
 
@@ -676,12 +679,305 @@ int EventGetTarget(lua_State* L)
     return 1;
 }
 
-void OpenElementClass(lua_State* L, const char* luaName, const char* type, const char* base)
+// ---- Color ----------------------------------------------------------------------------------
+
+constexpr const char* kColorType = "CColor";
+
+CColor* ColorSelf(lua_State* L, const char* function, const char* operation)
+{
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, kColorType, 0, &err)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
+        tolua_error(L, text, &err);
+    }
+    auto* color = static_cast<CColor*>(tolua_tousertype(L, 1, nullptr));
+    if (!color)
+        luaL_error(L, "invalid 'self' in function '%s'", operation);
+    return color;
+}
+
+int ColorNew(lua_State* L)
+{
+    tolua_Error err;
+    bool fits = true;
+    for (int i = 1; i <= 4 && fits; ++i)
+        fits = tolua_isnumber(L, i, 1, &err) != 0;
+    CheckArgument(L, fits && tolua_isnoobj(L, 5, &err), err, "new");
+    auto* color = PoolNew<CColor>("CColor");
+    color->r = CColor::Channel(luaL_optnumber(L, 1, 255));
+    color->g = CColor::Channel(luaL_optnumber(L, 2, 255));
+    color->b = CColor::Channel(luaL_optnumber(L, 3, 255));
+    color->a = CColor::Channel(luaL_optnumber(L, 4, 255));
+    tolua_pushusertype_and_takeownership(L, color, kColorType);
+    return 1;
+}
+
+int ColorSet(lua_State* L)
+{
+    tolua_Error err;
+    bool fits = true;
+    for (int i = 2; i <= 5 && fits; ++i)
+        fits = tolua_isnumber(L, i, 0, &err) != 0;
+    CheckArgument(L, fits, err, "set");
+    CColor* color = ColorSelf(L, "set", "Set");
+    CheckNoMore(L, 6, "set");
+    color->Set(lua_tonumber(L, 2), lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5));
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int ColorSetColor(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isusertype(L, 2, kColorType, 0, &err), err, "setColor");
+    CColor* color = ColorSelf(L, "setColor", "Set");
+    CheckNoMore(L, 3, "setColor");
+    auto* other = static_cast<CColor*>(tolua_tousertype(L, 2, nullptr));
+    if (!other)
+        RaiseNilArgument(L, 1);
+    color->Assign(*other);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int ColorToString(lua_State* L)
+{
+    const CColor* color = ColorSelf(L, "tostring", "CLuaBindings::ColorToString");
+    CheckNoMore(L, 2, "tostring");
+    static char text[80];
+    std::snprintf(text, sizeof text, "Color: %ld, %ld, %ld, %ld", long(color->r), long(color->g), long(color->b), long(color->a));
+    lua_pushstring(L, text);
+    return 1;
+}
+
+int ColorCopy(lua_State* L)
+{
+    const CColor* color = ColorSelf(L, "copy", "CLuaBindings::ColorCopy");
+    CheckNoMore(L, 2, "copy");
+    if (CLuaContext* context = ContextOf(L)) {
+        char notice[256];
+        std::snprintf(notice, sizeof notice,
+                      "NOTICE: The method %s is being deprecated. This method allocates memory and can be easily abused. "
+                      "Please use 'set' instead of 'copy' in your scripts.",
+                      "Color:copy( )");
+        context->NotifyOutput(notice);
+    }
+    auto* copy = PoolNew<CColor>("CColor");
+    copy->Refresh(color->Word());
+    tolua_pushusertype_and_takeownership(L, copy, kColorType);
+    return 1;
+}
+
+int ColorEquals(lua_State* L)
+{
+    tolua_Error err;
+    CheckArgument(L, tolua_isusertype(L, 2, kColorType, 0, &err), err, ".eq");
+    const CColor* color = ColorSelf(L, ".eq", "operator==");
+    auto* other = static_cast<CColor*>(tolua_tousertype(L, 2, nullptr));
+    if (!other)
+        RaiseNilArgument(L, 1);
+    lua_pushboolean(L, *color == *other);
+    return 1;
+}
+
+template <int Channel>
+int ColorGetChannel(lua_State* L)
+{
+    static constexpr const char* kNames[] = {"r", "g", "b", "a"};
+    auto* color = static_cast<CColor*>(tolua_tousertype(L, 1, nullptr));
+    if (!color)
+        luaL_error(L, "invalid 'self' in accessing variable '%s'", kNames[Channel]);
+    const uint8_t channels[] = {color->r, color->g, color->b, color->a};
+    lua_pushnumber(L, channels[Channel]);
+    return 1;
+}
+
+template <int Channel>
+int ColorSetChannel(lua_State* L)
+{
+    static constexpr const char* kNames[] = {"r", "g", "b", "a"};
+    auto* color = static_cast<CColor*>(tolua_tousertype(L, 1, nullptr));
+    if (!color)
+        luaL_error(L, "invalid 'self' in accessing variable '%s'", kNames[Channel]);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    color->SetChannel(Channel, lua_tonumber(L, 2));
+    return 0;
+}
+
+// ---- scalar and colour properties of images, materials and texts ------------------------------
+
+enum class EPropertyType { kUInt8, kFloat, kBoolean, kString, kColor };
+
+struct SElementProperty {
+    const char* luaName;
+    const char* attribute;
+    EPropertyType type;
+    int colorIndex;   // kColor: which of the object's colours
+};
+
+constexpr SElementProperty kElementProperties[] = {
+    // Image
+    {"mappingMode", "mappingmode", EPropertyType::kUInt8, 0},
+    {"mappingType", "mappingtype", EPropertyType::kUInt8, 0},
+    {"tilingModeHorz", "tilingmodehorz", EPropertyType::kUInt8, 0},
+    {"tilingModeVert", "tilingmodevert", EPropertyType::kUInt8, 0},
+    {"scaleU", "scaleu", EPropertyType::kFloat, 0},
+    {"scaleV", "scalev", EPropertyType::kFloat, 0},
+    {"rotationUV", "rotationuv", EPropertyType::kFloat, 0},
+    {"positionU", "positionu", EPropertyType::kFloat, 0},
+    {"positionV", "positionv", EPropertyType::kFloat, 0},
+    {"pivotU", "pivotu", EPropertyType::kFloat, 0},
+    {"pivotV", "pivotv", EPropertyType::kFloat, 0},
+    {"opacityPropagate", "opacitypropagate", EPropertyType::kUInt8, 0},
+    {"remoteSource", "remotesource", EPropertyType::kString, 0},
+    // Material (13..)
+    {"specularEnable", "specularenable", EPropertyType::kBoolean, 0},
+    {"specularPower", "specularpower", EPropertyType::kFloat, 0},
+    {"emissivePower", "emissivepower", EPropertyType::kFloat, 0},
+    {"blendMode", "blendmode", EPropertyType::kUInt8, 0},
+    {"culling", "culling", EPropertyType::kUInt8, 0},
+    {"fillMode", "fillmode", EPropertyType::kUInt8, 0},
+    {"shadeType", "shadetype", EPropertyType::kUInt8, 0},
+    {"ambient", "ambient", EPropertyType::kColor, 0},
+    {"diffuse", "diffuse", EPropertyType::kColor, 1},
+    {"specular", "specular", EPropertyType::kColor, 2},
+    // Text (23..)
+    {"textString", "textstring", EPropertyType::kString, 0},
+    {"horzScroll", "horzscroll", EPropertyType::kFloat, 0},
+    {"vertScroll", "vertscroll", EPropertyType::kFloat, 0},
+    {"boxWidth", "boxwidth", EPropertyType::kFloat, 0},
+    {"boxHeight", "boxheight", EPropertyType::kFloat, 0},
+    {"renderStyle", "renderstyle", EPropertyType::kUInt8, 0},
+    {"textType", "texttype", EPropertyType::kUInt8, 0},
+    {"textColor", "textcolor", EPropertyType::kColor, 0},
+};
+constexpr int kImagePropertiesEnd = 13, kMaterialPropertiesEnd = 23,
+              kElementPropertyCount = int(std::size(kElementProperties));
+
+template <int I>
+int ElementPropertyGet(lua_State* L)
+{
+    const SElementProperty& property = kElementProperties[I];
+    CLuaObjectElement* self = PropertySelf(L, property.luaName);
+    const CElement* element = self->Resolve();
+    const AttributeId id = element ? element->ResolveId(HashAttributeName(property.attribute)) : 0;
+    switch (property.type) {
+    case EPropertyType::kColor:
+        if (auto* owner = dynamic_cast<CLuaColorOwner*>(self))
+            owner->PushColor(property.colorIndex, id);
+        else
+            lua_pushnil(L);
+        return 1;
+    case EPropertyType::kUInt8: {
+        uint8_t value = 0;
+        if (element && element->ReadUInt8Attribute(id, value))
+            lua_pushnumber(L, value);
+        else
+            lua_pushnil(L);
+        return 1;
+    }
+    case EPropertyType::kFloat: {
+        float value = 0;
+        if (element && element->ReadFloatAttribute(id, value))
+            lua_pushnumber(L, value);
+        else
+            lua_pushnil(L);
+        return 1;
+    }
+    case EPropertyType::kBoolean: {
+        bool value = false;
+        if (element && element->ReadBoolAttribute(id, value))
+            lua_pushboolean(L, value);
+        else
+            lua_pushnil(L);
+        return 1;
+    }
+    case EPropertyType::kString: {
+        const AK_STRING* text = element ? element->GetStringAttribute(id, nullptr) : nullptr;
+        if (text)
+            lua_pushstring(L, text->c_str());
+        else
+            lua_pushnil(L);
+        return 1;
+    }
+    }
+    return 0;
+}
+
+template <int I>
+int ElementPropertySet(lua_State* L)
+{
+    const SElementProperty& property = kElementProperties[I];
+    CLuaObjectElement* self = PropertySelf(L, property.luaName);
+    tolua_Error err;
+    bool fits = false;
+    switch (property.type) {
+    case EPropertyType::kColor: fits = tolua_isusertype(L, 2, kColorType, 0, &err) != 0; break;
+    case EPropertyType::kUInt8:
+    case EPropertyType::kFloat: fits = tolua_isnumber(L, 2, 0, &err) != 0; break;
+    case EPropertyType::kBoolean: fits = tolua_isboolean(L, 2, 0, &err) != 0; break;
+    case EPropertyType::kString: fits = tolua_isstring(L, 2, 0, &err) != 0; break;
+    }
+    if (!fits)
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    CElement* element = self->Resolve();
+    if (!element)
+        return 0;
+    const AttributeId id = element->ResolveId(HashAttributeName(property.attribute));
+    switch (property.type) {
+    case EPropertyType::kColor: {
+        auto* owner = dynamic_cast<CLuaColorOwner*>(self);
+        auto* given = static_cast<CColor*>(tolua_tousertype(L, 2, nullptr));
+        CColor* color = owner ? owner->PushColor(property.colorIndex, id) : nullptr;
+        lua_pop(L, owner ? 1 : 0);
+        if (color && given)
+            color->Assign(*given);
+        break;
+    }
+    case EPropertyType::kUInt8:
+        // Truncated toward zero, then its low byte: 300 stores 44.
+        element->SetUInt8Attribute(id, uint8_t(int64_t(std::trunc(lua_tonumber(L, 2))) & 0xFF));
+        break;
+    case EPropertyType::kFloat:
+        element->SetFloatAttribute(id, float(lua_tonumber(L, 2)));
+        break;
+    case EPropertyType::kBoolean:
+        element->SetBoolAttribute(id, lua_toboolean(L, 2) != 0);
+        break;
+    case EPropertyType::kString:
+        element->SetStringAttribute(id, lua_isnil(L, 2) ? "" : lua_tostring(L, 2));
+        break;
+    }
+    return 0;
+}
+
+template <int... I>
+void RegisterElementProperties(lua_State* L, int first, int end, std::integer_sequence<int, I...>)
+{
+    ((I >= first && I < end ? tolua_variable(L, kElementProperties[I].luaName, &ElementPropertyGet<I>,
+                                             &ElementPropertySet<I>)
+                            : void()),
+     ...);
+}
+
+void RegisterElementProperties(lua_State* L, int first, int end)
+{
+    RegisterElementProperties(L, first, end, std::make_integer_sequence<int, kElementPropertyCount>{});
+}
+
+void OpenElementClass(lua_State* L, const char* luaName, const char* type, const char* base, int firstProperty,
+                      int endProperty)
 {
     tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, luaName, type, base, &CollectLuaObject);
+    tolua_beginmodule(L, luaName);
+    RegisterElementProperties(L, firstProperty, endProperty);
+    tolua_endmodule(L);
     tolua_endmodule(L);
 }
 
@@ -764,12 +1060,33 @@ void OpenEventBinding(lua_State* L)
 
 void OpenNodeBindings(lua_State* L)
 {
-    OpenElementClass(L, "Node", "CLuaObjectNode", kElementType);
-    OpenElementClass(L, "Model", "CLuaObjectModel", "CLuaObjectNode");
-    OpenElementClass(L, "Scene", "CLuaObjectScene", "CLuaObjectNode");
-    OpenElementClass(L, "Text", "CLuaObjectText", "CLuaObjectNode");
-    OpenElementClass(L, "Material", "CLuaObjectMaterial", kElementType);
-    OpenElementClass(L, "Image", "CLuaObjectImage", kElementType);
+    OpenElementClass(L, "Node", "CLuaObjectNode", kElementType, 0, 0);
+    OpenElementClass(L, "Model", "CLuaObjectModel", "CLuaObjectNode", 0, 0);
+    OpenElementClass(L, "Scene", "CLuaObjectScene", "CLuaObjectNode", 0, 0);
+    OpenElementClass(L, "Text", "CLuaObjectText", "CLuaObjectNode", kMaterialPropertiesEnd, kElementPropertyCount);
+    OpenElementClass(L, "Material", "CLuaObjectMaterial", kElementType, kImagePropertiesEnd, kMaterialPropertiesEnd);
+    OpenElementClass(L, "Image", "CLuaObjectImage", kElementType, 0, kImagePropertiesEnd);
+}
+
+void OpenColorBinding(lua_State* L)
+{
+    tolua_usertype(L, kColorType);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_cclass(L, "Color", kColorType, "", &CollectColor);
+    tolua_beginmodule(L, "Color");
+    tolua_function(L, "new", &ColorNew);
+    tolua_function(L, "set", &ColorSet);
+    tolua_function(L, "setColor", &ColorSetColor);
+    tolua_function(L, "tostring", &ColorToString);
+    tolua_function(L, "copy", &ColorCopy);
+    tolua_function(L, ".eq", &ColorEquals);
+    tolua_variable(L, "r", &ColorGetChannel<0>, &ColorSetChannel<0>);
+    tolua_variable(L, "g", &ColorGetChannel<1>, &ColorSetChannel<1>);
+    tolua_variable(L, "b", &ColorGetChannel<2>, &ColorSetChannel<2>);
+    tolua_variable(L, "a", &ColorGetChannel<3>, &ColorSetChannel<3>);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
 }
 
 void OpenLuaBindings(CLuaState& state)
@@ -781,6 +1098,7 @@ void OpenLuaBindings(CLuaState& state)
     OpenElementBinding(L);
     OpenEventBinding(L);
     OpenNodeBindings(L);
+    OpenColorBinding(L);
     OpenPerformanceBinding(L);
     lua_settop(L, top);
 }

@@ -15,6 +15,7 @@ void OpenPresentationBinding(lua_State* L);   // class "CPresentation"
 void OpenAkBinding(lua_State* L);            // module "ak": output, fireEvent, createElement, deleteElement
 void OpenElementBinding(lua_State* L);        // class "Element" (type "CLuaObjectElement")
 void OpenEventBinding(lua_State* L);          // class "Event" (type "CLuaObjectEvent"), an element class
-void OpenNodeBindings(lua_State* L);          // Node, Model, Scene, Text, Material, Image
+void OpenNodeBindings(lua_State* L);          // Node, Model, Scene; Text, Material, Image with their properties
+void OpenColorBinding(lua_State* L);          // class "Color" (type "CColor")
 
 } // namespace Kivra

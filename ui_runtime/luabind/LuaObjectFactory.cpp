@@ -319,6 +319,56 @@ CLuaObjectEvent::~CLuaObjectEvent()
         GetContext()->GetKernel().GetElementHub().DeleteElement(event);
 }
 
+CLuaColorOwner::~CLuaColorOwner()
+{
+    for (SColorSlot& entry : mColors) {
+        if (entry.color)
+            entry.color->Disown();
+        PoolDelete(entry.reference);
+    }
+}
+
+CColor* CLuaColorOwner::PushColor(int index, uint32_t slot)
+{
+    lua_State* L = mWrapper->GetState()->GetInterpreter();
+    const CElement* element = mWrapper->Resolve();
+    SColorValue value;
+    if (!element || index < 0 || index >= kMaxColors || !element->ReadColorAttribute(slot, value, true)) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    SColorSlot& entry = mColors[index];
+    if (!entry.color) {
+        entry.color = PoolNew<CColor>("CColor", this, slot);
+        tolua_pushusertype_and_takeownership(L, entry.color, "CColor");
+        entry.reference = PoolNew<CLuaObject>("CLuaObject", mWrapper->GetState(), -1);
+    } else {
+        entry.reference->Push();
+    }
+    const uint8_t bytes[4] = {value.r, value.g, value.b, value.a};
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    entry.color->Refresh(word);
+    return entry.color;
+}
+
+void CLuaColorOwner::OnColorChanged(uint32_t slot, const CColor& color)
+{
+    CElement* element = mWrapper->Resolve();
+    if (element && element->HasAttribute(slot, true))
+        element->SetColorAttribute(slot, SColorValue{color.r, color.g, color.b, color.a});
+}
+
+void CLuaColorOwner::OnColorCollected(const CColor* color)
+{
+    for (SColorSlot& entry : mColors)
+        if (entry.color == color) {
+            entry.color = nullptr;
+            PoolDelete(entry.reference);
+            entry.reference = nullptr;
+        }
+}
+
 int CollectLuaObject(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA)

@@ -8,6 +8,7 @@
 
 #include "ui_runtime/kernel/Kernel.h"
 #include "ui_runtime/luabind/LuaState.h"
+#include "ui_runtime/luabind/LuaValues.h"
 
 namespace Kivra {
 
@@ -78,9 +79,36 @@ public:
     size_t GetObjectSize() const override { return sizeof(CLuaObjectImage); }
 };
 
-class CLuaObjectMaterial : public CLuaObjectElement {
+// The colours an element object hands out. Lua owns each (a script may keep one past
+// its object); the object keeps it alive with a reference while it lives, writes a
+// script's change into the element, and disowns it when it goes.
+class CLuaColorOwner : public CColor::INotify {
 public:
-    using CLuaObjectElement::CLuaObjectElement;
+    static constexpr int kMaxColors = 3;
+    explicit CLuaColorOwner(CLuaObjectElement* wrapper) : mWrapper(wrapper) {}
+    ~CLuaColorOwner() override;
+    CLuaColorOwner(const CLuaColorOwner&) = delete;
+    CLuaColorOwner& operator=(const CLuaColorOwner&) = delete;
+
+    // Pushes the colour of the attribute slot, refreshed from the element; nil (and null)
+    // when the element lacks the attribute.
+    CColor* PushColor(int index, uint32_t slot);
+    void OnColorChanged(uint32_t slot, const CColor& color) override;
+    void OnColorCollected(const CColor* color) override;
+
+private:
+    struct SColorSlot {
+        CColor* color = nullptr;
+        CLuaObject* reference = nullptr;
+    };
+    CLuaObjectElement* mWrapper;
+    SColorSlot mColors[kMaxColors];
+};
+
+class CLuaObjectMaterial : public CLuaObjectElement, public CLuaColorOwner {
+public:
+    CLuaObjectMaterial(CLuaState* state, CLuaContext* context, ElementRef element)
+        : CLuaObjectElement(state, context, element), CLuaColorOwner(this) {}
     const char* GetLuaObjectName() const override { return "CLuaObjectMaterial"; }
     size_t GetObjectSize() const override { return sizeof(CLuaObjectMaterial); }
 };
@@ -106,9 +134,10 @@ public:
     size_t GetObjectSize() const override { return sizeof(CLuaObjectModel); }
 };
 
-class CLuaObjectText : public CLuaObjectNode {
+class CLuaObjectText : public CLuaObjectNode, public CLuaColorOwner {
 public:
-    using CLuaObjectNode::CLuaObjectNode;
+    CLuaObjectText(CLuaState* state, CLuaContext* context, ElementRef element)
+        : CLuaObjectNode(state, context, element), CLuaColorOwner(this) {}
     const char* GetLuaObjectName() const override { return "CLuaObjectText"; }
     size_t GetObjectSize() const override { return sizeof(CLuaObjectText); }
 };

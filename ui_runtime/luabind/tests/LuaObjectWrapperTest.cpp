@@ -369,3 +369,97 @@ TEST_F(LuaElementMethods, ModuleAkOutputsMakesAndDeletesElements)
 }
 
 } // namespace
+
+namespace {
+
+using namespace Kivra;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using LuaColorsAndProperties = LuaObjectWrapper;
+
+TEST_F(LuaColorsAndProperties, ColoursClampTheirChannelsAndCompareByValue)
+{
+    EXPECT_EQ(Run("w = Color.new() c = Color.new(300, -1, 12.9) "
+                  "t1 = w:tostring() t2 = c:tostring() same = Color.new(255, 0, 12) == c "
+                  "c.r = 17.9 c.g = -4 c.b = 300 t3 = c:tostring() "
+                  "d = c:copy() d:set(1, 2, 3, 4) t4 = c:tostring() .. '|' .. d:tostring() "
+                  "c:setColor(d) t5 = c:tostring()"),
+              "");
+    EXPECT_EQ(GlobalText("t1"), "Color: 255, 255, 255, 255");
+    EXPECT_EQ(GlobalText("t2"), "Color: 255, 0, 12, 255");
+    EXPECT_EQ(GlobalText("t3"), "Color: 17, 0, 255, 255");
+    EXPECT_EQ(GlobalText("t4"), "Color: 17, 0, 255, 255|Color: 1, 2, 3, 4");
+    EXPECT_EQ(GlobalText("t5"), "Color: 1, 2, 3, 4");
+    lua_getglobal(L(), "same");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+    ASSERT_EQ(observer.outputs.size(), 1u);   // one notice per copy
+    EXPECT_THAT(observer.outputs[0], HasSubstr("Color:copy( )"));
+    EXPECT_THAT(Run("Color.new():set(1, 2, 3)"), HasSubstr("error in function 'set'."));
+    EXPECT_THAT(Run("Color.new():setColor(nil)"), HasSubstr("argument #1 cannot be nil"));
+    EXPECT_THAT(Run("Color.new().r = 'x'"), HasSubstr("invalid type in variable assignment."));
+}
+
+TEST_F(LuaColorsAndProperties, AMaterialsColourWritesThroughAndIsNilWithoutTheAttribute)
+{
+    CElement* material = Make("material");
+    material->SetColorAttribute(Slot::Material::diffuse, SColorValue{10, 20, 30, 40});
+    Bind("m", material->GetElementID());
+    EXPECT_EQ(Run("d = m.diffuse same = rawequal(d, m.diffuse) before = d:tostring() d.g = 300 "
+                  "m.specular = Color.new(1, 2, 3, 4)"),
+              "");
+    EXPECT_EQ(GlobalText("before"), "Color: 10, 20, 30, 40");
+    SColorValue stored;
+    ASSERT_TRUE(material->ReadColorAttribute(Slot::Material::diffuse, stored, true));
+    EXPECT_EQ(stored.g, 255);
+    lua_getglobal(L(), "same");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+    // The colour follows the element: a change made by the host shows at the next read.
+    material->SetColorAttribute(Slot::Material::diffuse, SColorValue{5, 6, 7, 8});
+    EXPECT_EQ(Run("after = m.diffuse:tostring()"), "");
+    EXPECT_EQ(GlobalText("after"), "Color: 5, 6, 7, 8");
+
+    // A material object on an element without the attribute: nil, and the write does nothing.
+    CElement* plain = Make("material");
+    plain->RemoveAttribute(Slot::Material::diffuse, -1);
+    Bind("p", plain->GetElementID());
+    EXPECT_EQ(Run("p.diffuse = Color.new(1, 1, 1, 1) none = p.diffuse == nil"), "");
+    EXPECT_FALSE(plain->HasAttribute(Slot::Material::diffuse, true));
+    lua_getglobal(L(), "none");
+    EXPECT_TRUE(lua_toboolean(L(), -1));
+    lua_pop(L(), 1);
+    EXPECT_THAT(Run("m.diffuse = 5"), HasSubstr("invalid type in variable assignment."));
+}
+
+TEST_F(LuaColorsAndProperties, AColourKeptPastItsObjectIsAPlainColour)
+{
+    CElement* text = Make("text");
+    text->SetColorAttribute(Slot::Text::textcolor, SColorValue{1, 2, 3, 4});
+    Bind("t", text->GetElementID());
+    EXPECT_EQ(Run("kept = t.textColor t = nil"), "");
+    kernel.GetElementHub().DeleteElement(text);
+    EXPECT_EQ(Run("collectgarbage() collectgarbage() kept.r = 9 k = kept:tostring()"), "");
+    EXPECT_EQ(GlobalText("k"), "Color: 9, 2, 3, 4");
+}
+
+TEST_F(LuaColorsAndProperties, ScalarPropertiesStoreTheirAttributesType)
+{
+    CElement* image = Make("image");
+    CElement* text = Make("text");
+    CElement* material = Make("material");
+    Bind("i", image->GetElementID());
+    Bind("t", text->GetElementID());
+    Bind("m", material->GetElementID());
+    EXPECT_EQ(Run("i.mappingMode = 300 i.scaleU = 1.5 i.remoteSource = nil t.textString = 'hello' t.renderStyle = 2.9 "
+                  "t.boxWidth = 12 m.specularEnable = true m.blendMode = -1 "
+                  "got = i.mappingMode .. ',' .. i.scaleU .. ',' .. i.remoteSource .. ',' .. t.textString .. ',' .. "
+                  "t.renderStyle .. ',' .. t.boxWidth .. ',' .. tostring(m.specularEnable) .. ',' .. m.blendMode"),
+              "");
+    EXPECT_EQ(GlobalText("got"), "44,1.5,,hello,2,12,true,255");
+    EXPECT_THAT(Run("t.textString = {}"), HasSubstr("invalid type in variable assignment."));
+    EXPECT_THAT(Run("m.specularEnable = 1"), HasSubstr("invalid type in variable assignment."));
+}
+
+} // namespace
