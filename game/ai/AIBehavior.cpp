@@ -111,7 +111,7 @@ bool AIBehaviorBase::LockIntoCombatMindState()
 
 void AIBehaviorBase::DamageDone(float) { flags |= kBehaviorIdleOrDamageDone; }
 bool AIBehaviorBase::CanActivateBehaviorType(const AIBehaviorData*) { return true; }
-int AIBehaviorBase::CanActivate(const AbilityAssetKey&, const AIBehaviorData*) { return 1; }
+int AIBehaviorBase::CanActivate(const AbilityAssetKey&, AIBehaviorData*) { return 1; }
 bool AIBehaviorBase::OnEventCue(uint32_t, uint32_t) { return false; }
 bool AIBehaviorBase::GetDashDest(VintraMath::Vec4&) { return false; }
 int AIBehaviorBase::GetFocusObjects(RenID*, int) { return 0; }
@@ -215,6 +215,28 @@ bool AIBehaviorBase::IsTargetAttackable() const
     return (aiComp->behaviorFlags & (0x2u | 0x20u | 0x20000u)) == 0;
 }
 
+void AIBehaviorBase::CheckInvulnerabilityOnActivate()
+{
+    if (!aiComp || aiComp->currentAbility.IsEmpty())
+        return;
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock(aiComp->currentAbility, &def);
+    if (def && Def::AttribMapGetBool(def->mAbilityAttribs, kAbilityInvulnerableAttrib)) {
+        static const uint32_t kReason = NameCrc("AIBehaviorBase::CheckInvulnerabilityOnActivate");
+        aiComp->SetInvulnerable(kAIInvulnerableBehavior, true, kReason);
+        flags |= kBehaviorGaveInvulnerability;
+    }
+}
+
+void AIBehaviorBase::CheckInvulnerabilityOnDeactivate()
+{
+    if (aiComp && (flags & kBehaviorGaveInvulnerability)) {
+        static const uint32_t kReason = NameCrc("AIBehaviorBase::CheckInvulnerabilityOnDeactivate");
+        aiComp->SetInvulnerable(kAIInvulnerableBehavior, false, kReason);
+    }
+    flags &= ~(kBehaviorGaveInvulnerability | kBehaviorAdjustedCharacter);
+}
+
 void AIBehaviorBase::FaceTarget(bool useTargetPosition, RenID target)
 {
     MobilityComp* mobility = FindMobilityComp(owner);
@@ -299,8 +321,9 @@ std::unique_ptr<AIBehaviorBase> CreateBehavior(AIBehaviorController& controller,
     if (!IsCreatableType(type))
         return nullptr;
     const char* typeName = AIBehaviorTypeName(type);
+    const AIBehaviorMaker maker = gMakers[type] ? gMakers[type] : BuiltInAIBehaviorMaker(type);
     std::unique_ptr<AIBehaviorBase> made =
-        gMakers[type] ? gMakers[type](controller.ai, typeName) : std::make_unique<AIBehaviorBase>(controller.ai, typeName);
+        maker ? maker(controller.ai, typeName) : std::make_unique<AIBehaviorBase>(controller.ai, typeName);
     if (made)
         made->RefreshBehaviorData();
     return made;
@@ -357,7 +380,7 @@ bool AIBehaviorController::HandleEvent(uint32_t eventCrc, const void*)
     return current && current->HandleEvent(eventCrc);
 }
 
-int AIBehaviorController::CanActivateAbility(int type, const AbilityAssetKey& ability, const AIBehaviorData* data)
+int AIBehaviorController::CanActivateAbility(int type, const AbilityAssetKey& ability, AIBehaviorData* data)
 {
     AIBehaviorBase* behavior = GetBehavior(type);
     if (!behavior || !behavior->CanActivateBehaviorType(data))

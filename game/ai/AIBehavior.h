@@ -84,6 +84,8 @@ constexpr uint32_t kBehaviorBusyHandledEvent = 0x0C93ED4A;   // a brain that han
 constexpr uint32_t kAbilityTargetPositionAttrib = 0x99C7C2DC;   // bool: face the target's position
 constexpr uint32_t kAbilityRangeAttrib = 0x3A2FF451;            // float: the behaviour's reach
 constexpr float kAIDefaultMoveSpeed = 4.5f;
+constexpr uint32_t kAbilityInvulnerableAttrib = 0xD4DC2166;     // bool: invulnerable while its behaviour runs
+constexpr uint32_t kAIInvulnerableBehavior = 0x10;              // the invulnerability reason bit of a behaviour
 
 class AIBehaviorBase {
 public:
@@ -105,8 +107,8 @@ public:
     virtual bool LockIntoCombatMindState();
     virtual void DamageDone(float damage);
     virtual bool CanActivateBehaviorType(const AIBehaviorData* data);
-    // 1 can run; a cover behaviour's 2 makes the brain defer its decision.
-    virtual int CanActivate(const AbilityAssetKey& ability, const AIBehaviorData* data);
+    // 1 can run; a cover behaviour's 2 makes the brain defer its decision. A behaviour may fill the data it will run with.
+    virtual int CanActivate(const AbilityAssetKey& ability, AIBehaviorData* data);
     virtual bool Validate() { return true; }
     virtual void Think() {}
     virtual bool OnEventCue(uint32_t cueCrc, uint32_t chore);
@@ -129,6 +131,10 @@ public:
     // A random value between two attributes of the current ability (1.0 each when out of order or negative).
     float RandomFromAbilityRange(uint32_t minCrc, uint32_t maxCrc) const;
     bool IsTargetAttackable() const;
+    // The current ability may make the owner invulnerable while the behaviour
+    // runs (flag 4); the deactivation undoes what the activation did.
+    void CheckInvulnerabilityOnActivate();
+    void CheckInvulnerabilityOnDeactivate();
     // Movement through the owner's mover. Facing turns toward the Ren, or
     // toward its position when asked or when the locked target was seen last there.
     void FaceTarget(bool useTargetPosition, RenID target);
@@ -136,6 +142,16 @@ public:
     void MoveTo(const VintraMath::Vec4& position, float speed, bool vurorFlag);   // a path to the position
     // Wanders around the live perception target at the distance and spread; nothing without one.
     void PathToTarget(float distance, float spread, float speed);
+    // The shared movement helpers: each turns one intention into one request
+    // to the owner's mover; a missing or stale target makes them do nothing.
+    void StopMoving();                                  // only while the mover moves
+    void ApproachTarget(float speed, RenID target);     // target 0: the perception's target
+    void FleeFromTarget(float speed, bool quiet);       // quiet backs away facing the target
+    void OrbitTarget(bool side, float speed);
+    void ReturnToTether();                              // beyond radius + 5, while no path request runs
+    bool IsFacingDirection(const VintraMath::Vec4& direction) const;   // within 0.99, height counts in the length
+    bool IsFacingCurrentTarget() const;
+    RenID LiveTarget() const;                           // the perception's target when live and placed, else 0
     void StartBehaviorCamera() { cameraActive = true; }
     void EndBehaviorCamera() { cameraActive = false; }
 
@@ -156,11 +172,16 @@ public:
 
 private:
     void WriteSignal(int signal, bool on);
+    // A flying AI's step of one unit toward (or away from) a target at a bad
+    // pitch; true when it found a node and requested the path there.
+    bool FlyingPitchStep(RenID target, bool toward, float speed);
 };
 
 // Makes one behaviour class; a class registers its maker for its type.
 using AIBehaviorMaker = std::unique_ptr<AIBehaviorBase> (*)(AIComp& ai, const char* name);
-// False for a type outside 0..45 or type 15; a null maker puts the base class back.
+// The maker of the game's own class of the type, null where the base class serves.
+AIBehaviorMaker BuiltInAIBehaviorMaker(int type);
+// False for a type outside 0..45 or type 15; a null maker puts the game's own class back.
 bool RegisterAIBehaviorClass(int type, AIBehaviorMaker maker);
 // The type's class, refreshed; null for type 15 and types outside 0..45.
 std::unique_ptr<AIBehaviorBase> CreateBehavior(AIBehaviorController& controller, int type);
@@ -179,7 +200,7 @@ public:
     bool SetBehavior(int type, float duration, const AIBehaviorData* data);
     void StopBehavior(int type);             // only the current type: back to none at priority 80000
     bool HandleEvent(uint32_t eventCrc, const void* data);
-    int CanActivateAbility(int type, const AbilityAssetKey& ability, const AIBehaviorData* data);
+    int CanActivateAbility(int type, const AbilityAssetKey& ability, AIBehaviorData* data);
     void InterruptCurrent();
     void UpdateBehavior();
     void DestroyAll();                       // every instance; type none again

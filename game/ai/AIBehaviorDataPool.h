@@ -24,6 +24,7 @@ enum AIBehaviorDataKind : int32_t {
     kBehaviorDataDash = 9,
     kBehaviorDataMoveToSite = 10,
     kBehaviorDataCover = 11,         // the cover point in ren
+    kBehaviorDataInvestigate = 13,   // the place in points[0], the agitator in ren
 };
 
 // One record; which fields count depends on the kind.

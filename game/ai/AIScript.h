@@ -55,6 +55,11 @@ struct AIScriptSettings {
     AbilityAssetKey desiredAbility;
     RenID coverRen = 0;             // the cover a script sent it to
     float breakoutDistance = 0.0f;  // a target this near ends the script's cover order
+    // Where the script and escort brains send the movement behaviours: the
+    // scripted move target, the escorted character, the point to flee from.
+    VintraMath::Vec4 scriptedMoveTarget;
+    RenID escortee = 0;
+    VintraMath::Vec4 fleeFrom;
 };
 
 // Escort parameters; the distances are kept squared.

@@ -1,0 +1,57 @@
+// The game's own behaviour classes as the factory makes them, by type. A
+// type without an entry here gets the base class, whose operations do nothing.
+
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBehaviorAttack.h"
+#include "game/ai/AIBehaviorMovement.h"
+#include "game/ai/AIBehaviorOrders.h"
+#include "game/ai/AIBehaviorSetPiece.h"
+
+namespace Morvek {
+
+namespace {
+
+template <class T>
+std::unique_ptr<AIBehaviorBase> MakeBehaviorOf(AIComp& ai, const char* name)
+{
+    return std::make_unique<T>(ai, name);
+}
+
+} // namespace
+
+AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
+{
+    switch (type) {
+    case eBehaviorIdle: return &MakeBehaviorOf<AIBehaviorIdle>;
+    case eBehaviorIdleAndSignalMoveset: return &MakeBehaviorOf<AIBehaviorIdleAndSignalMoveset>;
+    case eBehaviorAttack: return &MakeBehaviorOf<AIBehaviorAttack>;
+    case eBehaviorChase: return &MakeBehaviorOf<AIBehaviorChase>;
+    case eBehaviorFaceTarget: return &MakeBehaviorOf<AIBehaviorFaceTarget>;
+    case eBehaviorFaceDirection: return &MakeBehaviorOf<AIBehaviorFaceDirection>;
+    case eBehaviorFleeTarget: return &MakeBehaviorOf<AIBehaviorFleeTarget>;
+    case eBehaviorFleePosition: return &MakeBehaviorOf<AIBehaviorFleePosition>;
+    case eBehaviorMovePosition: return &MakeBehaviorOf<AIBehaviorMovePosition>;
+    case eBehaviorMoveToSite: return &MakeBehaviorOf<AIBehaviorMoveToSite>;
+    case eBehaviorPatrol: return &MakeBehaviorOf<AIBehaviorPatrol>;
+    case eBehaviorInvestigate: return &MakeBehaviorOf<AIBehaviorInvestigate>;
+    case eBehaviorAttackNoMove: return &MakeBehaviorOf<AIBehaviorAttackNoMove>;
+    case eBehaviorSidestep: return &MakeBehaviorOf<AIBehaviorSidestep>;
+    case eBehaviorWander: return &MakeBehaviorOf<AIBehaviorWander>;
+    case eBehaviorWanderCritter: return &MakeBehaviorOf<AIBehaviorWanderCritter>;
+    case eBehaviorMovePositionFiring: return &MakeBehaviorOf<AIBehaviorMovePositionFiring>;
+    case eBehaviorMovePositionUntilTargetAcquired: return &MakeBehaviorOf<AIBehaviorMovePositionUntilTargetAcquired>;
+    case eBehaviorPlayAnim: return &MakeBehaviorOf<AIBehaviorPlayAnim>;
+    case eBehaviorMoveToEscortee: return &MakeBehaviorOf<AIBehaviorMoveToEscortee>;
+    case eBehaviorMoveToRange: return &MakeBehaviorOf<AIBehaviorMoveToRange>;
+    case eBehaviorCombatMovement: return &MakeBehaviorOf<AIBehaviorCombatMovement>;
+    case eBehaviorMiniGame: return &MakeBehaviorOf<AIBehaviorMiniGame>;
+    case eBehaviorAttackChanneling: return &MakeBehaviorOf<AIBehaviorAttackChanneling>;
+    case eBehaviorGetOutOfZizAra: return &MakeBehaviorOf<AIBehaviorGetOutOfZizAra>;
+    case eBehaviorTaunt: return &MakeBehaviorOf<AIBehaviorTaunt>;
+    case eBehaviorTurtle: return &MakeBehaviorOf<AIBehaviorTurtle>;
+    case eBehaviorHoldAndAttack: return &MakeBehaviorOf<AIBehaviorHoldAndAttack>;
+    default: return nullptr;
+    }
+}
+
+} // namespace Morvek

@@ -1,0 +1,70 @@
+// Look-ups the AI code and its behaviours share: a Ren's AI, animation and
+// move-set components, its in- and out-signals on the move set's base layer,
+// raising an in-signal through its event component, a voice line, and the
+// shared random draw. Each answers null or false while its manager is
+// missing or the Ren has no such component.
+#pragma once
+
+#include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/components/VoiceManager.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/locomotion/MoveSetSignals.h"
+
+#include "animation/gamelayer/AnimationManager.h"
+
+#include <cstdlib>
+
+namespace Morvek {
+
+inline AIComp* FindAIComp(RenID ren) { return gpAIManager && ren != 0 ? gpAIManager->GetAIComp(ren) : nullptr; }
+
+inline AnimationComp* FindAnimationComp(RenID ren)
+{
+    return gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+}
+
+inline MoveSetComp* FindMoveSetComp(RenID ren)
+{
+    return gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(ren) : nullptr;
+}
+
+// Signal ids that come from data may lie outside the tables: they count as lowered.
+inline bool IsOutSignalRaised(RenID ren, int signal)
+{
+    const MoveSetComp* moveSet = FindMoveSetComp(ren);
+    return moveSet && signal >= 0 && signal < kMoveSetOutSignalCount && TestSignal(moveSet->Layer(0).outSignals, signal);
+}
+
+inline bool IsInSignalRaised(RenID ren, int signal)
+{
+    const MoveSetComp* moveSet = FindMoveSetComp(ren);
+    return moveSet && signal >= 0 && signal < kMoveSetInSignalCount && TestSignal(moveSet->Layer(0).inSignals, signal);
+}
+
+// Held on the main layer through the Ren's event component; an id outside the table (or 0) is ignored.
+inline void SetHeldInSignal(RenID ren, int signal, bool on)
+{
+    if (signal <= 0 || signal >= kMoveSetInSignalCount)
+        return;
+    if (EventComp* events = EventsOf(ren))
+        events->SetEvent(signal, on, EventComp::kHeld);
+}
+
+inline void PlayAIVoice(RenID ren, int event)
+{
+    if (gpVoiceManager && ren != 0)
+        gpVoiceManager->PlayVoiceEvent(ren, event);
+}
+
+// A uniform draw in [0, 1) from the game's shared generator.
+inline float AIRandom()
+{
+    const QuorvaneServices& services = GetQuorvaneServices();
+    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
+}
+
+} // namespace Morvek
