@@ -4,7 +4,8 @@
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
 // shows the loading movie's frames; the player stands at its start with the
-// camera behind it; the walker walks into the annex.
+// camera behind it; the walker, a soldier, walks into the annex and attacks
+// the target dummy there.
 #include "tests/support/AudioCapture.h"
 
 #include <SDL.h>
@@ -182,6 +183,17 @@ protected:
 
     // Where the run's standard error says the snapshot option found the
     // entity, and after how many seconds of game time.
+    // A value the entity report gives after the entity's position (", mind state 2", ", health 18.00"); NaN without it.
+    float EntityValue(const std::string& name, const std::string& what) const
+    {
+        const size_t line = errors.find("snapshot: entity " + name + " at ");
+        const size_t end = line == std::string::npos ? line : errors.find('\n', line);
+        const size_t at = line == std::string::npos ? line : errors.find(", " + what + " ", line);
+        float value = NAN;
+        if (at != std::string::npos && at < end)
+            std::sscanf(errors.c_str() + at + what.size() + 3, "%f", &value);
+        return value;
+    }
     bool EntityAt(const std::string& name, float* x, float* y, float* z, float* seconds) const
     {
         const std::string prefix = "snapshot: entity " + name + " at ";
@@ -591,39 +603,6 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
     }
 }
 
-// The walker, an AI standing left of the obelisk, is sent by the world's
-// script along the Nav Points through the doorway to (0, 0, 5.5) in the
-// annex: after 15 s it stands there, arrived, and its yellow figure shows in
-// the camera's start view, between the doorway and the camera.
-TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
-{
-    const fs::path snapshot = root / "walker.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
-        << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    EXPECT_NEAR(x, 0.0f, 0.6f);
-    EXPECT_NEAR(z, 5.5f, 0.6f) << "at its goal in the annex";
-    EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
-
-    Picture picture;
-    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
-    // Its trunk, between hip and shoulder height above where it stands.
-    int px = 0, top = 0, bottom = 0;
-    Project(x, 1.45f, z, picture, &px, &top);
-    Project(x, 0.95f, z, picture, &px, &bottom);
-    ASSERT_TRUE(px >= 0 && px < picture.width && top >= 0 && bottom < picture.height);
-    int found = 0, rows = 0;
-    for (int py = top; py <= bottom; ++py, ++rows)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (yellow(picture.At(std::clamp(px + dx, 0, picture.width - 1), py))) {
-                ++found;
-                break;
-            }
-    EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
-}
-
 // Of the picture's rows between two heights above the floor point (x, z),
 // seen from the game camera's start, how many show a pixel of the colour
 // within `half` to either side; `rows` is how many rows that band has.
@@ -646,10 +625,37 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
     return found;
 }
 
-// Two seconds after it has arrived the world's script hands the walker's
-// body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
-// body): the kit's pose is written into its skeleton, and at 20 s its yellow
-// figure lies on the annex's floor where its trunk stood.
+// The walker, a soldier standing left of the obelisk, notices the target
+// dummy in the annex through the doorway, walks over the Nav Points through
+// it and strikes the dummy: at 20 s it stands in the annex within 3.0 of
+// the dummy, its mind in combat, and its yellow figure shows in the camera's
+// start view, between the doorway and the camera.
+TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
+{
+    const fs::path snapshot = root / "soldier.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=20", "ENTITY=walker,dummy", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
+    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+    ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
+    EXPECT_GT(z, 0.5f) << "in the annex";
+    EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
+    EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
+    EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    // Standing or, once the script has handed its body to the behaviour kit at 17 s, lying there.
+    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
+    int rows = 0;
+    const int found = RowsShowing(picture, x, z, 0.0f, 1.5f, 0.8f, yellow, &rows);
+    EXPECT_GT(found * 4, rows) << found << " of " << rows << " rows where it stands show its yellow";
+}
+
+// At 17 s, once it is striking the dummy, the world's script hands the
+// soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled
+// "MaleAverage" body): the kit's pose is written into its skeleton, and at
+// 20 s its yellow figure lies on the annex's floor where its trunk stood.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
 {
     const fs::path snapshot = root / "dropped.bmp";

@@ -10,6 +10,7 @@
 #include "engine/root/EngineServices.h"
 #include "engine/root/PhysicsDebugDraw.h"
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/root/ToolModes.h"
 #include "engine/root/GameSpecificHooks.h"
@@ -35,6 +36,9 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/MeleeWeaponManager.h"
@@ -247,6 +251,25 @@ void SubmitFrame(MorvekEngine* engine)
         gfx->renderInProgress = false;
 }
 
+// What the entity report adds after an entity's position: an AI's mind
+// state (0 normal, 1 agitated, 2 combat, 3 sniper) and the health of an
+// entity with a game component.
+std::string SnapshotEntityState(RenID ren)
+{
+    std::string text;
+    char part[64];
+    const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+    if (ai && ai->brain) {
+        std::snprintf(part, sizeof part, ", mind state %d", ai->brain->mindState);
+        text += part;
+    }
+    if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
+        std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
+        text += part;
+    }
+    return text;
+}
+
 // Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
 // is saved there as a BMP file, once per run; a list of frames
@@ -254,8 +277,8 @@ void SubmitFrame(MorvekEngine* engine)
 // name ("frame-60.bmp"). With QO_FRAME_SNAPSHOT_TIME the pictures also wait
 // until that many seconds of game time have passed in the world, and
 // QO_FRAME_SNAPSHOT_ENTITY names entities (separated by commas) whose
-// positions are written to standard error when a picture is saved, or that
-// they are out of the world.
+// positions are written to standard error when a picture is saved (with an
+// AI's mind state and an entity's health), or that they are out of the world.
 void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
     static bool read = false, done = false;
@@ -296,8 +319,9 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
             if (ren && (ren->flags & kRenFlagInWorld) == 0)
                 std::fprintf(stderr, "snapshot: entity %s out of the world\n", name.c_str());
             else if (position)
-                std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s\n", name.c_str(),
-                             double(position->x), double(position->y), double(position->z), double(worldSeconds));
+                std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s%s\n", name.c_str(),
+                             double(position->x), double(position->y), double(position->z), double(worldSeconds),
+                             SnapshotEntityState(ren->renID).c_str());
             else
                 std::fprintf(stderr, "snapshot: no entity %s\n", name.c_str());
         }

@@ -2,13 +2,12 @@
 -- its markers make their entities: what needs an entity waits for the first
 -- frame.
 
--- The column beside the obelisk swings from the start, and the walker
--- sets off along the Nav Points through the doorway to the annex's middle;
--- a while after it has arrived it drops there, its body handed to the
--- behaviour kit, and a little later writhes on the floor.
+-- The column beside the obelisk swings from the start. The walker, a
+-- soldier, goes for the target dummy in the annex on its own; a while
+-- after it has struck it, it drops there, its body handed to the behaviour
+-- kit, and a little later writhes on the floor.
 morvek.AtFirstFrame(function()
     animation.StartBlock("column", "Swing")
-    mobility.RequestPathToPosition("walker", {0, 0, 5.5}, 1.6)
 end)
 
 -- The figure in the annex is struck down at 6 seconds: its move set is told
