@@ -138,6 +138,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterMeleeWeaponAttribSchema();
     Morvek::RegisterMixerPresetAttribSchema();
     Morvek::RegisterAbilityAttribSchema();
+    Morvek::RegisterAIBehaviorAttribSchema();
     Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();

@@ -81,6 +81,7 @@ void RegisterAIAttribSchema()
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),
         NamedFloat("ai_wander_movement_speed", 0.0f),   // 0: the AI's movement speed
+        NamedFloat("ai_combo_continue_ratio", 0.0f),    // the chance that a combo goes on to its next step
         EndOfGroup(),
     };
     static AttribTagGroup group =
