@@ -123,6 +123,14 @@ void AIBehaviorBase::GetRange(float& speed, uint32_t& requestFlags)
         speed = aiComp ? aiComp->defaultMoveSpeed : kAIDefaultMoveSpeed;
 }
 
+MobilityRequestParams AIBehaviorBase::RequestParams(float speed)
+{
+    MobilityRequestParams params;
+    params.speed = speed;
+    GetRange(params.speed, params.flags);
+    return params;
+}
+
 bool AIBehaviorBase::IsTargetInAbilityRange()
 {
     if (!aiComp || aiComp->currentAbility.IsEmpty())
@@ -273,9 +281,7 @@ void AIBehaviorBase::MoveTo(const VintraMath::Vec4& position, float speed, bool)
     MobilityComp* mobility = FindMobilityComp(owner);
     if (!mobility)
         return;
-    MobilityRequestParams params;
-    params.speed = speed;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(speed);
     // The perception keeps no direct-path answer yet: every move goes by path.
     mobility->RequestPathToPosition(position, params.arriveRadius, params);
 }

@@ -10,6 +10,7 @@
 #include "engine/entity/Ren.h"
 #include "game/ai/AIBehaviorDataPool.h"
 #include "game/camera/GameTimer.h"
+#include "game/locomotion/MobilityRequest.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -118,6 +119,7 @@ public:
     virtual bool ShouldAimAtAbilityFuncTarget() { return true; }
     // Fills a movement request's speed and flags: a speed of 0 becomes the AI's default.
     virtual void GetRange(float& speed, uint32_t& flags);
+    MobilityRequestParams RequestParams(float speed);   // a request's parameters for the owner, through GetRange
     virtual bool IsTargetInAbilityRange();
     // The ability's start signals; changing them lowers the old ones and raises the idle one.
     virtual void SetAbilityMoveSetFlags(const AbilityAssetKey& ability);

@@ -41,20 +41,11 @@ const uint32_t kVulnerableTimeAttrib = NameCrc("ability_vulnerable_time");
 constexpr uint32_t kChannelSwallowedEvent = 0x21B98AF2;
 constexpr uint32_t kNotMoveReasons = 0x2100;   // with 0x1: the attack must still approach
 
-// The definition of an ability, pinned while the view lives.
-struct AttackDefView {
-    explicit AttackDefView(const AbilityAssetKey& key) : lock(key, &def) {}
-    float Float(uint32_t crc) const { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : 0.0f; }
-    bool Bool(uint32_t crc) const { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
-    const Ability* def = nullptr;
-    AutoLockAbilityKeyDef lock;
-};
-
 AbilityAssetKey AttackLinkedC(const AbilityAssetKey& key)
 {
     if (key.IsEmpty())
         return AbilityAssetKey();
-    const AttackDefView view(key);
+    const AIAbilityView view(key);
     return view.def ? AbilityDefGetLinkedAbilityC(view.def) : AbilityAssetKey();
 }
 
@@ -145,7 +136,7 @@ void AIBehaviorAttack::ContinueCombo()
         return;
     }
     aiComp->currentAbility = comboNext;
-    const AttackDefView view(comboNext);
+    const AIAbilityView view(comboNext);
     if (view.def)
         SetSignalIds(view.def->mStartEvent.strMoveSetSignal, view.def->mStartEvent.strIdleSignal);
 }
@@ -159,7 +150,7 @@ int AIBehaviorAttack::BackOff()
     switch (backOffState) {
     case 0: {
         const float wait = RandomFromAbilityRange(kAttackBackOffWaitLowAttrib, kAttackBackOffWaitHighAttrib);
-        const AttackDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         backOffWaitTimer.Start(wait, now);
         backOffEndTimer.Start(wait + view.Float(kAttackBackOffExtraAttrib), now);
         backOffState = 1;
@@ -173,7 +164,7 @@ int AIBehaviorAttack::BackOff()
         }
         break;
     case 2: {
-        const AttackDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         const float minRange = view.def ? view.def->mInitiateCheck.fMinRange : 0.0f;
         if (backOffEndTimer.IsDone(now) || distance > resumeMargin + minRange)
             return ResetApproach();
@@ -191,7 +182,7 @@ int AIBehaviorAttack::MovementStep(uint32_t reasons)
 {
     if (aiComp->riddenAI != 0)
         return 2;
-    const AttackDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     resumeMargin = view.Float(kAttackResumeMarginAttrib);
     fleeDistance = view.Float(kAttackFleeDistanceAttrib);
     const bool visible = aiComp->perception.IsTargetVisible();
@@ -257,9 +248,7 @@ void AIBehaviorAttack::MoveToPlayerCoverPoint(float range)
             cover->SetReservedBy(owner);
             coverPoint = chosen;
             coverState = 1;
-            MobilityRequestParams params;
-            params.speed = 0.0f;
-            GetRange(params.speed, params.flags);
+            MobilityRequestParams params = RequestParams(0.0f);
             const Vec4* at = RenGetPosition(chosen);
             const Vec4* own = RenGetPosition(owner);
             const float near = aiComp->IsFlying() ? 25.0f : 10.0f;
@@ -285,7 +274,7 @@ void AIBehaviorAttack::MoveToPlayerCoverPoint(float range)
 
 void AIBehaviorAttack::Think()
 {
-    const AttackDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     if (LiveTarget() == 0)
         return;
     SetMoveSetFlag(false);
@@ -356,7 +345,7 @@ bool AIBehaviorAttack::HandleEvent(uint32_t eventCrc)
     }
     if (eventCrc == kSelectedAsMeleeAttacker) {
         if (!aiComp->currentAbility.IsEmpty()) {
-            const AttackDefView view(aiComp->currentAbility);
+            const AIAbilityView view(aiComp->currentAbility);
             if (!view.Bool(kAbilityNeedsBladeAttrib))
                 return aiComp->brain && aiComp->brain->HandleEvent(kBrainEventStopCategory, nullptr);
         }
@@ -373,7 +362,7 @@ bool AIBehaviorAttack::HandleEvent(uint32_t eventCrc)
         const bool visible = aiComp->perception.IsTargetVisible();
         const RenID target = aiComp->target;
         const Vec4* at = target != 0 ? RenGetPosition(target) : nullptr;
-        const AttackDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         const float now = gEngineGameTime;
         if (aiComp->largeMover) {
             if (view.def && !view.Bool(kAbilityNeedsBladeAttrib) && !visible && at)
@@ -405,7 +394,7 @@ bool AIBehaviorAttack::IsExecutingCombo()
 
 int AIBehaviorAttack::CanActivate(const AbilityAssetKey& ability, AIBehaviorData*)
 {
-    const AttackDefView view(ability);
+    const AIAbilityView view(ability);
     if (!view.def || view.def->mExecution.funcAbility != ABILITYFUNC_SUMMON || !gpSpawnerManager)
         return 1;
     const SpawnerComp* spawner = gpSpawnerManager->FindComp(owner);
@@ -419,7 +408,7 @@ bool AIBehaviorAttack::IsTargetInAbilityRange()
 {
     const AIPerception& perception = aiComp->perception;
     if (perception.lostSight) {
-        const AttackDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         if (view.Float(kAttackLostSightSecondsAttrib) <= gEngineGameTime - perception.lostSightTime)
             return false;
     }
@@ -437,7 +426,7 @@ void AIBehaviorAttack::SetAbilityMoveSetFlags(const AbilityAssetKey& ability)
         pauseTimer.Start(0.0f, gEngineGameTime);
     }
     if (!ability.IsEmpty()) {
-        const AttackDefView view(ability);
+        const AIAbilityView view(ability);
         if (view.Bool(kAbilityNeedsBladeAttrib))
             ReleaseCoverPoint();
     }
@@ -557,7 +546,7 @@ bool AIBehaviorAttackChanneling::Validate() { return !(vulnerable && finished) &
 void AIBehaviorAttackChanneling::StartVulnerablePhase()
 {
     vulnerable = true;
-    const AttackDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     const float t = view.Float(kVulnerableTimeAttrib);
     if (t > 0.0f) {
         phaseTimer.Start(t, gEngineGameTime);
@@ -594,7 +583,7 @@ void AIBehaviorAttackChanneling::Think()
         StartVulnerablePhase();
         return;
     }
-    const AttackDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     if ((!visible && view.Bool(kAttackOnlyVisibleAttrib)) || (reasons & kAbilityOutOfRange) || (reasons & kNotMoveReasons)) {
         Vec4 aim;
         if (const Ren* target = RenGetRecord(aiComp->target)) {

@@ -93,9 +93,7 @@ bool AIBehaviorBase::FlyingPitchStep(RenID target, bool toward, float speed)
     if (!gpNavManager->FindNavCompNearPosition(&point, goal, kNavSearchRadius, mobility->GetPathFlags() | kPitchStepPathFlag,
                                                0.0f, nullptr))
         return false;
-    MobilityRequestParams params;
-    params.speed = speed;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(speed);
     if (toward)
         params.flags |= kFaceAITarget;
     mobility->RequestPathToPosition(point, 0.0f, params);
@@ -111,9 +109,7 @@ void AIBehaviorBase::ApproachTarget(float speed, RenID target)
     const Vec4* own = RenGetPosition(owner);
     if (!mobility || !at || !own)
         return;
-    MobilityRequestParams params;
-    params.speed = speed;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(speed);
 
     bool needsBlade = false;
     const float maxRange = HelperMaxRange(aiComp, &needsBlade);
@@ -153,9 +149,7 @@ void AIBehaviorBase::FleeFromTarget(float speed, bool quiet)
         return;
     if (FlyingPitchStep(target, false, speed))
         return;
-    MobilityRequestParams params;
-    params.speed = speed;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(speed);
     if (quiet)
         params.flags |= kFaceAITarget;
     else
@@ -171,9 +165,7 @@ void AIBehaviorBase::OrbitTarget(bool side, float speed)
         return;
     if (FlyingPitchStep(target, false, speed))
         return;
-    MobilityRequestParams params;
-    params.speed = speed;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(speed);
     mobility->RequestOrbitTarget(target, side, params);
 }
 
@@ -198,9 +190,7 @@ void AIBehaviorBase::ReturnToTether()
         goal = node;
     else
         goal = *tether;
-    MobilityRequestParams params;
-    params.speed = 0.0f;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(0.0f);
     mobility->RequestPathToPosition(goal, 0.0f, params);
     PlayAIVoice(owner, kVoiceTetherReturn);
 }

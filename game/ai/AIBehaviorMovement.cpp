@@ -257,9 +257,7 @@ void AIBehaviorFleePosition::Think()
     MobilityComp* mobility = FindMobilityComp(owner);
     if (!mobility)
         return;
-    MobilityRequestParams params;
-    params.speed = 0.0f;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(0.0f);
     mobility->RequestFleePosition(aiComp->script.fleeFrom, params);
 }
 
@@ -318,9 +316,7 @@ void AIBehaviorGetOutOfZizAra::Activate()
     MobilityComp* mobility = FindMobilityComp(owner);
     if (!mobility || renToAvoid == 0 || !RenIsValid(renToAvoid))
         return;
-    MobilityRequestParams params;
-    params.speed = 4.0f;
-    GetRange(params.speed, params.flags);
+    MobilityRequestParams params = RequestParams(4.0f);
     mobility->RequestEvade(renToAvoid, params);
 }
 

@@ -25,17 +25,6 @@ using VintraMath::Vec4;
 
 constexpr uint32_t kFiringBlockReasons = 0x100u | kAbilityOutsideOuterCone | kAbilityTooClose | kAbilityPitchTooSteep;
 
-struct OrderDefView {
-    explicit OrderDefView(const AbilityAssetKey& key) : lock(key, &def) {}
-    float Float(uint32_t crc, float fallback = 0.0f) const
-    {
-        return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : fallback;
-    }
-    bool Bool(uint32_t crc) const { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
-    const Ability* def = nullptr;
-    AutoLockAbilityKeyDef lock;
-};
-
 bool OrderMoverMoving(RenID owner)
 {
     const MobilityComp* mobility = FindMobilityComp(owner);
@@ -180,7 +169,7 @@ void AIBehaviorMoveToSite::Activate()
         return;
     }
     if (!aiComp->currentAbility.IsEmpty()) {
-        const OrderDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         arriveRadius = view.Float(kSiteArriveRadiusAttrib, -1.0f);
         if (view.Bool(kSiteTurnToFacingAttrib)) {
             progress |= kTurnOnArrival;
@@ -198,7 +187,7 @@ void AIBehaviorMoveToSite::RequestMove()
     if (!at)
         return;
     MoveTo(*at, 0.0f, false);
-    if (!aiComp->currentAbility.IsEmpty() && OrderDefView(aiComp->currentAbility).Bool(kSiteFaceWhileMovingAttrib))
+    if (!aiComp->currentAbility.IsEmpty() && AIAbilityView(aiComp->currentAbility).Bool(kSiteFaceWhileMovingAttrib))
         if (MobilityComp* mobility = FindMobilityComp(owner))
             mobility->SetFaceTarget(site);
 }
@@ -292,13 +281,8 @@ void AIBehaviorPatrol::Activate()
 
 void AIBehaviorPatrol::Think()
 {
-    MobilityComp* mobility = FindMobilityComp(owner);
-    if (!mobility)
-        return;
-    MobilityRequestParams params;
-    params.speed = 0.0f;
-    GetRange(params.speed, params.flags);
-    mobility->RequestPatrol();
+    if (MobilityComp* mobility = FindMobilityComp(owner))
+        mobility->RequestPatrol();   // takes no parameters: the patrol Ren is not used
 }
 
 void AIBehaviorWander::Activate()
@@ -306,7 +290,7 @@ void AIBehaviorWander::Activate()
     AIBehaviorBase::Activate();
     float distance = 10.0f, spread = 3.0f;
     if (!aiComp->currentAbility.IsEmpty()) {
-        const OrderDefView view(aiComp->currentAbility);
+        const AIAbilityView view(aiComp->currentAbility);
         if (view.def) {
             distance = view.Float(kWanderDistanceAttrib);
             spread = view.Float(kWanderSpreadAttrib);
@@ -338,15 +322,13 @@ void AIBehaviorWanderCritter::Think()
     const float now = gEngineGameTime;
     if (!phase.IsDone(now) || aiComp->currentAbility.IsEmpty())
         return;
-    const OrderDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     MobilityComp* mobility = FindMobilityComp(owner);
     float base = 0.0f, spread = 0.0f;
     if (walkNext) {
         walkNext = false;
         if (mobility) {
-            MobilityRequestParams params;
-            params.speed = 0.0f;
-            GetRange(params.speed, params.flags);
+            MobilityRequestParams params = RequestParams(0.0f);
             mobility->RequestWander(0, view.Float(kWanderDistanceAttrib), view.Float(kWanderSpreadAttrib), false, params);
         }
         base = view.Float(kCritterWalkBaseAttrib);

@@ -35,24 +35,10 @@ const uint32_t kBlockedByAnimation = NameCrc("BehaviorGetBlockedByAnimation");
 const uint32_t kMiniGameStartAttrib = NameCrc("minigame_start_pct");
 constexpr uint32_t kTurtleSwallowedEvent = 0x21B98AF2;
 
-struct PieceDefView {
-    explicit PieceDefView(const AbilityAssetKey& key) : lock(key, &def) {}
-    float Float(uint32_t crc) const { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : 0.0f; }
-    bool Bool(uint32_t crc) const { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
-    int Int(uint32_t crc) const { return def ? Def::AttribMapGetInt(def->mAbilityAttribs, crc) : 0; }
-    uint32_t NameOf(uint32_t crc) const
-    {
-        const char* text = def ? Def::AttribMapGetString(def->mAbilityAttribs, crc) : nullptr;
-        return text && *text ? NameCrc(text) : 0;
-    }
-    const Ability* def = nullptr;
-    AutoLockAbilityKeyDef lock;
-};
-
 // min + u × (max - min) of two attributes of the current ability.
 float PieceRandomBetween(const AIComp& ai, uint32_t a, uint32_t b)
 {
-    const PieceDefView view(ai.currentAbility);
+    const AIAbilityView view(ai.currentAbility);
     const float x = view.Float(a), y = view.Float(b);
     const float lo = x < y ? x : y, hi = x < y ? y : x;
     return lo + AIRandom() * (hi - lo);
@@ -122,7 +108,7 @@ void AIBehaviorTaunt::Circle(bool hasPlayer, RenID playerRen)
     float first = 180.0f, second = 180.0f;
     if (player)
         player->GetDegFromOtherTaunters(owner, first, second);
-    const PieceDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
     const float m = view.Float(0xBE597F81), h = view.Float(0x42845154);
     const float now = gEngineGameTime;
     if (first < m && second < m) {
@@ -173,7 +159,7 @@ void AIBehaviorTaunt::Think()
     const PlayerDravn* player = playerRen != 0 && LiveTarget() != 0 ? GetPlayerDravn(playerRen) : nullptr;
     const bool hasPlayer = player && !aiComp->abilityAnswers.targetOutOfReach;
     const bool near = hasPlayer && player->IsNearTaunter(owner);
-    const PieceDefView view(aiComp->currentAbility);
+    const AIAbilityView view(aiComp->currentAbility);
 
     bool skipToAnimation = false;
     if (circlingMode == 0 && hasPlayer) {
@@ -277,7 +263,7 @@ void AIBehaviorTurtle::Think()
     }
     if (attack) {
         counterOpening = false;
-        attackCountdown.Start(PieceDefView(aiComp->currentAbility).Float(0xF8ABB6E5), now);
+        attackCountdown.Start(AIAbilityView(aiComp->currentAbility).Float(0xF8ABB6E5), now);
         StopMoving();
         SetMoveSetFlag(true);
         return;
@@ -371,7 +357,7 @@ void AIBehaviorPlayAnim::Activate()
         invulnerable = data.forceFace;
         minimumTime = data.values[0];
     } else {
-        const PieceDefView view(aiComp->brain ? aiComp->brain->GetCurrentAbility() : aiComp->currentAbility);
+        const AIAbilityView view(aiComp->brain ? aiComp->brain->GetCurrentAbility() : aiComp->currentAbility);
         invulnerable = view.Bool(0xE224BE1B);
         minimumTime = view.Float(kAbilityChildMinDurationAttrib);
         const float longest = view.Float(kAbilityChildMaxDurationAttrib);
@@ -428,7 +414,7 @@ void AIBehaviorMiniGame::RaiseResultSignals(bool on)
 void AIBehaviorMiniGame::Activate()
 {
     AIBehaviorBase::Activate();
-    const PieceDefView view(aiComp->brain ? aiComp->brain->GetCurrentAbility() : aiComp->currentAbility);
+    const AIAbilityView view(aiComp->brain ? aiComp->brain->GetCurrentAbility() : aiComp->currentAbility);
     cameraA = view.NameOf(0xA3DBCD5F);
     cameraB = view.NameOf(0x5BB29FA3);
     holdBone = view.NameOf(0x1BEF4EDB);

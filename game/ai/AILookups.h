@@ -1,7 +1,7 @@
 // Look-ups the AI code and its behaviours share: a Ren's AI, animation and
 // move-set components, its in- and out-signals on the move set's base layer,
-// raising an in-signal through its event component, a voice line, and the
-// shared random draw. Each answers null or false while its manager is
+// raising an in-signal through its event component, a voice line, the
+// shared random draw, and an ability's definition with its attributes. Each answers null or false while its manager is
 // missing or the Ren has no such component.
 #pragma once
 
@@ -13,8 +13,13 @@
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/AbilityKeyLock.h"
 
 #include "animation/gamelayer/AnimationManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <cstdlib>
 
@@ -66,5 +71,24 @@ inline float AIRandom()
     const QuorvaneServices& services = GetQuorvaneServices();
     return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
 }
+
+// An ability's definition, pinned while the view lives, and its attributes
+// by CRC: the fallback (0, false, no name) without a definition.
+struct AIAbilityView {
+    explicit AIAbilityView(const AbilityAssetKey& key) : lock(key, &def) {}
+    float Float(uint32_t crc, float fallback = 0.0f) const
+    {
+        return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, crc) : fallback;
+    }
+    bool Bool(uint32_t crc) const { return def && Def::AttribMapGetBool(def->mAbilityAttribs, crc); }
+    int Int(uint32_t crc) const { return def ? Def::AttribMapGetInt(def->mAbilityAttribs, crc) : 0; }
+    uint32_t NameOf(uint32_t crc) const   // the name CRC of a string attribute, 0 for none
+    {
+        const char* text = def ? Def::AttribMapGetString(def->mAbilityAttribs, crc) : nullptr;
+        return text && *text ? NameCrc(text) : 0;
+    }
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock;
+};
 
 } // namespace Morvek
