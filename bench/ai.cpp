@@ -4,17 +4,26 @@
 // and, when its brain thinks, picks one of three weighted abilities whose
 // behaviour (a small test behaviour that faces the target) thinks every 3
 // to 7 frames. Measured: the AI manager's think pass per frame, and its
-// move and react passes together.
+// move and react passes together. Then the same 200 with movers of their
+// own under the game's attack behaviour: approaching, backing off from
+// foes too close, striking and going on with a combo of two on go cues,
+// each think behind the controller's ability check; measured: the
+// behaviour updates of a frame.
 
 #include "game/powers/tests/GameTestWorld.h"
 
 #include "engine/base/EngineTime.h"
 #include "game/ai/AIBehavior.h"
+#include "game/ai/AIBehaviorAttack.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/components/Vec3Ops.h"
+#include "game/locomotion/MobilityManager.h"
+#include "game/locomotion/NavManager.h"
+#include "game/locomotion/PathFinder.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -23,11 +32,13 @@
 #include "engine/entity/RenAttribs.h"
 #include "physics/CollisionSystem.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -76,24 +87,44 @@ struct FacingBehavior : AIBehaviorBase {
 class BenchWorld : public GameTestWorld::AbilityWorld {
 public:
     void TestBody() override {}
-    void Open()
+    // attacking: the game's attack behaviour with a mover each, else the facing test behaviour.
+    void Open(bool attacking = false)
     {
         extraFiles = {{kFighterPath, kFighterXml}};
         SetUp();
         RegisterAIAttribSchema();
         RegisterAIAbilitiesSchema();
+        RegisterRangedWeaponAttribSchema();
+        RegisterAIBehaviorAttribSchema();
         gFoes = &foes;
         GetQuorvaneServices().relation = [](RenID, RenID to) { return gFoes->count(to) ? 4 : 1; };
         RegisterAIBehaviorClass(eBehaviorChase, [](AIComp& ai, const char* name) -> std::unique_ptr<AIBehaviorBase> {
             return std::make_unique<FacingBehavior>(ai, name);
         });
         for (const char* name : {"plain", "other", "timed"})
-            Def(name)->mBrain.behavior = eBehaviorChase;
+            Def(name)->mBrain.behavior = attacking ? eBehaviorAttack : eBehaviorChase;
+        if (attacking) {
+            nav.Start();
+            gpNavManager = &nav;
+            gpMobilityManager = &mobility;
+            gpPathFinder = &finder;
+            Ability* plain = Def("plain");
+            plain->mInitiateCheck.fMaxRange = 14.0f;
+            plain->mInitiateCheck.fMinRange = 11.0f;   // the nearest ring backs off
+            plain->mStartEvent.strMoveSetSignal = kIn_MeleeComboA;
+            SetInt(plain, 0xD7363DE3, int(AbilityKey("other").assetKey));   // a combo of two
+            SetFloat(plain, kAttackBackOffWaitLowAttrib, 0.5f);
+            SetFloat(plain, kAttackBackOffWaitHighAttrib, 1.0f);
+            SetFloat(plain, kAttackFleeDistanceAttrib, 1.0f);
+            SetFloat(plain, kAttackResumeMarginAttrib, 2.0f);
+            Def("other")->mStartEvent.strMoveSetSignal = kIn_MeleeComboAA;
+        }
         CollisionSystem::ResetDeferredQueries();
         for (int i = 0; i < 8; ++i) {
             const std::string name = "foe" + std::to_string(i);
-            const RenID foe = Make(name.c_str(), Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1), kCharacter);
+            const RenID foe = Make(name.c_str(), Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1), kCharacter | kSocial);
             Alive(foe);
+            social->GetSocialComp(foe)->SetFaction(NameCrc("Foe"));
             foes.insert(foe);
         }
         for (int i = 0; i < 200; ++i) {
@@ -109,11 +140,22 @@ public:
             SetIn(id, kIn_Supported, true);
             AIComp* ai = AI(id);
             ai->brain->SetMindState(eAIMindStateCombat);
+            if (attacking) {
+                social->GetSocialComp(id)->SetFaction(NameCrc("Player"));   // the enemy of every other faction
+                mobility.CreateMobilityComp(id);
+                mobility.InitMobilityComp(id);
+                RenAttribSetValue(id, NameCrc("ai_combo_continue_ratio"), Def::DT_FLOAT, std::bit_cast<uint32_t>(1.0f));
+            }
             ais.push_back(id);
         }
     }
     void Close()
     {
+        mobility.DestroyAllComps();
+        gpPathFinder = nullptr;
+        gpMobilityManager = nullptr;
+        if (gpNavManager == &nav)
+            gpNavManager = nullptr;
         RegisterAIBehaviorClass(eBehaviorChase, nullptr);
         CollisionSystem::ResetDeferredQueries();
         gFoes = nullptr;
@@ -133,6 +175,9 @@ public:
     }
     std::set<RenID> foes;
     std::vector<RenID> ais;
+    NavManager nav;
+    MobilityManager mobility;
+    PathFinder finder;
     using AbilityWorld::aiManager;
     using AbilityWorld::Advance;
     using AbilityWorld::AI;
@@ -177,5 +222,46 @@ void BM_AIMoveAndReactPasses200(benchmark::State& state)
     world.Close();
 }
 BENCHMARK(BM_AIMoveAndReactPasses200)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The behaviour updates of a frame: each AI's controller runs its attack
+// when its timer is due (the ability check first); the think pass that
+// follows finds every timer running and does only the perception and the
+// brains. Every tenth frame the move sets' go cue reaches every attacker.
+void BM_AttackBehaviorUpdates200(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open(true);
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 60; ++i)
+        world.Frame(dt);
+    int frame = 0;
+    for (auto _ : state) {
+        world.Advance(dt);
+        const bool cue = ++frame % 10 == 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (RenID id : world.ais) {
+            AIComp* ai = world.AI(id);
+            ai->behaviors.UpdateBehavior();
+            if (cue)
+                ai->behaviors.HandleEvent(kAttackGoCue, nullptr);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        world.aiManager->ThinkAll(dt);
+        CollisionSystem::ProcessDeferredQueries();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    int attacking = 0, backingOff = 0;
+    for (RenID id : world.ais) {
+        AIComp* ai = world.AI(id);
+        if (ai->behaviors.currentType != eBehaviorAttack)
+            continue;
+        ++attacking;
+        backingOff += static_cast<AIBehaviorAttack*>(ai->behaviors.Current())->backOffState != 0 ? 1 : 0;
+    }
+    state.counters["attacking"] = double(attacking);
+    state.counters["backingOff"] = double(backingOff);
+    world.Close();
+}
+BENCHMARK(BM_AttackBehaviorUpdates200)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
