@@ -628,8 +628,9 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
 // The walker, a soldier standing left of the obelisk, notices the target
 // dummy in the annex through the doorway, walks over the Nav Points through
 // it and strikes the dummy: at 20 s it stands in the annex within 3.0 of
-// the dummy, its mind in combat, and its yellow figure shows in the camera's
-// start view, between the doorway and the camera.
+// the dummy, its mind in combat, the dummy's health is below its start, and
+// its yellow figure shows in the camera's start view, between the doorway
+// and the camera.
 TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
 {
     const fs::path snapshot = root / "soldier.bmp";
@@ -642,6 +643,7 @@ TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksI
     EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
     EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
     EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
+    EXPECT_LT(EntityValue("dummy", "health"), 100.0f) << "the dummy, of an AI's 100 at the start, is struck: " << errors;
 
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
@@ -1207,9 +1209,6 @@ const OpenSlot kOpenSlots[] = {
     {"MoveSetBodyServices.runMoveSetAbility", "AI brains"},
     {"GameCompHooks.aiNotifyRevive", "AI brains"},
     {"AnimationCompServices.groundCheckDepth", "AI brains"},
-    {"GameAnimServices.getAIAbility", "AI brains"},
-    {"GameAnimServices.activeAbilityRate", "AI brains"},
-    {"GameAnimServices.sendAIEvent", "AI brains"},
     {"ChoreManagerServices.sendBrainMessage", "AI brains"},
     {"SplineAnimServices.stopBrain", "AI brains"},
     {"MoveSetBodyServices.updateReaction", "hit reactions: nothing of a reaction's update reaches the body yet"},

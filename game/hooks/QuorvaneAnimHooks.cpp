@@ -16,6 +16,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "game/powers/AbilityRef.h"
+#include "game/ai/AIAnimServices.h"
 #include "game/ai/AIManager.h"
 #include "game/behaviours/BehaviorKit.h"
 #include "game/components/CharacterManager.h"
@@ -106,6 +107,7 @@ void InstallServices()
     services.frameTime = &gEngineFrameTime;
     services.world = &GetQuorvaneAnimWorld();
     Morvek::BindCharacterAnimServices();
+    Morvek::BindAIAnimServices();
     BehaviorKit::BindServices();
     Morvek::InstallReactionProviders();
     Morvek::InstallReactionFunctions();

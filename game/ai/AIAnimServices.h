@@ -1,0 +1,11 @@
+// The animation layer's questions to the AI: an AI's current ability with
+// the data it executes with, the rate of that ability's definition, and the
+// events its chores send (the move set's go cues, animation ends), which its
+// brain hears and hands to its behaviour first.
+#pragma once
+
+namespace Morvek {
+
+void BindAIAnimServices();   // the game's start-up
+
+} // namespace Morvek
