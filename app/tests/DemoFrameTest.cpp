@@ -4,8 +4,7 @@
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
 // shows the loading movie's frames; the player stands at its start with the
-// camera behind it; the walker, a soldier, walks into the annex and attacks
-// the target dummy there.
+// camera behind it; the walker walks into the annex.
 #include "tests/support/AudioCapture.h"
 
 #include <SDL.h>
@@ -625,38 +624,33 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
     return found;
 }
 
-// The walker, a soldier standing left of the obelisk, notices the target
-// dummy in the annex through the doorway, walks over the Nav Points through
-// it and strikes the dummy: at 20 s it stands in the annex within 3.0 of
-// the dummy, its mind in combat, the dummy's health is below its start, and
-// its yellow figure shows in the camera's start view, between the doorway
-// and the camera.
-TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
+// The walker, an AI standing left of the obelisk, is sent by the world's
+// script along the Nav Points through the doorway to (0, 0, 5.5) in the
+// annex: after 15 s it stands there, arrived, and its yellow figure shows in
+// the camera's start view, between the doorway and the camera.
+TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
 {
-    const fs::path snapshot = root / "soldier.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=20", "ENTITY=walker,dummy", "NOPLAYER=1"}))
+    const fs::path snapshot = root / "walker.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
         << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
+    float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
-    EXPECT_GT(z, 0.5f) << "in the annex";
-    EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
+    EXPECT_NEAR(x, 0.0f, 0.6f);
+    EXPECT_NEAR(z, 5.5f, 0.6f) << "at its goal in the annex";
     EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
-    EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
-    EXPECT_LT(EntityValue("dummy", "health"), 100.0f) << "the dummy, of an AI's 100 at the start, is struck: " << errors;
+    EXPECT_EQ(EntityValue("walker", "mind state"), 0.0f) << "its brain idles it: " << errors;
 
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    // Standing or, once the script has handed its body to the behaviour kit at 17 s, lying there.
     const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
     int rows = 0;
-    const int found = RowsShowing(picture, x, z, 0.0f, 1.5f, 0.8f, yellow, &rows);
-    EXPECT_GT(found * 4, rows) << found << " of " << rows << " rows where it stands show its yellow";
+    const int found = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.1f, yellow, &rows);
+    EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
-// At 17 s, once it is striking the dummy, the world's script hands the
-// soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled
-// "MaleAverage" body): the kit's pose is written into its skeleton, and at
+// Two seconds after it has arrived the world's script hands the walker's
+// body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
+// body): the kit's pose is written into its skeleton, and at
 // 20 s its yellow figure lies on the annex's floor where its trunk stood.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
 {

@@ -707,6 +707,50 @@ TEST_F(EverydayBehaviorTest, ALoneTaunterCirclesOnlyOnItsCircleCountdown)
     EXPECT_EQ(Kind(), MobilityRequestKind::kOrbitTarget);
 }
 
+TEST_F(EverydayBehaviorTest, TheMiniGameRunsToItsResultShowsTheOutcomesSignalsAndEnds)
+{
+    const RenID player = Make("player", Vec4(0, 0, 2, 1), kCharacter | kPlayer);
+    PlayerDravn* controller = GetPlayerDravn(player);
+    if (!controller || gpPlayerManager->GetPlayerRen(0) != player)
+        GTEST_SKIP() << "the test world's player has no controller";
+    Ability* plain = Def("plain");
+    SetInt(plain, 0x7C3E9EDB, kIn_MiniLock);               // the player's signal while it plays
+    SetInt(plain, 0x28985CA8, kIn_MiniLockStartMatch);     // the AI's win
+    SetInt(plain, 0x54EC3212, kIn_MiniLockFailedMatch);    // the player's win
+    struct Case {
+        int32_t result;
+        bool won;
+    } cases[] = {{MiniGameBase::kSucceeded, true}, {MiniGameBase::kFailed, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won ? "won" : "lost");
+        ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+        auto& game = Start<AIBehaviorMiniGame>(eBehaviorMiniGame);
+        EXPECT_EQ(game.state, 1);
+        EXPECT_TRUE(InSignalOf(player, kIn_MiniLock));
+        EXPECT_EQ(controller->mMiniGames.mButtonMash.GetState(), MiniGameBase::kRunning);
+        game.Think();
+        EXPECT_EQ(game.state, 1) << "still playing";
+        controller->mMiniGames.mButtonMash.mState = c.result;
+        game.Think();
+        EXPECT_EQ(game.state, 3);
+        EXPECT_EQ(game.won, c.won);
+        game.Think();
+        EXPECT_EQ(game.state, 2);
+        EXPECT_FALSE(InSignalOf(player, kIn_MiniLock));
+        // Only the won outcome has signals here: the lost one raises none and is done at once.
+        EXPECT_EQ(InSignalOf(soldier, kIn_MiniLockStartMatch), c.won);
+        EXPECT_EQ(InSignalOf(player, kIn_MiniLockFailedMatch), c.won);
+        EXPECT_EQ(game.resultSignalsRaised, c.won);
+        game.HandleEvent(kPlayAnimDoneEvent);
+        game.Think();
+        EXPECT_FALSE(game.Validate()) << "done";
+        EXPECT_FALSE(InSignalOf(soldier, kIn_MiniLockStartMatch));
+        EXPECT_FALSE(InSignalOf(player, kIn_MiniLockFailedMatch));
+    }
+    ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+    EXPECT_EQ(static_cast<AIBehaviorMiniGame*>(ai->behaviors.GetBehavior(eBehaviorMiniGame))->state, 0);
+}
+
 // ---- Lifetimes ----
 
 TEST_F(EverydayBehaviorTest, BehavioursCarryOnWhenTheRensTheyWorkWithAreDestroyed)

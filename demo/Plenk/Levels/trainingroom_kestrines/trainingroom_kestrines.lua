@@ -2,12 +2,18 @@
 -- its markers make their entities: what needs an entity waits for the first
 -- frame.
 
--- The column beside the obelisk swings from the start. The walker, a
--- soldier, goes for the target dummy in the annex on its own; a while
--- after it has struck it, it drops there, its body handed to the behaviour
--- kit, and a little later writhes on the floor.
+-- The column beside the obelisk swings from the start, and the walker
+-- sets off along the Nav Points through the doorway to the annex's middle;
+-- a while after it has arrived it drops there, its body handed to the
+-- behaviour kit, and a little later writhes on the floor.
+-- The walker's brain idles it first, which stops its mover, so the walk is
+-- asked for once the first idle has begun.
 morvek.AtFirstFrame(function()
     animation.StartBlock("column", "Swing")
+end)
+
+morvek.AtTime(1.5, function()
+    mobility.RequestPathToPosition("walker", {0, 0, 5.5}, 1.6)
 end)
 
 -- The figure in the annex is struck down at 6 seconds: its move set is told
