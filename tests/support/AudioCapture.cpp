@@ -1,5 +1,6 @@
 #include "tests/support/AudioCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -113,6 +114,28 @@ double Frequency(const Capture& capture, double fromSeconds, double seconds)
         }
     }
     return crossings < 2 ? 0.0 : double(crossings - 1) * capture.rate / (last - first);
+}
+
+double ToneFrequency(const Capture& capture, double fromSeconds, double seconds)
+{
+    size_t begin = 0, end = 0;
+    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end))
+        return 0.0;
+    std::vector<double> periods;
+    double last = -1.0;
+    for (size_t i = begin + 1; i < end; ++i) {
+        const float a = capture.first[i - 1], b = capture.first[i];
+        if (a < 0.0f && b >= 0.0f) {
+            const double at = double(i - 1) + double(-a) / double(b - a);
+            if (last >= 0.0)
+                periods.push_back(at - last);
+            last = at;
+        }
+    }
+    if (periods.empty())
+        return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return capture.rate / periods[periods.size() / 2];
 }
 
 int RunWithWaveOutput(const std::string& test, const std::string& capture, const std::vector<std::string>& settings)

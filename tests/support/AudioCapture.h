@@ -24,6 +24,10 @@ bool ReadCapture(const std::string& path, Capture* out);
 // Of the first channel, or of the second when `second` is set (0 without one). 0 past the end.
 float Rms(const Capture& capture, double fromSeconds, double seconds, bool second = false);
 double Frequency(const Capture& capture, double fromSeconds, double seconds);   // Hz; 0 for silence
+// The tone's own frequency from the median period between rising crossings,
+// so that a short gap in a real-time feed (a late refill on a loaded machine)
+// moves it no more than one period does. 0 for silence.
+double ToneFrequency(const Capture& capture, double fromSeconds, double seconds);
 
 // Runs this test program again for the one test `test` names (a disabled
 // one, as "Suite.DISABLED_Name"), with OpenAL Soft's wave-file output

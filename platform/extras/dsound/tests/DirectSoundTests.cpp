@@ -732,7 +732,9 @@ TEST(DirectSoundCapture, ALoopingToneIsHeardAtItsFrequencyAndPannedLeftOnlyOnThe
         ASSERT_EQ(44100u, heard.rate);
         ASSERT_EQ(2u, heard.channels);
         EXPECT_GT(AudioCapture::Rms(heard, 0.2, 0.4), 0.05f);
-        EXPECT_NEAR(440.0, AudioCapture::Frequency(heard, 0.2, 0.4), 440.0 * 0.02);
+        // The pitch of what is heard; the feed's refills run in real time on
+        // their own thread, so a loaded machine may leave a gap between two.
+        EXPECT_NEAR(440.0, AudioCapture::ToneFrequency(heard, 0.2, 0.4), 440.0 * 0.02);
         if (pan == 0) {
             EXPECT_GT(AudioCapture::Rms(heard, 0.2, 0.4, true), 0.05f);
         } else {
