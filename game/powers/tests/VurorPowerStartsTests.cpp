@@ -14,6 +14,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
@@ -26,6 +27,7 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/CharacterRoom.h"
+#include "physics/CollisionSystem.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -904,6 +907,154 @@ TEST_F(GlaiveWorld, ThePlayersBladeReturnsToTheRightHandAndCountsTheCharactersIt
     EXPECT_EQ(counts, std::vector<int>{1}) << "one character among the two hit";
     EXPECT_FALSE(blade->IsInHitList(hit)) << "the hit list empties when the weapon is given back";
     EXPECT_FALSE(GlaiveThrowEnd(user, glaive, nullptr)) << "a Ren without a melee weapon";
+}
+
+// The sweep and the wall under real physics: keyframed bodies owned by Rens in
+// the blade's path, the sweep (linked D) and the arrival hit (linked A)
+// recorded by the Ren each was aimed at.
+std::vector<RenID>* gGlaiveSweeps = nullptr;
+std::vector<RenID>* gGlaiveArrivals = nullptr;
+
+bool RecordGlaiveSweep(RenID, AbilityAssetKey, AbilityData* data)
+{
+    gGlaiveSweeps->push_back(data->target);
+    return true;
+}
+
+bool RecordGlaiveArrival(RenID, AbilityAssetKey, AbilityData* data)
+{
+    gGlaiveArrivals->push_back(data->target);
+    return true;
+}
+
+class GlaiveSweepWorld : public GlaiveWorld {
+protected:
+    void SetUp() override
+    {
+        GlaiveWorld::SetUp();
+        savedCollisionHooks = CollisionSystem::GetHooks();
+        CollisionSystem::Hooks hooks = savedCollisionHooks;
+        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* e) { return e ? RenGetRecord(e->owner) : nullptr; };
+        hooks.renOfHandle = [](uint32_t ren) { return RenGetRecord(ren); };
+        CollisionSystem::SetHooks(hooks);
+        CollisionSystem::SetWorld(rig.world);
+        CharacterRoom::Floor(*rig.world);   // and the game's collision filter, which keeps the ignored Rens out
+        gGlaiveSweeps = &sweeps;
+        gGlaiveArrivals = &arrivals;
+        Ability* def = Def("lightning");
+        SetInt(def, kLinkedDAsset, int(Key(AbilityPath("other"))));
+        SetInt(def, 0x8FEB0980, int(Key(AbilityPath("shock"))));
+        Def("other")->mExecution.funcAbility = ABILITYFUNC_HEAL;
+        Def("shock")->mExecution.funcAbility = ABILITYFUNC_DO_DAMAGE;
+        RegisterAbilityStart(ABILITYFUNC_HEAL, RecordGlaiveSweep);
+        RegisterAbilityStart(ABILITYFUNC_DO_DAMAGE, RecordGlaiveArrival);
+    }
+    void TearDown() override
+    {
+        CollisionSystem::SetWorld(nullptr);
+        CollisionSystem::SetHooks(savedCollisionHooks);
+        gGlaiveSweeps = nullptr;
+        gGlaiveArrivals = nullptr;
+        GlaiveWorld::TearDown();
+    }
+    // A Ren with a keyframed box of the half extents around its place.
+    RenID Body(const char* name, const VintraMath::Vec4& at, float half = 0.3f)
+    {
+        const RenID id = Make(name, at);
+        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        MorvekPhysicsEntity_Havok* body =
+            CharacterRoom::Box(*rig.world, at.x, at.y, at.z, half, half, half, 0.0f, hkpMotion::MOTION_KEYFRAMED);
+        body->owner = id;
+        body->SetCollisionTypeCountData(comp->typeCounts);
+        comp->bodies.push_back({body, 1u, -1, 1});
+        comp->Activate();
+        return id;
+    }
+    int Count(const std::vector<RenID>& list, RenID ren) const { return int(std::count(list.begin(), list.end(), ren)); }
+    // Runs the throw to its end (at most 10 s).
+    void Fly()
+    {
+        for (int i = 0; i < 320 && AbilityManager::Get()->LiveCount() > 0; ++i)
+            Step(1.0f / 30.0f);
+    }
+    std::vector<RenID> sweeps, arrivals;
+    CollisionSystem::Hooks savedCollisionHooks;
+};
+
+TEST_F(GlaiveSweepWorld, EveryoneTheBladePassesIsSweptOnceAndTheTargetIsOnlyHitOnArrival)
+{
+    // Out along +z and back the same way: the bystander beside the path (inside the blade's reach, clear of its
+    // centre line, which a body would stop) is passed twice, the target reached once.
+    const RenID bystander = Body("bystander", VintraMath::Vec4(0.6f, 1, 3, 1), 0.25f);
+    const RenID target = Body("target", VintraMath::Vec4(0, 1, 6, 1));
+    Throw(target, VintraMath::Vec4());
+    Fly();
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    EXPECT_EQ(Count(sweeps, bystander), 1) << "swept on the way out, not again on the way back";
+    EXPECT_EQ(Count(sweeps, target), 0) << "the target takes the arrival hit, not the sweep's";
+    EXPECT_EQ(Count(arrivals, target), 1) << "and is not homed on again once hit";
+    EXPECT_EQ(Count(arrivals, bystander), 0);
+    EXPECT_EQ(Count(sweeps, user) + Count(arrivals, user), 0) << "never the thrower";
+}
+
+TEST_F(GlaiveSweepWorld, TheThrowsFirstFrameSweepsNothing)
+{
+    // The blade starts 6 to the thrower's left; a fresh throw has no box behind it, and a sweep from an empty
+    // record would run from the world's origin to the blade, across this body.
+    RenRecordSetPosition(RenGetRecord(weapon), VintraMath::Vec4(-6, 1, 0, 1));
+    const RenID between = Body("between", VintraMath::Vec4(-3, 0.5f, 0, 1));
+    Throw(0, VintraMath::Vec4(-6, 1, 6, 1));
+    Step(1.0f / 30.0f, 4);
+    EXPECT_EQ(Count(sweeps, between), 0);
+    EXPECT_GT(At().z, 1.0f) << "the blade flew on";
+}
+
+TEST_F(GlaiveSweepWorld, AWallBetweenTwoFramesTurnsTheBladeHomeBeforeThePoint)
+{
+    CharacterRoom::Box(*rig.world, 0, 1, 3, 2.0f, 2.0f, 0.1f);   // fixed, across the path
+    const uint32_t serial = Throw(0, VintraMath::Vec4(0, 1, 8, 1));
+    float farthest = 0.0f;
+    int turnedAt = -1;
+    for (int i = 0; i < 40 && AbilityManager::Get()->FindTimerBySerial(serial); ++i) {
+        Step(1.0f / 30.0f);
+        farthest = std::max(farthest, At().z);
+        if (turnedAt < 0 && AbilityManager::Get()->FindTimerBySerial(serial) && Data(serial)->phase == 4)
+            turnedAt = i;
+    }
+    ASSERT_GE(turnedAt, 0) << "turned home";
+    EXPECT_LT(farthest, 3.0f + 10.0f / 30.0f) << "not past the wall by more than the frame that met it";
+    EXPECT_GT(farthest, 2.5f);
+}
+
+// On the way home an enemy near the path bends it, less the longer the throw has run, and not at all from 1.5 s.
+TEST_F(GlaiveSweepWorld, AnEnemyBendsTheWayHomeOnlyInTheThrowsFirstSecondAndAHalf)
+{
+    SetFloat(Def("lightning"), 0x86D9D7D6, 50.0f);   // search radius
+    SetFloat(Def("lightning"), kGlaiveArm, 0.0f);
+    static RenID lure = 0;
+    lure = Make("lure", VintraMath::Vec4(5, 1, 5, 1));
+    GetQuorvaneServices().relation = [](RenID, RenID other) { return other == lure ? 4 : 2; };
+    struct Case {
+        float elapsed;
+        bool bends;
+    };
+    const Case cases[] = {{0.0f, true}, {1.4f, true}, {1.5f, false}, {2.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        given.clear();
+        RenRecordSetPosition(RenGetRecord(weapon), VintraMath::Vec4(0, 1, 10, 1));
+        const uint32_t serial = Throw(0, VintraMath::Vec4(0, 1, 10, 1));
+        Data(serial)->phase = 4;   // already on the way home
+        Advance(c.elapsed);
+        Step(1.0f / 30.0f);
+        EXPECT_LT(At().z, 10.0f) << "home-bound";
+        if (c.bends)
+            EXPECT_GT(At().x, 1e-3f) << "toward the enemy";
+        else
+            EXPECT_NEAR(At().x, 0.0f, 1e-5f) << "straight for the hand";
+        AbilityManager::Get()->EndTimers(weapon, glaive);
+        Step(1.0f / 30.0f);
+    }
 }
 
 // The impale: a victim with a physics record in front of the thrower.
