@@ -18,16 +18,20 @@
 #include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/player/AutoBlocker.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "physics/tests/CharacterRoom.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -352,6 +356,61 @@ TEST_F(ProjectileTest, ARedirectedBoltDropsItsSweepAndQueuesTheNextFromItsNewPla
     EXPECT_NEAR(p->mSweepEnd.z, 2.0f, 1e-5f) << "the next sweep runs a frame's flight back";
 }
 
+// Within the snap distance the bolt turns onto its target at once, whatever its budget; beyond it the budget holds.
+TEST_F(ProjectileTest, ATargetWithinTheSnapDistanceIsFacedAtOnceOutsideItTheTurnIsBudgeted)
+{
+    SetFloat(bolt, ProjectileAttrib::kHomingRate, 10.0f);   // one degree in a frame of 0.1 s
+    SetFloat(bolt, ProjectileAttrib::kHomingSnapDistSq, 4.0f);
+    const RenID target = Make("target", Vec4(0, 50, 0, 1), kPlain);
+    struct Case {
+        float distance;
+        bool snaps;
+    };
+    for (const Case c : {Case{1.5f, true}, Case{2.5f, false}}) {
+        SCOPED_TRACE(c.distance);
+        const RenID ren = Fire(PROJECTILE_TYPE_VURORCORRUPTION, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 10.0f, 5.0f, target);
+        ProjectileComp* p = Comp(ren);
+        Vec4 aim;
+        RenGetAimPosition(RenGetRecord(target), aim, nullptr, nullptr);
+        // The target's aim point placed square to the bolt's path, at the distance.
+        RenRecordSetPosition(RenGetRecord(target), Vec4(c.distance, 50 - (aim.y - 50), 0, 1));
+        RenGetAimPosition(RenGetRecord(target), aim, nullptr, nullptr);
+        ASSERT_NEAR(aim.x, c.distance, 1e-4f);
+        ASSERT_NEAR(aim.y, 50.0f, 1e-4f);
+        Advance(0.1f);
+        p->UpdateHoming();
+        const float turned = std::atan2(p->mDirection.x, p->mDirection.z) * 57.29578f;
+        // A budgeted turn moves the direction a budget's share of the way to the target's: 1/90 of it here.
+        const float budgeted = std::atan2(1.0f / 90.0f, 1.0f - 1.0f / 90.0f) * 57.29578f;
+        EXPECT_NEAR(turned, c.snaps ? 90.0f : budgeted, 1e-3f);
+        projectiles->Deactivate(ren);
+    }
+}
+
+// At the end of flight only the expanding sphere and the two lightning arcs keep their place; every other kind
+// steps back along its direction by the overshoot.
+TEST_F(ProjectileTest, TheStepBackOfAnOvershotEndSparesTheSphereAndTheLightningArcs)
+{
+    const RenID target = Make("target", Vec4(0, 50, 30, 1), kPlain);
+    gEngineFrameTime = 0.0f;   // the kinds' own motion stays put
+    for (int kind = PROJECTILE_TYPE_PULSE; kind <= PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC; ++kind) {
+        SCOPED_TRACE(kind);
+        const bool spared = kind == PROJECTILE_TYPE_EXPANDINGSPHERE || kind == PROJECTILE_TYPE_LIGHTNING_ARC ||
+                            kind == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC;
+        const RenID ren = Fire(kind, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 10.0f, 5.0f, target);
+        ASSERT_NE(ren, 0u);
+        ProjectileComp* p = Comp(ren);
+        const Vec4 before = At(ren);
+        const float expected = spared ? 0.0f : -0.05f * p->mSpeed * p->mDirection.z;
+        if (!spared) {
+            ASSERT_GT(std::fabs(expected), 1e-3f) << "a speed and direction to step back by";
+        }
+        p->StepBack(-0.05f);
+        EXPECT_NEAR(At(ren).z - before.z, expected, 1e-4f);
+        projectiles->Deactivate(ren);
+    }
+}
+
 // Hit tests.
 
 TEST_F(ProjectileTest, ABoltHitsWhatItsSweepFindsAFrameLaterAndAppliesItsAbilityOnce)
@@ -529,6 +588,119 @@ TEST_F(ProjectileTest, EndingsByKind)
     EXPECT_FALSE(projectiles->Deactivate(target)) << "not a projectile";
 
     EXPECT_EQ(GetAttachedProjectile(target), nullptr) << "no attachments";
+}
+
+// A dropped object's push on a rigid target of mass 100: the impulse is the strength times 400 along the
+// direction, so the velocity it leaves is 4 times the strength.
+TEST_F(ProjectileTest, ADropPushesItsTargetWithAStrengthBetweenItsBoundsStraightDownWithoutADirection)
+{
+    const RenID target = Make("target", Vec4(5, 3, 5, 1), kPlain);
+    PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(target);
+    MorvekPhysicsEntity_Havok* body =
+        CharacterRoom::Box(*rig.world, 5.0f, 3.0f, 5.0f, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
+    body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+    body->SetMass(100.0f);
+    body->owner = target;
+    body->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({body, 1u, -1, 1});
+    comp->Activate();
+    struct Case {
+        const char* name;
+        Vec4 given, expected;   // the configured direction, the unit direction of the push
+        float low, high;
+    };
+    const Case cases[] = {{"no direction", Vec4(0, 0, 0), Vec4(0, -1, 0), 2.0f, 4.0f},
+                          {"along +z", Vec4(0, 0, 3), Vec4(0, 0, 1), 2.0f, 4.0f},
+                          {"one strength", Vec4(0, 0, 0), Vec4(0, -1, 0), 3.0f, 3.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFloat(bolt, ProjectileAttrib::kDropPushDirX, c.given.x);
+        SetFloat(bolt, ProjectileAttrib::kDropPushDirY, c.given.y);
+        SetFloat(bolt, ProjectileAttrib::kDropPushDirZ, c.given.z);
+        SetFloat(bolt, ProjectileAttrib::kDropPushStrengthMin, c.low);
+        SetFloat(bolt, ProjectileAttrib::kDropPushStrengthMax, c.high);
+        float lowest = 1e9f, highest = -1e9f;
+        for (int i = 0; i < 12; ++i) {
+            const Vec4 before = comp->GetVelocity();
+            projectiles->Deactivate(Fire(PROJECTILE_TYPE_PROJECTILE_DROP, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f, target));
+            const Vec4 after = comp->GetVelocity();
+            const Vec4 dv(after.x - before.x, after.y - before.y, after.z - before.z);
+            const float strength = (dv.x * c.expected.x + dv.y * c.expected.y + dv.z * c.expected.z) / 4.0f;
+            EXPECT_NEAR(dv.x, strength * 4.0f * c.expected.x, 1e-3f);
+            EXPECT_NEAR(dv.y, strength * 4.0f * c.expected.y, 1e-3f);
+            EXPECT_NEAR(dv.z, strength * 4.0f * c.expected.z, 1e-3f);
+            lowest = std::min(lowest, strength);
+            highest = std::max(highest, strength);
+        }
+        EXPECT_GE(lowest, c.low - 1e-3f);
+        EXPECT_LE(highest, c.high + 1e-3f);
+        if (c.high > c.low) {
+            EXPECT_GT(highest - lowest, 0.25f * (c.high - c.low)) << "drawn anew at each ending";
+        }
+    }
+}
+
+TEST_F(ProjectileTest, AGripPushEndsWithItsFollowUpOnlyWhileItsOwnerStillGripsTheTarget)
+{
+    VurorGripManager grips;
+    gpVurorGripManager = &grips;
+    VurorGripComp* grip = grips.CreateVurorGripComp(shooter);
+    grips.InitVurorGripComp(shooter);
+    RegisterGripAbilityAttribSchema();
+    SetInt(bolt, 0xBA60A098, int(Key(AbilityPath("other"))));   // linked H
+    const RenID target = Make("target", Vec4(0, 0, 5, 1), kPlain);
+    const RenID someone = Make("someone", Vec4(2, 0, 5, 1), kPlain);
+    enum class Grip { kHeld, kEnded, kFreed, kOther, kNone };
+    struct Case {
+        const char* name;
+        Grip grip;
+        bool followUp;
+    };
+    const Case cases[] = {{"held", Grip::kHeld, true},
+                          {"released and ended", Grip::kEnded, false},
+                          {"slot freed", Grip::kFreed, false},
+                          {"another Ren held", Grip::kOther, false},
+                          {"no target", Grip::kNone, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (VurorGripParams& slot : grip->slots)
+            slot.Invalidate();
+        const int slot = grip->FindOrAllocateSlot(c.grip == Grip::kOther ? someone : target, true);
+        ASSERT_GE(slot, 0);
+        grip->HoldSlot(slot);
+        if (c.grip == Grip::kEnded)
+            grip->slots[slot].state = VurorGripParams::kEnded;
+        if (c.grip == Grip::kFreed)
+            grip->slots[slot].Invalidate();
+        const RenID push = Fire(PROJECTILE_TYPE_VURORGRIPPUSH, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 1.0f, 1.0f,
+                                c.grip == Grip::kNone ? 0 : target);
+        ASSERT_NE(push, 0u);
+        executed.clear();
+        projectiles->Deactivate(push);
+        ASSERT_EQ(executed.size(), c.followUp ? 1u : 0u);
+        if (c.followUp) {
+            EXPECT_EQ(executed[0].user, shooter) << "the follow-up runs from the owner";
+            EXPECT_EQ(executed[0].target, 0u) << "with default data";
+        }
+    }
+    gpVurorGripManager = nullptr;
+}
+
+TEST_F(ProjectileTest, AModelFindsTheProjectileAttachedToItButAnotherCarrierDoesNot)
+{
+    const RenID model = MakeAt("model", Vec4(0, 50, 0, 1));
+    const RenID carrier = MakeAt("carrier", Vec4(3, 50, 0, 1));
+    const RenID ren = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 5.0f);
+    const RenID second = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 0.0f, 5.0f);
+    attachments->GetOrCreateComp(model);
+    EXPECT_EQ(GetAttachedProjectile(model), nullptr) << "an attachment component with nothing attached";
+    Comp(ren)->mModelRen = model;   // as a launch with a pooled model actor leaves it
+    Comp(second)->mModelRen = model;
+    attachments->AttachRen(carrier, second);   // carried by another Ren than its model
+    EXPECT_EQ(GetAttachedProjectile(carrier), nullptr);
+    attachments->AttachRen(model, ren);
+    EXPECT_EQ(GetAttachedProjectile(model), Comp(ren));
+    EXPECT_EQ(GetAttachedProjectile(0), nullptr);
 }
 
 // The manager.

@@ -1048,10 +1048,11 @@ TEST_F(GlaiveSweepWorld, AnEnemyBendsTheWayHomeOnlyInTheThrowsFirstSecondAndAHal
         Advance(c.elapsed);
         Step(1.0f / 30.0f);
         EXPECT_LT(At().z, 10.0f) << "home-bound";
-        if (c.bends)
+        if (c.bends) {
             EXPECT_GT(At().x, 1e-3f) << "toward the enemy";
-        else
+        } else {
             EXPECT_NEAR(At().x, 0.0f, 1e-5f) << "straight for the hand";
+        }
         AbilityManager::Get()->EndTimers(weapon, glaive);
         Step(1.0f / 30.0f);
     }
