@@ -1325,7 +1325,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpSplineManager>();
     Create<&gpSplineAnimManager>();
     Create<&gpSpawnerManager>();
-    GetVisualEffectMgr()->Init(!options.noAudio);
+    GetVisualEffectMgr()->Init();
+    GetVisualEffectMgr()->soundKeysEnabled = !options.noAudio;
     Create<&gpVfxManager>();
     CreateDestructionManager(options);
     Create<&gpAnimationManager>();

@@ -275,7 +275,7 @@ void MorvekUnloadWorld(bool reload)
 
     if (gpVfxManager)
         gpVfxManager->WorldUnLoad();
-    GetVisualEffectMgr()->DestroyAll();
+    GetVisualEffectMgr()->DestroyAllEffects();
     fx::DecalMgr::Get()->Clear();
     fx::Lightning::Shutdown();
     BoneBlurComp::DestroyAll();

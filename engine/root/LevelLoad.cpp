@@ -339,9 +339,12 @@ bool MorvekLoadWorld(const char* name, bool reload)
     MorvekSetCurrentLevelName(level);
 
     // The effect systems are made ready for the world.
-    const bool sound = !(engine && engine->noAudio);
-    Zoned("MorvekLoadWorld() /", [sound] {
-        Zoned("MorvekLoadWorld() / GetVisualEffectMgr()->Init", [sound] { GetVisualEffectMgr()->Init(sound); });
+    Zoned("MorvekLoadWorld() /", [level] {
+        Zoned("MorvekLoadWorld() / ScanEffectPoolFile", [level] {
+            GetVisualEffectMgr()->ScanEffectPoolFile("master", 0);
+            GetVisualEffectMgr()->ScanEffectPoolFile(level, 1);
+        });
+        Zoned("MorvekLoadWorld() / GetVisualEffectMgr()->Init", [] { GetVisualEffectMgr()->Init(); });
         Zoned("MorvekLoadWorld() / LightningSystemInitialize", [] { LightningSystemInitialize(); });
         Zoned("MorvekLoadWorld() / LoadResponseMatrix", [] { CollisionTagger::Get().LoadResponseMatrices(); });
     });

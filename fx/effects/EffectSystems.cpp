@@ -1,38 +1,31 @@
 #include "fx/effects/EffectSystems.h"
 
 #include "fx/effects/TrailEffect.h"
+#include "fx/effects/VfxManager.h"
+#include "fx/particles/StringCache.h"
+
+#include "JovTech/Core/LibJOV/GetLine.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace Morvek::fx {
 
-Manager::Manager() = default;
-Manager::~Manager() = default;
-
-void Manager::Init(bool sound)
-{
-    m_initialised = true;
-    m_sound = sound;
-}
-
-void Manager::PrepareEffect(uint32_t assetId)
-{
-    AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true);
-    if (!item)
-        return;
-    AssetCatalog::PreloadItem(item, false);
-    prepared[assetId] = true;
-}
-
 namespace {
+
+// The load window: 0 closed, 1 from Init, 3 after the first Update, 0 after the second.
+int gEffectLoadWindow = 0;
 
 // The records of started effects and placed decals keep the latest ones.
 constexpr size_t kRecordedLimit = 256;
@@ -44,36 +37,40 @@ void KeepRoomForOne(std::vector<T>& records)
         records.erase(records.begin());
 }
 
-} // namespace
-
-void Manager::DestroyAll()
-{
-    prepared.clear();
-    placedEffects.clear();
-    started.clear();
-}
-
-EffectSharedData* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, void*, float)
-{
-    if (key == 0)
-        return nullptr;
-    KeepRoomForOne(started);
-    started.push_back(std::make_unique<EffectSharedData>(key, world));
-    return started.back().get();
-}
-
-uint32_t StringToVfxName(const char* name)
+// NameCrc of the name with the suffix appended unless its last characters
+// are the suffix in any case; 0 for no name.
+uint32_t SuffixedNameKey(const char* name, const char* suffix)
 {
     if (!name)
         return 0;
-    const size_t length = std::strlen(name);
-    const char* tail = name + (length > 4 ? length - 4 : 0);
-    if (strncasecmp(tail, ".vfx", 4) == 0)
+    const size_t length = std::strlen(name), suffixLength = std::strlen(suffix);
+    const char* tail = name + (length > suffixLength ? length - suffixLength : 0);
+    if (strncasecmp(tail, suffix, suffixLength) == 0)
         return NameCrc(name);
-    char withExtension[1024];
-    std::snprintf(withExtension, sizeof withExtension, "%s.vfx", name);
-    return NameCrc(withExtension);
+    std::string withSuffix(name);
+    withSuffix += suffix;
+    return NameCrc(withSuffix.c_str());
 }
+
+constexpr size_t kPoolLineSize = 2048;
+constexpr const char* kPoolSeparators = " \t\n\r";
+
+} // namespace
+
+uint32_t StringToVfxName(const char* name) { return SuffixedNameKey(name, ".vfx"); }
+uint32_t StringToVfxpoolsName(const char* name) { return SuffixedNameKey(name, ".vfxpools"); }
+
+Manager::Manager()
+{
+    running.reserve(kMaxRunning);
+    retired.reserve(100);
+    m_submitInput.reserve(kMaxSubmitted);
+    submitted.reserve(kMaxSubmitted);
+}
+
+Manager::~Manager() { DestroyAllEffects(); }
+
+void Manager::Init() { gEffectLoadWindow = 1; }
 
 void Manager::ExecuteCommand(const char* text) const
 {
@@ -81,8 +78,215 @@ void Manager::ExecuteCommand(const char* text) const
         m_commandDelegate(text);
 }
 
-void Manager::Update(float) {}
-void Manager::Submit() {}
+int Manager::LoadWindow() { return gEffectLoadWindow; }
+
+bool Manager::isInteger(const char* text)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+        if (!std::isdigit(*c))
+            return false;
+    return true;
+}
+
+void Manager::PrepareEffect(uint32_t assetId)
+{
+    AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true);
+    if (!item)
+        return;
+    AssetCatalog::PreloadItem(item, false);
+    prepared.insert(assetId);
+}
+
+void Manager::PrepareEffectByName(const char* name)
+{
+    if (preparedByName)
+        preparedByName(name);
+    PrepareEffect(NameCrc(name));
+}
+
+void Manager::ScanEffectPoolFile(const char* name, int)
+{
+    if (!name || !*name)
+        return;
+    const uint32_t key = StringToVfxpoolsName(name);
+    // A file already being read (itself, or one that led here) is not read again.
+    if (std::find(m_poolFilesReading.begin(), m_poolFilesReading.end(), key) != m_poolFilesReading.end())
+        return;
+    m_poolFilesReading.push_back(key);
+    ReadPoolFile(name, key);
+    m_poolFilesReading.pop_back();
+}
+
+bool Manager::ReadPoolFile(const char* name, uint32_t key)
+{
+    AssetCatalog::SetLoadContext(name);
+    AssetCatalogItem* item = AssetCatalog::FindAsset(key, ASSET_TYPE_VISUALFX_POOL, false);
+    if (!item)
+        return false;
+    AssetCatalog::PreloadItem(item, false);
+    if (!AssetCatalog::LockAsset(item))
+        return false;
+    AutoLockAsset lock(item, kAutoLockNone);
+    if (!item->mData)
+        return false;
+    jov::ByteBufferReader reader(item->mData, item->mSize);
+    std::vector<char> line(kPoolLineSize);
+    while (jov::GetLine(line.data(), line.size(), reader)) {
+        if (std::strlen(line.data()) < 3)
+            continue;
+        char* rest = nullptr;
+        const char* first = strtok_r(line.data(), kPoolSeparators, &rest);
+        if (!first || std::strncmp(first, "//", 2) == 0)
+            continue;
+        if (std::strcmp(first, "include") == 0) {
+            if (const char* included = strtok_r(nullptr, kPoolSeparators, &rest))
+                ScanEffectPoolFile(included, 0);
+            continue;
+        }
+        const char* effect = isInteger(first) ? strtok_r(nullptr, kPoolSeparators, &rest) : first;
+        if (!effect)
+            continue;
+        PrepareEffectByName(effect);
+        pooledEffects[StringToVfxName(effect)] = 1u;
+    }
+    return true;
+}
+
+void Manager::DestroyAllEffects()
+{
+    for (Effect*& effect : running) {
+        delete effect;
+        effect = nullptr;
+    }
+    for (Effect*& effect : retired) {
+        delete effect;
+        effect = nullptr;
+    }
+    running.clear();
+    retired.clear();
+    submitted.clear();
+    failedTriggers.clear();
+    pooledEffects.clear();
+    placedEffects.clear();
+    prepared.clear();
+    started.clear();
+    StringCache::Release();
+    gEffectLoadWindow = 0;
+}
+
+EffectSharedData* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent, float)
+{
+    if (key == 0 || running.size() >= kMaxRunning)
+        return nullptr;
+    KeepRoomForOne(started);
+    started.push_back(std::make_unique<EffectSharedData>(key, world));
+    if (!effectFactory)
+        return started.back().get();
+    PrepareEffect(key);
+    Effect* effect = effectFactory(key);
+    if (!effect) {
+        ++failedTriggers[key].value;
+        return nullptr;
+    }
+    effect->assetId = key;
+    effect->base = world;
+    effect->parent = parent;
+    effect->AllocateParticles();
+    effect->Trigger();
+    running.push_back(effect);
+    return effect;
+}
+
+EffectSharedData* Manager::Trigger(const char* name, const VintraMath::Mat44& world)
+{
+    return Trigger(StringToVfxName(name), world, nullptr, -1.0f);
+}
+
+void Manager::Stop(Effect* effect, bool kill)
+{
+    if (!effect)
+        return;
+    if (kill)
+        effect->Kill();
+    else
+        effect->Stop();
+}
+
+void Manager::StopAll(const char*, bool kill)
+{
+    for (Effect* effect : running)
+        Stop(effect, kill);
+}
+
+void Manager::Update(float dt)
+{
+    if (dt > 0.00001f) {
+        const VintraMath::Mat44& frustum = GetCurrentCameraRecord().viewProjection;
+        // Effects started during the walk wait for the next frame.
+        for (size_t i = 0, n = running.size(); i < n; ++i) {
+            Effect* effect = running[i];
+            if (!effect->Has(Effect::kActive))
+                continue;
+            const VintraMath::Vec4 box[2] = {effect->boundsCentre, effect->boundsExtents};
+            if (!effect->Has(Effect::kEndless) || IsBoundsInView(box, nullptr, frustum, nullptr) != 0) {
+                effect->Advance(dt);
+                SimulateEffect(effect);
+                effect->UpdateAlive();
+            } else if (effect->Has(Effect::kStopped)) {
+                effect->Kill();
+            } else {
+                UpdateEffectBBox(effect);
+            }
+        }
+    }
+    RetireFinished();
+    if (gEffectLoadWindow == 1)
+        gEffectLoadWindow = 3;
+    else if (gEffectLoadWindow == 3)
+        gEffectLoadWindow = 0;
+}
+
+void Manager::RetireFinished()
+{
+    for (size_t i = running.size(); i-- > 0;) {
+        Effect* effect = running[i];
+        if (effect->Has(Effect::kActive))
+            continue;
+        if (effect->parent) {
+            effect->parent = nullptr;
+            effect->UpdateWorld();
+        }
+        effect->Kill();
+        retired.push_back(effect);
+        running[i] = running.back();
+        running.pop_back();
+    }
+    for (size_t i = retired.size(); i-- > 0;) {
+        Effect* effect = retired[i];
+        if (effect->retireFrames <= 2) {
+            ++effect->retireFrames;
+            continue;
+        }
+        effect->FreeParticles();
+        if (gpVfxManager)
+            gpVfxManager->ForgetEffect(effect);
+        delete effect;
+        retired[i] = retired.back();
+        retired.pop_back();
+    }
+}
+
+void Manager::Submit()
+{
+    const size_t n = std::min(running.size(), kMaxSubmitted);
+    if (n == 0)
+        return;
+    m_submitInput.assign(running.begin(), running.begin() + ptrdiff_t(n));
+    submitted.resize(n);
+    const int shown = ReactEffectTask(m_submitInput.data(), int(n), GetCurrentCameraRecord().viewProjection,
+                                      submitted.data());
+    submitted.resize(size_t(shown));
+}
 
 Lightning::Camera::Camera()
 {

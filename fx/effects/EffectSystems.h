@@ -2,60 +2,96 @@
 // effects, lightning, decals, bone-blur trails and trails.
 #pragma once
 
+#include "fx/particles/Effect.h"
+
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace Morvek::fx {
 
-// One started effect: its key, where it was started and its offset matrix.
-class EffectSharedData {
-public:
-    EffectSharedData(uint32_t key_, const VintraMath::Mat44& world_) : key(key_), world(world_) {}
-    void SetOffset(const VintraMath::Mat44& m) { offset = m; }
+class Effect;
 
-    uint32_t key;
-    VintraMath::Mat44 world;
-    VintraMath::Mat44 offset;  // identity until set
-};
-
-// The running visual effects (particle systems).
+// The one owner of the running particle effects: the effects started and
+// not yet retired, the retired ones waiting to be destroyed, and what the
+// world's pool files and markers named. Reads the pool files at world load,
+// advances, simulates and retires the effects in the react pass and submits
+// the visible ones; everything on the main thread.
 class Manager {
 public:
-    Manager();
-    virtual ~Manager();
+    static constexpr size_t kMaxRunning = 600;     // Trigger refuses while this many run
+    static constexpr size_t kMaxSubmitted = 1024;
+
+    // A map value that is zero when the map creates the entry.
+    template <class T>
+    struct DefaultZero {
+        DefaultZero() = default;
+        DefaultZero(T v) : value(v) {}
+        operator T() const { return value; }
+        T value = 0;
+    };
 
     using CommandDelegate = void (*)(const char* text);
+    // Builds the effect of an asset, null when it has no definition. Effect
+    // import fills this; tests hand in effects they built.
+    using EffectFactory = Effect* (*)(uint32_t assetId);
 
-    virtual void Init(bool sound);       // marks the manager ready for the world; sound off with the engine's audio
+    Manager();
+    ~Manager();
+
+    void Init();                       // opens the load window for the world
+    // Reads a pool file and the files it includes, preparing every effect
+    // it names; the integer is not used.
+    void ScanEffectPoolFile(const char* name, int);
+    void Update(float dt);
+    void Submit();
+    void DestroyAllEffects();          // every effect and every record of the world
+    static bool isInteger(const char* text);  // decimal digits only; "" counts
+    static int LoadWindow();           // 0 closed; 1 after Init, 3 after one Update
+
     void SetCommandDelegate(CommandDelegate delegate) { m_commandDelegate = delegate; }
     void ExecuteCommand(const char* text) const;  // hands an effect's command text to the delegate
-    virtual void Update(float dt);
-    virtual void Submit();
-    bool IsInitialised() const { return m_initialised; }
-    bool HasSound() const { return m_sound; }
     // Loads an effect asset ahead of its first trigger, so that starting it
     // costs no load; nothing for an id the catalog does not know.
-    virtual void PrepareEffect(uint32_t assetId);
-    virtual void DestroyAll();           // every effect of the world: the prepared, placed and started records go
-    // Starts an effect at a world matrix (parent and lifetime as the effect
-    // asks when null and negative); null for no key. Started effects are
-    // recorded until the world's effects go.
-    virtual EffectSharedData* Trigger(uint32_t key, const VintraMath::Mat44& world, void* parent, float lifetime);
+    void PrepareEffect(uint32_t assetId);
+    void PrepareEffectByName(const char* name);   // the asset named exactly as written
+    // Starts an effect at a world matrix under a parent matrix (or none);
+    // null for asset 0, while 600 run, or when the effect cannot be built.
+    EffectSharedData* Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent,
+                              float cullDistance);
+    EffectSharedData* Trigger(const char* name, const VintraMath::Mat44& world);
+    void Stop(Effect* effect, bool kill);
+    void StopAll(const char* text, bool kill);
 
-    std::map<uint32_t, bool> prepared;     // asset ids already prepared in this world
-    std::map<uint32_t, int> placedEffects; // effects markers placed in the world, by asset key
-    std::vector<std::unique_ptr<EffectSharedData>> started;  // effects triggered in this world, in order
+    std::vector<Effect*> running;      // started, not yet retired
+    std::vector<Effect*> retired;      // finished, destroyed in the fourth clean-up
+    std::map<uint32_t, DefaultZero<unsigned int>> pooledEffects;   // named by a pool file
+    std::map<uint32_t, DefaultZero<unsigned int>> placedEffects;   // found on a marker with an effect component
+    std::map<uint32_t, DefaultZero<unsigned long>> failedTriggers; // refused triggers, per asset
+    bool soundKeysEnabled = true;      // false: import leaves the sequencers' sound keys out
+
+    std::set<uint32_t> prepared;       // effect assets already prepared in this world
+    // Every accepted trigger request in order (the latest 256), kept until
+    // the world's effects go; the record stands for the effect while no
+    // effect can be built for the asset.
+    std::vector<std::unique_ptr<EffectSharedData>> started;
+    std::vector<Effect*> submitted;    // the visible list of the last Submit
+    EffectFactory effectFactory = nullptr;
+    void (*preparedByName)(const char* name) = nullptr;  // told of each preparation by name
 
 private:
-    bool m_initialised = false;
-    bool m_sound = true;
+    void RetireFinished();
+    bool ReadPoolFile(const char* name, uint32_t key);
+
     CommandDelegate m_commandDelegate = nullptr;
+    std::vector<uint32_t> m_poolFilesReading;
+    std::vector<Effect*> m_submitInput;
 };
 
 // Lightning effects.
@@ -146,6 +182,7 @@ public:
 // The asset key of an effect name: NameCrc of the name with ".vfx"
 // appended when it does not end so (in any case); 0 for no name.
 uint32_t StringToVfxName(const char* name);
+uint32_t StringToVfxpoolsName(const char* name);  // the same with ".vfxpools"
 
 } // namespace Morvek::fx
 

@@ -10,6 +10,10 @@
 
 namespace Morvek {
 
+namespace fx {
+class Effect;
+}
+
 class VfxManager {
 public:
     VfxManager();
@@ -38,7 +42,10 @@ public:
     bool ResetHooksOnRen(RenID ren);
     void DestroyComp(RenID ren);
     void DestroyAllComps();
-    virtual void WorldUnLoad() {}   // what the manager keeps of the world, once its entities are gone
+    virtual void WorldUnLoad() {}
+    // Drops every reference the components keep to an effect that is about
+    // to be destroyed. They keep none yet.
+    virtual void ForgetEffect(fx::Effect* effect) { (void)effect; }   // what the manager keeps of the world, once its entities are gone
     // The game clock the effect delays count from; null reads 0.
     const double* gameTime = nullptr;
 

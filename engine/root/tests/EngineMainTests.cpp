@@ -469,7 +469,7 @@ TEST_F(EngineEntryTest, AWorldUpdateSpawnsTheHitEffectsTheTaggerQueued)
         RenInitTable(false);
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
     ASSERT_NE(CollisionTagger::GetServices().triggerEffect, nullptr);
-    GetVisualEffectMgr()->DestroyAll();
+    GetVisualEffectMgr()->DestroyAllEffects();
     VfxResponseElement element{};
     element.mVfx = 0x5EED;
     CollisionTagger::HitRecord hit;
@@ -480,9 +480,9 @@ TEST_F(EngineEntryTest, AWorldUpdateSpawnsTheHitEffectsTheTaggerQueued)
     MorvekWorldUpdate(engine, 1.0f / 30.0f);
     EXPECT_EQ(CollisionTagger::Get().QueuedVfxHitCount(), 0);
     ASSERT_EQ(GetVisualEffectMgr()->started.size(), 1u);
-    EXPECT_EQ(GetVisualEffectMgr()->started[0]->key, 0x5EEDu);
+    EXPECT_EQ(GetVisualEffectMgr()->started[0]->assetId, 0x5EEDu);
     EXPECT_EQ(GetVisualEffectMgr()->started[0]->world.m[3][2], 3.0f);
-    GetVisualEffectMgr()->DestroyAll();
+    GetVisualEffectMgr()->DestroyAllEffects();
     RenDestroyAll(false);  // the update's default lights, whose components go with the engine's managers
     MorvekEngineShutdown();
     CollisionTagger::SetServices(CollisionTagger::Services());

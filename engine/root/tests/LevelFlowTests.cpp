@@ -302,16 +302,16 @@ TEST_F(LevelFlowTest, AWorldLoadsItsAudioBanksAndAFullUnloadDropsThem)
     Morvek::TonvelShutdown();
 }
 
-// Every world load makes the effects manager ready, with sound as the engine has it.
-TEST_F(LevelFlowTest, AWorldLoadReadiesTheEffectsWithTheEnginesSound)
+// Every world load opens the effects manager's load window.
+TEST_F(LevelFlowTest, AWorldLoadOpensTheEffectsLoadWindow)
 {
     StartCatalogWithRoom();
-    MorvekEngine* engine = MakeEngine();
-    for (const bool noAudio : {true, false, true}) {
-        engine->noAudio = noAudio;
+    MakeEngine();
+    for (int round = 0; round < 2; ++round) {
+        GetVisualEffectMgr()->DestroyAllEffects();
+        ASSERT_EQ(Morvek::fx::Manager::LoadWindow(), 0);
         ASSERT_TRUE(MorvekLoadWorld("room", true));
-        EXPECT_TRUE(GetVisualEffectMgr()->IsInitialised());
-        EXPECT_EQ(GetVisualEffectMgr()->HasSound(), !noAudio);
+        EXPECT_EQ(Morvek::fx::Manager::LoadWindow(), 1) << "round " << round;
     }
 }
 
@@ -418,7 +418,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
     for (const Case& c : cases) {
         ASSERT_TRUE(MorvekLoadWorld("room", false));
         Morvek::CommandQueue::Get().AddCommand(new StepCommand("a command of the old world"));
-        GetVisualEffectMgr()->prepared[7] = true;
+        GetVisualEffectMgr()->prepared.insert(7);
         GetVisualEffectMgr()->placedEffects[7] = 1;
         engine->cameras.trackedRens.push_back(42);
         auto* sword = new Morvek::Animation::ChoreSet("Sword");

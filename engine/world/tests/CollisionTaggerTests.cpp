@@ -118,7 +118,7 @@ protected:
         CollisionSystem::SetHooks(hooks);
         CollisionSystem::SetWorld(world);
         DecalMgr::Get()->ForgetPlaced();
-        GetVisualEffectMgr()->DestroyAll();
+        GetVisualEffectMgr()->DestroyAllEffects();
         VintraMath::SetRandomSeed(79);
     }
     void TearDown() override
@@ -134,7 +134,7 @@ protected:
         CollisionSystem::SetWorld(nullptr);
         CollisionSystem::SetHooks(CollisionSystem::Hooks());
         DecalMgr::Get()->ForgetPlaced();
-        GetVisualEffectMgr()->DestroyAll();
+        GetVisualEffectMgr()->DestroyAllEffects();
         delete Morvek::gpAudioManager;
         Morvek::gpAudioManager = nullptr;
         delete Morvek::gpPhysicsManager;
@@ -479,7 +479,7 @@ TEST_F(CollisionTaggerTest, FootstepsAreHeavyAboveThreeUnitsASecondAndAnEmptyFoo
     // entity's own place without a skeleton, without its translation.
     tagger.PlayFootstep(NameCrc("Boot"), NameCrc("Mud"), Vec4(4, 0, 0), walker, 0, 'L');
     ASSERT_EQ(GetVisualEffectMgr()->started.size(), 1u);
-    EXPECT_EQ(GetVisualEffectMgr()->started[0]->key, Key("Fx/mud.vfx"));
+    EXPECT_EQ(GetVisualEffectMgr()->started[0]->assetId, Key("Fx/mud.vfx"));
     EXPECT_EQ(GetVisualEffectMgr()->started[0]->world.m[3][0], 0.0f);
 }
 
@@ -595,10 +595,10 @@ TEST_F(CollisionTaggerTest, AHitOnAMovingCrateRidesOnItAndOnStaticGeometryStands
     ASSERT_EQ(GetVisualEffectMgr()->started.size(), 1u);
     const Morvek::fx::EffectSharedData& effect = *GetVisualEffectMgr()->started[0];
     EXPECT_EQ(effect.world.m[3][0], 3.0f);
-    EXPECT_NEAR(effect.offset.m[1][1], 0.6f, 1e-6f);
-    EXPECT_NEAR(effect.offset.m[1][2], 0.8f, 1e-6f);
+    EXPECT_NEAR(effect.base.m[1][1], 0.6f, 1e-6f);
+    EXPECT_NEAR(effect.base.m[1][2], 0.8f, 1e-6f);
     for (int axis : {0, 2})
-        EXPECT_NEAR(effect.offset.m[axis][0] * 0.0f + effect.offset.m[axis][1] * 0.6f + effect.offset.m[axis][2] * 0.8f,
+        EXPECT_NEAR(effect.base.m[axis][0] * 0.0f + effect.base.m[axis][1] * 0.6f + effect.base.m[axis][2] * 0.8f,
                     0.0f, 1e-6f);
 }
 

@@ -226,8 +226,8 @@ TEST(EffectNames, TheKeyOfAnEffectNameEndsInVfxWhateverTheCase)
     EXPECT_EQ(fx::StringToVfxName("boom"), NameCrc("boom.vfx"));
     EXPECT_EQ(fx::StringToVfxName("boom.VFX"), NameCrc("boom.VFX"));
     EXPECT_EQ(fx::StringToVfxName("vfx"), NameCrc("vfx.vfx"));
-    const std::string longName(1500, 'a');  // cut to its 1,024-character buffer
-    EXPECT_EQ(fx::StringToVfxName(longName.c_str()), NameCrc(longName.substr(0, 1023).c_str()));
+    const std::string longName(1500, 'a');  // the whole name, whatever its length
+    EXPECT_EQ(fx::StringToVfxName(longName.c_str()), NameCrc((longName + ".vfx").c_str()));
 }
 
 } // namespace

@@ -1,0 +1,331 @@
+#include "fx/particles/Effect.h"
+
+#include "fx/effects/EffectSystems.h"
+
+#include "JovTech/Core/LibJOV/math/Random.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Morvek::fx {
+
+bool EmitterState::CanStillEmit() const
+{
+    const bool endless = total == -1;
+    if (emitted == -1)
+        return false;
+    if (emitted < 0)
+        return endless;
+    return emitted < limit || endless;
+}
+
+bool Bucket::AllocateArrays()
+{
+    allocated = true;
+    return true;
+}
+
+void Bucket::FreeArrays() { allocated = false; }
+
+void Bucket::Trigger()
+{
+    liveCount = 0;
+    for (EmitterState& emitter : emitters)
+        emitter.emitted = 0, emitter.carry = 0.0f;
+}
+
+void Bucket::Kill()
+{
+    liveCount = 0;
+    StopEmitters();
+}
+
+void Bucket::StopEmitters()
+{
+    for (EmitterState& emitter : emitters)
+        emitter.Stop();
+}
+
+bool Bucket::HasEndlessEmitter() const
+{
+    return std::any_of(emitters.begin(), emitters.end(), [](const EmitterState& e) { return e.total == -1; });
+}
+
+bool Bucket::CanStillEmit() const
+{
+    return std::any_of(emitters.begin(), emitters.end(), [](const EmitterState& e) { return e.CanStillEmit(); });
+}
+
+void RenderPass::CreateModelInstances(int count, int freeRenderItems)
+{
+    if (count >= freeRenderItems) {
+        alignment = 0;
+        return;
+    }
+    instanceCount = count;
+}
+
+void SequencerIterator::Init(const Sequencer* sequencer, float time)
+{
+    m_sequencer = sequencer;
+    m_next = 0;
+    if (sequencer)
+        while (m_next < sequencer->keys.size() && sequencer->keys[m_next].time < time)
+            ++m_next;
+}
+
+void SequencerIterator::Update(float time)
+{
+    if (!m_sequencer)
+        return;
+    while (m_next < m_sequencer->keys.size() && m_sequencer->keys[m_next].time <= time) {
+        const char* text = m_sequencer->keys[m_next++].text;
+        if (text)
+            GetVisualEffectMgr()->ExecuteCommand(text);
+    }
+}
+
+void SequencerIterator::Stop()
+{
+    if (m_sequencer)
+        m_next = m_sequencer->keys.size();
+}
+
+EffectSharedData::EffectSharedData() = default;
+
+EffectSharedData::EffectSharedData(uint32_t asset, const VintraMath::Mat44& placed) : world(placed), assetId(asset)
+{
+    if (!VintraMath::Mat44InvertAffine(&inverseWorld.m[0][0], &world.m[0][0]))
+        inverseWorld = VintraMath::Mat44::Identity();
+}
+
+void EffectSharedData::UpdateWorld()
+{
+    VintraMath::Mat44Mul(&world.m[0][0], &animated.m[0][0], &base.m[0][0]);
+    if (parent)
+        VintraMath::Mat44Mul(&world.m[0][0], &world.m[0][0], &parent->m[0][0]);
+    if (!VintraMath::Mat44InvertAffine(&inverseWorld.m[0][0], &world.m[0][0]))
+        inverseWorld = VintraMath::Mat44::Identity();
+}
+
+Effect::Effect() { randomValue = VintraMath::RandomRange(-1.0f, 1.0f); }
+
+Effect::~Effect()
+{
+    retireFrames = -1;
+    if (buckets) {
+        for (int i = 0; i < renderPassCount; ++i)
+            delete buckets[i].renderPass;
+        for (int i = 0; i < bucketCount; ++i)
+            delete buckets[i].bucket;
+        jov_free(buckets);
+        buckets = nullptr;
+    }
+}
+
+void Effect::GrowTable(int needed)
+{
+    if (needed <= bucketCapacity)
+        return;
+    auto* table = static_cast<Buckets*>(jov_alloc_heap(16, sizeof(Buckets) * size_t(needed), jov_current_heap(), "", "", 0));
+    for (int i = 0; i < needed; ++i)
+        new (&table[i]) Buckets(i < bucketCapacity ? buckets[i] : Buckets{});
+    jov_free(buckets);
+    buckets = table;
+    bucketCapacity = needed;
+}
+
+void Effect::AddBucket(Bucket* bucket)
+{
+    GrowTable(bucketCount + 1);
+    buckets[bucketCount++].bucket = bucket;
+}
+
+void Effect::AddRenderPass(RenderPass* pass)
+{
+    GrowTable(renderPassCount + 1);
+    buckets[renderPassCount++].renderPass = pass;
+}
+
+void Effect::SetPreroll(float seconds, float step)
+{
+    preroll = std::max(seconds, 0.0f);
+    prerollTimeStep = std::max(step, 0.1f);
+}
+
+void Effect::FinishSetup()
+{
+    sequencerIterator.Init(&sequencer, 0.0f);
+    time = 0.0f;
+    // Entry i pairs pass i with the bucket it draws.
+    for (int i = 0; i < renderPassCount; ++i) {
+        Bucket* wanted = buckets[i].renderPass->bucket;
+        if (!wanted || buckets[i].bucket == wanted)
+            continue;
+        for (int j = i + 1; j < bucketCount; ++j)
+            if (buckets[j].bucket == wanted) {
+                std::swap(buckets[i].bucket, buckets[j].bucket);
+                break;
+            }
+    }
+    bool lacksEraser = false, endlessEmitter = false;
+    for (int i = 0; i < bucketCount; ++i) {
+        lacksEraser = lacksEraser || buckets[i].bucket->LacksAgeEraser();
+        endlessEmitter = endlessEmitter || buckets[i].bucket->HasEndlessEmitter();
+    }
+    flags &= ~(kStopKills | kEndless);
+    if (lacksEraser)
+        flags |= kStopKills;
+    if (lacksEraser || endlessEmitter)
+        flags |= kEndless;
+}
+
+bool Effect::AllocateParticles()
+{
+    bool all = true;
+    for (int i = 0; i < bucketCount; ++i)
+        all = buckets[i].bucket->AllocateArrays() && all;
+    return all;
+}
+
+void Effect::FreeParticles()
+{
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->FreeArrays();
+}
+
+void Effect::Trigger()
+{
+    flags &= ~kStopped;
+    colorMultiplier = VintraMath::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    randomValue = VintraMath::RandomRange(-1.0f, 1.0f);
+    time = 0.0f;
+    UpdateWorld();
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->Trigger();
+    ownerRen = nullptr;
+    ownerWord = 0;
+    sequencerIterator.Init(&sequencer, 0.0f);
+    if (!(Has(kPrerollOnLoadOnly) && Manager::LoadWindow() == 0))
+        PreRoll(preroll, prerollTimeStep);
+    flags |= kActive;
+}
+
+void Effect::Stop()
+{
+    if (Has(kStopped))
+        return;
+    if (Has(kStopKills)) {
+        Kill();
+        return;
+    }
+    flags |= kStopped;
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->StopEmitters();
+    HideModelInstances();
+    sequencerIterator.Stop();
+}
+
+void Effect::Kill()
+{
+    flags |= kStopped;
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->Kill();
+    HideModelInstances();
+    sequencerIterator.Stop();
+    flags &= ~kActive;
+}
+
+void Effect::PreRoll(float duration, float step)
+{
+    while (duration > 0.0f) {
+        Advance(step);
+        SimulateEffect(this);
+        UpdateAlive();
+        duration -= step;
+    }
+}
+
+void Effect::Advance(float dt)
+{
+    flags |= kActive;
+    timeStep = dt * timeScale;
+    time += timeStep;
+    if (timeStep < 0.00001f)
+        return;
+    sequencerIterator.Update(time);
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->Update(timeStep, time);
+}
+
+void Effect::UpdateAlive()
+{
+    for (int i = 0; i < bucketCount; ++i)
+        buckets[i].bucket->RunReEmitters(timeStep, time);
+    for (int i = 0; i < bucketCount; ++i) {
+        const Bucket* bucket = buckets[i].bucket;
+        if (bucket->HasLiveParticles() || bucket->CanStillEmit()) {
+            flags |= kActive;
+            return;
+        }
+    }
+    if (sequencerIterator.HasKeysLeft()) {
+        flags |= kActive;
+        return;
+    }
+    Kill();
+}
+
+void Effect::HideModelInstances()
+{
+    for (int i = 0; i < renderPassCount; ++i)
+        buckets[i].renderPass->HideInstances();
+}
+
+EffectStepCounts& EffectSteps()
+{
+    static EffectStepCounts counts;
+    return counts;
+}
+
+void SimulateEffect(Effect*) { ++EffectSteps().simulated; }
+void UpdateEffectBBox(Effect*) { ++EffectSteps().boundsUpdated; }
+
+int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& frustum, Effect** visible)
+{
+    // Planes z, w - z, w + x, w - x, w - y, w + y from the matrix's columns.
+    float planes[6][4];
+    for (int r = 0; r < 4; ++r) {
+        const float x = frustum.m[r][0], y = frustum.m[r][1], z = frustum.m[r][2], w = frustum.m[r][3];
+        planes[0][r] = z;
+        planes[1][r] = w - z;
+        planes[2][r] = w + x;
+        planes[3][r] = w - x;
+        planes[4][r] = w - y;
+        planes[5][r] = w + y;
+    }
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        Effect* effect = effects[i];
+        if (!effect->Has(EffectSharedData::kActive) || !(effect->lodValue > 0.0f))
+            continue;
+        const VintraMath::Vec4& c = effect->boundsCentre;
+        const VintraMath::Vec4& e = effect->boundsExtents;
+        bool inView = true;
+        for (const float* p : planes) {
+            const float fx = c.x + (p[0] >= 0.0f ? e.x : -e.x);
+            const float fy = c.y + (p[1] >= 0.0f ? e.y : -e.y);
+            const float fz = c.z + (p[2] >= 0.0f ? e.z : -e.z);
+            if (fx * p[0] + fy * p[1] + fz * p[2] + p[3] < 0.0f) {
+                inView = false;
+                break;
+            }
+        }
+        if (inView)
+            visible[shown++] = effect;
+    }
+    return shown;
+}
+
+} // namespace Morvek::fx

@@ -1,0 +1,202 @@
+// One running particle effect: its transform block, clock, bounds and
+// colours (the part the simulation and submission read, EffectSharedData),
+// the bucket table pairing each particle bucket with the render pass that
+// draws it, and the sequencer of timed events. Buckets, render passes and
+// the sequencer carry here only what the effect's lifecycle drives; the
+// particle storage, emission and drawing grow on them in place.
+#pragma once
+
+#include "fx/particles/EffectAlloc.h"
+
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+namespace Morvek::fx {
+
+class Bucket;
+class RenderPass;
+
+// One emitter of a bucket as far as the lifecycle asks about it: how many
+// particles it emitted and may emit (total -1: endless).
+struct EmitterState {
+    int emitted = 0;
+    int limit = 0;
+    int total = 0;
+    float carry = 0.0f;
+    bool CanStillEmit() const;
+    void Stop() { emitted = limit, carry = 0.0f; }
+};
+
+// A set of particles with its emitters and erasers.
+class Bucket {
+public:
+    MORVEK_FX_ALIGNED_NEW
+    static constexpr uint32_t kWorldSpace = 1u << 10;  // particles kept in world space
+
+    bool AllocateArrays();
+    void FreeArrays();
+    void Trigger();          // restarts: live particles removed, emitters start over
+    void Kill();             // live particles removed, emitters stopped
+    void StopEmitters();     // no new particles; live particles untouched
+    bool LacksAgeEraser() const { return !hasAgeEraser; }
+    bool HasEndlessEmitter() const;
+    bool HasLiveParticles() const { return liveCount > 0; }
+    bool CanStillEmit() const;
+    void Update(float dt, float time) { (void)dt, (void)time; }
+    void RunReEmitters(float dt, float time) { (void)dt, (void)time; }
+
+    uint32_t flags = 0;
+    int capacity = 0;
+    int liveCount = 0;
+    bool hasAgeEraser = true;
+    bool allocated = false;
+    std::vector<EmitterState> emitters;
+};
+
+// Draws one bucket. Model passes hold one model instance per particle.
+class RenderPass {
+public:
+    MORVEK_FX_ALIGNED_NEW
+    // A model pass for that many instances with that many render items free;
+    // asking for as many as are free, or more, makes the pass invisible.
+    void CreateModelInstances(int count, int freeRenderItems);
+    void HideInstances() { ++hideCount; }
+    void HideAllModelInstances() { HideInstances(); }
+
+    Bucket* bucket = nullptr;
+    int alignment = 0;      // 0: invisible
+    int instanceCount = 0;
+    int hideCount = 0;
+};
+
+// The effect's timed events and the playback position in them.
+struct Sequencer {
+    struct Key {
+        float time = 0.0f;
+        const char* text = nullptr;   // a script key's command text (from the string cache)
+    };
+    std::vector<Key> keys;            // by time
+};
+
+class SequencerIterator {
+public:
+    void Init(const Sequencer* sequencer, float time);
+    void Update(float time);          // plays the keys up to time
+    void Stop();                      // no key plays any more
+    bool HasKeysLeft() const { return m_sequencer && m_next < m_sequencer->keys.size(); }
+
+private:
+    const Sequencer* m_sequencer = nullptr;
+    size_t m_next = 0;
+};
+
+// The data the simulation and the submission read, first in every effect.
+class EffectSharedData {
+public:
+    enum Flag : uint32_t {
+        kStopped = 0x1,
+        kEndless = 0x2,
+        kStopKills = 0x4,
+        kActive = 0x8,
+        kHasRibbons = 0x20,
+        kPrerollOnLoadOnly = 0x40,
+        kWasVisible = 0x80,
+    };
+    struct Buckets {
+        Bucket* bucket = nullptr;
+        RenderPass* renderPass = nullptr;
+    };
+
+    EffectSharedData();
+    EffectSharedData(uint32_t asset, const VintraMath::Mat44& placed);   // a started record at a world matrix
+
+    bool Has(uint32_t flag) const { return (flags & flag) != 0; }
+    void SetOffset(const VintraMath::Mat44& m) { base = m; }
+    // world = animated × base (× parent), and its inverse.
+    void UpdateWorld();
+
+    VintraMath::Mat44 world, inverseWorld, base, animated;
+    const VintraMath::Mat44* parent = nullptr;
+    float sortBias = 0.0f;
+    uint32_t flags = 0;
+    float time = 0.0f;
+    float timeStep = 0.0f;
+    VintraMath::Vec4 boundsCentre{0.0f, 0.0f, 0.0f, 1.0f};
+    VintraMath::Vec4 boundsExtents{2.0f, 2.0f, 2.0f, 1.0f};
+    VintraMath::Vec4 colorMultiplier{1.0f, 1.0f, 1.0f, 1.0f};
+    VintraMath::Vec4 baseColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Buckets* buckets = nullptr;
+    int bucketCapacity = 0;
+    int bucketCount = 0;
+    int renderPassCount = 0;
+    float randomValue = 0.0f;
+    uint32_t assetId = 0;
+    float lodValue = 1.0f;
+    float lodStartSq = FLT_MAX;
+    float lodScale = 1.0f;
+    float preroll = 0.0f;
+    float prerollTimeStep = 0.1f;
+    float timeScale = 1.0f;
+    uint32_t exposeXFormCrc = 0;
+    int retireFrames = 0;
+    uint32_t drawMask[2] = {0xFFFFFFFFu, 0u};
+};
+
+class Effect : public EffectSharedData {
+public:
+    MORVEK_FX_ALIGNED_NEW
+
+    Effect();
+    ~Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    // Building (import): the table takes ownership of buckets and passes.
+    void AddBucket(Bucket* bucket);
+    void AddRenderPass(RenderPass* pass);
+    void SetPreroll(float seconds, float step);   // seconds at least 0, step at least 0.1
+    void FinishSetup();
+
+    bool AllocateParticles();
+    void FreeParticles();
+    void Trigger();
+    void Stop();
+    void Kill();
+    void PreRoll(float duration, float step);
+    void Advance(float dt);
+    void UpdateAlive();
+    void HideModelInstances();
+
+    Bucket* BucketAt(int i) const { return buckets[i].bucket; }
+    RenderPass* PassAt(int i) const { return buckets[i].renderPass; }
+
+    Sequencer sequencer;
+    SequencerIterator sequencerIterator;
+    void* ownerRen = nullptr;
+    uint32_t ownerWord = 0;
+
+private:
+    void GrowTable(int needed);
+};
+
+// The simulation and bounds steps the manager runs per effect. Until the
+// field and integration code exists they count their calls.
+struct EffectStepCounts {
+    int simulated = 0;
+    int boundsUpdated = 0;
+};
+EffectStepCounts& EffectSteps();
+void SimulateEffect(Effect* effect);
+void UpdateEffectBBox(Effect* effect);
+
+// The view test of the submission: appends to visible the effects of the
+// chunk that are active, have a level of detail above 0 and whose box
+// reaches inside every plane of the frustum matrix (clip 0 <= z <= w).
+// Returns the visible count; mode 1 culls nothing into a culled list.
+int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& frustum, Effect** visible);
+
+} // namespace Morvek::fx
