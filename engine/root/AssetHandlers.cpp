@@ -93,6 +93,19 @@ bool IsRawKind(const AssetCatalogItem* item)
                           kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML});
 }
 
+// Effect pool files are text the effect manager reads line by line; the
+// lightning definitions that share their slot are read by nothing yet.
+void* LoadEffectPoolText(AssetCatalogItem* item, uint32_t flags)
+{
+    return item->mAssetType == ASSET_TYPE_VISUALFX_POOL ? ReadItemBytes(item, flags) : nullptr;
+}
+
+void UnloadEffectPoolText(AssetCatalogItem* item, uint32_t, bool)
+{
+    if (item->mAssetType == ASSET_TYPE_VISUALFX_POOL)
+        FreeItemData(item);
+}
+
 void UnloadScript(AssetCatalogItem* item, uint32_t, bool)
 {
     if (item->mAssetType == ASSET_TYPE_SCRIPT)
@@ -380,6 +393,8 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::RawData, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Xml, MorvekLoadRawAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Xml, MorvekUnloadRawAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Effects, LoadEffectPoolText);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Effects, UnloadEffectPoolText);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Cinematic, MorvekLoadRawAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Cinematic, UnloadCinematic);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Physics, MorvekLoadPhysicsAsset);

@@ -5,6 +5,8 @@
 #include "fx/particles/StringCache.h"
 
 #include "JovTech/Core/LibJOV/GetLine.h"
+#include "JovTech/Core/LibJOV/TaskBuilder.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -53,6 +55,11 @@ uint32_t SuffixedNameKey(const char* name, const char* suffix)
 }
 
 constexpr size_t kPoolLineSize = 2048;
+
+// The react task list and its command builder, made by the first manager
+// and kept for the run; their tasks run in place on the main thread.
+std::unique_ptr<jov::TaskList> gEffectReactTasks;
+std::unique_ptr<jov::TaskBuilder> gEffectReactBuilder;
 constexpr const char* kPoolSeparators = " \t\n\r";
 
 } // namespace
@@ -62,6 +69,10 @@ uint32_t StringToVfxpoolsName(const char* name) { return SuffixedNameKey(name, "
 
 Manager::Manager()
 {
+    if (!gEffectReactTasks) {
+        gEffectReactTasks = std::make_unique<jov::TaskList>(6);
+        gEffectReactBuilder = std::make_unique<jov::TaskBuilder>(768);
+    }
     running.reserve(kMaxRunning);
     retired.reserve(100);
     m_submitInput.reserve(kMaxSubmitted);
@@ -283,9 +294,27 @@ void Manager::Submit()
         return;
     m_submitInput.assign(running.begin(), running.begin() + ptrdiff_t(n));
     submitted.resize(n);
-    const int shown = ReactEffectTask(m_submitInput.data(), int(n), GetCurrentCameraRecord().viewProjection,
-                                      submitted.data());
-    submitted.resize(size_t(shown));
+    ReactEffectChunk chunk;
+    chunk.effects = m_submitInput.data();
+    chunk.frustum = &GetCurrentCameraRecord().viewProjection;
+    chunk.visible = submitted.data();
+    chunk.record[0] = uint32_t(n);
+    // The view test over the input as one chunk, run in place.
+    gEffectReactTasks->Reset();
+    gEffectReactBuilder->Rewind();
+    gEffectReactBuilder->BeginTask();
+    gEffectReactBuilder->InsertLoadProg<ReactEffectTask>();
+    gEffectReactBuilder->AddParameter(0, 1);
+    gEffectReactBuilder->AddParameter(1, reinterpret_cast<uintptr_t>(&chunk));
+    gEffectReactBuilder->AddRun();
+    if (gEffectReactBuilder->PushTask(*gEffectReactTasks)) {
+        gEffectReactTasks->ExecuteNow();
+    } else {
+        uintptr_t parameters[jov::Task::kParameterCount] = {1, reinterpret_cast<uintptr_t>(&chunk)};
+        ReactEffectTask::Main(parameters);
+    }
+    gEffectReactTasks->Reset();
+    submitted.resize(chunk.record[2]);
 }
 
 Lightning::Camera::Camera()

@@ -292,8 +292,10 @@ EffectStepCounts& EffectSteps()
 void SimulateEffect(Effect*) { ++EffectSteps().simulated; }
 void UpdateEffectBBox(Effect*) { ++EffectSteps().boundsUpdated; }
 
-int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& frustum, Effect** visible)
+void ReactEffectTask::Main(uintptr_t* parameters)
 {
+    auto* chunk = reinterpret_cast<ReactEffectChunk*>(parameters[1]);
+    const VintraMath::Mat44& frustum = *chunk->frustum;
     // Planes z, w - z, w + x, w - x, w - y, w + y from the matrix's columns.
     float planes[6][4];
     for (int r = 0; r < 4; ++r) {
@@ -305,15 +307,16 @@ int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& 
         planes[4][r] = w - y;
         planes[5][r] = w + y;
     }
-    int shown = 0;
-    for (int i = 0; i < count; ++i) {
-        Effect* effect = effects[i];
+    uint32_t shown = 0;
+    for (uint32_t i = 0; i < chunk->record[0]; ++i) {
+        Effect* effect = chunk->effects[i];
         if (!effect->Has(EffectSharedData::kActive) || !(effect->lodValue > 0.0f))
             continue;
         const VintraMath::Vec4& c = effect->boundsCentre;
         const VintraMath::Vec4& e = effect->boundsExtents;
         bool inView = true;
         for (const float* p : planes) {
+            // The box corner farthest along the plane's normal.
             const float fx = c.x + (p[0] >= 0.0f ? e.x : -e.x);
             const float fy = c.y + (p[1] >= 0.0f ? e.y : -e.y);
             const float fz = c.z + (p[2] >= 0.0f ? e.z : -e.z);
@@ -323,9 +326,10 @@ int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& 
             }
         }
         if (inView)
-            visible[shown++] = effect;
+            chunk->visible[shown++] = effect;
     }
-    return shown;
+    chunk->record[1] = 0;
+    chunk->record[2] = shown;
 }
 
 } // namespace Morvek::fx

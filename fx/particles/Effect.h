@@ -8,6 +8,7 @@
 
 #include "fx/particles/EffectAlloc.h"
 
+#include "JovTech/Core/LibJOV/JovTask.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -193,10 +194,22 @@ EffectStepCounts& EffectSteps();
 void SimulateEffect(Effect* effect);
 void UpdateEffectBBox(Effect* effect);
 
-// The view test of the submission: appends to visible the effects of the
-// chunk that are active, have a level of detail above 0 and whose box
-// reaches inside every plane of the frustum matrix (clip 0 <= z <= w).
-// Returns the visible count; mode 1 culls nothing into a culled list.
-int ReactEffectTask(Effect* const* effects, int count, const VintraMath::Mat44& frustum, Effect** visible);
+// The view test of the submission, a task program the manager runs in place
+// on the main thread. Parameter 0 is the mode (the manager uses 1: nothing
+// goes to the culled list), parameter 1 the chunk. The visible list gets the
+// effects of the chunk, in order, that are active, have a level of detail
+// above 0 and whose box reaches inside every plane of the frustum matrix.
+struct ReactEffectChunk {
+    Effect* const* effects = nullptr;
+    const VintraMath::Mat44* frustum = nullptr;
+    Effect** culled = nullptr;
+    Effect** visible = nullptr;
+    uint32_t record[3] = {};   // effects in the chunk, culled count, visible count
+};
+
+struct ReactEffectTask : jov::TaskProgram<ReactEffectTask> {
+    static constexpr const char* kTaskName = "ReactEffectTask";
+    static void Main(uintptr_t* parameters);
+};
 
 } // namespace Morvek::fx

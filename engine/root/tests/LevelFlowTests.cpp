@@ -315,6 +315,50 @@ TEST_F(LevelFlowTest, AWorldLoadOpensTheEffectsLoadWindow)
     }
 }
 
+std::vector<std::pair<std::string, int>>& EffectPreparations()
+{
+    static std::vector<std::pair<std::string, int>> seen;
+    return seen;
+}
+
+// A world load reads the master pool file, then the level's, then opens the
+// load window; the unload leaves no effect behind.
+TEST_F(LevelFlowTest, AWorldLoadReadsTheMasterThenTheLevelPoolFileBeforeReadyingTheEffects)
+{
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                       Asset("master.vfxpools", ASSET_TYPE_VISUALFX_POOL, "include shared\nmaster_glow\n"),
+                       Asset("shared.vfxpools", ASSET_TYPE_VISUALFX_POOL, "1 shared_dust\n"),
+                       Asset("room.vfxpools", ASSET_TYPE_VISUALFX_POOL, "room_torch 2\n")});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine();
+    Morvek::fx::Manager* effects = GetVisualEffectMgr();
+    effects->DestroyAllEffects();
+    EffectPreparations().clear();
+    effects->preparedByName = [](const char* name) {
+        EffectPreparations().emplace_back(name, Morvek::fx::Manager::LoadWindow());
+    };
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    effects->preparedByName = nullptr;
+    // Every preparation came while the window was still closed: before Init.
+    EXPECT_EQ(EffectPreparations(),
+              (std::vector<std::pair<std::string, int>>{{"shared_dust", 0}, {"master_glow", 0}, {"room_torch", 0}}));
+    EXPECT_EQ(Morvek::fx::Manager::LoadWindow(), 1);
+    EXPECT_EQ(effects->pooledEffects.count(Morvek::fx::StringToVfxName("room_torch")), 1u);
+
+    effects->effectFactory = [](uint32_t) { return new Morvek::fx::Effect; };
+    ASSERT_NE(effects->Trigger("room_torch", VintraMath::Mat44::Identity()), nullptr);
+    effects->Update(0.1f);   // an effect with nothing to show finishes and is retired
+    EXPECT_EQ(effects->retired.size(), 1u);
+    ASSERT_NE(effects->Trigger("room_torch", VintraMath::Mat44::Identity()), nullptr);
+    effects->effectFactory = nullptr;
+    MorvekUnloadWorld(false);
+    EXPECT_TRUE(effects->running.empty());
+    EXPECT_TRUE(effects->retired.empty());
+    EXPECT_TRUE(effects->pooledEffects.empty());
+}
+
 TEST_F(LevelFlowTest, AWorldLoadTellsTheCatalogThePlayerStartsInSectorZeroWithoutACheckpoint)
 {
     StartCatalogWithRoom();
