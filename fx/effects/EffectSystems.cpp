@@ -79,7 +79,7 @@ Manager::Manager()
     submitted.reserve(kMaxSubmitted);
 }
 
-Manager::~Manager() { DestroyAllEffects(); }
+Manager::~Manager() = default;
 
 void Manager::Init() { gEffectLoadWindow = 1; }
 
@@ -429,8 +429,9 @@ void DecalMgr::Clear()
 
 Morvek::fx::Manager* GetVisualEffectMgr()
 {
-    static Morvek::fx::Manager manager;
-    return &manager;
+    // Never destroyed: effects may still be running when the process ends.
+    static Morvek::fx::Manager* const manager = new Morvek::fx::Manager;
+    return manager;
 }
 
 void LightningSystemInitialize() {}
