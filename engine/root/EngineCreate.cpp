@@ -53,6 +53,7 @@
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
@@ -315,6 +316,95 @@ std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockPara
     for (int i = 0; params && i < table->count; ++i)
         params->SetValue(i, table->values[i]);
     return params;
+}
+
+// Scripts find, create, show, hide, suspend and destroy entities.
+void InstallRenScriptSource()
+{
+    MorvekLua::RenScriptSource source;
+    source.exist = [](const char* name, uint32_t folder) -> RenID {
+        Ren* ren = RenFind(name, folder, true);
+        return ren ? ren->renID : kNoRen;
+    };
+    // The one entity of the leaf name in the folder the text names from the
+    // given one. A folder the table does not know leaves the text after the
+    // last "/" in any folder; a text whose only separators are backslashes
+    // then names nothing.
+    source.findSilent = [](const char* name, uint32_t folder) -> RenID {
+        const char* leaf = nullptr;
+        uint32_t in = 0;
+        if (!GetPathTable().SplitPath(name, folder, &leaf, &in)) {
+            const char* slash = std::strrchr(name, '/');
+            if (!slash)
+                return kNoRen;
+            leaf = slash + 1, in = 0;
+        }
+        Ren* found[kRenFindAllMax];
+        return leaf && RenFindAll(found, NameCrc(leaf), in) == 1 ? found[0]->renID : kNoRen;
+    };
+    source.findByCrc = [](uint32_t nameCrc, uint32_t folder) { return RenFindIdByNameAndPath(nameCrc, folder); };
+    source.state = [](RenID h, MorvekLua::RenScriptState* out) {
+        const Ren* ren = RenGetRecord(h);
+        if (!ren)
+            return false;
+        out->flags = ren->flags;
+        out->folder = ren->pathKey;
+        out->ownPath = ren->fullPathKey;
+        return true;
+    };
+    source.liveRens = [](RenID* out, int capacity) {
+        const RenTable& table = GetRenTable();
+        int count = 0;
+        for (uint32_t slot = 0; slot < table.count; ++slot) {
+            if (!RenSlotIsLive(table, slot))
+                continue;
+            if (count < capacity)
+                out[count] = table.records[slot].renID;
+            ++count;
+        }
+        return count;
+    };
+    source.create = [](const char* name) -> RenID {
+        Ren* ren = RenCreate(name, 0);
+        if (!ren)
+            return kNoRen;
+        if (gpLocationManager)
+            if (LocationComp* location = gpLocationManager->GetOrCreateLocationComp(ren->renID))
+                location->SetMatrix(VintraMath::Mat44());
+        return ren->renID;
+    };
+    // Spawned AI belong to their spawner; a destructible goes at the end of
+    // the frame, when its destruction has let go of it.
+    source.destroy = [](RenID h) {
+        Ren* ren = RenGetRecord(h);
+        if (!ren)
+            return;
+        if (const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(h) : nullptr; ai && ai->spawner != kNoRen)
+            return;
+        if (ren->destructible) {
+            RenDestroyDeferred(h);
+            return;
+        }
+        RenDestroy(h);
+    };
+    source.setVisible = [](RenID h, bool visible) { RenSetVisible(h, visible, true); };
+    source.setInWorld = [](RenID h, bool inWorld) {
+        Ren* ren = RenGetRecord(h);
+        if (!ren)
+            return;
+        if (!inWorld) {
+            RenRemoveFromWorld(ren);
+            return;
+        }
+        const LocationComp* location = ren->location;
+        RenAddToWorld(ren, location ? location->Position() : VintraMath::Vec4(0, 0, 0, 1));
+    };
+    source.setSuspended = [](RenID h, bool suspended) {
+        if (Ren* ren = RenGetRecord(h))
+            RenRecordSetSuspended(ren, suspended);
+    };
+    source.setAlphaFade = [](RenID h, float alpha, bool attached) { RenSetAlphaFade(h, alpha, attached); };
+    MorvekLua::SetRenScriptSource(source);
 }
 
 // Scripts name actors by their entity names and start chores on them.
@@ -1416,6 +1506,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekLua::SetLogSink(WriteScriptTrace);
     fx::InstallEnvironmentScriptParameters();
     InstallAnimationScriptSource();
+    InstallRenScriptSource();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

@@ -6,6 +6,7 @@
 
 #include <lua.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace MorvekLua {
@@ -28,6 +29,21 @@ void AddConstantContainer(const char* module, const char* container);           
 void AddIntegerConstant(const char* module, const char* container, const char* name, int32_t value);
 void AddIntegerConstantList(const char* module, const char* container, const IntegerConstant* list);
 void AddCrc32Constant(const char* module, const char* container, const char* name, uint32_t crc);  // a light userdata
+
+// One C function of a module with its documentation text, and a list of
+// them registered in order.
+struct FunctionRecord {
+    const char* name;
+    lua_CFunction function;
+    const char* documentation;
+};
+
+template <size_t N>
+void AddFunctions(const char* module, const FunctionRecord (&functions)[N])
+{
+    for (const FunctionRecord& f : functions)
+        AddFunctionInternal(module, f.name, f.function, f.documentation);
+}
 
 // The same operation under the name the engine's own module code uses.
 inline void AddConstantTable(const char* module, const char* container, const IntegerConstant* list)

@@ -336,6 +336,52 @@ TEST_F(EngineEntryTest, ACastIgnoringACarrierIgnoresWhatItCarriesThatHasPhysics)
     MorvekEngineShutdown();
 }
 
+// The "ren" functions reach the engine's entity table: names borne twice,
+// folder-qualified names, visibility, suspension and destruction.
+TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(MorvekLua::GetState(), nullptr);
+    GetPathTable().RegisterFolders("level/yard", true);
+    Ren* first = RenCreateInPath("twin", "level/hall");
+    Ren* second = RenCreateInPath("twin", "level/yard");
+    Ren* door = RenCreateInPath("door", "level/hall");
+    ASSERT_TRUE(first && second && door);
+    const std::string handles = "first, second, door = str2renid('" + std::to_string(first->renID) + "'), str2renid('" +
+                                std::to_string(second->renID) + "'), str2renid('" + std::to_string(door->renID) + "')";
+    MorvekLua::RunScript(handles.c_str(), "handles");
+    const std::pair<const char*, int> cases[] = {
+        {"return ren.Find('twin') == nil", 1},
+        {"return ren.Find('door') == door", 1},
+        {"return ren.FindByCRC(stricrc32('twin')) == first", 1},
+        {"return ren.Find('twin', ren.GetPath(second)) == second", 1},
+        {"return ren.FindSilent('level/yard/twin') == second", 1},
+        {"return ren.FindSilent('level\\nowhere\\door') == nil", 1},
+        {"return ren.GetAllInPath() == nil", 1},
+        {"return #ren.GetAllInPath(ren.GetPath(door))", 2},
+        {"return ren.MakeInvisible(door, true) and not ren.IsVisible(door)", 1},
+        {"return ren.MakeInvisible(door, nil) and ren.IsVisible(door)", 1},
+        {"ren.SetSuspended(door, 1) return ren.IsSuspended(door)", 1},
+        {"ren.SetSuspended(door, true) return not ren.IsSuspended(door)", 1},
+        {"local r = ren.Create('crate') return ren.IsValid(r) and ren.Find('crate') == r", 1},
+        {"ren.Destroy(first) return not ren.IsValid(first) and ren.IsValid(second)", 1},
+    };
+    for (const auto& [text, expected] : cases) {
+        int value = -1;
+        const std::string wrapped = "return (function() " + std::string(text) + " end)() and 1 or 0";
+        ASSERT_TRUE(MorvekLua::EvalCmd(std::string(text).find("#") != std::string::npos ? text : wrapped.c_str(), &value))
+            << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
+}
+
 // A behaviour event of an animated entity reaches the scripts' message
 // handler as a named event to the script listener's entity, once per event;
 // an event the listener does not hear sends nothing.

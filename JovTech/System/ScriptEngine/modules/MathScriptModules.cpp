@@ -536,13 +536,7 @@ int RandomPositionInRadius(lua_State* L)
     return MathPushVector(L, origin);
 }
 
-struct MathFunction {
-    const char* name;
-    lua_CFunction function;
-    const char* documentation;
-};
-
-const MathFunction kMathFunctions[] = {
+const FunctionRecord kMathFunctions[] = {
     {"TransformPoint", TransformPoint, "(mat, vec) the point transformed by the matrix, translation included"},
     {"TransformVector", TransformVector, "(mat, vec) the vector times the rotation part of the matrix"},
     {"Matrix", Matrix, "([mat]) a copy of the matrix, or the identity"},
@@ -582,7 +576,7 @@ const MathFunction kMathFunctions[] = {
     {"GetFrustumPlanes", GetFrustumPlanes, "(mat) the six frustum planes: near, left, right, bottom, top, far"},
 };
 
-const MathFunction kBitFunctions[] = {
+const FunctionRecord kBitFunctions[] = {
     {"NOT", BitNot, "(a) the complement"},
     {"AND", BitAnd, "(a, ...) a AND each further number"},
     {"OR", BitOr, "(a, ...) a OR each further number"},
@@ -592,7 +586,7 @@ const MathFunction kBitFunctions[] = {
     {"ARShift", BitARShift, "(a, n) a shifted right by n mod 64, keeping the sign"},
 };
 
-const MathFunction kRandomFunctions[] = {
+const FunctionRecord kRandomFunctions[] = {
     {"Random0to1", Random0to1, "() a number in [0, 1)"},
     {"RandomNeg1to1", RandomNeg1to1, "() a number in [-1, 1)"},
     {"Random0toX", Random0toX, "(max) a number in [0, max)"},
@@ -604,22 +598,15 @@ const MathFunction kRandomFunctions[] = {
      "(origin, radius) moves the origin by a random offset in the XZ plane shorter than the radius; a copy of it"},
 };
 
-template <size_t N>
-void AddMathFunctions(const char* module, const MathFunction (&functions)[N])
-{
-    for (const MathFunction& f : functions)
-        AddFunctionInternal(module, f.name, f.function, f.documentation);
-}
-
 } // namespace
 
 void RegisterMathScriptModule()
 {
-    AddMathFunctions("math", kMathFunctions);
+    AddFunctions("math", kMathFunctions);
     MorvekLua::AddModule("bit", nullptr);
-    AddMathFunctions("bit", kBitFunctions);
+    AddFunctions("bit", kBitFunctions);
     MorvekLua::AddModule("random", nullptr);
-    AddMathFunctions("random", kRandomFunctions);
+    AddFunctions("random", kRandomFunctions);
     AddConstantContainer("math", "FrustumPlane");
     AddIntegerConstant("math", "FrustumPlane", "kPlaneLeft", 1);
     AddIntegerConstant("math", "FrustumPlane", "kPlaneRight", 2);

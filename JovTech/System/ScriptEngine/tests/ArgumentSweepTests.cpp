@@ -46,10 +46,10 @@ TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
         end
         bad = table.concat(bad, '\n')
     )";
-    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random'}"));
+    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren'}"));
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
-    EXPECT_GE(std::stoi(Eval("checked")), 15 * 27);
+    EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 20) * 27);
     // The additions to Lua's own math table are its capitalised names.
     ASSERT_TRUE(Run("SWEEP_MODULES = {'mathadditions'}"));
     ASSERT_TRUE(Run(script));
