@@ -44,7 +44,7 @@ void SendVolumeEvent(const char* eventName, RenID volume, RenID entity)
     Send(message, volume, entity);
     Send(message, entity, volume);
     if (gpMcGuffinSystem)
-        gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(volume)), entity);
+        gpMcGuffinSystem->RouteEvent(eventCrc, entity, volume);
     if (gHooks.volumeTrigger)
         gHooks.volumeTrigger(eventCrc, volume, entity);
 }

@@ -16,7 +16,7 @@ constexpr uint32_t kMessageCompPoolSize = 1100;
 void RouteBroadcast(const GameMessage& message, RenID sender)
 {
     if (gpMcGuffinSystem)
-        gpMcGuffinSystem->RouteEvent(message.nameCrc, nullptr, sender);
+        gpMcGuffinSystem->RouteEvent(message.nameCrc, sender, kNoRen);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ public:
     virtual void PumpAllDelayedMessages();
 
     size_t MessageCompCount() const { return mComps.size(); }
+    RenID MessageCompOwnerAt(size_t i) const { return mComps[i]->Owner(); }  // in handle order
 
 private:
     void FreeComp(MessageComp* comp);

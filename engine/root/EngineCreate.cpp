@@ -5,6 +5,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/ManagersRegistry.h"
+#include "engine/entity/CompsInRadius.h"
 #include "engine/entity/RenFind.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/base/EngineAccess.h"
@@ -53,6 +54,7 @@
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/MessageScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
@@ -91,6 +93,7 @@
 #include "game/components/ObjectiveManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/components/RewardManager.h"
+#include "game/components/ScriptComp.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SiteManager.h"
 #include "game/components/SocialManager.h"
@@ -102,6 +105,7 @@
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 #include "engine/root/LevelLoad.h"
 #include "game/player/ProfilePersistanceMgr.h"
@@ -407,6 +411,76 @@ void InstallRenScriptSource()
     MorvekLua::SetRenScriptSource(source);
 }
 
+// Scripts list and add message listeners, reach script components and read
+// the players' sticks.
+void InstallMessageScriptSource()
+{
+    using Source = MorvekLua::MessageScriptSource;
+    Source source;
+    source.listeners = [](RenID* out, int capacity) {
+        const int count = gpGameMessageMgr ? int(gpGameMessageMgr->MessageCompCount()) : 0;
+        for (int i = 0; i < count && i < capacity; ++i)
+            out[i] = gpGameMessageMgr->MessageCompOwnerAt(size_t(i));
+        return count;
+    };
+    source.attachListener = [](RenID ren) {
+        if (!RenIsValid(ren))
+            return false;
+        if (gpGameMessageMgr)
+            gpGameMessageMgr->GetOrCreateMessageComp(ren);
+        return true;
+    };
+    source.scriptFlag = [](RenID ren, Source::ScriptFlag flag, Source::FlagChange change) {
+        ScriptComp* comp = gpScriptManager ? gpScriptManager->FindScriptComp(ren) : nullptr;
+        if (!comp)
+            return -1;
+        if (flag == Source::kRunning)
+            return comp->IsRunning() ? 1 : 0;
+        if (change != Source::kRead)
+            comp->debugDraw = change == Source::kSet || (change == Source::kToggle && !comp->debugDraw);
+        return comp->debugDraw ? 1 : 0;
+    };
+    source.scriptRens = [](RenID* out, int capacity) {
+        const int count = gpScriptManager ? int(gpScriptManager->ScriptCompCount()) : 0;
+        for (int i = 0; i < count && i < capacity; ++i)
+            out[i] = gpScriptManager->ScriptCompAt(size_t(i))->renID;
+        return count;
+    };
+    source.scriptRensInRadius = [](const float centre[4], float radius, RenID* out, int maximum) {
+        if (!gpScriptManager)
+            return 0;
+        static CompsInRadius<ScriptComp> found;  // large; the scripts run on one thread at a time
+        const VintraMath::Vec4 at(centre[0], centre[1], centre[2], centre[3]);
+        const int count = gpScriptManager->GetScriptCompsInRadius(at, radius, found, maximum);
+        for (int i = 0; i < count && i < maximum; ++i)
+            out[i] = found.comps[i]->renID;
+        return std::min(count, maximum);
+    };
+    source.createScriptComp = [](RenID ren) {
+        return RenIsValid(ren) && gpScriptManager && gpScriptManager->GetOrCreateScriptComp(ren) != nullptr;
+    };
+    source.attachScript = [](RenID ren, const char* script) {
+        ScriptComp* comp = RenIsValid(ren) && gpScriptManager ? gpScriptManager->GetOrCreateScriptComp(ren) : nullptr;
+        return comp != nullptr && comp->AttachScript(script);
+    };
+    source.recordProfile = [](const char* name, int32_t value) {
+        if (gpScriptManager)
+            gpScriptManager->RecordProfile(name, value);
+    };
+    source.stickDir2D = [](int index, bool right, float out[4]) {
+        const PlayerComp* player = gpPlayerManager ? gpPlayerManager->GetPlayerComp(gpPlayerManager->GetPlayerRen(index))
+                                                   : nullptr;
+        if (!player)
+            return false;
+        if (right)
+            player->GetRightStickDir2D(out);
+        else
+            player->GetLeftStickDir2D(out);
+        return true;
+    };
+    MorvekLua::SetMessageScriptSource(source);
+}
+
 // Scripts name actors by their entity names and start chores on them.
 void InstallAnimationScriptSource()
 {
@@ -553,7 +627,7 @@ void BindAnimationHooks(DisplayHooks& display)
     GetAnimationCompServices().isDead = [](RenID ren) { return gpGameManager != nullptr && gpGameManager->IsRenDead(ren); };
     GetChoreManagerServices().routeEvent = [](uint32_t eventCrc, RenID owner) {
         if (gpMcGuffinSystem)
-            gpMcGuffinSystem->RouteEvent(eventCrc, reinterpret_cast<void*>(uintptr_t(owner)), owner);
+            gpMcGuffinSystem->RouteEvent(eventCrc, owner, owner);
     };
     // Entities out of the active game camera's view evaluate only their minimal bones.
     GetChoreManagerServices().cameraEye = [](VintraMath::Vec4& out) {
@@ -1507,6 +1581,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     fx::InstallEnvironmentScriptParameters();
     InstallAnimationScriptSource();
     InstallRenScriptSource();
+    InstallMessageScriptSource();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

@@ -140,7 +140,7 @@ void ScriptManager::InitPostWorldLoad()
     const std::vector<ScriptComp*> comps = mComps.vector();
     for (ScriptComp* comp : comps)
         comp->ActivateDeferredScripts();
-    MorvekLua::SendMsg("PostLoadWorld", kNoRen, kNoRen, 0.0f);
+    MorvekLua::BroadcastMsg("PostLoadWorld", kNoRen, 0.0f);
     if (lua_State* L = MorvekLua::GetState()) {
         MorvekLua::StateLock lock("InitPostWorldLoad");
         lua_gc(L, LUA_GCCOLLECT, 0);

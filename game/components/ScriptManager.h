@@ -43,6 +43,7 @@ public:
     void DestroyScriptComp(RenID ren);
     void DestroyAll();                 // every component, then "scripts".Reset
     size_t ScriptCompCount() const { return mComps.size(); }
+    ScriptComp* ScriptCompAt(size_t i) const { return mComps[i]; }  // in list order
     // The components of Rens in the world within the radius, in list order,
     // at most `maximum`; none for a radius not above 0 or a maximum below 1.
     int GetScriptCompsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<ScriptComp>& result,

@@ -26,7 +26,7 @@ void McGuffinSystem::UnloadWorld()
     mSpawnerScripts.clear();
     ClearInlineDefs();
 }
-void McGuffinSystem::RouteEvent(uint32_t, void*, RenID) {}
+void McGuffinSystem::RouteEvent(uint32_t, RenID, RenID) {}
 
 void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char*)
 {

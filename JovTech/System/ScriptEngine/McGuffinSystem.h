@@ -35,7 +35,8 @@ public:
     virtual void Update(float dt);        // the per-frame step
     virtual void PostLoadWorld();
     virtual void UnloadWorld();
-    virtual void RouteEvent(uint32_t eventCrc, void* data, RenID sender);
+    // A named event from the sender to the receiver (each 0 for none).
+    virtual void RouteEvent(uint32_t eventCrc, RenID sender, RenID receiver);
     // Writes the documentation of every block kind to a text file; false when
     // the file cannot be written.
     static bool WriteBlockDocumentation(const char* path);

@@ -486,27 +486,61 @@ void Reset()
     lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
+namespace {
+
+// morvek[function](message, [target]) with the message table of one event,
+// both looked up raw, in protected mode; the stack is left as it was. A
+// missing table or function fails like any script error.
+void CallScriptSender(const char* function, const char* name, Morvek::RenID owner, Morvek::RenID target,
+                      bool withTarget, float time)
+{
+    StateLock lock(function);
+    lua_State* L = gState;
+    if (L == nullptr)
+        return;
+    const int top = lua_gettop(L);
+    lua_pushstring(L, "morvek");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, function);
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    lua_pushstring(L, "name");
+    lua_pushstring(L, name);
+    lua_rawset(L, table);
+    PushLuaRenID(L, "owner", owner, table);
+    if (withTarget)
+        PushLuaRenID(L, "target", target, table);
+    PushLuaFloat(L, "time", time, table);
+    if (withTarget)
+        lua_pushrenid(L, target);
+    PCall(L, withTarget ? 2 : 1, 0);
+    lua_settop(L, top);
+}
+
+} // namespace
+
 void SendMsg(const char* name, Morvek::RenID owner, Morvek::RenID target, float time)
 {
     if (name == nullptr)
         return;
-    if (lua_State* L = gState) {
-        StateLock lock("SendMsg");
-        const int top = lua_gettop(L);
-        PushModuleField(L, "morvek", "SendMsg");  // missing: calling nil fails like any script error
-        lua_newtable(L);
-        const int table = lua_gettop(L);
-        lua_pushstring(L, name);
-        lua_setfield(L, table, "name");
-        PushLuaRenID(L, "owner", owner, table);
-        PushLuaRenID(L, "target", target, table);
-        PushLuaFloat(L, "time", time, table);
-        lua_pushrenid(L, target);
-        PCall(L, 2, 0);
-        lua_settop(L, top);
-    }
+    CallScriptSender("SendMsg", name, owner, target, true, time);
+    // The visual scripts hear the event also when the script handler failed.
     if (Morvek::gpMcGuffinSystem)
-        Morvek::gpMcGuffinSystem->RouteEvent(NameCrc(name), nullptr, owner);
+        Morvek::gpMcGuffinSystem->RouteEvent(NameCrc(name), owner, target);
+}
+
+void BroadcastMsg(const char* name, Morvek::RenID owner, float time)
+{
+    if (name == nullptr)
+        return;
+    CallScriptSender("BroadcastMsg", name, owner, 0, false, time);
+    if (Morvek::gpMcGuffinSystem)
+        Morvek::gpMcGuffinSystem->RouteEvent(NameCrc(name), owner, 0);
 }
 
 void NotifyResetFromCheckpoint(Morvek::RenID player)

@@ -67,8 +67,12 @@ inline bool EvaluateFloat(const char* expression, float* out) { return EvalCmd(e
 void Reset();                                                    // morvek.Reset(), then a full collection
 void NotifyResetFromCheckpoint(Morvek::RenID player);            // morvek.NotifyResetFromCheckpoint(player) when defined
 // A named script message: morvek.SendMsg({name, owner, target, time}, target),
-// then the visual scripts hear the name's CRC from the owner.
+// then the visual scripts hear the name's CRC from the owner to the target
+// (also when the script handler failed). Handles of 0 are left out of the table.
 void SendMsg(const char* name, Morvek::RenID owner, Morvek::RenID target, float time);
+// The same to every listener: morvek.BroadcastMsg({name, owner, time}), then
+// the visual scripts hear it from the owner to no one.
+void BroadcastMsg(const char* name, Morvek::RenID owner, float time);
 void UpdateScripts();                                            // once a frame: morvek.Update(frame time step)
 uint32_t ScheduleGarbageCollect(bool force, bool step);          // a collection job on an idle worker (forced: any, or inline); its handle, 0 when none
 

@@ -144,6 +144,17 @@ uint32_t FindMessageNameCrc(const char* name)
     return it == MessageNames().end() ? 0 : it->second;
 }
 
+void ForEachMessageName(void (*visit)(const char* name, uint32_t crc, void* context), void* context)
+{
+    std::map<std::string, uint32_t> names;
+    {
+        std::lock_guard<std::mutex> hold(gMessageNamesLock);
+        names = MessageNames();
+    }
+    for (const auto& [name, crc] : names)
+        visit(name.c_str(), crc, context);
+}
+
 lua_Integer CheckLuaInteger(lua_State* L, int index)
 {
     const lua_Number n = luaL_checknumber(L, index);

@@ -65,5 +65,8 @@ void PushMatrixUserdata(lua_State* L, const float matrix[16]);                  
 // and CRC here the first time it is asked for.
 void RegisterMessageName(const char* name, uint32_t crc);
 uint32_t FindMessageNameCrc(const char* name);                                           // 0 when never registered
+// Hands every (name, CRC) pair registered so far to the visitor, in name
+// order. The pairs stay: FindMessageNameCrc keeps answering for them.
+void ForEachMessageName(void (*visit)(const char* name, uint32_t crc, void* context), void* context);
 
 } // namespace MorvekLua

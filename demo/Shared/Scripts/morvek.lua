@@ -66,3 +66,9 @@ function morvek.SendMsg(message, target)
         end
     end
 end
+
+-- A message for every listener the world's scripts left (the world was
+-- loaded, for one): each hears it with no target.
+function morvek.BroadcastMsg(message)
+    morvek.SendMsg(message, nil)
+end

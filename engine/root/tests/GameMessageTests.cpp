@@ -52,7 +52,7 @@ void Script(RenID owner, const GameMessage&, RenID sender, float)
 }
 
 struct RecordingVisualScripts : McGuffinSystem {
-    void RouteEvent(uint32_t eventCrc, void*, RenID sender) override
+    void RouteEvent(uint32_t eventCrc, RenID sender, RenID) override
     {
         gLog.push_back("route " + std::to_string(eventCrc == MsgNotifyOnDeath::Type()) + " " + std::to_string(sender));
     }

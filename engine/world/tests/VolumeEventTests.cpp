@@ -48,10 +48,9 @@ std::string EventName(uint32_t crc)
 }
 
 struct EventRecordingScripts : McGuffinSystem {
-    void RouteEvent(uint32_t eventCrc, void* data, RenID sender) override
+    void RouteEvent(uint32_t eventCrc, RenID sender, RenID receiver) override
     {
-        gLog.push_back("script " + EventName(eventCrc) + " " + Name(RenID(reinterpret_cast<uintptr_t>(data))) +
-                       " from " + Name(sender));
+        gLog.push_back("script " + EventName(eventCrc) + " " + Name(receiver) + " from " + Name(sender));
     }
 };
 

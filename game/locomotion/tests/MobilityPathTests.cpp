@@ -41,7 +41,7 @@ constexpr float kFrame = 1.0f / 30.0f;
 
 class ArrivalCounter : public McGuffinSystem {
 public:
-    void RouteEvent(uint32_t eventCrc, void*, RenID sender) override
+    void RouteEvent(uint32_t eventCrc, RenID sender, RenID) override
     {
         if (eventCrc == NameCrc("MsgMobilityArrived"))
             arrivals.push_back(sender);

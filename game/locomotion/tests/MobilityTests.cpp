@@ -51,9 +51,8 @@ constexpr float kFrame = 1.0f / 30.0f;
 // Hears the named events the scripts' message sender routes.
 class RecordingMcGuffin : public McGuffinSystem {
 public:
-    void RouteEvent(uint32_t eventCrc, void* data, RenID sender) override
+    void RouteEvent(uint32_t eventCrc, RenID sender, RenID) override
     {
-        (void)data;
         events.push_back({eventCrc, sender});
     }
     int Count(const char* name) const

@@ -81,7 +81,7 @@ struct PowerProjectiles : ProjectileManager {
 
 // The script messages, as the visual scripts hear them.
 struct PowerScripts : McGuffinSystem {
-    void RouteEvent(uint32_t eventCrc, void*, RenID sender) override { events.push_back({eventCrc, sender}); }
+    void RouteEvent(uint32_t eventCrc, RenID sender, RenID) override { events.push_back({eventCrc, sender}); }
     std::vector<std::pair<uint32_t, RenID>> events;
 };
 

@@ -9,7 +9,8 @@ class ArgumentSweep : public ScriptHostTest {};
 
 TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
 {
-    StartHostWithVectors();
+    // Message senders reach a handler that does nothing.
+    StartHostWithVectors({{"morvek", "function morvek.SendMsg() end function morvek.BroadcastMsg() end"}});
     const std::string script = R"(
         local big = string.rep('x', 10000)
         local v = math.Vector(1, 2, 3)
@@ -46,10 +47,10 @@ TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
         end
         bad = table.concat(bad, '\n')
     )";
-    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren'}"));
+    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren', 'messages', 'scripts', 'player'}"));
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
-    EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 20) * 27);
+    EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 20 + 3 + 11 + 2) * 27);
     // The additions to Lua's own math table are its capitalised names.
     ASSERT_TRUE(Run("SWEEP_MODULES = {'mathadditions'}"));
     ASSERT_TRUE(Run(script));
