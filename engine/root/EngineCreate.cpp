@@ -55,6 +55,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/MessageScriptModules.h"
+#include "JovTech/System/ScriptEngine/modules/MorvekScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
@@ -93,6 +94,7 @@
 #include "game/components/ObjectiveManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/components/RewardManager.h"
+#include "game/components/CampaignState.h"
 #include "game/components/ScriptComp.h"
 #include "game/components/ScriptManager.h"
 #include "game/components/SiteManager.h"
@@ -479,6 +481,86 @@ void InstallMessageScriptSource()
         return true;
     };
     MorvekLua::SetMessageScriptSource(source);
+}
+
+// Scripts run the level flow, read the clock, set the time scale and reach
+// the input-map stacks and the rumble.
+void InstallMorvekScriptSource()
+{
+    using Source = MorvekLua::MorvekScriptSource;
+    Source source;
+    source.levelFlow = [](Source::LevelFlow step, const char* name) {
+        CampaignState* campaign = GameManager::GetCampaignState();
+        switch (step) {
+        case Source::kLoadWorld:
+            if (campaign)
+                campaign->GoToLevel(name, true, true, true);
+            break;
+        case Source::kReloadWorld:
+            if (gpMorvekEngine)
+                gpMorvekEngine->RequestLevelTransition(0, 0);
+            break;
+        case Source::kSetCustomOutro:
+            if (campaign)
+                campaign->SetCustomOutro(name);
+            break;
+        case Source::kFinishLevel:
+        case Source::kFailLevel:
+            if (campaign)
+                campaign->AdvanceToNextLevel(step == Source::kFinishLevel);
+            break;
+        case Source::kAbortLevel:
+            if (campaign)
+                campaign->RestartCampaign(false);
+            break;
+        }
+    };
+    source.totalGameTime = [] { return gEngineGameTime; };
+    source.setTimeScale = [](float target) {
+        if (gpMorvekEngine)
+            gpMorvekEngine->SetTimeScaleTarget(target);
+    };
+    source.quit = [] {
+        if (gpMorvekEngine)
+            gpMorvekEngine->running = false;
+    };
+    source.inputMap = [](Source::InputMapStep step, const char* name, int controller, bool flag) -> uint32_t {
+        MorvekInput* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+        if (!input || (step != Source::kAddMapFolder && step != Source::kStopAllRumble && (controller < 0 || controller > 3)))
+            return 0;
+        switch (step) {
+        case Source::kPushMap: return input->PushInputMap(name, controller, flag);
+        case Source::kPopMap: return input->PopInputMap(controller);
+        case Source::kRemoveMap: return input->RemoveInputMap(name, controller);
+        case Source::kIsMapOnStack: return input->IsInputMapActive(name, controller) ? 1 : 0;
+        case Source::kAddMapFolder: return input->AddInputMapFolder(name);
+        case Source::kStopAllRumble: return input->StopAllRumble();
+        }
+        return 0;
+    };
+    source.inputAction = [](Source::ActionQuery query, uint32_t action, int controller, float* value) {
+        MorvekInput* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr;
+        if (!input || controller < 0 || controller > 3)
+            return false;
+        bool state = false;
+        uint32_t status = 0;
+        switch (query) {
+        case Source::kSatisfied: status = input->GetActionState(&state, action, controller), *value = state; break;
+        case Source::kDown: status = input->IsActionDown(&state, action, controller), *value = state; break;
+        case Source::kAxis: status = input->GetActionAxis(value, action, controller); break;
+        case Source::kValue: status = input->GetActionValue(value, action, controller); break;
+        }
+        return status == 1;
+    };
+    // The engine hands a rumble on only while the world runs.
+    source.rumble = [](float intensity, float duration, int controller) {
+        if (gpMorvekEngine && gEngineGameState == kGameStateWorld)
+            gpMorvekEngine->SetControllerVibration(controller, 2, intensity, duration);
+    };
+    source.engineFlag = [](Source::EngineFlag flag) {
+        return flag == Source::kMakingLevelPack && gpMorvekEngine != nullptr && gpMorvekEngine->packBuildMode;
+    };
+    MorvekLua::SetMorvekScriptSource(source);
 }
 
 // Scripts name actors by their entity names and start chores on them.
@@ -1582,6 +1664,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     InstallAnimationScriptSource();
     InstallRenScriptSource();
     InstallMessageScriptSource();
+    InstallMorvekScriptSource();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

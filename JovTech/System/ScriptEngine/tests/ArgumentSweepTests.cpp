@@ -47,7 +47,7 @@ TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
         end
         bad = table.concat(bad, '\n')
     )";
-    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren', 'messages', 'scripts', 'player'}"));
+    ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren', 'messages', 'scripts', 'player', 'morvek'}"));
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
     EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 20 + 3 + 11 + 2) * 27);
