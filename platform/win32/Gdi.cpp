@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -364,13 +365,23 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     return bitmap;
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return object ? object->Release() : FALSE; }
+// Stock objects are made on first request and kept for the process: every
+// request adds a reference, and the table keeps one of its own.
+static HGDIOBJ_Mac* gStockObjects[DEFAULT_GUI_FONT + 1] = {};
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+    if (!object)
+        return FALSE;
+    // Deleting a stock object does nothing, however often a caller does it.
+    if (std::find(std::begin(gStockObjects), std::end(gStockObjects), object) != std::end(gStockObjects))
+        return TRUE;
+    return object->Release();
+}
 
 HGDIOBJ GetStockObject(int index)
 {
-    // Made on first request and kept for the process: every request adds a
-    // reference, and the table keeps one of its own.
-    static HGDIOBJ_Mac* stock[DEFAULT_GUI_FONT + 1] = {};
+    HGDIOBJ_Mac** stock = gStockObjects;
     if (index < WHITE_BRUSH || index > DEFAULT_GUI_FONT || index == 9 || index == DEFAULT_PALETTE)
         return nullptr;
     if (!stock[index]) {
