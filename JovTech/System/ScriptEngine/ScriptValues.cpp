@@ -170,10 +170,18 @@ lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise)
     return lua_isnumber(L, index) ? CheckLuaInteger(L, index) : otherwise;
 }
 
+// Compared in double: the script's numbers are floats, and INT32_MAX as a
+// float rounds up to 2^31, which no int32_t holds.
+static bool FitsInt32(lua_Number n)
+{
+    const double d = double(n);
+    return d >= -2147483648.0 && d < 2147483648.0;
+}
+
 int32_t CheckLuaInt32(lua_State* L, int index)
 {
     const lua_Number n = luaL_checknumber(L, index);
-    if (!(n >= lua_Number(INT32_MIN) && n <= lua_Number(INT32_MAX)))
+    if (!FitsInt32(n))
         luaL_argerror(L, index, "number is not finite or too large for a 32-bit integer");
     return static_cast<int32_t>(n);
 }
@@ -183,7 +191,7 @@ int32_t ToLuaInt32(lua_State* L, int index)
     if (!lua_isnumber(L, index))
         return 0;
     const lua_Number n = lua_tonumber(L, index);
-    return n >= lua_Number(INT32_MIN) && n <= lua_Number(INT32_MAX) ? static_cast<int32_t>(n) : 0;
+    return FitsInt32(n) ? static_cast<int32_t>(n) : 0;
 }
 
 float ToLuaFloat(lua_State* L, int index)

@@ -308,8 +308,9 @@ uint32_t ToPathKey(lua_State* L, int index)
     case LUA_TLIGHTUSERDATA:
         return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lua_touserdata(L, index)));
     case LUA_TNUMBER: {
-        const lua_Number n = lua_tonumber(L, index);
-        return n >= 0 && n <= lua_Number(UINT32_MAX) ? static_cast<uint32_t>(n) : 0;
+        // In double: UINT32_MAX as the script's float rounds up to 2^32.
+        const double d = double(lua_tonumber(L, index));
+        return d >= 0.0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : 0;
     }
     case LUA_TSTRING:
         return NameCrc(lua_tostring(L, index));
