@@ -198,8 +198,10 @@ int ScriptsSendMsg(lua_State* L)
 
 int ScriptsRecordProfile(lua_State* L)
 {
-    const std::string name(luaL_checkstring(L, 1));
+    // Both checked before the string is made: an argument error unwinds past it.
+    const char* text = luaL_checkstring(L, 1);
     const int32_t value = CheckLuaInt32(L, 2);
+    const std::string name(text);
     const MessageScriptSource source = MessageSource();
     if (value != 0 && source.recordProfile != nullptr)
         source.recordProfile(name.substr(0, kLongestProfileName).c_str(), value);
