@@ -126,6 +126,13 @@ void Manager::ScanEffectPoolFile(const char* name, int)
     m_poolFilesReading.push_back(key);
     ReadPoolFile(name, key);
     m_poolFilesReading.pop_back();
+    // The text is read once and the catalog never unloads this kind: its
+    // bytes go after the scan, and a later scan loads them again.
+    AssetCatalogItem* item = AssetCatalog::FindAsset(key, ASSET_TYPE_VISUALFX_POOL, false);
+    if (item && item->mData && item->mLockCount.load() == 0) {
+        AssetCatalog::FreeAssetData(item->mData);
+        item->mData = nullptr;
+    }
 }
 
 bool Manager::ReadPoolFile(const char* name, uint32_t key)

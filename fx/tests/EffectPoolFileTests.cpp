@@ -42,6 +42,9 @@ protected:
     {
         manager->DestroyAllEffects();
         manager->preparedByName = nullptr;
+        for (const uint32_t key : Pools())   // no unload handler here: the bytes are the test's own
+            RemovePool(key);
+        Pools().clear();
         AssetCatalog::Shutdown();
         CatalogTest::TearDown();
     }
@@ -50,9 +53,22 @@ protected:
     {
         auto* bytes = static_cast<char*>(jov_alloc(16, text.size() + 1, 14, "test", __FILE__, __LINE__));
         std::memcpy(bytes, text.c_str(), text.size() + 1);
-        ASSERT_NE(AssetCatalog::GetOrAddItem(StringToVfxpoolsName(name), ASSET_TYPE_VISUALFX_POOL, 0, bytes,
-                                             uint32_t(text.size())),
-                  nullptr);
+        const uint32_t key = StringToVfxpoolsName(name);
+        ASSERT_NE(AssetCatalog::GetOrAddItem(key, ASSET_TYPE_VISUALFX_POOL, 0, bytes, uint32_t(text.size())), nullptr);
+        Pools().push_back(key);
+    }
+    static void RemovePool(uint32_t key)
+    {
+        if (AssetCatalogItem* item = AssetCatalog::FindAsset(key, ASSET_TYPE_VISUALFX_POOL, false)) {
+            jov_free(item->mData);
+            item->mData = nullptr;
+        }
+        AssetCatalog::RemoveItem(key, ASSET_TYPE_VISUALFX_POOL);
+    }
+    static std::vector<uint32_t>& Pools()
+    {
+        static std::vector<uint32_t> pools;
+        return pools;
     }
     Manager* manager = nullptr;
 };
@@ -78,7 +94,7 @@ TEST_F(EffectPoolFileTest, OnlyEffectLinesAddNamesAndTheirKeysCarryTheExtension)
     for (const Case& c : cases) {
         manager->DestroyAllEffects();
         Preparations().clear();
-        AssetCatalog::RemoveItem(StringToVfxpoolsName("lines"), ASSET_TYPE_VISUALFX_POOL);
+        RemovePool(StringToVfxpoolsName("lines"));
         AddPool("lines", std::string(c.line) + "\n");
         manager->ScanEffectPoolFile("lines", 0);
         EXPECT_EQ(Preparations(), c.recorded) << c.line;
