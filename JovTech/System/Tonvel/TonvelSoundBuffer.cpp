@@ -300,9 +300,11 @@ void SoundBuffer::Pause()
         return;
     }
     if (mState == kBufferWaiting) {
+        // Out of the timer's list before the due tick becomes the rest of the
+        // delay, which the timer would otherwise read as long past.
+        GetTimerThread().Remove(this);
         const uint32_t now = Ticks();
         mStartTime = mStartTime > now ? mStartTime - now : 0;   // the rest of the delay
-        GetTimerThread().Remove(this);
     } else if (mState == kBufferPlaying && FAILED(mVoice->Stop(0, CurrentOperationSet()))) {
         ReportError(kErrVoiceStop, "Pause");
         mState = kBufferFinished;
@@ -318,8 +320,8 @@ Result SoundBuffer::Resume()
         mState = kBufferIdle;
         return kOk;
     }
-    if (mStartTime < mChosenDelay) {
-        // Paused while it waited: it waits for the rest.
+    if (mStartTime != kNoStartTime) {
+        // Paused while it waited (the whole delay may be left): it waits for the rest.
         mStartTime = Ticks() + mStartTime;
         mState = kBufferWaiting;
         if (!GetTimerThread().Add(this)) {

@@ -123,6 +123,12 @@ int TimerThread::GetPendingCount()
 
 DWORD TimerThread::FireDueEntries(uint32_t now)
 {
+    // The interface lock is taken first and held until the due buffers have
+    // started: a buffer paused, stopped or destroyed on another thread then
+    // either is still in the list or has already started, never half-way.
+    // Callers of Add hold the interface lock before the timer lock, so the
+    // order is the same here.
+    AudioLock audio;
     SoundBuffer* due[kMaxEntries];
     int dueCount = 0;
     DWORD timeout = INFINITE;
@@ -147,8 +153,6 @@ DWORD TimerThread::FireDueEntries(uint32_t now)
             timeout = earliest - now;
     }
     if (dueCount > 0) {
-        // Never with the timer lock held: callers of Add hold the interface lock.
-        AudioLock audio;
         const uint32_t set = NewOperationSet();
         for (int i = 0; i < dueCount; ++i)
             due[i]->StartSound();

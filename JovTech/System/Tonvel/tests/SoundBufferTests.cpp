@@ -196,6 +196,23 @@ TEST_F(SoundBufferTest, ADelayedStartWaitsItsDelayAndAPauseKeepsTheRest)
     Tonvel::GetTimerThread().FireDueEntries(gNow + 400);
     EXPECT_EQ(Tonvel::kBufferPlaying, b->GetState());
     EXPECT_EQ(1u, voice->buffers.size());
+
+    // Paused on the tick it was played, the whole delay is left: the resume
+    // waits all of it and then submits the sample, rather than starting a
+    // voice with nothing queued.
+    const std::unique_ptr<Tonvel::SoundBuffer> early = Buffer(second);
+    early->SetStartDelays(300, 300);
+    ASSERT_EQ(Tonvel::kOk, early->Play(0.0f));
+    early->Pause();
+    ASSERT_EQ(Tonvel::kOk, early->Resume());
+    EXPECT_EQ(Tonvel::kBufferWaiting, early->GetState());
+    EXPECT_EQ(gNow + 300, early->GetDueTick());
+    FakeSourceVoice* earlyVoice = VoiceOf(*early);
+    ASSERT_NE(nullptr, earlyVoice);
+    EXPECT_TRUE(earlyVoice->buffers.empty());
+    Tonvel::GetTimerThread().FireDueEntries(gNow + 300);
+    EXPECT_EQ(Tonvel::kBufferPlaying, early->GetState());
+    EXPECT_EQ(1u, earlyVoice->buffers.size());
 }
 
 // A delayed start the timer thread cannot take never comes: the buffer ends
