@@ -706,6 +706,33 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
     EXPECT_GT(floor * 2, rows) << floor << " of " << rows << " rows just above the floor show its green";
 }
 
+// The world's script finds the prop beside the doorway by its name and hides
+// it once the world has run for a second: its sea-green box stands on the
+// annex's floor left of the doorway at half a second, and at a second and a
+// half the wall behind shows there while the prop is still in the world.
+TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond)
+{
+    struct When {
+        const char* time;
+        bool seen;
+    };
+    for (const When& when : {When{"0.5", true}, When{"1.5", false}}) {
+        SCOPED_TRACE(std::string("after ") + when.time + " s");
+        const fs::path snapshot = root / (std::string("prop-") + when.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + when.time, "ENTITY=doorway_prop", "NOPLAYER=1", "QO_DEMO_ONLY=hide"}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("snapshot: entity doorway_prop at "), std::string::npos) << "the prop is in the world";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        int x = 0, y = 0;
+        Project(-2.5f, 0.25f, 0.8f, picture, &x, &y);  // "doorway_prop" of the training room's description
+        const Rgb c = MeanAround(picture, x, y);
+        const bool seaGreen = c.g > c.r + 60 && c.b > c.r + 50;
+        EXPECT_EQ(seaGreen, when.seen) << c.r << " " << c.g << " " << c.b << " at " << x << ", " << y;
+    }
+}
+
 // The developer options in the running program: a list of snapshot frames
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the

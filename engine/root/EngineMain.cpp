@@ -14,6 +14,7 @@
 #include "JovTech/Core/LibJOV/JovLog.h"
 #include "JovTech/Core/LibJOV/JovPath.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/shell/GameDisplay.h"
@@ -141,6 +142,17 @@ int MorvekEngineMain()
     MorvekInitPlatformAndAssets(&options);
 
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
+    // Developer option: QO_DEMO_ONLY names the one timed action of the demo
+    // world's script that plays (the script reads it as demo.only); without
+    // it they all play.
+    if (const char* only = std::getenv("QO_DEMO_ONLY"); only && *only)
+        if (lua_State* L = MorvekLua::GetState()) {
+            MorvekLua::StateLock lock("QO_DEMO_ONLY");
+            lua_newtable(L);
+            lua_pushstring(L, only);
+            lua_setfield(L, -2, "only");
+            lua_setfield(L, LUA_GLOBALSINDEX, "demo");
+        }
 
     CampaignState* campaign = GameManager::GetCampaignState();
     const char* selected = campaign->SelectStateMachineForLevel(kStartPresentation);

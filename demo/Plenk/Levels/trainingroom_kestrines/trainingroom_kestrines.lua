@@ -60,3 +60,17 @@ morvek.AtTime(6, function()
     game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "grip_throw_mark")
     animation.SetSignal("Player", "In_GripAtkHolding", 0)
 end)
+
+-- The script-module actions play in turn; a run started with the setting
+-- QO_DEMO_ONLY (demo.only) plays only the one it names.
+local function Plays(action)
+    return demo == nil or demo.only == nil or demo.only == action
+end
+
+-- The prop beside the doorway is found by its name and hidden once the
+-- world has run for a second ("hide").
+if Plays("hide") then
+    morvek.AtTime(1, function()
+        ren.MakeInvisible(ren.Find("doorway_prop"), true)
+    end)
+end
