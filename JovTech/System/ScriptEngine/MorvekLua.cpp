@@ -34,6 +34,9 @@ constexpr size_t kScriptAllocAlignment = 16;
 constexpr size_t kChunkNameSize = 260;
 
 lua_State* gState = nullptr;
+enum SenderKey { kKeyMorvek, kKeySendMsg, kKeyBroadcastMsg, kKeyName, kKeyOwner, kKeyTarget, kKeyTime, kSenderKeyCount };
+int gSenderKeys[kSenderKeyCount];
+lua_State* gSenderKeysState = nullptr;   // the state the keys were made on
 std::atomic<bool> gShutDown{false};  // the process is exiting: no new collection jobs
 
 uint8_t gOwnErrorFlag = 0;
@@ -304,6 +307,7 @@ void Shutdown()
     if (gState != nullptr)
         lua_close(gState);
     gState = nullptr;
+    gSenderKeysState = nullptr;
     ResetClock();
 }
 
@@ -488,6 +492,32 @@ void Reset()
 
 namespace {
 
+// The senders push their key strings from the registry by index instead of
+// interning them anew for every message (see PushSenderKey).
+void PushSenderKey(lua_State* L, SenderKey key)
+{
+    if (gSenderKeysState != L) {
+        static const char* const kTexts[kSenderKeyCount] = {"morvek", "SendMsg", "BroadcastMsg", "name",
+                                                            "owner",  "target",  "time"};
+        for (int i = 0; i < kSenderKeyCount; ++i) {
+            lua_pushstring(L, kTexts[i]);
+            gSenderKeys[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        gSenderKeysState = L;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gSenderKeys[key]);
+}
+
+// table[key] = handle, raw; nothing for 0.
+void SetSenderHandle(lua_State* L, int table, SenderKey key, Morvek::RenID id)
+{
+    if (id == 0)
+        return;
+    PushSenderKey(L, key);
+    lua_pushrenid(L, id);
+    lua_rawset(L, table);
+}
+
 // morvek[function](message, [target]) with the message table of one event,
 // both looked up raw, in protected mode; the stack is left as it was. A
 // missing table or function fails like any script error.
@@ -499,23 +529,27 @@ void CallScriptSender(const char* function, const char* name, Morvek::RenID owne
     if (L == nullptr)
         return;
     const int top = lua_gettop(L);
-    lua_pushstring(L, "morvek");
+    PushSenderKey(L, kKeyMorvek);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, function);
+        PushSenderKey(L, withTarget ? kKeySendMsg : kKeyBroadcastMsg);
         lua_rawget(L, -2);
     } else {
         lua_pushnil(L);
     }
-    lua_newtable(L);
+    // Sized for its four fields at once: grown field by field, the table
+    // would be rehashed three times per message.
+    lua_createtable(L, 0, 4);
     const int table = lua_gettop(L);
-    lua_pushstring(L, "name");
+    PushSenderKey(L, kKeyName);
     lua_pushstring(L, name);
     lua_rawset(L, table);
-    PushLuaRenID(L, "owner", owner, table);
+    SetSenderHandle(L, table, kKeyOwner, owner);
     if (withTarget)
-        PushLuaRenID(L, "target", target, table);
-    PushLuaFloat(L, "time", time, table);
+        SetSenderHandle(L, table, kKeyTarget, target);
+    PushSenderKey(L, kKeyTime);
+    lua_pushnumber(L, lua_Number(time));
+    lua_rawset(L, table);
     if (withTarget)
         lua_pushrenid(L, target);
     PCall(L, withTarget ? 2 : 1, 0);
