@@ -6,7 +6,11 @@
 #include "engine/entity/Ren.h"
 #include "engine/entity/ManagersRegistry.h"
 #include "engine/entity/CompsInRadius.h"
+#include "engine/entity/GroupManager.h"
+#include "engine/entity/PathTable.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/world/ActorSpawn.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/base/EngineAccess.h"
 #include "engine/base/EngineAllocation.h"
@@ -353,6 +357,8 @@ void InstallRenScriptSource()
         const Ren* ren = RenGetRecord(h);
         if (!ren)
             return false;
+        GroupManager* groups = GetGroupMgr();
+        out->grouped = groups && groups->FindComp(h);
         out->flags = ren->flags;
         out->folder = ren->pathKey;
         out->ownPath = ren->fullPathKey;
@@ -410,6 +416,88 @@ void InstallRenScriptSource()
             RenRecordSetSuspended(ren, suspended);
     };
     source.setAlphaFade = [](RenID h, float alpha, bool attached) { RenSetAlphaFade(h, alpha, attached); };
+    // The by-handle attribute forms test the whole handle: a stale one reads
+    // nothing and writes nothing, whatever entity holds its slot now.
+    source.attribExists = [](RenID h, uint32_t tag) { return RenAttribGetOwnBoolean(h, tag); };
+    source.attribGet = [](RenID h, uint32_t tag, MorvekLua::RenAttribKind kind, MorvekLua::RenAttribValue* out) {
+        using Kind = MorvekLua::RenAttribKind;
+        if (!RenIsValid(h))
+            return false;
+        switch (kind) {
+        case Kind::kInt: out->integer = RenAttribGetInt(h, tag); break;
+        case Kind::kFloat: out->number = RenAttribGetFloat(h, tag); break;
+        case Kind::kString: out->text = RenAttribGetString(h, tag); break;
+        case Kind::kBoolean: out->flag = RenAttribGetBoolean(h, tag); break;
+        case Kind::kVector:
+            if (Def::GetAttribTagDefType(tag) != Def::DT_VEC3)
+                return false;
+            if (const float* stored = reinterpret_cast<const float*>(RenAttribGet(h, tag, Def::DT_VEC3)))
+                for (int i = 0; i < 3; ++i)
+                    out->vector[i] = stored[i];
+            break;
+        }
+        return true;
+    };
+    source.attribSet = [](RenID h, uint32_t tag, MorvekLua::RenAttribKind kind, const MorvekLua::RenAttribValue& value) {
+        using Kind = MorvekLua::RenAttribKind;
+        if (!RenIsValid(h))
+            return;
+        switch (kind) {
+        case Kind::kInt: RenAttribSetInt(h, tag, value.integer); break;
+        case Kind::kFloat: RenAttribSetFloat(h, tag, value.number); break;
+        case Kind::kString: RenAttribSetString(h, tag, value.text); break;
+        case Kind::kBoolean: RenAttribSetBoolean(h, tag, value.flag); break;
+        case Kind::kVector:
+            if (Def::GetAttribTagDefType(tag) == Def::DT_VEC3)
+                RenAttribSetValue(h, tag, Def::DT_VEC3, Def::DefPtrValue(value.vector));
+            break;
+        }
+    };
+    source.players = [](RenID* out, int capacity) {
+        if (!gpPlayerManager)
+            return 0;
+        int count = 0;
+        for (const PlayerComp* player : gpPlayerManager->Comps()) {
+            if (count < capacity)
+                out[count] = player->Owner();
+            ++count;
+        }
+        return count;
+    };
+    source.player = [](int index) { return gpPlayerManager ? gpPlayerManager->GetPlayerRen(index) : kNoRen; };
+    source.prefabMembers = [](RenID h, RenID* out, int capacity) {
+        GroupManager* groups = GetGroupMgr();
+        const GroupComp* group = groups && RenIsValid(h) ? groups->FindComp(h) : nullptr;
+        if (!group)
+            return -1;
+        const int count = int(group->members.size());
+        for (int i = 0; i < count && i < capacity; ++i)
+            out[i] = group->members[size_t(i)];
+        return count;
+    };
+    source.parentFolder = [](uint32_t folder) { return GetPathTable().GetParent(folder); };
+    source.folderText = [](uint32_t folder, char* out, int size) {
+        char text[PathTable::kPathTextSize];
+        if (!GetPathTable().BuildPathText(text, folder))
+            return false;
+        std::snprintf(out, size_t(size), "%s", text);
+        return true;
+    };
+    // At the origin, unturned; without a name the asset's own, made unique.
+    source.loadActor = [](const char* file, const char* name, const float scale[4]) -> RenID {
+        uint32_t crc = 0, type = 0;
+        if (AssetCatalog::ParseAssetName(file, &crc, &type, false) != 0 || crc == 0)
+            return kNoRen;
+        char unique[kRenNameBufferSize] = {};
+        if (!name) {
+            const AssetCatalogItem* item = AssetCatalog::FindAsset(crc, type, true);
+            RenMakeUniqueName(unique, item ? item->BaseName() : nullptr);
+            name = unique;
+        }
+        const Ren* ren = SpawnActor(name, nullptr, crc, VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity(),
+                                    VintraMath::Vec4(scale[0], scale[1], scale[2], scale[3]));
+        return ren ? ren->renID : kNoRen;
+    };
     MorvekLua::SetRenScriptSource(source);
 }
 

@@ -13,6 +13,8 @@
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "engine/entity/RenHooks.h"
 #include "game/components/CampaignState.h"
 #include "engine/root/EngineCreate.h"
@@ -377,6 +379,74 @@ TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
             << text;
         EXPECT_EQ(value, expected) << text;
     }
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
+}
+
+// The "ren" attribute functions reach the entity's own attributes; a handle
+// whose entity is gone reads nothing and writes nothing, also once another
+// entity holds its slot. Folders are walked through their parents and
+// spelled as the path table spells them.
+TEST_F(EngineEntryTest, TheRenAttributesOfAStaleHandleLeaveTheEntityNowInItsSlotAlone)
+{
+    static Def::AttribTagSpec tags[] = {
+        {NameCrc("engine_test_count"), "engine_test_count", Def::DT_INT, 0, Def::kDefNoAssetType, 1, nullptr, nullptr,
+         nullptr, nullptr},
+        {NameCrc("engine_test_offset"), "engine_test_offset", Def::DT_VEC3, 0, Def::kDefNoAssetType, 1, nullptr,
+         nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group = {NameCrc("engine test tags"), "engine test tags", "Ren", 0, {0, 0, 0, 0}, tags,
+                                        0, nullptr, nullptr, nullptr};
+    Def::RegisterAttribTagGroup(&group);
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(MorvekLua::GetState(), nullptr);
+    GetPathTable().RegisterFolders("level/hall/north", true);
+    Ren* gone = RenCreateInPath("gone", "level/hall/north");
+    ASSERT_NE(gone, nullptr);
+    const RenID stale = gone->renID;
+    RenDestroy(stale);
+    Ren* now = RenCreateInPath("now", "level/hall/north");
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->renID & 0xFFFF, stale & 0xFFFF) << "the new entity takes the slot of the one destroyed";
+    ASSERT_NE(now->renID, stale);
+    RenAttribSetInt(now->renID, NameCrc("engine_test_count"), 5);
+    const std::string handles = "stale, now = str2renid('" + std::to_string(stale) + "'), str2renid('" +
+                                std::to_string(now->renID) + "')";
+    MorvekLua::RunScript(handles.c_str(), "handles");
+    MorvekLua::RunScript("_Vector = _Vector or {}", "vectors");
+    MorvekLua::RunScript("error('PATHTEXT[' .. ren.GetPathStringDebug(now) .. ']')", "dbg");  // what the game's "init" gives vectors
+    MorvekLua::RunScript("ren.AttribSetInt(stale, 'engine_test_count', 9) ren.AttribSetVector(now, 'engine_test_offset',"
+                         " math.Vector(1, 2, 3, 4))",
+                         "writes");
+    const std::pair<const char*, int> cases[] = {
+        {"return ren.AttribGetInt(stale, 'engine_test_count')", 0},
+        {"return ren.AttribGetInt(now, 'engine_test_count')", 5},
+        {"return ren.AttribExists(now, 'engine_test_count') and 1 or 0", 1},
+        {"return ren.AttribExists(stale, 'engine_test_count') and 1 or 0", 0},
+        {"return math.VectorGet(ren.AttribGetVector(now, 'engine_test_offset'), 'z')", 3},
+        {"return math.VectorGet(ren.AttribGetVector(now, 'engine_test_offset'), 'w')", 0},
+        {"return #ren.GetAllInPath('level/hall')", 1},            // below the hall, in its north folder
+        {"return #ren.GetAllInPath('level/hall', true)", 0},
+        {"return ren.GetPathStringDebug(stale) == '(error)' and 1 or 0", 1},
+        {"return ren.LoadActor('Plenk/Actors/nothing.actor.xml') == nil and 1 or 0", 1},
+    };
+    for (const auto& [text, expected] : cases) {
+        int value = -1;
+        ASSERT_TRUE(MorvekLua::EvalCmd(text, &value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    EXPECT_EQ(RenAttribGetInt(now->renID, NameCrc("engine_test_count")), 5) << "the stale handle's write reached it";
+    char spelled[PathTable::kPathTextSize] = {};
+    ASSERT_TRUE(GetPathTable().BuildPathText(spelled, now->pathKey));
+    MorvekLua::RunScript("folderText = ren.GetPathStringDebug(now)", "folder");
+    int same = 0;
+    ASSERT_TRUE(MorvekLua::EvalCmd(("return folderText == '" + std::string(spelled) + "' and 1 or 0").c_str(), &same));
+    EXPECT_EQ(same, 1) << "the folder as the path table spells it: " << spelled;
     RenDestroyAll(false);
     MorvekEngineShutdown();
     MorvekLua::Shutdown();

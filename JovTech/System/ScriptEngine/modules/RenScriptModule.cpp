@@ -12,9 +12,12 @@
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+
 #include <lauxlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -132,31 +135,56 @@ int RenGetAllRens(lua_State* L)
     return 1;
 }
 
-// Folders below a path are not walked here: a call without a path (the root)
-// gives nil, as it always has.
+// The live entities in slot order into `rens`; the count kept.
+int RenLiveList(const RenScriptSource& source, std::vector<RenID>& rens)
+{
+    if (source.liveRens == nullptr)
+        return 0;
+    rens.resize(size_t(std::max(0, source.liveRens(nullptr, 0))));
+    rens.resize(size_t(std::max(0, std::min(int(rens.size()), source.liveRens(rens.data(), int(rens.size()))))));
+    return int(rens.size());
+}
+
+// Whether the folder is the path or (recursive) lies below it.
+bool RenFolderUnder(const RenScriptSource& source, uint32_t folder, uint32_t path, bool nonRecursive)
+{
+    if (nonRecursive || source.parentFolder == nullptr)
+        return folder == path;
+    // A loop in the table ends after as many steps as a path can hold.
+    for (int depth = 0; folder != 0 && depth < 1024; ++depth, folder = source.parentFolder(folder))
+        if (folder == path)
+            return true;
+    return false;
+}
+
+// (path [, nonRecursive [, includePrefabRens]]): nil for the root.
 int RenGetAllInPath(lua_State* L)
 {
-    if (ToPathKey(L, 1) == 0) {
+    const uint32_t path = ToPathKey(L, 1);
+    const bool nonRecursive = lua_toboolean(L, 2) != 0;
+    const bool withPrefabs = lua_toboolean(L, 3) != 0;
+    if (path == 0) {
         Log(0, "ren.GetAllInPath: Called with root path, returning nothing!");
         return 0;
     }
-    RenID ren;
-    RenScriptState state;
-    const uint32_t path = ToPathKey(L, 1);
-    lua_newtable(L);
-    const int table = lua_gettop(L);
     const RenScriptSource source = RenSource();
-    if (source.liveRens == nullptr || source.state == nullptr)
-        return 1;
-    std::vector<RenID> rens(size_t(std::max(0, source.liveRens(nullptr, 0))));
-    rens.resize(size_t(std::max(0, std::min(int(rens.size()), source.liveRens(rens.data(), int(rens.size()))))));
-    int next = 1;
-    for (RenID id : rens) {
-        ren = id;
-        if (source.state(ren, &state) && state.folder == path) {
-            lua_pushrenid(L, ren);
-            lua_rawseti(L, table, next++);
-        }
+    std::vector<RenID> rens;
+    if (source.state != nullptr)
+        RenLiveList(source, rens);
+    // The matches first, so that nothing owning memory is alive while the
+    // table grows.
+    int kept = 0;
+    for (RenID ren : rens) {
+        RenScriptState state;
+        if (source.state(ren, &state) && (withPrefabs || !state.grouped) &&
+            RenFolderUnder(source, state.folder, path, nonRecursive))
+            rens[size_t(kept++)] = ren;
+    }
+    rens.resize(size_t(kept));
+    lua_createtable(L, kept, 0);
+    for (int i = 0; i < kept; ++i) {
+        lua_pushrenid(L, rens[size_t(i)]);
+        lua_rawseti(L, -2, i + 1);
     }
     return 1;
 }
@@ -271,6 +299,234 @@ int RenSetAlphaFade(lua_State* L)
     return 0;
 }
 
+// --- attributes ----------------------------------------------------------
+
+// The tag id of the attribute name (read strictly); -1 for a name that is no tag.
+uint32_t RenAttribTag(lua_State* L, int index)
+{
+    return Def::GetAttribTagId(luaL_checkstring(L, index));
+}
+
+bool RenAttribRead(RenID ren, uint32_t tag, RenAttribKind kind, RenAttribValue* value)
+{
+    const RenScriptSource source = RenSource();
+    return ren != 0 && source.attribGet != nullptr && source.attribGet(ren, tag, kind, value);
+}
+
+void RenAttribWrite(RenID ren, uint32_t tag, RenAttribKind kind, const RenAttribValue& value)
+{
+    const RenScriptSource source = RenSource();
+    if (ren != 0 && source.attribSet != nullptr)
+        source.attribSet(ren, tag, kind, value);
+}
+
+int RenAttribExists(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    const RenScriptSource source = RenSource();
+    lua_pushboolean(L, ren != 0 && source.attribExists != nullptr && source.attribExists(ren, tag));
+    return 1;
+}
+
+int RenAttribGetBoolean(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    RenAttribValue value;
+    lua_pushboolean(L, RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kBoolean, &value) && value.flag);
+    return 1;
+}
+
+int RenAttribSetBoolean(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    value.flag = lua_toboolean(L, 3) != 0;
+    RenAttribWrite(ren, tag, RenAttribKind::kBoolean, value);
+    return 0;
+}
+
+int RenAttribGetFloat(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    RenAttribValue value;
+    lua_pushnumber(L, RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kFloat, &value) ? value.number : 0.0f);
+    return 1;
+}
+
+int RenAttribSetFloat(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    value.number = float(luaL_checknumber(L, 3));
+    RenAttribWrite(ren, tag, RenAttribKind::kFloat, value);
+    return 0;
+}
+
+int RenAttribGetInt(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    RenAttribValue value;
+    lua_pushnumber(L, RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kInt, &value) ? lua_Number(value.integer) : 0);
+    return 1;
+}
+
+int RenAttribSetInt(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    value.integer = CheckLuaInt32(L, 3);
+    RenAttribWrite(ren, tag, RenAttribKind::kInt, value);
+    return 0;
+}
+
+// The empty string for the handle 0, without reading the name; nil when
+// there is no text.
+int RenAttribGetString(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    if (ren == 0) {
+        lua_pushstring(L, "");
+        return 1;
+    }
+    RenAttribValue value;
+    if (RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kString, &value) && value.text != nullptr)
+        lua_pushstring(L, value.text);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int RenAttribSetString(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    value.text = luaL_checkstring(L, 3);
+    RenAttribWrite(ren, tag, RenAttribKind::kString, value);
+    return 0;
+}
+
+// x, y and z of the stored vector and w 0; all 0 when it is absent.
+int RenAttribGetVector(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    RenAttribValue value;
+    if (!RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kVector, &value))
+        value = RenAttribValue();
+    PushVector3Userdata(L, value.vector[0], value.vector[1], value.vector[2]);
+    return 1;
+}
+
+int RenAttribSetVector(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    LuaVectorConvert(value.vector, L, 3);
+    RenAttribWrite(ren, tag, RenAttribKind::kVector, value);
+    return 0;
+}
+
+// --- players, prefabs, path texts and actors -----------------------------
+
+// Handles from a source list as a table, keys 1 to n.
+void RenPushHandles(lua_State* L, const RenID* rens, int count)
+{
+    lua_createtable(L, count, 0);
+    for (int i = 0; i < count; ++i) {
+        lua_pushrenid(L, rens[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+constexpr int kRenListMax = 256;
+
+// The index is the last argument; none reads as 0.
+int RenGetPlayer(lua_State* L)
+{
+    const int index = lua_gettop(L) > 0 ? ToLuaInt32(L, lua_gettop(L)) : 0;
+    const RenScriptSource source = RenSource();
+    lua_pushrenid(L, source.player != nullptr ? source.player(index) : 0);
+    return 1;
+}
+
+int RenGetAllPlayers(lua_State* L)
+{
+    const RenScriptSource source = RenSource();
+    RenID players[kRenListMax];
+    const int count = source.players != nullptr ? std::clamp(source.players(players, kRenListMax), 0, kRenListMax) : 0;
+    RenPushHandles(L, players, count);
+    return 1;
+}
+
+int RenGetAllRensInPrefab(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const RenScriptSource source = RenSource();
+    RenID members[kRenListMax];
+    const int count = ren != 0 && source.prefabMembers != nullptr ? source.prefabMembers(ren, members, kRenListMax) : -1;
+    if (count < 0)
+        return 0;
+    RenPushHandles(L, members, std::min(count, kRenListMax));
+    return 1;
+}
+
+// Path texts are at most this long.
+constexpr int kRenPathTextSize = 2096;
+
+bool RenFolderText(uint32_t folder, char (&text)[kRenPathTextSize])
+{
+    const RenScriptSource source = RenSource();
+    text[0] = '\0';
+    const bool known = source.folderText != nullptr && source.folderText(folder, text, kRenPathTextSize);
+    text[kRenPathTextSize - 1] = '\0';
+    return known;
+}
+
+int RenGetPathStringDebug(lua_State* L)
+{
+    RenID ren;
+    RenScriptState state;
+    char text[kRenPathTextSize];
+    if (!RenLiveState(L, 1, &ren, &state) || !RenFolderText(state.folder, text))
+        std::snprintf(text, sizeof text, "(error)");
+    lua_pushstring(L, text);
+    return 1;
+}
+
+// A key as a light userdata only; anything else names the root.
+int RenPathToStringDebug(lua_State* L)
+{
+    const uint32_t folder = lua_type(L, 1) == LUA_TLIGHTUSERDATA ? ToPathKey(L, 1) : 0;
+    char text[kRenPathTextSize];
+    if (!RenFolderText(folder, text))
+        std::snprintf(text, sizeof text, "(error)");
+    lua_pushstring(L, text);
+    return 1;
+}
+
+// Ren names keep this many characters.
+constexpr size_t kRenNameChars = 63;
+
+int RenLoadActor(lua_State* L)
+{
+    const char* file = luaL_checkstring(L, 1);
+    char name[kRenNameChars + 1] = {};
+    const bool named = lua_isstring(L, 2) != 0;
+    if (named)
+        std::snprintf(name, sizeof name, "%s", lua_tostring(L, 2));
+    float scale[4] = {1, 1, 1, 1};
+    if (IsLuaVector(L, 3))
+        LuaVectorConvert(scale, L, 3);
+    const RenScriptSource source = RenSource();
+    lua_pushrenid(L, source.loadActor != nullptr ? source.loadActor(file, named ? name : nullptr, scale) : 0);
+    return 1;
+}
+
 const FunctionRecord kRenFunctions[] = {
     {"Exist", RenExist, "(name [, path]) the first entity of that name, or nil"},
     {"Find", RenFindByName, "(name [, path]) the one entity of that name; nil when none or several"},
@@ -278,9 +534,26 @@ const FunctionRecord kRenFunctions[] = {
     {"FindSilent", RenFindSilent, "(name [, path]) the one entity of that name, or nil"},
     {"GetPath", RenGetPath, "(ren) the key of the entity's folder"},
     {"PathInside", RenPathInside, "(ren) the key of the entity's own path"},
+    {"GetPathStringDebug", RenGetPathStringDebug, "(ren) the text of the entity's folder; \"(error)\" for a dead one"},
+    {"PathToStringDebug", RenPathToStringDebug, "(key) the text of the folder"},
+    {"LoadActor", RenLoadActor, "(file [, name [, scale]]) an actor spawned at the origin, or nil"},
     {"Create", RenCreate, "(name) a new entity at the origin"},
+    {"GetPlayer", RenGetPlayer, "([..., ] index) the player's entity, or nil"},
+    {"GetAllPlayers", RenGetAllPlayers, "() the players' entities in the player manager's order"},
     {"GetAllRens", RenGetAllRens, "() every live entity, in table order"},
-    {"GetAllInPath", RenGetAllInPath, "(path) the entities lying in the folder; nil for the root"},
+    {"GetAllRensInPrefab", RenGetAllRensInPrefab, "(ren) the members of the entity's prefab group; nil without one"},
+    {"GetAllInPath", RenGetAllInPath, "(path [, nonRecursive [, withPrefabs]]) the entities in or below the folder; nil for the root"},
+    {"AttribExists", RenAttribExists, "(ren, name) whether the entity itself holds the attribute"},
+    {"AttribGetBoolean", RenAttribGetBoolean, "(ren, name) the attribute as a boolean"},
+    {"AttribSetBoolean", RenAttribSetBoolean, "(ren, name, value) sets the attribute; nil and false are false"},
+    {"AttribGetFloat", RenAttribGetFloat, "(ren, name) the attribute as a number"},
+    {"AttribSetFloat", RenAttribSetFloat, "(ren, name, value) sets the attribute"},
+    {"AttribGetInt", RenAttribGetInt, "(ren, name) the attribute as an integer"},
+    {"AttribSetInt", RenAttribSetInt, "(ren, name, value) sets the attribute"},
+    {"AttribGetString", RenAttribGetString, "(ren, name) the attribute's text, or nil"},
+    {"AttribSetString", RenAttribSetString, "(ren, name, text) sets the attribute"},
+    {"AttribGetVector", RenAttribGetVector, "(ren, name) the vector attribute, w 0; zeros when absent"},
+    {"AttribSetVector", RenAttribSetVector, "(ren, name, vector) sets the vector attribute"},
     {"Destroy", RenDestroy, "(ren) destroys the entity; spawned AI are left to their spawner"},
     {"GetName", RenGetName, "(ren) the empty string: entities keep only the CRC of their name"},
     {"IsValid", RenIsValid, "(ren) whether the handle names a live entity"},
