@@ -338,9 +338,8 @@ TEST_F(EngineEntryTest, ACastIgnoringACarrierIgnoresWhatItCarriesThatHasPhysics)
     MorvekEngineShutdown();
 }
 
-// The "ren" functions reach the engine's entity table: names borne twice,
-// folder-qualified names, visibility, suspension and destruction.
-TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
+// The engine made without audio on the entity table, its script host started.
+void StartEngineWithScripts()
 {
     EngineStartupOptions options = SmallOptions();
     options.noAudio = true;
@@ -348,6 +347,13 @@ TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
         RenInitTable(false);
     MorvekCreateEngine(options, 0, 0);
     ASSERT_NE(MorvekLua::GetState(), nullptr);
+}
+
+// The "ren" functions reach the engine's entity table: names borne twice,
+// folder-qualified names, visibility, suspension and destruction.
+TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEngineWithScripts());
     GetPathTable().RegisterFolders("level/yard", true);
     Ren* first = RenCreateInPath("twin", "level/hall");
     Ren* second = RenCreateInPath("twin", "level/yard");
@@ -399,12 +405,7 @@ TEST_F(EngineEntryTest, TheRenAttributesOfAStaleHandleLeaveTheEntityNowInItsSlot
     static Def::AttribTagGroup group = {NameCrc("engine test tags"), "engine test tags", "Ren", 0, {0, 0, 0, 0}, tags,
                                         0, nullptr, nullptr, nullptr};
     Def::RegisterAttribTagGroup(&group);
-    EngineStartupOptions options = SmallOptions();
-    options.noAudio = true;
-    if (GetRenTable().records == nullptr)
-        RenInitTable(false);
-    MorvekCreateEngine(options, 0, 0);
-    ASSERT_NE(MorvekLua::GetState(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartEngineWithScripts());
     GetPathTable().RegisterFolders("level/hall/north", true);
     Ren* gone = RenCreateInPath("gone", "level/hall/north");
     ASSERT_NE(gone, nullptr);

@@ -320,6 +320,25 @@ void RenAttribWrite(RenID ren, uint32_t tag, RenAttribKind kind, const RenAttrib
         source.attribSet(ren, tag, kind, value);
 }
 
+// (ren, name, value): the value read by `read` (which may raise, before
+// anything is written) and written as the kind.
+template <RenAttribKind kKind, void (*kRead)(lua_State*, RenAttribValue*)>
+int RenAttribSet(lua_State* L)
+{
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t tag = RenAttribTag(L, 2);
+    RenAttribValue value;
+    kRead(L, &value);
+    RenAttribWrite(ren, tag, kKind, value);
+    return 0;
+}
+
+void RenReadBoolean(lua_State* L, RenAttribValue* value) { value->flag = lua_toboolean(L, 3) != 0; }
+void RenReadFloat(lua_State* L, RenAttribValue* value) { value->number = float(luaL_checknumber(L, 3)); }
+void RenReadInt(lua_State* L, RenAttribValue* value) { value->integer = CheckLuaInt32(L, 3); }
+void RenReadString(lua_State* L, RenAttribValue* value) { value->text = luaL_checkstring(L, 3); }
+void RenReadVector(lua_State* L, RenAttribValue* value) { LuaVectorConvert(value->vector, L, 3); }
+
 int RenAttribExists(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
@@ -337,16 +356,6 @@ int RenAttribGetBoolean(lua_State* L)
     return 1;
 }
 
-int RenAttribSetBoolean(lua_State* L)
-{
-    const RenID ren = ToRenID(L, 1);
-    const uint32_t tag = RenAttribTag(L, 2);
-    RenAttribValue value;
-    value.flag = lua_toboolean(L, 3) != 0;
-    RenAttribWrite(ren, tag, RenAttribKind::kBoolean, value);
-    return 0;
-}
-
 int RenAttribGetFloat(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
@@ -355,32 +364,12 @@ int RenAttribGetFloat(lua_State* L)
     return 1;
 }
 
-int RenAttribSetFloat(lua_State* L)
-{
-    const RenID ren = ToRenID(L, 1);
-    const uint32_t tag = RenAttribTag(L, 2);
-    RenAttribValue value;
-    value.number = float(luaL_checknumber(L, 3));
-    RenAttribWrite(ren, tag, RenAttribKind::kFloat, value);
-    return 0;
-}
-
 int RenAttribGetInt(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     RenAttribValue value;
     lua_pushnumber(L, RenAttribRead(ren, RenAttribTag(L, 2), RenAttribKind::kInt, &value) ? lua_Number(value.integer) : 0);
     return 1;
-}
-
-int RenAttribSetInt(lua_State* L)
-{
-    const RenID ren = ToRenID(L, 1);
-    const uint32_t tag = RenAttribTag(L, 2);
-    RenAttribValue value;
-    value.integer = CheckLuaInt32(L, 3);
-    RenAttribWrite(ren, tag, RenAttribKind::kInt, value);
-    return 0;
 }
 
 // The empty string for the handle 0, without reading the name; nil when
@@ -400,16 +389,6 @@ int RenAttribGetString(lua_State* L)
     return 1;
 }
 
-int RenAttribSetString(lua_State* L)
-{
-    const RenID ren = ToRenID(L, 1);
-    const uint32_t tag = RenAttribTag(L, 2);
-    RenAttribValue value;
-    value.text = luaL_checkstring(L, 3);
-    RenAttribWrite(ren, tag, RenAttribKind::kString, value);
-    return 0;
-}
-
 // x, y and z of the stored vector and w 0; all 0 when it is absent.
 int RenAttribGetVector(lua_State* L)
 {
@@ -419,16 +398,6 @@ int RenAttribGetVector(lua_State* L)
         value = RenAttribValue();
     PushVector3Userdata(L, value.vector[0], value.vector[1], value.vector[2]);
     return 1;
-}
-
-int RenAttribSetVector(lua_State* L)
-{
-    const RenID ren = ToRenID(L, 1);
-    const uint32_t tag = RenAttribTag(L, 2);
-    RenAttribValue value;
-    LuaVectorConvert(value.vector, L, 3);
-    RenAttribWrite(ren, tag, RenAttribKind::kVector, value);
-    return 0;
 }
 
 // --- players, prefabs, path texts and actors -----------------------------
@@ -545,15 +514,15 @@ const FunctionRecord kRenFunctions[] = {
     {"GetAllInPath", RenGetAllInPath, "(path [, nonRecursive [, withPrefabs]]) the entities in or below the folder; nil for the root"},
     {"AttribExists", RenAttribExists, "(ren, name) whether the entity itself holds the attribute"},
     {"AttribGetBoolean", RenAttribGetBoolean, "(ren, name) the attribute as a boolean"},
-    {"AttribSetBoolean", RenAttribSetBoolean, "(ren, name, value) sets the attribute; nil and false are false"},
+    {"AttribSetBoolean", RenAttribSet<RenAttribKind::kBoolean, RenReadBoolean>, "(ren, name, value) sets the attribute; nil and false are false"},
     {"AttribGetFloat", RenAttribGetFloat, "(ren, name) the attribute as a number"},
-    {"AttribSetFloat", RenAttribSetFloat, "(ren, name, value) sets the attribute"},
+    {"AttribSetFloat", RenAttribSet<RenAttribKind::kFloat, RenReadFloat>, "(ren, name, value) sets the attribute"},
     {"AttribGetInt", RenAttribGetInt, "(ren, name) the attribute as an integer"},
-    {"AttribSetInt", RenAttribSetInt, "(ren, name, value) sets the attribute"},
+    {"AttribSetInt", RenAttribSet<RenAttribKind::kInt, RenReadInt>, "(ren, name, value) sets the attribute"},
     {"AttribGetString", RenAttribGetString, "(ren, name) the attribute's text, or nil"},
-    {"AttribSetString", RenAttribSetString, "(ren, name, text) sets the attribute"},
+    {"AttribSetString", RenAttribSet<RenAttribKind::kString, RenReadString>, "(ren, name, text) sets the attribute"},
     {"AttribGetVector", RenAttribGetVector, "(ren, name) the vector attribute, w 0; zeros when absent"},
-    {"AttribSetVector", RenAttribSetVector, "(ren, name, vector) sets the vector attribute"},
+    {"AttribSetVector", RenAttribSet<RenAttribKind::kVector, RenReadVector>, "(ren, name, vector) sets the vector attribute"},
     {"Destroy", RenDestroy, "(ren) destroys the entity; spawned AI are left to their spawner"},
     {"GetName", RenGetName, "(ren) the empty string: entities keep only the CRC of their name"},
     {"IsValid", RenIsValid, "(ren) whether the handle names a live entity"},
