@@ -275,13 +275,12 @@ void CollisionTagger::SpawnVfxHit(const VfxHit& queued)
         return;
     }
     // On what does not move the effect stands in the world, upright on the surface.
-    Mat44 world = Mat44::Identity();
+    Mat44 world = FrameAlongNormal(hit.normal);
     world.m[3][0] = hit.position.x;
     world.m[3][1] = hit.position.y;
     world.m[3][2] = hit.position.z;
-    void* started = TaggerServices().triggerEffect ? TaggerServices().triggerEffect(effect, world) : nullptr;
-    if (started && TaggerServices().setEffectOffset)
-        TaggerServices().setEffectOffset(started, FrameAlongNormal(hit.normal));
+    if (TaggerServices().triggerEffect)
+        TaggerServices().triggerEffect(effect, world);
 }
 
 void CollisionTagger::HandleExplosionEvent(uint32_t source, const Vec4& position, float radius)

@@ -1662,6 +1662,10 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     GetVisualEffectMgr()->Init();
     GetVisualEffectMgr()->soundKeysEnabled = !options.noAudio;
     Create<&gpVfxManager>();
+    gpVfxManager->gameTime = &gEngineGameTime;
+    GetVfxServices().attachedRens = [](RenID owner, RenID* out, int capacity) {
+        return gpAttachmentManager ? gpAttachmentManager->AttachedRens(owner, out, capacity) : 0;
+    };
     CreateDestructionManager(options);
     Create<&gpAnimationManager>();
     Create<&gpAttachmentManager>();

@@ -126,11 +126,10 @@ RenID CreateVfxMarkerRen(const char* name, const VisualFXDef* block, const Vec4&
     if (!comp || !block)
         return ren->renID;
     comp->SetMainEffect(block->mVisualFXKey, scale, block->mVfxOn != 0);
-    comp->alphaSortBias = block->mAlphaSortBias;
-    comp->colourMultiplier = ToVec4(block->mColorMultiplier);
+    comp->SetHookSortBias(block->mAlphaSortBias);
+    comp->SetHookOffset(ToVec4(block->mColorMultiplier));
     comp->SetHookDelay(block->mDelay, block->mDelayVariance);
-    comp->loop = block->mLoop;
-    comp->loopVariance = block->mLoopVariance;
+    comp->SetHookLoop(block->mLoop, block->mLoopVariance);
     comp->triggerDistance = block->mTriggerDistanceLOD;
     comp->distanceLOD = block->mDistanceLOD;
     comp->distanceLODFadeOutRange = block->mDistanceLODFadeOutRange;

@@ -172,6 +172,8 @@ bool Manager::ReadPoolFile(const char* name, uint32_t key)
 
 void Manager::DestroyAllEffects()
 {
+    if (gpVfxManager)
+        gpVfxManager->ForgetAllEffects();
     for (Effect*& effect : running) {
         delete effect;
         effect = nullptr;
@@ -192,32 +194,64 @@ void Manager::DestroyAllEffects()
     gEffectLoadWindow = 0;
 }
 
-EffectSharedData* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent, float)
+Effect* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent,
+                         float cullDistance)
 {
     if (key == 0 || running.size() >= kMaxRunning)
         return nullptr;
     KeepRoomForOne(started);
     started.push_back(std::make_unique<EffectSharedData>(key, world));
+    if (parent) {
+        started.back()->parent = parent;
+        started.back()->UpdateWorld();
+        started.back()->parent = nullptr;
+    }
     if (!effectFactory)
-        return started.back().get();
+        return nullptr;
     PrepareEffect(key);
     Effect* effect = effectFactory(key);
     if (!effect) {
         ++failedTriggers[key].value;
         return nullptr;
     }
+    // The distance: the argument when not negative, else the definition's;
+    // a definition without one culls only by a positive argument.
+    float distance = -1.0f;
+    if (effect->cullDistance > 0.0f)
+        distance = cullDistance >= 0.0f ? cullDistance : effect->cullDistance;
+    else if (cullDistance > 0.0f)
+        distance = cullDistance;
+    if (distance >= 0.0f) {
+        VintraMath::Mat44 placed = world;
+        if (parent)
+            VintraMath::Mat44Mul(&placed.m[0][0], &world.m[0][0], &parent->m[0][0]);
+        const VintraMath::V4& eye = GetCurrentCameraRecord().eye;
+        const float dx = placed.m[3][0] - eye[0], dy = placed.m[3][1] - eye[1], dz = placed.m[3][2] - eye[2];
+        if (dx * dx + dy * dy + dz * dz > distance * distance) {
+            delete effect;
+            return nullptr;
+        }
+    }
     effect->assetId = key;
-    effect->base = world;
-    effect->parent = parent;
+    effect->SetOffsetAndSetParent(world, parent);
     effect->AllocateParticles();
     effect->Trigger();
     running.push_back(effect);
     return effect;
 }
 
-EffectSharedData* Manager::Trigger(const char* name, const VintraMath::Mat44& world)
+Effect* Manager::Trigger(const char* name, const VintraMath::Mat44& world)
 {
     return Trigger(StringToVfxName(name), world, nullptr, -1.0f);
+}
+
+void Manager::TerminateAllEffects()
+{
+    for (Effect* effect : running) {
+        const VintraMath::Mat44 standing = effect->world;
+        effect->SetOffsetAndClearParent(standing);
+        effect->Kill();
+    }
 }
 
 void Manager::Stop(Effect* effect, bool kill)
@@ -245,6 +279,8 @@ void Manager::Update(float dt)
             Effect* effect = running[i];
             if (!effect->Has(Effect::kActive))
                 continue;
+            if (effect->parent)
+                effect->UpdateWorld();   // follows its parent's current matrix
             const VintraMath::Vec4 box[2] = {effect->boundsCentre, effect->boundsExtents};
             if (!effect->Has(Effect::kEndless) || IsBoundsInView(box, nullptr, frustum, nullptr) != 0) {
                 effect->Advance(dt);

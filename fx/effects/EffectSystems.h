@@ -61,11 +61,15 @@ public:
     // costs no load; nothing for an id the catalog does not know.
     void PrepareEffect(uint32_t assetId);
     void PrepareEffectByName(const char* name);   // the asset named exactly as written
-    // Starts an effect at a world matrix under a parent matrix (or none);
-    // null for asset 0, while 600 run, or when the effect cannot be built.
-    EffectSharedData* Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent,
-                              float cullDistance);
-    EffectSharedData* Trigger(const char* name, const VintraMath::Mat44& world);
+    // Starts an effect at the matrix, offset from a parent matrix that it
+    // then follows by pointer (null: the matrix is the world). Null for
+    // asset 0, while 600 run, when the effect cannot be built, and when it
+    // would stand farther from the camera than the cull distance: a negative
+    // distance takes the definition's, and with none 0 or less culls nothing.
+    Effect* Trigger(uint32_t key, const VintraMath::Mat44& world, const VintraMath::Mat44* parent, float cullDistance);
+    Effect* Trigger(const char* name, const VintraMath::Mat44& world);
+    // World unload: every running effect stands where it is, unparented, and is killed.
+    void TerminateAllEffects();
     void Stop(Effect* effect, bool kill);
     void StopAll(const char* text, bool kill);
 
@@ -78,8 +82,8 @@ public:
 
     std::set<uint32_t> prepared;       // effect assets already prepared in this world
     // Every accepted trigger request in order (the latest 256), kept until
-    // the world's effects go; the record stands for the effect while no
-    // effect can be built for the asset.
+    // the world's effects go: while no effect can be built (no factory) the
+    // request is only recorded and the trigger gives null.
     std::vector<std::unique_ptr<EffectSharedData>> started;
     std::vector<Effect*> submitted;    // the visible list of the last Submit
     EffectFactory effectFactory = nullptr;

@@ -1,6 +1,7 @@
-// Morvek::VfxComp: the visual effects of an entity: its main effect with the
-// hook's colour, sort bias, delay and loop, and the distances that switch
-// it on and fade it out.
+// Morvek::VfxComp: the visual effects of an entity, one hook per effect
+// asset. Hook 0 is the main effect. A hook may be wanted (the next in-view
+// update starts it, after its delay) and may hold its running effect,
+// parented to the entity's location; a loop wants it again at each interval.
 #pragma once
 
 #include "engine/entity/Ren.h"
@@ -8,67 +9,110 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <cfloat>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace Morvek {
 
+namespace fx {
+class Effect;
+}
+
+// A game-time timer: due time, the time it was set and, while paused, the
+// time it was paused at (-1 running).
+struct VfxTimer {
+    float due = 0.0f;
+    float set = 0.0f;
+    float pausedAt = -1.0f;
+};
+
+struct alignas(16) VfxHook {
+    VintraMath::Vec4 scale{1, 1, 1, 1};
+    VintraMath::Vec4 colourMultiplier{1, 1, 1, 1};
+    VintraMath::Vec4 secondColour{1, 1, 1, 1};   // given to the effect at its start, then (1, 1, 1, 1) again
+    fx::Effect* effect = nullptr;                // the running effect
+    float delay = 0.0f, delayVariance = 0.0f;
+    float loopInterval = -1.0f, loopVariance = 0.0f;   // not positive: no loop
+    VfxTimer delayTimer, loopTimer;
+    float alphaSortBias = 0.0f;
+    uint32_t key = 0;      // the asset the hook is found by
+    uint32_t asset = 0;    // the asset it triggers (always the key)
+    bool wanted = false;
+    // What the game placed on the hook's effect: the offset from the Ren and
+    // the exposed transforms by name. Kept while the hook is wanted or runs,
+    // so an effect that starts later takes them too; they go with a stop or kill.
+    std::optional<VintraMath::Mat44> offset;
+    std::vector<std::pair<uint32_t, VintraMath::Mat44>> exposed;
+};
+
 class VfxComp {
 public:
-    explicit VfxComp(RenID owner) : renID(owner) {}
+    explicit VfxComp(RenID owner);
 
+    // Refuses an asset the catalog does not know as a visual effect.
     void SetMainEffect(uint32_t effectKey, const VintraMath::Vec4& scale, bool on);
-    // The first trigger is due at now + delay + r × variance, r uniform in [-1, 1).
-    void SetHookDelay(float delay, float variance);
-    void StartHook(uint32_t effect);  // the hook is wanted; started by the next update
-    void StopHook(uint32_t effect);   // no longer wanted; its effect dies out by itself
-    void KillHook(uint32_t effect);   // no longer wanted; its effect goes at once
+    VfxHook& FindOrAddHook(uint32_t asset);   // 0 is hook 0; an unknown asset gets a default hook
+    const VfxHook* FindHook(uint32_t asset) const;   // null for an asset without a hook
+
+    void StartHook(uint32_t effect);  // wanted; the next in-view update starts it
+    void StopHook(uint32_t effect);   // its effect stops softly and is let go; not wanted
+    void KillHook(uint32_t effect);   // its effect goes at once; not wanted
+    // Asked to run: wanted, or holding its effect (0: the main effect).
     bool IsHookWanted(uint32_t effect) const;
-    bool IsHookRunning(uint32_t effect) const;   // wanted or still dying out; 0 asks about any effect
-    bool FindActiveHook() const { return IsHookRunning(0); }
-    void StopAll();                   // every hook effect stops softly
-    // The hook's scale, each of x, y, z raised to at least kMinHookScale;
-    // 0 and the main effect scale the main effect.
+    std::vector<uint32_t> WantedHooks() const;   // the assets of the hooks asked to run, in hook order
+    bool IsHookRunning(uint32_t effect);   // holds an effect; adds a hook for an unknown asset
+    bool IsHookRunning(uint32_t effect) const;   // the same, adding nothing
+    bool FindActiveHook() const;           // any hook holds an effect
+    // Each of x, y, z raised to at least kMinHookScale and stored; a running
+    // effect takes the diagonal scale as its offset.
     void SetHookScale(const VintraMath::Vec4& scale, uint32_t effect);
     VintraMath::Vec4 GetHookScale(uint32_t effect) const;   // (1, 1, 1) for a hook never scaled
-    // Copies the matrix into the emitter nodes of that id of the hook's
-    // running effect; a hook that runs nothing takes nothing.
+    void SetHookDelay(float delay, float variance, uint32_t effect = 0);
+    void SetHookLoop(float interval, float variance, uint32_t effect = 0);
+    void SetHookOffset(const VintraMath::Vec4& colour, uint32_t effect = 0);   // the colour multiplier
+    void SetHookSortBias(float bias, uint32_t effect = 0);
+    // The exposed transforms of that name of the hook's effect take the matrix.
     void SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect, uint32_t nodeId);
-    const VintraMath::Mat44* FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const;   // null when never set
-    // The hook's running effect (still dying out counts) takes the matrix as
-    // its offset from the Ren; a hook that runs nothing takes nothing, and the
-    // offset goes when the effect is killed.
+    const VintraMath::Mat44* FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const;   // null when none holds
+    // The hook's effect takes the matrix as its offset from the Ren.
     void SetHookOffsetMatrix(const VintraMath::Mat44& matrix, uint32_t effect);
     const VintraMath::Mat44* FindHookOffsetMatrix(uint32_t effect) const;   // null when none holds
+    void SetDistanceLod(float distance, float fadeRange);
+    void SetPreRollAtLoadOnly(bool on) { preRollAtLoadOnly = on; }
+
+    void StopAll();                   // running effects stop softly; the hooks reset, the main effect off; attached Rens too
+    void KillAll();                   // running effects killed; the hooks reset, the main effect off; attached Rens too
+    void KillAllAndReset();           // running effects killed; the main effect wanted again if it was switched on
+    void KillAllAndResetAttached();   // the same, then the attached Rens' hooks reset
+    // Lets go of effects parented to the location (kill one-shots, stop
+    // continuous ones), so none reads the matrix once it goes.
+    void DetachEffects();
+
+    void Update(float now, bool inView);
+    bool InView() const;   // no location, no sectors, or a sector seen this frame
 
     static constexpr float kMinHookScale = 0.0001f;
 
-    std::vector<uint32_t> hooks;      // wanted hook effects, in the order they were started
-    std::vector<uint32_t> dyingHooks; // stopped softly, their effects still dying out
-    std::map<uint32_t, VintraMath::Vec4> hookScales;
-    // The emitter-node matrices of running effects, by (effect, node id);
-    // an effect's go with it when it is killed or dies out.
-    std::map<std::pair<uint32_t, uint32_t>, VintraMath::Mat44> nodeMatrices;
-    std::map<uint32_t, VintraMath::Mat44> offsetMatrices;   // of running effects, by effect
-
+    VintraMath::Vec4 mainScale{1, 1, 1, 1};
+    std::vector<VfxHook> hooks;       // hook 0 is the main effect
     RenID renID;
+    Ren* ownerRecord = nullptr;
+    float triggerDistance = -1.0f;    // negative: the effect definition's
+    float distanceLOD = FLT_MAX;
+    float distanceLODFadeOutRange = 1.0f;
+    uint64_t lightingGroupMask = 0x00000000FFFFFFFFull;
     uint32_t mainEffect = 0;
-    VintraMath::Vec4 mainScale{1, 1, 1, 0};
-    bool mainOn = false;
-    VintraMath::Vec4 colourMultiplier{1, 1, 1, 1};
-    float alphaSortBias = 0.0f;
-    float delay = 0.0f, delayVariance = 0.0f;
-    double firstTrigger = 0.0;  // game seconds
-    float loop = 0.0f, loopVariance = 0.0f;
-    float triggerDistance = 0.0f;
-    float distanceLOD = 0.0f, distanceLODFadeOutRange = 0.0f;
     bool preRollAtLoadOnly = false;
-    uint64_t lightingGroupMask = 1;
+    bool mainOn = false;              // what a hook reset gives hook 0
+    const VintraMath::Mat44* parentGiven = nullptr;   // the location matrix last given to an effect
 
 private:
-    void ForgetNodeMatrices(uint32_t effect);
+    void ResetHookList(bool mainWanted);
+    void StartHookEffect(VfxHook& hook);
+    const VintraMath::Mat44* ParentMatrix() const;
 };
 
 } // namespace Morvek

@@ -1,9 +1,15 @@
 #include "fx/effects/VfxManager.h"
 
+#include "fx/effects/EffectSystems.h"
+#include "fx/particles/Effect.h"
+
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 
+#include "JovTech/Core/LibJOV/math/Random.h"
+
 #include <algorithm>
-#include <random>
+#include <cstring>
 
 namespace Morvek {
 
@@ -11,129 +17,410 @@ VfxManager* gpVfxManager = nullptr;
 
 namespace {
 
-float RandomSigned()
+constexpr int kMaxAttached = 64;
+
+// r in [-1, 1) from the shared random generator.
+float VfxRandomSigned() { return VintraMath::RandomRange(-1.0f, 1.0f); }
+
+VintraMath::Mat44 ScaleOffset(const VintraMath::Vec4& scale)
 {
-    static std::minstd_rand generator{0x51A7};
-    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(generator);
+    VintraMath::Mat44 m = VintraMath::Mat44::Identity();
+    m.m[0][0] = scale.x;
+    m.m[1][1] = scale.y;
+    m.m[2][2] = scale.z;
+    return m;
+}
+
+VfxTimer TimerAt(float now) { return VfxTimer{now, now, -1.0f}; }
+
+VfxHook DefaultHook(uint32_t asset, float now)
+{
+    VfxHook hook;
+    hook.key = hook.asset = asset;
+    hook.delayTimer = hook.loopTimer = TimerAt(now);
+    return hook;
+}
+
+bool EffectAlive(const fx::Effect* effect) { return effect && effect->Has(fx::EffectSharedData::kActive); }
+
+void ApplyExposed(fx::Effect* effect, uint32_t nameCrc, const VintraMath::Mat44& matrix)
+{
+    for (fx::EffectSharedData::ExposedTransform& node : effect->exposedTransforms)
+        if (node.nameCrc == nameCrc)
+            node.matrix = matrix;
+}
+
+// Calls the operation on every live Ren held by the owner's attachments.
+template <class Operation>
+void ForEachAttached(RenID owner, Operation operation)
+{
+    if (!GetVfxServices().attachedRens)
+        return;
+    RenID attached[kMaxAttached];
+    const int count = GetVfxServices().attachedRens(owner, attached, kMaxAttached);
+    for (int i = 0; i < count && i < kMaxAttached; ++i)
+        if (attached[i] != owner)
+            operation(attached[i]);
 }
 
 } // namespace
 
+VfxServices& GetVfxServices()
+{
+    static VfxServices services;
+    return services;
+}
+
+float VfxNow() { return gpVfxManager && gpVfxManager->gameTime ? *gpVfxManager->gameTime : 0.0f; }
+
+// ---------------------------------------------------------------------------
+// The component
+
+VfxComp::VfxComp(RenID owner) : renID(owner), ownerRecord(RenGetRecord(owner))
+{
+    hooks.push_back(DefaultHook(0, VfxNow()));
+}
+
 void VfxComp::SetMainEffect(uint32_t effectKey, const VintraMath::Vec4& scale, bool on)
 {
+    VfxHook& main = hooks.front();
+    main.key = main.asset = effectKey;
+    main.scale = VintraMath::Vec4(scale.x, scale.y, scale.z, main.scale.w);
+    main.wanted = on;
     mainEffect = effectKey;
-    mainScale = scale;
+    mainScale = VintraMath::Vec4(scale.x, scale.y, scale.z, mainScale.w);
     mainOn = on;
 }
 
-void VfxComp::SetHookDelay(float time, float variance)
+VfxHook& VfxComp::FindOrAddHook(uint32_t asset)
 {
-    delay = time;
-    delayVariance = variance;
-    const double now = gpVfxManager && gpVfxManager->gameTime ? *gpVfxManager->gameTime : 0.0;
-    firstTrigger = now + double(time) + double(RandomSigned() * variance);
+    if (asset == 0)
+        return hooks.front();
+    for (VfxHook& hook : hooks)
+        if (hook.key == asset)
+            return hook;
+    hooks.push_back(DefaultHook(asset, VfxNow()));
+    return hooks.back();
 }
 
-void VfxComp::StartHook(uint32_t effect)
+const VfxHook* VfxComp::FindHook(uint32_t asset) const
 {
-    // A hook is wanted or not: starting it twice keeps one entry, so one
-    // stop ends it.
-    if (effect != 0 && !IsHookWanted(effect))
-        hooks.push_back(effect);
+    if (asset == 0)
+        return &hooks.front();
+    for (const VfxHook& hook : hooks)
+        if (hook.key == asset)
+            return &hook;
+    return nullptr;
 }
+
+void VfxComp::StartHook(uint32_t effect) { FindOrAddHook(effect).wanted = true; }
 
 void VfxComp::StopHook(uint32_t effect)
 {
-    const auto it = std::find(hooks.begin(), hooks.end(), effect);
-    if (effect == 0 || it == hooks.end())
-        return;
-    hooks.erase(it);
-    dyingHooks.push_back(effect);
-    ForgetNodeMatrices(effect);
+    VfxHook& hook = FindOrAddHook(effect);
+    if (hook.effect)
+        hook.effect->Stop();
+    hook.effect = nullptr;
+    hook.wanted = false;
+    hook.offset.reset();
+    hook.exposed.clear();
 }
 
 void VfxComp::KillHook(uint32_t effect)
 {
-    if (effect == 0)
-        return;
-    std::erase(hooks, effect);
-    std::erase(dyingHooks, effect);
-    ForgetNodeMatrices(effect);
-    offsetMatrices.erase(effect);
+    VfxHook& hook = FindOrAddHook(effect);
+    if (hook.effect)
+        hook.effect->Kill();
+    hook.effect = nullptr;
+    hook.wanted = false;
+    hook.offset.reset();
+    hook.exposed.clear();
 }
 
 bool VfxComp::IsHookWanted(uint32_t effect) const
 {
-    return effect != 0 && std::find(hooks.begin(), hooks.end(), effect) != hooks.end();
+    const VfxHook* hook = FindHook(effect);
+    return hook && hook->key != 0 && (hook->wanted || hook->effect);
 }
+
+std::vector<uint32_t> VfxComp::WantedHooks() const
+{
+    std::vector<uint32_t> wanted;
+    for (const VfxHook& hook : hooks)
+        if (hook.key != 0 && (hook.wanted || hook.effect))
+            wanted.push_back(hook.key);
+    return wanted;
+}
+
+bool VfxComp::IsHookRunning(uint32_t effect) { return FindOrAddHook(effect).effect != nullptr; }
 
 bool VfxComp::IsHookRunning(uint32_t effect) const
 {
-    const auto running = [effect](const std::vector<uint32_t>& list) {
-        return effect == 0 ? !list.empty() : std::find(list.begin(), list.end(), effect) != list.end();
-    };
-    return running(hooks) || running(dyingHooks);
+    const VfxHook* hook = FindHook(effect);
+    return hook && hook->effect;
 }
 
-void VfxComp::StopAll()
+bool VfxComp::FindActiveHook() const
 {
-    hooks.clear();
-    nodeMatrices.clear();
-    std::erase_if(offsetMatrices, [this](const auto& entry) { return !IsHookRunning(entry.first); });
+    return std::any_of(hooks.begin(), hooks.end(), [](const VfxHook& hook) { return hook.effect != nullptr; });
 }
 
 void VfxComp::SetHookScale(const VintraMath::Vec4& scale, uint32_t effect)
 {
     // A zero scale would make the effect's offset matrix singular.
-    const VintraMath::Vec4 kept(std::max(scale.x, kMinHookScale), std::max(scale.y, kMinHookScale),
-                                std::max(scale.z, kMinHookScale), scale.w);
-    const uint32_t key = effect != 0 ? effect : mainEffect;
-    hookScales[key] = kept;
-    if (key == mainEffect)
-        mainScale = VintraMath::Vec4(kept.x, kept.y, kept.z, mainScale.w);
+    VfxHook& hook = FindOrAddHook(effect);
+    hook.scale = VintraMath::Vec4(std::max(scale.x, kMinHookScale), std::max(scale.y, kMinHookScale),
+                                  std::max(scale.z, kMinHookScale), hook.scale.w);
+    if (&hook == &hooks.front())
+        mainScale = VintraMath::Vec4(hook.scale.x, hook.scale.y, hook.scale.z, mainScale.w);
+    if (hook.effect)
+        hook.effect->SetOffset(ScaleOffset(hook.scale));
 }
 
 VintraMath::Vec4 VfxComp::GetHookScale(uint32_t effect) const
 {
-    const auto it = hookScales.find(effect != 0 ? effect : mainEffect);
-    return it != hookScales.end() ? it->second : VintraMath::Vec4(1, 1, 1, 0);
+    const VfxHook* hook = FindHook(effect);
+    return hook ? hook->scale : VintraMath::Vec4(1, 1, 1, 1);
+}
+
+void VfxComp::SetHookDelay(float time, float variance, uint32_t effect)
+{
+    VfxHook& hook = FindOrAddHook(effect);
+    const float now = VfxNow();
+    hook.delay = time;
+    hook.delayVariance = variance;
+    // Paused until the first update in view, which resumes it.
+    hook.delayTimer = VfxTimer{now + time + VfxRandomSigned() * variance, now, now};
+}
+
+void VfxComp::SetHookLoop(float interval, float variance, uint32_t effect)
+{
+    VfxHook& hook = FindOrAddHook(effect);
+    hook.loopInterval = interval;
+    hook.loopVariance = variance;
+}
+
+void VfxComp::SetHookOffset(const VintraMath::Vec4& colour, uint32_t effect)
+{
+    VfxHook& hook = FindOrAddHook(effect);
+    hook.colourMultiplier = colour;
+    if (hook.effect)
+        hook.effect->colorMultiplier = colour;
+}
+
+void VfxComp::SetHookSortBias(float bias, uint32_t effect)
+{
+    VfxHook& hook = FindOrAddHook(effect);
+    hook.alphaSortBias = bias;
+    if (hook.effect)
+        hook.effect->sortBias = bias;
 }
 
 void VfxComp::SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect, uint32_t nodeId)
 {
-    const uint32_t key = effect != 0 ? effect : mainEffect;
-    if (key != 0 && IsHookWanted(key))
-        nodeMatrices[{key, nodeId}] = matrix;
+    VfxHook& hook = FindOrAddHook(effect);
+    if (hook.key == 0 || !(hook.wanted || hook.effect))
+        return;
+    auto it = std::find_if(hook.exposed.begin(), hook.exposed.end(), [nodeId](const auto& e) { return e.first == nodeId; });
+    if (it != hook.exposed.end())
+        it->second = matrix;
+    else
+        hook.exposed.emplace_back(nodeId, matrix);
+    if (hook.effect)
+        ApplyExposed(hook.effect, nodeId, matrix);
 }
 
 const VintraMath::Mat44* VfxComp::FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const
 {
-    const auto it = nodeMatrices.find({effect != 0 ? effect : mainEffect, nodeId});
-    return it != nodeMatrices.end() ? &it->second : nullptr;
+    const VfxHook* hook = FindHook(effect);
+    if (!hook)
+        return nullptr;
+    for (const auto& entry : hook->exposed)
+        if (entry.first == nodeId)
+            return &entry.second;
+    return nullptr;
 }
 
 void VfxComp::SetHookOffsetMatrix(const VintraMath::Mat44& matrix, uint32_t effect)
 {
-    const uint32_t key = effect != 0 ? effect : mainEffect;
-    if (key != 0 && IsHookRunning(key))
-        offsetMatrices[key] = matrix;
+    VfxHook& hook = FindOrAddHook(effect);
+    if (hook.key == 0 || !(hook.wanted || hook.effect))
+        return;
+    hook.offset = matrix;
+    if (hook.effect)
+        hook.effect->SetOffset(matrix);
 }
 
 const VintraMath::Mat44* VfxComp::FindHookOffsetMatrix(uint32_t effect) const
 {
-    const auto it = offsetMatrices.find(effect != 0 ? effect : mainEffect);
-    return it != offsetMatrices.end() ? &it->second : nullptr;
+    const VfxHook* hook = FindHook(effect);
+    return hook && hook->offset ? &*hook->offset : nullptr;
 }
 
-void VfxComp::ForgetNodeMatrices(uint32_t effect)
+void VfxComp::SetDistanceLod(float distance, float fadeRange)
 {
-    std::erase_if(nodeMatrices, [effect](const auto& entry) { return entry.first.first == effect; });
+    distanceLOD = distance;
+    distanceLODFadeOutRange = fadeRange;
 }
+
+void VfxComp::ResetHookList(bool mainWanted)
+{
+    hooks.clear();
+    VfxHook main = DefaultHook(mainEffect, VfxNow());
+    main.scale = mainScale;
+    main.wanted = mainWanted;
+    hooks.push_back(main);
+}
+
+void VfxComp::StopAll()
+{
+    for (VfxHook& hook : hooks)
+        if (hook.effect)
+            hook.effect->Stop();
+    ResetHookList(false);
+    ForEachAttached(renID, [](RenID attached) { gpVfxManager->StopEffectsOnRen(attached); });
+}
+
+void VfxComp::KillAll()
+{
+    for (VfxHook& hook : hooks)
+        if (hook.effect)
+            hook.effect->Kill();
+    ResetHookList(false);
+    ForEachAttached(renID, [](RenID attached) { gpVfxManager->KillEffectsOnRen(attached); });
+}
+
+void VfxComp::KillAllAndReset()
+{
+    for (VfxHook& hook : hooks)
+        if (hook.effect)
+            hook.effect->Kill();
+    ResetHookList(mainOn);
+}
+
+void VfxComp::KillAllAndResetAttached()
+{
+    KillAllAndReset();
+    ForEachAttached(renID, [](RenID attached) { gpVfxManager->ResetHooksOnRen(attached); });
+}
+
+void VfxComp::DetachEffects()
+{
+    // The location may already be gone: the matrix last handed out counts too.
+    const VintraMath::Mat44* parents[2] = {ParentMatrix(), parentGiven};
+    for (fx::Effect* effect : GetVisualEffectMgr()->running) {
+        if (!effect->parent || (effect->parent != parents[0] && effect->parent != parents[1]))
+            continue;
+        const VintraMath::Mat44 standing = effect->world;
+        effect->SetOffsetAndClearParent(standing);
+        if (effect->Has(fx::EffectSharedData::kEndless))
+            effect->Stop();
+        else
+            effect->Kill();
+    }
+    for (VfxHook& hook : hooks)
+        hook.effect = nullptr;
+}
+
+const VintraMath::Mat44* VfxComp::ParentMatrix() const
+{
+    const Ren* record = RenGetRecord(renID);
+    return record && record->location ? &record->location->matrix : nullptr;
+}
+
+bool VfxComp::InView() const
+{
+    const Ren* record = RenGetRecord(renID);
+    return !record || !record->location || record->location->sectors.InActiveSectors();
+}
+
+void VfxComp::Update(float now, bool inView)
+{
+    // Starting may add no hooks, but index the vector anyway.
+    for (size_t i = 0; i < hooks.size(); ++i) {
+        VfxHook& hook = hooks[i];
+        if (hook.effect && !EffectAlive(hook.effect))
+            hook.effect = nullptr;
+        if (hook.loopInterval > 0.0f && now >= hook.loopTimer.due && hook.loopTimer.pausedAt < 0.0f) {
+            hook.loopTimer = VfxTimer{now + hook.loopInterval + VfxRandomSigned() * hook.loopVariance, now, -1.0f};
+            hook.wanted = true;
+        }
+        if (inView && hook.wanted) {
+            if (hook.delay <= 0.0f) {
+                StartHookEffect(hook);
+            } else {
+                if (hook.delayTimer.pausedAt >= 0.0f) {
+                    hook.delayTimer.due += now - hook.delayTimer.pausedAt;
+                    hook.delayTimer.pausedAt = -1.0f;
+                }
+                if (now >= hook.delayTimer.due)
+                    StartHookEffect(hook);
+            }
+        } else if (!inView && hook.effect) {
+            // A continuous effect comes back when the Ren is seen again.
+            if (hook.effect->Has(fx::EffectSharedData::kEndless))
+                hook.wanted = true;
+            hook.effect->Kill();
+            hook.effect = nullptr;
+        }
+    }
+}
+
+void VfxComp::StartHookEffect(VfxHook& hook)
+{
+    const VintraMath::Mat44 offset = hook.offset ? *hook.offset : ScaleOffset(hook.scale);
+    const VintraMath::Mat44* parent = ParentMatrix();
+    if (parent)
+        parentGiven = parent;
+    fx::Effect* effect = nullptr;
+    if (EffectAlive(hook.effect)) {
+        // Restarted in place.
+        effect = hook.effect;
+        effect->Kill();
+        effect->SetOffsetAndSetParent(offset, parent);
+        effect->Trigger();
+    } else {
+        hook.effect = nullptr;
+        effect = GetVisualEffectMgr()->Trigger(hook.asset, offset, parent, triggerDistance);
+        if (!effect)
+            return;   // refused: still wanted, tried again next update
+    }
+    hook.effect = effect;
+    if (distanceLOD > 0.0f) {
+        effect->lodStartSq = distanceLOD * distanceLOD;
+        effect->lodScale = 1.0f / (distanceLODFadeOutRange * distanceLODFadeOutRange);
+    }
+    if (preRollAtLoadOnly)
+        effect->flags |= fx::EffectSharedData::kPrerollOnLoadOnly;
+    effect->ownerRen = ownerRecord;
+    effect->ownerWord = renID;
+    effect->baseColor = hook.secondColour;
+    hook.secondColour = VintraMath::Vec4(1, 1, 1, 1);
+    effect->sortBias = hook.alphaSortBias;
+    effect->colorMultiplier = hook.colourMultiplier;
+    effect->lightingGroups = lightingGroupMask;
+    for (const auto& [name, matrix] : hook.exposed)
+        ApplyExposed(effect, name, matrix);
+    hook.wanted = false;
+}
+
+// ---------------------------------------------------------------------------
+// The manager
 
 VfxManager::VfxManager() = default;
 VfxManager::~VfxManager() = default;
 
-void VfxManager::UpdateAll() {}
+void VfxManager::UpdateAll()
+{
+    const float now = VfxNow();
+    for (auto& entry : mComps) {
+        VfxComp& comp = *entry.second;
+        comp.Update(now, comp.InView());
+    }
+    UpdateMovingExposedTransforms();
+    UpdateTrackedEffects();
+}
+
 void VfxManager::ExecuteCommand(const char*) {}
 
 VfxComp* VfxManager::GetOrCreateComp(RenID ren)
@@ -160,14 +447,16 @@ RenID VfxManager::SpawnEffectRen(uint32_t effect)
     const RenID id = ren->renID;
     if (gpLocationManager)
         gpLocationManager->GetOrCreateLocationComp(id);
-    if (VfxComp* comp = GetOrCreateComp(id))
+    if (VfxComp* comp = GetOrCreateComp(id)) {
+        comp->ownerRecord = ren;
         comp->SetMainEffect(effect, VintraMath::Vec4(1, 1, 1, 1), false);
+    }
     return id;
 }
 
 bool VfxManager::StartEffectOnRen(uint32_t effect, RenID ren)
 {
-    VfxComp* comp = ren != 0 ? GetOrCreateComp(ren) : nullptr;
+    VfxComp* comp = effect != 0 && ren != 0 ? GetOrCreateComp(ren) : nullptr;
     if (!comp)
         return false;
     comp->StartHook(effect);
@@ -183,39 +472,192 @@ bool VfxManager::StopEffectOnRen(uint32_t effect, RenID ren)
     return true;
 }
 
-bool VfxManager::KillEffectsOnRen(RenID ren)
+bool VfxManager::KillEffectOnRen(uint32_t effect, RenID ren)
 {
     VfxComp* comp = FindComp(ren);
     if (!comp)
         return false;
-    comp->hooks.clear();
-    comp->dyingHooks.clear();
-    comp->nodeMatrices.clear();
-    comp->offsetMatrices.clear();
-    comp->mainOn = false;
+    comp->KillHook(effect);
     return true;
+}
+
+bool VfxManager::SetEffectScaleOnRen(const VintraMath::Vec4& scale, uint32_t effect, RenID ren)
+{
+    VfxComp* comp = FindComp(ren);
+    if (!comp)
+        return false;
+    comp->SetHookScale(scale, effect);
+    return true;
+}
+
+bool VfxManager::TriggerEffect(uint32_t effect, const VintraMath::Mat44& matrix)
+{
+    return GetVisualEffectMgr()->Trigger(effect, matrix, nullptr, -1.0f) != nullptr;
+}
+
+bool VfxManager::TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position)
+{
+    VintraMath::Mat44 matrix = VintraMath::Mat44::Identity();
+    matrix.m[3][0] = position.x;
+    matrix.m[3][1] = position.y;
+    matrix.m[3][2] = position.z;
+    fx::Effect* started = GetVisualEffectMgr()->Trigger(effect, matrix, nullptr, -1.0f);
+    if (started && started->Has(fx::EffectSharedData::kEndless))
+        started->Kill();   // a one-shot place never stops it
+    return started != nullptr;
+}
+
+bool VfxManager::StopEffectsOnRen(RenID ren)
+{
+    if (VfxComp* comp = FindComp(ren)) {
+        comp->StopAll();
+        return true;
+    }
+    ForEachAttached(ren, [this](RenID attached) { StopEffectsOnRen(attached); });
+    return false;
+}
+
+bool VfxManager::KillEffectsOnRen(RenID ren)
+{
+    if (VfxComp* comp = FindComp(ren)) {
+        comp->KillAll();
+        return true;
+    }
+    ForEachAttached(ren, [this](RenID attached) { KillEffectsOnRen(attached); });
+    return false;
 }
 
 bool VfxManager::ResetHooksOnRen(RenID ren)
 {
-    if (!KillEffectsOnRen(ren))
-        return false;
-    VfxComp* comp = FindComp(ren);
-    if (comp->mainEffect != 0) {
-        comp->StartHook(comp->mainEffect);
-        comp->mainOn = true;
+    if (VfxComp* comp = FindComp(ren)) {
+        comp->KillAllAndResetAttached();
+        return true;
     }
-    return true;
+    ForEachAttached(ren, [this](RenID attached) { ResetHooksOnRen(attached); });
+    return false;
 }
 
 void VfxManager::DestroyComp(RenID ren)
 {
-    mComps.erase(ren);
+    const auto it = mComps.find(ren);
+    if (it == mComps.end())
+        return;
+    KillEffectsOnRen(ren);
+    it->second->DetachEffects();
+    mComps.erase(it);
 }
 
 void VfxManager::DestroyAllComps()
 {
+    for (auto& entry : mComps)
+        entry.second->DetachEffects();
     mComps.clear();
+}
+
+void VfxManager::WorldUnLoad()
+{
+    GetVisualEffectMgr()->TerminateAllEffects();
+    mComps.clear();
+    tracked = {};
+}
+
+void VfxManager::ForgetEffect(fx::Effect* effect)
+{
+    for (size_t i = 0; i < movingExposedTransforms.size();) {
+        if (movingExposedTransforms[i].effect == effect) {
+            movingExposedTransforms[i] = movingExposedTransforms.back();
+            movingExposedTransforms.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    for (TrackedEffect& slot : tracked)
+        if (slot.effect == effect)
+            slot = TrackedEffect{};
+    for (auto& entry : mComps)
+        for (VfxHook& hook : entry.second->hooks)
+            if (hook.effect == effect)
+                hook.effect = nullptr;
+}
+
+void VfxManager::ForgetAllEffects()
+{
+    movingExposedTransforms.clear();
+    tracked = {};
+    for (auto& entry : mComps)
+        for (VfxHook& hook : entry.second->hooks)
+            hook.effect = nullptr;
+}
+
+bool VfxManager::RefreshTrackedEffect(RenID key)
+{
+    bool allBusy = true;
+    for (TrackedEffect& slot : tracked) {
+        if (slot.framesLeft != 0 && slot.key == key) {
+            slot.framesLeft = kTrackedFrames;
+            return true;
+        }
+        allBusy = allBusy && slot.framesLeft != 0;
+    }
+    return allBusy;
+}
+
+void VfxManager::AddTrackedEffect(RenID key, RenID follow, fx::Effect* effect)
+{
+    for (TrackedEffect& slot : tracked)
+        if (slot.framesLeft == 0) {
+            slot = TrackedEffect{key, follow, effect, kTrackedFrames};
+            return;
+        }
+}
+
+void VfxManager::AddMovingExposedTransform(uint32_t nameCrc, fx::Effect* effect, RenID ren, float height)
+{
+    if (!effect || ren == 0)
+        return;
+    movingExposedTransforms.push_back(MovingExposedTransform{nameCrc, effect, ren, kExposedTransformFrames, height});
+}
+
+void VfxManager::UpdateTrackedEffects()
+{
+    for (TrackedEffect& slot : tracked) {
+        if (slot.framesLeft == 0)
+            continue;
+        --slot.framesLeft;
+        if (slot.framesLeft == 0 || !RenIsValid(slot.key) || !RenIsValid(slot.follow)) {
+            if (slot.effect)
+                slot.effect->Kill();
+            slot = TrackedEffect{};
+            continue;
+        }
+        if (const VintraMath::Vec4* position = RenGetPosition(slot.follow))
+            if (slot.effect)
+                slot.effect->SetOffsetPos(VintraMath::Vec4(position->x, position->y, position->z, 1.0f));
+    }
+}
+
+void VfxManager::UpdateMovingExposedTransforms()
+{
+    for (size_t i = 0; i < movingExposedTransforms.size();) {
+        MovingExposedTransform& record = movingExposedTransforms[i];
+        if (!RenIsValid(record.ren) || !EffectAlive(record.effect) || record.framesLeft == 0) {
+            if (record.framesLeft == 0 && RenIsValid(record.ren) && EffectAlive(record.effect))
+                record.effect->Kill();
+            record = movingExposedTransforms.back();
+            movingExposedTransforms.pop_back();
+            continue;
+        }
+        --record.framesLeft;
+        if (const VintraMath::Vec4* position = RenGetPosition(record.ren))
+            for (fx::EffectSharedData::ExposedTransform& node : record.effect->exposedTransforms)
+                if (node.nameCrc == record.nameCrc) {
+                    node.matrix.m[3][0] = position->x;
+                    node.matrix.m[3][1] = position->y + record.height;
+                    node.matrix.m[3][2] = position->z;
+                    node.matrix.m[3][3] = 1.0f;
+                }
+        ++i;
+    }
 }
 
 } // namespace Morvek

@@ -1,12 +1,20 @@
-// Visual-effect components: their per-frame update and the commands effects send.
+// The visual-effect manager: every entity's effect component, updated in
+// the react pass, and the operations by which the game starts, stops and
+// kills effects on entities, triggers one-shot effects, keeps effects on
+// targets and runs the commands effects send.
 #pragma once
 
 #include "engine/entity/Ren.h"
 #include "fx/effects/VfxComp.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace Morvek {
 
@@ -14,8 +22,42 @@ namespace fx {
 class Effect;
 }
 
+// What the effect components need from the systems above them, bound at
+// engine start-up.
+struct VfxServices {
+    // The live Rens held by the owner's attachments; how many were written.
+    int (*attachedRens)(RenID owner, RenID* out, int capacity) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots()
+    {
+        static const jov::ServiceSlot kSlots[] = {
+            JOV_SERVICE_SLOT(VfxServices, attachedRens),
+        };
+        return kSlots;
+    }
+};
+VfxServices& GetVfxServices();
+
 class VfxManager {
 public:
+    static constexpr int kTrackedEffects = 4;
+    static constexpr uint32_t kTrackedFrames = 8;
+    static constexpr uint32_t kExposedTransformFrames = 1000;
+
+    struct TrackedEffect {
+        RenID key = 0;
+        RenID follow = 0;
+        fx::Effect* effect = nullptr;
+        uint32_t framesLeft = 0;   // 0: a free slot
+    };
+    struct MovingExposedTransform {
+        uint32_t nameCrc = 0;
+        fx::Effect* effect = nullptr;
+        RenID ren = 0;
+        uint32_t framesLeft = kExposedTransformFrames;
+        float height = 0.0f;
+    };
+
     VfxManager();
     virtual ~VfxManager();
 
@@ -29,27 +71,43 @@ public:
     RenID SpawnEffectRen(uint32_t effect);
     bool StartEffectOnRen(uint32_t effect, RenID ren);   // false for 0 or a Ren that is gone
     bool StopEffectOnRen(uint32_t effect, RenID ren);    // false when the Ren has no component
-    // Plays an effect once where it stands, owned by no Ren. One-shot
-    // effects are not built yet: nothing plays.
-    virtual void TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position) { (void)effect, (void)position; }
+    bool KillEffectOnRen(uint32_t effect, RenID ren);    // false when the Ren has no component
+    bool SetEffectScaleOnRen(const VintraMath::Vec4& scale, uint32_t effect, RenID ren);
+    // Triggers at the matrix, owned by no Ren; true when an effect started.
+    bool TriggerEffect(uint32_t effect, const VintraMath::Mat44& matrix);
+    // Plays an effect once where it stands: an effect that would run until
+    // stopped is killed at once. True when the trigger gave an effect.
+    virtual bool TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position);
     // A character effect set on the Ren's bones (attach) or off them again.
     // Effect sets on bones are not built yet: nothing attaches.
     virtual void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) { (void)ren, (void)effectSet, (void)attach; }
-    // Every hooked effect of the Ren goes at once; KillEffectsOnRen leaves
-    // the hook list empty with the main effect off, ResetHooksOnRen leaves
-    // the main effect as the one wanted hook. False when the Ren has no component.
+    // With a component: its StopAll, KillAll or KillAllAndResetAttached;
+    // without one the attached Rens' in turn. False when the Ren has no component.
+    bool StopEffectsOnRen(RenID ren);
     bool KillEffectsOnRen(RenID ren);
     bool ResetHooksOnRen(RenID ren);
-    void DestroyComp(RenID ren);
+    void DestroyComp(RenID ren);      // its effects killed, then the component goes
     void DestroyAllComps();
-    virtual void WorldUnLoad() {}
-    // Drops every reference the components keep to an effect that is about
-    // to be destroyed. They keep none yet.
-    virtual void ForgetEffect(fx::Effect* effect) { (void)effect; }   // what the manager keeps of the world, once its entities are gone
+    virtual void WorldUnLoad();       // every effect ended, every component, tracked slot and light gone
+    // Drops every reference the manager keeps to an effect that is about to be destroyed.
+    virtual void ForgetEffect(fx::Effect* effect);
+    void ForgetAllEffects();          // every effect is about to be destroyed
+
+    // Effects kept on a target by a power while it hits it, refreshed each frame.
+    bool RefreshTrackedEffect(RenID key);   // true when the key's slot was refreshed or none is free
+    void AddTrackedEffect(RenID key, RenID follow, fx::Effect* effect);
+    void AddMovingExposedTransform(uint32_t nameCrc, fx::Effect* effect, RenID ren, float height);
+
+    fx::Effect* currentEffect = nullptr;   // the effect whose command runs
     // The game clock the effect delays count from; null reads 0.
-    const double* gameTime = nullptr;
+    const float* gameTime = nullptr;
+    std::array<TrackedEffect, kTrackedEffects> tracked{};
+    std::vector<MovingExposedTransform> movingExposedTransforms;
 
 private:
+    void UpdateTrackedEffects();
+    void UpdateMovingExposedTransforms();
+
     std::map<RenID, std::unique_ptr<VfxComp>> mComps;
 };
 
@@ -57,5 +115,8 @@ extern VfxManager* gpVfxManager; // the process-wide manager; null until the eng
 
 // The Ren's component through the process-wide manager; null without one.
 inline VfxComp* FindVfxComp(RenID ren) { return gpVfxManager && ren != 0 ? gpVfxManager->FindComp(ren) : nullptr; }
+
+// The game time the effect clocks read: the manager's clock, 0 without one.
+float VfxNow();
 
 } // namespace Morvek

@@ -94,10 +94,40 @@ void SequencerIterator::Stop()
 
 EffectSharedData::EffectSharedData() = default;
 
-EffectSharedData::EffectSharedData(uint32_t asset, const VintraMath::Mat44& placed) : world(placed), assetId(asset)
+EffectSharedData::EffectSharedData(uint32_t asset, const VintraMath::Mat44& placed) : world(placed), base(placed), assetId(asset)
 {
     if (!VintraMath::Mat44InvertAffine(&inverseWorld.m[0][0], &world.m[0][0]))
         inverseWorld = VintraMath::Mat44::Identity();
+}
+
+void EffectSharedData::SetOffset(const VintraMath::Mat44& offset)
+{
+    base = offset;
+    UpdateWorld();
+}
+
+void EffectSharedData::SetOffsetPos(const VintraMath::Vec4& position)
+{
+    base = VintraMath::Mat44::Identity();
+    base.m[3][0] = position.x;
+    base.m[3][1] = position.y;
+    base.m[3][2] = position.z;
+    base.m[3][3] = position.w;
+    UpdateWorld();
+}
+
+void EffectSharedData::SetOffsetAndSetParent(const VintraMath::Mat44& offset, const VintraMath::Mat44* parentMatrix)
+{
+    base = offset;
+    parent = parentMatrix;
+    UpdateWorld();
+}
+
+void EffectSharedData::SetOffsetAndClearParent(const VintraMath::Mat44& offset)
+{
+    base = offset;
+    parent = nullptr;
+    UpdateWorld();
 }
 
 void EffectSharedData::UpdateWorld()

@@ -116,7 +116,12 @@ public:
     EffectSharedData(uint32_t asset, const VintraMath::Mat44& placed);   // a started record at a world matrix
 
     bool Has(uint32_t flag) const { return (flags & flag) != 0; }
-    void SetOffset(const VintraMath::Mat44& m) { base = m; }
+    // The placement: base is the offset from the parent matrix, which the
+    // effect follows by pointer (null: none). Each setter recomputes world.
+    void SetOffset(const VintraMath::Mat44& offset);
+    void SetOffsetPos(const VintraMath::Vec4& position);   // identity rotation, the last row as given (w too)
+    void SetOffsetAndSetParent(const VintraMath::Mat44& offset, const VintraMath::Mat44* parentMatrix);
+    void SetOffsetAndClearParent(const VintraMath::Mat44& offset);
     // world = animated × base (× parent), and its inverse.
     void UpdateWorld();
 
@@ -145,6 +150,14 @@ public:
     uint32_t exposeXFormCrc = 0;
     int retireFrames = 0;
     uint32_t drawMask[2] = {0xFFFFFFFFu, 0u};
+    float cullDistance = 0.0f;          // the definition's camera distance beyond which a trigger is refused; 0 none
+    uint64_t lightingGroups = 0xFFFFFFFFull;
+    // Named transforms the effect's emitters follow, set by their owner.
+    struct ExposedTransform {
+        uint32_t nameCrc = 0;
+        VintraMath::Mat44 matrix;
+    };
+    std::vector<ExposedTransform> exposedTransforms;
 };
 
 class Effect : public EffectSharedData {

@@ -16,7 +16,6 @@
 
 namespace {
 
-using Morvek::fx::Bucket;
 using Morvek::fx::Effect;
 using Morvek::fx::EffectSharedData;
 using Morvek::fx::EmitterState;
@@ -26,9 +25,9 @@ using VintraMath::Mat44;
 using VintraMath::Vec4;
 
 // A bucket with live particles and one emitter (total -1: endless).
-Bucket* MakeBucket(int live, int emitted, int limit, bool ageEraser = true, int total = 0)
+Morvek::fx::Bucket* MakeBucket(int live, int emitted, int limit, bool ageEraser = true, int total = 0)
 {
-    auto* bucket = new Bucket;
+    auto* bucket = new Morvek::fx::Bucket;
     bucket->capacity = 64;
     bucket->liveCount = live;
     bucket->hasAgeEraser = ageEraser;
@@ -38,10 +37,10 @@ Bucket* MakeBucket(int live, int emitted, int limit, bool ageEraser = true, int 
     return bucket;
 }
 
-Effect* MakeEffect(std::vector<Bucket*> buckets)
+Effect* MakeEffect(std::vector<Morvek::fx::Bucket*> buckets)
 {
     auto* effect = new Effect;
-    for (Bucket* bucket : buckets) {
+    for (Morvek::fx::Bucket* bucket : buckets) {
         auto* pass = new RenderPass;
         pass->bucket = bucket;
         pass->alignment = 2;
@@ -446,7 +445,7 @@ TEST(EffectObjectStorage, EveryEffectTypeComesSixteenAligned)
 {
     for (int i = 0; i < 8; ++i) {
         auto* effect = new Effect;
-        auto* bucket = new Bucket;
+        auto* bucket = new Morvek::fx::Bucket;
         auto* pass = new RenderPass;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(effect) % 16, 0u);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(bucket) % 16, 0u);

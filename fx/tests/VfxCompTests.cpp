@@ -83,7 +83,7 @@ TEST_F(VfxCompTest, NodeMatricesReachOnlyARunningHookAndGoWithItsEffect)
     EXPECT_EQ(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
 }
 
-TEST_F(VfxCompTest, OffsetMatricesReachARunningHookAndGoWhenItsEffectIsKilled)
+TEST_F(VfxCompTest, OffsetMatricesReachAWantedOrRunningHookAndGoWhenItsEffectIsLetGo)
 {
     VfxComp comp(1);
     Mat44 m;
@@ -97,13 +97,15 @@ TEST_F(VfxCompTest, OffsetMatricesReachARunningHookAndGoWhenItsEffectIsKilled)
     EXPECT_FLOAT_EQ(comp.FindHookOffsetMatrix(kBeam)->m[3][2], -0.25f);
     EXPECT_EQ(comp.FindHookOffsetMatrix(kGlow), nullptr);
 
-    comp.StopHook(kBeam);   // dying out, the effect keeps its place
-    ASSERT_NE(comp.FindHookOffsetMatrix(kBeam), nullptr);
-    m.m[3][2] = -0.5f;
-    comp.SetHookOffsetMatrix(m, kBeam);
-    EXPECT_FLOAT_EQ(comp.FindHookOffsetMatrix(kBeam)->m[3][2], -0.5f);
-    comp.KillHook(kBeam);
-    EXPECT_EQ(comp.FindHookOffsetMatrix(kBeam), nullptr);
+    for (const bool kill : {false, true}) {
+        comp.StartHook(kBeam);
+        comp.SetHookOffsetMatrix(m, kBeam);
+        if (kill)
+            comp.KillHook(kBeam);
+        else
+            comp.StopHook(kBeam);   // the hook lets its effect die out alone
+        EXPECT_EQ(comp.FindHookOffsetMatrix(kBeam), nullptr) << kill;
+    }
 }
 
 TEST_F(VfxCompTest, AHookStartedTwiceEndsWithOneStop)
@@ -111,11 +113,10 @@ TEST_F(VfxCompTest, AHookStartedTwiceEndsWithOneStop)
     VfxComp comp(1);
     comp.StartHook(kGlow);
     comp.StartHook(kGlow);
-    EXPECT_TRUE(comp.FindActiveHook());
+    EXPECT_TRUE(comp.IsHookWanted(kGlow));
+    EXPECT_EQ(comp.hooks.size(), 2u);   // the main hook and one for the glow
     comp.StopHook(kGlow);
     EXPECT_FALSE(comp.IsHookWanted(kGlow));
-    comp.KillHook(kGlow);
-    EXPECT_FALSE(comp.FindActiveHook());
 }
 
 TEST_F(VfxCompTest, AnEffectRenHasALocationAndItsEffectWaitsToBeStarted)

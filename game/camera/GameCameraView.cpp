@@ -143,9 +143,8 @@ void GameCamera::UpdateLocatorEffects()
     VfxComp* effects = RenIsValid(mLocatorRen) ? FindVfxComp(mLocatorRen) : nullptr;
     if (!effects)
         return;
-    for (const std::vector<uint32_t>* running : {&effects->hooks, &effects->dyingHooks})
-        for (const uint32_t hook : *running)
-            effects->SetHookOffsetMatrix(mLocatorEffectMatrix, hook);
+    for (size_t i = 0; i < effects->hooks.size(); ++i)
+        effects->SetHookOffsetMatrix(mLocatorEffectMatrix, effects->hooks[i].key);
 }
 
 } // namespace Morvek

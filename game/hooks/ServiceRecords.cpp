@@ -10,6 +10,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/base/GameComp.h"
+#include "fx/effects/VfxManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -62,6 +63,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("VolumeEventHooks", Morvek::GetVolumeEventHooks()),
         MakeServiceRecord("VurorGripPlayerHooks", Morvek::GetVurorGripPlayerHooks()),
         MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
+        MakeServiceRecord("VfxServices", Morvek::GetVfxServices()),
     };
 }
 

@@ -82,7 +82,7 @@ RenID PlayerManager::FreeEffectRen(int group) const
 {
     for (const RenID ren : mEffectRens[group]) {
         const VfxComp* vfx = gpVfxManager && RenIsValid(ren) ? gpVfxManager->FindComp(ren) : nullptr;
-        if (vfx && !vfx->IsHookRunning(0))
+        if (vfx && !vfx->FindActiveHook())
             return ren;
     }
     return 0;

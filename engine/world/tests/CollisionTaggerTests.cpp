@@ -589,7 +589,7 @@ TEST_F(CollisionTaggerTest, AHitOnAMovingCrateRidesOnItAndOnStaticGeometryStands
     EXPECT_EQ(Morvek::gpAttachmentManager->GetParent(used[0].carrier), crate);
     const Morvek::VfxComp* carried = Morvek::gpVfxManager->FindComp(used[0].carrier);
     ASSERT_NE(carried, nullptr);
-    EXPECT_EQ(carried->hooks, std::vector<uint32_t>{Key("Fx/splinters.vfx")});
+    EXPECT_EQ(carried->WantedHooks(), std::vector<uint32_t>{Key("Fx/splinters.vfx")});
 
     // The floor's effect stands at the hit point with its Y axis on the normal.
     ASSERT_EQ(GetVisualEffectMgr()->started.size(), 1u);
@@ -627,7 +627,7 @@ TEST_F(CollisionTaggerTest, AFifthMovingObjectTakesTheOldestCarrierAndAFrameHold
     EXPECT_EQ(used.back().carrier, firstCarrier);
     EXPECT_EQ(Morvek::gpAttachmentManager->GetParent(firstCarrier), crates[4]);
     // The first crate lost its carrier, whose old effect stopped before the new one.
-    EXPECT_EQ(Morvek::gpVfxManager->FindComp(firstCarrier)->hooks, std::vector<uint32_t>{Key("Fx/splinters.vfx")});
+    EXPECT_EQ(Morvek::gpVfxManager->FindComp(firstCarrier)->WantedHooks(), std::vector<uint32_t>{Key("Fx/splinters.vfx")});
     for (const auto& entry : used)
         EXPECT_NE(entry.target, crates[0]);
 }

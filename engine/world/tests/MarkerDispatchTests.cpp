@@ -313,7 +313,7 @@ TEST_F(MarkerDispatchTest, AParentRelationshipAttachesTheChildWhereItStands)
 
 TEST_F(MarkerDispatchTest, EffectAndTransformMarkersTakeTheirSettingsAndLeafNames)
 {
-    double now = 100.0;
+    float now = 100.0f;
     Morvek::gpVfxManager->gameTime = &now;
     Marker effect;
     effect.type = "DT_VFX", effect.name = "sparks";
@@ -326,9 +326,9 @@ TEST_F(MarkerDispatchTest, EffectAndTransformMarkersTakeTheirSettingsAndLeafName
     ASSERT_NE(ren, nullptr);
     const Morvek::VfxComp* comp = Morvek::gpVfxManager->FindComp(ren->renID);
     ASSERT_NE(comp, nullptr);
-    EXPECT_GE(comp->firstTrigger, 101.5);
-    EXPECT_LT(comp->firstTrigger, 102.5);
-    EXPECT_EQ(comp->alphaSortBias, 3.0f);
+    EXPECT_GE(comp->hooks[0].delayTimer.due, 101.5f);
+    EXPECT_LT(comp->hooks[0].delayTimer.due, 102.5f);
+    EXPECT_EQ(comp->hooks[0].alphaSortBias, 3.0f);
     EXPECT_TRUE(comp->mainOn);
     EXPECT_EQ(comp->lightingGroupMask, 1u);  // no lighting groups: group 0 only
     ExpectAt(Find("r/main/leaf"), 4, 0, 0);

@@ -742,7 +742,7 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     EXPECT_TRUE(visible(outside));
     EXPECT_TRUE(visible(fixed));
     EXPECT_FALSE(visible(guard));
-    EXPECT_TRUE(glow->hooks.empty());
+    EXPECT_TRUE(glow->WantedHooks().empty());
     EXPECT_EQ(glow->FindHookOffsetMatrix(spark), nullptr);   // killed with its effect
     EXPECT_TRUE(visible(boss));
     EXPECT_TRUE(visible(hero));
@@ -757,7 +757,7 @@ TEST_F(FinishingMoveTest, ObjectsInTheVolumeAreHiddenForTheMoveAndShownAtItsEnd)
     EXPECT_TRUE(visible(inside));
     EXPECT_TRUE(visible(guard));
     EXPECT_FALSE(visible(hidden));   // it was hidden by someone else
-    EXPECT_EQ(glow->hooks, std::vector<uint32_t>{aura});   // back to its main effect alone
+    EXPECT_EQ(glow->WantedHooks(), std::vector<uint32_t>{aura});   // back to its main effect alone
     EXPECT_TRUE(victim.hiddenObjects.empty());
     EXPECT_TRUE(victim.hiddenAIs.empty());
     gpAIManager = nullptr;

@@ -26,6 +26,7 @@
 #include "animation/gamelayer/GameAnimPlaybackNodeFactory.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/GameAnimServices.h"
+#include "fx/effects/EffectSystems.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -682,8 +683,15 @@ TEST_F(MeleeTest, TheEffectPoolHandsOutIdleRensAndReplacesOnesThatLostTheirEffec
     EXPECT_EQ(manager.EffectRen(-1), 0u);
     EXPECT_EQ(manager.EffectRen(MeleeWeaponManager::kEffectRens), 0u);
 
-    // Busy Rens are passed over; the first idle one is handed out.
+    // Busy Rens (running an effect) are passed over; the first idle one is handed out.
+    const auto startEffects = [] {
+        GetVisualEffectMgr()->effectFactory = [](uint32_t) { return new fx::Effect; };
+        gpVfxManager->UpdateAll();
+        GetVisualEffectMgr()->effectFactory = nullptr;
+    };
     gpVfxManager->FindComp(manager.EffectRen(0))->StartHook(Key("Plenk/FX/spark.vfx"));
+    EXPECT_EQ(manager.GetIdleEffectComp()->renID, manager.EffectRen(0));   // wanted, not yet running
+    startEffects();
     VfxComp* idle = manager.GetIdleEffectComp();
     ASSERT_NE(idle, nullptr);
     EXPECT_EQ(idle->renID, manager.EffectRen(1));
@@ -699,9 +707,11 @@ TEST_F(MeleeTest, TheEffectPoolHandsOutIdleRensAndReplacesOnesThatLostTheirEffec
 
     for (int i = 0; i < MeleeWeaponManager::kEffectRens; ++i)
         gpVfxManager->FindComp(manager.EffectRen(i))->StartHook(Key("Plenk/FX/spark.vfx"));
+    startEffects();
     EXPECT_EQ(manager.GetIdleEffectComp(), nullptr);
 
     manager.DestroyAll();
+    GetVisualEffectMgr()->DestroyAllEffects();
     for (int i = 0; i < MeleeWeaponManager::kEffectRens; ++i)
         EXPECT_EQ(manager.EffectRen(i), 0u);
 }
@@ -766,6 +776,13 @@ TEST_F(BladeTest, LightingAndPuttingOutTheBladeSwitchTheLookAndPlayItsCues)
     EXPECT_TRUE(Wanted(look->mFXAncillary));
     EXPECT_EQ(cues.log, (std::vector<std::string>{Play(kIgnite), Play(kHum)}));
     cues.log.clear();
+    // The wanted hooks start their effects at the next update.
+    GetVisualEffectMgr()->effectFactory = [](uint32_t) { return new fx::Effect; };
+    gpVfxManager->UpdateAll();
+    GetVisualEffectMgr()->effectFactory = nullptr;
+    ASSERT_NE(effects->FindHook(look->mFXAncillary), nullptr);
+    const fx::Effect* ancillary = effects->FindHook(look->mFXAncillary)->effect;
+    ASSERT_NE(ancillary, nullptr);
 
     blade->SetRequired(false);   // nothing asks for it and nothing forbids it: it stays lit
     EXPECT_TRUE(blade->lit);
@@ -774,7 +791,10 @@ TEST_F(BladeTest, LightingAndPuttingOutTheBladeSwitchTheLookAndPlayItsCues)
     EXPECT_FALSE(Wanted(look->mFXOn));
     EXPECT_TRUE(Wanted(look->mFXOff));
     EXPECT_FALSE(Wanted(look->mFXAncillary));
-    EXPECT_EQ(effects->dyingHooks, std::vector<uint32_t>{look->mFXAncillary});   // stopped softly, not killed
+    // Stopped softly, not killed: it still runs, let go by its hook.
+    EXPECT_TRUE(ancillary->Has(fx::EffectSharedData::kStopped) && ancillary->Has(fx::EffectSharedData::kActive));
+    EXPECT_EQ(effects->FindHook(look->mFXAncillary)->effect, nullptr);
+    GetVisualEffectMgr()->DestroyAllEffects();
     ASSERT_EQ(cues.log.size(), 2u);
     EXPECT_EQ(cues.log[0], Play(kOut));
     EXPECT_EQ(cues.log[1], "fade " + std::to_string(kHum) + " " + std::to_string(0.1f) + " 1 3");
@@ -804,7 +824,7 @@ TEST_F(BladeTest, AHiddenBladeWaitsForUnhideAndThenLightsWithoutASound)
     blade->Hide();
     EXPECT_FALSE(blade->lit);
     EXPECT_FALSE(Wanted(look->mFXOn));
-    EXPECT_TRUE(effects->dyingHooks.empty());
+    EXPECT_FALSE(effects->FindActiveHook());
 }
 
 // Colour gems come from the current campaign: an index from a save or a

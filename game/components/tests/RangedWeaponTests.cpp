@@ -306,7 +306,7 @@ TEST_F(RangedTest, TheProjectileAbilitySwitchesAndRestartsTheMuzzleEffects)
     Def::AttribMapSetAsset(q->mAbilityAttribs, NameCrc("MuzzleEffectStop"), NameCrc("smoke"));
     Def::AttribMapSetAsset(q->mAbilityAttribs, NameCrc("MuzzleEffectStart"), NameCrc("glow"));
     comp.RestartMuzzleEffect();   // no shot yet: nothing to switch
-    EXPECT_TRUE(vfx->hooks.empty());
+    EXPECT_TRUE(vfx->WantedHooks().empty());
     comp.Fire(1, 0, Vec4(0, 0, 10, 1), p, Key(2), q);
     vfx->StartHook(NameCrc("smoke"));
     comp.StartMuzzleEffects();

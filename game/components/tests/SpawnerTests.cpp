@@ -465,7 +465,8 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
 
     gEngineGameTime = 5.0f;   // a pooled AI may come back half a second after it went
     Morvek::VfxComp* effects = Morvek::gpVfxManager->GetOrCreateComp(alive[0]);
-    effects->SetMainEffect(0xE77, VintraMath::Vec4(1, 1, 1, 0), false);
+    effects->SetMainEffect(0xE77, VintraMath::Vec4(1, 1, 1, 0), true);   // switched on: a reset brings it back
+    effects->KillHook(0xE77);
     ai.GetAIComp(alive[0])->Recycle();
     spawners.MakePooledReusable();
     gGiven.clear();

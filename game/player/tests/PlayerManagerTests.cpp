@@ -13,6 +13,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "fx/effects/VfxComp.h"
+#include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
@@ -250,15 +251,18 @@ TEST_F(PlayerManagerTest, TheEffectEntitiesComeInTwoGroupsAndAreFreeWhileNoEffec
     EXPECT_EQ(Players().GetFreeEffectRen1(), one[0]);
     for (int i = 0; i < PlayerManager::kEffectRensPerGroup; ++i)
         Morvek::gpVfxManager->FindComp(one[i])->StartHook(0x1234);
+    EXPECT_EQ(Players().GetFreeEffectRen1(), one[0]);   // wanted, nothing runs yet
+    GetVisualEffectMgr()->effectFactory = [](uint32_t) { return new Morvek::fx::Effect; };
+    Morvek::gpVfxManager->UpdateAll();   // the hooks start their effects
+    GetVisualEffectMgr()->effectFactory = nullptr;
     EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
     EXPECT_EQ(Players().GetFreeEffectRen2(), two[0]);
     Morvek::VfxComp* fourth = Morvek::gpVfxManager->FindComp(one[3]);
-    fourth->StopHook(0x1234);   // still dying out
-    EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
-    fourth->KillHook(0x1234);
+    fourth->StopHook(0x1234);   // the hook lets its dying effect go
     EXPECT_EQ(Players().GetFreeEffectRen1(), one[3]);
     Morvek::RenDestroy(one[3]);   // gone with the world: not handed out
     EXPECT_EQ(Players().GetFreeEffectRen1(), 0u);
+    GetVisualEffectMgr()->DestroyAllEffects();
 }
 
 // Components that note each step; one destroys its own entity in Think.

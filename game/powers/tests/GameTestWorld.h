@@ -67,9 +67,10 @@ struct RecordingEngine : Morvek::EngineAccess {
 };
 
 struct RecordingVfx : Morvek::VfxManager {
-    void TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position) override
+    bool TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position) override
     {
         triggered.push_back({effect, position});
+        return true;
     }
     void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) override
     {

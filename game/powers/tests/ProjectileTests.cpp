@@ -5,6 +5,7 @@
 // Rens go while projectiles fly.
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "fx/effects/EffectSystems.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameManager.h"
@@ -202,9 +203,13 @@ TEST_F(ProjectileTest, ASlotWhoseHookEffectStillRunsIsNotHandedOut)
     ProjectileComp* slot0 = projectiles->BoltSlot(0);
     ASSERT_NE(slot0->mVfxComp, nullptr);
     slot0->mVfxComp->StartHook(0x1234);
+    GetVisualEffectMgr()->effectFactory = [](uint32_t) { return new Morvek::fx::Effect; };
+    gpVfxManager->UpdateAll();   // the hook starts its effect
+    GetVisualEffectMgr()->effectFactory = nullptr;
     EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), projectiles->BoltSlot(1)->mRenID);
     slot0->mVfxComp->KillHook(0x1234);
     EXPECT_EQ(Fire(PROJECTILE_TYPE_PULSE), slot0->mRenID);
+    GetVisualEffectMgr()->DestroyAllEffects();
 }
 
 TEST_F(ProjectileTest, OnlyThePushRunsNoHitTestAtLaunchAndBeamsLastUntilStopped)
