@@ -467,8 +467,10 @@ void MorvekEngineFrame(MorvekEngine* engine)
         MorvekFinishAsyncUIWork(engine);
         if (gpAudioManager)
             gpAudioManager->FlushListenerQueue();
-        if (engine->screenEffects)
-            engine->screenEffects->FadeIn(1.0f, 1.0f / 30.0f);
+        if (engine->screenEffects) {
+            engine->screenEffects->fadeStepLimit = 1.0f / 30.0f;
+            engine->screenEffects->FadeIn(1.0f, VintraMath::Vec4(0, 0, 0, 1), nullptr);
+        }
     } else {
         MorvekFinishAsyncUIWork(engine);
         if (gpAudioManager)

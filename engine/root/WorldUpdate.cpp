@@ -113,7 +113,7 @@ void MorvekUpdateHudFader(MorvekEngine* engine)
             char text[160];
             std::snprintf(text, sizeof text,
                           "if scene and scene.Primary and scene.Primary.HUDWidgets then scene.Primary.HUDWidgets.opacity = %5.1f end\n",
-                          double(screen->GetFadeAmount() * 100.0f));
+                          double(screen->GetVisibility() * 100.0f));
             RunHudScript(text);
             engine->hudFading = true;
         } else if (gpKivraManager && gpKivraManager->IsPresentationOverHud()) {

@@ -334,9 +334,11 @@ TEST_F(WorldUpdateTest, HudFollowsAScreenFadeAndIsShownAgainAfterIt)
     Install(gpKivraManager, new RecShow);
     ScreenEffectMgr screen;
     engine->screenEffects = &screen;
-    screen.FadeIn(1.0f, 1.0f / 30.0f);
+    screen.fadeStepLimit = 1.0f / 30.0f;
+    screen.FadeIn(1.0f, VintraMath::Vec4(0, 0, 0, 1), nullptr);
     MorvekUpdateHudFader(engine);                 // fading: the HUD's opacity follows the fade
-    screen.Render(2.0f);                          // the fade ends
+    for (int frame = 0; frame < 30; ++frame)
+        screen.Render(2.0f);                      // the fade ends: at most 1/30 s a frame
     MorvekUpdateHudFader(engine);                 // marks the restore for the next frame
     MorvekUpdateHudFader(engine);                 // shows the HUD
     MorvekUpdateHudFader(engine);
