@@ -21,6 +21,8 @@ struct ShaderCoded {
     std::vector<const char*> samplers;      // s0 upwards
     const char* rows;                       // the pixel shader's instructions after the declarations
     bool screenQuad = true;                 // vertices already in device coordinates; else placed by gLocalToProjection
+    bool vertexColour = false;              // placed geometry whose vertex colour reaches the pixel shader as v0,
+                                            // alpha-blended over the scene without depth
 };
 
 // Full-screen quads: positions in device coordinates, one texture coordinate.
@@ -36,6 +38,15 @@ const char* const kPlacedVertexRows = "vs_2_0\n"
                                       "dcl_texcoord0 v1\n"
                                       "m4x4 oPos, v0, c0\n"
                                       "mov oT0, v1\n";
+
+// Placed geometry with a vertex colour (position, colour, texture coordinate).
+const char* const kColouredVertexRows = "vs_2_0\n"
+                                        "dcl_position v0\n"
+                                        "dcl_color0 v1\n"
+                                        "dcl_texcoord0 v2\n"
+                                        "m4x4 oPos, v0, c0\n"
+                                        "mov oD0, v1\n"
+                                        "mov oT0, v2\n";
 
 // `count` taps at t0 + c[first + i], weighted by c[weights + i] (or 0.25
 // each when weights is negative), summed into r0.
@@ -257,13 +268,18 @@ std::vector<ShaderCoded> Materials()
         {"RenderShadow", {{"gColour", 0, "1 1 1 1"}}, {}, colour, false},
         // The highlights: placed geometry in the highlight's colour.
         {"Targeting", {{"TargetColor", 0, "1 1 1 1"}}, {}, colour, false},
+        // Overlays and immediate quads: the texture times the vertex colour and
+        // the material's colour; without a texture the two colours alone.
+        {"TexColAlpha", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
+        {"ColorMultiply", {{"gColour", 0, "1 1 1 1"}}, {}, "mul r0, v0, c0\nmov oC0, r0\n", false, true},
     };
 }
 
 // The default set's other shader-coded materials draw their colour.
 const char* const kColourMaterials[] = {
-    "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL", "TexColAlpha",
-    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "ColorMultiply", "UI",
+    "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
+    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "UI",
     "UIModulate", "UIOpacity", "UIModOpacity", "UIModO2", "IBL_BlurDebug", "KivraFont", "BoneBlur", "Decal",
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
@@ -294,9 +310,22 @@ std::string MaterialXml(const ShaderCoded& s)
         properties += PropertyXml(sampler, "texture", "[NoTextureSet]");
         inputs += "          <input name=\"" + std::string(sampler) + "\" variable=\"Materials." + sampler + "\"/>\n";
     }
+    std::string state = "        <routine name=\"SetRenderState\"/>\n";
+    if (s.vertexColour) {
+        static const char* const kBlend[][3] = {{"Alpha", "bool", "TRUE"},
+                                                {"SrcBlend", "int", "5"},
+                                                {"DestBlend", "int", "6"},
+                                                {"ZWrite", "bool", "FALSE"},
+                                                {"ZEnable", "bool", "FALSE"}};
+        state = "        <routine name=\"SetRenderState\">\n";
+        for (const auto& b : kBlend) {
+            properties += PropertyXml(b[0], b[1], b[2]);
+            state += "          <input name=\"" + std::string(b[0]) + "\" variable=\"MaterialV." + b[0] + "\"/>\n";
+        }
+        state += "        </routine>\n";
+    }
     return "<materialDefinition name=\"" + std::string(s.name) + "\">\n" + properties +
-           "  <techniques>\n    <technique platform=\"hlsl\">\n      <pass>\n"
-           "        <routine name=\"SetRenderState\"/>\n"
+           "  <techniques>\n    <technique platform=\"hlsl\">\n      <pass>\n" + state +
            "        <routine name=\"Draw\">\n"
            "          <input name=\"ShaderFile\" type=\"string\" constant=\"Shared/Shaders/" +
            s.name + ".fx\"/>\n" + inputs +
@@ -309,7 +338,7 @@ bool Assemble(const ShaderCoded& s, std::vector<Variation>* variations, std::str
     if (!s.screenQuad)
         vertex.AddFloatConstant("gLocalToProjection", 0, 4);
     qo_test::ShaderAssembler pixel;
-    std::string rows = "ps_2_0\ndcl t0\n";
+    std::string rows = s.vertexColour ? "ps_2_0\ndcl v0\ndcl t0\n" : "ps_2_0\ndcl t0\n";
     uint16_t reg = 0;
     for (const Constant& c : s.constants) {
         const uint16_t count = uint16_t(c.count == 0 ? 1 : c.count);
@@ -328,7 +357,8 @@ bool Assemble(const ShaderCoded& s, std::vector<Variation>* variations, std::str
     rows += s.rows;
     Variation v{'v', "U1", {}}, p{'p', "U1", {}};
     std::string message;
-    if (!vertex.Assemble(s.screenQuad ? kQuadVertexRows : kPlacedVertexRows, &v.tokens, &message) ||
+    const char* vertexRows = s.screenQuad ? kQuadVertexRows : s.vertexColour ? kColouredVertexRows : kPlacedVertexRows;
+    if (!vertex.Assemble(vertexRows, &v.tokens, &message) ||
         !pixel.Assemble(rows, &p.tokens, &message)) {
         *error = std::string(s.name) + ": " + message;
         return false;
