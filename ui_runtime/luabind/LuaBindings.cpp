@@ -1,5 +1,7 @@
 #include "ui_runtime/luabind/LuaBindings.h"
 
+#include "ui_runtime/luabind/LuaBindingSupport.h"
+
 #include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/Event.h"
 #include "ui_runtime/kernel/SceneGraph.h"
@@ -17,45 +19,36 @@
 
 namespace Kivra {
 
+int ElementGetTimeContext(lua_State* L);   // with the time-context binding
+
 namespace {
 
 constexpr const char* kElementType = "CLuaObjectElement";
 constexpr const char* kEventType = "CLuaObjectEvent";
 
-// The object of a method: checked as an element class, then fetched. A failed check raises
-// the function's argument error; a nil object its self error.
+using LuaBind::CheckArgument;
+using LuaBind::CheckNoMore;
+using LuaBind::ContextOf;
+using LuaBind::RaiseNilArgument;
+
 CLuaObjectElement* BoundSelf(lua_State* L, const char* type, const char* function, const char* operation)
 {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, type, 0, &err)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
-        tolua_error(L, text, &err);
-    }
-    auto* self = static_cast<CLuaObjectElement*>(tolua_tousertype(L, 1, nullptr));
-    if (!self)
-        luaL_error(L, "invalid 'self' in function '%s'", operation);
-    return self;
+    return LuaBind::BoundSelf<CLuaObjectElement>(L, type, function, operation);
 }
 
-// The object of a property access.
 CLuaObjectElement* PropertySelf(lua_State* L, const char* property)
 {
-    auto* self = static_cast<CLuaObjectElement*>(tolua_tousertype(L, 1, nullptr));
-    if (!self)
-        luaL_error(L, "invalid 'self' in accessing variable '%s'", property);
-    return self;
+    return LuaBind::PropertySelf<CLuaObjectElement>(L, property);
 }
 
-void CheckNoMore(lua_State* L, int index, const char* function)
+// The wrapper of an element argument, checked as the type; null for nil (the caller decides).
+CLuaObjectElement* WrapperArgument(lua_State* L, int index, const char* type, const char* function)
 {
-    tolua_Error err;
-    if (!tolua_isnoobj(L, index, &err)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
-        tolua_error(L, text, &err);
-    }
+    return LuaBind::TypedArgument<CLuaObjectElement>(L, index, type, function);
 }
+
+
+
 
 void PushElement(lua_State* L, CLuaObjectElement& self, ElementRef element)
 {
@@ -174,7 +167,7 @@ int ElementEquals(lua_State* L)
     auto* other = static_cast<CLuaObjectElement*>(tolua_tousertype(L, 2, nullptr));
     if (!other)
         luaL_error(L, "argument #1 cannot be nil");
-    lua_pushboolean(L, self->GetElement() == other->GetElement());
+    lua_pushboolean(L, CLuaBindings::ElementEquals(*self, *other));
     return 1;
 }
 
@@ -264,38 +257,9 @@ int ElementSetCustomProperty(lua_State* L)
 
 // ---- element methods: children, copies, events and registrations -----------------------------
 
-CLuaContext* ContextOf(lua_State* L)
-{
-    CLuaState* state = CLuaState::FromInterpreter(L);
-    return state ? static_cast<CLuaContext*>(state->GetUserPointer()) : nullptr;
-}
 
-void RaiseNilArgument(lua_State* L, int number)
-{
-    luaL_error(L, "argument #%d cannot be nil", number);
-}
 
-// The element of a wrapper argument, checked as the type; kNoElement for nil (the caller decides).
-CLuaObjectElement* WrapperArgument(lua_State* L, int index, const char* type, const char* function)
-{
-    tolua_Error err;
-    if (!tolua_isusertype(L, index, type, 0, &err)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
-        tolua_error(L, text, &err);
-    }
-    return static_cast<CLuaObjectElement*>(tolua_tousertype(L, index, nullptr));
-}
 
-void CheckArgument(lua_State* L, bool fits, const tolua_Error& err, const char* function)
-{
-    if (!fits) {
-        char text[96];
-        std::snprintf(text, sizeof text, "#ferror in function '%s'.", function);
-        tolua_Error copy = err;
-        tolua_error(L, text, &copy);
-    }
-}
 
 // A child matches: "type" with a string compares the kind, else the attribute of the value's type.
 bool ChildMatches(lua_State* L, const CElement& child, const char* attribute, int value)
@@ -423,30 +387,6 @@ int ElementGetChildValuesFor(lua_State* L)
     return 1;
 }
 
-// Copies the element (and, unless told not to, its children but logic ones and the excluded one).
-ElementRef CloneTree(CLuaContext& context, ElementRef element, bool skipChildren, ElementRef parent, ElementRef excluded)
-{
-    CElementHub& hub = context.GetKernel().GetElementHub();
-    const ElementRef copy = context.CloneElement(element);
-    CElement* made = hub.Resolve(copy);
-    if (!made)
-        return kNoElement;
-    if (made->IsA(KindBit::Node))
-        made->SetBoolAttribute(Slot::Node::globaltransformdirty, true);
-    if (!skipChildren) {
-        AkVector<ElementRef> children;
-        if (const CElement* source = hub.Resolve(element))
-            for (CElement::ChildIterator child(*source); child.Current(); child.Next())
-                if (child.Current()->GetKind()->kindId != Attr::Kind::Logic && child.Current()->GetElementID() != excluded)
-                    children.push_back(child.Current()->GetElementID());
-        for (ElementRef child : children)
-            CloneTree(context, child, false, copy, excluded);
-    }
-    if (parent != kNoElement && context.GetCurrentPresentation())
-        context.GetCurrentPresentation()->SetParent(copy, parent);
-    return copy;
-}
-
 int ElementClone(lua_State* L)
 {
     tolua_Error err;
@@ -479,7 +419,7 @@ int ElementClone(lua_State* L)
             context->RaiseError(CLuaContext::E_LUAERROR_BADELEMENT);
         excluded = object->GetElement();
     }
-    const ElementRef copy = element ? CloneTree(*context, self->GetElement(), elementOnly, parent, excluded) : kNoElement;
+    const ElementRef copy = element ? CLuaBindings::CloneTree(*context, self->GetElement(), elementOnly, parent, excluded) : kNoElement;
     PushElement(L, *self, copy);
     return 1;
 }
@@ -704,7 +644,7 @@ int ColorNew(lua_State* L)
     for (int i = 1; i <= 4 && fits; ++i)
         fits = tolua_isnumber(L, i, 1, &err) != 0;
     CheckArgument(L, fits && tolua_isnoobj(L, 5, &err), err, "new");
-    auto* color = PoolNew<CColor>("CColor");
+    auto* color = LuaObjectNew<CColor>("CColor", "Source/Framework/AKLuaBindings", "new");
     color->r = CColor::Channel(luaL_optnumber(L, 1, 255));
     color->g = CColor::Channel(luaL_optnumber(L, 2, 255));
     color->b = CColor::Channel(luaL_optnumber(L, 3, 255));
@@ -755,15 +695,8 @@ int ColorCopy(lua_State* L)
 {
     const CColor* color = ColorSelf(L, "copy", "CLuaBindings::ColorCopy");
     CheckNoMore(L, 2, "copy");
-    if (CLuaContext* context = ContextOf(L)) {
-        char notice[256];
-        std::snprintf(notice, sizeof notice,
-                      "NOTICE: The method %s is being deprecated. This method allocates memory and can be easily abused. "
-                      "Please use 'set' instead of 'copy' in your scripts.",
-                      "Color:copy( )");
-        context->NotifyOutput(notice);
-    }
-    auto* copy = PoolNew<CColor>("CColor");
+    CLuaBindings::NotifyCopyDeprecated(L, "Color:copy( )");
+    auto* copy = LuaObjectNew<CColor>("CColor", "Source/Framework/AKLuaBindings", "ColorCopy");
     copy->Refresh(color->Word());
     tolua_pushusertype_and_takeownership(L, copy, kColorType);
     return 1;
@@ -857,6 +790,18 @@ constexpr SElementProperty kElementProperties[] = {
 constexpr int kImagePropertiesEnd = 13, kMaterialPropertiesEnd = 23,
               kElementPropertyCount = int(std::size(kElementProperties));
 
+// Truncated toward zero, then its low byte (300 stores 44, -1 stores 255), with no
+// integer cast of a number out of range; NaN and the infinities store 0.
+uint8_t LowByte(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double byte = std::fmod(std::trunc(value), 256.0);
+    if (byte < 0)
+        byte += 256.0;
+    return uint8_t(byte);
+}
+
 template <int I>
 int ElementPropertyGet(lua_State* L)
 {
@@ -938,8 +883,7 @@ int ElementPropertySet(lua_State* L)
         break;
     }
     case EPropertyType::kUInt8:
-        // Truncated toward zero, then its low byte: 300 stores 44.
-        element->SetUInt8Attribute(id, uint8_t(int64_t(std::trunc(lua_tonumber(L, 2))) & 0xFF));
+        element->SetUInt8Attribute(id, LowByte(lua_tonumber(L, 2)));
         break;
     case EPropertyType::kFloat:
         element->SetFloatAttribute(id, float(lua_tonumber(L, 2)));
@@ -969,27 +913,21 @@ void RegisterElementProperties(lua_State* L, int first, int end)
 }
 
 void OpenElementClass(lua_State* L, const char* luaName, const char* type, const char* base, int firstProperty,
-                      int endProperty)
+                      int endProperty, void (*members)(lua_State*) = nullptr)
 {
     tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, luaName, type, base, &CollectLuaObject);
     tolua_beginmodule(L, luaName);
+    if (members)
+        members(L);
     RegisterElementProperties(L, firstProperty, endProperty);
     tolua_endmodule(L);
     tolua_endmodule(L);
 }
 
 } // namespace
-
-void OpenPresentationBinding(lua_State* L)
-{
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_cclass(L, "CPresentation", "CPresentation", "", nullptr);
-    tolua_endmodule(L);
-}
 
 void OpenAkBinding(lua_State* L)
 {
@@ -1031,6 +969,7 @@ void OpenElementBinding(lua_State* L)
     tolua_function(L, "getChildWithValue", &ElementGetChildWithValue);
     tolua_function(L, "getChildrenWithValue", &ElementGetChildrenWithValue);
     tolua_function(L, "getChildValuesFor", &ElementGetChildValuesFor);
+    tolua_function(L, "getTimeContext", &ElementGetTimeContext);
     tolua_function(L, "clone", &ElementClone);
     tolua_function(L, "fireEvent", &ElementFireEvent);
     tolua_function(L, "processEvent", &ElementProcessEvent);
@@ -1060,7 +999,10 @@ void OpenEventBinding(lua_State* L)
 
 void OpenNodeBindings(lua_State* L)
 {
-    OpenElementClass(L, "Node", "CLuaObjectNode", kElementType, 0, 0);
+    tolua_usertype(L, "CVector3");
+    tolua_usertype(L, "CRotation");
+    tolua_usertype(L, "CMatrix");
+    OpenElementClass(L, "Node", "CLuaObjectNode", kElementType, 0, 0, &RegisterNodeMembers);
     OpenElementClass(L, "Model", "CLuaObjectModel", "CLuaObjectNode", 0, 0);
     OpenElementClass(L, "Scene", "CLuaObjectScene", "CLuaObjectNode", 0, 0);
     OpenElementClass(L, "Text", "CLuaObjectText", "CLuaObjectNode", kMaterialPropertiesEnd, kElementPropertyCount);
@@ -1095,9 +1037,14 @@ void OpenLuaBindings(CLuaState& state)
     const int top = lua_gettop(L);
     OpenPresentationBinding(L);
     OpenAkBinding(L);
+    OpenSceneGraphBinding(L);
     OpenElementBinding(L);
     OpenEventBinding(L);
     OpenNodeBindings(L);
+    OpenTimeContextBinding(L);
+    OpenVectorBinding(L);
+    OpenRotationBinding(L);
+    OpenMatrixBinding(L);
     OpenColorBinding(L);
     OpenPerformanceBinding(L);
     lua_settop(L, top);

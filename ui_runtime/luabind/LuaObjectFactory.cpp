@@ -2,6 +2,9 @@
 
 #include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/Event.h"
+#include "ui_runtime/kernel/ModelUtils.h"
+#include "ui_runtime/kernel/SceneGraph.h"
+#include "ui_runtime/luabind/LuaBindings.h"
 #include "ui_runtime/luabind/LuaContext.h"
 
 #include <cmath>
@@ -12,6 +15,10 @@
 namespace Kivra {
 
 namespace {
+
+constexpr const char* kElementUnit = "Source/Framework/AKLuaObjectElement";
+constexpr const char* kNodeUnit = "Source/Framework/AKLuaObjectNode";
+constexpr const char* kFactoryUnit = "Source/Framework/AKLuaObjectFactory";
 
 int LuaObjectAbsIndex(lua_State* L, int index)
 {
@@ -87,6 +94,7 @@ CLuaObjectElement::CLuaObjectElement(CLuaState* state, CLuaContext* context, Ele
 
 CLuaObjectElement::~CLuaObjectElement()
 {
+    PoolDelete(mTimeReference);   // the time context itself is Lua's
     if (!mFunctions)
         return;
     CPresentation* presentation = mContext ? mContext->GetCurrentPresentation() : nullptr;
@@ -129,8 +137,8 @@ void CLuaObjectElement::SetFunction(const char* name, int index)
 {
     RemoveFunctions(name);
     if (!mFunctions)
-        mFunctions = PoolNew<TLuaFunctionMap>("TLuaFunctionMap");
-    CLuaFunction* function = PoolNew<CLuaFunction>("CLuaFunction", mState, index);
+        mFunctions = LuaObjectNew<TLuaFunctionMap>("TLuaFunctionMap", kElementUnit, "RegisterForEvent");
+    CLuaFunction* function = LuaObjectNew<CLuaFunction>("CLuaFunction", kElementUnit, "RegisterForEvent", mState, index);
     (*mFunctions)[AK_STRING(name)] = function;
     if (CPresentation* presentation = mContext ? mContext->GetCurrentPresentation() : nullptr)
         mContext->RegisterEventCallback(presentation, mElement, name, mElement, *function);
@@ -176,9 +184,13 @@ bool CLuaObjectElement::WriteValue(AttributeId id, int value, bool asInteger)
         return true;
     case LUA_TNUMBER: {
         const double number = lua_tonumber(L, value);
-        if (asInteger)
-            element->SetInt32Attribute(id, int32_t(std::trunc(number)));
-        else
+        if (asInteger) {
+            // Checked in double: a float script number can stand past the 32-bit range.
+            const double whole = std::trunc(number);
+            if (!(whole >= -2147483648.0 && whole <= 2147483647.0))
+                return false;
+            element->SetInt32Attribute(id, int32_t(whole));
+        } else
             element->SetFloatAttribute(id, float(number));
         return true;
     }
@@ -220,66 +232,30 @@ void CLuaObjectElement::SetAsType(int key, int value, const char* typeName)
             SetCustomProperty(key, value);
         return;
     }
-    enum { kBoolean, kFloat, kLong, kString } target;
+    uint32_t target = NONE;
     if (std::strcmp(typeName, "boolean") == 0)
-        target = kBoolean;
+        target = BOOLEAN;
     else if (std::strcmp(typeName, "float") == 0)
-        target = kFloat;
+        target = FLOAT;
     else if (std::strcmp(typeName, "long") == 0)
-        target = kLong;
+        target = INT32;
     else if (std::strcmp(typeName, "string") == 0)
-        target = kString;
+        target = STRING;
     else
         mContext->RaiseError(CLuaContext::E_LUAERROR_TYPESTRING);
+    int pushed = 0;
     switch (lua_type(L, value)) {
-    case LUA_TNUMBER: {
-        const double number = lua_tonumber(L, value);
-        if (target == kBoolean)
-            lua_pushboolean(L, number != 0);
-        else if (target == kFloat)
-            lua_pushnumber(L, number);
-        else if (target == kLong)
-            lua_pushnumber(L, std::floor(number + 0.5));
-        else {
-            char text[32];
-            std::snprintf(text, sizeof text, "%g", number);
-            lua_pushstring(L, text);
-        }
-        break;
+    case LUA_TNUMBER: pushed = CLuaBindings::PushFloatAs(L, lua_tonumber(L, value), target); break;
+    case LUA_TSTRING: pushed = CLuaBindings::PushStringAs(L, lua_tostring(L, value), target); break;
+    case LUA_TBOOLEAN: pushed = CLuaBindings::PushBoolAs(L, lua_toboolean(L, value) != 0, target); break;
+    default: break;
     }
-    case LUA_TSTRING: {
-        const char* text = lua_tostring(L, value);
-        char* end = nullptr;
-        double number = std::strtod(text, &end);
-        if (end == text || *end != '\0')
-            number = 0;
-        if (target == kBoolean)
-            lua_pushboolean(L, std::strcmp(text, "true") == 0);
-        else if (target == kFloat)
-            lua_pushnumber(L, number);
-        else if (target == kLong)
-            lua_pushnumber(L, std::floor(number + 0.5));
-        else
-            lua_pushvalue(L, value);
-        break;
-    }
-    case LUA_TBOOLEAN: {
-        const bool flag = lua_toboolean(L, value) != 0;
-        if (target == kBoolean)
-            lua_pushboolean(L, flag);
-        else if (target == kString)
-            lua_pushstring(L, flag ? "true" : "false");
-        else
-            lua_pushnumber(L, flag ? 1 : 0);
-        break;
-    }
-    default:
+    if (!pushed)
         mContext->RaiseError(CLuaContext::E_LUAERROR_TYPESTRING);
-    }
     if (keyType == LUA_TSTRING) {
         const char* name = lua_tostring(L, key);
         RemoveFunctions(name);
-        WriteValue(HashAttributeName(name), lua_gettop(L), target == kLong);
+        WriteValue(HashAttributeName(name), lua_gettop(L), target == INT32);
     }
     lua_pop(L, 1);
 }
@@ -339,9 +315,9 @@ CColor* CLuaColorOwner::PushColor(int index, uint32_t slot)
     }
     SColorSlot& entry = mColors[index];
     if (!entry.color) {
-        entry.color = PoolNew<CColor>("CColor", this, slot);
+        entry.color = LuaObjectNew<CColor>("CColor", kElementUnit, "Color", this, slot);
         tolua_pushusertype_and_takeownership(L, entry.color, "CColor");
-        entry.reference = PoolNew<CLuaObject>("CLuaObject", mWrapper->GetState(), -1);
+        entry.reference = LuaObjectNew<CLuaObject>("CLuaObject", kElementUnit, "Color", mWrapper->GetState(), -1);
     } else {
         entry.reference->Push();
     }
@@ -367,6 +343,179 @@ void CLuaColorOwner::OnColorCollected(const CColor* color)
             PoolDelete(entry.reference);
             entry.reference = nullptr;
         }
+}
+
+CLuaTimeContext* CLuaObjectElement::PushTimeContext()
+{
+    lua_State* L = mState->GetInterpreter();
+    if (!mTimeContext) {
+        mTimeContext = LuaObjectNew<CLuaTimeContext>("CLuaTimeContext", kElementUnit, "getTimeContext", mContext, mElement);
+        tolua_pushusertype_and_takeownership(L, mTimeContext, "CLuaTimeContext");
+        mTimeReference = LuaObjectNew<CLuaObject>("CLuaObject", kElementUnit, "getTimeContext", mState, -1);
+    } else {
+        mTimeReference->Push();
+    }
+    return mTimeContext;
+}
+
+// ---- node vectors and transforms ------------------------------------------------------------
+
+CLuaObjectNode::~CLuaObjectNode()
+{
+    for (SVectorSlot& entry : mVectors) {
+        if (entry.vector)
+            entry.vector->Disown();
+        PoolDelete(entry.reference);
+    }
+    for (SMatrixSlot& entry : mTransforms)
+        PoolDelete(entry.reference);
+}
+
+uint32_t CLuaObjectNode::VectorSlot(int index)
+{
+    switch (index) {
+    case kPosition: return Slot::Node::position;
+    case kRotation: return Slot::Node::rotation;
+    case kScale: return Slot::Node::scale;
+    case kPivot: return Slot::Node::pivot;
+    case kPositionVelocity: return Slot::Node::positionvelocity;
+    case kRotationVelocity: return Slot::Node::rotationvelocity;
+    default: return Slot::Node::position;
+    }
+}
+
+CVector3* CLuaObjectNode::PushVector(int index)
+{
+    lua_State* L = GetState()->GetInterpreter();
+    const CElement* element = Resolve();
+    const uint32_t slot = VectorSlot(index);
+    if (!element || index < 0 || index >= kVectorCount || !element->HasAttribute(slot, true)) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    SVectorSlot& entry = mVectors[index];
+    if (!entry.vector) {
+        static constexpr const char* kFunctions[] = {"Position", "Rotation", "Scale", "Pivot", "PositionVelocity",
+                                                     "RotationVelocity"};
+        if (IsRotation(index)) {
+            entry.vector = LuaObjectNew<CRotation>("CRotation", kNodeUnit, kFunctions[index], this, slot);
+            tolua_pushusertype_and_takeownership(L, entry.vector, "CRotation");
+        } else {
+            entry.vector = LuaObjectNew<CVector3>("CVector3", kNodeUnit, kFunctions[index], this, slot);
+            tolua_pushusertype_and_takeownership(L, entry.vector, "CVector3");
+        }
+        entry.reference = LuaObjectNew<CLuaObject>("CLuaObject", kNodeUnit, kFunctions[index], GetState(), -1);
+    } else {
+        entry.reference->Push();
+    }
+    SVector3Value value;
+    if (element->GetAttributeType(slot, true) == VECTOR3 && element->ReadVectorAttribute(slot, value, true))
+        entry.vector->Refresh(value.x, value.y, value.z, value.w);
+    return entry.vector;
+}
+
+CMatrix* CLuaObjectNode::PushTransform(bool global)
+{
+    lua_State* L = GetState()->GetInterpreter();
+    CElement* element = Resolve();
+    if (!element) {
+        lua_pushnil(L);
+        return nullptr;
+    }
+    SMatrixSlot& entry = mTransforms[global ? 0 : 1];
+    if (!entry.matrix) {
+        const char* function = global ? "GlobalTransform" : "LocalTransform";
+        entry.matrix = LuaObjectNew<CMatrix>("CMatrix", kNodeUnit, function);
+        tolua_pushusertype_and_takeownership(L, entry.matrix, "CMatrix");
+        entry.reference = LuaObjectNew<CLuaObject>("CLuaObject", kNodeUnit, function, GetState(), -1);
+    } else {
+        entry.reference->Push();
+    }
+    const SMatrixValue value = global ? element->GetGlobalTransform() : GetLocalTransform(*element);
+    std::memcpy(entry.matrix->m, value.m, sizeof value.m);
+    return entry.matrix;
+}
+
+void CLuaObjectNode::OnVectorChanged(uint32_t slot, const CVector3& vector)
+{
+    CElement* element = Resolve();
+    if (element && element->HasAttribute(slot, true))
+        element->SetVectorAttribute(slot, SVector3Value{vector.x, vector.y, vector.z, vector.w});
+}
+
+void CLuaObjectNode::OnVectorCollected(const CVector3* vector)
+{
+    for (SVectorSlot& entry : mVectors)
+        if (entry.vector == vector) {
+            entry.vector = nullptr;
+            PoolDelete(entry.reference);
+            entry.reference = nullptr;
+        }
+}
+
+// ---- time contexts --------------------------------------------------------------------------
+
+CLuaTimeContext::CLuaTimeContext(CLuaContext* context, ElementRef element)
+    : mContext(context), mElement(element), mTimeContext(element)
+{
+    CElementHub& hub = context->GetKernel().GetElementHub();
+    CPresentation* presentation = context->GetCurrentPresentation();
+    const ElementRef root = presentation ? *presentation->GetRootElement() : kNoElement;
+    const CElement* current = hub.Resolve(element);
+    while (current && current->GetElementID() != root && !IsTimeContainer(*current))
+        current = hub.Resolve(current->GetParentRef());
+    mTimeContext = current ? current->GetElementID() : root;
+}
+
+CElement* CLuaTimeContext::Resolve() const { return mContext->GetKernel().GetElementHub().Resolve(mTimeContext); }
+
+bool CLuaTimeContext::IsPaused() const
+{
+    const CElement* clock = Resolve();
+    return clock && Kivra::IsPaused(*clock);
+}
+
+float CLuaTimeContext::GetTime() const
+{
+    const CElement* clock = Resolve();
+    int32_t time = 0;
+    if (clock)
+        clock->ReadInt32Attribute(Slot::TimeContext::time, time, true);
+    return float(time) / 1000.0f;
+}
+
+void CLuaTimeContext::Play()
+{
+    if (CElement* clock = Resolve())
+        Kivra::Play(*clock);
+}
+
+void CLuaTimeContext::Pause()
+{
+    if (CElement* clock = Resolve())
+        Kivra::Pause(*clock);
+}
+
+void CLuaTimeContext::GoToTime(int32_t milliseconds)
+{
+    if (CElement* clock = Resolve())
+        Kivra::GoToTime(*clock, milliseconds);
+}
+
+const char* CLuaTimeContext::ToString()
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "TimeContext: time: %1.3f, paused: %s", double(GetTime()),
+                  IsPaused() ? "TRUE" : "FALSE");
+    mText = text;
+    return mText.c_str();
+}
+
+int CollectTimeContext(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA)
+        PoolDelete(static_cast<CLuaTimeContext*>(*static_cast<void**>(lua_touserdata(L, 1))));
+    return 0;
 }
 
 int CollectLuaObject(lua_State* L)
@@ -395,15 +544,15 @@ CLuaObjectElement* CLuaObjectFactory::MakeWrapper(const CElement& element)
     const ElementRef ref = element.GetElementID();
     switch (element.GetKind()->kindId) {
     case Attr::Kind::Scene:
-        return PoolNew<CLuaObjectScene>("CLuaObjectScene", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectScene>("CLuaObjectScene", kFactoryUnit, "Get", mState, mContext, ref);
     case Attr::Kind::Model:
-        return PoolNew<CLuaObjectModel>("CLuaObjectModel", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectModel>("CLuaObjectModel", kFactoryUnit, "Get", mState, mContext, ref);
     case Attr::Kind::Text:
-        return PoolNew<CLuaObjectText>("CLuaObjectText", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectText>("CLuaObjectText", kFactoryUnit, "Get", mState, mContext, ref);
     case Attr::Kind::Material:
-        return PoolNew<CLuaObjectMaterial>("CLuaObjectMaterial", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectMaterial>("CLuaObjectMaterial", kFactoryUnit, "Get", mState, mContext, ref);
     case Attr::Kind::Image:
-        return PoolNew<CLuaObjectImage>("CLuaObjectImage", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectImage>("CLuaObjectImage", kFactoryUnit, "Get", mState, mContext, ref);
     case Attr::Kind::Behavior:
     case Attr::Kind::Contract:
     case Attr::Kind::Camera:
@@ -411,9 +560,9 @@ CLuaObjectElement* CLuaObjectFactory::MakeWrapper(const CElement& element)
     case Attr::Kind::Layer:
     case Attr::Kind::Group:
     case Attr::Kind::Component:
-        return PoolNew<CLuaObjectNode>("CLuaObjectNode", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectNode>("CLuaObjectNode", kFactoryUnit, "Get", mState, mContext, ref);
     default:
-        return PoolNew<CLuaObjectElement>("CLuaObjectElement", mState, mContext, ref);
+        return LuaObjectNew<CLuaObjectElement>("CLuaObjectElement", kFactoryUnit, "Get", mState, mContext, ref);
     }
 }
 
@@ -452,7 +601,8 @@ CLuaObjectElement* CLuaObjectFactory::Get(ElementRef element)
         if (lua_type(L, -1) == LUA_TUSERDATA)
             return static_cast<CLuaObjectElement*>(*static_cast<void**>(lua_touserdata(L, -1)));
         lua_pop(L, 1);
-        CLuaObjectEvent* wrapper = PoolNew<CLuaObjectEvent>("CLuaObjectEvent", mState, mContext, element);
+        CLuaObjectEvent* wrapper =
+            LuaObjectNew<CLuaObjectEvent>("CLuaObjectEvent", kFactoryUnit, "Get", mState, mContext, element);
         PushOwned(wrapper);
         SetEventEntry(element, lua_gettop(L));
         return wrapper;
@@ -464,14 +614,15 @@ CLuaObjectElement* CLuaObjectFactory::Get(ElementRef element)
     }
     CLuaObjectElement* wrapper = MakeWrapper(*resolved);
     PushOwned(wrapper);
-    CLuaObject* reference = PoolNew<CLuaObject>("CLuaObject", mState, -1);
+    CLuaObject* reference = LuaObjectNew<CLuaObject>("CLuaObject", kFactoryUnit, "Get", mState, -1);
     mObjects.emplace(element, SEntry{reference, wrapper});
     return wrapper;
 }
 
 CLuaObjectEvent* CLuaObjectFactory::PushOwnedEvent(ElementRef event)
 {
-    CLuaObjectEvent* wrapper = PoolNew<CLuaObjectEvent>("CLuaObjectEvent", mState, mContext, event, true);
+    CLuaObjectEvent* wrapper =
+        LuaObjectNew<CLuaObjectEvent>("CLuaObjectEvent", "Source/Framework/AKLuaObjectEvent", "new", mState, mContext, event, true);
     PushOwned(wrapper);
     SetEventEntry(event, lua_gettop(mState->GetInterpreter()));
     return wrapper;

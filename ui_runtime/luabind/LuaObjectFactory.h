@@ -14,6 +14,47 @@ namespace Kivra {
 
 class CLuaContext;
 
+// The clock an element runs by, for scripts: the nearest scene or component
+// from the element up, else the presentation's root. Lua owns it (a script may
+// keep one past the element object that made it); it holds handles only, so
+// once its elements go it reads nil and its operations do nothing.
+class CLuaTimeContext {
+public:
+    CLuaTimeContext(CLuaContext* context, ElementRef element);
+
+    ElementRef GetElement() const { return mElement; }
+    ElementRef GetTimeContext() const { return mTimeContext; }   // the governing element
+    CElement* Resolve() const;   // the governing element, null once it is gone
+    bool IsPaused() const;
+    float GetTime() const;   // seconds
+    void Play();
+    void Pause();
+    void GoToTime(int32_t milliseconds);
+    const char* ToString();   // valid until the next call on this object
+
+private:
+    CLuaContext* mContext;
+    ElementRef mElement;
+    ElementRef mTimeContext;
+    AK_STRING mText;
+};
+
+int CollectTimeContext(lua_State* L);   // the collector of class "TimeContext"
+
+// Pool construction under the runtime's allocation tags: the class name, the
+// source unit and the function.
+template <class T, class... Args>
+T* LuaObjectNew(const char* tag, const char* unit, const char* function, Args&&... args)
+{
+    void* block = PoolAlloc(sizeof(T), tag, unit, function, __LINE__);
+    try {
+        return new (block) T(static_cast<Args&&>(args)...);
+    } catch (...) {
+        PoolFree(block, sizeof(T));
+        throw;
+    }
+}
+
 class CLuaObjectElement {
 public:
     // The handlers installed by assigning functions to the object, by event name.
@@ -46,6 +87,8 @@ public:
     void SetAsType(int key, int value, const char* typeName);
 
     const char* ToString();   // "type: name(handle)", valid until the next call
+    // Pushes the element's time context, made on first call and kept while this object lives.
+    CLuaTimeContext* PushTimeContext();
 
 protected:
     void SetElement(ElementRef element) { mElement = element; }
@@ -57,6 +100,8 @@ private:
     CLuaContext* mContext;
     ElementRef mElement;
     TLuaFunctionMap* mFunctions = nullptr;
+    CLuaTimeContext* mTimeContext = nullptr;
+    CLuaObject* mTimeReference = nullptr;
     AK_STRING mText;
 };
 
@@ -113,11 +158,41 @@ public:
     size_t GetObjectSize() const override { return sizeof(CLuaObjectMaterial); }
 };
 
-class CLuaObjectNode : public CLuaObjectElement {
+// The vectors, rotations and transforms a node object hands out. Like the colours,
+// Lua owns each and the node keeps it alive with a reference while it lives: the
+// same node property always reads as the same value, refreshed in place.
+class CLuaObjectNode : public CLuaObjectElement, public CVector3::INotify {
 public:
-    using CLuaObjectElement::CLuaObjectElement;
+    enum EVector : int { kPosition, kRotation, kScale, kPivot, kPositionVelocity, kRotationVelocity, kVectorCount };
+
+    CLuaObjectNode(CLuaState* state, CLuaContext* context, ElementRef element)
+        : CLuaObjectElement(state, context, element) {}
+    ~CLuaObjectNode() override;
     const char* GetLuaObjectName() const override { return "CLuaObjectNode"; }
     size_t GetObjectSize() const override { return sizeof(CLuaObjectNode); }
+
+    static uint32_t VectorSlot(int index);            // the node attribute of the vector
+    static bool IsRotation(int index) { return index == kRotation || index == kRotationVelocity; }
+    // Pushes the vector (a CRotation for the rotations) refreshed from the element; nil and
+    // null when the element lacks the attribute.
+    CVector3* PushVector(int index);
+    // Pushes a copy of the node's global or local transform, refreshed; nil and null once
+    // the element is gone. Writing into it changes nothing in the element.
+    CMatrix* PushTransform(bool global);
+    void OnVectorChanged(uint32_t slot, const CVector3& vector) override;
+    void OnVectorCollected(const CVector3* vector) override;
+
+private:
+    struct SVectorSlot {
+        CVector3* vector = nullptr;
+        CLuaObject* reference = nullptr;
+    };
+    struct SMatrixSlot {
+        CMatrix* matrix = nullptr;
+        CLuaObject* reference = nullptr;
+    };
+    SVectorSlot mVectors[kVectorCount];
+    SMatrixSlot mTransforms[2];   // global, local
 };
 
 // A scene reaches Lua under its base's class name.

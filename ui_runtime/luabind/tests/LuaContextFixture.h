@@ -2,6 +2,7 @@
 // records the texts the context hands out; Lua functions made from source.
 #pragma once
 
+#include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/tests/KernelFixture.h"
 #include "ui_runtime/luabind/LuaContext.h"
 
@@ -87,6 +88,34 @@ public:
     Kivra::CLuaContext context{&kernel};
     RecordingObserver observer;
     Kivra::CPresentation* p = nullptr;
+};
+
+// Scripts run against elements the test makes and binds to globals.
+class LuaObjectScriptTest : public LuaContextTest {
+public:
+    Kivra::CElement* Make(const char* kind, Kivra::CElement* parent = nullptr, const char* name = nullptr)
+    {
+        Kivra::CElement* element = p->CreateElement(kind, nullptr);
+        if (name)
+            element->SetStringAttribute(Kivra::Attr::Asset::name, name);
+        if (parent) {
+            Kivra::CElement::AppendChild(*parent, *element);
+            Kivra::CElement::SetParentField(*element, parent->GetElementID());
+        }
+        return element;
+    }
+    void Bind(const char* global, Kivra::ElementRef element)
+    {
+        context.PushElementObject(element);
+        lua_setglobal(L(), global);
+    }
+    // Runs the chunk; the error text when it fails, else "".
+    std::string Run(const char* source)
+    {
+        Kivra::AK_STRING result;
+        const bool ran = context.RunChunk("wrapper test", source, {}, result);
+        return ran ? "" : std::string(result.c_str());
+    }
 };
 
 } // namespace KivraTest

@@ -14,32 +14,7 @@ using namespace Kivra;
 using KivraTest::LuaContextTest;
 using ::testing::HasSubstr;
 
-class LuaObjectWrapper : public LuaContextTest {
-public:
-    CElement* Make(const char* kind, CElement* parent = nullptr, const char* name = nullptr)
-    {
-        CElement* element = p->CreateElement(kind, nullptr);
-        if (name)
-            element->SetStringAttribute(Attr::Asset::name, name);
-        if (parent) {
-            CElement::AppendChild(*parent, *element);
-            CElement::SetParentField(*element, parent->GetElementID());
-        }
-        return element;
-    }
-    void Bind(const char* global, ElementRef element)
-    {
-        context.PushElementObject(element);
-        lua_setglobal(L(), global);
-    }
-    // Runs the chunk; the error text when it fails, else "".
-    std::string Run(const char* source)
-    {
-        AK_STRING result;
-        const bool ran = context.RunChunk("wrapper test", source, {}, result);
-        return ran ? "" : std::string(result.c_str());
-    }
-};
+using LuaObjectWrapper = KivraTest::LuaObjectScriptTest;
 
 TEST_F(LuaObjectWrapper, OneUserdataPerElementOfTheClassItsKindChooses)
 {
