@@ -137,7 +137,16 @@ int PresentationGetRoot(lua_State* L)
 {
     CPresentation* self = PresentationProperty(L, "root");
     CElement* root = self->GetElementHub()->Resolve(PresentationRoot(*self));
-    tolua_pushusertype(L, root, "CElement");   // opaque: CElement has no class table
+    if (!root) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // Opaque (CElement has no class table), and boxed apart from the runtime's table of
+    // pushed objects: an element Lua does not own may go while a script keeps the box,
+    // and a later object at its address must not come back as this box.
+    *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = root;
+    luaL_getmetatable(L, "CElement");
+    lua_setmetatable(L, -2);
     return 1;
 }
 
