@@ -4,6 +4,12 @@
 // the identity frustum; every effect keeps emitting, so none retires.
 
 #include "fx/effects/EffectSystems.h"
+#include "fx/effects/FxDraw.h"
+#include "fx/effects/VfxManager.h"
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
 
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 
@@ -49,5 +55,79 @@ void BM_EffectManagerFrame(benchmark::State& state)
     manager->effectFactory = nullptr;
 }
 BENCHMARK(BM_EffectManagerFrame)->Unit(benchmark::kMicrosecond);
+
+// The effect components' update: 1,000 entities with two hooks each, in
+// view. The first update starts effects up to the cap of 600; the other
+// hooks stay wanted and are refused again each frame.
+void BM_VfxManagerUpdateAll(benchmark::State& state)
+{
+    Morvek::RenInitTable(false);
+    Morvek::gpLocationManager = new Morvek::LocationManager;
+    Morvek::VfxManager components;
+    Morvek::gpVfxManager = &components;
+    float now = 0.0f;
+    components.gameTime = &now;
+    Morvek::fx::Manager* manager = GetVisualEffectMgr();
+    manager->DestroyAllEffects();
+    manager->effectFactory = BuildBenchEffect;
+    for (int i = 0; i < 1000; ++i) {
+        const Morvek::RenID ren = Morvek::RenCreate(nullptr, 0)->renID;
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren);
+        Morvek::VfxComp* comp = components.GetOrCreateComp(ren);
+        comp->StartHook(2);   // endless
+        comp->StartHook(4);
+    }
+    components.UpdateAll();
+    for (auto _ : state) {
+        now += 1.0f / 30.0f;
+        components.UpdateAll();
+    }
+    state.counters["running"] = double(manager->running.size());
+    components.DestroyAllComps();
+    manager->DestroyAllEffects();
+    manager->effectFactory = nullptr;
+    Morvek::gpVfxManager = nullptr;
+    Morvek::RenDestroyAll(false);
+    delete Morvek::gpLocationManager;
+    Morvek::gpLocationManager = nullptr;
+    Morvek::RenDisposeTable();
+}
+BENCHMARK(BM_VfxManagerUpdateAll)->Unit(benchmark::kMicrosecond);
+
+// The decals' frame: 8 full quad groups (1,024 quads) drawn and aged, held
+// long enough that none retires. The batches go to a recorder that sums the
+// vertices, so the figure is the manager's own work.
+uint64_t gDecalVertices = 0;
+
+void BM_DecalMgrFrame(benchmark::State& state)
+{
+    Morvek::fx::DecalMgr* decals = Morvek::fx::DecalMgr::Get();
+    decals->Clear();
+    Morvek::fx::FxDraw recorder;
+    recorder.begin = [](const Morvek::fx::FxBatch&) -> uint32_t { return 1; };
+    recorder.vertex = [](const VintraMath::Vec4& p, const float* uv, uint32_t colour) {
+        gDecalVertices += uint64_t(p.x != 0.0f) + uint64_t(uv != nullptr) + (colour & 1u);
+    };
+    recorder.end = [](uint32_t) {};
+    Morvek::fx::GetFxDraw() = recorder;
+    for (uint32_t g = 0; g < 8; ++g) {
+        decals->CreateQuadGroup(0, g + 1, 0, 0);
+        Morvek::fx::DecalMgr::QuadGroup* group = decals->FindQuadGroup(g + 1);
+        group->hold = 1e9f;
+        for (int i = 0; i < Morvek::fx::DecalMgr::kGroupEntries; ++i)
+            decals->AddQuadDecal(g + 1, 0.5f, 0.5f, VintraMath::Vec4(float(i), 0, float(g), 1), VintraMath::Vec4(1, 0, 0),
+                                 VintraMath::Vec4(0, 1, 0), false);
+    }
+    for (auto _ : state) {
+        decals->Update(1.0f / 30.0f);
+        decals->SubmitAll();
+    }
+    benchmark::DoNotOptimize(gDecalVertices);
+    state.counters["quads"] = double(8 * Morvek::fx::DecalMgr::kGroupEntries);
+    Morvek::fx::GetFxDraw() = Morvek::fx::RendererFxDraw();
+    decals->Clear();
+    decals->ForgetPlaced();
+}
+BENCHMARK(BM_DecalMgrFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

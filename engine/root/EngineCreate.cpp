@@ -1663,6 +1663,10 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     GetVisualEffectMgr()->soundKeysEnabled = !options.noAudio;
     Create<&gpVfxManager>();
     gpVfxManager->gameTime = &gEngineGameTime;
+    GetVfxServices().frameTime = &gEngineFrameTime;
+    GetVfxServices().addDynamicLight = [](const LightDesc& desc) {
+        return gpMorvekEngine ? gpMorvekEngine->AddDynamicLight(desc) : nullptr;
+    };
     GetVfxServices().attachedRens = [](RenID owner, RenID* out, int capacity) {
         return gpAttachmentManager ? gpAttachmentManager->AttachedRens(owner, out, capacity) : 0;
     };

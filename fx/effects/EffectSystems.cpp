@@ -1,5 +1,6 @@
 #include "fx/effects/EffectSystems.h"
 
+#include "fx/effects/FxDraw.h"
 #include "fx/effects/TrailEffect.h"
 #include "fx/effects/VfxManager.h"
 #include "fx/particles/StringCache.h"
@@ -11,11 +12,16 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -394,12 +400,131 @@ DecalMgr* DecalMgr::Get()
     return &decals;
 }
 
+DecalMgr::~DecalMgr() { Clear(); }
+
+namespace {
+
+// Process-wide counters that never go back to 0.
+uint32_t gDecalOverrideCounter = 0;
+int gQuadReplaceCounter = 0;
+int gVolumeOldest = 0;
+
+constexpr uint32_t kDecalMaterialFlag = 0x80;
+
+AssetCatalogItem* DecalTexture(uint32_t crc)
+{
+    return crc != 0 ? AssetCatalog::FindAsset(crc, ASSET_TYPE_TEXTURE, false) : nullptr;
+}
+
+template <class Group>
+void TakeHoldAndFalloff(Group& group, AssetCatalogItem* material)
+{
+    // A material without the properties fades as one whose values are 0 or less.
+    group.hold = DecalMgr::kDefaultHold;
+    group.falloff = DecalMgr::kDefaultFalloff;
+    const Material* m = MaterialOf(material);
+    if (!m)
+        return;
+    if (Mattrib* hold = Material::FindMattrib(m, NameCrc("FadeOutHold2")); hold && hold->Value<float>()) {
+        const float value = *hold->Value<float>();
+        group.hold = value > 0.0f ? value : DecalMgr::kDefaultHold;
+    }
+    if (Mattrib* falloff = Material::FindMattrib(m, NameCrc("FadeOutFalloff2")); falloff && falloff->Value<float>()) {
+        const float value = *falloff->Value<float>();
+        group.falloff = value > 0.0f ? value : DecalMgr::kDefaultFalloff;
+    }
+}
+
+template <class Map>
+auto FindByKey(Map& map, uint32_t key) -> decltype(&map.begin()->second)
+{
+    const auto it = std::lower_bound(map.begin(), map.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
+    return it != map.end() && it->first == key ? &it->second : nullptr;
+}
+
+template <class Map, class Value>
+void InsertByKey(Map& map, uint32_t key, Value&& value)
+{
+    const auto it = std::lower_bound(map.begin(), map.end(), key, [](const auto& e, uint32_t k) { return e.first < k; });
+    map.insert(it, {key, std::forward<Value>(value)});
+}
+
+VintraMath::Vec4 Sub3(const VintraMath::Vec4& a, const VintraMath::Vec4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0}; }
+VintraMath::Vec4 Add3(const VintraMath::Vec4& a, const VintraMath::Vec4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+VintraMath::Vec4 Scale3(const VintraMath::Vec4& a, float s) { return {a.x * s, a.y * s, a.z * s, 0}; }
+VintraMath::Vec4 Cross3(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
+}
+float Length3(const VintraMath::Vec4& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+VintraMath::Vec4 Unit3(const VintraMath::Vec4& a)
+{
+    const float l = Length3(a);
+    return l > 0.0f ? Scale3(a, 1.0f / l) : a;
+}
+
+// The decal's frame on the surface: R across, U up the surface.
+void DecalAxes(const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, VintraMath::Vec4* r, VintraMath::Vec4* u)
+{
+    const VintraMath::Vec4 n = Unit3(direction);
+    *r = Unit3(Cross3(n, normal));
+    *u = Unit3(Cross3(normal, *r));
+}
+
+bool RandomAboveHalf() { return VintraMath::RandomRange(-1.0f, 1.0f) > 0.5f; }
+
+uint32_t FadedColour(const VintraMath::Vec4& colour, float age, float hold, float falloff)
+{
+    if (age < hold)
+        return FxPackColour(colour);
+    const float k = 1.0f - (age - hold) / falloff;
+    return FxPackColour(VintraMath::Vec4(colour.x * k, colour.y * k, colour.z * k, colour.w * k));
+}
+
+} // namespace
+
+AssetCatalogItem* DecalMgr::CreateDecalMaterial(uint32_t material, uint32_t texture, uint32_t texture2, uint32_t heightMap)
+{
+    if (material == 0)
+        return GetColAlphaMaterial();
+    AssetCatalogItem* base = AssetCatalog::FindAsset(material, ASSET_TYPE_MATERIAL, false);
+    if (base)
+        AssetCatalog::PreloadItem(base, false);
+    if (!base || !AssetCatalog::LockAsset(base) || !MaterialOf(base))
+        return GetColAlphaMaterial();
+    AssetCatalogItem* result = base;
+    AssetCatalogItem* first = DecalTexture(texture);
+    AssetCatalogItem* second = DecalTexture(texture2);
+    AssetCatalogItem* height = DecalTexture(heightMap);
+    // The extra textures go on a copy of the group's own: a shared material
+    // would take them for every group that uses it.
+    if ((first || second || height) && base->mName) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DecalOverride%x", gDecalOverrideCounter++);
+        if (AssetCatalogItem* copy = GetMaterialOverride(base->mName, name)) {
+            result = copy;
+            if (Material* m = MaterialOf(copy))
+                m->flags |= kDecalMaterialFlag;
+        }
+    }
+    if (result != base) {
+        if (first)
+            SetMaterialTexture(result, "BaseTexture", first);
+        if (second)
+            SetMaterialTexture(result, "BaseTexture2", second);
+        if (height)
+            SetMaterialTexture(result, "HeightMap", height);
+    }
+    WireMaterial(result);
+    return result;
+}
+
 void DecalMgr::SetNumberOfDecalMaterialsHint(int count)
 {
     if (count <= 0)
         return;
     materialsHint = count;
-    groups.reserve(size_t(count));
+    quadGroups.reserve(size_t(count));
     volumePools.reserve(size_t(count));
     materials.reserve(size_t(count) * 3);
 }
@@ -413,6 +538,50 @@ void DecalMgr::RegisterMaterial(DecalKind kind, uint32_t material, int value, co
     for (int i = 0; i < 3; ++i)
         record.textures[i] = textures[i];
     materials.push_back(record);
+    if (kind == kQuadDecal)
+        CreateQuadGroup(material, textures[0], textures[1], textures[2]);
+    else if (kind == kVolumeDecal)
+        CreateVolumePool(material, textures[0], textures[1], textures[2]);
+}
+
+DecalMgr::QuadGroup* DecalMgr::FindQuadGroup(uint32_t key)
+{
+    auto* found = FindByKey(quadGroups, key);
+    return found ? found->get() : nullptr;
+}
+
+DecalMgr::DecalVolumePool* DecalMgr::FindVolumePool(uint32_t key)
+{
+    auto* found = FindByKey(volumePools, key);
+    return found ? *found : nullptr;
+}
+
+void DecalMgr::CreateQuadGroup(uint32_t material, uint32_t texture, uint32_t texture2, uint32_t heightMap)
+{
+    const uint32_t key = material + texture;
+    if (FindQuadGroup(key))
+        return;
+    auto group = std::make_unique<QuadGroup>();
+    group->material = CreateDecalMaterial(material, texture, texture2, heightMap);
+    TakeHoldAndFalloff(*group, group->material);
+    InsertByKey(quadGroups, key, std::move(group));
+}
+
+void DecalMgr::CreateVolumePool(uint32_t material, uint32_t texture, uint32_t texture2, uint32_t heightMap)
+{
+    const uint32_t key = material + texture;
+    if (material == 0 || FindVolumePool(key))
+        return;
+    auto* pool = new DecalVolumePool;
+    pool->material = CreateDecalMaterial(material, texture, texture2, heightMap);
+    TakeHoldAndFalloff(*pool, pool->material);
+    InsertByKey(volumePools, key, pool);
+}
+
+int DecalMgr::DecalVolumePool::FindOneToRemove()
+{
+    gVolumeOldest = (gVolumeOldest + 1) % kGroupEntries;
+    return gVolumeOldest;
 }
 
 void DecalMgr::AddQuadDecal(uint32_t key, float halfWidth, float halfLength, const VintraMath::Vec4& position,
@@ -420,7 +589,42 @@ void DecalMgr::AddQuadDecal(uint32_t key, float halfWidth, float halfLength, con
 {
     KeepRoomForOne(placed);
     placed.push_back(PlacedDecal{kQuadDecal, key, halfWidth, halfLength, position, direction, normal, flag, 0});
-    ++quadCount;
+    QuadGroup* group = FindQuadGroup(key);
+    if (!group)
+        return;
+    int slot = group->count;
+    if (group->count < kGroupEntries) {
+        ++group->count;
+    } else {
+        slot = gQuadReplaceCounter;
+        gQuadReplaceCounter = gQuadReplaceCounter + 1 == kGroupEntries ? 0 : gQuadReplaceCounter + 1;
+    }
+    QuadEntry& e = group->entries[slot];
+    e.centre = position;
+    VintraMath::Vec4 r, u;
+    DecalAxes(direction, normal, &r, &u);
+    const VintraMath::Vec4 a = Scale3(r, halfWidth), b = Scale3(u, halfLength);
+    e.corners[0] = Add3(Add3(position, b), a);
+    e.corners[1] = Sub3(Add3(position, b), a);
+    e.corners[1].w = position.w;
+    e.corners[2] = Sub3(Sub3(position, b), a);
+    e.corners[2].w = position.w;
+    e.corners[3] = Add3(Sub3(position, b), a);
+    e.corners[3].w = position.w;
+    float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    if (RandomAboveHalf()) {
+        const float flipped[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        std::memcpy(uv, flipped, sizeof uv);
+    }
+    if (RandomAboveHalf()) {
+        std::swap(uv[0], uv[1]);
+        std::swap(uv[2], uv[3]);
+    }
+    std::memcpy(e.uv, uv, sizeof uv);
+    e.colour = VintraMath::Vec4(1, 1, 1, 1);
+    e.hold = group->hold;
+    e.falloff = group->falloff;
+    e.age = 0.0f;
 }
 
 void DecalMgr::AddVolumeDecal(uint32_t key, float size, float length, const VintraMath::Vec4& position,
@@ -428,6 +632,43 @@ void DecalMgr::AddVolumeDecal(uint32_t key, float size, float length, const Vint
 {
     KeepRoomForOne(placed);
     placed.push_back(PlacedDecal{kVolumeDecal, key, size, length, position, direction, normal, flag, 0});
+    DecalVolumePool* pool = FindVolumePool(key);
+    if (!pool)
+        return;
+    const int slot = pool->count < kGroupEntries ? pool->count++ : DecalVolumePool::FindOneToRemove();
+    VolumeEntry& e = pool->entries[slot];
+    VintraMath::Vec4 r, u;
+    DecalAxes(direction, normal, &r, &u);
+    VintraMath::Vec4 c = Add3(position, Scale3(normal, 0.03f));
+    c.w = 1.0f;
+    const VintraMath::Vec4 a = Scale3(r, size), b = Scale3(u, length);
+    e.front[0] = Add3(Add3(c, b), a);
+    e.front[1] = Add3(Sub3(Add3(c, b), a), VintraMath::Vec4(0, 0, 0, 1));
+    e.front[2] = Add3(Sub3(Sub3(c, b), a), VintraMath::Vec4(0, 0, 0, 1));
+    e.front[3] = Add3(Sub3(c, b), a);
+    const float depth = std::max(Length3(a), Length3(b));
+    for (int i = 0; i < 4; ++i) {
+        e.back[i] = Sub3(e.front[i], Scale3(normal, depth));
+        e.back[i].w = 1.0f;
+        e.front[i].w = 1.0f;
+    }
+    const VintraMath::Vec4 row0 = RandomAboveHalf() ? a : Scale3(a, -1.0f);
+    const VintraMath::Vec4 row1 = RandomAboveHalf() ? b : Scale3(b, -1.0f);
+    const VintraMath::Vec4 row2 = Scale3(normal, depth);
+    const VintraMath::Vec4 row3 = Sub3(Sub3(c, Scale3(row0, 0.5f)), Scale3(row1, 0.5f));
+    VintraMath::Mat44 box;
+    const VintraMath::Vec4 rows[4] = {row0, row1, row2, row3};
+    for (int i = 0; i < 4; ++i) {
+        box.m[i][0] = rows[i].x;
+        box.m[i][1] = rows[i].y;
+        box.m[i][2] = rows[i].z;
+        box.m[i][3] = i == 3 ? 1.0f : 0.0f;
+    }
+    if (!VintraMath::Mat44InvertAffine(&e.worldToDecal.m[0][0], &box.m[0][0]))
+        e.worldToDecal = VintraMath::Mat44::Identity();
+    e.hold = pool->hold;
+    e.falloff = pool->falloff;
+    e.age = 0.0f;
 }
 
 void DecalMgr::AddProjectedDecal(uint32_t owner, uint32_t key, float size, float length,
@@ -445,24 +686,68 @@ void DecalMgr::ForgetPlaced()
     materialsHint = 0;
 }
 
-void DecalMgr::Update(float) {}
-void DecalMgr::SubmitAll() {}
+void DecalMgr::Update(float dt) { frameStep = dt; }
+
+void DecalMgr::SubmitAll()
+{
+    FxDraw& draw = GetFxDraw();
+    if (draw.setMatrixIdentity)
+        draw.setMatrixIdentity();
+    const float dt = frameStep;
+    for (auto& [key, group] : quadGroups) {
+        for (int i = 0; i < group->count;) {
+            QuadEntry& e = group->entries[i];
+            FxBatch batch;
+            batch.name = "DecalQuad";
+            batch.primitive = 8;
+            batch.format = 14;
+            batch.vertices = 4;
+            batch.primitives = 1;
+            batch.material = group->material;
+            batch.flags = 0x800010;
+            batch.bias = 0.002f;
+            if (const uint32_t handle = draw.begin ? draw.begin(batch) : 0) {
+                const uint32_t colour = FadedColour(e.colour, e.age, e.hold, e.falloff);
+                const uint32_t colours[4] = {colour, colour, colour, colour};
+                FxDrawQuad(e.corners, e.uv, colours);
+                draw.end(handle);
+            }
+            e.age += dt;
+            if (e.age >= e.hold + e.falloff) {
+                e = group->entries[group->count - 1];   // the last one takes the slot and is looked at again
+                --group->count;
+            } else {
+                ++i;
+            }
+        }
+    }
+    // Decal volumes are kept, aged and retired; their box geometry with the
+    // per-vertex decal matrix is not drawn yet.
+    for (auto& [key, pool] : volumePools) {
+        for (int i = 0; i < pool->count;) {
+            VolumeEntry& e = pool->entries[i];
+            e.age += dt;
+            if (e.age >= e.hold + e.falloff) {
+                e = pool->entries[pool->count - 1];
+                --pool->count;
+            } else {
+                ++i;
+            }
+        }
+    }
+}
 
 void DecalMgr::ResetCounts()
 {
-    for (DecalGroup& group : groups)
-        group.decalCount = 0;
-    quadCount = 0;
-    for (ProjectedGroup& group : projected)
-        group.decalCount = group.volumeCount = 0;
+    for (auto& entry : quadGroups)
+        entry.second->count = 0;
     for (auto& entry : volumePools)
-        if (entry.second)
-            entry.second->entryCount = 0;
+        entry.second->count = 0;
 }
 
 void DecalMgr::Clear()
 {
-    ResetCounts();
+    quadGroups.clear();
     for (auto& entry : volumePools)
         delete entry.second;
     volumePools.clear();

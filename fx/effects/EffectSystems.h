@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fx/particles/Effect.h"
+#include "fx/particles/EffectAlloc.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -13,6 +14,8 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+struct AssetCatalogItem;
 
 namespace Morvek::fx {
 
@@ -123,21 +126,42 @@ public:
     static void Shutdown();
 };
 
-// Decals projected onto the world. One static manager; its counts go back
-// to 0 without freeing storage, and a clear frees the volume pools after.
+// The marks hits leave: quad decals laid on surfaces and decal volumes
+// (boxes around the hit drawn with a decal material), in groups of 128 by
+// the pair (material, texture), whose key is the sum of the two name CRCs.
+// One manager for the process; groups are made at world load and freed at
+// unload. Each frame SubmitAll draws, ages and retires them.
 class DecalMgr {
 public:
-    static constexpr int kProjectedGroups = 8;
+    static constexpr int kGroupEntries = 128;
+    static constexpr float kDefaultHold = 6.0f, kDefaultFalloff = 2.0f;   // for a material value of 0 or less
 
-    struct DecalGroup {
-        uint32_t decalCount = 0;
+    struct alignas(16) QuadEntry {
+        VintraMath::Vec4 corners[4];
+        float uv[4][2] = {};
+        VintraMath::Vec4 centre;
+        VintraMath::Vec4 colour{1, 1, 1, 1};
+        float hold = 2.0f, falloff = 1.0f, age = 0.0f;
     };
-    struct ProjectedGroup {
-        uint32_t decalCount = 0;
-        uint32_t volumeCount = 0;
+    struct alignas(16) QuadGroup {
+        QuadEntry entries[kGroupEntries];
+        AssetCatalogItem* material = nullptr;
+        float hold = 2.0f, falloff = 1.0f;
+        int count = 0;
     };
-    struct VolumePool {
-        uint32_t entryCount = 0;
+    struct alignas(16) VolumeEntry {
+        VintraMath::Mat44 worldToDecal;   // rows as row vectors; row 3's w carries the age while drawn
+        VintraMath::Vec4 front[4], back[4];
+        VintraMath::Vec4 projected[8];    // the corners projected for the camera, relative to the eye
+        float hold = 2.0f, falloff = 1.0f, age = 0.0f;
+    };
+    struct alignas(16) DecalVolumePool {
+        MORVEK_FX_ALIGNED_NEW
+        VolumeEntry entries[kGroupEntries];
+        AssetCatalogItem* material = nullptr;
+        float hold = 2.0f, falloff = 1.0f;
+        int count = 0;
+        static int FindOneToRemove();     // the shared counter, stepped before use
     };
 
     // A decal placed this world, as the manager was asked for it.
@@ -159,25 +183,36 @@ public:
     };
 
     static DecalMgr* Get();
-    // Reserves room for that many materials in the per-material tables; no content changes.
-    void SetNumberOfDecalMaterialsHint(int count);
+    ~DecalMgr();
+    void SetNumberOfDecalMaterialsHint(int count);   // room for that many groups; no content changes
+    // Registers a definition's material: quad and volume kinds make their group.
     void RegisterMaterial(DecalKind kind, uint32_t material, int value, const uint32_t textures[3]);
+    void CreateQuadGroup(uint32_t material, uint32_t texture, uint32_t texture2, uint32_t heightMap);
+    void CreateVolumePool(uint32_t material, uint32_t texture, uint32_t texture2, uint32_t heightMap);   // none for material 0
+    // The material of a group: the debug colour-alpha material without one; with
+    // a texture its own override copy; the second texture and height map on
+    // that copy only, never on a material other groups share.
+    static AssetCatalogItem* CreateDecalMaterial(uint32_t material, uint32_t texture, uint32_t texture2,
+                                                 uint32_t heightMap);
     void AddQuadDecal(uint32_t key, float halfWidth, float halfLength, const VintraMath::Vec4& position,
                       const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
     void AddVolumeDecal(uint32_t key, float size, float length, const VintraMath::Vec4& position,
                         const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
+    // Recorded only: projected decals are not built yet.
     void AddProjectedDecal(uint32_t owner, uint32_t key, float size, float length, const VintraMath::Vec4& position,
                            const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
     void ForgetPlaced();  // the placed decals and registered materials of a world that goes
-    void Update(float dt);
+    void Update(float dt);     // the step SubmitAll ages decals by
     void SubmitAll();
-    void ResetCounts();        // every group's, quad, projected and pool count to 0; storage kept
-    void Clear();              // the counts, then the volume pools freed
+    void ResetCounts();        // every group and pool empty; the groups stay
+    void Clear();              // every group and pool freed (world unload)
 
-    std::vector<DecalGroup> groups;
-    uint32_t quadCount = 0;
-    ProjectedGroup projected[kProjectedGroups];
-    std::vector<std::pair<uint32_t, VolumePool*>> volumePools;   // key, pool (owned)
+    QuadGroup* FindQuadGroup(uint32_t key);
+    DecalVolumePool* FindVolumePool(uint32_t key);
+
+    std::vector<std::pair<uint32_t, std::unique_ptr<QuadGroup>>> quadGroups;   // by key
+    std::vector<std::pair<uint32_t, DecalVolumePool*>> volumePools;            // by key, owned
+    float frameStep = 0.0f;
     int materialsHint = 0;
     std::vector<PlacedDecal> placed;
     std::vector<RegisteredMaterial> materials;

@@ -1,6 +1,7 @@
 #include "fx/effects/VfxManager.h"
 
 #include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxLight.h"
 #include "fx/particles/Effect.h"
 
 #include "engine/entity/LocationComp.h"
@@ -417,6 +418,7 @@ void VfxManager::UpdateAll()
         VfxComp& comp = *entry.second;
         comp.Update(now, comp.InView());
     }
+    VfxLight::UpdateAll(GetVfxServices().frameTime ? *GetVfxServices().frameTime : 0.0f);
     UpdateMovingExposedTransforms();
     UpdateTrackedEffects();
 }
@@ -559,6 +561,23 @@ void VfxManager::WorldUnLoad()
     GetVisualEffectMgr()->TerminateAllEffects();
     mComps.clear();
     tracked = {};
+    VfxLight::DestroyAll();
+}
+
+void VfxManager::SpawnLight(const VintraMath::Vec4& position, bool relative, float duration, float riseTime,
+                            float intensity, float startFraction, const VintraMath::Vec4& colour, float innerRadius,
+                            float outerRadius)
+{
+    VintraMath::Vec4 at = position;
+    if (relative && currentEffect && currentEffect->parent) {
+        const VintraMath::Mat44& parent = *currentEffect->parent;
+        at = VintraMath::Vec4(at.x + parent.m[3][0], at.y + parent.m[3][1], at.z + parent.m[3][2], at.w);
+    }
+    if (!(riseTime > 0.0f) && riseTime == riseTime) {
+        riseTime = 0.0f;
+        startFraction = 1.0f;
+    }
+    VfxLight::New(at, 0, duration, riseTime, intensity, startFraction, colour, innerRadius, outerRadius);
 }
 
 void VfxManager::ForgetEffect(fx::Effect* effect)

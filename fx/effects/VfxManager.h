@@ -21,17 +21,24 @@ namespace Morvek {
 namespace fx {
 class Effect;
 }
+class LightComp;
+struct LightDesc;
 
 // What the effect components need from the systems above them, bound at
 // engine start-up.
 struct VfxServices {
     // The live Rens held by the owner's attachments; how many were written.
     int (*attachedRens)(RenID owner, RenID* out, int capacity) = nullptr;
+    // A new dynamic light entity with a location and a light the description is applied to, or null.
+    LightComp* (*addDynamicLight)(const LightDesc& desc) = nullptr;
+    const float* frameTime = nullptr;   // this frame's game step, which effect lights age by
 
     static std::span<const jov::ServiceSlot> Slots()
     {
         static const jov::ServiceSlot kSlots[] = {
             JOV_SERVICE_SLOT(VfxServices, attachedRens),
+            JOV_SERVICE_SLOT(VfxServices, addDynamicLight),
+            JOV_SERVICE_SLOT(VfxServices, frameTime),
         };
         return kSlots;
     }
@@ -97,6 +104,11 @@ public:
     bool RefreshTrackedEffect(RenID key);   // true when the key's slot was refreshed or none is free
     void AddTrackedEffect(RenID key, RenID follow, fx::Effect* effect);
     void AddMovingExposedTransform(uint32_t nameCrc, fx::Effect* effect, RenID ren, float height);
+
+    // An effect light at the position (relative: from the parent of the effect
+    // whose command runs); a rise time that is not positive starts at full.
+    void SpawnLight(const VintraMath::Vec4& position, bool relative, float duration, float riseTime, float intensity,
+                    float startFraction, const VintraMath::Vec4& colour, float innerRadius, float outerRadius);
 
     fx::Effect* currentEffect = nullptr;   // the effect whose command runs
     // The game clock the effect delays count from; null reads 0.
