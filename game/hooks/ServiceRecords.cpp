@@ -25,11 +25,30 @@
 #include "physics/PhysicsManager.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "platform/win32/ComBase.h"
 
 #include <cstdio>
 #include <string>
 
 namespace GameHooks {
+
+namespace {
+
+// CoCreateInstance's classes whose makers live above the COM layer: each is a
+// slot the program's start-up fills by installing the constructor.
+const jov::ServiceSlot kComClassSlots[] = {
+    JOV_SERVICE_SLOT(QEL::ComClassConstructors, xaudio2),
+    JOV_SERVICE_SLOT(QEL::ComClassConstructors, directSound),
+};
+
+jov::ServiceRecord ComClassRecord()
+{
+    static QEL::ComClassConstructors installed;
+    installed = QEL::InstalledComClassConstructors();
+    return {"ComClassConstructors", &installed, sizeof installed, kComClassSlots};
+}
+
+} // namespace
 
 std::vector<jov::ServiceRecord> GameServiceRecords()
 {
@@ -64,6 +83,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("VurorGripPlayerHooks", Morvek::GetVurorGripPlayerHooks()),
         MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
         MakeServiceRecord("VfxServices", Morvek::GetVfxServices()),
+        ComClassRecord(),
     };
 }
 

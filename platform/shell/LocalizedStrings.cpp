@@ -3,8 +3,10 @@
 #include "platform/win32/PathConversion.h"
 
 #include <CoreFoundation/CFBundle.h>
+#include <CoreServices/Script.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -35,7 +37,15 @@ std::vector<IBNibRef>& Nibs()
     return nibs;
 }
 
-int gLanguageCode = 0;
+std::atomic<int> gLanguageCode{0};
+
+// The system's international conventions follow the game's language, so the
+// locale calls read the records of the region the game is localised for.
+void SetRegionOfLanguage(int code)
+{
+    static const long kRegions[] = {verUS, verUS, verGermany, verFrance, verJapan, verItaly, verSpain};
+    SetScriptManagerVariable(smRegionCode, code >= 1 && code <= 6 ? kRegions[code] : long(verUS));
+}
 
 } // namespace
 
@@ -183,19 +193,26 @@ void SetWindowTitleWithGameName(WindowRef window)
 
 int GetLanguageCode()
 {
-    if (gLanguageCode != 0)
-        return gLanguageCode;
+    if (const int known = gLanguageCode.load(); known != 0)
+        return known;
     char language[64];
     GetLocalizedCString(CFSTR("LANGUAGE"), language, sizeof language);
     static const char* const kLanguages[] = {"English", "German", "French", "Japanese", "Italian", "Spanish"};
-    gLanguageCode = 1;
+    int code = 1;
     for (int i = 0; i < 6; ++i) {
         if (strcasecmp(language, kLanguages[i]) == 0) {
-            gLanguageCode = i + 1;
+            code = i + 1;
             break;
         }
     }
-    return gLanguageCode;
+    SetLanguageCode(code);
+    return code;
+}
+
+void SetLanguageCode(int code)
+{
+    gLanguageCode.store(code);
+    SetRegionOfLanguage(code);
 }
 
 } // namespace QEL

@@ -32,7 +32,9 @@ void ReplaceGameName(CFMutableStringRef text); // "<<<kGameName>>>" → the game
 void SetWindowTitleWithGameName(WindowRef window); // the same on the window's title
 
 // 1 English, 2 German, 3 French, 4 Japanese, 5 Italian, 6 Spanish, from the
-// localised "LANGUAGE" entry; computed once.
+// localised "LANGUAGE" entry; computed once. Setting it also sets the Script
+// Manager's region to the language's (0 computes it again at the next call).
 int GetLanguageCode();
+void SetLanguageCode(int code);
 
 } // namespace QEL

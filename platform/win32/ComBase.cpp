@@ -128,6 +128,11 @@ void SetDirectSoundConstructor(DirectSoundConstructor constructor)
     gDirectSoundConstructor.store(constructor);
 }
 
+ComClassConstructors InstalledComClassConstructors()
+{
+    return {gXAudio2Constructor.load(), gDirectSoundConstructor.load()};
+}
+
 }  // namespace QEL
 
 bool IsEqualGUID(REFGUID a, REFGUID b)

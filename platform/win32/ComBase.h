@@ -116,4 +116,11 @@ void SetXAudio2Constructor(XAudio2Constructor constructor);
 using DirectSoundConstructor = HRESULT (*)(void** device);
 void SetDirectSoundConstructor(DirectSoundConstructor constructor);
 
+// The constructors installed so far, for start-up's list of open slots.
+struct ComClassConstructors {
+    XAudio2Constructor xaudio2;
+    DirectSoundConstructor directSound;
+};
+ComClassConstructors InstalledComClassConstructors();
+
 }  // namespace QEL

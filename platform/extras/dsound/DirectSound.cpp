@@ -561,6 +561,10 @@ void IDirectSoundBuffer_Mac::StartLocked()
     const SndCommand back{callBackCmd, 0, reinterpret_cast<long>(this)};
     s.calls.doImmediate(mChannel, &play);
     s.calls.doCommand(mChannel, &back, false);
+    // A second chunk behind the first keeps the feed two chunks ahead of the
+    // output: each callback then tops it up by one, so a late callback under
+    // load still finds a chunk queued instead of a gap.
+    QueueNextChunkLocked();
 }
 
 void IDirectSoundBuffer_Mac::QueueNextChunkLocked()

@@ -2,6 +2,10 @@
 // kept in memory by our SDL event translation; KeyTranslate uses one fixed U.S. layout; SDL scancodes map
 // onto Mac virtual key codes.
 #include <Carbon/Events.h>
+#include <CoreServices/Script.h>
+
+#include "sdk/macos/src/ScriptRegion.h"
+
 
 #include <SDL2/SDL_scancode.h>
 
@@ -102,7 +106,11 @@ UInt32 KeyTranslate(const void*, UInt16 keyCode, UInt32* state)
 
 long GetScriptManagerVariable(short selector)
 {
-    return selector == smKCHRCache ? reinterpret_cast<long>(&kLayoutTag) : 0;
+    switch (selector) {
+    case smKCHRCache: return reinterpret_cast<long>(&kLayoutTag);
+    case smRegionCode: return MacStandIn::CurrentRegion();
+    default: return 0;
+    }
 }
 
 long GetScriptVariable(short, short selector) { return selector == smScriptLang ? langEnglish : 0; }

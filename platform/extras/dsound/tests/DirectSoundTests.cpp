@@ -367,7 +367,8 @@ std::vector<std::pair<long, unsigned long>> Chunks(const std::vector<Recording::
 }
 
 // Play queues the levels, the first chunk at once and a callback for the
-// buffer; each callback queues the next chunk and another callback. A
+// buffer, then a second chunk with its own callback, so the feed runs two
+// chunks ahead; each callback queues the next chunk and another callback. A
 // buffer played once ends at its end and falls silent; a looping one goes
 // round from 0.
 TEST_F(DirectSoundTest, ChunksAreFedFromTheCallbackToTheEndOrRoundAgain)
@@ -381,7 +382,7 @@ TEST_F(DirectSoundTest, ChunksAreFedFromTheCallbackToTheEndOrRoundAgain)
         SndChannelPtr chan = b->Channel();
         ASSERT_NE(nullptr, chan);
         // The second round takes the first round's idle channel, which first gets rate 1 and full levels.
-        ASSERT_EQ(looping ? 5u : 3u, recording.log.size());
+        ASSERT_EQ(looping ? 7u : 5u, recording.log.size());
         const Recording::Entry* e = &recording.log[looping ? 2 : 0];
         EXPECT_EQ(volumeCmd, e[0].cmd.cmd);
         EXPECT_EQ(0x01000100, e[0].cmd.param2);
@@ -393,10 +394,15 @@ TEST_F(DirectSoundTest, ChunksAreFedFromTheCallbackToTheEndOrRoundAgain)
         EXPECT_EQ(callBackCmd, e[2].cmd.cmd);
         EXPECT_FALSE(e[2].immediate);
         EXPECT_EQ(reinterpret_cast<long>(b), e[2].cmd.param2);
+        EXPECT_EQ(bufferCmd, e[3].cmd.cmd);
+        EXPECT_FALSE(e[3].immediate);   // waits behind the first
+        EXPECT_EQ(b->Samples() + 1100, reinterpret_cast<const BYTE*>(e[3].header.samplePtr));
+        EXPECT_EQ(callBackCmd, e[4].cmd.cmd);
+        EXPECT_EQ(reinterpret_cast<long>(b), e[4].cmd.param2);
         for (int i = 0; i < 4; ++i)
             RunLastCallback(chan);
         const std::vector<Chunk> once = {{0, 550}, {1100, 550}, {2200, 400}};
-        const std::vector<Chunk> round = {{0, 550}, {1100, 550}, {2200, 400}, {0, 550}, {1100, 550}};
+        const std::vector<Chunk> round = {{0, 550}, {1100, 550}, {2200, 400}, {0, 550}, {1100, 550}, {2200, 400}};
         EXPECT_EQ(looping ? round : once, Chunks(Commands(bufferCmd, chan), b->Samples()));
         recording.busy[chan] = false;   // what was queued has played
         if (!looping) {
@@ -426,24 +432,23 @@ TEST_F(DirectSoundTest, FrequencyAndPositionChangesReachTheChannel)
     EXPECT_EQ(0x10000, Commands(rateMultiplierCmd).back().cmd.param2);
 
     const size_t before = recording.log.size();
-    const DWORD chunk = b->ChunkSize();   // 2200 until the next callback takes the pending 1100
     ASSERT_EQ(S_OK, b->SetCurrentPosition(19000));
-    ASSERT_GE(recording.log.size(), before + 5);
+    ASSERT_GE(recording.log.size(), before + 7);
     EXPECT_EQ(flushCmd, recording.log[before].cmd.cmd);
     EXPECT_EQ(quietCmd, recording.log[before + 1].cmd.cmd);
-    const Recording::Entry restart = Commands(bufferCmd).back();
+    const std::vector<Recording::Entry> queued = Commands(bufferCmd);
+    const Recording::Entry restart = queued[queued.size() - 2];
     EXPECT_EQ(b->Samples() + 19000, reinterpret_cast<const BYTE*>(restart.header.samplePtr));
     EXPECT_EQ(500u, restart.header.numFrames);   // the 1000 bytes left
-    DWORD play = 0, write = 0;
-    b->GetCurrentPosition(&play, &write);
-    EXPECT_EQ(19000u, play);
-    EXPECT_EQ(19000u + chunk, write);
-    // The write cursor lies past the end: the last chunk starts at the end
-    // and holds nothing, instead of reading past the block.
-    RunLastCallback(chan);
-    const Recording::Entry last = Commands(bufferCmd).back();
+    // The chunk behind it would start past the end: it starts at the end and
+    // holds nothing, instead of reading past the block.
+    const Recording::Entry last = queued.back();
     EXPECT_EQ(b->Samples() + 20000, reinterpret_cast<const BYTE*>(last.header.samplePtr));
     EXPECT_EQ(0u, last.header.numFrames);
+    DWORD play = 0, write = 0;
+    b->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(20000u, play);
+    EXPECT_EQ(0u, write);   // the pass is fully queued
     const size_t chunks = Commands(bufferCmd).size();
     RunLastCallback(chan);
     EXPECT_EQ(chunks, Commands(bufferCmd).size());   // and the buffer has ended
@@ -467,7 +472,7 @@ TEST_F(DirectSoundTest, ChannelsPassFromBufferToBufferAndStoppedBuffersPlayNoFur
     EXPECT_EQ(rateMultiplierCmd, recording.log[0].cmd.cmd);
     EXPECT_EQ(0x10000, recording.log[0].cmd.param2);
     EXPECT_EQ(volumeCmd, recording.log[1].cmd.cmd);
-    EXPECT_EQ(2u, Commands(bufferCmd).size() + 1);   // the second buffer's first chunk only
+    EXPECT_EQ(2u, Commands(bufferCmd).size());   // the second buffer's first two chunks only
 
     // A busy channel is not taken: a third buffer gets a channel of its own.
     IDirectSoundBuffer_Mac* third = Make(5000);

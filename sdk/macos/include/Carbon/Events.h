@@ -26,7 +26,7 @@ void GetMouse(Point* where);        // in the current port
 Boolean Button();                   // the primary button is down
 UInt32 GetCurrentKeyModifiers();    // cmdKey, shiftKey, alphaLock, optionKey, controlKey
 
-long GetScriptManagerVariable(short selector);     // smKCHRCache: the layout KeyTranslate takes
+long GetScriptManagerVariable(short selector);     // smKCHRCache: the layout KeyTranslate takes; smRegionCode
 long GetScriptVariable(short script, short selector); // smScriptLang: langEnglish
 
 namespace MacStandIn {

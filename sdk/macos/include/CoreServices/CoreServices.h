@@ -7,3 +7,4 @@
 #include <CoreServices/MacErrors.h>
 #include <CoreServices/MacTypes.h>
 #include <CoreServices/Multiprocessing.h>
+#include <CoreServices/Script.h>

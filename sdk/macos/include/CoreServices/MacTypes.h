@@ -26,6 +26,7 @@ typedef unsigned char Str255[256];
 typedef unsigned char* StringPtr;
 typedef const unsigned char* ConstStringPtr;
 typedef char* Ptr;
+typedef char** Handle;
 typedef void* LogicalAddress;
 typedef double Float64;
 typedef float Float32;
