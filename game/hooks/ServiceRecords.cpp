@@ -39,6 +39,7 @@ namespace {
 const jov::ServiceSlot kComClassSlots[] = {
     JOV_SERVICE_SLOT(QEL::ComClassConstructors, xaudio2),
     JOV_SERVICE_SLOT(QEL::ComClassConstructors, directSound),
+    JOV_SERVICE_SLOT(QEL::ComClassConstructors, saxReader),
 };
 
 jov::ServiceRecord ComClassRecord()

@@ -54,12 +54,19 @@ HRESULT MakeDirectSound(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
     return result;
 }
 
+std::atomic<QEL::SAXReaderConstructor> gSAXReaderConstructor { nullptr };
+
+// Whatever interface is asked for, the reader is handed out as ISAXXMLReader.
 HRESULT MakeSAXReader(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
 {
-    auto* made = new (std::nothrow) ISAXXMLReader_Mac;
-    if (made == nullptr)
+    const QEL::SAXReaderConstructor construct = gSAXReaderConstructor.load();
+    if (construct == nullptr)
         return REGDB_E_CLASSNOTREG;
-    *object = static_cast<ISAXXMLReader*>(made);
+    void* made = nullptr;
+    const HRESULT result = construct(&made);
+    if (FAILED(result) || made == nullptr)
+        return REGDB_E_CLASSNOTREG;
+    *object = made;
     return S_OK;
 }
 
@@ -128,9 +135,14 @@ void SetDirectSoundConstructor(DirectSoundConstructor constructor)
     gDirectSoundConstructor.store(constructor);
 }
 
+void SetSAXReaderConstructor(SAXReaderConstructor constructor)
+{
+    gSAXReaderConstructor.store(constructor);
+}
+
 ComClassConstructors InstalledComClassConstructors()
 {
-    return {gXAudio2Constructor.load(), gDirectSoundConstructor.load()};
+    return {gXAudio2Constructor.load(), gDirectSoundConstructor.load(), gSAXReaderConstructor.load()};
 }
 
 }  // namespace QEL

@@ -115,11 +115,16 @@ void SetXAudio2Constructor(XAudio2Constructor constructor);
 // reference, as IDirectSound.
 using DirectSoundConstructor = HRESULT (*)(void** device);
 void SetDirectSoundConstructor(DirectSoundConstructor constructor);
+// The SAX reader likewise, from platform/extras/xml: one reference, as
+// ISAXXMLReader.
+using SAXReaderConstructor = HRESULT (*)(void** reader);
+void SetSAXReaderConstructor(SAXReaderConstructor constructor);
 
 // The constructors installed so far, for start-up's list of open slots.
 struct ComClassConstructors {
     XAudio2Constructor xaudio2;
     DirectSoundConstructor directSound;
+    SAXReaderConstructor saxReader;
 };
 ComClassConstructors InstalledComClassConstructors();
 

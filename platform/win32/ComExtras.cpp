@@ -2,7 +2,6 @@
 
 #include <new>
 
-const IID IID_ISAXXMLReader = { 0xA4F96ED0, 0xF829, 0x476E, { 0x81, 0xC0, 0xCD, 0xC7, 0xBD, 0x2A, 0x08, 0x02 } };
 const IID IID_IXMLDOMDocument2 = { 0x2933BF95, 0x7B36, 0x11D2, { 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60 } };
 const IID IID_IXMLDOMSchemaCollection = { 0x373984C8, 0xB845, 0x449B, { 0x91, 0xE7, 0x45, 0xAC, 0x83, 0x03, 0x6A, 0xDE } };
 
@@ -24,11 +23,6 @@ HRESULT Answer(IUnknown_Mac* self, Interface* published, REFIID own, REFIID aske
 }
 
 }  // namespace
-
-HRESULT ISAXXMLReader_Mac::QueryInterface(REFIID interfaceId, void** object)
-{
-    return Answer<ISAXXMLReader>(this, this, IID_ISAXXMLReader, interfaceId, object);
-}
 
 HRESULT IXMLDOMDocument2_Mac::QueryInterface(REFIID interfaceId, void** object)
 {

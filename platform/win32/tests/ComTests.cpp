@@ -38,6 +38,7 @@ TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
 {
     QEL::SetXAudio2Constructor(MakeFakeEngine);
     QEL::SetDirectSoundConstructor(MakeFakeDevice);
+    QEL::SetSAXReaderConstructor(MakeFakeDevice);
     struct Case {
         const CLSID* classId;
         const IID* interfaceId;
@@ -75,9 +76,11 @@ TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
     EXPECT_EQ(gEnginesAlive.load(), 0);
     QEL::SetXAudio2Constructor(nullptr);
     QEL::SetDirectSoundConstructor(nullptr);
+    QEL::SetSAXReaderConstructor(nullptr);
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(QEL::kClsidXAudio2, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(QEL::kClsidDirectSound, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(QEL::kClsidSAXXMLReader40, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
 }
 
 TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
@@ -97,29 +100,29 @@ TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
 TEST(ComBase, ReferenceCountsStayExactAcrossThreads)
 {
     QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
-    ISAXXMLReader* reader = new ISAXXMLReader_Mac;
+    IXMLDOMSchemaCollection* collection = new IXMLDOMSchemaCollection_Mac;
     std::vector<HANDLE> threads;
     for (int i = 0; i < 4; ++i) {
         threads.push_back(CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-            auto* object = static_cast<ISAXXMLReader*>(p);
+            auto* object = static_cast<IXMLDOMSchemaCollection*>(p);
             for (int k = 0; k < 10000; ++k) {
                 object->AddRef();
                 object->Release();
             }
             return 0;
-        }, reader, 0, nullptr));
+        }, collection, 0, nullptr));
     }
     WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, INFINITE);
     for (HANDLE thread : threads)
         CloseHandle(thread);
-    EXPECT_EQ(reader->AddRef(), 2u);
-    EXPECT_EQ(reader->Release(), 1u);
+    EXPECT_EQ(collection->AddRef(), 2u);
+    EXPECT_EQ(collection->Release(), 1u);
     void* asked = nullptr;
-    EXPECT_EQ(reader->QueryInterface(IID_ISAXXMLReader, &asked), S_OK);
-    EXPECT_EQ(asked, reader);
-    EXPECT_EQ(reader->QueryInterface(IID_IXMLDOMDocument2, &asked), E_NOINTERFACE);
-    EXPECT_EQ(reader->Release(), 1u);
-    EXPECT_EQ(reader->Release(), 0u);
+    EXPECT_EQ(collection->QueryInterface(IID_IXMLDOMSchemaCollection, &asked), S_OK);
+    EXPECT_EQ(asked, collection);
+    EXPECT_EQ(collection->QueryInterface(IID_IXMLDOMDocument2, &asked), E_NOINTERFACE);
+    EXPECT_EQ(collection->Release(), 1u);
+    EXPECT_EQ(collection->Release(), 0u);
 }
 
 TEST(ComBase, WideStringAllocationKeepsByteCountAndTerminator)
