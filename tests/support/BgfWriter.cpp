@@ -121,7 +121,7 @@ std::vector<uint8_t> Write(const Document& d)
     Out out(d.bigEndian, d.referenceSize);
     out.bytes.push_back(d.bigEndian ? 1 : 0);
     out.Zero(3);
-    out.U32(0);
+    out.U32(d.headerSize);
     char tag[8] = {};
     std::memcpy(tag, d.tag.data(), d.tag.size() < 8 ? d.tag.size() : 8);
     out.Raw(tag, 8);

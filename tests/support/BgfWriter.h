@@ -62,6 +62,7 @@ struct Document {
     bool bigEndian = false;
     uint8_t referenceSize = 4;
     uint32_t version = 1;
+    uint32_t headerSize = 28;       // the header's bytes after its first four
     std::string tag = "KivraBGF";   // the first eight characters are written
     std::vector<Element> elements;
     std::vector<Element> logicEvents;

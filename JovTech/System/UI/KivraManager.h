@@ -68,6 +68,12 @@ public:
     Kivra::CAnimationTrackContext* GetAnimationTrackContext() const { return mAnimationTrackContext; }
     Kivra::CContractContext* GetContractContext() const { return mContractContext; }
 
+    // The "aCmp" form of a presentation: false (nothing written) when the
+    // destination's capacity is below 8 + n + n / 127 rounded up for n source bytes.
+    static bool CompressPresentation(const void* source, void* destination, uint32_t sourceLength, uint32_t capacity,
+                                     uint32_t* outLength);
+    struct KivraDecompressor;
+
     // The UI runtime's assertions while the manager exists: to standard error.
     static void ReportUIAssertion(const char* expression, const char* file, int line, const char* message);
 
