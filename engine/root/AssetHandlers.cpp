@@ -90,7 +90,8 @@ bool IsRawKind(const AssetCatalogItem* item)
 {
     return IsOneOf(item, {ASSET_TYPE_VURIZIZE_BIN_PC, ASSET_TYPE_VURIZIZE_BIN_PS3, ASSET_TYPE_VURIZIZE_BIN_X360,
                           ASSET_TYPE_JOINT_EXPRESSIONS, ASSET_TYPE_IBL, ASSET_TYPE_SCHEMA, ASSET_TYPE_INPUTMAP,
-                          kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML});
+                          kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML,
+                          ASSET_TYPE_KIVRASCENE});
 }
 
 // Effect pool files are text the effect manager reads line by line; the
@@ -393,6 +394,8 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::RawData, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Xml, MorvekLoadRawAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Xml, MorvekUnloadRawAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::UIScene, MorvekLoadRawAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UIScene, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Effects, LoadEffectPoolText);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Effects, UnloadEffectPoolText);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Cinematic, MorvekLoadRawAsset);

@@ -1710,6 +1710,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpTargetingManager>();
     Create<&gpEdgeSystemManager>();
     Create<&gpKivraManager>();
+    MorvekBindUIServices();
     Create<&gpNavManager>();
     Create<&gpPathFinder>();
     Create<&gpCoverPointManager>();

@@ -346,6 +346,8 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
     engine->UpdateTimeScale(dt);
     engine->UpdatePhysicsStep(dt);
 
+    if (gpKivraManager)
+        gpKivraManager->ServiceScreenRequests();   // the screen requests before the managers think
     MorvekThinkPass(engine, dt);
 
     if (engine->physicsWorld)

@@ -20,6 +20,7 @@
 #include "game/powers/VurorPowerStarts.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
+#include "JovTech/System/UI/UIServices.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsManager.h"
@@ -85,6 +86,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
         MakeServiceRecord("VfxServices", Morvek::GetVfxServices()),
         ComClassRecord(),
+        MakeServiceRecord("UIServices", Morvek::GetUIServices()),
     };
 }
 

@@ -113,7 +113,11 @@ void CMorvekAssetInputStream::Close()
     mLocked = nullptr;
     mSeek = SeekPtr{};
     mFailed = false;
-    if (item && AssetCatalog::UnlockAsset(item) == 0)
+    // A presentation of the world's own packs stays loaded while they are
+    // open, so that a parked screen of it counts as resident; any other goes
+    // with its last lock.
+    const bool worldPack = item && (item->mPackId == 1 || item->mPackId == 2);
+    if (item && AssetCatalog::UnlockAsset(item) == 0 && !worldPack)
         AssetCatalog::UnloadAsset(item, false);
 }
 

@@ -54,7 +54,7 @@ public:
     // Finds, locks and starts reading the asset; false (and closed) when it
     // is missing, gives no data or expands to nothing.
     bool Open(const char* name);
-    void Close();   // unlocks; the last lock unloads the asset
+    void Close();   // unlocks; the last lock unloads an asset that is not of the world's packs
     AssetCatalogItem* GetItem() const { return mLocked; }   // null while closed
     bool HasFailed() const { return mFailed; }   // a read met damaged data or the end of the stored bytes
 

@@ -1,17 +1,69 @@
 #include "JovTech/System/UI/KivraManager.h"
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIHooks.h"
+#include "JovTech/System/UI/UIServices.h"
 #include "ui_runtime/kernel/AnimationTrackContext.h"
 #include "ui_runtime/kernel/ContractContext.h"
 #include "ui_runtime/kernel/LogicContext.h"
 #include "ui_runtime/kernel/SceneGraphContext.h"
 #include "ui_runtime/luabind/LuaContext.h"
+#include "ui_runtime/luabind/LuaLibraries.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
 namespace Morvek {
 
 KivraManager* gpKivraManager = nullptr;
+
+namespace {
+
+constexpr uint32_t kActiveId = GetKivraAttributeId("active");
+constexpr uint32_t kElementNameId = GetKivraAttributeId("name");
+constexpr uint32_t kStrShowId = GetKivraAttributeId("strShow");
+constexpr uint32_t kStrHideId = GetKivraAttributeId("strHide");
+constexpr uint32_t kStrSubtitleId = GetKivraAttributeId("strSubtitle");
+constexpr uint32_t kSubtitleDurationId = GetKivraAttributeId("subtitleDuration");
+constexpr uint32_t kStorageDisabledId = GetKivraAttributeId("storageDisabled");
+constexpr uint32_t kStorageWarnedId = GetKivraAttributeId("storageWarned");
+constexpr uint32_t kEventHasNameSlot = 5;   // the event kind's built-in "name"
+constexpr int kMaxActivePresentations = 4;
+
+WorldMapParameters gDefaultMapFrame{};
+char gDefaultMapTexture[260] = {};
+
+UIServices& Services() { return GetUIServices(); }
+
+} // namespace
+
+// The UI scripts' print and error texts: to standard error, named as the UI's.
+class KivraManager::LuaOutput : public Kivra::CLuaContext::IEvents {
+public:
+    void OnPrint(const char* text) override { std::fprintf(stderr, "ui: %s\n", text ? text : ""); }
+    void OnOutput(const char* text) override { std::fprintf(stderr, "ui: %s\n", text ? text : ""); }
+    void OnError(const char* text) override { std::fprintf(stderr, "ui: script error: %s\n", text ? text : ""); }
+};
+
+void KivraManager::PresentationLoadRequest::SetScreenName(const char* name)
+{
+    size_t n = 0;
+    for (; name && name[n] && n < sizeof screenName - 1; ++n)
+        screenName[n] = name[n];
+    screenName[n] = '\0';
+}
+
+void KivraManager::PresentationSlot::ClearPresentation()
+{
+    presentation = nullptr;
+    clock = 0;
+    fraction = 0.0f;
+    frames = 0;
+    loading = false;
+    unloadPack = false;
+}
 
 // The kernel comes first, from the ordinary allocator; every context
 // registers with it: the scene graph, the Lua host, then logic events,
@@ -20,12 +72,17 @@ KivraManager::KivraManager()
     : mHooks(&DefaultUIHooks()), mPreviousAssertHandler(Kivra::SetAssertHandler(&KivraManager::ReportUIAssertion)),
       mKernel(new Kivra::CKernel)
 {
+    mTrigger.callback = &KivraManager::OnEvent;
+    mTrigger.user = reinterpret_cast<uintptr_t>(this);
+    mTrigger.priority = 0x3fffffff;
     try {
         mSceneGraphContext = Kivra::PoolNew<Kivra::CSceneGraphContext>("Kivra::CSceneGraphContext", mKernel);
         mLuaContext = Kivra::PoolNew<Kivra::CLuaContext>("Kivra::CLuaContext", mKernel);
         mLogicContext = Kivra::PoolNew<Kivra::CLogicContext>("Kivra::CLogicContext", mKernel);
         mAnimationTrackContext = Kivra::PoolNew<Kivra::CAnimationTrackContext>("Kivra::CAnimationTrackContext", mKernel);
         mContractContext = Kivra::PoolNew<Kivra::CContractContext>("Kivra::CContractContext", mKernel);
+        mLuaOutput = new LuaOutput;
+        mLuaContext->AddObserver(mLuaOutput);
     } catch (...) {
         DestroyContexts();
         delete mKernel;
@@ -34,8 +91,11 @@ KivraManager::KivraManager()
     }
 }
 
+// The kernel destroys the presentations still loaded; the hooks are not
+// asked, since a game's hooks may be gone by now.
 KivraManager::~KivraManager()
 {
+    ClearInputEvents();
     DestroyContexts();
     delete mKernel;
     Kivra::SetAssertHandler(mPreviousAssertHandler);
@@ -43,6 +103,10 @@ KivraManager::~KivraManager()
 
 void KivraManager::DestroyContexts()
 {
+    if (mLuaContext && mLuaOutput)
+        mLuaContext->RemoveObserver(mLuaOutput);
+    delete mLuaOutput;
+    mLuaOutput = nullptr;
     Kivra::PoolDelete(mContractContext);
     Kivra::PoolDelete(mAnimationTrackContext);
     Kivra::PoolDelete(mLogicContext);
@@ -61,22 +125,14 @@ void KivraManager::ReportUIAssertion(const char* expression, const char* file, i
                  message ? message : "");
 }
 
-void KivraManager::ThinkAll() {}
-void KivraManager::FinishLoad() {}
-void KivraManager::ShowHud() {}
-// A script of the game runs in the current presentation's state; none is run without one.
-bool KivraManager::RunLuaScript(const char* text, const char* chunkName)
+// Every event of a presentation that carries a name goes to the hooks.
+bool KivraManager::OnEvent(Kivra::CElement& event, uintptr_t user, int32_t)
 {
-    if (!mLuaContext || !text)
-        return false;
-    return mLuaContext->RunScript(chunkName ? chunkName : "MorvekEngine", text);
+    auto* manager = reinterpret_cast<KivraManager*>(user);
+    if (event.HasAttribute(kEventHasNameSlot, true))
+        manager->mHooks->HandleEvent(&event);
+    return true;
 }
-bool KivraManager::IsPresentationOverHud() const { return false; }
-bool KivraManager::WantsPause() const { return false; }
-void KivraManager::SetGameState(int) {}
-void KivraManager::FireEvent(const char*, const char*) {}
-bool KivraManager::LoadPresentation(const char*) { return false; }
-bool KivraManager::IsShowingBlockingScreen() const { return false; }
 
 UIHooks* KivraManager::SetHooks(UIHooks* hooks)
 {
@@ -102,6 +158,410 @@ bool KivraManager::StartPendingPresentation()
     const std::string path = std::move(mPendingPresentation);
     mPendingPresentation.clear();
     return LoadPresentation(path.c_str());
+}
+
+// ---- the engine's entry points ------------------------------------------------
+
+void KivraManager::InitPostWorldLoad()
+{
+    mHooks->InitPostWorldLoad();
+    if (Services().isPackBuilding && Services().isPackBuilding() && mWarmUpPending)
+        WarmUp();
+}
+
+void KivraManager::WorldUnLoad() { UnloadAll(); }
+void KivraManager::DrawOverlays() { Render(); }
+void KivraManager::ThinkAll() { Update(); }
+
+void KivraManager::FinishLoad()
+{
+    if (mWarmUpPending)
+        WarmUp();
+}
+
+void KivraManager::UIWorldLoad(const World* world)
+{
+    if (!world)
+        return;
+    const char* map = world->mWorldMapParameters.mMapTexture;
+    if (map && *map)
+        SetDefaultMapFrame(world->mWorldMapParameters);
+    if (world->mKivraUIFileName && *world->mKivraUIFileName)
+        LoadPresentation(world->mKivraUIFileName);
+}
+
+bool KivraManager::IsPresentationOverHud() const { return false; }
+bool KivraManager::WantsPause() const { return mPaused; }
+void KivraManager::SetGameState(int state) { mGameState = state; }
+// The engine's form: the event of a contract class.
+void KivraManager::FireEvent(const char* contract, const char* event) { FireEventByName(event, contract); }
+bool KivraManager::IsShowingBlockingScreen() const { return false; }
+
+// ---- the clock, the update and the render ---------------------------------------
+
+void KivraManager::AdvanceClock(PresentationSlot& slot, float step)
+{
+    const float ms = step * 1000.0f + slot.fraction;
+    const int32_t whole = int32_t(ms);
+    slot.clock += whole;
+    slot.fraction = ms - float(whole);
+}
+
+void KivraManager::Update()
+{
+    if ((Services().isUIOff && Services().isUIOff()) || !mKernel || !mCurrent.presentation)
+        return;
+    if (Services().brightness) {
+        const float brightness = Services().brightness();
+        // No root to tint yet: the change waits for one.
+        if (brightness != mLastBrightness && GetRootElement())
+            mLastBrightness = brightness;
+    }
+    ProcessInputEvents();
+    ++mCurrent.frames;
+    float step = Services().realFrameTime ? *Services().realFrameTime : 0.0f;
+    if (mCurrent.frames <= 5)
+        step = step < 0.0f ? 0.0f : step > 1.0f / 30.0f ? 1.0f / 30.0f : step;
+    AdvanceClock(mCurrent, step);
+    UpdateKernel(mCurrent.clock);
+}
+
+void KivraManager::UpdateKernel(int32_t time) { UpdateActivePresentations(time); }
+
+size_t KivraManager::CollectActive(Kivra::CPresentation** list) const
+{
+    size_t n = 0;
+    for (Kivra::CPresentation* const* p = mKernel->GetPresentations(); p && *p && n < kMaxActivePresentations; ++p)
+        if ((*p)->IsActive())
+            list[n++] = *p;
+    list[n] = nullptr;
+    return n;
+}
+
+void KivraManager::UpdateActivePresentations(int32_t time)
+{
+    Kivra::CPresentation* list[kMaxActivePresentations + 1];
+    if (CollectActive(list) > 0)
+        mKernel->Update(time, list);
+    suppressSignOutScreen = false;
+    UpdateContractsOp op{*mHooks};
+    for (Kivra::CPresentation** p = list; *p; ++p)
+        if ((*p)->IsActive())
+            KivraTraverseActiveElements(*p, op);
+    if (!mStorageWarned && mPaused) {
+        if (Kivra::CElement* root = GetRootElement())
+            mStorageWarned = UIGetElementBool(root, kStorageWarnedId, false);
+    }
+}
+
+void KivraManager::Render()
+{
+    if (!mKernel)
+        return;
+    if (Services().isUIOff && Services().isUIOff())
+        return;
+    // With UI drawing off there is nothing to draw, and no render adapter to empty yet.
+    if (Services().isUIDrawingOff && Services().isUIDrawingOff())
+        return;
+    if (mWarmUpPending)
+        WarmUp();
+    RenderActivePresentations();
+}
+
+void KivraManager::RenderActivePresentations()
+{
+    Kivra::CPresentation* list[kMaxActivePresentations + 1];
+    if (CollectActive(list) > 0)
+        mKernel->Render(list);
+}
+
+void KivraManager::ProcessInputEvents()
+{
+    if (!Services().uiInputAllowed || !Services().uiInputAllowed() || !Services().isActionPressed)
+        return;
+    for (const KivraInputEvent& input : mInputEvents) {
+        if (!Services().isActionPressed(input.action, 0) || !input.event)
+            continue;
+        const Kivra::ElementRef ref = input.event->GetElementID();
+        mKernel->DispatchEvent(&ref);
+    }
+}
+
+void KivraManager::CollectLuaGarbage()
+{
+    if (!mLuaContext)
+        return;
+    if (lua_State* L = mLuaContext->GetCurrentLuaState())
+        lua_setgcthreshold(L, 0);
+}
+
+// ---- operations on the current presentation ---------------------------------------
+
+bool KivraManager::RunLuaScript(const char* text, const char* chunkName)
+{
+    if (!text || !mLuaContext || !mCurrent.presentation)
+        return false;
+    const bool push = mKernel->GetCurrentPresentation() != mCurrent.presentation;
+    if (push)
+        mKernel->PushPresentation(mCurrent.presentation);
+    const bool ran = mLuaContext->RunScript(chunkName ? chunkName : "MorvekEngine", text);
+    if (push)
+        mKernel->PopPresentation();
+    return ran;
+}
+
+void KivraManager::FireEventByName(const char* eventName, const char* argument)
+{
+    if (mCurrent.presentation && mContractContext)
+        mKernel->FireEventByName(eventName, argument);
+}
+
+Kivra::CElement* KivraManager::FindContractElement(const char* contract) const
+{
+    if (!mCurrent.presentation || !mContractContext)
+        return nullptr;
+    const Kivra::ElementRef* bucket = mContractContext->FindBucket(contract);
+    return bucket && bucket[0] != Kivra::kNoElement ? mKernel->GetElementHub().Resolve(bucket[0]) : nullptr;
+}
+
+Kivra::CElement* KivraManager::FindGlobalActiveContractElement(const char* contract) const
+{
+    if (!mCurrent.presentation || !mContractContext)
+        return nullptr;
+    const Kivra::ElementRef* bucket = mContractContext->FindBucket(contract);
+    for (uint32_t i = 0; bucket && i < Kivra::CContractContextData::kSlots && bucket[i] != Kivra::kNoElement; ++i) {
+        Kivra::CElement* element = mKernel->GetElementHub().Resolve(bucket[i]);
+        if (element && UIIsElementGlobalActive(element))
+            return element;
+    }
+    return nullptr;
+}
+
+Kivra::CElement* KivraManager::FindActiveContractElement(const char* contract, bool preferActive) const
+{
+    if (!preferActive)
+        return FindContractElement(contract);
+    Kivra::CElement* active = FindGlobalActiveContractElement(contract);
+    return active ? active : FindContractElement(contract);
+}
+
+bool KivraManager::IsContractEnabled(const char* contract) const { return FindGlobalActiveContractElement(contract) != nullptr; }
+
+void KivraManager::EnableContract(const char* contract, bool enable)
+{
+    if (Kivra::CElement* element = FindContractElement(contract))
+        SetElementActive(element, enable);
+}
+
+Kivra::CElement* KivraManager::FindNamedDescendant(const char* name) const
+{
+    Kivra::CElement* root = GetRootElement();
+    if (!root || !name)
+        return nullptr;
+    std::vector<Kivra::CElement*> stack;
+    for (Kivra::CElement* child = root->GetFirstChild(); child; child = child->GetNextSibling())
+        stack.push_back(child);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        Kivra::CElement* element = stack.back();
+        stack.pop_back();
+        const Kivra::AK_STRING* text = element->GetStringAttribute(kElementNameId, nullptr, true);
+        if (text && *text == name)
+            return element;
+        const size_t mark = stack.size();
+        for (Kivra::CElement* child = element->GetFirstChild(); child; child = child->GetNextSibling())
+            stack.push_back(child);
+        std::reverse(stack.begin() + long(mark), stack.end());
+    }
+    return nullptr;
+}
+
+bool KivraManager::IsEnabled(const char* elementName) const
+{
+    const Kivra::CElement* element = mCurrent.presentation ? FindNamedDescendant(elementName) : nullptr;
+    return element && UIIsElementGlobalActive(element);
+}
+
+void KivraManager::Enable(const char* elementName, bool enable)
+{
+    if (Kivra::CElement* element = mCurrent.presentation ? FindNamedDescendant(elementName) : nullptr)
+        SetElementActive(element, enable);
+}
+
+void KivraManager::SetElementActive(Kivra::CElement* element, bool active)
+{
+    if (element && UIGetElementBool(element, kActiveId, !active) != active)
+        UISetElementBool(element, kActiveId, active);
+}
+
+void KivraManager::SetPresentationPath(const char* path) { mPathOverride = path ? path : ""; }
+
+void KivraManager::ShowSubtitle(const char* text, float duration)
+{
+    if (!text)
+        return;
+    for (const char* voice : {"VOSKEL0101", "VOSKEL0102", "VOSKEL0103", "VOSKEL0104"})
+        if (strcasecmp(text, voice) == 0)
+            return;
+    if (!Services().subtitlesOn || !Services().subtitlesOn())
+        return;
+    if (Kivra::CElement* contract = FindUIContractElement()) {
+        UISetElementFloat(contract, kSubtitleDurationId, duration);
+        UISetElementString(contract, kStrSubtitleId, text);
+    }
+}
+
+void KivraManager::HideSubtitle()
+{
+    if (Kivra::CElement* contract = FindUIContractElement())
+        UISetElementString(contract, kStrSubtitleId, "");
+}
+
+void KivraManager::ShowHud()
+{
+    RunLuaScript("if scene and scene.Primary and scene.Primary.HUDWidgets then scene.Primary.HUDWidgets.opacity = 100 end\n",
+                 "ShowHud");
+}
+
+void KivraManager::HideHud()
+{
+    RunLuaScript("if scene and scene.Primary and scene.Primary.HUDWidgets then scene.Primary.HUDWidgets.opacity = 0 end\n",
+                 "HideHud");
+}
+
+void KivraManager::HudFadeTo(float opacity, float seconds)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "if scene and scene.Primary and scene.Primary.HUDWidgets then scene.Primary.HUDWidgets:animatePropertyTo( "
+                  "'opacity', %5.1f, %5.2f ) end\n",
+                  double(opacity), double(seconds));
+    RunLuaScript(text, "hudFadeTo");
+}
+
+void KivraManager::HudEnable(bool enable)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "if scene and scene.Primary and scene.Primary.HUDWidgets then scene.Primary.HUDWidgets.active = %s; end\n",
+                  enable ? "true" : "false");
+    RunLuaScript(text, "hudEnable");
+    if (Services().setHudSwitches)
+        Services().setHudSwitches(enable);
+}
+
+void KivraManager::SetPaused(bool paused)
+{
+    mPaused = paused;
+    UIServices& s = Services();
+    if (paused) {
+        if (s.resetAllControllers)
+            s.resetAllControllers();
+        if (s.pushInputMap && !(s.isInputMapActive && s.isInputMapActive("paused", 0)))
+            s.pushInputMap("paused", 0);   // a missing map is no error here
+    } else if (s.removeInputMap) {
+        s.removeInputMap("paused", 0);
+    }
+}
+
+void KivraManager::RequestLevel(const char* level)
+{
+    if (Services().goToLevel)
+        Services().goToLevel(level ? level : "");
+}
+
+void KivraManager::AddInputEvent(uint32_t action, const char* eventName, const char* argument)
+{
+    if (!mKernel)
+        return;
+    Kivra::CElement* event = mKernel->CreateEvent(Kivra::kNoElement, eventName, argument, -1);
+    if (!event)
+        return;
+    Kivra::SetAutoDelete(*event, false);   // it is dispatched again each time its action is pressed
+    mInputEvents.push_back({action, event});
+}
+
+void KivraManager::ClearInputEvents()
+{
+    for (const KivraInputEvent& input : mInputEvents) {
+        if (!input.event || !mKernel)
+            continue;
+        const Kivra::ElementRef ref = input.event->GetElementID();
+        mKernel->DeleteEvent(&ref);
+    }
+    mInputEvents.clear();
+}
+
+void KivraManager::SetDefaultMapFrame(const WorldMapParameters& frame)
+{
+    gDefaultMapFrame = frame;
+    std::snprintf(gDefaultMapTexture, sizeof gDefaultMapTexture, "%s", frame.mMapTexture ? frame.mMapTexture : "");
+    gDefaultMapFrame.mMapTexture = gDefaultMapTexture;
+}
+
+const WorldMapParameters& KivraManager::GetDefaultMapFrame() const
+{
+    gDefaultMapFrame.mMapTexture = gDefaultMapTexture;
+    return gDefaultMapFrame;
+}
+
+bool KivraManager::IsAutoSaveAllowed() const { return Services().isAutoSaveAllowed && Services().isAutoSaveAllowed(); }
+
+void KivraManager::UpdateStorageDisabled(Kivra::CElement* element)
+{
+    const bool disabled = !IsAutoSaveAllowed();
+    if (element && (!UIElementHasAttribute(element, kStorageDisabledId) || UIGetElementBool(element, kStorageDisabledId, false) != disabled))
+        UISetElementBool(element, kStorageDisabledId, disabled);
+}
+
+void KivraManager::RefreshStorageDisabled()
+{
+    if (Kivra::CElement* root = GetRootElement())
+        UpdateStorageDisabled(root);
+}
+
+Kivra::CElement* KivraManager::GetRootElement() const
+{
+    if (!mCurrent.presentation)
+        return nullptr;
+    const Kivra::ElementRef* root = mCurrent.presentation->GetRootElement();
+    return root && *root != Kivra::kNoElement ? mKernel->GetElementHub().Resolve(*root) : nullptr;
+}
+
+void KivraManager::MakeTexturePath(StringFixed<260>& out, const char* name) const
+{
+    out = mCurrent.path.c_str();
+    out.append("/").append("Kivra_").append(name).append(".dds");
+}
+
+void KivraManager::MakeExportPath(StringFixed<260>& out, const char* name) const
+{
+    out = mCurrent.path.c_str();
+    out.append("/").append(name);
+}
+
+// ---- the scripts' "Show" and "Hide" ---------------------------------------------
+
+void UISetContractString(const char* tag)
+{
+    KivraManager* ui = gpKivraManager;
+    if (!ui)
+        return;
+    if (Kivra::CElement* contract = ui->FindUIContractElement())
+        UISetElementString(contract, kStrShowId, tag);
+    if (tag && std::strcmp(tag, "-") == 0 && GetUIServices().setHudSwitches)
+        GetUIServices().setHudSwitches(true);
+}
+
+void UIHideElements(const char* tag)
+{
+    KivraManager* ui = gpKivraManager;
+    if (!ui)
+        return;
+    if (Kivra::CElement* contract = ui->FindUIContractElement())
+        UISetElementString(contract, kStrHideId, tag);
+    if (tag && std::strcmp(tag, "*") == 0 && GetUIServices().setHudSwitches)
+        GetUIServices().setHudSwitches(false);
 }
 
 } // namespace Morvek

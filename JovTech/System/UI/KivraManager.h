@@ -1,10 +1,19 @@
-// The game's glue to the UI runtime: the HUD, scripts run in the UI and its per-frame work.
+// The game's glue to the UI runtime: the kernel and its contexts, the
+// current and the standby presentation, screen requests with their history,
+// the UI clock, and the small set of operations the game and the scripts
+// use on the current presentation.
 #pragma once
 
+#include "JovTech/System/UI/SortedTable.h"
+#include "ui_runtime/kernel/Event.h"
+
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 struct World;
+struct WorldMapParameters;
 
 namespace Kivra {
 class CKernel;
@@ -13,6 +22,8 @@ class CLuaContext;
 class CLogicContext;
 class CAnimationTrackContext;
 class CContractContext;
+class CElement;
+class CPresentation;
 }
 
 namespace Morvek {
@@ -21,25 +32,85 @@ class UIHooks;
 
 class KivraManager {
 public:
+    // A terminated text of at most N - 1 characters; longer texts are cut.
+    template <unsigned N>
+    struct StringFixed {
+        char text[N] = {};
+        StringFixed() = default;
+        StringFixed(const char* source) { *this = source; }
+        StringFixed& operator=(const char* source)
+        {
+            text[0] = '\0';
+            return append(source);
+        }
+        StringFixed& append(const char* source)
+        {
+            size_t used = std::strlen(text);
+            if (!source || used >= N - 1)
+                return *this;
+            while (used < N - 1 && *source)
+                text[used++] = *source++;
+            text[used] = '\0';
+            return *this;
+        }
+        const char* c_str() const { return text; }
+        bool empty() const { return text[0] == '\0'; }
+    };
+
+    enum RequestFlags : uint32_t {
+        kRequestKeepCurrent = 1,   // the current presentation stays loaded
+        kRequestUnloadOnly = 2,    // the name is ignored
+        kRequestReturn = 4,        // to the screen recorded last in the history
+        kRequestOwnPack = 8,       // the screen came with an asset pack of its own
+    };
+    struct PresentationLoadRequest {
+        uint32_t flags = 0;
+        char screenName[124] = {};
+        void SetScreenName(const char* name);   // at most 123 characters; null gives ""
+    };
+    struct PresentationRecord {
+        StringFixed<128> screen;
+        StringFixed<64> page;
+    };
+    struct PresentationSlot {
+        Kivra::CPresentation* presentation = nullptr;
+        int32_t clock = 0;        // the UI clock, milliseconds
+        float fraction = 0.0f;    // of a millisecond, carried
+        int32_t frames = 0;       // run since it became current
+        bool loading = false;     // a load of this path was tried
+        bool unloadPack = false;  // its own pack closes with it
+        StringFixed<260> path;    // the asset path without ".xni"
+        void ClearPresentation();   // everything but the path
+    };
+    struct KivraInputEvent {
+        uint32_t action = 0;   // the name CRC of an input action
+        Kivra::CElement* event = nullptr;
+    };
+    static constexpr size_t kHistoryLength = 4;
+
     KivraManager();
     virtual ~KivraManager();
-    virtual void InitPostWorldLoad() {}
-    virtual void WorldUnLoad() {}
-    virtual void DrawOverlays() {}   // what the UI draws over the frame with immediate drawing
-    // A world's map and presentation: the map when its texture is named, the presentation when its file is.
-    virtual void UIWorldLoad(const World* world) { (void)world; }
+    KivraManager(const KivraManager&) = delete;
+    KivraManager& operator=(const KivraManager&) = delete;
 
-    virtual void ThinkAll();
-    virtual void FinishLoad(); // the UI's work after a load
+    // ---- the engine's entry points ----
+    virtual void InitPostWorldLoad();
+    virtual void WorldUnLoad();      // releases every presentation (UnloadAll)
+    virtual void DrawOverlays();     // the render submission's step (Render)
+    // A world's map frame and presentation: the map when its texture is named, the presentation when its file is.
+    virtual void UIWorldLoad(const World* world);
+    virtual void ThinkAll();         // the frame's update (Update): the clock, the kernel, the contracts
+    virtual void FinishLoad();       // the warm-up after a load, when one is pending
     virtual void ShowHud();
     virtual bool RunLuaScript(const char* text, const char* chunkName);
     virtual bool IsPresentationOverHud() const;
-    virtual bool WantsPause() const;
+    virtual bool WantsPause() const;   // the paused flag of SetPaused
     virtual void SetGameState(int state);
     virtual void FireEvent(const char* contract, const char* event); // a UI event of a UI contract
     virtual bool LoadPresentation(const char* path);   // loads and starts the presentation; false when it cannot
     // A screen the UI must keep up (the sign-out leaves it alone).
     virtual bool IsShowingBlockingScreen() const;
+    void ServiceScreenRequests() { ProcessScreenRequests(); }   // once a frame, before the world update
 
     // Shuts the hooks in place down, installs the given ones (the default
     // hooks for null) and initialises them; the previous hooks, or null when
@@ -59,6 +130,71 @@ public:
     bool StartPendingPresentation();
 
     bool tookOverScreen = false;   // the UI has the screen back from the loading screen
+
+    // ---- presentations and screen requests ----
+    bool LoadCurrentPresentation();   // true when a presentation became current
+    void SetPresentationActive(Kivra::CPresentation* presentation, bool active);
+    void ReleaseSlot(PresentationSlot& slot);
+    void UnloadPresentation(bool force);   // without force a resident presentation goes to standby
+    void UnloadAll();
+    void LoadScreen(const PresentationLoadRequest& request);   // queued for the next ProcessScreenRequests
+    bool ProcessScreenRequests();
+    void BeginScreenRequest(const PresentationLoadRequest& request);
+    bool FinishScreenRequest(const PresentationLoadRequest& request);
+    void WarmUp();
+    static bool IsPresentationResident(const char* path);   // the catalog holds "<path>.xni" loaded
+
+    // ---- operations on the current presentation ----
+    void FireEventByName(const char* eventName, const char* argument);   // through the kernel
+    Kivra::CElement* FindContractElement(const char* contract) const;
+    Kivra::CElement* FindGlobalActiveContractElement(const char* contract) const;
+    Kivra::CElement* FindActiveContractElement(const char* contract, bool preferActive) const;
+    Kivra::CElement* FindUIContractElement() const { return FindActiveContractElement("UIContract", true); }
+    bool IsContractEnabled(const char* contract) const;
+    void EnableContract(const char* contract, bool enable);
+    bool IsEnabled(const char* elementName) const;
+    void Enable(const char* elementName, bool enable);
+    void SetElementActive(Kivra::CElement* element, bool active);   // writes only a change
+    void SetPresentationPath(const char* path);   // while not empty, every load uses it
+    const char* GetPresentationPathOverride() const { return mPathOverride.c_str(); }
+    void ShowSubtitle(const char* text, float duration);
+    void HideSubtitle();
+    void HideHud();
+    void HudFadeTo(float opacity, float seconds);
+    void HudEnable(bool enable);
+    void SetPaused(bool paused);
+    void RequestLevel(const char* level);
+    void AddInputEvent(uint32_t action, const char* eventName, const char* argument);
+    void ClearInputEvents();
+    void SetDefaultMapFrame(const WorldMapParameters& frame);
+    const WorldMapParameters& GetDefaultMapFrame() const;
+    bool IsAutoSaveAllowed() const;
+    void UpdateStorageDisabled(Kivra::CElement* element);
+    void RefreshStorageDisabled();
+    Kivra::CElement* GetRootElement() const;
+    const char* GetPresentationPath() const { return mCurrent.path.c_str(); }
+    void SetInitialPage(const char* page);   // the page the next presentation focuses; empty forgets it
+    void MakeTexturePath(StringFixed<260>& out, const char* name) const;   // <path>/Kivra_<name>.dds
+    void MakeExportPath(StringFixed<260>& out, const char* name) const;    // <path>/<name>
+
+    // The UI clock: step seconds added as milliseconds, the fraction carried.
+    static void AdvanceClock(PresentationSlot& slot, float step);
+    void Update();   // the per-frame step behind ThinkAll
+    void Render();   // the render submission's step behind DrawOverlays
+
+    const PresentationSlot& GetCurrentSlot() const { return mCurrent; }
+    const PresentationSlot& GetStandbySlot() const { return mStandby; }
+    const std::vector<PresentationRecord>& GetHistory() const { return mHistory; }
+    const std::vector<PresentationLoadRequest>& GetPendingRequests() const { return mPending; }
+    const std::vector<PresentationLoadRequest>& GetDeferredRequests() const { return mDeferred; }
+    bool IsWarmUpPending() const { return mWarmUpPending; }
+    bool IsPaused() const { return mPaused; }
+    float GetLastBrightness() const { return mLastBrightness; }
+
+    uint32_t pendingNotificationFlags = 0;   // ORed in by progression, read and cleared by updaters
+    bool optionsChanged = false;
+    int32_t inputDeviceKind = 0;
+    bool suppressSignOutScreen = false;
 
     // The UI runtime's kernel and its contexts, made with the manager and destroyed with it.
     Kivra::CKernel* GetKernel() const { return mKernel; }
@@ -80,8 +216,22 @@ public:
 private:
     using AssertHandler = void (*)(const char*, const char*, int, const char*);
 
+    static bool OnEvent(Kivra::CElement& event, uintptr_t user, int32_t listenerData);
+    void CollectLuaGarbage();
+    void UpdateKernel(int32_t time);
+    void UpdateActivePresentations(int32_t time);
+    void RenderActivePresentations();
+    size_t CollectActive(Kivra::CPresentation** list) const;   // at most 4, null-terminated
+    void ProcessInputEvents();
+    bool FindLoadedPackPresentation(const char* name);
+    void ParkCurrent();
+    void WriteRootSettings();
+    Kivra::CElement* FindNamedDescendant(const char* name) const;
+
+    class LuaOutput;
     std::string mPendingPresentation;
     UIHooks* mHooks;
+    LuaOutput* mLuaOutput = nullptr;   // the UI scripts' print and error texts, to standard error
     AssertHandler mPreviousAssertHandler;
     Kivra::CKernel* mKernel = nullptr;
     Kivra::CSceneGraphContext* mSceneGraphContext = nullptr;
@@ -89,9 +239,29 @@ private:
     Kivra::CLogicContext* mLogicContext = nullptr;
     Kivra::CAnimationTrackContext* mAnimationTrackContext = nullptr;
     Kivra::CContractContext* mContractContext = nullptr;
+    PresentationSlot mStandby;
+    PresentationSlot mCurrent;
+    Kivra::CHandleEventTriggers mTrigger;
+    bool mWarmUpPending = false;
+    bool mHoldingLoadingScreen = false;
+    std::vector<PresentationRecord> mHistory;
+    SortedTable<uint32_t, StringFixed<64>, 16> mPages;
+    std::vector<PresentationLoadRequest> mPending;
+    std::vector<PresentationLoadRequest> mDeferred;
+    std::vector<KivraInputEvent> mInputEvents;
+    StringFixed<260> mPathOverride;
+    bool mPaused = false;
+    bool mStorageWarned = false;
+    float mLastBrightness = 1.0f;
+    int mGameState = 0;
 
     void DestroyContexts();
 };
+
+// The scripts' "Show" and "Hide": the tag into "strShow" or "strHide" of the
+// UI contract element; "-" also shows, "*" also hides the directly drawn HUD.
+void UISetContractString(const char* tag);
+void UIHideElements(const char* tag);
 
 extern KivraManager* gpKivraManager; // the process-wide manager; null until the engine creates it
 

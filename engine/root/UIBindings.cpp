@@ -1,0 +1,74 @@
+// The UI manager's services from the engine: input maps and actions on the
+// engine's input object, the frame clock, the loading screen, the level
+// flow, the game's Lua state and the render device. The HUD drawn without
+// the UI, the save data, the player manager's UI input gate and the picture
+// brightness have no owner yet: those slots stay open.
+#include "engine/root/EngineCreate.h"
+
+#include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/UI/UIServices.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "engine/root/EngineServices.h"
+#include "engine/root/LoadingScreen.h"
+#include "engine/root/MorvekEngine.h"
+#include "game/components/CampaignState.h"
+#include "input/MorvekInput.h"
+
+namespace {
+
+MorvekInput* EngineInput() { return gpMorvekEngine ? gpMorvekEngine->input : nullptr; }
+
+} // namespace
+
+void MorvekBindUIServices()
+{
+    Morvek::UIServices& s = Morvek::GetUIServices();
+    s.resetAllControllers = [] {
+        if (MorvekInput* input = EngineInput())
+            input->ResetControllerStates();
+    };
+    s.isInputMapActive = [](const char* map, int controller) {
+        MorvekInput* input = EngineInput();
+        return input && input->IsInputMapActive(map, controller);
+    };
+    s.pushInputMap = [](const char* map, int controller) {
+        MorvekInput* input = EngineInput();
+        return input && input->PushInputMap(map, controller) != 0;
+    };
+    s.removeInputMap = [](const char* map, int controller) {
+        if (MorvekInput* input = EngineInput())
+            input->RemoveInputMap(map, controller);
+    };
+    s.isActionPressed = [](uint32_t action, int controller) {
+        bool pressed = false;
+        MorvekInput* input = EngineInput();
+        return input && input->GetActionState(&pressed, action, controller) != 0 && pressed;
+    };
+    // The engine has no start-up option that turns the UI or its drawing off.
+    s.isUIOff = [] { return false; };
+    s.isUIDrawingOff = [] { return false; };
+    s.isPackBuilding = [] { return gpMorvekEngine && gpMorvekEngine->packBuildMode; };
+    s.realFrameTime = &gEngineRealFrameTime;
+    s.isLoadingScreenUp = [] { return gpMorvekEngine && gpMorvekEngine->loadingScreenUp; };
+    s.beginLoadingScreen = [] {
+        if (gpMorvekEngine)
+            MorvekBeginLoadingScreen(gpMorvekEngine);
+    };
+    s.finishAsyncUIWork = [] {
+        if (gpMorvekEngine)
+            MorvekFinishAsyncUIWork(gpMorvekEngine);
+    };
+    s.goToLevel = [](const char* level) { Morvek::GameManager::GetCampaignState()->GoToLevel(level, true, true, true); };
+    s.doGameLua = [](const char* text, const char* chunkName) {
+        MorvekLua::DoString(text, chunkName);
+        return true;
+    };
+    s.screenSize = [](int* width, int* height, bool* widescreen) {
+        Morvek::Device* device = Morvek::Device::Instance();
+        *width = device ? int(device->GetBackBufferWidth()) : 0;
+        *height = device ? int(device->GetBackBufferHeight()) : 0;
+        *widescreen = *height > 0 && *width * 3 > *height * 4;
+    };
+}
