@@ -1308,7 +1308,33 @@ const OpenSlot kOpenSlots[] = {
     {"GlaiveThrowHooks.release", "the player's and the AI's weapon release for a throw"},
     {"GlaiveThrowHooks.giveBack", "the player's hilt at \"rHand\" and the AI's weapon attach"},
     {"GlaiveThrowHooks.killAccomplishment", "the player's accomplishments"},
+    {"UIServices.uiInputAllowed", "the player manager's UI input gate"},
+    {"UIServices.brightness", "the options menu's picture brightness"},
+    {"UIServices.setHudSwitches", "the HUD drawn without the UI: status bars and target brackets"},
+    {"UIServices.resetAdvancedPowerIcons", "the HUD drawn without the UI: advanced power icons"},
+    {"UIServices.resetNonKivraUI", "the HUD drawn without the UI: enemy status bars"},
+    {"UIServices.subtitlesOn", "the save data's subtitle option"},
+    {"UIServices.isAutoSaveAllowed", "the save data"},
+    {"UIServices.finishPendingSave", "the save data"},
 };
+
+// The training room names its HUD presentation: the world's load reads it
+// from the level's pack (as the asset export compresses it), the UI manager
+// makes it current, and its behaviour's Lua chunk runs when it first
+// renders, reporting through the UI's print. The frame still shows the room.
+TEST_F(DemoFrame, TheWorldsHudPresentationLoadsFromTheLevelPackAndItsScriptRuns)
+{
+    const fs::path snapshot = root / "hud-frame.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
+    const size_t up = errors.find("ui: hud: up in ");
+    EXPECT_NE(up, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ui: hud: up in ", up + 1), std::string::npos) << "the HUD's chunk runs once: " << errors;
+    EXPECT_EQ(errors.find("ui: script error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("cannot be loaded"), std::string::npos) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    ExpectTheTrainingRoomSeenFromTheStart(picture);
+}
 
 // The program on demo/ lists the slots its start-up left empty once the
 // world has loaded: every one is on the open list, and every slot on the

@@ -1,7 +1,13 @@
-// bgfwrite: writes the demo's presentation and its buffer file into a
-// folder: a scene with a looping clock, a text, a 2 x 2 image buffer and a
-// behaviour whose Lua chunk greets the presentation when it first renders.
-//   bgfwrite <folder> <name>    writes <folder>/<name>.bgf and <folder>/<name>.rgf
+// bgfwrite: writes the demo's presentations into a folder.
+//   bgfwrite <folder> <name>        a scene with a looping clock, a text, a 2 x 2
+//                                   image buffer and a behaviour whose Lua chunk greets
+//                                   the presentation when it first renders:
+//                                   <folder>/<name>.bgf and <folder>/<name>.rgf
+//   bgfwrite --hud <folder> <name>  the world's HUD as the game stores a presentation
+//                                   asset, compressed: <folder>/<name>.xni, with the UI
+//                                   contract, a text, a model and a behaviour whose Lua
+//                                   chunk reports the HUD up when it first renders
+#include "JovTech/System/UI/KivraAssetStream.h"
 #include "tests/support/BgfWriter.h"
 #include "ui_runtime/kernel/ElementKinds.h"
 
@@ -39,12 +45,51 @@ BgfWrite::Document DemoPresentation(const std::string& bufferFile)
     return d;
 }
 
+BgfWrite::Document HudPresentation()
+{
+    BgfWrite::Document d;
+    d.elements = {
+        {1, Kind::Scene, {Attribute::Text(Id("name"), "hud"), Attribute::Int32(Id("initialplaystate"), 1)}},
+        {2, Kind::Contract, {Attribute::Text(Id("name"), "UIContract"), Attribute::Text(Id("_AKContractClass"), "UIContract"),
+                             Attribute::Bool(Id("screenFinished"), true)}},
+        {3, Kind::Text, {Attribute::Text(Id("name"), "objective"), Attribute::Text(Id("textstring"), "Training room"),
+                         Attribute::Vector(Id("position"), 0, -300, 0), Attribute::Float(Id("opacity"), 100)}},
+        {4, Kind::Model, {Attribute::Text(Id("name"), "powermeter")}},
+        {5, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "hudscript"), Attribute::Text(Id("scripttype"), "Lua"),
+                                 Attribute::Text(Id("scriptname"), "hud"),
+                                 Attribute::Text(Id("scriptdata"), "print('hud: up in ' .. tostring(Presentation))")}},
+        {6, Kind::Behavior, {Attribute::Text(Id("name"), "hudstart"), Attribute::Ref(Id("scriptbufref"), 5)}},
+    };
+    d.root = {1, {{2, {}}, {3, {}}, {4, {}}, {6, {}}}};
+    return d;
+}
+
+// The asset export's form: compressed, padded to a multiple of 16 bytes.
+bool WriteHud(const std::string& path)
+{
+    const std::vector<uint8_t> plain = BgfWrite::Write(HudPresentation());
+    std::vector<uint8_t> packed(Morvek::CompressedPresentationBound(plain.size()));
+    uint32_t length = 0;
+    if (!Morvek::KivraManager::CompressPresentation(plain.data(), packed.data(), uint32_t(plain.size()),
+                                                    uint32_t(packed.size()), &length))
+        return false;
+    packed.resize((length + 15) / 16 * 16, 0);
+    return BgfWrite::SaveFile(path, packed);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--hud") {
+        if (!WriteHud(std::string(argv[2]) + "/" + argv[3] + ".xni")) {
+            std::fprintf(stderr, "bgfwrite: cannot write into %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name>\n");
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud <folder> <name>\n");
         return 2;
     }
     const std::string folder = argv[1], name = argv[2];

@@ -542,26 +542,24 @@ void KivraManager::MakeExportPath(StringFixed<260>& out, const char* name) const
 
 // ---- the scripts' "Show" and "Hide" ---------------------------------------------
 
-void UISetContractString(const char* tag)
+namespace {
+
+// The tag into the UI contract element's attribute; the one tag that also
+// switches the directly drawn HUD, to the given state.
+void WriteHudTag(uint32_t id, const char* tag, const char* switchingTag, bool show)
 {
     KivraManager* ui = gpKivraManager;
     if (!ui)
         return;
     if (Kivra::CElement* contract = ui->FindUIContractElement())
-        UISetElementString(contract, kStrShowId, tag);
-    if (tag && std::strcmp(tag, "-") == 0 && GetUIServices().setHudSwitches)
-        GetUIServices().setHudSwitches(true);
+        UISetElementString(contract, id, tag);
+    if (tag && std::strcmp(tag, switchingTag) == 0 && GetUIServices().setHudSwitches)
+        GetUIServices().setHudSwitches(show);
 }
 
-void UIHideElements(const char* tag)
-{
-    KivraManager* ui = gpKivraManager;
-    if (!ui)
-        return;
-    if (Kivra::CElement* contract = ui->FindUIContractElement())
-        UISetElementString(contract, kStrHideId, tag);
-    if (tag && std::strcmp(tag, "*") == 0 && GetUIServices().setHudSwitches)
-        GetUIServices().setHudSwitches(false);
-}
+} // namespace
+
+void UISetContractString(const char* tag) { WriteHudTag(kStrShowId, tag, "-", true); }
+void UIHideElements(const char* tag) { WriteHudTag(kStrHideId, tag, "*", false); }
 
 } // namespace Morvek

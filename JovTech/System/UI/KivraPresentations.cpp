@@ -124,12 +124,14 @@ void KivraManager::WriteRootSettings()
 
 bool KivraManager::LoadCurrentPresentation()
 {
+    // Asked every frame while no presentation is current: only a load that
+    // is tried resets the controllers, or no input would survive a frame.
+    if (mCurrent.path.empty() || mCurrent.loading)
+        return false;
     if (Svc().resetAllControllers)
         Svc().resetAllControllers();
     if (Svc().resetAdvancedPowerIcons)
         Svc().resetAdvancedPowerIcons();
-    if (mCurrent.path.empty() || mCurrent.loading)
-        return false;
     mCurrent.loading = true;
     CollectLuaGarbage();
 

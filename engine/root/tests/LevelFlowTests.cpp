@@ -37,6 +37,8 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/components/RewardManager.h"
 #include "game/locomotion/NavManager.h"
+#include "JovTech/System/UI/tests/UITestSupport.h"
+#include "ui_runtime/kernel/Kernel.h"
 #include "game/player/PlayerManager.h"
 #include "game/components/SpawnerManager.h"
 #include "input/MorvekInput.h"
@@ -225,6 +227,44 @@ TEST_F(LevelFlowTest, AnEmptyWorldLoadsFromItsPackAndRunsThePostLoadStepsInOrder
     const AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc("Plenk/Levels/room/room.world.xml"), ASSET_TYPE_WORLD);
     ASSERT_NE(world, nullptr);
     EXPECT_NE(world->mData, nullptr);
+}
+
+// A world whose definition names a presentation loads it while it
+// populates, from the level's pack in the compressed form the asset export
+// writes; the unload releases it. Three rounds leave no presentation behind.
+TEST_F(LevelFlowTest, AWorldNamingAPresentationLoadsItAndItsUnloadReleasesIt)
+{
+    const std::vector<uint8_t> plain = BgfWrite::Write(UITest::TestPresentation(1));
+    std::vector<uint8_t> packed(Morvek::CompressedPresentationBound(plain.size()));
+    uint32_t length = 0;
+    ASSERT_TRUE(Morvek::KivraManager::CompressPresentation(plain.data(), packed.data(), uint32_t(plain.size()),
+                                                           uint32_t(packed.size()), &length));
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD,
+                             "<World><mKivraUIFileName>Plenk/Assets/Kivra/Export/hud</mKivraUIFileName></World>"),
+                       Asset("Plenk/Assets/Kivra/Export/hud.xni", ASSET_TYPE_KIVRASCENE,
+                             std::string(packed.begin(), packed.begin() + length))});
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine();
+    Morvek::KivraManager ui;
+    Morvek::gpKivraManager = &ui;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(MorvekLoadWorld("room", false));
+        EXPECT_STREQ(ui.GetPresentationPath(), "Plenk/Assets/Kivra/Export/hud");
+        ASSERT_NE(ui.GetCurrentSlot().presentation, nullptr);
+        EXPECT_NE(ui.GetRootElement(), nullptr);
+        EXPECT_EQ(ui.GetKernel()->GetPresentationCount(), 1u);
+        EXPECT_TRUE(ui.IsWarmUpPending());
+        ui.FinishLoad();   // the first frame after the load
+        EXPECT_NE(ui.FindUIContractElement(), nullptr);
+        MorvekUnloadWorld(false);
+        EXPECT_EQ(ui.GetCurrentSlot().presentation, nullptr);
+        EXPECT_EQ(ui.GetStandbySlot().presentation, nullptr);
+        EXPECT_EQ(ui.GetKernel()->GetPresentationCount(), 0u);
+    }
+    Morvek::gpKivraManager = nullptr;
 }
 
 TEST_F(LevelFlowTest, AnEmptyLevelNameStillRunsThePostLoadStepsAndEntersTheWorldState)
