@@ -41,6 +41,8 @@ const jov::ServiceSlot kComClassSlots[] = {
     JOV_SERVICE_SLOT(QEL::ComClassConstructors, xaudio2),
     JOV_SERVICE_SLOT(QEL::ComClassConstructors, directSound),
     JOV_SERVICE_SLOT(QEL::ComClassConstructors, saxReader),
+    JOV_SERVICE_SLOT(QEL::ComClassConstructors, domDocument),
+    JOV_SERVICE_SLOT(QEL::ComClassConstructors, schemaCollection),
 };
 
 jov::ServiceRecord ComClassRecord()

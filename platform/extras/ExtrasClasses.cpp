@@ -2,6 +2,7 @@
 
 #include "platform/extras/dsound/DirectSound.h"
 #include "platform/extras/xml/SaxReader.h"
+#include "platform/extras/xml/XmlDocument.h"
 
 namespace QEL {
 
@@ -9,6 +10,7 @@ void RegisterExtraComClasses()
 {
     RegisterDirectSoundClass();
     RegisterSAXReaderClass();
+    RegisterXMLDOMClasses();
 }
 
 } // namespace QEL

@@ -1,6 +1,5 @@
 #include "platform/win32/ComBase.h"
 
-#include "platform/win32/ComExtras.h"
 #include "platform/win32/WideStrings.h"
 
 #include <cstdlib>
@@ -8,6 +7,8 @@
 #include <new>
 
 const IID IID_IUnknown = { 0x00000000, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+const IID IID_IXMLDOMDocument2 = { 0x2933BF95, 0x7B36, 0x11D2, { 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60 } };
+const IID IID_IXMLDOMSchemaCollection = { 0x373984C8, 0xB845, 0x449B, { 0x91, 0xE7, 0x45, 0xAC, 0x83, 0x03, 0x6A, 0xDE } };
 
 namespace QEL {
 
@@ -70,22 +71,26 @@ HRESULT MakeSAXReader(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
     return S_OK;
 }
 
-// The MSXML classes hand out their object only for their own interface.
-template <typename Object, typename Interface, const IID& kInterface>
+std::atomic<QEL::DOMDocumentConstructor> gDOMDocumentConstructor { nullptr };
+std::atomic<QEL::SchemaCollectionConstructor> gSchemaCollectionConstructor { nullptr };
+
+// The MSXML classes hand out their object only for their own interface; the
+// object comes from the constructor the XML layer installed.
+template <const std::atomic<HRESULT (*)(void**)>& kConstructor, const IID& kInterface>
 HRESULT MakeForInterface(REFCLSID, LPUNKNOWN, DWORD, REFIID interfaceId, void** object)
 {
     if (!IsEqualGUID(interfaceId, kInterface) || object == nullptr)
         return REGDB_E_CLASSNOTREG;
-    auto* made = new (std::nothrow) Object;
-    if (made == nullptr)
+    const auto construct = kConstructor.load();
+    void* made = nullptr;
+    if (construct == nullptr || FAILED(construct(&made)) || made == nullptr)
         return REGDB_E_CLASSNOTREG;
-    *object = static_cast<Interface*>(made);
+    *object = made;
     return S_OK;
 }
 
-constexpr Factory MakeDOMDocument = MakeForInterface<IXMLDOMDocument2_Mac, IXMLDOMDocument2, IID_IXMLDOMDocument2>;
-constexpr Factory MakeSchemaCache =
-    MakeForInterface<IXMLDOMSchemaCollection_Mac, IXMLDOMSchemaCollection, IID_IXMLDOMSchemaCollection>;
+constexpr Factory MakeDOMDocument = MakeForInterface<gDOMDocumentConstructor, IID_IXMLDOMDocument2>;
+constexpr Factory MakeSchemaCache = MakeForInterface<gSchemaCollectionConstructor, IID_IXMLDOMSchemaCollection>;
 
 HRESULT MakeXAudio2(REFCLSID, LPUNKNOWN, DWORD, REFIID, void** object)
 {
@@ -140,9 +145,20 @@ void SetSAXReaderConstructor(SAXReaderConstructor constructor)
     gSAXReaderConstructor.store(constructor);
 }
 
+void SetDOMDocumentConstructor(DOMDocumentConstructor constructor)
+{
+    gDOMDocumentConstructor.store(constructor);
+}
+
+void SetSchemaCollectionConstructor(SchemaCollectionConstructor constructor)
+{
+    gSchemaCollectionConstructor.store(constructor);
+}
+
 ComClassConstructors InstalledComClassConstructors()
 {
-    return {gXAudio2Constructor.load(), gDirectSoundConstructor.load(), gSAXReaderConstructor.load()};
+    return {gXAudio2Constructor.load(), gDirectSoundConstructor.load(), gSAXReaderConstructor.load(),
+            gDOMDocumentConstructor.load(), gSchemaCollectionConstructor.load()};
 }
 
 }  // namespace QEL

@@ -43,6 +43,8 @@ inline bool operator==(REFGUID a, REFGUID b)
 }
 
 extern const IID IID_IUnknown;
+extern const IID IID_IXMLDOMDocument2;
+extern const IID IID_IXMLDOMSchemaCollection;
 
 struct IUnknown {
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) = 0;
@@ -119,12 +121,21 @@ void SetDirectSoundConstructor(DirectSoundConstructor constructor);
 // ISAXXMLReader.
 using SAXReaderConstructor = HRESULT (*)(void** reader);
 void SetSAXReaderConstructor(SAXReaderConstructor constructor);
+// The DOM document (as IXMLDOMDocument2) and the schema collection (as
+// IXMLDOMSchemaCollection), from platform/extras/xml; their rows check the
+// interface asked for before they call these.
+using DOMDocumentConstructor = HRESULT (*)(void** document);
+void SetDOMDocumentConstructor(DOMDocumentConstructor constructor);
+using SchemaCollectionConstructor = HRESULT (*)(void** collection);
+void SetSchemaCollectionConstructor(SchemaCollectionConstructor constructor);
 
 // The constructors installed so far, for start-up's list of open slots.
 struct ComClassConstructors {
     XAudio2Constructor xaudio2;
     DirectSoundConstructor directSound;
     SAXReaderConstructor saxReader;
+    DOMDocumentConstructor domDocument;
+    SchemaCollectionConstructor schemaCollection;
 };
 ComClassConstructors InstalledComClassConstructors();
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/win32/ComExtras.h"
+#include "platform/win32/ComBase.h"
 #include "platform/win32/ShellSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,8 @@ TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
     QEL::SetXAudio2Constructor(MakeFakeEngine);
     QEL::SetDirectSoundConstructor(MakeFakeDevice);
     QEL::SetSAXReaderConstructor(MakeFakeDevice);
+    QEL::SetDOMDocumentConstructor(MakeFakeDevice);
+    QEL::SetSchemaCollectionConstructor(MakeFakeDevice);
     struct Case {
         const CLSID* classId;
         const IID* interfaceId;
@@ -77,10 +79,14 @@ TEST(ComClassTable, EveryClassGivesItsDocumentedResult)
     QEL::SetXAudio2Constructor(nullptr);
     QEL::SetDirectSoundConstructor(nullptr);
     QEL::SetSAXReaderConstructor(nullptr);
+    QEL::SetDOMDocumentConstructor(nullptr);
+    QEL::SetSchemaCollectionConstructor(nullptr);
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(QEL::kClsidXAudio2, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(QEL::kClsidDirectSound, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(QEL::kClsidSAXXMLReader40, nullptr, 0, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(QEL::kClsidDOMDocument, nullptr, 0, IID_IXMLDOMDocument2, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(QEL::kClsidDOMDocument, nullptr, 0, IID_IXMLDOMDocument2, nullptr), E_POINTER);
 }
 
 TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
@@ -100,29 +106,25 @@ TEST(ComBase, ReferenceCountsAddReleaseAndDestroyAtZero)
 TEST(ComBase, ReferenceCountsStayExactAcrossThreads)
 {
     QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
-    IXMLDOMSchemaCollection* collection = new IXMLDOMSchemaCollection_Mac;
+    IUnknown* shared = static_cast<IXAudio2Stub*>(new FakeEngine);
     std::vector<HANDLE> threads;
     for (int i = 0; i < 4; ++i) {
         threads.push_back(CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-            auto* object = static_cast<IXMLDOMSchemaCollection*>(p);
+            auto* object = static_cast<IUnknown*>(p);
             for (int k = 0; k < 10000; ++k) {
                 object->AddRef();
                 object->Release();
             }
             return 0;
-        }, collection, 0, nullptr));
+        }, shared, 0, nullptr));
     }
     WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, INFINITE);
     for (HANDLE thread : threads)
         CloseHandle(thread);
-    EXPECT_EQ(collection->AddRef(), 2u);
-    EXPECT_EQ(collection->Release(), 1u);
-    void* asked = nullptr;
-    EXPECT_EQ(collection->QueryInterface(IID_IXMLDOMSchemaCollection, &asked), S_OK);
-    EXPECT_EQ(asked, collection);
-    EXPECT_EQ(collection->QueryInterface(IID_IXMLDOMDocument2, &asked), E_NOINTERFACE);
-    EXPECT_EQ(collection->Release(), 1u);
-    EXPECT_EQ(collection->Release(), 0u);
+    EXPECT_EQ(shared->AddRef(), 2u);
+    EXPECT_EQ(shared->Release(), 1u);
+    EXPECT_EQ(shared->Release(), 0u);
+    EXPECT_EQ(gEnginesAlive.load(), 0);
 }
 
 TEST(ComBase, WideStringAllocationKeepsByteCountAndTerminator)
