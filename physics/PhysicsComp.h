@@ -17,6 +17,7 @@ class MorvekPhysicsCollisionVolume_Base;
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,6 +306,14 @@ public:
     void CreateBodiesFromAsset();
     bool CreateBodiesFromPackfile(uint32_t assetKey);
     bool UseCachedScaledBodies();
+    // An animated entity's hit bodies: each body of the packfile named after
+    // a bone (boneIndexOf gives the bone's index, -1 for none) becomes a
+    // keyframed body part that projectiles strike, following that bone; it
+    // replaces (and deletes) a body already bound to the bone. Bodies without
+    // a name or a bone are deleted. The bound bodies wait out of the world
+    // until the animation places them. The number bound; -1 when the packfile
+    // does not load.
+    int BindBoneBodiesFromPackfile(uint32_t assetKey, const std::function<int32_t(uint32_t boneCrc)>& boneIndexOf);
     void AddScaledBodyCache();
     bool IsScaled() const;
     static void ClearScaledBodyCache();

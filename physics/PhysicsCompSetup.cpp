@@ -318,6 +318,43 @@ bool PhysicsComp::CreateBodiesFromPackfile(uint32_t assetKey)
     return true;
 }
 
+int PhysicsComp::BindBoneBodiesFromPackfile(uint32_t assetKey, const std::function<int32_t(uint32_t)>& boneIndexOf)
+{
+    using namespace MorvekCollisionFlags;
+    MorvekPhysicsWorld_Havok* world = CurrentWorld();
+    std::vector<MorvekPhysicsEntity_Havok*> loaded;
+    if (world == nullptr || assetKey == 0 || !world->AddLoadedPhysicsData(assetKey, nullptr, &loaded, nullptr, false))
+        return -1;
+    int bound = 0;
+    for (MorvekPhysicsEntity_Havok* entity : loaded) {
+        world->RemoveEntity(entity);
+        const char* name = entity->GetRigidBody() ? entity->GetRigidBody()->getName() : nullptr;
+        const uint32_t bone = name && name[0] ? NameCrc(name) : 0u;
+        const int32_t index = bone != 0 ? boneIndexOf(bone) : -1;
+        if (index < 0) {
+            delete entity;
+            continue;
+        }
+        entity->MakeKeyframed();
+        entity->SetCollisionTypeCountData(typeCounts);
+        entity->SetTypeFlags(kKeyframedBodyPart | kProjectile);
+        entity->SetCollisionFlags(0x37A, true);
+        entity->SetQualityType(0);
+        entity->owner = renID;
+        const RenRigidBodyStruct entry{entity, bone, index, 0};
+        auto same = std::find_if(bodies.begin(), bodies.end(),
+                                 [bone](const RenRigidBodyStruct& b) { return b.nameKey == bone && b.boneIndex >= 0; });
+        if (same != bodies.end()) {
+            delete same->body;
+            *same = entry;
+        } else {
+            bodies.push_back(entry);
+        }
+        ++bound;
+    }
+    return bound;
+}
+
 bool PhysicsComp::UseCachedScaledBodies()
 {
     const float wanted[3] = {scale.x, scale.y, scale.z};

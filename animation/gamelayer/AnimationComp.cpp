@@ -102,8 +102,25 @@ AnimationComp::~AnimationComp()
         scriptListener->comp = nullptr;
 }
 
+void AnimationComp::BindRagdollBodies()
+{
+    Animation::Skeleton* skeleton = choreManager ? choreManager->GetSkeleton() : nullptr;
+    Ren* ren = RenGetRecord(owner);
+    if (!skeleton || !ren || !ren->physics)
+        return;
+    PhysicsComp& physics = *ren->physics;
+    if (ragdollPhysicsAsset != 0)
+        physics.BindBoneBodiesFromPackfile(ragdollPhysicsAsset,
+                                           [skeleton](uint32_t bone) { return int32_t(skeleton->FindBoneIndex(bone)); });
+    if (physics.bodies.empty())
+        return;
+    physics.ApplyBodyCollisionAttributes();
+    physics.SetAllCollisionFlags(physics.GetCombinedCollisionFlags());
+}
+
 void AnimationComp::BindSiblingComps()
 {
+    BindRagdollBodies();
     KeyframedBodyEntry const* entries = nullptr;
     const int count = GetAnimationCompServices().bodyList ? GetAnimationCompServices().bodyList(owner, &entries) : 0;
     hasKeyframedBodies = false;

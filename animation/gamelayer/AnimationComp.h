@@ -132,6 +132,11 @@ public:
     AnimationComp& operator=(AnimationComp const&) = delete;
 
     void BindSiblingComps();
+    // The bodies of the body-collision file (ragdollPhysicsAsset) named after
+    // the skeleton's bones join the physics component as keyframed hit
+    // bodies that follow those bones; the entity's body collision settings
+    // then apply to every body.
+    void BindRagdollBodies();
     void ReleaseOwnedObjects();
 
     Animation::PlaybackHandle PlayChoreBlockOnHandle(Animation::PlaybackHandle const& under, uint32_t chore,

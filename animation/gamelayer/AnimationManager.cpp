@@ -95,13 +95,15 @@ void AnimationManager::SyncSkeletonLods()
     }
 }
 
-void AnimationManager::CreateAnimationComp(RenID ren, uint32_t)
+void AnimationManager::CreateAnimationComp(RenID ren, uint32_t bodyCollisionFile)
 {
     if (ren == kNoRen || mComps.find(ren))
         return;
     if (Ren* record = RenGetRecord(ren))
         record->flags2 |= kRenHasAnimation;
-    mComps.insert(new AnimationComp(ren));
+    AnimationComp* comp = new AnimationComp(ren);
+    comp->ragdollPhysicsAsset = bodyCollisionFile;
+    mComps.insert(comp);
 }
 
 void AnimationManager::InitAnimationComp(RenID ren)

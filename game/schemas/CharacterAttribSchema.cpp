@@ -96,6 +96,12 @@ std::vector<AttribTagSpec> Specs()
         Named("behavior_bodyName", DT_STRING),
         Named("behavior_bodyFlag", DT_BOOL),
         Named("JointExpressions", DT_STRING),
+        // What the hit bodies bound to its bones are to the queries: projectiles
+        // strike them unless the data says otherwise; navigation and line of
+        // sight pass through them.
+        Named("character_bodyNavigationCollision", DT_BOOL),
+        Named("character_bodyProjectileCollision", DT_BOOL, 1),
+        Named("character_bodyLineOfSightCollision", DT_BOOL),
         // The health a character's game component starts with and refills to.
         NamedFloat("Health", 0.0f),
         Named(kRankProfileAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")),   // a match player's ranks

@@ -643,6 +643,64 @@ TEST_F(PhysicsSetupTest, ACachedBodyTwoLongServesScalesWithinAFifthOfAPercent)
     EXPECT_EQ(PhysicsComp::ScaledBodyCacheSize(), 0u);
 }
 
+// An animated entity's hit bodies: the packfile's bodies named after bones
+// join the component as keyframed body parts that projectiles strike, out
+// of the world until the animation places them, each with its bone; a body
+// of no bone is deleted, a second binding replaces the bodies of the same
+// bones, and a packfile that does not load binds nothing.
+TEST_F(PhysicsSetupTest, BodiesNamedAfterBonesBecomeKeyframedHitBodiesOfThoseBones)
+{
+    using namespace MorvekCollisionFlags;
+    const std::filesystem::path bonesPath = path.string() + ".bones.hkx";
+    MorvekPhysicsWorld_Havok::LoadedPackfile* bones = LoadDescribedPackfile(
+        "body Spine[0] capsule 0 0 0 0 0.3 0 0.15 motion keyframed\n"
+        "body tail sphere 0.1 motion keyframed\n"
+        "body neck[2] sphere 0.1\n",
+        bonesPath);
+    ASSERT_NE(bones, nullptr);
+    constexpr uint32_t kBones = 0x5e7a0002u;
+    AssetCatalogItem* bonesItem = AssetCatalog::AddItem(kBones, ASSET_TYPE_PHYSICS, 0, "Plenk/Physics/bones.hkx", nullptr, nullptr);
+    ASSERT_NE(bonesItem, nullptr);
+    bonesItem->mData = bones;
+    const auto boneIndexOf = [](uint32_t bone) {
+        return bone == NameCrc("Spine[0]") ? 2 : bone == NameCrc("neck[2]") ? 5 : -1;
+    };
+
+    PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("figure"));
+    EXPECT_EQ(comp->BindBoneBodiesFromPackfile(0x5e7a0003u, boneIndexOf), -1) << "no such packfile";
+    EXPECT_TRUE(comp->bodies.empty());
+    ASSERT_EQ(comp->BindBoneBodiesFromPackfile(kBones, boneIndexOf), 2);
+    const struct {
+        const char* name;
+        int32_t bone;
+    } expected[] = {{"Spine[0]", 2}, {"neck[2]", 5}};
+    ASSERT_EQ(comp->bodies.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const Morvek::RenRigidBodyStruct& entry = comp->bodies[i];
+        auto* body = static_cast<MorvekPhysicsEntity_Havok*>(entry.body);
+        EXPECT_EQ(entry.nameKey, NameCrc(expected[i].name));
+        EXPECT_EQ(entry.boneIndex, expected[i].bone);
+        EXPECT_EQ(entry.state, 0) << "the bone drives the body, not the body the entity";
+        EXPECT_EQ(body->GetTypeFlags(), kKeyframedBodyPart | kProjectile);
+        ASSERT_NE(body->GetRigidBody(), nullptr);
+        EXPECT_EQ(body->GetRigidBody()->getMotionType(), hkpMotion::MOTION_KEYFRAMED) << "the dynamic neck body too";
+        EXPECT_EQ(body->GetCollisionFlags(), 0x37Au);
+        EXPECT_EQ(body->owner, comp->renID);
+        EXPECT_EQ(body->GetWorld(), nullptr) << "placed by the animation first";
+        EXPECT_EQ(comp->GetBodyIdForEntity(body), NameCrc(expected[i].name));
+    }
+
+    ASSERT_EQ(comp->BindBoneBodiesFromPackfile(kBones, boneIndexOf), 2);
+    EXPECT_EQ(comp->bodies.size(), 2u) << "the same bones' bodies replaced";
+
+    comps->DestroyAllComps(false);
+    bonesItem->mData = nullptr;
+    AssetCatalog::RemoveItem(kBones, ASSET_TYPE_PHYSICS);
+    MorvekPhysicsWorld_Havok::ReleasePackfile(bones);
+    std::filesystem::remove(bonesPath);
+}
+
 TEST_F(PhysicsSetupTest, RigidBodyAttributesAreClampedAndTheExclusiveKindsWin)
 {
     PhysicsComp* plain = Scaled({1, 1, 1, 0});
