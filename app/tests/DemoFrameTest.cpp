@@ -4,7 +4,8 @@
 // lights' side and its shadow on the floor, under the clear colour of the
 // sector the camera stands in; while the room loads, the loading screen
 // shows the loading movie's frames; the player stands at its start with the
-// camera behind it; the walker walks into the annex.
+// camera behind it; the walker, a soldier, walks into the annex and strikes
+// the target dummy there.
 #include "tests/support/AudioCapture.h"
 
 #include <SDL.h>
@@ -624,32 +625,36 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
     return found;
 }
 
-// The walker, an AI standing left of the obelisk, is sent by the world's
-// script along the Nav Points through the doorway to (0, 0, 5.5) in the
-// annex: after 15 s it stands there, arrived, and its yellow figure shows in
-// the camera's start view, between the doorway and the camera.
-TEST_F(DemoFrame, TheWalkerWalksThroughTheDoorwayIntoTheAnnexAndArrives)
+// The walker, a soldier standing left of the obelisk, notices the target
+// dummy in the annex through the doorway, walks over the Nav Points through
+// it and strikes the dummy: at 16 s it stands in the annex within 3.0 of
+// the dummy, its mind in combat, the dummy's health is below its start, and
+// the soldier's yellow figure shows in the camera's start view.
+TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
 {
-    const fs::path snapshot = root / "walker.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
+    constexpr float kFullHealth = 100.0f;  // the most an AI of the training room starts with
+    const fs::path snapshot = root / "soldier.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16", "ENTITY=walker,dummy", "NOPLAYER=1"}))
         << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0;
+    float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
     ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    EXPECT_NEAR(x, 0.0f, 0.6f);
-    EXPECT_NEAR(z, 5.5f, 0.6f) << "at its goal in the annex";
+    ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
+    EXPECT_GT(z, 0.5f) << "in the annex";
+    EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
     EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
-    EXPECT_EQ(EntityValue("walker", "mind state"), 0.0f) << "its brain idles it: " << errors;
+    EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
+    EXPECT_LT(EntityValue("dummy", "health"), kFullHealth) << "struck: " << errors;
 
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
     int rows = 0;
-    const int found = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.1f, yellow, &rows);
+    const int found = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.3f, yellow, &rows);
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
-// Two seconds after it has arrived the world's script hands the walker's
-// body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
+// At 17 s, once it is striking the dummy, the world's script hands the
+// soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
 // body): the kit's pose is written into its skeleton, and at
 // 20 s its yellow figure lies on the annex's floor where its trunk stood.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
@@ -673,16 +678,18 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
 }
 
-// The figure in the annex stands until the level's script strikes it down at 6 s;
-// its "Death" reaction hands its body to a death behaviour of the kit and
-// after 2 s lets it lie limp. Before the blow its green shows where its
-// trunk stands; 3 s after it, none of its green is left above 1 m where it
-// stood, and it lies on the floor there. (Seen from above, a part lying a
+// The figure in the annex stands until the level's script fires a bolt at
+// it at 6 s: the bolt strikes the hit bodies on its bones and the hit's
+// damage kills it; its "Death" reaction hands its body to a death behaviour
+// of the kit and after 2 s lets it lie limp. Before the blow its green shows
+// where its trunk stands; 3 s after it, its health is gone, none of its
+// green is left above 1 m where it stood, and it lies on the floor where
+// the kit's body has taken it. (Seen from above, a part lying a
 // metre behind the spot shows where the spot's 0.8 m would: the band starts
 // at 1 m.)
 TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
 {
-    constexpr float kFigureX = 2.0f, kFigureZ = 4.0f;  // "figure" of the training room's description
+    constexpr float kFigureX = -2.0f, kFigureZ = 4.0f;  // "figure" of the training room's description
     const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
     // The rows between two heights above where it stood that show its green within `half` to either side.
     const auto greenRows = [&](const Picture& picture, float low, float high, float half, int* rows) {
@@ -702,8 +709,11 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
     ASSERT_TRUE(LoadPicture(fallen.string(), &after)) << SDL_GetError();
     const int above = greenRows(after, 1.0f, 1.9f, 0.6f, &rows);
     EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 1 m where it stood still show its green";
-    const int floor = greenRows(after, 0.0f, 0.3f, 1.5f, &rows);
-    EXPECT_GT(floor * 2, rows) << floor << " of " << rows << " rows just above the floor show its green";
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("figure", &x, &y, &z, &seconds)) << errors;
+    EXPECT_LE(EntityValue("figure", "health"), 0.0f) << "killed by the bolt's hit: " << errors;
+    const int floor = RowsShowing(after, x, z, 0.0f, 0.3f, 1.0f, green, &rows);
+    EXPECT_GT(floor * 2, rows) << floor << " of " << rows << " rows just above the floor where it lies show its green";
 }
 
 // The world's script finds the prop beside the doorway by its name and hides

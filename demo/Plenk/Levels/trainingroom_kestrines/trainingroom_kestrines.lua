@@ -2,26 +2,22 @@
 -- its markers make their entities: what needs an entity waits for the first
 -- frame.
 
--- The column beside the obelisk swings from the start, and the walker
--- sets off along the Nav Points through the doorway to the annex's middle;
--- a while after it has arrived it drops there, its body handed to the
--- behaviour kit, and a little later writhes on the floor.
--- The walker's brain idles it first, which stops its mover, so the walk is
--- asked for once the first idle has begun.
+-- The column beside the obelisk swings from the start. The walker, a
+-- soldier, goes for the target dummy in the annex on its own; a while
+-- after it has struck it, it drops there, its body handed to the behaviour
+-- kit, and a little later writhes on the floor.
 morvek.AtFirstFrame(function()
     animation.StartBlock("column", "Swing")
 end)
 
-morvek.AtTime(1.5, function()
-    mobility.RequestPathToPosition("walker", {0, 0, 5.5}, 1.6)
-end)
-
--- The figure in the annex is struck down at 6 seconds: its move set is told
--- it died, and its death reaction hands its body to the behaviour kit, which
--- lets it fall and lie limp. (A dead AI's corpse would be recycled at once
--- while its corpse times are unset, so the signal stands in for the kill.)
+-- The figure in the annex is struck down at 6 seconds: a pulse from the
+-- annex's back flies at its chest and strikes its hit bodies; the hit's
+-- damage kills it (Plenk/Abilities/figure_bolt.ability.xml), and its death
+-- reaction hands its body to the behaviour kit, which lets it fall and lie
+-- limp.
 morvek.AtTime(6, function()
-    animation.SetSignal("figure", "In_Dead", 1)
+    projectile.Launch(projectile.Type.Pulse, {-2, 1.2, 8.5}, {0, 0, -1}, 20, 2, nil, nil,
+                      "Plenk/Abilities/figure_bolt.ability.xml", "")
 end)
 
 morvek.AtTime(17, function()
