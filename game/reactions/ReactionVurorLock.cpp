@@ -74,6 +74,9 @@ bool VurorLockUpdate(AnimationComp* anim, VurorLockState& lock, ReactionStateDat
 
 bool ReactionVurorLock(ReactionExecutionState phase, RenID owner, ReactionStateData* state, const ReactionDefData*)
 {
+    // The contest is fought with the powers: the blades stay live through it.
+    if (phase == ReactionExecutionState::Enter)
+        ReactionMarkMeleeWeapons(owner, false);
     CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(owner) : nullptr;
     if (!character || !state)
         return false;

@@ -17,6 +17,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/SpawnerManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/MobilityComp.h"
@@ -27,6 +28,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/SpawnerSchema.h"
 
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -34,6 +36,7 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,47 @@ TEST_F(EverydayBehaviorTest, ACombosStepsFollowTheLinkedAbilitiesByTheContinueRa
         EXPECT_FALSE(attack.IsExecutingCombo());
         SetOut(soldier, kOut_CanExecuteCombo, false);
     }
+}
+
+// An AI that is itself a spawner may not start a summoning attack while its
+// spawner waits out its timer or has its wave full; other attacks, and a
+// summon of an AI that spawns nothing, may start.
+TEST_F(EverydayBehaviorTest, ASummonWaitsWhileTheAIsSpawnerIsBusy)
+{
+    Ability* summon = Def("other");
+    summon->mExecution.funcAbility = ABILITYFUNC_SUMMON;
+    SpawnerManager spawners;
+    SpawnerManager* const saved = gpSpawnerManager;
+    gpSpawnerManager = &spawners;
+    auto& attack = Start<AIBehaviorAttack>(eBehaviorAttack);
+    EXPECT_EQ(attack.CanActivate(AbilityKey("other"), nullptr), 1) << "no spawner";
+
+    auto* def = static_cast<SpawnDef*>(Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false));
+    ASSERT_NE(def, nullptr);
+    def->mAISpawnDef.mnWaves = 1, def->mAISpawnDef.mnMaxSpawnCount = 3, def->mAISpawnDef.mnMaxActiveCount = 3;
+    auto* spawner = static_cast<AISpawnerComp*>(spawners.CreateAISpawner(soldier, def));
+    ASSERT_NE(spawner, nullptr);
+    spawner->Reset();
+    const struct {
+        const char* what;
+        float timerLeft;
+        int spawned;
+        const char* ability;
+        int answer;
+    } cases[] = {
+        {"ready", -1.0f, 0, "other", 1},
+        {"its timer running", 5.0f, 0, "other", 0},
+        {"its wave full", -1.0f, 3, "other", 0},
+        {"busy, but no summon", 5.0f, 3, "plain", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        spawner->timer.Start(c.timerLeft, gEngineGameTime);
+        spawner->spawnedInWave = c.spawned;
+        EXPECT_EQ(attack.CanActivate(AbilityKey(c.ability), nullptr), c.answer);
+    }
+    spawners.DestroyAllComps();
+    gpSpawnerManager = saved;
 }
 
 TEST_F(EverydayBehaviorTest, HoldAndAttackFacesAndAttacksWithoutMovingWhereAttackApproaches)

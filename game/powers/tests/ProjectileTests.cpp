@@ -15,6 +15,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/ai/AIComp.h"
+#include "game/components/AudioManager.h"
 #include "game/components/EventManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityExecution.h"
@@ -456,6 +457,56 @@ TEST_F(ProjectileTest, ARicochetMirrorsOffAWallWithoutGameComponentUntilNoneAreL
     EXPECT_NEAR(p->mDirection.z, -1.0f, 1e-4f);
     EXPECT_EQ(p->mType, PROJECTILE_TYPE_PULSE) << "it flies on";
     EXPECT_TRUE(executed.empty());
+}
+
+// Records the cues played at places.
+class PlacedCues : public AudioManager {
+public:
+    bool PlayCueAtPosition(uint32_t cue, const Vec4& at, float) override
+    {
+        played.push_back({cue, at});
+        return true;
+    }
+    std::vector<std::pair<uint32_t, Vec4>> played;
+};
+
+// A bolt plays its fly-by cue once, where it flies, and only while the
+// player is ahead of it and inside the cue's radius.
+TEST_F(ProjectileTest, TheFlyByCuePlaysOnceOnlyWithThePlayerAheadInsideItsRadius)
+{
+    PlacedCues audio;
+    AudioManager* const saved = gpAudioManager;
+    gpAudioManager = &audio;
+    constexpr uint32_t kCue = 0xF1B7u;
+    SetInt(bolt, ProjectileAttrib::kFlyByCue, int(kCue));
+    SetFloat(bolt, ProjectileAttrib::kFlyByRadius, 3.0f);
+    const RenID player = Make("player", Vec4(0, 0, 0, 1), kPlayer);
+    ASSERT_EQ(gpPlayerManager->GetPlayerRen(0), player);
+    const struct {
+        const char* what;
+        Vec4 player;
+        size_t cues;
+    } cases[] = {
+        {"ahead, inside", Vec4(1.5f, 1, 2.5f, 1), 1},
+        {"behind, inside", Vec4(1.5f, 1, -1.5f, 1), 0},
+        {"ahead, never inside", Vec4(4, 1, 20, 1), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio.played.clear();
+        RenRecordSetPosition(RenGetRecord(player), c.player);
+        const RenID ren = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+        ASSERT_NE(ren, 0u);
+        CollisionSystem::ProcessDeferredQueries();
+        for (int i = 0; i < 12; ++i)
+            Frame(0.1f);
+        ASSERT_EQ(audio.played.size(), c.cues);
+        if (c.cues == 1) {
+            EXPECT_EQ(audio.played[0].first, kCue);
+            EXPECT_LT(audio.played[0].second.z, c.player.z) << "played from the bolt, still short of the player";
+        }
+    }
+    gpAudioManager = saved;
 }
 
 TEST_F(ProjectileTest, SuspendedTestsAnswerTrueAndATravelAfterTheEndFliesOnThenEnds)

@@ -193,6 +193,8 @@ TEST_F(ReactionNoAgentsLeftTest, AKnockdownWithNoBodyFreeHandsOverToTheFallbackW
 
 RenID gHeldWeapon = 0;
 
+// A reacting character's melee weapons are marked from the micro state's
+// start to its end; the vazid lock lifts the mark again as it enters.
 TEST_F(ReactionNoAgentsLeftTest, AReactingCharactersMeleeWeaponsAreMarkedFromEnterToExit)
 {
     Morvek::AnimationComp* anim = Character("swordsman", Vec4());
@@ -208,18 +210,26 @@ TEST_F(ReactionNoAgentsLeftTest, AReactingCharactersMeleeWeaponsAreMarkedFromEnt
     Morvek::MoveSetBody* previous = Morvek::SetMoveSetBody(&Morvek::AnimationMoveSetBody::Instance());
     Morvek::InstallReactionFunctions();
 
-    Morvek::ReactionDefData def;
-    def.reaction = NameCrc("NoAgentsLeft");
-    Morvek::MicroStateReaction micro(anim->owner, def);
-    micro.OnEnterState();
-    EXPECT_TRUE(sword->suppressed);
-    EXPECT_TRUE(sword->suppressedPending);  // the blade is refreshed at the next react pass
-    sword->suppressedPending = false;
-    micro.OnUpdateState();
-    EXPECT_TRUE(sword->suppressed);
-    micro.OnExitState();
-    EXPECT_FALSE(sword->suppressed);
-    EXPECT_TRUE(sword->suppressedPending);
+    const struct {
+        const char* reaction;
+        bool markedInside;
+    } cases[] = {{"NoAgentsLeft", true}, {"VurorLock", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reaction);
+        Morvek::ReactionDefData def;
+        def.reaction = NameCrc(c.reaction);
+        Morvek::MicroStateReaction micro(anim->owner, def);
+        micro.OnEnterState();
+        EXPECT_EQ(sword->suppressed, c.markedInside);
+        EXPECT_TRUE(sword->suppressedPending);  // the blade is refreshed at the next react pass
+        sword->suppressedPending = false;
+        micro.OnUpdateState();
+        EXPECT_EQ(sword->suppressed, c.markedInside);
+        micro.OnExitState();
+        EXPECT_FALSE(sword->suppressed);
+        EXPECT_TRUE(sword->suppressedPending);
+        sword->suppressedPending = false;
+    }
 
     for (const char* type : {"Death", "Knockdown", "GetUp", "GorvathAirborne", "ApplyVuror", "VurorLock", "NoAgentsLeft"})
         Morvek::SetReactionFunction(Morvek::FindReactionType(NameCrc(type)), nullptr);
