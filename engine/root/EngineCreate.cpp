@@ -648,6 +648,83 @@ void InstallMorvekScriptSource()
     source.engineFlag = [](Source::EngineFlag flag) {
         return flag == Source::kMakingLevelPack && gpMorvekEngine != nullptr && gpMorvekEngine->packBuildMode;
     };
+    source.setEngineSwitch = [](Source::EngineSwitch which, bool on) {
+        if (!gpMorvekEngine)
+            return;
+        switch (which) {
+        case Source::kDebugDraw: gpMorvekEngine->debugDraw = on; break;
+        case Source::kDebugDrawGravity: gpMorvekEngine->debugDrawGravity = on; break;
+        case Source::kBlackWhileLoading: gpMorvekEngine->loadCountdown = 3; break;   // the post-load frames
+        }
+    };
+    // A pause tells the audio and resets the controllers once; the resume
+    // waits for the next in-game frame to begin (MorvekEngineFrame).
+    source.pauseGame = [](bool paused) {
+        if (!gpMorvekEngine)
+            return;
+        if (!paused) {
+            gpMorvekEngine->ResumeTime();
+            return;
+        }
+        if (gEngineTimeMode == kTimePaused)
+            return;
+        if (gpAudioManager)
+            gpAudioManager->SetGameState(1);
+        gEngineTimeMode = kTimePaused;
+        if (gpMorvekEngine->input)
+            gpMorvekEngine->input->ResetControllerStates();
+    };
+    source.captureSettings = []() -> MorvekLua::MorvekCaptureSettings* {
+        return gpMorvekEngine ? &gpMorvekEngine->captureSettings : nullptr;
+    };
+    // The catalog loads through its packs alone: it has no dynamic loader
+    // to switch or purge.
+    source.catalog = [](Source::CatalogStep step, const char* name) {
+        switch (step) {
+        case Source::kWriteAccesses: AssetCatalog::WriteAccesses(name); break;
+        case Source::kCacheAsset: AssetCatalog::PreloadAssetByName(name); break;
+        case Source::kPurgeAllDynamic:
+        case Source::kEnableDynamicLoad:
+        case Source::kDisableDynamicLoad: break;
+        }
+    };
+    // A test save of "hello" as FOO.BIN, its load into a buffer that lives
+    // as long as the program, and its deletion; the callbacks are emptied.
+    source.platformTest = [](Source::TestStep step) {
+        PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+        const int user = 0;   // the desktop's one user
+        switch (step) {
+        case Source::kSaveTest: {
+            static const char record[16] = "hello";
+            static PlatformWrapperBase::SaveRequest request;
+            request.fileName = "FOO.BIN";
+            request.data = record;
+            request.size = sizeof record;
+            platform.SetSaveStatusCallback([](PlatformWrapperBase::SaveDataStatus, void*) {});
+            platform.SetSaveErrorCallback([](PlatformWrapperBase::SaveDataError, void*) {});
+            platform.SetSaveDataTarget(user, &request);
+            break;
+        }
+        case Source::kLoadTest: {
+            static char buffer[256];
+            static PlatformWrapperBase::LoadRequest request;
+            request.fileName = "FOO.BIN";
+            request.buffer = buffer;
+            request.size = sizeof buffer;
+            platform.SetLoadDataTarget(user, &request);
+            break;
+        }
+        case Source::kDeleteTest: platform.DeleteSaveData(0); break;
+        }
+    };
+    source.triggerAchievement = [](int achievement) { PlatformWrapperDX::Instance().SetAccomplishment(0, uint32_t(achievement)); };
+    source.movieTest = [](const char* file) {
+        if (!gpMorvekEngine)
+            return;
+        if (gpMorvekEngine->input)
+            gpMorvekEngine->input->ResetControllerStates();
+        gpMorvekEngine->QueueMovie(file);   // the HUD is the UI manager's to hide
+    };
     MorvekLua::SetMorvekScriptSource(source);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/root/CameraSystemSelector.h"
 #include "engine/root/EngineStartupOptions.h"
+#include "JovTech/System/ScriptEngine/modules/MorvekScriptModule.h"
 
 #include <atomic>
 #include <cstddef>
@@ -135,7 +136,9 @@ public:
     float fixedFrameRate = 30.0f;
 
     int loadCountdown = 0;
-    bool resumeFlag = false;
+    bool resumeFlag = false;          // the frame runs again at the start of the next in-game frame
+    bool debugDraw = false, debugDrawGravity = false;   // the scripts' debug-drawing switches
+    MorvekLua::MorvekCaptureSettings captureSettings;  // movie capture and frame numbering, set by scripts
     bool loading = false;             // a world load runs
     bool moviePlaying = false;        // a full-screen movie plays
 

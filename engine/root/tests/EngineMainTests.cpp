@@ -79,6 +79,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include "engine/root/AudioStartup.h"
+#include "game/components/AudioManager.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +450,48 @@ TEST_F(EngineEntryTest, TheRenAttributesOfAStaleHandleLeaveTheEntityNowInItsSlot
     ASSERT_TRUE(MorvekLua::EvalCmd(("return folderText == '" + std::string(spelled) + "' and 1 or 0").c_str(), &same));
     EXPECT_EQ(same, 1) << "the folder as the path table spells it: " << spelled;
     RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
+}
+
+// morvek.PauseGame pauses the frame once: a second pause tells the audio
+// nothing; the resume is asked for and the frame stays paused until the next
+// in-game frame begins. The scripts' switches, captures and the catalog's
+// access list reach the engine.
+TEST_F(EngineEntryTest, AScriptPausesTheGameOnceAndItsResumeWaitsForTheNextFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEngineWithScripts());
+    ASSERT_NE(gpAudioManager, nullptr);
+    gEngineGameState = kGameStateWorld;
+    gEngineTimeMode = kTimeRunning;
+    gpAudioManager->SetGameState(2);
+    MorvekLua::RunScript("morvek.PauseGame(true)", "pause");
+    EXPECT_EQ(gEngineTimeMode, kTimePaused);
+    EXPECT_EQ(gpAudioManager->GameState(), 1) << "the audio hears of the pause";
+    gpAudioManager->SetGameState(2);
+    MorvekLua::RunScript("morvek.PauseGame(true)", "again");
+    EXPECT_EQ(gpAudioManager->GameState(), 2) << "a second pause tells the audio nothing";
+    MorvekLua::RunScript("morvek.PauseGame(false)", "resume");
+    EXPECT_EQ(gEngineTimeMode, kTimePaused) << "the resume waits for the next frame";
+    EXPECT_TRUE(gpMorvekEngine->resumeFlag);
+
+    MorvekLua::RunScript("morvek.SetDebugDraw(true) morvek.SetDebugDrawGravity(1) morvek.StartMovieCapture('take')"
+                         " morvek.StopMovieCapture() morvek.StartMovieCapture(string.rep('m', 40))"
+                         " morvek.StartMovieCapture() morvek.SetCaptureFrameNumber(12) morvek.SetCaptureFrameNumberState(3)"
+                         " black = morvek.BlackWhileLoading()",
+                         "switches");
+    EXPECT_TRUE(gpMorvekEngine->debugDraw);
+    EXPECT_TRUE(gpMorvekEngine->debugDrawGravity);
+    EXPECT_TRUE(gpMorvekEngine->captureSettings.movieCapture);
+    EXPECT_EQ(std::string(gpMorvekEngine->captureSettings.fileName), std::string(31, 'm')) << "no name keeps the last";
+    EXPECT_EQ(gpMorvekEngine->captureSettings.frameNumber, 12);
+    EXPECT_TRUE(gpMorvekEngine->captureSettings.appendFrameNumber);
+    EXPECT_EQ(gpMorvekEngine->loadCountdown, 3);
+    int values = 0;
+    ASSERT_TRUE(MorvekLua::EvalCmd("return (black and 1 or 0) + morvek.GetCaptureFrameNumber() * 10"
+                                   " + (morvek.GetCaptureFrameNumberState() and 100 or 0)",
+                                   &values));
+    EXPECT_EQ(values, 221);
     MorvekEngineShutdown();
     MorvekLua::Shutdown();
 }

@@ -201,6 +201,9 @@ public:
     static void ClampGroupMasks(AssetCatalogState* state);
     static void ClearLoadGroups();
     static bool WriteUsedAssetList(const char* fileName);
+    // The names of the assets looked up so far, one a line, to a text file;
+    // false (and nothing written) without a catalog or when the file cannot be opened.
+    static bool WriteAccesses(const char* fileName);
     static int AppendToCatalogFile(const char* path);
     static void RecordNewAsset(const char* path);
 

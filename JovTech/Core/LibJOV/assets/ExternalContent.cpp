@@ -362,9 +362,13 @@ bool AssetCatalog::ReloadChangedAssets(AssetCatalogState* state, const char* nam
 
 // --- development outputs --------------------------------------------------
 
-bool AssetCatalog::WriteUsedAssetList(const char* fileName)
+namespace {
+
+// Writes the names of the items `keep` picks, then the extra names, each
+// once, separators as backslashes; false when the file cannot be written.
+template <class Keep>
+bool WriteCatalogNames(AssetCatalogState* state, const char* fileName, Keep keep, const std::vector<char*>* extra)
 {
-    AssetCatalogState* state = State();
     if (state == nullptr || fileName == nullptr)
         return false;
     FILE* f = QEL::fopen(fileName, "wt");
@@ -378,15 +382,32 @@ bool AssetCatalog::WriteUsedAssetList(const char* fileName)
         std::replace(line.begin(), line.end(), '/', '\\');
         std::fprintf(f, "%s\n", line.c_str());
     };
-    LockCatalog(true);
+    AssetCatalog::LockCatalog(true);
     for (auto& map : state->maps)
         for (auto& [key, item] : map)
-            if (item->HasFlag(kAssetItemHasHadData | kAssetItemUsedForList))
+            if (keep(*item))
                 write(item->mName);
-    for (const char* name : state->requestedNames)
-        write(name);
-    LockCatalog(false);
+    if (extra != nullptr)
+        for (const char* name : *extra)
+            write(name);
+    AssetCatalog::LockCatalog(false);
     return std::fclose(f) == 0;
+}
+
+} // namespace
+
+bool AssetCatalog::WriteUsedAssetList(const char* fileName)
+{
+    AssetCatalogState* state = State();
+    return WriteCatalogNames(
+        state, fileName, [](const AssetCatalogItem& item) { return item.HasFlag(kAssetItemHasHadData | kAssetItemUsedForList); },
+        state != nullptr ? &state->requestedNames : nullptr);
+}
+
+bool AssetCatalog::WriteAccesses(const char* fileName)
+{
+    return WriteCatalogNames(
+        State(), fileName, [](const AssetCatalogItem& item) { return item.HasFlag(kAssetItemLookedUp); }, nullptr);
 }
 
 int AssetCatalog::AppendToCatalogFile(const char* path)

@@ -12,6 +12,7 @@
 #include <lauxlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -291,6 +292,179 @@ int DumpHeap(lua_State* L)
     return 0;
 }
 
+// --- pause, switches and captures -----------------------------------------
+
+int PauseGame(lua_State* L)
+{
+    const bool paused = lua_toboolean(L, 1) != 0;
+    const MorvekScriptSource source = MorvekSource();
+    if (source.pauseGame != nullptr)
+        source.pauseGame(paused);
+    return 0;
+}
+
+int MorvekSwitch(lua_State* L, MorvekScriptSource::EngineSwitch which, bool on)
+{
+    const MorvekScriptSource source = MorvekSource();
+    if (source.setEngineSwitch != nullptr)
+        source.setEngineSwitch(which, on);
+    (void)L;
+    return 0;
+}
+
+int SetDebugDraw(lua_State* L)
+{
+    return MorvekSwitch(L, MorvekScriptSource::kDebugDraw, lua_toboolean(L, 1) != 0);
+}
+
+int SetDebugDrawGravity(lua_State* L)
+{
+    return MorvekSwitch(L, MorvekScriptSource::kDebugDrawGravity, lua_toboolean(L, 1) != 0);
+}
+
+int BlackWhileLoading(lua_State* L)
+{
+    MorvekSwitch(L, MorvekScriptSource::kBlackWhileLoading, true);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+MorvekLua::MorvekCaptureSettings* MorvekCapture()
+{
+    const MorvekScriptSource source = MorvekSource();
+    return source.captureSettings != nullptr ? source.captureSettings() : nullptr;
+}
+
+// A non-empty name replaces the file name (31 characters kept); the capture starts.
+int StartMovieCapture(lua_State* L)
+{
+    const char* name = MorvekLenientString(L, 1);
+    if (MorvekLua::MorvekCaptureSettings* capture = MorvekCapture()) {
+        if (name != nullptr && name[0] != '\0')
+            std::snprintf(capture->fileName, sizeof capture->fileName, "%s", name);
+        capture->movieCapture = true;
+    }
+    return 0;
+}
+
+int StopMovieCapture(lua_State*)
+{
+    if (MorvekLua::MorvekCaptureSettings* capture = MorvekCapture()) {
+        capture->movieCapture = false;
+        capture->fileName[0] = '\0';
+    }
+    return 0;
+}
+
+int SetCaptureFrameNumber(lua_State* L)
+{
+    const int32_t frame = MorvekLua::CheckLuaInt32(L, 1);
+    if (MorvekLua::MorvekCaptureSettings* capture = MorvekCapture())
+        capture->frameNumber = frame;
+    return 0;
+}
+
+int GetCaptureFrameNumber(lua_State* L)
+{
+    const MorvekLua::MorvekCaptureSettings* capture = MorvekCapture();
+    lua_pushnumber(L, capture != nullptr ? lua_Number(capture->frameNumber) : 0);
+    return 1;
+}
+
+int SetCaptureFrameNumberState(lua_State* L)
+{
+    const bool append = MorvekLua::CheckLuaInt32(L, 1) != 0;
+    if (MorvekLua::MorvekCaptureSettings* capture = MorvekCapture())
+        capture->appendFrameNumber = append;
+    return 0;
+}
+
+int GetCaptureFrameNumberState(lua_State* L)
+{
+    const MorvekLua::MorvekCaptureSettings* capture = MorvekCapture();
+    lua_pushboolean(L, capture != nullptr && capture->appendFrameNumber);
+    return 1;
+}
+
+// --- the asset catalog -----------------------------------------------------
+
+int MorvekCatalog(MorvekScriptSource::CatalogStep step, const char* name)
+{
+    const MorvekScriptSource source = MorvekSource();
+    if (source.catalog != nullptr)
+        source.catalog(step, name);
+    return 0;
+}
+
+int AssetCatalogWriteAccesses(lua_State*)
+{
+    return MorvekCatalog(MorvekScriptSource::kWriteAccesses, "accessed_assets.txt");
+}
+
+int PurgeAllDynamic(lua_State*)
+{
+    return MorvekCatalog(MorvekScriptSource::kPurgeAllDynamic, nullptr);
+}
+
+int EnableDynamicLoad(lua_State* L)
+{
+    const bool enable = MorvekLua::CheckLuaInt32(L, 1) != 0;
+    return MorvekCatalog(enable ? MorvekScriptSource::kEnableDynamicLoad : MorvekScriptSource::kDisableDynamicLoad, nullptr);
+}
+
+int CacheAsset(lua_State* L)
+{
+    const char* asset = luaL_checkstring(L, 1);
+    return asset[0] != '\0' ? MorvekCatalog(MorvekScriptSource::kCacheAsset, asset) : 0;
+}
+
+// --- development entry points ---------------------------------------------
+
+int MorvekPlatformTest(MorvekScriptSource::TestStep step)
+{
+    const MorvekScriptSource source = MorvekSource();
+    if (source.platformTest != nullptr)
+        source.platformTest(step);
+    return 0;
+}
+
+int SaveTest(lua_State*)
+{
+    return MorvekPlatformTest(MorvekScriptSource::kSaveTest);
+}
+
+int LoadTest(lua_State*)
+{
+    return MorvekPlatformTest(MorvekScriptSource::kLoadTest);
+}
+
+int DeleteTest(lua_State*)
+{
+    return MorvekPlatformTest(MorvekScriptSource::kDeleteTest);
+}
+
+int TriggerAchievement(lua_State* L)
+{
+    const int achievement = MorvekLua::CheckLuaInt32(L, 1);
+    const MorvekScriptSource source = MorvekSource();
+    if (source.triggerAchievement != nullptr)
+        source.triggerAchievement(achievement);
+    return 0;
+}
+
+// The name is copied into a buffer of the module's own, which the movie
+// queue may keep until the movie plays; a longer name is cut to fit it.
+int MovieTest(lua_State* L)
+{
+    static char movie[256];
+    const char* file = luaL_checkstring(L, 1);
+    std::snprintf(movie, sizeof movie, "%s", file);
+    const MorvekScriptSource source = MorvekSource();
+    if (source.movieTest != nullptr)
+        source.movieTest(movie);
+    return 0;
+}
+
 const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"UnusedReport", MorvekNothing, "() no report in this build"},
     {"LoadWorld", LoadWorld, "(world) goes to the campaign level of that name, or loads it as a plain level"},
@@ -304,6 +478,7 @@ const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"EndCut", MorvekNothing, "() no effect"},
     {"GetMarkerSetID", MorvekNil, "() always nil"},
     {"IsStillDynamicLoading", IsStillDynamicLoading, "() whether dynamic loading is busy"},
+    {"BlackWhileLoading", BlackWhileLoading, "() the screen stays black for the next three loading frames; true"},
     {"IsMicroConsoleActive", IsMicroConsoleActive, "() whether the micro console is open"},
     {"InputRumble", InputRumble, "(intensity, duration, controller) rumbles the controller while in game"},
     {"InputPushMap", InputPushMap, "(map, controller [, deactivatePrevious]) pushes an input map; whether it was"},
@@ -315,6 +490,11 @@ const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"InputIsMappedButtonDown", InputIsMappedButtonDown, "(action, controller) whether the action is held"},
     {"InputShowAllInputMaps", MorvekNothing, "() no log in this build"},
     {"InputStopAllRumble", InputStopAllRumble, "() stops every controller's rumble"},
+    {"AssetCatalogWriteAccesses", AssetCatalogWriteAccesses, "() writes the assets accessed so far to accessed_assets.txt"},
+    {"PurgeAllDynamic", PurgeAllDynamic, "() unloads every dynamically loaded asset"},
+    {"EnableDynamicLoad", EnableDynamicLoad, "(flag) switches dynamic loading on for a non-zero number"},
+    {"SetDebugDraw", SetDebugDraw, "(on) the engine's debug drawing"},
+    {"SetDebugDrawGravity", SetDebugDrawGravity, "(on) the engine's debug drawing of gravity"},
     {"GetDeltaTime", GetDeltaTime, "() this frame's time step in seconds"},
     {"GetTotalGameTime", GetTotalGameTime, "() the game time in seconds"},
     {"GetLoadedWorld", GetLoadedWorld, "() the name of the loaded world"},
@@ -322,6 +502,7 @@ const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"InputGetMappedButtonValue", InputGetMappedButtonValue, "(action, controller) the action's value"},
     {"TraceDump", MorvekCheckString, "(name) no effect"},
     {"VideoTest", MorvekCheckString, "(name) no effect"},
+    {"CacheAsset", CacheAsset, "(asset) preloads the asset"},
     {"SetConsoleTextColor_Red", MorvekNothing, "(bright) no effect"},
     {"SetConsoleTextColor_Gree", MorvekNothing, "(bright) no effect"},
     {"SetConsoleTextColor_Blue", MorvekNothing, "(bright) no effect"},
@@ -329,6 +510,7 @@ const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"SetConsoleTextColor_Magenta", MorvekNothing, "(bright) no effect"},
     {"SetConsoleTextColor_Cyan", MorvekNothing, "(bright) no effect"},
     {"SetConsoleTextColor_Gray", MorvekNothing, "(bright) no effect"},
+    {"PauseGame", PauseGame, "(paused) pauses the game, or resumes it at the next frame"},
     {"ConsoleOut", MorvekNothing, "(text) no effect"},
     {"ToggleTraceChannel", MorvekCheckString, "(channel) no effect"},
     {"IsWin32", MorvekTrue, "() true"},
@@ -345,9 +527,20 @@ const MorvekLua::FunctionRecord kMorvekFunctions[] = {
     {"HeapPrintReport", MorvekNothing, "() no report in this build"},
     {"DumpLoadedAssets", MorvekCheckString, "(path) no report in this build"},
     {"IsFinal", MorvekTrue, "() true"},
+    {"SaveTest", SaveTest, "() saves a test record as FOO.BIN"},
+    {"LoadTest", LoadTest, "() loads FOO.BIN into a buffer of the module's"},
+    {"DeleteTest", DeleteTest, "() deletes the test save"},
+    {"TriggerAchievement", TriggerAchievement, "(achievement) sets the achievement for the engine's user"},
+    {"MovieTest", MovieTest, "(file) plays the movie at the end of the frame with the HUD hidden"},
     {"Quit", Quit, "() ends the engine's main loop"},
     {"StartPIXCapture", MorvekNothing, "() no effect"},
     {"StopPIXCapture", MorvekNothing, "() no effect"},
+    {"SetCaptureFrameNumber", SetCaptureFrameNumber, "(frame) the capture frame number"},
+    {"GetCaptureFrameNumber", GetCaptureFrameNumber, "() the capture frame number"},
+    {"StartMovieCapture", StartMovieCapture, "([file]) starts the movie capture, under the file name when one is given"},
+    {"StopMovieCapture", StopMovieCapture, "() stops the movie capture and forgets its file name"},
+    {"SetCaptureFrameNumberState", SetCaptureFrameNumberState, "(flag) whether captures append their frame number"},
+    {"GetCaptureFrameNumberState", GetCaptureFrameNumberState, "() whether captures append their frame number"},
     {"LUA_RefUnusedFunctions_DO_NOT_CALL", MorvekNothing, "() no effect"},
 };
 

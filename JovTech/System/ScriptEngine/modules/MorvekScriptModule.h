@@ -8,6 +8,15 @@
 
 namespace MorvekLua {
 
+// The engine's capture settings, which scripts read and write in place.
+struct MorvekCaptureSettings {
+    static constexpr int kFileNameSize = 32;   // 31 characters and the end
+    bool movieCapture = false;
+    char fileName[kFileNameSize] = {};
+    int32_t frameNumber = 0;
+    bool appendFrameNumber = false;
+};
+
 struct MorvekScriptSource {
     // Level flow: by the campaign, at the end of the frame.
     enum LevelFlow : int { kLoadWorld = 0, kReloadWorld, kSetCustomOutro, kFinishLevel, kFailLevel, kAbortLevel };
@@ -29,6 +38,27 @@ struct MorvekScriptSource {
     // Engine switches scripts read.
     enum EngineFlag : int { kDynamicLoading = 0, kConsoleActive, kMakingLevelPack };
     bool (*engineFlag)(EngineFlag flag) = nullptr;
+    // Engine switches scripts set: the debug drawing, and the frames the
+    // screen stays black while loading (BlackWhileLoading).
+    enum EngineSwitch : int { kDebugDraw = 0, kDebugDrawGravity, kBlackWhileLoading };
+    void (*setEngineSwitch)(EngineSwitch which, bool on) = nullptr;
+    // Pause: true pauses the frame once (the audio hears of it, the
+    // controllers are reset); false asks for the frame to run again at the
+    // start of the next in-game frame.
+    void (*pauseGame)(bool paused) = nullptr;
+    MorvekCaptureSettings* (*captureSettings)() = nullptr;   // the engine's; null without an engine
+
+    // The asset catalog.
+    enum CatalogStep : int { kWriteAccesses = 0, kPurgeAllDynamic, kEnableDynamicLoad, kDisableDynamicLoad, kCacheAsset };
+    void (*catalog)(CatalogStep step, const char* name) = nullptr;   // name: the file or asset, or null
+
+    // Development entry points of the platform services: a test save of
+    // "FOO.BIN", a load of it into a buffer that outlives the read, its
+    // deletion, an achievement, and a movie queued with the HUD hidden.
+    enum TestStep : int { kSaveTest = 0, kLoadTest, kDeleteTest };
+    void (*platformTest)(TestStep step) = nullptr;
+    void (*triggerAchievement)(int achievement) = nullptr;
+    void (*movieTest)(const char* file) = nullptr;   // the file copied by the module: it outlives the call
 };
 
 // Takes effect at once; the functions read it on every call.

@@ -14,6 +14,7 @@ using Source = MorvekLua::MorvekScriptSource;
 
 std::vector<std::string> gCalls;
 std::vector<std::string> gMapStack;
+const char* gMovie = nullptr;   // what MovieTest handed on, read after the script's string is gone
 
 float QuarterSecond()
 {
@@ -50,6 +51,23 @@ Source RecordingMorvekSource()
     };
     source.rumble = [](float intensity, float, int controller) {
         gCalls.push_back("rumble " + std::to_string(controller) + " " + std::to_string(intensity));
+    };
+    source.pauseGame = [](bool paused) { gCalls.push_back(paused ? "pause" : "resume"); };
+    source.setEngineSwitch = [](Source::EngineSwitch which, bool on) {
+        gCalls.push_back("switch " + std::to_string(which) + " " + (on ? "on" : "off"));
+    };
+    source.captureSettings = []() -> MorvekLua::MorvekCaptureSettings* {
+        static MorvekLua::MorvekCaptureSettings capture;
+        return &capture;
+    };
+    source.catalog = [](Source::CatalogStep step, const char* name) {
+        gCalls.push_back("catalog " + std::to_string(step) + " " + (name ? name : "-"));
+    };
+    source.platformTest = [](Source::TestStep step) { gCalls.push_back("test " + std::to_string(step)); };
+    source.triggerAchievement = [](int achievement) { gCalls.push_back("achievement " + std::to_string(achievement)); };
+    source.movieTest = [](const char* file) {
+        gMovie = file;
+        gCalls.push_back(std::string("movie ") + file);
     };
     return source;
 }
@@ -127,6 +145,47 @@ TEST_F(MorvekModule, InputMapsAndActionsReachTheInputStack)
         ASSERT_TRUE(Run(std::string("ok, err = pcall(function() ") + call + " end)")) << call;
         EXPECT_NE(Eval("err").find("bad argument"), std::string::npos) << call << ": " << Eval("err");
     }
+}
+
+// Pause, the engine's switches, the captures, the catalog and the
+// development entry points, each reaching the engine once per call.
+TEST_F(MorvekModule, PauseSwitchesCapturesAndTheCatalogReachTheEngine)
+{
+    ASSERT_TRUE(Run("morvek.PauseGame(1) morvek.PauseGame(nil) morvek.SetDebugDraw(true) morvek.SetDebugDrawGravity(false)"
+                    " black = morvek.BlackWhileLoading() morvek.AssetCatalogWriteAccesses() morvek.PurgeAllDynamic()"
+                    " morvek.EnableDynamicLoad(2) morvek.EnableDynamicLoad(0) morvek.CacheAsset('') morvek.CacheAsset('a.xml')"
+                    " morvek.SaveTest() morvek.LoadTest() morvek.DeleteTest() morvek.TriggerAchievement(7)"
+                    " local name = 'intro' .. '.bik' morvek.MovieTest(name) name = nil collectgarbage()"));
+    const std::vector<std::string> expected = {"pause", "resume", "switch 0 on", "switch 1 off", "switch 2 on",
+                                               "catalog 0 accessed_assets.txt", "catalog 1 -", "catalog 2 -",
+                                               "catalog 3 -", "catalog 4 a.xml", "test 0", "test 1", "test 2",
+                                               "achievement 7", "movie intro.bik"};
+    EXPECT_EQ(gCalls, expected);
+    EXPECT_EQ(Eval("black"), "true");
+    ASSERT_NE(gMovie, nullptr);
+    EXPECT_STREQ(gMovie, "intro.bik") << "the queued name is the module's own copy";
+
+    const std::pair<const char*, const char*> captures[] = {
+        {"(morvek.StartMovieCapture('take_one'))", "nil"},
+        {"(morvek.StartMovieCapture())", "nil"},              // no name: the last one stays
+        {"(morvek.SetCaptureFrameNumber(41))", "nil"},
+        {"morvek.GetCaptureFrameNumber()", "41"},
+        {"(morvek.SetCaptureFrameNumberState(0))", "nil"},
+        {"morvek.GetCaptureFrameNumberState()", "false"},
+        {"pcall(morvek.SetCaptureFrameNumber, 0/0)", "false"},
+        {"pcall(morvek.EnableDynamicLoad, 'yes')", "false"},
+        {"pcall(morvek.TriggerAchievement, 1e30)", "false"},
+        {"pcall(morvek.MovieTest, nil)", "false"},
+        {"pcall(morvek.CacheAsset, {})", "false"},
+    };
+    for (const auto& [expression, expected] : captures)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    const MorvekLua::MorvekCaptureSettings* capture = MorvekLua::MorvekScriptSource(RecordingMorvekSource()).captureSettings();
+    EXPECT_TRUE(capture->movieCapture);
+    EXPECT_STREQ(capture->fileName, "take_one");
+    ASSERT_TRUE(Run("morvek.StopMovieCapture()"));
+    EXPECT_FALSE(capture->movieCapture);
+    EXPECT_STREQ(capture->fileName, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/win32/ShellSupport.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -283,6 +284,27 @@ TEST_F(DevelopmentOutputs, CatalogFileCargoBlobsAndUsedAssetList)
     AssetCatalog::ResolveAssetPath("Sandbox/x.lua", out, sizeof out, true);
     ASSERT_TRUE(AssetCatalog::WriteUsedAssetList("used.txt"));
     EXPECT_EQ(ReadAll("used.txt"), "Shared\\new.xml\nSandbox\\x.lua\n");
+}
+
+// The access list names the assets looked up so far, once each, and not
+// those only known; without a catalog nothing is written.
+TEST_F(DevelopmentOutputs, TheAccessListNamesTheAssetsLookedUpSoFar)
+{
+    EXPECT_FALSE(AssetCatalog::WriteAccesses("early.txt"));
+    EXPECT_FALSE(std::filesystem::exists("early.txt"));
+    StartCatalog();
+    ASSERT_EQ(AssetCatalog::AppendToCatalogFile("Shared\\seen.xml"), 0);
+    ASSERT_EQ(AssetCatalog::AppendToCatalogFile("Shared\\unseen.xml"), 0);
+    AssetCatalogItem* unseen = AssetCatalog::FindItem(NameCrc("Shared/unseen.xml"), ASSET_TYPE_XML);
+    ASSERT_NE(unseen, nullptr);
+    unseen->mFlags &= ~uint32_t(kAssetItemLookedUp);
+    ASSERT_NE(AssetCatalog::FindItem(NameCrc("Shared/seen.xml"), ASSET_TYPE_XML), nullptr);
+    ASSERT_NE(AssetCatalog::FindItem(NameCrc("Shared/seen.xml"), ASSET_TYPE_XML), nullptr);
+    ASSERT_TRUE(AssetCatalog::WriteAccesses("accessed_assets.txt"));
+    const std::string list = ReadAll("accessed_assets.txt");
+    EXPECT_NE(list.find("Shared\\seen.xml\n"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Shared\\seen.xml\n"), list.rfind("Shared\\seen.xml\n")) << "once: " << list;
+    EXPECT_EQ(list.find("unseen"), std::string::npos) << list;
 }
 
 }  // namespace
