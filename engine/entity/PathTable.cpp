@@ -146,6 +146,26 @@ uint32_t PathTable::GetParent(uint32_t pathKey) const
     return it != mFolders.end() ? it->second.parentKey : 0;
 }
 
+uint32_t PathTable::ResolvePath(const char* text, uint32_t base) const
+{
+    uint32_t current = base;
+    if (text == nullptr)
+        return current;
+    for (size_t start = 0;;) {
+        size_t end = start;
+        while (text[end] != '\0' && !IsSeparator(text[end]))
+            ++end;
+        const size_t length = end - start;
+        if (length == 2 && text[start] == '.' && text[start + 1] == '.')
+            current = GetParent(current);
+        else if (length > 0 && !(length == 1 && text[start] == '.'))
+            current = NameCrcN(text + start, length, FolderPrefix(current));
+        if (text[end] == '\0')
+            return current;
+        start = end + 1;
+    }
+}
+
 const char* PathTable::GetName(uint32_t nameKey) const
 {
     const auto it = mNames.find(nameKey);

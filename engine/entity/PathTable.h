@@ -28,6 +28,10 @@ public:
     bool SplitPath(const char* text, uint32_t base, const char** leaf, uint32_t* folder) const;  // false: a folder is unknown
     uint32_t MakeFullKey(const char* text, uint32_t base) const;        // key of folder + '/' + leaf
     uint32_t GetParent(uint32_t pathKey) const;                         // 0 when unknown
+    // The key of the folder the relative text reaches from the base: "."
+    // stays, ".." climbs to the known parent (the root's is the root), any
+    // other component descends, known or not; a null or empty text gives the base.
+    uint32_t ResolvePath(const char* text, uint32_t base) const;
     const char* GetName(uint32_t nameKey) const;                        // null when unknown
     bool BuildPathText(char* buffer, uint32_t pathKey) const;           // buffer of kPathTextSize; false: a key is unknown
     void Clear();

@@ -53,6 +53,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
@@ -497,6 +498,30 @@ void InstallRenScriptSource()
         const Ren* ren = SpawnActor(name, nullptr, crc, VintraMath::Vec4(0, 0, 0), VintraMath::Quat::Identity(),
                                     VintraMath::Vec4(scale[0], scale[1], scale[2], scale[3]));
         return ren ? ren->renID : kNoRen;
+    };
+    source.resolvePath = [](const char* relative, uint32_t base) { return GetPathTable().ResolvePath(relative, base); };
+    source.sectorVisible = [](RenID h) {
+        const Ren* ren = RenGetRecord(h);
+        return ren != nullptr && ren->location != nullptr && ren->location->sectors.InActiveSectors();
+    };
+    // The entity's actor, then the actors it is based on, each pinned while read.
+    source.isOfActorType = [](RenID h, const char* file) {
+        const Ren* ren = RenGetRecord(h);
+        uint32_t wanted = 0, type = 0;
+        if (!ren || !ren->actorItem || AssetCatalog::ParseAssetName(file, &wanted, &type, false) != 0 ||
+            !AssetCatalog::FindItem(wanted, ASSET_TYPE_ACTOR))
+            return false;
+        uint32_t actorCrc = ren->actorItem->mNameCrc;
+        for (int depth = 0; actorCrc != 0 && depth < 64; ++depth) {
+            if (actorCrc == wanted)
+                return true;
+            const Actor* actor = nullptr;
+            AutoLockDefAsset hold(actorCrc, int(ASSET_TYPE_ACTOR), &actor, kAutoLockNone);
+            if (!actor)
+                return false;
+            actorCrc = actor->mKeyBaseActor;
+        }
+        return false;
     };
     MorvekLua::SetRenScriptSource(source);
 }

@@ -57,6 +57,29 @@ TEST_F(PathTest, RegisterFoldersBuildsTheChainAndStopsBeforeTheLastUnlessAsked)
     EXPECT_EQ(Paths().GetParent(longKey), NameCrc("level"));
 }
 
+// A relative text from a base: each row (text, base, the folder reached).
+TEST_F(PathTest, ResolvePathWalksARelativeTextFromItsBase)
+{
+    Paths().RegisterFolders("level/room/props", true);
+    const uint32_t room = NameCrc("level/room");
+    const struct {
+        const char* text;
+        uint32_t base;
+        uint32_t reached;
+    } rows[] = {
+        {nullptr, room, room},
+        {"", room, room},
+        {"props", room, NameCrc("level/room/props")},
+        {"./props/", room, NameCrc("level/room/props")},
+        {"..", room, NameCrc("level")},
+        {"../hall\\east", room, NameCrc("level/hall/east")},   // unknown folders are reached too
+        {"../../..", room, 0u},                                 // climbing past the root stays there
+        {"level/room", 0u, room},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Paths().ResolvePath(row.text, row.base), row.reached) << (row.text ? row.text : "(null)");
+}
+
 TEST_F(PathTest, SplitPathResolvesFoldersAgainstABaseWithParentSteps)
 {
     Paths().RegisterFolders("level/room/props", true);

@@ -436,6 +436,9 @@ TEST_F(EngineEntryTest, TheRenAttributesOfAStaleHandleLeaveTheEntityNowInItsSlot
         {"return #ren.GetAllInPath('level/hall', true)", 0},
         {"return ren.GetPathStringDebug(stale) == '(error)' and 1 or 0", 1},
         {"return ren.LoadActor('Plenk/Actors/nothing.actor.xml') == nil and 1 or 0", 1},
+        {"return ren.FindRelativePath('../north/.', ren.GetPath(now)) == ren.GetPath(now) and 1 or 0", 1},
+        {"return ren.IsOfActorType(now, 'Plenk/Actors/crate.actor.xml') and 1 or 0", 0},   // made from no actor
+        {"return ren.IsSectorVisible(now) and 1 or 0", 0},                                   // no location
     };
     for (const auto& [text, expected] : cases) {
         int value = -1;

@@ -496,11 +496,47 @@ int RenLoadActor(lua_State* L)
     return 1;
 }
 
+// (relative, base): the key of the folder reached; the base itself
+// without a relative text.
+int RenFindRelativePath(lua_State* L)
+{
+    const char* relative = RenNameArg(L, 1);
+    const uint32_t base = ToPathKey(L, 2);
+    const RenScriptSource source = RenSource();
+    PushPathKey(L, source.resolvePath != nullptr ? source.resolvePath(relative, base) : base);
+    return 1;
+}
+
+int RenIsSectorVisible(lua_State* L)
+{
+    RenID ren;
+    RenScriptState state;
+    const RenScriptSource source = RenSource();
+    lua_pushboolean(L, RenLiveState(L, 1, &ren, &state) && source.sectorVisible != nullptr && source.sectorVisible(ren));
+    return 1;
+}
+
+// The file is read (strictly) only for a live entity.
+int RenIsOfActorType(lua_State* L)
+{
+    RenID ren;
+    RenScriptState state;
+    const RenScriptSource source = RenSource();
+    if (!RenLiveState(L, 1, &ren, &state)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const char* file = luaL_checkstring(L, 2);
+    lua_pushboolean(L, source.isOfActorType != nullptr && source.isOfActorType(ren, file));
+    return 1;
+}
+
 const FunctionRecord kRenFunctions[] = {
     {"Exist", RenExist, "(name [, path]) the first entity of that name, or nil"},
     {"Find", RenFindByName, "(name [, path]) the one entity of that name; nil when none or several"},
     {"FindByCRC", RenFindByCRC, "(crc [, path]) the first entity in table order with that name CRC"},
     {"FindSilent", RenFindSilent, "(name [, path]) the one entity of that name, or nil"},
+    {"FindRelativePath", RenFindRelativePath, "(relative, base) the key of the folder reached from the base"},
     {"GetPath", RenGetPath, "(ren) the key of the entity's folder"},
     {"PathInside", RenPathInside, "(ren) the key of the entity's own path"},
     {"GetPathStringDebug", RenGetPathStringDebug, "(ren) the text of the entity's folder; \"(error)\" for a dead one"},
@@ -531,6 +567,8 @@ const FunctionRecord kRenFunctions[] = {
     {"IsInWorld", RenIsInWorld, "(ren) whether the entity is in the world"},
     {"MakeInvisible", RenMakeInvisible, "(ren, invisible) hides or shows the entity and its attachments; true"},
     {"IsVisible", RenIsVisible, "(ren) whether the entity is visible"},
+    {"IsSectorVisible", RenIsSectorVisible, "(ren) whether the entity is in no sector or in one seen this frame"},
+    {"IsOfActorType", RenIsOfActorType, "(ren, file) whether the entity's actor is the file's or based on it"},
     {"SetSuspended", RenSetSuspended, "(ren, flag) suspends the entity for a non-zero number, else resumes it"},
     {"IsSuspended", RenIsSuspended, "(ren) whether the entity is suspended; nothing for a dead one"},
     {"SetAlphaFade", RenSetAlphaFade, "(ren, alpha, attached) fades the entity"},

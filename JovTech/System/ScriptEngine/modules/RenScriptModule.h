@@ -58,6 +58,10 @@ struct RenScriptSource {
     // An actor spawned at the origin from the file's asset under the name
     // (null: the asset's own, made unique), scaled; 0 when nothing spawned.
     Morvek::RenID (*loadActor)(const char* file, const char* name, const float scale[4]) = nullptr;
+    uint32_t (*resolvePath)(const char* relative, uint32_t base) = nullptr;   // the folder reached from the base
+    bool (*sectorVisible)(Morvek::RenID ren) = nullptr;   // a located entity in no sector, or in one seen this frame
+    // Whether the entity was made from the actor file or from an actor based on it.
+    bool (*isOfActorType)(Morvek::RenID ren, const char* file) = nullptr;
 };
 
 // Takes effect at once; the functions read it on every call.

@@ -50,7 +50,7 @@ TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     ASSERT_TRUE(Run("SWEEP_MODULES = {'bit', 'random', 'ren', 'messages', 'scripts', 'player', 'morvek'}"));
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
-    EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 37 + 3 + 11 + 2 + 78) * 27);   // bit, random, ren, messages, scripts, player, morvek
+    EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 40 + 3 + 11 + 2 + 78) * 27);   // bit, random, ren, messages, scripts, player, morvek
     // The additions to Lua's own math table are its capitalised names.
     ASSERT_TRUE(Run("SWEEP_MODULES = {'mathadditions'}"));
     ASSERT_TRUE(Run(script));

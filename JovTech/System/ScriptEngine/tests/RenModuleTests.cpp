@@ -173,6 +173,11 @@ MorvekLua::RenScriptSource FakeSource()
             std::snprintf(out, size_t(size), "%s", text);
         return text != nullptr;
     };
+    source.resolvePath = [](const char* relative, uint32_t base) {
+        return relative && std::strcmp(relative, "..") == 0 && base == NameCrc("level/hall") ? NameCrc("level") : base;
+    };
+    source.sectorVisible = [](RenID h) { return h == 0x10001; };
+    source.isOfActorType = [](RenID h, const char* file) { return h == 0x10004 && std::strcmp(file, "guard.actor.xml") == 0; };
     source.loadActor = [](const char* file, const char* name, const float scale[4]) -> RenID {
         FakeLoad load{file, name ? name : "", name != nullptr, {}};
         std::memcpy(load.scale, scale, sizeof load.scale);
@@ -294,6 +299,8 @@ TEST_F(RenModule, ADeadHandleGivesEachFunctionsFailureValue)
         {"select('#', ren.AttribSetString(dead, 'ren_test_label', 'x'))", "0"},
         {"select('#', ren.GetAllRensInPrefab(dead))", "0"},
         {"ren.GetPathStringDebug(dead)", "(error)"},
+        {"ren.IsSectorVisible(dead)", "false"},
+        {"ren.IsOfActorType(dead, nil)", "false"},        // the file is read only for a live entity
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(Eval(expression), expected) << expression;
@@ -350,6 +357,13 @@ TEST_F(RenModule, ScriptsListPlayersAndPrefabMembersAndLoadActors)
         {"ren.LoadActor('Plenk/Actors/crate.actor.xml') == door", "true"},
         {"ren.LoadActor('Plenk/Actors/none.actor.xml')", "nil"},
         {"pcall(ren.LoadActor, nil)", "false"},
+        {"ren.FindRelativePath('..', ren.GetPath(door)) == ren.GetPath(other)", "true"},
+        {"ren.FindRelativePath(nil, ren.GetPath(door)) == ren.GetPath(door)", "true"},   // the base itself
+        {"ren.IsSectorVisible(door)", "true"},
+        {"ren.IsSectorVisible(twin)", "false"},
+        {"ren.IsOfActorType(guard, 'guard.actor.xml')", "true"},
+        {"ren.IsOfActorType(door, 'guard.actor.xml')", "false"},
+        {"pcall(ren.IsOfActorType, guard, nil)", "false"},
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(Eval(expression), expected) << expression;
