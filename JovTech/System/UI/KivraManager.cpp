@@ -91,13 +91,10 @@ KivraManager::KivraManager()
     }
 }
 
-// The kernel destroys the presentations still loaded; a game's hooks are
-// not asked, since they may be gone by now. The engine's own hooks live on
-// past any manager, so the processors a manager registered there go with it.
+// The kernel destroys the presentations still loaded; the hooks are not
+// asked, since a game's hooks may be gone by now.
 KivraManager::~KivraManager()
 {
-    if (mHooks == &DefaultUIHooks())
-        mHooks->Shutdown();
     ClearInputEvents();
     DestroyContexts();
     delete mKernel;

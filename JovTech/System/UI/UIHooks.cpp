@@ -50,7 +50,14 @@ float EventNumber(const Kivra::CElement* event, uint32_t id)
 
 } // namespace
 
-UIHooks::~UIHooks() = default;
+// What is still registered goes with the hooks. The engine's and the game's
+// hooks live for the whole program and are often never shut down: without
+// this their processors would be lost at exit, once the tables are gone.
+UIHooks::~UIHooks()
+{
+    DeleteAll(mUpdaters);
+    DeleteAll(mProcessors);
+}
 
 void UIHooks::Init()
 {

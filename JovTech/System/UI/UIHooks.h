@@ -43,7 +43,7 @@ public:
     UIHooks() = default;
     UIHooks(const UIHooks&) = delete;
     UIHooks& operator=(const UIHooks&) = delete;
-    virtual ~UIHooks();   // neither deletes the updaters nor the processors: Shutdown does
+    virtual ~UIHooks();   // deletes the updaters and processors Shutdown has not
     virtual void Init();                  // the manager installed these hooks: registers the engine's processors
     virtual void Shutdown();              // the manager is about to replace them: deletes updaters and processors
     virtual void InitPostWorldLoad() {}

@@ -226,6 +226,22 @@ TEST_F(UIHookTables, ContractElementsBindToTheirUpdaterForTheLifeOfThePresentati
     EXPECT_TRUE(hooks.GetUpdaters().empty());
 }
 
+// Hooks that live for the whole program are never shut down: whatever is
+// still registered goes with them rather than being lost.
+TEST_F(UIHookTables, HooksNeverShutDownDeleteWhatIsStillRegisteredWhenTheyGo)
+{
+    std::vector<std::string> log;
+    int deleted = 0;
+    {
+        Morvek::UIHooks hooks;
+        hooks.Init();
+        hooks.RegisterUpdater("UIContract", new RecordingUpdater(log, &deleted));
+        hooks.RegisterUpdater("Other", new RecordingUpdater(log, &deleted));
+        EXPECT_EQ(hooks.GetProcessors().size(), 6u);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
 TEST_F(UIHookTables, TheEnginesProcessorsPauseAndQueueScreens)
 {
     Morvek::UIHooks hooks;
