@@ -603,6 +603,12 @@ void AnimationComp::ReactStep(int)
         case kReactJiggleSetUp:
             jiggleStepsDone = 0;
             jiggleStepCount = services.hasJiggle && services.hasJiggle(owner) ? 1 : 0;
+            if (jiggleStepCount > 0 && jigglePrime) {
+                if (services.primeJiggle)
+                    services.primeJiggle(owner);
+                jiggleStepCount = 1 + 5;  // the jump settles in the same frame
+            }
+            jigglePrime = 0;
             reactStepState = jiggleStepCount > 0 ? kReactJiggle : kReactFinalPose;
             break;
         case kReactJiggle:
@@ -637,6 +643,7 @@ std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, removeBodies),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, hasJiggle),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, runJiggle),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, primeJiggle),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, fillBlockParams),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, gameTime),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendNamedEvent),

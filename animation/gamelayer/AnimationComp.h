@@ -50,6 +50,8 @@ struct AnimationCompServices {
     void (*removeBodies)(void* const* bodies, int count) = nullptr;
     bool (*hasJiggle)(RenID owner) = nullptr;
     void (*runJiggle)(RenID owner) = nullptr;
+    // Carries the owner's jiggle bones along with a jump of the animation.
+    void (*primeJiggle)(RenID owner) = nullptr;
     // The entity's player or AI controller fills a block's parameters.
     void (*fillBlockParams)(RenID owner, uint32_t chore, uint32_t block, Animation::Params& params) = nullptr;
 
@@ -196,6 +198,10 @@ public:
     int32_t reactStepState = kReactIdle;
     int32_t jiggleStepCount = 0;
     int32_t jiggleStepsDone = 0;
+    // Set by an animation jump: the next react pass primes the jiggle bones
+    // and runs six jiggle updates.
+    uint8_t jigglePrime = 0;
+    void RequestJigglePrime() { jigglePrime = 1; }
     struct KeyframedBody {
         void* body;
         VintraMath::TQPair current;

@@ -1280,8 +1280,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
     {"GameAnimServices.runNodeNow", "visual scripts"},
     {"SplineAnimServices.runNode", "visual scripts"},
-    {"AnimationCompServices.hasJiggle", "jiggle bones"},
-    {"AnimationCompServices.runJiggle", "jiggle bones"},
     {"GameAnimServices.findClothComp", "cloth"},
     {"LocationHooks.moved[6]", "cloth"},
     {"LocationHooks.teleported[0]", "cloth"},

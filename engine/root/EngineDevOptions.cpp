@@ -2,6 +2,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
 #include "game/player/PlayerDravn.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include <unistd.h>
@@ -229,6 +231,12 @@ void PostScriptEvent(const InputScriptEvent& event)
 }
 
 } // namespace
+
+void ReadDevStartupOptions(EngineStartupOptions& options)
+{
+    if (const char* jiggle = std::getenv("QO_JIGGLE"); jiggle && std::strcmp(jiggle, "0") == 0)
+        options.jiggleEnabled = false;
+}
 
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
 {

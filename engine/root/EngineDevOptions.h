@@ -9,6 +9,8 @@
 //                        and "<frame> button down|up", separated by ';' or
 //                        new lines. The events of frame N are posted when
 //                        frame N - 1 has been drawn, so frame N reads them.
+//   QO_JIGGLE            "0" starts the program with its jiggle bones off
+//                        (the animation alone poses them).
 //   QO_PLAYER_TRACE      a file that gets one line per world frame: the local
 //                        player's position and facing, the game camera's eye,
 //                        target and position mode, and the player's ranged
@@ -52,6 +54,10 @@ bool VirtualKeyOfName(const std::string& name, uint16_t* code);
 // trace line of the frame just drawn; the engine frame calls it once per
 // drawn world frame with that frame's number.
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame);
+
+struct EngineStartupOptions;
+// The start-up switches of the environment (QO_JIGGLE).
+void ReadDevStartupOptions(EngineStartupOptions& options);
 // The process's resident size in bytes (0 where the system does not say).
 long long ResidentBytes();
 // The line QO_PLAYER_TRACE writes for a world frame.

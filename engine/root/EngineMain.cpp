@@ -2,6 +2,7 @@
 
 #include "game/components/CampaignState.h"
 #include "engine/root/EngineCreate.h"
+#include "engine/root/EngineDevOptions.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/base/EngineTime.h"
@@ -139,6 +140,7 @@ int MorvekEngineMain()
     if (const char* noAudio = std::getenv("QO_NO_AUDIO"); noAudio && *noAudio && std::strcmp(noAudio, "0") != 0)
         options.noAudio = true;
 
+    ReadDevStartupOptions(options);
     MorvekInitPlatformAndAssets(&options);
 
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);

@@ -35,6 +35,8 @@ public:
     // Frees the task builder and, once loaded, the record arrays; gives back
     // the definition asset the creator locked.
     void Unload();
+    // One jiggle frame update of the owner's bones; every caller passes null.
+    void Update(jov::TaskBuilder* builder) { mSim.Update(builder); }
 
     RenID mOwner;
     MeshJiggleSim mSim;

@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+namespace jov {
+class TaskBuilder;
+}
+
 namespace Morvek {
 
 namespace Animation {
@@ -95,6 +99,16 @@ struct alignas(16) MeshJiggleSpringConstraint {
 
 // The largest bone count the simulation integrates.
 constexpr uint32_t kMeshJiggleMaxBones = 255;
+// The largest vector count one Runge-Kutta step takes (255 bones pack to 1020).
+constexpr uint32_t kMeshJiggleMaxStateVectors = 1023;
+
+// The right-hand side of the bone equations: writes the rate of every state
+// vector at time t of the step (0, h/2, h/2, h).
+using MeshJiggleDerivativeFn = void (*)(VintraMath::Vec4* derivative, const VintraMath::Vec4* state, uint32_t count,
+                                        float h, float t, void* user);
+// One classical fourth-order Runge-Kutta step over count vectors in place;
+// nothing happens for a null state or function or more than 1023 vectors.
+void MeshJiggleRK4(VintraMath::Vec4* state, uint32_t count, float h, MeshJiggleDerivativeFn derivative, void* user);
 
 struct alignas(16) MeshJiggleSim {
     MeshJiggleBone* mBoneRecords = nullptr;
@@ -130,8 +144,41 @@ struct alignas(16) MeshJiggleSim {
     void BindTo(const Animation::Skeleton* skeleton, const Animation::Controller* controller);
     void FreeRecords();  // the three arrays, each when present
     // The react step: the debug display of the simulated bones. Debug
-    // drawing is empty in this system, so it draws nothing.
-    void DebugDisplay() {}
+    // drawing is empty in this system, so it works out the marks the show
+    // flags ask for and draws nothing; the state is left as it was.
+    void DebugDisplay();
+
+    // One frame update of the owner's jiggle bones, with the owner's pose,
+    // world matrix and the animation's frame step. The task-program form is
+    // not built: a builder, when passed, is ignored and the direct path runs.
+    void Update(jov::TaskBuilder* builder);
+    // The frame update on a given pose and owner world matrix: the step when
+    // dt > 0.00001, then the write-back. Nothing when disabled or switched off.
+    void UpdateOn(Animation::Controller& pose, const VintraMath::Mat44& world, float dt);
+    // Carries the bones along with a jump of the animation: every bone moves
+    // as far as its target did, turns to it and comes to rest.
+    void Prime();
+    void PrimeOn(const Animation::Controller& pose, const VintraMath::Mat44& world);
+
+    // The preparation steps of one update, with h the clamped step.
+    void UpdateBoneTargets(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
+    void UpdateEllipseFrames(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
+    void UpdateSpringTargets(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
+    // The passes of one derivative evaluation on a stage state (four
+    // vectors a bone: position, orientation, momentum, angular momentum).
+    void UpdateChainTargets(const VintraMath::Vec4* state);
+    void AccumulateBoneForces(const VintraMath::Vec4* state, VintraMath::Vec4* derivative, float lag);
+    void AccumulateSpringForces(const VintraMath::Vec4* state, VintraMath::Vec4* derivative);
+    static void ComputeDerivatives(VintraMath::Vec4* derivative, const VintraMath::Vec4* state, uint32_t count,
+                                   float dt, float timeOffset, void* sim);
+    void Integrate(float h);
+    void ApplyRestrictions();  // ellipsoids, last to first for each bone, then move and angle limits
+    void Reset();              // every bone on its target at rest
+    bool IsUnstable() const;   // a momentum or angular momentum longer than 1000
+    bool HasNonFiniteState() const;  // a position, orientation or momentum that is NaN or infinite
+    void WriteBack(Animation::Controller& pose, const VintraMath::Mat44& world) const;
+
+    uint8_t mNonFiniteLogged = 0;  // the log line for a NaN or infinite state is written once
 };
 
 // The display component value of owners whose jiggle bones stay still.

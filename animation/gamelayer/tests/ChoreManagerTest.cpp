@@ -645,6 +645,42 @@ TEST_F(AnimationManagerTest, AZeroStepTouchesNoComponentAndAnyOtherStepRunsThePa
     }
 }
 
+int gJiggleRuns = 0, gJigglePrimes = 0;
+bool gHasJiggle = false;
+
+TEST_F(AnimationManagerTest, TheReactPassRunsOneJiggleUpdateOrAPrimeAndSixAfterAJump)
+{
+    SimpleBlock("a", 1.0f);
+    const Morvek::RenID id = Entity(kSetName);
+    Morvek::AnimationComp* comp = mManager.GetAnimationComp(id);
+    ASSERT_TRUE(comp->choreManager->BindModelSkeleton(mModel.instance.get()));
+    EXPECT_EQ(comp->jigglePrime, 0);
+    Morvek::AnimationCompServices& services = Morvek::GetAnimationCompServices();
+    services.hasJiggle = [](Morvek::RenID) { return gHasJiggle; };
+    services.runJiggle = [](Morvek::RenID) { ++gJiggleRuns; };
+    services.primeJiggle = [](Morvek::RenID) {
+        EXPECT_EQ(gJiggleRuns, 0);  // the prime comes before the updates
+        ++gJigglePrimes;
+    };
+    struct Case {
+        bool hasJiggle, prime;
+        int runs, primes;
+    };
+    for (Case c : {Case{true, false, 1, 0}, Case{true, true, 6, 1}, Case{false, true, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.hasJiggle << c.prime);
+        gJiggleRuns = gJigglePrimes = 0;
+        gHasJiggle = c.hasJiggle;
+        if (c.prime)
+            comp->RequestJigglePrime();
+        mManager.ThinkAll(0.1f);
+        mManager.MoveAll(0.1f);
+        mManager.ReactAll(0.1f);
+        EXPECT_EQ(gJiggleRuns, c.runs);
+        EXPECT_EQ(gJigglePrimes, c.primes);
+        EXPECT_EQ(comp->jigglePrime, 0);
+    }
+}
+
 TEST_F(AnimationManagerTest, OneComponentPerEntityAndDestroyAllGoesFromTheHighestEntityDown)
 {
     const Morvek::RenID a = Entity("");
