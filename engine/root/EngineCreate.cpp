@@ -898,17 +898,7 @@ void BindAnimationHooks(DisplayHooks& display)
     GetAnimationCompServices().gameTime = &gEngineGameTime;
     // The jiggle bones run in the animation component's react pass, after the
     // chores and before the final pose.
-    GetAnimationCompServices().hasJiggle = [](RenID ren) {
-        return gpMeshJiggleManager != nullptr && gpMeshJiggleManager->FindComp(ren) != nullptr;
-    };
-    GetAnimationCompServices().runJiggle = [](RenID ren) {
-        if (MeshJiggleComp* comp = gpMeshJiggleManager ? gpMeshJiggleManager->FindComp(ren) : nullptr)
-            comp->Update(nullptr);
-    };
-    GetAnimationCompServices().primeJiggle = [](RenID ren) {
-        if (MeshJiggleComp* comp = gpMeshJiggleManager ? gpMeshJiggleManager->FindComp(ren) : nullptr)
-            comp->mSim.Prime();
-    };
+    BindMeshJiggleServices(GetAnimationCompServices());
     GetAnimationCompServices().isDead = [](RenID ren) { return gpGameManager != nullptr && gpGameManager->IsRenDead(ren); };
     GetChoreManagerServices().routeEvent = [](uint32_t eventCrc, RenID owner) {
         if (gpMcGuffinSystem)

@@ -1,5 +1,7 @@
 #include "simulation/jiggle/MeshJiggleManager.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -85,6 +87,21 @@ void MeshJiggleManager::DestroyAllComps()
         delete comp;
     }
     mComps.clear();
+}
+
+void BindMeshJiggleServices(AnimationCompServices& services)
+{
+    services.hasJiggle = [](RenID ren) {
+        return gpMeshJiggleManager != nullptr && gpMeshJiggleManager->FindComp(ren) != nullptr;
+    };
+    services.runJiggle = [](RenID ren) {
+        if (MeshJiggleComp* comp = gpMeshJiggleManager ? gpMeshJiggleManager->FindComp(ren) : nullptr)
+            comp->Update(nullptr);
+    };
+    services.primeJiggle = [](RenID ren) {
+        if (MeshJiggleComp* comp = gpMeshJiggleManager ? gpMeshJiggleManager->FindComp(ren) : nullptr)
+            comp->mSim.Prime();
+    };
 }
 
 } // namespace Morvek

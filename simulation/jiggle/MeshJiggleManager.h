@@ -80,4 +80,9 @@ private:
 
 extern MeshJiggleManager* gpMeshJiggleManager; // the process-wide manager; null until the engine creates it
 
+struct AnimationCompServices;
+// The animation component's jiggle slots on the process-wide manager: whether
+// an entity has a jiggle component, its frame update and its prime.
+void BindMeshJiggleServices(AnimationCompServices& services);
+
 } // namespace Morvek

@@ -533,6 +533,11 @@ void MeshJiggleSim::WriteBack(Animation::Controller& pose, const Mat44& world) c
         const MeshJiggleBone& b = mBoneRecords[i];
         if (b.mSkeletonIndex < 0 || b.mSkeletonIndex >= n)
             continue;
+        // A NaN or infinite bone is left to the animation until the next
+        // update resets it: written into the pose it would spoil the whole
+        // figure's skinning and bounds.
+        if (!JgFinite(b.mPosition) || !JgFinite(JgFromQuat(b.mOrientation)))
+            continue;
         Mat44 m;
         JgQuatRows(m, JgFromQuat(b.mOrientation));
         JgSetRow(m, 3, Vec4(b.mPosition.x, b.mPosition.y, b.mPosition.z, 1.0f));

@@ -19,7 +19,9 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/base/LevelName.h"
+#include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "game/locomotion/NavManager.h"
@@ -46,7 +48,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -75,6 +79,29 @@ protected:
     }
     std::filesystem::path mOldDir;
 };
+
+// The training room populated with the animation and jiggle managers
+// bound as the engine binds them: a figure's model instance gives its
+// skeleton to the chore manager.
+void TrainingRoomPopulateWithJiggle(Morvek::AnimationManager& animation, Morvek::MeshJiggleManager& jiggle)
+{
+    Morvek::InitRenderItemPool();  // the figures' model instances give their skeletons to the animation
+    Morvek::gpDisplayManager = new Morvek::DisplayManager;
+    Morvek::gpAnimationManager = &animation;
+    Morvek::gpMeshJiggleManager = &jiggle;
+    Morvek::GetDisplayHooks().hasSkeletonBinding = [](Morvek::RenID ren) {
+        return Morvek::AnimationManager::GetChoreManager(ren) != nullptr;
+    };
+    Morvek::GetDisplayHooks().bindModelInstance = [](Morvek::RenID ren, Morvek::ModelInstance* instance) {
+        if (Morvek::ChoreManager* chores = Morvek::AnimationManager::GetChoreManager(ren))
+            chores->BindModelSkeleton(instance);
+    };
+    Morvek::InstallMarkerCreators();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
+    MorvekSetCurrentLevelName("trainingroom_kestrines");
+    Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
+}
 
 TEST_F(TrainingRoomTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
 {
@@ -155,26 +182,10 @@ TEST_F(TrainingRoomTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlaye
     // catalog down without the level unload that frees them in the program.
     __lsan::ScopedDisabler keepChoreData;
 #endif
-    Morvek::InitRenderItemPool();  // the figures' model instances give their skeletons to the animation
-    Morvek::gpDisplayManager = new Morvek::DisplayManager;
     Morvek::AnimationManager animation;
-    Morvek::gpAnimationManager = &animation;
     Morvek::MeshJiggleManager jiggle;
-    Morvek::gpMeshJiggleManager = &jiggle;
-    // As the engine binds them: a figure's model instance gives its skeleton to the chore manager.
     const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
-    Morvek::GetDisplayHooks().hasSkeletonBinding = [](Morvek::RenID ren) {
-        return Morvek::AnimationManager::GetChoreManager(ren) != nullptr;
-    };
-    Morvek::GetDisplayHooks().bindModelInstance = [](Morvek::RenID ren, Morvek::ModelInstance* instance) {
-        if (Morvek::ChoreManager* chores = Morvek::AnimationManager::GetChoreManager(ren))
-            chores->BindModelSkeleton(instance);
-    };
-    Morvek::InstallMarkerCreators();
-    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
-    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
-    MorvekSetCurrentLevelName("trainingroom_kestrines");
-    Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
+    ASSERT_NO_FATAL_FAILURE(TrainingRoomPopulateWithJiggle(animation, jiggle));
 
     const Morvek::Ren* walker = Morvek::RenFind("room/main/walker", 0, true);
     ASSERT_NE(walker, nullptr);
@@ -208,6 +219,89 @@ TEST_F(TrainingRoomTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlaye
     EXPECT_EQ(jiggle.FindComp(player->renID), nullptr);
     EXPECT_EQ(jiggle.Comps().size(), 1u);
 
+    Morvek::RenDestroyAll(false);
+    jiggle.DestroyAllComps();
+    Morvek::gpMeshJiggleManager = nullptr;
+    Morvek::gpAnimationManager = nullptr;
+    Morvek::GetDisplayHooks() = savedHooks;
+}
+
+int gTrainingRoomJiggleRuns = 0;
+void (*gTrainingRoomBoundRun)(Morvek::RenID) = nullptr;
+
+// The react pass runs the walker's jiggle bones through the engine's
+// bindings: one update a frame, six in the frame after a prime, and none
+// for the player, who has no jiggle component. With the jiggle bones
+// switched off the antenna keeps the animated pose; on, it sags under
+// gravity and its springs.
+TEST_F(TrainingRoomTest, TheReactPassMovesTheWalkersAntennaOncePerFrameAndSixTimesAfterAPrime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler keepChoreData;
+#endif
+    Morvek::AnimationManager animation;
+    Morvek::MeshJiggleManager jiggle;
+    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
+    ASSERT_NO_FATAL_FAILURE(TrainingRoomPopulateWithJiggle(animation, jiggle));
+    Morvek::AnimationCompServices& services = Morvek::GetAnimationCompServices();
+    const Morvek::AnimationCompServices savedServices = services;
+    Morvek::BindMeshJiggleServices(services);
+    gTrainingRoomBoundRun = services.runJiggle;
+    services.runJiggle = [](Morvek::RenID ren) {
+        ++gTrainingRoomJiggleRuns;
+        gTrainingRoomBoundRun(ren);
+    };
+
+    const Morvek::Ren* walker = Morvek::RenFind("room/main/walker", 0, true);
+    ASSERT_NE(walker, nullptr);
+    Morvek::AnimationComp* anim = animation.GetAnimationComp(walker->renID);
+    ASSERT_TRUE(anim && anim->choreManager);
+    const Morvek::Animation::Controller& pose = anim->choreManager->GetController();
+    const int upper = pose.GetSkeleton()->FindBoneIndex(NameCrc("antenna[1]"), true);
+    ASSERT_GE(upper, 0);
+    Morvek::Ren* player = Morvek::SpawnActor("player", "room", AssetCatalog::AssetNameCrc("Plenk/Actors/player.actor.xml", false),
+                                             VintraMath::Vec4(1.2f, 0, -2.5f), VintraMath::Quat(), VintraMath::Vec4(1, 1, 1));
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(services.hasJiggle(player->renID));
+    EXPECT_TRUE(services.hasJiggle(walker->renID));
+
+    // One frame: the animation's pose before the react pass, the jiggle's after it.
+    auto frame = [&](VintraMath::Vec4* animated) {
+        animation.ThinkAll(1.0f / 30.0f);
+        animation.MoveAll(1.0f / 30.0f);
+        *animated = pose.GetModel()[upper].t;
+        animation.ReactAll(1.0f / 30.0f);
+        return pose.GetModel()[upper].t;
+    };
+    VintraMath::Vec4 animated;
+    jiggle.mEnabled = 0;
+    for (int i = 0; i < 3; ++i) {
+        const VintraMath::Vec4 shown = frame(&animated);
+        EXPECT_EQ(std::memcmp(&shown, &animated, sizeof shown), 0) << "switched off, the animation alone shows";
+    }
+    jiggle.mEnabled = 1;
+    gTrainingRoomJiggleRuns = 0;
+    float sag = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        const VintraMath::Vec4 shown = frame(&animated);
+        sag = std::max(sag, std::fabs(shown.y - animated.y) + std::fabs(shown.x - animated.x) + std::fabs(shown.z - animated.z));
+    }
+    EXPECT_EQ(gTrainingRoomJiggleRuns, 20) << "one jiggle update a frame, none for the player";
+    EXPECT_GT(sag, 1e-4f) << "the antenna moves off its animated pose";
+
+    gTrainingRoomJiggleRuns = 0;
+    anim->RequestJigglePrime();
+    VintraMath::Vec4 unused;
+    frame(&unused);
+    EXPECT_EQ(gTrainingRoomJiggleRuns, 6);
+    EXPECT_EQ(anim->jigglePrime, 0);
+    frame(&unused);
+    EXPECT_EQ(gTrainingRoomJiggleRuns, 7);
+    const Morvek::MeshJiggleComp* comp = jiggle.FindComp(walker->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_FALSE(comp->mSim.HasNonFiniteState());
+
+    services = savedServices;
     Morvek::RenDestroyAll(false);
     jiggle.DestroyAllComps();
     Morvek::gpMeshJiggleManager = nullptr;

@@ -647,6 +647,13 @@ TEST_F(JiggleStepTest, RunawayOrNonFiniteMotionResetsInTheNextUpdate)
         mBones[0].mPosition = Vec4(0.5f, 1.0f, 0.0f, 1.0f);
         EXPECT_EQ(mSim.IsUnstable(), c.unstable);
         EXPECT_EQ(mSim.HasNonFiniteState(), c.nonFinite);
+        if (c.nonFinite) {  // a bone gone NaN in position is left to the animation
+            mBones[0].mPosition.x = nan;
+            Pose(kJ1, Vec4(0, 1, 0), Quat());
+            mSim.WriteBack(mController, Mat44());
+            EXPECT_EQ(mController.GetModel()[kJ1].t.x, 0.0f);
+            mBones[0].mPosition.x = 0.5f;
+        }
         mSim.UpdateOn(mController, Mat44(), 0.02f);
         const bool reset = c.unstable || c.nonFinite;
         EXPECT_EQ(std::fabs(mBones[0].mPosition.x) < 1e-3f, reset);
@@ -818,3 +825,4 @@ TEST_F(JiggleStepTest, ADisplacedChainStaysWithinItsLimitsAndSettlesOnItsTargets
 }
 
 } // namespace
+
