@@ -52,6 +52,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -102,6 +103,28 @@ void TrainingRoomPopulateWithJiggle(Morvek::AnimationManager& animation, Morvek:
     MorvekSetCurrentLevelName("trainingroom_kestrines");
     Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
 }
+
+// The room with its animated figures and their jiggle bones.
+class TrainingRoomJiggleTest : public TrainingRoomTest {
+protected:
+#if defined(__SANITIZE_ADDRESS__)
+    // The figures' chore-set definitions stay loaded: this fixture shuts the
+    // catalog down without the level unload that frees them in the program.
+    __lsan::ScopedDisabler keepChoreData;
+#endif
+    void TearDown() override
+    {
+        // The managers go before the catalog shuts down.
+        mAnimation.reset();
+        mJiggle.reset();
+        TrainingRoomTest::TearDown();
+    }
+    std::unique_ptr<Morvek::AnimationManager> mAnimation = std::make_unique<Morvek::AnimationManager>();
+    std::unique_ptr<Morvek::MeshJiggleManager> mJiggle = std::make_unique<Morvek::MeshJiggleManager>();
+    Morvek::AnimationManager& animation = *mAnimation;
+    Morvek::MeshJiggleManager& jiggle = *mJiggle;
+    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
+};
 
 TEST_F(TrainingRoomTest, TheTrainingRoomsClearColourReachesTheBackBufferAndItsObeliskShowsTheDemoModel)
 {
@@ -175,16 +198,8 @@ TEST_F(TrainingRoomTest, TheNavPointsMakeOneIslandWithAPathFromTheHallIntoTheAnn
 // component holds the definition, has read the antenna's two bones and bound
 // them to the figure's skeleton (the upper one the child of the lower), and
 // is left enabled. The player stands on the same figure and links none.
-TEST_F(TrainingRoomTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlayerHasNoJiggleBones)
+TEST_F(TrainingRoomJiggleTest, TheWalkersAntennaIsBoundToItsFiguresSkeletonAndThePlayerHasNoJiggleBones)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The figures' chore-set definitions stay loaded: this fixture shuts the
-    // catalog down without the level unload that frees them in the program.
-    __lsan::ScopedDisabler keepChoreData;
-#endif
-    Morvek::AnimationManager animation;
-    Morvek::MeshJiggleManager jiggle;
-    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
     ASSERT_NO_FATAL_FAILURE(TrainingRoomPopulateWithJiggle(animation, jiggle));
 
     const Morvek::Ren* walker = Morvek::RenFind("room/main/walker", 0, true);
@@ -234,14 +249,8 @@ void (*gTrainingRoomBoundRun)(Morvek::RenID) = nullptr;
 // for the player, who has no jiggle component. With the jiggle bones
 // switched off the antenna keeps the animated pose; on, it sags under
 // gravity and its springs.
-TEST_F(TrainingRoomTest, TheReactPassMovesTheWalkersAntennaOncePerFrameAndSixTimesAfterAPrime)
+TEST_F(TrainingRoomJiggleTest, TheReactPassMovesTheWalkersAntennaOncePerFrameAndSixTimesAfterAPrime)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler keepChoreData;
-#endif
-    Morvek::AnimationManager animation;
-    Morvek::MeshJiggleManager jiggle;
-    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
     ASSERT_NO_FATAL_FAILURE(TrainingRoomPopulateWithJiggle(animation, jiggle));
     Morvek::AnimationCompServices& services = Morvek::GetAnimationCompServices();
     const Morvek::AnimationCompServices savedServices = services;
