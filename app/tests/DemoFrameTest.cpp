@@ -308,19 +308,42 @@ void ExpectTheTrainingRoomSeenFromTheStart(const Picture& picture)
     EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
 }
 
-// The first frame after the load shows it as the tenth does: its
-// submission, environment and lights are not left to a frame that never
-// came before it.
+// The first frame once the fade-in from black is over shows the room as a
+// later one does: its submission, environment and lights are not left to a
+// frame that never came before it. The fade takes a second of game time and
+// at least 30 frames.
 TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
 {
-    for (const int frame : {1, 10}) {
+    for (const int frame : {31, 40}) {
         SCOPED_TRACE("world frame " + std::to_string(frame));
         const fs::path snapshot = root / ("frame-" + std::to_string(frame) + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, frame, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, frame, "QO_FRAME_SNAPSHOT", {"TIME=1.1", "NOPLAYER=1"}))
+            << "the program saved no frame";
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
         ExpectTheTrainingRoomSeenFromTheStart(picture);
     }
+}
+
+// The training room fades in from black: the second frame of the world is
+// at most half as bright as the sixtieth, the fade's overlay drawn over the
+// whole frame.
+TEST_F(DemoFrame, TheTrainingRoomFadesInFromBlackWhenItStarts)
+{
+    const fs::path snapshot = root / "fade.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "fade-60.bmp", "2,60", "QO_FRAME_SNAPSHOT", {"QO_FRAME_SNAPSHOT_NOPLAYER=1"}))
+        << "the program saved no frame";
+    long brightness[2] = {};
+    const int frames[2] = {2, 60};
+    for (int i = 0; i < 2; ++i) {
+        Picture picture;
+        ASSERT_TRUE(LoadPicture((root / ("fade-" + std::to_string(frames[i]) + ".bmp")).string(), &picture)) << SDL_GetError();
+        for (const Rgb& p : picture.pixels)
+            brightness[i] += p.Sum();
+        brightness[i] /= long(picture.pixels.size());
+    }
+    EXPECT_GT(brightness[1], 0) << "the later frame is black";
+    EXPECT_LE(brightness[0] * 2, brightness[1]) << "frame 2: " << brightness[0] << ", frame 60: " << brightness[1];
 }
 
 // The obelisk hums through the real path: the level's bank, its cue and a

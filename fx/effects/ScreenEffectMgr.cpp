@@ -33,6 +33,14 @@ OverlayMaterials& Overlays()
     return materials;
 }
 
+// The overlays' quads and triangles come in both windings (a wipe's edge
+// quad runs the other way round from its solid one): none is culled.
+void NoCulling(AssetCatalogItem* material)
+{
+    if (int* cull = Morvek::SetMaterialInt(material, "CullMode", 1))
+        *cull = 1;
+}
+
 AssetCatalogItem* OverlayMaterial(AssetCatalogItem* texture)
 {
     OverlayMaterials& m = Overlays();
@@ -44,6 +52,7 @@ AssetCatalogItem* OverlayMaterial(AssetCatalogItem* texture)
                 m.baseTexture = Morvek::SetMaterialTexture(m.textured, "BaseTexture", nullptr);
                 if (int* blend = Morvek::SetMaterialInt(m.textured, "DestBlend", 6))
                     *blend = 6;
+                NoCulling(m.textured);
                 Morvek::WireMaterial(m.textured);
             }
         }
@@ -55,6 +64,7 @@ AssetCatalogItem* OverlayMaterial(AssetCatalogItem* texture)
         m.untextured = Morvek::LoadMaterialOverrideCopy("ColorMultiply.material", "ScreenEffectUntextured");
         if (m.untextured) {
             Morvek::SetMaterialFloat(m.untextured, "AlphaSortBias", 1.0f);
+            NoCulling(m.untextured);
             Morvek::WireMaterial(m.untextured);
         }
     }

@@ -1,5 +1,6 @@
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
@@ -8,6 +9,7 @@
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
@@ -148,6 +150,15 @@ void SetViewport(float width, float height)
         view->SetViewport(0, 0, width, height);
 }
 
+// A batch culls as its material's "CullMode" asks (a model's item does the
+// same); without one, clockwise triangles are culled, the items' default.
+uint8_t BatchCullMode(const Material* material)
+{
+    static const uint32_t crc = NameCrc("CullMode");
+    const Mattrib* cull = material ? Material::FindMattrib(material, crc) : nullptr;
+    return cull && cull->type == MATTRIB_INT && cull->value ? uint8_t(*static_cast<const int32_t*>(cull->value)) : uint8_t(2);
+}
+
 // The two steps that turn a flushed batch into its render item.
 void PrepareBatchRenderItem(ImmediatePrimitive* slot, AssetCatalogItem* material, uint32_t drawListBits, bool screenSpace)
 {
@@ -194,12 +205,17 @@ bool SetBatchDrawParams(ImmediatePrimitive* slot, AssetCatalogItem* material, ui
     item->drawCallback = nullptr;
     header->mesh = nullptr;
     item->patches = overrides;
-    header->itemFlags &= ~kItemOwnProjection;
+    header->itemFlags &= ~(kItemOwnProjection | kItemAlwaysVisible);
     for (int k = 0; k < 3; ++k) {
         (&header->boundCentre.x)[k] = bounds ? bounds[k] : slot->boundCentre[k];
         (&header->halfExtents.x)[k] = bounds ? bounds[4 + k] : slot->halfExtents[k];
     }
+    // The slot's item is reused frame after frame by batches of any
+    // material: the shaders it picked for the last one are not this one's.
+    if (item->material != material)
+        item->ownCacheKey = ~0u;
     item->material = material;
+    item->cullMode = BatchCullMode(MaterialOf(material));
     header->frameId = GetGfxState()->GetFrameId();
     header->viewId = GetCurrentViewId();
     return true;
@@ -453,9 +469,11 @@ void FlushDrawBatch(uint32_t handle)
     SetPendingBatchName(b.name);
     if (SetBatchDrawParams(record, b.material, b.flags, b.overrides, b.boundOverride)) {
         // A screen-space batch is drawn with the projection made above from
-        // the back buffer's size, whichever view is current when it draws.
+        // the back buffer's size, whichever view is current when it draws;
+        // its box is in pixels, which no view's frustum test can judge, so
+        // every view it is tested in sees it.
         if (b.screenSpace)
-            header->itemFlags |= kItemOwnProjection;
+            header->itemFlags |= kItemOwnProjection | kItemAlwaysVisible;
         SubmitRenderItemHeader(header);
     }
     if (b.screenSpace)

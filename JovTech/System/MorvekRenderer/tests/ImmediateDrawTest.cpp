@@ -187,6 +187,41 @@ TEST_F(ImmediateDrawTest, The613thBatchOfAViewIsDroppedAndANewFrameStartsThePool
     EXPECT_EQ(GetImmediatePrimitive(0).renderItem, first);
 }
 
+// A slot's render item serves batches of any material frame after frame:
+// it culls as the batch's material says (clockwise without a "CullMode")
+// and forgets the shaders it picked for another material.
+TEST_F(ImmediateDrawTest, AReusedRenderItemCullsAndPicksItsShadersAsItsNewMaterialSays)
+{
+    AssetCatalogItem* other = AssetCatalog::FindItem(NameCrc("ColAlpha.material"), kMaterialAssetType);
+    ASSERT_NE(other, nullptr);
+    int* cull = SetMaterialInt(other, "CullMode", 1);
+    ASSERT_NE(cull, nullptr);
+    *cull = 1;
+    struct Step {
+        AssetCatalogItem* material;
+        uint8_t cullMode;
+        bool shadersForgotten;
+    };
+    const Step steps[] = {{plain, 2, true}, {plain, 2, false}, {other, 1, true}, {other, 1, false}, {plain, 2, true}};
+    RenderItem* item = nullptr;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        gfx.NextFrameId();
+        DrawReset();
+        DrawEnd(true, TexturedQuad(steps[i].material, 0, 0, 1, 1));
+        ASSERT_EQ(GetDrawState().primitivesUsed, 1u);
+        RenderItem* drawn = GetImmediatePrimitive(0).renderItem;
+        ASSERT_NE(drawn, nullptr);
+        if (item) {
+            EXPECT_EQ(drawn, item);
+        }
+        item = drawn;
+        EXPECT_EQ(item->cullMode, steps[i].cullMode);
+        EXPECT_EQ(item->ownCacheKey == ~0u, steps[i].shadersForgotten);
+        item->ownCacheKey = 7;   // as a draw leaves it once it has picked its shaders
+    }
+}
+
 TEST_F(ImmediateDrawTest, TheRenderItemTakesItsListsNameBiasAndSpotLightFlagFromTheBatch)
 {
     struct Case {
@@ -221,6 +256,8 @@ TEST_F(ImmediateDrawTest, TheRenderItemTakesItsListsNameBiasAndSpotLightFlagFrom
         // A screen-space batch keeps the projection it was flushed with; a
         // world-space one takes the view's when it draws.
         EXPECT_EQ((header.itemFlags & kItemOwnProjection) != 0, c.screenSpace) << c.materialFlags;
+        // Its box is in pixels: every view it is tested in sees it.
+        EXPECT_EQ((header.itemFlags & kItemAlwaysVisible) != 0, c.screenSpace) << c.materialFlags;
         EXPECT_FLOAT_EQ(header.sortBias, 0.75f);
         EXPECT_EQ(header.lightGroupMask[0], 0x3u);
         EXPECT_EQ(header.lightGroupMask[1], 0x4u);
