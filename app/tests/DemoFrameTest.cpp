@@ -530,7 +530,7 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
     for (const Moment& m : {Moment{"0.5", 0.5f, -1}, Moment{"1.5", 1.5f, 1}}) {
         SCOPED_TRACE(m.time);
         const fs::path snapshot = root / (std::string("column-") + m.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column", "NOPLAYER=1"}))
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
             << "the program saved no frame";
         // The world's script and its start on the first frame ran without an error.
         const size_t started = errors.find("script: init: script host started");
@@ -753,7 +753,7 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
         SCOPED_TRACE(std::string("after ") + when.time + " s");
         const fs::path snapshot = root / (std::string("prop-") + when.time + ".bmp");
         ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + when.time, "ENTITY=doorway_prop", "NOPLAYER=1", "QO_DEMO_ONLY=hide"}))
+                                     {std::string("TIME=") + when.time, "ENTITY=doorway_prop", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=hide"}))
             << "the program saved no frame";
         EXPECT_NE(errors.find("snapshot: entity doorway_prop at "), std::string::npos) << "the prop is in the world";
         Picture picture;
@@ -1352,11 +1352,12 @@ const OpenSlot kOpenSlots[] = {
 // The training room names its HUD presentation: the world's load reads it
 // from the level's pack (as the asset export compresses it), the UI manager
 // makes it current, and its behaviour's Lua chunk runs when it first
-// renders, reporting through the UI's print. The frame still shows the room.
+// renders, reporting through the UI's print. The frame (once the fade-in is
+// over) still shows the room.
 TEST_F(DemoFrame, TheWorldsHudPresentationLoadsFromTheLevelPackAndItsScriptRuns)
 {
     const fs::path snapshot = root / "hud-frame.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 10, "QO_FRAME_SNAPSHOT", {"NOPLAYER=1"})) << "the program saved no frame";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 31, "QO_FRAME_SNAPSHOT", {"TIME=1.1", "NOPLAYER=1"})) << "the program saved no frame";
     const size_t up = errors.find("ui: hud: up in ");
     EXPECT_NE(up, std::string::npos) << errors;
     EXPECT_EQ(errors.find("ui: hud: up in ", up + 1), std::string::npos) << "the HUD's chunk runs once: " << errors;

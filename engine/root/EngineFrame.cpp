@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,18 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
                            "world frame " + std::to_string(worldFrames));
 }
 
+// Developer option beside the frame snapshot: QO_FRAME_SNAPSHOT_NOFADE (any
+// value but "0") leaves the world's fade-in from black out, so pictures of
+// the first second show the world at full brightness.
+bool WorldFadeLeftOut()
+{
+    static const bool leftOut = [] {
+        const char* text = std::getenv("QO_FRAME_SNAPSHOT_NOFADE");
+        return text && *text && std::strcmp(text, "0") != 0;
+    }();
+    return leftOut;
+}
+
 // The developer options that follow the world's frames: the snapshots, the
 // input script and the player trace (EngineDevOptions.h).
 void WorldFrameDevOptions(MorvekEngine* engine)
@@ -467,7 +480,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
         MorvekFinishAsyncUIWork(engine);
         if (gpAudioManager)
             gpAudioManager->FlushListenerQueue();
-        if (engine->screenEffects) {
+        if (engine->screenEffects && !WorldFadeLeftOut()) {
             engine->screenEffects->fadeStepLimit = 1.0f / 30.0f;
             engine->screenEffects->FadeIn(1.0f, VintraMath::Vec4(0, 0, 0, 1), nullptr);
         }
