@@ -5,6 +5,7 @@
 #include "physics/CollisionListeners.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
 
 #include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
@@ -48,6 +49,23 @@ inline MorvekPhysicsEntity_Havok* Box(MorvekPhysicsWorld_Havok& world, float x, 
                                       float turnAboutZ = 0.0f, hkpMotion::MotionType type = hkpMotion::MOTION_FIXED)
 {
     return TurnedBox(world, x, y, z, hx, hy, hz, hkVector4(0.0f, 0.0f, 1.0f), turnAboutZ, type);
+}
+
+// A dynamic cube of the half extent centred at (x, y, z) as the one body of
+// the entity's physics component, which it activates. A mass of 0 keeps the
+// cube's own (a density of 1).
+inline MorvekPhysicsEntity_Havok* DynamicBodyOf(MorvekPhysicsWorld_Havok& world, Morvek::PhysicsComp& comp, uint32_t owner,
+                                                float x, float y, float z, float half, float mass = 0.0f)
+{
+    MorvekPhysicsEntity_Havok* body = Box(world, x, y, z, half, half, half, 0.0f, hkpMotion::MOTION_DYNAMIC);
+    body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+    if (mass > 0.0f)
+        body->SetMass(mass);
+    body->owner = owner;
+    body->SetCollisionTypeCountData(comp.typeCounts);
+    comp.bodies.push_back({body, 1u, -1, 1});
+    comp.Activate();
+    return body;
 }
 
 // A floor whose top is at y = 0 over |x|, |z| < 20. The room gets the game's

@@ -561,14 +561,7 @@ TEST_F(AbilityPhysicsTest, ARigidBodyTakesAnImpulseOfStrengthTimesValueA)
 {
     const RenID crate = Make("crate", VintraMath::Vec4(5, 3, 5, 1), kPlain);
     PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(crate);
-    MorvekPhysicsEntity_Havok* body =
-        CharacterRoom::Box(*rig.world, 5.0f, 3.0f, 5.0f, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
-    body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
-    body->SetMass(2.0f);
-    body->owner = crate;
-    body->SetCollisionTypeCountData(comp->typeCounts);
-    comp->bodies.push_back({body, 1u, -1, 1});
-    comp->Activate();
+    CharacterRoom::DynamicBodyOf(*rig.world, *comp, crate, 5.0f, 3.0f, 5.0f, 0.5f, 2.0f);
     const VintraMath::Vec4 up(0, 1, 0, 0);
     ApplyVurorReaction(crate, &up, 4.0f, 1.5f, 2.0f, 0.01f, 0);
     EXPECT_NEAR(comp->GetVelocity().y, 3.0f, 1e-3f) << "an impulse of 6 on a mass of 2";

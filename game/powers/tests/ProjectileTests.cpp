@@ -652,14 +652,7 @@ TEST_F(ProjectileTest, ADropPushesItsTargetWithAStrengthBetweenItsBoundsStraight
 {
     const RenID target = Make("target", Vec4(5, 3, 5, 1), kPlain);
     PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(target);
-    MorvekPhysicsEntity_Havok* body =
-        CharacterRoom::Box(*rig.world, 5.0f, 3.0f, 5.0f, 0.5f, 0.5f, 0.5f, 0.0f, hkpMotion::MOTION_DYNAMIC);
-    body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
-    body->SetMass(100.0f);
-    body->owner = target;
-    body->SetCollisionTypeCountData(comp->typeCounts);
-    comp->bodies.push_back({body, 1u, -1, 1});
-    comp->Activate();
+    CharacterRoom::DynamicBodyOf(*rig.world, *comp, target, 5.0f, 3.0f, 5.0f, 0.5f, 100.0f);
     struct Case {
         const char* name;
         Vec4 given, expected;   // the configured direction, the unit direction of the push

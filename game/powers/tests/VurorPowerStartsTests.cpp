@@ -341,14 +341,7 @@ protected:
     RenID Crate(const char* name, float x, int weight, bool secondary = true, int parts = kPlain)
     {
         const RenID id = Make(name, VintraMath::Vec4(x, 0.5f, 4, 1), parts);
-        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(id);
-        MorvekPhysicsEntity_Havok* body =
-            CharacterRoom::Box(*rig.world, x, 0.5f, 4, 0.25f, 0.25f, 0.25f, 0.0f, hkpMotion::MOTION_DYNAMIC);
-        body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
-        body->owner = id;
-        body->SetCollisionTypeCountData(comp->typeCounts);
-        comp->bodies.push_back({body, 1u, -1, 1});
-        comp->Activate();
+        CharacterRoom::DynamicBodyOf(*rig.world, *gpPhysicsManager->GetOrCreatePhysicsComp(id), id, x, 0.5f, 4, 0.25f);
         RenAttribSetInt(id, NameCrc("weight_description"), weight);
         RenAttribSetBoolean(id, NameCrc("ability_lift_can_be_secondary_object"), secondary);
         return id;

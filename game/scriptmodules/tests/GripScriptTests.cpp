@@ -73,14 +73,7 @@ protected:
     {
         const RenID id = MakePlain("crate", at);
         PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(id);
-        MorvekPhysicsEntity_Havok* body =
-            CharacterRoom::Box(*rig.world, at.x, at.y, at.z, 0.25f, 0.25f, 0.25f, 0.0f, hkpMotion::MOTION_DYNAMIC);
-        body->SetTypeFlags(MorvekCollisionFlags::kDynamic);
-        body->SetMass(12.0f);
-        body->owner = id;
-        body->SetCollisionTypeCountData(comp->typeCounts);
-        comp->bodies.push_back({body, 1u, -1, 1});
-        comp->Activate();
+        CharacterRoom::DynamicBodyOf(*rig.world, *comp, id, at.x, at.y, at.z, 0.25f, 12.0f);
         return id;
     }
     // Frames of the game: the grip, the physics and the AI manager's think pass.
