@@ -49,28 +49,29 @@ protected:
     }
     void TearDown() override
     {
-        for (const uint32_t key : mFiled) {
-            if (AssetCatalogItem* item = AssetCatalog::FindItem(key, Morvek::kKivraSceneAssetType)) {
+        for (const auto& [key, type] : mFiled) {
+            if (AssetCatalogItem* item = AssetCatalog::FindItem(key, type)) {
                 jov_free(item->mData);
                 item->mData = nullptr;
             }
-            AssetCatalog::RemoveItem(key, Morvek::kKivraSceneAssetType);
+            AssetCatalog::RemoveItem(key, type);
         }
         mFiled.clear();
         mRoot.Close();
     }
     // Files the bytes, in a block of exactly their length, under the asset name.
-    AssetCatalogItem* File(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    AssetCatalogItem* File(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t flags = 0,
+                           uint32_t type = Morvek::kKivraSceneAssetType)
     {
         void* data = jov_alloc(16, bytes.empty() ? 1 : bytes.size(), 16, "ui test asset", __FILE__, __LINE__);
         if (!bytes.empty())
             std::memcpy(data, bytes.data(), bytes.size());
         const uint32_t key = AssetCatalog::AssetNameCrc(name.c_str(), false);
-        AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, Morvek::kKivraSceneAssetType, 0, data, uint32_t(bytes.size()));
+        AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, type, 0, data, uint32_t(bytes.size()));
         EXPECT_NE(item, nullptr);
         if (item)
             item->mFlags |= flags;
-        mFiled.push_back(key);
+        mFiled.push_back({key, type});
         return item;
     }
     static std::vector<uint8_t> Compress(const std::vector<uint8_t>& source)
@@ -84,7 +85,7 @@ protected:
     }
 
     TempCatalogRoot mRoot;
-    std::vector<uint32_t> mFiled;
+    std::vector<std::pair<uint32_t, uint32_t>> mFiled;  // name CRC, asset type
 };
 
 } // namespace UITest
