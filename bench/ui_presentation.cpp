@@ -3,7 +3,7 @@
 // opacities, a text of up to 1,023 bytes on the texts, references to later
 // elements and a hierarchy of three levels. Reports the milliseconds per
 // import, the buffer refills (16 KiB each) and the allocations per element.
-#include "JovTech/System/UI/KivraAlloc.h"
+#include "JovTech/System/UI/Alloc/KivraAlloc.h"
 #include "tests/support/BgfWriter.h"
 #include "ui_runtime/framework/BGFDeserializer.h"
 

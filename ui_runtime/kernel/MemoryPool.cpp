@@ -1,6 +1,6 @@
 #include "ui_runtime/kernel/MemoryPool.h"
 
-#include "JovTech/System/UI/KivraAlloc.h"
+#include "JovTech/System/UI/Alloc/KivraAlloc.h"
 
 #include <algorithm>
 #include <atomic>

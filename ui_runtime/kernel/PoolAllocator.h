@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ui_runtime/kernel/MemoryPool.h"
-#include "JovTech/System/UI/KivraAlloc.h"
+#include "JovTech/System/UI/Alloc/KivraAlloc.h"
 
 #include <cstring>
 #include <map>

@@ -3,7 +3,7 @@
 // request on to the engine allocator.
 #pragma once
 
-#include "JovTech/System/UI/KivraAlloc.h"
+#include "JovTech/System/UI/Alloc/KivraAlloc.h"
 
 #include <cstddef>
 #include <map>

@@ -1,4 +1,4 @@
-#include "JovTech/System/UI/KivraAlloc.h"
+#include "JovTech/System/UI/Alloc/KivraAlloc.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
