@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <cstdint>
 
@@ -109,6 +110,10 @@ using MeshJiggleDerivativeFn = void (*)(VintraMath::Vec4* derivative, const Vint
 // One classical fourth-order Runge-Kutta step over count vectors in place;
 // nothing happens for a null state or function or more than 1023 vectors.
 void MeshJiggleRK4(VintraMath::Vec4* state, uint32_t count, float h, MeshJiggleDerivativeFn derivative, void* user);
+// The same step with the caller's five work arrays of 1024 vectors each
+// (three stage rates, the fourth, the stage state).
+void MeshJiggleRK4In(VintraMath::Vec4* state, uint32_t count, float h, MeshJiggleDerivativeFn derivative, void* user,
+                     VintraMath::Vec4* const work[5]);
 
 struct alignas(16) MeshJiggleSim {
     MeshJiggleBone* mBoneRecords = nullptr;
@@ -149,12 +154,16 @@ struct alignas(16) MeshJiggleSim {
     void DebugDisplay();
 
     // One frame update of the owner's jiggle bones, with the owner's pose,
-    // world matrix and the animation's frame step. The task-program form is
-    // not built: a builder, when passed, is ignored and the direct path runs.
+    // world matrix and the animation's frame step. With a builder the
+    // update appends the task program that does the step on a worker
+    // instead (MeshJiggleSched.h); the game passes none.
     void Update(jov::TaskBuilder* builder);
     // The frame update on a given pose and owner world matrix: the step when
     // dt > 0.00001, then the write-back. Nothing when disabled or switched off.
-    void UpdateOn(Animation::Controller& pose, const VintraMath::Mat44& world, float dt);
+    // With a builder: mOwnerWorld and mFrameDt are refreshed and the task
+    // program's commands appended; false when they did not fit.
+    bool UpdateOn(Animation::Controller& pose, const VintraMath::Mat44& world, float dt,
+                  jov::TaskBuilder* builder = nullptr);
     // Carries the bones along with a jump of the animation: every bone moves
     // as far as its target did, turns to it and comes to rest.
     void Prime();
@@ -164,6 +173,12 @@ struct alignas(16) MeshJiggleSim {
     void UpdateBoneTargets(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
     void UpdateEllipseFrames(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
     void UpdateSpringTargets(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
+    // The same on a model-space pose of poseCount bones (the controller's,
+    // or the task program's copy); a bone at or beyond poseCount reads as
+    // the identity, as the controller answers outside its level of detail.
+    void UpdateBoneTargets(const VintraMath::TQPair* pose, int poseCount, const VintraMath::Mat44& world, float h);
+    void UpdateEllipseFrames(const VintraMath::TQPair* pose, int poseCount, const VintraMath::Mat44& world, float h);
+    void UpdateSpringTargets(const VintraMath::TQPair* pose, int poseCount, const VintraMath::Mat44& world, float h);
     // The passes of one derivative evaluation on a stage state (four
     // vectors a bone: position, orientation, momentum, angular momentum).
     void UpdateChainTargets(const VintraMath::Vec4* state);
@@ -172,6 +187,9 @@ struct alignas(16) MeshJiggleSim {
     static void ComputeDerivatives(VintraMath::Vec4* derivative, const VintraMath::Vec4* state, uint32_t count,
                                    float dt, float timeOffset, void* sim);
     void Integrate(float h);
+    // Integrate with the caller's packed state (1020 vectors) and the
+    // step's five work arrays.
+    void IntegrateIn(float h, VintraMath::Vec4* packed, VintraMath::Vec4* const work[5]);
     void ApplyRestrictions();  // ellipsoids, last to first for each bone, then move and angle limits
     void Reset();              // every bone on its target at rest
     bool IsUnstable() const;   // a momentum or angular momentum longer than 1000

@@ -8,6 +8,7 @@
 
 #include "simulation/jiggle/JiggleVector.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
+#include "simulation/jiggle/MeshJiggleSched.h"
 #include "simulation/jiggle/MeshJiggleSim.h"
 
 #include "animation/core/Controller.h"
@@ -133,11 +134,23 @@ Mat44 JgRestFrame(const MeshJiggleBone& b)
     JgSetRow(l, 3, Vec4(b.mRestOffset.x, b.mRestOffset.y, b.mRestOffset.z, 1.0f));
     return l;
 }
-Mat44 JgModel(const Animation::Controller& pose, int bone)
+// As the controller's model-space matrix: the identity outside the pose.
+Mat44 JgModel(const VintraMath::TQPair* pose, int count, int bone)
 {
+    if (!pose || bone < 0 || bone >= count)
+        return Mat44::Identity();
     Mat44 m;
-    pose.GetBoneModelSpaceMatrix(bone, m);
+    VintraMath::QuatToMat44(m, pose[bone].q);
+    JgSetRow(m, 3, Vec4(pose[bone].t.x, pose[bone].t.y, pose[bone].t.z, 1.0f));
     return m;
+}
+// The bones of the pose the controller answers for: its skeleton's current
+// level of detail.
+int JgPoseCount(const Animation::Controller& pose)
+{
+    const Animation::Skeleton* skeleton = pose.GetSkeleton();
+    const int levelCount = skeleton ? skeleton->GetCurrentMainCount() : 0;
+    return levelCount < pose.GetBoneCount() ? levelCount : pose.GetBoneCount();
 }
 Mat44 JgRigidInverse(const Mat44& m)
 {
@@ -171,6 +184,15 @@ void MeshJiggleRK4(Vec4* y, uint32_t count, float h, MeshJiggleDerivativeFn f, v
         return;
     Vec4 k1[kMeshJiggleMaxStateVectors + 1], k2[kMeshJiggleMaxStateVectors + 1],
         k3[kMeshJiggleMaxStateVectors + 1], k4[kMeshJiggleMaxStateVectors + 1], yt[kMeshJiggleMaxStateVectors + 1];
+    Vec4* const work[5] = {k1, k2, k3, k4, yt};
+    MeshJiggleRK4In(y, count, h, f, user, work);
+}
+
+void MeshJiggleRK4In(Vec4* y, uint32_t count, float h, MeshJiggleDerivativeFn f, void* user, Vec4* const work[5])
+{
+    if (!y || !f || count > kMeshJiggleMaxStateVectors)
+        return;
+    Vec4 *const k1 = work[0], *const k2 = work[1], *const k3 = work[2], *const k4 = work[3], *const yt = work[4];
     const float half = h * 0.5f;
     f(k1, y, count, h, 0.0f, user);
     for (uint32_t i = 0; i < count; ++i)
@@ -190,10 +212,15 @@ void MeshJiggleRK4(Vec4* y, uint32_t count, float h, MeshJiggleDerivativeFn f, v
 
 void MeshJiggleSim::UpdateBoneTargets(const Animation::Controller& pose, const Mat44& world, float h)
 {
+    UpdateBoneTargets(pose.GetModel(), JgPoseCount(pose), world, h);
+}
+
+void MeshJiggleSim::UpdateBoneTargets(const VintraMath::TQPair* pose, int poseCount, const Mat44& world, float h)
+{
     const float invH = JgInvH(h);
     for (uint32_t i = 0; i < mBoneCount; ++i) {
         MeshJiggleBone& b = mBoneRecords[i];
-        const Mat44 parent = JgModel(pose, b.mSkeletonParentIndex);
+        const Mat44 parent = JgModel(pose, poseCount, b.mSkeletonParentIndex);
         b.mPrevTargetPosition = b.mTargetPosition;
         b.mPrevTargetOrientation = b.mTargetOrientation;
         const Mat44 f = JgAffine(JgAffine(JgRestFrame(b), parent), world);
@@ -208,10 +235,15 @@ void MeshJiggleSim::UpdateBoneTargets(const Animation::Controller& pose, const M
 
 void MeshJiggleSim::UpdateEllipseFrames(const Animation::Controller& pose, const Mat44& world, float h)
 {
+    UpdateEllipseFrames(pose.GetModel(), JgPoseCount(pose), world, h);
+}
+
+void MeshJiggleSim::UpdateEllipseFrames(const VintraMath::TQPair* pose, int poseCount, const Mat44& world, float h)
+{
     const float invH = JgInvH(h);
     for (uint32_t i = 0; i < mEllipseCount; ++i) {
         MeshJiggleRestrictEllipse& e = mEllipseRecords[i];
-        const Mat44 bone = JgModel(pose, e.mSkeletonIndex);
+        const Mat44 bone = JgModel(pose, poseCount, e.mSkeletonIndex);
         e.mPrevWorldPosition = e.mWorldPosition;
         e.mPrevWorldOrientation = e.mWorldOrientation;
         const Mat44 m = JgFull(bone, world);
@@ -233,13 +265,18 @@ void MeshJiggleSim::UpdateEllipseFrames(const Animation::Controller& pose, const
 
 void MeshJiggleSim::UpdateSpringTargets(const Animation::Controller& pose, const Mat44& world, float h)
 {
+    UpdateSpringTargets(pose.GetModel(), JgPoseCount(pose), world, h);
+}
+
+void MeshJiggleSim::UpdateSpringTargets(const VintraMath::TQPair* pose, int poseCount, const Mat44& world, float h)
+{
     const float invH = JgInvH(h);
     for (uint32_t i = 0; i < mSpringCount; ++i) {
         MeshJiggleSpringConstraint& s = mSpringRecords[i];
         if (s.mTargetJiggleIndex != -1)
             continue;
         const Mat44 previous = s.mTargetBoneWorld;
-        const Mat44 w = JgAffine(JgModel(pose, s.mTargetSkeletonIndex), world);
+        const Mat44 w = JgAffine(JgModel(pose, poseCount, s.mTargetSkeletonIndex), world);
         s.mTargetBoneVelocity = JgScale(JgSub(JgRow(w, 3), JgRow(previous, 3)), invH);
         alignas(16) float q1[4], q0[4];
         VintraMath::Mat33toQuat(q1, &w.m[0][0]);
@@ -390,6 +427,16 @@ void MeshJiggleSim::Integrate(float h)
     if (mBoneCount > kMeshJiggleMaxBones)
         return;
     Vec4 packed[4 * kMeshJiggleMaxBones];
+    Vec4 k1[kMeshJiggleMaxStateVectors + 1], k2[kMeshJiggleMaxStateVectors + 1],
+        k3[kMeshJiggleMaxStateVectors + 1], k4[kMeshJiggleMaxStateVectors + 1], yt[kMeshJiggleMaxStateVectors + 1];
+    Vec4* const work[5] = {k1, k2, k3, k4, yt};
+    IntegrateIn(h, packed, work);
+}
+
+void MeshJiggleSim::IntegrateIn(float h, Vec4* packed, Vec4* const work[5])
+{
+    if (mBoneCount > kMeshJiggleMaxBones)
+        return;
     for (uint32_t i = 0; i < mBoneCount; ++i) {
         const MeshJiggleBone& b = mBoneRecords[i];
         packed[4 * i] = b.mPosition;
@@ -397,7 +444,7 @@ void MeshJiggleSim::Integrate(float h)
         packed[4 * i + 2] = b.mMomentum;
         packed[4 * i + 3] = b.mAngularMomentum;
     }
-    MeshJiggleRK4(packed, 4 * mBoneCount, h, &MeshJiggleSim::ComputeDerivatives, this);
+    MeshJiggleRK4In(packed, 4 * mBoneCount, h, &MeshJiggleSim::ComputeDerivatives, this, work);
     for (uint32_t i = 0; i < mBoneCount; ++i) {
         MeshJiggleBone& b = mBoneRecords[i];
         b.mPosition = packed[4 * i];
@@ -525,9 +572,7 @@ bool MeshJiggleSim::HasNonFiniteState() const
 
 void MeshJiggleSim::WriteBack(Animation::Controller& pose, const Mat44& world) const
 {
-    const Animation::Skeleton* skeleton = pose.GetSkeleton();
-    const int levelCount = skeleton ? skeleton->GetCurrentMainCount() : 0;
-    const int n = levelCount < pose.GetBoneCount() ? levelCount : pose.GetBoneCount();
+    const int n = JgPoseCount(pose);
     const Mat44 inverse = JgRigidInverse(world);
     for (uint32_t i = 0; i < mBoneCount; ++i) {
         const MeshJiggleBone& b = mBoneRecords[i];
@@ -545,12 +590,14 @@ void MeshJiggleSim::WriteBack(Animation::Controller& pose, const Mat44& world) c
     }
 }
 
-void MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, float dt)
+bool MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, float dt, jov::TaskBuilder* builder)
 {
     if (mDisabled || !JgEnabled())
-        return;
+        return true;
     mOwnerWorld = world;
     mFrameDt = Vec4(dt, dt, dt, dt);
+    if (builder)
+        return MeshJiggleSimSched::Append(*this, *builder, pose.GetModel(), JgPoseCount(pose));
     if (dt > 0.00001f) {
         const float h = dt > 0.04f ? 0.04f : dt;
         UpdateBoneTargets(pose, world, h);
@@ -571,9 +618,10 @@ void MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, fl
         ApplyRestrictions();
     }
     WriteBack(pose, world);
+    return true;
 }
 
-void MeshJiggleSim::Update(jov::TaskBuilder*)
+void MeshJiggleSim::Update(jov::TaskBuilder* builder)
 {
     if (mDisabled || !JgEnabled())
         return;
@@ -582,18 +630,20 @@ void MeshJiggleSim::Update(jov::TaskBuilder*)
     float dt = 0.0f;
     if (!JgOwnerPose(mOwner, pose, world, &dt))
         return;
-    UpdateOn(*pose, world, dt);
+    UpdateOn(*pose, world, dt, builder);
 }
 
 void MeshJiggleSim::PrimeOn(const Animation::Controller& pose, const Mat44& world)
 {
     if (!JgEnabled())
         return;
+    const VintraMath::TQPair* const model = pose.GetModel();
+    const int poseCount = JgPoseCount(pose);
     for (uint32_t i = 0; i < mEllipseCount; ++i) {
         MeshJiggleRestrictEllipse& e = mEllipseRecords[i];
         const Vec4 old = e.mWorldPosition;
         e.mPrevWorldOrientation = e.mWorldOrientation;
-        const Mat44 m = JgFull(JgModel(pose, e.mSkeletonIndex), world);
+        const Mat44 m = JgFull(JgModel(model, poseCount, e.mSkeletonIndex), world);
         e.mWorldTransform = JgFull(e.mLocalTransform, m);
         e.mWorldToEllipse = JgAffine(JgRigidInverse(m), e.mInvLocalTransform);
         e.mWorldPosition = JgPoint(e.mOffset, m);
@@ -607,7 +657,7 @@ void MeshJiggleSim::PrimeOn(const Animation::Controller& pose, const Mat44& worl
         Mat44 rest;
         JgQuatRows(rest, JgFromQuat(b.mRestRotation));
         JgSetRow(rest, 3, b.mRestOffset);
-        const Mat44 f = JgAffine(JgAffine(rest, JgModel(pose, b.mSkeletonParentIndex)), world);
+        const Mat44 f = JgAffine(JgAffine(rest, JgModel(model, poseCount, b.mSkeletonParentIndex)), world);
         b.mTargetPosition = JgRow(f, 3);
         const Quat q = JgToQuat(JgQuatFast(f));
         b.mTargetOrientation = q;
