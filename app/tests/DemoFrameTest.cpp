@@ -701,6 +701,114 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
 }
 
+// The walker's antenna swings on its jiggle bones. At frame 180 (6 s) the
+// walker walks through the doorway towards the camera and at frame 450
+// (15 s) it stands in the annex; runs with the jiggle bones on and off
+// (QO_JIGGLE=0) show the same figure (game time runs in fixed steps, so the
+// animation is the same in both), and only the antenna, 1.78 to 1.98 m up,
+// differs: walking it lags its head, standing it stays within a few pixels
+// of where the animation alone holds it.
+TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimated)
+{
+    struct Setting {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Setting settings[] = {{"on", {"ENTITY=walker", "NOPLAYER=1"}},
+                                {"off", {"ENTITY=walker", "NOPLAYER=1", "QO_JIGGLE=0"}}};
+    struct Shot {
+        Picture picture;
+        float x = 0, y = 0, z = 0, seconds = 0;
+    };
+    Shot shots[2][2];  // [setting][walking, standing]
+    const int frames[2] = {180, 450};
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(settings[s].name);
+        const fs::path snapshot = root / (std::string("jiggle-") + settings[s].name + ".bmp");
+        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-450.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "180,450", "QO_FRAME_SNAPSHOT", settings[s].options))
+            << "the program saved no frame";
+        // The entity report of each picture, in order.
+        size_t at = 0;
+        for (int f = 0; f < 2; ++f) {
+            Shot& shot = shots[s][f];
+            const size_t line = errors.find("snapshot: entity walker at ", at);
+            ASSERT_NE(line, std::string::npos) << errors;
+            ASSERT_EQ(std::sscanf(errors.c_str() + line, "snapshot: entity walker at %f %f %f after %f s", &shot.x,
+                                  &shot.y, &shot.z, &shot.seconds),
+                      4);
+            at = line + 1;
+            const fs::path picture = root / (std::string("jiggle-") + settings[s].name + "-" + std::to_string(frames[f]) + ".bmp");
+            ASSERT_TRUE(LoadPicture(picture.string(), &shot.picture)) << SDL_GetError();
+        }
+    }
+    EXPECT_GT(shots[0][0].z, 0.3f) << "walking through the doorway";
+    EXPECT_GT(shots[0][1].z, 2.0f) << "standing in the annex";
+
+    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
+    struct Box {
+        int left, top, right, bottom;
+    };
+    // The picture's box round the heights low to high above the floor point
+    // (x, z), half to either side, seen from the camera's start.
+    const auto band = [](const Picture& picture, float x, float z, float low, float high, float half) {
+        Box b{};
+        Project(x - half, high, z, picture, &b.left, &b.top);
+        Project(x + half, low, z, picture, &b.right, &b.bottom);
+        b.left = std::clamp(b.left, 0, picture.width - 1), b.right = std::clamp(b.right, 0, picture.width - 1);
+        b.top = std::clamp(b.top, 0, picture.height - 1), b.bottom = std::clamp(b.bottom, 0, picture.height - 1);
+        return b;
+    };
+    const auto differing = [](const Picture& a, const Picture& b, const Box& box) {
+        int n = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x) {
+                const Rgb p = a.At(x, y), q = b.At(x, y);
+                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+            }
+        return n;
+    };
+    // The mean column of the antenna's yellow pixels; NaN without any.
+    const auto antennaColumn = [&yellow](const Picture& picture, const Box& box, int* count) {
+        double sum = 0.0;
+        *count = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                if (yellow(picture.At(x, y))) {
+                    sum += x;
+                    ++*count;
+                }
+        return *count ? float(sum / *count) : NAN;
+    };
+
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f == 0 ? "walking" : "standing");
+        const Shot& on = shots[0][f];
+        const Shot& off = shots[1][f];
+        ASSERT_FLOAT_EQ(on.seconds, off.seconds);
+        ASSERT_NEAR(on.x, off.x, 1e-3f) << "the walker stands where the other run has it";
+        ASSERT_NEAR(on.z, off.z, 1e-3f);
+        // The antenna above the head's top face, the body below the head.
+        const Box antenna = band(on.picture, on.x, on.z, 1.84f, 2.05f, 0.15f);
+        const Box body = band(on.picture, on.x, on.z, 0.3f, 1.6f, 0.5f);
+        const int bodyPixels = (body.right - body.left + 1) * (body.bottom - body.top + 1);
+        EXPECT_LE(differing(on.picture, off.picture, body) * 100, bodyPixels)
+            << "the body differs in more than 1 % of its pixels";
+        int onCount = 0, offCount = 0;
+        const float onColumn = antennaColumn(on.picture, antenna, &onCount);
+        const float offColumn = antennaColumn(off.picture, antenna, &offCount);
+        ASSERT_GE(onCount, 5) << "the antenna shows";
+        ASSERT_GE(offCount, 5) << "the antenna shows";
+        if (f == 0) {
+            EXPECT_GE(differing(on.picture, off.picture, antenna), 8) << "the antenna lags on its springs";
+        } else {
+            EXPECT_NEAR(onColumn, offColumn, 5.0f) << "standing, the antenna keeps near its animated place";
+        }
+        std::fprintf(stderr, "antenna at %.1f s: columns %.1f (on) and %.1f (off), %d pixels differ\n", double(on.seconds),
+                     double(onColumn), double(offColumn), differing(on.picture, off.picture, antenna));
+    }
+}
+
 // The figure in the annex stands until the level's script fires a bolt at
 // it at 6 s: the bolt strikes the hit bodies on its bones and the hit's
 // damage kills it; its "Death" reaction hands its body to a death behaviour
