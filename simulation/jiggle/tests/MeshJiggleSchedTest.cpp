@@ -8,6 +8,7 @@
 
 #include "simulation/jiggle/MeshJiggleSched.h"
 #include "simulation/jiggle/MeshJiggleSim.h"
+#include "simulation/jiggle/tests/JiggleTestSupport.h"
 
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
@@ -47,17 +48,6 @@ Quat SchedTurn(float ax, float ay, float az, float angle)
 {
     const float s = std::sin(angle * 0.5f);
     return Quat(ax * s, ay * s, az * s, std::cos(angle * 0.5f));
-}
-
-Mat44 SchedRigid(const Quat& q, const Vec4& t)
-{
-    Mat44 m;
-    VintraMath::QuatToMat44(m, q);
-    m.m[3][0] = t.x;
-    m.m[3][1] = t.y;
-    m.m[3][2] = t.z;
-    m.m[3][3] = 1.0f;
-    return m;
 }
 
 // The records of one component: a chain of two jiggle bones up the bone P,
@@ -165,7 +155,7 @@ protected:
     // The owner walks along x and turns slowly about y.
     static Mat44 Owner(float t, float phase)
     {
-        return SchedRigid(SchedTurn(0, 1, 0, 0.5f * t + phase), Vec4(1.4f * t + phase, 0, 0.3f * phase));
+        return JiggleTest::Rigid(SchedTurn(0, 1, 0, 0.5f * t + phase), Vec4(1.4f * t + phase, 0, 0.3f * phase));
     }
 
     std::unique_ptr<Morvek::Animation::Skeleton> mSkeleton;
@@ -388,7 +378,7 @@ TEST_F(JiggleSchedTest, TheProgramClampsItsStepToAThirtiethOfASecond)
         const float before = direct.bones[0].mPosition.x;
         ASSERT_EQ(program.bones[0].mPosition.x, before);
         // The owner moves by 0.2 along x: every target moves with it.
-        const Mat44 moved = SchedRigid(Quat(), Vec4(0.2f, 0, 0));
+        const Mat44 moved = JiggleTest::Rigid(Quat(), Vec4(0.2f, 0, 0));
         Animate(*directPose, 0.0f);
         Animate(*programPose, 0.0f);
         direct.sim.UpdateOn(*directPose, moved, c.dt);
@@ -435,7 +425,7 @@ TEST_F(JiggleSchedTest, TheProgramWritesUnitRotationsOnlyWithinItsBoneCount)
         for (int i = 0; i < 5; ++i)
             pose->GetModel()[i] = TQPair(Vec4(float(i), 0, 0, 0), Quat());
         // A frame time of 0: no step, the write-back alone.
-        ASSERT_NO_FATAL_FAILURE(RunAsTasks({&rig}, {pose.get()}, {SchedRigid(Quat(), Vec4(10, 0, 0))}, 0.0f));
+        ASSERT_NO_FATAL_FAILURE(RunAsTasks({&rig}, {pose.get()}, {JiggleTest::Rigid(Quat(), Vec4(10, 0, 0))}, 0.0f));
         const TQPair* model = pose->GetModel();
         EXPECT_NEAR(model[kJ1].t.x, -9.0f, 1e-5f);
         EXPECT_NEAR(model[kJ1].t.y, 2.0f, 1e-5f);

@@ -5,6 +5,7 @@
 
 #include "simulation/jiggle/MeshJiggleManager.h"
 #include "simulation/jiggle/MeshJiggleSim.h"
+#include "simulation/jiggle/tests/JiggleTestSupport.h"
 
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
@@ -40,16 +41,7 @@ Quat Normalised(Quat q)
     const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     return Quat(q.x / l, q.y / l, q.z / l, q.w / l);
 }
-Mat44 Rigid(const Quat& q, const Vec4& t)
-{
-    Mat44 m;
-    VintraMath::QuatToMat44(m, q);
-    m.m[3][0] = t.x;
-    m.m[3][1] = t.y;
-    m.m[3][2] = t.z;
-    m.m[3][3] = 1.0f;
-    return m;
-}
+using JiggleTest::Rigid;
 Vec4 Point(const Vec4& p, const Mat44& m)
 {
     Vec4 o;
