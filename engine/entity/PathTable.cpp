@@ -194,6 +194,11 @@ bool PathTable::BuildPathText(char* buffer, uint32_t pathKey) const
         const char* name = GetName(*it);
         if (name == nullptr)
             continue;
+        // Leaves added as paths keep their separator, folders registered
+        // one component at a time have none: without one here a folder
+        // "level/hall" would read "levelhall", a text whose key is another.
+        if (used > 0 && !IsSeparator(name[0]) && used < kPathTextBudget)
+            buffer[used++] = '/';
         const size_t take = std::min(std::strlen(name), kPathTextBudget - used);
         std::memcpy(buffer + used, name, take);
         used += take;

@@ -4,7 +4,9 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 using namespace Morvek;
@@ -122,6 +124,48 @@ TEST_F(PathTest, PathTextJoinsTheStoredNamesAndStopsOnAFolderLoop)
     const Ren* ren = RenCreateInPath("crate", "level/room");
     EXPECT_STREQ(RenGetFullPath(ren, buffer), "level/room");
     EXPECT_STREQ(RenGetFolderText(ren, buffer), "level/room/");
+}
+
+// However a folder chain came about (folders registered a component at a
+// time, paths added with their leaf's separator, or both), its text reads
+// back as the path, so that the text's key is the folder's key again.
+TEST_F(PathTest, PathTextSpellsEveryFolderChainWithItsSeparators)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> folders, paths;  // registered (with the last), then added
+        const char* spelled;
+    } cases[] = {
+        {"registered folders", {"level/hall/north"}, {}, "level/hall/north"},
+        {"a path under registered folders", {"level/hall"}, {"level/hall/north"}, "level/hall/north"},
+        {"paths alone", {}, {"level", "level/hall", "level/hall/north"}, "level/hall/north"},
+        {"a registered folder under a path", {"level/hall/north"}, {"level"}, "level/hall/north"},
+        {"backslashes kept as added", {"level"}, {"level\\hall"}, "level\\hall"},
+        {"a path that starts with a separator", {}, {"/top"}, "/top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paths().Clear();
+        for (const std::string& f : c.folders)
+            Paths().RegisterFolders(f.c_str(), true);
+        for (const std::string& p : c.paths)
+            Paths().AddPath(p.c_str());
+        char buffer[PathTable::kPathTextSize];
+        const uint32_t key = NameCrc(c.spelled);
+        ASSERT_TRUE(Paths().BuildPathText(buffer, key));
+        EXPECT_STREQ(buffer, c.spelled);
+        EXPECT_EQ(NameCrc(buffer), key);
+    }
+    // A chain longer than the buffer stops at its budget, separators counted.
+    Paths().Clear();
+    std::string deep = "a";
+    for (int i = 0; i < 500; ++i)  // 2,501 characters in 501 folders
+        deep += "/bbbb";
+    const uint32_t key = Paths().RegisterFolders(deep.c_str(), true);
+    char buffer[PathTable::kPathTextSize];
+    ASSERT_TRUE(Paths().BuildPathText(buffer, key));
+    EXPECT_EQ(std::strlen(buffer), PathTable::kPathTextSize - 1);
+    EXPECT_EQ(std::string(buffer), deep.substr(0, PathTable::kPathTextSize - 1));
 }
 
 TEST_F(PathTest, NameLookUpsFindAnyFolderWithKeyZeroAndUserPrefixedTexts)
