@@ -41,9 +41,11 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Frame/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
 #include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "JovTech/System/MorvekRenderer/Visibility/LightSubmit.h"
@@ -51,6 +53,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -503,6 +506,22 @@ void InstallRenScriptSource()
     source.sectorVisible = [](RenID h) {
         const Ren* ren = RenGetRecord(h);
         return ren != nullptr && ren->location != nullptr && ren->location->sectors.InActiveSectors();
+    };
+    // The model instance's box under its matrix, else a 0.1 box at the
+    // entity's origin under its location; against the main view's camera.
+    source.inView = [](RenID h) {
+        const Ren* ren = RenGetRecord(h);
+        const View* view = GetMainView();
+        if (!ren || !view)
+            return false;
+        const ModelInstance* instance = ren->display ? ren->display->GetModelInstance() : nullptr;
+        if (instance && instance->header) {
+            const VintraMath::Vec4 box[2] = {instance->header->boundsCentre, instance->header->boundsHalfExtent};
+            return IsBoundsInView(box, &instance->header->world, view->camera.viewProjection, nullptr) != 0;
+        }
+        const VintraMath::Vec4 box[2] = {VintraMath::Vec4(0.05f, 0.05f, 0.05f, 1.0f), VintraMath::Vec4(0.05f, 0.05f, 0.05f, 0.0f)};
+        const VintraMath::Mat44* matrix = ren->location ? &ren->location->matrix : nullptr;
+        return IsBoundsInView(box, matrix, view->camera.viewProjection, nullptr) != 0;
     };
     // The entity's actor, then the actors it is based on, each pinned while read.
     source.isOfActorType = [](RenID h, const char* file) {

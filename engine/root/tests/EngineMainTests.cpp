@@ -28,6 +28,12 @@
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/Camera.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
@@ -391,6 +397,76 @@ TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
     MorvekLua::Shutdown();
 }
 
+// ren.IsInView asks the renderer's main view: a located entity without a
+// model is a 0.1 box at its origin under its location; one with a model
+// instance is that instance's box under the instance's own matrix.
+TEST_F(EngineEntryTest, RenIsInViewTestsTheEntitysBoundsAgainstTheMainViewsCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEngineWithScripts());
+    ASSERT_NE(gpDisplayManager, nullptr);
+    // The main view looks from the origin down -z.
+    static View* sView = nullptr;
+    View view("in-view test");
+    const float eye[3] = {0, 0, 0}, target[3] = {0, 0, -10}, up[3] = {0, 1, 0};
+    view.camera.LookAt(eye, target, up);
+    VintraMath::Mat44 projection;
+    BuildPerspectiveMatrix(&projection, 60.0f, 1.0f, 0.1f, 100.0f, false);
+    view.camera.SetProjectionMatrix(projection);
+    sView = &view;
+    SetMainViewLookup([] { return sView; });
+
+    const auto located = [](const char* name, const VintraMath::Vec4& at) {
+        Ren* ren = RenCreateInPath(name, "level/hall");
+        LocationComp* location = gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        location->matrix = VintraMath::Mat44();
+        location->matrix.m[3][0] = at.x, location->matrix.m[3][1] = at.y, location->matrix.m[3][2] = at.z;
+        return ren;
+    };
+    Ren* ahead = located("ahead", VintraMath::Vec4(0, 0, -5));
+    Ren* behind = located("behind", VintraMath::Vec4(0, 0, 5));
+    Ren* aside = located("aside", VintraMath::Vec4(50, 0, -5));
+    // Two with a model: the instance's matrix counts, not the location.
+    Model model{};
+    const auto modelled = [&model](const char* name, const VintraMath::Vec4& at, const VintraMath::Vec4& instanceAt) {
+        Ren* ren = RenCreateInPath(name, "level/hall");
+        gpLocationManager->GetOrCreateLocationComp(ren->renID)->matrix.m[3][2] = at.z;
+        auto* display = new DisplayComp(*gpDisplayManager, ren->renID, 0);
+        ModelInstance* instance = ModelInstance::Create(&model, NameCrc(name), nullptr);
+        EXPECT_TRUE(ModelInstance::AllocateHeader(instance, 1));
+        instance->header->world = VintraMath::Mat44();
+        instance->header->world.m[3][2] = instanceAt.z;
+        instance->header->boundsCentre = VintraMath::Vec4(0, 1, 0, 1);
+        instance->header->boundsHalfExtent = VintraMath::Vec4(0.5f, 1, 0.5f, 0);
+        display->modelInstance = instance;
+        ren->display = display;
+        return ren;
+    };
+    Ren* drawnAhead = modelled("drawnAhead", VintraMath::Vec4(0, 0, 5), VintraMath::Vec4(0, 0, -5));
+    Ren* drawnBehind = modelled("drawnBehind", VintraMath::Vec4(0, 0, -5), VintraMath::Vec4(0, 0, 5));
+    const struct {
+        const Ren* ren;
+        bool inView;
+    } cases[] = {{ahead, true}, {behind, false}, {aside, false}, {drawnAhead, true}, {drawnBehind, false}};
+    for (const auto& c : cases) {
+        MorvekLua::RunScript(("r = str2renid('" + std::to_string(c.ren->renID) + "')").c_str(), "handle");
+        int value = -1;
+        ASSERT_TRUE(MorvekLua::EvalCmd("return ren.IsInView(r) and 1 or 0", &value));
+        EXPECT_EQ(value, c.inView ? 1 : 0) << c.ren->renID;
+    }
+    // Without a main view nothing is in view.
+    sView = nullptr;
+    MorvekLua::RunScript(("r = str2renid('" + std::to_string(ahead->renID) + "')").c_str(), "handle");
+    int value = -1;
+    ASSERT_TRUE(MorvekLua::EvalCmd("return ren.IsInView(r) and 1 or 0", &value));
+    EXPECT_EQ(value, 0);
+    SetMainViewLookup(nullptr);
+    for (Ren* ren : {drawnAhead, drawnBehind})
+        delete ren->display;
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
+}
+
 // The "ren" attribute functions reach the entity's own attributes; a handle
 // whose entity is gone reads nothing and writes nothing, also once another
 // entity holds its slot. Folders are walked through their parents and
@@ -420,8 +496,7 @@ TEST_F(EngineEntryTest, TheRenAttributesOfAStaleHandleLeaveTheEntityNowInItsSlot
     const std::string handles = "stale, now = str2renid('" + std::to_string(stale) + "'), str2renid('" +
                                 std::to_string(now->renID) + "')";
     MorvekLua::RunScript(handles.c_str(), "handles");
-    MorvekLua::RunScript("_Vector = _Vector or {}", "vectors");
-    MorvekLua::RunScript("error('PATHTEXT[' .. ren.GetPathStringDebug(now) .. ']')", "dbg");  // what the game's "init" gives vectors
+    MorvekLua::RunScript("_Vector = _Vector or {}", "vectors");  // what the game's "init" gives vectors
     MorvekLua::RunScript("ren.AttribSetInt(stale, 'engine_test_count', 9) ren.AttribSetVector(now, 'engine_test_offset',"
                          " math.Vector(1, 2, 3, 4))",
                          "writes");

@@ -507,12 +507,16 @@ int RenFindRelativePath(lua_State* L)
     return 1;
 }
 
-int RenIsSectorVisible(lua_State* L)
+// A question about a live entity that the engine answers; false for a dead
+// one (the engine is not asked) or without the engine.
+template <bool (*RenScriptSource::*Query)(RenID)>
+int RenLiveQuery(lua_State* L)
 {
     RenID ren;
     RenScriptState state;
     const RenScriptSource source = RenSource();
-    lua_pushboolean(L, RenLiveState(L, 1, &ren, &state) && source.sectorVisible != nullptr && source.sectorVisible(ren));
+    const auto query = source.*Query;
+    lua_pushboolean(L, RenLiveState(L, 1, &ren, &state) && query != nullptr && query(ren));
     return 1;
 }
 
@@ -567,7 +571,8 @@ const FunctionRecord kRenFunctions[] = {
     {"IsInWorld", RenIsInWorld, "(ren) whether the entity is in the world"},
     {"MakeInvisible", RenMakeInvisible, "(ren, invisible) hides or shows the entity and its attachments; true"},
     {"IsVisible", RenIsVisible, "(ren) whether the entity is visible"},
-    {"IsSectorVisible", RenIsSectorVisible, "(ren) whether the entity is in no sector or in one seen this frame"},
+    {"IsSectorVisible", RenLiveQuery<&RenScriptSource::sectorVisible>, "(ren) whether the entity is in no sector or in one seen this frame"},
+    {"IsInView", RenLiveQuery<&RenScriptSource::inView>, "(ren) whether the entity's bounds touch the main view's frustum"},
     {"IsOfActorType", RenIsOfActorType, "(ren, file) whether the entity's actor is the file's or based on it"},
     {"SetSuspended", RenSetSuspended, "(ren, flag) suspends the entity for a non-zero number, else resumes it"},
     {"IsSuspended", RenIsSuspended, "(ren) whether the entity is suspended; nothing for a dead one"},

@@ -60,6 +60,9 @@ struct RenScriptSource {
     Morvek::RenID (*loadActor)(const char* file, const char* name, const float scale[4]) = nullptr;
     uint32_t (*resolvePath)(const char* relative, uint32_t base) = nullptr;   // the folder reached from the base
     bool (*sectorVisible)(Morvek::RenID ren) = nullptr;   // a located entity in no sector, or in one seen this frame
+    // Whether the entity's model bounds (a 0.1 box at its origin without a
+    // model) touch the frustum of the renderer's main view.
+    bool (*inView)(Morvek::RenID ren) = nullptr;
     // Whether the entity was made from the actor file or from an actor based on it.
     bool (*isOfActorType)(Morvek::RenID ren, const char* file) = nullptr;
 };

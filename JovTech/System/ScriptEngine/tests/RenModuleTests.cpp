@@ -177,6 +177,7 @@ MorvekLua::RenScriptSource FakeSource()
         return relative && std::strcmp(relative, "..") == 0 && base == NameCrc("level/hall") ? NameCrc("level") : base;
     };
     source.sectorVisible = [](RenID h) { return h == 0x10001; };
+    source.inView = [](RenID h) { return h != 0x10002; };
     source.isOfActorType = [](RenID h, const char* file) { return h == 0x10004 && std::strcmp(file, "guard.actor.xml") == 0; };
     source.loadActor = [](const char* file, const char* name, const float scale[4]) -> RenID {
         FakeLoad load{file, name ? name : "", name != nullptr, {}};
@@ -300,6 +301,7 @@ TEST_F(RenModule, ADeadHandleGivesEachFunctionsFailureValue)
         {"select('#', ren.GetAllRensInPrefab(dead))", "0"},
         {"ren.GetPathStringDebug(dead)", "(error)"},
         {"ren.IsSectorVisible(dead)", "false"},
+        {"ren.IsInView(dead)", "false"},                  // never asks the renderer
         {"ren.IsOfActorType(dead, nil)", "false"},        // the file is read only for a live entity
     };
     for (const auto& [expression, expected] : cases)
@@ -361,6 +363,8 @@ TEST_F(RenModule, ScriptsListPlayersAndPrefabMembersAndLoadActors)
         {"ren.FindRelativePath(nil, ren.GetPath(door)) == ren.GetPath(door)", "true"},   // the base itself
         {"ren.IsSectorVisible(door)", "true"},
         {"ren.IsSectorVisible(twin)", "false"},
+        {"ren.IsInView(door)", "true"},
+        {"ren.IsInView(twin)", "false"},
         {"ren.IsOfActorType(guard, 'guard.actor.xml')", "true"},
         {"ren.IsOfActorType(door, 'guard.actor.xml')", "false"},
         {"pcall(ren.IsOfActorType, guard, nil)", "false"},
