@@ -16,6 +16,10 @@ struct D3DXVECTOR2 {
     float x, y;
 };
 
+struct D3DXVECTOR4 {
+    float x, y, z, w;
+};
+
 struct D3DXFLOAT16 {
     uint16_t value;
 };
