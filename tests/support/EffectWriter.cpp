@@ -376,6 +376,10 @@ std::vector<uint8_t> WriteEffect(const FxEffect& effect, std::vector<size_t>* st
     }
 
     uint32_t valueCount = uint32_t(effect.samplerValues.size());
+    for (const FxParameter& p : effect.parameters)
+        for (const std::vector<FxState>& block : p.samplerStates)
+            for (const FxState& s : block)
+                valueCount += s.record ? 1 : 0;
     for (const FxTechnique& t : effect.techniques)
         for (const FxPass& pass : t.passes)
             for (const FxState& s : pass.states)
@@ -395,6 +399,11 @@ std::vector<uint8_t> WriteEffect(const FxEffect& effect, std::vector<size_t>* st
                 if (pass.states[s].record)
                     PutValueRecord(out, t, p, 0, s, *pass.states[s].record);
         }
+    for (uint32_t p = 0; p < effect.parameters.size(); ++p)
+        for (uint32_t e = 0; e < effect.parameters[p].samplerStates.size(); ++e)
+            for (uint32_t s = 0; s < effect.parameters[p].samplerStates[e].size(); ++s)
+                if (const FxState& state = effect.parameters[p].samplerStates[e][s]; state.record)
+                    PutValueRecord(out, 0xFFFFFFFFu, p, e, s, *state.record);
     for (const FxSamplerValue& v : effect.samplerValues)
         PutValueRecord(out, 0xFFFFFFFFu, v.parameter, v.element, v.state, v.record);
 

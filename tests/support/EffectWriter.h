@@ -90,7 +90,7 @@ struct FxParameter {
     std::vector<uint32_t> value; // raw words, or one object index per element
     uint32_t flags = 0;
     std::vector<FxAnnotation> annotations;
-    std::vector<std::vector<FxState>> samplerStates; // sampler types: the value's blocks, one per element
+    std::vector<std::vector<FxState>> samplerStates; // sampler types: the value's blocks, one per element (their records are written too)
 };
 FxParameter FxParam(const FxType& type, std::vector<uint32_t> value, uint32_t flags = 0);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -493,99 +494,40 @@ HRESULT D3DXPARAMETER_Mac::SetMatrixTranspose(const D3DXMATRIX* matrix, UINT)
 
 HRESULT D3DXPARAMETER_Mac::GetMatrixTranspose(D3DXMATRIX* matrix, UINT) { return GetMatrixAt(matrix, 0, true); }
 
-HRESULT D3DXPARAMETER_Mac::SetMatrixArray(const D3DXMATRIX* matrices, UINT count, UINT)
+// The array variants: count matrices of elements 0 to count - 1; the
+// pointer forms skip a null pointer without taking a storage position, so
+// the next matrix goes where it would have gone.
+template <class Matrix>
+HRESULT D3DXPARAMETER_Mac::EachMatrix(Matrix* matrices, const Matrix* const* pointers, UINT count, bool set, bool transpose)
 {
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !matrices))
+    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !matrices && !pointers))
         return D3DERR_INVALIDCALL;
-    mChanged = true;
-    for (UINT i = 0; i < count; ++i)
-        if (HRESULT result = SetMatrixAt(&matrices[i], i, false); FAILED(result))
-            return result;
-    return S_OK;
-}
-
-HRESULT D3DXPARAMETER_Mac::GetMatrixArray(D3DXMATRIX* matrices, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !matrices))
-        return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        if (HRESULT result = GetMatrixAt(&matrices[i], i, false); FAILED(result))
-            return result;
-    return S_OK;
-}
-
-HRESULT D3DXPARAMETER_Mac::SetMatrixTransposeArray(const D3DXMATRIX* matrices, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !matrices))
-        return D3DERR_INVALIDCALL;
-    mChanged = true;
-    for (UINT i = 0; i < count; ++i)
-        if (HRESULT result = SetMatrixAt(&matrices[i], i, true); FAILED(result))
-            return result;
-    return S_OK;
-}
-
-HRESULT D3DXPARAMETER_Mac::GetMatrixTransposeArray(D3DXMATRIX* matrices, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !matrices))
-        return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        if (HRESULT result = GetMatrixAt(&matrices[i], i, true); FAILED(result))
-            return result;
-    return S_OK;
-}
-
-// A null pointer takes no storage position: the next matrix goes where it
-// would have gone.
-HRESULT D3DXPARAMETER_Mac::SetMatrixPointerArray(const D3DXMATRIX** pointers, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !pointers))
-        return D3DERR_INVALIDCALL;
-    mChanged = true;
+    if (set)
+        mChanged = true;
     UINT position = 0;
-    for (UINT i = 0; i < count; ++i)
-        if (pointers[i])
-            if (HRESULT result = SetMatrixAt(pointers[i], position++, false); FAILED(result))
-                return result;
+    for (UINT i = 0; i < count; ++i) {
+        Matrix* matrix = pointers ? const_cast<Matrix*>(pointers[i]) : &matrices[i];
+        if (!matrix)
+            continue;
+        HRESULT result;
+        if constexpr (std::is_const_v<Matrix>)
+            result = SetMatrixAt(matrix, position++, transpose);
+        else
+            result = set ? D3DERR_INVALIDCALL : GetMatrixAt(matrix, position++, transpose);
+        if (FAILED(result))
+            return result;
+    }
     return S_OK;
 }
 
-HRESULT D3DXPARAMETER_Mac::GetMatrixPointerArray(D3DXMATRIX** pointers, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !pointers))
-        return D3DERR_INVALIDCALL;
-    UINT position = 0;
-    for (UINT i = 0; i < count; ++i)
-        if (pointers[i])
-            if (HRESULT result = GetMatrixAt(pointers[i], position++, false); FAILED(result))
-                return result;
-    return S_OK;
-}
-
-HRESULT D3DXPARAMETER_Mac::SetMatrixTransposePointerArray(const D3DXMATRIX** pointers, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !pointers))
-        return D3DERR_INVALIDCALL;
-    mChanged = true;
-    UINT position = 0;
-    for (UINT i = 0; i < count; ++i)
-        if (pointers[i])
-            if (HRESULT result = SetMatrixAt(pointers[i], position++, true); FAILED(result))
-                return result;
-    return S_OK;
-}
-
-HRESULT D3DXPARAMETER_Mac::GetMatrixTransposePointerArray(D3DXMATRIX** pointers, UINT count, UINT)
-{
-    if (!IsFloatMatrix() || mDesc.Elements < count || (count && !pointers))
-        return D3DERR_INVALIDCALL;
-    UINT position = 0;
-    for (UINT i = 0; i < count; ++i)
-        if (pointers[i])
-            if (HRESULT result = GetMatrixAt(pointers[i], position++, true); FAILED(result))
-                return result;
-    return S_OK;
-}
+HRESULT D3DXPARAMETER_Mac::SetMatrixArray(const D3DXMATRIX* m, UINT count, UINT) { return EachMatrix<const D3DXMATRIX>(m, nullptr, count, true, false); }
+HRESULT D3DXPARAMETER_Mac::GetMatrixArray(D3DXMATRIX* m, UINT count, UINT) { return EachMatrix<D3DXMATRIX>(m, nullptr, count, false, false); }
+HRESULT D3DXPARAMETER_Mac::SetMatrixTransposeArray(const D3DXMATRIX* m, UINT count, UINT) { return EachMatrix<const D3DXMATRIX>(m, nullptr, count, true, true); }
+HRESULT D3DXPARAMETER_Mac::GetMatrixTransposeArray(D3DXMATRIX* m, UINT count, UINT) { return EachMatrix<D3DXMATRIX>(m, nullptr, count, false, true); }
+HRESULT D3DXPARAMETER_Mac::SetMatrixPointerArray(const D3DXMATRIX** p, UINT count, UINT) { return EachMatrix<const D3DXMATRIX>(nullptr, p, count, true, false); }
+HRESULT D3DXPARAMETER_Mac::GetMatrixPointerArray(D3DXMATRIX** p, UINT count, UINT) { return EachMatrix<D3DXMATRIX>(nullptr, p, count, false, false); }
+HRESULT D3DXPARAMETER_Mac::SetMatrixTransposePointerArray(const D3DXMATRIX** p, UINT count, UINT) { return EachMatrix<const D3DXMATRIX>(nullptr, p, count, true, true); }
+HRESULT D3DXPARAMETER_Mac::GetMatrixTransposePointerArray(D3DXMATRIX** p, UINT count, UINT) { return EachMatrix<D3DXMATRIX>(nullptr, p, count, false, true); }
 
 // ---- Textures.
 

@@ -151,6 +151,7 @@ protected:
     HRESULT GetMatrixAt(D3DXMATRIX* matrix, UINT element, bool transpose);
     HRESULT VectorAt(D3DXVECTOR4* vector, uint64_t firstWord); // the Columns components there, zeros after them
     bool IsFloatMatrix() const;
+    template <class Matrix> HRESULT EachMatrix(Matrix* matrices, const Matrix* const* pointers, UINT count, bool set, bool transpose);
 
     D3DXPARAMETER_DESC mDesc{};
     std::vector<uint8_t> mStorage; // Bytes bytes; empty for objects and Bytes 0

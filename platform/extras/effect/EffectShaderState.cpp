@@ -60,14 +60,26 @@ void QELFXShaderState::LoadShader(QELFXShaderBlob* blob, const uint8_t* bytecode
         return;
     }
 
+    // The effect evaluates the preshader itself and uploads its outputs, so
+    // the device gets the shader without its PRES block (the translator
+    // refuses a shader whose preshader nobody would compute).
+    LPCVOID pres = nullptr;
+    UINT presSize = 0;
+    std::vector<DWORD> forDevice = tokens;
+    if (QEL::FindShaderComment(tokens.data(), tokens.size(), kPresFourCC, &pres, &presSize) == S_OK) {
+        const size_t data = static_cast<const DWORD*>(pres) - tokens.data();
+        const size_t length = (tokens[data - 2] >> 16) & 0x7FFF; // the comment's words after its token
+        forDevice.erase(forDevice.begin() + (data - 2), forDevice.begin() + (data - 1 + length));
+    }
+
     const char* technique = pass && pass->Technique() && pass->Technique()->name ? pass->Technique()->name : "";
     const char* passName = pass && pass->Name() ? pass->Name() : "";
     QEL::SetPendingShaderName(effect->Name());
     QEL::SetPendingShaderDescription(QEL::StringPrintf("Technique: %s, Pass: %s", technique, passName).c_str());
     if (kind == D3DXPT_VERTEXSHADER)
-        blob->creation = device->CreateVertexShader(tokens.data(), &blob->vertexShader);
+        blob->creation = device->CreateVertexShader(forDevice.data(), &blob->vertexShader);
     else
-        blob->creation = device->CreatePixelShader(tokens.data(), &blob->pixelShader);
+        blob->creation = device->CreatePixelShader(forDevice.data(), &blob->pixelShader);
     QEL::SetPendingShaderName(nullptr);
     QEL::SetPendingShaderDescription(nullptr);
     if (FAILED(blob->creation)) {
@@ -76,9 +88,7 @@ void QELFXShaderState::LoadShader(QELFXShaderBlob* blob, const uint8_t* bytecode
         return;
     }
 
-    LPCVOID pres = nullptr;
-    UINT presSize = 0;
-    if (QEL::FindShaderComment(tokens.data(), tokens.size(), kPresFourCC, &pres, &presSize) == S_OK && presSize)
+    if (pres && presSize)
         blob->expression.LoadExpression(pres, presSize, effect);
 
     ID3DXConstantTable* table = nullptr;

@@ -13,9 +13,6 @@ using namespace qo_test;
 
 namespace {
 
-constexpr uint32_t kInt = 2, kFloat = 3, kString = 4, kTexture = 5;
-constexpr uint32_t kRows = 2;
-
 FxEffect HandleEffect()
 {
     FxEffect fx;
