@@ -1412,8 +1412,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.runNodeNow", "visual scripts"},
     {"SplineAnimServices.runNode", "visual scripts"},
     {"GameAnimServices.findClothComp", "cloth"},
-    {"LocationHooks.moved[6]", "cloth"},
-    {"LocationHooks.teleported[0]", "cloth"},
     {"AttachmentServices.hasDestructible", "destruction"},
     {"AttachmentServices.dmmFindContainingNode", "destruction"},
     {"AttachmentServices.dmmFindNearestNode", "destruction"},

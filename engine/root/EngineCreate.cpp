@@ -1145,6 +1145,16 @@ void BindSplineHooks()
         if (SplineComp* spline = gpSplineManager ? gpSplineManager->FindComp(ren->renID) : nullptr)
             spline->FollowLocation(location->matrix);
     };
+    // A cloth follows its owner's moves and starts again from its pose after a teleport.
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Cloth)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
+                                                                      LocationComp* location) {
+        if (ClothComp* cloth = gpClothManager ? gpClothManager->FindComp(ren->renID) : nullptr)
+            cloth->NotifyMoved(oldMatrix, location->matrix);
+    };
+    GetLocationHooks().teleported[size_t(LocationTeleportStep::Cloth)] = [](Ren* ren, LocationComp*, int) {
+        if (ClothComp* cloth = gpClothManager ? gpClothManager->FindComp(ren->renID) : nullptr)
+            cloth->NotifyTeleported();
+    };
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
         const Sector* sector = FindSectorAtPoint(point, 0.0f);
@@ -1230,6 +1240,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpVurorGripManager, S::VurorGripManager, A::VurorGripManager>();
     BindComponentRemoval<&gpDMMManager, S::DMMManager, A::DMMManager>();
     BindComponentRemoval<&gpMeshJiggleManager, S::MeshJiggleManager, A::MeshJiggleManager>();
+    BindComponentRemoval<&gpClothManager, S::ClothManager, A::ClothManager>();
     BindComponentRemoval<&gpVolumeManager, S::VolumeManager, A::VolumeManager>();
     BindComponentRemoval<&gpVfxManager, S::VfxManager, A::VfxManager>();
     BindComponentRemoval<&gpPlayerManager, S::PlayerManager, A::PlayerManager>();
@@ -1857,9 +1868,11 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gpAnimationManager->layerSwitchB = options.animLayerSwitches[1];
     gpAnimationManager->layerSwitchC = options.animLayerSwitches[2];
     gpAnimationManager->physicsWorld = engine->physicsWorld;
-    gpClothManager->enabled = options.clothEnabled;
-    gpClothManager->optionB = options.clothOptionB;
+    gpClothManager->mEnabled = options.clothEnabled;
+    gpClothManager->mDebugDrawAllowed = options.clothOptionB;
     gpClothManager->optionC = options.clothOptionC;
+    gpClothManager->mFrameStep = &gEngineFrameTime;
+    gfx->clothSwitch = options.clothEnabled;  // cloth meshes draw as simulated cloth only while cloth runs
     gpMeshJiggleManager->mEnabled = options.jiggleEnabled ? 1 : 0;
     gpMeshJiggleManager->mDebugDisplay = options.jiggleOptionB ? 1 : 0;
     gpNavManager->Start();

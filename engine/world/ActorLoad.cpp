@@ -132,17 +132,22 @@ void CreateClothComp(RenID ren)
     void* def = reinterpret_cast<void*>(RenAttribGet(ren, ActorTags::cloth, clothType));
     if (!gpClothManager || clothType == 0 || !def)
         return;
-    gpClothManager->CreateClothComp(ren);
+    ClothComp* comp = gpClothManager->CreateComp(ren);
     const Def::DefTypeHandle itemType = Def::DefTypeFromName("DT_CLOTHITEM");
     const Def::FieldHandle list = Def::BlockHandle{clothType, def}.find("mClothItemList");
     for (uint32_t i = 0; i < list.mCount; ++i) {
         const Def::FieldHandle key = list.at(int(i)).find("mClothItem");
         if (key.IsEmpty() || !key.mData)
             continue;
-        const void* item = nullptr;
-        AutoLockDefAsset::LockAsset(*static_cast<const uint32_t*>(key.mData), 0, &item);
-        if (item && itemType != 0)
-            gpClothManager->AddClothItem(ren, item);
+        // The cloth record holds the lock while it keeps the definition's
+        // address, and gives it back with its piece.
+        AssetCatalogItem* item = nullptr;
+        const void* data =
+            AutoLockDefAsset::LockHeld<void>(*static_cast<const uint32_t*>(key.mData), ASSET_TYPE_CLOTHITEM, &item);
+        if (data && itemType != 0)
+            comp->AddClothItem(Def::BlockHandle{itemType, const_cast<void*>(data)}, item);
+        else if (item)
+            AssetCatalog::UnlockAsset(item);
     }
 }
 
@@ -208,7 +213,7 @@ void InitComponents(RenID ren)
     if (gpSocialManager)
         gpSocialManager->InitSocialComp(ren);
     if (gpClothManager)
-        gpClothManager->InitClothComp(ren);
+        gpClothManager->CreatePieces(ren);
     if (gpMeshJiggleManager)
         gpMeshJiggleManager->LoadComp(ren);
     if (gpSplineManager)

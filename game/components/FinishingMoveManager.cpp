@@ -957,7 +957,7 @@ void BindFinishingMoveServices()
     };
     s.setClothPause = [](bool paused) {
         if (gpClothManager)
-            gpClothManager->finishingMovePaused = paused;
+            gpClothManager->mFinishingMoveMode = paused;
     };
     s.dropAIPath = [](RenID ai) {
         if (MobilityComp* mobility = FindMobilityComp(ai))

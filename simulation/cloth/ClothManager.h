@@ -1,34 +1,70 @@
-// Cloth on characters, simulated in staged tasks.
+// Cloth on characters: the manager owns one component per entity whose actor
+// carries cloth items, and the task list to which every stepped piece pushes
+// its frame task. The engine drives it from its render-submit step:
+// FinishFrame waits for last frame's tasks and takes their results back,
+// PrepareRender sets new pieces up and hands every piece to the renderer,
+// Update runs each active piece's direct step and kicks this frame's tasks.
 #pragma once
 
+#include "simulation/cloth/ClothComp.h"
+
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
 
 #include <cstdint>
 
+namespace jov {
+class TaskList;
+}
+
 namespace Morvek {
+
+constexpr uint32_t kClothTaskListCapacity = 256;
 
 class ClothManager {
 public:
     ClothManager();
     virtual ~ClothManager();
+    ClothManager(const ClothManager&) = delete;
+    ClothManager& operator=(const ClothManager&) = delete;
 
-    virtual void Submit(int stage); // the three submission stages 0, 1, 2
+    // The engine's three render-submit calls, stages 0, 1 and 2 in that order.
+    virtual void Submit(int stage);
+    virtual void FinishFrame();
+    virtual void PrepareRender();
+    virtual void Update();
 
-    // Switches the engine copies in at creation.
-    bool enabled = true;
-    bool optionB = false;
-    bool optionC = false;
+    ClothComp* CreateComp(RenID owner);    // the owner's component, made (without entities) when it has none
+    ClothComp* CreatePieces(RenID owner);  // the component's pieces when cloth is on; null without a component
+    ClothComp* FindComp(RenID owner) { return mComps.find(owner); }
+    virtual void DestroyComp(RenID owner); // waits for the frame's tasks first
+    virtual void DestroyAllComps();        // the same for every component; both mode flags cleared
 
-    // While either pause is set the cloth objects are re-posed from their
-    // animation instead of being simulated; a finishing move holds the second.
-    bool paused = false;
-    bool finishingMovePaused = false;
-    bool IsPaused() const { return paused || finishingMovePaused; }
+    void SelectPerfStats(RenID owner, int32_t index);
+    void ClearPerfStats();
 
-    // The entity's cloth component (actor load): created, then bound to its siblings.
-    virtual void CreateClothComp(RenID) {}
-    virtual void InitClothComp(RenID) {}
-    virtual void AddClothItem(RenID, const void* clothItem) { (void)clothItem; }  // a "DT_CLOTHITEM" definition
+    bool IsOverrideMode() const { return mCinematicMode || mFinishingMoveMode; }
+    float FrameStep() const { return mFrameStep ? *mFrameStep : 0.0f; }
+    const SortedCompPtrList<ClothComp>& Comps() const { return mComps; }
+    jov::TaskList* TaskList() const { return mTaskList; }
+    uint32_t SkippedTasks() const { return mSkippedTasks; }  // pieces the full list refused, since creation
+
+    // Copied by the engine from its start-up options.
+    bool mEnabled = true;
+    bool mDebugDrawAllowed = false;
+    bool optionC = false;                  // read by nothing
+    // A cinematic plays: the renderer's own switch, so that the two never disagree.
+    bool& mCinematicMode;
+    bool mFinishingMoveMode = false;
+    const float* mFrameStep = nullptr;     // the engine frame's step in seconds; null reads 0
+
+private:
+    SortedCompPtrList<ClothComp> mComps;
+    jov::TaskList* mTaskList = nullptr;
+    RenID mPerfStatsRen = 0;
+    int32_t mPerfStatsIndex = -1;
+    uint32_t mSkippedTasks = 0;
+    bool mListOnScheduler = false;         // the list sits in a slot of the running scheduler
 };
 
 extern ClothManager* gpClothManager; // the process-wide manager; null until the engine creates it

@@ -612,8 +612,8 @@ TEST_F(FinishingMoveTest, TheGamesSlotsRunTheStagesTestsOnThePlayersMiniGames)
     PressAndSync();
     ASSERT_TRUE(Comp(boss).running);
     EXPECT_TRUE(dravn->mInFinishingMove);
-    EXPECT_TRUE(cloth.finishingMovePaused);
-    EXPECT_TRUE(cloth.IsPaused());
+    EXPECT_TRUE(cloth.mFinishingMoveMode);
+    EXPECT_TRUE(cloth.IsOverrideMode());
 
     Frame(0.6f);   // Grab's window opens: its three buttons on the three games
     const int buttons[3] = {3, 4, 1};
@@ -648,7 +648,7 @@ TEST_F(FinishingMoveTest, TheGamesSlotsRunTheStagesTestsOnThePlayersMiniGames)
 
     Comp(boss).EndFinishingMove();
     EXPECT_FALSE(dravn->mInFinishingMove);
-    EXPECT_FALSE(cloth.finishingMovePaused);
+    EXPECT_FALSE(cloth.mFinishingMoveMode);
     gpMobilityManager = nullptr;
     gpClothManager = nullptr;
 }

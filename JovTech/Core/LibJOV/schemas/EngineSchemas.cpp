@@ -40,6 +40,7 @@ void RegisterEngineSchemas(const EngineSchemaSteps& steps)
     RegisterSchemaLookAt();
     RegisterSchemaMinimalBoneList();
     RegisterSchemaMeshJiggle();
+    RegisterSchemaClothItem();
     RegisterSchemaMotionTrail();
     RegisterSchemaCollisionTagger();
     RegisterSchemaDmmSoundTable();

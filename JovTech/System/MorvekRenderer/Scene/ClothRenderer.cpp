@@ -88,9 +88,14 @@ bool IsSimulatedClothMesh(const Model* model, int meshIndex)
     const ModelMesh& mesh = model->meshes[meshIndex];
     if (mesh.clothRender == 0)
         return false;
-    if (ClothLevel() != 0 || ClothCinematicSwitch())
-        return true;
-    return std::find(std::begin(kAlwaysCloth), std::end(kAlwaysCloth), mesh.submeshNameCrc) != std::end(kAlwaysCloth);
+    return ClothLevel() != 0 || ClothCinematicSwitch() || IsAlwaysClothMeshName(mesh.submeshNameCrc);
+}
+
+int ClothLevelSetting() { return ClothLevel(); }
+
+bool IsAlwaysClothMeshName(uint32_t submeshNameCrc)
+{
+    return std::find(std::begin(kAlwaysCloth), std::end(kAlwaysCloth), submeshNameCrc) != std::end(kAlwaysCloth);
 }
 
 void ResetClothConfiguration(double (*reader)(const char*, double, bool))

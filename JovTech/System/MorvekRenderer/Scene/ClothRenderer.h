@@ -24,6 +24,10 @@ bool IsSimulatedClothMesh(const Model* model, int meshIndex);
 // The cloth system's cinematic switch: the cinematic script functions keep
 // it on while a cinematic plays, and every cloth mesh is simulated then.
 bool& ClothCinematicSwitch();
+// The "ClothLevel" setting, read once per process (stored as 0 when absent).
+int ClothLevelSetting();
+// One of the meshes drawn as simulated cloth at every level, by submesh name CRC.
+bool IsAlwaysClothMeshName(uint32_t submeshNameCrc);
 // Forgets "ClothLevel"; the next test reads it again through the reader (null: the settings store).
 void ResetClothConfiguration(double (*reader)(const char*, double, bool));
 

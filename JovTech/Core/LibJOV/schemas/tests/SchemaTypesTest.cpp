@@ -66,7 +66,7 @@ int FieldCount(const DEF_MAP* type)
 
 TEST_F(SchemaTypesTest, EveryTypeMatchesItsDataRows)
 {
-    EXPECT_EQ(data.types.size(), 369u);   // 45 of them the audio library's
+    EXPECT_EQ(data.types.size(), 372u);   // 45 of them the audio library's
     for (const defgen::TypeDef& def : data.types) {
         const DEF_MAP* type = DefGetType(DefTypeFromName(def.name.c_str()));
         ASSERT_NE(type, nullptr) << def.name;
