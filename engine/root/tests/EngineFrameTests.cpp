@@ -11,6 +11,9 @@
 #include "engine/entity/LocationManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/schemas/GlaiveDefSchema.h"
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMManager.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -21,6 +24,9 @@
 #include "input/PlatformWrapperDX.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace Morvek;
 using EngineTest::RecordingHooks;
@@ -335,6 +341,55 @@ TEST_F(EngineFrameTest, TheRenderPreparationLightsTheBladesBeforeTheLights)
     EXPECT_FLOAT_EQ(light->light->data.colour.y, 0.6f);
     EXPECT_FLOAT_EQ(light->light->range, 4.0f);
     EXPECT_EQ(attachments->FindAttachPoint(NameCrc("locator2"))->attached, blade->light);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> gSubmitLog;
+
+struct SubmitDestruction : DMMManager {
+    void Submit() override { gSubmitLog.push_back("destruction"); }
+};
+struct SubmitCloth : ClothManager {
+    void FinishFrame() override { gSubmitLog.push_back("cloth finish"); }
+    void PrepareRender() override { gSubmitLog.push_back("cloth prepare"); }
+    void Update() override { gSubmitLog.push_back("cloth update"); }
+};
+struct SubmitDisplays : DisplayManager {
+    void SubmitAll() override { gSubmitLog.push_back("displays"); }
+};
+
+// The cloth takes last frame's results back, sets up and hands over its
+// pieces and starts this frame's tasks once a frame, after the destruction
+// submit and before the display components submit.
+TEST_F(EngineFrameTest, TheClothFinishesPreparesAndStartsOnceAFrameBetweenDestructionAndDisplays)
+{
+    struct Installed {
+        Installed()
+        {
+            gpDMMManager = new SubmitDestruction;
+            gpClothManager = new SubmitCloth;
+            gpDisplayManager = new SubmitDisplays;
+        }
+        ~Installed()
+        {
+            delete gpDisplayManager;
+            gpDisplayManager = nullptr;
+            delete gpClothManager;
+            gpClothManager = nullptr;
+            delete gpDMMManager;
+            gpDMMManager = nullptr;
+            gSubmitLog.clear();
+        }
+    } installed;
+    const std::vector<std::string> frame = {"destruction", "cloth finish", "cloth prepare", "cloth update", "displays"};
+    for (int i = 0; i < 2; ++i) {
+        gSubmitLog.clear();
+        ASSERT_TRUE(RunFrameAt(2.0 + i));
+        EXPECT_EQ(gSubmitLog, frame) << "frame " << i;
+    }
 }
 
 } // namespace

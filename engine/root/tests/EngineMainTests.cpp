@@ -77,6 +77,7 @@
 #include "platform/win32/SystemInfo.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
+#include "simulation/cloth/ClothManager.h"
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMManager.h"
 
@@ -234,8 +235,17 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     // Lights changed wholesale reset every render item's per-frame state in the next frame.
     EXPECT_EQ(GetLightRendererHooks().visibilityFlags, Morvek::GameVisibilitySystem::ResetRequestedFlag());
     for (RenDestroyStep step : {RenDestroyStep::AttachmentManager, RenDestroyStep::MeshJiggleManager,
-                                RenDestroyStep::ProjectileManager, RenDestroyStep::CoverPointManager})
+                                RenDestroyStep::ProjectileManager, RenDestroyStep::CoverPointManager,
+                                RenDestroyStep::ClothManager})
         EXPECT_NE(GetRenDestroyStep(step), nullptr);  // destroyed entities reach the managers made here
+    // The cloth steps on the frame's clock, follows its owners' moves and draws as cloth while it runs.
+    ASSERT_NE(gpClothManager, nullptr);
+    EXPECT_EQ(gpClothManager->mFrameStep, &gEngineFrameTime);
+    EXPECT_TRUE(gpClothManager->mEnabled);
+    EXPECT_TRUE(gpMorvekGfx->clothSwitch);
+    EXPECT_NE(GetRenDestroyAllStep(RenDestroyAllStep::ClothManager), nullptr);
+    EXPECT_NE(GetLocationHooks().moved[size_t(LocationMovedTarget::Cloth)], nullptr);
+    EXPECT_NE(GetLocationHooks().teleported[size_t(LocationTeleportStep::Cloth)], nullptr);
     // A destroyed breakable's destructible component goes with it; the world's unload takes the rest.
     const bool ownTable = GetRenTable().records == nullptr;
     if (ownTable)
@@ -244,7 +254,9 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     const RenID slab = RenCreate("slab", 0)->renID;
     for (const RenID ren : {crate, slab})
         gpDMMManager->CreateComp(ren, false, false, false);
+    gpClothManager->CreateComp(crate);
     RenDestroy(crate);
+    EXPECT_EQ(gpClothManager->FindComp(crate), nullptr);
     EXPECT_EQ(gpDMMManager->mBreakableComps.size(), 1u);
     EXPECT_EQ(GetDMMComp(crate), nullptr);
     GetRenDestroyAllStep(RenDestroyAllStep::DMMManager)(false);

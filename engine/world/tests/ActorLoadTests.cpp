@@ -32,6 +32,7 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsManager.h"
+#include "simulation/cloth/ClothManager.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
@@ -733,6 +734,72 @@ TEST_F(ActorLoadTest, AnActorLinkingAJiggleDefinitionGetsItsComponentLoadedAndHo
     EXPECT_EQ(jiggle.FindComp(tailed->renID), nullptr);
     jiggle.DestroyAllComps();
     Morvek::gpMeshJiggleManager = nullptr;
+}
+
+// The actors' cloth attribute, known only by its tag CRC, in a group of its own.
+const std::string& ClothTag()
+{
+    static const std::string tag = WorldTest::NameWithCrc("cloth_items_", 0x3B8E96F8);
+    static const std::string schema = "<MorvekDefs><AttribGroup id=\"ATTRIB_GROUP_ACTOR_CLOTH_TEST\" name=\"Cloth Test\" "
+                                      "class1=\"ATTRIB_CLASS_ACTOR\" class2=\"ATTRIB_CLASS_MARKER\"><Tag name=\"" + tag +
+                                      "\" type=\"DT_CLOTHITEM_ATTRIBDEF\" flags=\"REN\"/></AttribGroup></MorvekDefs>";
+    WorldTest::ReadSchemaTextOnce(schema.c_str(), "cloth test schema");
+    return tag;
+}
+
+TEST_F(ActorLoadTest, AnActorListingClothItemsGetsRecordsThatHoldEachItemUntilTheEntityGoes)
+{
+    const std::string& tag = ClothTag();
+    ASSERT_FALSE(tag.empty());
+    const char* group = "ATTRIB_GROUP_ACTOR_CLOTH_TEST";
+    const std::string cape = "Plenk/Actors/cape.clothitem.xml";
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string xml = "<mClothItemList>";
+        for (const std::string& item : items)
+            xml += "<E><mClothItem>" + item + "</mClothItem></E>";
+        return xml + "</mClothItemList>";
+    };
+    OpenRoom({ActorFile("caped", "AI", "", {{group, tag, list({cape, "Plenk/Actors/lost.clothitem.xml", cape})}}),
+              ActorFile("bare", "AI", "", {{group, tag, list({})}}), ActorFile("plain", "AI", ""),
+              {cape, "<?xml version=\"1.0\"?>\n<ClothItemDef><mSubMeshName>cape</mSubMeshName></ClothItemDef>\n"}});
+    Morvek::ClothManager cloth;
+    Morvek::gpClothManager = &cloth;
+    Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::ClothManager, [](RenID ren) {
+        if (Morvek::gpClothManager)
+            Morvek::gpClothManager->DestroyComp(ren);
+    });
+    AssetCatalogItem* item = AssetCatalog::FindItem(Key(cape), ASSET_TYPE_CLOTHITEM);
+    const int32_t locksBefore = item ? item->mLockCount.load() : 0;
+
+    Morvek::Ren* caped = Spawn("caped");
+    Morvek::Ren* bare = Spawn("bare");
+    Morvek::Ren* plain = Spawn("plain");
+    ASSERT_TRUE(caped && bare && plain);
+    Morvek::ClothComp* comp = cloth.FindComp(caped->renID);
+    ASSERT_NE(comp, nullptr);
+    ASSERT_EQ(comp->mEntities.size(), 2u) << "the missing item makes no record";
+    item = AssetCatalog::FindItem(Key(cape), ASSET_TYPE_CLOTHITEM);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mLockCount.load(), locksBefore + 2) << "each record holds the item";
+    for (Morvek::ClothEntity* entity : comp->mEntities) {
+        EXPECT_EQ(entity->mDefinition.mType, Def::DefTypeFromName("DT_CLOTHITEM"));
+        const Def::FieldHandle name = entity->mDefinition.find("mSubMeshName");
+        ASSERT_EQ(name.mKind, Def::DT_STRING);
+        EXPECT_STREQ(*static_cast<char* const*>(name.mData), "cape");
+        EXPECT_TRUE(entity->mCreated) << "the pieces are made after every manager's components";
+        EXPECT_EQ(entity->mOwner, caped->renID);
+    }
+    Morvek::ClothComp* empty = cloth.FindComp(bare->renID);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->mEntities.empty());
+    EXPECT_EQ(cloth.FindComp(plain->renID), nullptr);
+
+    Morvek::RenDestroy(caped->renID);
+    EXPECT_EQ(cloth.FindComp(caped->renID), nullptr) << "the bound destroy step reached the manager";
+    EXPECT_EQ(item->mLockCount.load(), locksBefore);
+    Morvek::SetRenDestroyStep(Morvek::RenDestroyStep::ClothManager, nullptr);
+    cloth.DestroyAllComps();
+    Morvek::gpClothManager = nullptr;
 }
 
 } // namespace
