@@ -1455,11 +1455,12 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.finishPendingSave", "the save data"},
 };
 
-// The training room names its HUD presentation: the world's load reads it
-// from the level's pack (as the asset export compresses it), the UI manager
-// makes it current, and its behaviour's Lua chunk runs when it first
-// renders, reporting through the UI's print. The frame (once the fade-in is
-// over) still shows the room.
+// The training room's HUD presentation comes from the level's pack (as the
+// asset export compresses it): the game's UI hooks load the default
+// on-screen display after the world load, the UI manager makes it current,
+// and its behaviour's Lua chunk runs when it first renders, reporting
+// through the UI's print. The frame (once the fade-in is over) still shows
+// the room.
 TEST_F(DemoFrame, TheWorldsHudPresentationLoadsFromTheLevelPackAndItsScriptRuns)
 {
     const fs::path snapshot = root / "hud-frame.bmp";
@@ -1472,6 +1473,35 @@ TEST_F(DemoFrame, TheWorldsHudPresentationLoadsFromTheLevelPackAndItsScriptRuns)
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
     ExpectTheTrainingRoomSeenFromTheStart(picture);
+}
+
+// The game's UI hooks load the default on-screen display after the world
+// load (the world names no presentation): its text, the room's name looked
+// up in the global string table and uppercased, is drawn in the UI font
+// "tahoma14" in its gold at the top left, over the room. Beside it, where
+// no text stands, the frame has no gold.
+TEST_F(DemoFrame, TheOnScreenDisplayWritesTheRoomsNameAtTheTopLeft)
+{
+    const fs::path snapshot = root / "osd-frame.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 31, "QO_FRAME_SNAPSHOT", {"TIME=1.1", "NOPLAYER=1"})) << "the program saved no frame";
+    EXPECT_EQ(errors.find("is damaged"), std::string::npos) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    ASSERT_GE(picture.width, 400);
+    // Gold (255, 208, 64) through the tone map's scale: red high, blue low.
+    const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < c.r && c.b < 110; };
+    const auto countGold = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += gold(picture.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    // "TRAINING ROOM": 13 glyphs of 12 x 16 pixels from (16, 16).
+    const int inText = countGold(16, 16 + 13 * 12, 16, 32);
+    EXPECT_GT(inText, 300) << "the room's name is not drawn";
+    EXPECT_EQ(countGold(16 + 13 * 12 + 24, 16 + 26 * 12 + 24, 16, 32), 0) << "gold beside the text";
+    EXPECT_EQ(countGold(16, 16 + 13 * 12, 40, 56), 0) << "gold below the text";
 }
 
 // The program on demo/ lists the slots its start-up left empty once the

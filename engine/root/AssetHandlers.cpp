@@ -22,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/TextureAssetTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/UI/KivraFont.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <lua.h>
@@ -91,7 +92,7 @@ bool IsRawKind(const AssetCatalogItem* item)
     return IsOneOf(item, {ASSET_TYPE_VURIZIZE_BIN_PC, ASSET_TYPE_VURIZIZE_BIN_PS3, ASSET_TYPE_VURIZIZE_BIN_X360,
                           ASSET_TYPE_JOINT_EXPRESSIONS, ASSET_TYPE_IBL, ASSET_TYPE_SCHEMA, ASSET_TYPE_INPUTMAP,
                           kAssetTypeRawData7F305C18, ASSET_TYPE_SCALED_PHYSICS_CACHE, ASSET_TYPE_XML,
-                          ASSET_TYPE_KIVRASCENE});
+                          ASSET_TYPE_KIVRASCENE, ASSET_TYPE_KIVRAFONT});
 }
 
 // Effect pool files are text the effect manager reads line by line; the
@@ -145,6 +146,15 @@ void* MorvekCatalogAlloc(size_t size, size_t alignment)
 void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags)
 {
     return ReadItemBytes(item, flags);
+}
+
+// A UI font's glyph table is used as it is read; its runtime word starts cleared.
+static void* MorvekLoadUIFont(AssetCatalogItem* item, uint32_t flags)
+{
+    void* data = ReadItemBytes(item, flags);
+    if (data)
+        Morvek::KivraFontAssetLoaded(data, item->mSize);
+    return data;
 }
 
 void MorvekUnloadRawAsset(AssetCatalogItem* item, uint32_t, bool)
@@ -396,6 +406,8 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Xml, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::UIScene, MorvekLoadRawAsset);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UIScene, MorvekUnloadRawAsset);
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::UIFont, MorvekLoadUIFont);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::UIFont, MorvekUnloadRawAsset);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Effects, LoadEffectPoolText);
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Effects, UnloadEffectPoolText);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Cinematic, MorvekLoadRawAsset);

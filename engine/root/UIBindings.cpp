@@ -46,6 +46,10 @@ void MorvekBindUIServices()
         MorvekInput* input = EngineInput();
         return input && input->GetActionState(&pressed, action, controller) != 0 && pressed;
     };
+    s.isUsingKeyboardAndMouse = [] {
+        MorvekInput* input = EngineInput();
+        return input && input->IsUsingKeyboardAndMouse();
+    };
     // The engine has no start-up option that turns the UI or its drawing off.
     s.isUIOff = [] { return false; };
     s.isUIDrawingOff = [] { return false; };

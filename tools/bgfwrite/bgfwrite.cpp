@@ -7,6 +7,12 @@
 //                                   asset, compressed: <folder>/<name>.xni, with the UI
 //                                   contract, a text, a model and a behaviour whose Lua
 //                                   chunk reports the HUD up when it first renders
+//   bgfwrite --osd <folder> <name>  the game's default on-screen display, loaded by the
+//                                   game's UI hooks after a world load when no presentation
+//                                   is current: <folder>/<name>.xni, the UI contract, the
+//                                   room's name (a localised string) in "tahoma14" at the
+//                                   top left and the HUD's start-up chunk
+//   bgfwrite --strings <file>       the game's global string table (UTF-16LE with its mark)
 #include "JovTech/System/UI/KivraAssetStream.h"
 #include "tests/support/BgfWriter.h"
 #include "ui_runtime/kernel/ElementKinds.h"
@@ -64,10 +70,49 @@ BgfWrite::Document HudPresentation()
     return d;
 }
 
-// The asset export's form: compressed, padded to a multiple of 16 bytes.
-bool WriteHud(const std::string& path)
+// The presentation is laid out for the program's first-start window of
+// 800 x 600: the UI's origin is the screen's centre, y upwards.
+BgfWrite::Document OsdPresentation()
 {
-    const std::vector<uint8_t> plain = BgfWrite::Write(HudPresentation());
+    BgfWrite::Document d;
+    d.elements = {
+        {1, Kind::Scene, {Attribute::Text(Id("name"), "OSD_default"), Attribute::Int32(Id("initialplaystate"), 1)}},
+        {2, Kind::Contract, {Attribute::Text(Id("name"), "UIContract"), Attribute::Text(Id("_AKContractClass"), "UIContract"),
+                             Attribute::Bool(Id("screenFinished"), true)}},
+        {3, Kind::Text, {Attribute::Text(Id("name"), "roomname"), Attribute::Text(Id("textstring"), "HUD_ROOM_NAME"),
+                         Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                         Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
+                         Attribute::Vector(Id("position"), -384, 284, 0)}},
+        {4, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "hudscript"), Attribute::Text(Id("scripttype"), "Lua"),
+                                 Attribute::Text(Id("scriptname"), "hud"),
+                                 Attribute::Text(Id("scriptdata"), "print('hud: up in ' .. tostring(Presentation))")}},
+        {5, Kind::Behavior, {Attribute::Text(Id("name"), "hudstart"), Attribute::Ref(Id("scriptbufref"), 4)}},
+    };
+    d.root = {1, {{2, {}}, {3, {}}, {5, {}}}};
+    return d;
+}
+
+// The global texts: a header of language codes, then one id and its texts a row.
+bool WriteStrings(const std::string& path)
+{
+    const char16_t* const rows[] = {
+        u"LOCALE_BEGIN\ten\tfr\tde\tes\tit\r\n",
+        u"HUD_ROOM_NAME\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
+        u"LOCALE_END\r\n",
+    };
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (const char16_t* row : rows)
+        for (const char16_t* c = row; *c; ++c) {
+            bytes.push_back(uint8_t(*c & 0xFF));
+            bytes.push_back(uint8_t(*c >> 8));
+        }
+    return BgfWrite::SaveFile(path, bytes);
+}
+
+// The asset export's form: compressed, padded to a multiple of 16 bytes.
+bool WritePresentationAsset(const std::string& path, const BgfWrite::Document& document)
+{
+    const std::vector<uint8_t> plain = BgfWrite::Write(document);
     std::vector<uint8_t> packed(Morvek::CompressedPresentationBound(plain.size()));
     uint32_t length = 0;
     if (!Morvek::KivraManager::CompressPresentation(plain.data(), packed.data(), uint32_t(plain.size()),
@@ -81,15 +126,24 @@ bool WriteHud(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--hud") {
-        if (!WriteHud(std::string(argv[2]) + "/" + argv[3] + ".xni")) {
+    if (argc == 3 && std::string(argv[1]) == "--strings") {
+        if (!WriteStrings(argv[2])) {
+            std::fprintf(stderr, "bgfwrite: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (argc == 4 && (std::string(argv[1]) == "--hud" || std::string(argv[1]) == "--osd")) {
+        const bool osd = std::string(argv[1]) == "--osd";
+        if (!WritePresentationAsset(std::string(argv[2]) + "/" + argv[3] + ".xni", osd ? OsdPresentation() : HudPresentation())) {
             std::fprintf(stderr, "bgfwrite: cannot write into %s\n", argv[2]);
             return 1;
         }
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud <folder> <name>\n");
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd <folder> <name> | "
+                             "bgfwrite --strings <file>\n");
         return 2;
     }
     const std::string folder = argv[1], name = argv[2];

@@ -89,6 +89,18 @@ template <class T> void Put(std::vector<uint8_t>& file, uint32_t at, T value)
     std::memcpy(file.data() + at, &value, sizeof value);
 }
 
+// A glyph record: the texture coordinates of its cell's corners, top-left,
+// bottom-left, bottom-right, top-right.
+void PutCorners(std::vector<uint8_t>& file, uint32_t at, uint32_t glyph)
+{
+    uint32_t cx, cy;
+    CellOf(glyph, &cx, &cy);
+    const float u0 = float(cx) / kFontTextureWidth, u1 = float(cx + kFontCellWidth) / kFontTextureWidth;
+    const float v0 = float(cy) / kFontTextureHeight, v1 = float(cy + kFontCellHeight) / kFontTextureHeight;
+    const float uv[8] = {u0, v0, u0, v1, u1, v1, u1, v0};
+    std::memcpy(file.data() + at, uv, sizeof uv);
+}
+
 } // namespace
 
 std::vector<uint32_t> FontTexels()
@@ -127,13 +139,31 @@ std::vector<uint8_t> FontFile()
     for (uint32_t g = 0; g < kGlyphCount; ++g) {
         for (const char* c = kGlyphs[g].characters; *c; ++c)
             file[kMapAt + uint8_t(*c)] = uint8_t(g);
-        uint32_t cx, cy;
-        CellOf(g, &cx, &cy);
-        const float u0 = float(cx) / kFontTextureWidth, u1 = float(cx + kFontCellWidth) / kFontTextureWidth;
-        const float v0 = float(cy) / kFontTextureHeight, v1 = float(cy + kFontCellHeight) / kFontTextureHeight;
-        // Corners top-left, bottom-left, bottom-right, top-right.
-        const float uv[8] = {u0, v0, u0, v1, u1, v1, u1, v0};
-        std::memcpy(file.data() + kTableAt + 32 * g, uv, sizeof uv);
+        PutCorners(file, kTableAt + 32 * g, g);
+    }
+    return file;
+}
+
+std::vector<uint8_t> UIFontFile()
+{
+    // Header (68 bytes), the character table (256 codes of 2 bytes), then the
+    // glyph records; table offsets count from byte 16.
+    constexpr uint32_t kCodes = 256, kTableAt = 68, kGlyphsAt = kTableAt + 2 * kCodes;
+    std::vector<uint8_t> file(kGlyphsAt + kGlyphCount * 32, 0);
+    std::memcpy(file.data(), "A2F demo UI font", 16);
+    Put(file, 36, float(kFontTextureWidth));
+    Put(file, 40, float(kFontTextureHeight));
+    Put(file, 48, int32_t(kFontCellHeight + 2));   // the line height
+    Put(file, 52, int32_t(kCodes));
+    Put(file, 56, kTableAt - 16);
+    Put(file, 60, int32_t(kGlyphCount));
+    Put(file, 64, kGlyphsAt - 16);
+    for (uint32_t c = 0; c < kCodes; ++c)
+        Put(file, kTableAt + 2 * c, uint16_t(kUnknownGlyph));
+    for (uint32_t g = 0; g < kGlyphCount; ++g) {
+        for (const char* c = kGlyphs[g].characters; *c; ++c)
+            Put(file, kTableAt + 2 * uint8_t(*c), uint16_t(g));
+        PutCorners(file, kGlyphsAt + 32 * g, g);
     }
     return file;
 }

@@ -15,5 +15,8 @@ constexpr uint32_t kFontCellWidth = 12, kFontCellHeight = 16;
 std::vector<uint32_t> FontTexels();
 // The font file whose glyphs address those texels.
 std::vector<uint8_t> FontFile();
+// The same glyphs as a UI font's glyph table (".a2f"): a 16-bit glyph number
+// for each of the first 256 character codes, 12 x 16 pixel glyphs, lines of 18.
+std::vector<uint8_t> UIFontFile();
 
 } // namespace demo

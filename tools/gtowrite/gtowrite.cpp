@@ -12,6 +12,7 @@
 //   gtowrite pattern <tiles|bricks> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels
 //   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
+//   gtowrite uifont <out.a2f> <out.dds>   the same glyphs as the UI's font
 //
 // Each file is written to a temporary name and renamed over the old one.
 
@@ -41,7 +42,8 @@ int Usage()
                  "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
                  "       gtowrite pattern <tiles|bricks> <out.dds>\n"
-                 "       gtowrite font <out.r2f> <out.dds>\n";
+                 "       gtowrite font <out.r2f> <out.dds>\n"
+                 "       gtowrite uifont <out.a2f> <out.dds>\n";
     return 2;
 }
 
@@ -200,14 +202,14 @@ int main(int argc, char** argv)
         if (end == argv[3] || *end != '\0')
             return Usage();
         bytes = Dds(4, 4, std::vector<uint32_t>(16, uint32_t(colour)));
-    } else if (what == "font" && argc == 4) {
+    } else if ((what == "font" || what == "uifont") && argc == 4) {
         const std::string texture = argv[3];
         MakeParent(texture);
         if (!GtoWrite::WriteBytes(texture, Dds(demo::kFontTextureWidth, demo::kFontTextureHeight, demo::FontTexels()))) {
             std::cerr << "gtowrite: cannot write " << texture << "\n";
             return 1;
         }
-        bytes = demo::FontFile();
+        bytes = what == "font" ? demo::FontFile() : demo::UIFontFile();
     } else {
         return Usage();
     }

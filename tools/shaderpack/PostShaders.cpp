@@ -273,6 +273,9 @@ std::vector<ShaderCoded> Materials()
         {"TexColAlpha", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
         {"ColorMultiply", {{"gColour", 0, "1 1 1 1"}}, {}, "mul r0, v0, c0\nmov oC0, r0\n", false, true},
+        // The UI's text: the font's glyph picture times the text colour and the UI tint.
+        {"KivraFont", {{"MultiplyColor", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
     };
 }
 
@@ -280,7 +283,7 @@ std::vector<ShaderCoded> Materials()
 const char* const kColourMaterials[] = {
     "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
     "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "UI",
-    "UIModulate", "UIOpacity", "UIModOpacity", "UIModO2", "IBL_BlurDebug", "KivraFont", "BoneBlur", "Decal",
+    "UIModulate", "UIOpacity", "UIModOpacity", "UIModO2", "IBL_BlurDebug", "BoneBlur", "Decal",
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
     "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",

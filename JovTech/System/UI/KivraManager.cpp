@@ -1,6 +1,8 @@
 #include "JovTech/System/UI/KivraManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/UI/KivraRender.h"
+#include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIHooks.h"
 #include "JovTech/System/UI/UIServices.h"
@@ -47,6 +49,32 @@ public:
     void OnError(const char* text) override { std::fprintf(stderr, "ui: script error: %s\n", text ? text : ""); }
 };
 
+// Tells the render adapter's text components that the localised strings
+// changed, so that each resolves its text again before it next draws.
+class KivraManager::StringChangeNotifier : public RegionManager::StringDependency {
+public:
+    StringChangeNotifier(KivraManager& manager, RegionManager* region) : mManager(manager), mRegion(region)
+    {
+        if (mRegion)
+            mRegion->AddStringDependency(this);
+    }
+    ~StringChangeNotifier() override
+    {
+        // The region manager lives as long as the program; a test's may be gone.
+        if (mRegion && mRegion == gpRegionManager)
+            mRegion->RemoveStringDependency(this);
+    }
+    void OnStringLookupsChanged() override
+    {
+        if (KivraRender* render = mManager.GetRenderAdapter())
+            render->OnStringsChanged();
+    }
+
+private:
+    KivraManager& mManager;
+    RegionManager* mRegion;
+};
+
 void KivraManager::PresentationLoadRequest::SetScreenName(const char* name)
 {
     size_t n = 0;
@@ -83,6 +111,8 @@ KivraManager::KivraManager()
         mContractContext = Kivra::PoolNew<Kivra::CContractContext>("Kivra::CContractContext", mKernel);
         mLuaOutput = new LuaOutput;
         mLuaContext->AddObserver(mLuaOutput);
+        mRender = new KivraRender(mKernel, nullptr);
+        mStringNotifier = new StringChangeNotifier(*this, gpRegionManager);
     } catch (...) {
         DestroyContexts();
         delete mKernel;
@@ -95,6 +125,8 @@ KivraManager::KivraManager()
 // asked, since a game's hooks may be gone by now.
 KivraManager::~KivraManager()
 {
+    delete mStringNotifier;
+    mStringNotifier = nullptr;
     ClearInputEvents();
     DestroyContexts();
     delete mKernel;
@@ -103,6 +135,8 @@ KivraManager::~KivraManager()
 
 void KivraManager::DestroyContexts()
 {
+    delete mRender;
+    mRender = nullptr;
     if (mLuaContext && mLuaOutput)
         mLuaContext->RemoveObserver(mLuaOutput);
     delete mLuaOutput;
@@ -143,8 +177,11 @@ UIHooks* KivraManager::SetHooks(UIHooks* hooks)
     return previous == &DefaultUIHooks() ? nullptr : previous;
 }
 
-// No UI runtime fonts exist yet: there is nothing to load for any language.
-void KivraManager::RegisterFont(const char*) {}
+void KivraManager::RegisterFont(const char* name)
+{
+    if (mRender && name)
+        mRender->GetFontManager().PreloadFontAllLanguages(name);
+}
 
 void KivraManager::RequestPresentation(const char* path)
 {
@@ -260,9 +297,12 @@ void KivraManager::Render()
         return;
     if (Services().isUIOff && Services().isUIOff())
         return;
-    // With UI drawing off there is nothing to draw, and no render adapter to empty yet.
-    if (Services().isUIDrawingOff && Services().isUIDrawingOff())
+    // With UI drawing off nothing is drawn: what the adapter showed last goes.
+    if (Services().isUIDrawingOff && Services().isUIDrawingOff()) {
+        if (mRender)
+            mRender->OnRenderBegin(nullptr);
         return;
+    }
     if (mWarmUpPending)
         WarmUp();
     RenderActivePresentations();

@@ -29,6 +29,7 @@ class CPresentation;
 namespace Morvek {
 
 class UIHooks;
+class KivraRender;
 
 class KivraManager {
 public:
@@ -203,6 +204,7 @@ public:
     Kivra::CLogicContext* GetLogicContext() const { return mLogicContext; }
     Kivra::CAnimationTrackContext* GetAnimationTrackContext() const { return mAnimationTrackContext; }
     Kivra::CContractContext* GetContractContext() const { return mContractContext; }
+    KivraRender* GetRenderAdapter() const { return mRender; }   // made with the manager
 
     // The "aCmp" form of a presentation: false (nothing written) when the
     // destination's capacity is below 8 + n + n / 127 rounded up for n source bytes.
@@ -229,6 +231,7 @@ private:
     Kivra::CElement* FindNamedDescendant(const char* name) const;
 
     class LuaOutput;
+    class StringChangeNotifier;
     std::string mPendingPresentation;
     UIHooks* mHooks;
     LuaOutput* mLuaOutput = nullptr;   // the UI scripts' print and error texts, to standard error
@@ -239,6 +242,8 @@ private:
     Kivra::CLogicContext* mLogicContext = nullptr;
     Kivra::CAnimationTrackContext* mAnimationTrackContext = nullptr;
     Kivra::CContractContext* mContractContext = nullptr;
+    KivraRender* mRender = nullptr;
+    StringChangeNotifier* mStringNotifier = nullptr;
     PresentationSlot mStandby;
     PresentationSlot mCurrent;
     Kivra::CHandleEventTriggers mTrigger;

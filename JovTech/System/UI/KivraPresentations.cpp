@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/UI/KivraAssetStream.h"
+#include "JovTech/System/UI/KivraRender.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIHooks.h"
 #include "JovTech/System/UI/UIServices.h"
@@ -188,6 +189,8 @@ void KivraManager::ReleaseSlot(PresentationSlot& slot)
     }
     const std::string pack = std::string(FileNameOf(slot.path.c_str())) + kPresentationSuffix;
     mHooks->OnPresentationUnloaded(presentation);
+    if (mRender)
+        mRender->ReleasePresentationResources();
     if (mKernel->GetCurrentPresentation() == presentation)
         mKernel->PopPresentation();
     mKernel->DestroyPresentation(presentation);
@@ -203,6 +206,8 @@ void KivraManager::ReleaseSlot(PresentationSlot& slot)
 
 void KivraManager::ParkCurrent()
 {
+    if (mRender)
+        mRender->ReleasePresentationResources();
     if (mKernel->GetCurrentPresentation() == mCurrent.presentation)
         mKernel->PopPresentation();
     SetPresentationActive(mCurrent.presentation, false);
@@ -365,7 +370,19 @@ void KivraManager::WarmUp()
     mWarmUpPending = false;
     if (!mKernel || !mCurrent.presentation)
         return;
+    // Laid out, but not drawn: the frame that asked for the warm-up draws it once.
+    if (mRender) {
+        mRender->drawCollection = false;
+        mRender->postLoadPending = true;
+    }
     UpdateKernel(mCurrent.clock);
+    if (mRender) {
+        if (Kivra::CElement* root = GetRootElement()) {
+            mRender->MarkSubtreeDirty(root, 1);
+            mRender->ProcessDirtyElements();
+            mRender->UpdateAllBlendModes(mCurrent.presentation);
+        }
+    }
     RenderActivePresentations();
     for (int pass = 0; pass < 3; ++pass) {
         if (pass == 1)
@@ -376,6 +393,10 @@ void KivraManager::WarmUp()
         RenderActivePresentations();
     }
     CollectLuaGarbage();
+    if (mRender) {
+        mRender->drawCollection = true;
+        mRender->postLoadPending = false;
+    }
 }
 
 } // namespace Morvek

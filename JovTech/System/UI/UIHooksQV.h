@@ -9,6 +9,8 @@ namespace Morvek {
 
 class UIHooksQV : public UIHooks {
 public:
+    // With no presentation current after a world load: the default on-screen display.
+    void InitPostWorldLoad() override;
     const char* GetFontPath() const override { return "Plenk/Assets/Kivra/Fonts"; }
     const char* GetPresentationExportRoot() const override { return "Plenk\\Assets\\Kivra\\export\\"; }
 };

@@ -19,6 +19,7 @@ std::span<const jov::ServiceSlot> UIServices::Slots()
         JOV_SERVICE_SLOT(UIServices, removeInputMap),
         JOV_SERVICE_SLOT(UIServices, isActionPressed),
         JOV_SERVICE_SLOT(UIServices, uiInputAllowed),
+        JOV_SERVICE_SLOT(UIServices, isUsingKeyboardAndMouse),
         JOV_SERVICE_SLOT(UIServices, isUIOff),
         JOV_SERVICE_SLOT(UIServices, isUIDrawingOff),
         JOV_SERVICE_SLOT(UIServices, isPackBuilding),

@@ -19,6 +19,7 @@ struct UIServices {
     void (*removeInputMap)(const char* map, int controller) = nullptr;
     bool (*isActionPressed)(uint32_t actionCrc, int controller) = nullptr;
     bool (*uiInputAllowed)() = nullptr;   // the player manager lets the UI's input events through
+    bool (*isUsingKeyboardAndMouse)() = nullptr;   // the keyboard and mouse play (the fonts' key pictures)
 
     // The engine.
     bool (*isUIOff)() = nullptr;          // the start-up option that turns the UI off

@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/KivraRender.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/UI/UIHooks.h"
 #include "JovTech/System/UI/UIHooksQV.h"
@@ -237,6 +238,38 @@ TEST_F(GameUIStartTest, WithAUIManagerTheGamesHooksAndFontsAreInstalledAndItsFon
     EXPECT_TRUE(Preloaded(kFirstTable));
     EXPECT_TRUE(Preloaded(kLastTable));
     EXPECT_FALSE(Preloaded(kOther));   // not one of the game's fonts
+}
+
+// With the real UI manager each of the seven fonts is preloaded in every
+// language the region manager knows, from the game's font folder, and the
+// language in force comes back.
+TEST_F(GameUIStartTest, TheRealManagerPreloadsEveryFontInEveryLanguage)
+{
+    const char* const kFound[] = {
+        "Plenk/Assets/Kivra/Fonts/PCDX/fr/fr_Arial20.a2f",     "Plenk/Assets/Kivra/Fonts/PCDX/jp/jp_Korataki18.a2f",
+        "Plenk/Assets/Kivra/Fonts/PCDX/Eurostile_LT_Std12.a2f", "Plenk/Assets/Kivra/Fonts/PCDX/chs/chs_Korataki28.a2f",
+    };
+    const char kElsewhere[] = "Plenk/Assets/Kivra/Fonts/PCDX/fr/fr_Arial21.a2f";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* table : kFound) {
+        files.push_back({table, "glyphs"});
+        std::string texture = table;
+        texture.replace(texture.size() - 4, 4, ".dds");
+        files.push_back({texture, "texels"});
+    }
+    files.push_back({kElsewhere, "glyphs"});
+    OpenRoom(files);
+    region.SetLanguage("de");
+    Morvek::gpRegionManager = &region;
+    Morvek::KivraManager real;
+    real.GetRenderAdapter()->GetFontManager().platformLanguage = "de";
+    Morvek::gpKivraManager = &real;
+    game.RegisterGameStrings();
+    for (const char* table : kFound)
+        EXPECT_TRUE(Preloaded(table)) << table;
+    EXPECT_FALSE(Preloaded(kElsewhere));
+    EXPECT_STREQ(region.GetLanguage(), "de");
+    real.SetHooks(nullptr);
 }
 
 TEST_F(GameUIStartTest, WithoutAUIManagerOnlyTheTextsAndTablesAreSet)

@@ -514,6 +514,8 @@ void DrawSetMatrixIdentity()
     DrawSetMatrix(VintraMath::Mat44());
 }
 
+const VintraMath::Mat44& GetDrawMatrix() { return gDraw.matrix; }
+
 uint32_t PackColour(const VintraMath::Vec4& colour)
 {
     auto byte = [](float v) {

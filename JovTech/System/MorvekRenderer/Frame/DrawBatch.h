@@ -79,6 +79,7 @@ void DrawFlush();                              // flushes every pending batch, i
 void DrawReset();                              // flushes, then starts the next frame in the other buffer
 void DrawSetMatrix(const VintraMath::Mat44& matrix); // flushes, then batches opened later carry the matrix
 void DrawSetMatrixIdentity();
+const VintraMath::Mat44& GetDrawMatrix();     // the matrix batches opened now carry
 
 // Packs a colour for the vertex writers: components clamped to 0 … 1 and
 // rounded to bytes; alpha in the high byte, then red, green, blue.
