@@ -16,6 +16,10 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
@@ -44,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -602,6 +608,107 @@ TEST_F(ActorDisplayTest, TheMarkersDisplayOptionsAndLightingOptionsReachTheInsta
     EXPECT_EQ(plain->alphaSortBias, 0.0f);
     EXPECT_EQ(plain->header->flags & (Morvek::kNoPositionDistortion | Morvek::kDrawInMiniMap), 0);
     EXPECT_EQ(plain->header->flags & Morvek::kVisible, Morvek::kVisible);
+}
+
+// A figure whose actor links a jiggle definition and a chore set, populated
+// as the world does it: the model's skeleton reaches its animation, the
+// jiggle bone binds to it, and the animation's react pass with the engine's
+// jiggle slots runs one jiggle update a frame, six in the frame after a
+// prime; switched off, the pose stays as the animation gave it.
+int gActorJiggleRuns = 0;
+void (*gActorBoundRunJiggle)(RenID) = nullptr;
+
+TEST_F(ActorDisplayTest, AJiggleFiguresReactPassRunsOneJiggleUpdateAFrameAndSixAfterAPrime)
+{
+    const char* group = "ATTRIB_GROUP_ACTOR_TEST";
+    const std::string tail = "Plenk/Actors/tail.meshjiggle.xml";
+    model.SetSkeleton({"Root", "Tail"}, {-1, 0});
+    std::vector<std::pair<std::string, std::string>> files = {
+        ActorFile("tailed", "AI", "<mkeyGTOModel>" + std::string(kModel) + "</mkeyGTOModel>",
+                  {{group, "mesh_jiggle", tail}, {group, "sebble_components_chore_resource", "still"}}),
+        ActorFile("plain", "AI", "<mkeyGTOModel>" + std::string(kModel) + "</mkeyGTOModel>",
+                  {{group, "sebble_components_chore_resource", "still"}}),
+        {tail, "<?xml version=\"1.0\"?>\n<MeshJiggleDef><mBones><E><mBoneName>Tail</mBoneName>"
+               "<mAxisSpring>60</mAxisSpring><mPlaneSpring>30</mPlaneSpring><mRotateSpring>2</mRotateSpring>"
+               "<mAxisDamp>1</mAxisDamp><mPlaneDamp>1</mPlaneDamp><mRotateDamp>0.2</mRotateDamp>"
+               "<mAxisMoveLimit>0.2</mAxisMoveLimit><mPlaneMoveLimit>0.2</mPlaneMoveLimit><mRotateAngleLimit>40</mRotateAngleLimit>"
+               "<mMass>0.5</mMass><mRotInertia>0.1</mRotInertia><mGravity>1</mGravity></E></mBones></MeshJiggleDef>\n"}};
+    OpenRoom(files);
+    modelItem = AssetCatalog::AddItem(Key(kModel), ASSET_TYPE_GTO_MODEL, 0, kModel, nullptr, nullptr);
+    modelItem->mData = &model.model;
+    model.model.crc = Key(kModel);
+
+    Morvek::AnimationManager animation;
+    Morvek::MeshJiggleManager jiggle;
+    Morvek::gpAnimationManager = &animation;
+    Morvek::gpMeshJiggleManager = &jiggle;
+    Morvek::GetDisplayHooks().hasSkeletonBinding = [](RenID ren) { return Morvek::AnimationManager::GetChoreManager(ren) != nullptr; };
+    Morvek::GetDisplayHooks().bindModelInstance = [](RenID ren, Morvek::ModelInstance* instance) {
+        if (Morvek::ChoreManager* chores = Morvek::AnimationManager::GetChoreManager(ren))
+            chores->BindModelSkeleton(instance);
+    };
+    Morvek::AnimationCompServices& services = Morvek::GetAnimationCompServices();
+    const Morvek::AnimationCompServices savedServices = services;
+    Morvek::BindMeshJiggleServices(services);
+    gActorBoundRunJiggle = services.runJiggle;
+    services.runJiggle = [](RenID ren) {
+        ++gActorJiggleRuns;
+        gActorBoundRunJiggle(ren);
+    };
+
+    const Morvek::Ren* tailed = Place("tailed");
+    const Morvek::Ren* plain = Place("plain");
+    ASSERT_TRUE(tailed && plain);
+    EXPECT_TRUE(services.hasJiggle(tailed->renID));
+    EXPECT_FALSE(services.hasJiggle(plain->renID)) << "no jiggle component";
+    const Morvek::MeshJiggleComp* comp = jiggle.FindComp(tailed->renID);
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->mSim.mDisabled, 0) << "bound to the figure's skeleton";
+    Morvek::AnimationComp* anim = animation.GetAnimationComp(tailed->renID);
+    ASSERT_TRUE(anim && anim->choreManager);
+    const Morvek::Animation::Controller& pose = anim->choreManager->GetController();
+    const int bone = pose.GetSkeleton() ? pose.GetSkeleton()->FindBoneIndex(NameCrc("Tail"), true) : -1;
+    ASSERT_GE(bone, 0);
+
+    // One frame: the animation's pose before the react pass, the one shown after it.
+    const auto frame = [&](Vec4* animated) {
+        animation.ThinkAll(1.0f / 30.0f);
+        animation.MoveAll(1.0f / 30.0f);
+        *animated = pose.GetModel()[bone].t;
+        animation.ReactAll(1.0f / 30.0f);
+        return pose.GetModel()[bone].t;
+    };
+    Vec4 animated;
+    jiggle.mEnabled = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 shown = frame(&animated);
+        EXPECT_EQ(std::memcmp(&shown, &animated, sizeof shown), 0) << "switched off, the animation alone shows";
+    }
+    jiggle.mEnabled = 1;
+    gActorJiggleRuns = 0;
+    float moved = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        const Vec4 shown = frame(&animated);
+        moved = std::max(moved, std::fabs(shown.x - animated.x) + std::fabs(shown.y - animated.y) + std::fabs(shown.z - animated.z));
+    }
+    EXPECT_EQ(gActorJiggleRuns, 10) << "one jiggle update a frame, none for the figure without jiggle bones";
+    EXPECT_GT(moved, 1e-4f) << "the bone sags off its animated pose";
+
+    gActorJiggleRuns = 0;
+    anim->RequestJigglePrime();
+    frame(&animated);
+    EXPECT_EQ(gActorJiggleRuns, 6);
+    EXPECT_EQ(anim->jigglePrime, 0);
+    frame(&animated);
+    EXPECT_EQ(gActorJiggleRuns, 7);
+
+    services = savedServices;
+    Morvek::RenDestroyAll(false);
+    jiggle.DestroyAllComps();
+    animation.DestroyAll();
+    Morvek::gpMeshJiggleManager = nullptr;
+    Morvek::gpAnimationManager = &this->animation;
+    Morvek::ResetDisplayHooks();
 }
 
 // A breakable actor: actor load gives it its destructible component, the end
