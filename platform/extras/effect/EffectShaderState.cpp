@@ -110,12 +110,13 @@ void QELFXShaderState::LoadShader(QELFXShaderBlob* blob, const uint8_t* bytecode
             constant->desc.DefaultValue = nullptr; // belongs to the table
             constant->parameter = effect->GetParameterByName(constant->name.c_str());
             if (constant->parameter) {
-                // Room for every read below and for every register sent from it.
+                // Room for every read below (a matrix is 16 floats, whatever its
+                // rows and columns; a struct its parameter's bytes) and for every
+                // register sent from it. Rows x Columns x Elements is never more
+                // than 16 x Elements for the shapes that are read.
                 const D3DXCONSTANT_DESC& d = constant->desc;
                 const size_t elements = std::max<UINT>(d.Elements, 1);
-                const size_t floats = std::max({size_t(d.Rows) * d.Columns * elements, 16 * elements, size_t(4) * d.RegisterCount,
-                                                size_t(constant->parameter->Desc().Bytes / 4),
-                                                16 * size_t(std::max<UINT>(constant->parameter->Desc().Elements, 1))});
+                const size_t floats = std::max({16 * elements, size_t(4) * d.RegisterCount, size_t(constant->parameter->Desc().Bytes / 4)});
                 constant->staging.assign(floats, 0.0f);
             }
         }

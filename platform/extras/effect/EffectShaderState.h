@@ -20,7 +20,7 @@ public:
         D3DXCONSTANT_DESC desc{};
         std::string name;                 // desc.Name points here
         D3DXPARAMETER_Mac* parameter = nullptr; // null: unbound
-        std::vector<float> staging;       // max(Rows x Columns x Elements, 16 x max(Elements, 1)) floats when bound
+        std::vector<float> staging;       // when bound: 16 floats per element (at least one), 4 per register sent, the parameter's bytes
     };
 
     QELFXShaderBlob() = default;

@@ -107,6 +107,8 @@ TEST(Preprocessor, TheCoresEdgeCases)
         {"a string in an #if is an error and counts as true", "#if \"s\"\nyes\n#endif\n", "yes", {{"Can't use a string in an #if", 1}}},
         {"= alone is refused", "#if 1 = 1\nyes\n#endif\n", "yes", {{"= not allowed in #if", 1}}},
         {"an unbalanced parenthesis is an error", "#if (1\nyes\n#endif\n", "yes", {{"unbalanced paren's", 1}}},
+        {"nesting past the expression stack is an error, not a crash", "#if " + std::string(300, '(') + "0" + std::string(300, ')') + "\nyes\n#endif\n",
+         "yes", {{"expression stack overflow at op", 1}}},
     };
     for (const PpCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -212,4 +214,27 @@ TEST(Preprocessor, AFatalErrorEndsTheRunNotTheProcess)
     EXPECT_TRUE(QEL::PreprocessText("#ifdef f\nleft over\n#endif\nclean\n", nullptr, nullptr, &out, &messages));
     EXPECT_EQ(Lines(out), "clean");
     EXPECT_EQ(messages, "");
+}
+
+// A text using every part of the preprocessor, cut at every position: each
+// run ends (with or without an error) and stays within its input; under the
+// address sanitizer this is the test that shows it.
+TEST(Preprocessor, TextsCutAnywhereEndCleanly)
+{
+    TextInclude include;
+    include.files["inc.h"] = "#define FROM_INCLUDE(x) (x * 2)\n/* unterminated";
+    const std::string text =
+        "#include \"inc.h\"\n"
+        "#define CAT(a, b) a ## b\n#define STR(x) #x\n#define SELF SELF\n#define F(a, b) a + \"b\" + b\n"
+        "#if defined(CAT) && (sizeof(int) == 4 || 1 / 0) ? 'ab' : ~0\n"
+        "CAT(x, 1) STR(\"q\" 'c') F((1, 2), 3) SELF __LINE__ __FILE__ FROM_INCLUDE(4)\n"
+        "#elif 0x1F >> 33 % 7\n#else\n#endif\n"
+        "a/* c */b // line\\\ncontinued \"str\\\"ing\" 0x12uL 1.5e+3 09 .5 \v\f\n"
+        "#line 7 \"other.fx\"\n#ifdef X\n#undef X\n#endif\n#bad\n# \n#if (((((1)))))\nF(1\n";
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const std::string cut = text.substr(0, length);
+        std::string out, messages;
+        QEL::PreprocessText(cut.c_str(), nullptr, &include, &out, &messages);
+        QEL::PreprocessText(cut.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
 }
