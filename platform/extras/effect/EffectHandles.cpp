@@ -214,7 +214,11 @@ void D3DXPARAMETER_Mac::Build()
     // The value must lie in the effect data: one object index per element
     // for objects, Bytes bytes for the rest.
     const uint64_t valueBytes = cls == D3DXPC_OBJECT ? uint64_t(std::max<uint32_t>(elements, 1)) * 4 : bytes;
-    if (!sized || rows > kMaxComponents || columns > kMaxComponents || bytes > UINT32_MAX || !effect.Contains(valueOffset, valueBytes))
+    // Elements of no size (a value class with no rows, columns or unit) would
+    // make element handles that nothing in the data bounds.
+    const bool sizelessElements = cls != D3DXPC_OBJECT && elements && bytes == 0;
+    if (!sized || sizelessElements || rows > kMaxComponents || columns > kMaxComponents || bytes > UINT32_MAX ||
+        !effect.Contains(valueOffset, valueBytes))
         return; // empty: Rows, Columns, Elements and Bytes stay 0
 
     mDesc.Rows = static_cast<UINT>(rows);

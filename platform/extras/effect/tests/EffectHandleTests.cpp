@@ -36,6 +36,7 @@ FxEffect HandleEffect()
         shared,
         FxParam(FxObjectType(kString, "Name"), {0}),
         FxParam(FxObjectType(kTexture, "Base"), {7}),
+        FxParam(FxVector(kFloat, "Sizeless", 0, 100000000), {}), // elements of no size: nothing in the data bounds them
     };
     return fx;
 }
@@ -201,6 +202,14 @@ TEST(EffectHandles, AccessorsCopyConvertAndRefuseAsTheTypeSays)
              LPCSTR label = nullptr;
              EXPECT_EQ(scale->GetAnnotationByName("Label")->GetString(&label, 0), S_OK);
              EXPECT_STREQ(label, "Scale factor");
+         }},
+        {"elements of no size build an empty handle, not a hundred million element handles",
+         [](QEL::FXEffectData& fx, QEL::FXHandleRegistry&) {
+             D3DXPARAMETER_Mac* p = Parameter(fx, "Sizeless");
+             EXPECT_EQ(p->Desc().Elements, 0u);
+             EXPECT_EQ(p->Element(0), nullptr);
+             float f;
+             EXPECT_EQ(p->GetFloatArray(&f, 1, 0), D3DERR_INVALIDCALL);
          }},
         {"a second Build changes nothing",
          [](QEL::FXEffectData& fx, QEL::FXHandleRegistry&) {
