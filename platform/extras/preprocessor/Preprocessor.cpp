@@ -153,6 +153,7 @@ private:
     int mPoppedThisRead = 0;
     bool mLastWasSpaceForComment = false; // the last GetChar gave a space no byte holds
     bool mPushedSpace = false;            // that space was pushed back
+    bool mFileEnded = false;              // a file-like input ended during the last reads
     std::string mToken;     // at most 31 characters
     std::string mFullToken; // the whole identifier as written
     std::array<std::vector<PpMacro>, 64> mMacros;
@@ -268,6 +269,9 @@ int Preprocessor::NextRaw()
                 continue;
             if (!frame->hasSource)
                 mRecursion = std::max(0, mRecursion - frame->pending);
+            else if (mIncludes)
+                --mIncludes;
+            mFileEnded = mFileEnded || frame->hasSource;
             ++mPoppedThisRead;
             mFrames.pop_back();
             if (PpFrame* outer = Innermost()) {
@@ -1260,6 +1264,7 @@ void Preprocessor::DefineDirective()
 
 void Preprocessor::IncludeDirective()
 {
+    Out('\n'); // the directive's own line, before any included text
     const int c = SkipSpaces();
     if (c != '"' && c != '<') {
         Report("Error", "#include syntax error");
@@ -1297,7 +1302,6 @@ void Preprocessor::IncludeDirective()
     frame->name = name;
     frame->buffer.assign(2, 0);
     mInclude->Close(data);
-    Out('\n'); // the directive's own line, before the included text
     ++mIncludes;
     PushFrame(std::move(frame));
 }
@@ -1421,7 +1425,7 @@ void Preprocessor::Directive()
             SkipLine();
     } else if (word == "include") {
         IncludeDirective();
-        return; // it wrote the line's end itself, or pushed nothing and wrote it below
+        return; // it wrote the line's end itself
     } else if (word == "line") {
         LineDirective();
     } else {
@@ -1444,6 +1448,14 @@ void Preprocessor::Run(const char* text)
         int c = GetChar();
         if (c == 0)
             break;
+        if (mFileEnded) {
+            // An included file's last line ends with the file, newline or not.
+            mFileEnded = false;
+            if (!lineStart) {
+                Out('\n');
+                lineStart = true;
+            }
+        }
         if (lineStart) {
             std::string lead;
             while (c && ClassOf(c) == kPpSpace) {

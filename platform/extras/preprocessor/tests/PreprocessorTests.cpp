@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -173,11 +174,12 @@ TEST(Preprocessor, DirectivesDriveTheCore)
 TEST(Preprocessor, IncludesAndCallerMacros)
 {
     TextInclude include;
-    include.files["common.h"] = "#define SCALE 2\nincluded\n";
+    include.files["common.h"] = "#define SCALE 2\nincluded"; // no newline at its end: the file's end ends the line
     const D3DXMACRO macros[] = {{"K", "5"}, {"EMPTY", nullptr}, {nullptr, nullptr}};
     std::string out, messages;
-    EXPECT_TRUE(QEL::PreprocessText("#include \"common.h\"\nSCALE K EMPTY.\n#include <missing.h>\nend\n", macros, &include, &out, &messages));
-    EXPECT_EQ(Lines(out), "included|2 5 .|end");
+    EXPECT_TRUE(QEL::PreprocessText("#include \"common.h\"\n#define AFTER 3\nSCALE K EMPTY AFTER.\n#include <missing.h>\nend\n", macros, &include, &out, &messages));
+    EXPECT_EQ(Lines(out), "included|2 5  3.|end");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7); // one per line of the text (5) and of the included file (2)
     EXPECT_EQ(include.opened, (std::vector<std::string>{"common.h", "missing.h"}));
     EXPECT_EQ(include.closed, 1);
     EXPECT_EQ(Count(messages, "Can't open include file \"missing.h\""), 1u);
