@@ -125,13 +125,12 @@ class JiggleSchedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The skeleton borrows its arrays, so they live as long as the fixture.
         static const int parents[5] = {-1, 0, 1, 2, 0};
-        uint32_t crcs[5] = {21, 22, 23, 24, 25};
-        TQPair bind[5];
         for (int i = 1; i < 4; ++i)
-            bind[i] = TQPair(Vec4(0, 1, 0, 0), Quat());
-        bind[kOther] = TQPair(Vec4(1, 0, 0, 0), Quat());
-        mSkeleton = std::make_unique<Morvek::Animation::Skeleton>(parents, crcs, bind, 5, nullptr, nullptr, nullptr,
+            mBind[i] = TQPair(Vec4(0, 1, 0, 0), Quat());
+        mBind[kOther] = TQPair(Vec4(1, 0, 0, 0), Quat());
+        mSkeleton = std::make_unique<Morvek::Animation::Skeleton>(parents, mCrcs, mBind, 5, nullptr, nullptr, nullptr,
                                                                   nullptr, 0, nullptr);
     }
     std::unique_ptr<Morvek::Animation::Controller> NewPose()
@@ -158,6 +157,8 @@ protected:
         return JiggleTest::Rigid(SchedTurn(0, 1, 0, 0.5f * t + phase), Vec4(1.4f * t + phase, 0, 0.3f * phase));
     }
 
+    uint32_t mCrcs[5] = {21, 22, 23, 24, 25};
+    TQPair mBind[5];
     std::unique_ptr<Morvek::Animation::Skeleton> mSkeleton;
 };
 

@@ -7,6 +7,7 @@
 #include "JovTech/System/UI/UIServices.h"
 #include "JovTech/System/UI/tests/UITestSupport.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -67,6 +68,7 @@ protected:
     {
         Morvek::gpRegionManager = nullptr;
         Morvek::ResetUIServices();
+        fontsHolder.reset();   // its fonts unlock their catalog items, so before the catalog closes
         CatalogFixture::TearDown();
     }
     KivraFont* FontOf(const std::vector<uint8_t>& bytes, const char* name = "Test12")
@@ -82,7 +84,8 @@ protected:
         return {w, h};
     }
     Morvek::RegionManager region;
-    KivraFontManager fonts;
+    std::optional<KivraFontManager> fontsHolder{std::in_place};
+    KivraFontManager& fonts = *fontsHolder;
 };
 
 TEST_F(KivraFontTest, TextsMeasureByTheirGlyphsLinesAndWraps)
