@@ -168,6 +168,8 @@ void D3DXPARAMETER_Mac::Build()
                           effect.Word(uint64_t(typeOffset) + 16, &elements);
     if (!typeRead)
         return; // an empty handle: no class words, refuses every value access
+    if (cls > D3DXPC_STRUCT || type > D3DXPT_VERTEXFRAGMENT)
+        return; // damaged class or type words: an empty handle as well
 
     mDesc.Type = static_cast<D3DXPARAMETER_TYPE>(type);
     mDesc.Class = static_cast<D3DXPARAMETER_CLASS>(cls);
