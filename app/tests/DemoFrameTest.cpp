@@ -1478,8 +1478,10 @@ TEST_F(DemoFrame, TheWorldsHudPresentationLoadsFromTheLevelPackAndItsScriptRuns)
 // The game's UI hooks load the default on-screen display after the world
 // load (the world names no presentation): its text, the room's name looked
 // up in the global string table and uppercased, is drawn in the UI font
-// "tahoma14" in its gold at the top left, over the room. Beside it, where
-// no text stands, the frame has no gold.
+// "tahoma14" in its gold at the top left, over the room; its badge, a model
+// element drawn as an engine model with the "UI" material and the badge's
+// picture in its texture stage, covers the 64-pixel square at the bottom
+// left. Beside each, where nothing of the HUD stands, the room shows.
 TEST_F(DemoFrame, TheOnScreenDisplayWritesTheRoomsNameAtTheTopLeft)
 {
     const fs::path snapshot = root / "osd-frame.bmp";
@@ -1490,18 +1492,28 @@ TEST_F(DemoFrame, TheOnScreenDisplayWritesTheRoomsNameAtTheTopLeft)
     ASSERT_GE(picture.width, 400);
     // Gold (255, 208, 64) through the tone map's scale: red high, blue low.
     const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < c.r && c.b < 110; };
-    const auto countGold = [&](int x0, int x1, int y0, int y1) {
+    // The pixels of the box [x0, x1) x [y0, y1) that the test takes.
+    const auto count = [&](const auto& test, int x0, int x1, int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                n += gold(picture.At(x, y)) ? 1 : 0;
+                n += test(picture.At(x, y)) ? 1 : 0;
         return n;
     };
+    const auto countGold = [&](int x0, int x1, int y0, int y1) { return count(gold, x0, x1, y0, y1); };
     // "TRAINING ROOM": 13 glyphs of 12 x 16 pixels from (16, 16).
     const int inText = countGold(16, 16 + 13 * 12, 16, 32);
     EXPECT_GT(inText, 300) << "the room's name is not drawn";
     EXPECT_EQ(countGold(16 + 13 * 12 + 24, 16 + 26 * 12 + 24, 16, 32), 0) << "gold beside the text";
     EXPECT_EQ(countGold(16, 16 + 13 * 12, 40, 56), 0) << "gold below the text";
+    // The badge's picture, (32, 192, 240), through the tone map's scale:
+    // blue and green high, red low. The UI's origin is the screen's centre,
+    // the badge at (-352, -252): pixels 16 to 80 across, 520 to 584 down.
+    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+    const auto countBadge = [&](int x0, int x1, int y0, int y1) { return count(badge, x0, x1, y0, y1); };
+    ASSERT_GE(picture.height, 600);
+    EXPECT_EQ(countBadge(20, 76, 524, 580), 56 * 56) << "the badge does not cover its square";
+    EXPECT_EQ(countBadge(100, 156, 524, 580), 0) << "the badge's colour beside it";
 }
 
 // The program on demo/ lists the slots its start-up left empty once the

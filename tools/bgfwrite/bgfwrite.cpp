@@ -11,7 +11,9 @@
 //                                   game's UI hooks after a world load when no presentation
 //                                   is current: <folder>/<name>.xni, the UI contract, the
 //                                   room's name (a localised string) in "tahoma14" at the
-//                                   top left and the HUD's start-up chunk
+//                                   top left, a badge (a model with a UI material and an
+//                                   image) at the bottom left, the UI camera and the HUD's
+//                                   start-up chunk
 //   bgfwrite --strings <file>       the game's global string table (UTF-16LE with its mark)
 #include "JovTech/System/UI/KivraAssetStream.h"
 #include "tests/support/BgfWriter.h"
@@ -87,8 +89,20 @@ BgfWrite::Document OsdPresentation()
                                  Attribute::Text(Id("scriptname"), "hud"),
                                  Attribute::Text(Id("scriptdata"), "print('hud: up in ' .. tostring(Presentation))")}},
         {5, Kind::Behavior, {Attribute::Text(Id("name"), "hudstart"), Attribute::Ref(Id("scriptbufref"), 4)}},
+        // The UI camera: orthographic, 100 units in front of the UI's plane.
+        {6, Kind::Camera, {Attribute::Text(Id("name"), "uicamera"), Attribute::Bool(Id("orthographic"), true),
+                           Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
+                           Attribute::Vector(Id("position"), 0, 0, 100)}},
+        // The badge in the bottom-left corner: a 64-unit square model, its
+        // material showing one colour texture.
+        {7, Kind::Model, {Attribute::Text(Id("name"), "badge"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudbadge.gto"),
+                          Attribute::Vector(Id("position"), -352, -252, 0)}},
+        {8, Kind::Material, {Attribute::Text(Id("name"), "badgematerial"), Attribute::Color(Id("diffuse"), 255, 255, 255, 255),
+                             Attribute::Float(Id("opacity"), 100)}},
+        {9, Kind::Image, {Attribute::Text(Id("name"), "badgeimage"),
+                          Attribute::Text(Id("dynamicTexture"), "Shared/Textures/HudBadge.dds")}},
     };
-    d.root = {1, {{2, {}}, {3, {}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {5, {}}}};
     return d;
 }
 

@@ -216,6 +216,10 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         model.name = "slab";
         model.crc = 0x0B311504;
         box = {{-0.8f, 0, -0.8f}, {0.8f, 0.2f, 0.8f}};
+    } else if (kind == BoxKind::Badge) {
+        model.name = "hudbadge";
+        model.crc = 0x0B311506;
+        box = {{-32.0f, -32.0f, -1.0f}, {32.0f, 32.0f, 1.0f}};
     } else {
         model.name = "shard";   // a quarter of the crate: 0.2 on a side
         model.crc = 0x0B311505;

@@ -23,7 +23,46 @@ struct ShaderCoded {
     bool screenQuad = true;                 // vertices already in device coordinates; else placed by gLocalToProjection
     bool vertexColour = false;              // placed geometry whose vertex colour reaches the pixel shader as v0,
                                             // alpha-blended over the scene without depth
+    bool blended = false;                   // placed geometry, alpha-blended without depth, its blend factors
+                                            // and depth write properties an instance may override
 };
+
+// A UI material's stage: the texture coordinate (u, v, 1, 0) through the
+// stage's two transform rows (c[row], c[row + 1]), then the stage's sampler.
+std::string UIStageRows(int stage, int row, int into)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "mov r1, r9\ndp4 r1.x, r9, c%d\ndp4 r1.y, r9, c%d\ntexld r%d, r1, s%d\n", row, row + 1,
+                  into, stage);
+    return line;
+}
+
+// The five UI materials: colour stages multiply, opacity stages scale the
+// alpha; everything by the multiply colour (c0).
+std::string UIRows(const char* types)
+{
+    std::string rows = "def c20, 1, 0, 0, 0\nmov r9, t0\nmov r9.z, c20.x\nmov r9.w, c20.y\n";
+    for (int stage = 0; types[stage]; ++stage) {
+        rows += UIStageRows(stage, 1 + 2 * stage, stage == 0 ? 0 : 2);
+        if (stage > 0)
+            rows += types[stage] == 'c' ? "mul r0, r0, r2\n" : "mul r0.w, r0.w, r2.w\n";
+    }
+    return rows + "mul r0, r0, c0\nmov oC0, r0\n";
+}
+
+std::vector<Constant> UIConstants(int stages)
+{
+    static const char* const kRows[4][2] = {{"Tex0xformUVa", "Tex0xformUVb"}, {"Tex1xformUVa", "Tex1xformUVb"},
+                                            {"Tex2xformUVa", "Tex2xformUVb"}, {"Tex3xformUVa", "Tex3xformUVb"}};
+    std::vector<Constant> constants = {{"MultiplyColor", 0, "1 1 1 1"}};
+    constants.push_back({kRows[0][0], 0, "1 0 0 0"});
+    constants.push_back({kRows[0][1], 0, "0 1 0 0"});
+    for (int stage = 1; stage < stages; ++stage) {
+        constants.push_back({kRows[stage][0], 0, "1 0 0 0"});
+        constants.push_back({kRows[stage][1], 0, "0 1 0 0"});
+    }
+    return constants;
+}
 
 // Full-screen quads: positions in device coordinates, one texture coordinate.
 const char* const kQuadVertexRows = "vs_2_0\n"
@@ -200,6 +239,11 @@ std::vector<ShaderCoded> Materials()
                                         "mov r2, c29\ntexld r2, r2, s1\nlrp r0, c4.x, r0, r2\nmov oC0, r0\n";
     static const std::string brightPass = "def c31, 0, 0, 0, 0\n" + ElevenTaps() + "sub r0, r0, c22\nmax r0, r0, c31\nmov oC0, r0\n";
     const char* copy = "texld r0, t0, s0\nmov oC0, r0\n";
+    static const std::string ui = UIRows("c");
+    static const std::string uiModulate = UIRows("cc");
+    static const std::string uiOpacity = UIRows("co");
+    static const std::string uiModOpacity = UIRows("cco");
+    static const std::string uiModO2 = UIRows("ccoo");
     const char* colour = "mov oC0, c0\n";
     const char* sampleOffsets4 = "g_avSampleOffsets";
     const std::vector<Constant> kShadowMaskConstants = {
@@ -273,6 +317,15 @@ std::vector<ShaderCoded> Materials()
         {"TexColAlpha", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
         {"ColorMultiply", {{"gColour", 0, "1 1 1 1"}}, {}, "mul r0, v0, c0\nmov oC0, r0\n", false, true},
+        // The UI's element materials: up to four texture stages, each with its
+        // texture-coordinate transform.
+        {"UI", UIConstants(1), {"BaseTexture"}, ui.c_str(), false, false, true},
+        {"UIModulate", UIConstants(2), {"BaseTexture", "MultiTexture"}, uiModulate.c_str(), false, false, true},
+        {"UIOpacity", UIConstants(2), {"BaseTexture", "MultiTexture"}, uiOpacity.c_str(), false, false, true},
+        {"UIModOpacity", UIConstants(3), {"BaseTexture", "MultiTexture", "MultiTexture2"}, uiModOpacity.c_str(), false,
+         false, true},
+        {"UIModO2", UIConstants(4), {"BaseTexture", "MultiTexture", "MultiTexture2", "MultiTexture3"}, uiModO2.c_str(),
+         false, false, true},
         // The UI's text: the font's glyph picture times the text colour and the UI tint.
         {"KivraFont", {{"MultiplyColor", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
@@ -282,8 +335,8 @@ std::vector<ShaderCoded> Materials()
 // The default set's other shader-coded materials draw their colour.
 const char* const kColourMaterials[] = {
     "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
-    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "UI",
-    "UIModulate", "UIOpacity", "UIModOpacity", "UIModO2", "IBL_BlurDebug", "BoneBlur", "Decal",
+    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug", "BoneBlur",
+    "Decal",
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
     "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",
@@ -314,7 +367,7 @@ std::string MaterialXml(const ShaderCoded& s)
         inputs += "          <input name=\"" + std::string(sampler) + "\" variable=\"Materials." + sampler + "\"/>\n";
     }
     std::string state = "        <routine name=\"SetRenderState\"/>\n";
-    if (s.vertexColour) {
+    if (s.vertexColour || s.blended) {
         static const char* const kBlend[][3] = {{"Alpha", "bool", "TRUE"},
                                                 {"SrcBlend", "int", "5"},
                                                 {"DestBlend", "int", "6"},

@@ -7,6 +7,7 @@
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "JovTech/System/UI/KivraComp.h"
 #include "JovTech/System/UI/KivraCompText.h"
 #include "JovTech/System/UI/KivraFont.h"
 #include "JovTech/System/UI/SortedTable.h"
@@ -17,7 +18,31 @@
 #include <map>
 #include <vector>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
+
+class View;
+
+// The material one material element of a model got, with the per-instance
+// properties written through and the image bound to each texture stage.
+struct MaterialAssignment {
+    struct Stage {
+        Kivra::ElementRef element = Kivra::ElementRef(-1);   // -1: free
+        AssetCatalogItem** texture = nullptr;
+        ModelInstance* instance = nullptr;
+        int stage = 0;
+        VintraMath::Vec4* transform[2] = {nullptr, nullptr};
+    };
+    ModelInstance* instance = nullptr;
+    AssetCatalogItem* material = nullptr;
+    VintraMath::Vec4* multiplyColor = nullptr;
+    int blendMode = 0;
+    int* srcBlend = nullptr;
+    int* destBlend = nullptr;
+    bool* zWrite = nullptr;
+    Stage stages[4];
+};
 
 class KivraRender : public Kivra::CRenderAdapter {
 public:
@@ -33,6 +58,11 @@ public:
 
     KivraFontManager& GetFontManager() { return mFonts; }
     const KivraFontManager& GetFontManager() const { return mFonts; }
+    KivraComp* GetComp(Kivra::ElementRef element) const;
+    void InsertComp(Kivra::ElementRef element, KivraComp* component);   // the adapter owns it from then on
+    bool IsDirty(Kivra::ElementRef element) const { return mDirty.count(element) != 0; }
+    MaterialAssignment* GetElementMaterial(Kivra::ElementRef element);
+    void InsertElementMaterial(Kivra::ElementRef element, const MaterialAssignment& assignment);
     KivraCompText* GetTextComp(Kivra::ElementRef element) const;
     void InsertTextComp(Kivra::ElementRef element, KivraCompText* component);
 
@@ -55,6 +85,13 @@ public:
     const VintraMath::Mat44& GetViewProjection() const { return mViewProjection; }
     int DrawOrderOf(Kivra::CElement* element) const;
     size_t TextCount() const { return mTexts.size(); }
+    size_t DrawListSize() const { return mDrawList.size(); }
+    // The component of a model element, made when it has none; null when
+    // the element names no model that loads.
+    KivraComp* FetchOrCreateComp(Kivra::CElement* element);
+    void UpdateBlendMode(Kivra::CElement* material);
+    void UpdateMaterialColour(Kivra::CElement* material);
+    void UpdateImage(Kivra::CElement* image, uint32_t flags);
 
 private:
     struct TriggerRecord {
@@ -65,11 +102,30 @@ private:
     using TriggerCallback = bool (*)(Kivra::CElement*, Kivra::AttributeId&, uintptr_t);
     void RegisterTrigger(uint32_t kind, uint32_t attribute, TriggerCallback callback);
     void TextStep(Kivra::CElement* element);
+    void ModelStep(Kivra::CElement* element);
+    void SetupModelMaterials(Kivra::CElement* model, KivraComp* component);
+    void AssignStageTexture(Kivra::CElement* image, MaterialAssignment::Stage& stage);
+    void UpdateStageTransform(Kivra::CElement* image, MaterialAssignment::Stage& stage);
+    MaterialAssignment::Stage* FindStage(Kivra::CElement* image);
+    void RemoveFromDrawList(KivraComp* component);
+    void DestroyComp(Kivra::ElementRef element);
+    static bool Static_trigOnModelActive(Kivra::CElement* element, Kivra::AttributeId& slot, uintptr_t user);
+    static bool Static_trigOnTransform(Kivra::CElement* element, Kivra::AttributeId& slot, uintptr_t user);
+    static bool Static_trigOnMaterial(Kivra::CElement* element, Kivra::AttributeId& slot, uintptr_t user);
+    static bool Static_trigOnImage(Kivra::CElement* element, Kivra::AttributeId& slot, uintptr_t user);
+    static void Static_OnModelCreated(Kivra::CElement* element, uintptr_t user);
     void CameraStep(Kivra::CElement* element);
     static bool Static_trigOnTextChange(Kivra::CElement* element, Kivra::AttributeId& slot, uintptr_t user);
 
     KivraFontManager mFonts;
+    SortedTable<Kivra::ElementRef, KivraComp*, 1024> mComps;
+    std::vector<std::pair<KivraComp*, Kivra::ElementRef>> mDrawList;
+    SortedTable<Kivra::ElementRef, MaterialAssignment, 256> mMaterials;
     SortedTable<Kivra::ElementRef, KivraCompText*, 256> mTexts;
+    Kivra::CElementCreationTriggers mModelCreation;
+    AssetCatalogItem* mWhite = nullptr;
+    AssetCatalogItem* mShaderMaterials[5] = {};
+    View* mView = nullptr;
     std::map<Kivra::ElementRef, uint32_t> mDirty;
     std::vector<TriggerRecord*> mTriggers;
     VintraMath::Vec4 mTint{1.0f, 1.0f, 1.0f, 1.0f};
