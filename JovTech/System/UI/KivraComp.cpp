@@ -129,7 +129,8 @@ void KivraComp::Destroy()
         return;
     GameVisibilitySystem::QueueRemoveModelInstance(instance);
     instance = nullptr;
-    if (item)
+    // Nothing of a catalog that has closed is touched (the engine closes it before its managers go).
+    if (item && AssetCatalog::State())
         AssetCatalog::UnlockAsset(item);
     item = nullptr;
 }

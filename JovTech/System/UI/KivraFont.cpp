@@ -191,7 +191,8 @@ KivraFontManager::~KivraFontManager()
 
 void KivraFontManager::DestroyFont(KivraFont& font)
 {
-    if (font.fontItem)
+    // The engine closes the catalog before it destroys its managers: its items are gone then.
+    if (font.fontItem && AssetCatalog::State())
         AssetCatalog::UnlockAsset(font.fontItem);
     font = KivraFont{};
 }

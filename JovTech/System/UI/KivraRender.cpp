@@ -159,7 +159,7 @@ KivraRender::~KivraRender()
     mTriggers.clear();
     GetElementHub()->UnregisterCreationTriggers(Kind::Model, &mModelCreation);
     ReleasePresentationResources();
-    if (mWhite)
+    if (mWhite && AssetCatalog::State())
         AssetCatalog::UnlockAsset(mWhite);
 }
 
