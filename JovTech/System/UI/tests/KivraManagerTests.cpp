@@ -1,6 +1,8 @@
 #include "JovTech/System/UI/tests/UITestSupport.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/UI/KivraRender.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIHooks.h"
 #include "JovTech/System/UI/UIServices.h"
@@ -466,4 +468,35 @@ TEST_F(UIManager, AFailedImportDestroysThePresentationAndIsNotRetried)
     Resident("ui/missing", TestPresentation(0));
     EXPECT_FALSE(ui->LoadCurrentPresentation());   // the same path waits for a new LoadPresentation
     EXPECT_TRUE(ui->LoadPresentation("ui/missing"));
+}
+
+namespace {
+
+// The front object's state as the renderer would install it.
+struct HudTestState : Morvek::GfxState {};
+Morvek::GfxState* gHudTestState = nullptr;
+
+} // namespace
+
+// With the renderer's HUD switch off the adapter visits no element: the
+// presentation's text gets no component and nothing is drawn; with it on
+// the text element gets its component on the first frame drawn.
+TEST_F(UIManager, WithTheHudSwitchOffNoElementIsVisited)
+{
+    Resident("ui/a", TestPresentation(1));
+    static HudTestState state;
+    gHudTestState = &state;
+    Morvek::SetGfxStateLookup([] { return gHudTestState; });
+    state.hudEnabled = false;
+    ASSERT_TRUE(ui->LoadPresentation("ui/a"));
+    Frame();
+    Frame();
+    Morvek::KivraRender* render = ui->GetRenderAdapter();
+    EXPECT_EQ(render->TextCount(), 0u);
+    EXPECT_EQ(render->DrawListSize(), 0u);
+    state.hudEnabled = true;
+    Frame();
+    EXPECT_EQ(render->TextCount(), 1u);
+    Morvek::SetGfxStateLookup(nullptr);
+    gHudTestState = nullptr;
 }
