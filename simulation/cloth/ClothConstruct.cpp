@@ -271,22 +271,10 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
         return fail();
     VertexBuffer* streams[2] = {mesh.vertexBuffers[0], mesh.vertexBufferCount > 1 ? mesh.vertexBuffers[1] : nullptr};
 
-    auto* renderData = new ClothRenderData;
-    ClothRenderData::Init(renderData, mesh.uniqueSubmeshNameCrc, streams, mesh.vertexDeclaration);
-    if (renderData->noRing || !ModelInstance::AddClothRenderData(instance, renderData)) {
-        ClothRenderData::Release(renderData);
-        delete renderData;
-        return fail();
-    }
-    const VertexFormat* packed = renderData->vertexFormat;
-    ClothReadLayout(mDrawLayout, packed ? packed->elements : nullptr, packed ? packed->count : 0);
-    mDrawCallbackIndex = int32_t(ModelInstance::ClothObjectCount(instance)) - 1;
-
-    ApplyClothLevel();
-
-    // The strip and the palette must fit what they index.
+    // The strip and the palette must fit what they index; checked before
+    // anything is handed to the renderer, so that a refused sub-mesh leaves nothing behind.
     const uint32_t vertexCount = streams[0]->vertexCount;
-    const IndexBuffer* indexBuffer = mesh.indexBuffer;
+    IndexBuffer* indexBuffer = mesh.indexBuffer;
     const uint32_t indexCount = indexBuffer ? indexBuffer->NumIndices : 0;
     const uint32_t paletteSize = mesh.bonePalette ? uint32_t(mesh.boneCount > 0 ? mesh.boneCount : 0) : 0;
     if (paletteSize > kClothMaxPaletteEntries) {
@@ -295,16 +283,34 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
         return fail();
     }
     void* lockedIndices = nullptr;
-    if (indexCount > 0 && !const_cast<IndexBuffer*>(indexBuffer)->Lock(0, 0, &lockedIndices, 0))
+    if (indexCount > 0 && !indexBuffer->Lock(0, 0, &lockedIndices, 0))
         return fail();
     const uint16_t* indices = static_cast<const uint16_t*>(lockedIndices);
+    const auto unlockIndices = [&] {
+        if (indexCount > 0)
+            indexBuffer->Unlock();
+    };
     for (uint32_t j = 0; j < indexCount; ++j)
         if (indices[j] >= vertexCount) {
             std::fprintf(stderr, "cloth \"%s\": strip index %u is past the sub-mesh's %u vertices\n", mSubMeshName,
                          unsigned(indices[j]), vertexCount);
-            const_cast<IndexBuffer*>(indexBuffer)->Unlock();
+            unlockIndices();
             return fail();
         }
+
+    auto* renderData = new ClothRenderData;
+    ClothRenderData::Init(renderData, mesh.uniqueSubmeshNameCrc, streams, mesh.vertexDeclaration);
+    if (renderData->noRing || !ModelInstance::AddClothRenderData(instance, renderData)) {
+        ClothRenderData::Release(renderData);
+        delete renderData;
+        unlockIndices();
+        return fail();
+    }
+    const VertexFormat* packed = renderData->vertexFormat;
+    ClothReadLayout(mDrawLayout, packed ? packed->elements : nullptr, packed ? packed->count : 0);
+    mDrawCallbackIndex = int32_t(ModelInstance::ClothObjectCount(instance)) - 1;
+
+    ApplyClothLevel();
 
     // Strip pass: the vertices of non-degenerate triangles become particles, in vertex order.
     struct MapEntry {
@@ -407,8 +413,7 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
         ++t;
     }
     map.clear();
-    if (indexCount > 0)
-        const_cast<IndexBuffer*>(indexBuffer)->Unlock();
+    unlockIndices();
 
     // Local bone palette.
     const AnimationComp* animation = piece.mAnimation;

@@ -3,6 +3,11 @@
 
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
+#include "animation/core/Controller.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -238,6 +243,69 @@ TEST_F(ClothConstructTest, AStripPastTheVerticesOrAnOversizedPaletteFailsTheSetu
         EXPECT_TRUE(Piece(i)->mFailed) << i;
         EXPECT_EQ(Piece(i)->mSkin.mParticleCount, 0u) << i;
     }
+    EXPECT_EQ(Morvek::ModelInstance::ClothObjectCount(instance.get()), 0u) << "a refused sub-mesh leaves the renderer nothing";
+}
+
+// A four-bone skeleton bound to the owner's chore manager: root, spine,
+// "hips[0]" and tail, each a step further up than its parent.
+TEST_F(ClothConstructTest, TheLocalPaletteTakesTheSkeletonsBonesInFirstUseOrderAndTheHipsFrameTheHipsBone)
+{
+    std::vector<int> parents = {-1, 0, 1, 2};
+    std::vector<VintraMath::Mat44> pose(4);
+    std::vector<uint32_t> crcs = {NameCrc("root"), NameCrc("spine"), NameCrc("hips[0]"), NameCrc("tail")};
+    for (int i = 0; i < 4; ++i)
+        pose[size_t(i)].m[3][1] = float(i + 1);
+    std::string name = "caped";
+    Morvek::Skeleton skeleton;
+    skeleton.basePose = pose.data();
+    skeleton.boneCrcs = crcs.data();
+    skeleton.boneParents = parents.data();
+    skeleton.boneCount = 4;
+    model.skeleton = &skeleton;
+    model.crc = 0xC1074;
+    model.name = name.data();
+    struct Release {
+        Morvek::Skeleton& s;
+        Morvek::Model& m;
+        ~Release()
+        {
+            s.basePose = nullptr, s.boneCrcs = nullptr, s.boneParents = nullptr;
+            m.skeleton = nullptr, m.name = nullptr;
+            Morvek::GameAnimModelDataRegistry::GetInstance().Clear();
+        }
+    } release{skeleton, model};
+
+    ClothMesh mesh = Grid(3, 2);
+    mesh.palette = {1, 3, 7};                 // skeleton bones; 7 is past the skeleton
+    mesh.vertices[1].bones[0] = 1;            // bone 3
+    mesh.vertices[2].bones[0] = 2;            // bone 7: local bone 0
+    UseMeshes({mesh});
+    std::unique_ptr<Morvek::ChoreManager> chores(Morvek::ChoreManager::Create(ren->renID, ""));
+    ASSERT_TRUE(chores->BindModelSkeleton(instance.get()));
+    Morvek::AnimationComp* comp = animation.GetAnimationComp(ren->renID);
+    ASSERT_NE(comp, nullptr);
+    comp->choreManager = chores.get();
+    Cloth({Definition("")});
+    manager->PrepareRender();
+    comp->choreManager = nullptr;
+    ClothPiece* piece = Piece();
+    ASSERT_TRUE(piece && piece->mSetUp);
+    const Morvek::ClothSkinPart& s = piece->mSkin;
+    ASSERT_EQ(s.mBoneCount, 2u);
+    EXPECT_EQ(s.mBonePalette[0], 1);
+    EXPECT_EQ(s.mBonePalette[1], 3);
+    EXPECT_EQ(s.mParticles[0].mBones[0], 0);
+    EXPECT_EQ(s.mParticles[1].mBones[0], 1);
+    EXPECT_EQ(s.mParticles[2].mBones[0], 0) << "a bone past the skeleton maps to local bone 0";
+    VintraMath::Mat44 hips, root;
+    chores->GetController().GetBoneModelSpaceMatrix(2, hips);
+    chores->GetController().GetBoneModelSpaceMatrix(0, root);
+    ASSERT_NE(hips.m[3][1], root.m[3][1]) << "the pose tells the two bones apart";
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(s.mHipsMatrix.m[r][c], hips.m[r][c]) << r << c;  // the owner stands at the origin
+        }
+    EXPECT_NEAR(s.mHipsMatrixInv.m[3][1], -hips.m[3][1], 1e-5f);
 }
 
 } // namespace
