@@ -5,6 +5,7 @@
 #include "simulation/cloth/ClothTaskPrograms.h"
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +244,47 @@ TEST_F(ClothFrameTest, ScriptWritesAndMovesDuringTheTasksNeverMeetThem)
     manager->DestroyAllComps();  // in mid-frame
     EXPECT_EQ(manager->TaskList()->ReadCounters().inFlight, 0u);
     EXPECT_TRUE(manager->Comps().size() == 0);
+}
+
+// The blocks the cloth takes from the heap while the observer watches.
+std::mutex gBlocksLock;
+std::map<void*, std::string> gLiveBlocks;
+const jov::AllocObserver kBlockObserver = {
+    [](void* block, size_t, jov::GameHeapID, const char* name) {
+        std::lock_guard<std::mutex> hold(gBlocksLock);
+        gLiveBlocks[block] = name ? name : "";
+    },
+    [](void* block) {
+        std::lock_guard<std::mutex> hold(gBlocksLock);
+        gLiveBlocks.erase(block);
+    }};
+
+TEST_F(ClothFrameTest, DestroyingThePiecesGivesBackEveryBlockTheyTook)
+{
+    UseMeshes({Grid(4, 4, {1.0f, 0.5f})});
+    const Def::BlockHandle definition = Definition("<mUsesSelfCollision>1</mUsesSelfCollision>");
+    gLiveBlocks.clear();
+    jov::SetAllocObserver(&kBlockObserver);
+    struct Stop {
+        ~Stop() { jov::SetAllocObserver(nullptr); }
+    } stop;
+    Cloth({definition, definition, definition});
+    manager->PrepareRender();
+    ASSERT_TRUE(Piece(2) && Piece(2)->mSetUp);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.03f);
+    manager->DestroyAllComps();
+    {
+        std::lock_guard<std::mutex> hold(gBlocksLock);
+        // The renderer's two vertex copies of each piece's sub-mesh stay with the model instance.
+        EXPECT_EQ(gLiveBlocks.size(), 6u);
+        for (const auto& [block, name] : gLiveBlocks)
+            EXPECT_EQ(name, "cloth") << block;
+    }
+    display->modelInstance = nullptr;
+    instance.reset();
+    std::lock_guard<std::mutex> hold(gBlocksLock);
+    EXPECT_TRUE(gLiveBlocks.empty());
 }
 
 } // namespace
