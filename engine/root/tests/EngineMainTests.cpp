@@ -78,6 +78,9 @@
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
 #include "simulation/cloth/ClothManager.h"
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMManager.h"
 
@@ -91,7 +94,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -987,6 +991,63 @@ TEST_F(EngineEntryTest, EachEngineStepsARealPhysicsWorldAndLeavesNoKitObjectBehi
         EXPECT_TRUE(registry.volumes.empty());
         EXPECT_EQ(MorvekPhysicsManager_Havok::Get(), nullptr);
         EXPECT_FALSE(hkBaseSystem::isInitialized());
+    }
+}
+
+// The blocks taken from the heap while the cloth test watches.
+std::mutex gClothBlocksLock;
+std::set<void*> gClothBlocks;
+const jov::AllocObserver kClothBlockObserver = {
+    [](void* block, size_t, jov::GameHeapID, const char*) {
+        std::lock_guard<std::mutex> hold(gClothBlocksLock);
+        gClothBlocks.insert(block);
+    },
+    [](void* block) {
+        std::lock_guard<std::mutex> hold(gClothBlocksLock);
+        gClothBlocks.erase(block);
+    }};
+
+// Engines made and destroyed in turn, each with an entity wearing two cloth
+// items: the world's unload reaches the cloth through the bound step, clears
+// a running cinematic, and gives back every block the cloth took.
+TEST_F(EngineEntryTest, EachEngineUnloadsItsClothAndKeepsNoClothBlock)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EngineStartupOptions options = SmallOptions();
+        options.noAudio = true;
+        MorvekCreateEngine(options, 0, 0);
+        ASSERT_NE(gpClothManager, nullptr);
+        const bool ownTable = GetRenTable().records == nullptr;
+        if (ownTable)
+            RenInitTable(false);
+        const Def::BlockHandle item = Def::BlockHandle::newDef("DT_CLOTHITEM");
+        ASSERT_NE(item.mBlock, nullptr);
+        gClothBlocks.clear();
+        jov::SetAllocObserver(&kClothBlockObserver);
+        const RenID caped = RenCreate("caped", 0)->renID;
+        ClothComp* comp = gpClothManager->CreateComp(caped);
+        comp->AddClothItem(item);
+        comp->AddClothItem(item);
+        gpClothManager->CreatePieces(caped);
+        ASSERT_NE(comp->mEntities[1]->mPiece, nullptr);
+        gpClothManager->mCinematicMode = true;
+        for (int frame = 0; frame < 3; ++frame) {
+            gEngineFrameTime = 1.0f / 30.0f;
+            for (int stage = 0; stage < 3; ++stage)
+                gpClothManager->Submit(stage);
+        }
+        RenDestroyAll(false);
+        jov::SetAllocObserver(nullptr);
+        EXPECT_EQ(gpClothManager->FindComp(caped), nullptr);
+        EXPECT_FALSE(gpClothManager->mCinematicMode);
+        EXPECT_TRUE(gClothBlocks.empty()) << gClothBlocks.size() << " blocks kept";
+        Def::DefinitionFreeBlock(item.mBlock, item.mType, true);
+        if (ownTable)
+            RenDisposeTable();
+        MorvekEngineShutdown();
+        MorvekDestroyManagers();
+        EXPECT_EQ(gpClothManager, nullptr);
     }
 }
 
