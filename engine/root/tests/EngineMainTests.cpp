@@ -77,8 +77,11 @@
 #include "platform/win32/SystemInfo.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
+#include "engine/root/EngineStartup.h"
+#include "platform/win32/ShellSupport.h"
 #include "simulation/cloth/ClothManager.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "simulation/destruction/DMMComp.h"
@@ -94,8 +97,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -996,11 +999,13 @@ TEST_F(EngineEntryTest, EachEngineStepsARealPhysicsWorldAndLeavesNoKitObjectBehi
 
 // The blocks taken from the heap while the cloth test watches.
 std::mutex gClothBlocksLock;
-std::set<void*> gClothBlocks;
+std::map<void*, size_t> gClothBlocks;
+bool gClothCalls = false;  // blocks are counted while the cloth's own calls run; frees always
 const jov::AllocObserver kClothBlockObserver = {
-    [](void* block, size_t, jov::GameHeapID, const char*) {
+    [](void* block, size_t size, jov::GameHeapID, const char*) {
         std::lock_guard<std::mutex> hold(gClothBlocksLock);
-        gClothBlocks.insert(block);
+        if (gClothCalls)
+            gClothBlocks[block] = size;
     },
     [](void* block) {
         std::lock_guard<std::mutex> hold(gClothBlocksLock);
@@ -1012,20 +1017,24 @@ const jov::AllocObserver kClothBlockObserver = {
 // a running cinematic, and gives back every block the cloth took.
 TEST_F(EngineEntryTest, EachEngineUnloadsItsClothAndKeepsNoClothBlock)
 {
+    QEL::CoreInitialisedForTest core;  // the engine's scheduler makes its workers, as in the program
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         EngineStartupOptions options = SmallOptions();
         options.noAudio = true;
         MorvekCreateEngine(options, 0, 0);
         ASSERT_NE(gpClothManager, nullptr);
+        ASSERT_TRUE(jov::Scheduler::IsCreated());
         const bool ownTable = GetRenTable().records == nullptr;
         if (ownTable)
             RenInitTable(false);
+        MorvekRegisterDefTypes();  // the cloth item's type, once per process
         const Def::BlockHandle item = Def::BlockHandle::newDef("DT_CLOTHITEM");
         ASSERT_NE(item.mBlock, nullptr);
         gClothBlocks.clear();
-        jov::SetAllocObserver(&kClothBlockObserver);
         const RenID caped = RenCreate("caped", 0)->renID;
+        jov::SetAllocObserver(&kClothBlockObserver);
+        gClothCalls = true;
         ClothComp* comp = gpClothManager->CreateComp(caped);
         comp->AddClothItem(item);
         comp->AddClothItem(item);
@@ -1037,11 +1046,13 @@ TEST_F(EngineEntryTest, EachEngineUnloadsItsClothAndKeepsNoClothBlock)
             for (int stage = 0; stage < 3; ++stage)
                 gpClothManager->Submit(stage);
         }
+        gClothCalls = false;
         RenDestroyAll(false);
         jov::SetAllocObserver(nullptr);
         EXPECT_EQ(gpClothManager->FindComp(caped), nullptr);
         EXPECT_FALSE(gpClothManager->mCinematicMode);
-        EXPECT_TRUE(gClothBlocks.empty()) << gClothBlocks.size() << " blocks kept";
+        for (const auto& [block, size] : gClothBlocks)
+            ADD_FAILURE() << "a block of " << size << " bytes kept";
         Def::DefinitionFreeBlock(item.mBlock, item.mType, true);
         if (ownTable)
             RenDisposeTable();
