@@ -16,6 +16,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/CameraModeRequest.h"
 #include "game/camera/QVCameraController.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
@@ -180,9 +181,10 @@ void MorvekUpdateAudioListener(MorvekEngine* engine)
                 playerAt[2] = p->z;
                 player = playerAt;
             }
-        // The two camera modes that sit at the player's eyes.
+        // The boss cameras frame the fight from afar: the listener stays at the eye.
         const int mode = camera->GetModeType();
-        MorvekListenerPosition(player, eyeAt, mode == kCameraModeFirstPerson || mode == kCameraModeFirstPersonAim, position);
+        MorvekListenerPosition(player, eyeAt, mode == Morvek::kCameraModeBossSpline || mode == Morvek::kCameraModeBossAxis,
+                               position);
     }
     // A mirrored picture is heard mirrored: the orientation is reflected in x.
     if (Morvek::gpMorvekGfx && Morvek::gpMorvekGfx->mirror) {

@@ -13,10 +13,6 @@ namespace Morvek {
 class GameCamera;
 }
 
-// Camera mode type numbers whose camera sits at the player's eyes.
-constexpr int kCameraModeFirstPerson = 25;
-constexpr int kCameraModeFirstPersonAim = 28;
-
 void MorvekUpdateCameras(MorvekEngine* engine);          // the camera controller, then the active game camera
 void MorvekUpdateAudioListener(MorvekEngine* engine);    // the audio system's frame at the listener
 // The camera of that local player's player component; null without the

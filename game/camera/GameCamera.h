@@ -11,11 +11,13 @@
 #include "game/camera/CameraTransition.h"
 #include "game/camera/GameCameraSharedVariables.h"
 #include "game/camera/GameTimer.h"
+#include "game/camera/StackCamera.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace Morvek {
@@ -41,12 +43,29 @@ public:
 
     // A set-up request: the head, then words whose meaning depends on the mode
     // (a Ren for smart follow, eye and target pointers for fixed and manual,
-    // the set-up words of spline, gravity and framing).
+    // the set-up words of spline, gravity and framing). The game's modes 12
+    // to 32 take a first and a second Ren, then their own numbers.
     struct PosParams {
         int interpolation = kImmediate;   // a PositionInterpolationMode
         float time = 0.0f;                // seconds
         int mode = kFly;
-        uintptr_t words[4] = {};
+        uintptr_t words[6] = {};
+
+        // The game's modes: first Ren (as a rule the thing looked at), second
+        // Ren (as a rule the player).
+        static PosParams Game(int interp, float seconds, int posMode, RenID first, RenID second)
+        {
+            PosParams p(interp, seconds, posMode);
+            p.words[0] = first, p.words[1] = second;
+            return p;
+        }
+        RenID FirstRen() const { return RenID(words[0]); }
+        RenID SecondRen() const { return RenID(words[1]); }
+        // The numbers after the two Rens (k from 0).
+        void SetValue(int k, float v) { words[2 + k] = std::bit_cast<uint32_t>(v); }
+        float Value(int k) const { return std::bit_cast<float>(uint32_t(words[2 + k])); }
+        void SetWord(int k, uint32_t v) { words[2 + k] = v; }
+        uint32_t Word(int k) const { return uint32_t(words[2 + k]); }
 
         PosParams() = default;
         PosParams(int interp, float seconds, int posMode) : interpolation(interp), time(seconds), mode(posMode) {}
@@ -194,10 +213,12 @@ protected:
     virtual void UpdateLocatorRen();            // makes the locator Ren again when it is gone
     virtual void ReadManualInput();             // the free-camera axes of the camera's player
     virtual void UpdateFadedRensFrame() {}
-    virtual void UpdateCameraStack(float) {}
+    virtual void UpdateCameraStack(float dt) { mCameraStack.UpdateAll(dt); }
     virtual void MeasureSpeed(float) {}
     virtual void CopyTargetAndAngles();         // the target Ren's position, the angles as previous angles
-    virtual void ResolveCameraCollisions(float, const VintraMath::Vec4&, const VintraMath::Vec4&) {}
+    // Pulls the eye in front of what lies between the target and it, and
+    // lets it ease back out once the way is clear (prev*: the frame's start).
+    virtual void ResolveCameraCollisions(float dt, const VintraMath::Vec4& prevEye, const VintraMath::Vec4& prevTarget);
     virtual void HandleFadedRens() {}
     virtual void UpdateShakes(float) {}
 
@@ -212,6 +233,7 @@ public:
     CameraScriptedState mScriptedState;
     CameraFramingState mFramingRens;
     CameraTransition mTransition;
+    CameraReserveStack mCameraStack;
     PositionInterpolator mPositionInterpolator;
     OrbitInterpolator mOrbitInterpolator;
     ScalarInterpolator mScalarInterpolator;

@@ -1,14 +1,22 @@
-// The camera controller: moves the active game camera between its modes.
+// The camera controller: once a frame it picks the mode the first player's
+// game camera runs from the player's situation (the name of the current
+// macro state of the player's move set, its targets, grip and duel
+// opponents), turns the mode switches of the boss, multiplayer and marketing
+// cameras into requests, and hands the camera back to the player after
+// scripts and cinematics. The state-name lists and the shots' tuning come
+// from the move-set camera map (a ".qvcamera.xml" definition).
 #pragma once
 
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Morvek {
 
 class PlayerDravn;
+class QVGameCamera;
 
 // A payoff shot asked for on a hit: its target, its kind and the player that asked.
 struct PayoffCameraRequest {
@@ -17,30 +25,72 @@ struct PayoffCameraRequest {
     PlayerDravn* player = nullptr;
 };
 
+// The payoff shots' record: whether one runs, its kind and target, and the
+// tuning the move-set camera map gives them.
+struct EventCameraState {
+    enum PayoffKind : int32_t { kNone = 0, kStandard = 1, kCloseUp = 2, kOverTheShoulder = 3 };
+
+    bool IsActive() const { return active; }
+    void Start(RenID shotTarget, int32_t shotKind) { active = true, target = shotTarget, kind = shotKind; }
+    void EndPayoff() { active = false, kind = kNone, target = kNoRen; }
+    void Update() {}
+
+    bool active = false;
+    int32_t kind = kNone;
+    RenID target = kNoRen;
+    float fPayOffCancelTimeDefault = 0.0f, fPayOffCancelTimeAfterRest = 0.0f, fCoolDownTimeBetweenPayOffs = 0.0f,
+          fAbilityWindow = 0.0f, fKeyPressWindow = 0.0f, fGroundTestRayLength = 0.0f;
+};
+
+// The move-set camera map's launch speeds below which no payoff starts.
+extern float gPayOffCamStandardCloseMinFireVeloc;
+extern float gPayOffCamOverTheShoulderMinFireVeloc;
+// The multiplayer cameras' switches (debug entries).
+extern bool gEnableMPSplineCam;
+extern bool gEnableMPAxisCam;
+
 class QVCameraController {
 public:
-    QVCameraController();
+    // The lists of macro-state names, in the order of the map's fields.
+    enum MacroStateList : int {
+        kGrappleList,
+        kJumpList,
+        kLandList,
+        kVurorLightningList,
+        kChargingVurorPushList,
+        kChargedVurorPushReleaseList,
+        kRepulseAttackReleaseList,
+        kVurorGripList,
+        kInVurorGrippedList,
+        kVurorLightningCCList,
+        kFinishingMoveList,
+        kVurorLockList,
+        kGlaiveLockList,
+        kGlaiveLockFinishList,
+        kMacroStateListCount,
+    };
+
+    explicit QVCameraController(int playerIndex = 0);
     virtual ~QVCameraController();
 
+    // The per-frame choice of the mode (dt is not read).
     virtual void Update(float dt);
-    // The move-set camera map the player's camera set-up names (an asset-name CRC).
-    virtual void ApplyCameraParameters(uint32_t assetNameCrc) { moveSetCameraMap = assetNameCrc; }
+    // Reads the move-set camera map of that asset name once: its macro-state
+    // lists and the shots' tuning. Later calls change nothing.
+    virtual void ApplyCameraParameters(uint32_t assetNameCrc);
     // The strafe camera: the follow Ren kept in view with the target.
-    virtual void RequestStrafeCamera(RenID follow, RenID target, bool force)
-    {
-        strafeFollowRen = follow, strafeTargetRen = target, strafeForced = force;
-    }
+    virtual void RequestStrafeCamera(RenID follow, RenID target, bool force);
 
     // Script control ends: the camera goes back to the first player's own
     // mode (a cut when instant), as the player's action type asks.
     virtual void EndScriptControl(bool instant);
     // The player started an ability on a target: the event camera may arm
-    // itself on the target. The event camera is not built yet: nothing happens.
+    // itself on the target. The payoff shots are not built yet: nothing happens.
     virtual void EventCameraOnAbility(const AbilityAssetKey& ability, RenID target, PlayerDravn* player)
     {
         (void)ability, (void)target, (void)player;
     }
-    // An automatic payoff shot the player asks for. The payoff cameras are
+    // An automatic payoff shot the player asks for. The payoff shots are
     // not built yet: the request is only counted.
     virtual void RegisterAutoPayoffRequest(const PayoffCameraRequest& request) { (void)request, ++autoPayoffRequests; }
     bool skipAutomaticPayoffPreconditions = false;   // payoff shots are asked for without the automatic checks
@@ -50,9 +100,29 @@ public:
     // without a player controller).
     void ReturnToPlayerCamera(bool instant, PlayerDravn* player, int32_t actionType);
 
-    uint32_t moveSetCameraMap = 0;
+    EventCameraState& GetEventCameraState() { return mEventCamera; }
+    int GetPlayerIndex() const { return mPlayerIndex; }
+    bool ParametersApplied() const { return mParametersApplied; }
+
+    // Macro-state lists: name CRCs in the order given, a name given twice
+    // stored twice. A null text adds nothing.
+    void ClearMacroStateLists();
+    static void ParseMacroStateList(std::vector<uint32_t>& list, const char* text);
+    static bool IsInMacroStateList(const std::vector<uint32_t>& list, uint32_t nameCrc);
+    const std::vector<uint32_t>& MacroStates(MacroStateList which) const { return mLists[which]; }
+
+    uint32_t moveSetCameraMap = 0;   // the asset name of the map last handed in
     RenID strafeFollowRen = 0, strafeTargetRen = 0;
     bool strafeForced = false;
+
+private:
+    bool InList(MacroStateList which, uint32_t state) const { return IsInMacroStateList(mLists[which], state); }
+    void Request(QVGameCamera& camera, int mode, int interpolation, float time, RenID target, RenID player);
+
+    int mPlayerIndex = 0;
+    std::vector<uint32_t> mLists[kMacroStateListCount];
+    bool mParametersApplied = false;
+    EventCameraState mEventCamera;
 };
 
 } // namespace Morvek

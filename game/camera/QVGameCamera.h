@@ -1,24 +1,238 @@
 // Morvek::QVGameCamera: this game's camera, made by the engine's camera
-// system. Its own modes and influences come with the game's camera modes;
-// until then it hands every request and update to the base.
+// system. It adds the modes 12 to 32 to the base's: powers, grips, duels,
+// finishing moves, the lock-on strafe, payoff shots, bosses, multiplayer
+// arenas, the bone and marketing cameras and the death watch. Each added
+// mode keeps its state in a member; a request enters a mode through
+// SetupCamera and UpdateMode places the camera by it every frame. Numbers
+// outside 12 to 32 are the base's.
 #pragma once
 
+#include "game/camera/CameraInfluences.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/StackCamera.h"
 
 namespace Morvek {
 
 class QVGameCamera : public GameCamera {
 public:
-    QVGameCamera() = default;
-    ~QVGameCamera() override = default;
+    enum GameMode : int {
+        kVurorLightning = 12,
+        kChargingVurorPush = 13,
+        kChargedVurorPushRelease = 14,
+        kRepulseAttackRelease = 15,
+        kVurorGrip = 16,
+        kInVurorGripped = 17,
+        kFinishingMove = 18,
+        kVurorLock = 19,
+        kGlaiveLock = 20,
+        kStrafe = 21,
+        kPayoff = 22,
+        kPayoffCloseUp = 23,
+        kPayoffOverShoulder = 24,
+        kBossSpline = 25,
+        kMpSpline = 26,
+        kMpAxis = 27,
+        kBossAxis = 28,
+        kBone = 29,
+        kMarketing = 30,
+        kGrapple = 31,
+        kDeathWatch = 32,
+    };
+    static bool IsGameMode(int mode) { return mode >= kVurorLightning && mode <= kDeathWatch; }
+    static bool IsPayoffMode(int mode) { return mode == kPayoff || mode == kPayoffCloseUp || mode == kPayoffOverShoulder; }
 
-    void AddInfluence(RenID, bool, float) override {}
-    void RemoveInfluence(RenID) override {}
-    void RemoveAllInfluences() override {}
-    void SetMinFov(float) override {}
-    void SetMaxFov(float) override {}
-    void PushCamera() override {}
-    void PopCamera() override {}
+    // The boss cameras' stackable state: what their requests set up, the
+    // influences and the field-of-view limits the scripts give them. Their
+    // own placement comes with the boss fights; until then the camera holds
+    // still in these modes.
+    class BossSplineCamMode : public StackCamera {
+    public:
+        void Setup(const PosParams& request);
+        void Update(VintraMath::Vec4&, VintraMath::Vec4&, GameCameraSharedVariables&, float) override
+        {
+            influences.PurgeExpired();
+        }
+        int GetModeId() const override { return kBossSpline; }
+        StackCamera* Clone() const override { return new BossSplineCamMode(*this); }
+        StackCamera& Copy(const StackCamera& other) override;
+
+        RenID guideRail = kNoRen, cameraRail = kNoRen;
+        float maxSpeed = 100.0f, dollyForward = 0.0f, dollyBackward = 0.0f;
+        CameraInfluenceList influences;
+        CameraFovLimits fovLimits;
+    };
+    class BossAxisCamMode : public StackCamera {
+    public:
+        void Setup(const PosParams& request);
+        void Update(VintraMath::Vec4&, VintraMath::Vec4&, GameCameraSharedVariables&, float) override
+        {
+            influences.PurgeExpired();
+        }
+        int GetModeId() const override { return kBossAxis; }
+        StackCamera* Clone() const override { return new BossAxisCamMode(*this); }
+        StackCamera& Copy(const StackCamera& other) override;
+
+        VintraMath::Vec4 offset{20.0f, 20.0f, -20.0f, 0.0f};
+        CameraInfluenceList influences;
+        CameraFovLimits fovLimits;
+    };
+    // The death watch: the eye stays where the death began and looks at the
+    // Ren that entered the death volume.
+    class DeathWatchCamera : public StackCamera {
+    public:
+        void Watch(const VintraMath::Vec4& eye, RenID ren) { mEye = eye, mWatched = ren; }
+        void Update(VintraMath::Vec4& eye, VintraMath::Vec4& target, GameCameraSharedVariables&, float) override;
+        int GetModeId() const override { return kDeathWatch; }
+        StackCamera* Clone() const override { return new DeathWatchCamera(*this); }
+        StackCamera& Copy(const StackCamera& other) override;
+        RenID Watched() const { return mWatched; }
+
+    private:
+        VintraMath::Vec4 mEye{0, 0, 0, 1};
+        RenID mWatched = kNoRen;
+    };
+
+    // Mode 21, the lock-on camera: past the player towards the target.
+    struct StrafeState {
+        float fStrafeOrbitDeg = 0.0f;    // kept for the tuning; the camera does not read it
+        float fStrafeLerpTime = 0.2f;    // the blend into the mode
+        VintraMath::Vec4 lookPoint{0, 0, 0, 0};
+        VintraMath::Vec4 playerPoint{0, 0, 0, 0};
+        VintraMath::Vec4 direction{0, 1, 0, 0};
+        VintraMath::Vec4 drift{0, 0, 0, 0};
+    };
+
+    // Modes 16 and 24: behind the player, opposite the held thing (or the
+    // payoff victim), following it softly.
+    class VurorGripCamMode {
+    public:
+        virtual ~VurorGripCamMode() = default;
+        void Setup(QVGameCamera& camera);
+        void Update(QVGameCamera& camera, VintraMath::Vec4& eye, VintraMath::Vec4& target);
+        // Decides when the camera lets a thrown thing go (and freezes).
+        virtual void VurorGripTargetReleaseLogic(const VintraMath::Vec4& target, const VintraMath::Vec4& eye,
+                                                 const VintraMath::Vec4& grip, float horizontalSq,
+                                                 GameCameraSharedVariables& shared);
+
+        float fVurorGripPosPitchDeg = 0.0f;
+        float fVurorGripPosDistFromTarget = 3.0f;
+        float fPosOrbitDegNear = 20.0f, fPosOrbitDegFar = 10.0f;
+        float fPosNearDist = 3.0f, fPosFarDist = 30.0f;
+        VintraMath::Vec4 anchor{0, 0, 0, 1};
+        VintraMath::Vec4 eyePoint{0, 0, 0, 1};
+        VintraMath::Vec4 releaseDirection{0, 0, 1, 0};
+        VintraMath::Vec4 throwDirection{0, 0, 0, 0};
+        VintraMath::Vec4 holdPoint{0, 0, 0, 1};
+        bool letGo = false;
+        float followAngularTolerance = 60.0f;   // degrees
+        float abandonFollowingRadius = 1.5f;
+        VintraMath::Vec4 frozenEye{0, 0, 0, 1}, frozenTarget{0, 0, 0, 1}, lastGripPoint{0, 0, 0, 1};
+        bool frozen = false;
+        bool releaseArmed = false;
+        float smoothedDistance = -1.0f;
+    };
+    class PayoffOverShoulderCamMode : public VurorGripCamMode {
+    public:
+        void VurorGripTargetReleaseLogic(const VintraMath::Vec4&, const VintraMath::Vec4&, const VintraMath::Vec4&,
+                                         float, GameCameraSharedVariables&) override
+        {
+        }
+        bool stopping = false;
+        GameTimer stopTimer;
+    };
+
+    // Mode 17: the player held by an enemy's grip.
+    struct InGrippedState {
+        float fInVurorGrippedLerpStep = 0.0f, fInVurorGrippedOrbit = 0.0f, fInVurorGrippedPitch = 0.0f,
+              fInVurorGrippedDist = 0.0f;
+        float fInVurorGrippedLinearSpeed = 0.0f, fInVurorGrippedQuadraticSpeed = 0.0f,
+              fInVurorGrippedLinearSpeedY = 0.0f, fInVurorGrippedQuadraticSpeedY = 0.0f,
+              fInVurorGrippedMaxPositionSpeed = 0.0f;
+    };
+    // Mode 18: the eye set once in the player's frame.
+    struct FinishingMoveState {
+        VintraMath::Vec4 eye{0, 0, 0, 1};
+        float fFinishingMoveDeltaX = 0.0f, fFinishingMoveDeltaY = 0.0f, fFinishingMoveDeltaZ = 0.0f,
+              fFinishingMoveDeltaYView = 0.0f;
+    };
+    // Mode 19: orbiting the player against the line to the opponent.
+    struct VurorLockState {
+        float fVurorLockLerpStep = 0.0f, fVurorLockOrbit = 0.0f, fVurorLockPitch = 0.0f, fVurorLockDist = 0.0f;
+    };
+    // Tuning of the power-release, charging and payoff shots, copied from the
+    // move-set camera map.
+    struct PowerShotTuning {
+        float fChargingVurorPushDist = 0.0f, fChargingVurorPushMinSpeed = 0.0f,
+              fChargingVurorPushSpeedMultiplier = 0.0f, fChargingVurorPushDuration = 0.0f;
+        float fChargedVurorPushReleaseDist = 0.0f, fChargedVurorPushReleaseMinSpeed = 0.0f,
+              fChargedVurorPushReleaseSpeedMultiplier = 0.0f, fChargedVurorPushReleaseDelay = 0.0f,
+              fChargedVurorPushReleaseDistClose = 0.0f, fChargedVurorPushReleaseMinSpeedClose = 0.0f,
+              fChargedVurorPushReleaseSpeedMultiplierClose = 0.0f, fChargedVurorPushReleaseDelayClose = 0.0f;
+        float fRepulseAttackReleaseDist = 0.0f, fRepulseAttackReleaseMinSpeed = 0.0f,
+              fRepulseAttackReleaseSpeedMultiplier = 0.0f, fRepulseAttackReleaseDelay = 0.0f,
+              fRepulseAttackReleaseDistClose = 0.0f, fRepulseAttackReleaseMinSpeedClose = 0.0f,
+              fRepulseAttackReleaseSpeedMultiplierClose = 0.0f, fRepulseAttackReleaseDelayClose = 0.0f;
+    };
+    struct PayoffState {
+        float fPayOffCancelTimeDefault = 0.0f, fPayOffCancelTimeAfterRest = 0.0f;
+        float fPayOffDistanceFromTarget = 0.0f, fPayOffCloseupDistanceFromTarget = 0.0f;
+        float distance = 0.0f;   // of the shot being set up
+    };
+    static constexpr float kRepulseReleaseCastRadius = 0.2f;
+
+    QVGameCamera();
+    ~QVGameCamera() override;
+
+    void AddInfluence(RenID ren, bool timed, float time) override;
+    void RemoveInfluence(RenID ren) override;
+    void RemoveAllInfluences() override;
+    void SetMinFov(float degrees) override;
+    void SetMaxFov(float degrees) override;
+    void PushCamera() override;
+    void PopCamera() override;
+    void ApplyModeRequest(const CameraModeRequest& request) override;   // the scripts' modes, entered
+    void SetupCamera(const PosParams& request) override;
+    const char* GetModeName(int mode) const override;
+    bool ShouldInheritView() const override;
+    bool ShouldInheritOrbit() const override;
+    bool ShouldInheritPitch() const override;
+    void UpdateMode(float dt) override;
+
+    // The lock-on camera on the target, unless it runs already (force: anew).
+    void RequestStrafeCamera(RenID follow, RenID target, bool force);
+    // The grip camera on a held thing; both Rens must be in the world.
+    void RequestGripCamera(RenID follow, RenID target, bool force);
+
+    // The influence list and limits of the current boss mode, or null.
+    CameraInfluenceList* CurrentInfluences();
+    CameraFovLimits* CurrentFovLimits();
+
+    DeathWatchCamera mDeathWatch;
+    BossSplineCamMode mBossSpline;
+    BossAxisCamMode mBossAxis;
+    bool mbEnableMarketingCam = false;
+    bool mbEnableBossSplineCam = false, mbEnableBossAxisCam = false;
+    PowerShotTuning mPowerShots;
+    VurorGripCamMode mVurorGrip;
+    InGrippedState mInGripped;
+    FinishingMoveState mFinishingMove;
+    VurorLockState mVurorLock;
+    StrafeState mStrafe;
+    PayoffState mPayoff;
+    PayoffOverShoulderCamMode mPayoffOverShoulder;
+
+private:
+    StackCamera* StackableMode(int mode);
+    void SetupStrafe();
+    void UpdateStrafe(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupFinishingMove();
+    void UpdateFinishingMove(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void UpdateInGripped(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void UpdateVurorLock(VintraMath::Vec4& eye, VintraMath::Vec4& target);
 };
+
+// Where the strafe camera aims at a Ren: the top centre of a large body's
+// bounds, else its aim position.
+VintraMath::Vec4 StrafeTargetPoint(RenID ren);
 
 } // namespace Morvek

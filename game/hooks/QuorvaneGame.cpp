@@ -34,6 +34,7 @@
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
+#include "game/schemas/QVCameraSchema.h"
 #include "game/schemas/QVTargetingSchema.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/MiniGameSchema.h"
@@ -123,6 +124,7 @@ void QuorvaneGame::RegisterGameDefTypes()
 {
     Morvek::RegisterCollisionMaterialSchema();
     Morvek::RegisterCameraShakeSchema();
+    Morvek::RegisterQVCameraSchema();
     Morvek::RegisterRAnimPlenkSchema();
     RegisterSchemaMoveset();
     Morvek::RegisterActionCategorySchema();

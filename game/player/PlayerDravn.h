@@ -449,6 +449,8 @@ public:
     uint8_t mCinematicStyle = 0;
     float mCinematicStyleTime = 0.0f;
     float mChargeValues[2] = {};
+    // The glaive-lock duel's opponent while it runs, and the last one (for its finish).
+    RenID mGlaiveLockOpponent = 0, mGlaiveLockLastOpponent = 0;
     AnimationComp* mAnimation = nullptr;
     EventComp* mEvents = nullptr;
     const VintraMath::Mat44* mWorldMatrix = nullptr;

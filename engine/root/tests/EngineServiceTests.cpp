@@ -295,7 +295,7 @@ TEST_F(PlayerViews, TheAudioFrameHearsFromBetweenPlayerAndCameraFacingTheCameras
     AddPlayer(0, nullptr, {0, 0, 0, 1});   // five units away: a quarter of the way to the eye
     MorvekUpdateAudioListener(engine.get());
     expect(Morvek::TonvelGetListener().position, {0, 0, 1.25f});
-    for (const int mode : {kCameraModeFirstPerson, kCameraModeFirstPersonAim}) {
+    for (const int mode : {Morvek::kCameraModeBossSpline, Morvek::kCameraModeBossAxis}) {
         camera->SetModeType(mode);
         MorvekUpdateAudioListener(engine.get());
         expect(Morvek::TonvelGetListener().position, {0, 0, 5});

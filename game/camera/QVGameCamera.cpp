@@ -1,0 +1,325 @@
+// The game camera's mode table: requests, the per-frame dispatch, the
+// reserve stack and the influences of the boss modes.
+#include "game/camera/QVGameCamera.h"
+
+#include "game/camera/QVCameraController.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
+
+#include "engine/base/EngineAccess.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
+
+namespace Morvek {
+
+namespace {
+
+constexpr float kPopBlendTime = 0.4f;
+constexpr float kGripBlendTime = 0.5f;
+
+int InterpolationOf(int transition) { return transition == kCameraCut ? kImmediate : kTimeLerp; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The stackable stand-ins.
+
+void QVGameCamera::BossSplineCamMode::Setup(const PosParams& request)
+{
+    guideRail = request.FirstRen();
+    cameraRail = request.SecondRen();
+    maxSpeed = request.Value(0);
+    dollyForward = request.Value(1);
+    dollyBackward = request.Value(2);
+}
+
+StackCamera& QVGameCamera::BossSplineCamMode::Copy(const StackCamera& other)
+{
+    if (other.GetModeId() == GetModeId())
+        *this = static_cast<const BossSplineCamMode&>(other);
+    return *this;
+}
+
+void QVGameCamera::BossAxisCamMode::Setup(const PosParams& request)
+{
+    VintraMath::Vec3Set(offset, request.Value(0), request.Value(1), request.Value(2));
+}
+
+StackCamera& QVGameCamera::BossAxisCamMode::Copy(const StackCamera& other)
+{
+    if (other.GetModeId() == GetModeId())
+        *this = static_cast<const BossAxisCamMode&>(other);
+    return *this;
+}
+
+void QVGameCamera::DeathWatchCamera::Update(VintraMath::Vec4& eye, VintraMath::Vec4& target,
+                                            GameCameraSharedVariables&, float)
+{
+    VintraMath::Vec3Set(eye, mEye.x, mEye.y, mEye.z);
+    if (const VintraMath::Vec4* p = RenGetPosition(mWatched))
+        VintraMath::Vec3Set(target, p->x, p->y, p->z);
+}
+
+StackCamera& QVGameCamera::DeathWatchCamera::Copy(const StackCamera& other)
+{
+    if (other.GetModeId() == GetModeId())
+        *this = static_cast<const DeathWatchCamera&>(other);
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// The camera.
+
+QVGameCamera::QVGameCamera()
+{
+    mCameraStack.Reset();
+    mPayoffOverShoulder.stopTimer.endTime = mPayoffOverShoulder.stopTimer.startTime = gEngineGameTime;
+}
+
+QVGameCamera::~QVGameCamera() { mCameraStack.DeleteAll(); }
+
+const char* QVGameCamera::GetModeName(int mode) const
+{
+    switch (mode) {
+    case kVurorLightning: return "VurorLightning";
+    case kChargingVurorPush: return "ChargingVurorPush";
+    case kChargedVurorPushRelease: return "ChargedVurorPushRelease";
+    case kRepulseAttackRelease: return "PM_RepulseAttackRelease";
+    case kVurorGrip: return "VurorGrip";
+    case kInVurorGripped: return "InVurorGripped";
+    case kFinishingMove: return "FinishingMove";
+    case kVurorLock: return "VurorLock";
+    case kGlaiveLock: return "GlaiveLock";
+    case kStrafe: return "Strafe";
+    case kPayoff: return "Payoff";
+    case kPayoffCloseUp: return "Payoff_CloseUp";
+    case kPayoffOverShoulder: return "Payoff_OverShoulder";
+    case kBossSpline: return "BossSpline";
+    case kMpSpline: return "MPSpline";
+    case kMpAxis: return "MPAxis";
+    case kBossAxis: return "BossAxis";
+    case kGrapple: return "Grapple";
+    case kBone:
+    case kMarketing:
+    case kDeathWatch: return "Undefined";
+    default: return GameCamera::GetModeName(mode);
+    }
+}
+
+bool QVGameCamera::ShouldInheritView() const
+{
+    return IsGameMode(mePosMode) ? mePosMode != kPayoff && mePosMode != kPayoffCloseUp : GameCamera::ShouldInheritView();
+}
+
+bool QVGameCamera::ShouldInheritOrbit() const { return IsGameMode(mePosMode) || GameCamera::ShouldInheritOrbit(); }
+
+bool QVGameCamera::ShouldInheritPitch() const
+{
+    return IsGameMode(mePosMode) ? mePosMode != kVurorGrip : GameCamera::ShouldInheritPitch();
+}
+
+CameraInfluenceList* QVGameCamera::CurrentInfluences()
+{
+    if (mePosMode == kBossSpline)
+        return &mBossSpline.influences;
+    if (mePosMode == kBossAxis)
+        return &mBossAxis.influences;
+    return nullptr;
+}
+
+CameraFovLimits* QVGameCamera::CurrentFovLimits()
+{
+    if (mePosMode == kBossSpline)
+        return &mBossSpline.fovLimits;
+    if (mePosMode == kBossAxis)
+        return &mBossAxis.fovLimits;
+    return nullptr;
+}
+
+void QVGameCamera::AddInfluence(RenID ren, bool timed, float time)
+{
+    if (CameraInfluenceList* list = CurrentInfluences())
+        list->Add(ren, timed, time);
+}
+
+void QVGameCamera::RemoveInfluence(RenID ren)
+{
+    if (CameraInfluenceList* list = CurrentInfluences())
+        list->Remove(ren);
+}
+
+void QVGameCamera::RemoveAllInfluences()
+{
+    if (CameraInfluenceList* list = CurrentInfluences())
+        list->Clear();
+}
+
+void QVGameCamera::SetMinFov(float degrees)
+{
+    if (CameraFovLimits* limits = CurrentFovLimits())
+        limits->SetMinFov(degrees);
+}
+
+void QVGameCamera::SetMaxFov(float degrees)
+{
+    if (CameraFovLimits* limits = CurrentFovLimits())
+        limits->SetMaxFov(degrees);
+}
+
+StackCamera* QVGameCamera::StackableMode(int mode)
+{
+    switch (mode) {
+    case kBossSpline: return &mBossSpline;
+    case kBossAxis: return &mBossAxis;
+    case kDeathWatch: return &mDeathWatch;
+    default: return nullptr;
+    }
+}
+
+void QVGameCamera::PushCamera()
+{
+    if (const StackCamera* live = StackableMode(mePosMode))
+        mCameraStack.Push(live);
+}
+
+void QVGameCamera::PopCamera()
+{
+    const int top = mCameraStack.GetTopModeId();
+    StackCamera* live = StackableMode(top);
+    if (live == nullptr)
+        return;
+    // A fresh request of the mode first; the stored state then replaces what it set up.
+    PosParams request = PosParams::Game(kImmediate, kPopBlendTime, top, kNoRen, kNoRen);
+    if (top == kBossSpline) {
+        request.SetValue(0, 100.0f);
+    } else if (top == kBossAxis) {
+        request.SetValue(0, 20.0f);
+        request.SetValue(1, 20.0f);
+        request.SetValue(2, -20.0f);
+    }
+    SetupCamera(request);
+    mCameraStack.Pop(*live);
+}
+
+void QVGameCamera::ApplyModeRequest(const CameraModeRequest& request)
+{
+    GameCamera::ApplyModeRequest(request);
+    if (!IsGameMode(request.modeId))
+        return;
+    PosParams p = PosParams::Game(InterpolationOf(request.transition), request.blendTime, request.modeId,
+                                  request.rens[0], request.rens[1]);
+    if (request.modeId == kBone) {
+        p.SetWord(0, request.bones[0]);
+        p.SetWord(1, request.bones[1]);
+    } else {
+        for (int k = 0; k < 3; ++k)
+            p.SetValue(k, request.values[k]);
+    }
+    SetupCamera(p);
+}
+
+void QVGameCamera::RequestStrafeCamera(RenID follow, RenID target, bool force)
+{
+    if (!force && mePosMode == kStrafe)
+        return;
+    SetupCamera(PosParams::Game(kTimeLerp, mStrafe.fStrafeLerpTime, kStrafe, target, follow));
+}
+
+void QVGameCamera::RequestGripCamera(RenID follow, RenID target, bool force)
+{
+    if (!RenIsInWorld(follow) || !RenIsInWorld(target))
+        return;
+    if (!force && mePosMode == kVurorGrip)
+        return;
+    SetupCamera(PosParams::Game(kTimeLerp, kGripBlendTime, kVurorGrip, target, follow));
+}
+
+void QVGameCamera::SetupCamera(const PosParams& request)
+{
+    const int mode = request.mode;
+    mbResolveCollisions = true;
+    if (!IsPayoffMode(mode) && gpPlayerManager && GetPlayerDravn(gpPlayerManager->GetPlayerRen(0)))
+        if (QVCameraController* controller = Engine().CameraController())
+            controller->GetEventCameraState().EndPayoff();
+    const bool game = IsGameMode(mode);
+    if (game) {
+        BeginBlend(request.interpolation, request.time);
+        mShared.mTargetRen = request.FirstRen();
+        mShared.mFollowRen = request.SecondRen();
+    }
+    mTransition.Reset();
+    mFocusRen = mShared.mFollowRen;
+    mbAutoUp = true;
+    meProjection = 0;
+    mfCollisionRadius = 0.4f;
+    if (!game) {
+        GameCamera::SetupCamera(request);
+        return;
+    }
+    if (!mbModeLocked)
+        mePosMode = mode;
+    switch (mode) {
+    case kRepulseAttackRelease: mfCollisionRadius = kRepulseReleaseCastRadius - 0.05f; break;
+    case kVurorGrip:
+        mVurorGrip.Setup(*this);
+        mbResolveCollisions = false;
+        break;
+    case kFinishingMove: SetupFinishingMove(); break;
+    case kStrafe: SetupStrafe(); break;
+    case kPayoff:
+    case kPayoffCloseUp:
+        mPayoff.distance =
+            mode == kPayoff ? mPayoff.fPayOffDistanceFromTarget : mPayoff.fPayOffCloseupDistanceFromTarget;
+        mFocusRen = mShared.mTargetRen;
+        break;
+    case kPayoffOverShoulder:
+        mPayoffOverShoulder.Setup(*this);
+        mPayoffOverShoulder.stopping = false;
+        mfCollisionRadius = 0.2f;
+        break;
+    case kBossSpline:
+        mBossSpline.Setup(request);
+        mbResolveCollisions = false;
+        mFocusRen = kNoRen;
+        break;
+    case kBossAxis:
+        mBossAxis.Setup(request);
+        mbResolveCollisions = false;
+        mFocusRen = kNoRen;
+        break;
+    case kMpSpline:
+    case kMpAxis:
+    case kBone:
+    case kMarketing: mbResolveCollisions = false; break;
+    case kGrapple: mfCollisionRadius = 0.2f; break;
+    case kDeathWatch: mDeathWatch.Watch(mEye, request.SecondRen()); break;
+    default: break;   // 12 to 14, 17, 19, 20: nothing more yet
+    }
+}
+
+void QVGameCamera::UpdateMode(float dt)
+{
+    if (!IsGameMode(mePosMode)) {
+        GameCamera::UpdateMode(dt);
+        return;
+    }
+    VintraMath::Vec4 eye = mEye, target = mTarget;
+    switch (mePosMode) {
+    case kVurorGrip: mVurorGrip.Update(*this, eye, target); break;
+    case kInVurorGripped: UpdateInGripped(eye, target); break;
+    case kFinishingMove: UpdateFinishingMove(eye, target); break;
+    case kVurorLock: UpdateVurorLock(eye, target); break;
+    case kStrafe: UpdateStrafe(eye, target); break;
+    case kPayoffOverShoulder:
+        if (!mPayoffOverShoulder.stopping)
+            mPayoffOverShoulder.Update(*this, eye, target);
+        break;
+    case kBossSpline: mBossSpline.Update(eye, target, mShared, dt); break;
+    case kBossAxis: mBossAxis.Update(eye, target, mShared, dt); break;
+    case kDeathWatch: mDeathWatch.Update(eye, target, mShared, dt); break;
+    default: break;   // the modes without a placement of their own hold still
+    }
+    ApplyPosition(eye, target, dt);
+}
+
+} // namespace Morvek

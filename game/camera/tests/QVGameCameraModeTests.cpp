@@ -1,0 +1,477 @@
+// The game's own camera: its mode table and requests, the reserve stack of
+// the stackable modes, the influences and field-of-view limits of the boss
+// modes, and the placement of the strafe, grip, held, finishing-move and
+// vazid-lock modes.
+#include "game/camera/QVGameCamera.h"
+#include "game/camera/StackCamera.h"
+
+#include "engine/base/EngineTime.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenHooks.h"
+#include "game/player/PlayerManager.h"
+
+#include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QVGameCameraModeTests {
+
+using Morvek::CameraReserveStack;
+using Morvek::GameCamera;
+using Morvek::QVGameCamera;
+using Morvek::RenID;
+using Morvek::StackCamera;
+using VintraMath::Vec4;
+using Request = GameCamera::PosParams;
+
+float Length(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// A world with entities and locations, the game clock at 100 s.
+class ModeWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Morvek::ResetRenHooks();
+        Morvek::RenInitTable(false);
+        Morvek::gpLocationManager = new Morvek::LocationManager;
+        gEngineGameTime = 100.0f;
+        gEngineBoundedFrameTime = gEngineFrameTime = 1.0f / 30.0f;
+        camera = std::make_unique<QVGameCamera>();
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        Morvek::RenDisposeTable();
+        delete Morvek::gpLocationManager;
+        Morvek::gpLocationManager = nullptr;
+        Morvek::ResetRenHooks();
+        Morvek::ResetLocationHooks();
+        gEngineGameTime = gEngineBoundedFrameTime = gEngineFrameTime = 0.0f;
+    }
+    RenID MakeRen(const char* name, const Vec4& at, float headingDeg = 0.0f)
+    {
+        Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+        Morvek::LocationComp* location = Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        location->SetRotationEulerDegrees(headingDeg, 0.0f, 0.0f, false);
+        location->SetPosition(at, false);
+        return ren->renID;
+    }
+    void Ask(int mode, RenID first = 0, RenID second = 0)
+    {
+        camera->SetupCamera(Request::Game(Morvek::kImmediate, 0.0f, mode, first, second));
+    }
+    // The camera's mode update alone (the eye and target it places).
+    void Place() { camera->UpdateMode(1.0f / 30.0f); }
+    std::unique_ptr<QVGameCamera> camera;
+};
+
+// ---------------------------------------------------------------------------
+// The mode table.
+
+TEST_F(ModeWorld, ModesTwelveToThirtyTwoHaveTheirNamesAndTheRestAreTheBasesOrUndefined)
+{
+    const std::vector<std::pair<int, const char*>> names = {
+        {0, "SmartFollow"}, {9, "Scripted"}, {11, "Undefined"}, {12, "VurorLightning"},
+        {13, "ChargingVurorPush"}, {14, "ChargedVurorPushRelease"}, {15, "PM_RepulseAttackRelease"},
+        {16, "VurorGrip"}, {17, "InVurorGripped"}, {18, "FinishingMove"}, {19, "VurorLock"}, {20, "GlaiveLock"},
+        {21, "Strafe"}, {22, "Payoff"}, {23, "Payoff_CloseUp"}, {24, "Payoff_OverShoulder"}, {25, "BossSpline"},
+        {26, "MPSpline"}, {27, "MPAxis"}, {28, "BossAxis"}, {29, "Undefined"}, {30, "Undefined"}, {31, "Grapple"},
+        {32, "Undefined"}, {33, "Undefined"}};
+    for (const auto& [mode, name] : names)
+        EXPECT_STREQ(camera->GetModeName(mode), name) << mode;
+}
+
+TEST_F(ModeWorld, EachRequestSetsCollisionResolutionAndRadiusAsItsModeWants)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), thing = MakeRen("thing", Vec4(0, 0, 4, 1));
+    struct Row {
+        int mode;
+        bool resolve;
+        float radius;
+    };
+    const Row rows[] = {{12, true, 0.4f},  {15, true, 0.15f}, {16, false, 0.4f}, {18, true, 0.4f},
+                        {21, true, 0.4f},  {22, true, 0.4f},  {24, true, 0.2f},  {25, false, 0.4f},
+                        {28, false, 0.4f}, {31, true, 0.2f},  {32, true, 0.4f}};
+    for (const Row& row : rows) {
+        camera->SetCollisionRadius(3.0f);
+        camera->SetResolveCollisions(!row.resolve);
+        Ask(row.mode, thing, player);
+        EXPECT_EQ(camera->GetModeType(), row.mode);
+        EXPECT_EQ(camera->mbResolveCollisions, row.resolve) << row.mode;
+        EXPECT_FLOAT_EQ(camera->mfCollisionRadius, row.radius) << row.mode;
+        EXPECT_EQ(camera->mShared.mTargetRen, thing) << row.mode;
+        EXPECT_EQ(camera->mShared.mFollowRen, player) << row.mode;
+    }
+    // The base's modes are the base's: fly switches resolution off.
+    Ask(GameCamera::kFly);
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kFly);
+    EXPECT_FALSE(camera->mbResolveCollisions);
+    EXPECT_FLOAT_EQ(camera->mfCollisionRadius, 0.4f);
+}
+
+TEST_F(ModeWorld, ALockedModeRunsTheStrafeSetUpButKeepsItsNumberAndPlacement)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), figure = MakeRen("figure", Vec4(0, 0, 10, 1));
+    const Vec4 eye(3, 2, -4, 1), target(1, 1, 1, 1);
+    camera->SetupCamera(Request::Fixed(Morvek::kImmediate, 0.0f, &eye, &target));
+    camera->SetModeLocked(true);
+    camera->mStrafe.direction = Vec4(0, 1, 0, 0);
+    camera->RequestStrafeCamera(player, figure, true);
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kFixed);
+    EXPECT_GT(camera->mStrafe.direction.z, 0.9f) << "the strafe set-up ran: it looks at the figure";
+    gEngineGameTime += 1.0f;   // the request's blend is over
+    Place();
+    Vec4 now;
+    camera->GetTarget(now);
+    EXPECT_FLOAT_EQ(now.x, 1.0f) << "placed by the fixed mode";
+}
+
+TEST_F(ModeWorld, StrafeRequestsSendUnlessTheModeRunsAndForceIsClear)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), a = MakeRen("a", Vec4(0, 0, 10, 1)),
+                b = MakeRen("b", Vec4(10, 0, 0, 1));
+    camera->RequestStrafeCamera(player, a, false);
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kStrafe);
+    EXPECT_EQ(camera->mShared.mTargetRen, a);
+    camera->RequestStrafeCamera(player, b, false);
+    EXPECT_EQ(camera->mShared.mTargetRen, a) << "already strafing: nothing is sent";
+    camera->RequestStrafeCamera(player, b, true);
+    EXPECT_EQ(camera->mShared.mTargetRen, b) << "forced: sent again";
+    EXPECT_FLOAT_EQ(camera->mShared.meInterpolation, Morvek::kTimeLerp);
+}
+
+TEST_F(ModeWorld, TheGripCameraWantsBothRensInTheWorld)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), held = MakeRen("held", Vec4(0, 1, 3, 1));
+    camera->RequestGripCamera(player, 0, true);
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kFly);
+    Morvek::RenGetRecord(held)->flags &= ~Morvek::kRenFlagInWorld;
+    camera->RequestGripCamera(player, held, true);
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kFly) << "the held thing is out of the world";
+    Morvek::RenGetRecord(held)->flags |= Morvek::kRenFlagInWorld;
+    camera->RequestGripCamera(player, held, false);
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kVurorGrip);
+}
+
+TEST_F(ModeWorld, InfluencesAndFieldOfViewLimitsReachOnlyTheBossModes)
+{
+    const RenID ren = MakeRen("influence", Vec4(1, 2, 3, 1));
+    for (const int mode : {0, 21, 24, 26, 32}) {
+        camera->SetModeType(mode);
+        camera->AddInfluence(ren, false, 0.0f);
+        camera->SetMinFov(30.0f);
+        camera->SetMaxFov(60.0f);
+    }
+    EXPECT_EQ(camera->mBossSpline.influences.Count(), 0);
+    EXPECT_EQ(camera->mBossAxis.influences.Count(), 0);
+    EXPECT_FLOAT_EQ(camera->mBossSpline.fovLimits.GetMinFov(), 5.0f);
+    EXPECT_FLOAT_EQ(camera->mBossAxis.fovLimits.GetMaxFov(), 43.0f);
+
+    camera->SetModeType(QVGameCamera::kBossAxis);
+    camera->AddInfluence(ren, false, 0.0f);
+    camera->SetMinFov(30.0f);
+    EXPECT_EQ(camera->mBossAxis.influences.Count(), 1);
+    EXPECT_FLOAT_EQ(camera->mBossAxis.fovLimits.GetMinFov(), 30.0f);
+    EXPECT_EQ(camera->mBossSpline.influences.Count(), 0);
+    camera->SetModeType(QVGameCamera::kBossSpline);
+    camera->AddInfluence(ren, true, 5.0f);
+    camera->SetMaxFov(70.0f);
+    EXPECT_EQ(camera->mBossSpline.influences.Count(), 1);
+    EXPECT_FLOAT_EQ(camera->mBossSpline.fovLimits.GetMaxFov(), 70.0f);
+    camera->RemoveAllInfluences();
+    EXPECT_EQ(camera->mBossSpline.influences.Count(), 0);
+    EXPECT_EQ(camera->mBossAxis.influences.Count(), 1) << "the other boss mode keeps its own";
+}
+
+TEST_F(ModeWorld, PushAndPopKeepTheBossAxisStateOverAFreshRequest)
+{
+    Request axis = Request::Game(Morvek::kImmediate, 0.0f, QVGameCamera::kBossAxis, 0, 0);
+    axis.SetValue(0, 1.0f), axis.SetValue(1, 2.0f), axis.SetValue(2, 3.0f);
+    camera->SetupCamera(axis);
+    camera->PushCamera();
+    ASSERT_EQ(camera->mCameraStack.Count(), 1);
+    Ask(GameCamera::kFly);
+    camera->PushCamera();
+    EXPECT_EQ(camera->mCameraStack.Count(), 1) << "fly is not stackable";
+    camera->PopCamera();
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kBossAxis);
+    EXPECT_FLOAT_EQ(camera->mBossAxis.offset.x, 1.0f) << "the stored state, not the fresh (20, 20, -20)";
+    EXPECT_FLOAT_EQ(camera->mBossAxis.offset.z, 3.0f);
+    EXPECT_EQ(camera->mCameraStack.Count(), 0);
+    camera->PopCamera();   // empty: mode 33, nothing happens
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kBossAxis);
+
+    // The death watch and the boss spline are stackable too; a strafe is not.
+    const RenID watched = MakeRen("watched", Vec4(0, 0, 0, 1));
+    Ask(QVGameCamera::kDeathWatch, 0, watched);
+    camera->PushCamera();
+    Ask(QVGameCamera::kStrafe, 0, watched);
+    camera->PushCamera();
+    EXPECT_EQ(camera->mCameraStack.GetTopModeId(), QVGameCamera::kDeathWatch);
+    camera->PopCamera();
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kDeathWatch);
+    EXPECT_EQ(camera->mDeathWatch.Watched(), watched) << "the fresh request had no Ren; the stored state has it";
+}
+
+TEST_F(ModeWorld, ScriptRequestsOfTheGameModesEnterThem)
+{
+    const RenID guide = MakeRen("guide", Vec4(0, 0, 0, 1)), rail = MakeRen("rail", Vec4(0, 0, 1, 1));
+    Morvek::CameraModeRequest request;
+    request.modeId = Morvek::kCameraModeBossSpline;
+    request.rens[0] = guide, request.rens[1] = rail;
+    request.values[0] = 7.0f;
+    camera->ApplyModeRequest(request);
+    EXPECT_EQ(camera->GetModeType(), QVGameCamera::kBossSpline);
+    EXPECT_EQ(camera->GetScriptMode(), Morvek::kCameraModeBossSpline);
+    EXPECT_EQ(camera->mBossSpline.guideRail, guide);
+    EXPECT_FLOAT_EQ(camera->mBossSpline.maxSpeed, 7.0f);
+    EXPECT_FALSE(camera->mbResolveCollisions);
+}
+
+// ---------------------------------------------------------------------------
+// The reserve stack and the influence list.
+
+struct Probe : StackCamera {
+    explicit Probe(int id, int* live, bool cloneable = true) : id(id), live(live), cloneable(cloneable) { ++*live; }
+    Probe(const Probe& other) : StackCamera(other), id(other.id), state(other.state), live(other.live),
+                                cloneable(other.cloneable) { ++*live; }
+    ~Probe() override { --*live; }
+    void Update(Vec4& eye, Vec4&, Morvek::GameCameraSharedVariables&, float dt) override
+    {
+        state += dt;
+        eye.x += 1.0f;
+        lastEyeX = eye.x;
+    }
+    int GetModeId() const override { return id; }
+    StackCamera* Clone() const override { return cloneable ? new Probe(*this) : nullptr; }
+    StackCamera& Copy(const StackCamera& other) override
+    {
+        if (other.GetModeId() == id)
+            state = static_cast<const Probe&>(other).state;
+        return *this;
+    }
+    int id;
+    float state = 0.0f;
+    int* live;
+    bool cloneable;
+    static inline float lastEyeX = 0.0f;
+};
+
+TEST(ReserveStack, TenPushesFillItAndTheEleventhLeavesItAndLeaksNothing)
+{
+    int live = 0;
+    {
+        Probe probe(25, &live);
+        CameraReserveStack stack;
+        for (int i = 0; i < 11; ++i)
+            stack.Push(&probe);
+        EXPECT_EQ(stack.Count(), 10);
+        EXPECT_EQ(live, 11) << "the probe and ten copies: the eleventh copy is gone";
+        stack.Push(nullptr);
+        Probe failing(28, &live, false);
+        stack.DeleteAll();
+        stack.Push(&failing);
+        EXPECT_EQ(stack.Count(), 0) << "a copy that failed";
+        EXPECT_EQ(stack.GetTopModeId(), CameraReserveStack::kNothingStacked);
+        for (int i = 0; i < 3; ++i)
+            stack.Push(&probe);
+    }
+    EXPECT_EQ(live, 0) << "the stack deletes what it holds";
+}
+
+TEST(ReserveStack, PopCopiesOnlyIntoTheSameModeAndAlwaysDropsTheTop)
+{
+    int live = 0;
+    Probe spline(25, &live), axis(28, &live);
+    spline.state = 4.0f;
+    CameraReserveStack stack;
+    stack.Push(&spline);
+    axis.state = 1.0f;
+    stack.Pop(axis);
+    EXPECT_EQ(stack.Count(), 0);
+    EXPECT_FLOAT_EQ(axis.state, 1.0f) << "another mode keeps its own state";
+    stack.Push(&spline);
+    spline.state = 0.0f;
+    stack.Pop(spline);
+    EXPECT_FLOAT_EQ(spline.state, 4.0f);
+    EXPECT_EQ(live, 2);
+    stack.Pop(spline);   // empty: nothing
+    EXPECT_FLOAT_EQ(spline.state, 4.0f);
+}
+
+TEST(ReserveStack, UpdateAllAdvancesEveryCopyWithOneScratchEye)
+{
+    int live = 0;
+    Probe probe(25, &live);
+    CameraReserveStack stack;
+    Probe::lastEyeX = -1.0f;
+    stack.UpdateAll(0.5f);
+    EXPECT_FLOAT_EQ(Probe::lastEyeX, -1.0f) << "an empty stack calls nothing";
+    stack.Push(&probe);
+    stack.Push(&probe);
+    stack.UpdateAll(0.5f);
+    EXPECT_FLOAT_EQ(Probe::lastEyeX, 2.0f) << "the second copy saw the first one's scratch eye";
+    Probe into(25, &live);
+    stack.Pop(into);
+    EXPECT_FLOAT_EQ(into.state, 0.5f) << "the waiting copy went on";
+}
+
+TEST_F(ModeWorld, InfluenceListAddRemovePurgeAndGatherAsTheScriptsUseThem)
+{
+    Morvek::CameraInfluenceList list;
+    RenID rens[9];
+    for (int i = 0; i < 9; ++i)
+        rens[i] = MakeRen(("r" + std::to_string(i)).c_str(), Vec4(float(i), 0, 0, 1));
+    for (int i = 0; i < 9; ++i)
+        list.Add(rens[i], true, 10.0f);
+    EXPECT_EQ(list.Count(), 8) << "a ninth is dropped";
+    list.Add(0, false, 0.0f);
+    EXPECT_EQ(list.Count(), 8);
+
+    list.Add(rens[2], false, 0.0f);   // again, not timed: permanent
+    list.Add(rens[3], true, 0.0f);    // again, timed 0: goes at the next purge
+    list.Remove(rens[1]);             // the last entry (rens[7]) moves into its place
+    ASSERT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.At(1).ren, rens[7]);
+    list.PurgeExpired();
+    EXPECT_EQ(list.Count(), 6);
+    gEngineGameTime += 20.0f;
+    list.PurgeExpired();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0).ren, rens[2]);
+
+    list.Add(rens[4], false, 0.0f);
+    Morvek::RenDestroy(rens[2]);
+    Vec4 points[8];
+    ASSERT_EQ(list.GatherPositions(points, 8), 1) << "a destroyed Ren gives no point";
+    EXPECT_FLOAT_EQ(points[0].x, 4.0f);
+    EXPECT_FLOAT_EQ(points[0].w, 1.0f);
+    EXPECT_EQ(list.Count(), 2) << "and stays listed";
+    list.Remove(999);
+    EXPECT_EQ(list.Count(), 2);
+
+    Morvek::CameraFovLimits limits;
+    limits.SetMinFov(90.0f);
+    EXPECT_FLOAT_EQ(limits.GetMinFov(), 90.0f) << "above the maximum, stored as given";
+    EXPECT_FLOAT_EQ(limits.GetMaxFov(), 43.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The strafe camera.
+
+TEST_F(ModeWorld, WithoutATargetTheStrafeCameraLooksAlongThePlayersForward)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1), 90.0f);
+    Vec4 forward(Morvek::RenGetMatrix(player)->matrix.m[2][0], 0, Morvek::RenGetMatrix(player)->matrix.m[2][2], 0);
+    camera->mShared.mfIdealDistance = 4.0f;
+    camera->SetEye(Vec4(-forward.x * 4 + 0.5f, 2, -forward.z * 4 + 0.5f, 1));
+    Ask(QVGameCamera::kStrafe, 0, player);
+    for (int i = 0; i < 200; ++i)
+        Place();
+    Vec4 eye, target, fwd;
+    camera->GetEye(eye);
+    camera->GetTarget(target);
+    camera->GetFwd(fwd);
+    // The drift that keeps the eye off the line through the player holds the
+    // view a little to the side of the forward axis.
+    EXPECT_GT(fwd.x * forward.x + fwd.z * forward.z, 0.96f * std::sqrt(fwd.x * fwd.x + fwd.z * fwd.z))
+        << "the view runs along the player's forward";
+    EXPECT_LT(eye.x * forward.x + eye.z * forward.z, -2.5f) << "behind the player";
+    EXPECT_GT(eye.y, target.y) << "lifted";
+}
+
+TEST_F(ModeWorld, StrafeViewTiltsAtMostFortyFiveDegreesAndDriftsOffTheLine)
+{
+    struct Row {
+        Vec4 target;
+        float maxPitchDeg;
+    };
+    for (const Row& row : {Row{Vec4(0, 100, 2, 1), 45.0f}, Row{Vec4(0, -100, 2, 1), 45.0f}}) {
+        const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), figure = MakeRen("figure", row.target);
+        camera->SetEye(Vec4(0, 0, -5, 1));
+        Ask(QVGameCamera::kStrafe, figure, player);
+        for (int i = 0; i < 100; ++i)
+            Place();
+        const Vec4& d = camera->mStrafe.direction;
+        const float pitch = std::atan2(std::fabs(d.y), std::sqrt(d.x * d.x + d.z * d.z)) * 57.29578f;
+        EXPECT_LE(pitch, row.maxPitchDeg + 0.01f) << row.target.y;
+        EXPECT_NEAR(Length(d), 1.0f, 1e-4f);
+    }
+    // The eye exactly on the player-to-target line: the set-up drift pushes toward +x.
+    const RenID player = MakeRen("p", Vec4(0, 0, 0, 1)), figure = MakeRen("f", Vec4(0, 0, 10, 1));
+    camera->SetEye(Vec4(0, 0, -5, 1));
+    Ask(QVGameCamera::kStrafe, figure, player);
+    EXPECT_GT(camera->mStrafe.drift.x, 0.1f);
+    EXPECT_GT(camera->mStrafe.direction.x, 0.1f);
+    EXPECT_NEAR(camera->mStrafe.drift.z, 0.0f, 1e-6f);
+}
+
+// ---------------------------------------------------------------------------
+// Grip, finishing move and vazid lock.
+
+TEST_F(ModeWorld, TheGripEyeStartsBetweenFiveAndTenAwayAboveThePlayer)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), held = MakeRen("held", Vec4(0, 0, 3, 1));
+    for (const auto& [tuning, start] : {std::pair{3.0f, 5.0f}, {12.0f, 10.0f}, {7.0f, 7.0f}}) {
+        camera->mVurorGrip.fVurorGripPosDistFromTarget = tuning;
+        Ask(QVGameCamera::kVurorGrip, held, player);
+        const Vec4& e = camera->mVurorGrip.eyePoint;
+        EXPECT_FLOAT_EQ(e.z, -start) << tuning;
+        EXPECT_FLOAT_EQ(e.y, 1.0f) << tuning;
+        EXPECT_FLOAT_EQ(camera->mVurorGrip.smoothedDistance, -1.0f);
+    }
+}
+
+TEST_F(ModeWorld, FinishingMoveEyeStaysWhereItWasSetWhileTheLookPointFollowsTheVictim)
+{
+    const RenID player = MakeRen("player", Vec4(2, 0, 0, 1), 90.0f), victim = MakeRen("victim", Vec4(2, 0, 3, 1));
+    Morvek::LocationComp* location = Morvek::RenGetMatrix(player);
+    VintraMath::Mat44 m = location->matrix;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] *= 3.0f;   // a scaled player does not scale the offsets
+    location->SetMatrix(m, false);
+    auto& finish = camera->mFinishingMove;
+    finish.fFinishingMoveDeltaX = 1.0f, finish.fFinishingMoveDeltaY = 2.0f, finish.fFinishingMoveDeltaZ = -3.0f;
+    finish.fFinishingMoveDeltaYView = 0.5f;
+    Ask(QVGameCamera::kFinishingMove, victim, player);
+    const VintraMath::Mat44& w = location->matrix;
+    const Vec4 expected(2 + (w.m[0][0] + 2 * w.m[1][0] - 3 * w.m[2][0]) / 3.0f, (w.m[0][1] + 2 * w.m[1][1] - 3 * w.m[2][1]) / 3.0f,
+                        (w.m[0][2] + 2 * w.m[1][2] - 3 * w.m[2][2]) / 3.0f, 1);
+    location->SetPosition(Vec4(20, 0, 20, 1), false);
+    Morvek::RenGetMatrix(victim)->SetPosition(Vec4(5, 0, 5, 1), false);
+    Place();
+    Vec4 eye, target;
+    camera->GetEye(eye);
+    camera->GetTarget(target);
+    EXPECT_NEAR(eye.x, expected.x, 1e-4f);
+    EXPECT_NEAR(eye.y, expected.y, 1e-4f);
+    EXPECT_NEAR(eye.z, expected.z, 1e-4f);
+    EXPECT_NEAR(target.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(target.y, 0.5f, 1e-4f);
+}
+
+TEST_F(ModeWorld, VurorLockLerpStepIsLimitedToThePlayerAndTheOpponent)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), opponent = MakeRen("opponent", Vec4(0, 0, 6, 1));
+    camera->mShared.SetTargetOffset(Vec4(0, 0, 0, 0));
+    camera->mVurorLock.fVurorLockDist = 4.0f;
+    camera->mVurorLock.fVurorLockOrbit = 30.0f;
+    for (const auto& [step, z] : {std::pair{1.5f, 6.0f}, {-0.5f, 0.0f}, {0.5f, 3.0f}}) {
+        camera->mVurorLock.fVurorLockLerpStep = step;
+        Ask(QVGameCamera::kVurorLock, opponent, player);
+        Place();
+        Vec4 target, eye;
+        camera->GetTarget(target);
+        camera->GetEye(eye);
+        EXPECT_NEAR(target.z, z, 1e-4f) << step;
+        EXPECT_NEAR(std::hypot(eye.x, eye.z), 4.0f, 1e-3f) << "on the orbit round the player";
+    }
+}
+
+} // namespace QVGameCameraModeTests
