@@ -55,6 +55,17 @@ void ExpectXYZ(const Vec4& v, float x, float y, float z, float tolerance = 1e-5f
     EXPECT_NEAR(v.z, z, tolerance);
 }
 
+// The base alone, without the game's modes: the pure operations do nothing.
+struct BaseOnlyCamera : GameCamera {
+    void AddInfluence(RenID, bool, float) override {}
+    void RemoveInfluence(RenID) override {}
+    void RemoveAllInfluences() override {}
+    void SetMinFov(float) override {}
+    void SetMaxFov(float) override {}
+    void PushCamera() override {}
+    void PopCamera() override {}
+};
+
 // A world with entities, locations and players, and the game clock at 100 s.
 class CameraWorld : public ::testing::Test {
 protected:
@@ -129,6 +140,7 @@ TEST_F(CameraWorld, ANewCameraFliesAtItsStartViewWithTheDefaultFieldOfView)
 
 TEST_F(CameraWorld, ModeNamesAndInheritanceFollowTheModeNumbers)
 {
+    const auto base = std::make_unique<BaseOnlyCamera>();   // the base's own answers
     const struct {
         int mode;
         const char* name;
@@ -137,7 +149,7 @@ TEST_F(CameraWorld, ModeNamesAndInheritanceFollowTheModeNumbers)
                 {8, "CineCamera"},  {9, "Scripted"},  {10, "Manual"},       {11, "Undefined"},
                 {-1, "Undefined"},  {12, "Undefined"}};
     for (const auto& row : rows)
-        EXPECT_STREQ(camera->GetModeName(row.mode), row.name) << row.mode;
+        EXPECT_STREQ(base->GetModeName(row.mode), row.name) << row.mode;
 
     const struct {
         int mode;
@@ -145,10 +157,10 @@ TEST_F(CameraWorld, ModeNamesAndInheritanceFollowTheModeNumbers)
     } inherit[] = {{-1, false, true}, {0, false, true}, {2, true, true}, {3, true, true},
                    {4, false, true},  {10, false, true}, {11, false, false}, {20, false, false}};
     for (const auto& row : inherit) {
-        camera->SetModeType(row.mode);
-        EXPECT_EQ(camera->ShouldInheritView(), row.view) << row.mode;
-        EXPECT_EQ(camera->ShouldInheritOrbit(), row.orbit) << row.mode;
-        EXPECT_EQ(camera->ShouldInheritPitch(), row.orbit) << row.mode;
+        base->SetModeType(row.mode);
+        EXPECT_EQ(base->ShouldInheritView(), row.view) << row.mode;
+        EXPECT_EQ(base->ShouldInheritOrbit(), row.orbit) << row.mode;
+        EXPECT_EQ(base->ShouldInheritPitch(), row.orbit) << row.mode;
     }
 }
 
@@ -524,20 +536,21 @@ TEST_F(CameraWorld, PositionsOutsideTheWorldAreRefused)
 
 TEST_F(CameraWorld, ALockedSmartFollowRequestBlendsAndCollidesButKeepsModeAndState)
 {
+    const auto base = std::make_unique<BaseOnlyCamera>();   // the base's own answers
     const RenID ren = MakeRen("follow", {0, 0, 0, 1});
-    camera->SetModeLocked(true);
-    camera->SetupCamera(GameCamera::PosParams::Follow(Morvek::kTimeLerp, 0.5f, ren));
-    EXPECT_EQ(camera->GetModeType(), GameCamera::kFly);
-    EXPECT_EQ(camera->mShared.meInterpolation, Morvek::kTimeLerp);
-    EXPECT_TRUE(camera->mbResolveCollisions);
-    EXPECT_EQ(camera->mShared.mFollowRen, Morvek::kNoRen);
+    base->SetModeLocked(true);
+    base->SetupCamera(GameCamera::PosParams::Follow(Morvek::kTimeLerp, 0.5f, ren));
+    EXPECT_EQ(base->GetModeType(), GameCamera::kFly);
+    EXPECT_EQ(base->mShared.meInterpolation, Morvek::kTimeLerp);
+    EXPECT_TRUE(base->mbResolveCollisions);
+    EXPECT_EQ(base->mShared.mFollowRen, Morvek::kNoRen);
 
     // Maya and manual take over even when locked.
-    camera->SetupCamera(GameCamera::PosParams(Morvek::kImmediate, 0.0f, GameCamera::kMaya));
-    EXPECT_EQ(camera->GetModeType(), GameCamera::kMaya);
-    camera->SetupCamera(GameCamera::PosParams(Morvek::kImmediate, 0.0f, 25));   // a game mode: blend only
-    EXPECT_EQ(camera->GetModeType(), GameCamera::kMaya);
-    EXPECT_TRUE(camera->mbResolveCollisions);
+    base->SetupCamera(GameCamera::PosParams(Morvek::kImmediate, 0.0f, GameCamera::kMaya));
+    EXPECT_EQ(base->GetModeType(), GameCamera::kMaya);
+    base->SetupCamera(GameCamera::PosParams(Morvek::kImmediate, 0.0f, 25));   // a game mode: blend only
+    EXPECT_EQ(base->GetModeType(), GameCamera::kMaya);
+    EXPECT_TRUE(base->mbResolveCollisions);
 }
 
 TEST_F(CameraWorld, SmartFollowOfALiveRenStartsBehindItAndOfADeadOneFallsBackToFlying)

@@ -410,7 +410,7 @@ TEST_F(PlayerDravnTest, TheResetFollowsThePlayerUnlessLockedOnOrFlying)
     dravn->SetPlayerIndex(0);   // the reset request at once
     EXPECT_EQ(Camera().GetModeType(), GameCamera::kSmartFollow);
     EXPECT_EQ(Camera().mShared.mFollowRen, dravn->Owner());
-    EXPECT_EQ(Camera().mfCollisionRadius, 0.05f);
+    EXPECT_EQ(Camera().mfCollisionRadius, 0.4f) << "the follow request sets its mode's radius after the reset's";
     EXPECT_EQ(controller->moveSetCameraMap, AssetCatalog::AssetNameCrc("Plenk/runtime/camera/movesetmap.qvcamera.xml", false));
     EXPECT_FALSE(dravn->mCameraResetPending);
 

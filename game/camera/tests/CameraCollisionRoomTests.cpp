@@ -1,0 +1,194 @@
+// The game camera's collision resolution over a real physics world: walls
+// between the target and the eye pull the eye in, a freed eye eases back
+// out, and Rens that carry the camera-ignore flag themselves let the sweep
+// pass.
+#include "game/camera/QVGameCamera.h"
+
+#include "engine/base/EngineTime.h"
+#include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenHooks.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "physics/CollisionListeners.h"
+#include "physics/CollisionSystem.h"
+#include "physics/tests/PhysicsTestSupport.h"
+
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace CameraCollisionRoomTests {
+
+using Morvek::QVGameCamera;
+using Morvek::RenID;
+using VintraMath::Vec4;
+
+constexpr uint32_t kCameraIgnore = 0x29EE0D47;
+
+// The camera with its collision step reachable.
+struct SweptCamera : QVGameCamera {
+    using QVGameCamera::ResolveCameraCollisions;
+};
+
+class CollisionRoom : public PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        filter = new RenCollisionFilter;   // the casts' ignore lists act through it
+        filter->Initialize();
+        ASSERT_TRUE(world->AddCollisionFilter(filter));
+        Def::ClearDefSchemas();
+        // The camera-ignore flag is an instance tag: an entity may hold it itself.
+        tags[0] = Def::AttribTagSpec{kCameraIgnore, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 0x1,
+                                     nullptr, nullptr, nullptr, nullptr};
+        tags[1] = Def::AttribTagSpec{};
+        group = Def::AttribTagGroup{NameCrc("CameraTest"), "CameraTest", "CameraTest", 0, {NameCrc("CLASS_CAMERA_TEST"), 0, 0, 0},
+                                    tags, 0, nullptr, nullptr, nullptr};
+        Def::RegisterAttribTagGroup(&group);
+        Morvek::ResetRenHooks();
+        Morvek::ResetLocationHooks();
+        Morvek::RenInitTable(false);
+        Morvek::gpLocationManager = new Morvek::LocationManager;
+        WorldTest::UseCollisionWorld(world);
+        gEngineGameTime = 100.0f;
+        camera = std::make_unique<SweptCamera>();
+        follow = MakeRen("player", Vec4(0, 1, 0, 1));
+        camera->mShared.mFollowRen = follow;
+        camera->mShared.mfIdealDistance = 10.0f;
+        camera->SetModeType(QVGameCamera::kStrafe);
+        camera->SetResolveCollisions(true);
+        camera->SetCollisionRadius(0.4f);
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        WorldTest::UseCollisionWorld(nullptr);
+        Morvek::RenDisposeTable();
+        delete Morvek::gpLocationManager;
+        Morvek::gpLocationManager = nullptr;
+        Morvek::ResetRenHooks();
+        Morvek::ResetLocationHooks();
+        Def::ClearDefSchemas();
+        gEngineGameTime = 0.0f;
+        delete filter;   // leaves the world
+        PhysicsFixture::TearDown();
+    }
+    RenID MakeRen(const char* name, const Vec4& at)
+    {
+        Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(ren->renID)->SetPosition(at, false);
+        return ren->renID;
+    }
+    // A wall across the view whose near face (toward the target at z = 0)
+    // stands at z = -face; owned by the Ren when one is given.
+    // Walls of different lanes (x) stand 3 apart and 2 wide.
+    void Wall(float face, RenID owner = 0, float thickness = 0.02f, float x = 0.0f)
+    {
+        auto* shape = new hkpBoxShape(hkVector4(1.0f, 5.0f, thickness * 0.5f), 0.0f);
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_position = hkVector4(x, 1.0f, -face - thickness * 0.5f);
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+        entity->owner = owner;
+        // A static wall on the camera's collision layer.
+        entity->SetTypeFlags(MorvekCollisionFlags::kAllPhysical | 0x4000u);
+        entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
+        ASSERT_TRUE(world->AddEntity(entity));
+    }
+    RenID IgnoringRen(const char* name, bool value)
+    {
+        const RenID ren = MakeRen(name, Vec4(0, 1, -3, 1));
+        Morvek::RenAttribSetBoolean(ren, kCameraIgnore, value);
+        EXPECT_TRUE(Morvek::RenAttribGetOwnBoolean(ren, kCameraIgnore));
+        EXPECT_EQ(Morvek::RenAttribGetBoolean(ren, kCameraIgnore), value);
+        return ren;
+    }
+    // One frame of the step: last frame's eye at lastDistance behind the
+    // target, the mode's eye at wanted; the eye's distance afterwards.
+    float Resolve(float lastDistance, float wanted, float x = 0.0f)
+    {
+        const Vec4 target(x, 1, 0, 1);
+        camera->SetTarget(target);
+        camera->SetEye(Vec4(x, 1, -wanted, 1));
+        camera->ResolveCameraCollisions(0.0f, Vec4(x, 1, -lastDistance, 1), target);
+        Vec4 eye;
+        camera->GetEye(eye);
+        return std::sqrt((eye.x - x) * (eye.x - x) + (eye.y - 1) * (eye.y - 1) + eye.z * eye.z);
+    }
+
+    RenCollisionFilter* filter = nullptr;
+    Def::AttribTagSpec tags[2];
+    Def::AttribTagGroup group{};
+    std::unique_ptr<SweptCamera> camera;
+    RenID follow = 0;
+};
+
+// The sweep's sphere centre meets a wall whose face is 2.4 away at 2.0: the
+// blocking distance is 2.0 plus the radius.
+TEST_F(CollisionRoom, ABlockedEyeMovesHalfWayToTheBlockingDistanceEachFrame)
+{
+    Wall(2.4f);
+    EXPECT_NEAR(Resolve(6.0f, 6.0f), 4.2f, 0.02f) << "half way from 6 to 2 + 0.4";
+    EXPECT_NEAR(camera->mShared.mfDistance, 4.2f, 0.02f);
+    EXPECT_NEAR(Resolve(4.2f, 6.0f), 3.3f, 0.02f) << "and half the gap again";
+    EXPECT_NEAR(Resolve(3.3f, 6.0f), 2.85f, 0.02f);
+}
+
+TEST_F(CollisionRoom, WithoutResolutionOrAFollowRenWallsDoNotMoveTheEye)
+{
+    Wall(2.4f);
+    camera->SetResolveCollisions(false);
+    EXPECT_FLOAT_EQ(Resolve(6.0f, 6.0f), 6.0f);
+    camera->SetResolveCollisions(true);
+    Morvek::RenDestroy(follow);
+    EXPECT_FLOAT_EQ(Resolve(6.0f, 6.0f), 6.0f);
+}
+
+TEST_F(CollisionRoom, AFreedEyeGrowsBackBySevenPercentOfTheGapWhileShortOfTheIdealDistance)
+{
+    struct Row {
+        float last, wanted, ideal, expected;
+    };
+    for (const Row& row : {Row{3.0f, 6.0f, 10.0f, 3.21f}, Row{3.0f, 3.04f, 10.0f, 3.04f}, Row{6.0f, 8.0f, 5.0f, 8.0f}}) {
+        camera->mShared.mfIdealDistance = row.ideal;
+        EXPECT_NEAR(Resolve(row.last, row.wanted), row.expected, 1e-4f) << row.last << " " << row.wanted;
+    }
+}
+
+TEST_F(CollisionRoom, OnlyARenThatHoldsTheIgnoreFlagItselfLetsTheSweepPass)
+{
+    struct Row {
+        const char* what;
+        bool own, value;
+        float expected;
+    };
+    float lane = 0.0f;
+    for (const Row& row : {Row{"own flag set", true, true, 6.0f}, Row{"own flag clear", true, false, 4.2f},
+                           Row{"no flag", false, false, 4.2f}}) {
+        const RenID ren = row.own ? IgnoringRen("screen", row.value) : MakeRen("screen", Vec4(0, 1, -3, 1));
+        Wall(2.4f, ren, 0.02f, lane);
+        EXPECT_NEAR(Resolve(6.0f, 6.0f, lane), row.expected, 0.02f) << row.what;
+        lane += 3.0f;
+    }
+}
+
+// The ignore list holds 128 Rens, the follow Ren among them: of a row of
+// 129 ignoring screens the sweep passes 127 and the next one blocks.
+TEST_F(CollisionRoom, AnIgnoreListThatIsFullEndsTheSweepAtTheNextIgnoringRen)
+{
+    for (int i = 0; i < 129; ++i)
+        Wall(2.0f + 0.03f * float(i), IgnoringRen("screen", true), 0.01f);
+    const float distance = Resolve(6.0f, 6.0f);
+    const float blocking = 2.0f + 0.03f * 127.0f;   // the face of the 128th screen
+    EXPECT_NEAR(distance, 6.0f + 0.5f * (blocking - 6.0f), 0.05f);
+}
+
+} // namespace CameraCollisionRoomTests
