@@ -969,6 +969,61 @@ TEST_F(DemoFrame, TheFigureAheadOfTheStartIsTheRangedTargetAndTheLockTurnsThePla
     EXPECT_LT(worstAfter, 20.0f) << "locked, the player faces the figure";
 }
 
+// Holding the lock key on the red figure (Left Control, frames 40 to 70)
+// puts the camera in its strafe mode (21): from behind the player it looks
+// past it toward the figure. Let go, the lock times out after a second and
+// the camera returns to smart follow (0) before the world's script starts
+// its grip at frame 121. The picture of frame 65 shows the figure's red,
+// centred in the middle third of the picture's width.
+TEST_F(DemoFrame, HoldingTheLockOnTheFigureSwitchesToTheStrafeCameraAndLettingGoReturns)
+{
+    const fs::path snapshot = root / "strafe.bmp", trace = root / "strafe-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "strafe-118.bmp", "65,118", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=40 key control down; 70 key control up"}))
+        << "the program saved no frame";
+    std::ifstream lines(trace);
+    std::string line;
+    int frames = 0, strafing = 0, following = 0;
+    while (std::getline(lines, line) && frames < 118) {
+        ++frames;
+        int frame = 0, mode = -1;
+        float v[11];
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d",
+                              &frame, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                              &mode),
+                  13)
+            << line;
+        if (frame < 40)
+            EXPECT_EQ(mode, 0) << line;
+        if (frame >= 42 && frame <= 70) {
+            EXPECT_EQ(mode, 21) << "locked: " << line;
+            strafing += mode == 21;
+        }
+        if (frame >= 108) {
+            EXPECT_EQ(mode, 0) << "the lock timed out: " << line;
+            following += mode == 0;
+        }
+    }
+    EXPECT_EQ(frames, 118);
+    EXPECT_EQ(strafing, 29);
+    EXPECT_EQ(following, 11);
+
+    Picture locked;
+    ASSERT_TRUE(LoadPicture((root / "strafe-65.bmp").string(), &locked)) << SDL_GetError();
+    const auto red = [](const Rgb& c) { return c.r > 180 && c.g < 70 && c.b < 70; };   // not the bricks' red
+    long count = 0;
+    double column = 0;
+    for (int y = 0; y < locked.height; ++y)
+        for (int x = 0; x < locked.width; ++x)
+            if (red(locked.At(x, y)))
+                ++count, column += x;
+    ASSERT_GT(count, locked.width * locked.height / 500) << "the figure in view";
+    column /= double(count);
+    EXPECT_GE(column, locked.width / 3.0) << "the figure about the middle of the picture";
+    EXPECT_LT(column, locked.width * 2 / 3.0);
+}
+
 // Locked on the figure (Left Control from frame 70), D from frame 90 strafes
 // the player round it: by frame 220 the bearing from the figure to the
 // player has turned by 30 degrees or more, while the player keeps facing the

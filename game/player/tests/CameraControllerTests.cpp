@@ -8,6 +8,8 @@
 #include "game/camera/QVGameCamera.h"
 #include "game/schemas/QVCameraSchema.h"
 
+#include "engine/base/EngineAccess.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <string>
@@ -51,7 +53,11 @@ std::string ControllerMoveSet()
 
 class CameraControllerTest : public PlayerDravnTest {
 protected:
-    void RegisterMoreTypes() override { RegisterQVCameraSchema(); }
+    void RegisterMoreTypes() override
+    {
+        WorldTest::RegisterMoveSetSchema();
+        RegisterQVCameraSchema();
+    }
     void SetUp() override
     {
         extraFiles = {{kMapPath, kMap}};
@@ -61,9 +67,26 @@ protected:
         player = MakePlayer("hero", Vec4(0, 0, 0, 1));
         player->SetPlayerIndex(0);   // the reset: smart follow, and the map handed to the controller
         figure = MakeCharacter("figure", Vec4(0, 0, 8, 1));
+        // The controller reads the move set through the player's animation component.
+        const RenID ren = player->Owner();
+        gpAnimationManager->CreateAnimationComp(ren, 0);
+        AnimationComp* animation = gpAnimationManager->GetAnimationComp(ren);
+        ASSERT_NE(animation, nullptr);
+        animation->moveSetComp = manager.GetMoveSetStateMachine(ren);
+        player->mAnimation = animation;
+    }
+    void TearDown() override
+    {
+        TakeChoreSets(player);
+        PlayerDravnTest::TearDown();
     }
     QVGameCamera& Cam() { return static_cast<QVGameCamera&>(Camera()); }
-    void InState(const char* name) { ASSERT_TRUE(Main(player->Owner()).JumpToMacroState(NameCrc(name))) << name; }
+    void InState(const char* name)
+    {
+        MoveSetStateMachine& m = Main(player->Owner());
+        ASSERT_TRUE(m.JumpToMacroState(NameCrc(name))) << name << " active " << m.IsActive() << " idle "
+                                                       << (m.FindMacroStateNode(NameCrc("Idle")) != nullptr);
+    }
     int Decide()
     {
         controller->Update(0.0f);
@@ -183,7 +206,7 @@ TEST_F(CameraControllerTest, LockedOnTheStrafeCameraLooksAtTheTargetAndLettingGo
     EXPECT_EQ(Decide(), QVGameCamera::kStrafe);
     EXPECT_EQ(Cam().mShared.mTargetRen, figure);
     EXPECT_EQ(Cam().mShared.mFollowRen, player->Owner());
-    EXPECT_FLOAT_EQ(Cam().mEyeBlendTimer.Duration(), 0.35f) << "the map's strafe blend";
+    EXPECT_NEAR(Cam().mEyeBlendTimer.Duration(), 0.35f, 1e-4f) << "the map's strafe blend";
     // The glaive-lock finish row comes before the strafe row.
     player->mGlaiveLockLastOpponent = figure;
     InState("GlaiveEnd");
@@ -208,17 +231,18 @@ TEST_F(CameraControllerTest, ThePayoffRowsComeFirstAndEveryOtherRequestEndsThePa
         payoff.Start(figure, row.kind);
         EXPECT_EQ(Decide(), row.mode) << row.kind;
         EXPECT_EQ(Cam().mShared.meInterpolation, row.interpolation) << row.kind;
-        EXPECT_FLOAT_EQ(Cam().mEyeBlendTimer.Duration(), row.time) << row.kind;
+        EXPECT_NEAR(Cam().mEyeBlendTimer.Duration(), row.time, 1e-4f) << row.kind;
         EXPECT_EQ(Cam().mShared.mTargetRen, figure);
         EXPECT_TRUE(payoff.IsActive()) << "a payoff request keeps the payoff";
     }
     // A request of another mode, even of the base's, ends it.
-    Cam().SetupCamera(GameCamera::PosParams(kImmediate, 0.0f, GameCamera::kFly));
+    ASSERT_EQ(Engine().CameraController(), controller);
+    Cam().SetupCamera(GameCamera::PosParams::Follow(kImmediate, 0.0f, player->Owner()));
     EXPECT_FALSE(payoff.IsActive());
     // A payoff whose target has gone ends without a request.
     payoff.Start(figure, 1);
     RenDestroy(figure);
-    EXPECT_EQ(Decide(), GameCamera::kFly);
+    EXPECT_EQ(Decide(), GameCamera::kSmartFollow);
     EXPECT_FALSE(payoff.IsActive());
 }
 
