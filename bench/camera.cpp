@@ -1,8 +1,10 @@
 // The game camera: one frame's update (a timed blend toward a moving eye and
 // target, with its locator and render record), the smart-follow update of a
 // camera following a Ren around a walled room (its casts queued each frame
-// and answered between frames; only the camera's update is timed), and
-// FitFov over 48 spheres.
+// and answered between frames; only the camera's update is timed), the
+// strafe camera's frame (the controller's update, then the camera's in the
+// strafe mode with its collision sweep through the room, the payoff record
+// idle), and FitFov over 48 spheres.
 //
 // Smart follow queues at most eleven casts in one frame: following alone it
 // sends the four view casts, the two ground rays and the speed-reduction ray
@@ -15,7 +17,11 @@
 #include "engine/base/EngineTime.h"
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/CameraTransition.h"
+#include "engine/base/EngineAccess.h"
+#include "game/camera/QVCameraController.h"
 #include "game/camera/QVGameCamera.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
 #include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
@@ -141,6 +147,85 @@ void BM_CameraUpdate(benchmark::State& state)
     gEngineGameTime = 0.0f;
 }
 BENCHMARK(BM_CameraUpdate);
+
+// The engine as the strafe frame sees it: its game camera and controller.
+class StrafeEngine : public Morvek::EngineAccess {
+public:
+    Morvek::GameCamera* camera = nullptr;
+    Morvek::QVCameraController* controller = nullptr;
+    bool Exists() const override { return true; }
+    Morvek::GameCamera* ActiveCamera() const override { return camera; }
+    Morvek::GameCamera* OwnGameCamera() const override { return camera; }
+    Morvek::QVCameraController* CameraController() const override { return controller; }
+};
+
+// A player walking round a figure it is locked on, in the walled room: the
+// controller's update (the player has no move set here, so it stops after
+// the mode switches and the player's look-up), then the camera's frame in
+// the strafe mode, whose collision sweep runs from the look-at point to the
+// eye every frame.
+void BM_StrafeCameraFrame(benchmark::State& state)
+{
+    using namespace Morvek;
+    std::vector<unsigned char> stack(1 << 20);
+    auto manager = std::make_unique<MorvekPhysicsManager_Havok>();
+    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
+    auto* world = new MorvekPhysicsWorld_Havok;
+    world->InitDefault();
+    auto* filter = new RenCollisionFilter;
+    filter->Initialize();
+    world->AddCollisionFilter(filter);
+    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
+    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
+    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
+    CollisionSystem::SetWorld(world);
+    RenInitTable(false);
+    gpLocationManager = new LocationManager;
+    gpPlayerManager = new PlayerManager;
+    gEngineGameTime = 0.0f;
+    {
+        QVGameCamera camera;
+        QVCameraController controller;
+        StrafeEngine engine;
+        engine.camera = &camera;
+        engine.controller = &controller;
+        InstallEngineAccess(&engine);
+        Ren* player = RenCreate("player", 0);
+        LocationComp* location = gpLocationManager->GetOrCreateLocationComp(player->renID);
+        gpPlayerManager->GetOrCreateComp(player->renID, 0);   // a PlayerDravn on controller 0
+        Ren* figure = RenCreate("figure", 0);
+        gpLocationManager->GetOrCreateLocationComp(figure->renID)->SetPosition(VintraMath::Vec4(0, 0, 0, 1), false);
+        location->SetPosition(VintraMath::Vec4(0, 0, -8, 1), false);
+        camera.mShared.mfIdealDistance = 4.0f;
+        camera.SetEye(VintraMath::Vec4(0, 2, -12, 1));
+        camera.RequestStrafeCamera(player->renID, figure->renID, true);
+        int frame = 0;
+        for (auto _ : state) {
+            const float a = float(++frame) * 0.02f;
+            location->SetPosition(VintraMath::Vec4(8 * std::sin(a), 0, -8 * std::cos(a), 1), false);
+            gEngineGameTime += 1.0f / 30.0f;
+            controller.Update(1.0f / 30.0f);
+            camera.Update(1.0f / 30.0f);
+            benchmark::DoNotOptimize(camera.mCamera.viewProjection);
+        }
+        if (camera.GetModeType() != QVGameCamera::kStrafe || controller.GetEventCameraState().IsActive() ||
+            gpPlayerManager->GetPlayerRen(0) != player->renID || !camera.mbResolveCollisions)
+            state.SkipWithError("the camera left the strafe mode or swept nothing");
+        InstallEngineAccess(nullptr);
+    }
+    delete gpPlayerManager;
+    gpPlayerManager = nullptr;
+    delete gpLocationManager;
+    gpLocationManager = nullptr;
+    RenDisposeTable();
+    CollisionSystem::SetWorld(nullptr);
+    gEngineGameTime = 0.0f;
+    delete filter;
+    manager.reset();
+}
+BENCHMARK(BM_StrafeCameraFrame);
 
 void BM_FitFov48(benchmark::State& state)
 {

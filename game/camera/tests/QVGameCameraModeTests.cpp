@@ -427,6 +427,70 @@ TEST_F(ModeWorld, TheGripEyeStartsBetweenFiveAndTenAwayAboveThePlayer)
     }
 }
 
+// The release logic once a throw has armed it (the throw along +z, the
+// release direction from the eye toward the held thing along +z as well):
+// a thing that flies off more than the follow tolerance is let go of where
+// it is; one let go within the abandon radius of the player freezes the
+// camera; the over-the-shoulder shot never lets go.
+TEST_F(ModeWorld, AThrownThingBeyondTheToleranceIsLetGoAndCloseByTheCameraFreezes)
+{
+    struct Row {
+        const char* what;
+        Vec4 grip;           // where the thing is now
+        float horizontalSq;  // its squared distance from the player, flat
+        Vec4 target;         // the camera's look-at point
+        bool letGo, frozen;
+    };
+    const Vec4 eye(0, 2, -5, 1);
+    const Row rows[] = {
+        {"straight on along the throw", Vec4(0.5f, 1, 6, 1), 30.0f, Vec4(0, 1, 0, 1), false, false},
+        {"off by 80 degrees, far", Vec4(8, 1, -4, 1), 70.0f, Vec4(0, 1, 0, 1), true, false},
+        {"close, the look-at point behind the throw", Vec4(0.2f, 1, -0.5f, 1), 0.5f, Vec4(0, 1, -8, 1), true, true},
+        {"close, still ahead and within the tolerance", Vec4(0.2f, 1, 0.5f, 1), 0.5f, Vec4(0, 1, 0, 1), false, false},
+    };
+    Morvek::GameCameraSharedVariables shared;
+    for (const Row& row : rows) {
+        QVGameCamera::VurorGripCamMode grip;
+        grip.releaseArmed = true;
+        grip.releaseDirection = Vec4(0, 0, 1, 0);
+        grip.throwDirection = Vec4(0, 0, 1, 0);
+        grip.VurorGripTargetReleaseLogic(row.target, eye, row.grip, row.horizontalSq, shared);
+        EXPECT_EQ(grip.letGo, row.letGo) << row.what;
+        EXPECT_EQ(grip.frozen, row.frozen) << row.what;
+        if (row.letGo)
+            EXPECT_FLOAT_EQ(grip.holdPoint.x, row.grip.x) << row.what;
+
+        QVGameCamera::PayoffOverShoulderCamMode shoulder;
+        shoulder.releaseArmed = true;
+        shoulder.releaseDirection = grip.releaseDirection;
+        shoulder.throwDirection = grip.throwDirection;
+        shoulder.VurorGripTargetReleaseLogic(row.target, eye, row.grip, row.horizontalSq, shared);
+        EXPECT_FALSE(shoulder.letGo || shoulder.frozen) << row.what;
+    }
+}
+
+TEST_F(ModeWorld, AFrozenGripCameraHoldsItsViewWhileTheHeldThingMoves)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), held = MakeRen("held", Vec4(0, 1, 3, 1));
+    Ask(QVGameCamera::kVurorGrip, held, player);
+    for (int i = 0; i < 5; ++i)
+        Place();
+    Vec4 before, after;
+    camera->GetEye(before);
+    camera->mVurorGrip.frozen = true;
+    Morvek::RenGetMatrix(held)->SetPosition(Vec4(6, 3, 9, 1), false);
+    gEngineGameTime += 1.0f;
+    Place();
+    Place();
+    camera->GetEye(after);
+    EXPECT_NEAR(after.x, before.x, 1e-4f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f);
+    camera->mVurorGrip.frozen = false;
+    Place();
+    camera->GetEye(after);
+    EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.z - before.z), 0.05f) << "thawed, it follows again";
+}
+
 TEST_F(ModeWorld, FinishingMoveEyeStaysWhereItWasSetWhileTheLookPointFollowsTheVictim)
 {
     const RenID player = MakeRen("player", Vec4(2, 0, 0, 1), 90.0f), victim = MakeRen("victim", Vec4(2, 0, 3, 1));
