@@ -73,7 +73,8 @@ StackCamera& QVGameCamera::DeathWatchCamera::Copy(const StackCamera& other)
 QVGameCamera::QVGameCamera()
 {
     mCameraStack.Reset();
-    mPayoffOverShoulder.stopTimer.endTime = mPayoffOverShoulder.stopTimer.startTime = gEngineGameTime;
+    for (GameTimer* timer : {&mPayoffOverShoulder.stopTimer, &mPayoff.stopTimer})
+        timer->endTime = timer->startTime = gEngineGameTime;
 }
 
 QVGameCamera::~QVGameCamera() { mCameraStack.DeleteAll(); }
@@ -270,6 +271,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
     case kPayoffCloseUp:
         mPayoff.distance =
             mode == kPayoff ? mPayoff.fPayOffDistanceFromTarget : mPayoff.fPayOffCloseupDistanceFromTarget;
+        SetupPayoff();
         mFocusRen = mShared.mTargetRen;
         break;
     case kPayoffOverShoulder:
@@ -310,6 +312,8 @@ void QVGameCamera::UpdateMode(float dt)
     case kFinishingMove: UpdateFinishingMove(eye, target); break;
     case kVurorLock: UpdateVurorLock(eye, target); break;
     case kStrafe: UpdateStrafe(eye, target); break;
+    case kPayoff:
+    case kPayoffCloseUp: UpdatePayoff(eye, target); break;
     case kPayoffOverShoulder:
         if (!mPayoffOverShoulder.stopping)
             mPayoffOverShoulder.Update(*this, eye, target);

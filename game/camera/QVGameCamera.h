@@ -173,11 +173,25 @@ public:
               fRepulseAttackReleaseDistClose = 0.0f, fRepulseAttackReleaseMinSpeedClose = 0.0f,
               fRepulseAttackReleaseSpeedMultiplierClose = 0.0f, fRepulseAttackReleaseDelayClose = 0.0f;
     };
+    // Modes 22 and 23: the shot that follows a launched victim, at the
+    // request's distance.
     struct PayoffState {
         float fPayOffCancelTimeDefault = 0.0f, fPayOffCancelTimeAfterRest = 0.0f;
-        float fPayOffDistanceFromTarget = 0.0f, fPayOffCloseupDistanceFromTarget = 0.0f;
         float distance = 0.0f;   // of the shot being set up
+        float fPayOffDistanceFromTarget = 0.0f, fPayOffCloseupDistanceFromTarget = 0.0f;
+        VintraMath::Vec4 lookPoint{0, 0, 0, 1}, eyePoint{0, 0, 0, 1};
+        bool stopping = false;
+        GameTimer stopTimer;
     };
+    static constexpr float kPayoffStopTime = 1.5f;
+    // The slow-down to rest of a payoff shot: a first request starts it, a
+    // second one changes nothing; finished once its time has run out.
+    static void RequestPayoffStop(bool& stopping, GameTimer& timer);
+    static bool IsPayoffStopFinished(bool stopping, const GameTimer& timer);
+    // Whether a payoff may start on the victim: it flies faster than the
+    // launch speed, flat, with 4 m free ahead of it.
+    bool CanStartPayoffMode(RenID victim, float launchSpeed) const;
+    static bool ShouldPayoffModeEnd(RenID victim);   // gone, or nearly at rest
     static constexpr float kRepulseReleaseCastRadius = 0.2f;
 
     QVGameCamera();
@@ -229,6 +243,8 @@ private:
     void UpdateFinishingMove(VintraMath::Vec4& eye, VintraMath::Vec4& target);
     void UpdateInGripped(VintraMath::Vec4& eye, VintraMath::Vec4& target);
     void UpdateVurorLock(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupPayoff();
+    void UpdatePayoff(VintraMath::Vec4& eye, VintraMath::Vec4& target);
 };
 
 // Where the strafe camera aims at a Ren: the top centre of a large body's

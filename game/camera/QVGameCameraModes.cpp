@@ -329,6 +329,115 @@ void QVGameCamera::VurorGripCamMode::VurorGripTargetReleaseLogic(const Vec4& tar
 }
 
 // ---------------------------------------------------------------------------
+// Payoff shots.
+
+namespace {
+
+constexpr uint32_t kFadeCastFlags = 0x280087;   // the line-of-sight casts' flags
+constexpr float kPayoffFreeFlight = 4.0f;       // metres of flight a payoff needs ahead of the victim
+constexpr float kPayoffCastRadius = 0.5f;
+constexpr float kPayoffSoftness = 24.0f;
+
+Vec4 FlatVelocityOf(RenID ren)
+{
+    float v[3] = {0, 0, 0};
+    RenRecordGetVelocity(RenGetRecord(ren), v);
+    return Vec4(v[0], 0.0f, v[2], 0.0f);
+}
+
+} // namespace
+
+void QVGameCamera::RequestPayoffStop(bool& stopping, GameTimer& timer)
+{
+    if (stopping)
+        return;
+    stopping = true;
+    timer.Start(kPayoffStopTime, gEngineGameTime);
+}
+
+bool QVGameCamera::IsPayoffStopFinished(bool stopping, const GameTimer& timer)
+{
+    return stopping && timer.IsDone(gEngineGameTime);
+}
+
+bool QVGameCamera::CanStartPayoffMode(RenID victim, float launchSpeed) const
+{
+    if (!RenIsValid(victim))
+        return false;
+    const Vec4 v = FlatVelocityOf(victim);
+    if (!(v.x * v.x + v.z * v.z > launchSpeed * launchSpeed))
+        return false;
+    const Vec4 dir = NormalOr(v, 0.0f, 0.0f, 1.0f);
+    const Vec4 a = AimOf(victim);
+    const Vec4 ahead(a.x + kPayoffFreeFlight * dir.x, a.y, a.z + kPayoffFreeFlight * dir.z, 1.0f);
+    float hitDistance = 0.0f;
+    Vec4 hitPoint;
+    return !CameraSystemSphereCastClosest(hitDistance, hitPoint, a, ahead, &victim, 1, kPayoffCastRadius,
+                                          GetCameraCastFlags() | kFadeCastFlags);
+}
+
+bool QVGameCamera::ShouldPayoffModeEnd(RenID victim)
+{
+    if (!RenIsValid(victim))
+        return true;
+    const Vec4 v = FlatVelocityOf(victim);
+    return v.x * v.x + v.z * v.z <= 1.0f;
+}
+
+void QVGameCamera::SetupPayoff()
+{
+    PayoffState& s = mPayoff;
+    s.lookPoint = RenIsInWorld(mShared.mTargetRen) ? AimOf(mShared.mTargetRen) : mTarget;
+    const Vec4 away = NormalOr(Sub3(mEye, s.lookPoint), 1.0f, 0.0f, 0.0f);
+    s.eyePoint = Vec4(s.lookPoint.x + away.x * s.distance, s.lookPoint.y + away.y * s.distance,
+                      s.lookPoint.z + away.z * s.distance, 1.0f);
+    s.stopping = false;
+}
+
+void QVGameCamera::UpdatePayoff(Vec4& eye, Vec4& target)
+{
+    PayoffState& s = mPayoff;
+    if (!RenIsInWorld(mShared.mTargetRen))
+        return;   // the victim is gone: the shot holds where it is
+    const Vec4 a = AimOf(mShared.mTargetRen);
+    Vec4& look = s.lookPoint;
+    Vec4& at = s.eyePoint;
+    if (s.stopping) {
+        const float left = (s.stopTimer.endTime - gEngineGameTime) / kPayoffStopTime;
+        const float slow = left > 0.0f ? left * left : 0.0f;
+        look.x += (a.x - look.x) * 0.06f * slow, look.y += (a.y - look.y) * 0.06f * slow,
+            look.z += (a.z - look.z) * 0.06f * slow;
+        VintraMath::Vec3Set(target, look.x, look.y, look.z);
+        const Vec4 gap = Sub3(look, at);
+        if (Dot3(gap, gap) > 1.0f) {
+            at.x += gap.x * 0.04f * slow, at.y += gap.y * 0.04f * slow, at.z += gap.z * 0.04f * slow;
+            eye = at;
+        }
+        return;
+    }
+    const Vec4 catchUp = Sub3(a, look);
+    const float k = 1.0f - kPayoffSoftness / (Dot3(catchUp, catchUp) + kPayoffSoftness);
+    look.x += catchUp.x * k, look.y += catchUp.y * k, look.z += catchUp.z * k;
+    VintraMath::Vec3Set(target, look.x, look.y, look.z);
+    const Vec4 v = Sub3(look, at);
+    const float d = Len3(v);
+    // An eye on the look point (a payoff distance of 0) has no way to back
+    // off along: it stays where it is.
+    if (d > 1e-5f) {
+        const float wanted = s.distance;
+        if (d <= wanted) {
+            const float back = (wanted - d) * 0.1f / d;
+            at.x -= v.x * back, at.y -= v.y * back, at.z -= v.z * back;
+        } else {
+            const float o = d - wanted;
+            const float close = o * (1.0f - kPayoffSoftness / (o * o + kPayoffSoftness)) / d;
+            at.x += v.x * close, at.y += v.y * close, at.z += v.z * close;
+        }
+    }
+    eye = at;
+}
+
+// ---------------------------------------------------------------------------
 // Held by an enemy, the finishing move and the vazid lock.
 
 void QVGameCamera::UpdateInGripped(Vec4& eye, Vec4& target)

@@ -191,4 +191,39 @@ TEST_F(CollisionRoom, AnIgnoreListThatIsFullEndsTheSweepAtTheNextIgnoringRen)
     EXPECT_NEAR(distance, 6.0f + 0.5f * (blocking - 6.0f), 0.05f);
 }
 
+// The payoff's start test: a victim flying flat faster than the launch
+// speed with 4 m free ahead; its end test: gone or nearly at rest.
+TEST_F(CollisionRoom, APayoffStartsOnlyOnAVictimFasterThanTheLaunchSpeedWithRoomAhead)
+{
+    Morvek::GetLocationHooks().frameTime = &gEngineFrameTime;
+    gEngineFrameTime = 0.1f;
+    struct Row {
+        const char* what;
+        float speed;   // metres per second along -z
+        float wall;    // the wall's face ahead of the victim, 0 none
+        bool start;
+    };
+    const Row rows[] = {{"faster, free", 11.0f, 0.0f, true},
+                        {"exactly the launch speed", 10.0f, 0.0f, false},
+                        {"a wall 3 m ahead", 11.0f, 3.0f, false},
+                        {"a wall 5 m ahead", 11.0f, 5.0f, true}};
+    float lane = 0.0f;
+    for (const Row& row : rows) {
+        const RenID victim = MakeRen("victim", Vec4(lane, 1, 0, 1));
+        Morvek::LocationComp* location = Morvek::RenGetMatrix(victim);
+        location->UpdatePrevPosition();
+        location->SetPosition(Vec4(lane, 1, -row.speed * 0.1f, 1), false);
+        if (row.wall > 0.0f)
+            Wall(row.wall + row.speed * 0.1f, 0, 0.2f, lane);
+        EXPECT_EQ(camera->CanStartPayoffMode(victim, 10.0f), row.start) << row.what;
+        EXPECT_FALSE(QVGameCamera::ShouldPayoffModeEnd(victim)) << row.what;
+        location->UpdatePrevPosition();
+        EXPECT_TRUE(QVGameCamera::ShouldPayoffModeEnd(victim)) << "at rest: " << row.what;
+        lane += 3.0f;
+    }
+    EXPECT_FALSE(camera->CanStartPayoffMode(0, 0.0f));
+    EXPECT_TRUE(QVGameCamera::ShouldPayoffModeEnd(0));
+    gEngineFrameTime = 0.0f;
+}
+
 } // namespace CameraCollisionRoomTests

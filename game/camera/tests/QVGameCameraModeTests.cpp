@@ -491,6 +491,107 @@ TEST_F(ModeWorld, AFrozenGripCameraHoldsItsViewWhileTheHeldThingMoves)
     EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.z - before.z), 0.05f) << "thawed, it follows again";
 }
 
+// The payoff shot: set up at its distance from the victim along the eye's
+// side, it lets a victim that flies past leave the eye behind until the
+// gap passes the distance, then closes in; an eye on the look point stays.
+TEST_F(ModeWorld, ThePayoffEyeKeepsItsDistanceFromTheVictimAndNeverBecomesNotANumber)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), victim = MakeRen("victim", Vec4(0, 0, 10, 1));
+    camera->mPayoff.fPayOffDistanceFromTarget = 4.0f;
+    camera->mPayoff.fPayOffCloseupDistanceFromTarget = 2.0f;
+    camera->SetEye(Vec4(0, 0, 0, 1));
+    struct Row {
+        int mode;
+        float distance;
+    };
+    for (const Row& row : {Row{QVGameCamera::kPayoff, 4.0f}, Row{QVGameCamera::kPayoffCloseUp, 2.0f}}) {
+        Ask(row.mode, victim, player);
+        EXPECT_EQ(camera->mFocusRen, victim);
+        EXPECT_NEAR(camera->mPayoff.eyePoint.z, 10.0f - row.distance, 1e-5f) << row.mode;
+    }
+    // From the look point at 10 and the eye at 6: the victim steps 1 toward
+    // the eye (the gap falls below 4: the eye backs off) or flies 10 past
+    // (the look point catches up almost at once, the eye closes in fast).
+    struct Move {
+        float victimZ, lookZ;
+    };
+    const QVGameCamera::PayoffState& s = camera->mPayoff;
+    for (const Move& m : {Move{9.0f, 10.0f - 1.0f * (1.0f - 24.0f / 25.0f)}, Move{20.0f, 10.0f + 10.0f * (1.0f - 24.0f / 124.0f)}}) {
+        Morvek::RenGetMatrix(victim)->SetPosition(Vec4(0, 0, 10, 1), false);
+        Ask(QVGameCamera::kPayoff, victim, player);
+        Morvek::RenGetMatrix(victim)->SetPosition(Vec4(0, 0, m.victimZ, 1), false);
+        Place();
+        EXPECT_NEAR(s.lookPoint.z, m.lookZ, 1e-4f) << m.victimZ;
+        const float d = m.lookZ - 6.0f;
+        const float o = d - 4.0f;
+        const float eyeZ = d <= 4.0f ? 6.0f - (4.0f - d) * 0.1f : 6.0f + o * (1.0f - 24.0f / (o * o + 24.0f));
+        EXPECT_NEAR(s.eyePoint.z, eyeZ, 1e-4f) << m.victimZ;
+        camera->SetEye(Vec4(0, 0, 0, 1));
+    }
+
+    // Distance 0: the eye starts on the look point and stays a number.
+    camera->mPayoff.fPayOffDistanceFromTarget = 0.0f;
+    Ask(QVGameCamera::kPayoff, victim, player);
+    for (int i = 0; i < 3; ++i)
+        Place();
+    Vec4 eye;
+    camera->GetEye(eye);
+    EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z));
+    EXPECT_TRUE(std::isfinite(s.eyePoint.x) && std::isfinite(s.eyePoint.z));
+}
+
+TEST_F(ModeWorld, AStoppedPayoffComesToRestAfterItsStopTimeAndASecondStopDoesNotProlongIt)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), victim = MakeRen("victim", Vec4(0, 0, 10, 1));
+    camera->mPayoff.fPayOffDistanceFromTarget = 4.0f;
+    Ask(QVGameCamera::kPayoff, victim, player);
+    QVGameCamera::PayoffState& s = camera->mPayoff;
+    QVGameCamera::RequestPayoffStop(s.stopping, s.stopTimer);
+    EXPECT_FALSE(QVGameCamera::IsPayoffStopFinished(s.stopping, s.stopTimer));
+    gEngineGameTime += 1.0f;
+    QVGameCamera::RequestPayoffStop(s.stopping, s.stopTimer);
+    gEngineGameTime += 0.49f;
+    EXPECT_FALSE(QVGameCamera::IsPayoffStopFinished(s.stopping, s.stopTimer));
+    gEngineGameTime += 0.02f;
+    EXPECT_TRUE(QVGameCamera::IsPayoffStopFinished(s.stopping, s.stopTimer)) << "1.5 s after the first stop";
+    // At rest the look point no longer follows the victim.
+    const Vec4 look = s.lookPoint;
+    Morvek::RenGetMatrix(victim)->SetPosition(Vec4(5, 0, 20, 1), false);
+    Place();
+    EXPECT_FLOAT_EQ(s.lookPoint.z, look.z);
+    // The same slow-down in the over-the-shoulder shot.
+    QVGameCamera::PayoffOverShoulderCamMode& shoulder = camera->mPayoffOverShoulder;
+    EXPECT_FALSE(QVGameCamera::IsPayoffStopFinished(shoulder.stopping, shoulder.stopTimer));
+}
+
+// A target destroyed while its mode runs: the strafe camera looks along the
+// player's forward, the grip and payoff shots hold still; nothing becomes
+// not a number.
+TEST_F(ModeWorld, TargetsDestroyedDuringTheirModesLeaveTheCameraStillAndFinite)
+{
+    for (const int mode : {int(QVGameCamera::kStrafe), int(QVGameCamera::kVurorGrip), int(QVGameCamera::kPayoff),
+                           int(QVGameCamera::kPayoffOverShoulder), int(QVGameCamera::kVurorLock)}) {
+        const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), target = MakeRen("target", Vec4(1, 0, 6, 1));
+        camera->mPayoff.fPayOffDistanceFromTarget = 4.0f;
+        camera->SetEye(Vec4(0, 2, -4, 1));
+        Ask(mode, target, player);
+        Place();
+        Morvek::RenDestroy(target);
+        Vec4 before, after, look;
+        camera->GetEye(before);
+        for (int i = 0; i < 10; ++i)
+            Place();
+        camera->GetEye(after);
+        camera->GetTarget(look);
+        EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z)) << mode;
+        EXPECT_TRUE(std::isfinite(look.x) && std::isfinite(look.y) && std::isfinite(look.z)) << mode;
+        if (mode != QVGameCamera::kStrafe && mode != QVGameCamera::kVurorLock)
+            EXPECT_NEAR(Length(Vec4(after.x - before.x, after.y - before.y, after.z - before.z, 0)), 0.0f, 1e-4f)
+                << mode;
+        Morvek::RenDestroy(player);
+    }
+}
+
 TEST_F(ModeWorld, FinishingMoveEyeStaysWhereItWasSetWhileTheLookPointFollowsTheVictim)
 {
     const RenID player = MakeRen("player", Vec4(2, 0, 0, 1), 90.0f), victim = MakeRen("victim", Vec4(2, 0, 3, 1));
