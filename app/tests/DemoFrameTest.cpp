@@ -994,8 +994,9 @@ TEST_F(DemoFrame, HoldingTheLockOnTheFigureSwitchesToTheStrafeCameraAndLettingGo
                               &mode),
                   13)
             << line;
-        if (frame < 40)
+        if (frame < 40) {
             EXPECT_EQ(mode, 0) << line;
+        }
         if (frame >= 42 && frame <= 70) {
             EXPECT_EQ(mode, 21) << "locked: " << line;
             strafing += mode == 21;

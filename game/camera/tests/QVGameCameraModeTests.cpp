@@ -457,8 +457,9 @@ TEST_F(ModeWorld, AThrownThingBeyondTheToleranceIsLetGoAndCloseByTheCameraFreeze
         grip.VurorGripTargetReleaseLogic(row.target, eye, row.grip, row.horizontalSq, shared);
         EXPECT_EQ(grip.letGo, row.letGo) << row.what;
         EXPECT_EQ(grip.frozen, row.frozen) << row.what;
-        if (row.letGo)
+        if (row.letGo) {
             EXPECT_FLOAT_EQ(grip.holdPoint.x, row.grip.x) << row.what;
+        }
 
         QVGameCamera::PayoffOverShoulderCamMode shoulder;
         shoulder.releaseArmed = true;
@@ -585,9 +586,10 @@ TEST_F(ModeWorld, TargetsDestroyedDuringTheirModesLeaveTheCameraStillAndFinite)
         camera->GetTarget(look);
         EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z)) << mode;
         EXPECT_TRUE(std::isfinite(look.x) && std::isfinite(look.y) && std::isfinite(look.z)) << mode;
-        if (mode != QVGameCamera::kStrafe && mode != QVGameCamera::kVurorLock)
+        if (mode != QVGameCamera::kStrafe && mode != QVGameCamera::kVurorLock) {
             EXPECT_NEAR(Length(Vec4(after.x - before.x, after.y - before.y, after.z - before.z, 0)), 0.0f, 1e-4f)
                 << mode;
+        }
         Morvek::RenDestroy(player);
     }
 }
@@ -619,6 +621,34 @@ TEST_F(ModeWorld, FinishingMoveEyeStaysWhereItWasSetWhileTheLookPointFollowsTheV
     EXPECT_NEAR(eye.z, expected.z, 1e-4f);
     EXPECT_NEAR(target.x, 5.0f, 1e-4f);
     EXPECT_NEAR(target.y, 0.5f, 1e-4f);
+}
+
+// Held by an enemy (mode 17): the eye orbits the player behind the line to
+// the holder, on the side the camera is on, at the tuned distance.
+TEST_F(ModeWorld, HeldInAGripTheEyeSwingsToTheSideTheCameraIsOn)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), holder = MakeRen("holder", Vec4(0, 0, 5, 1));
+    camera->mShared.SetTargetOffset(Vec4(0, 0, 0, 0));
+    auto& held = camera->mInGripped;
+    held.fInVurorGrippedOrbit = 150.0f, held.fInVurorGrippedPitch = 0.0f, held.fInVurorGrippedDist = 4.0f;
+    held.fInVurorGrippedLerpStep = 0.5f;
+    float sides[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const float x = i == 0 ? 3.0f : -3.0f;
+        camera->SetEye(Vec4(x, 2, -3, 1));
+        Ask(QVGameCamera::kInVurorGripped, holder, player);
+        Place();
+        Vec4 eye, target;
+        camera->GetEye(eye);
+        camera->GetTarget(target);
+        EXPECT_NEAR(std::hypot(eye.x, eye.z), 4.0f, 1e-3f);
+        EXPECT_LT(eye.z, 0.0f) << "behind the player";
+        EXPECT_NEAR(target.z, 2.5f, 1e-4f) << "half way to the holder";
+        sides[i] = eye.x;
+    }
+    EXPECT_GT(sides[0] * 3.0f, 0.0f) << "the right-hand camera stays right";
+    EXPECT_LT(sides[1] * 3.0f, 0.0f) << "the left-hand camera stays left";
+    EXPECT_FLOAT_EQ(camera->mShared.mfPositionQuadraticSpeed, held.fInVurorGrippedQuadraticSpeed);
 }
 
 TEST_F(ModeWorld, VurorLockLerpStepIsLimitedToThePlayerAndTheOpponent)
