@@ -53,6 +53,27 @@ MorvekPhysicsEntity_Havok* FixedBox(float x, float y, float z, float hx, float h
     return entity;
 }
 
+// A physics world with the collision filter and the room: a floor, four
+// walls and a ledge.
+MorvekPhysicsWorld_Havok* OpenWalledRoom(std::unique_ptr<MorvekPhysicsManager_Havok>& manager,
+                                         std::vector<unsigned char>& stack, RenCollisionFilter*& filter)
+{
+    manager = std::make_unique<MorvekPhysicsManager_Havok>();
+    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
+    auto* world = new MorvekPhysicsWorld_Havok;
+    world->InitDefault();
+    filter = new RenCollisionFilter;
+    filter->Initialize();
+    world->AddCollisionFilter(filter);
+    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
+    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
+    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
+    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
+    world->AddEntity(FixedBox(6, 1, 6, 2, 1, 2));
+    return world;
+}
+
 // A camera whose player holds the camera stick (argument 1) or leaves it (0).
 class StickCamera : public Morvek::QVGameCamera {
 public:
@@ -66,20 +87,9 @@ void BM_SmartFollowUpdate(benchmark::State& state)
 {
     using namespace Morvek;
     std::vector<unsigned char> stack(1 << 20);
-    auto manager = std::make_unique<MorvekPhysicsManager_Havok>();
-    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
-    auto* world = new MorvekPhysicsWorld_Havok;
-    world->InitDefault();
-    auto* filter = new RenCollisionFilter;
-    filter->Initialize();
-    world->AddCollisionFilter(filter);
-    // The room: a floor, four walls and a ledge.
-    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
-    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
-    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
-    world->AddEntity(FixedBox(6, 1, 6, 2, 1, 2));
+    std::unique_ptr<MorvekPhysicsManager_Havok> manager;
+    RenCollisionFilter* filter = nullptr;
+    MorvekPhysicsWorld_Havok* world = OpenWalledRoom(manager, stack, filter);
     CollisionSystem::SetWorld(world);
     CollisionSystem::ResetDeferredQueries();
     RenInitTable(false);
@@ -168,18 +178,9 @@ void BM_StrafeCameraFrame(benchmark::State& state)
 {
     using namespace Morvek;
     std::vector<unsigned char> stack(1 << 20);
-    auto manager = std::make_unique<MorvekPhysicsManager_Havok>();
-    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
-    auto* world = new MorvekPhysicsWorld_Havok;
-    world->InitDefault();
-    auto* filter = new RenCollisionFilter;
-    filter->Initialize();
-    world->AddCollisionFilter(filter);
-    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
-    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
-    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
+    std::unique_ptr<MorvekPhysicsManager_Havok> manager;
+    RenCollisionFilter* filter = nullptr;
+    MorvekPhysicsWorld_Havok* world = OpenWalledRoom(manager, stack, filter);
     CollisionSystem::SetWorld(world);
     RenInitTable(false);
     gpLocationManager = new LocationManager;
