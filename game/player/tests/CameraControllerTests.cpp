@@ -6,6 +6,9 @@
 
 #include "game/camera/QVCameraController.h"
 #include "game/camera/QVGameCamera.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/VurorGripComp.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/schemas/QVCameraSchema.h"
 
 #include "engine/base/EngineAccess.h"
@@ -33,6 +36,7 @@ const char kMap[] =
     "<strChargingVurorPushMacroState>Charge</strChargingVurorPushMacroState>"
     "<strChargedVurorPushReleaseMacroState>Release</strChargedVurorPushReleaseMacroState>"
     "<strRepulseAttackReleaseMacroState>Repulse</strRepulseAttackReleaseMacroState>"
+    "<strVurorGripMacroState>Grip</strVurorGripMacroState>"
     "<strVurorLightningCCMacroState>LightningCC</strVurorLightningCCMacroState>"
     "<fStrafeLerpTime>0.35</fStrafeLerpTime><fVurorLockDist>4</fVurorLockDist>"
     "<fPayOffOverShoulderPosDistFromTarget>6</fPayOffOverShoulderPosDistFromTarget>"
@@ -44,7 +48,7 @@ std::string ControllerMoveSet()
 {
     std::vector<MoveSetWrite::MacroState> states;
     for (const char* name : {"Idle", "Grapple", "Jump", "Held", "Finish", "Glaive", "GlaiveEnd", "Lightning", "Charge",
-                             "Release", "Repulse", "LightningCC"})
+                             "Release", "Repulse", "LightningCC", "Grip"})
         states.emplace_back(name);
     return MoveSetWrite::Write({"Idle", states});
 }
@@ -132,7 +136,7 @@ TEST_F(CameraControllerTest, TheMapIsReadOnceIntoTheListsTheCameraAndThePayoffRe
     EXPECT_EQ(controller->MacroStates(QVCameraController::kJumpList),
               (std::vector<uint32_t>{NameCrc("Jump"), NameCrc("Fall")}));
     EXPECT_EQ(controller->MacroStates(QVCameraController::kGrappleList), std::vector<uint32_t>{NameCrc("Grapple")});
-    EXPECT_TRUE(controller->MacroStates(QVCameraController::kVurorGripList).empty());
+    EXPECT_EQ(controller->MacroStates(QVCameraController::kVurorGripList), std::vector<uint32_t>{NameCrc("Grip")});
     EXPECT_FLOAT_EQ(Cam().mStrafe.fStrafeLerpTime, 0.35f);
     EXPECT_FLOAT_EQ(Cam().mVurorLock.fVurorLockDist, 4.0f);
     EXPECT_FLOAT_EQ(Cam().mPayoffOverShoulder.fVurorGripPosDistFromTarget, 6.0f);
@@ -261,6 +265,31 @@ TEST_F(CameraControllerTest, ASwitchedBossSplineHoldsItsModeAndIsAskedAgainAfter
     Cam().SetModeType(GameCamera::kSmartFollow);
     EXPECT_EQ(Decide(), QVGameCamera::kBossSpline) << "left: the switch asks for it again";
     EXPECT_FALSE(Cam().mbEnableBossSplineCam);
+}
+
+// Grip steering: in the grip state, holding a live thing with a focus in
+// the world, the grip camera looks at the focus; a throw keeps the grip
+// camera; with nothing held the player camera returns.
+TEST_F(CameraControllerTest, SteeringAGrippedThingAsksForTheGripCameraOnTheFocus)
+{
+    VurorGripManager grips;
+    gpVurorGripManager = &grips;
+    VurorGripComp* grip = grips.CreateVurorGripComp(player->Owner());
+    ASSERT_NE(grip, nullptr);
+    grip->focus = figure;
+    grip->slots[0].ren = figure;
+    InState("Grip");
+    EXPECT_EQ(Decide(), QVGameCamera::kVurorGrip);
+    EXPECT_EQ(Cam().mShared.mTargetRen, figure);
+    EXPECT_FALSE(Cam().mbResolveCollisions) << "the grip shot casts for itself";
+    SetOut(player->Owner(), kOut_DoingGripThrow, true);   // the throw suppresses steering, the camera stays
+    EXPECT_EQ(Decide(), QVGameCamera::kVurorGrip);
+    SetOut(player->Owner(), kOut_DoingGripThrow, false);
+    grip->slots[0].ren = 0;
+    Cam().mVurorGrip.frozen = true;   // frozen, the done-throwing watch does not hold it either
+    EXPECT_EQ(Decide(), GameCamera::kSmartFollow) << "nothing held: back to the player camera";
+    grips.DestroyAllComps();
+    gpVurorGripManager = nullptr;
 }
 
 TEST_F(CameraControllerTest, TheSmartFollowJumpingFlagFollowsTheJumpList)
