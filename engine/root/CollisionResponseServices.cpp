@@ -12,6 +12,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/AudioManager.h"
+#include "game/player/PlayerManager.h"
 #include "physics/CollisionTagger.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -171,10 +172,44 @@ void TaggerInstallTrailHit(void (*onHit)(const CollisionSystem::CollisionResult&
     };
 }
 
+// The trail probe's cast across its ribbon: the owner, what it hangs on up
+// its attachment chain and the first player are not hit. The result is kept
+// here until the next cast, for the hit callback to be handed.
+bool TrailRayCast(uint32_t owner, const Vec4& from, const Vec4& to, TrailProbeHit& hit)
+{
+    static CollisionSystem::CollisionResult result;
+    MorvekPhysics::CastInput input;
+    input.SetupInput(&from.x, &to.x, nullptr, 0x11FF, 0x11FF, false, "React");
+    int links = 0;
+    for (uint32_t ren = owner; ren != 0 && links < MorvekPhysics::CastInput::kMaxIgnored; ++links) {
+        MorvekPhysics::CastInput::IgnoreRen(ren, input, false);
+        ren = Morvek::gpAttachmentManager ? Morvek::gpAttachmentManager->GetParent(ren) : 0;
+    }
+    if (Morvek::gpPlayerManager)
+        if (const uint32_t player = Morvek::gpPlayerManager->GetPlayerRen(0))
+            MorvekPhysics::CastInput::IgnoreRen(player, input, false);
+    result.Reset();
+    if (!CollisionSystem::RayCastClosest(input, result))
+        return false;
+    hit.position = result.position;
+    hit.normal = result.normal;
+    hit.contact = &result;
+    return true;
+}
+
+void TrailPlaceContact(void* contact, const Vec4& position, const Vec4& normal)
+{
+    auto* result = static_cast<CollisionSystem::CollisionResult*>(contact);
+    result->position = position;
+    result->normal = normal;
+}
+
 } // namespace
 
 void ConnectCollisionTagger()
 {
+    GetTrailServices().rayCast = TrailRayCast;
+    GetTrailServices().placeContact = TrailPlaceContact;
     CollisionTagger::Services services;
     services.audioDisabled = TaggerAudioDisabled;
     services.lookupCue = TaggerLookupCue;

@@ -1799,6 +1799,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpVfxManager>();
     gpVfxManager->gameTime = &gEngineGameTime;
     GetVfxServices().frameTime = &gEngineFrameTime;
+    GetTrailServices().gameTime = &gEngineGameTime;
     GetVfxServices().addDynamicLight = [](const LightDesc& desc) {
         return gpMorvekEngine ? gpMorvekEngine->AddDynamicLight(desc) : nullptr;
     };

@@ -772,8 +772,39 @@ void BoneBlurComp::DestroyAll() {}
 
 } // namespace Morvek
 
-void TrailEffectManager::UpdateAll() {}
-void TrailEffectManager::SubmitAll() {}
+TrailServices& GetTrailServices()
+{
+    static TrailServices services;
+    return services;
+}
+
+// The react pass: active heads sample their owner once per game time, then
+// every trail of their chains probes its sweep.
+void TrailEffectManager::UpdateAll()
+{
+    const TrailServices& services = GetTrailServices();
+    const float now = services.gameTime ? *services.gameTime : 0.0f;
+    for (TrailEffect* head : Instance().m_heads) {
+        if (!head || !(head->flags & TrailEffect::kActive))
+            continue;
+        if (now > head->lastSampleTime) {
+            head->Sample();
+            head->lastSampleTime = now;
+        }
+        for (TrailEffect* trail = head; trail; trail = trail->next)
+            trail->React();
+    }
+}
+
+void TrailEffectManager::SubmitAll()
+{
+    for (TrailEffect* head : Instance().m_heads) {
+        if (!head || !(head->flags & TrailEffect::kActive))
+            continue;
+        for (TrailEffect* trail = head; trail; trail = trail->next)
+            trail->Build();
+    }
+}
 // World unload: every trail goes, listed or free.
 void TrailEffectManager::DestroyAll()
 {

@@ -5,6 +5,7 @@
 #include "fx/particles/Effect.h"
 #include "fx/particles/EffectAlloc.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -251,6 +253,35 @@ extern BoneBlurManager* gpBoneBlurManager; // null until the engine creates it
 } // namespace Morvek
 
 class TrailEffect;
+
+// A surface the trail probe's ray met.
+struct TrailProbeHit {
+    VintraMath::Vec4 position;
+    VintraMath::Vec4 normal;
+    void* contact = nullptr;   // the collision system's result, handed to the hit callback
+};
+
+// What the trails ask the engine: the game clock they sample by, and the
+// probe's ray cast. An unbound cast leaves the probe idle.
+struct TrailServices {
+    const float* gameTime = nullptr;
+    // The closest hit of the ray from → to, ignoring the owner, the Rens it
+    // hangs on up its attachment chain, and the first player's Ren.
+    bool (*rayCast)(uint32_t owner, const VintraMath::Vec4& from, const VintraMath::Vec4& to, TrailProbeHit& hit) = nullptr;
+    // Stands a hit's contact at the reported position and normal.
+    void (*placeContact)(void* contact, const VintraMath::Vec4& position, const VintraMath::Vec4& normal) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots()
+    {
+        static const jov::ServiceSlot kSlots[] = {
+            JOV_SERVICE_SLOT(TrailServices, gameTime),
+            JOV_SERVICE_SLOT(TrailServices, rayCast),
+            JOV_SERVICE_SLOT(TrailServices, placeContact),
+        };
+        return kSlots;
+    }
+};
+TrailServices& GetTrailServices();
 
 // Trails of moving effects: the manager owns every trail; trails given
 // back wait on its free list for the next owner.

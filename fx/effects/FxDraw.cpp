@@ -22,6 +22,12 @@ void RendererVertex(const VintraMath::Vec4& position, const float* uv, uint32_t 
         DrawVertex(position, colour);
 }
 
+void RendererVertexNormal(const VintraMath::Vec4& position, const VintraMath::Vec4& normal, const float* uv,
+                          uint32_t colour)
+{
+    DrawVertex(position, normal, D3DXVECTOR2(uv ? uv[0] : 0.0f, uv ? uv[1] : 0.0f), colour);
+}
+
 void RendererEnd(uint32_t handle) { DrawEnd(true, handle); }
 
 } // namespace
@@ -31,6 +37,7 @@ FxDraw RendererFxDraw()
     FxDraw draw;
     draw.begin = RendererBegin;
     draw.vertex = RendererVertex;
+    draw.vertexNormal = RendererVertexNormal;
     draw.end = RendererEnd;
     draw.setMatrixIdentity = DrawSetMatrixIdentity;
     return draw;

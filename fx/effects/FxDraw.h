@@ -26,6 +26,9 @@ struct FxDraw {
     uint32_t (*begin)(const FxBatch& batch) = nullptr;   // the batch's handle; 0 refused
     // One vertex; uv null for a format without texture coordinates.
     void (*vertex)(const VintraMath::Vec4& position, const float* uv, uint32_t colour) = nullptr;
+    // One vertex with a normal and texture coordinates (format 15).
+    void (*vertexNormal)(const VintraMath::Vec4& position, const VintraMath::Vec4& normal, const float* uv,
+                         uint32_t colour) = nullptr;
     void (*end)(uint32_t handle) = nullptr;
     void (*setMatrixIdentity)() = nullptr;
 };

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,8 +33,34 @@ struct LinearTimeCurve {
     void reserve(size_t count) { keys.resize(count); }
     void set(size_t i, float time, const T& value)
     {
-        if (i < keys.size())
-            keys[i] = Key{time, value};
+        if (i >= keys.size())
+            return;
+        keys[i] = Key{time, value};
+        lastKey = std::max(lastKey, int(i));
+    }
+    // The value at t, t held inside the first and last keys' times; one key gives its value.
+    T Eval(float t) const
+    {
+        const int n = std::min(lastKey, int(keys.size()) - 1);
+        if (n < 0)
+            return T{};
+        if (n == 0 || !(t > keys[0].time))
+            return keys[0].value;
+        if (t >= keys[n].time)
+            return keys[n].value;
+        int k = 1;
+        while (k < n && t > keys[k].time)
+            ++k;
+        const float span = keys[k].time - keys[k - 1].time;
+        const float s = span > 0.0f ? (t - keys[k - 1].time) / span : 1.0f;
+        return Blend(keys[k - 1].value, keys[k].value, s);
+    }
+
+private:
+    static float Blend(float a, float b, float s) { return a + (b - a) * s; }
+    static VintraMath::V4 Blend(const VintraMath::V4& a, const VintraMath::V4& b, float s)
+    {
+        return VintraMath::V4MulAdd(VintraMath::V4Sub(b, a), VintraMath::V4Splat(s), a);
     }
 };
 
@@ -51,7 +79,12 @@ public:
     // Keeps the trail's length while its samples per unit of time change:
     // the resolution becomes max(2, r / divisor), at most 32 / divisor.
     void SetResolution(int requested);
-    void SetLeader(TrailEffect* leading) { leader = leading; }
+    // A chained trail draws the samples its chain's first trail records.
+    void SetLeader(TrailEffect* leading)
+    {
+        leader = leading;
+        ringSource = leading != this ? leading : nullptr;
+    }
     // The material by name ("ASSET_TYPE_MATERIAL"); a named texture overrides its "TrailOverride" texture.
     void SetMaterial(const char* materialName, const char* textureName);
     void Reset();
@@ -68,7 +101,28 @@ public:
         kCollides = 0x2,      // probes its sweep against the world
         kVisible = 0x4,
         kKeepsSamples = 0x8,  // always on: switching off is ignored
+        kHitting = 0x10,      // the last probe touched something
     };
+
+    static constexpr int kRingSize = 64;         // samples of the segment's past positions
+    static constexpr int kDrawPoints = kMaxSegments;  // ribbon points per rail, drawn or probed
+
+    // Records where the owner's segment is now: one sample into an empty
+    // ring, else `substeps` samples between the last owner transform and
+    // this one. A stale, hidden or removed owner empties the ring (unless the
+    // trail keeps its samples) and records nothing.
+    void Sample();
+    // Draws the ribbon through the recorded samples (nothing below 2).
+    void Build();
+    // Casts across the newest part of the ribbon and reports surfaces it
+    // scrapes through the manager's hit callback.
+    void React();
+
+    int SampleCount() const { return (head - tail) & (kRingSize - 1); }
+    // The ribbon's points, newest first, on the inner and outer rails: the
+    // samples narrowed by the taper, joined by cubic Hermite segments with
+    // `resolution` points each, the oldest sample last. At most `capacity`.
+    int BuildRibbon(VintraMath::Vec4* inner, VintraMath::Vec4* outer, int capacity) const;
 
     Morvek::fx::LinearTimeCurve<float> texCoordCurve;
     Morvek::fx::LinearTimeCurve<VintraMath::V4> colourCurve;
@@ -76,7 +130,7 @@ public:
     int segmentCount = 16;
     int workingSegmentCount = 16;
     int subdivisionDivisor = 1;
-    float taper = 0.0f, widthStart = 0.0f, widthStop = 0.0f, scrollSpeed = 0.0f;
+    float taper = 1.0f, widthStart = 0.0f, widthStop = 1.0f, scrollSpeed = 0.0f;   // full width, no narrowing
     bool needsNormal = false;
     AssetCatalogItem* material = nullptr;
     std::string materialName, textureName;
@@ -89,4 +143,19 @@ public:
     uint32_t flags = kVisible;
     VintraMath::Vec4 segmentBase;      // owner-local ends of the segment the ribbon follows
     VintraMath::Vec4 segmentTip;
+
+    // The sample ring: world positions of the segment's ends; head == tail is empty.
+    VintraMath::Vec4 tipRing[kRingSize];
+    VintraMath::Vec4 baseRing[kRingSize];
+    int head = 0, tail = 0;
+    int substeps = 4;                   // samples per frame while the ring runs
+    float lastSampleTime = 0.0f;        // game time of the last sampling
+    float scrollOffset = 0.0f;          // added to V; grows by the scroll speed each draw and probe
+    TrailEffect* ringSource = nullptr;  // the trail whose ring this one draws (a chain's first)
+    VintraMath::TQPair previousTransform, transformBefore;  // the owner at the last two samplings
+    VintraMath::Vec4 lastHitPosition, lastHitNormal;
+
+private:
+    void EmptyRing();
+    const TrailEffect& Rings() const { return ringSource ? *ringSource : *this; }
 };

@@ -10,6 +10,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/base/GameComp.h"
+#include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/FinishingMoveManager.h"
@@ -87,6 +88,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("VurorGripPlayerHooks", Morvek::GetVurorGripPlayerHooks()),
         MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
         MakeServiceRecord("VfxServices", Morvek::GetVfxServices()),
+        MakeServiceRecord("TrailServices", ::GetTrailServices()),
         ComClassRecord(),
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
     };

@@ -151,6 +151,17 @@ inline void Put(const float* p, const D3DXVECTOR2& t, uint32_t colour)
         GrowBound(gWriteBatch, p);
     }
 }
+// Position, normal, colour, texture coordinate (format 15: 36 bytes).
+inline void Put(const float* p, const float* n, const D3DXVECTOR2& t, uint32_t colour)
+{
+    if (uint8_t* v = Reserve(36)) {
+        std::memcpy(v, p, 12);
+        std::memcpy(v + 12, n, 12);
+        std::memcpy(v + 24, &colour, 4);
+        std::memcpy(v + 28, &t, 8);
+        GrowBound(gWriteBatch, p);
+    }
+}
 } // namespace detail
 
 // Vertex writers: they fill the innermost open batch, which was opened for
@@ -160,6 +171,12 @@ inline void DrawVertex(const VintraMath::Vec4& position, uint32_t colour) { deta
 inline void DrawVertex(const VintraMath::Vec4& position, const D3DXVECTOR2& texCoord, uint32_t colour)
 {
     detail::Put(&position.x, texCoord, colour);
+}
+
+inline void DrawVertex(const VintraMath::Vec4& position, const VintraMath::Vec4& normal, const D3DXVECTOR2& texCoord,
+                       uint32_t colour)
+{
+    detail::Put(&position.x, &normal.x, texCoord, colour);
 }
 
 inline void DrawQuad(const VintraMath::Vec4& p0, const VintraMath::Vec4& p1, const VintraMath::Vec4& p2,
