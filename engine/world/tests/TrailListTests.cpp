@@ -94,4 +94,26 @@ TEST_F(TrailListTest, ColoursAreClampedAndTheResolutionIsCapped)
     EXPECT_EQ(first->segmentCount, 32);
 }
 
+// A duration of 0 or below leaves the point count the resolution gave; a
+// positive one sets it (and the base count a switch-off returns to).
+TEST_F(TrailListTest, ADurationOfZeroOrBelowKeepsThePointCount)
+{
+    const struct {
+        float duration;
+        int points;
+    } cases[] = {
+        {0.0f, 16},    // the count the resolution of 8 kept: 16 per 8
+        {-1.0f, 16},
+        {0.5f, 4},
+        {1.0f, 8},
+    };
+    for (const auto& c : cases) {
+        TrailEffect* first = TrailEffectManager::Instance().AcquireTrail(7);
+        Morvek::ConfigureTrailChain(first, List({Trail(c.duration, 8)}), 0x1234);
+        EXPECT_EQ(first->segmentCount, c.points) << "duration " << c.duration;
+        EXPECT_EQ(first->workingSegmentCount, c.points) << "duration " << c.duration;
+        TrailEffectManager::Instance().ReleaseTrail(first);
+    }
+}
+
 } // namespace
