@@ -260,7 +260,13 @@ void QVGameCamera::SetupCamera(const PosParams& request)
     if (!mbModeLocked)
         mePosMode = mode;
     switch (mode) {
-    case kRepulseAttackRelease: mfCollisionRadius = kRepulseReleaseCastRadius - 0.05f; break;
+    case kVurorLightning: SetupLightning(); break;
+    case kChargingVurorPush: SetupChargingPush(); break;
+    case kChargedVurorPushRelease: mChargedPushRelease.Setup(*this); break;
+    case kRepulseAttackRelease:
+        mRepulseRelease.Setup(*this);
+        mfCollisionRadius = kRepulseReleaseCastRadius - 0.05f;
+        break;
     case kVurorGrip:
         mVurorGrip.Setup(*this);
         mbResolveCollisions = false;
@@ -295,7 +301,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
     case kMarketing: mbResolveCollisions = false; break;
     case kGrapple: mfCollisionRadius = 0.2f; break;
     case kDeathWatch: mDeathWatch.Watch(mEye, request.SecondRen()); break;
-    default: break;   // 12 to 14, 17, 19, 20: nothing more yet
+    default: break;   // 17, 19, 20: nothing more yet
     }
 }
 
@@ -307,6 +313,21 @@ void QVGameCamera::UpdateMode(float dt)
     }
     VintraMath::Vec4 eye = mEye, target = mTarget;
     switch (mePosMode) {
+    case kVurorLightning: UpdateLightning(eye, target); break;
+    case kChargingVurorPush: UpdateChargingPush(eye, target); break;
+    case kChargedVurorPushRelease: {
+        const PowerShotTuning& p = mPowerShots;
+        mChargedPushRelease.Update(*this, eye, target, dt, p.fChargedVurorPushReleaseDist,
+                                   p.fChargedVurorPushReleaseDelay, p.fChargedVurorPushReleaseDistClose,
+                                   p.fChargedVurorPushReleaseDelayClose);
+        break;
+    }
+    case kRepulseAttackRelease: {
+        const PowerShotTuning& p = mPowerShots;
+        mRepulseRelease.Update(*this, eye, target, dt, p.fRepulseAttackReleaseDist, p.fRepulseAttackReleaseDelay,
+                               p.fRepulseAttackReleaseDistClose, p.fRepulseAttackReleaseDelayClose);
+        break;
+    }
     case kVurorGrip: mVurorGrip.Update(*this, eye, target); break;
     case kInVurorGripped: UpdateInGripped(eye, target); break;
     case kFinishingMove: UpdateFinishingMove(eye, target); break;

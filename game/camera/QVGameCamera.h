@@ -102,6 +102,43 @@ public:
         VintraMath::Vec4 drift{0, 0, 0, 0};
     };
 
+    // Mode 12: the eye keeps its place around the player as the line from
+    // the player to the target turns; the view rests between the two.
+    struct LightningState {
+        float followWeight = 0.8f, targetWeight = 0.2f;
+    };
+    // Mode 13: orbiting the player at the charging distance, with the ground.
+    struct ChargingPushState {
+        float time = 0.0f;   // zeroed by the set-up; nothing reads it yet
+    };
+    // Modes 14 and 15: the eye rides with the ground under the player until
+    // the delay has run, then stands the distance back from the target
+    // along the view it had, and stays at that offset.
+    class ChargedVurorPushReleaseCamMode {
+    public:
+        virtual ~ChargedVurorPushReleaseCamMode() = default;
+        void Setup(QVGameCamera& camera);
+        // The near preset's distance and delay are the close ones.
+        void Update(QVGameCamera& camera, VintraMath::Vec4& eye, VintraMath::Vec4& target, float dt, float distance,
+                    float delay, float distanceClose, float delayClose);
+        // The offset from the target point the released eye keeps.
+        virtual VintraMath::Vec4 ComputeReleaseOffset(const VintraMath::Vec4& targetPoint,
+                                                      const VintraMath::Vec4& offset,
+                                                      const GameCameraSharedVariables& shared) const;
+
+        VintraMath::Vec4 anchorEye{0, 0, 0, 1};
+        VintraMath::Vec4 releaseOffset{0, 0, 0, 0};
+        bool released = false;
+        float elapsed = 0.0f;   // seconds of the delay gone by
+    };
+    // Mode 15 backs off along the level when a wall stands close behind the
+    // view, and keeps the view's own offset when the level is no better.
+    class RepulseAttackReleaseCamMode : public ChargedVurorPushReleaseCamMode {
+    public:
+        VintraMath::Vec4 ComputeReleaseOffset(const VintraMath::Vec4& targetPoint, const VintraMath::Vec4& offset,
+                                              const GameCameraSharedVariables& shared) const override;
+    };
+
     // Modes 16 and 24: behind the player, opposite the held thing (or the
     // payoff victim), following it softly.
     class VurorGripCamMode {
@@ -227,6 +264,10 @@ public:
     bool mbEnableMarketingCam = false;
     bool mbEnableBossSplineCam = false, mbEnableBossAxisCam = false;
     PowerShotTuning mPowerShots;
+    LightningState mLightning;
+    ChargingPushState mChargingPush;
+    ChargedVurorPushReleaseCamMode mChargedPushRelease;
+    RepulseAttackReleaseCamMode mRepulseRelease;
     VurorGripCamMode mVurorGrip;
     InGrippedState mInGripped;
     FinishingMoveState mFinishingMove;
@@ -237,6 +278,10 @@ public:
 
 private:
     StackCamera* StackableMode(int mode);
+    void SetupLightning();
+    void UpdateLightning(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupChargingPush();
+    void UpdateChargingPush(VintraMath::Vec4& eye, VintraMath::Vec4& target);
     void SetupStrafe();
     void UpdateStrafe(VintraMath::Vec4& eye, VintraMath::Vec4& target);
     void SetupFinishingMove();

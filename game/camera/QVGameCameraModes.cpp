@@ -1,4 +1,5 @@
-// The placement of the game camera's own modes: the lock-on strafe camera,
+// The placement of the game camera's own modes: the power shots (lightning,
+// the charging push and the two release shots), the lock-on strafe camera,
 // the grip and over-the-shoulder shots, the player held in an enemy's grip,
 // the finishing move and the vazid lock.
 #include "game/camera/QVGameCamera.h"
@@ -133,6 +134,151 @@ Vec4 StrafeTargetPoint(RenID ren)
             return Vec4(0.5f * (lo.x + hi.x), hi.y, 0.5f * (lo.z + hi.z), 1.0f);
     }
     return AimOf(ren);
+}
+
+// ---------------------------------------------------------------------------
+// Powers.
+
+namespace {
+
+constexpr float kReleaseRetryDistance = 2.0f;   // a wall nearer than this behind the released eye is tried around
+
+// The line from the player to the target and its level side.
+void PowerShotFrame(const Vec4& follow, const Vec4& target, Vec4& line, Vec4& side)
+{
+    line = NormalOr(Sub3(target, follow), 0.0f, 0.0f, 1.0f);
+    side = NormalOr(Vec4(line.z, 0.0f, -line.x, 0.0f), 1.0f, 0.0f, 0.0f);
+}
+
+Vec4 Plus3(const Vec4& a, const Vec4& b) { return Vec4(a.x + b.x, a.y + b.y, a.z + b.z, a.w); }
+
+} // namespace
+
+void QVGameCamera::SetupLightning()
+{
+    const Vec4* follow = RenGetPosition(mShared.mFollowRen);
+    const Vec4* other = RenGetPosition(mShared.mTargetRen);
+    if (follow == nullptr || other == nullptr)
+        return;
+    Vec4 line, side;
+    PowerShotFrame(*follow, *other, line, side);
+    const Vec4 rel = Sub3(mEye, *follow);
+    mShared.mEyeOffset = Vec4(Dot3(rel, side), rel.y, Dot3(rel, line), 0.0f);
+}
+
+void QVGameCamera::UpdateLightning(Vec4& eye, Vec4& target)
+{
+    const Vec4* follow = RenGetPosition(mShared.mFollowRen);
+    const Vec4* other = RenGetPosition(mShared.mTargetRen);
+    const LightningState& s = mLightning;
+    if (follow && other)
+        target = Vec4(s.followWeight * follow->x + s.targetWeight * other->x,
+                      s.followWeight * follow->y + s.targetWeight * other->y,
+                      s.followWeight * follow->z + s.targetWeight * other->z, 0.0f);
+    if (follow == nullptr)
+        return;
+    // Without a target Ren the line runs to where the view rests.
+    Vec4 line, side;
+    PowerShotFrame(*follow, other ? *other : target, line, side);
+    const Vec4& o = mShared.mEyeOffset;
+    VintraMath::Vec3Set(eye, follow->x + o.x * side.x + o.z * line.x, follow->y + o.y + o.z * line.y,
+                        follow->z + o.x * side.z + o.z * line.z);
+}
+
+void QVGameCamera::SetupChargingPush()
+{
+    mChargingPush.time = 0.0f;
+    const Vec4* follow = RenGetPosition(mShared.mFollowRen);
+    if (follow == nullptr)
+        return;
+    const Vec4 focus(follow->x, follow->y + mShared.mTargetOffset.y, follow->z, 1.0f);
+    const Vec4 view = Sub3(focus, Plus3(mEye, GetSupportDisplacement(mShared.mFollowRen)));
+    const float heading = VintraMath::Vec3HeadingDeg(&view.x);
+    if (std::isfinite(heading))   // straight down or up keeps the orbit it had
+        mShared.mfOrbit = heading;
+    mShared.mfPitch = VintraMath::Vec3PitchDeg(&view.x);
+}
+
+void QVGameCamera::UpdateChargingPush(Vec4& eye, Vec4& target)
+{
+    const Vec4& offset = mShared.mTargetOffset;
+    if (const Vec4* other = RenGetPosition(mShared.mTargetRen))
+        target = Vec4(other->x + offset.x, other->y + offset.y, other->z + offset.z, 0.0f);
+    mShared.mfPitch = std::min(std::max(mShared.mfPitch, mSmartFollowState.mfMinPitch), mSmartFollowState.mfMaxPitch);
+    const Vec4* follow = RenGetPosition(mShared.mFollowRen);
+    if (follow == nullptr)
+        return;
+    float dir[4] = {0, 0, 0, 0};
+    VintraMath::DirFromAnglesDeg(dir, mShared.mfOrbit, mShared.mfPitch);
+    const Vec4 back = NormalOr(Vec4(-dir[0], -dir[1], -dir[2], 0.0f), 0.0f, 0.0f, -1.0f);
+    const float distance = mPowerShots.fChargingVurorPushDist;
+    VintraMath::Vec3Set(eye, follow->x + back.x * distance, follow->y + offset.y + back.y * distance,
+                        follow->z + back.z * distance);
+    OffsetBlendStart(GetSupportDisplacement(mShared.mFollowRen));
+}
+
+void QVGameCamera::ChargedVurorPushReleaseCamMode::Setup(QVGameCamera& camera)
+{
+    elapsed = 0.0f;
+    camera.mShared.mfOrbit = camera.mShared.mfPitch = 0.0f;
+    VintraMath::Vec3Set(anchorEye, camera.mEye.x, camera.mEye.y, camera.mEye.z);
+    released = false;
+}
+
+void QVGameCamera::ChargedVurorPushReleaseCamMode::Update(QVGameCamera& camera, Vec4& eye, Vec4& target, float dt,
+                                                          float distance, float delay, float distanceClose,
+                                                          float delayClose)
+{
+    const GameCameraSharedVariables& shared = camera.mShared;
+    Vec4 point = target;   // without a target Ren: the point the view rests on
+    if (const Vec4* other = RenGetPosition(shared.mTargetRen))
+        point = Vec4(other->x + shared.mTargetOffset.x, other->y + shared.mTargetOffset.y,
+                     other->z + shared.mTargetOffset.z, 0.0f);
+    VintraMath::Vec3Set(target, point.x, point.y, point.z);
+    if (shared.mbNearMode)
+        distance = distanceClose, delay = delayClose;
+    const Vec4 ground = GetSupportDisplacement(shared.mFollowRen);
+    camera.OffsetBlendStart(ground);
+    if (elapsed >= delay) {
+        if (!released) {
+            Vec4 forward;
+            camera.GetFwd(forward);
+            releaseOffset = Vec4(-distance * forward.x, -distance * forward.y, -distance * forward.z, 0.0f);
+            releaseOffset = ComputeReleaseOffset(point, releaseOffset, shared);
+            released = true;
+        }
+    } else if (!released) {
+        elapsed += dt;
+        VintraMath::Vec3Set(anchorEye, anchorEye.x + ground.x, anchorEye.y + ground.y, anchorEye.z + ground.z);
+        VintraMath::Vec3Set(eye, anchorEye.x, anchorEye.y, anchorEye.z);
+        return;
+    }
+    VintraMath::Vec3Set(eye, point.x + releaseOffset.x, point.y + releaseOffset.y, point.z + releaseOffset.z);
+}
+
+Vec4 QVGameCamera::ChargedVurorPushReleaseCamMode::ComputeReleaseOffset(const Vec4&, const Vec4& offset,
+                                                                        const GameCameraSharedVariables&) const
+{
+    return offset;
+}
+
+Vec4 QVGameCamera::RepulseAttackReleaseCamMode::ComputeReleaseOffset(const Vec4& targetPoint, const Vec4& offset,
+                                                                     const GameCameraSharedVariables& shared) const
+{
+    const auto clearFor = [&](const Vec4& along) {
+        float hitDistance = 0.0f;
+        Vec4 hitPoint;
+        const Vec4 to(targetPoint.x + along.x, targetPoint.y + along.y, targetPoint.z + along.z, 1.0f);
+        return !CameraSystemSphereCastClosest(hitDistance, hitPoint, targetPoint, to, &shared.mFollowRen, 1,
+                                              kRepulseReleaseCastRadius, 0) ||
+               hitDistance >= kReleaseRetryDistance;
+    };
+    if (clearFor(offset))
+        return offset;
+    const float length = Len3(offset);
+    const Vec4 flat = NormalOr(Vec4(offset.x, 0.0f, offset.z, 0.0f), 0.0f, 0.0f, 1.0f);
+    const Vec4 level(flat.x * length, 0.0f, flat.z * length, 0.0f);
+    return clearFor(level) ? level : offset;
 }
 
 // ---------------------------------------------------------------------------

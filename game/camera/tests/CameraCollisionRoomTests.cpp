@@ -103,6 +103,21 @@ protected:
         entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
         ASSERT_TRUE(world->AddEntity(entity));
     }
+    // A box of the half extents centred at c, on the camera's layer like the walls.
+    void Block(const Vec4& c, float hx, float hy, float hz)
+    {
+        auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_position = hkVector4(c.x, c.y, c.z);
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+        entity->SetTypeFlags(MorvekCollisionFlags::kAllPhysical | 0x4000u);
+        entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
+        ASSERT_TRUE(world->AddEntity(entity));
+    }
     RenID IgnoringRen(const char* name, bool value)
     {
         const RenID ren = MakeRen(name, Vec4(0, 1, -3, 1));
@@ -224,6 +239,47 @@ TEST_F(CollisionRoom, APayoffStartsOnlyOnAVictimFasterThanTheLaunchSpeedWithRoom
     EXPECT_FALSE(camera->CanStartPayoffMode(0, 0.0f));
     EXPECT_TRUE(QVGameCamera::ShouldPayoffModeEnd(0));
     gEngineFrameTime = 0.0f;
+}
+
+// A released power shot backs its eye 5 off the target point, up and back
+// along the view. The repulse shot, finding a ceiling within 2 of the point
+// that way, backs off level instead; when a wall blocks the level as well,
+// it keeps the view's offset. The charged push shot never looks.
+TEST_F(CollisionRoom, TheRepulseReleaseBacksOffLevelOnlyWhenThatIsClearOfTheWallCloseBehind)
+{
+    struct Row {
+        const char* what;
+        int mode;
+        bool ceiling, wall;
+        bool level;
+    };
+    const Row rows[] = {
+        {"open room", QVGameCamera::kRepulseAttackRelease, false, false, false},
+        {"ceiling close above", QVGameCamera::kRepulseAttackRelease, true, false, true},
+        {"ceiling and a wall behind", QVGameCamera::kRepulseAttackRelease, true, true, false},
+        {"charged push under the ceiling", QVGameCamera::kChargedVurorPushRelease, true, false, false},
+    };
+    camera->mShared.SetTargetOffset(Vec4(0, 0, 0, 0));
+    camera->mPowerShots.fRepulseAttackReleaseDist = camera->mPowerShots.fChargedVurorPushReleaseDist = 5.0f;
+    float x = 0.0f;
+    for (const Row& row : rows) {
+        x += 10.0f;   // each row in a lane of its own
+        if (row.ceiling)
+            Block(Vec4(x, 2.25f, -1.5f, 1), 1.5f, 0.25f, 2.0f);   // its underside at y = 2
+        if (row.wall)
+            Wall(1.0f, 0, 0.02f, x);
+        const RenID target = MakeRen("target", Vec4(x, 1, 0, 1));
+        camera->SetEye(Vec4(x, 5, -3, 1));
+        camera->SetTarget(Vec4(x, 1, 0, 1));
+        camera->SetupCamera(QVGameCamera::PosParams::Game(Morvek::kImmediate, 0.0f, row.mode, target, follow));
+        camera->UpdateMode(1.0f / 30.0f);
+        Vec4 eye;
+        camera->GetEye(eye);
+        const Vec4 expected = row.level ? Vec4(x, 1, -5, 1) : Vec4(x, 5, -3, 1);
+        EXPECT_NEAR(eye.x, expected.x, 1e-4f) << row.what;
+        EXPECT_NEAR(eye.y, expected.y, 1e-4f) << row.what;
+        EXPECT_NEAR(eye.z, expected.z, 1e-4f) << row.what;
+    }
 }
 
 } // namespace CameraCollisionRoomTests

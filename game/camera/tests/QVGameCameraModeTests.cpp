@@ -1,7 +1,7 @@
 // The game's own camera: its mode table and requests, the reserve stack of
 // the stackable modes, the influences and field-of-view limits of the boss
-// modes, and the placement of the strafe, grip, held, finishing-move and
-// vazid-lock modes.
+// modes, and the placement of the power, strafe, grip, held, finishing-move
+// and vazid-lock modes.
 #include "game/camera/QVGameCamera.h"
 #include "game/camera/StackCamera.h"
 
@@ -666,6 +666,159 @@ TEST_F(ModeWorld, VurorLockLerpStepIsLimitedToThePlayerAndTheOpponent)
         camera->GetEye(eye);
         EXPECT_NEAR(target.z, z, 1e-4f) << step;
         EXPECT_NEAR(std::hypot(eye.x, eye.z), 4.0f, 1e-3f) << "on the orbit round the player";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The power shots.
+
+void ExpectNearXYZ(const Vec4& v, const Vec4& expected, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(v.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(v.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(v.z, expected.z, tolerance) << what;
+}
+
+// The lightning eye keeps its place around the player, measured along the
+// line to the target and its side, as both move; the view rests a fifth of
+// the way to the target. Without a target Ren the view stays put and the
+// line runs to it.
+TEST_F(ModeWorld, LightningKeepsTheEyesPlaceAroundThePlayerAsTheLineToTheTargetTurns)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), target = MakeRen("target", Vec4(0, 0, 10, 1));
+    camera->SetEye(Vec4(3, 2, -4, 1));
+    Ask(QVGameCamera::kVurorLightning, target, player);
+    ExpectNearXYZ(camera->mShared.mEyeOffset, Vec4(3, 2, -4, 0), 1e-5f, "side, up and along the line");
+    struct Row {
+        const char* what;
+        Vec4 player, target;
+        bool targetKept;
+        Vec4 eye, view;
+    };
+    const Row rows[] = {
+        {"as it began", {0, 0, 0, 1}, {0, 0, 10, 1}, true, {3, 2, -4, 1}, {0, 0, 2, 0}},
+        {"line turned to +x", {1, 0, 0, 1}, {10, 0, 0, 1}, true, {-3, 2, -3, 1}, {2.8f, 0, 0, 0}},
+        {"no target Ren", {2.8f, 0, -10, 1}, {50, 0, 50, 1}, false, {5.8f, 2, -14, 1}, {2.8f, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        Morvek::RenGetMatrix(player)->SetPosition(row.player, false);
+        Morvek::RenGetMatrix(target)->SetPosition(row.target, false);
+        if (!row.targetKept)
+            camera->mShared.mTargetRen = Morvek::kNoRen;
+        Place();
+        Vec4 eye, view;
+        camera->GetEye(eye);
+        camera->GetTarget(view);
+        ExpectNearXYZ(eye, row.eye, 1e-4f, std::string(row.what) + ": eye");
+        ExpectNearXYZ(view, row.view, 1e-4f, std::string(row.what) + ": view");
+    }
+}
+
+// The charging eye stands the charging distance from the player's focus
+// along the view it had; a pitch beyond the base's limits is clamped and
+// kept.
+TEST_F(ModeWorld, ChargingPushOrbitsAtItsDistanceWithThePitchHeldInTheLimits)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1)), target = MakeRen("target", Vec4(0, 0, 10, 1));
+    camera->mShared.SetTargetOffset(Vec4(0, 1.5f, 0, 0));
+    camera->mPowerShots.fChargingVurorPushDist = 8.0f;
+    const Vec4 focus(0, 1.5f, 0, 1);
+    const float kToRad = 0.017453292f;
+    struct Row {
+        const char* what;
+        Vec4 eye;
+        float pitch;   // kept after the first frame
+        Vec4 placed;
+    };
+    const Vec4 side(3, 1.5f, -4, 0);   // from the focus, 5.22 long
+    const float n = Length(side);
+    const Row rows[] = {
+        {"inside the limits", Vec4(3, 3, -4, 1), std::asin(-1.5f / n) / kToRad,
+         Vec4(8 * 3 / n, 1.5f + 8 * 1.5f / n, -8 * 4 / n, 1)},
+        {"from high above: -70", Vec4(0, 20, -1, 1), -70.0f,
+         Vec4(0, 1.5f + 8 * std::sin(70 * kToRad), -8 * std::cos(70 * kToRad), 1)},
+        {"from below: 15", Vec4(0, -5, -4, 1), 15.0f,
+         Vec4(0, 1.5f - 8 * std::sin(15 * kToRad), -8 * std::cos(15 * kToRad), 1)},
+    };
+    for (const Row& row : rows) {
+        camera->SetEye(row.eye);
+        Ask(QVGameCamera::kChargingVurorPush, target, player);
+        Place();
+        EXPECT_NEAR(camera->mShared.mfPitch, row.pitch, 1e-3f) << row.what;
+        Vec4 eye, view;
+        camera->GetEye(eye);
+        camera->GetTarget(view);
+        ExpectNearXYZ(eye, row.placed, 1e-3f, std::string(row.what) + ": eye");
+        EXPECT_NEAR(VintraMath::Vec3Dist(eye, focus), 8.0f, 1e-3f) << row.what;
+        ExpectNearXYZ(view, Vec4(0, 1.5f, 10, 0), 1e-5f, std::string(row.what) + ": the target and its offset");
+    }
+}
+
+// A release shot holds its eye until the delay has run (a delay of 0: at
+// once), then backs it the distance off the target point along the view;
+// the near preset picks the close distance and delay, read every frame.
+TEST_F(ModeWorld, ReleaseShotsLetGoAfterTheDelayOfTheSetTheNearPresetPicks)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1));
+    camera->mShared.SetTargetOffset(Vec4(0, 1, 0, 0));
+    const Vec4 start(0, 4, -4, 1), point(0, 1, 0, 1), forward(0, -0.6f, 0.8f, 0);
+    struct Row {
+        const char* what;
+        int mode;
+        int nearFrom;   // the frame from which the near preset is on; 0 never
+        float distance, delay, distanceClose, delayClose;
+        int releaseFrame;
+        float released;   // the released eye's distance from the point
+    };
+    const Row rows[] = {
+        {"no delay", QVGameCamera::kChargedVurorPushRelease, 0, 3.0f, 0.0f, 9.0f, 0.9f, 1, 3.0f},
+        {"no delay, no distance", QVGameCamera::kRepulseAttackRelease, 0, 0.0f, 0.0f, 9.0f, 0.9f, 1, 0.0f},
+        {"far delay", QVGameCamera::kChargedVurorPushRelease, 0, 3.0f, 0.45f, 9.0f, 0.12f, 15, 3.0f},
+        {"close delay", QVGameCamera::kRepulseAttackRelease, 1, 3.0f, 0.45f, 2.0f, 0.12f, 5, 2.0f},
+        {"near preset from frame 8", QVGameCamera::kChargedVurorPushRelease, 8, 3.0f, 0.45f, 2.0f, 0.12f, 8, 2.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto& tuning = camera->mPowerShots;
+        const bool repulse = row.mode == QVGameCamera::kRepulseAttackRelease;
+        (repulse ? tuning.fRepulseAttackReleaseDist : tuning.fChargedVurorPushReleaseDist) = row.distance;
+        (repulse ? tuning.fRepulseAttackReleaseDelay : tuning.fChargedVurorPushReleaseDelay) = row.delay;
+        (repulse ? tuning.fRepulseAttackReleaseDistClose : tuning.fChargedVurorPushReleaseDistClose) = row.distanceClose;
+        (repulse ? tuning.fRepulseAttackReleaseDelayClose : tuning.fChargedVurorPushReleaseDelayClose) = row.delayClose;
+        const auto& shot = repulse ? static_cast<const QVGameCamera::ChargedVurorPushReleaseCamMode&>(camera->mRepulseRelease)
+                                   : camera->mChargedPushRelease;
+        camera->mShared.mbNearMode = false;
+        Morvek::RenGetMatrix(player)->SetPosition(Vec4(0, 0, 0, 1), false);
+        camera->SetEye(start);
+        camera->SetTarget(point);   // the view the shot begins with
+        camera->mShared.mfOrbit = camera->mShared.mfPitch = 33.0f;
+        Ask(row.mode, player, player);
+        EXPECT_FLOAT_EQ(camera->mShared.mfOrbit, 0.0f);
+        EXPECT_FLOAT_EQ(camera->mShared.mfPitch, 0.0f);
+        for (int frame = 1; frame <= row.releaseFrame; ++frame) {
+            if (row.nearFrom != 0 && frame == row.nearFrom)
+                camera->mShared.mbNearMode = true;
+            Place();
+            Vec4 eye, view;
+            camera->GetEye(eye);
+            camera->GetTarget(view);
+            ExpectNearXYZ(view, point, 1e-5f, "the target point");
+            if (frame < row.releaseFrame) {
+                ASSERT_FALSE(shot.released) << frame;
+                ExpectNearXYZ(eye, start, 1e-5f, "held during the delay");
+            } else {
+                ASSERT_TRUE(shot.released) << frame;
+                ExpectNearXYZ(eye, Vec4(-row.released * forward.x, 1 - row.released * forward.y,
+                                        -row.released * forward.z, 1), 1e-4f, "backed off along the view");
+            }
+        }
+        // Released, the eye keeps its offset as the target point moves.
+        Morvek::RenGetMatrix(player)->SetPosition(Vec4(5, 0, 0, 1), false);
+        Place();
+        Vec4 eye;
+        camera->GetEye(eye);
+        ExpectNearXYZ(eye, Vec4(5 - row.released * forward.x, 1 - row.released * forward.y, -row.released * forward.z, 1),
+                      1e-4f, "carried with the target point");
     }
 }
 

@@ -1,7 +1,8 @@
 // Smart follow over a real physics room: a followed Ren carried by moving and
 // rising platforms, platforms destroyed between frames, the support
 // displacement, a ragdolled Ren looked at by its neck, and the auto-centre
-// button of a player character read through the real input maps.
+// button of a player character read through the real input maps; the
+// release shots of the powers over a moving platform.
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/CameraTransition.h"
 #include "game/camera/QVGameCamera.h"
@@ -720,6 +721,54 @@ TEST_F(AutoCentre, TheButtonMeasuresTheGapOnceAndRecentringEndsWithinFiveDegrees
     Frame(true);   // a new press measures afresh
     EXPECT_NEAR(Gap(), -1.875f, 1e-3f);
     EXPECT_FALSE(state.mbRecentring);
+}
+
+// A release shot's eye waits out its delay riding with the ground under the
+// player only: carried by a moving platform, not by the player's own walk.
+// Released, it stands the distance back from the player along the view.
+TEST_F(FollowRoom, DuringTheReleaseDelayTheEyeMovesOnlyWithThePlatform)
+{
+    const struct {
+        const char* what;
+        bool platform;
+    } rows[] = {{"on a moving platform", true}, {"walking on the floor", false}};
+    const Vec4 d(2 * kStep, 0, 0, 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const float z = row.platform ? 0.0f : 10.0f;   // apart from the other row's platform
+        const RenID platform = row.platform ? MakePlatform({0, 0, z, 1}, 0.5f) : Morvek::kNoRen;
+        const RenID player = MakeFollowed({0, row.platform ? 0.9f : 0.4f, z, 1});
+        camera = std::make_unique<QVGameCamera>();
+        camera->mShared.SetTargetOffset(Vec4(0, 1, 0, 0));
+        camera->mPowerShots.fChargedVurorPushReleaseDist = 4.0f;
+        camera->mPowerShots.fChargedVurorPushReleaseDelay = 0.45f;   // 14 frames
+        const Vec4 start(0, 3, z - 6, 1);
+        camera->SetEye(start);
+        camera->SetupCamera(GameCamera::PosParams::Game(Morvek::kImmediate, 0.0f,
+                                                        QVGameCamera::kChargedVurorPushRelease, player, player));
+        for (int frame = 1; frame <= 15; ++frame) {
+            if (row.platform)
+                Move(platform, d);
+            Move(player, d);
+            CollisionSystem::ProcessDeferredQueries();
+            gEngineGameTime += kStep;
+            camera->UpdateMode(kStep);
+            Vec4 eye;
+            camera->GetEye(eye);
+            const Vec4 p = PositionOf(player);
+            if (frame < 15) {
+                ASSERT_FALSE(camera->mChargedPushRelease.released) << frame;
+                const float carried = row.platform ? frame * d.x : 0.0f;
+                ExpectNearXYZ(eye, Vec4(start.x + carried, start.y, start.z, 1), 1e-4f, "held with the ground");
+            } else {
+                ASSERT_TRUE(camera->mChargedPushRelease.released);
+                EXPECT_NEAR(VintraMath::Vec3Dist(eye, Vec4(p.x, p.y + 1, p.z, 1)), 4.0f, 1e-4f) << "released";
+            }
+        }
+        Morvek::RenDestroy(player);
+        if (row.platform)
+            Morvek::RenDestroy(platform);
+    }
 }
 
 } // namespace SmartFollowRoomTests
