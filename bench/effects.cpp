@@ -6,6 +6,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/FxDraw.h"
 #include "fx/effects/VfxManager.h"
+#include "fx/particles/EffectCurves.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -14,6 +15,8 @@
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -131,3 +134,43 @@ void BM_DecalMgrFrame(benchmark::State& state)
 BENCHMARK(BM_DecalMgrFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The submit's per-particle look: for 20,000 particles of varied ages and
+// random factors, one colour curve with its variance (four keys each) and the
+// five envelopes of a bucket (rotation, scale x, y, z, flipbook).
+static void BM_ParticleColourAndEnvelopes(benchmark::State& state)
+{
+    constexpr int kParticles = 20000;
+    Morvek::fx::LinearTimeCurveWithVariance<VintraMath::V4> colour;
+    colour.curve.reserve(4);
+    colour.variance.reserve(4);
+    for (int k = 0; k < 4; ++k) {
+        colour.curve.set(k, float(k), VintraMath::V4(1.0f - 0.25f * float(k), 0.5f, 0.25f * float(k), 1.0f));
+        colour.variance.set(k, float(k), VintraMath::V4(0.1f, 0.1f, 0.1f, 0.0f));
+    }
+    Morvek::fx::TwoKeysWithVariance envelopes[5];
+    for (int e = 0; e < 5; ++e) {
+        envelopes[e].base = VintraMath::V4(0.0f, 1.0f, 2.0f + float(e), 3.0f);
+        envelopes[e].variance = VintraMath::V4(0.1f, 0.2f, 0.3f, 0.5f);
+        envelopes[e].clamp = VintraMath::V4(e == 0 ? 1.0f : 0.0f, 2.5f, 0.0f, 0.0f);
+    }
+    std::vector<float> ages(kParticles), factors(kParticles);
+    for (int i = 0; i < kParticles; ++i) {
+        ages[size_t(i)] = 4.0f * float(i) / float(kParticles);
+        factors[size_t(i)] = float((i * 7919) % 2001) / 1000.0f - 1.0f;
+    }
+    for (auto _ : state) {
+        VintraMath::V4 sum = VintraMath::V4Zero();
+        float scalar = 0.0f;
+        for (int i = 0; i < kParticles; ++i) {
+            const float a = ages[size_t(i)], r = factors[size_t(i)];
+            sum = VintraMath::V4Add(sum, colour.Eval(a, r));
+            for (const Morvek::fx::TwoKeysWithVariance& e : envelopes)
+                scalar += e.Eval(a, r);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(scalar);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
+}
+BENCHMARK(BM_ParticleColourAndEnvelopes)->Unit(benchmark::kMicrosecond);

@@ -31,20 +31,20 @@ float Clamp0To1(float x)
 
 void DefFieldHandleToCurveNoVariance(LinearTimeCurve<float>& curve, const Def::FieldHandle& keys)
 {
-    curve.reserve(keys.mCount);
-    curve.lastKey = int(keys.mCount) - 1;
-    for (uint32_t i = 0; i < keys.mCount; ++i) {
-        const Def::FieldHandle key = keys.at(int(i));
+    curve.reserve(int32_t(keys.mCount));
+    curve.last = int32_t(keys.mCount) - 1;
+    for (int32_t i = 0; i < int32_t(keys.mCount); ++i) {
+        const Def::FieldHandle key = keys.at(i);
         curve.set(i, FloatOf(key.find("time")), FloatOf(key.find("value")));
     }
 }
 
 void DefFieldHandleToColorCurveNoVariance(LinearTimeCurve<VintraMath::V4>& curve, const Def::FieldHandle& keys)
 {
-    curve.reserve(keys.mCount);
-    curve.lastKey = int(keys.mCount) - 1;
-    for (uint32_t i = 0; i < keys.mCount; ++i) {
-        const Def::FieldHandle key = keys.at(int(i));
+    curve.reserve(int32_t(keys.mCount));
+    curve.last = int32_t(keys.mCount) - 1;
+    for (int32_t i = 0; i < int32_t(keys.mCount); ++i) {
+        const Def::FieldHandle key = keys.at(i);
         curve.set(i, FloatOf(key.find("time")), DefColorToV4_Clamp0To1(key.find("value").at(0)));
     }
 }

@@ -7,11 +7,11 @@
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+#include "fx/particles/EffectCurves.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct AssetCatalogItem;
 namespace Def {
@@ -19,50 +19,6 @@ struct FieldHandle;
 }
 
 namespace Morvek::fx {
-
-// Keys of (time, value), linear between them.
-template <class T>
-struct LinearTimeCurve {
-    struct Key {
-        float time = 0.0f;
-        T value{};
-    };
-    std::vector<Key> keys;
-    int lastKey = -1;  // index of the last key in use
-
-    void reserve(size_t count) { keys.resize(count); }
-    void set(size_t i, float time, const T& value)
-    {
-        if (i >= keys.size())
-            return;
-        keys[i] = Key{time, value};
-        lastKey = std::max(lastKey, int(i));
-    }
-    // The value at t, t held inside the first and last keys' times; one key gives its value.
-    T Eval(float t) const
-    {
-        const int n = std::min(lastKey, int(keys.size()) - 1);
-        if (n < 0)
-            return T{};
-        if (n == 0 || !(t > keys[0].time))
-            return keys[0].value;
-        if (t >= keys[n].time)
-            return keys[n].value;
-        int k = 1;
-        while (k < n && t > keys[k].time)
-            ++k;
-        const float span = keys[k].time - keys[k - 1].time;
-        const float s = span > 0.0f ? (t - keys[k - 1].time) / span : 1.0f;
-        return Blend(keys[k - 1].value, keys[k].value, s);
-    }
-
-private:
-    static float Blend(float a, float b, float s) { return a + (b - a) * s; }
-    static VintraMath::V4 Blend(const VintraMath::V4& a, const VintraMath::V4& b, float s)
-    {
-        return VintraMath::V4MulAdd(VintraMath::V4Sub(b, a), VintraMath::V4Splat(s), a);
-    }
-};
 
 // The keys of a definition's key array ({"time" float, "value"}), each 0 when missing or not a float.
 void DefFieldHandleToCurveNoVariance(LinearTimeCurve<float>& curve, const Def::FieldHandle& keys);

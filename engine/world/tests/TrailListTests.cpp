@@ -84,7 +84,7 @@ TEST_F(TrailListTest, ColoursAreClampedAndTheResolutionIsCapped)
     const std::string colours = "<mColor_curve><E><value><E>1.7 -0.2 0.5 1</E></value><time>0.25</time></E></mColor_curve>";
     Morvek::ConfigureTrailChain(first, List({Trail(1.0f, 100) + colours}), 1);
     EXPECT_EQ(first->resolution, 32);
-    ASSERT_EQ(first->colourCurve.lastKey, 0);
+    ASSERT_EQ(first->colourCurve.last, 0);
     float c[4];
     VintraMath::V4StoreUA(c, first->colourCurve.keys[0].value);
     EXPECT_EQ(c[0], 1.0f);
