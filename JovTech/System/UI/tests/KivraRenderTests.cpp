@@ -4,6 +4,11 @@
 
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "ui_runtime/kernel/ModelUtils.h"
+#include "ui_runtime/kernel/Presentation.h"
 #include "ui_runtime/kernel/ElementHub.h"
 #include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/Kernel.h"
@@ -117,6 +122,66 @@ TEST_F(KivraRenderTest, ModelsBelowNestedLayersTakeTheNearerLayersIndex)
     EXPECT_EQ(render().DrawOrderOf(loose), -1);
     outer->SetAttribute<int32_t>(Morvek::GetKivraAttributeId("layer"), 9);
     EXPECT_EQ(render().DrawOrderOf(model), 9);
+}
+
+// An element going inactive hides its model at once, without waiting for a
+// frame; going active again, the next frame shows the same component (the
+// model is neither destroyed nor loaded anew).
+TEST_F(KivraRenderTest, AnInactiveModelHidesAtOnceAndReturnsWithTheSameComponent)
+{
+    CElement* root = Make(Kind::Scene);
+    CElement* model = Make(Kind::Model, root);
+    Morvek::RenderItemHeader items[2];
+    Morvek::RenderItemHeader* itemList[2] = {&items[0], &items[1]};
+    Morvek::ModelInstanceHeader header;
+    header.itemHeaders = itemList;
+    header.itemCount = 2;
+    Morvek::ModelInstance instance;
+    instance.header = &header;
+    KivraComp* component = CompOf(model);
+    component->instance = &instance;
+    for (auto& item : items)
+        item.itemFlags = Morvek::kItemHidden;
+
+    Kivra::CPresentation presentation(&ui.GetKernel()->GetElementHub(), "active");
+    presentation.SetRootElement(root->GetElementID());
+    const auto frame = [&] {
+        render().OnRenderBegin(&presentation);
+        presentation.GetSceneGraph().BuildRenderList();
+        render().OnRenderPresentation(&presentation);
+        render().OnRenderEnd(&presentation);
+    };
+    const auto shownItems = [&] {
+        int shown = 0;
+        for (const auto& item : items)
+            shown += (item.itemFlags & Morvek::kItemHidden) == 0;
+        return shown;
+    };
+    const auto setActive = [&](bool active) {
+        model->SetBoolAttribute(Kivra::Slot::Element::active, active);
+        Kivra::CacheGActive(*model);
+    };
+
+    frame();
+    ASSERT_EQ(shownItems(), 2);
+    ASSERT_EQ(render().DrawListSize(), 1u);
+
+    setActive(false);
+    EXPECT_EQ(shownItems(), 0) << "hidden as it goes inactive, before any frame";
+    EXPECT_EQ(render().DrawListSize(), 0u);
+    EXPECT_EQ(render().GetComp(model->GetElementID()), component);
+    frame();
+    EXPECT_EQ(shownItems(), 0) << "an inactive element's frame leaves it hidden";
+
+    setActive(true);
+    frame();
+    EXPECT_EQ(render().GetComp(model->GetElementID()), component);
+    EXPECT_EQ(component->instance, &instance);
+    EXPECT_EQ(shownItems(), 2);
+    EXPECT_EQ(render().DrawListSize(), 1u);
+
+    component->instance = nullptr;   // the test's own instance leaves with the test
+    instance.header = nullptr;
 }
 
 } // namespace
