@@ -270,6 +270,7 @@ TEST_F(GameUIStartTest, TheRealManagerPreloadsEveryFontInEveryLanguage)
     EXPECT_FALSE(Preloaded(kElsewhere));
     EXPECT_STREQ(region.GetLanguage(), "de");
     real.SetHooks(nullptr);
+    Morvek::gpKivraManager = nullptr;   // the manager ends with this test; the fixture's hooks shut down after it
 }
 
 TEST_F(GameUIStartTest, WithoutAUIManagerOnlyTheTextsAndTablesAreSet)
