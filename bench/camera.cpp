@@ -53,26 +53,52 @@ MorvekPhysicsEntity_Havok* FixedBox(float x, float y, float z, float hx, float h
     return entity;
 }
 
-// A physics world with the collision filter and the room: a floor, four
-// walls and a ledge.
-MorvekPhysicsWorld_Havok* OpenWalledRoom(std::unique_ptr<MorvekPhysicsManager_Havok>& manager,
-                                         std::vector<unsigned char>& stack, RenCollisionFilter*& filter)
-{
-    manager = std::make_unique<MorvekPhysicsManager_Havok>();
-    manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
-    auto* world = new MorvekPhysicsWorld_Havok;
-    world->InitDefault();
-    filter = new RenCollisionFilter;
-    filter->Initialize();
-    world->AddCollisionFilter(filter);
-    world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
-    world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
-    world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
-    world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
-    world->AddEntity(FixedBox(6, 1, 6, 2, 1, 2));
-    return world;
-}
+// The walled room the camera benchmarks run in, with the engine state they
+// share: a physics world with the collision filter and the room (a floor,
+// four walls and a ledge) as the collision system's world, the Ren table, a
+// location manager and the game clock at 0. Everything goes with the room.
+struct WalledRoom {
+    WalledRoom()
+    {
+        using namespace Morvek;
+        manager = std::make_unique<MorvekPhysicsManager_Havok>();
+        manager->Init(stack.data(), stack.size(), false, nullptr, nullptr);
+        auto* world = new MorvekPhysicsWorld_Havok;
+        world->InitDefault();
+        filter = new RenCollisionFilter;
+        filter->Initialize();
+        world->AddCollisionFilter(filter);
+        world->AddEntity(FixedBox(0, -0.5f, 0, 12, 0.5f, 12));
+        world->AddEntity(FixedBox(12, 3, 0, 0.5f, 3, 12));
+        world->AddEntity(FixedBox(-12, 3, 0, 0.5f, 3, 12));
+        world->AddEntity(FixedBox(0, 3, 12, 12, 3, 0.5f));
+        world->AddEntity(FixedBox(0, 3, -12, 12, 3, 0.5f));
+        world->AddEntity(FixedBox(6, 1, 6, 2, 1, 2));
+        CollisionSystem::SetWorld(world);
+        CollisionSystem::ResetDeferredQueries();
+        RenInitTable(false);
+        gpLocationManager = new LocationManager;
+        gEngineGameTime = 0.0f;
+    }
+    ~WalledRoom()
+    {
+        using namespace Morvek;
+        CollisionSystem::ResetDeferredQueries();
+        CollisionSystem::SetWorld(nullptr);
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        RenDisposeTable();
+        gEngineGameTime = 0.0f;
+        delete filter;
+        manager.reset();
+    }
+    WalledRoom(const WalledRoom&) = delete;
+    WalledRoom& operator=(const WalledRoom&) = delete;
+
+    std::vector<unsigned char> stack = std::vector<unsigned char>(1 << 20);
+    std::unique_ptr<MorvekPhysicsManager_Havok> manager;
+    RenCollisionFilter* filter = nullptr;
+};
 
 // A camera whose player holds the camera stick (argument 1) or leaves it (0).
 class StickCamera : public Morvek::QVGameCamera {
@@ -86,15 +112,7 @@ protected:
 void BM_SmartFollowUpdate(benchmark::State& state)
 {
     using namespace Morvek;
-    std::vector<unsigned char> stack(1 << 20);
-    std::unique_ptr<MorvekPhysicsManager_Havok> manager;
-    RenCollisionFilter* filter = nullptr;
-    MorvekPhysicsWorld_Havok* world = OpenWalledRoom(manager, stack, filter);
-    CollisionSystem::SetWorld(world);
-    CollisionSystem::ResetDeferredQueries();
-    RenInitTable(false);
-    gpLocationManager = new LocationManager;
-    gEngineGameTime = 0.0f;
+    WalledRoom room;
     {
         StickCamera camera;
         camera.stickHeld = state.range(0) != 0;
@@ -121,13 +139,6 @@ void BM_SmartFollowUpdate(benchmark::State& state)
         }
         state.counters["casts"] = benchmark::Counter(casts, benchmark::Counter::kAvgIterations);
     }
-    CollisionSystem::ResetDeferredQueries();
-    CollisionSystem::SetWorld(nullptr);
-    delete gpLocationManager;
-    gpLocationManager = nullptr;
-    RenDisposeTable();
-    gEngineGameTime = 0.0f;
-    manager.reset();
 }
 BENCHMARK(BM_SmartFollowUpdate)->Arg(0)->Arg(1)->UseManualTime();
 
@@ -177,15 +188,8 @@ public:
 void BM_StrafeCameraFrame(benchmark::State& state)
 {
     using namespace Morvek;
-    std::vector<unsigned char> stack(1 << 20);
-    std::unique_ptr<MorvekPhysicsManager_Havok> manager;
-    RenCollisionFilter* filter = nullptr;
-    MorvekPhysicsWorld_Havok* world = OpenWalledRoom(manager, stack, filter);
-    CollisionSystem::SetWorld(world);
-    RenInitTable(false);
-    gpLocationManager = new LocationManager;
+    WalledRoom room;
     gpPlayerManager = new PlayerManager;
-    gEngineGameTime = 0.0f;
     {
         QVGameCamera camera;
         QVCameraController controller;
@@ -218,13 +222,6 @@ void BM_StrafeCameraFrame(benchmark::State& state)
     }
     delete gpPlayerManager;
     gpPlayerManager = nullptr;
-    delete gpLocationManager;
-    gpLocationManager = nullptr;
-    RenDisposeTable();
-    CollisionSystem::SetWorld(nullptr);
-    gEngineGameTime = 0.0f;
-    delete filter;
-    manager.reset();
 }
 BENCHMARK(BM_StrafeCameraFrame);
 
