@@ -1,11 +1,12 @@
-#include "tests/support/ShaderAssembler.h"
+#include "platform/extras/shaderasm/ShaderAssembler.h"
+
+#include "platform/extras/shaderasm/ShaderOperand.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
-namespace qo_test {
+namespace QEL::ShaderAsm {
 
 namespace {
 
@@ -38,20 +39,6 @@ const Mnemonic kMnemonics[] = {
     {"bem", 89, true}, {"dp2add", 90, true}, {"dsx", 91, true}, {"dsy", 92, true},
     {"texldd", 93, true}, {"setp", 94, true}, {"texldl", 95, true}, {"breakp", 96, false},
     {"phase", 0xFFFD, false},
-};
-
-struct RegisterName {
-    const char* name;
-    int type;
-    int fixedNumber; // -1: the number follows the name
-};
-
-// Longest names first so that "oPos" is not read as "o" followed by junk.
-const RegisterName kRegisters[] = {
-    {"oDepth", 9, 0}, {"vFace", 17, 1}, {"vPos", 17, 0}, {"oPos", 4, 0}, {"oFog", 4, 1},
-    {"oPts", 4, 2}, {"aL", 15, 0}, {"oD", 5, -1}, {"oT", 6, -1}, {"oC", 8, -1}, {"o", 6, -1},
-    {"r", 0, -1}, {"v", 1, -1}, {"c", 2, -1}, {"a", 3, -1}, {"t", 3, -1}, {"i", 7, -1},
-    {"s", 10, -1}, {"b", 14, -1}, {"l", 18, -1}, {"p", 19, -1},
 };
 
 const char* const kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize",
@@ -87,22 +74,6 @@ std::vector<std::string> Split(std::string_view s, char separator)
     return parts;
 }
 
-uint32_t RegisterBits(int type, uint32_t number)
-{
-    return 0x80000000u | (number & 0x7FFu) | (uint32_t(type & 7) << 28) | (uint32_t(type & 0x18) << 8);
-}
-
-int ComponentIndex(char c)
-{
-    switch (c) {
-    case 'x': case 'r': return 0;
-    case 'y': case 'g': return 1;
-    case 'z': case 'b': return 2;
-    case 'w': case 'a': return 3;
-    default: return -1;
-    }
-}
-
 class RowReader {
 public:
     RowReader(uint32_t version, std::string* error) : version_(version), error_(error) {}
@@ -117,148 +88,68 @@ public:
         return false;
     }
 
-    // Register with optional relative addressing; tokens receives the
-    // register token (without swizzle, mask or modifiers) and, from shader
-    // model 2 on, the relative-address token.
-    bool Register(std::string text, std::vector<uint32_t>* tokens, std::string* rest)
+    // One operand through the operand stage. The rows' own spellings are
+    // taken off first: a bracket offset ("c[a0.x + 7]" is c7 addressed by
+    // a0.x), and for sources the complement "1-r0" and "abs(r0)" /
+    // "-abs(r0)", whose modifier replaces the one the stage read.
+    bool Operand(const std::string& text, bool isDestination, uint32_t destinationBits, std::vector<uint32_t>* out)
     {
-        for (const RegisterName& r : kRegisters) {
-            const size_t len = std::strlen(r.name);
-            if (text.compare(0, len, r.name) != 0)
-                continue;
-            size_t pos = len;
-            uint32_t number = 0;
-            if (r.fixedNumber >= 0) {
-                number = uint32_t(r.fixedNumber);
-            } else {
-                if (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-                    number = uint32_t(std::strtoul(text.c_str() + pos, nullptr, 10));
-                    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
-                        ++pos;
-                } else if (pos >= text.size() || text[pos] != '[') {
-                    continue; // not this register name
-                }
+        std::string operand = text;
+        int modifierOverride = -1;
+        if (!isDestination) {
+            if (operand.rfind("1-", 0) == 0) {
+                modifierOverride = 6;
+                operand = Trim(operand.substr(2));
+            } else if ((operand.rfind("abs(", 0) == 0 || operand.rfind("-abs(", 0) == 0) && operand.back() == ')') {
+                modifierOverride = operand[0] == '-' ? 12 : 11;
+                operand = Trim(operand.substr(operand.find('(') + 1, operand.size() - operand.find('(') - 2));
             }
-            std::optional<uint32_t> relative;
-            if (pos < text.size() && text[pos] == '[') {
-                const size_t close = text.find(']', pos);
-                if (close == std::string::npos)
-                    return Fail("missing ']' in '" + text + "'");
-                std::string inner;
-                for (char c : text.substr(pos + 1, close - pos - 1))
-                    if (!std::isspace(static_cast<unsigned char>(c)))
-                        inner += c;
-                const size_t plus = inner.find('+');
-                std::string address = plus == std::string::npos ? inner : inner.substr(0, plus);
-                if (plus != std::string::npos)
-                    number += uint32_t(std::strtoul(inner.c_str() + plus + 1, nullptr, 10));
-                int addressType = 3;
-                int component = 0;
-                if (address.rfind("aL", 0) == 0) {
-                    addressType = 15;
-                } else if (address.rfind("a0", 0) == 0) {
-                    const size_t dot = address.find('.');
-                    if (dot != std::string::npos && dot + 1 < address.size())
-                        component = ComponentIndex(address[dot + 1]);
-                    if (component < 0)
-                        return Fail("bad address component in '" + text + "'");
-                } else {
-                    return Fail("bad relative address in '" + text + "'");
-                }
-                const uint32_t replicated = uint32_t(component) * 0x55u;
-                relative = RegisterBits(addressType, 0) | (replicated << 16);
-                pos = close + 1;
-            }
-            tokens->push_back(RegisterBits(r.type, number) | (relative ? 0x2000u : 0u));
-            if (relative && Major() >= 2)
-                tokens->push_back(*relative);
-            *rest = text.substr(pos);
-            return true;
         }
-        return Fail("unknown register '" + text + "'");
+        uint32_t offset = 0;
+        const size_t open = operand.find('[');
+        if (open != std::string::npos) {
+            const size_t close = operand.find(']', open);
+            if (close == std::string::npos)
+                return Fail("missing ']' in '" + text + "'");
+            std::string inner;
+            for (char c : operand.substr(open + 1, close - open - 1))
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    inner += c;
+            const size_t plus = inner.find('+');
+            if (plus != std::string::npos) {
+                offset = uint32_t(std::strtoul(inner.c_str() + plus + 1, nullptr, 10));
+                inner.resize(plus);
+            }
+            operand = operand.substr(0, open) + "[" + inner + "]" + operand.substr(close + 1);
+        }
+        QEL::AsmParser parser{{operand.c_str(), 0}, Major(), version_};
+        const size_t at = out->size();
+        uint32_t notes = 0;
+        if (!QEL::ParseOperand(&parser, isDestination, out, destinationBits, &notes))
+            return Fail("bad operand '" + text + "'");
+        uint32_t& token = (*out)[at];
+        if (notes & (QEL::kAsmNoteUnknownRegister | QEL::kAsmNoteNoOperand))
+            return Fail("unknown register '" + text + "'");
+        if (notes & QEL::kAsmNoteUnknownModifier)
+            return Fail("unknown source modifier in '" + text + "'");
+        if (notes & QEL::kAsmNoteNotComponents)
+            return Fail(std::string(isDestination ? "bad write mask" : "bad swizzle") + " in '" + text + "'");
+        if (open != std::string::npos && !(token & 0x2000u))
+            return Fail("bad relative address in '" + text + "'");
+        if ((token & 0x7FFu) + offset > 0x7FFu)
+            return Fail("register number out of range in '" + text + "'");
+        token += offset;
+        if (modifierOverride >= 0)
+            token = (token & ~0x0F000000u) | uint32_t(modifierOverride) << 24;
+        return true;
     }
 
     bool Destination(const std::string& text, uint32_t modifierBits, std::vector<uint32_t>* out)
     {
-        std::vector<uint32_t> tokens;
-        std::string rest;
-        if (!Register(text, &tokens, &rest))
-            return false;
-        uint32_t mask = 0xF;
-        if (!rest.empty()) {
-            if (rest[0] != '.')
-                return Fail("bad destination '" + text + "'");
-            mask = 0;
-            for (size_t i = 1; i < rest.size(); ++i) {
-                const int c = ComponentIndex(rest[i]);
-                if (c < 0)
-                    return Fail("bad write mask in '" + text + "'");
-                mask |= 1u << c;
-            }
-        }
-        tokens[0] |= (mask << 16) | modifierBits;
-        out->insert(out->end(), tokens.begin(), tokens.end());
-        return true;
+        return Operand(text, true, modifierBits, out);
     }
 
-    bool Source(std::string text, std::vector<uint32_t>* out)
-    {
-        uint32_t modifier = 0;
-        bool negate = false;
-        if (text.rfind("1-", 0) == 0) {
-            modifier = 6;
-            text = Trim(text.substr(2));
-        } else if (!text.empty() && text[0] == '!') {
-            modifier = 13;
-            text = Trim(text.substr(1));
-        } else if (!text.empty() && text[0] == '-') {
-            negate = true;
-            text = Trim(text.substr(1));
-        }
-        std::vector<uint32_t> tokens;
-        std::string rest;
-        if (!Register(text, &tokens, &rest))
-            return false;
-        struct Suffix {
-            const char* text;
-            uint32_t plain, negated;
-        } const suffixes[] = {{"_bias", 2, 3}, {"_bx2", 4, 5}, {"_x2", 7, 8}, {"_dz", 9, 9},
-            {"_db", 9, 9}, {"_dw", 10, 10}, {"_da", 10, 10}, {"_abs", 11, 12}};
-        if (!rest.empty() && rest[0] == '_') {
-            const size_t dot = rest.find('.');
-            const std::string suffix = rest.substr(0, dot);
-            bool known = false;
-            for (const Suffix& s : suffixes) {
-                if (suffix == s.text) {
-                    modifier = negate ? s.negated : s.plain;
-                    known = true;
-                }
-            }
-            if (!known)
-                return Fail("unknown source modifier in '" + text + "'");
-            rest = dot == std::string::npos ? std::string() : rest.substr(dot);
-        } else if (negate) {
-            modifier = 1;
-        }
-        uint32_t swizzle = 0xE4;
-        if (!rest.empty()) {
-            if (rest[0] != '.' || rest.size() < 2 || rest.size() > 5)
-                return Fail("bad swizzle in '" + text + "'");
-            swizzle = 0;
-            int last = 0;
-            for (size_t i = 0; i < 4; ++i) {
-                if (i + 1 < rest.size()) {
-                    last = ComponentIndex(rest[i + 1]);
-                    if (last < 0)
-                        return Fail("bad swizzle in '" + text + "'");
-                }
-                swizzle |= uint32_t(last) << (2 * i);
-            }
-        }
-        tokens[0] |= (swizzle << 16) | (modifier << 24);
-        out->insert(out->end(), tokens.begin(), tokens.end());
-        return true;
-    }
+    bool Source(const std::string& text, std::vector<uint32_t>* out) { return Operand(text, false, 0, out); }
 
     bool Declaration(const std::string& suffix, const std::vector<std::string>& operands, std::vector<uint32_t>* out)
     {
@@ -592,4 +483,4 @@ std::vector<uint32_t> AssembleShader(std::string_view text, std::string* error)
     return tokens;
 }
 
-} // namespace qo_test
+} // namespace QEL::ShaderAsm

@@ -1,0 +1,205 @@
+#include "platform/extras/shaderasm/EnumNames.h"
+
+namespace QEL {
+
+namespace {
+
+enum NamedEnumeration { kRenderState, kTextureStageState, kSamplerState, kRegisterSet, kParameterClass, kParameterType, kNamedEnumerationCount };
+
+struct EnumName {
+    NamedEnumeration enumeration;
+    uint32_t value;
+    const char* name;
+};
+
+// Every named value of the six enumerations, each enumeration's rows in value
+// order.
+const EnumName kEnumNames[] = {
+    {kRenderState, 7, "D3DRS_ZENABLE"},
+    {kRenderState, 8, "D3DRS_FILLMODE"},
+    {kRenderState, 9, "D3DRS_SHADEMODE"},
+    {kRenderState, 14, "D3DRS_ZWRITEENABLE"},
+    {kRenderState, 15, "D3DRS_ALPHATESTENABLE"},
+    {kRenderState, 16, "D3DRS_LASTPIXEL"},
+    {kRenderState, 19, "D3DRS_SRCBLEND"},
+    {kRenderState, 20, "D3DRS_DESTBLEND"},
+    {kRenderState, 22, "D3DRS_CULLMODE"},
+    {kRenderState, 23, "D3DRS_ZFUNC"},
+    {kRenderState, 24, "D3DRS_ALPHAREF"},
+    {kRenderState, 25, "D3DRS_ALPHAFUNC"},
+    {kRenderState, 26, "D3DRS_DITHERENABLE"},
+    {kRenderState, 27, "D3DRS_ALPHABLENDENABLE"},
+    {kRenderState, 28, "D3DRS_FOGENABLE"},
+    {kRenderState, 29, "D3DRS_SPECULARENABLE"},
+    {kRenderState, 34, "D3DRS_FOGCOLOR"},
+    {kRenderState, 35, "D3DRS_FOGTABLEMODE"},
+    {kRenderState, 36, "D3DRS_FOGSTART"},
+    {kRenderState, 37, "D3DRS_FOGEND"},
+    {kRenderState, 38, "D3DRS_FOGDENSITY"},
+    {kRenderState, 48, "D3DRS_RANGEFOGENABLE"},
+    {kRenderState, 52, "D3DRS_STENCILENABLE"},
+    {kRenderState, 53, "D3DRS_STENCILFAIL"},
+    {kRenderState, 54, "D3DRS_STENCILZFAIL"},
+    {kRenderState, 55, "D3DRS_STENCILPASS"},
+    {kRenderState, 56, "D3DRS_STENCILFUNC"},
+    {kRenderState, 57, "D3DRS_STENCILREF"},
+    {kRenderState, 58, "D3DRS_STENCILMASK"},
+    {kRenderState, 59, "D3DRS_STENCILWRITEMASK"},
+    {kRenderState, 60, "D3DRS_TEXTUREFACTOR"},
+    {kRenderState, 128, "D3DRS_WRAP0"},
+    {kRenderState, 129, "D3DRS_WRAP1"},
+    {kRenderState, 130, "D3DRS_WRAP2"},
+    {kRenderState, 131, "D3DRS_WRAP3"},
+    {kRenderState, 132, "D3DRS_WRAP4"},
+    {kRenderState, 133, "D3DRS_WRAP5"},
+    {kRenderState, 134, "D3DRS_WRAP6"},
+    {kRenderState, 135, "D3DRS_WRAP7"},
+    {kRenderState, 136, "D3DRS_CLIPPING"},
+    {kRenderState, 137, "D3DRS_LIGHTING"},
+    {kRenderState, 139, "D3DRS_AMBIENT"},
+    {kRenderState, 140, "D3DRS_FOGVERTEXMODE"},
+    {kRenderState, 141, "D3DRS_COLORVERTEX"},
+    {kRenderState, 142, "D3DRS_LOCALVIEWER"},
+    {kRenderState, 143, "D3DRS_NORMALIZENORMALS"},
+    {kRenderState, 145, "D3DRS_DIFFUSEMATERIALSOURCE"},
+    {kRenderState, 146, "D3DRS_SPECULARMATERIALSOURCE"},
+    {kRenderState, 147, "D3DRS_AMBIENTMATERIALSOURCE"},
+    {kRenderState, 148, "D3DRS_EMISSIVEMATERIALSOURCE"},
+    {kRenderState, 151, "D3DRS_VERTEXBLEND"},
+    {kRenderState, 152, "D3DRS_CLIPPLANEENABLE"},
+    {kRenderState, 154, "D3DRS_POINTSIZE"},
+    {kRenderState, 155, "D3DRS_POINTSIZE_MIN"},
+    {kRenderState, 156, "D3DRS_POINTSPRITEENABLE"},
+    {kRenderState, 157, "D3DRS_POINTSCALEENABLE"},
+    {kRenderState, 158, "D3DRS_POINTSCALE_A"},
+    {kRenderState, 159, "D3DRS_POINTSCALE_B"},
+    {kRenderState, 160, "D3DRS_POINTSCALE_C"},
+    {kRenderState, 161, "D3DRS_MULTISAMPLEANTIALIAS"},
+    {kRenderState, 162, "D3DRS_MULTISAMPLEMASK"},
+    {kRenderState, 163, "D3DRS_PATCHEDGESTYLE"},
+    {kRenderState, 165, "D3DRS_DEBUGMONITORTOKEN"},
+    {kRenderState, 166, "D3DRS_POINTSIZE_MAX"},
+    {kRenderState, 167, "D3DRS_INDEXEDVERTEXBLENDENABLE"},
+    {kRenderState, 168, "D3DRS_COLORWRITEENABLE"},
+    {kRenderState, 170, "D3DRS_TWEENFACTOR"},
+    {kRenderState, 171, "D3DRS_BLENDOP"},
+    {kRenderState, 172, "D3DRS_POSITIONDEGREE"},
+    {kRenderState, 173, "D3DRS_NORMALDEGREE"},
+    {kRenderState, 174, "D3DRS_SCISSORTESTENABLE"},
+    {kRenderState, 175, "D3DRS_SLOPESCALEDEPTHBIAS"},
+    {kRenderState, 176, "D3DRS_ANTIALIASEDLINEENABLE"},
+    {kRenderState, 178, "D3DRS_MINTESSELLATIONLEVEL"},
+    {kRenderState, 179, "D3DRS_MAXTESSELLATIONLEVEL"},
+    {kRenderState, 180, "D3DRS_ADAPTIVETESS_X"},
+    {kRenderState, 181, "D3DRS_ADAPTIVETESS_Y"},
+    {kRenderState, 182, "D3DRS_ADAPTIVETESS_Z"},
+    {kRenderState, 183, "D3DRS_ADAPTIVETESS_W"},
+    {kRenderState, 184, "D3DRS_ENABLEADAPTIVETESSELLATION"},
+    {kRenderState, 185, "D3DRS_TWOSIDEDSTENCILMODE"},
+    {kRenderState, 186, "D3DRS_CCW_STENCILFAIL"},
+    {kRenderState, 187, "D3DRS_CCW_STENCILZFAIL"},
+    {kRenderState, 188, "D3DRS_CCW_STENCILPASS"},
+    {kRenderState, 189, "D3DRS_CCW_STENCILFUNC"},
+    {kRenderState, 190, "D3DRS_COLORWRITEENABLE1"},
+    {kRenderState, 191, "D3DRS_COLORWRITEENABLE2"},
+    {kRenderState, 192, "D3DRS_COLORWRITEENABLE3"},
+    {kRenderState, 193, "D3DRS_BLENDFACTOR"},
+    {kRenderState, 194, "D3DRS_SRGBWRITEENABLE"},
+    {kRenderState, 195, "D3DRS_DEPTHBIAS"},
+    {kRenderState, 198, "D3DRS_WRAP8"},
+    {kRenderState, 199, "D3DRS_WRAP9"},
+    {kRenderState, 200, "D3DRS_WRAP10"},
+    {kRenderState, 201, "D3DRS_WRAP11"},
+    {kRenderState, 202, "D3DRS_WRAP12"},
+    {kRenderState, 203, "D3DRS_WRAP13"},
+    {kRenderState, 204, "D3DRS_WRAP14"},
+    {kRenderState, 205, "D3DRS_WRAP15"},
+    {kRenderState, 206, "D3DRS_SEPARATEALPHABLENDENABLE"},
+    {kRenderState, 207, "D3DRS_SRCBLENDALPHA"},
+    {kRenderState, 208, "D3DRS_DESTBLENDALPHA"},
+    {kRenderState, 209, "D3DRS_BLENDOPALPHA"},
+    {kTextureStageState, 1, "D3DTSS_COLOROP"},
+    {kTextureStageState, 2, "D3DTSS_COLORARG1"},
+    {kTextureStageState, 3, "D3DTSS_COLORARG2"},
+    {kTextureStageState, 4, "D3DTSS_ALPHAOP"},
+    {kTextureStageState, 5, "D3DTSS_ALPHAARG1"},
+    {kTextureStageState, 6, "D3DTSS_ALPHAARG2"},
+    {kTextureStageState, 7, "D3DTSS_BUMPENVMAT00"},
+    {kTextureStageState, 8, "D3DTSS_BUMPENVMAT01"},
+    {kTextureStageState, 9, "D3DTSS_BUMPENVMAT10"},
+    {kTextureStageState, 10, "D3DTSS_BUMPENVMAT11"},
+    {kTextureStageState, 11, "D3DTSS_TEXCOORDINDEX"},
+    {kTextureStageState, 22, "D3DTSS_BUMPENVLSCALE"},
+    {kTextureStageState, 23, "D3DTSS_BUMPENVLOFFSET"},
+    {kTextureStageState, 24, "D3DTSS_TEXTURETRANSFORMFLAGS"},
+    {kTextureStageState, 26, "D3DTSS_COLORARG0"},
+    {kTextureStageState, 27, "D3DTSS_ALPHAARG0"},
+    {kTextureStageState, 28, "D3DTSS_RESULTARG"},
+    {kTextureStageState, 32, "D3DTSS_CONSTANT"},
+    {kSamplerState, 1, "D3DSAMP_ADDRESSU"},
+    {kSamplerState, 2, "D3DSAMP_ADDRESSV"},
+    {kSamplerState, 3, "D3DSAMP_ADDRESSW"},
+    {kSamplerState, 4, "D3DSAMP_BORDERCOLOR"},
+    {kSamplerState, 5, "D3DSAMP_MAGFILTER"},
+    {kSamplerState, 6, "D3DSAMP_MINFILTER"},
+    {kSamplerState, 7, "D3DSAMP_MIPFILTER"},
+    {kSamplerState, 8, "D3DSAMP_MIPMAPLODBIAS"},
+    {kSamplerState, 9, "D3DSAMP_MAXMIPLEVEL"},
+    {kSamplerState, 10, "D3DSAMP_MAXANISOTROPY"},
+    {kSamplerState, 11, "D3DSAMP_SRGBTEXTURE"},
+    {kSamplerState, 12, "D3DSAMP_ELEMENTINDEX"},
+    {kSamplerState, 13, "D3DSAMP_DMAPOFFSET"},
+    {kRegisterSet, 0, "D3DXRS_BOOL"},
+    {kRegisterSet, 1, "D3DXRS_INT4"},
+    {kRegisterSet, 2, "D3DXRS_FLOAT4"},
+    {kRegisterSet, 3, "D3DXRS_SAMPLER"},
+    {kParameterClass, 0, "D3DXPC_SCALAR"},
+    {kParameterClass, 1, "D3DXPC_VECTOR"},
+    {kParameterClass, 2, "D3DXPC_MATRIX_ROWS"},
+    {kParameterClass, 3, "D3DXPC_MATRIX_COLUMNS"},
+    {kParameterClass, 4, "D3DXPC_OBJECT"},
+    {kParameterClass, 5, "D3DXPC_STRUCT"},
+    {kParameterType, 0, "D3DXPT_VOID"},
+    {kParameterType, 1, "D3DXPT_BOOL"},
+    {kParameterType, 2, "D3DXPT_INT"},
+    {kParameterType, 3, "D3DXPT_FLOAT"},
+    {kParameterType, 4, "D3DXPT_STRING"},
+    {kParameterType, 5, "D3DXPT_TEXTURE"},
+    {kParameterType, 6, "D3DXPT_TEXTURE1D"},
+    {kParameterType, 7, "D3DXPT_TEXTURE2D"},
+    {kParameterType, 8, "D3DXPT_TEXTURE3D"},
+    {kParameterType, 9, "D3DXPT_TEXTURECUBE"},
+    {kParameterType, 10, "D3DXPT_SAMPLER"},
+    {kParameterType, 11, "D3DXPT_SAMPLER1D"},
+    {kParameterType, 12, "D3DXPT_SAMPLER2D"},
+    {kParameterType, 13, "D3DXPT_SAMPLER3D"},
+    {kParameterType, 14, "D3DXPT_SAMPLERCUBE"},
+    {kParameterType, 15, "D3DXPT_PIXELSHADER"},
+    {kParameterType, 16, "D3DXPT_VERTEXSHADER"},
+    {kParameterType, 17, "D3DXPT_PIXELFRAGMENT"},
+    {kParameterType, 18, "D3DXPT_VERTEXFRAGMENT"},
+};
+
+const char* const kUnknownEnumNames[kNamedEnumerationCount] = {
+    "Unknown D3DRENDERSTATETYPE", "Unknown D3DTEXTURESTAGESTATETYPE", "Unknown D3DSAMPLERSTATETYPE",
+    "Unknown D3DXREGISTER_SET", "Unknown D3DXPARAMETER_CLASS", "Unknown D3DXPARAMETER_TYPE",
+};
+
+const char* NameOf(NamedEnumeration enumeration, uint32_t value)
+{
+    for (const EnumName& row : kEnumNames)
+        if (row.enumeration == enumeration && row.value == value)
+            return row.name;
+    return kUnknownEnumNames[enumeration];
+}
+
+} // namespace
+
+const char* RenderStateName(uint32_t value) { return NameOf(kRenderState, value); }
+const char* TextureStageStateName(uint32_t value) { return NameOf(kTextureStageState, value); }
+const char* SamplerStateName(uint32_t value) { return NameOf(kSamplerState, value); }
+const char* RegisterSetName(uint32_t value) { return NameOf(kRegisterSet, value); }
+const char* ParameterClassName(uint32_t value) { return NameOf(kParameterClass, value); }
+const char* ParameterTypeName(uint32_t value) { return NameOf(kParameterType, value); }
+
+} // namespace QEL
