@@ -31,36 +31,9 @@ public:
 
     size_t Size() const { return size_; }
     bool Ok() const { return ok_; }
-    uint32_t U32(size_t at)
-    {
-        if (at + 4 > size_ || at + 4 < at) {
-            ok_ = false;
-            return 0;
-        }
-        uint32_t v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(words_) + at, 4);
-        return v;
-    }
-    uint16_t U16(size_t at)
-    {
-        if (at + 2 > size_ || at + 2 < at) {
-            ok_ = false;
-            return 0;
-        }
-        uint16_t v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(words_) + at, 2);
-        return v;
-    }
-    double F64(size_t at)
-    {
-        if (at + 8 > size_ || at + 8 < at) {
-            ok_ = false;
-            return 0;
-        }
-        double v;
-        std::memcpy(&v, reinterpret_cast<const uint8_t*>(words_) + at, 8);
-        return v;
-    }
+    uint32_t U32(size_t at) { return Read<uint32_t>(at); }
+    uint16_t U16(size_t at) { return Read<uint16_t>(at); }
+    double F64(size_t at) { return Read<double>(at); }
     // A NUL-terminated text inside the block.
     std::string Text(size_t at)
     {
@@ -76,9 +49,17 @@ public:
         }
         return std::string(base + at, static_cast<const char*>(nul));
     }
-    void Fail() { ok_ = false; }
-
 private:
+    template <class T> T Read(size_t at)
+    {
+        T v{};
+        if (at + sizeof(T) > size_ || at + sizeof(T) < at)
+            ok_ = false;
+        else
+            std::memcpy(&v, reinterpret_cast<const uint8_t*>(words_) + at, sizeof(T));
+        return v;
+    }
+
     const uint32_t* words_;
     size_t size_;
     bool ok_ = true;
