@@ -410,7 +410,10 @@ class EffectSchemaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
+        // Earlier tests of the process may have registered the types and
+        // since reset the asset-type registry; registering again fills in
+        // what is missing and keeps what is there.
+        if (DefTypeFromName("DT_VISUALFX_ASSETS") == 0 || !FindDefAsset(0xb83dc71cu))
             RegisterVisualFxSchema();
     }
 };
