@@ -7,6 +7,8 @@
 #include "fx/effects/FxDraw.h"
 #include "fx/effects/VfxManager.h"
 #include "fx/particles/EffectCurves.h"
+#include "fx/particles/Emitter.h"
+#include "fx/particles/Eraser.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -24,11 +26,11 @@ Morvek::fx::Effect* BuildBenchEffect(uint32_t assetId)
 {
     auto* effect = new Morvek::fx::Effect;
     auto* bucket = new Morvek::fx::Bucket;
-    Morvek::fx::EmitterState emitter;
+    auto* emitter = new Morvek::fx::PointEmitter;   // rate 0: emits nothing, keeps its effect alive
     const bool offScreen = (assetId & 1u) != 0;
-    emitter.total = offScreen ? -1 : 0;
-    emitter.limit = 1 << 30;
-    bucket->emitters.push_back(emitter);
+    emitter->totalToEmit = offScreen ? -1 : 1 << 30;
+    bucket->AddEmitter(emitter);
+    bucket->AddEraser(new Morvek::fx::Eraser(Morvek::fx::Eraser::kAge));
     auto* pass = new Morvek::fx::RenderPass;
     pass->bucket = bucket;
     effect->AddBucket(bucket);
@@ -174,3 +176,44 @@ static void BM_ParticleColourAndEnvelopes(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
 BENCHMARK(BM_ParticleColourAndEnvelopes)->Unit(benchmark::kMicrosecond);
+
+// One emission step that fills 20,000 slots of a bucket: a box emitter under
+// a turned and moved matrix, a "vel" spray rule and a "pos" box rule, and
+// scalar rules on "rand" and "birth". ns_per_particle is the step's time
+// divided by the particles it made.
+static void BM_EmitTwentyThousandParticles(benchmark::State& state)
+{
+    constexpr int kParticles = 20000;
+    constexpr float kStep = 1.0f / 30.0f;
+    auto* bucket = new Morvek::fx::Bucket;
+    auto* box = new Morvek::fx::BoxEmitter;
+    box->rate = float(kParticles) / kStep * 1.01f;   // a little more than the bucket holds
+    box->totalToEmit = -1;
+    box->xform.base = VintraMath::Mat44(VintraMath::V4(0.0f, 2.0f, 0.0f, 0.0f), VintraMath::V4(-2.0f, 0.0f, 0.0f, 0.0f),
+                                        VintraMath::V4(0.0f, 0.0f, 2.0f, 0.0f), VintraMath::V4(1.0f, 2.0f, 3.0f, 1.0f));
+    const VintraMath::V4 one(1.0f, 1.0f, 1.0f, 0.0f), spread(0.2f, 0.2f, 0.2f, 0.0f);
+    box->AddV4Rule(Morvek::fx::Bucket::kVel, Morvek::fx::Emitter::V4AttrCreate::kRandomSprayUp, one, spread, 3.0f, 1.0f);
+    box->AddV4Rule(Morvek::fx::Bucket::kPos, Morvek::fx::Emitter::V4AttrCreate::kRandomBox, one, spread, 0.5f, 0.25f);
+    box->AddFloatRule(Morvek::fx::Bucket::kRand, -0.5f, 0.5f);
+    box->AddFloatRule(Morvek::fx::Bucket::kBirth, 0.0f, 0.1f);
+    bucket->AddEmitter(box);
+    bucket->Init(kParticles);
+    if (!bucket->AllocateArrays()) {
+        state.SkipWithError("no particle arrays");
+        delete bucket;
+        return;
+    }
+    bucket->Trigger();
+    int64_t made = 0;
+    for (auto _ : state) {
+        bucket->liveCount = 0;
+        box->carry = 0.0f;
+        box->emitted = 0;
+        made += box->Emit(kStep, 1.0f, *bucket);
+        benchmark::DoNotOptimize(bucket->pos);
+    }
+    state.counters["particles"] = double(bucket->liveCount);
+    state.counters["ns_per_particle"] = benchmark::Counter(double(made), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    delete bucket;
+}
+BENCHMARK(BM_EmitTwentyThousandParticles)->Unit(benchmark::kMicrosecond);

@@ -10,53 +10,6 @@
 
 namespace Morvek::fx {
 
-bool EmitterState::CanStillEmit() const
-{
-    const bool endless = total == -1;
-    if (emitted == -1)
-        return false;
-    if (emitted < 0)
-        return endless;
-    return emitted < limit || endless;
-}
-
-bool Bucket::AllocateArrays()
-{
-    allocated = true;
-    return true;
-}
-
-void Bucket::FreeArrays() { allocated = false; }
-
-void Bucket::Trigger()
-{
-    liveCount = 0;
-    for (EmitterState& emitter : emitters)
-        emitter.emitted = 0, emitter.carry = 0.0f;
-}
-
-void Bucket::Kill()
-{
-    liveCount = 0;
-    StopEmitters();
-}
-
-void Bucket::StopEmitters()
-{
-    for (EmitterState& emitter : emitters)
-        emitter.Stop();
-}
-
-bool Bucket::HasEndlessEmitter() const
-{
-    return std::any_of(emitters.begin(), emitters.end(), [](const EmitterState& e) { return e.total == -1; });
-}
-
-bool Bucket::CanStillEmit() const
-{
-    return std::any_of(emitters.begin(), emitters.end(), [](const EmitterState& e) { return e.CanStillEmit(); });
-}
-
 void RenderPass::CreateModelInstances(int count, int freeRenderItems)
 {
     if (count >= freeRenderItems) {

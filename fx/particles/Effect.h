@@ -1,11 +1,12 @@
 // One running particle effect: its transform block, clock, bounds and
 // colours (the part the simulation and submission read, EffectSharedData),
 // the bucket table pairing each particle bucket with the render pass that
-// draws it, and the sequencer of timed events. Buckets, render passes and
-// the sequencer carry here only what the effect's lifecycle drives; the
-// particle storage, emission and drawing grow on them in place.
+// draws it, and the sequencer of timed events. Render passes and the
+// sequencer carry here only what the effect's lifecycle drives; drawing and
+// the timed actions grow on them in place. Buckets live in Bucket.h.
 #pragma once
 
+#include "fx/particles/Bucket.h"
 #include "fx/particles/EffectAlloc.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -18,45 +19,7 @@
 
 namespace Morvek::fx {
 
-class Bucket;
 class RenderPass;
-
-// One emitter of a bucket as far as the lifecycle asks about it: how many
-// particles it emitted and may emit (total -1: endless).
-struct EmitterState {
-    int emitted = 0;
-    int limit = 0;
-    int total = 0;
-    float carry = 0.0f;
-    bool CanStillEmit() const;
-    void Stop() { emitted = limit, carry = 0.0f; }
-};
-
-// A set of particles with its emitters and erasers.
-class Bucket {
-public:
-    MORVEK_FX_ALIGNED_NEW
-    static constexpr uint32_t kWorldSpace = 1u << 10;  // particles kept in world space
-
-    bool AllocateArrays();
-    void FreeArrays();
-    void Trigger();          // restarts: live particles removed, emitters start over
-    void Kill();             // live particles removed, emitters stopped
-    void StopEmitters();     // no new particles; live particles untouched
-    bool LacksAgeEraser() const { return !hasAgeEraser; }
-    bool HasEndlessEmitter() const;
-    bool HasLiveParticles() const { return liveCount > 0; }
-    bool CanStillEmit() const;
-    void Update(float dt, float time) { (void)dt, (void)time; }
-    void RunReEmitters(float dt, float time) { (void)dt, (void)time; }
-
-    uint32_t flags = 0;
-    int capacity = 0;
-    int liveCount = 0;
-    bool hasAgeEraser = true;
-    bool allocated = false;
-    std::vector<EmitterState> emitters;
-};
 
 // Draws one bucket. Model passes hold one model instance per particle.
 class RenderPass {

@@ -15,16 +15,6 @@ namespace {
 using VintraMath::Quat;
 using VintraMath::V4;
 
-// The processor's approximate reciprocal square root, without refinement.
-float CurveApproxRsqrt(float x)
-{
-#if VINTRAMATH_SSE
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
-    return 1.0f / std::sqrt(x);
-#endif
-}
-
 // The approximate reciprocal refined by one Newton step.
 float EnvelopeRecip(float x)
 {
@@ -87,7 +77,7 @@ void BlendQuat(Quat& out, const Curve<Quat>* c, int32_t i, float u)
     const V4 p1 = c->Record(i).value.ToV4();
     const float w0 = VintraMath::V4Dot4(p0, p1) < 0.0f ? u - 1.0f : 1.0f - u;
     const V4 q = VintraMath::V4MulAdd(p0, VintraMath::V4Splat(w0), VintraMath::V4Mul(p1, VintraMath::V4Splat(u)));
-    out = Quat(VintraMath::V4Mul(q, VintraMath::V4Splat(CurveApproxRsqrt(VintraMath::V4Dot4(q, q)))));
+    out = Quat(VintraMath::V4Mul(q, VintraMath::V4Splat(ApproxRsqrt(VintraMath::V4Dot4(q, q)))));
 }
 void Interpolate(Quat& out, const Curve<Quat>* c, int32_t i, float u, CurveLerp) { BlendQuat(out, c, i, u); }
 void Interpolate(Quat& out, const Curve<Quat>* c, int32_t i, float u, CurveSlerp) { BlendQuat(out, c, i, u); }
@@ -329,6 +319,27 @@ void DefFieldHandleToColorCurve(LinearTimeCurveWithVariance<V4>& out, const Def:
 }
 
 // ---------------------------------------------------------------------------
+
+void AnimatedXform::UpdateWorld()
+{
+    VintraMath::Mat44Mul(&world.m[0][0], &animated.m[0][0], &base.m[0][0]);
+    if (parent)
+        VintraMath::Mat44Mul(&world.m[0][0], &world.m[0][0], &parent->m[0][0]);
+    if (!VintraMath::Mat44InvertAffine(&inverseWorld.m[0][0], &world.m[0][0]))
+        inverseWorld = VintraMath::Mat44::Identity();
+}
+
+void AnimatedXform::Refresh(float time)
+{
+    if (curve.Eval(animated, time) || parent)
+        UpdateWorld();
+}
+
+void AnimatedXform::Trigger()
+{
+    curve.Trigger();
+    UpdateWorld();
+}
 
 VintraMath::RandomMT4& RandomV4()
 {

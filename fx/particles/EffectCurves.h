@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -150,6 +151,10 @@ struct alignas(16) AnimatedXform {
     const VintraMath::Mat44* parent = nullptr;
 
     AnimatedXform() = default;  // identity matrices, a track without storage
+
+    void UpdateWorld();         // world = animated × base (× parent) and its affine inverse (identity when singular)
+    void Refresh(float time);   // the track at time; world recomputed when the track gave a matrix or a parent is set
+    void Trigger();             // re-randomises the track and recomputes world
 };
 
 // ---------------------------------------------------------------------------
@@ -335,7 +340,17 @@ void DefFieldHandleToColorCurve(LinearTimeCurveWithVariance<VintraMath::V4>& out
                                 const VintraMath::V4& scale);
 
 // ---------------------------------------------------------------------------
-// Random numbers
+// Random numbers and estimates
+
+// The processor's approximate reciprocal square root, without refinement.
+inline float ApproxRsqrt(float x)
+{
+#if VINTRAMATH_SSE
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    return 1.0f / std::sqrt(x);
+#endif
+}
 
 // The effects' four-lane generator, made and seeded with RandomMT4::Init on
 // the first call; a state of its own, apart from GlobalRandomMT4. No lock:

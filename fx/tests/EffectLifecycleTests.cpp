@@ -1,8 +1,11 @@
 // The effect object's start, stop, kill, pre-roll and alive test, and the
 // manager's update, retiring, load window, trigger and submission over
-// hand-built effects (shell buckets with a capacity and a live count).
+// hand-built effects (buckets with a capacity, a live count and an emitter
+// that emits nothing by itself).
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
+#include "fx/particles/Emitter.h"
+#include "fx/particles/Eraser.h"
 #include "fx/particles/StringCache.h"
 
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
@@ -18,22 +21,24 @@ namespace {
 
 using Morvek::fx::Effect;
 using Morvek::fx::EffectSharedData;
-using Morvek::fx::EmitterState;
 using Morvek::fx::Manager;
 using Morvek::fx::RenderPass;
 using VintraMath::Mat44;
 using VintraMath::Vec4;
 
-// A bucket with live particles and one emitter (total -1: endless).
+// A bucket with live particles and one point emitter that emits nothing by
+// itself (rate 0) and has emitted "emitted" of its limit (total -1: endless),
+// with an age eraser or without one.
 Morvek::fx::Bucket* MakeBucket(int live, int emitted, int limit, bool ageEraser = true, int total = 0)
 {
     auto* bucket = new Morvek::fx::Bucket;
-    bucket->capacity = 64;
+    auto* emitter = new Morvek::fx::PointEmitter;
+    bucket->AddEmitter(emitter);
+    if (ageEraser)
+        bucket->AddEraser(new Morvek::fx::Eraser(Morvek::fx::Eraser::kAge));
+    bucket->Init(64);
     bucket->liveCount = live;
-    bucket->hasAgeEraser = ageEraser;
-    EmitterState emitter;
-    emitter.emitted = emitted, emitter.limit = limit, emitter.total = total;
-    bucket->emitters.push_back(emitter);
+    emitter->emitted = emitted, emitter->limit = limit, emitter->totalToEmit = total == -1 ? -1 : limit;
     return bucket;
 }
 
@@ -252,14 +257,14 @@ TEST_F(EffectLifecycleTest, StopAndKillFollowWhatTheBucketsHold)
     soft->Stop();
     EXPECT_TRUE(soft->Has(Effect::kStopped));
     EXPECT_TRUE(soft->Has(Effect::kActive));
-    EXPECT_EQ(soft->BucketAt(0)->emitters[0].emitted, 10);
+    EXPECT_EQ(soft->BucketAt(0)->EmitterAt(0)->emitted, 10);
     const int hides = soft->PassAt(0)->hideCount;
-    soft->BucketAt(0)->emitters[0].emitted = 3;
+    soft->BucketAt(0)->EmitterAt(0)->emitted = 3;
     soft->Stop();
-    EXPECT_EQ(soft->BucketAt(0)->emitters[0].emitted, 3);
+    EXPECT_EQ(soft->BucketAt(0)->EmitterAt(0)->emitted, 3);
     EXPECT_EQ(soft->PassAt(0)->hideCount, hides);
     // Still active while particles live, finished when they are gone.
-    soft->BucketAt(0)->emitters[0].emitted = 10;
+    soft->BucketAt(0)->EmitterAt(0)->emitted = 10;
     soft->Advance(0.1f);
     soft->UpdateAlive();
     EXPECT_TRUE(soft->Has(Effect::kActive));

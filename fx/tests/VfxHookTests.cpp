@@ -3,6 +3,8 @@
 // tracked effects; and the trigger's cap, cull distance and placement.
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
+#include "fx/particles/Emitter.h"
+#include "fx/particles/Eraser.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -38,7 +40,11 @@ Effect* HookTestEffect(uint32_t asset)
     auto* effect = new Effect;
     auto* bucket = new fx::Bucket;
     const bool endless = asset == kTorch;
-    bucket->emitters.push_back(fx::EmitterState{0, 1, endless ? -1 : 1, 0.0f});
+    auto* emitter = new fx::PointEmitter;
+    bucket->AddEmitter(emitter);
+    bucket->AddEraser(new fx::Eraser(fx::Eraser::kAge));
+    bucket->Init(8);
+    emitter->emitted = 0, emitter->limit = 1, emitter->totalToEmit = endless ? -1 : 1;
     effect->AddBucket(bucket);
     effect->FinishSetup();
     const auto it = CullDistances().find(asset);
