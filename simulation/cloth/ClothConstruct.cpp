@@ -4,6 +4,7 @@
 // initial pose and normals, and the renderer's data for the sub-mesh.
 #include "simulation/cloth/ClothSkinPart.h"
 
+#include "simulation/cloth/ClothMath.h"
 #include "simulation/cloth/ClothPiece.h"
 
 #include "animation/core/Controller.h"
@@ -50,34 +51,6 @@ T* ClothTaskArray(uint32_t count)
 }
 
 using VintraMath::Vec4;
-
-Vec4 ClothSub(const Vec4& a, const Vec4& b) { return Vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-Vec4 ClothCross(const Vec4& a, const Vec4& b)
-{
-    return Vec4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-float ClothDot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float ClothLength3(const Vec4& a) { return std::sqrt(ClothDot3(a, a)); }
-
-// p × M for a point; the direction form leaves row 3 out.
-Vec4 ClothTransformPoint(const Vec4& p, const VintraMath::Mat44& m)
-{
-    Vec4 out;
-    float* o = &out.x;
-    for (int c = 0; c < 4; ++c)
-        o[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
-    return out;
-}
-
-Vec4 ClothTransformDirection(const Vec4& d, const VintraMath::Mat44& m)
-{
-    Vec4 out;
-    float* o = &out.x;
-    for (int c = 0; c < 3; ++c)
-        o[c] = d.x * m.m[0][c] + d.y * m.m[1][c] + d.z * m.m[2][c];
-    out.w = 0.0f;
-    return out;
-}
 
 float ClothHalf(uint16_t h)
 {
@@ -451,8 +424,11 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
         p.mSkinnedPosition = at;
         p.mSkinnedNormal = ClothTransformDirection(p.mRestNormal, world);
         p.mHot->mPos = at;
-        p.mDrawPosition = at;  // the initial normals read the draw positions
     }
+    // One reset run of the skinning program puts every particle on its skin.
+    PoseNow(1, 1.0f / 30.0f);
+    for (uint32_t n = 0; n < particles; ++n)
+        mParticles[n].mDrawPosition = mParticleHot[n].mPos;  // the initial normals read the draw positions
     for (uint32_t n = 0; n < particles; ++n) {
         mParticleHot[n].mWeldTarget = 0;
         mParticleHot[n].mMatrixIndex = n;
@@ -575,8 +551,8 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
             mParticleHot[n].mFlags |= kClothParticleFixed | kClothParticleOrphan;
 
     ClothIntegrator& integration = piece.mIntegration;
-    integration.mStiffnessBlocks = ClothTaskArray<Vec4>(particles * 2);
-    integration.mDampingBlocks = ClothTaskArray<Vec4>(particles * 2);
+    integration.mStiffnessDiag = ClothTaskArray<Vec4>(particles * 2);
+    integration.mDampingDiag = ClothTaskArray<Vec4>(particles * 2);
 
     // Springs: one per shared edge; bend springs across each shared edge.
     const auto markShared = [](ClothTriangle& tri, int e, bool bend) {
@@ -610,8 +586,8 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
     for (uint32_t n = 0; n < particles; ++n)
         unorphaned += (mParticleHot[n].mFlags & kClothParticleOrphan) ? 0 : 1;
     const uint32_t entries = 2 * stretch + (mUsesSelfCollision ? 5 * unorphaned : 0);
-    integration.mCouplings = ClothTaskArray<Vec4>(entries);
-    integration.mStretchCouplingCount = stretch;
+    integration.mCouplings = ClothTaskArray<ClothCouplingRecord>(entries);
+    integration.mSpringCount = stretch;
     integration.mContactCapacity = entries - 2 * stretch;
     uint32_t d = 0;
     walk(false, [&](ClothTriangle& tri, int e) {
@@ -670,13 +646,7 @@ void ClothSkinPart::ConstructFromSubMesh(const Def::BlockHandle& definition)
 
     // The hips frame.
     VintraMath::Mat44 hips;
-    if (chores && skeleton) {
-        static JOV_CONSTANT_NAME(hipsName, "hips[0]");
-        int bone = skeleton->FindBoneIndex(CRCInStringConstant(&hipsName), false);
-        if (bone < 0)
-            bone = 0;
-        chores->GetController().GetBoneModelSpaceMatrix(bone, hips);
-    }
+    ReadHipsMatrix(hips);
     VintraMath::Mat44Mul(&mHipsMatrix.m[0][0], &hips.m[0][0], &world.m[0][0]);
     VintraMath::Mat44InvertOrtho(mHipsMatrixInv, mHipsMatrix);
 

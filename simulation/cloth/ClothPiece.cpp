@@ -160,10 +160,7 @@ void ClothPiece::DirectStep(ClothManager& manager)
 
     mCollision.PrepareStep(mDt);
     mSkin.UpdateRamps(mDt);
-    if (mSkin.mSkinParams) {
-        mSkin.mSkinParams->mDt = mDt;
-        mSkin.mSkinParams->mParticleCount = mSkin.mParticleCount;
-    }
+    mSkin.PrepareStep(mDt);
     mIntegration.BeginStep();
     mSkinPost.PrepareStep(mDt);
     const float inverse = 1.0f / mDt;
@@ -210,16 +207,16 @@ void ClothPiece::FinishFrame(float frameStep)
         return;
     mDt = frameStep;
     if (frameStep > kClothNoStep) {
-        mDraw.HandBackDrawPositions();
+        mDraw.HandBackNormals();
         mFreshlySetUp = false;
     }
-    mDraw.UpdateDisplay();
+    mDraw.FinishFrame();
 }
 
 void ClothPiece::PrepareRender()
 {
     if (mSetUp && !mFailed)
-        mDraw.HandOffToRenderer();
+        mDraw.PrepareRender();
 }
 
 } // namespace Morvek

@@ -52,6 +52,14 @@ float ClothRsqrt(float x)
     return r + 0.5f * (r - x * r * r * r);
 }
 
+float ClothRcpEstimate(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
+
+float ClothRcp(float x)
+{
+    const float r = ClothRcpEstimate(x);
+    return (-x * r + 1.0f) * r + r;
+}
+
 void ClothValueRamp::Start(float target, float current, float time)
 {
     if (time != 0.0f || std::isnan(time)) {
@@ -94,6 +102,8 @@ void ClothSkinPart::Construct()
     mHipsMatrix = VintraMath::Mat44();
     mHipsMatrixInv = VintraMath::Mat44();
     mMoveTransform = VintraMath::Mat44();
+    mWorldMatrix = mWorldMatrixInv = mPrevWorldMatrix = mPrevWorldMatrixInv = VintraMath::Mat44();
+    mPrevHipsMatrix = mPrevHipsMatrixInv = VintraMath::Mat44();
     mRotateCompensatorMode = 1;
     mSubMeshIndex = -1;
     mDrawCallbackIndex = -1;
@@ -222,11 +232,6 @@ void ClothSkinPart::ApplyClothLevel()
     mDisabledByDetail = ClothLevelSetting() == 0 && !cinematic && !IsAlwaysClothMeshName(mSubMeshNameCrc);
 }
 
-void ClothSkinPart::AppendSkinTask(jov::TaskBuilder& builder)
-{
-    ClothAppendMainProgram<ClothSkinPartSched>(builder, mPiece, mSkinParams, sizeof(ClothSkinPartParams),
-                                               mPiece ? &mPiece->mStageCounters[1] : nullptr);
-}
 
 void ClothSkinPart::Release()
 {

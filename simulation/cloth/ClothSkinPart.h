@@ -124,17 +124,31 @@ struct ClothVertexLayout {
     Element mEntries[kCount];
 };
 
-// The parameter block of the skinning program.
+// The parameter block of the skinning program: the arrays it works on in
+// place and the owner's world matrix of the step.
 struct alignas(128) ClothSkinPartParams {
-    float mDt;
     uint32_t mParticleCount;
-    uint8_t mSpare[120];
+    uint32_t mBoneCount;
+    uint32_t mReset;                    // 1: every particle onto its skin
+    float mInvDt;
+    ClothParticleHotData* mHot;
+    ClothParticle* mParticles;
+    VintraMath::Vec4* mBoneRotations;
+    VintraMath::Vec4* mBoneTranslations;
+    VintraMath::Mat44* mBoneMatrices;
+    VintraMath::Mat44 mWorldMatrix;
 };
 
+// The body of the skinning program: bone matrices of the pose, every
+// particle skinned, fixed particles posed to reach their skin over the step.
+void ClothSkinPartRun(ClothSkinPartParams* params);
+
 // Reciprocal square roots: the hardware estimate, and the estimate refined
-// by one Newton-Raphson step.
+// by one Newton-Raphson step; the reciprocal estimate and its refined form.
 float ClothRsqrtEstimate(float x);
 float ClothRsqrt(float x);
+float ClothRcpEstimate(float x);
+float ClothRcp(float x);
 
 class ClothSkinPart {
 public:
@@ -150,6 +164,15 @@ public:
     void RequestTeleport() { mTeleported = 1; }
     void SetMoveTransform(const VintraMath::Mat44& move);  // kept unless a teleport is pending
     void AppendSkinTask(jov::TaskBuilder& builder);     // ClothSkinPartSched
+
+    // The skinning stage (main thread).
+    void PrepareStep(float dt);                         // frames, root, step factors, teleports, detangle
+    void UpdateBinding(float dt);                       // re-classification and the freezing countdown
+    void ApplyTeleport(const VintraMath::Mat44& t);     // the particle state moved rigidly
+    void FillSkinParams(uint8_t reset, float dt);
+    void PrepareSkinTask(float dt) { FillSkinParams(0, dt); }
+    void PoseNow(uint8_t reset, float dt);              // the program's body at once, here
+    void ReadHipsMatrix(VintraMath::Mat44& out) const;  // "hips[0]" (else bone 0) in model space
     void ApplyClothLevel();                             // mDisabledByDetail from the level, the cinematic and the name
 
     // Construction members.
@@ -221,6 +244,12 @@ public:
     uint8_t mTeleported;
     uint8_t mPoseJumped;
     VintraMath::Mat44 mMoveTransform;
+    float mStepStiffnessFactor, mInvStepStiffnessFactor;  // -dt² / m and its reciprocal
+    float mStepDampingFactor, mInvStepDampingFactor;      // -dt / m and its reciprocal
+    VintraMath::Vec4 mRootPosition, mRootVelocity, mLastRootVelocity;
+    VintraMath::Mat44 mWorldMatrix, mWorldMatrixInv, mPrevWorldMatrix, mPrevWorldMatrixInv;
+    VintraMath::Mat44 mPrevHipsMatrix, mPrevHipsMatrixInv;
+    VintraMath::Vec4 mRenderBoundsMin, mRenderBoundsMax;  // model-space simulated positions at the last vertex writing
 
 private:
     void ConstructFromSubMesh(const Def::BlockHandle& definition);

@@ -62,85 +62,12 @@ void ClothBodyCollider::AppendTasks(jov::TaskBuilder& builder)
                                               &mPiece->mStageCounters[4]);
 }
 
-void ClothDrawData::Setup()
-{
-    Allocate();
-    if (!mDrawPosParams)
-        mDrawPosParams = ClothNewTaskBlock<ClothDrawPosParams>();
-}
-
-void ClothDrawData::Release()
-{
-    Free();
-    ClothFreeTaskBlock(mDrawPosParams);
-}
-
-void ClothDrawData::FillNormalsParams()
-{
-    ClothFillStageParams(mParams, mPiece, mPiece ? mPiece->mDt : 0.0f);
-    if (!mDrawPosParams || !mPiece)
-        return;
-    const ClothSkinPart& skin = mPiece->mSkin;
-    mDrawPosParams->mAdjustsToCamera = skin.mAdjustsToCamera;
-    mDrawPosParams->mAdjustClothToCameraDist = skin.mAdjustClothToCameraDist;
-    mDrawPosParams->mBindingSkinningTweakValue = skin.mBindingSkinningTweakValue;
-    mDrawPosParams->mBracketBindingMinVal = skin.mBracketBindingMinVal;
-    mDrawPosParams->mBracketBindingMaxVal = skin.mBracketBindingMaxVal;
-}
-
-void ClothDrawData::AppendTasks(jov::TaskBuilder& builder)
-{
-    ClothAppendPrepProgram<ClothPrepDrawPosSched>(builder, mPiece, ClothParticles(mPiece), mDrawPosParams,
-                                                  sizeof(ClothDrawPosParams));
-    ClothAppendMainProgram<ClothCalcNormsSched>(builder, mPiece, mParams, sizeof(ClothStageParams),
-                                                &mPiece->mStageCounters[6]);
-}
-
-void ClothIntegrator::Setup() { Allocate(); }
-
-void ClothIntegrator::Release()
-{
-    Free();
-    jov_free(mStiffnessBlocks);
-    jov_free(mDampingBlocks);
-    jov_free(mCouplings);
-    mStiffnessBlocks = mDampingBlocks = mCouplings = nullptr;
-    mStretchCouplingCount = mContactCapacity = 0;
-}
-
-void ClothIntegrator::PrepareStep(float dt) { ClothFillStageParams(mParams, mPiece, dt); }
-
-void ClothIntegrator::AppendIntegrateTasks(jov::TaskBuilder& builder)
-{
-    ClothAppendPrepProgram<ClothIntegratePrepSched>(builder, mPiece, ClothParticles(mPiece), nullptr, 0);
-    ClothAppendMainProgram<ClothIntegrateSched>(builder, mPiece, mParams, sizeof(ClothStageParams),
-                                                &mPiece->mStageCounters[5]);
-}
-
-void ClothIntegrator::AppendPostTask(jov::TaskBuilder& builder)
-{
-    ClothAppendMainProgram<ClothIntegratePostSched>(builder, mPiece, mParams, sizeof(ClothStageParams), nullptr);
-}
-
-void ClothSimStage::Setup() { Allocate(); }
-void ClothSimStage::PrepareStep(float dt) { ClothFillStageParams(mParams, mPiece, dt); }
-
-void ClothSimStage::AppendSimTasks(jov::TaskBuilder& builder)
-{
-    ClothAppendPrepProgram<ClothSimPrepSched>(builder, mPiece, ClothParticles(mPiece), nullptr, 0);
-    ClothAppendMainProgram<ClothSimSched>(builder, mPiece, mParams, sizeof(ClothStageParams),
-                                          &mPiece->mStageCounters[2]);
-}
-
-void ClothSimStage::AppendRopeTask(jov::TaskBuilder& builder)
-{
-    ClothAppendMainProgram<ClothRopeEnforceSched>(builder, mPiece, mParams, sizeof(ClothStageParams), nullptr);
-}
-
 void ClothSkinPartPost::PrepareStep(float dt)
 {
     Allocate();
     ClothFillStageParams(mParams, mPiece, dt);
+    if (mPiece)
+        mPiece->mSkin.PrepareSkinTask(dt);  // the skinning program's block holds this step's pose
 }
 
 void ClothSkinPartPost::AppendPostTask(jov::TaskBuilder& builder)

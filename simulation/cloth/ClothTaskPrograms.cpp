@@ -1,5 +1,7 @@
 #include "simulation/cloth/ClothTaskPrograms.h"
 
+#include "simulation/cloth/ClothPiece.h"
+
 #include <atomic>
 
 namespace Morvek {
@@ -26,31 +28,95 @@ void ReportClothPrepRun(uint32_t nameCrc, const uintptr_t* parameters)
                  context ? context->slots[1].work : nullptr);
 }
 
+ClothPiece* ClothProgramPiece(const uintptr_t* parameters)
+{
+    return reinterpret_cast<ClothPiece*>(parameters[kClothPieceParameterSlot]);
+}
+
 } // namespace
 
 void SetClothProgramRunRecorder(ClothProgramRunFn recorder) { gClothProgramRunRecorder.store(recorder); }
 
 #define QO_CLOTH_MAIN_BODY(Name) \
     void Name::Main(uintptr_t* parameters) { ReportClothMainRun(Runtime::GetNameCrc(), parameters); }
-#define QO_CLOTH_PREP_BODY(Name) \
-    void Name::Main(uintptr_t* parameters) { ReportClothPrepRun(Runtime::GetNameCrc(), parameters); }
 
-QO_CLOTH_MAIN_BODY(ClothSkinPartSched)
 QO_CLOTH_MAIN_BODY(ClothSkinPartPostSched)
-QO_CLOTH_PREP_BODY(ClothSimPrepSched)
-QO_CLOTH_MAIN_BODY(ClothSimSched)
 QO_CLOTH_MAIN_BODY(ClothSCollideSched)
 QO_CLOTH_MAIN_BODY(ClothSelfCollidePostSched)
-QO_CLOTH_PREP_BODY(ClothCollidePrepSched)
 QO_CLOTH_MAIN_BODY(ClothCollideSched)
-QO_CLOTH_PREP_BODY(ClothIntegratePrepSched)
-QO_CLOTH_MAIN_BODY(ClothIntegrateSched)
-QO_CLOTH_MAIN_BODY(ClothIntegratePostSched)
-QO_CLOTH_MAIN_BODY(ClothRopeEnforceSched)
-QO_CLOTH_PREP_BODY(ClothPrepDrawPosSched)
-QO_CLOTH_MAIN_BODY(ClothCalcNormsSched)
 
 #undef QO_CLOTH_MAIN_BODY
-#undef QO_CLOTH_PREP_BODY
+
+void ClothCollidePrepSched::Main(uintptr_t* parameters) { ReportClothPrepRun(Runtime::GetNameCrc(), parameters); }
+
+void ClothSkinPartSched::Main(uintptr_t* parameters)
+{
+    if (parameters[0])
+        ClothSkinPartRun(reinterpret_cast<ClothSkinPartParams*>(parameters[0]));
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothSimPrepSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        piece->mSim.CopySkinnedPositions();
+    ReportClothPrepRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothSimSched::Main(uintptr_t* parameters)
+{
+    if (parameters[0])
+        ClothSimRun(*reinterpret_cast<const ClothSimParams*>(parameters[0]));
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothIntegratePrepSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        piece->mIntegration.GatherInputs();
+    ReportClothPrepRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothIntegrateSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        piece->mIntegration.Integrate();
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothIntegratePostSched::Main(uintptr_t* parameters)
+{
+    ClothPiece* piece = ClothProgramPiece(parameters);
+    if (piece && parameters[0])
+        piece->mIntegration.ApplyStep(reinterpret_cast<const ClothIntegrateParams*>(parameters[0])->mTimeStep);
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothRopeEnforceSched::Main(uintptr_t* parameters)
+{
+    ClothPiece* piece = ClothProgramPiece(parameters);
+    if (piece && parameters[0])
+        ClothRopeEnforce(piece->mSkin.mParticles, piece->mSkin.mParticleHot, piece->mSkin.mParticleCount,
+                         reinterpret_cast<const ClothSimParams*>(parameters[0])->mRopeLength);
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothPrepDrawPosSched::Main(uintptr_t* parameters)
+{
+    jov::Task::Context* context = jov::Task::CurrentContext();
+    const void* params = context ? context->slots[1].work : nullptr;
+    ClothPiece* piece = ClothProgramPiece(parameters);
+    if (piece && params)
+        ClothPrepDrawPositions(piece->mSkin.mParticles, piece->mSkin.mParticleHot, piece->mSkin.mParticleCount,
+                               *static_cast<const ClothDrawPosParams*>(params));
+    ReportClothPrepRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothCalcNormsSched::Main(uintptr_t* parameters)
+{
+    if (parameters[0])
+        ClothCalcNormals(reinterpret_cast<ClothNormalsParams*>(parameters[0]));
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
 
 } // namespace Morvek

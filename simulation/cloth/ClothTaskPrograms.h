@@ -2,8 +2,7 @@
 // task runs them. Every program finds its piece in parameter slot 3; a main
 // program finds its parameter block in slot 0 and its size in slot 1, a
 // preparation program the particle count in slot 0 and its arrays in
-// buffer slots. The bodies here only report their run; the stages' own
-// work fills them.
+// buffer slots. Each body runs its stage's work, then reports its run.
 #pragma once
 
 #include "JovTech/Core/LibJOV/JovTask.h"

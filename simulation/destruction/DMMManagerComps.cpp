@@ -7,6 +7,7 @@
 #include "simulation/destruction/DMMMaterialMap.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
+#include "DMMKit.h"
 #include "DMMScene.h"
 
 #include "engine/entity/LocationComp.h"
