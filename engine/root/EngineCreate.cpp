@@ -142,6 +142,7 @@
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
 #include "simulation/cloth/ClothManager.h"
+#include "simulation/cloth/ClothServices.h"
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
@@ -1154,6 +1155,14 @@ void BindSplineHooks()
     GetLocationHooks().teleported[size_t(LocationTeleportStep::Cloth)] = [](Ren* ren, LocationComp*, int) {
         if (ClothComp* cloth = gpClothManager ? gpClothManager->FindComp(ren->renID) : nullptr)
             cloth->NotifyTeleported();
+    };
+    // The cloth pulls its draw positions toward the active game camera's eye.
+    GetClothServices().cameraEye = [](VintraMath::Vec4& out) {
+        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        camera->GetEye(out);
+        return true;
     };
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {

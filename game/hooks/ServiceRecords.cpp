@@ -25,6 +25,7 @@
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsManager.h"
+#include "simulation/cloth/ClothServices.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "platform/win32/ComBase.h"
@@ -73,6 +74,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("SpawnerBuildHooks", Morvek::GetSpawnerBuildHooks()),
         MakeServiceRecord("AnimationCompServices", Morvek::GetAnimationCompServices()),
         MakeServiceRecord("GameAnimServices", Morvek::GetGameAnimServices()),
+        MakeServiceRecord("ClothServices", Morvek::GetClothServices()),
         MakeServiceRecord("ChoreManagerServices", Morvek::GetChoreManagerServices()),
         MakeServiceRecord("AttachmentServices", Morvek::GetAttachmentServices()),
         MakeServiceRecord("SplineServices", Morvek::GetSplineServices()),

@@ -8,4 +8,10 @@ ClothServices& GetClothServices()
     return services;
 }
 
+std::span<const jov::ServiceSlot> ClothServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {JOV_SERVICE_SLOT(ClothServices, cameraEye)};
+    return kSlots;
+}
+
 } // namespace Morvek

@@ -3,13 +3,18 @@
 // hook answers "none".
 #pragma once
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
+
+#include <span>
 
 namespace Morvek {
 
 struct ClothServices {
     // The active camera's eye in world space; false (out untouched) without a camera.
     bool (*cameraEye)(VintraMath::Vec4& out) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };
 
 ClothServices& GetClothServices();

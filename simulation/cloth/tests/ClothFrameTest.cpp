@@ -160,11 +160,13 @@ TEST_F(ClothFrameTest, EnteringAndLeavingOverrideModeResetsThePieceOnce)
         EXPECT_EQ(piece->mSkin.mParticleHot[0].mVel.y, 0.0f);
         EXPECT_EQ(piece->mForces.mStartedWinds, 0u) << "every wind stopped";
         EXPECT_EQ(piece->mSkin.mStrongSelfCollideMode, 0);
-        // No change, no reset.
+        // No change, no reset (the stages themselves now rewrite a held particle's velocity).
         manager->FinishFrame();
-        piece->mSkin.mParticleHot[0].mVel.y = 5.0f;
+        piece->mForces.mStartedWinds = 3;
+        piece->mSkin.mStrongSelfCollideMode = 1;
         Frame(0.03f);
-        EXPECT_EQ(piece->mSkin.mParticleHot[0].mVel.y, 5.0f);
+        EXPECT_EQ(piece->mForces.mStartedWinds, 3u);
+        EXPECT_EQ(piece->mSkin.mStrongSelfCollideMode, 1);
     }
 }
 

@@ -137,3 +137,202 @@ TEST_F(ClothStepTest, AClothWithoutParticlesRunsEveryProgramAndTouchesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The skinning stage's main-thread half and its program, run directly on a set-up piece.
+class ClothSkinningTest : public ClothStepTest {
+protected:
+    Morvek::ClothSkinPart& Skin(const std::vector<float>& rows = {1.0f, 0.5f, 0.0f})
+    {
+        UseMeshes({Grid(3, int(rows.size()), rows)});
+        Cloth({Definition(kSheetFields)});
+        manager->PrepareRender();
+        ClothPiece* piece = Piece();
+        EXPECT_TRUE(piece && piece->mSetUp);
+        Morvek::ClothSkinPart& s = piece->mSkin;
+        s.PrepareStep(kDt);  // the fresh step: every previous frame equals the current one
+        piece->mFreshlySetUp = false;
+        return s;
+    }
+    static constexpr float kDt = 1.0f / 30.0f;
+};
+
+TEST_F(ClothSkinningTest, AHipsMoveOfMoreThanThreeUnitsIsAPoseJumpThatCarriesTheParticlesAlong)
+{
+    struct Case {
+        float move;
+        bool jump;
+    } const cases[] = {{3.0f, false}, {3.001f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        location.matrix = VintraMath::Mat44();
+        Morvek::ClothSkinPart& s = Skin();
+        const Vec4 before = s.mParticleHot[5].mPos;
+        const Vec4 skinBefore = s.mParticles[5].mSkinnedPosition;
+        s.mParticleHot[5].mVel = Vec4(0.0f, -1.0f, 0.0f, 0.0f);
+        MoveOwner(c.move);
+        s.PrepareStep(kDt);
+        EXPECT_EQ(s.mPoseJumped, c.jump ? 1 : 0);
+        if (c.jump) {
+            EXPECT_NEAR(s.mParticleHot[5].mPos.x, before.x + c.move, 1e-5f);
+            EXPECT_NEAR(s.mParticles[5].mSkinnedPosition.x, skinBefore.x + c.move, 1e-5f);
+            EXPECT_EQ(s.mParticles[5].mPrevPosition.x, s.mParticleHot[5].mPos.x);
+            EXPECT_EQ(s.mParticles[5].mPrevSkinnedPosition.x, s.mParticles[5].mSkinnedPosition.x);
+            EXPECT_EQ(s.mParticleHot[5].mVel.y, 0.0f);
+            EXPECT_EQ(s.mParticles[5].mPrevVelocity.y, 0.0f);
+        } else {
+            EXPECT_EQ(s.mParticleHot[5].mPos.x, before.x);
+            EXPECT_NEAR(s.mRootVelocity.x, c.move / kDt, 1e-3f);
+        }
+        s.PrepareStep(kDt);
+        EXPECT_EQ(s.mPoseJumped, 0);
+        EXPECT_EQ(s.mRootVelocity.x, 0.0f) << "still: no root velocity after a jump or a rest";
+        manager->DestroyAllComps();
+    }
+}
+
+TEST_F(ClothSkinningTest, ATeleportReportIsAPoseJumpInPlace)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    const Vec4 before = s.mParticleHot[4].mPos;
+    s.mParticleHot[4].mVel = Vec4(2.0f, 0.0f, 0.0f, 0.0f);
+    s.RequestTeleport();
+    s.PrepareStep(kDt);
+    EXPECT_EQ(s.mPoseJumped, 1);
+    EXPECT_EQ(s.mTeleported, 0);
+    EXPECT_NEAR(s.mParticleHot[4].mPos.x, before.x, 1e-6f) << "the identity transform";
+    EXPECT_NEAR(s.mParticleHot[4].mPos.z, before.z, 1e-6f);
+    EXPECT_EQ(s.mParticleHot[4].mVel.x, 0.0f);
+}
+
+TEST_F(ClothSkinningTest, AChangedTweakReclassifiesEveryParticleAgainstTheBracket)
+{
+    Morvek::ClothSkinPart& s = Skin({0.9995f, 0.5f, 0.0f});
+    struct Case {
+        float tweak;
+        uint32_t row0, row1, row2;
+    } const cases[] = {
+        {0.0f, Morvek::kClothParticleFixed, Morvek::kClothParticleBound, 0},
+        {0.6f, Morvek::kClothParticleFixed, Morvek::kClothParticleFixed, Morvek::kClothParticleBound},
+        {0.0f, Morvek::kClothParticleFixed, Morvek::kClothParticleBound, 0},  // back below the freeze level: bound again
+    };
+    const uint32_t classes = Morvek::kClothParticleFixed | Morvek::kClothParticleBound | Morvek::kClothParticleFreezing;
+    for (const Case& c : cases) {
+        s.mBindingSkinningTweakValue = c.tweak;
+        s.PrepareStep(kDt);
+        EXPECT_EQ(s.mParticleHot[0].mFlags & classes, c.row0) << c.tweak;
+        EXPECT_EQ(s.mParticleHot[3].mFlags & classes, c.row1) << c.tweak;
+        EXPECT_EQ(s.mParticleHot[6].mFlags & classes, c.row2) << c.tweak;
+    }
+    EXPECT_NEAR(s.mParticleHot[3].mRestorationWeight, (0.5f - 0.001f) / 0.998f, 1e-6f);
+}
+
+TEST_F(ClothSkinningTest, TheProgramHoldsFixedParticlesOnTheirLastSkinAndAResetPutsAllOnTheirSkin)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    const Vec4 fixedSkin = s.mParticles[0].mSkinnedPosition;
+    const Vec4 freeAt = s.mParticleHot[7].mPos;
+    MoveOwner(1.0f);
+    s.PoseNow(0, kDt);
+    EXPECT_EQ(s.mParticleHot[0].mPos.x, fixedSkin.x) << "the previous skinned position";
+    EXPECT_NEAR(s.mParticleHot[0].mVel.x, 30.0f, 1e-3f) << "the velocity that reaches the new one";
+    EXPECT_NEAR(s.mParticles[0].mSkinnedPosition.x, fixedSkin.x + 1.0f, 1e-6f);
+    EXPECT_EQ(s.mParticleHot[7].mPos.x, freeAt.x) << "a free particle is left alone";
+    s.PoseNow(1, kDt);
+    for (uint32_t i = 0; i < s.mParticleCount; ++i)
+        EXPECT_EQ(s.mParticleHot[i].mPos.x, s.mParticles[i].mSkinnedPosition.x) << i;
+}
+
+TEST_F(ClothSkinningTest, TheLaterDetangleRequestWinsAfterItsDelay)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    s.mDetangleMode = 2;
+    s.RequestDetangleMode(1);
+    s.RequestDetangleMode(0);
+    s.PrepareStep(kDt);
+    EXPECT_EQ(s.mDetangleMode, 2);
+    s.PrepareStep(kDt);
+    EXPECT_EQ(s.mDetangleMode, 0);
+}
+
+TEST(ClothRopeTest, RestorableParticlesAreKeptWithinTheRopeOfTheirSkin)
+{
+    struct Case {
+        float rope, distance;
+        uint32_t flags;
+        float after;
+    } const cases[] = {{0.0f, 0.3f, Morvek::kClothParticleBound, 0.0f},
+                       {0.5f, 0.5f, Morvek::kClothParticleFixed, 0.5f},
+                       {0.5f, 2.0f, Morvek::kClothParticleOrphan, 0.5f},
+                       {0.5f, 2.0f, 0, 2.0f}};
+    for (const Case& c : cases) {
+        Morvek::ClothParticle particle{};
+        Morvek::ClothParticleHotData hot{};
+        particle.mSkinnedPosition = Vec4(1.0f, 2.0f, 3.0f, 0.0f);
+        hot.mPos = Vec4(1.0f, 2.0f - c.distance, 3.0f, 7.0f);
+        hot.mVel = Vec4(0.0f, -4.0f, 0.0f, 0.0f);
+        hot.mFlags = c.flags;
+        Morvek::ClothRopeEnforce(&particle, &hot, 1, c.rope);
+        EXPECT_NEAR(2.0f - hot.mPos.y, c.after, 1e-6f) << c.rope << " " << c.distance << " " << c.flags;
+        EXPECT_EQ(hot.mPos.x, 1.0f);
+        EXPECT_EQ(hot.mPos.w, 7.0f);
+        EXPECT_EQ(hot.mVel.y, -4.0f) << "the velocity is kept";
+    }
+}
+
+class ClothForcesTest : public ClothSkinningTest {
+protected:
+    // Only the external forces on a piece whose accumulators start from zero.
+    void Forces(Morvek::ClothSkinPart& s)
+    {
+        for (uint32_t i = 0; i < s.mParticleCount; ++i)
+            s.mParticleHot[i].mVuror = Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        Piece()->mSim.ApplyExternalForces(kDt);
+    }
+};
+
+TEST_F(ClothForcesTest, ATeleportFrameKeepsOnlyGravityAndAPoseJumpStopsTheInertialForceForThreeFrames)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    Morvek::ClothSimStage& sim = Piece()->mSim;
+    s.mClothDensity = 0.5f;
+    s.mAccelMultiplier = 1.0f;
+    s.mParticles[7].mNormal = Vec4(0.0f, 1.0f, 0.0f, 0.0f);
+    s.mParticleHot[7].mVel = Vec4(0.0f, -2.0f, 0.0f, 0.0f);
+    s.mRootVelocity = Vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    Forces(s);
+    EXPECT_EQ(sim.mLastRootAcceleration.x, 0.0f) << "the first stepped frame has no acceleration";
+    EXPECT_NEAR(s.mParticleHot[7].mVuror.y, 0.01f * -9.81f + 0.5f * 2.0f, 1e-5f) << "gravity and drag";
+
+    s.mTeleported = 1;
+    s.mRootVelocity = Vec4(2.0f, 0.0f, 0.0f, 0.0f);
+    Forces(s);
+    EXPECT_NEAR(s.mParticleHot[7].mVuror.y, 0.01f * -9.81f, 1e-6f) << "a teleport keeps only gravity";
+    EXPECT_EQ(s.mParticleHot[7].mVuror.x, 0.0f);
+    s.mTeleported = 0;
+
+    s.mPoseJumped = 1;
+    const float expected[] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+    for (int frame = 0; frame < 5; ++frame) {
+        s.mRootVelocity.x += 1.0f;
+        Forces(s);
+        s.mPoseJumped = 0;
+        EXPECT_EQ(sim.mLastAccelFactor, expected[frame]) << "frame " << frame;
+        EXPECT_NEAR(s.mParticleHot[0].mVuror.x, expected[frame] * 0.01f * 30.0f, 0.02f) << "frame " << frame;
+    }
+}
+
+TEST_F(ClothForcesTest, AScriptWindPushesACrossTheClothAndNotAlongIt)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    s.mClothWindEffect = 0.5f;
+    Piece()->mSim.SetWind(1.0f, 0.0f, 0.0f);
+    s.mParticles[0].mNormal = Vec4(1.0f, 0.0f, 0.0f, 0.0f);  // facing the wind
+    s.mParticles[1].mNormal = Vec4(0.0f, 0.0f, 1.0f, 0.0f);  // edge-on to it
+    Forces(s);
+    EXPECT_NEAR(s.mParticleHot[0].mVuror.x, 0.5f, 1e-6f);
+    EXPECT_EQ(s.mParticleHot[1].mVuror.x, 0.0f);
+}
+
+} // namespace
