@@ -14,6 +14,7 @@
 
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
+#include "bench/BenchWorkers.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
@@ -237,64 +238,12 @@ void BM_JiggleFrames(benchmark::State& state)
 }
 BENCHMARK(BM_JiggleFrames)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-// Workers that drain the list whenever the main thread opens a new frame.
-class BenchWorkers {
-public:
-    explicit BenchWorkers(jov::TaskList& list, int count) : mList(list)
-    {
-        mContexts.Create(uint32_t(count));
-        for (int i = 0; i < count; ++i)
-            mThreads.emplace_back([this] { Work(); });
-    }
-    ~BenchWorkers()
-    {
-        mStop = true;
-        mFrame.fetch_add(1);
-        for (auto& t : mThreads)
-            t.join();
-        mContexts.Destroy();
-    }
-    void RunFrame()
-    {
-        mList.Kick();
-        mFrame.fetch_add(1, std::memory_order_release);
-        mList.WaitUntilDone();
-        mList.Reset();
-    }
-
-private:
-    void Work()
-    {
-        jov::Task::Context* context = mContexts.Acquire();
-        jov::Task::SetCurrentContext(context);
-        uint32_t seen = 0;
-        for (;;) {
-            uint32_t frame;
-            while ((frame = mFrame.load(std::memory_order_acquire)) == seen)
-                std::this_thread::yield();
-            seen = frame;
-            if (mStop)
-                break;
-            while (mList.Drain() == 0) {
-            }
-        }
-        jov::Task::SetCurrentContext(nullptr);
-        mContexts.Release(context);
-    }
-
-    jov::TaskList& mList;
-    jov::Task::ContextPool mContexts;
-    std::vector<std::thread> mThreads;
-    std::atomic<uint32_t> mFrame{0};
-    std::atomic<bool> mStop{false};
-};
-
 void BM_JiggleTaskFrame(benchmark::State& state)
 {
     JiggleScene scene;
     jov::TaskList list(kComponents + 1);
     jov::TaskBuilder builder(128 * kComponents);
-    BenchWorkers workers(list, int(state.range(0)));
+    bench_support::BenchWorkers workers(list, int(state.range(0)));
     for (auto _ : state) {
         scene.Animate();
         const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,270 @@
+// Cloth: eight hanging capes of 32 x 32 particles (self- and body collision
+// off) stepped frame after frame through the manager, their frame tasks run
+// by one or four workers. Reported per frame: the main thread's time for the
+// direct steps and the task chains, and the wall time from the kick to the
+// end of the wait.
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/cloth/ClothPiece.h"
+
+#include "animation/gamelayer/AnimationManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/JovTask.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/TaskList.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "bench/BenchMorvekDevice.h"
+#include "bench/BenchWorkers.h"
+#include "platform/win32/ShellSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 32;
+constexpr int kPieces = 8;
+constexpr float kFrameStep = 1.0f / 30.0f;
+
+const char* const kCapeDefinition =
+    "<ClothItemDef><mSubMeshName>cape</mSubMeshName>"
+    "<mExpansionSpringCoMin>40</mExpansionSpringCoMin><mExpansionSpringCoMax>80</mExpansionSpringCoMax>"
+    "<mCompressionSpringCoMin>20</mCompressionSpringCoMin><mCompressionSpringCoMax>40</mCompressionSpringCoMax>"
+    "<mBendingCompSpringCo>2</mBendingCompSpringCo><mDampCo>0.05</mDampCo><mClothDensity>0.01</mClothDensity>"
+    "<mGravityMultiplier>1</mGravityMultiplier><mSkinnedVertRestorationStr>5</mSkinnedVertRestorationStr>"
+    "<mSkinnedVertRestorationRopeLen>0.5</mSkinnedVertRestorationRopeLen>"
+    "<mBracketBindingMinVal>0</mBracketBindingMinVal><mBracketBindingMaxVal>1</mBracketBindingMaxVal></ClothItemDef>";
+
+// One caped entity: a 32 x 32 grid sub-mesh held along its top row, and eight cloth items over it.
+class CapeScene {
+public:
+    CapeScene()
+    {
+        using namespace Morvek;
+        savedGfx = gpMorvekGfx;
+        gpMorvekGfx = &gfx;
+        gfx.clothSwitch = true;
+        gfx.NextFrameId();
+        ResetClothConfiguration([](const char*, double, bool) { return 1.0; });
+        Def::ClearDefSchemas();
+        RegisterSchemaClothItem();
+        RenInitTable(false);
+        gpAnimationManager = &animation;
+        manager = std::make_unique<ClothManager>();  // no scheduler: the bench's workers run the list
+        manager->mFrameStep = &frameStep;
+        gpClothManager = manager.get();
+        ren = RenCreate("caped", 0);
+        location.ren = ren;
+        location.renID = ren->renID;
+        ren->location = &location;
+        animation.CreateAnimationComp(ren->renID, 0);
+        displays = std::make_unique<DisplayManager>();
+        display = std::make_unique<DisplayComp>(*displays, ren->renID, 0);
+        ren->display = display.get();
+        modelItem.mData = &model;
+        display->modelAsset = &modelItem;
+        BuildMesh();
+        const Def::DefTypeHandle type = Def::DefTypeFromName("DT_CLOTHITEM");
+        Def::DefAssetNames names;
+        Def::DefXMLReadFile(&definition, type, "bench.clothitem.xml", &names, kCapeDefinition, std::strlen(kCapeDefinition),
+                            true);
+        ClothComp* comp = manager->CreateComp(ren->renID);
+        for (int i = 0; i < kPieces; ++i)
+            comp->AddClothItem(Def::BlockHandle{type, definition ? definition->mData : nullptr});
+        manager->CreatePieces(ren->renID);
+        manager->PrepareRender();
+        ready = definition && comp->mEntities.size() == size_t(kPieces) && comp->mEntities[0]->mPiece &&
+                comp->mEntities[0]->mPiece->mSetUp;
+    }
+    ~CapeScene()
+    {
+        using namespace Morvek;
+        manager->DestroyAllComps();
+        manager.reset();
+        gpClothManager = nullptr;
+        display->modelInstance = nullptr;
+        ren->location = nullptr;
+        display.reset();
+        displays.reset();
+        instance.reset();
+        for (VertexBuffer* b : buffers)
+            VertexBuffer::Delete(b);
+        if (indices)
+            IndexBuffer::Delete(indices);
+        model.meshes = nullptr;
+        animation.DestroyAll();
+        gpAnimationManager = nullptr;
+        RenDisposeTable();
+        if (definition)
+            Def::DefinitionDelete(definition);
+        Def::ClearDefSchemas();
+        ReleaseClothRings();
+        ResetClothConfiguration(nullptr);
+        gpMorvekGfx = savedGfx;
+    }
+
+    // The main thread's part of the frame: the wait's results taken back, the
+    // render hand-off, then every piece's direct step and task chain.
+    void TakeBackAndStep()
+    {
+        frameStep = kFrameStep;
+        manager->FinishFrame();
+        manager->PrepareRender();
+        jov::TaskList& list = *manager->TaskList();
+        list.Reset();
+        for (size_t i = 0; i < manager->Comps().size(); ++i)
+            manager->Comps()[i]->BeginFrame();
+        for (size_t i = 0; i < manager->Comps().size(); ++i)
+            manager->Comps()[i]->Step(*manager);
+    }
+
+    bool ready = false;
+    std::unique_ptr<Morvek::ClothManager> manager;
+
+private:
+    void BuildMesh()
+    {
+        using namespace Morvek;
+        constexpr uint32_t kStride0 = 32, kStride1 = 8;
+        const VertexElement elements[5] = {{0, 0, kElementFloat3, 0, kUsagePosition, 0, 12},
+                                           {0, 12, kElementFloat3, 0, kUsageNormal, 0, 12},
+                                           {0, 24, kElementFloat2, 0, kUsageColourAlt, 0, 8},
+                                           {1, 0, kElementUByte4N, 0, kUsageBlendWeight, 0, 4},
+                                           {1, 4, kElementUByte4, 0, kUsageBlendIndices, 0, 4}};
+        format.CreateFromElements(9, elements, 5);
+        const uint32_t count = kSide * kSide;
+        VertexBuffer* s0 = VertexBuffer::Create(count, kStride0, 0, false);
+        VertexBuffer* s1 = VertexBuffer::Create(count, kStride1, 0, false);
+        buffers = {s0, s1};
+        void* bytes0 = nullptr;
+        void* bytes1 = nullptr;
+        s0->Lock(0, 0, &bytes0, 0);
+        s1->Lock(0, 0, &bytes1, 0);
+        for (uint32_t v = 0; v < count; ++v) {
+            const float position[3] = {float(v % kSide) * 0.05f, 1.5f, float(v / kSide) * 0.05f};
+            const float normal[3] = {0, 1, 0};
+            const float channel[2] = {v < uint32_t(kSide) ? 1.0f : 0.0f, 0.0f};
+            auto* a = static_cast<uint8_t*>(bytes0) + v * kStride0;
+            std::memcpy(a, position, 12);
+            std::memcpy(a + 12, normal, 12);
+            std::memcpy(a + 24, channel, 8);
+            const uint8_t blend[8] = {255, 0, 0, 0, 0, 0, 0, 0};
+            std::memcpy(static_cast<uint8_t*>(bytes1) + v * kStride1, blend, 8);
+        }
+        s0->Unlock();
+        s1->Unlock();
+        for (int r = 0; r + 1 < kSide; ++r) {
+            if (r > 0)
+                strip.push_back(uint16_t(r * kSide));
+            for (int c = 0; c < kSide; ++c) {
+                strip.push_back(uint16_t(r * kSide + c));
+                strip.push_back(uint16_t((r + 1) * kSide + c));
+            }
+            if (r + 2 < kSide)
+                strip.push_back(uint16_t((r + 1) * kSide + kSide - 1));
+        }
+        indices = IndexBuffer::Create(uint32_t(strip.size()), 0, count, 0, strip.data(), nullptr, 0, false);
+        streams[0] = s0;
+        streams[1] = s1;
+        mesh.vertexElements = format.elements;
+        mesh.vertexElementCount = int(format.count);
+        mesh.vertexDeclaration = &format;
+        mesh.vertexBuffers = streams;
+        mesh.vertexBufferCount = 2;
+        mesh.vertexCount = int(count);
+        mesh.indexBuffer = indices;
+        mesh.primitiveType = 5;
+        mesh.bonePalette = palette;
+        mesh.boneCount = 1;
+        mesh.submeshNameCrc = NameCrc("cape");
+        mesh.uniqueSubmeshNameCrc = mesh.submeshNameCrc;
+        mesh.clothRender = 1;
+        model.meshes = &mesh;
+        model.meshCount = 1;
+        instance = std::make_unique<ModelInstance>();
+        instance->lodModels[0] = &model;
+        display->modelInstance = instance.get();
+    }
+
+    QEL::CoreInitialisedForTest core;
+    Morvek::MorvekGfx gfx;
+    Morvek::MorvekGfx* savedGfx = nullptr;
+    Morvek::AnimationManager animation;
+    std::unique_ptr<Morvek::DisplayManager> displays;
+    std::unique_ptr<Morvek::DisplayComp> display;
+    std::unique_ptr<Morvek::ModelInstance> instance;
+    AssetCatalogItem modelItem;
+    Morvek::Model model;
+    Morvek::ModelMesh mesh;
+    Morvek::VertexFormat format;
+    Morvek::VertexBuffer* streams[2] = {};
+    std::vector<Morvek::VertexBuffer*> buffers;
+    Morvek::IndexBuffer* indices = nullptr;
+    std::vector<uint16_t> strip;
+    uint8_t palette[2] = {0, 0};
+    Def::Definition* definition = nullptr;
+    Morvek::LocationComp location;
+    Morvek::Ren* ren = nullptr;
+    float frameStep = 0.0f;
+};
+
+Morvek::Device* BenchDevice()
+{
+    static Morvek::Device* device = bench_support::CreateBenchMorvekDevice();
+    return device;
+}
+
+// The manual time is the wall time from the kick to the end of the wait.
+void BM_ClothCapes(benchmark::State& state)
+{
+    if (!BenchDevice()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    CapeScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("the capes were not set up");
+        return;
+    }
+    bench_support::BenchWorkers workers(*scene.manager->TaskList(), int(state.range(0)));
+    for (int i = 0; i < 10; ++i) {  // past the blend-in
+        scene.TakeBackAndStep();
+        workers.RunFrame();
+    }
+    double mainSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        scene.TakeBackAndStep();
+        const auto kicked = std::chrono::steady_clock::now();
+        workers.RunFrame();
+        const auto done = std::chrono::steady_clock::now();
+        mainSeconds += std::chrono::duration<double>(kicked - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(done - kicked).count());
+    }
+    scene.manager->FinishFrame();
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["workers"] = double(state.range(0));
+    state.counters["pieces"] = kPieces;
+}
+BENCHMARK(BM_ClothCapes)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+} // namespace
