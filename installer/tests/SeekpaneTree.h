@@ -140,12 +140,18 @@ public:
         return Entry("home/.local/share/applications/" + name + ".desktop", "\"" + bundle + "/Contents/MacOS/QuorvaneOvertide\" %u");
     }
 
-    // The package carrying the pane: its bundle (Info.plist and strings) in
-    // Contents/Plugins, the settings in Contents/Resources. Gives the bundle.
+    // The package carrying the pane: its bundle (Info.plist, library and
+    // strings) in Contents/Plugins, the settings in Contents/Resources.
+    // Gives the bundle.
     std::string Package(const std::optional<std::string>& settings, const std::string& strings = "") const
     {
         const std::string bundle = "pkg/Contents/Plugins/Seekpane.bundle";
-        temp.Write(bundle + "/Contents/Info.plist", InfoPlist("com.tessary.seekpane", "Seekpane", "1.0"));
+        temp.Write(bundle + "/Contents/Info.plist", temp.ReadAbsolute(std::string(SEEKPANE_SOURCE_DIR) + "/resources/Info.plist"));
+        const fs::path library = fs::path(path(bundle)) / "Contents/MacOS/libSeekpane.so";
+        std::error_code ignored;
+        fs::create_directories(library.parent_path());
+        fs::remove(library, ignored);
+        fs::create_symlink(SEEKPANE_LIBRARY, library); // the built library, as the host would load it
         const std::string table = !strings.empty() ? strings : temp.ReadAbsolute(std::string(SEEKPANE_SOURCE_DIR) + "/resources/English.lproj/Localizable.strings");
         temp.Write(bundle + "/Contents/Resources/English.lproj/Localizable.strings", table);
         if (settings)

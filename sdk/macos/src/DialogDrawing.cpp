@@ -2,6 +2,7 @@
 // window's SDL window, one GL and one ImGui context per window, fed with
 // the mouse and key events the modal loop leaves to the controls.
 #include "sdk/macos/src/NibDialogs.h"
+#include "sdk/macos/src/ImGuiWindowSetup.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -18,64 +19,15 @@
 namespace {
 
 struct View {
-    SDL_GLContext gl = nullptr;
-    ImGuiContext* imgui = nullptr;
-    bool failed = false; // no GL context on this window: nothing is drawn
+    MacStandIn::ImGuiWindowContext context;
     float mouseX = -1, mouseY = -1;
     bool buttons[3] = {};
-    Uint64 lastTicks = 0;
 };
 
 std::map<WindowRef, View> gViews;
 bool gKeys[128] = {};
 
-void SetUpContext()
-{
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    // Keys are Mac key codes.
-    io.KeyMap[ImGuiKey_Tab] = 48;
-    io.KeyMap[ImGuiKey_LeftArrow] = 123;
-    io.KeyMap[ImGuiKey_RightArrow] = 124;
-    io.KeyMap[ImGuiKey_DownArrow] = 125;
-    io.KeyMap[ImGuiKey_UpArrow] = 126;
-    io.KeyMap[ImGuiKey_Space] = 49;
-    io.KeyMap[ImGuiKey_Enter] = 36;
-    io.KeyMap[ImGuiKey_Escape] = 53;
-    io.KeyMap[ImGuiKey_Backspace] = 51;
-    ImGui::StyleColorsLight();
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.WindowPadding = ImVec2(0, 0);
-    style.WindowBorderSize = 0;
-    style.FrameRounding = 4;
-    style.FrameBorderSize = 1;
-    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.93f, 0.93f, 0.93f, 1);
-}
-
-bool Prepare(WindowRef window, View& view)
-{
-    SDL_Window* sdl = MacStandIn::SDLWindowOf(window);
-    if (view.failed || !sdl)
-        return false;
-    if (!view.gl) {
-        view.gl = SDL_GL_CreateContext(sdl);
-        if (!view.gl) {
-            view.failed = true;
-            return false;
-        }
-        view.imgui = ImGui::CreateContext();
-        ImGui::SetCurrentContext(view.imgui);
-        SetUpContext();
-        ImGui_ImplOpenGL2_Init();
-        return true;
-    }
-    if (SDL_GL_MakeCurrent(sdl, view.gl) != 0)
-        return false;
-    ImGui::SetCurrentContext(view.imgui);
-    return true;
-}
+bool Prepare(WindowRef window, View& view) { return MacStandIn::MakeImGuiWindowCurrent(MacStandIn::SDLWindowOf(window), view.context); }
 
 // ImGui's built-in font has no ellipsis: "…" is drawn as three dots.
 std::string Shown(const std::string& text)
@@ -221,27 +173,6 @@ void DrawControl(ControlRef control, std::vector<MacStandIn::DialogClick>& click
     }
 }
 
-// QEL_DIALOG_SNAPSHOT=<folder>: every drawn frame of a window goes to
-// <folder>/<name>.bmp (for the record, and for tests that look at pixels).
-void Snapshot(WindowRef window, int width, int height)
-{
-    const char* folder = std::getenv("QEL_DIALOG_SNAPSHOT");
-    if (!folder || !*folder || width <= 0 || height <= 0)
-        return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!surface)
-        return;
-    std::vector<Uint8> pixels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) // GL rows run bottom up
-        std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
-                    pixels.data() + static_cast<size_t>(height - 1 - y) * width * 4, static_cast<size_t>(width) * 4);
-    const std::string path = std::string(folder) + "/" + MacStandIn::NibWindowName(window) + ".bmp";
-    SDL_SaveBMP(surface, path.c_str());
-    SDL_FreeSurface(surface);
-}
-
 void DrawWindow(WindowRef window, bool front, std::vector<MacStandIn::DialogClick>& clicks)
 {
     const MacStandIn::NibWindow* record = MacStandIn::FindNibWindow(window);
@@ -251,11 +182,8 @@ void DrawWindow(WindowRef window, bool front, std::vector<MacStandIn::DialogClic
     Rect bounds{};
     GetWindowBounds(window, kWindowContentRgn, &bounds);
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    MacStandIn::BeginImGuiWindowFrame(view.context, width, height);
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    const Uint64 now = SDL_GetTicks64();
-    io.DeltaTime = view.lastTicks && now > view.lastTicks ? static_cast<float>(now - view.lastTicks) / 1000.0f : 1.0f / 60.0f;
-    view.lastTicks = now;
     io.MousePos = front ? ImVec2(view.mouseX, view.mouseY) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int i = 0; i < 3; ++i)
         io.MouseDown[i] = front && view.buttons[i];
@@ -281,16 +209,9 @@ void DrawWindow(WindowRef window, bool front, std::vector<MacStandIn::DialogClic
     if (!front)
         ImGui::EndDisabled();
     ImGui::End();
-    ImGui::Render();
-
-    int drawableWidth = width, drawableHeight = height;
-    SDL_GL_GetDrawableSize(MacStandIn::SDLWindowOf(window), &drawableWidth, &drawableHeight);
-    glViewport(0, 0, drawableWidth, drawableHeight);
-    glClearColor(0.93f, 0.93f, 0.93f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-    Snapshot(window, drawableWidth, drawableHeight);
-    SDL_GL_SwapWindow(MacStandIn::SDLWindowOf(window));
+    // QEL_DIALOG_SNAPSHOT=<folder>: every drawn frame of a window goes to
+    // <folder>/<name>.bmp (for the record, and for tests that look at pixels).
+    MacStandIn::FinishImGuiWindowFrame(MacStandIn::SDLWindowOf(window), MacStandIn::NibWindowName(window));
 }
 
 } // namespace
@@ -335,21 +256,7 @@ void ForgetDialogDrawing(WindowRef window)
     const auto it = gViews.find(window);
     if (it == gViews.end())
         return;
-    View& view = it->second;
-    if (view.gl) {
-        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-        SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-        ImGuiContext* previousImGui = ImGui::GetCurrentContext();
-        if (SDL_GL_MakeCurrent(SDLWindowOf(window), view.gl) == 0) {
-            ImGui::SetCurrentContext(view.imgui);
-            ImGui_ImplOpenGL2_Shutdown();
-        }
-        ImGui::DestroyContext(view.imgui);
-        ImGui::SetCurrentContext(previousImGui == view.imgui ? nullptr : previousImGui);
-        SDL_GL_MakeCurrent(previousWindow == SDLWindowOf(window) ? nullptr : previousWindow,
-                           previousContext == view.gl ? nullptr : previousContext);
-        SDL_GL_DeleteContext(view.gl);
-    }
+    ReleaseImGuiWindowContext(SDLWindowOf(window), it->second.context);
     gViews.erase(it);
 }
 

@@ -2,6 +2,7 @@
 // (NibDialogs.h describes it) carried out as Carbon events and control
 // presses, so dialogs run without a person.
 #include "sdk/macos/src/NibDialogs.h"
+#include "sdk/macos/src/DialogScriptLine.h"
 
 #include <Carbon/Events.h>
 
@@ -17,12 +18,7 @@
 
 namespace {
 
-struct Action {
-    int line = 0;
-    std::string window; // empty for an alert's answer
-    std::string verb;
-    std::vector<std::string> words; // quoted words keep their spaces, without the quotes
-};
+using Action = MacStandIn::DialogScriptLine;
 
 std::deque<Action> gActions;
 
@@ -33,65 +29,7 @@ void Report(const Action& action, const std::string& problem)
     gActions.clear();
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (std::isspace(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        } else if (text[i] == '"') {
-            const size_t end = text.find('"', i + 1);
-            words.push_back(text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
-            i = end == std::string::npos ? text.size() : end + 1;
-        } else {
-            size_t end = i;
-            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-                ++end;
-            words.push_back(text.substr(i, end - i));
-            i = end;
-        }
-    }
-    return words;
-}
-
-bool ParseLine(const std::string& raw, int number, Action* action)
-{
-    std::string text = raw;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) { // '#' outside quotes starts a comment
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == '#' && !quoted) {
-            text.resize(i);
-            break;
-        }
-    }
-    text = Trim(text);
-    if (text.empty())
-        return false;
-    action->line = number;
-    const size_t colon = text.find(':');
-    const size_t quote = text.find('"');
-    if (colon != std::string::npos && (quote == std::string::npos || colon < quote) && text.compare(0, 7, "answer ") != 0) {
-        action->window = Trim(text.substr(0, colon));
-        text = text.substr(colon + 1);
-    }
-    action->words = Words(text);
-    if (!action->words.empty()) {
-        action->verb = action->words.front();
-        action->words.erase(action->words.begin());
-    }
-    return true;
-}
+std::string Trim(const std::string& text) { return MacStandIn::TrimDialogScriptText(text); }
 
 ControlRef FindControl(WindowRef window, const std::string& word)
 {
@@ -215,7 +153,7 @@ void BeginScriptedSession()
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         Action action;
-        if (ParseLine(line, number, &action))
+        if (MacStandIn::ParseDialogScriptLine(line, number, &action))
             gActions.push_back(std::move(action));
     }
     SetAlertAnswerHook(AnswerAlert);

@@ -235,6 +235,8 @@ std::vector<std::string> ApplicationSearchFolders()
 {
     if (!gSearchFolders.empty())
         return gSearchFolders;
+    if (const char* folders = std::getenv("QEL_APPLICATION_FOLDERS"); folders && *folders)
+        return SplitColons(folders);
     const std::string home = HomeFolder();
     return {"/opt", "/usr/local", "/usr/games", "/usr/local/games", home + "/Applications", home + "/.local/share", home + "/Games"};
 }

@@ -30,8 +30,9 @@ std::string BundleHoldingPath(const std::string& path); // the nearest enclosing
 bool IsBundleFolder(const std::string& path);           // a real folder ending in ".app" with Contents/Info.plist
 
 // The folders the walk starts from (defaults: /opt, /usr/local, /usr/games,
-// /usr/local/games, ~/Applications, ~/.local/share, ~/Games). Tests give
-// folders of their own; an empty list restores the defaults.
+// /usr/local/games, ~/Applications, ~/.local/share, ~/Games, or the
+// colon-separated QEL_APPLICATION_FOLDERS). Tests give folders of their
+// own; an empty list restores the defaults.
 void SetApplicationSearchFolders(const std::vector<std::string>& folders);
 std::vector<std::string> ApplicationSearchFolders();
 constexpr int kApplicationWalkDepth = 6;

@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kApplicationBundlePredicate = "kMDItemContentTypeTree = 'com.apple.application-bundle'";
 constexpr int kEntriesPerBatch = 256;
+int gGatheringQueries = 0;
 
 bool SkippedFolderName(const std::string& parent, const char* name)
 {
@@ -69,7 +70,8 @@ bool NSMetadataQuery::startQuery()
         walk_->scope.clear(); // a scope that is no folder here finds nothing
     else
         walk_->device = st.st_dev;
-    started_ = gathering_ = true;
+    started_ = true;
+    SetGathering(true);
     timer_ = CFRunLoopTimerCreate(nullptr, 0, 0.001, 0, 0, &NSMetadataQuery::Step, this);
     CFRunLoopAddTimer(CFRunLoopGetCurrent(), timer_, kCFRunLoopDefaultMode);
     Post(NSMetadataQueryDidStartGatheringNotification);
@@ -83,7 +85,17 @@ void NSMetadataQuery::stopQuery()
         timer_ = nullptr;
     }
     walk_.reset();
-    started_ = gathering_ = false;
+    started_ = false;
+    SetGathering(false);
+}
+
+int NSMetadataQuery::gatheringCount() { return gGatheringQueries; }
+
+void NSMetadataQuery::SetGathering(bool gathering)
+{
+    if (gathering != gathering_)
+        gGatheringQueries += gathering ? 1 : -1;
+    gathering_ = gathering;
 }
 
 void NSMetadataQuery::Step(CFRunLoopTimerRef, void* info) { static_cast<NSMetadataQuery*>(info)->RunStep(); }
@@ -155,7 +167,7 @@ void NSMetadataQuery::RunStep()
     if (results_.size() != before)
         Post(NSMetadataQueryGatheringProgressNotification);
     if (walk_ && walk_->folders.empty()) { // an observer may have stopped the query
-        gathering_ = false;
+        SetGathering(false);
         if (timer_) {
             CFRunLoopTimerInvalidate(timer_);
         }

@@ -144,3 +144,14 @@ void NSOpenPanel::drawRect(NSRect bounds)
     NSRectFill(bounds, {0.96f, 0.96f, 0.96f, 1});
     NSFrameRect(bounds, {0.45f, 0.45f, 0.45f, 1});
 }
+
+bool NSOpenPanel::keyDown(const std::string& key)
+{
+    if (key == "return")
+        openSelection();
+    else if (key == "escape")
+        cancel();
+    else
+        return list_->keyDown(key);
+    return true;
+}

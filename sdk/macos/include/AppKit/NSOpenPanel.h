@@ -48,6 +48,7 @@ public:
     void cancel();
 
     void drawRect(NSRect) override;
+    bool keyDown(const std::string& key) override; // up and down move in the list, return opens, escape cancels
 
 private:
     int numberOfRowsInTableView(NSTableView*) override { return static_cast<int>(names_.size()); }

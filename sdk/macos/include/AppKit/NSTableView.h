@@ -43,6 +43,7 @@ public:
     void addTableColumn(std::shared_ptr<NSTableColumn> column) { columns_.push_back(std::move(column)); }
     const std::vector<std::shared_ptr<NSTableColumn>>& tableColumns() const { return columns_; }
     void setDataSource(NSTableDataSource* source) { dataSource_ = source; }
+    NSTableDataSource* dataSource() const { return dataSource_; }
     void setDelegate(NSTableViewDelegate* delegate) { delegate_ = delegate; }
     float rowHeight() const { return rowHeight_; }
     void setRowHeight(float height) { rowHeight_ = height; }

@@ -45,6 +45,9 @@ public:
     void enableUpdates() { if (disabled_ > 0) --disabled_; }
 
     size_t resultCount() const { return results_.size(); }
+    // Queries of the process still gathering (a scripted installer session
+    // waits for them before its next step).
+    static int gatheringCount();
     const NSMetadataItem& resultAtIndex(size_t index) const { return results_[index]; }
 
 private:
@@ -53,6 +56,7 @@ private:
     void RunStep();
     void Post(const char* name);
     void Add(const std::string& bundlePath);
+    void SetGathering(bool gathering);
 
     std::string predicate_;
     std::vector<std::string> scopes_;

@@ -1,0 +1,84 @@
+// seekpane-host without a display: the page printed, scripted steps, alerts
+// with their default answers, and the exit status a patch script reads.
+#include "installer/tests/HostRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace SeekpaneTest;
+
+TEST(SeekpaneHost, AScriptedSessionChoosesTheSecondCopyAndMakesTheLinks)
+{
+    Tree tree;
+    const std::string bundle = TwoCopiesPackage(tree);
+    const HostRun run = RunHost(tree, {tree.path("target"), bundle, "", tree.path("staging")},
+                                "installer: choose table 2\ninstaller: click Next\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const size_t alpha = run.out.find("row 1: Alpha (" + tree.path("Applications") + ")");
+    const size_t beta = run.out.find("row 2: Beta (" + tree.path("opt/Tessary") + ")");
+    EXPECT_NE(alpha, std::string::npos) << run.out;
+    EXPECT_NE(beta, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("* row 2: Beta"), std::string::npos) << run.out;
+    EXPECT_TRUE(IsLinkTo(tree.path("staging/Game.app"), tree.path("opt/Tessary/Beta.app")));
+    EXPECT_TRUE(IsLinkTo(tree.path("target/Game Folder"), tree.path("opt/Tessary")));
+}
+
+TEST(SeekpaneHost, ExitStatusesFollowTheWayThePageIsLeft)
+{
+    struct Row {
+        const char* script;
+        int status;
+        bool linked;
+    } rows[] = {
+        {"installer: click Cancel\n", 1, false},
+        {"installer: click Back\n", 1, false},
+        {"installer: key escape\n", 1, false},
+        {"installer: choose table \"Beta\"\ninstaller: key return\n", 0, true},
+        {"", 1, false}, // no selection: the default is Cancel
+    };
+    for (const Row& row : rows) {
+        Tree tree;
+        const std::string bundle = TwoCopiesPackage(tree);
+        const HostRun run = RunHost(tree, {tree.path("target"), bundle, "", tree.path("staging")}, row.script);
+        EXPECT_EQ(run.status, row.status) << row.script << run.err;
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(tree.path("staging/Game.app"))), row.linked) << row.script;
+    }
+}
+
+TEST(SeekpaneHost, WithNoCopiesTheNothingFoundTextShowsAndNextStaysDisabled)
+{
+    Tree tree;
+    const std::string bundle = tree.Package(SettingsPlist({{"TessaryLocateBundleIdentifier", Str(kGameId)}}));
+    const HostRun run = RunHost(tree, {tree.path("target"), bundle}, "installer: click Next\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("text: No installed copy of the game was found."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("next: disabled"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("the control \"Next\" is disabled"), std::string::npos) << run.err;
+}
+
+TEST(SeekpaneHost, AlertsPrintAndTakeTheirDefaultAnswers)
+{
+    Tree tree;
+    tree.Copy("opt", "Game.app");
+    const std::string bundle = tree.Package(std::nullopt);
+    HostRun run = RunHost(tree, {tree.path("target"), bundle}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("An internal error has occurred."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("You will not be able to install this software."), std::string::npos) << run.err;
+
+    Tree incomplete;
+    incomplete.Copy("opt/Games", "Game.app");
+    const std::string settings = SettingsPlist({{"TessaryLocateBundleName", Str("Game.app")}, {"TessaryLocateDatafile", Str("data.pak")}});
+    run = RunHost(incomplete, {incomplete.path("target"), incomplete.Package(settings)},
+                  "installer: choose table 1\ninstaller: click Next\nanswer OK\ninstaller: click Cancel\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Game does not appear to be installed correctly."), std::string::npos) << run.err;
+}
+
+TEST(SeekpaneHost, AMissingPaneIsAFailure)
+{
+    Tree tree;
+    EXPECT_EQ(RunHost(tree, {tree.path("target"), tree.path("nowhere/Seekpane.bundle")}, "").status, 2);
+    tree.temp.Write("fake/Seekpane.bundle/Contents/Info.plist", InfoPlist("x", "Fake", "1"));
+    EXPECT_EQ(RunHost(tree, {tree.path("target"), tree.path("fake/Seekpane.bundle")}, "").status, 2);
+    EXPECT_EQ(RunHost(tree, {}, "").status, 2);
+}
