@@ -32,6 +32,12 @@ public:
     }
 };
 
+void SortByDisplayName(std::vector<std::shared_ptr<AppInfo>>& apps)
+{
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const std::shared_ptr<AppInfo>& a, const std::shared_ptr<AppInfo>& b) { return a->displayNameCompare(*b) < 0; });
+}
+
 [[noreturn]] void UnexpectedTableView()
 {
     std::fprintf(stderr, "assertion failure: unexpected table view\n");
@@ -251,8 +257,7 @@ void LocateSoftwarePane::_updateResults()
     }
     query_->enableUpdates();
 
-    std::stable_sort(queryApps_.begin(), queryApps_.end(),
-                     [](const std::shared_ptr<AppInfo>& a, const std::shared_ptr<AppInfo>& b) { return a->displayNameCompare(*b) < 0; });
+    SortByDisplayName(queryApps_);
     uiProgresIndicator_->stopAnimation();
     _updateViewState();
     uiTableView_->reloadData();
@@ -300,8 +305,7 @@ std::shared_ptr<AppInfo> LocateSoftwarePane::_addAppWithPath(const std::string& 
 
 void LocateSoftwarePane::_sortApps()
 {
-    std::stable_sort(queryApps_.begin(), queryApps_.end(),
-                     [](const std::shared_ptr<AppInfo>& a, const std::shared_ptr<AppInfo>& b) { return a->displayNameCompare(*b) < 0; });
+    SortByDisplayName(queryApps_);
     uiTableView_->reloadData();
     uiTableView_->noteNumberOfRowsChanged();
 }
