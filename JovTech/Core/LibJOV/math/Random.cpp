@@ -37,11 +37,13 @@ uint32_t Temper(uint32_t y) {
     return y;
 }
 
+#if !VINTRAMATH_SSE
 // u·2^-32 as a float below 1: rounding the top values up would give 1.
 float UnitFloat(uint32_t u) {
     float const f = float(u) * 2.3283064e-10f;  // 2^-32
     return f < 1.0f ? f : 0.99999994f;
 }
+#endif
 
 std::atomic<uint32_t> gRandomSeed{kRandomSeedStart};
 
@@ -65,8 +67,12 @@ void RandomMT::Seed(RandomMT& state, uint32_t seed) {
 void RandomMT::Regenerate(RandomMT& state) {
     std::lock_guard<std::mutex> hold(GeneratorLock());
     uint32_t* const s = state.mState;
-    for (int i = 0; i < kStateWords; ++i)
-        s[i] = Twist(s[i], s[(i + 1) % kStateWords], s[(i + kShift) % kStateWords]);
+    // The twist of word i reads words i + 1 and i + 397 (mod 624), in place:
+    // three runs without the modulo, in the same order.
+    int i = 0;
+    for (; i < kStateWords - kShift; ++i) s[i] = Twist(s[i], s[i + 1], s[i + kShift]);
+    for (; i < kStateWords - 1; ++i) s[i] = Twist(s[i], s[i + 1], s[i + kShift - kStateWords]);
+    s[i] = Twist(s[i], s[0], s[kShift - 1]);
     state.mLeft = kStateWords;
     state.mNext = 0;
 }
@@ -95,12 +101,46 @@ void RandomMT4::Seed(RandomMT4& state, uint32_t const seeds[4]) {
     state.mSeeded = 1;
 }
 
+#if VINTRAMATH_SSE
+namespace {
+
+// The twist and the tempering on four lanes at once (one lane per generator).
+__m128i Twist4(__m128i current, __m128i next, __m128i far) {
+    __m128i const y = _mm_or_si128(_mm_and_si128(current, _mm_set1_epi32(int(kUpperMask))),
+                                   _mm_and_si128(next, _mm_set1_epi32(int(kLowerMask))));
+    __m128i const odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
+    return _mm_xor_si128(_mm_xor_si128(far, _mm_srli_epi32(y, 1)), _mm_and_si128(odd, _mm_set1_epi32(int(kMatrixA))));
+}
+
+__m128i Temper4(__m128i y) {
+    y = _mm_xor_si128(y, _mm_srli_epi32(y, 11));
+    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 7), _mm_set1_epi32(int(0x9D2C5680u))));
+    y = _mm_xor_si128(y, _mm_and_si128(_mm_slli_epi32(y, 15), _mm_set1_epi32(int(0xEFC60000u))));
+    return _mm_xor_si128(y, _mm_srli_epi32(y, 18));
+}
+
+__m128i LoadWord(uint32_t const (&word)[4]) { return _mm_load_si128(reinterpret_cast<__m128i const*>(word)); }
+
+}  // namespace
+#endif
+
 void RandomMT4::Regenerate(RandomMT4& state) {
     auto& s = state.mState;
+#if VINTRAMATH_SSE
+    // The same three runs as RandomMT's, a whole state word of four lanes a step.
+    auto step = [&s](int i, int i1, int im) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(s[i]), Twist4(LoadWord(s[i]), LoadWord(s[i1]), LoadWord(s[im])));
+    };
+    int i = 0;
+    for (; i < kStateWords - kShift; ++i) step(i, i + 1, i + kShift);
+    for (; i < kStateWords - 1; ++i) step(i, i + 1, i + kShift - kStateWords);
+    step(i, 0, kShift - 1);
+#else
     for (int i = 0; i < kStateWords; ++i) {
         int const i1 = (i + 1) % kStateWords, im = (i + kShift) % kStateWords;
         for (int lane = 0; lane < 4; ++lane) s[i][lane] = Twist(s[i][lane], s[i1][lane], s[im][lane]);
     }
+#endif
     state.mLeft = kStateWords;
     state.mNext = 0;
 }
@@ -113,9 +153,22 @@ void RandomMT4::Next(RandomMT4& state, uint32_t out[4]) {
 }
 
 V4 RandomMT4::NextUnit(RandomMT4& state) {
+#if VINTRAMATH_SSE
+    int32_t const left = state.mLeft--;
+    if (left <= 1) Regenerate(state);
+    __m128i const u = Temper4(LoadWord(state.mState[state.mNext++]));
+    // float(u) of an unsigned word: the two 16-bit halves are exact, so their
+    // sum rounds once, as the scalar conversion does; then × 2^-32, kept
+    // below 1 (the top words would round up to it).
+    __m128 const high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(u, 16)), _mm_set1_ps(65536.0f));
+    __m128 const low = _mm_cvtepi32_ps(_mm_and_si128(u, _mm_set1_epi32(0xFFFF)));
+    __m128 const f = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(2.3283064e-10f));
+    return Wrap(_mm_min_ps(f, _mm_set1_ps(0.99999994f)));
+#else
     uint32_t u[4];
     Next(state, u);
     return V4(UnitFloat(u[0]), UnitFloat(u[1]), UnitFloat(u[2]), UnitFloat(u[3]));
+#endif
 }
 
 // Made and seeded on first use, so that static initialisers of other units

@@ -42,6 +42,8 @@ TEST(MersenneTwister, FourLanesAreFourReferenceGenerators) {
         for (int lane = 0; lane < 4; ++lane) {
             ASSERT_GE(u[lane], 0.0f);
             ASSERT_LT(u[lane], 1.0f);
+            float const expected = float(lanes[lane]()) * 2.3283064e-10f;   // the next word of the lane, × 2^-32
+            ASSERT_EQ(u[lane], expected < 1.0f ? expected : 0.99999994f) << i << " " << lane;
         }
     }
 }
