@@ -8,7 +8,8 @@
 // Exit status: 0 after a forward exit (the pane made its links), 1 for Back
 // or Cancel (or closing the window), 2 when the pane cannot be loaded.
 // QEL_DIALOG_SCRIPT names a scripted session (lines "installer: click Next",
-// "installer: choose table 2", "open: choose list \"Games\"", "installer: key
+// "installer: click 120 150" (a point of the window, through the display's
+// mouse events when there is one), "installer: choose table 2", "open: choose list \"Games\"", "installer: key
 // down", "answer OK"); QEL_DIALOG_SNAPSHOT a folder for frame snapshots
 // (installer.bmp). The page is printed whenever it changes. Without a
 // display alerts print with their default answers; without a display, or
@@ -103,6 +104,8 @@ public:
     }
 
     NSWindow& window() { return window_; }
+    // Where a scripted click goes: the window itself, or the display's event queue.
+    void setPointer(std::function<void(NSPoint)> pointer) { pointer_ = std::move(pointer); }
     int result() const { return result_; }
     bool finished() const { return result_ >= 0; }
 
@@ -187,6 +190,10 @@ public:
         std::fputc('\n', stderr);
         NSView& root = sheet ? *sheet : window_.contentView();
         refresh();
+        if (line.verb == "click" && line.words.size() == 2) { // a point of the window, as the person's mouse
+            pointer_({static_cast<float>(std::atof(line.words[0].c_str())), static_cast<float>(std::atof(line.words[1].c_str()))});
+            return;
+        }
         if (line.verb == "click" && line.words.size() == 1) {
             NSControl* control = FindControl(root, line.words[0]);
             if (!control)
@@ -294,6 +301,7 @@ private:
     std::shared_ptr<NSButton> cancel_, back_, next_;
     int result_ = -1;
     std::string printed_;
+    std::function<void(NSPoint)> pointer_ = [this](NSPoint at) { window_.sendMouseDown(at, 1); };
 };
 
 std::shared_ptr<NSObject> InstallerPage::DataSourceValue(NSTableView& table, int row)
@@ -374,6 +382,8 @@ int main(int argc, char** argv)
             screen = std::make_unique<MacStandIn::CocoaScreenWindow>(page.window(), pane->title(), "installer");
             if (!screen->isOpen())
                 screen.reset();
+            else
+                page.setPointer([&screen](NSPoint at) { screen->pushClick(at); });
         }
         page.enter();
         while (!page.finished()) {

@@ -114,3 +114,14 @@ TEST(SeekpaneHostOnDisplay, WithNoCopiesNextStaysDisabledAndCancelExitsOne)
     const HostRun cancelled = RunHost(tree, {tree.path("target"), bundle}, "installer: click Cancel\n", kOnDisplay);
     EXPECT_EQ(cancelled.status, 1) << cancelled.err;
 }
+
+TEST(SeekpaneHostOnDisplay, ThePersonsClicksChooseTheRowAndPressNext)
+{
+    Tree tree;
+    const std::string bundle = TwoCopiesPackage(tree);
+    // Row 2 of the list, then Next, as mouse events from the display.
+    const HostRun run = RunHost(tree, {tree.path("target"), bundle, "", tree.path("staging")},
+                                "installer: click 300 140\ninstaller: click 540 393\n", kOnDisplay);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(IsLinkTo(tree.path("staging/Game.app"), tree.path("opt/Tessary/Beta.app")));
+}

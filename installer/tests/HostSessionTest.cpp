@@ -82,3 +82,38 @@ TEST(SeekpaneHost, AMissingPaneIsAFailure)
     EXPECT_EQ(RunHost(tree, {tree.path("target"), tree.path("fake/Seekpane.bundle")}, "").status, 2);
     EXPECT_EQ(RunHost(tree, {}, "").status, 2);
 }
+
+TEST(SeekpaneHost, ClicksOnTheWindowChooseARowAndPressNext)
+{
+    // The list's rows start at (31, 83) in the window, 40 pixels each; Next is at (490, 378).
+    struct Row {
+        const char* script;
+        int status;
+        const char* linked; // relative to the tree; nullptr: no link
+    } rows[] = {
+        {"installer: click 300 140\ninstaller: click 540 393\n", 0, "opt/Tessary/Beta.app"},
+        {"installer: click 300 100\ninstaller: click 540 393\n", 0, "Applications/Alpha.app"},
+        {"installer: click 300 100\ninstaller: click 300 250\ninstaller: click 540 393\n", 1, nullptr}, // below the rows: none chosen
+    };
+    for (const Row& row : rows) {
+        Tree tree;
+        const std::string bundle = TwoCopiesPackage(tree);
+        const HostRun run = RunHost(tree, {tree.path("target"), bundle, "", tree.path("staging")}, row.script);
+        EXPECT_EQ(run.status, row.status) << row.script << run.err;
+        if (row.linked)
+            EXPECT_TRUE(IsLinkTo(tree.path("staging/Game.app"), tree.path(row.linked))) << row.script;
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tree.path("staging/Game.app")))) << row.script;
+    }
+}
+
+TEST(SeekpaneHost, TheStringsTableNamesTheInstallersButtons)
+{
+    Tree tree;
+    const std::string bundle = TwoCopiesPackage(tree);
+    const std::string strings = tree.temp.Write("host/Installer.strings", "\"Next\" = \"Continue\";\n\"Back\" = \"Go Back\";\n");
+    const HostRun run = RunHost(tree, {tree.path("target"), bundle, strings, tree.path("staging")},
+                                "installer: choose table 1\ninstaller: click Continue\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(IsLinkTo(tree.path("staging/Game.app"), tree.path("Applications/Alpha.app")));
+}

@@ -335,3 +335,22 @@ TEST(LocatePane, TheToolTipNamesVersionAndPlace)
     EXPECT_EQ(host.pane()->tableViewToolTip(table, nullptr, {}, nullptr, 0, {}), "Game\nVersion: 2.5\nWhere: " + bundle);
     EXPECT_EQ(host.pane()->tableViewToolTip(table, nullptr, {}, nullptr, 5, {}), "");
 }
+
+TEST(LocatePane, WhileTheSearchGathersTheListAndTheNothingFoundTextAreHidden)
+{
+    Tree tree;
+    tree.Copy("opt", "Game.app");
+    PaneHost host(tree, tree.Package(IdentifierSettings()), tree.path("target"));
+    host.pane()->didEnterPane(InstallerDirectionForward);
+    ASSERT_TRUE(host.pane()->query()->isGathering());
+    EXPECT_TRUE(host.pane()->uiProgresIndicator()->isAnimating());
+    EXPECT_TRUE(host.pane()->uiTableView()->isHidden());
+    EXPECT_TRUE(host.pane()->uiNothingFound()->isHidden());
+    EXPECT_EQ(host.window().firstResponder(), host.pane()->uiTableView());
+    ASSERT_TRUE(RunUntilGathered(host.pane()->query()));
+    EXPECT_FALSE(host.pane()->uiProgresIndicator()->isAnimating());
+    EXPECT_FALSE(host.pane()->uiTableView()->isHidden());
+    EXPECT_TRUE(host.pane()->uiNothingFound()->isHidden());
+    EXPECT_FALSE(host.pane()->validateMenuItem({"revealSelection:"})) << "nothing selected";
+    EXPECT_TRUE(host.pane()->validateMenuItem({"otherPressed:"}));
+}

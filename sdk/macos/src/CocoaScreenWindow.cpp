@@ -160,3 +160,24 @@ void CocoaScreenWindow::draw()
 }
 
 } // namespace MacStandIn
+
+namespace MacStandIn {
+
+void CocoaScreenWindow::pushClick(NSPoint at)
+{
+    if (!sdl_)
+        return;
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event {};
+        event.type = type;
+        event.button.windowID = SDL_GetWindowID(sdl_);
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = static_cast<Sint32>(at.x);
+        event.button.y = static_cast<Sint32>(at.y);
+        SDL_PushEvent(&event);
+    }
+}
+
+} // namespace MacStandIn

@@ -28,6 +28,7 @@ public:
     // window leaves go to the fallback. False once the person closed it.
     bool handleEvents(const std::function<bool(const std::string& key)>& keyFallback);
     void draw();
+    void pushClick(NSPoint at); // a left click at the point, through SDL's event queue
 
 private:
     struct Drawing;
