@@ -394,6 +394,7 @@ std::vector<uint8_t> ShaderAssembler::BuildConstantTable(uint32_t versionToken) 
         PutU16(&block, info + 4, static_cast<uint16_t>(c.registerSet));
         PutU16(&block, info + 6, c.registerIndex);
         PutU16(&block, info + 8, c.registerCount);
+        PutU16(&block, info + 10, c.reserved);
         PutU32(&block, info + 12, uint32_t(type));
         PutU16(&block, type + 0, c.parameterClass);
         PutU16(&block, type + 2, c.parameterType);

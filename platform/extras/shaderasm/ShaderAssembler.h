@@ -56,6 +56,7 @@ struct CtabConstant {
     uint16_t columns = 4;
     uint16_t elements = 1;
     std::vector<float> defaultValue; // empty: no default value
+    uint16_t reserved = 0;           // the record's Reserved field (a fragment's linked register in bits 2 to 15)
 };
 
 class ShaderAssembler {

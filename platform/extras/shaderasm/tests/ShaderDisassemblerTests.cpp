@@ -5,15 +5,12 @@
 #include "platform/extras/shaderasm/ShaderAssembler.h"
 #include "platform/shell/Preferences.h"
 #include "tests/support/EffectWriter.h"
-#include "tests/support/PreferencesFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-const auto* const gDisassemblerPrefs = d3d9_test::AddPreferencesFolder("qo-disassembler-tests");
 
 using QEL::ShaderAsm::AssembleShader;
 
