@@ -1,8 +1,10 @@
-// D3DX meshes: a vertex buffer, an index buffer and one attribute (subset
-// id) per face, made on a device by D3DXCreateMesh and D3DXCreateMeshFVF.
-// Subsets are drawn from the attribute table when one was set, else from the
-// runs of faces whose attribute matches. Cloning, optimising and adjacency
-// are not offered (E_NOTIMPL).
+// D3DX meshes: a vertex buffer, an index buffer of triangles, one attribute
+// (subset id) per face and an attribute table of face ranges, made on a
+// device by D3DXCreateMesh and D3DXCreateMeshFVF. A new mesh has one subset 0
+// over every face; unlocking the attribute buffer rebuilds the table from the
+// runs of equal ids. Cloning copies the elements the two layouts share;
+// optimising gives every subset its own run of vertices. Adjacency, point
+// representatives and semantic updates are accepted and do nothing.
 #pragma once
 
 #include "platform/d3d9/D3DXDeclarations.h"
@@ -10,8 +12,6 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <vector>
-
-class IDirect3DDevice_Mac;
 
 enum _D3DXMESH : DWORD {
     D3DXMESH_32BIT = 0x001,
@@ -94,7 +94,7 @@ typedef ID3DXMesh* LPD3DXMESH;
 
 class ID3DXMesh_Mac : public IUnknown_Mac, public ID3DXMesh {
 public:
-    explicit ID3DXMesh_Mac(IDirect3DDevice_Mac* device); // holds a reference on the device (none: null)
+    explicit ID3DXMesh_Mac(IDirect3DDevice9* device); // holds a reference on the device (none: null)
     ~ID3DXMesh_Mac() override;
 
     // D3DERR_INVALIDCALL without a device, for no faces or vertices, more
@@ -102,7 +102,14 @@ public:
     // past 4 GiB, or a declaration that is empty, longer than
     // MAX_FVF_DECL_SIZE elements or gives no bytes per vertex; else the
     // buffer creations' result.
-    HRESULT Init(DWORD faces, DWORD vertices, DWORD options, const D3DVERTEXELEMENT9* declaration, DWORD fvf);
+    HRESULT InitMesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, const D3DVERTEXELEMENT9* declaration);
+    // The work of both clone methods: a new mesh on the device (through the
+    // FVF when it is not 0, else the declaration) with this mesh's indices,
+    // the vertex elements both layouts hold with the same usage, index and
+    // type, the attribute table and the attribute buffer. A face naming a
+    // vertex beyond the vertex count is not copied: its indices become 0.
+    // D3DERR_NOTAVAILABLE without a device on this mesh.
+    HRESULT CloneInto(DWORD options, DWORD fvf, const D3DVERTEXELEMENT9* declaration, IDirect3DDevice9* device, ID3DXMesh** clone);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID interfaceId, void** object) override;
     QEL_IUNKNOWN_MAC_FORWARD
@@ -124,19 +131,23 @@ public:
     HRESULT STDMETHODCALLTYPE LockIndexBuffer(DWORD flags, LPVOID* data) override;
     HRESULT STDMETHODCALLTYPE UnlockIndexBuffer() override;
     HRESULT STDMETHODCALLTYPE GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) override; // size: in entries
-    HRESULT STDMETHODCALLTYPE ConvertPointRepsToAdjacency(const DWORD*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ConvertAdjacencyToPointReps(const DWORD*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GenerateAdjacency(FLOAT, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UpdateSemantics(D3DVERTEXELEMENT9[MAX_FVF_DECL_SIZE]) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConvertPointRepsToAdjacency(const DWORD*, DWORD*) override { return D3D_OK; }
+    HRESULT STDMETHODCALLTYPE ConvertAdjacencyToPointReps(const DWORD*, DWORD*) override { return D3D_OK; }
+    HRESULT STDMETHODCALLTYPE GenerateAdjacency(FLOAT, DWORD*) override { return D3D_OK; }
+    HRESULT STDMETHODCALLTYPE UpdateSemantics(D3DVERTEXELEMENT9[MAX_FVF_DECL_SIZE]) override { return D3D_OK; }
     HRESULT STDMETHODCALLTYPE LockAttributeBuffer(DWORD flags, DWORD** data) override;
-    HRESULT STDMETHODCALLTYPE UnlockAttributeBuffer() override;
-    HRESULT STDMETHODCALLTYPE Optimize(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*, ID3DXMesh** optimized) override;
-    HRESULT STDMETHODCALLTYPE OptimizeInplace(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockAttributeBuffer() override; // rebuilds the table from the ids
+    // A clone whose subsets each own a run of the vertices their faces use
+    // (a vertex shared by two subsets comes twice); *vertexRemap (when given)
+    // holds each new vertex's old index. Flags, adjacency and face remap are
+    // not used.
+    HRESULT STDMETHODCALLTYPE Optimize(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER* vertexRemap, ID3DXMesh** optimized) override;
+    HRESULT STDMETHODCALLTYPE OptimizeInplace(DWORD, const DWORD*, DWORD*, DWORD*, LPD3DXBUFFER*) override { return D3D_OK; }
     // Every range must lie within the mesh's faces and vertices.
     HRESULT STDMETHODCALLTYPE SetAttributeTable(const D3DXATTRIBUTERANGE* table, DWORD size) override;
 
 private:
-    IDirect3DDevice_Mac* mDevice = nullptr;
+    IDirect3DDevice9* mDevice = nullptr;
     DWORD mFaces = 0, mVertices = 0, mOptions = 0, mFVF = 0, mStride = 0;
     std::vector<D3DVERTEXELEMENT9> mDeclaration; // the end element included
     IDirect3DVertexDeclaration9* mVertexDeclaration = nullptr;
@@ -147,8 +158,7 @@ private:
     std::vector<D3DXATTRIBUTERANGE> mAttributeTable;
 };
 
-// The device is looked at as this layer's device (another gives
-// D3DERR_INVALIDCALL); *mesh (when mesh is given) receives the mesh or null.
+// *mesh (when mesh is given) receives the mesh or null.
 HRESULT D3DXCreateMeshFVF(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device, LPD3DXMESH* mesh);
 HRESULT D3DXCreateMesh(DWORD faces, DWORD vertices, DWORD options, const D3DVERTEXELEMENT9* declaration, IDirect3DDevice9* device,
                        LPD3DXMESH* mesh);

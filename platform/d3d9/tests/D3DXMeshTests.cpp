@@ -4,11 +4,18 @@
 #include "platform/d3d9/D3DXMesh.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
+#include "tests/support/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+// Attribute ranges compare field by field (found by argument lookup).
+inline bool operator==(const D3DXATTRIBUTERANGE& a, const D3DXATTRIBUTERANGE& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 namespace {
 
@@ -77,10 +84,11 @@ TEST_F(MeshTest, SubsetsDrawTheFacesOfTheirAttributeOrOfTheirTableRanges)
         EXPECT_EQ(mesh->DrawSubset(3), D3D_OK) << "a subset without faces draws nothing";
         EXPECT_EQ(At(8, 8), (Pixel{0, 0, 0, 255}));
 
-        // A table, once set, decides what each subset draws.
+        // Unlocking made the table of the two runs; a table set decides what
+        // each subset draws.
         DWORD entries = 9;
         EXPECT_EQ(mesh->GetAttributeTable(nullptr, &entries), D3D_OK);
-        EXPECT_EQ(entries, 0u);
+        EXPECT_EQ(entries, 2u);
         const D3DXATTRIBUTERANGE table[1] = {{5, 0, 1, 0, 3}};
         const D3DXATTRIBUTERANGE outside[1] = {{5, 1, 2, 0, 3}};
         EXPECT_EQ(mesh->SetAttributeTable(outside, 1), D3DERR_INVALIDCALL);
@@ -102,9 +110,16 @@ TEST_F(MeshTest, SubsetsDrawTheFacesOfTheirAttributeOrOfTheirTableRanges)
         ASSERT_EQ(mesh->UnlockIndexBuffer(), D3D_OK);
         EXPECT_EQ(mesh->DrawSubset(5), D3DERR_INVALIDCALL);
 
+        // A clone leaves out the face that names a vertex the mesh lacks.
         ID3DXMesh* clone = mesh;
-        EXPECT_EQ(mesh->CloneMeshFVF(0, D3DFVF_XYZ, mDevice, &clone), E_NOTIMPL);
-        EXPECT_EQ(clone, nullptr);
+        ASSERT_EQ(mesh->CloneMeshFVF(options, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, mDevice, &clone), D3D_OK);
+        ASSERT_EQ(clone->LockIndexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(options & D3DXMESH_32BIT ? static_cast<uint32_t*>(data)[i] : static_cast<uint16_t*>(data)[i], 0u) << i;
+        EXPECT_EQ(options & D3DXMESH_32BIT ? static_cast<uint32_t*>(data)[4] : static_cast<uint16_t*>(data)[4], 3u);
+        clone->UnlockIndexBuffer();
+        EXPECT_EQ(clone->DrawSubset(5), D3D_OK);
+        EXPECT_EQ(clone->Release(), 0u);
         mDevice->SetStreamSource(0, nullptr, 0, 0);
         mDevice->SetIndices(nullptr);
         EXPECT_EQ(mesh->Release(), 0u);
@@ -165,6 +180,180 @@ TEST_F(MeshTest, CreationRefusesMeshesItCannotMake)
     ID3DXMesh* wide = nullptr;
     ASSERT_EQ(D3DXCreateMeshFVF(1, 70000, D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZ, mDevice, &wide), D3D_OK);
     EXPECT_EQ(wide->Release(), 0u);
+}
+
+// Writes the faces' indices and, when given, their attribute ids.
+void FillFaces(ID3DXMesh* mesh, const std::vector<uint16_t>& indices, const std::vector<DWORD>& attributes = {})
+{
+    void* data = nullptr;
+    ASSERT_EQ(mesh->LockIndexBuffer(0, &data), D3D_OK);
+    std::memcpy(data, indices.data(), indices.size() * 2);
+    ASSERT_EQ(mesh->UnlockIndexBuffer(), D3D_OK);
+    if (attributes.empty())
+        return;
+    DWORD* ids = nullptr;
+    ASSERT_EQ(mesh->LockAttributeBuffer(0, &ids), D3D_OK);
+    std::copy(attributes.begin(), attributes.end(), ids);
+    ASSERT_EQ(mesh->UnlockAttributeBuffer(), D3D_OK);
+}
+
+std::vector<D3DXATTRIBUTERANGE> TableOf(ID3DXMesh* mesh)
+{
+    DWORD count = 0;
+    mesh->GetAttributeTable(nullptr, &count);
+    std::vector<D3DXATTRIBUTERANGE> table(count);
+    mesh->GetAttributeTable(table.data(), &count);
+    return table;
+}
+
+TEST_F(MeshTest, SubsetsFollowTheAttributeRunsAndDrawTheirRanges)
+{
+    mDevice->AddRef();
+    auto* recording = new d3d9_test::RecordingDevice(mDevice);
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(5, 6, D3DXMESH_MANAGED, D3DFVF_XYZ, recording, &mesh), D3D_OK);
+    EXPECT_EQ(TableOf(mesh), (std::vector<D3DXATTRIBUTERANGE>{{0, 0, 5, 0, 6}})) << "one subset 0 over every face";
+    FillFaces(mesh, {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5, 0, 4, 5});
+    recording->ClearCalls();
+    EXPECT_EQ(mesh->DrawSubset(1), D3D_OK);
+    EXPECT_EQ(recording->CountOf("DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
+    EXPECT_EQ(recording->CallsOf({"DrawIndexedPrimitive"}), (std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 6, 0, 5)"}));
+
+    FillFaces(mesh, {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5, 0, 4, 5}, {0, 0, 1, 1, 0});
+    EXPECT_EQ(TableOf(mesh), (std::vector<D3DXATTRIBUTERANGE>{{0, 0, 2, 0, 6}, {1, 2, 2, 0, 6}, {0, 4, 1, 0, 6}}));
+    recording->ClearCalls();
+    EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
+    EXPECT_EQ(recording->CallsOf({"DrawIndexedPrimitive", "SetVertexDeclaration"}),
+        (std::vector<std::string>{"SetVertexDeclaration(ptr)", "DrawIndexedPrimitive(4, 0, 0, 6, 0, 2)", "DrawIndexedPrimitive(4, 0, 0, 6, 12, 1)",
+            "SetVertexDeclaration(null)"}));
+    EXPECT_EQ(mesh->Release(), 0u);
+    recording->Release();
+}
+
+TEST_F(MeshTest, ClonesCopyTheElementsBothLayoutsHoldAlike)
+{
+    const D3DVERTEXELEMENT9 positionNormal[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 texturedPosition[] = {{0, 0, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0, 8, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 widePosition[] = {{0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 16, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0}, D3DDECL_END()};
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMesh(1, 3, D3DXMESH_MANAGED, positionNormal, mDevice, &mesh), D3D_OK);
+    float* v = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v)), D3D_OK);
+    for (int i = 0; i < 18; ++i)
+        v[i] = float(i + 1);
+    mesh->UnlockVertexBuffer();
+    FillFaces(mesh, {0, 1, 2}, {3});
+
+    ID3DXMesh* textured = nullptr;
+    ASSERT_EQ(mesh->CloneMesh(D3DXMESH_SYSTEMMEM, texturedPosition, mDevice, &textured), D3D_OK);
+    EXPECT_EQ(textured->GetNumBytesPerVertex(), 20u);
+    EXPECT_EQ(TableOf(textured), TableOf(mesh));
+    ASSERT_EQ(textured->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&v)), D3D_OK);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(v[5 * i + 0], float(6 * i + 4)) << "the texture coordinates are the clone's own, not the normal";
+        EXPECT_EQ(v[5 * i + 2], float(6 * i + 1)) << "positions copied";
+        EXPECT_EQ(v[5 * i + 4], float(6 * i + 3));
+    }
+    textured->UnlockVertexBuffer();
+    DWORD* ids = nullptr;
+    ASSERT_EQ(textured->LockAttributeBuffer(0, &ids), D3D_OK);
+    EXPECT_EQ(ids[0], 3u);
+    textured->UnlockAttributeBuffer();
+
+    ID3DXMesh* wide = nullptr;
+    ASSERT_EQ(mesh->CloneMesh(D3DXMESH_MANAGED, widePosition, mDevice, &wide), D3D_OK);
+    ASSERT_EQ(wide->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&v)), D3D_OK);
+    EXPECT_EQ(v[0], 0.0f) << "a FLOAT3 position does not fill a FLOAT4 one";
+    EXPECT_EQ(v[4], 4.0f) << "the normal is the same type and comes across";
+    wide->UnlockVertexBuffer();
+    EXPECT_EQ(wide->Release(), 0u);
+    EXPECT_EQ(textured->Release(), 0u);
+
+    ID3DXMesh_Mac bare(nullptr);
+    ID3DXMesh* none = mesh;
+    EXPECT_EQ(bare.CloneMeshFVF(0, D3DFVF_XYZ, mDevice, &none), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(none, nullptr);
+    none = mesh;
+    EXPECT_EQ(bare.Optimize(0, nullptr, nullptr, nullptr, nullptr, &none), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST_F(MeshTest, AnFVFMeshListsItsDeclarationToTheEndMarker)
+{
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, mDevice, &mesh), D3D_OK);
+    D3DVERTEXELEMENT9 back[MAX_FVF_DECL_SIZE] = {};
+    ASSERT_EQ(mesh->GetDeclaration(back), D3D_OK);
+    const UINT length = D3DXGetDeclLength(back);
+    ASSERT_EQ(length, 4u);
+    EXPECT_EQ(back[3].Stream, 0xFF);
+    EXPECT_EQ(back[3].Type, D3DDECLTYPE_UNUSED);
+    EXPECT_EQ(back[2].Usage, D3DDECLUSAGE_TEXCOORD);
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+// Two subsets sharing the diagonal of a quad, through Optimize: each run of
+// vertices takes its own colour, the top-left triangle red, the other green.
+TEST_F(MeshTest, OptimizeGivesEachSubsetItsOwnVerticesAndTheQuadStillDraws)
+{
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(2, 4, D3DXMESH_MANAGED, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, mDevice, &mesh), D3D_OK);
+    const RhwColour vertices[4] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {64, 0, 0.5f, 1, 0xFF00FF00}, {0, 64, 0.5f, 1, 0xFFFF0000},
+                                   {64, 64, 0.5f, 1, 0xFF00FF00}};
+    void* data = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(0, &data), D3D_OK);
+    std::memcpy(data, vertices, sizeof vertices);
+    mesh->UnlockVertexBuffer();
+    FillFaces(mesh, {0, 1, 2, 1, 3, 2}, {0, 1});
+
+    ID3DXMesh* optimized = nullptr;
+    ID3DXBuffer* remap = nullptr;
+    ASSERT_EQ(mesh->Optimize(0, nullptr, nullptr, nullptr, &remap, &optimized), D3D_OK);
+    ASSERT_NE(remap, nullptr);
+    ASSERT_EQ(remap->GetBufferSize(), 6 * sizeof(DWORD));
+    const DWORD* oldIndex = static_cast<const DWORD*>(remap->GetBufferPointer());
+    EXPECT_EQ(std::vector<DWORD>(oldIndex, oldIndex + 6), (std::vector<DWORD>{0, 1, 2, 1, 2, 3})) << "vertices 1 and 2 in both runs";
+    remap->Release();
+    EXPECT_EQ(optimized->GetNumVertices(), 6u);
+    EXPECT_EQ(optimized->GetNumFaces(), 2u);
+    EXPECT_EQ(TableOf(optimized), (std::vector<D3DXATTRIBUTERANGE>{{0, 0, 1, 0, 3}, {1, 1, 1, 3, 3}}));
+    ASSERT_EQ(optimized->LockIndexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+    const uint16_t* indices = static_cast<const uint16_t*>(data);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 1, 2, 3, 5, 4}));
+    optimized->UnlockIndexBuffer();
+    ASSERT_EQ(optimized->LockVertexBuffer(0, &data), D3D_OK);
+    RhwColour* runs = static_cast<RhwColour*>(data);
+    EXPECT_EQ(runs[5].x, 64.0f) << "new vertex 5 is old vertex 3";
+    EXPECT_EQ(runs[5].y, 64.0f);
+    for (int i = 0; i < 6; ++i)
+        runs[i].colour = i < 3 ? 0xFFFF0000 : 0xFF00FF00;
+    optimized->UnlockVertexBuffer();
+
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    EXPECT_EQ(optimized->DrawSubset(0), D3D_OK);
+    EXPECT_EQ(At(56, 56), (Pixel{0, 0, 255, 255})) << "subset 1 not drawn yet";
+    EXPECT_EQ(optimized->DrawSubset(1), D3D_OK);
+    EXPECT_EQ(At(8, 8), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(At(56, 56), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(At(50, 30), (Pixel{0, 255, 0, 255})) << "below the diagonal";
+    EXPECT_EQ(At(30, 20), (Pixel{255, 0, 0, 255})) << "above it";
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    mDevice->SetIndices(nullptr);
+    EXPECT_EQ(optimized->Release(), 0u);
+
+    // One subset: the clone, with vertices where they were.
+    FillFaces(mesh, {0, 1, 2, 1, 3, 2}, {4, 4});
+    ASSERT_EQ(mesh->Optimize(0, nullptr, nullptr, nullptr, &remap, &optimized), D3D_OK);
+    oldIndex = static_cast<const DWORD*>(remap->GetBufferPointer());
+    EXPECT_EQ(std::vector<DWORD>(oldIndex, oldIndex + 4), (std::vector<DWORD>{0, 1, 2, 3}));
+    remap->Release();
+    EXPECT_EQ(optimized->Release(), 0u);
+    EXPECT_EQ(mesh->Release(), 0u);
 }
 
 } // namespace
