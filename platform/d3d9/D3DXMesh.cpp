@@ -39,21 +39,6 @@ DWORD UsageOf(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD softwareProce
     return usage;
 }
 
-// Bytes a declaration type takes.
-size_t MeshElementSize(BYTE type)
-{
-    switch (type) {
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
-    default: return type >= D3DDECLTYPE_UNUSED ? 0 : 4;
-    }
-}
-
 // Reads and writes the indices of a locked index buffer of either width.
 DWORD MeshIndex(const void* data, bool wide, size_t i)
 {
@@ -259,7 +244,7 @@ HRESULT ID3DXMesh_Mac::CloneInto(DWORD options, DWORD fvf, const D3DVERTEXELEMEN
                         break;
                     if (target.Stream != 0 || target.Usage != source.Usage || target.UsageIndex != source.UsageIndex)
                         continue;
-                    const size_t size = MeshElementSize(source.Type);
+                    const size_t size = QEL::DeclTypeSize(source.Type);
                     if (target.Type == source.Type && size > 0 && source.Offset + size <= mStride && target.Offset + size <= copy->mStride)
                         for (size_t v = 0; v < mVertices; ++v)
                             std::memcpy(static_cast<BYTE*>(to) + v * copy->mStride + target.Offset,
