@@ -208,6 +208,8 @@
     X(void, WindowPos2i, (GLint x, GLint y))                                                                        \
     X(void, GetTexLevelParameteriv, (GLenum target, GLint level, GLenum name, GLint* value))                        \
     X(void, GetTexParameteriv, (GLenum target, GLenum name, GLint* value))                                          \
+    X(void, GetTexEnviv, (GLenum target, GLenum name, GLint* values))                                              \
+    X(void, GetTexEnvfv, (GLenum target, GLenum name, GLfloat* values))                                            \
     X(void, FramebufferTexture2DEXT, (GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,       \
                                       GLint level))                                                                 \
     X(void, FramebufferRenderbufferEXT, (GLenum target, GLenum attachment, GLenum renderbufferTarget,              \
@@ -424,6 +426,8 @@ std::int64_t LiveGLObjectCount();
 #define glWindowPos2i QEL_GL_CALL(WindowPos2i)
 #define glGetTexLevelParameteriv QEL_GL_CALL(GetTexLevelParameteriv)
 #define glGetTexParameteriv QEL_GL_CALL(GetTexParameteriv)
+#define glGetTexEnviv QEL_GL_CALL(GetTexEnviv)
+#define glGetTexEnvfv QEL_GL_CALL(GetTexEnvfv)
 #define glFramebufferTexture2DEXT QEL_GL_CALL(FramebufferTexture2DEXT)
 #define glFramebufferRenderbufferEXT QEL_GL_CALL(FramebufferRenderbufferEXT)
 #define glRenderbufferStorageEXT QEL_GL_CALL(RenderbufferStorageEXT)
