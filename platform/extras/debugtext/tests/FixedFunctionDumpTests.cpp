@@ -31,8 +31,8 @@ protected:
     qo_test::OffscreenGL gl;
 };
 
-const char* const kIdentityRows = "       1.0    0.0    0.0    0.0\n       0.0    1.0    0.0    0.0\n"
-                                  "       0.0    0.0    1.0    0.0\n       0.0    0.0    0.0    1.0\n";
+const char* const kIdentityRows = "        1.0    0.0    0.0    0.0\n        0.0    1.0    0.0    0.0\n"
+                                  "        0.0    0.0    1.0    0.0\n        0.0    0.0    0.0    1.0\n";
 
 TEST_F(FixedFunctionDump, StagesWithTexturingOffPrintTheirFirstTwoLines)
 {
@@ -81,8 +81,8 @@ TEST_F(FixedFunctionDump, EnabledStatesListTheirValuesByName)
         "   GL_TEXTURE_GEN_T enabled\n   Texture matrix:\n",
         "Blending Enabled--------\n   Source: 0x0302 (GL_SRC_ALPHA)\n   Dest:  0x0303 (GL_ONE_MINUS_SRC_ALPHA)\n",
         "Alpha Test Enabled--------\n   Ref: 0.500000\n   Function: GL_GEQUAL\n",
-        "ModelView matrix:\n       2.0    0.0    0.0    0.0\n",
-        "       1.0    2.0    3.0    1.0\nProjection matrix:\n",
+        "ModelView matrix:\n        2.0    0.0    0.0    0.0\n",
+        "        1.0    2.0    3.0    1.0\nProjection matrix:\n",
         "Lighting Enabled--------\n   Ambient: 0.200000 0.200000 0.200000 1.000000\n",
     };
     size_t at = 0;
