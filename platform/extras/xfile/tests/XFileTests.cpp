@@ -198,6 +198,8 @@ TEST(XFile, TopLevelObjectsFollowTheOpenObjectRule)
         {"a mesh keeps the next top-level name waiting",
             XFileWriter().Mesh("M", {{0, 0, 0}}, {}).Close().Frame("F").Close(), "Mesh:M(20)"},
         {"after a frame the next one is read", XFileWriter().Frame("F").Close().Frame("G").Close(), "Frame:F Frame:G"},
+        {"frames hold frames that hold meshes",
+            XFileWriter().Frame("A").Frame("B").Mesh("M", {{0, 0, 0}}, {}).Close().Close().Close(), "Frame:A[Frame:B[Mesh:M(20)]]"},
         {"an unknown object is passed over to its brace",
             XFileWriter().Begin("Light", "L").Floats({1, 2, 3}).Close().Frame("F").Close(), "Frame:F"},
         {"a braced name inside a frame ends it early, and what follows is read at the top",
