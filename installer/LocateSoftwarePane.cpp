@@ -260,8 +260,7 @@ void LocateSoftwarePane::_updateResults()
     SortByDisplayName(queryApps_);
     uiProgresIndicator_->stopAnimation();
     _updateViewState();
-    uiTableView_->reloadData();
-    uiTableView_->noteNumberOfRowsChanged();
+    _reloadTable();
     if (chosen)
         _selectApp(chosen);
 }
@@ -306,8 +305,26 @@ std::shared_ptr<AppInfo> LocateSoftwarePane::_addAppWithPath(const std::string& 
 void LocateSoftwarePane::_sortApps()
 {
     SortByDisplayName(queryApps_);
+    _reloadTable();
+}
+
+// The table keeps its selection by row number; when the rows move (sorting,
+// a copy added) the selected record's row is selected again, so the row that
+// shows highlighted is always the copy Next will link.
+void LocateSoftwarePane::_reloadTable()
+{
+    const std::shared_ptr<AppInfo> current = selectedApp_;
     uiTableView_->reloadData();
     uiTableView_->noteNumberOfRowsChanged();
+    int row = -1;
+    for (size_t i = 0; current && i < queryApps_.size(); ++i)
+        if (queryApps_[i]->isEqual(*current))
+            row = static_cast<int>(i);
+    if (row >= 0)
+        uiTableView_->selectRow(row, false);
+    else
+        uiTableView_->deselectAll();
+    tableViewSelectionDidChange(uiTableView_.get());
 }
 
 void LocateSoftwarePane::_selectApp(const std::shared_ptr<AppInfo>& app)
@@ -474,8 +491,7 @@ void LocateSoftwarePane::didExitPane(InstallerSectionDirection direction)
     _stopSearching();
     previousSelectedApp_ = selectedApp_;
     queryApps_.clear();
-    uiTableView_->reloadData();
-    uiTableView_->noteNumberOfRowsChanged();
+    _reloadTable();
     uiProgresIndicator_->stopAnimation();
 }
 

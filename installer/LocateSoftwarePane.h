@@ -76,6 +76,7 @@ private:
     void _updateViewState();
     std::shared_ptr<AppInfo> preferredApp();
     void _sortApps();
+    void _reloadTable(); // reloadData and noteNumberOfRowsChanged, keeping the selected record selected
     void _selectApp(const std::shared_ptr<AppInfo>& app);
     bool _startSearching();
     void _stopSearching();

@@ -354,3 +354,27 @@ TEST(LocatePane, WhileTheSearchGathersTheListAndTheNothingFoundTextAreHidden)
     EXPECT_FALSE(host.pane()->validateMenuItem({"revealSelection:"})) << "nothing selected";
     EXPECT_TRUE(host.pane()->validateMenuItem({"otherPressed:"}));
 }
+
+TEST(LocatePane, ACopyChosenByBrowsingIsTheOneLinkedEvenWhenSortingMovesTheRows)
+{
+    Tree tree;
+    const std::string beta = tree.Copy("opt", "Beta.app");
+    tree.HomeEntry("beta", beta);
+    const std::string alpha = tree.Copy("home/Stuff", "Alpha.app");
+    PaneHost host(tree, tree.Package(IdentifierSettings({{"TessaryLocateTargetGameBundleSymlink", Str(tree.path("target/Game.app"))}})),
+                  tree.path("target"));
+    ASSERT_TRUE(host.enter());
+    ASSERT_EQ(host.selected(), beta);
+    ASSERT_EQ(host.pane()->uiTableView()->selectedRow(), 0);
+    host.pane()->otherPressed();
+    auto* panel = dynamic_cast<NSOpenPanel*>(host.window().attachedSheet());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->openName("Stuff"));
+    ASSERT_TRUE(panel->openName("Alpha.app"));
+    // Alpha sorts in front of Beta: the highlighted row and the chosen copy must agree.
+    EXPECT_THAT(host.listed(), ElementsAre(alpha, beta));
+    EXPECT_EQ(host.pane()->uiTableView()->selectedRow(), 0);
+    EXPECT_EQ(host.selected(), alpha);
+    ASSERT_TRUE(host.next());
+    EXPECT_TRUE(IsLinkTo(tree.path("target/Game.app"), alpha));
+}

@@ -96,7 +96,8 @@ long long NSDictionary::integerForKey(const std::string& key, bool* present) con
     long long result = 0;
     bool found = false;
     if (value && CFGetTypeID(value) == CFNumberGetTypeID()) {
-        found = CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberLongLongType, &result) || true;
+        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberLongLongType, &result); // false only when rounded
+        found = true;
     } else if (value && CFGetTypeID(value) == CFStringGetTypeID()) {
         result = std::strtoll(MacStandIn::UTF8Of(static_cast<CFStringRef>(value)).c_str(), nullptr, 10);
         found = true;
