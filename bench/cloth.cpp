@@ -1,8 +1,8 @@
 // Cloth: eight hanging capes of 32 x 32 particles (self- and body collision
-// off) stepped frame after frame through the manager, their frame tasks run
+// off) stepped frame after frame as the manager does, their frame tasks run
 // by one or four workers. Reported per frame: the main thread's time for the
-// direct steps and the task chains, and the wall time from the kick to the
-// end of the wait.
+// direct steps and the task chains (main_ms), and the wall time from the kick
+// to the end of the wait (the manual time).
 #include "simulation/cloth/ClothManager.h"
 #include "simulation/cloth/ClothPiece.h"
 
@@ -122,13 +122,16 @@ public:
         gpMorvekGfx = savedGfx;
     }
 
-    // The main thread's part of the frame: the wait's results taken back, the
-    // render hand-off, then every piece's direct step and task chain.
-    void TakeBackAndStep()
+    // The wait's results taken back and the render hand-off.
+    void TakeBack()
     {
         frameStep = kFrameStep;
         manager->FinishFrame();
         manager->PrepareRender();
+    }
+    // What Update does before its kick: every piece's direct step and task chain.
+    void Step()
+    {
         jov::TaskList& list = *manager->TaskList();
         list.Reset();
         for (size_t i = 0; i < manager->Comps().size(); ++i)
@@ -247,13 +250,15 @@ void BM_ClothCapes(benchmark::State& state)
     }
     bench_support::BenchWorkers workers(*scene.manager->TaskList(), int(state.range(0)));
     for (int i = 0; i < 10; ++i) {  // past the blend-in
-        scene.TakeBackAndStep();
+        scene.TakeBack();
+        scene.Step();
         workers.RunFrame();
     }
     double mainSeconds = 0.0;
     for (auto _ : state) {
+        scene.TakeBack();
         const auto start = std::chrono::steady_clock::now();
-        scene.TakeBackAndStep();
+        scene.Step();
         const auto kicked = std::chrono::steady_clock::now();
         workers.RunFrame();
         const auto done = std::chrono::steady_clock::now();

@@ -119,6 +119,29 @@ void ClothMultiply(const ClothIntegrateParams& p, VintraMath::Vec4* out, const V
     ClothFilter(p, out);
 }
 
+// The same product over records unpacked once.
+void ClothMultiplyUnpacked(const ClothIntegrateParams& p, const ClothUnpackedCoupling* records, uint32_t count,
+                           VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+{
+    const uint32_t n = p.mParticleCount;
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = ClothZero();
+    for (uint32_t r = 0; r < count; ++r) {
+        const ClothUnpackedCoupling& c = records[r];
+        const uint32_t i = c.mRow, j = c.mColumn;
+        const ClothVec vi = in[i], vj = in[j];
+        const float si = sigma * (c.mU[0] * vj.x + c.mU[1] * vj.y + c.mU[2] * vj.z);
+        const float sj = sigma * (c.mU[0] * vi.x + c.mU[1] * vi.y + c.mU[2] * vi.z);
+        ClothVec& oi = out[i];
+        ClothVec& oj = out[j];
+        oi.x += c.mU[0] * si + c.mW * vj.x, oi.y += c.mU[1] * si + c.mW * vj.y, oi.z += c.mU[2] * si + c.mW * vj.z;
+        oj.x += c.mU[0] * sj + c.mW * vi.x, oj.y += c.mU[1] * sj + c.mW * vi.y, oj.z += c.mU[2] * sj + c.mW * vi.z;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        out[i] = ClothAdd(out[i], ClothDiagTimes(p.mStiffnessDiag, i, in[i]));
+    ClothFilter(p, out);
+}
+
 float ClothSqrtOfFactor(float c)
 {
     const float m = std::fabs(c);
@@ -215,6 +238,26 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
         std::swap(stiffness[i], stiffness[j]);
     }
 
+    // The iterations read the records many times: unpacked once when there is room.
+    const ClothUnpackedCoupling* unpacked = nullptr;
+    uint32_t usable = 0;
+    if (p.mUnpacked && p.mUnpackedCapacity >= records) {
+        for (uint32_t r = 0; r < records; ++r) {
+            const ClothVec u = stiffness[r].Direction();
+            const uint32_t i = stiffness[r].mIndices & 0x7FFF, j = (stiffness[r].mIndices >> 16) & 0x7FFF;
+            if (i >= n || j >= n)
+                continue;
+            p.mUnpacked[usable++] = ClothUnpackedCoupling{{u.x, u.y, u.z}, u.w, i, j};
+        }
+        unpacked = p.mUnpacked;
+    }
+    const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) {
+        if (unpacked)
+            ClothMultiplyUnpacked(p, unpacked, usable, out, in, -1.0f);
+        else
+            ClothMultiply(p, out, in, -1.0f);
+    };
+
     // Jacobi preconditioner into the position corrections.
     for (uint32_t i = 0; i < n; ++i) {
         const float xx = ClothRcpEstimate(p.mStiffnessDiag[2 * i].x);
@@ -222,7 +265,7 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
     }
 
     // Conjugate gradients from the previous step's solution.
-    ClothMultiply(p, v, x, -1.0f);
+    multiply(v, x);
     for (uint32_t i = 0; i < n; ++i)
         v[i] = ClothSub(s[i], v[i]);
     ClothFilter(p, v);
@@ -233,7 +276,7 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
     const float tau = 0.0001f * delta;
     uint32_t k = 1;
     while (tau < delta) {
-        ClothMultiply(p, s, f, -1.0f);
+        multiply(s, f);
         const float curvature = ClothSolverDot(f, s, n);
         // A direction without positive curvature would only carry the solve away.
         if (!(curvature > 0.0f) || !std::isfinite(curvature))
@@ -266,6 +309,10 @@ void ClothIntegrator::Setup()
     if (!mParams)
         mParams = new (jov_alloc(128, sizeof(ClothIntegrateParams), kClothIntegrateCategory, "", "", 0))
             ClothIntegrateParams();
+    const uint32_t records = 2 * mSpringCount + mContactCapacity;
+    if (!mUnpacked && records > 0)
+        mUnpacked = static_cast<ClothUnpackedCoupling*>(
+            jov_alloc(128, sizeof(ClothUnpackedCoupling) * records, kClothIntegrateCategory, "", "", 0));
     BeginStep();
 }
 
@@ -275,6 +322,7 @@ void ClothIntegrator::Release()
     ClothIntegrateFree(mStiffnessDiag);
     ClothIntegrateFree(mDampingDiag);
     ClothIntegrateFree(mCouplings);
+    ClothIntegrateFree(mUnpacked);
     VintraMath::Vec4** arrays[6] = {&mVelocities, &mForces, &mVelocityChanges, &mPosCorrections, &mScratch, &mFlags};
     for (VintraMath::Vec4** array : arrays)
         ClothIntegrateFree(*array);
@@ -316,6 +364,8 @@ void ClothIntegrator::PrepareStep(float dt)
     p.mCouplings = mCouplings;
     p.mDampingDiag = mDampingDiag;
     p.mStiffnessDiag = mStiffnessDiag;
+    p.mUnpacked = mUnpacked;
+    p.mUnpackedCapacity = mUnpacked ? 2 * mSpringCount + mContactCapacity : 0;
 }
 
 void ClothIntegrator::GatherInputs()

@@ -48,12 +48,6 @@ float ClothClamp(float v, float lo, float hi) { return std::min(std::max(v, lo),
 // q times its approximate reciprocal square root; 0 for q = 0.
 float ClothApproxSqrt(float q) { return q > 0.0f ? q * ClothRsqrtEstimate(q) : 0.0f; }
 
-uint32_t ClothPackedBits(float f) { return std::bit_cast<uint32_t>(f) >> 8; }
-float ClothUnpackedFloat(const uint8_t* b)
-{
-    return std::bit_cast<float>(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24);
-}
-
 // Diagonal block rows (xx, xy, xz, -), (yy, yz, zz, -): block += s·(n·nᵀ) + d·I.
 void ClothAddBlock(VintraMath::Vec4* blocks, uint32_t particle, const ClothVec& n, float s, float d)
 {
@@ -73,34 +67,6 @@ bool ClothRestorable(uint32_t flags)
 }
 
 } // namespace
-
-ClothCouplingRecord ClothCouplingRecord::Pack(const VintraMath::Vec4& u, float w, uint32_t first, uint32_t second,
-                                              bool damping)
-{
-    ClothCouplingRecord r;
-    r.mIndices = (first & 0x7FFF) << 16 | (second & 0x7FFF) | (damping ? 0x80000000u : 0u);
-    r.Store(u, w);
-    return r;
-}
-
-void ClothCouplingRecord::Store(const VintraMath::Vec4& u, float w)
-{
-    const float values[4] = {u.x, u.y, u.z, w};
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t bits = ClothPackedBits(values[k]);
-        mBytes[3 * k] = uint8_t(bits);
-        mBytes[3 * k + 1] = uint8_t(bits >> 8);
-        mBytes[3 * k + 2] = uint8_t(bits >> 16);
-    }
-}
-
-VintraMath::Vec4 ClothCouplingRecord::Direction() const
-{
-    return VintraMath::Vec4(ClothUnpackedFloat(mBytes), ClothUnpackedFloat(mBytes + 3), ClothUnpackedFloat(mBytes + 6),
-                            ClothUnpackedFloat(mBytes + 9));
-}
-
-float ClothCouplingRecord::Weight() const { return ClothUnpackedFloat(mBytes + 9); }
 
 void ClothSimRun(const ClothSimParams& shared)
 {

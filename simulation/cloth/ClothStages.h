@@ -11,6 +11,7 @@
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace jov {
@@ -122,12 +123,44 @@ struct ClothCouplingRecord {
     uint8_t mBytes[12];
     uint32_t mIndices;
 
-    static ClothCouplingRecord Pack(const VintraMath::Vec4& u, float w, uint32_t first, uint32_t second, bool damping);
-    void Store(const VintraMath::Vec4& u, float w);   // the indices kept
-    VintraMath::Vec4 Direction() const;               // u, w in the fourth lane
-    float Weight() const;
+    static ClothCouplingRecord Pack(const VintraMath::Vec4& u, float w, uint32_t first, uint32_t second, bool damping)
+    {
+        ClothCouplingRecord r;
+        r.mIndices = (first & 0x7FFF) << 16 | (second & 0x7FFF) | (damping ? 0x80000000u : 0u);
+        r.Store(u, w);
+        return r;
+    }
+    void Store(const VintraMath::Vec4& u, float w)    // the indices kept
+    {
+        const float values[4] = {u.x, u.y, u.z, w};
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t bits = std::bit_cast<uint32_t>(values[k]) >> 8;
+            mBytes[3 * k] = uint8_t(bits);
+            mBytes[3 * k + 1] = uint8_t(bits >> 8);
+            mBytes[3 * k + 2] = uint8_t(bits >> 16);
+        }
+    }
+    VintraMath::Vec4 Direction() const                // u, w in the fourth lane
+    {
+        return VintraMath::Vec4(Unpacked(0), Unpacked(1), Unpacked(2), Unpacked(3));
+    }
+    float Weight() const { return Unpacked(3); }
+
+private:
+    float Unpacked(int k) const
+    {
+        const uint8_t* b = mBytes + 3 * k;
+        return std::bit_cast<float>(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24);
+    }
 };
 static_assert(sizeof(ClothCouplingRecord) == 16);
+
+// A coupling record as the solver's iterations read it: unpacked once per solve.
+struct ClothUnpackedCoupling {
+    float mU[3];
+    float mW;
+    uint32_t mRow, mColumn;
+};
 
 // The solver's parameter block.
 struct alignas(128) ClothIntegrateParams {
@@ -152,6 +185,8 @@ struct alignas(128) ClothIntegrateParams {
     ClothCouplingRecord* mCouplings;
     VintraMath::Vec4* mDampingDiag;
     VintraMath::Vec4* mStiffnessDiag;
+    ClothUnpackedCoupling* mUnpacked;        // room for every record; null: the records are read as they stand
+    uint32_t mUnpackedCapacity;
 };
 
 // One backward-Euler solve on the block's arrays (conjugate gradients, at most 23 iterations).
@@ -187,6 +222,7 @@ public:
     VintraMath::Vec4* mScratch = nullptr;
     VintraMath::Vec4* mFlags = nullptr;
     ClothIntegrateParams* mParams = nullptr;
+    ClothUnpackedCoupling* mUnpacked = nullptr;   // the solver's unpacked records, one per record
     uint32_t mResets = 0;                         // steps whose non-finite result was mended
 };
 
