@@ -160,8 +160,12 @@ void ClothDrawData::Setup()
         mDrawPosParams = ClothDrawBlock<ClothDrawPosParams>();
     if (!mNormalsParams)
         mNormalsParams = ClothDrawBlock<ClothNormalsParams>();
-    if (!mNormals)
+    if (!mNormals) {
         mNormals = ClothDrawBlock<VintraMath::Vec4>(n);
+        // Until the normals program first runs, a hand-back keeps the construction's normals.
+        for (uint32_t i = 0; i < n; ++i)
+            mNormals[i] = mPiece->mSkin.mParticles[i].mNormal;
+    }
 }
 
 void ClothDrawData::Release()

@@ -251,6 +251,21 @@ TEST_F(ClothDrawTest, WithoutItsCallbackEntryNothingIsWrittenButTheBoundsAreStil
     piece->mSkin.mDrawCallbackIndex = 0;
 }
 
+TEST_F(ClothDrawTest, APieceNeverSteppedKeepsItsConstructionNormalsThroughTheHandBacks)
+{
+    ClothPiece* piece = Sheet();
+    piece->mSkin.mDisabledByDetail = 1;
+    const Vec4 before = piece->mSkin.mParticles[9].mNormal;
+    ASSERT_NEAR(ClothDot3(before, before), 1.0f, 1e-3f);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(1.0f / 30.0f);
+    manager->FinishFrame();
+    const Vec4& after = piece->mSkin.mParticles[9].mNormal;
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.z, before.z);
+}
+
 TEST_F(ClothDrawTest, TheCameraPullUsesTheEyeTheHookGives)
 {
     GetClothServices().cameraEye = [](Vec4& out) {
