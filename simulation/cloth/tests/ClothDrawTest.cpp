@@ -251,6 +251,22 @@ TEST_F(ClothDrawTest, WithoutItsCallbackEntryNothingIsWrittenButTheBoundsAreStil
     piece->mSkin.mDrawCallbackIndex = 0;
 }
 
+TEST_F(ClothDrawTest, AnOrphanDrawsFromTheParticleItWasWeldedIntoOrElseFromItself)
+{
+    ClothPiece* piece = Sheet();
+    ClothSkinPart& s = piece->mSkin;
+    Frame(1.0f / 30.0f);
+    manager->FinishFrame();
+    s.mParticleHot[5].mFlags |= kClothParticleOrphan;   // never welded: mWeldTarget 0
+    s.mParticleHot[6].mFlags |= kClothParticleOrphan;
+    s.mParticleHot[6].mWeldTarget = 9;
+    for (uint32_t i = 0; i < s.mParticleCount; ++i)
+        s.mParticles[i].mDrawPosition = Vec4(float(i), 0.0f, 0.0f, 0.0f);
+    piece->mDraw.PrepareRender();
+    EXPECT_NEAR(Vertex(Data()->verticesB, s.mParticles[5].mVertexIndex).x, 5.0f - 2.0f, 1e-5f) << "its own position";
+    EXPECT_NEAR(Vertex(Data()->verticesB, s.mParticles[6].mVertexIndex).x, 9.0f - 2.0f, 1e-5f) << "its weld target's";
+}
+
 TEST_F(ClothDrawTest, APieceNeverSteppedKeepsItsConstructionNormalsThroughTheHandBacks)
 {
     ClothPiece* piece = Sheet();
