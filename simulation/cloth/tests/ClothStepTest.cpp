@@ -4,12 +4,18 @@
 #include "simulation/cloth/ClothMath.h"
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
+#include "animation/core/Controller.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "engine/entity/LocationComp.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -254,6 +260,78 @@ TEST_F(ClothSkinningTest, TheLaterDetangleRequestWinsAfterItsDelay)
     EXPECT_EQ(s.mDetangleMode, 2);
     s.PrepareStep(kDt);
     EXPECT_EQ(s.mDetangleMode, 0);
+}
+
+// A skeleton bound to the owner's chore manager; the sheet follows bone 3,
+// which the test turns a quarter round about y and moves.
+TEST_F(ClothSkinningTest, TheProgramSkinsEachParticleByItsBonesPoseInTheOwnersPlace)
+{
+    std::vector<int> parents = {-1, 0, 1, 2};
+    std::vector<VintraMath::Mat44> pose(4);
+    std::vector<uint32_t> crcs = {NameCrc("root"), NameCrc("spine"), NameCrc("hips[0]"), NameCrc("tail")};
+    for (int i = 0; i < 4; ++i)
+        pose[size_t(i)].m[3][1] = 0.5f;
+    std::string name = "caped";
+    Morvek::Skeleton skeleton;
+    skeleton.basePose = pose.data();
+    skeleton.boneCrcs = crcs.data();
+    skeleton.boneParents = parents.data();
+    skeleton.boneCount = 4;
+    model.skeleton = &skeleton;
+    model.crc = 0xC1075;
+    model.name = name.data();
+    struct Release {
+        Morvek::Skeleton& s;
+        Morvek::Model& m;
+        ~Release()
+        {
+            s.basePose = nullptr, s.boneCrcs = nullptr, s.boneParents = nullptr;
+            m.skeleton = nullptr, m.name = nullptr;
+            Morvek::GameAnimModelDataRegistry::GetInstance().Clear();
+        }
+    } release{skeleton, model};
+    cloth_test::ClothMesh mesh = Grid(3, 2, {1.0f, 0.0f});
+    mesh.palette = {3};
+    UseMeshes({mesh});
+    std::unique_ptr<Morvek::ChoreManager> chores(Morvek::ChoreManager::Create(ren->renID, ""));
+    ASSERT_TRUE(chores->BindModelSkeleton(instance.get()));
+    Morvek::AnimationComp* comp = animation.GetAnimationComp(ren->renID);
+    comp->choreManager = chores.get();
+    struct Unbind {
+        Morvek::AnimationComp* c;
+        ~Unbind() { c->choreManager = nullptr; }
+    } unbind{comp};
+    location.matrix.m[3][2] = 5.0f;  // the owner stands 5 along z
+    Cloth({Definition(kSheetFields)});
+    manager->PrepareRender();
+    ClothPiece* piece = Piece();
+    ASSERT_TRUE(piece && piece->mSetUp);
+    Morvek::ClothSkinPart& s = piece->mSkin;
+    ASSERT_EQ(s.mBoneCount, 1u);
+
+    Morvek::Animation::Controller& controller = chores->GetController();
+    VintraMath::Mat44 bone;  // a quarter turn about y, then up by 2
+    bone.m[0][0] = 0.0f, bone.m[0][2] = -1.0f, bone.m[2][0] = 1.0f, bone.m[2][2] = 0.0f;
+    bone.m[3][0] = 1.0f, bone.m[3][1] = 2.0f;
+    controller.SetBoneFromMatrix(3, bone);
+    controller.PublishSkinning();
+    VintraMath::Mat44 inverseBase, now;
+    controller.GetModelToBoneBaseMatrix(3, inverseBase);
+    controller.GetBoneModelSpaceMatrix(3, now);
+    const VintraMath::Mat44 expected = Morvek::ClothMul(Morvek::ClothMul(inverseBase, now), location.matrix);
+    s.PoseNow(0, kDt);
+    for (uint32_t i = 0; i < s.mParticleCount; ++i) {
+        const Vec4& rest = s.mParticles[i].mRestPosition;
+        const Vec4 at = Morvek::ClothTransformPoint(Vec4(rest.x, rest.y, rest.z, 0.0f), expected);
+        EXPECT_NEAR(s.mParticles[i].mSkinnedPosition.x, at.x, 1e-4f) << i;
+        EXPECT_NEAR(s.mParticles[i].mSkinnedPosition.y, at.y, 1e-4f) << i;
+        EXPECT_NEAR(s.mParticles[i].mSkinnedPosition.z, at.z, 1e-4f) << i;
+        const Vec4 n = Morvek::ClothTransformDirection(s.mParticles[i].mRestNormal, expected);
+        EXPECT_NEAR(s.mParticles[i].mSkinnedNormal.x, n.x, 1e-4f) << i;
+        EXPECT_NEAR(s.mParticles[i].mSkinnedNormal.z, n.z, 1e-4f) << i;
+    }
+    EXPECT_GT(std::fabs(s.mParticles[4].mSkinnedPosition.x - s.mParticles[4].mPrevSkinnedPosition.x), 0.5f)
+        << "the bone's move reached the skin";
 }
 
 TEST(ClothRopeTest, RestorableParticlesAreKeptWithinTheRopeOfTheirSkin)
