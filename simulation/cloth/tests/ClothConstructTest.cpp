@@ -250,30 +250,7 @@ TEST_F(ClothConstructTest, AStripPastTheVerticesOrAnOversizedPaletteFailsTheSetu
 // "hips[0]" and tail, each a step further up than its parent.
 TEST_F(ClothConstructTest, TheLocalPaletteTakesTheSkeletonsBonesInFirstUseOrderAndTheHipsFrameTheHipsBone)
 {
-    std::vector<int> parents = {-1, 0, 1, 2};
-    std::vector<VintraMath::Mat44> pose(4);
-    std::vector<uint32_t> crcs = {NameCrc("root"), NameCrc("spine"), NameCrc("hips[0]"), NameCrc("tail")};
-    for (int i = 0; i < 4; ++i)
-        pose[size_t(i)].m[3][1] = float(i + 1);
-    std::string name = "caped";
-    Morvek::Skeleton skeleton;
-    skeleton.basePose = pose.data();
-    skeleton.boneCrcs = crcs.data();
-    skeleton.boneParents = parents.data();
-    skeleton.boneCount = 4;
-    model.skeleton = &skeleton;
-    model.crc = 0xC1074;
-    model.name = name.data();
-    struct Release {
-        Morvek::Skeleton& s;
-        Morvek::Model& m;
-        ~Release()
-        {
-            s.basePose = nullptr, s.boneCrcs = nullptr, s.boneParents = nullptr;
-            m.skeleton = nullptr, m.name = nullptr;
-            Morvek::GameAnimModelDataRegistry::GetInstance().Clear();
-        }
-    } release{skeleton, model};
+    cloth_test::FourBoneSkeleton skeleton(model, {1.0f, 2.0f, 3.0f, 4.0f}, 0xC1074);
 
     ClothMesh mesh = Grid(3, 2);
     mesh.palette = {1, 3, 7};                 // skeleton bones; 7 is past the skeleton

@@ -266,30 +266,7 @@ TEST_F(ClothSkinningTest, TheLaterDetangleRequestWinsAfterItsDelay)
 // which the test turns a quarter round about y and moves.
 TEST_F(ClothSkinningTest, TheProgramSkinsEachParticleByItsBonesPoseInTheOwnersPlace)
 {
-    std::vector<int> parents = {-1, 0, 1, 2};
-    std::vector<VintraMath::Mat44> pose(4);
-    std::vector<uint32_t> crcs = {NameCrc("root"), NameCrc("spine"), NameCrc("hips[0]"), NameCrc("tail")};
-    for (int i = 0; i < 4; ++i)
-        pose[size_t(i)].m[3][1] = 0.5f;
-    std::string name = "caped";
-    Morvek::Skeleton skeleton;
-    skeleton.basePose = pose.data();
-    skeleton.boneCrcs = crcs.data();
-    skeleton.boneParents = parents.data();
-    skeleton.boneCount = 4;
-    model.skeleton = &skeleton;
-    model.crc = 0xC1075;
-    model.name = name.data();
-    struct Release {
-        Morvek::Skeleton& s;
-        Morvek::Model& m;
-        ~Release()
-        {
-            s.basePose = nullptr, s.boneCrcs = nullptr, s.boneParents = nullptr;
-            m.skeleton = nullptr, m.name = nullptr;
-            Morvek::GameAnimModelDataRegistry::GetInstance().Clear();
-        }
-    } release{skeleton, model};
+    cloth_test::FourBoneSkeleton skeleton(model, {0.5f, 0.5f, 0.5f, 0.5f}, 0xC1075);
     cloth_test::ClothMesh mesh = Grid(3, 2, {1.0f, 0.0f});
     mesh.palette = {3};
     UseMeshes({mesh});

@@ -10,6 +10,7 @@
 #include "simulation/cloth/ClothPiece.h"
 
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "engine/entity/Ren.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -28,6 +29,7 @@
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "platform/win32/ShellSupport.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -77,6 +79,35 @@ inline ClothMesh Grid(int w, int h, const std::vector<float>& bindingPerRow = {}
     }
     return mesh;
 }
+
+// A four-bone skeleton on a model: root, spine, "hips[0]" and tail, bone i
+// at heights[i] in its base pose; taken off the model again when it goes.
+struct FourBoneSkeleton {
+    FourBoneSkeleton(Morvek::Model& m, const std::array<float, 4>& heights, uint32_t modelCrc) : model(m)
+    {
+        for (int i = 0; i < 4; ++i)
+            pose[size_t(i)].m[3][1] = heights[size_t(i)];
+        skeleton.basePose = pose.data();
+        skeleton.boneCrcs = crcs.data();
+        skeleton.boneParents = parents.data();
+        skeleton.boneCount = 4;
+        model.skeleton = &skeleton;
+        model.crc = modelCrc;
+        model.name = name.data();
+    }
+    ~FourBoneSkeleton()
+    {
+        skeleton.basePose = nullptr, skeleton.boneCrcs = nullptr, skeleton.boneParents = nullptr;
+        model.skeleton = nullptr, model.name = nullptr;
+        Morvek::GameAnimModelDataRegistry::GetInstance().Clear();
+    }
+    Morvek::Model& model;
+    std::vector<int> parents = {-1, 0, 1, 2};
+    std::vector<VintraMath::Mat44> pose = std::vector<VintraMath::Mat44>(4);
+    std::vector<uint32_t> crcs = {NameCrc("root"), NameCrc("spine"), NameCrc("hips[0]"), NameCrc("tail")};
+    std::string name = "caped";
+    Morvek::Skeleton skeleton;
+};
 
 class ClothRoom : public renderer_test::DeviceTest {
 protected:
