@@ -1509,6 +1509,11 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
+    {"MiniGameUIHooks.show", "game user interface: the mini-game widgets"},
+    {"MiniGameUIHooks.result", "game user interface: the mini-game widgets"},
+    {"MiniGameUIHooks.swingMeterWindow", "game user interface: the mini-game widgets"},
+    {"MiniGameUIHooks.swingMeterMarker", "game user interface: the mini-game widgets"},
+    {"MiniGameUIHooks.swingMeterPress", "game user interface: the mini-game widgets"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

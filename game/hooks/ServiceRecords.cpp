@@ -18,6 +18,7 @@
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/player/AutoBlocker.h"
+#include "game/player/MiniGames.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
@@ -93,6 +94,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("TrailServices", ::GetTrailServices()),
         ComClassRecord(),
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
+        MakeServiceRecord("MiniGameUIHooks", Morvek::GetMiniGameUIHooks()),
     };
 }
 

@@ -7,9 +7,37 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
+
 #include <cstdint>
+#include <span>
 
 namespace Morvek {
+
+struct MiniGameDef;
+
+// The heads-up display's mini-game widgets, which the game's user
+// interface draws; an empty slot shows nothing.
+enum class MiniGameWidget : int32_t { kButtonMash, kSwingMeter, kStickRock };
+struct MiniGameUIHooks {
+    void (*show)(MiniGameWidget widget, bool shown, int32_t button) = nullptr;   // the mash shows its button's glyph
+    void (*result)(MiniGameWidget widget, bool won) = nullptr;   // shown now, the widget hides a second later
+    void (*swingMeterWindow)(float open, float close) = nullptr;   // the window drawn on the meter, in seconds
+    void (*swingMeterMarker)(float time) = nullptr;
+    void (*swingMeterPress)(bool hit) = nullptr;                 // the button shown as hit or missed
+
+    static std::span<const jov::ServiceSlot> Slots();
+};
+MiniGameUIHooks& GetMiniGameUIHooks();
+
+// What a game reads of its controller this frame; the player's input hooks
+// fill it, tests write it themselves.
+struct MiniGameInput {
+    uint32_t pressedButtons = 0;   // bit b: button b went down this frame (1 to 8)
+    float sticks[3][2] = {};       // (x, y) of the null, left and right sticks, y up
+    bool Pressed(int32_t button) const { return button > 0 && button < 32 && (pressedButtons >> button) & 1u; }
+    static MiniGameInput Read(int32_t controller);
+};
 
 class MiniGameBase {
 public:
@@ -28,9 +56,13 @@ public:
     float mScore = 0.0f;
 };
 
+// Every game's frame runs only while it is running (state 0); t is the
+// frame's game time in seconds.
+
 class MiniGameButtonMatch : public MiniGameBase {
 public:
     void Init(int32_t button, float timeOut, bool failOnMismatch);
+    void Update(float t, const MiniGameInput& input);
 
     int32_t mButton = 0;
     float mElapsed = 0.0f;
@@ -42,6 +74,8 @@ class MiniGameButtonMash : public MiniGameBase {
 public:
     void Init(int32_t button, float timeOut, float startPct, float gainRate, float lossRate, float succeedPct, bool failAtZero,
               bool succeedAtFull);
+    void Update(float t, const MiniGameInput& input);
+    void SuppressUI(bool suppress) override;
 
     int32_t mButton = 0;
     float mTimeOut = 0.0f;
@@ -65,6 +99,8 @@ public:
     // Where the marker stands in the window: 0 outside it, rising to 1 at
     // the window's centre and falling back to 0 at its close.
     float GetMeterPct() const;
+    void Update(float t, const MiniGameInput& input);
+    void SuppressUI(bool suppress) override;
 
     int32_t mButton = 0;
     float mMeterTimeLength = 1.0f;   // seconds for the marker to cross the meter
@@ -89,6 +125,9 @@ class MiniGameStickSwipe : public MiniGameBase {
 public:
     // Angles in degrees, 0 the stick pushed up; kept in radians.
     void Init(int32_t stick, float timeOut, float startDegrees, float endDegrees, bool failOnMismatch);
+    // The sweep follows the stick's clock angle (clockwise from the stick
+    // pushed up) while it stays within 20 degrees ahead of and 5 behind it.
+    void Update(float t, const MiniGameInput& input);
 
     int32_t mStick = 0;
     float mTimeOut = 0.0f;
@@ -104,6 +143,8 @@ class MiniGameStickRock : public MiniGameBase {
 public:
     void Init(int32_t stick, int32_t style, float timeOut, float clearZone, float innerDeadZone, float startPct, float gainRate,
               float lossRate, float succeedPct, bool failAtZero, bool succeedAtFull);
+    void Update(float t, const MiniGameInput& input);
+    void SuppressUI(bool suppress) override;
 
     int32_t mStick = 0;
     int32_t mStyle = 1;              // 0 left-right, 1 up-down
@@ -127,6 +168,9 @@ class MiniGameStickStruggle : public MiniGameBase {
 public:
     void Init(int32_t stick, float timeOut, float timeUntilCharged, float gainRate, float lossRate, float innerDeadZone,
               float speed, float outerRadius, float innerRadius, float pipDriftSpeed, float pipNoiseSpeed);
+    // The steps of the pip and the charge are per frame, not scaled by t;
+    // the time-out counts in thousandths of the elapsed seconds.
+    void Update(float t, const MiniGameInput& input);
 
     int32_t mStick = 0;
     float mInnerDeadZone = 0.0f;
@@ -157,6 +201,13 @@ public:
     // disablePrior the maps below it stop answering. False without a controller.
     bool PushInput(bool disablePrior);
     void PopInput();
+    // Every game in turn: the three matches, the swing meter, the mash, the
+    // swipe, the rock and the struggle (which reads controller 0).
+    void Update(float frameTime);
+    void Update(float frameTime, const MiniGameInput& input, const MiniGameInput& controllerZero);
+    // The first kind the definition lists (matches, swing meters, mashes,
+    // swipes, rocks) from its first entry; null when it lists none.
+    MiniGameBase* StartFromDef(const MiniGameDef& def);
 
     MiniGameButtonMatch mButtonMatch[kButtonMatches];
     MiniGameButtonSwingMeter mSwingMeter;

@@ -148,7 +148,7 @@ public:
     void UpdateActivityLog() {}
     void CheckLevelUp() {}
     void UpdateVurorPointCollector() {}
-    void UpdateMiniGames() {}
+    void UpdateMiniGames();                              // the set's games, one frame of game time
     void UpdateGlaiveLockDuel() {}
     void UpdateGripEscape() {}
     void UpdateCheckpointsAndRespawn() {}

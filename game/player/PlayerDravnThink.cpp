@@ -164,6 +164,8 @@ void PlayerDravn::Think()
         mProgression->AddPlayTime(gEngineRealFrameTime);
 }
 
+void PlayerDravn::UpdateMiniGames() { mMiniGames.Update(gEngineFrameTime); }
+
 void PlayerDravn::ApplyFacingRules()
 {
     EventComp* const events = mEvents;

@@ -9,6 +9,7 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/player/PlayerDravnPersistance.h"
+#include "game/schemas/MiniGameSchema.h"
 #include "game/components/SocialManager.h"
 #include "game/powers/VurorGripManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
@@ -565,6 +566,44 @@ TEST_F(PlayerThinkTest, AGripLiftNeverClassesAMissingOrForbiddenTarget)
     RenDestroy(target);
     dravn->DoGripLift();   // destroyed between frames
     EXPECT_FALSE(In(dravn, kIn_GripAtkHolding));
+}
+
+} // namespace
+
+namespace {
+
+// The mini games advance in the pass, on the player's own controller: a
+// finishing move's button prompt resolves when its button goes down, and
+// the stick games read the mini-game axes.
+TEST_F(PlayerThinkTest, ThePassAdvancesThePlayersMiniGamesOnItsController)
+{
+    PlayerDravn* dravn = Player();
+    dravn->SetPlayerIndex(0);
+    MiniGameSet& games = dravn->mMiniGames;
+    games.mButtonMatch[2].Init(kBlockButton, 2.0f, false);
+    games.mButtonMash.Init(kJumpButton, 0.5f, 0.7f, 0.0f, 0.0f, 0.5f, false, false);
+    games.mStickSwipe.Init(kLeftStick, -1.0f, 0.0f, 90.0f, false);
+    dravn->Think();
+    EXPECT_EQ(games.mButtonMatch[2].GetState(), MiniGameBase::kRunning);
+    EXPECT_NEAR(games.mButtonMatch[2].mElapsed, 1.0f / 30.0f, 1e-6f);
+    gPressed = {"BlockButtonPressed"};
+    dravn->Think();
+    EXPECT_EQ(games.mButtonMatch[2].GetState(), MiniGameBase::kSucceeded);
+    gPressed.clear();
+    for (int frame = 0; frame < 15; ++frame)
+        dravn->Think();
+    EXPECT_EQ(games.mButtonMash.GetState(), MiniGameBase::kSucceeded) << "timed out above its succeed level";
+
+    GetPlayerInputHooks().actionAxis = [](uint32_t action, int controller) {
+        if (controller != 0)
+            return 0.0f;
+        return action == NameCrc("MiniGameLeftStickX") ? gStick[0] : action == NameCrc("MiniGameLeftStickY") ? gStick[1] : 0.0f;
+    };
+    for (const float degrees : {0.0f, 15.0f, 30.0f, 45.0f, 60.0f, 75.0f, 90.0f, 95.0f}) {
+        gStick[0] = std::sin(degrees * kPi / 180.0f), gStick[1] = std::cos(degrees * kPi / 180.0f);
+        dravn->Think();
+    }
+    EXPECT_EQ(games.mStickSwipe.GetState(), MiniGameBase::kSucceeded);
 }
 
 } // namespace
