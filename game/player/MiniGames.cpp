@@ -41,6 +41,32 @@ float RhythmRate(float interval, float sinceLast)
     return interval >= sinceLast && interval >= kMiniGameSmall ? 1.0f / interval : 0.0f;
 }
 
+// The bar games (the mash and the rock): past the time-out the bar's level
+// decides; a full or empty bar may end the game; the bar stays within 0..1
+// and is the score.
+bool FillBarTimedOut(MiniGameBase& game, float& elapsed, float t, float timeOut, bool aboveSucceed, MiniGameWidget widget)
+{
+    elapsed += t;
+    if (timeOut < 0.0f || elapsed <= timeOut)
+        return false;
+    game.mState = aboveSucceed ? MiniGameBase::kSucceeded : MiniGameBase::kFailed;
+    MiniGameResult(widget, aboveSucceed);
+    return true;
+}
+
+void SettleFillBar(MiniGameBase& game, float& pct, bool succeedAtFull, bool failAtZero, MiniGameWidget widget)
+{
+    if (pct >= 1.0f && succeedAtFull) {
+        game.mState = MiniGameBase::kSucceeded;
+        MiniGameResult(widget, true);
+    } else if (pct <= 0.0f && failAtZero) {
+        game.mState = MiniGameBase::kFailed;
+        MiniGameResult(widget, false);
+    }
+    pct = Clamp01(pct);
+    game.mScore = pct;
+}
+
 // The struggle's pip moves only inside the outer radius and never above the centre's z.
 bool StruggleAllows(const MiniGameStickStruggle& game, float x, float z)
 {
@@ -154,27 +180,15 @@ void MiniGameButtonMash::Update(float t, const MiniGameInput& input)
 {
     if (mState != kRunning)
         return;
-    mElapsed += t;
-    if (mTimeOut >= 0.0f && mElapsed > mTimeOut) {
-        mState = mPct >= mSucceedPct ? kSucceeded : kFailed;
-        MiniGameResult(MiniGameWidget::kButtonMash, mState == kSucceeded);
+    if (FillBarTimedOut(*this, mElapsed, t, mTimeOut, mPct >= mSucceedPct, MiniGameWidget::kButtonMash))
         return;
-    }
     if (input.Pressed(mButton)) {
         mPressInterval = mElapsed - mLastPressTime;
         mLastPressTime = mElapsed;
     }
     mLastGain = t * mGainRate * RhythmRate(mPressInterval, mElapsed - mLastPressTime);
     mPct = mPct - t * mLossRate + mLastGain;
-    if (mPct >= 1.0f && mSucceedAtFullPct) {
-        mState = kSucceeded;
-        MiniGameResult(MiniGameWidget::kButtonMash, true);
-    } else if (mPct <= 0.0f && mFailAtZeroPct) {
-        mState = kFailed;
-        MiniGameResult(MiniGameWidget::kButtonMash, false);
-    }
-    mPct = Clamp01(mPct);
-    mScore = mPct;
+    SettleFillBar(*this, mPct, mSucceedAtFullPct, mFailAtZeroPct, MiniGameWidget::kButtonMash);
 }
 
 void MiniGameButtonMash::SuppressUI(bool suppress) { ShowMiniGameWidget(MiniGameWidget::kButtonMash, !suppress, mButton); }
@@ -364,12 +378,8 @@ void MiniGameStickRock::Update(float t, const MiniGameInput& input)
 {
     if (mState != kRunning)
         return;
-    mElapsed += t;
-    if (mTimeOut >= 0.0f && mElapsed > mTimeOut) {
-        mState = mPct >= mSucceedPct ? kSucceeded : kFailed;
-        MiniGameResult(MiniGameWidget::kStickRock, mState == kSucceeded);
+    if (FillBarTimedOut(*this, mElapsed, t, mTimeOut, mPct >= mSucceedPct, MiniGameWidget::kStickRock))
         return;
-    }
     const int32_t stick = mStick == kLeftStick || mStick == kRightStick ? mStick : kNullStick;
     const float x = input.sticks[stick][0], y = input.sticks[stick][1];
     if (std::sqrt(x * x + y * y) >= mInnerDeadZone) {
@@ -390,15 +400,7 @@ void MiniGameStickRock::Update(float t, const MiniGameInput& input)
         }
     }
     mPct = mPct - mLossRate * t + mGainRate * t * RhythmRate(mFlipInterval, mElapsed - mLastFlipTime);
-    if (mPct >= 1.0f && mSucceedAtFullPct) {
-        mState = kSucceeded;
-        MiniGameResult(MiniGameWidget::kStickRock, true);
-    } else if (mPct <= 0.0f && mFailAtZeroPct) {
-        mState = kFailed;
-        MiniGameResult(MiniGameWidget::kStickRock, false);
-    }
-    mPct = Clamp01(mPct);
-    mScore = mPct;
+    SettleFillBar(*this, mPct, mSucceedAtFullPct, mFailAtZeroPct, MiniGameWidget::kStickRock);
 }
 
 void MiniGameStickRock::SuppressUI(bool suppress) { ShowMiniGameWidget(MiniGameWidget::kStickRock, !suppress); }
