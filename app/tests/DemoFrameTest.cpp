@@ -1514,6 +1514,7 @@ const OpenSlot kOpenSlots[] = {
     {"MiniGameUIHooks.swingMeterWindow", "game user interface: the mini-game widgets"},
     {"MiniGameUIHooks.swingMeterMarker", "game user interface: the mini-game widgets"},
     {"MiniGameUIHooks.swingMeterPress", "game user interface: the mini-game widgets"},
+    {"PlayerRespawnHooks.restartVisualScripts", "visual scripts: the restart from a checkpoint"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

@@ -22,6 +22,9 @@ float EngineAccess::AspectRatio() const { return 0.0f; }
 void EngineAccess::SetAspectRatio(float) {}
 void EngineAccess::SetTimeScaleTarget(float) {}
 int EngineAccess::LoadCountdown() const { return 0; }
+void EngineAccess::SetLoadCountdown(int) {}
+void EngineAccess::RequestLevelTransition(int, int) {}
+bool EngineAccess::CheckpointRestartInPlace() const { return false; }
 bool EngineAccess::Loading() const { return false; }
 bool EngineAccess::LoadingScreenUp() const { return false; }
 bool EngineAccess::PackBuildMode() const { return false; }

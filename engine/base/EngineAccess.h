@@ -41,6 +41,13 @@ public:
     virtual void SetAspectRatio(float value);
     virtual void SetTimeScaleTarget(float value);
     virtual int LoadCountdown() const;                     // frames until a pending load starts
+    virtual void SetLoadCountdown(int frames);             // the player's passes skip while it is above 0
+    // Kind 0 reloads the current level at the end of the frame (the engine's
+    // level transitions).
+    virtual void RequestLevelTransition(int kind, int argument);
+    // The start-up switch: a checkpoint whose action is 0 restores the
+    // player in place instead of reloading the level.
+    virtual bool CheckpointRestartInPlace() const;
     virtual bool Loading() const;                          // a world load runs
     virtual bool LoadingScreenUp() const;
     virtual bool PackBuildMode() const;

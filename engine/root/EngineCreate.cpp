@@ -1748,6 +1748,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     input.SetMouseBounds(options.width, options.height, 0);
     input.Update(0.001f);
     engine->twoPlayers = options.twoPlayers;
+    engine->checkpointRestartInPlace = options.checkpointRestartInPlace;
 
     gpManagersRegistry = new ManagersRegistry;
     GameSpecificHooks* hooks = gpGameHooks;

@@ -70,6 +70,7 @@ struct EngineStartupOptions {
     int sampleCount = 0;
     bool destructionOption = false;
     bool playerManagerOption = false;
+    bool checkpointRestartInPlace = false;   // a checkpoint of action 0 restores the player instead of reloading
     bool animLayerSwitches[3] = {};
 
     // The strings the tool modes and start-up use beside the two above.

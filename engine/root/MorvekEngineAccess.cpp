@@ -45,6 +45,17 @@ public:
             gpMorvekEngine->SetTimeScaleTarget(value);
     }
     int LoadCountdown() const override { return gpMorvekEngine ? gpMorvekEngine->loadCountdown : 0; }
+    void SetLoadCountdown(int frames) override
+    {
+        if (gpMorvekEngine)
+            gpMorvekEngine->loadCountdown = frames;
+    }
+    void RequestLevelTransition(int kind, int argument) override
+    {
+        if (gpMorvekEngine)
+            gpMorvekEngine->RequestLevelTransition(kind, argument);
+    }
+    bool CheckpointRestartInPlace() const override { return gpMorvekEngine && gpMorvekEngine->checkpointRestartInPlace; }
     bool Loading() const override { return gpMorvekEngine && gpMorvekEngine->loading; }
     bool LoadingScreenUp() const override { return gpMorvekEngine && gpMorvekEngine->loadingScreenUp; }
     bool PackBuildMode() const override { return gpMorvekEngine && gpMorvekEngine->packBuildMode; }

@@ -19,6 +19,7 @@
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/player/AutoBlocker.h"
 #include "game/player/MiniGames.h"
+#include "game/player/PlayerDravn.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
@@ -95,6 +96,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         ComClassRecord(),
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
         MakeServiceRecord("MiniGameUIHooks", Morvek::GetMiniGameUIHooks()),
+        MakeServiceRecord("PlayerRespawnHooks", Morvek::GetPlayerRespawnHooks()),
     };
 }
 

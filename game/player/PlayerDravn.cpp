@@ -33,6 +33,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorGripManager.h"
+#include "JovTech/System/Tonvel/MusicManager.h"
 #include "physics/CollisionListeners.h"
 #include "physics/PhysicsComp.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -570,6 +571,11 @@ void BindPlayerWeaponServices()
 
 void BindPlayerServices()
 {
+    // A checkpoint's respawn asks for the music it remembers, by name.
+    GetPlayerRespawnHooks().switchMusic = [](uint32_t transition) {
+        if (gpMusicManager)
+            gpMusicManager->TransitionTo(transition, -1);
+    };
     // The animation nodes and behaviours tell the player apart by its component.
     GetGameAnimServices().isPlayer = [](RenID ren) {
         return gpPlayerManager != nullptr && gpPlayerManager->GetPlayerComp(ren) != nullptr;

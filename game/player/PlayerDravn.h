@@ -24,6 +24,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Morvek {
@@ -151,8 +152,14 @@ public:
     void UpdateMiniGames();                              // the set's games, one frame of game time
     void UpdateGlaiveLockDuel() {}
     void UpdateGripEscape() {}
-    void UpdateCheckpointsAndRespawn() {}
-    void UpdateCheckpointSector() {}
+    // The default checkpoint, then the death's fade-out and the respawn once its timer runs out.
+    void UpdateCheckpointsAndRespawn();
+    void UpdateCheckpointSector();                       // the checkpoint records the sector the player stands in
+    // Back after a death: revived, then where the resurrection was granted,
+    // else at the checkpoint as its action says (or the level reloads).
+    void Respawn(bool multiplayer, bool resurrect);
+    void RestoreAtCheckpoint(RenID checkpoint);          // its sectors reset, the player placed and turned as it stands
+    void TriggerVurorGhost(bool multiplayer);            // the multiplayer ghost ability; nothing in single player
 
     // Cover points of the player's own, scattered near the enemies round it
     // while a fight goes on: each a Ren with a location and a cover point on
@@ -511,6 +518,16 @@ public:
     VintraMath::Vec4 mTestBlendAim;
     bool mTestBlendOn = false;
 };
+
+// What the respawn asks of the systems beside the player: the music entry a
+// checkpoint remembers, and the visual scripts that restart from it.
+struct PlayerRespawnHooks {
+    void (*switchMusic)(uint32_t transition) = nullptr;
+    void (*restartVisualScripts)(RenID checkpoint) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();
+};
+PlayerRespawnHooks& GetPlayerRespawnHooks();
 
 // The player component of the entity when it is a PlayerDravn, else null.
 PlayerDravn* GetPlayerDravn(PlayerComp* comp);

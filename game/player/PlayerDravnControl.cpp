@@ -118,7 +118,7 @@ void PlayerDravn::UpdateControl()
     if (!RenIsValid(mOwner) || mSleeping)
         return;
     const EngineAccess& engine = Engine();
-    if ((engine.ScreenEffects() && engine.ScreenEffects()->IsFading()) || engine.LoadCountdown() > 0)
+    if ((engine.ScreenEffects() && engine.ScreenEffects()->fadeState == ScreenEffectMgr::kFadingIn) || engine.LoadCountdown() > 0)
         return;
     if (gEngineTimeMode != kTimePaused)
         MapControllerInput();

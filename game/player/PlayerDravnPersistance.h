@@ -170,6 +170,9 @@ public:
     virtual void SetCurrentCampaignLevel(uint32_t levelStateCrc, int32_t index);
     virtual void ProcessEndOfLevelResults(uint32_t levelCrc);            // the level's results and awards
     virtual const char* GetCostumeForLevel(const char* levelName) const;  // the game preferences' default costume
+    // Some state machine of the current campaign has, at index n of its
+    // level states, a state of that name that restarts from checkpoints.
+    static bool IsLevelStateSaveLevel(uint32_t nameCrc, int32_t index);
     uint32_t GetCurrentLevelCrc() const { return mData.mLevelStateCrc; }
     int32_t GetCurrentLevelIndex() const { return mData.mLevelStateIndex; }
 

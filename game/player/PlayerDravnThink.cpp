@@ -57,7 +57,8 @@ void PlayerDravn::Think()
     UpdateActivityLog();
     if (mSleeping)
         return;
-    if (Engine().ScreenEffects() && Engine().ScreenEffects()->IsFading())
+    // A fade-in holds the pass; the death's fade-out runs inside it.
+    if (Engine().ScreenEffects() && Engine().ScreenEffects()->fadeState == ScreenEffectMgr::kFadingIn)
         return;
     if (Engine().LoadCountdown() > 0)
         return;

@@ -176,4 +176,21 @@ bool PlayerDravnPersistance::EquipColorGem(int32_t index)
     return true;
 }
 
+bool PlayerDravnPersistance::IsLevelStateSaveLevel(uint32_t nameCrc, int32_t index)
+{
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    if (!def || index < 0)
+        return false;
+    for (uint32_t m = 0; def->mCampaignStateMachines && m < def->mCampaignStateMachinesCount; ++m) {
+        const CampaignStateMachineDef& machine = def->mCampaignStateMachines[m];
+        if (!machine.mCampaignLevelStates || uint32_t(index) >= machine.mCampaignLevelStatesCount)
+            continue;
+        const CampaignLevelStateDef& state = machine.mCampaignLevelStates[index];
+        if (state.mName && NameCrc(state.mName) == nameCrc && state.mSaveLevel)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Morvek
