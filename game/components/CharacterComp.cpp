@@ -695,11 +695,11 @@ bool CharacterComp::FlushCollisionDamage()
         for (const CollisionStorage& entry : collisionDamageByRen)
             if (entry.amount > 0.0f)
                 services.playerReward(collisionCreditRen, PlayerReward::kCollisionReport, entry.ren, entry.amount, 0,
-                                      0);
+                                      owner);
         for (int i = 0; i < 4; ++i)
             if (collisionDamageByKind[i] > 0.0f)
                 services.playerReward(collisionCreditRen, PlayerReward::kCollisionReport, 0, collisionDamageByKind[i],
-                                      kCollisionStatic + i, 0);
+                                      kCollisionStatic + i, owner);
     }
     collisionDamageByRen.clear();
     std::fill(std::begin(collisionDamageByKind), std::end(collisionDamageByKind), 0.0f);

@@ -30,6 +30,7 @@
 #include "game/player/AutoBlocker.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/PlayerMessages.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
@@ -108,6 +109,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindProjectileServices();
     Morvek::BindPlayerWeaponServices();
     Morvek::BindPlayerServices();
+    Morvek::RegisterPlayerMessages();
     Morvek::BindVoiceServices();
     Morvek::BindMobilityServices();
     return 2;

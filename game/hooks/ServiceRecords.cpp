@@ -20,6 +20,7 @@
 #include "game/player/AutoBlocker.h"
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistance.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
@@ -97,6 +98,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
         MakeServiceRecord("MiniGameUIHooks", Morvek::GetMiniGameUIHooks()),
         MakeServiceRecord("PlayerRespawnHooks", Morvek::GetPlayerRespawnHooks()),
+        MakeServiceRecord("ProgressionUIHooks", Morvek::GetProgressionUIHooks()),
     };
 }
 

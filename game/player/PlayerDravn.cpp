@@ -33,6 +33,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorGripManager.h"
+#include "engine/base/GameComp.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 #include "physics/CollisionListeners.h"
 #include "physics/PhysicsComp.h"
@@ -605,6 +606,39 @@ void BindPlayerServices()
     services.playerAimTarget = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);
         return dravn ? dravn->GetAimTargetRen() : RenID(0);
+    };
+    // What the player's blows earn: vazid points through its collector.
+    services.playerReward = [](RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) {
+        PlayerDravn* dravn = GetPlayerDravn(player);
+        if (dravn == nullptr)
+            return;
+        PlayerDravnVurorPointCollector& points = dravn->mVurorPointCollector;
+        switch (what) {
+        case PlayerReward::kObjectHit: points.AwardTrapOrExplosive(victim); break;
+        case PlayerReward::kFall: points.AwardFallToDeath(victim); break;
+        case PlayerReward::kCollisionDamage:
+            // The victim collects collision damage for a window and pays the player out at its end.
+            if (CharacterComp* character = FindCharacterComp(victim))
+                character->AccumulateCollisionDamage(amount, kind,
+                                                     RenAttribGetFloat(player, NameCrc("Orsek_VurorPoint_Collision_Window")),
+                                                     object, player);
+            break;
+        case PlayerReward::kDamageSource: points.AwardPowerVariety(kind, victim); break;
+        case PlayerReward::kDamageDealt: break;
+        case PlayerReward::kKill: points.AwardKill(victim); break;
+        case PlayerReward::kPoints: points.AwardVurorPoints(amount); break;
+        case PlayerReward::kCollisionReport: points.AwardCollision(object, amount, kind, victim); break;
+        }
+    };
+    // A named award of the game component's. A negative amount is a
+    // penalty, never a bonus: it gives nothing.
+    services.playerAwardPoints = [](RenID player, int amount, const char* reason) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player); dravn && amount > 0)
+            dravn->mVurorPointCollector.AddRecentBonus(reason ? reason : "", float(amount), 0);
+    };
+    GetGameCompHooks().creditKill = [](RenID attacker, int kind) {
+        if (PlayerDravn* dravn = GetPlayerDravn(attacker))
+            dravn->mVurorPointCollector.CountPowerKill(kind);
     };
     services.playerThrowSpeedScale = [](RenID player, RenID gripped, float mass) {
         const PlayerDravn* dravn = GetPlayerDravn(player);

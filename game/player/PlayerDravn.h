@@ -16,6 +16,7 @@
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerDravnTargeting.h"
+#include "game/player/PlayerDravnVurorPointCollector.h"
 #include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
 
@@ -147,8 +148,8 @@ public:
     void TurnToMeleeTarget() { mTargeting.TurnToMeleeTarget(); }
     void ClearGrapple() {}                               // the glaive-lock opponent's grapple
     void UpdateActivityLog() {}
-    void CheckLevelUp() {}
-    void UpdateVurorPointCollector() {}
+    void CheckLevelUp();                                 // the points against the level's threshold: at most a level a frame
+    void UpdateVurorPointCollector() { mVurorPointCollector.Update(); }
     void UpdateMiniGames();                              // the set's games, one frame of game time
     void UpdateGlaiveLockDuel() {}
     void UpdateGripEscape() {}
@@ -381,6 +382,7 @@ public:
     static bool IsMultiplayer();                         // the manager's flag, or more than one player
 
     // Data, in the order of construction.
+    PlayerDravnVurorPointCollector mVurorPointCollector{mOwner};
     float mMiniGameStick[2] = {};
     bool mSleeping = false;
     PlayerDravnTargeting mTargeting;
@@ -410,6 +412,7 @@ public:
     bool mMiniGameTriggerFlags[3] = {false, false, true};
     GameTimer mMiniGameTriggerTimer;
     MiniGameSet mMiniGames;
+    bool mLevelFormulaReported = false;   // a failing points formula is reported once
     bool mInFinishingMove = false;   // set while this player executes a finishing move
     VintraMath::Vec4 mAimToPoint;    // where the player aims without a target
     VurorGripComp* mVurorGrip = nullptr;

@@ -7,9 +7,11 @@
 
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace Morvek {
 
@@ -176,6 +178,18 @@ public:
     uint32_t GetCurrentLevelCrc() const { return mData.mLevelStateCrc; }
     int32_t GetCurrentLevelIndex() const { return mData.mLevelStateIndex; }
 
+    // Vazid points and levels. The level formulas are the game scripts'
+    // functions of the "game" table, called under the script lock.
+    void AddVurorPoints(float amount);                            // nothing while the profile's ranks are active
+    static bool GetVurorPointsForLevel(int level, float& out);    // false (out 0) when the formula fails or gives no number
+    static float GetVurorPointsForLevel(int level);               // 0 when the formula fails
+    static int GetVurorSphereRewardForLevel(int level);           // 0 when the formula fails
+    static int GetTalentSphereRewardForLevel(int level);
+    static int GetComboSphereRewardForLevel(int level);
+    // One level more, its spheres paid (each count at most 9999, the totals
+    // in full), the message shown and sent; nothing past level 99.
+    void LevelUp();
+
     uint8_t GetDifficulty() const { return mData.mDifficulty; }
     uint8_t SetDifficulty(uint8_t difficulty);                   // lowers the lowest difficulty with it; answers difficulty
     uint8_t GetLowestDifficulty() const { return mData.mLowestDifficulty; }
@@ -305,5 +319,13 @@ private:
     float mGemAbilityChance = 0.0f;
     AbilityAssetKey mGemAbility;
 };
+
+// The heads-up display's level-up message with the spheres of the three kinds.
+struct ProgressionUIHooks {
+    void (*levelUpMessage)(int vurorSpheres, int talentSpheres, int comboSpheres) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();
+};
+ProgressionUIHooks& GetProgressionUIHooks();
 
 } // namespace Morvek

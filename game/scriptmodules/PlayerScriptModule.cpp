@@ -204,9 +204,10 @@ int GetVurorPoints(lua_State* L)
 
 int GetVurorPointsForNextLevel(lua_State* L)
 {
-    // The progression record has no table of level thresholds yet: nil, as without a player.
-    (void)RecordOf(L);
-    lua_pushnil(L);
+    const PlayerDravnPersistance* record = RecordOf(L);
+    if (record == nullptr)
+        return lua_pushnil(L), 1;
+    lua_pushnumber(L, PlayerDravnPersistance::GetVurorPointsForLevel(record->GetLevel()));
     return 1;
 }
 

@@ -1,0 +1,23 @@
+// The game messages the player's progression sends: a level gained.
+#pragma once
+
+#include "engine/base/GameMessage.h"
+
+namespace Morvek {
+
+// Sent to the player's entity, by it, when the hero reaches a new level.
+class MsgNotifyLevelUp : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyLevelUp)
+    struct Fields {
+        int32_t newLevel;
+    };
+    explicit MsgNotifyLevelUp(int32_t newLevel);
+    GameMessage* Clone() const override { return new MsgNotifyLevelUp(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;   // "NewLevel"
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+void RegisterPlayerMessages();   // the message names, for the scripts' handlers
+
+} // namespace Morvek
