@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -1385,6 +1386,76 @@ TEST_F(DemoFrame, TheWalkingPlayerAndTheWalkerSwingTheirLegs)
     }
 }
 
+// The player's place by world frame from the trace, with the frames in
+// which there was no player (a level reload) left out.
+std::map<int, TraceLine> ReadPlayerPlaces(const fs::path& path)
+{
+    std::map<int, TraceLine> places;
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        TraceLine t;
+        int frame = 0;
+        if (std::sscanf(text.c_str(), "frame %d player %f %f %f", &frame, &t.x, &t.y, &t.z) == 4)
+            places[frame] = t;
+    }
+    return places;
+}
+
+// The demo's death run (QO_DEMO_ONLY=death): walking through the doorway
+// the player is struck down as it enters the annex. The screen stays clear
+// for the camera file's wait before the fade (2.5 s, 75 frames), fades to
+// black over its fade-out time (1.5 s), and then the player comes back at
+// its start: the start is the level's default checkpoint, whose action 0
+// reloads the level, or with the in-place switch restores the player there.
+TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStart)
+{
+    struct Run {
+        const char* name;
+        std::vector<std::string> more;
+    } runs[] = {{"reloading the level", {}}, {"restored in place", {"QO_RESTART_IN_PLACE=1"}}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const fs::path snapshot = root / "death.bmp", trace = root / "death-trace.txt";
+        std::vector<std::string> options = {"QO_DEMO_ONLY=death", "QO_PLAYER_TRACE=" + trace.string(),
+                                            "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 230 key A up"};
+        options.insert(options.end(), run.more.begin(), run.more.end());
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "death-340.bmp", "240,305,340", "QO_FRAME_SNAPSHOT", options))
+            << "the program saved no frame";
+        const std::map<int, TraceLine> places = ReadPlayerPlaces(trace);
+        int struck = 0;
+        for (const auto& [frame, at] : places)
+            if (!struck && at.z > 0.5f)
+                struck = frame;
+        // The walk is the same every run: it enters the annex at about frame 187.
+        ASSERT_GE(struck, 175) << "the player walked into the annex too soon";
+        ASSERT_LE(struck, 200) << "the player did not walk into the annex in time";
+        const TraceLine died = places.at(struck);
+        for (int frame = struck + 5; frame < struck + 110; ++frame) {
+            ASSERT_TRUE(places.count(frame)) << frame;
+            EXPECT_LT(std::hypot(places.at(frame).x - died.x, places.at(frame).z - died.z), 0.5f)
+                << "the dead player stays where it fell, frame " << frame;
+        }
+        int back = 0;
+        for (const auto& [frame, at] : places)
+            if (!back && frame > struck && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
+                back = frame;
+        EXPECT_GE(back, struck + 118) << "back only once the fade is over";
+        EXPECT_LE(back, struck + 135) << "back soon after the fade";
+        const auto darkShare = [&](int frame) {
+            Picture picture;
+            EXPECT_TRUE(LoadPicture((root / ("death-" + std::to_string(frame) + ".bmp")).string(), &picture));
+            long dark = 0;
+            for (const Rgb& c : picture.pixels)
+                dark += c.r < 40 && c.g < 40 && c.b < 40 ? 1 : 0;
+            return picture.pixels.empty() ? 0.0 : double(dark) / double(picture.pixels.size());
+        };
+        // The room has its own shadows: about a quarter of a clear picture is this dark.
+        EXPECT_LT(darkShare(240), 0.5) << "the room is in view while the wait runs";
+        EXPECT_GT(darkShare(305), 0.98) << "the screen is black at the end of the fade";
+        EXPECT_LT(darkShare(340), 0.5) << "the room is seen again after the respawn";
+    }
+}
+
 // The service slots the program's start-up leaves empty, each with what it
 // waits for. A change that builds the owner binds the slot in the start-up
 // and takes its row off: the list only shrinks.
@@ -1399,9 +1470,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.playerSetExplicitTarget", "the player's lock-on targeting"},
     {"QuorvaneServices.playerAimPoint", "the player's lock-on targeting"},
     {"QuorvaneServices.playerStick", "the player controller's stick read-out"},
-    {"QuorvaneServices.playerReward", "the player's reward tracker"},
-    {"QuorvaneServices.playerAwardPoints", "the player's reward tracker"},
-    {"GameCompHooks.creditKill", "the player's reward tracker"},
     {"QuorvaneServices.checkAwards", "the player's awards"},
     {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
     {"CollisionTagger::Services.contentPasses", "the player's unlocks (content filter)"},
@@ -1515,6 +1583,7 @@ const OpenSlot kOpenSlots[] = {
     {"MiniGameUIHooks.swingMeterMarker", "game user interface: the mini-game widgets"},
     {"MiniGameUIHooks.swingMeterPress", "game user interface: the mini-game widgets"},
     {"PlayerRespawnHooks.restartVisualScripts", "visual scripts: the restart from a checkpoint"},
+    {"ProgressionUIHooks.levelUpMessage", "game user interface: the level-up message"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

@@ -64,6 +64,7 @@
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/MessageScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/MorvekScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/LocationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
@@ -331,6 +332,21 @@ std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockPara
     for (int i = 0; params && i < table->count; ++i)
         params->SetValue(i, table->values[i]);
     return params;
+}
+
+// Scripts read where entities are.
+void InstallLocationScriptSource()
+{
+    MorvekLua::LocationScriptSource source;
+    source.position = [](RenID ren, float out[4]) {
+        const LocationComp* location = RenGetMatrix(ren);
+        if (!location)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            out[i] = location->matrix.m[3][i];
+        return true;
+    };
+    MorvekLua::SetLocationScriptSource(source);
 }
 
 // Scripts find, create, show, hide, suspend and destroy entities.
@@ -1908,6 +1924,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     fx::InstallEnvironmentScriptParameters();
     InstallAnimationScriptSource();
     InstallRenScriptSource();
+    InstallLocationScriptSource();
     InstallMessageScriptSource();
     InstallMorvekScriptSource();
     if (!MorvekLua::GetState())

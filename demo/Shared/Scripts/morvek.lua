@@ -21,6 +21,12 @@ function morvek.Update(step)
             start()
         end
     end
+    local every = morvek.world.everyFrame
+    if every then
+        for _, run in ipairs(every) do
+            run()
+        end
+    end
     local timed = morvek.world.timed
     if timed then
         local later = {}
@@ -41,6 +47,13 @@ function morvek.AtFirstFrame(start)
     local starts = morvek.world.firstFrame or {}
     starts[#starts + 1] = start
     morvek.world.firstFrame = starts
+end
+
+-- What runs in every frame of the world, in the order it was left.
+function morvek.EveryFrame(run)
+    local every = morvek.world.everyFrame or {}
+    every[#every + 1] = run
+    morvek.world.everyFrame = every
 end
 
 -- What should happen once the world has run for the seconds given, in the

@@ -2,6 +2,10 @@
 -- its markers make their entities: what needs an entity waits for the first
 -- frame.
 
+-- The player's level formulas, and the annex that strikes it down when the
+-- run asks for its death.
+exec("demo_player")
+
 -- The column beside the obelisk swings from the start. The walker, a
 -- soldier, goes for the target dummy in the annex on its own; a while
 -- after it has struck it, it drops there, its body handed to the behaviour

@@ -1,0 +1,48 @@
+-- The demo's player: the four level formulas of the game, and, when the
+-- run asks for it (QO_DEMO_ONLY=death), a lethal annex that shows the death,
+-- the fade to black and the respawn at the player's start.
+
+-- Level n is left at 100 n^2 vazid points and pays one vazid sphere, a
+-- talent sphere every second level and a combo sphere every third.
+function game.CalcPointsForLevel(level)
+    return 100 * level * level
+end
+
+function game.CalcVurorSphereRewardForLevel(level)
+    return 1
+end
+
+function game.CalcTalentSphereRewardForLevel(level)
+    if level % 2 == 0 then
+        return 1
+    end
+    return 0
+end
+
+function game.CalcComboSphereRewardForLevel(level)
+    if level % 3 == 0 then
+        return 1
+    end
+    return 0
+end
+
+-- The player dies of lethal damage once it walks into the annex (beyond the
+-- doorway, z above 0.5); back in the hall it may die there again.
+if demo ~= nil and demo.only == "death" then
+    morvek.EveryFrame(function()
+        local player = ren.GetPlayer(0)
+        if player == nil then
+            return
+        end
+        local z = math.VectorGet(location.GetPosition(player), "z")
+        if z > 0.5 and not morvek.world.playerStruck then
+            morvek.world.playerStruck = true
+            print("demo: the annex strikes the player down")
+            -- Damage of the falling-death kind kills even a hero that
+            -- cannot otherwise die.
+            game.DoDamage(player, player, 100000, 20)
+        elseif z < -0.5 then
+            morvek.world.playerStruck = nil
+        end
+    end)
+end
