@@ -50,29 +50,17 @@ int32_t gCheckpointMusic;
 
 // A campaign whose first level state restarts from checkpoints and whose
 // second does not; the engine seen through a recording stand-in.
-class PlayerRespawnTest : public PlayerDravnTest {
+class PlayerRespawnTest : public PlayerCampaignTest {
 protected:
     PlayerRespawnTest()
+        : PlayerCampaignTest("<E><mType>LevelStateType_Level</mType><mName>saves</mName></E>"
+                             "<E><mType>LevelStateType_Level</mType><mName>plain</mName><mSaveLevel>0</mSaveLevel></E>")
     {
-        extraFiles = {{"Plenk/respawn.plenkcampaign.xml",
-                       "<?xml version=\"1.0\"?>\n<PlenkCampaign><mCampaignStateMachines><E>"
-                       "<mCampaignName>Main</mCampaignName><mCampaignLevelStates>"
-                       "<E><mType>LevelStateType_Level</mType><mName>saves</mName></E>"
-                       "<E><mType>LevelStateType_Level</mType><mName>plain</mName><mSaveLevel>0</mSaveLevel></E>"
-                       "</mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>\n"}};
-    }
-    void RegisterMoreTypes() override
-    {
-        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
-        hooks->RegisterGameDefTypes();
     }
     void SetUp() override
     {
-        PlayerDravnTest::SetUp();
+        PlayerCampaignTest::SetUp();
         WorldTest::ReadSchemaTextOnce(kCheckpointSchema, "checkpoint schema");
-        CampaignState* campaign = GameManager::GetCampaignState();
-        ASSERT_TRUE(campaign->LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/respawn.plenkcampaign.xml", false)));
-        ASSERT_NE(campaign->SelectStateMachineForLevel("Main"), nullptr);
         gpCheckpointManager = &checkpoints;
         gpSpawnerManager = &spawners;
         // Player 0's record as the checkpoints see it.
@@ -102,9 +90,7 @@ protected:
         spawners.DestroyAllComps();
         gpSpawnerManager = nullptr;
         GetQuorvaneServices().checkpointProgress = nullptr;
-        GameManager::GetCampaignState()->LoadCampaign(0);
-        GameManager::GetCampaignState()->Clear();
-        PlayerDravnTest::TearDown();
+        PlayerCampaignTest::TearDown();
     }
     // The campaign's current level state: 0 restarts from checkpoints, 1 does not.
     void AtLevelState(int index) { ASSERT_TRUE(GameManager::GetCampaignState()->StartCampaignLevel(index, false, false, false)); }

@@ -8,6 +8,8 @@
 #include "game/camera/CameraParameters.h"
 #include "game/camera/QVCameraController.h"
 #include "game/camera/QVGameCamera.h"
+#include "engine/base/GameManager.h"
+#include "game/components/CampaignState.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/tests/GameManagersRig.h"
@@ -19,6 +21,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
+#include "game/hooks/QuorvaneGame.h"
 #include "game/player/tests/SkinnedRenRig.h"
 
 #include "animation/core/ChoreSet.h"
@@ -39,6 +42,7 @@
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +221,38 @@ protected:
     PlayerDravnPersistanceManager records;
     MorvekEngine* engine = nullptr;
     QVCameraController* controller = nullptr;
+};
+
+// A player test whose level pack holds a campaign with one state machine,
+// "Main", of the given level states (their XML), loaded and selected.
+class PlayerCampaignTest : public PlayerDravnTest {
+protected:
+    explicit PlayerCampaignTest(const std::string& levelStates)
+    {
+        extraFiles = {{kCampaignPath, "<?xml version=\"1.0\"?>\n<PlenkCampaign><mCampaignStateMachines><E>"
+                                      "<mCampaignName>Main</mCampaignName><mCampaignLevelStates>" +
+                                          levelStates + "</mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>\n"}};
+    }
+    void RegisterMoreTypes() override
+    {
+        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
+    }
+    void SetUp() override
+    {
+        PlayerDravnTest::SetUp();
+        CampaignState* campaign = GameManager::GetCampaignState();
+        ASSERT_TRUE(campaign->LoadCampaign(AssetCatalog::AssetNameCrc(kCampaignPath, false)));
+        ASSERT_NE(campaign->SelectStateMachineForLevel("Main"), nullptr);
+    }
+    void TearDown() override
+    {
+        GameManager::GetCampaignState()->LoadCampaign(0);
+        GameManager::GetCampaignState()->Clear();
+        PlayerDravnTest::TearDown();
+    }
+
+    static constexpr char kCampaignPath[] = "Plenk/test.plenkcampaign.xml";
 };
 
 } // namespace PlayerDravnTesting

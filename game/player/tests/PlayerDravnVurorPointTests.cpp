@@ -40,28 +40,13 @@ const char kPointSchema[] = R"(<MorvekDefs>
 
 std::vector<std::string> gAwards;
 
-class VurorPointTest : public PlayerDravnTest {
+class VurorPointTest : public PlayerCampaignTest {
 protected:
-    VurorPointTest()
-    {
-        extraFiles = {{"Plenk/points.plenkcampaign.xml",
-                       "<?xml version=\"1.0\"?>\n<PlenkCampaign><mCampaignStateMachines><E>"
-                       "<mCampaignName>Main</mCampaignName><mCampaignLevelStates>"
-                       "<E><mType>LevelStateType_Level</mType><mName>arena</mName></E>"
-                       "</mCampaignLevelStates></E></mCampaignStateMachines></PlenkCampaign>\n"}};
-    }
-    void RegisterMoreTypes() override
-    {
-        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
-        hooks->RegisterGameDefTypes();
-    }
+    VurorPointTest() : PlayerCampaignTest("<E><mType>LevelStateType_Level</mType><mName>arena</mName></E>") {}
     void SetUp() override
     {
-        PlayerDravnTest::SetUp();
+        PlayerCampaignTest::SetUp();
         WorldTest::ReadSchemaTextOnce(kPointSchema, "vazid point schema");
-        CampaignState* campaign = GameManager::GetCampaignState();
-        ASSERT_TRUE(campaign->LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/points.plenkcampaign.xml", false)));
-        ASSERT_NE(campaign->SelectStateMachineForLevel("Main"), nullptr);
         tracker.SetBlock(block.data());
         gpDataTracking = &tracker;
         gAwards.clear();
@@ -85,9 +70,7 @@ protected:
         gpPlayerManager->DestroyAll();
         gpDataTracking = nullptr;
         GetQuorvaneServices().checkAwards = nullptr;
-        GameManager::GetCampaignState()->LoadCampaign(0);
-        GameManager::GetCampaignState()->Clear();
-        PlayerDravnTest::TearDown();
+        PlayerCampaignTest::TearDown();
     }
     static void Set(RenID ren, const char* name, int value) { RenAttribSetInt(ren, NameCrc(name), value); }
     static void Set(RenID ren, const char* name, float value) { RenAttribSetFloat(ren, NameCrc(name), value); }
