@@ -32,6 +32,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
 
 #include <cmath>
 #include <vector>
@@ -58,26 +59,14 @@ bool CurrentLevelStateSavesLevel()
 void ReloadLevel() { Engine().RequestLevelTransition(0, 0); }
 
 // A matrix facing along the direction (flattened by the caller when it
-// must be), with the position's w made 1.
-VintraMath::Mat44 RespawnMatrix(Vec4 forward, const Vec4& position)
+// must be; +z for none), at the position with w 1.
+VintraMath::Mat44 RespawnMatrix(const Vec4& forward, const Vec4& position)
 {
-    const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
-    forward = length > 1.1920929e-7f ? Vec4(forward.x / length, forward.y / length, forward.z / length, 0.0f)
-                                     : Vec4(0.0f, 0.0f, 1.0f, 0.0f);
-    Vec4 up(0.0f, 1.0f, 0.0f, 0.0f);
-    // The right axis is up x forward; a forward that is straight up takes x.
-    Vec4 right(up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z, up.x * forward.y - up.y * forward.x, 0.0f);
-    const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
-    right = rightLength > 1.1920929e-7f ? Vec4(right.x / rightLength, right.y / rightLength, right.z / rightLength, 0.0f)
-                                        : Vec4(1.0f, 0.0f, 0.0f, 0.0f);
-    up = Vec4(forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
-              forward.x * right.y - forward.y * right.x, 0.0f);
+    const bool none = forward.x * forward.x + forward.y * forward.y + forward.z * forward.z < 1.1920929e-7f;
+    const Vec4 direction = none ? Vec4(0.0f, 0.0f, 1.0f, 0.0f) : Vec4(forward.x, forward.y, forward.z, 0.0f);
     VintraMath::Mat44 m;
-    const Vec4 rows[4] = {right, up, forward, Vec4(position.x, position.y, position.z, 1.0f)};
-    for (int r = 0; r < 4; ++r) {
-        m.m[r][0] = rows[r].x, m.m[r][1] = rows[r].y, m.m[r][2] = rows[r].z;
-        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
-    }
+    VintraMath::Mat44FromDirection(&m, &direction);
+    m.m[3][0] = position.x, m.m[3][1] = position.y, m.m[3][2] = position.z, m.m[3][3] = 1.0f;
     return m;
 }
 
