@@ -157,11 +157,16 @@ TEST_F(ClothFrameTest, EnteringAndLeavingOverrideModeResetsThePieceOnce)
         manager->mCinematicMode = c.cinematic;
         Frame(0.03f);
         EXPECT_EQ(piece->mSkin.mRotateCompensatorMode, c.rotateCompensator);
-        EXPECT_EQ(piece->mSkin.mParticleHot[0].mVel.y, 0.0f);
         EXPECT_EQ(piece->mForces.mStartedWinds, 0u) << "every wind stopped";
         EXPECT_EQ(piece->mSkin.mStrongSelfCollideMode, 0);
-        // No change, no reset (the stages themselves now rewrite a held particle's velocity).
+        // The particles are read once the frame's tasks are done: the reset dropped the sideways
+        // velocity, which nothing in the step (gravity and springs on a still sheet) gives back.
         manager->FinishFrame();
+        for (uint32_t i = 0; i < piece->mSkin.mParticleCount; ++i) {
+            const VintraMath::Vec4& v = piece->mSkin.mParticleHot[i].mVel;
+            EXPECT_LT(std::fabs(v.x) + std::fabs(v.z), 0.25f) << "particle " << i;
+        }
+        // No change, no reset (the stages themselves now rewrite a held particle's velocity).
         piece->mForces.mStartedWinds = 3;
         piece->mSkin.mStrongSelfCollideMode = 1;
         Frame(0.03f);
