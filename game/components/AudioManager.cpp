@@ -589,7 +589,7 @@ void AudioManager::PlayCueOnHook(int key, uint32_t cue, const VintraMath::Vec4& 
     if (!gpCueHookManager)
         return;
     bool reused = false;
-    CueHook* hook = gpCueHookManager->AcquireGeneralHook(key, cue, &reused);
+    CueHook* hook = gpCueHookManager->AcquireHook(key, cue, &reused);
     if (!hook)
         return;
     if (!reused)
@@ -750,7 +750,7 @@ void AudioManager::UpdateAmbience()
             uint32_t* slot = mAmbienceHooks[0] == 0 ? &mAmbienceHooks[0] : mAmbienceHooks[1] == 0 ? &mAmbienceHooks[1] : nullptr;
             if (!slot)
                 break;
-            const uint32_t handle = gpCueHookManager->AcquireHook(kAmbiencePriority);
+            const uint32_t handle = gpCueHookManager->AllocateHandleHook(kAmbiencePriority);
             CueHook* hook = handle ? gpCueHookManager->GetHook(handle) : nullptr;
             if (!hook)
                 break;

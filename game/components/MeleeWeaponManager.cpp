@@ -871,7 +871,7 @@ bool MeleeWeaponComp::PlayCue(CueSlot slot, uint32_t cue, float volume)
         return false;
     CueHook* hook = cueHooks[slot] ? gpCueHookManager->GetHook(cueHooks[slot]) : nullptr;
     if (!hook) {
-        cueHooks[slot] = gpCueHookManager->AcquireHook(kWeaponCuePriority);
+        cueHooks[slot] = gpCueHookManager->AllocateHandleHook(kWeaponCuePriority);
         hook = cueHooks[slot] ? gpCueHookManager->GetHook(cueHooks[slot]) : nullptr;
     }
     if (!hook)

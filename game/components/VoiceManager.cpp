@@ -134,7 +134,7 @@ bool VoiceComp::PlayVoiceCue(uint32_t cue, int priority)
 {
     if (AudioOff() || cue == 0 || (playing && priority >= currentPriority))
         return false;
-    const uint32_t handle = gpCueHookManager->AcquireHook(uint32_t(priority));
+    const uint32_t handle = gpCueHookManager->AllocateHandleHook(uint32_t(priority));
     CueHook* hook = handle ? gpCueHookManager->GetHook(handle) : nullptr;
     if (!hook)
         return false;  // a refused line leaves the line in progress and its priority alone

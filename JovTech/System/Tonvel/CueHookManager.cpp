@@ -308,7 +308,7 @@ void CueHookManager::Update(float dt)
         hook.TickStopCountdown();
 }
 
-CueHook* CueHookManager::AcquireGeneralHook(int category, uint32_t cueCrc, bool* reused)
+CueHook* CueHookManager::AcquireHook(int category, uint32_t cueCrc, bool* reused)
 {
     if (reused)
         *reused = false;
@@ -383,7 +383,7 @@ float CueHookManager::CategoryLevel(int category) const
     return category >= 0 && category < kCategories ? mCategories[category].level : 0.0f;
 }
 
-uint32_t CueHookManager::AcquireHook(uint32_t priority)
+uint32_t CueHookManager::AllocateHandleHook(uint32_t priority)
 {
     if (!AudioOn())
         return 0;

@@ -117,7 +117,7 @@ public:
     // unless it was taken in the last ten frames; otherwise the first silent
     // hook, or else the least recently taken one that does not loop, is
     // stopped and bound. Null for a category outside 0 to 2 or audio off.
-    CueHook* AcquireGeneralHook(int category, uint32_t cueCrc, bool* reused);
+    CueHook* AcquireHook(int category, uint32_t cueCrc, bool* reused);
     CueHook* GeneralHook(uint32_t index);                     // null above 99
     // The sound-density limiter: a sound at the distance from the listener
     // starts while the category's headroom (its reference distance less the
@@ -132,7 +132,7 @@ public:
     // taken first; otherwise the busy hook of the lowest priority below the
     // one asked for is taken over. Hook 0 is kept for priorities of at least
     // the streaming reserve.
-    virtual uint32_t AcquireHook(uint32_t priority);
+    virtual uint32_t AllocateHandleHook(uint32_t priority);
     virtual CueHook* GetHook(uint32_t handle);                // null for 0, a bad index or a stale handle
     void SetStreamingReserve(uint32_t minimumPriority) { mReserve = minimumPriority; }
     uint32_t GetStreamingReserve() const { return mReserve; }

@@ -433,7 +433,7 @@ TEST_F(AudioTest, PriorityHooksTakeOverOnlyLowerPrioritiesAndStaleHandlesFindNot
     CueHookManager& hooks = *gpCueHookManager;
     std::vector<uint32_t> handles;
     for (uint32_t i = 0; i < CueHookManager::kHandleHooks; ++i) {
-        const uint32_t handle = hooks.AcquireHook(5 + i);
+        const uint32_t handle = hooks.AllocateHandleHook(5 + i);
         ASSERT_NE(handle, 0u);
         CueHook* hook = hooks.GetHook(handle);
         hook->SetCueDef(Cue("hum"));
@@ -441,8 +441,8 @@ TEST_F(AudioTest, PriorityHooksTakeOverOnlyLowerPrioritiesAndStaleHandlesFindNot
         ASSERT_TRUE(hook->IsPlaying());
         handles.push_back(handle);
     }
-    EXPECT_EQ(hooks.AcquireHook(5), 0u);          // nothing lower than 5 is busy
-    const uint32_t taken = hooks.AcquireHook(10); // takes over the hook of priority 5
+    EXPECT_EQ(hooks.AllocateHandleHook(5), 0u);          // nothing lower than 5 is busy
+    const uint32_t taken = hooks.AllocateHandleHook(10); // takes over the hook of priority 5
     ASSERT_NE(taken, 0u);
     EXPECT_EQ(taken & 0xFFFF, handles[0] & 0xFFFF);
     EXPECT_EQ(hooks.GetHook(handles[0]), nullptr);
@@ -455,8 +455,8 @@ TEST_F(AudioTest, PriorityHooksTakeOverOnlyLowerPrioritiesAndStaleHandlesFindNot
     hooks.ResetAll();
     EXPECT_EQ(TonvelLiveCueCount(), 0u);
     hooks.SetStreamingReserve(100);
-    EXPECT_EQ(hooks.AcquireHook(3) & 0xFFFF, 1u);
-    EXPECT_EQ(hooks.AcquireHook(100) & 0xFFFF, 0u);
+    EXPECT_EQ(hooks.AllocateHandleHook(3) & 0xFFFF, 1u);
+    EXPECT_EQ(hooks.AllocateHandleHook(100) & 0xFFFF, 0u);
 }
 
 // A hook keeps its cue's asset locked while it is bound: stopping,
@@ -551,36 +551,36 @@ TEST_F(AudioTest, GeneralHooksAreReusedAfterTheirProtectionAndTakenOverOldestFir
 {
     CueHookManager& hooks = *gpCueHookManager;
     bool reused = true;
-    CueHook* first = hooks.AcquireGeneralHook(0, Cue("a"), &reused);
+    CueHook* first = hooks.AcquireHook(0, Cue("a"), &reused);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(reused);
     first->Play(nullptr, false);
-    CueHook* second = hooks.AcquireGeneralHook(0, Cue("a"), &reused);
+    CueHook* second = hooks.AcquireHook(0, Cue("a"), &reused);
     EXPECT_NE(second, first);
     EXPECT_FALSE(reused);
 
     TonvelCue_Stop(first->cue);   // finished, but still protected: taken as a silent hook, not reused
-    EXPECT_EQ(hooks.AcquireGeneralHook(0, Cue("a"), &reused), first);
+    EXPECT_EQ(hooks.AcquireHook(0, Cue("a"), &reused), first);
     EXPECT_FALSE(reused);
     first->Play(nullptr, false);
     TonvelCue_Stop(first->cue);
     for (int i = 0; i < int(CueHookManager::kProtectionFrames); ++i)
         hooks.Update(kFrame);
-    EXPECT_EQ(hooks.AcquireGeneralHook(0, Cue("a"), &reused), first);
+    EXPECT_EQ(hooks.AcquireHook(0, Cue("a"), &reused), first);
     EXPECT_TRUE(reused);
-    EXPECT_EQ(hooks.AcquireGeneralHook(3, Cue("a"), &reused), nullptr);
-    EXPECT_EQ(hooks.AcquireGeneralHook(-1, Cue("a"), &reused), nullptr);
+    EXPECT_EQ(hooks.AcquireHook(3, Cue("a"), &reused), nullptr);
+    EXPECT_EQ(hooks.AcquireHook(-1, Cue("a"), &reused), nullptr);
 
     // Category 2 all busy: the oldest hook that does not loop goes.
     hooks.ResetAll();
     std::vector<CueHook*> taken;
     for (int i = 0; i < 80; ++i) {
-        CueHook* hook = hooks.AcquireGeneralHook(2, Cue(i < 2 ? "loop" : "c"), &reused);
+        CueHook* hook = hooks.AcquireHook(2, Cue(i < 2 ? "loop" : "c"), &reused);
         ASSERT_NE(hook, nullptr);
         hook->Play(nullptr, false);
         taken.push_back(hook);
     }
-    EXPECT_EQ(hooks.AcquireGeneralHook(2, Cue("d"), &reused), taken[2]);   // 0 and 1 loop
+    EXPECT_EQ(hooks.AcquireHook(2, Cue("d"), &reused), taken[2]);   // 0 and 1 loop
     EXPECT_EQ(hooks.GeneralHook(20), taken[0]);
     EXPECT_EQ(hooks.GeneralHook(100), nullptr);
 }

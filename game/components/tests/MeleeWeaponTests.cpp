@@ -109,7 +109,7 @@ public:
         for (Hook& h : hooks)
             h.owner = this;
     }
-    uint32_t AcquireHook(uint32_t) override { return used < hooks.size() ? uint32_t(++used) : 0; }
+    uint32_t AllocateHandleHook(uint32_t) override { return used < hooks.size() ? uint32_t(++used) : 0; }
     CueHook* GetHook(uint32_t handle) override { return handle >= 1 && handle <= used ? &hooks[handle - 1] : nullptr; }
 
     std::array<Hook, 16> hooks;

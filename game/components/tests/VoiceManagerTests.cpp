@@ -49,7 +49,7 @@ public:
         for (Hook& h : hooks)
             h.owner = this;
     }
-    uint32_t AcquireHook(uint32_t priority) override
+    uint32_t AllocateHandleHook(uint32_t priority) override
     {
         if (!available)
             return 0;
