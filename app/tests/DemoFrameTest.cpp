@@ -1472,7 +1472,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.playerStick", "the player controller's stick read-out"},
     {"QuorvaneServices.checkAwards", "the player's awards"},
     {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
-    {"CollisionTagger::Services.contentPasses", "the player's unlocks (content filter)"},
     {"QuorvaneServices.playerChanceAbility", "powers"},
     {"QuorvaneServices.startVurorLock", "powers"},
     {"VurorLockContestServices.start", "the vazid-lock contest"},

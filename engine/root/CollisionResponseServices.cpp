@@ -15,6 +15,8 @@
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionTagger.h"
 
+#include "JovTech/System/Tonvel/ContentFilter.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -212,6 +214,7 @@ void ConnectCollisionTagger()
     GetTrailServices().placeContact = TrailPlaceContact;
     CollisionTagger::Services services;
     services.audioDisabled = TaggerAudioDisabled;
+    services.contentPasses = Morvek::ContentFilterPasses;
     services.lookupCue = TaggerLookupCue;
     services.playCue = TaggerPlayCue;
     services.prepareEffect = TaggerPrepareEffect;

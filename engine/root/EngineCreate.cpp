@@ -1849,6 +1849,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpPlayerManager>();
     Create<&gpContentFilter>();
     gpContentFilter->option = options.contentFilterOption;
+    gpContentFilter->set.currentLevel = [] { return MorvekGetCurrentLevelName(); };
     Create<&gpAudioManager>();
     AudioManager::BindEngineHooks();
     Create<&gpAudioEventManager>();

@@ -36,6 +36,7 @@
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/core/ChoreSet.h"
@@ -321,6 +322,8 @@ void MorvekUnloadWorld(bool reload)
     MorvekLua::Reset();  // scripts forget the world, then a full collection
     if (gpAudioManager)
         gpAudioManager->ResetForUnload();
+    if (gpContentFilter)
+        gpContentFilter->set.Clear();   // the next world's level reads its own
     if (gpCueHookManager) {
         gpCueHookManager->WorldUnLoad();
         gpCueHookManager->PostWorldUnLoad();

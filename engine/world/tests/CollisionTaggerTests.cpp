@@ -14,6 +14,10 @@
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
+#include "engine/root/AudioStartup.h"
+#include "JovTech/System/Tonvel/ContentFilter.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/world/ActorLoad.h"
@@ -660,6 +664,108 @@ TEST_F(CollisionTaggerTest, AnExplosionMarksWhatItTouchesAndAWeaponTrailIsHeardO
     clock += 0.2f;
     tagger.OnTrailHit(result, Vec4(0, -2, 0));
     EXPECT_EQ(Played().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The content filter
+
+const char* gFilterLevel = "bridge";
+
+std::string ContentPair(const char* level, const char* content, int has)
+{
+    return std::string("<E><mLevelName>") + level + "</mLevelName><mContentName>" + content +
+           "</mContentName><mHasContent>" + std::to_string(has) + "</mHasContent></E>";
+}
+
+File ContentFilterFile(const std::string& pairs)
+{
+    return {"ContentFilter.contentFilter.xml",
+            "<ContentFilter><mLevelContentPairs>" + pairs + "</mLevelContentPairs></ContentFilter>"};
+}
+
+class ContentFilterTest : public CollisionTaggerTest {
+protected:
+    void SetUp() override
+    {
+        CollisionTaggerTest::SetUp();
+        ASSERT_EQ(Morvek::StartAudioLibrary("", "en", 0, true), 0);
+        Morvek::gpContentFilter = &filter;
+        gFilterLevel = "bridge";
+        filter.set.currentLevel = [] { return gFilterLevel; };
+    }
+    void TearDown() override
+    {
+        Morvek::gpContentFilter = nullptr;
+        Morvek::TonvelShutdown();
+        CollisionTaggerTest::TearDown();
+    }
+    static File Filter()
+    {
+        return ContentFilterFile(ContentPair("bridge", "Gore", 0) + ContentPair("bridge", "Blood", 1) +
+                                 ContentPair("Default", "Blood", 0) + ContentPair("Default", "Ash", 0) +
+                                 ContentPair("cave", "Moss", 1));
+    }
+    Morvek::ContentFilter filter;
+};
+
+TEST_F(ContentFilterTest, ALevelBlocksWhatItsPairsLackAndALevelWithoutPairsUsesDefaults)
+{
+    struct Case {
+        const char* level;
+        const char* content;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"bridge", "Gore", false},  {"bridge", "Blood", true}, {"bridge", "Ash", true},  // its own pairs only
+        {"tower", "Blood", false},  {"tower", "Ash", false},   {"tower", "Gore", true},  // no pairs: "Default"'s
+        {"cave", "Blood", true},    {"cave", "Moss", true},                              // pairs that all have content
+    };
+    OpenRoom({Filter()});
+    for (const Case& c : cases) {
+        gFilterLevel = c.level;
+        filter.set.Clear();
+        EXPECT_EQ(Morvek::ContentFilterPasses(NameCrc(c.content)), c.allowed) << c.level << " " << c.content;
+    }
+}
+
+TEST_F(ContentFilterTest, WithoutAFilterFileOrTheEngineFilterEverythingPasses)
+{
+    OpenRoom({ActorFile("none", "Dirt")});
+    EXPECT_TRUE(Morvek::ContentFilterPasses(NameCrc("Gore")));
+    EXPECT_TRUE(filter.set.IsBuilt());   // an empty set: the missing file is not asked for again
+    Morvek::gpContentFilter = nullptr;
+    EXPECT_TRUE(Morvek::ContentFilterPasses(NameCrc("Gore")));
+}
+
+TEST_F(ContentFilterTest, TheSetIsReadOnceAndReadAgainForTheNextWorldAfterAnUnload)
+{
+    OpenRoom({Filter()});
+    EXPECT_FALSE(Morvek::ContentFilterPasses(NameCrc("Gore")));
+    gFilterLevel = "tower";   // the same world: the set stands
+    EXPECT_FALSE(Morvek::ContentFilterPasses(NameCrc("Gore")));
+    EXPECT_TRUE(Morvek::ContentFilterPasses(NameCrc("Ash")));
+    filter.set.Clear();   // as the world unload does
+    EXPECT_TRUE(Morvek::ContentFilterPasses(NameCrc("Gore")));
+    EXPECT_FALSE(Morvek::ContentFilterPasses(NameCrc("Ash")));
+
+    // Audio off: the filter reads nothing, makes nothing and blocks nothing.
+    filter.set.Clear();
+    Morvek::TonvelShutdown();
+    EXPECT_TRUE(Morvek::ContentFilterPasses(NameCrc("Ash")));
+    EXPECT_FALSE(filter.set.IsBuilt());
+}
+
+TEST_F(ContentFilterTest, TaggerSoundRowsNamingABlockedMaterialAreSkippedAtLoad)
+{
+    Load({Filter(), SoundMatrix("CollisionMatrix_Sound.soundmatrix.xml",
+                                SoundRow("Metal", "Wood", "clang") + SoundRow("Gore", "Wood", "squelch") +
+                                    SoundRow("Metal", "Gore", "thud")),
+          ActorFile("none", "Dirt")});
+    CollisionTagger& tagger = CollisionTagger::Get();
+    EXPECT_NE(tagger.ContactSounds().Find(NameCrc("Metal"), NameCrc("Wood")), nullptr);
+    EXPECT_EQ(tagger.ContactSounds().Find(NameCrc("Gore"), NameCrc("Wood")), nullptr);
+    EXPECT_EQ(tagger.ContactSounds().Find(NameCrc("Metal"), NameCrc("Gore")), nullptr);
+    EXPECT_EQ(tagger.ContactSounds().ResponseCount(), 1u);
 }
 
 } // namespace
