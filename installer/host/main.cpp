@@ -413,8 +413,8 @@ int main(int argc, char** argv)
     }
     MacStandIn::SetAlertAnswerHook(nullptr);
     release(pane);
-    if (onDisplay)
-        SDL_Quit();
+    // SDL is left up until the process ends: quitting it unloads the GL driver, whose
+    // one-time allocations then show as leaks from a module the leak checker cannot name.
     std::printf("result: %d\n", result);
     return result;
 }
