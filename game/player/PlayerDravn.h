@@ -358,6 +358,14 @@ public:
     void AddAllowedAttacker(RenID ren) { mAllowedAttackers.push_back(ren); }
     void SetAutoBlockDeflectFactor(float factor) { mAutoBlocker.SetBlockFactor(factor); }
     bool TransformForAutoBlockReach(VintraMath::Vec4& point) const;
+    // The weapon in hand: put on the named point (its offset kept when given,
+    // the blade available when asked), or taken off; false without an
+    // attachment component (or when the detach fails).
+    bool AttachWeapon(uint32_t point, bool setAvailable, const VintraMath::Vec4* offset = nullptr);
+    bool DetachWeapon();
+    // A projectile that reaches the player: true when it was sent back or
+    // away (its flight then goes on from the hit point, the player its owner).
+    bool DeflectProjectile(const AutoBlockerBolt* projectile);
     void OnPlayerKilled(RenID killer);
     bool TryResurrect(RenID killer);
     const VintraMath::Vec4& GetFaceDir2D() const { return mFaceDir2D; }
@@ -433,6 +441,21 @@ public:
     float mLastLightningTapTime = 0.0f;
     bool mCameraResetPending = false, mInputEnabled = true;
     RenID mWeaponRen = 0;
+    // Where the weapon goes back on, and its hand-over between two points.
+    struct WeaponReattach {
+        uint32_t point = 0;
+        float offset[3] = {};
+        uint32_t secondPoint = 0;
+        float secondOffset[3] = {};
+        float handOverDuration = -1.0f;
+        float handOverElapsed = 0.0f;
+    } mWeaponReattach;
+    // The deflection's effects: sent back and sent away, by the side of the
+    // facing the projectile comes from, and each while blocking.
+    struct DeflectEffects {
+        uint32_t returnRight = 0, returnLeft = 0, randomRight = 0, randomLeft = 0, blockReturn = 0, blockRandom = 0;
+    } mDeflectEffects;
+    VintraMath::Vec4 mLastDeflection;                    // the direction the last deflected projectile was sent
     GameTimer mRespawnTimer;
     float mDeathTimeBeforeFadeOut = 2.5f, mDeathFadeOutTime = 2.5f;
     uint8_t mDisabledPowerIcons = 0;
