@@ -9,15 +9,15 @@ namespace {
 
 using namespace PlayerDravnTesting;
 
-std::vector<uint32_t> gEffects;
+std::vector<uint32_t> gDeflectionEffects;
 
-class PlayerWeaponTest : public PlayerDravnTest {
+class PlayerWeaponHandTest : public PlayerDravnTest {
 protected:
     void SetUp() override
     {
         PlayerDravnTest::SetUp();
-        gEffects.clear();
-        GetQuorvaneServices().triggerEffect = [](uint32_t effect, const Vec4&) { gEffects.push_back(effect); };
+        gDeflectionEffects.clear();
+        GetQuorvaneServices().triggerEffect = [](uint32_t effect, const Vec4&) { gDeflectionEffects.push_back(effect); };
         dravn = MakePlayer();
         dravn->mDeflectEffects = {1, 2, 3, 4, 5, 6};
     }
@@ -48,7 +48,7 @@ protected:
     PlayerDravn* dravn = nullptr;
 };
 
-TEST_F(PlayerWeaponTest, TheWeaponComesOffAndBackOnlyWithAnAttachmentComponent)
+TEST_F(PlayerWeaponHandTest, TheWeaponComesOffAndBackOnlyWithAnAttachmentComponent)
 {
     dravn->SetIn(kIn_EmberbrandAvailable, true);
     EXPECT_FALSE(dravn->DetachWeapon());
@@ -72,21 +72,21 @@ TEST_F(PlayerWeaponTest, TheWeaponComesOffAndBackOnlyWithAnAttachmentComponent)
     attachments.DestroyAllComps();
 }
 
-TEST_F(PlayerWeaponTest, AProjectileTheBlockerLetsThroughTriggersTheSidesEffectAndGoesOn)
+TEST_F(PlayerWeaponHandTest, AProjectileTheBlockerLetsThroughTriggersTheSidesEffectAndGoesOn)
 {
     EXPECT_FALSE(dravn->DeflectProjectile(nullptr));
     AutoBlockerBolt bolt = Bolt();
     bolt.blockable = false;
     EXPECT_FALSE(dravn->DeflectProjectile(&bolt));
-    EXPECT_TRUE(gEffects.empty()) << "a bolt it cannot block is not looked at";
+    EXPECT_TRUE(gDeflectionEffects.empty()) << "a bolt it cannot block is not looked at";
     bolt.blockable = true;
     dravn->mAutoBlocker.thresholdBase = 0.0f;   // the meter is full: nothing is blocked
     EXPECT_FALSE(dravn->DeflectProjectile(&bolt));
-    ASSERT_EQ(gEffects.size(), 1u);
-    EXPECT_TRUE(gEffects[0] == 1u || gEffects[0] == 2u) << "a return effect of one side";
+    ASSERT_EQ(gDeflectionEffects.size(), 1u);
+    EXPECT_TRUE(gDeflectionEffects[0] == 1u || gDeflectionEffects[0] == 2u) << "a return effect of one side";
 }
 
-TEST_F(PlayerWeaponTest, ARandomDeflectionNeverGoesOnAlongTheProjectilesPath)
+TEST_F(PlayerWeaponHandTest, ARandomDeflectionNeverGoesOnAlongTheProjectilesPath)
 {
     AutoBlockerBolt bolt = Bolt();
     for (int i = 0; i < 40; ++i) {
@@ -98,15 +98,15 @@ TEST_F(PlayerWeaponTest, ARandomDeflectionNeverGoesOnAlongTheProjectilesPath)
         EXPECT_LE(d.x * bolt.direction.x + d.y * bolt.direction.y + d.z * bolt.direction.z, 0.0f) << i;
         EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-4f);
     }
-    EXPECT_TRUE(gEffects.back() == 3u || gEffects.back() == 4u) << "a random effect of one side";
+    EXPECT_TRUE(gDeflectionEffects.back() == 3u || gDeflectionEffects.back() == 4u) << "a random effect of one side";
     // Sent back: towards the shooter, with the return effect.
     dravn->mAutoBlocker.sendBackChance = 2.0f;
     ASSERT_TRUE(dravn->DeflectProjectile(&bolt));
     EXPECT_GT(dravn->mLastDeflection.z, 0.9f);
-    EXPECT_TRUE(gEffects.back() == 1u || gEffects.back() == 2u);
+    EXPECT_TRUE(gDeflectionEffects.back() == 1u || gDeflectionEffects.back() == 2u);
 }
 
-TEST_F(PlayerWeaponTest, TheBlendTestAsksForTheRangedBlockWithoutAProjectile)
+TEST_F(PlayerWeaponHandTest, TheBlendTestAsksForTheRangedBlockWithoutAProjectile)
 {
     dravn->TestBlend(Vec4(0, 0, 1, 0));
     EXPECT_FALSE(dravn->DeflectProjectile(nullptr));
