@@ -4,6 +4,7 @@
 
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
+#include "JovTech/System/UI/tests/ElementTree.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
@@ -25,12 +26,7 @@ class KivraRenderTest : public testing::Test {
 protected:
     CElement* Make(uint32_t kind, CElement* parent = nullptr)
     {
-        CElement* element = ui.GetKernel()->GetElementHub().CreateElement(kind, nullptr, 0);
-        if (parent) {
-            CElement::AppendChild(*parent, *element);
-            CElement::SetParentField(*element, parent->GetElementID());
-        }
-        return element;
+        return UITest::NewElement(ui.GetKernel()->GetElementHub(), kind, parent);
     }
     KivraComp* CompOf(CElement* element)
     {
