@@ -241,13 +241,16 @@ void Device::ApplyDefaultStates()
         mpHwDevice->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
         mpHwDevice->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, 0);
     }
-    mpHwDevice->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    mpHwDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
-    mpHwDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL);
-    mpHwDevice->SetRenderState(D3DRS_DITHERENABLE, FALSE);
-    mpHwDevice->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
-    mpHwDevice->SetRenderState(D3DRS_CULLMODE, cullMirroring == 1 ? D3DCULL_CCW : D3DCULL_CW);
-    mpHwDevice->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    // Entered in the state tables as the defaults, so that a revertable
+    // change is compared with what the device really holds and a revert
+    // returns to it (the mirrored cull is exchanged on the way out).
+    SetDefaultRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    SetDefaultRenderState(D3DRS_ZENABLE, TRUE);
+    SetDefaultRenderState(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL);
+    SetDefaultRenderState(D3DRS_DITHERENABLE, FALSE);
+    SetDefaultRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+    SetDefaultRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    SetDefaultRenderState(D3DRS_STENCILENABLE, FALSE);
 }
 
 // --- Render-state tables ---

@@ -102,7 +102,38 @@ TEST_F(DeviceTest, AFullRevertListNeverDropsAChange)
     EXPECT_EQ(device->GetRevertCount(), Device::kRenderStates);
     device->RevertToDefaultRenderStates();
     for (uint32_t state = 0; state < Device::kRenderStates; ++state)
-        ASSERT_EQ(device->GetCurrentRenderState(static_cast<RenderStateType>(state)), 0u) << state;
+        ASSERT_EQ(device->GetCurrentRenderState(static_cast<RenderStateType>(state)),
+                  device->GetDefaultRenderState(static_cast<RenderStateType>(state)))
+            << state;
+}
+
+// The states the device is given at creation are its defaults: a material's
+// revertable change away from them reaches the device, and the revert
+// brings the device back to them (depth on and tested, clockwise culling).
+TEST_F(DeviceTest, TheStatesSetAtCreationAreWhatARevertableChangeLeavesAndTheRevertRestores)
+{
+    const struct {
+        D3DRENDERSTATETYPE state;
+        DWORD created, changed;
+    } cases[] = {
+        {D3DRS_ZENABLE, TRUE, FALSE},
+        {D3DRS_ZFUNC, D3DCMP_GREATEREQUAL, D3DCMP_LESSEQUAL},
+        {D3DRS_CULLMODE, D3DCULL_CW, D3DCULL_NONE},
+        {D3DRS_FILLMODE, D3DFILL_SOLID, D3DFILL_WIREFRAME},
+    };
+    IDirect3DDevice9* d3d = device->GetDeviceInterface();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        DWORD value = 0xDEAD;
+        ASSERT_EQ(d3d->GetRenderState(c.state, &value), D3D_OK);
+        EXPECT_EQ(value, c.created);
+        device->SetRevertableRenderState(c.state, c.changed);
+        ASSERT_EQ(d3d->GetRenderState(c.state, &value), D3D_OK);
+        EXPECT_EQ(value, c.changed);
+        device->RevertToDefaultRenderStates();
+        ASSERT_EQ(d3d->GetRenderState(c.state, &value), D3D_OK);
+        EXPECT_EQ(value, c.created);
+    }
 }
 
 TEST_F(DeviceTest, CullMirroringExchangesClockwiseAndCounterClockwiseOnTheWayOut)
