@@ -29,6 +29,7 @@
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothServices.h"
+#include "simulation/destruction/DMMSoundTable.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "platform/win32/ComBase.h"
@@ -78,6 +79,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("AnimationCompServices", Morvek::GetAnimationCompServices()),
         MakeServiceRecord("GameAnimServices", Morvek::GetGameAnimServices()),
         MakeServiceRecord("ClothServices", Morvek::GetClothServices()),
+        MakeServiceRecord("SoundTableServices", Pixelux::GetSoundTableServices()),
         MakeServiceRecord("ChoreManagerServices", Morvek::GetChoreManagerServices()),
         MakeServiceRecord("AttachmentServices", Morvek::GetAttachmentServices()),
         MakeServiceRecord("SplineServices", Morvek::GetSplineServices()),

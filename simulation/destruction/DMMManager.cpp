@@ -1,6 +1,7 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMSoundTable.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
 #include "DMMKit.h"
@@ -148,9 +149,24 @@ DMMManager::DMMManager(bool enabled, unsigned kitMode, bool activationHeapMode)
     mGripPoint = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+bool DMMManager::LoadSoundTable(const char* name)
+{
+    if (!mSoundTable)
+        mSoundTable = std::make_unique<Pixelux::SoundTable>();
+    return mSoundTable->Load(name);
+}
+
+void DMMManager::ClearLevelSoundTables()
+{
+    if (mSoundTable)
+        mSoundTable->Unload();
+}
+
 DMMManager::~DMMManager()
 {
     DestroyAllComps();
+    mSoundTable.reset();
+    Pixelux::CSound::FreeAllSounds();
     jov_free(mScratchpad);
     if (gActivationHeapOwner == this) {
         DMMFreeSetAsideBuffer();

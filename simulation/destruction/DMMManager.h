@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class JOVHeap;
@@ -27,6 +28,7 @@ class DMM;
 class Material;
 class Object;
 class Scene;
+class SoundTable;
 class Tet;
 struct CONTACT;
 struct ContactSummary;
@@ -107,9 +109,10 @@ public:
     virtual bool HasAffectorRecord(RenID) const { return false; }
 
     // The level's sound table by file name; false when there is none of
-    // that name. The tables go again when the world unloads.
-    virtual bool LoadSoundTable(const char* name) { (void)name; return false; }
-    virtual void ClearLevelSoundTables() {}
+    // that name (or audio is off). The tables go again when the world unloads.
+    virtual bool LoadSoundTable(const char* name);
+    virtual void ClearLevelSoundTables();
+    Pixelux::SoundTable* GetSoundTable() const { return mSoundTable.get(); }  // null before the first load
 
     // What navigation and cover points ask of the destructible objects.
     virtual bool HasDestructible(RenID) const { return false; }      // the entity has a destructible object
@@ -179,6 +182,9 @@ public:
 
     bool mCompCreationRefused = false;  // the heap-room query said no once
     uint32_t mNextOwnGroup = kDMMFirstOwnGroup;
+
+private:
+    std::unique_ptr<Pixelux::SoundTable> mSoundTable;
 };
 
 DMMManager* GetDMMMgr();

@@ -17,6 +17,9 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMSoundTable.h"
+#include "engine/root/AudioStartup.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
 #include "tests/support/AnimWriter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -189,6 +192,36 @@ TEST_F(GameHookTest, AWorldLoadRecordsTheLevelAndLoadsItsSoundTableElseTheShared
     game.PostLoadWorld();
     ASSERT_FALSE(gCalls.empty());
     EXPECT_EQ(gCalls.back(), "projectiles after load");
+}
+
+// The real destruction manager reads the world's own table, else the
+// shared one, and lets it go at the unload.
+TEST_F(GameHookTest, TheDestructionManagerLoadsTheWorldsSoundTableElseTheSharedOneAndClearsItAtTheUnload)
+{
+    ASSERT_EQ(StartAudioLibrary("", "en", 0, true), 0);
+    const auto table = [](const char* bucket) {
+        return std::string("<SoundTable><mBucket><E><mName>") + bucket + "</mName></E></mBucket></SoundTable>";
+    };
+    OpenRoom({{"bridge.DMMSoundtable.xml", table("bridge")}, {"table.DMMSoundtable.xml", table("shared")}});
+    DMMManager dmm(false, 0, false);
+    gpDMMManager = &dmm;
+    struct Case {
+        const char* world;
+        const char* bucket;
+    };
+    for (const Case& c : {Case{"bridge", "bridge"}, Case{"cave", "shared"}}) {
+        MorvekSetCurrentLevelName(c.world);
+        game.PostLoadWorld();
+        Pixelux::SoundTable* loaded = dmm.GetSoundTable();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->IsLoaded()) << c.world;
+        EXPECT_NE(loaded->NamedBucket(NameCrc(c.bucket)), nullptr) << c.world;
+        EXPECT_EQ(loaded->NamedBucket(NameCrc(std::string(c.bucket) == "bridge" ? "shared" : "bridge")), nullptr);
+        game.PreUnloadWorld();
+        EXPECT_FALSE(loaded->IsLoaded()) << c.world;
+    }
+    gpDMMManager = nullptr;
+    TonvelShutdown();
 }
 
 TEST_F(GameHookTest, ALevelPackBuildTakesTheGlaiveGlowAndTheBodyDamageAlong)
