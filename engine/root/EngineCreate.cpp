@@ -147,6 +147,7 @@
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMSoundTable.h"
 #include "simulation/destruction/EdgeSystemManager.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
 
@@ -1172,6 +1173,20 @@ void BindSplineHooks()
         if (ClothComp* cloth = gpClothManager ? gpClothManager->FindComp(ren->renID) : nullptr)
             cloth->NotifyTeleported();
     };
+    // The destruction sounds keep the game clock and preload their cues.
+    Pixelux::GetSoundTableServices().gameTime = [] { return gEngineGameTime; };
+    Pixelux::GetSoundTableServices().preloadCue = [](uint32_t cue) {
+        if (gpAudioManager)
+            gpAudioManager->LookupAudioCue(cue);
+    };
+    // Cue hooks cull distant sounds from the active game camera's eye.
+    SetCueHookEye([](VintraMath::Vec4& out) {
+        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        camera->GetEye(out);
+        return true;
+    });
     // The cloth pulls its draw positions toward the active game camera's eye.
     GetClothServices().cameraEye = [](VintraMath::Vec4& out) {
         GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
@@ -1859,6 +1874,10 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpMusicManager>();
     gpMusicManager->option = options.musicOption;
     gpMusicManager->currentLevel = [] { return MorvekGetCurrentLevelName(); };
+    gpMusicManager->lookupCue = [](uint32_t cue) {
+        if (gpAudioManager)
+            gpAudioManager->LookupAudioCue(cue);
+    };
     Create<&gpRangedWeaponManager>();
     Create<&gpMeleeWeaponManager>();
     Create<&gpVurorGripManager>();

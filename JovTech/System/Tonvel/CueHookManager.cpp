@@ -22,16 +22,26 @@ bool AudioOn() { return TonvelIsStarted(); }
 // The hook's definition, as the catalog holds it loaded.
 const DefTonvelCue* DefinitionOf(const CueHook& hook) { return Tonvel::CueDefinitionOfName(hook.cueDef); }
 
-float ListenerDistanceSqr(const VintraMath::Vec4& position)
+bool (*gCueHookEye)(VintraMath::Vec4& out) = nullptr;
+
+// From the camera's eye when the game installed one and has a camera, else
+// from the listener.
+float EyeDistanceSqr(const VintraMath::Vec4& position)
 {
-    const TonvelListener& listener = TonvelGetListener();
-    const float dx = position.x - listener.position[0];
-    const float dy = position.y - listener.position[1];
-    const float dz = position.z - listener.position[2];
+    VintraMath::Vec4 eye;
+    if (!gCueHookEye || !gCueHookEye(eye)) {
+        const TonvelListener& listener = TonvelGetListener();
+        eye = VintraMath::Vec4(listener.position[0], listener.position[1], listener.position[2]);
+    }
+    const float dx = position.x - eye.x;
+    const float dy = position.y - eye.y;
+    const float dz = position.z - eye.z;
     return dx * dx + dy * dy + dz * dz;
 }
 
 } // namespace
+
+void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out)) { gCueHookEye = eye; }
 
 // CueHook
 
@@ -110,7 +120,7 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
         PinDefinition();
         const DefTonvelCue* definition = DefinitionOf(*this);
         const float range = definition && definition->maxDistance > 0.0f ? definition->maxDistance : kCueDefaultMaxDistance;
-        if ((!definition || definition->mPriority < kCueCullPriority) && ListenerDistanceSqr(*position) > range * range) {
+        if ((!definition || definition->mPriority < kCueCullPriority) && EyeDistanceSqr(*position) > range * range) {
             Stop(true);
             Reset();
             return;
@@ -132,7 +142,7 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
     pending = false;
 }
 
-void CueHook::PlayWithFadeIn(const VintraMath::Vec4* position, float v, float time, int, int)
+void CueHook::PlayWithFadeIn(const VintraMath::Vec4* position, float v, float time, int envelopeType, int knee)
 {
     if (!AudioOn())
         return;
@@ -144,7 +154,7 @@ void CueHook::PlayWithFadeIn(const VintraMath::Vec4* position, float v, float ti
     TonvelCue_SetFadeVolume(cue, kTonvelSilentDb);
     volume = v;
     TonvelCue_SetVolume(cue, v);
-    TonvelCue_Fade(cue, 0.0f, time, kTonvelAfterFadeKeepPlaying, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
+    TonvelCue_Fade(cue, 0.0f, time, kTonvelAfterFadeKeepPlaying, envelopeType, knee);
 }
 
 void CueHook::Stop(bool destroy)
@@ -183,10 +193,10 @@ void CueHook::DestroyCue(bool destroy)
     state = cueDef != 0 ? kCueHookBound : kCueHookEmpty;
 }
 
-void CueHook::FadeOut(float time, int, int)
+void CueHook::FadeOut(float time, int envelopeType, int knee)
 {
     if (IsPlaying()) {
-        TonvelCue_Fade(cue, kTonvelSilentDb, time, kTonvelAfterFadeStop, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
+        TonvelCue_Fade(cue, kTonvelSilentDb, time, kTonvelAfterFadeStop, envelopeType, knee);
         return;
     }
     Stop(true);
@@ -242,7 +252,7 @@ bool CueHook::Preroll()
 {
     if (!IsLive())
         CreateCue();
-    return IsLive();
+    return IsLive() && TonvelCue_PrerollAllStreams(cue) == 0;
 }
 
 void CueHook::FinishSequenceOrStop()
@@ -349,6 +359,68 @@ CueHook* CueHookManager::AcquireHook(int category, uint32_t cueCrc, bool* reused
     hook.SetCueDef(cueCrc);
     hook.CreateCue();
     return &hook;
+}
+
+TonvelCueHandle CueHookManager::AcquireHookCulled(int category, uint32_t cueCrc, bool* reused, bool* culled,
+                                                  const DefTonvelCue* definition, const VintraMath::Vec4& position)
+{
+    if (reused)
+        *reused = false;
+    if (culled)
+        *culled = false;
+    if (!AudioOn())
+        return 0;
+    // The definition is held (and read in when the catalog has not yet) while it decides.
+    const DefTonvelCue* held = nullptr;
+    AutoLockDefAsset lock(definition ? 0u : cueCrc, ASSET_TYPE_CUE, &held, kAutoLockNone);
+    if (!definition)
+        definition = held;
+    const bool atOrigin = position.x == 0.0f && position.y == 0.0f && position.z == 0.0f;
+    if (definition && definition->mPriority < kCueCullPriority && definition->threeDFlag != 0 &&
+        TonvelCueDefHasLoop(definition) && !atOrigin &&
+        EyeDistanceSqr(position) > definition->maxDistance * definition->maxDistance) {
+        if (culled)
+            *culled = true;
+        return 0;
+    }
+    CueHook* hook = AcquireHook(category, cueCrc, reused);
+    return hook ? hook->cue : 0;
+}
+
+void CueHookManager::FinishOrStopCue(TonvelCueHandle cue)
+{
+    if (!AudioOn() || cue == 0)
+        return;
+    bool held = false;
+    for (CueHook& hook : mGeneral) {
+        if (hook.cue != cue || !hook.IsLive())
+            continue;
+        held = true;
+        if (hook.IsLooping())
+            hook.stopCountdown = kFinishCountdownFrames;
+        else
+            hook.FinishSequenceOrStop();
+    }
+    if (!held)
+        TonvelCue_FinishSequenceOrStop(cue);
+}
+
+void CueHookManager::ResetFirstHandleHookBelow(uint32_t priority)
+{
+    if (!AudioOn() || mPriorities[0] >= priority)
+        return;
+    mHooks[0].Stop(true);
+    mHooks[0].Reset();
+}
+
+bool CueHookManager::IsHandleHookCue(TonvelCueHandle cue) const
+{
+    if (cue == 0)
+        return false;
+    for (const CueHook& hook : mHooks)
+        if (hook.cue == cue)
+            return true;
+    return false;
 }
 
 CueHook* CueHookManager::GeneralHook(uint32_t index) { return index < kGeneralHooks ? &mGeneral[index] : nullptr; }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct DefTonvelCue;
+
 namespace Morvek {
 
 // Hook states.
@@ -30,6 +32,10 @@ constexpr uint32_t kCueHookPlainPlay = 2;
 constexpr float kCueDefaultMaxDistance = 30.0f;
 // Cues of this priority or above play wherever they are.
 constexpr int kCueCullPriority = 70;
+
+// Where culling measures from: the game installs its camera's eye (false
+// without a camera); without it, or without a camera, the listener.
+void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out));
 
 // One cue instance. Every operation does nothing while the audio system is
 // not running.
@@ -119,6 +125,16 @@ public:
     // stopped and bound. Null for a category outside 0 to 2 or audio off.
     CueHook* AcquireHook(int category, uint32_t cueCrc, bool* reused);
     CueHook* GeneralHook(uint32_t index);                     // null above 99
+    // AcquireHook's cue, unless the definition (looked up when null) is of
+    // a priority below 70, 3-D, loops, and the position, not the origin,
+    // lies beyond its range from the camera's eye: then 0 with culled set.
+    TonvelCueHandle AcquireHookCulled(int category, uint32_t cueCrc, bool* reused, bool* culled,
+                                      const DefTonvelCue* definition, const VintraMath::Vec4& position);
+    // Every general hook holding the cue: a looping one finishes or stops
+    // after five more frames, any other at once; a cue no general hook
+    // holds is finished or stopped directly.
+    void FinishOrStopCue(TonvelCueHandle cue);
+    static constexpr uint32_t kFinishCountdownFrames = 5;
     // The sound-density limiter: a sound at the distance from the listener
     // starts while the category's headroom (its reference distance less the
     // distance, at least 2) exceeds its level times its scale; an admitted
@@ -134,6 +150,8 @@ public:
     // the streaming reserve.
     virtual uint32_t AllocateHandleHook(uint32_t priority);
     virtual CueHook* GetHook(uint32_t handle);                // null for 0, a bad index or a stale handle
+    void ResetFirstHandleHookBelow(uint32_t priority);        // hook 0 only, when its priority is lower
+    bool IsHandleHookCue(TonvelCueHandle cue) const;          // a handle hook holds the cue
     void SetStreamingReserve(uint32_t minimumPriority) { mReserve = minimumPriority; }
     uint32_t GetStreamingReserve() const { return mReserve; }
 

@@ -1,10 +1,12 @@
 #include "JovTech/System/Tonvel/MusicManager.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCueService.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -22,26 +24,21 @@ constexpr float kInterruptFade = 0.01f;
 constexpr float kInactiveMargin = 0.5f;   // an inactive follow-up timer never comes this close to firing
 constexpr float kLateFollowUpSeconds = 10.0f;
 
-struct EnvelopeName {
-    const char* name;
-    int value;
-};
-
-// The envelope types and knees of the fades, by their names in the matrix
-// (case-sensitive); an unknown or empty name is the default.
-constexpr EnvelopeName kEnvelopeTypes[] = {{"Default", 2}, {"None", 0}, {"Linear", 1}, {"Exponential", 2}};
-constexpr EnvelopeName kEnvelopeKnees[] = {{"Default", 3},    {"ConvexThree", 0}, {"ConvexTwo", 1},    {"ConvexOne", 2},
-                                           {"None", 3},       {"ConcaveOne", 4},  {"ConcaveTwo", 5},   {"ConcaveThree", 6}};
-
-template <size_t N>
-int EnvelopeValue(const EnvelopeName (&table)[N], const char* name)
+// The envelope types and knees of the fades by their names in the matrix,
+// through the audio definitions' symbol maps; an unknown or empty name is
+// the map's "Default".
+int EnvelopeByName(const char* mapName, const char* name, int fallback)
 {
-    if (name)
-        for (const EnvelopeName& entry : table)
-            if (std::strcmp(entry.name, name) == 0)
-                return entry.value;
-    return table[0].value;
+    const Def::SymbolMap* map = Def::FindSymbolMap(mapName);
+    int32_t value = 0;
+    if (map && name && Def::SymbolMapValueOfName(map, name, &value))
+        return value;
+    if (map && Def::SymbolMapValueOfName(map, "Default", &value))
+        return value;
+    return fallback;
 }
+int EnvelopeTypeOf(const char* name) { return EnvelopeByName("TonvelEnvelopeType", name, Tonvel::kEnvelopeExponential); }
+int EnvelopeKneeOf(const char* name) { return EnvelopeByName("TonvelEnvelopeKnee", name, Tonvel::kKneeNone); }
 
 bool HasText(const char* text) { return text && text[0] != '\0'; }
 
@@ -101,12 +98,14 @@ bool MusicManager::LoadMusicSet(const char* name)
                 const MusicTransitionSlot& slot = source.mMusicTransitionSlotArray[s];
                 MusicTransitionInfo::Track& track = info.tracks[s];
                 track.cue = HasText(slot.mMusicCue) ? AssetCatalog::AssetNameCrc(slot.mMusicCue, false) : 0;
-                track.inType = EnvelopeValue(kEnvelopeTypes, slot.mInCurveName);
-                track.inKnee = EnvelopeValue(kEnvelopeKnees, slot.mInCurveKnee);
+                if (track.cue != 0 && lookupCue)
+                    lookupCue(track.cue);   // preloaded with the level
+                track.inType = EnvelopeTypeOf(slot.mInCurveName);
+                track.inKnee = EnvelopeKneeOf(slot.mInCurveKnee);
                 track.inTime = slot.mInTime;
                 track.inVolume = slot.mInVolume;
-                track.outType = EnvelopeValue(kEnvelopeTypes, slot.mOutCurveName);
-                track.outKnee = EnvelopeValue(kEnvelopeKnees, slot.mOutCurveKnee);
+                track.outType = EnvelopeTypeOf(slot.mOutCurveName);
+                track.outKnee = EnvelopeKneeOf(slot.mOutCurveKnee);
                 track.outTime = slot.mOutTime;
             }
             mTransitions.push_back(info);

@@ -91,6 +91,7 @@ public:
     bool interrupt = false;                          // set by the audio manager
     bool gamePaused = false;                         // the audio manager's paused-for-game, each frame
     const char* (*currentLevel)() = nullptr;         // the level the matrix is read for; null reads ""
+    void (*lookupCue)(uint32_t cue) = nullptr;       // looks each track's cue asset up as the matrix is read
 
 private:
     int FindTransition(uint32_t name) const;         // -1 when the matrix has none of that name

@@ -109,6 +109,15 @@ protected:
         files.emplace_back(Path("knock"), "<TonvelCue><mSamples><E><mWav>Waves/knock</mWav></E></mSamples>"
                                           "<mNodes><E><mTypeIndex>0</mTypeIndex></E></mNodes></TonvelCue>");
         files.emplace_back(Path("broken"), "<TonvelCue><maxDistance>12");
+        // Looping 3-D cues heard up to 10, of priorities either side of the culling bound.
+        for (const int priority : {69, 70}) {
+            cue = CueWrite::Cue();
+            cue.silence = 1.0f;
+            cue.loop = true;
+            cue.maxDistance = 10.0f;
+            cue.priority = priority;
+            files.emplace_back(Path(priority == 69 ? "loop69" : "loop70"), CueWrite::Text(cue));
+        }
         OpenRoom(files);
         Listen(VintraMath::Vec4(0, 0, 0, 1));
     }
@@ -587,6 +596,118 @@ TEST_F(AudioTest, GeneralHooksAreReusedAfterTheirProtectionAndTakenOverOldestFir
 
 // The limiter: headroom is the reference distance less the distance, at
 // least 2, and a sound is admitted while it exceeds level times scale.
+// A looping 3-D sound of a priority below 70 is culled beyond its range from
+// the camera's eye; the eye, when the game gives one, stands for the listener.
+TEST_F(AudioTest, CulledAcquisitionDropsDistantLowPriorityLoopsMeasuredFromTheEye)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    struct Case {
+        const char* cue;
+        VintraMath::Vec4 at;
+        bool culled;
+    };
+    const Case cases[] = {
+        {"loop69", VintraMath::Vec4(20, 0, 0), true},  {"loop69", VintraMath::Vec4(9, 0, 0), false},
+        {"loop69", VintraMath::Vec4(0, 0, 0), false},  // the origin is no position
+        {"loop70", VintraMath::Vec4(20, 0, 0), false},  // priority 70 plays anywhere
+        {"far", VintraMath::Vec4(20, 0, 0), false},     // does not loop
+    };
+    for (const Case& c : cases) {
+        bool reused = true, culled = !c.culled;
+        const TonvelCueHandle cue = hooks.AcquireHookCulled(2, Cue(c.cue), &reused, &culled, nullptr, c.at);
+        EXPECT_EQ(culled, c.culled) << c.cue << " at " << c.at.x;
+        EXPECT_EQ(cue == 0, c.culled) << c.cue << " at " << c.at.x;
+        EXPECT_FALSE(reused);
+    }
+
+    // The camera's eye far from the listener: culling follows the eye.
+    static VintraMath::Vec4 eye;
+    eye = VintraMath::Vec4(20, 0, 0);
+    SetCueHookEye([](VintraMath::Vec4& out) { return out = eye, true; });
+    bool culled = false;
+    EXPECT_NE(hooks.AcquireHookCulled(2, Cue("loop69"), nullptr, &culled, nullptr, VintraMath::Vec4(21, 0, 0)), 0u);
+    EXPECT_FALSE(culled);
+    EXPECT_EQ(hooks.AcquireHookCulled(2, Cue("loop69"), nullptr, &culled, nullptr, VintraMath::Vec4(1, 0, 0)), 0u);
+    EXPECT_TRUE(culled);
+    CueHook near;
+    near.SetCueDef(Cue("far"));
+    const VintraMath::Vec4 atEye(20, 0, 0);
+    near.Play(&atEye, true);   // 20 from the listener, at the eye: heard
+    EXPECT_TRUE(near.IsPlaying());
+    CueHook distant;
+    distant.SetCueDef(Cue("far"));
+    const VintraMath::Vec4 origin(0, 0, 0);
+    distant.Play(&origin, true);   // at the listener, but 20 from the eye
+    EXPECT_FALSE(distant.IsPlaying());
+    EXPECT_EQ(distant.cueDef, 0u);
+    // A game without a camera: the listener again.
+    SetCueHookEye([](VintraMath::Vec4&) { return false; });
+    distant.SetCueDef(Cue("far"));
+    distant.Play(&origin, true);
+    EXPECT_TRUE(distant.IsPlaying());
+    SetCueHookEye(nullptr);
+    near.Stop(true);
+    distant.Stop(true);
+}
+
+TEST_F(AudioTest, FinishOrStopGivesALoopFiveFramesEndsOthersAtOnceAndReachesCuesNoHookHolds)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    CueHook* loop = hooks.AcquireHook(0, Cue("loop"), nullptr);
+    ASSERT_NE(loop, nullptr);
+    loop->Play(nullptr, false);
+    ASSERT_TRUE(loop->IsPlaying());
+    hooks.FinishOrStopCue(loop->cue);
+    EXPECT_EQ(loop->stopCountdown, CueHookManager::kFinishCountdownFrames);
+    for (int frame = 1; frame <= 4; ++frame) {
+        hooks.Update(kFrame);
+        EXPECT_EQ(loop->stopCountdown, uint32_t(5 - frame));
+    }
+    EXPECT_TRUE(loop->IsPlaying()) << "four frames in, the loop still plays";
+    hooks.Update(kFrame);
+    EXPECT_EQ(loop->stopCountdown, 0u);
+
+    CueHook* hum = hooks.AcquireHook(1, Cue("hum"), nullptr);
+    ASSERT_NE(hum, nullptr);
+    hum->Play(nullptr, false);
+    ASSERT_TRUE(hum->IsPlaying());
+    hooks.FinishOrStopCue(hum->cue);
+    EXPECT_EQ(hum->stopCountdown, 0u);
+    EXPECT_FALSE(hum->IsPlaying()) << "a cue that does not loop ends at once";
+
+    // A cue of a handle hook: no general hook holds it, so it is ended directly.
+    const uint32_t handle = hooks.AllocateHandleHook(5);
+    CueHook* held = hooks.GetHook(handle);
+    ASSERT_NE(held, nullptr);
+    held->SetCueDef(Cue("hum"));
+    held->Play(nullptr, false);
+    ASSERT_TRUE(held->IsPlaying());
+    EXPECT_TRUE(hooks.IsHandleHookCue(held->cue));
+    EXPECT_FALSE(hooks.IsHandleHookCue(loop->cue));
+    EXPECT_FALSE(hooks.IsHandleHookCue(0));
+    hooks.FinishOrStopCue(held->cue);
+    EXPECT_FALSE(held->IsPlaying());
+}
+
+TEST_F(AudioTest, ResettingTheFirstHandleHookBelowAPriorityTouchesHookZeroOnly)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    uint32_t handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        handles[i] = hooks.AllocateHandleHook(i == 0 ? 50 : 10);
+        ASSERT_EQ(handles[i] & 0xFFFF, uint32_t(i));
+        hooks.GetHook(handles[i])->SetCueDef(Cue("hum"));
+        hooks.GetHook(handles[i])->Play(nullptr, false);
+    }
+    const uint32_t first = handles[0], second = handles[1];
+    hooks.ResetFirstHandleHookBelow(50);   // hook 0's priority is not below 50
+    EXPECT_TRUE(hooks.GetHook(first)->IsPlaying());
+    hooks.ResetFirstHandleHookBelow(60);
+    EXPECT_FALSE(hooks.GetHook(first)->IsPlaying());
+    EXPECT_EQ(hooks.GetHook(first)->cueDef, 0u);
+    EXPECT_TRUE(hooks.GetHook(second)->IsPlaying()) << "hook 1, of priority 10, is left alone";
+}
+
 TEST_F(AudioTest, TheLimiterRefusesASoundWhoseHeadroomTheLevelHasUsedAndForgetsOverTime)
 {
     CueHookManager& hooks = *gpCueHookManager;

@@ -169,6 +169,25 @@ TEST_F(MusicTest, TheMatrixGivesTheGlobalAndTheLevelsTransitionsOncePerLevel)
     EXPECT_FALSE(music.LoadMatrix());
 }
 
+// Every cue the matrix names is looked up as the level's transitions are
+// read, once per level.
+TEST_F(MusicTest, TheMatrixsCuesAreLookedUpOncePerLevel)
+{
+    static std::vector<uint32_t> looked;
+    looked.clear();
+    music.lookupCue = [](uint32_t cue) { looked.push_back(cue); };
+    ASSERT_TRUE(music.LoadMatrix());
+    EXPECT_EQ(looked, (std::vector<uint32_t>{Cue("theme"), Cue("harmony"), Cue("calm"), Cue("drums"), Cue("horns"),
+                                             Cue("thunder"), Cue("gust")}));
+    ASSERT_TRUE(music.LoadMatrix());
+    EXPECT_EQ(looked.size(), 7u) << "the same level is not read again";
+    gMusicLevel = "cave";
+    ASSERT_TRUE(music.LoadMatrix());
+    EXPECT_EQ(looked.size(), 13u);   // the five global cues and the cave's one
+    EXPECT_EQ(looked.back(), Cue("water"));
+    music.lookupCue = nullptr;
+}
+
 // Matrices without levels, with empty records or cut off read clean: what
 // they give is taken, and a transition without tracks plays nothing.
 TEST_F(MusicTest, EmptyDamagedAndCutOffMatricesReadCleanAndGiveWhatTheyHold)
