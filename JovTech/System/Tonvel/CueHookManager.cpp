@@ -370,20 +370,24 @@ TonvelCueHandle CueHookManager::AcquireHookCulled(int category, uint32_t cueCrc,
         *culled = false;
     if (!AudioOn())
         return 0;
-    // The definition is held (and read in when the catalog has not yet) while it decides.
-    const DefTonvelCue* held = nullptr;
-    AutoLockDefAsset lock(definition ? 0u : cueCrc, ASSET_TYPE_CUE, &held, kAutoLockNone);
-    if (!definition)
-        definition = held;
+    // Without a definition given, the cue's is held (and read in when the
+    // catalog has not yet) while it decides.
+    AssetCatalogItem* item = nullptr;
+    if (!definition && cueCrc != 0 && AssetCatalog::FindItem(cueCrc, ASSET_TYPE_CUE))
+        definition = AutoLockDefAsset::LockHeld<DefTonvelCue>(cueCrc, ASSET_TYPE_CUE, &item);
     const bool atOrigin = position.x == 0.0f && position.y == 0.0f && position.z == 0.0f;
     if (definition && definition->mPriority < kCueCullPriority && definition->threeDFlag != 0 &&
         TonvelCueDefHasLoop(definition) && !atOrigin &&
         EyeDistanceSqr(position) > definition->maxDistance * definition->maxDistance) {
         if (culled)
             *culled = true;
+        if (item)
+            AssetCatalog::UnlockAsset(item);
         return 0;
     }
     CueHook* hook = AcquireHook(category, cueCrc, reused);
+    if (item)
+        AssetCatalog::UnlockAsset(item);
     return hook ? hook->cue : 0;
 }
 
