@@ -81,7 +81,6 @@ Manager::Manager()
     }
     running.reserve(kMaxRunning);
     retired.reserve(100);
-    m_submitInput.reserve(kMaxSubmitted);
     submitted.reserve(kMaxSubmitted);
 }
 
@@ -290,12 +289,12 @@ void Manager::Update(float dt)
             const VintraMath::Vec4 box[2] = {effect->boundsCentre, effect->boundsExtents};
             if (!effect->Has(Effect::kEndless) || IsBoundsInView(box, nullptr, frustum, nullptr) != 0) {
                 effect->Advance(dt);
-                SimulateEffect(effect);
+                SimulateEffect(*effect);
                 effect->UpdateAlive();
             } else if (effect->Has(Effect::kStopped)) {
                 effect->Kill();
             } else {
-                UpdateEffectBBox(effect);
+                UpdateEffectBBox(*effect);
             }
         }
     }
@@ -341,29 +340,67 @@ void Manager::Submit()
     const size_t n = std::min(running.size(), kMaxSubmitted);
     if (n == 0)
         return;
-    m_submitInput.assign(running.begin(), running.begin() + ptrdiff_t(n));
-    submitted.resize(n);
-    ReactEffectChunk chunk;
-    chunk.effects = m_submitInput.data();
-    chunk.frustum = &GetCurrentCameraRecord().viewProjection;
-    chunk.visible = submitted.data();
-    chunk.record[0] = uint32_t(n);
-    // The view test over the input as one chunk, run in place.
+    std::copy(running.begin(), running.begin() + ptrdiff_t(n), react.input);
+    uint32_t shown = 0;
+    int culled = 0;
+    RunReactEffectTasks(shown, culled, uint32_t(n), 1);
+    submitted.assign(react.visible, react.visible + shown);
+}
+
+void RunReactEffectTasks(uint32_t& visibleCount, int& culledCount, uint32_t n, int mode)
+{
+    Manager::ReactLists& lists = GetVisualEffectMgr()->react;
+    visibleCount = 0;
+    culledCount = 0;
+    if (n == 0)
+        return;
+    n = std::min<uint32_t>(n, uint32_t(Manager::kMaxSubmitted));
+    constexpr uint32_t kArea = uint32_t(Manager::kMaxSubmitted / 2);
+    const uint32_t chunk = 32 * ((n + 63) / 64);
+    const uint32_t tasks = n <= chunk ? 1 : 2;
+    const uint32_t bytes = chunk * uint32_t(sizeof(Effect*));
+    const CameraRecord& view = GetCurrentCameraRecord();
     gEffectReactTasks->Reset();
     gEffectReactBuilder->Rewind();
-    gEffectReactBuilder->BeginTask();
-    gEffectReactBuilder->InsertLoadProg<ReactEffectTask>();
-    gEffectReactBuilder->AddParameter(0, 1);
-    gEffectReactBuilder->AddParameter(1, reinterpret_cast<uintptr_t>(&chunk));
-    gEffectReactBuilder->AddRun();
-    if (gEffectReactBuilder->PushTask(*gEffectReactTasks)) {
-        gEffectReactTasks->ExecuteNow();
-    } else {
-        uintptr_t parameters[jov::Task::kParameterCount] = {1, reinterpret_cast<uintptr_t>(&chunk)};
-        ReactEffectTask::Main(parameters);
+    uint32_t left = n;
+    for (uint32_t t = 0; t < tasks; ++t) {
+        uint32_t* record = lists.records[t];
+        record[0] = std::min(chunk, left);
+        record[1] = record[2] = 0;
+        jov::TaskBuilder& b = *gEffectReactBuilder;
+        b.BeginTask();
+        b.InsertLoadProg<ReactEffectTask>();
+        for (uint32_t slot : {0u, 1u, 2u})
+            b.AddLocalBuffer(slot, bytes);
+        b.AddLocalBuffer(27, 128);
+        for (uint32_t slot : {3u, 4u, 5u})
+            b.AddLocalBuffer(slot, 512);
+        b.AddLocalBuffer(18, 64);
+        b.AddLocalBuffer(26, 16);
+        b.AddInput(0, lists.input + t * chunk);
+        b.AddInput(27, record);
+        b.AddInput(18, &view.viewProjection.m[0][0]);
+        b.AddInput(26, &view.eye);
+        b.AddOutput(1, lists.culled + t * kArea);
+        b.AddOutput(2, lists.visible + t * kArea);
+        b.AddOutput(27, record);
+        b.AddParameter(0, uintptr_t(mode));
+        b.AddRun();
+        b.PushTask(*gEffectReactTasks);
+        left -= record[0];
     }
+    gEffectReactTasks->ExecuteNow();
     gEffectReactTasks->Reset();
-    submitted.resize(chunk.record[2]);
+    for (uint32_t t = 0; t < tasks; ++t) {
+        const uint32_t* record = lists.records[t];
+        const uint32_t hidden = std::min(record[1], kArea), shown = std::min(record[2], kArea);
+        std::memmove(lists.culled + culledCount, lists.culled + t * kArea, hidden * sizeof(Effect*));
+        std::memmove(lists.visible + visibleCount, lists.visible + t * kArea, shown * sizeof(Effect*));
+        for (uint32_t i = 0; i < shown; ++i)
+            lists.input[visibleCount + i] = nullptr;
+        culledCount += int(hidden);
+        visibleCount += shown;
+    }
 }
 
 Lightning::Camera::Camera()

@@ -91,6 +91,17 @@ public:
     // request is only recorded and the trigger gives null.
     std::vector<std::unique_ptr<EffectSharedData>> started;
     std::vector<Effect*> submitted;    // the visible list of the last Submit
+    // The react dispatch's lists: the input (its first visible-count slots
+    // nulled by the dispatch), and the culled and visible lists, each two
+    // areas of 512, one per task, packed from the start after the merge;
+    // the two task records {effects given, culled count, visible count}.
+    struct ReactLists {
+        Effect* input[kMaxSubmitted];
+        Effect* culled[kMaxSubmitted];
+        Effect* visible[kMaxSubmitted];
+        alignas(128) uint32_t records[2][32];
+    };
+    ReactLists react{};
     EffectFactory effectFactory = nullptr;
     void (*preparedByName)(const char* name) = nullptr;  // told of each preparation by name
 
@@ -100,8 +111,13 @@ private:
 
     CommandDelegate m_commandDelegate = nullptr;
     std::vector<uint32_t> m_poolFilesReading;
-    std::vector<Effect*> m_submitInput;
 };
+
+// Runs the view test over the first n (1 … 1,024) effects of the manager's
+// react input in one task of up to 32 effects, or two tasks of
+// 32 × ⌈n / 64⌉ and the rest, in place on the calling thread, and merges
+// their lists; the counts of the visible and culled lists.
+void RunReactEffectTasks(uint32_t& visibleCount, int& culledCount, uint32_t n, int mode);
 
 // Lightning effects.
 class Lightning {

@@ -1,6 +1,8 @@
 #include "fx/particles/Effect.h"
 
 #include "fx/effects/EffectSystems.h"
+#include "fx/particles/Eraser.h"
+#include "fx/particles/Field.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -81,6 +83,12 @@ void EffectSharedData::SetOffsetAndClearParent(const VintraMath::Mat44& offset)
     base = offset;
     parent = nullptr;
     UpdateWorld();
+}
+
+void EffectSharedData::RefreshTransform()
+{
+    if (transformCurve.Eval(animated, time) || parent)
+        UpdateWorld();
 }
 
 void EffectSharedData::UpdateWorld()
@@ -184,9 +192,22 @@ void Effect::Trigger()
     colorMultiplier = VintraMath::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     randomValue = VintraMath::RandomRange(-1.0f, 1.0f);
     time = 0.0f;
+    transformCurve.Trigger();
     UpdateWorld();
-    for (int i = 0; i < bucketCount; ++i)
-        buckets[i].bucket->Trigger();
+    for (int i = 0; i < bucketCount; ++i) {
+        Bucket* bucket = buckets[i].bucket;
+        bucket->Trigger();
+        // Fields and erasers of a world-space bucket follow the effect unless told not to.
+        const bool worldSpace = (bucket->flags & BucketSharedData::kWorldSpace) != 0;
+        for (int32_t f = 0; f < bucket->fields.Count(); ++f) {
+            FieldBase* field = bucket->FieldAt(f);
+            field->SetParentXform(worldSpace && !field->ignoreParent ? &world : nullptr);
+        }
+        for (int32_t e = 0; e < bucket->erasers.Count(); ++e) {
+            Eraser* eraser = bucket->EraserAt(e);
+            eraser->SetParentXform(worldSpace && !eraser->ignoreParent ? &world : nullptr);
+        }
+    }
     ownerRen = nullptr;
     ownerWord = 0;
     sequencerIterator.Init(&sequencer, 0.0f);
@@ -224,7 +245,7 @@ void Effect::PreRoll(float duration, float step)
 {
     while (duration > 0.0f) {
         Advance(step);
-        SimulateEffect(this);
+        SimulateEffect(*this);
         UpdateAlive();
         duration -= step;
     }
@@ -266,23 +287,24 @@ void Effect::HideModelInstances()
         buckets[i].renderPass->HideInstances();
 }
 
-EffectStepCounts& EffectSteps()
-{
-    static EffectStepCounts counts;
-    return counts;
-}
-
-void SimulateEffect(Effect*) { ++EffectSteps().simulated; }
-void UpdateEffectBBox(Effect*) { ++EffectSteps().boundsUpdated; }
-
 void ReactEffectTask::Main(uintptr_t* parameters)
 {
-    auto* chunk = reinterpret_cast<ReactEffectChunk*>(parameters[1]);
-    const VintraMath::Mat44& frustum = *chunk->frustum;
+    const jov::Task::Context* task = jov::Task::CurrentContext();
+    if (!task)
+        return;
+    Effect* const* effects = reinterpret_cast<Effect* const*>(task->slots[0].work);
+    auto** culled = reinterpret_cast<Effect**>(task->slots[1].work);
+    auto** visible = reinterpret_cast<Effect**>(task->slots[2].work);
+    const auto* frustum = reinterpret_cast<const float*>(task->slots[18].work);
+    auto* record = reinterpret_cast<uint32_t*>(task->slots[27].work);
+    if (!effects || !culled || !visible || !frustum || !record)
+        return;
+    const int mode = int(parameters[0]);
     // Planes z, w - z, w + x, w - x, w - y, w + y from the matrix's columns.
     float planes[6][4];
     for (int r = 0; r < 4; ++r) {
-        const float x = frustum.m[r][0], y = frustum.m[r][1], z = frustum.m[r][2], w = frustum.m[r][3];
+        const float* row = frustum + 4 * r;
+        const float x = row[0], y = row[1], z = row[2], w = row[3];
         planes[0][r] = z;
         planes[1][r] = w - z;
         planes[2][r] = w + x;
@@ -290,9 +312,9 @@ void ReactEffectTask::Main(uintptr_t* parameters)
         planes[4][r] = w - y;
         planes[5][r] = w + y;
     }
-    uint32_t shown = 0;
-    for (uint32_t i = 0; i < chunk->record[0]; ++i) {
-        Effect* effect = chunk->effects[i];
+    uint32_t shown = 0, hidden = 0;
+    for (uint32_t i = 0; i < record[0]; ++i) {
+        Effect* effect = effects[i];
         if (!effect->Has(EffectSharedData::kActive) || !(effect->lodValue > 0.0f))
             continue;
         const VintraMath::Vec4& c = effect->boundsCentre;
@@ -308,11 +330,13 @@ void ReactEffectTask::Main(uintptr_t* parameters)
                 break;
             }
         }
-        if (inView)
-            chunk->visible[shown++] = effect;
+        if (mode == 0 && !inView && effect->Has(EffectSharedData::kEndless))
+            culled[hidden++] = effect;
+        else if (inView || mode == 0)
+            visible[shown++] = effect;
     }
-    chunk->record[1] = 0;
-    chunk->record[2] = shown;
+    record[1] = hidden;
+    record[2] = shown;
 }
 
 } // namespace Morvek::fx

@@ -87,9 +87,13 @@ public:
     void SetOffsetAndClearParent(const VintraMath::Mat44& offset);
     // world = animated × base (× parent), and its inverse.
     void UpdateWorld();
+    // The transform curve at the effect time; world recomputed when the
+    // curve gave a matrix or a parent is set.
+    void RefreshTransform();
 
     VintraMath::Mat44 world, inverseWorld, base, animated;
     const VintraMath::Mat44* parent = nullptr;
+    XformCurve transformCurve;   // animates the effect (no storage: still)
     float sortBias = 0.0f;
     uint32_t flags = 0;
     float time = 0.0f;
@@ -160,29 +164,33 @@ private:
     void GrowTable(int needed);
 };
 
-// The simulation and bounds steps the manager runs per effect. Until the
-// field and integration code exists they count their calls.
-struct EffectStepCounts {
-    int simulated = 0;
-    int boundsUpdated = 0;
-};
-EffectStepCounts& EffectSteps();
-void SimulateEffect(Effect* effect);
-void UpdateEffectBBox(Effect* effect);
+// The simulation step of one effect: its transform, then per bucket the
+// fields (when the bucket applies them here), the erasers, the integration
+// and the bounds; last the effect's bounds. The bounds-only step updates the
+// transform and recomputes the bounds from the particles where they stand.
+void SimulateEffect(EffectSharedData& effect);
+void UpdateEffectBBox(EffectSharedData& effect);
+// One bucket: fields, erasers, integration by the step in world scale (a
+// world-space bucket) or under the effect's world matrix (a local one);
+// the world-space box of its particles grown by the extent.
+void SimulateBucket(BucketSharedData& bucket, float step, float time, const VintraMath::V4& worldScale,
+                    VintraMath::V4& boundsMin, VintraMath::V4& boundsMax, const VintraMath::V4& extent,
+                    const VintraMath::Mat44& world);
+// The radius a particle's sprite may reach around it, in world units.
+VintraMath::V4 BucketExtent(const BucketSharedData& bucket, float largestWorldScale);
+// The lengths of the world matrix's three axis rows (0 for a zero row), the
+// first repeated in w.
+VintraMath::V4 WorldScale(const VintraMath::Mat44& world);
 
-// The view test of the submission, a task program the manager runs in place
-// on the main thread. Parameter 0 is the mode (the manager uses 1: nothing
-// goes to the culled list), parameter 1 the chunk. The visible list gets the
-// effects of the chunk, in order, that are active, have a level of detail
-// above 0 and whose box reaches inside every plane of the frustum matrix.
-struct ReactEffectChunk {
-    Effect* const* effects = nullptr;
-    const VintraMath::Mat44* frustum = nullptr;
-    Effect** culled = nullptr;
-    Effect** visible = nullptr;
-    uint32_t record[3] = {};   // effects in the chunk, culled count, visible count
-};
-
+// The view test, a task program the react dispatch runs in place on the
+// main thread. Buffers: 0 the chunk's effects, 1 the culled and 2 the
+// visible output, 18 the view's frustum matrix, 26 its eye, 27 the chunk
+// record {effects, culled count, visible count}; parameter 0 the mode. The
+// visible list gets the effects of the chunk, in order, that are active,
+// have a level of detail above 0 and whose box reaches inside every plane
+// of the frustum. Mode 1 culls nothing into the culled list; mode 0 puts
+// there the endless effects out of view (the others in view or not endless
+// go to the visible list).
 struct ReactEffectTask : jov::TaskProgram<ReactEffectTask> {
     static constexpr const char* kTaskName = "ReactEffectTask";
     static void Main(uintptr_t* parameters);

@@ -192,10 +192,12 @@ TEST_F(EffectLifecycleTest, AnEndlessEffectOutOfViewIsKilledWhenStoppedElseOnlyG
     ASSERT_TRUE(endless->Has(Effect::kEndless));
     endless->boundsCentre = Vec4(100.0f, 0.0f, 0.5f, 1.0f);   // past the right plane
     endless->boundsExtents = Vec4(1.0f, 1.0f, 0.1f, 1.0f);
-    const int bounds = Morvek::fx::EffectSteps().boundsUpdated;
+    endless->SetOffsetPos(Vec4(100.0f, 0.0f, 0.5f, 1.0f));   // its particles (none) stand there too
     manager->Update(0.1f);
     EXPECT_EQ(endless->time, 0.0f);
-    EXPECT_EQ(Morvek::fx::EffectSteps().boundsUpdated, bounds + 1);
+    // The bounds step ran: no particle, so the box shrinks to the bucket extent at the position.
+    EXPECT_EQ(endless->boundsExtents.x, 0.5f);
+    EXPECT_EQ(endless->boundsCentre.x, 100.0f);
     EXPECT_TRUE(Running(endless));
 
     endless->Stop();

@@ -214,8 +214,8 @@ TEST(ParticleBucketTest, WithFieldsInTheSimulationStepTheUpdateRefreshesOnlyTheC
     VintraMath::Mat44 parent;
     parent.m[3][1] = 5.0f;
     FxBucket bucket;
-    auto* plane = new FieldBase(FieldBase::kCollisionPlaneField);
-    auto* uniform = new FieldBase(FieldBase::kUniformVectorField);
+    auto* plane = new Morvek::fx::CollisionPlaneField;
+    auto* uniform = new Morvek::fx::UniformVectorField;
     plane->vectorFieldType = uniform->vectorFieldType = FieldBase::kAcceleration;
     plane->xform.parent = uniform->xform.parent = &parent;
     bucket.AddField(plane);
@@ -228,8 +228,8 @@ TEST(ParticleBucketTest, WithFieldsInTheSimulationStepTheUpdateRefreshesOnlyTheC
 
     // Fields on the main thread: all refreshed, velocities cleared first for a Velocity field.
     FxBucket main;
-    auto* mesh = new FieldBase(FieldBase::kCollisionMeshField);
-    auto* velocity = new FieldBase(FieldBase::kUniformVectorField);
+    auto* mesh = new Morvek::fx::CollisionMeshField;
+    auto* velocity = new Morvek::fx::UniformVectorField;   // direction 0
     mesh->xform.parent = velocity->xform.parent = &parent;
     main.AddField(mesh);
     main.AddField(velocity);
