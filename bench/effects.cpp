@@ -9,6 +9,7 @@
 #include "fx/particles/EffectCurves.h"
 #include "fx/particles/Emitter.h"
 #include "fx/particles/Eraser.h"
+#include "fx/particles/Field.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -217,3 +219,83 @@ static void BM_EmitTwentyThousandParticles(benchmark::State& state)
     delete bucket;
 }
 BENCHMARK(BM_EmitTwentyThousandParticles)->Unit(benchmark::kMicrosecond);
+
+// One frame of the simulation step over 20,000 live particles in one effect:
+// four world-space buckets of 5,000, each with a uniform gravity and a drag
+// field applied as accelerations and an age eraser that removes 2% of the
+// particles per frame (those are made old again after the step, so every
+// frame erases as many); the step integrates and gathers the bounds. The
+// effect clock stands still between frames. ms_per_frame and
+// ns_per_particle are the step's time; a frame slower than the figure first
+// measured here by more than 25% fails the run.
+static double BenchThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+static void BM_SimulateTwentyThousandParticles(benchmark::State& state)
+{
+    constexpr int kBuckets = 4, kPerBucket = 5000, kOldEvery = 50;   // 1 in 50 erased per frame
+    constexpr float kStep = 1.0f / 30.0f, kTime = 1.0f;
+    // The first measured figure (thread time, one core, load about 95 on 15 cores): 0.60 ms.
+    constexpr double kExpectedMsPerFrame = 0.60;
+    Morvek::fx::Effect effect;
+    for (int b = 0; b < kBuckets; ++b) {
+        auto* bucket = new Morvek::fx::Bucket;
+        auto* gravity = new Morvek::fx::UniformVectorField;
+        gravity->direction = VintraMath::V4(0.0f, -9.8f, 0.0f, 0.0f);
+        gravity->vectorFieldType = Morvek::fx::FieldBase::kAcceleration;
+        auto* drag = new Morvek::fx::DragField;
+        drag->drag = 0.1f;
+        auto* age = new Morvek::fx::Eraser(Morvek::fx::Eraser::kAge);
+        age->maxAge = 2.0f;
+        bucket->AddField(gravity);
+        bucket->AddField(drag);
+        bucket->AddEraser(age);
+        bucket->flags |= Morvek::fx::BucketSharedData::kWorldSpace;
+        bucket->Init(kPerBucket);
+        if (!bucket->AllocateArrays()) {
+            state.SkipWithError("no particle arrays");
+            delete bucket;
+            return;
+        }
+        for (int i = 0; i < kPerBucket; ++i) {
+            const float f = float(i) / float(kPerBucket);
+            bucket->pos[i] = VintraMath::V4(f * 10.0f, float(b), -f * 5.0f, 1.0f);
+            bucket->vel[i] = VintraMath::V4(1.0f - f, 2.0f * f, 0.5f, 0.0f);
+            bucket->birth[i] = i % kOldEvery == 0 ? -10.0f : kTime - 0.5f * f;
+            bucket->rand[i] = 2.0f * f - 1.0f;
+        }
+        bucket->liveCount = kPerBucket;
+        effect.AddBucket(bucket);
+    }
+    effect.time = kTime;
+    effect.timeStep = kStep;
+    int64_t erased = 0;
+    double steppingMs = 0.0;   // thread time: steady under a loaded machine
+    for (auto _ : state) {
+        const double start = BenchThreadMs();
+        Morvek::fx::SimulateEffect(effect);
+        steppingMs += BenchThreadMs() - start;
+        for (int b = 0; b < kBuckets; ++b) {
+            Morvek::fx::Bucket* bucket = effect.BucketAt(b);
+            erased += kPerBucket - bucket->liveCount;
+            for (int i = bucket->liveCount; i < kPerBucket; ++i)
+                bucket->birth[i] = -10.0f;   // back in as old particles: erased again next frame
+            bucket->liveCount = kPerBucket;
+        }
+        benchmark::DoNotOptimize(effect.boundsExtents);
+    }
+    const double frames = double(state.iterations());
+    state.counters["erased_per_frame"] = double(erased) / frames;
+    state.counters["ms_per_frame"] = benchmark::Counter(frames * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] = benchmark::Counter(frames * kBuckets * kPerBucket * 1e-9,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double msPerFrame = steppingMs / frames;
+    state.counters["step_ms"] = msPerFrame;
+    if (kExpectedMsPerFrame > 0.0 && msPerFrame > 1.25 * kExpectedMsPerFrame)
+        state.SkipWithError("the simulation step is more than 25% slower than its first measured figure");
+}
+BENCHMARK(BM_SimulateTwentyThousandParticles)->Unit(benchmark::kMillisecond);
