@@ -54,7 +54,10 @@ IDirect3DVertexDeclaration9* QuadDeclaration(IDirect3DDevice9* d3d)
     static IDirect3DDevice9* owner = nullptr;
     static IDirect3DVertexDeclaration9* declaration = nullptr;
     if (owner != d3d) {
-        // The old device is gone with its declaration; a new one is made.
+        // A declaration holds its device: the old device's goes back (which lets
+        // that device go) before the new device gets one of its own.
+        if (declaration)
+            declaration->Release();
         declaration = nullptr;
         owner = d3d;
         static const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
