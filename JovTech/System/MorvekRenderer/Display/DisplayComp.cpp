@@ -70,6 +70,10 @@ void DisplayComp::DestroyModelInstance()
     if (!instance)
         return;
     const DisplayHooks& hooks = GetDisplayHooks();
+    // The instance may wait for its removal past its entity's location (a world
+    // unload relocates every registered instance after the entities are gone):
+    // it stops reading the location's sector record now.
+    instance->sectorMembership = nullptr;
     ForgetSavedListFlags(instance);
     if (hooks.removeInstanceDecals)
         hooks.removeInstanceDecals(instance);
