@@ -3,6 +3,8 @@
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -642,7 +644,13 @@ void KivraRender::AssignStageTexture(CElement* image, MaterialAssignment::Stage&
     }
     path = path.substr(0, 259);
     AssetCatalogItem* texture = nullptr;
-    if (!path.empty() && path[0] != '[') {
+    if (!path.empty() && path[0] == '[') {
+        // A bracketed name is one of the renderer's render targets, bound under
+        // the whole name; no such binding leaves the stage without a texture.
+        const RendererCore* core = GetRendererCore();
+        const RenderTargetManager::RenderTarget* target = core ? core->targetBinder.LookupBinding(path.c_str()) : nullptr;
+        texture = target ? target->item : nullptr;
+    } else if (!path.empty()) {
         AssetCatalog::SetLoadContext(path.c_str());
         texture = AssetCatalog::GetAsset(AssetCatalog::AssetNameCrc(path.c_str(), false), ASSET_TYPE_TEXTURE, true);
     }

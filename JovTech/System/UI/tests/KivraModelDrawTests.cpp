@@ -3,8 +3,11 @@
 // material, which then draws a box over the cleared target.
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/KivraRender.h"
+#include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/tests/ElementTree.h"
 
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
+#include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/tests/ImmediateDrawSupport.h"
@@ -13,6 +16,7 @@
 #include "ui_runtime/kernel/ElementKinds.h"
 #include "ui_runtime/kernel/Kernel.h"
 #include "ui_runtime/kernel/ModelUtils.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +219,57 @@ TEST_F(KivraModelDrawTest, ANinetyDegreeImageTransformTurnsThePicture)
     ui.GetRenderAdapter()->UpdateImage(image, Morvek::KivraRender::kDirtyUpdate);
     Draw(black, 16, 16, 32);
     expect(read(), Corners{blue, red, white, green}, "turned");
+}
+
+// An image whose path names a render target in brackets shows the target the
+// renderer binds under that whole name; a name nothing is bound under leaves
+// the stage without a texture.
+struct KivraDrawTestCore : Morvek::RendererCore {};
+KivraDrawTestCore* gKivraDrawTestCore = nullptr;
+
+TEST_F(KivraModelDrawTest, ABracketedImagePathShowsTheRenderTargetBoundUnderThatName)
+{
+    KivraDrawTestCore core;
+    gKivraDrawTestCore = &core;
+    Morvek::SetRendererCoreLookup([]() -> Morvek::RendererCore* { return gKivraDrawTestCore; });
+    // The target's texture: green throughout (the binder owns the target and
+    // the target its texture).
+    auto* target = new RenderTargetManager::RenderTarget;
+    target->texture = Morvek::TextureResource::Create(2, 2, D3DFMT_A8R8G8B8);
+    ASSERT_NE(target->texture, nullptr);
+    void* data = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(target->texture->LockLevel(&data, &pitch, 0, 0), D3D_OK);
+    for (int row = 0; row < 2; ++row) {
+        const uint32_t green[2] = {0xFF00FF00u, 0xFF00FF00u};
+        std::memcpy(static_cast<uint8_t*>(data) + row * pitch, green, sizeof green);
+    }
+    target->texture->UnlockLevel(0);
+    target->nameCrc = NameCrc("[KivraDrawTarget]");
+    target->item = AssetCatalog::GetOrAddItem(target->nameCrc, ASSET_TYPE_TEXTURE, 0x40, target->texture,
+                                              uint32_t(sizeof *target->texture));
+    core.targetBinder.AddBinding("[KivraDrawTarget]", target);
+
+    MakeModel();
+    const uint32_t kDynamicTexture = Morvek::GetKivraAttributeId("dynamicTexture");
+    Morvek::MaterialAssignment::Stage& stage =
+        ui.GetRenderAdapter()->GetElementMaterial(materialElement->GetElementID())->stages[0];
+    ui.GetRenderAdapter()->UpdateMaterialColour(materialElement);
+
+    image->SetStringAttribute(kDynamicTexture, "[KivraDrawTarget]");
+    ui.GetRenderAdapter()->UpdateImage(image, Morvek::KivraRender::kDirtyTexture);
+    EXPECT_EQ(*stage.texture, target->item);
+    const float black[4] = {0, 0, 0, 1};
+    Draw(black, 16, 16, 32);
+    const Pixel green{0, 255, 0, 255};
+    EXPECT_TRUE(Near(ReadPixel(32, 32), green)) << "box centre " << Show(ReadPixel(32, 32));
+
+    image->SetStringAttribute(kDynamicTexture, "[KivraDrawNoSuchTarget]");
+    ui.GetRenderAdapter()->UpdateImage(image, Morvek::KivraRender::kDirtyTexture);
+    EXPECT_EQ(*stage.texture, nullptr);
+
+    Morvek::SetRendererCoreLookup(nullptr);
+    gKivraDrawTestCore = nullptr;
 }
 
 } // namespace
