@@ -20,11 +20,12 @@ protected:
         GetQuorvaneServices().triggerEffect = [](uint32_t effect, const Vec4&) { gDeflectionEffects.push_back(effect); };
         dravn = MakePlayer();
         dravn->mDeflectEffects = {1, 2, 3, 4, 5, 6};
+        mWorldAttachments = gpAttachmentManager;
     }
     void TearDown() override
     {
         GetQuorvaneServices().triggerEffect = nullptr;
-        gpAttachmentManager = nullptr;
+        gpAttachmentManager = mWorldAttachments;   // a test's own manager was on the stack; the world frees its own
         PlayerDravnTest::TearDown();
     }
     // A bolt from a shooter ahead, flying at the player's reach through the
@@ -46,6 +47,7 @@ protected:
     }
 
     PlayerDravn* dravn = nullptr;
+    AttachmentManager* mWorldAttachments = nullptr;
 };
 
 TEST_F(PlayerWeaponHandTest, TheWeaponComesOffAndBackOnlyWithAnAttachmentComponent)
