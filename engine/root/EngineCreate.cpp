@@ -1187,6 +1187,9 @@ void BindSplineHooks()
         camera->GetEye(out);
         return true;
     });
+    // Cue hooks ask the audio manager whether a definition loops and how many channels it plays.
+    GetCueHookServices().isCueDefLooping = &AudioManager::IsCueDefLooping;
+    GetCueHookServices().cueDefChannelCount = &AudioManager::GetCueDefChannelCount;
     // The cloth pulls its draw positions toward the active game camera's eye.
     GetClothServices().cameraEye = [](VintraMath::Vec4& out) {
         GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;

@@ -88,6 +88,70 @@ bool CueAssetExists(uint32_t cue)
     return item && !item->HasFlag(kAssetItemFailureAsset);
 }
 
+// The definition a cue source names, read in when the catalog has not yet
+// and held while it is asked; null when the catalog has no such cue.
+class CueSourceHold {
+public:
+    explicit CueSourceHold(const DefTonvelCueSource& source)
+    {
+        if (CueAssetExists(source.mCue))
+            definition = AutoLockDefAsset::LockHeld<DefTonvelCue>(source.mCue, ASSET_TYPE_CUE, &item);
+    }
+    ~CueSourceHold()
+    {
+        if (item)
+            AssetCatalog::UnlockAsset(item);
+    }
+    CueSourceHold(const CueSourceHold&) = delete;
+    CueSourceHold& operator=(const CueSourceHold&) = delete;
+
+    const DefTonvelCue* definition = nullptr;
+
+private:
+    AssetCatalogItem* item = nullptr;
+};
+
+// A cue source naming its own cue, directly or round a cycle, ends at the
+// depth of the tree.
+bool CueDefLoopsBelow(const DefTonvelCue* definition, int32_t depth)
+{
+    if (!definition || depth > Tonvel::kMaxTreeDepth)
+        return false;
+    if (definition->mbHasIsLoopBeenDetermined)
+        return definition->mbIsLoop != 0;
+    bool loop = false;
+    for (uint32_t i = 0; i < definition->mNodesCount && definition->mNodes && !loop; ++i)
+        loop = definition->mNodes[i].mNodeType == Tonvel::kNodeLoop;
+    for (uint32_t i = 0; i < definition->mCueSourcesCount && definition->mCueSources && !loop; ++i)
+        loop = CueDefLoopsBelow(CueSourceHold(definition->mCueSources[i]).definition, depth + 1);
+    // The answer is the definition's own from now on: loaded definitions
+    // are the catalog's writable copies.
+    DefTonvelCue* cached = const_cast<DefTonvelCue*>(definition);
+    cached->mbIsLoop = loop;
+    cached->mbHasIsLoopBeenDetermined = true;
+    return loop;
+}
+
+uint32_t CueDefChannelsBelow(const DefTonvelCue* definition, int32_t depth)
+{
+    if (!definition || depth > Tonvel::kMaxTreeDepth)
+        return 0;
+    uint32_t most = 0;
+    for (uint32_t i = 0; i < definition->mNodesCount && definition->mNodes; ++i) {
+        const DefTonvelNode& node = definition->mNodes[i];
+        if (node.mNodeType != Tonvel::kNodeSample || node.mTypeIndex < 0 ||
+            uint32_t(node.mTypeIndex) >= definition->mSamplesCount || !definition->mSamples)
+            continue;
+        const char* wave = definition->mSamples[node.mTypeIndex].mWav;
+        uint32_t channels = 0;
+        if (wave && wave[0] && TonvelCue_GetNumChannelsFromWavName(NameCrc(Tonvel::SampleBaseName(wave)), &channels) == 0)
+            most = std::max(most, channels);
+    }
+    for (uint32_t i = 0; i < definition->mCueSourcesCount && definition->mCueSources; ++i)
+        most = std::max(most, CueDefChannelsBelow(CueSourceHold(definition->mCueSources[i]).definition, depth + 1));
+    return most;
+}
+
 void StopHook(CueHook& hook)
 {
     hook.Stop(true);
@@ -650,6 +714,16 @@ float AudioManager::GetDurationFromWavName(uint32_t wave) const
 {
     float seconds = 0.0f;
     return AudioOn() && TonvelCue_GetDurationFromWavName(wave, &seconds) == 0 ? seconds : 0.0f;
+}
+
+bool AudioManager::IsCueDefLooping(const DefTonvelCue* definition)
+{
+    return AudioOn() && CueDefLoopsBelow(definition, 0);
+}
+
+uint32_t AudioManager::GetCueDefChannelCount(const DefTonvelCue* definition)
+{
+    return AudioOn() ? CueDefChannelsBelow(definition, 0) : 1u;
 }
 
 void AudioManager::ActivateMixerPreset(uint32_t preset, float weight)

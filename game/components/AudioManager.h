@@ -158,6 +158,12 @@ public:
     uint32_t GetAudioCueCrc(const char* name) const;        // 0 for no name, audio off, or a missing or disabled cue
     virtual AssetCatalogItem* LookupAudioCue(uint32_t cue); // null while audio is off
     float GetDurationFromWavName(uint32_t wave) const;      // seconds; 0 while audio is off or for an unknown wave
+    // Whether the definition, or one its cue sources name, has a Loop node;
+    // worked out once and kept in the definition. False while audio is off.
+    static bool IsCueDefLooping(const DefTonvelCue* definition);
+    // The most channels of the waves its samples and cue sources play, as
+    // the loaded banks hold them; 1 while audio is off.
+    static uint32_t GetCueDefChannelCount(const DefTonvelCue* definition);
     std::vector<uint32_t> lookedUpCues;
 
     // Mixer presets: a stack of 16 applied together.

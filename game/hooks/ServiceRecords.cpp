@@ -25,6 +25,7 @@
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 #include "JovTech/System/UI/UIServices.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsManager.h"
@@ -80,6 +81,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("GameAnimServices", Morvek::GetGameAnimServices()),
         MakeServiceRecord("ClothServices", Morvek::GetClothServices()),
         MakeServiceRecord("SoundTableServices", Pixelux::GetSoundTableServices()),
+        MakeServiceRecord("CueHookServices", Morvek::GetCueHookServices()),
         MakeServiceRecord("ChoreManagerServices", Morvek::GetChoreManagerServices()),
         MakeServiceRecord("AttachmentServices", Morvek::GetAttachmentServices()),
         MakeServiceRecord("SplineServices", Morvek::GetSplineServices()),

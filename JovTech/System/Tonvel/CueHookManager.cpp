@@ -43,6 +43,31 @@ float EyeDistanceSqr(const VintraMath::Vec4& position)
 
 void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out)) { gCueHookEye = eye; }
 
+CueHookServices& GetCueHookServices()
+{
+    static CueHookServices services;
+    return services;
+}
+
+std::span<const jov::ServiceSlot> CueHookServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {JOV_SERVICE_SLOT(CueHookServices, isCueDefLooping),
+                                              JOV_SERVICE_SLOT(CueHookServices, cueDefChannelCount)};
+    return kSlots;
+}
+
+namespace {
+
+bool CueDefLoops(const DefTonvelCue* definition)
+{
+    if (!definition)
+        return false;
+    const CueHookServices& services = GetCueHookServices();
+    return services.isCueDefLooping ? services.isCueDefLooping(definition) : TonvelCueDefHasLoop(definition);
+}
+
+} // namespace
+
 // CueHook
 
 CueHook::~CueHook() { ReleaseDefinition(); }
@@ -240,7 +265,16 @@ bool CueHook::IsBeyondMaxDistance(float distance) const
 
 bool CueHook::UsesStream() const { return CueDefUsesStream(DefinitionOf(*this)); }
 
-bool CueHook::IsLooping() const { return TonvelCueDefHasLoop(DefinitionOf(*this)); }
+bool CueHook::IsLooping() const { return CueDefLoops(DefinitionOf(*this)); }
+
+uint32_t CueHook::GetNumChannels() const
+{
+    const DefTonvelCue* definition = AudioOn() ? DefinitionOf(*this) : nullptr;
+    if (!definition)
+        return 0;
+    const CueHookServices& services = GetCueHookServices();
+    return services.cueDefChannelCount ? services.cueDefChannelCount(definition) : 1u;
+}
 
 float CueHook::GetDuration() const
 {
@@ -377,7 +411,7 @@ TonvelCueHandle CueHookManager::AcquireHookCulled(int category, uint32_t cueCrc,
         definition = AutoLockDefAsset::LockHeld<DefTonvelCue>(cueCrc, ASSET_TYPE_CUE, &item);
     const bool atOrigin = position.x == 0.0f && position.y == 0.0f && position.z == 0.0f;
     if (definition && definition->mPriority < kCueCullPriority && definition->threeDFlag != 0 &&
-        TonvelCueDefHasLoop(definition) && !atOrigin &&
+        CueDefLoops(definition) && !atOrigin &&
         EyeDistanceSqr(position) > definition->maxDistance * definition->maxDistance) {
         if (culled)
             *culled = true;
@@ -419,7 +453,7 @@ void CueHookManager::ResetFirstHandleHookBelow(uint32_t priority)
 
 bool CueHookManager::IsHandleHookCue(TonvelCueHandle cue) const
 {
-    if (cue == 0)
+    if (cue == 0 || !AudioOn())
         return false;
     for (const CueHook& hook : mHooks)
         if (hook.cue == cue)

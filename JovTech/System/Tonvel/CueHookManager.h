@@ -9,9 +9,11 @@
 
 #include "JovTech/System/Tonvel/TonvelCue.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <span>
 
 struct DefTonvelCue;
 
@@ -36,6 +38,18 @@ constexpr int kCueCullPriority = 70;
 // Where culling measures from: the game installs its camera's eye (false
 // without a camera); without it, or without a camera, the listener.
 void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out));
+
+// What a hook asks the game's audio manager of its definition, bound at
+// start-up: whether it loops (through the cue sources it names, remembered
+// in the definition) and the most channels its waves have. Unbound, a hook
+// reads the loop from the definition itself and counts one channel.
+struct CueHookServices {
+    bool (*isCueDefLooping)(const DefTonvelCue* definition) = nullptr;
+    uint32_t (*cueDefChannelCount)(const DefTonvelCue* definition) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();
+};
+CueHookServices& GetCueHookServices();
 
 // One cue instance. Every operation does nothing while the audio system is
 // not running.
@@ -69,7 +83,8 @@ public:
     bool IsThreeD() const;                                    // from the live instance, else the definition
     bool IsBeyondMaxDistance(float distance) const;           // beyond the definition's range, or 30
     bool UsesStream() const;
-    bool IsLooping() const;                                   // from the definition
+    bool IsLooping() const;                                   // false without a definition
+    uint32_t GetNumChannels() const;                          // 0 without a definition
     bool IsPinned() const { return pinnedCue != 0; }          // the cue's asset is locked by this hook
     float GetDuration() const;                                // 0 without a live instance
     void SetMode(uint32_t m) { mode = m; }

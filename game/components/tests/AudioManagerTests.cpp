@@ -25,6 +25,7 @@
 #include "JovTech/System/Tonvel/TonvelCueBuild.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "JovTech/System/Tonvel/tests/AudioClockTicks.h"
+#include "JovTech/System/Tonvel/tests/CueDefBuilder.h"
 
 #include "tests/support/AudioWriter.h"
 #include "tests/support/CueWriter.h"
@@ -687,6 +688,121 @@ TEST_F(AudioTest, FinishOrStopGivesALoopFiveFramesEndsOthersAtOnceAndReachesCues
     EXPECT_FALSE(hooks.IsHandleHookCue(0));
     hooks.FinishOrStopCue(held->cue);
     EXPECT_FALSE(held->IsPlaying());
+}
+
+// The audio manager tells whether a definition loops, through the cue
+// sources it names, and remembers the answer in the definition; its channel
+// count is the widest wave it or its cue sources play.
+TEST_F(AudioTest, ADefinitionLoopsThroughItsCueSourcesOnceWorkedOutAndCountsItsWidestWave)
+{
+    const std::string twoSeconds(4000, char(0x80));   // 8-bit stereo silence at 1000 Hz
+    ASSERT_TRUE(AudioWrite::WriteBankFiles("LevelPacks", "wide.re.nv",
+                                           AudioWrite::WriteBankPair({AudioWrite::PcmSample("Waves/wide", 2, 1000, 8, twoSeconds)})));
+    ASSERT_EQ(TonvelLoadBanks("wide"), 0);
+    struct Case {
+        const char* name;
+        void (*build)(CueDef& def);
+        bool looping;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"a looped wave", [](CueDef& d) { d.Node(Tonvel::kNodeLoop, -1, {d.Sample("Waves/drone")}); }, true, 1},
+        {"a plain wave", [](CueDef& d) { d.Sample("Waves/knock"); }, false, 1},
+        {"a mono and a stereo wave",
+         [](CueDef& d) { d.Node(Tonvel::kNodeSum, -1, {d.Sample("Waves/knock"), d.Sample("Waves/wide")}); }, false, 2},
+        {"a cue source that loops", [](CueDef& d) { d.CueSource(Key("Sounds/drone.cue.xml")); }, true, 1},
+        {"a cue source that does not",
+         [](CueDef& d) { d.Node(Tonvel::kNodeSum, -1, {d.CueSource(Key("Sounds/knock.cue.xml")), d.Sample("Waves/wide")}); },
+         false, 2},
+        {"a cue source not loaded", [](CueDef& d) { d.CueSource(NameCrc("Sounds/none.cue.xml")); }, false, 0},
+        {"a wave no bank holds", [](CueDef& d) { d.Sample("Waves/none"); }, false, 0},
+    };
+    const int32_t sourceLocks = Locks("drone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CueDef def;
+        c.build(def);
+        const DefTonvelCue* definition = def.Finish();
+        EXPECT_FALSE(definition->mbHasIsLoopBeenDetermined);
+        EXPECT_EQ(AudioManager::IsCueDefLooping(definition), c.looping);
+        EXPECT_TRUE(definition->mbHasIsLoopBeenDetermined);
+        EXPECT_EQ(definition->mbIsLoop != 0, c.looping);
+        EXPECT_EQ(AudioManager::GetCueDefChannelCount(definition), c.channels);
+        // Once worked out, the definition's answer stands.
+        def.def.mbIsLoop = !c.looping;
+        EXPECT_EQ(AudioManager::IsCueDefLooping(definition), !c.looping);
+    }
+    EXPECT_EQ(Locks("drone"), sourceLocks) << "a cue source is held only while it is asked";
+
+    // The hooks ask the manager once the game binds it; unbound, they read
+    // the definition alone and count one channel.
+    CueHook hook;
+    hook.SetCueDef(Cue("drone"));
+    EXPECT_TRUE(hook.IsLooping());
+    EXPECT_EQ(hook.GetNumChannels(), 1u);
+    CueDef wide;
+    wide.Sample("Waves/wide");
+    const DefTonvelCue* definition = wide.Finish();
+    CueHookServices& services = GetCueHookServices();
+    const CueHookServices unbound = services;
+    services.isCueDefLooping = &AudioManager::IsCueDefLooping;
+    services.cueDefChannelCount = [](const DefTonvelCue*) { return 2u; };
+    EXPECT_EQ(hook.GetNumChannels(), 2u);
+    services.cueDefChannelCount = &AudioManager::GetCueDefChannelCount;
+    const DefTonvelCue* drone = Tonvel::CueDefinitionOfName(Cue("drone"));
+    ASSERT_NE(drone, nullptr);
+    EXPECT_TRUE(hook.IsLooping());
+    EXPECT_TRUE(drone->mbHasIsLoopBeenDetermined);
+    EXPECT_EQ(hook.GetNumChannels(), 1u);
+    CueHook none;
+    EXPECT_FALSE(none.IsLooping());
+    EXPECT_EQ(none.GetNumChannels(), 0u);
+
+    // Audio off: nothing loops, nothing is remembered, one channel.
+    gEngineAudioOff = true;
+    CueDef loop;
+    loop.Node(Tonvel::kNodeLoop, -1, {loop.Sample("Waves/drone")});
+    const DefTonvelCue* looped = loop.Finish();
+    EXPECT_FALSE(AudioManager::IsCueDefLooping(looped));
+    EXPECT_FALSE(looped->mbHasIsLoopBeenDetermined);
+    EXPECT_EQ(AudioManager::GetCueDefChannelCount(definition), 1u);
+    gEngineAudioOff = false;
+    services = unbound;
+    hook.Stop(true);
+}
+
+// With audio off the hook manager's cue calls touch no hook and answer nothing.
+TEST_F(AudioTest, WithoutAudioTheHookManagersCueCallsDoNothing)
+{
+    CueHookManager& hooks = *gpCueHookManager;
+    CueHook* loop = hooks.AcquireHook(0, Cue("loop"), nullptr);
+    ASSERT_NE(loop, nullptr);
+    loop->Play(nullptr, false);
+    const TonvelCueHandle looping = loop->cue;
+    const uint32_t handle = hooks.AllocateHandleHook(10);
+    ASSERT_EQ(handle & 0xFFFF, 0u);
+    CueHook* first = hooks.GetHook(handle);
+    first->SetCueDef(Cue("hum"));
+    first->Play(nullptr, false);
+    const TonvelCueHandle held = first->cue;
+    ASSERT_NE(held, 0u);
+
+    gEngineAudioOff = true;
+    TonvelShutdown();   // the engine never starts audio while it is off
+    hooks.FinishOrStopCue(looping);
+    EXPECT_EQ(loop->stopCountdown, 0u);
+    hooks.ResetFirstHandleHookBelow(50);
+    EXPECT_EQ(first->cueDef, Cue("hum")) << "hook 0 is not reset";
+    EXPECT_EQ(first->cue, held);
+    EXPECT_FALSE(hooks.IsHandleHookCue(held));
+    bool reused = true, culled = true;
+    EXPECT_EQ(hooks.AcquireHookCulled(1, Cue("loop69"), &reused, &culled, nullptr, VintraMath::Vec4(20, 0, 0)), 0u);
+    EXPECT_FALSE(reused);
+    EXPECT_FALSE(culled);
+    for (uint32_t i = 10; i < 20; ++i)
+        EXPECT_EQ(hooks.GeneralHook(i)->cueDef, 0u) << "hook " << i << " was bound";
+    EXPECT_EQ(TonvelLiveCueCount(), 0u);
+    gEngineAudioOff = false;
 }
 
 TEST_F(AudioTest, ResettingTheFirstHandleHookBelowAPriorityTouchesHookZeroOnly)
