@@ -1,4 +1,5 @@
 #include "fx/particles/Bucket.h"
+#include "fx/particles/ParticleMath.h"
 
 #include "fx/particles/Emitter.h"
 #include "fx/particles/Eraser.h"
@@ -460,10 +461,7 @@ int32_t BucketHash::FindInRadius(float radius, const V4& point, int32_t* ids, in
 {
     if (!table || tableSize == 0)
         return 0;
-    V4 p = VintraMath::V4Mul(VintraMath::V4SplatX(point), frame.RowV4(0));
-    p = VintraMath::V4MulAdd(VintraMath::V4SplatY(point), frame.RowV4(1), p);
-    p = VintraMath::V4MulAdd(VintraMath::V4SplatZ(point), frame.RowV4(2), p);
-    p = VintraMath::V4Add(p, frame.RowV4(3));
+    const V4 p = VintraMath::V4Add(ParticleTurn(point, frame), frame.RowV4(3));
     int32_t a0 = 0, b0 = 0, a1 = 0, b1 = 0;
     GetCell(VintraMath::V4Sub(p, V4(radius, 0.0f, radius, 0.0f)), a0, b0);
     GetCell(VintraMath::V4Add(p, V4(radius, 0.0f, radius, 0.0f)), a1, b1);

@@ -1,6 +1,7 @@
 #include "fx/particles/Effect.h"
 #include "fx/particles/Eraser.h"
 #include "fx/particles/Field.h"
+#include "fx/particles/ParticleMath.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,13 +11,6 @@ namespace Morvek::fx {
 using VintraMath::V4;
 
 namespace {
-
-V4 SimMapPoint(const V4& r0, const V4& r1, const V4& r2, const V4& r3, const V4& p)
-{
-    V4 q = VintraMath::V4MulAdd(VintraMath::V4SplatX(p), r0, r3);
-    q = VintraMath::V4MulAdd(VintraMath::V4SplatY(p), r1, q);
-    return VintraMath::V4MulAdd(VintraMath::V4SplatZ(p), r2, q);
-}
 
 // Keeps the emitter's w lane of a position and takes x, y and z from moved.
 V4 SimKeepW(const V4& moved, const V4& original)
@@ -47,7 +41,7 @@ void SimGatherBucket(const BucketSharedData& bucket, const V4& extent, const Vin
     }
     const V4 r0 = w.RowV4(0), r1 = w.RowV4(1), r2 = w.RowV4(2), r3 = w.RowV4(3);
     for (int32_t i = 0; i < n; ++i) {
-        const V4 q = SimMapPoint(r0, r1, r2, r3, pos[i]);
+        const V4 q = ParticleMapPoint(r0, r1, r2, r3, pos[i]);
         lo = VintraMath::V4Min(lo, VintraMath::V4Sub(q, extent));
         hi = VintraMath::V4Max(hi, VintraMath::V4Add(q, extent));
     }
@@ -138,7 +132,7 @@ void SimulateBucket(BucketSharedData& bucket, float step, float time, const V4& 
         for (int32_t i = 0; i < n; ++i) {
             const V4 p = SimKeepW(VintraMath::V4MulAdd(vel[i], d, pos[i]), pos[i]);
             pos[i] = p;
-            const V4 q = SimMapPoint(r0, r1, r2, r3, p);
+            const V4 q = ParticleMapPoint(r0, r1, r2, r3, p);
             lo = VintraMath::V4Min(lo, VintraMath::V4Sub(q, extent));
             hi = VintraMath::V4Max(hi, VintraMath::V4Add(q, extent));
         }

@@ -1,6 +1,7 @@
 #include "fx/particles/Emitter.h"
 
 #include "fx/particles/Bucket.h"
+#include "fx/particles/ParticleMath.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -14,16 +15,8 @@ namespace {
 
 using VintraMath::V4;
 
-// x·row0 + y·row1 + z·row2 of the matrix, all four lanes (no translation).
-V4 EmitterTurn(const V4& v, const VintraMath::Mat44& m)
-{
-    V4 out = VintraMath::V4Mul(VintraMath::V4SplatX(v), m.RowV4(0));
-    out = VintraMath::V4MulAdd(VintraMath::V4SplatY(v), m.RowV4(1), out);
-    return VintraMath::V4MulAdd(VintraMath::V4SplatZ(v), m.RowV4(2), out);
-}
-
 // The turn plus the translation row: where a local point lands.
-V4 EmitterPlace(const V4& v, const VintraMath::Mat44& m) { return VintraMath::V4Add(EmitterTurn(v, m), m.RowV4(3)); }
+V4 EmitterPlace(const V4& v, const VintraMath::Mat44& m) { return VintraMath::V4Add(ParticleTurn(v, m), m.RowV4(3)); }
 
 V4 EmitterUnitDraw() { return VintraMath::RandomMT4::NextUnit(RandomV4()); }
 
@@ -99,7 +92,7 @@ void Emitter::V4AttrCreate::Apply(V4* array, int32_t index, const VintraMath::Ma
     }
     default: break;
     }
-    V4 v = EmitterTurn(d, world);
+    V4 v = ParticleTurn(d, world);
     const float lengthSq = VintraMath::V4Dot3(v, v);
     if (lengthSq > 0.0f) {
         const float y0 = ApproxRsqrt(lengthSq);
@@ -198,10 +191,10 @@ int32_t Emitter::ReEmit(float dt, float time, Bucket& destination, const Bucket&
             const int32_t j = destination.liveCount;
             V4 offset = VintraMath::V4Zero();
             if (reemitType == kStickXZ) {
-                offset = EmitterTurn(V4(0.0f, 0.1f, 0.0f, 0.0f), xform.world);
+                offset = ParticleTurn(V4(0.0f, 0.1f, 0.0f, 0.0f), xform.world);
             } else if (reemitType == kGenPosition) {
                 GeneratePoint(destination.pos[j], time);
-                offset = EmitterTurn(destination.pos[j], xform.world);
+                offset = ParticleTurn(destination.pos[j], xform.world);
             }
             destination.birth[j] = time;
             destination.rand[j] = VintraMath::RandomRange(-1.0f, 1.0f);

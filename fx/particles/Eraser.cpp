@@ -1,6 +1,7 @@
 #include "fx/particles/Eraser.h"
 
 #include "fx/particles/Field.h"
+#include "fx/particles/ParticleMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,25 +13,11 @@ using VintraMath::V4;
 
 namespace {
 
-V4 EraserLocalPoint(const VintraMath::Mat44& m, const V4& p)
-{
-    V4 r = VintraMath::V4MulAdd(VintraMath::V4SplatX(p), m.RowV4(0), m.RowV4(3));
-    r = VintraMath::V4MulAdd(VintraMath::V4SplatY(p), m.RowV4(1), r);
-    return VintraMath::V4MulAdd(VintraMath::V4SplatZ(p), m.RowV4(2), r);
-}
-
-V4 EraserLocalDirection(const VintraMath::Mat44& m, const V4& d)
-{
-    V4 r = VintraMath::V4Mul(VintraMath::V4SplatX(d), m.RowV4(0));
-    r = VintraMath::V4MulAdd(VintraMath::V4SplatY(d), m.RowV4(1), r);
-    return VintraMath::V4MulAdd(VintraMath::V4SplatZ(d), m.RowV4(2), r);
-}
-
 // The swept test over the last thirtieth of a second of the particle's path.
 bool EraserSphereHit(const SphereEraser& e, const V4& position, const V4& velocity)
 {
-    const V4 p1 = EraserLocalPoint(e.xform.inverseWorld, position);
-    const V4 u = EraserLocalDirection(e.xform.inverseWorld, velocity);
+    const V4 p1 = ParticleMapPoint(e.xform.inverseWorld, position);
+    const V4 u = ParticleTurn(velocity, e.xform.inverseWorld);
     const V4 path = VintraMath::V4Mul(u, VintraMath::V4Splat(1.0f / 30.0f));
     const float length = FxLength3(path);
     if (!(length > 0.0f))
@@ -51,7 +38,7 @@ bool EraserRemoves(const Eraser& e, float time, float birth, float random, const
 {
     switch (e.type) {
     case Eraser::kAge: return (time - birth) > e.maxAge + random * e.maxAgeVar;   // a NaN keeps the particle
-    case Eraser::kXZPlane: return EraserLocalPoint(e.xform.inverseWorld, position)[1] < 0.0f;
+    case Eraser::kXZPlane: return ParticleMapPoint(e.xform.inverseWorld, position)[1] < 0.0f;
     case Eraser::kSphere: return EraserSphereHit(static_cast<const SphereEraser&>(e), position, velocity);
     default: return false;   // heat and unknown codes remove nothing
     }

@@ -1,4 +1,5 @@
 #include "fx/particles/Field.h"
+#include "fx/particles/ParticleMath.h"
 
 #include "JovTech/Core/LibJOV/math/Noise.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
@@ -16,13 +17,6 @@ using VintraMath::V4;
 namespace {
 
 constexpr float kFloatEpsilon = 1.1920929e-7f;
-
-V4 FieldMapPoint(const VintraMath::Mat44& m, const V4& p)
-{
-    V4 r = VintraMath::V4MulAdd(VintraMath::V4SplatX(p), m.RowV4(0), m.RowV4(3));
-    r = VintraMath::V4MulAdd(VintraMath::V4SplatY(p), m.RowV4(1), r);
-    return VintraMath::V4MulAdd(VintraMath::V4SplatZ(p), m.RowV4(2), r);
-}
 
 V4 FieldScale3(const V4& v, float s) { return VintraMath::V4Mul(v, VintraMath::V4Splat(s)); }
 
@@ -137,7 +131,7 @@ V4 FieldSum(FieldBase* f, const V4& p, const V4& v, const V4& step, int depth)
 V4 FieldValueAt(FieldBase* field, const V4& p, const V4& v, const V4& step, int depth)
 {
     const float dt = step[0];
-    const V4 L = FieldMapPoint(field->xform.inverseWorld, p);
+    const V4 L = ParticleMapPoint(field->xform.inverseWorld, p);
     switch (field->type) {
     case FieldBase::kSwirlField: {
         const auto* f = static_cast<const SwirlField*>(field);
@@ -251,8 +245,8 @@ void FieldBase::SetParentXform(const VintraMath::Mat44* parentMatrix)
 
 V4 FieldBase::directionToWorld(const V4& p, const V4& d) const
 {
-    const V4 local = VintraMath::V4Add(FieldMapPoint(xform.inverseWorld, p), d);
-    return VintraMath::V4Sub(FieldMapPoint(xform.world, local), p);
+    const V4 local = VintraMath::V4Add(ParticleMapPoint(xform.inverseWorld, p), d);
+    return VintraMath::V4Sub(ParticleMapPoint(xform.world, local), p);
 }
 
 void FieldBase::update(FieldBase* field)
