@@ -335,6 +335,24 @@ std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockPara
     return params;
 }
 
+// The active game camera's eye, for the sounds' culling and the cloth; false
+// while there is no camera.
+bool ActiveCameraEye(VintraMath::Vec4& out)
+{
+    GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    camera->GetEye(out);
+    return true;
+}
+
+// Looks a cue asset up ahead of its first play (music tracks, destruction sounds).
+void LookUpAudioCue(uint32_t cue)
+{
+    if (gpAudioManager)
+        gpAudioManager->LookupAudioCue(cue);
+}
+
 // Scripts read where entities are.
 void InstallLocationScriptSource()
 {
@@ -1175,29 +1193,14 @@ void BindSplineHooks()
     };
     // The destruction sounds keep the game clock and preload their cues.
     Pixelux::GetSoundTableServices().gameTime = [] { return gEngineGameTime; };
-    Pixelux::GetSoundTableServices().preloadCue = [](uint32_t cue) {
-        if (gpAudioManager)
-            gpAudioManager->LookupAudioCue(cue);
-    };
+    Pixelux::GetSoundTableServices().preloadCue = LookUpAudioCue;
     // Cue hooks cull distant sounds from the active game camera's eye.
-    SetCueHookEye([](VintraMath::Vec4& out) {
-        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
-        if (!camera)
-            return false;
-        camera->GetEye(out);
-        return true;
-    });
+    SetCueHookEye(ActiveCameraEye);
     // Cue hooks ask the audio manager whether a definition loops and how many channels it plays.
     GetCueHookServices().isCueDefLooping = &AudioManager::IsCueDefLooping;
     GetCueHookServices().cueDefChannelCount = &AudioManager::GetCueDefChannelCount;
     // The cloth pulls its draw positions toward the active game camera's eye.
-    GetClothServices().cameraEye = [](VintraMath::Vec4& out) {
-        GameCamera* camera = gpMorvekEngine ? gpMorvekEngine->GetActiveCamera() : nullptr;
-        if (!camera)
-            return false;
-        camera->GetEye(out);
-        return true;
-    };
+    GetClothServices().cameraEye = ActiveCameraEye;
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
         const Sector* sector = FindSectorAtPoint(point, 0.0f);
@@ -1877,10 +1880,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpMusicManager>();
     gpMusicManager->option = options.musicOption;
     gpMusicManager->currentLevel = [] { return MorvekGetCurrentLevelName(); };
-    gpMusicManager->lookupCue = [](uint32_t cue) {
-        if (gpAudioManager)
-            gpAudioManager->LookupAudioCue(cue);
-    };
+    gpMusicManager->lookupCue = LookUpAudioCue;
     Create<&gpRangedWeaponManager>();
     Create<&gpMeleeWeaponManager>();
     Create<&gpVurorGripManager>();
