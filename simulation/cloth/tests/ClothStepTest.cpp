@@ -9,6 +9,9 @@
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "engine/entity/LocationComp.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +391,86 @@ TEST_F(ClothForcesTest, AScriptWindPushesACrossTheClothAndNotAlongIt)
     Forces(s);
     EXPECT_NEAR(s.mParticleHot[0].mVuror.x, 0.5f, 1e-6f);
     EXPECT_EQ(s.mParticleHot[1].mVuror.x, 0.0f);
+}
+
+// The owner stands on a keyframed plank of a physics world, found by the
+// support ray below its place; the plank's speed decides drag, wind and the
+// acceleration factor.
+class ClothSupportTest : public ClothForcesTest {
+protected:
+    void SetUp() override
+    {
+        ClothForcesTest::SetUp();
+        physics = std::make_unique<MorvekPhysicsManager_Havok>();
+        stack.resize(1 << 20);
+        ASSERT_TRUE(physics->Init(stack.data(), stack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        comps = std::make_unique<Morvek::PhysicsManager>();
+        Morvek::gpPhysicsManager = comps.get();
+        ASSERT_NE(comps->GetOrCreatePhysicsComp(ren->renID), nullptr);
+        location.matrix.m[3][1] = 0.5f;  // half a unit above the plank's top
+        plank = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, -0.5f, 0.5f);
+        ASSERT_TRUE(world->AddEntity(plank));
+    }
+    void TearDown() override
+    {
+        if (ren->physics)
+            comps->DestroyComp(ren->renID);
+        comps.reset();
+        Morvek::gpPhysicsManager = nullptr;
+        physics.reset();  // the world and the plank with it
+        ClothForcesTest::TearDown();
+    }
+
+    std::vector<unsigned char> stack;
+    std::unique_ptr<MorvekPhysicsManager_Havok> physics;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    MorvekPhysicsEntity_Havok* plank = nullptr;
+    std::unique_ptr<Morvek::PhysicsManager> comps;
+};
+
+TEST_F(ClothSupportTest, AnOwnerOnSomethingFasterThanThreeGetsNoDragNorWindAndTheFullAcceleration)
+{
+    Morvek::ClothSkinPart& s = Skin();
+    Morvek::ClothSimStage& sim = Piece()->mSim;
+    s.mClothDensity = 0.5f;
+    s.mClothWindEffect = 0.5f;
+    sim.SetWind(0.0f, 2.0f, 0.0f);
+    s.mParticles[7].mNormal = Vec4(0.0f, 1.0f, 0.0f, 0.0f);
+    s.mParticleHot[7].mVel = Vec4(0.0f, -2.0f, 0.0f, 0.0f);
+    const float gravity = 0.01f * -9.81f;
+    const float normal = 0.5f * 2.0f + 0.5f * 2.0f;  // against the fall, and along the wind
+    struct Case {
+        Vec4 speed;
+        int capeMode;
+        float height;  // of the owner above the plank's top
+        float force;   // on particle 7, y
+        float factor;
+    } const cases[] = {
+        {Vec4(3.0f, 0.0f, 0.0f, 0.0f), 0, 0.5f, gravity + normal, 0.25f},          // exactly 3 is slow
+        {Vec4(0.0f, 0.0f, -3.0f, 0.0f), 0, 0.5f, gravity + normal, 0.25f},
+        {Vec4(1.8f, 0.0f, 2.4f, 0.0f), 0, 0.5f, gravity + normal, 0.25f},          // 3 across two axes
+        {Vec4(3.01f, 0.0f, 0.0f, 0.0f), 0, 0.5f, gravity, 1.0f},
+        {Vec4(0.0f, 0.0f, 4.0f, 0.0f), 1, 0.5f, gravity, 0.25f},                   // the cape keeps its own
+        {Vec4(2.0f, 0.0f, 2.5f, 0.0f), 0, 0.5f, gravity, 1.0f},
+        {Vec4(10.0f, 0.0f, 0.0f, 0.0f), 0, 1.5f, gravity + normal, 0.25f},         // out of reach: not supported
+    };
+    for (const Case& c : cases) {
+        plank->GetRigidBody()->setLinearVelocity(hkVector4(c.speed.x, c.speed.y, c.speed.z));
+        location.matrix.m[3][1] = c.height;
+        s.mAccelMultiplier = 0.25f;
+        s.mCapeSpecialMode = c.capeMode;
+        Forces(s);
+        EXPECT_NEAR(s.mParticleHot[7].mVuror.y, c.force, 1e-5f) << c.speed.x << " " << c.speed.z << " " << c.height;
+        EXPECT_EQ(sim.mLastAccelFactor, c.factor) << c.speed.x << " " << c.speed.z << " " << c.height;
+    }
+
+    comps->DestroyComp(ren->renID);  // no physics component: a resting support
+    s.mCapeSpecialMode = 0;
+    Forces(s);
+    EXPECT_NEAR(s.mParticleHot[7].mVuror.y, gravity + normal, 1e-5f);
+    EXPECT_EQ(sim.mLastAccelFactor, 0.25f);
 }
 
 } // namespace
