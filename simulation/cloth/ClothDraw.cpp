@@ -5,6 +5,7 @@
 // vertices written into the renderer's back buffer with the render item's bounds.
 #include "simulation/cloth/ClothStages.h"
 
+#include "simulation/cloth/ClothManager.h"
 #include "simulation/cloth/ClothMath.h"
 #include "simulation/cloth/ClothPiece.h"
 #include "simulation/cloth/ClothServices.h"
@@ -223,6 +224,8 @@ void ClothDrawData::HandBackNormals()
 
 void ClothDrawData::FinishFrame()
 {
+    if (mWireframeMode != 0 && gpClothManager)
+        gpClothManager->WireframeMaterial();
     if (ClothRenderData* data = ClothOwnRenderData(mPiece))
         data->enabled = (mWireframeMode != 1 && mWireframeMode != 2) ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
 
 namespace Morvek {
@@ -47,6 +48,14 @@ void ClothManager::FinishFrame()
     const float step = FrameStep();
     for (size_t i = 0; i < mComps.size(); ++i)
         mComps[i]->FinishFrame(step);
+}
+
+AssetCatalogItem* ClothManager::WireframeMaterial()
+{
+    if (mWireframeMaterial == nullptr)
+        if (AssetCatalogItem* item = LoadMaterialOverrideCopy("ColorMultiply.material", "SPHcolor"))
+            mWireframeMaterial = WireMaterial(item);
+    return mWireframeMaterial;
 }
 
 void ClothManager::PrepareRender()

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct AssetCatalogItem;
+
 namespace jov {
 class TaskList;
 }
@@ -48,6 +50,10 @@ public:
     const SortedCompPtrList<ClothComp>& Comps() const { return mComps; }
     jov::TaskList* TaskList() const { return mTaskList; }
     uint32_t SkippedTasks() const { return mSkippedTasks; }  // pieces the full list refused, since creation
+    // The debug wireframe's material: loaded and queued for wiring by the first
+    // frame of a piece with a wireframe mode that finds it; null until then.
+    AssetCatalogItem* WireframeMaterial();
+    AssetCatalogItem* PreparedWireframeMaterial() const { return mWireframeMaterial; }
 
     // Copied by the engine from its start-up options.
     bool mEnabled = true;
@@ -65,6 +71,7 @@ private:
     int32_t mPerfStatsIndex = -1;
     uint32_t mSkippedTasks = 0;
     bool mListOnScheduler = false;         // the list sits in a slot of the running scheduler
+    AssetCatalogItem* mWireframeMaterial = nullptr;
 };
 
 extern ClothManager* gpClothManager; // the process-wide manager; null until the engine creates it

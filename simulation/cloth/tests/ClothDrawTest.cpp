@@ -9,7 +9,12 @@
 
 #include "engine/entity/LocationComp.h"
 
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/tests/MaterialText.h"
 #include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
@@ -205,6 +210,51 @@ TEST_F(ClothDrawTest, WireframeModesOneAndTwoHideTheClothAndThreeAndFourShowIt)
         manager->FinishFrame();
         EXPECT_EQ(Data()->enabled, shown[mode]) << mode;
     }
+}
+
+TEST_F(ClothDrawTest, AWireframeModePreparesTheWireMaterialOnceTheCatalogHoldsIt)
+{
+    TempCatalogRoot root;
+    ASSERT_NO_FATAL_FAILURE(root.Open("cloth_wire"));
+    TempCatalogRoot::StartCatalog();
+    Morvek::InstallMaterialAssetHandlers();
+    Morvek::MaterialRegistry& registry = Morvek::MaterialRegistry::Instance();
+    registry.Reset();
+    ClothPiece* piece = Sheet();
+    auto frame = [&](int32_t mode) {
+        piece->mDraw.mWireframeMode = mode;
+        Frame(1.0f / 30.0f);
+        manager->FinishFrame();
+    };
+
+    frame(3);
+    EXPECT_EQ(manager->PreparedWireframeMaterial(), nullptr) << "no base material yet";
+    const std::string text = matsys_test::MaterialText(
+        "ColorMultiply.material", "<techniques><technique platform=\"hlsl\"><pass><routine name=\"Draw\"/>"
+                                  "</pass></technique></techniques>");
+    Morvek::Material* base = registry.LoadMaterial(text.data(), text.size());
+    ASSERT_NE(base, nullptr);
+    AssetCatalogItem* baseItem = AssetCatalog::GetOrAddItem(NameCrc("ColorMultiply.material"),
+                                                            Morvek::kMaterialAssetType, 0, base, sizeof(Morvek::Material));
+    ASSERT_NE(baseItem, nullptr);
+    frame(0);
+    EXPECT_EQ(manager->PreparedWireframeMaterial(), nullptr) << "mode 0 prepares nothing";
+    EXPECT_EQ(registry.QueuedCount(), 0u);
+
+    frame(1);
+    AssetCatalogItem* wire = manager->PreparedWireframeMaterial();
+    ASSERT_NE(wire, nullptr);
+    ASSERT_NE(wire, baseItem);
+    EXPECT_EQ(static_cast<Morvek::Material*>(wire->mData)->base, baseItem) << "an override of the base";
+    EXPECT_EQ(registry.QueuedCount(), 1u);
+    for (const int32_t mode : {2, 3, 4})
+        frame(mode);
+    EXPECT_EQ(manager->PreparedWireframeMaterial(), wire);
+    EXPECT_EQ(registry.QueuedCount(), 1u) << "wired once";
+
+    manager->DestroyAllComps();
+    registry.Reset();
+    root.Close();
 }
 
 TEST_F(ClothDrawTest, ACarriedClothDrawsWithItsLastMoveAndATeleportedOneWithoutIt)
