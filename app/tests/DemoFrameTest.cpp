@@ -1569,20 +1569,13 @@ const OpenSlot kOpenSlots[] = {
     {"GlaiveThrowHooks.giveBack", "the player's hilt at \"rHand\" and the AI's weapon attach"},
     {"GlaiveThrowHooks.killAccomplishment", "the player's accomplishments"},
     {"UIServices.uiInputAllowed", "the player manager's UI input gate"},
-    {"UIServices.brightness", "the options menu's picture brightness"},
     {"UIServices.setHudSwitches", "the HUD drawn without the UI: status bars and target brackets"},
     {"UIServices.resetAdvancedPowerIcons", "the HUD drawn without the UI: advanced power icons"},
     {"UIServices.resetNonKivraUI", "the HUD drawn without the UI: enemy status bars"},
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
-    {"MiniGameUIHooks.show", "game user interface: the mini-game widgets"},
-    {"MiniGameUIHooks.result", "game user interface: the mini-game widgets"},
-    {"MiniGameUIHooks.swingMeterWindow", "game user interface: the mini-game widgets"},
-    {"MiniGameUIHooks.swingMeterMarker", "game user interface: the mini-game widgets"},
-    {"MiniGameUIHooks.swingMeterPress", "game user interface: the mini-game widgets"},
     {"PlayerRespawnHooks.restartVisualScripts", "visual scripts: the restart from a checkpoint"},
-    {"ProgressionUIHooks.levelUpMessage", "game user interface: the level-up message"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

@@ -12,7 +12,8 @@
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
-#include "JovTech/System/UI/UIHooksQV.h"
+#include "game/ui/GameUIBindings.h"
+#include "game/ui/UIHooksQV.h"
 
 #include <string>
 #include <vector>
@@ -162,7 +163,8 @@ std::vector<std::string> GameFontFiles()
 }
 
 // The texts and tables go to the region manager; the UI manager, when
-// there is one, gets the game's hooks and fonts.
+// there is one, gets the game's hooks and fonts. The game's notices to the
+// UI are bound either way: without a manager they show nothing.
 void QuorvaneGame::RegisterGameStrings()
 {
     if (Morvek::RegionManager* region = Morvek::gpRegionManager) {
@@ -174,6 +176,7 @@ void QuorvaneGame::RegisterGameStrings()
         region->AddStringTable(PlatformStringTable(), 1);
         region->AddStringTable("Plenk/Assets/UI/GlobalText.utf16", 1);
     }
+    Morvek::BindGameUINotices();
     Morvek::KivraManager* ui = Morvek::gpKivraManager;
     if (!ui)
         return;

@@ -222,7 +222,7 @@ void MiniGameButtonSwingMeter::Start(int32_t button, float meterLength, float op
     if (shownClose < shownOpen)
         shownOpen = openTime, shownClose = closeTime;
     if (gMiniGameUI.swingMeterWindow)
-        gMiniGameUI.swingMeterWindow(shownOpen, shownClose);
+        gMiniGameUI.swingMeterWindow(mButton, meterLength, shownOpen, shownClose);
     if (gMiniGameUI.swingMeterMarker)
         gMiniGameUI.swingMeterMarker(0.0f);
 }
@@ -265,7 +265,7 @@ void MiniGameButtonSwingMeter::Update(float t, const MiniGameInput& input)
     if (!mHitThisPass && !mMissThisPass && input.Pressed(mButton)) {
         const bool hit = mMarkerTime >= mOpenTime && mMarkerTime <= mCloseTime;
         if (gMiniGameUI.swingMeterPress)
-            gMiniGameUI.swingMeterPress(hit);
+            gMiniGameUI.swingMeterPress(hit, mButton);
         if (hit) {
             mHitThisPass = true;
             mTargetScore = Clamp01(mTargetScore + mScoreChangeOnHit);

@@ -22,9 +22,10 @@ enum class MiniGameWidget : int32_t { kButtonMash, kSwingMeter, kStickRock };
 struct MiniGameUIHooks {
     void (*show)(MiniGameWidget widget, bool shown, int32_t button) = nullptr;   // the mash shows its button's glyph
     void (*result)(MiniGameWidget widget, bool won) = nullptr;   // shown now, the widget hides a second later
-    void (*swingMeterWindow)(float open, float close) = nullptr;   // the window drawn on the meter, in seconds
+    // The meter's button, length and the window drawn on it, in seconds.
+    void (*swingMeterWindow)(int32_t button, float length, float open, float close) = nullptr;
     void (*swingMeterMarker)(float time) = nullptr;
-    void (*swingMeterPress)(bool hit) = nullptr;                 // the button shown as hit or missed
+    void (*swingMeterPress)(bool hit, int32_t button) = nullptr;   // the button shown as hit or missed
 
     static std::span<const jov::ServiceSlot> Slots();
 };

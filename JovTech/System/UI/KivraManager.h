@@ -167,6 +167,7 @@ public:
     void RequestLevel(const char* level);
     void AddInputEvent(uint32_t action, const char* eventName, const char* argument);
     void ClearInputEvents();
+    const std::vector<KivraInputEvent>& GetInputEvents() const { return mInputEvents; }
     void SetDefaultMapFrame(const WorldMapParameters& frame);
     const WorldMapParameters& GetDefaultMapFrame() const;
     bool IsAutoSaveAllowed() const;

@@ -16,7 +16,7 @@
 #include "JovTech/System/UI/KivraRender.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/UI/UIHooks.h"
-#include "JovTech/System/UI/UIHooksQV.h"
+#include "game/ui/UIHooksQV.h"
 
 #include <gtest/gtest.h>
 

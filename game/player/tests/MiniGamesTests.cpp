@@ -31,9 +31,9 @@ protected:
         ui.result = [](MiniGameWidget widget, bool won) {
             gWidgetLog.push_back("result " + std::to_string(int(widget)) + (won ? " win" : " lose"));
         };
-        ui.swingMeterWindow = [](float open, float close) { window[0] = open, window[1] = close; };
+        ui.swingMeterWindow = [](int32_t, float, float open, float close) { window[0] = open, window[1] = close; };
         ui.swingMeterMarker = nullptr;
-        ui.swingMeterPress = [](bool hit) { gWidgetLog.push_back(hit ? "hit" : "missed"); };
+        ui.swingMeterPress = [](bool hit, int32_t) { gWidgetLog.push_back(hit ? "hit" : "missed"); };
     }
     void TearDown() override { GetMiniGameUIHooks() = saved; }
 

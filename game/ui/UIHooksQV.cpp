@@ -1,0 +1,83 @@
+#include "game/ui/UIHooksQV.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/RegionManager.h"
+#include "game/ui/UIMiniGameWidgets.h"
+#include "game/ui/UIOptionsQV.h"
+
+#include <iterator>
+
+namespace Morvek {
+
+namespace {
+
+struct InputEventRow {
+    const char* action;
+    const char* event;
+};
+const InputEventRow kInputEvents[] = {
+    {"USERINTERFACE_MAPPEDCHOOSE", "onMappedChoose"},
+    {"USERINTERFACE_MAPPEDCANCEL", "onMappedCancel"},
+    {"USERINTERFACE_A", "onA"},
+    {"USERINTERFACE_B", "onB"},
+    {"USERINTERFACE_X", "onX"},
+    {"USERINTERFACE_Y", "onY"},
+    {"USERINTERFACE_UP", "onUp"},
+    {"USERINTERFACE_DOWN", "onDown"},
+    {"USERINTERFACE_LEFT", "onLeft"},
+    {"USERINTERFACE_RIGHT", "onRight"},
+    {"USERINTERFACE_L1", "onL1"},
+    {"USERINTERFACE_L2", "onL2"},
+    {"USERINTERFACE_L3", "onL3"},
+    {"USERINTERFACE_R1", "onR1"},
+    {"USERINTERFACE_R2", "onR2"},
+    {"USERINTERFACE_R3", "onR3"},
+    {"USERINTERFACE_START", "onStart"},
+    {"USERINTERFACE_BACK", "onBack"},
+};
+
+} // namespace
+
+UIHooksQV& GameUIHooks()
+{
+    static UIHooksQV hooks;
+    return hooks;
+}
+
+void UIHooksQV::Init()
+{
+    UIHooks::Init();
+    RegisterUpdaters();
+    RegisterInputEvents();
+}
+
+void UIHooksQV::RegisterUpdaters()
+{
+    RegisterUpdater("SwingmeterContract", new UIUpdaterSwingMeterQV);
+    RegisterUpdater("MiniGameContract1", new UIUpdaterMiniGameQV);
+    RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
+}
+
+void UIHooksQV::RegisterInputEvents()
+{
+    KivraManager* ui = gpKivraManager;
+    if (!ui)
+        return;
+    ui->ClearInputEvents();
+    // Japanese pads choose with the other face button.
+    const bool swapped = gpRegionManager && RegionManager::IsRegionJP();
+    for (size_t i = 0; i < std::size(kInputEvents); ++i) {
+        const size_t action = swapped && i < 2 ? 1 - i : i;
+        ui->AddInputEvent(NameCrc(kInputEvents[action].action), kInputEvents[i].event, "UIContract");
+    }
+}
+
+void UIHooksQV::InitPostWorldLoad()
+{
+    KivraManager* ui = gpKivraManager;
+    if (ui && !ui->GetCurrentSlot().presentation)
+        ui->LoadPresentation("Plenk\\Assets\\Kivra\\export\\OSD_default");
+}
+
+} // namespace Morvek

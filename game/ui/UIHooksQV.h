@@ -1,0 +1,28 @@
+// Morvek::UIHooksQV: this game's UI hooks. They register the game's
+// contract updaters and its mapping of pad actions to the events of the UI
+// contract, and name the folders of the game's presentations and fonts;
+// one instance lives for the whole program, and the game's plug-in
+// installs it in the UI manager.
+#pragma once
+
+#include "JovTech/System/UI/UIHooks.h"
+
+namespace Morvek {
+
+class UIHooksQV : public UIHooks {
+public:
+    void Init() override;   // the engine's processors, then the game's updaters and input events
+    // With no presentation current after a world load: the default on-screen display.
+    void InitPostWorldLoad() override;
+    const char* GetFontPath() const override { return "Plenk/Assets/Kivra/Fonts"; }
+    const char* GetPresentationExportRoot() const override { return "Plenk\\Assets\\Kivra\\export\\"; }
+
+    void RegisterUpdaters();
+    // The UI manager's input events, cleared first: each pad action fires its
+    // event on the "UIContract" when pressed.
+    static void RegisterInputEvents();
+};
+
+UIHooksQV& GameUIHooks();   // the program's one instance
+
+} // namespace Morvek

@@ -1,0 +1,135 @@
+#include "game/ui/UIOptionsQV.h"
+
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/UI/KivraManager.h"
+#include "JovTech/System/UI/UIElementAccess.h"
+#include "game/components/AudioManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
+#include "game/ui/GameUIAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Morvek {
+
+namespace {
+
+constexpr float kSilence = -3.4028235e38f;
+
+constexpr uint32_t kVideo1 = GetKivraAttributeId("video1");
+constexpr uint32_t kAudio1 = GetKivraAttributeId("audio1");   // effects
+constexpr uint32_t kAudio2 = GetKivraAttributeId("audio2");   // music
+constexpr uint32_t kAudio3 = GetKivraAttributeId("audio3");   // speech
+
+struct GainRow {
+    uint32_t choice;
+    size_t offset;
+    const char* leaf;
+};
+const GainRow kGains[] = {
+    {kAudio2, SaveHeaderOptions::kMusicGain, "Music"},
+    {kAudio1, SaveHeaderOptions::kEffectsGain, "Master_SFX"},
+    {kAudio3, SaveHeaderOptions::kSpeechGain, "Speech"},
+};
+
+// A choice the page left at 0 counts as 1.
+int32_t ReadChoice(const Kivra::CElement* element, uint32_t id) { return std::max(UIGetElementInt(element, id, 0), 1); }
+
+// The audio manager writes its gains to the mixer every frame: it gets the
+// stored ones too, so the choice holds after this frame.
+void ApplyStoredGains()
+{
+    for (const GainRow& gain : kGains)
+        TonvelSetUserGain(gain.leaf, UIReadHeaderFloat(gain.offset));
+    if (AudioManager* audio = gpAudioManager) {
+        audio->sfxGain = UIReadHeaderFloat(SaveHeaderOptions::kEffectsGain);
+        audio->musicGain = UIReadHeaderFloat(SaveHeaderOptions::kMusicGain);
+        audio->speechGain = UIReadHeaderFloat(SaveHeaderOptions::kSpeechGain);
+    }
+}
+
+} // namespace
+
+int32_t UIVolumeToChoice(float gainDb)
+{
+    const float t = (25.0f + gainDb) * 0.68f;
+    return t > -0.5f ? int32_t(std::floor(t + 0.5f)) + 2 : 1;
+}
+
+float UIChoiceToVolume(int32_t choice) { return choice > 1 ? float(choice - 2) * 1.4705882f - 25.0f : kSilence; }
+
+int32_t UIBrightnessToChoice(float brightness)
+{
+    const float b = std::isnan(brightness) ? 0.0f : std::clamp(brightness, -1.0f, 1.0f);
+    return int32_t(std::floor((b + 1.0f) * 0.5f * 18.0f + 0.5f)) + 1;
+}
+
+float UIChoiceToBrightness(int32_t choice)
+{
+    if (choice == 0)
+        choice = 1;
+    return float(choice - 1) / 18.0f * 2.0f - 1.0f;
+}
+
+int32_t UISensitivityToChoice(float sensitivity) { return int32_t(std::floor(sensitivity * 19.0f + 0.5f)); }
+float UIChoiceToSensitivity(int32_t choice) { return float(choice) * 0.05263158f; }
+
+float UIReadHeaderFloat(size_t offset)
+{
+    if (!gpProfilePersistanceMgr || offset + 4 > ProfilePersistanceMgr::kSaveDataHeaderSize)
+        return 0.0f;
+    const uint8_t* at = gpProfilePersistanceMgr->SaveDataHeader() + offset;
+    const uint32_t bits = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void UIWriteHeaderFloat(size_t offset, float value)
+{
+    if (!gpProfilePersistanceMgr || offset + 4 > ProfilePersistanceMgr::kSaveDataHeaderSize)
+        return;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint8_t* at = gpProfilePersistanceMgr->SaveDataHeader() + offset;
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(bits >> (8 * i));
+}
+
+void UIUpdaterOptionsFrontendQV::OnAttachContract(Kivra::CElement* element) { Refresh(element); }
+
+void UIUpdaterOptionsFrontendQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request == 0)
+        return;
+    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request == 1)
+        Refresh(element);
+    else if (request == 2)
+        Apply(element);
+}
+
+void UIUpdaterOptionsFrontendQV::Refresh(Kivra::CElement* element)
+{
+    if (!element || !gpProfilePersistanceMgr)
+        return;
+    UISetElementInt(element, kVideo1, UIBrightnessToChoice(UIReadHeaderFloat(SaveHeaderOptions::kBrightness)));
+    for (const GainRow& gain : kGains)
+        UISetElementInt(element, gain.choice, UIVolumeToChoice(UIReadHeaderFloat(gain.offset)));
+}
+
+void UIUpdaterOptionsFrontendQV::Apply(Kivra::CElement* element)
+{
+    if (!element || !gpProfilePersistanceMgr || !gpKivraManager)
+        return;
+    UIWriteHeaderFloat(SaveHeaderOptions::kBrightness, UIChoiceToBrightness(ReadChoice(element, kVideo1)));
+    for (const GainRow& gain : kGains)
+        UIWriteHeaderFloat(gain.offset, UIChoiceToVolume(ReadChoice(element, gain.choice)));
+    ApplyStoredGains();
+}
+
+} // namespace Morvek

@@ -1,0 +1,44 @@
+// The options screens: the presentation shows every option as an integer
+// choice, the updaters convert between choices and the stored options of
+// the save header and apply them. The front-end page holds the picture
+// brightness and the three volumes.
+#pragma once
+
+#include "JovTech/System/UI/UIHooks.h"
+
+#include <cstdint>
+
+namespace Morvek {
+
+// Choices 2 to 19 span -25 dB to 0 dB; choice 1 is silence.
+int32_t UIVolumeToChoice(float gainDb);
+float UIChoiceToVolume(int32_t choice);
+// Choices 1 to 19 span brightness -1 to 1; choice 0 counts as 1.
+int32_t UIBrightnessToChoice(float brightness);
+float UIChoiceToBrightness(int32_t choice);
+int32_t UISensitivityToChoice(float sensitivity);
+float UIChoiceToSensitivity(int32_t choice);   // choice / 19
+
+// Where the save header keeps the options the pages show.
+struct SaveHeaderOptions {
+    static constexpr size_t kEffectsGain = 8;    // float, dB
+    static constexpr size_t kMusicGain = 12;
+    static constexpr size_t kSpeechGain = 16;
+    static constexpr size_t kBrightness = 20;    // float, -1 to 1
+};
+float UIReadHeaderFloat(size_t offset);        // 0 without save data
+void UIWriteHeaderFloat(size_t offset, float value);
+
+// "optionsFrontEndContract": "requestRefresh" 1 writes "video1", "audio1",
+// "audio2" and "audio3" from the stored values (also on attach), 2 stores
+// the page's choices and applies brightness and the three gains.
+class UIUpdaterOptionsFrontendQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+
+    static void Refresh(Kivra::CElement* element);
+    static void Apply(Kivra::CElement* element);
+};
+
+} // namespace Morvek

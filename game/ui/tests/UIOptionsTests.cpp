@@ -1,0 +1,120 @@
+// The options pages' conversions between choices and stored values, and
+// the front-end page's refresh and apply on the save header.
+#include "game/ui/tests/GameUITestFixture.h"
+
+#include "game/player/ProfilePersistanceMgr.h"
+#include "game/ui/GameUIBindings.h"
+#include "game/ui/UIOptionsQV.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace GameUITest;
+using Morvek::SaveHeaderOptions;
+
+constexpr float kSilence = -3.4028235e38f;
+
+TEST(UIOptionConversions, VolumesBrightnessAndSensitivityBetweenChoicesAndStoredValues)
+{
+    const struct VolumeRow {
+        float gain;
+        int choice;
+    } volumes[] = {{-25.0f, 2}, {0.0f, 19}, {kSilence, 1}, {-26.0f, 1}, {-12.5f, 11}, {6.0f, 23}};
+    for (const VolumeRow& row : volumes)
+        EXPECT_EQ(Morvek::UIVolumeToChoice(row.gain), row.choice) << row.gain;
+    const struct ChoiceRow {
+        int choice;
+        float gain;
+    } gains[] = {{1, kSilence}, {0, kSilence}, {2, -25.0f}, {19, 0.0f}};
+    for (const ChoiceRow& row : gains)
+        EXPECT_NEAR(Morvek::UIChoiceToVolume(row.choice), row.gain, 1e-4f) << row.choice;
+    for (int choice = 1; choice <= 19; ++choice)   // every choice comes back as itself
+        EXPECT_EQ(Morvek::UIVolumeToChoice(Morvek::UIChoiceToVolume(choice)), choice);
+
+    const struct BrightnessRow {
+        float brightness;
+        int choice;
+    } brightness[] = {{0.0f, 10}, {-1.0f, 1}, {1.0f, 19}, {-7.0f, 1}, {7.0f, 19}};
+    for (const BrightnessRow& row : brightness)
+        EXPECT_EQ(Morvek::UIBrightnessToChoice(row.brightness), row.choice) << row.brightness;
+    EXPECT_EQ(Morvek::UIChoiceToBrightness(10), 0.0f);
+    EXPECT_EQ(Morvek::UIChoiceToBrightness(0), -1.0f);   // 0 counts as the first choice
+    EXPECT_EQ(Morvek::UIChoiceToBrightness(19), 1.0f);
+
+    EXPECT_NEAR(Morvek::UIChoiceToSensitivity(19), 1.0f, 1e-6f);
+    EXPECT_EQ(Morvek::UISensitivityToChoice(0.5f), 10);
+    EXPECT_EQ(Morvek::UISensitivityToChoice(Morvek::UIChoiceToSensitivity(7)), 7);
+}
+
+class FrontEndOptions : public GameUIFixture {
+protected:
+    void SetUp() override
+    {
+        GameUIFixture::SetUp();
+        Morvek::gpProfilePersistanceMgr = &save;
+        hooks.RegisterUpdater("optionsFrontEndContract", new Morvek::UIUpdaterOptionsFrontendQV);
+        ui->SetHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        GameUIFixture::TearDown();
+        Morvek::gpProfilePersistanceMgr = nullptr;
+    }
+    int Choice(const char* name) const { return int(Number("optionsFrontEndContract", name)); }
+    void Request(int code)
+    {
+        Morvek::UISetElementInt(Contract("optionsFrontEndContract"), Id("requestRefresh"), code);
+        ui->ThinkAll();
+        EXPECT_EQ(Choice("requestRefresh"), 0);   // reset before acting
+    }
+
+    Morvek::ProfilePersistanceMgr save;
+    Morvek::UIHooks hooks;
+};
+
+TEST_F(FrontEndOptions, TheAttachShowsTheStoredValuesAndAnUntouchedApplyKeepsThemAndAppliesThem)
+{
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kBrightness, 0.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kEffectsGain, -25.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kMusicGain, 0.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kSpeechGain, kSilence);
+    Load({"optionsFrontEndContract"});
+    EXPECT_EQ(Choice("video1"), 10);
+    EXPECT_EQ(Choice("audio1"), 2);
+    EXPECT_EQ(Choice("audio2"), 19);
+    EXPECT_EQ(Choice("audio3"), 1);
+
+    uint8_t before[Morvek::ProfilePersistanceMgr::kSaveDataHeaderSize];
+    std::memcpy(before, save.SaveDataHeader(), sizeof before);
+    Request(2);
+    EXPECT_EQ(std::memcmp(before, save.SaveDataHeader(), sizeof before), 0) << "the same bytes written back";
+
+    // A changed page: stored, applied, and the brightness reaches the UI's service.
+    Morvek::BindGameUINotices();
+    Morvek::UISetElementInt(Contract("optionsFrontEndContract"), Id("video1"), 19);
+    Morvek::UISetElementInt(Contract("optionsFrontEndContract"), Id("audio2"), 0);   // an unset choice counts as 1
+    Request(2);
+    EXPECT_EQ(Morvek::UIReadHeaderFloat(SaveHeaderOptions::kBrightness), 1.0f);
+    EXPECT_EQ(Morvek::GetUIServices().brightness(), 1.0f);
+    EXPECT_EQ(Morvek::UIReadHeaderFloat(SaveHeaderOptions::kMusicGain), kSilence);
+
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kMusicGain, -12.5f);
+    Request(1);
+    EXPECT_EQ(Choice("audio2"), 11);
+}
+
+TEST_F(FrontEndOptions, WithoutSaveDataARequestIsResetAndChangesNothing)
+{
+    Load({"optionsFrontEndContract"});
+    Morvek::gpProfilePersistanceMgr = nullptr;
+    Morvek::UISetElementInt(Contract("optionsFrontEndContract"), Id("video1"), 7);
+    Request(2);
+    Request(1);
+    EXPECT_EQ(Choice("video1"), 7);
+    EXPECT_EQ(Morvek::UIReadHeaderFloat(SaveHeaderOptions::kBrightness), 0.0f);
+}
+
+} // namespace
