@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "game/ui/UIGameEvents.h"
 #include "game/ui/UIMiniGameWidgets.h"
 #include "game/ui/UIOptionsQV.h"
 
@@ -48,6 +49,7 @@ UIHooksQV& GameUIHooks()
 void UIHooksQV::Init()
 {
     UIHooks::Init();
+    RegisterGameEventProcessors(*this);
     RegisterUpdaters();
     RegisterInputEvents();
 }

@@ -11,7 +11,7 @@ namespace Morvek {
 
 class UIHooksQV : public UIHooks {
 public:
-    void Init() override;   // the engine's processors, then the game's updaters and input events
+    void Init() override;   // the engine's processors, then the game's, its updaters and input events
     // With no presentation current after a world load: the default on-screen display.
     void InitPostWorldLoad() override;
     const char* GetFontPath() const override { return "Plenk/Assets/Kivra/Fonts"; }

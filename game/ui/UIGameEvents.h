@@ -1,0 +1,40 @@
+// The game's answers to the events its presentations fire: rank and unlock
+// data for the upgrade screens, movies and the attract mode, the auto-save
+// switch, the upgrade tutorial and the network lobby's placeholder lists.
+// Each reads its argument from the event's "message".
+#pragma once
+
+#include "JovTech/System/UI/UIHooks.h"
+
+namespace Morvek {
+
+#define QO_UI_GAME_EVENT(Name)                             \
+    class Name : public UIEventProcessor {                 \
+    public:                                                \
+        void Process(Kivra::CElement* event) override;     \
+    };
+QO_UI_GAME_EVENT(UIPlayerGetRankDataEventQV)              // "onPlayerGetRankData"
+QO_UI_GAME_EVENT(UIPlayerUpdateRankDataEventQV)           // "onPlayerUpdateRankData": nothing to do
+QO_UI_GAME_EVENT(UIPlayerGetLockDataEventQV)              // "onPlayerGetLockData"
+QO_UI_GAME_EVENT(UIPlayerUpdateLockDataEventQV)           // "onPlayerUpdateLockData": nothing to do
+QO_UI_GAME_EVENT(UINetworkHostConnectEventQV)             // the lobby has no network behind it
+QO_UI_GAME_EVENT(UINetworkHostBeginGameEventQV)
+QO_UI_GAME_EVENT(UINetworkHostDisconnectEventQV)
+QO_UI_GAME_EVENT(UINetworkClientConnectEventQV)
+QO_UI_GAME_EVENT(UINetworkHostGetGameTypeListEventQV)     // placeholder rows into "gameTypeList"
+QO_UI_GAME_EVENT(UINetworkHostGetGameTypeOptionsEventQV)  // placeholder rows into "gameTypeOptions"
+QO_UI_GAME_EVENT(UINetworkHostSetGameTypeOptionsValueEventQV)
+QO_UI_GAME_EVENT(UINetworkClientQueryGameListEventQV)
+QO_UI_GAME_EVENT(UINetworkPlayerCharsAvailableEventQV)    // placeholder rows into "playerCharsAvailable"
+QO_UI_GAME_EVENT(UINetworkPlayerDecksAvailableEventQV)    // placeholder rows into "playerDecksAvailable"
+QO_UI_GAME_EVENT(UIPlayMovieEventQV)                      // "playMovie": cinematic n of the campaign, from 1
+QO_UI_GAME_EVENT(UIPlayTrailerEventQV)                    // "playTrailer": trailer n, from 1
+QO_UI_GAME_EVENT(UIAttractModeEventQV)                    // "attractMode": 1 plays it, 2 reports its end
+QO_UI_GAME_EVENT(UIDisableAutoSaveEventQV)                // "disableAutoSaveEvent"
+QO_UI_GAME_EVENT(UICheckUpgradeTutorialEventQV)           // "checkUpgradeTutorialEvent"
+#undef QO_UI_GAME_EVENT
+
+// Registers the processors above under their event names, in table order.
+void RegisterGameEventProcessors(UIHooks& hooks);
+
+} // namespace Morvek
