@@ -22,7 +22,6 @@ namespace Morvek {
 namespace {
 
 constexpr size_t kAutoSaveHeaderByte = 102;
-constexpr char kPlaceholderRows[] = "TEMP: Value1\nTEMP: Value2\nTEMP: Value3";
 
 int EventNumber(const Kivra::CElement* event) { return event ? UIGetElementInt(event, UIAttr::kMessage, 0) : 0; }
 
@@ -73,10 +72,8 @@ void ForEachListLine(const char* text, Visit&& visit)
 // The placeholder rows on the first active network screen that shows them.
 void SetNetworkPlaceholder(const char* attribute)
 {
-    Kivra::CElement* element = gpKivraManager ? gpKivraManager->FindGlobalActiveContractElement("NetworkContract") : nullptr;
-    const uint32_t id = GetKivraAttributeId(attribute);
-    if (element && UIElementHasAttribute(element, id))
-        UISetElementString(element, id, kPlaceholderRows);
+    if (Kivra::CElement* element = gpKivraManager ? gpKivraManager->FindGlobalActiveContractElement("NetworkContract") : nullptr)
+        UISetPlaceholderText(element, GetKivraAttributeId(attribute));
 }
 
 } // namespace

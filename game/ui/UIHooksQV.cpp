@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "game/ui/UIExtrasQV.h"
 #include "game/ui/UIGameEvents.h"
 #include "game/ui/UIMiniGameWidgets.h"
 #include "game/ui/UIOptionsQV.h"
@@ -59,6 +60,10 @@ void UIHooksQV::RegisterUpdaters()
     RegisterUpdater("SwingmeterContract", new UIUpdaterSwingMeterQV);
     RegisterUpdater("MiniGameContract1", new UIUpdaterMiniGameQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
+    RegisterUpdater("CinematicsContract", new UIUpdaterCinematicsQV);
+    RegisterUpdater("TrailersContract", new UIUpdaterTrailersQV);
+    RegisterUpdater("LoadingScreen", new UIUpdaterLoadingScreenQV);
+    RegisterUpdater("NetworkContract", new UIUpdaterNetworkQV);
 }
 
 void UIHooksQV::RegisterInputEvents()

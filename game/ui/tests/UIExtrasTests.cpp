@@ -1,0 +1,95 @@
+// The loading screen's hints on the real clock, the extras lists' rows, the
+// lobby's placeholders and the wrap-up's reward rows.
+#include "game/ui/tests/GameUITestFixture.h"
+
+#include "game/player/ProfilePersistanceMgr.h"
+#include "game/ui/UIExtrasQV.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace GameUITest;
+
+class ExtrasScreens : public GameUIFixture {
+protected:
+    void SetUp() override
+    {
+        GameUIFixture::SetUp();
+        Morvek::GetUIServices().realFrameTime = &realStep;
+        Morvek::gpProfilePersistanceMgr = &save;
+        hooks.RegisterUpdater("LoadingScreen", new Morvek::UIUpdaterLoadingScreenQV);
+        hooks.RegisterUpdater("CinematicsContract", new Morvek::UIUpdaterCinematicsQV);
+        hooks.RegisterUpdater("TrailersContract", new Morvek::UIUpdaterTrailersQV);
+        hooks.RegisterUpdater("NetworkContract", new Morvek::UIUpdaterNetworkQV);
+        ui->SetHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        GameUIFixture::TearDown();
+        Morvek::gpProfilePersistanceMgr = nullptr;
+    }
+    void Request(const char* contract)
+    {
+        Morvek::UISetElementInt(Contract(contract), Id("requestRefresh"), 1);
+        ui->ThinkAll();
+        EXPECT_EQ(Number(contract, "requestRefresh"), 0.0f) << contract;
+    }
+
+    float realStep = 0.5f;
+    Morvek::ProfilePersistanceMgr save;
+    Morvek::UIHooks hooks;
+};
+
+TEST_F(ExtrasScreens, TheLoadingScreenShowsAHintAtOnceThenEveryFifteenSecondsOfRealTime)
+{
+    Load({"LoadingScreen"});   // its first frame
+    const std::string first = Text("LoadingScreen", "hintString");
+    EXPECT_EQ(first.rfind("HINT_TEXT_", 0), 0u) << first;
+    EXPECT_EQ(Text("LoadingScreen", "loadingGraphic").rfind("Plenk/Assets/Kivra/maps/test/costume00", 0), 0u);
+    const auto framesUntilNextHint = [&] {
+        Morvek::UISetElementString(Contract("LoadingScreen"), Id("hintString"), "");
+        for (int frame = 1; frame <= 100; ++frame) {
+            ui->ThinkAll();
+            if (!Text("LoadingScreen", "hintString").empty())
+                return frame;
+        }
+        return 0;
+    };
+    EXPECT_GT(framesUntilNextHint(), 0);    // the load's warm-up frames count too
+    EXPECT_EQ(framesUntilNextHint(), 31);   // more than 15 s in steps of 0.5 s
+    realStep = 0.25f;                       // the game clock plays no part: only the real step counts
+    EXPECT_EQ(framesUntilNextHint(), 61);
+}
+
+TEST_F(ExtrasScreens, ExtrasListsHaveTheirFixedRowCountsAndTheLobbyItsPlaceholders)
+{
+    Load({"CinematicsContract", "TrailersContract", "NetworkContract"});
+    Request("CinematicsContract");   // no campaign: every row locked
+    const std::string cinematics = Text("CinematicsContract", "listItems");
+    EXPECT_EQ(std::count(cinematics.begin(), cinematics.end(), '\n'), Morvek::UIUpdaterCinematicsQV::kRows);
+    EXPECT_EQ(cinematics.find('0'), std::string::npos);
+    Request("TrailersContract");
+    EXPECT_EQ(Text("TrailersContract", "listItems"), "0\n0\n0\n");
+    EXPECT_EQ(Text("TrailersContract", "sThumbnails"), "");
+
+    Morvek::UISetElementString(Contract("NetworkContract"), Id("gameList"), "");
+    ui->ThinkAll();
+    EXPECT_EQ(Text("NetworkContract", "gameList"), "TEMP: Value1\nTEMP: Value2\nTEMP: Value3");
+    EXPECT_FALSE(Has("NetworkContract", "playerNames"));   // only the lists the page has
+}
+
+TEST(WrapupRewards, EachPendingKindGivesItsRowInTableOrder)
+{
+    const struct Row {
+        uint32_t flags;
+        const char* rows;
+    } rows[] = {{0, ""},          {0x100 | 0x20, "6\n7\n"}, {0x80, "6\n"},     {0x40000, "7\n"},
+                {0x1000, "1\n"},  {0x20000 | 0x4, "2\n5\n"}, {0xFFFFFFFF, "1\n2\n3\n4\n5\n6\n7\n"}};
+    for (const Row& row : rows)
+        EXPECT_EQ(Morvek::UIWrapupRewardRows(row.flags), row.rows) << std::hex << row.flags;
+}
+
+} // namespace
