@@ -498,7 +498,7 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (NonEmptyText(def->mScript) && MorvekLua::ScriptExists(def->mScript) && gpScriptManager)
         gpScriptManager->AttachScript(id, def->mScript);
     if (gpMcGuffinSystem)
-        gpMcGuffinSystem->StartScriptsForSpawnedRen(id);
+        gpMcGuffinSystem->StartScriptsForRen(id);
     return RenGetRecord(id);
 }
 

@@ -13,20 +13,7 @@ namespace Morvek {
 
 namespace {
 
-enum McGuffinRefKind : uint32_t { kScriptAsset = 0, kMarkerSetInline = 1, kPrefabInline = 2 };
-
-// Locks a definition asset; the definition, or null (the lock is then not held).
-const void* LockDefinition(AssetRef& holder, uint32_t key, uint32_t type)
-{
-    AssetCatalogItem* item = AssetCatalog::GetAssetItem(key, type, true);
-    void* data = AssetCatalog::LockAsset(item);
-    if (!data)
-        return nullptr;
-    holder.item = item;
-    const void* definition = nullptr;
-    std::memcpy(&definition, data, sizeof definition);
-    return definition;
-}
+enum McGuffinRefKind : uint32_t { kScriptAsset = 0, kMarkerSetInline = 1 };
 
 } // namespace
 
@@ -68,25 +55,7 @@ void RegisterMcGuffinMarker(const char*, const McGuffinMarkerDef* marker, const 
 const McGuffinDef* AssetRef::Bind(AssetRef& holder, const McGuffinRef& ref, const McGuffinDef** out)
 {
     holder.item = nullptr;
-    const McGuffinDef* def = nullptr;
-    switch (ref.kind) {
-    case kScriptAsset:
-        def = static_cast<const McGuffinDef*>(LockDefinition(holder, ref.key, ASSET_TYPE_MCGUFFIN));
-        break;
-    case kMarkerSetInline:
-        def = gpMcGuffinSystem ? gpMcGuffinSystem->GetInlineDef(ref.key, ref.index) : nullptr;
-        break;
-    case kPrefabInline: {
-        const auto* prefab = static_cast<const Prefab*>(LockDefinition(holder, ref.key, ASSET_TYPE_PREFAB));
-        const Def::DefTypeHandle markerType = Def::DefTypeFromName("DT_MCGUFFIN_MARKER");
-        if (prefab && prefab->mpMarkers && ref.index < prefab->mpMarkersCount &&
-            prefab->mpMarkers[ref.index].mType == markerType && prefab->mpMarkers[ref.index].mBlock)
-            def = &static_cast<const McGuffinMarkerDef*>(prefab->mpMarkers[ref.index].mBlock)->mMcGuffinDef;
-        break;
-    }
-    default:
-        break;
-    }
+    const McGuffinDef* def = McGuffinResolveScriptRef(ref, &holder.item);
     if (out)
         *out = def;
     return def;
@@ -94,8 +63,7 @@ const McGuffinDef* AssetRef::Bind(AssetRef& holder, const McGuffinRef& ref, cons
 
 void AssetRef::Release(AssetRef& holder)
 {
-    if (holder.item)
-        AssetCatalog::UnlockAsset(holder.item);
+    McGuffinReleaseScriptRef(holder.item);
     holder.item = nullptr;
 }
 

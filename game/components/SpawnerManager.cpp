@@ -415,7 +415,7 @@ RenID AISpawnerComp::TakeFromPool()
         if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(entry.ren) : nullptr)
             game->Revive();
         if (gpMcGuffinSystem)
-            gpMcGuffinSystem->StartScriptsForSpawnedRen(entry.ren);
+            gpMcGuffinSystem->StartScriptsForSpawnedRen(renID, entry.ren);
         if (ScriptComp* scripts = gpScriptManager ? gpScriptManager->FindScriptComp(entry.ren) : nullptr)
             scripts->Restart();
         if (BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(entry.ren) : nullptr)
@@ -448,6 +448,8 @@ void AISpawnerComp::SpawnBatch()
             spawned = SpawnActor(name, def->mSpawnActorKey);
             if (!spawned)
                 continue;
+            if (gpMcGuffinSystem)
+                gpMcGuffinSystem->StartScriptsForSpawnedRen(renID, spawned);
         }
         Prepare(spawned, reused);
     }

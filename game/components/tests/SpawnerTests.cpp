@@ -435,7 +435,8 @@ struct RecordingScripts : Morvek::ScriptManager {
     void AttachScript(RenID, const char* script) override { gGiven.push_back(std::string("script ") + script); }
 };
 struct RecordingVisualScripts : Morvek::McGuffinSystem {
-    void StartScriptsForSpawnedRen(RenID) override { gGiven.push_back("visual scripts"); }
+    void StartScriptsForRen(RenID) override { gGiven.push_back("owner visual scripts"); }
+    void StartScriptsForSpawnedRen(RenID, RenID) override { gGiven.push_back("spawner visual scripts"); }
 };
 
 TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAgain)
@@ -461,7 +462,8 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     spawners.ThinkAll();
     std::vector<RenID> alive = SpawnedBy(spawner);
     ASSERT_EQ(alive.size(), 1u);
-    EXPECT_EQ(gGiven, (std::vector<std::string>{"script guard_brain", "visual scripts", "script wave_brain", "ability 1"}));
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"script guard_brain", "owner visual scripts", "spawner visual scripts",
+                                                "script wave_brain", "ability 1"}));
 
     gEngineGameTime = 5.0f;   // a pooled AI may come back half a second after it went
     Morvek::VfxComp* effects = Morvek::gpVfxManager->GetOrCreateComp(alive[0]);
@@ -473,7 +475,7 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     spawners.ThinkAll();
     ASSERT_EQ(SpawnedBy(spawner), alive) << "the pooled AI comes back";
     EXPECT_TRUE(effects->mainOn && effects->IsHookWanted(0xE77)) << "with its main effect on";
-    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts", "script guard_brain", "script wave_brain", "ability 1"}));
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"spawner visual scripts", "script guard_brain", "script wave_brain", "ability 1"}));
 
     // A script or an ability the catalog does not have is passed over.
     ai.GetAIComp(alive[0])->Recycle();
@@ -483,7 +485,7 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     def.mOnSpawnAbilityKeyGroupString = parry;
     gGiven.clear();
     spawners.ThinkAll();
-    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts", "script guard_brain"}));
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"spawner visual scripts", "script guard_brain"}));
 
     def.mScript = nullptr;   // the strings are the test's
     def.mOnSpawnAbilityKeyGroupString = nullptr;
