@@ -1575,7 +1575,6 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
-    {"PlayerRespawnHooks.restartVisualScripts", "visual scripts: the restart from a checkpoint"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

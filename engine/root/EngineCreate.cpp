@@ -1718,6 +1718,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->targetPlatform = options.targetPlatform;
     jov::Scheduler::Create(kTaskLists);
 
+    if (gpGameHooks)
+        gpGameHooks->RegisterVisualScriptBlocks();
     if (options.documentBlocks) {
         if (!McGuffinSystem::WriteBlockDocumentation(options.documentPath))
             std::fprintf(stderr, "The visual-script block documentation could not be written to \"%s\".\n", options.documentPath);

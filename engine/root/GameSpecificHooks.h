@@ -26,6 +26,9 @@ public:
     virtual void PreCreateEngine() = 0;
     virtual void PostCreateEngine() = 0;
     virtual void RegisterScriptModules() = 0;
+    // The visual scripts' block and query tables, handed to the runtime
+    // before the block documentation is written and the scripts run.
+    virtual void RegisterVisualScriptBlocks() {}
     virtual void LoadAnimSystemOptions() = 0;
     virtual void PreLoadWorld() = 0;
     virtual void PostLoadWorld() = 0;

@@ -44,6 +44,7 @@
 #include "game/schemas/UnlockTableSchema.h"
 #include "game/schemas/VurorLockSchema.h"
 #include "game/scriptmodules/GameScriptModules.h"
+#include "game/mcguffin/McGuffinLibrary.h"
 #include "input/PlatformWrapperDX.h"
 #include "physics/CollisionTagger.h"
 #include "simulation/destruction/DMMManager.h"
@@ -219,6 +220,15 @@ void QuorvaneGame::PreCreateEngine()
 void QuorvaneGame::PostCreateEngine() {}
 // The host's tables are up; the game's functions go into them.
 void QuorvaneGame::RegisterScriptModules() { Morvek::RegisterGameScriptModules(); }
+
+// The visual scripts' blocks act on the game: the game hands its tables to
+// the runtime, and the player's checkpoint restart sends the scripts back to
+// their checkpoint blocks.
+void QuorvaneGame::RegisterVisualScriptBlocks()
+{
+    Morvek::InstallMcGuffinLibrary();
+    Morvek::GetPlayerRespawnHooks().restartVisualScripts = Morvek::RestartVisualScriptsFromCheckpoint;
+}
 void QuorvaneGame::LoadAnimSystemOptions() { StartAnimationSystem(nullptr); }
 void QuorvaneGame::PreLoadWorld()
 {

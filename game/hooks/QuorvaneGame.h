@@ -21,6 +21,7 @@ public:
     void PreCreateEngine() override;
     void PostCreateEngine() override;
     void RegisterScriptModules() override;
+    void RegisterVisualScriptBlocks() override;
     void LoadAnimSystemOptions() override;
     void PreLoadWorld() override;
     void PostLoadWorld() override;

@@ -1,0 +1,530 @@
+#include "game/mcguffin/McGuffinLibrary.h"
+
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/SocialManager.h"
+#include "game/components/SpawnerManager.h"
+#include "game/player/PlayerManager.h"
+
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
+#include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/ScriptModules.h"
+#include "JovTech/System/ScriptEngine/Transitioner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace Morvek {
+
+namespace {
+
+using Args = McGuffinValue*;
+using Slot = McGuffinScriptSlot;
+using Result = McGuffinValue;
+
+constexpr int kFactionCount = 16;
+
+RenID Ren(const Slot& slot, const McGuffinValue& cell)
+{
+    return gpMcGuffinSystem ? gpMcGuffinSystem->ReadRenArgument(slot, cell) : 0;
+}
+const char* Text(const McGuffinValue& cell)
+{
+    return cell.Text() ? cell.Text() : "";
+}
+RenID FirstPlayer()
+{
+    return gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : 0;
+}
+// Lua text run for a script: its own Ren first, then the text, at most 2,047 characters.
+std::string LuaSource(const Slot& slot, const char* text)
+{
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, "local me = str2renid('%d')\n%s\n", int(slot.me), text ? text : "");
+    return buffer;
+}
+
+// --- flow control and scripting ---
+
+void BlockWait(int, Slot& slot, Args a, Result&) { slot.hold = !a[0].Bool(); }
+void BlockDebug(int, Slot& slot, Args a, Result&) { slot.debug = a[0].Bool(); }
+void BlockInert(int, Slot&, Args, Result&) {}
+void BlockExecLuaString(int, Slot& slot, Args a, Result&)
+{
+    MorvekLua::DoString(LuaSource(slot, a[0].Text()).c_str(), "McGuffin");
+}
+// Markers of restart points: they do nothing when run.
+void BlockRestartFromCheckpoint(int, Slot&, Args, Result&) {}
+void BlockStartHereFromKnockdown(int, Slot&, Args, Result&) {}
+void EndRestart(int, Slot& slot, Args, Result&)
+{
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->GotoStart(slot);
+}
+
+// --- Rens ---
+
+void BlockKill(int, Slot& slot, Args a, Result&)
+{
+    if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(Ren(slot, a[0])) : nullptr)
+        game->Kill(0);
+}
+void BlockDelete(int, Slot& slot, Args a, Result&) { RenDestroy(Ren(slot, a[0])); }
+void BlockSendEvent(int, Slot& slot, Args a, Result&)
+{
+    const RenID target = Ren(slot, a[0]), source = Ren(slot, a[2]);
+    if (*Text(a[1]) && target && source)
+        SendNamedEvent(a[1].Text(), source, target, "a visual script's event");
+}
+void BlockMoveRen(int, Slot& slot, Args a, Result&)
+{
+    ::Morvek::Ren* me = RenGetRecord(slot.me);
+    if (me && me->location)
+        RenRecordSetPosition(me, VintraMath::Vec4(a[0].Float(), a[1].Float(), a[2].Float(), 1.0f));
+}
+void BlockOrientRen(int, Slot& slot, Args a, Result&)
+{
+    constexpr float kRadians = 0.017453292f;
+    if (::Morvek::Ren* me = RenGetRecord(slot.me))
+        RenRecordSetRotationEuler(me, a[0].Float() * kRadians, a[1].Float() * kRadians, a[2].Float() * kRadians);
+}
+
+// --- spawners and factions ---
+
+void EnableSpawner(RenID ren, bool on, uint32_t wave, bool setWave)
+{
+    if (AISpawnerComp* spawner = RenIsValid(ren) ? GetAISpawnerComp(ren) : nullptr) {
+        if (setWave)
+            spawner->waveCrc = wave;
+        spawner->SetEnabled(on);
+    }
+}
+void BlockStartSpawn(int, Slot& slot, Args a, Result&) { EnableSpawner(Ren(slot, a[0]), true, 0, false); }
+void BlockStopSpawn(int, Slot& slot, Args a, Result&) { EnableSpawner(Ren(slot, a[0]), false, 0, false); }
+void BlockSpawnWave(int count, Slot& slot, Args a, Result&)
+{
+    const uint32_t wave = NameCrc(a[0].Text());
+    for (int i = 1; i < count; ++i)
+        EnableSpawner(Ren(slot, a[i]), true, wave, true);
+}
+void BlockRecycleWave(int, Slot&, Args a, Result&)
+{
+    if (gpAIManager)
+        gpAIManager->RecycleWave(NameCrc(a[0].Text()));
+}
+void BlockAddFaction(int, Slot&, Args a, Result&)
+{
+    if (gpSocialManager && *Text(a[0]))
+        gpSocialManager->GetFactionIndex(NameCrc(a[0].Text()));
+}
+void BlockSetFactionState(int, Slot&, Args a, Result&)
+{
+    const char* state = Text(a[2]);
+    const int value = std::strcmp(state, "Allies") == 0 ? 1 : std::strcmp(state, "Neutral") == 0 ? 2
+                                                        : std::strcmp(state, "Enemies") == 0 ? 4 : 0;
+    if (!gpSocialManager || value == 0)
+        return;
+    const uint32_t first = NameCrc(a[0].Text()), second = NameCrc(a[1].Text());
+    if (gpSocialManager->FindFactionIndex(first) >= 0 && gpSocialManager->FindFactionIndex(second) >= 0)
+        gpSocialManager->SetFactionState(first, second, value);
+}
+void BlockSetRenFaction(int, Slot& slot, Args a, Result&)
+{
+    SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(Ren(slot, a[0])) : nullptr;
+    const int index = gpSocialManager ? gpSocialManager->FindFactionIndex(NameCrc(a[1].Text())) : -1;
+    if (social && index >= 0)
+        social->faction = index;
+}
+void BlockSetRenFactionId(int, Slot& slot, Args a, Result&)
+{
+    // Only the 16 factions there are: another index would read past the relation table.
+    SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(Ren(slot, a[0])) : nullptr;
+    if (social && a[1].Int() >= 0 && a[1].Int() < kFactionCount)
+        social->faction = a[1].Int();
+}
+
+// --- screen effects ---
+
+const MorvekLua::EnvironmentParameter* FindParameter(const char* name)
+{
+    for (const MorvekLua::EnvironmentParameter& parameter : fx::EnvironmentParameters())
+        if (std::strcmp(parameter.name, name) == 0)
+            return &parameter;
+    return nullptr;
+}
+float FogDensityFrom(float given, int override)
+{
+    const MorvekLua::EnvironmentParameter* density = FindParameter("FogDensity");
+    float* live = density && density->slot ? density->slot(0) : nullptr;
+    const float current = live ? *live : 0.0f;
+    if (override == 1) {
+        float base[4] = {};
+        return live && fx::FindLayerZeroBase(live, base) ? base[0] : current;
+    }
+    return override == 2 ? current : given;
+}
+void BlockRampFogDensity(int, Slot&, Args a, Result&)
+{
+    const float start = FogDensityFrom(a[0].Float(), a[1].Int()), end = FogDensityFrom(a[2].Float(), a[3].Int());
+    const float time1 = a[4].Float(), time2 = a[5].Float();
+    const MorvekLua::EnvironmentParameter* density = FindParameter("FogDensity");
+    if (!density || !(time1 >= 0.0f) || !(time2 >= 0.0f))
+        return;
+    fx::LinearTimeCurve4<VintraMath::V4> curve;
+    curve.lastKey = 1;
+    curve.times[0] = time1, curve.values[0] = VintraMath::V4(start, start, start, start);
+    curve.times[1] = time2, curve.values[1] = VintraMath::V4(end, end, end, end);
+    fx::TriggerRamp(*density, curve, fx::Transitioner::kByTime, 0, false);
+}
+
+// --- queries ---
+
+void QueryEqualBool(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Bool() == a[1].Bool()); }
+void QueryEqualInt(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Int() == a[1].Int()); }
+void QueryEqualString(int, Slot&, Args a, Result& r) { r.SetBool(std::strcmp(Text(a[0]), Text(a[1])) == 0); }
+void QueryEqualFloat(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Float() == a[1].Float()); }
+void QueryEqualAsset(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Word() == a[1].Word()); }
+void QueryLessInt(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Int() < a[1].Int()); }
+void QueryLessFloat(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Float() < a[1].Float()); }
+void QueryGreaterInt(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Int() > a[1].Int()); }
+void QueryGreaterFloat(int, Slot&, Args a, Result& r) { r.SetBool(a[0].Float() > a[1].Float()); }
+void QueryNot(int, Slot&, Args a, Result& r) { r.SetBool(!a[0].Bool()); }
+void QueryExists(int, Slot& slot, Args a, Result& r) { r.SetBool(Ren(slot, a[0]) != 0); }
+void QueryGetHealth(int, Slot&, Args a, Result& r)
+{
+    RenID ren = a[0].Kind() == kMcGuffinRenID ? a[0].Word() : 0;
+    if (a[0].Kind() == kMcGuffinString || a[0].Kind() == kMcGuffinStringDynamic)
+        if (const ::Morvek::Ren* found = RenFind(a[0].Text(), 0, false))
+            ren = found->id;
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr;
+    r.SetFloat(game ? game->GetHealth() : -1.0f);
+}
+void QueryGetPlayer(int, Slot&, Args a, Result& r)
+{
+    const int number = a[0].Int();
+    r.SetRen(number >= 1 && number <= 3 && gpPlayerManager ? gpPlayerManager->GetPlayerRen(number - 1) : 0);
+}
+void QueryGetOwner(int, Slot& slot, Args, Result& r) { r.SetRen(slot.me); }
+// True for a Ren at health 0 or below: a dead one, as the editor's scripts expect.
+void QueryIsAlive(int, Slot& slot, Args a, Result& r)
+{
+    const RenID ren = Ren(slot, a[0]);
+    r.SetBool(RenIsValid(ren) && gpGameManager && gpGameManager->IsRenDead(ren));
+}
+void QueryGetRenFactionId(int, Slot& slot, Args a, Result& r)
+{
+    const SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(Ren(slot, a[0])) : nullptr;
+    r.SetInt(social ? social->faction : -1);
+}
+void QueryLuaExprInt(int, Slot& slot, Args a, Result& r)
+{
+    int value = 0;
+    r.SetInt(MorvekLua::EvaluateInt(LuaSource(slot, a[0].Text()).c_str(), &value) ? value : 0);
+}
+void QueryLuaExprFloat(int, Slot& slot, Args a, Result& r)
+{
+    float value = 0.0f;
+    r.SetFloat(MorvekLua::EvaluateFloat(LuaSource(slot, a[0].Text()).c_str(), &value) ? value : 0.0f);
+}
+// The wave's counts; an unknown wave is made with a total of 1 and answers 0.
+bool WaveCounts(const McGuffinValue& name, int& total, int& dead)
+{
+    const uint32_t wave = NameCrc(name.Text());
+    SpawnerManager::WaveInfo info;
+    if (gpSpawnerManager && gpSpawnerManager->FindWaveInfo(wave, info)) {
+        total = info.spawned, dead = info.dead;
+        return true;
+    }
+    if (gpSpawnerManager && wave != 0)
+        gpSpawnerManager->AddWaveInfo(wave);
+    total = dead = 0;
+    return false;
+}
+void QueryWavePop(int, Slot&, Args a, Result& r) { int t, d; WaveCounts(a[0], t, d); r.SetInt(t); }
+void QueryLiveWavePop(int, Slot&, Args a, Result& r) { int t, d; WaveCounts(a[0], t, d); r.SetInt(t - d); }
+void QueryDeadWavePop(int, Slot&, Args a, Result& r) { int t, d; WaveCounts(a[0], t, d); r.SetInt(d); }
+// Fractions of the total; a total of 0 gives 0 rather than a NaN.
+void QueryLiveWavePct(int, Slot&, Args a, Result& r)
+{
+    int t, d;
+    WaveCounts(a[0], t, d);
+    r.SetFloat(t > 0 ? float(t - d) / float(t) : 0.0f);
+}
+void QueryDeadWavePct(int, Slot&, Args a, Result& r)
+{
+    int t, d;
+    WaveCounts(a[0], t, d);
+    r.SetFloat(t > 0 ? float(d) / float(t) : 0.0f);
+}
+
+#define MG_BLOCK(name, display, fn, params, palette) {name, display, fn, params, 0, "", palette, ""}
+
+// Blocks with no function are named for the editor but not wired to their
+// game operation yet: the runtime skips their calls and counts them.
+constexpr McGuffinFunction kNotWired = nullptr;
+
+const McGuffinBlockEntry kBlocks[] = {
+    MG_BLOCK("CameraShake", "Do Camera Shake", BlockInert, "ff", "camera"),
+    MG_BLOCK("PayOffCamera", "Go To PayOff Camera", BlockInert, "s", "camera"),
+    MG_BLOCK("DebugPrint", "DebugPrint", BlockInert, "s", "output"),
+    MG_BLOCK("Debug", "Debug", BlockDebug, "b", "output"),
+    MG_BLOCK("DisplayText", "DisplayText", BlockInert, "sffffuu", "output"),
+    MG_BLOCK("Kill", "Kill", BlockKill, "r", "ren"),
+    MG_BLOCK("DoAnim", "Do Anim", kNotWired, "sr", "ren"),
+    MG_BLOCK("PlaySound", "Sound Play", kNotWired, "a", "sfx"),
+    MG_BLOCK("PlaySoundAtCurrentRen", "Sound Play At Current Ren", kNotWired, "a", "sfx"),
+    MG_BLOCK("PlaySoundAt", "Sound Play At", kNotWired, "arf", "sfx"),
+    MG_BLOCK("VfxTrigger", "Vfx On Actor", kNotWired, "sr", "vfx"),
+    MG_BLOCK("VfxTriggerAt", "Vfx In World", kNotWired, "sfff", "vfx"),
+    MG_BLOCK("VfxTriggerAtCamera", "Vfx At Camera", kNotWired, "s", "vfx"),
+    MG_BLOCK("VfxStart", "Vfx Start", kNotWired, "rs", "vfx"),
+    MG_BLOCK("VfxStop", "Vfx Stop", kNotWired, "rs", "vfx"),
+    MG_BLOCK("StartLightningOnCharcter", "Start Lightning On Character", kNotWired, "", "vfx"),
+    MG_BLOCK("StopLightningOnCharcter", "Stop Lightning On Character", kNotWired, "", "vfx"),
+    MG_BLOCK("TrailAnimCreate", "MotiontrailA Create", kNotWired, "sa", "vfx"),
+    MG_BLOCK("TrailAnimDestroy", "MotiontrailA Destroy", kNotWired, "sa", "vfx"),
+    MG_BLOCK("TrailAnimActivate", "MotiontrailA Activate", kNotWired, "sab", "vfx"),
+    MG_BLOCK("TrailCreate", "Motiontrail Create", kNotWired, "rsa", "vfx"),
+    MG_BLOCK("TrailDestroy", "Motiontrail Destroy", kNotWired, "rsa", "vfx"),
+    MG_BLOCK("TrailActivate", "Motiontrail Activate", kNotWired, "rsb", "vfx"),
+    MG_BLOCK("TrailSetDuration", "Motiontrail SetDuration", kNotWired, "saif", "vfx"),
+    MG_BLOCK("BoneBlurStart", "BoneBlur Start", kNotWired, "r", "vfx"),
+    MG_BLOCK("BoneBlurStop", "BoneBlur Stop", kNotWired, "r", "vfx"),
+    MG_BLOCK("BoneBlurSetLength", "BoneBlur SetLength", kNotWired, "ri", "vfx"),
+    MG_BLOCK("BoneBlurSetAlpha", "BoneBlur SetAlpha", kNotWired, "rf", "vfx"),
+    MG_BLOCK("StartAttachedGlaiveColorVfx", "Attached Vfx Glaive Color Start", kNotWired, "as", "glaive"),
+    MG_BLOCK("StartAttachedVfx", "Attached Vfx Start", kNotWired, "as", "vfx"),
+    MG_BLOCK("StopAttachedVfx", "Attached Vfx Stop", kNotWired, "as", "vfx"),
+    MG_BLOCK("SetWeaponAttachmentPoint", "Specify weapon attachment point", kNotWired, "s", "ren"),
+    MG_BLOCK("StartManualBreak", "Manual call Break in breakable comp", kNotWired, "", "physics"),
+    MG_BLOCK("SimulateExplosion", "Simulate Explosion", kNotWired, "fffffS", "physics"),
+    MG_BLOCK("StartDetachedVfx", "Detached Vfx Start", kNotWired, "as", "vfx"),
+    MG_BLOCK("McGuffinCinematicGlaiveStart", "Start Cinematic Glaive Mode", kNotWired, "rbA", "ren"),
+    MG_BLOCK("McGuffinCinematicGlaiveExtend", "Extend Cinematic Glaive", kNotWired, "r", "ren"),
+    MG_BLOCK("McGuffinCinematicGlaiveRetract", "Retract Cinematic Glaive", kNotWired, "r", "ren"),
+    MG_BLOCK("McGuffinCinematicGlaiveEnd", "End Cinematic Glaive Mode", kNotWired, "r", "ren"),
+    MG_BLOCK("StartWeaponAttachedVfx", "Weapon-Attached Vfx Start", kNotWired, "ass", "vfx"),
+    MG_BLOCK("StopWeaponAttachedVfx", "Weapon-Attached Vfx Stop", kNotWired, "ass", "vfx"),
+    MG_BLOCK("StartWeaponAttachedLightningVfx", "Weapon-Attached Lightning Start", kNotWired, "asssfffSB", "vfx"),
+    MG_BLOCK("StopWeaponAttachedLightningVfx", "Weapon-Attached Lightning Stop", kNotWired, "asss", "vfx"),
+    MG_BLOCK("ZapFinishing", "Lightning Finishingmove Target Start", kNotWired, "AssfF", "vfx"),
+    MG_BLOCK("StopZapFinishing", "Lightning Finishingmove Target Stop", kNotWired, "Ass", "vfx"),
+    MG_BLOCK("ZapFinishingBG", "Lightning Finishingmove Background Start", kNotWired, "AssfF", "vfx"),
+    MG_BLOCK("StopZapFinishingBG", "Lightning Finishingmove Background Stop", kNotWired, "Ass", "vfx"),
+    MG_BLOCK("Create", "Create", kNotWired, "rar", "ren"),
+    MG_BLOCK("Delete", "Delete", BlockDelete, "r", "ren"),
+    MG_BLOCK("SendEvent", "Send Event", BlockSendEvent, "rer", "ren"),
+    MG_BLOCK("RunScript", "Run Lua", kNotWired, "sr", "prototype"),
+    MG_BLOCK("EnableLight", "Enable Light", kNotWired, "rb", "fsfx"),
+    MG_BLOCK("ChangeFog", "Change Fog", kNotWired, "fffffff", "fsfx"),
+    MG_BLOCK("RampFogDensity", "Ramp Fog Density", BlockRampFogDensity, "fififf", "fsfx"),
+    MG_BLOCK("SetCheckpoint", "Set Checkpoint", kNotWired, "r", "objective"),
+    MG_BLOCK("RestartFromCheckpoint", "Restart From Checkpoint", BlockRestartFromCheckpoint, "r", "objective"),
+    MG_BLOCK("StartHereFromKnockdown", "Start Here From Knockdown", BlockStartHereFromKnockdown, "s", "objective"),
+    MG_BLOCK("StartSpawn", "Start Spawner", BlockStartSpawn, "r", "ai"),
+    MG_BLOCK("StopSpawn", "Stop Spawner", BlockStopSpawn, "r", "ai"),
+    MG_BLOCK("CreateMarkerController", "Create Marker Controller", kNotWired, "r", "anim"),
+    MG_BLOCK("CreateDMMAffectorController", "Create DMMAffector Controller", kNotWired, "r", "anim"),
+    MG_BLOCK("PlayKeyframed", "Play Keyframed", kNotWired, "rfbbb", "anim"),
+    MG_BLOCK("McGuffinPlayFrame", "Play Named Frame", kNotWired, "rs", "anim"),
+    MG_BLOCK("AttachToSpline", "Attach to Spline", kNotWired, "rrr", "anim"),
+    MG_BLOCK("FollowSpline", "Follow Spline", kNotWired, "rfbbb", "anim"),
+    MG_BLOCK("Teleport", "Teleport", kNotWired, "rr", "ren"),
+    MG_BLOCK("VoicePlay", "Voice Play", kNotWired, "s", "sfx"),
+    MG_BLOCK("Rumble", "Rumble", kNotWired, "iff", ""),
+    MG_BLOCK("Shake", "Shake", kNotWired, "a", "camera"),
+    MG_BLOCK("ShakeFromChoreSet", "ShakeFromChoreSet", kNotWired, "a", ""),
+    MG_BLOCK("ClothSelfCollision", "Cloth Self Collision", kNotWired, "sb", ""),
+    MG_BLOCK("ClothBodyRepulsion", "Cloth Repulsion", kNotWired, "sb", ""),
+    MG_BLOCK("ClothAccelMultiplier", "Cloth Accel Multiplier", kNotWired, "sff", ""),
+    MG_BLOCK("ClothBindingTweakValue", "Cloth Binding Tweak Value", kNotWired, "sff", ""),
+    MG_BLOCK("ClothDirectWindEffect", "Cloth Direct Wind Effect", kNotWired, "sffffb", ""),
+    MG_BLOCK("ClothRadialWindEffect", "Cloth Radial Wind Effect", kNotWired, "sffffffb", ""),
+    MG_BLOCK("ClothCylinderWindEffect", "Cloth Cylinder Wind Effect", kNotWired, "sffffffb", ""),
+    MG_BLOCK("ClothVortexWindEffect", "Cloth Vortex Wind Effect", kNotWired, "sffffffb", ""),
+    MG_BLOCK("ClothStopWind", "Cloth Stop Wind", kNotWired, "s", ""),
+    MG_BLOCK("ClothSetDetangleMode", "Cloth Set Detangle Mode", kNotWired, "sb", ""),
+    MG_BLOCK("ClothSetStrongSelfCollideMode", "Cloth Set Strong Self Collide Mode", kNotWired, "sb", ""),
+    MG_BLOCK("ClothSetVurorOutMode", "Cloth set force-out-mode", kNotWired, "sb", ""),
+    MG_BLOCK("ClothSetRotateCompensatorMode", "Cloth rotation compensator mode", kNotWired, "sb", ""),
+    MG_BLOCK("ClothSetVurorOutWrongSideMode", "Cloth set mode to force out from wrong side", kNotWired, "sb", ""),
+    MG_BLOCK("ClothVurorRotateFrames", "Set number of force-rotate-compensate frames", kNotWired, "sf", ""),
+    MG_BLOCK("ClothBulkReset", "Resets a number of cloth parameters", kNotWired, "s", ""),
+    MG_BLOCK("ClothUlvethSpecialBinding", "Special binding tweak check for Ulveth only", kNotWired, "sff", ""),
+    MG_BLOCK("ClothVurorFloorMode", "Enables/disables cinematics floor override", kNotWired, "sb", ""),
+    MG_BLOCK("ClothCapeCorrectionMode", "Enables/disables cape-correction mode on certain caped characters", kNotWired, "sb", ""),
+    MG_BLOCK("ClothIgnoreBlockingMode", "Enables/disables cape-correction blocking mode special case", kNotWired, "sb", ""),
+    MG_BLOCK("ClothBodyRepulsionDAS", "Cloth Repulsion", kNotWired, "b", "clothDAS"),
+    MG_BLOCK("ClothAccelMultiplierDAS", "Cloth Accel Multiplier", kNotWired, "ff", "clothDAS"),
+    MG_BLOCK("ClothBindingTweakValueDAS", "Cloth Binding Tweak Value", kNotWired, "ff", "clothDAS"),
+    MG_BLOCK("ClothDirectWindEffectDAS", "Cloth Direct Wind Effect", kNotWired, "ffff", "clothDAS"),
+    MG_BLOCK("ClothRadialWindEffectDAS", "Cloth Radial Wind Effect", kNotWired, "ffff", "clothDAS"),
+    MG_BLOCK("ClothCylinderWindEffectDAS", "Cloth Cylinder Wind Effect", kNotWired, "ffff", "clothDAS"),
+    MG_BLOCK("ClothStopWindDAS", "Cloth Stop Wind", kNotWired, "", "clothDAS"),
+    MG_BLOCK("ClothBodyRepulsionCin", "Cloth Repulsion", kNotWired, "rb", "clothCinematic"),
+    MG_BLOCK("ClothAccelMultiplierCin", "Cloth Accel Multiplier", kNotWired, "rff", "clothCinematic"),
+    MG_BLOCK("ClothBindingTweakValueCin", "Cloth Binding Tweak Value", kNotWired, "rff", "clothCinematic"),
+    MG_BLOCK("ClothDirectWindEffectCin", "Cloth Direct Wind Effect", kNotWired, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothRadialWindEffectCin", "Cloth Radial Wind Effect", kNotWired, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothCylinderWindEffectCin", "Cloth Cylinder Wind Effect", kNotWired, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothStopWindCin", "Cloth Stop Wind", kNotWired, "r", "clothCinematic"),
+    MG_BLOCK("GlaiveTrailStart", "Start Glaive Trail", kNotWired, "af", "glaive"),
+    MG_BLOCK("GlaiveColorTrailStart", "Start Glaive Color Trail", kNotWired, "f", "glaive"),
+    MG_BLOCK("GlaiveTrailStop", "Stop Glaive Trail", kNotWired, "a", "glaive"),
+    MG_BLOCK("GlaiveColorTrailStop", "Stop Glaive Color Trail", kNotWired, "", "glaive"),
+    MG_BLOCK("AnimWindowBegin", "Window Begin", kNotWired, "sf", ""),
+    MG_BLOCK("AnimWindowEnd", "Window End", kNotWired, "s", ""),
+    MG_BLOCK("AnimStateSet", "Anim State Set", kNotWired, "s", ""),
+    MG_BLOCK("AnimStateClear", "Anim State Clear", kNotWired, "s", ""),
+    MG_BLOCK("AnimCue", "Anim Cue", kNotWired, "s", ""),
+    MG_BLOCK("AnimAbilityCue", "Anim Ability Cue", kNotWired, "sss", ""),
+    MG_BLOCK("AnimTimescale", "Anim Timescale", kNotWired, "f", ""),
+    MG_BLOCK("AnimAIEvent", "Anim AI Event", kNotWired, "s", ""),
+    MG_BLOCK("MoveRen", "Move Ren", BlockMoveRen, "fff", "anim"),
+    MG_BLOCK("OrientRen", "Orient Ren", BlockOrientRen, "fff", "anim"),
+    MG_BLOCK("Particle", "Particle", BlockInert, "as", "vfx"),
+    MG_BLOCK("LuaScript", "LuaScript", BlockInert, "s", "prototype"),
+    MG_BLOCK("ExecLuaString", "Exec Lua String", BlockExecLuaString, "s", "prototype"),
+    MG_BLOCK("Footstep", "Footstep", kNotWired, "s", "ren"),
+    MG_BLOCK("FootstepScuff", "FootstepScuff", kNotWired, "s", "ren"),
+    MG_BLOCK("FootstepLand", "FootstepLand", kNotWired, "s", "ren"),
+    MG_BLOCK("FootstepSlide", "FootstepSlide", kNotWired, "s", "ren"),
+    MG_BLOCK("FootstepHeavy", "FootstepHeavy", kNotWired, "s", "ren"),
+    MG_BLOCK("FootstepLight", "FootstepLight", kNotWired, "s", "ren"),
+    MG_BLOCK("DoMultipleDamageOnTarget", "Do continuous damage", kNotWired, "asi", "ren"),
+    MG_BLOCK("AIMoveToPosition", "Move To", kNotWired, "rrb", "ai"),
+    MG_BLOCK("AIMoveToPositionUntilTargetAcquired", "Move To (Until Target Acquired)", kNotWired, "rr", "ai"),
+    MG_BLOCK("AIIdle", "Idle", kNotWired, "r", "ai"),
+    MG_BLOCK("AIHoldPosition", "Hold Position", kNotWired, "rf", "ai"),
+    MG_BLOCK("AIRestore", "Restore AI", kNotWired, "r", "ai"),
+    MG_BLOCK("AIFaceTarget", "Face Target", kNotWired, "rr", "ai"),
+    MG_BLOCK("AIAttackTarget", "Attack Target", kNotWired, "rr", "ai"),
+    MG_BLOCK("AIUseCover", "Use Cover", kNotWired, "rrf", "ai"),
+    MG_BLOCK("AIAmbush", "Ambush", kNotWired, "rrf", "ai"),
+    MG_BLOCK("AIHoldAndAttack", "Hold and Attack Target", kNotWired, "rrf", "ai"),
+    MG_BLOCK("AISetMindState", "Set Mind State", kNotWired, "rs", "ai"),
+    MG_BLOCK("TestGenMarker", "Test Gen Marker", BlockInert, "r", "ai"),
+    MG_BLOCK("StartAIAnimation", "StartAIAnimation", kNotWired, "rss", "ai"),
+    MG_BLOCK("SendAIBehaviorMsg", "Send a behavior message to the AI", kNotWired, "s", "ai"),
+    MG_BLOCK("AddFaction", "Add Faction", BlockAddFaction, "s", "social"),
+    MG_BLOCK("SetFactionState", "Set Faction State", BlockSetFactionState, "sss", "social"),
+    MG_BLOCK("SetRenFaction", "Set Ren Faction", BlockSetRenFaction, "rs", "social"),
+    MG_BLOCK("SetRenFactionId", "Set Ren Faction Id", BlockSetRenFactionId, "ri", "social"),
+    MG_BLOCK("SetTargetPriority", "Set Target Priority", kNotWired, "rs", "social"),
+    MG_BLOCK("Tweak", "Tweak HDR", kNotWired, "sf", "fsfx"),
+    MG_BLOCK("TweakStore", "Tweak Store", kNotWired, "s", "fsfx"),
+    MG_BLOCK("TweakStoreAndGoTo", "Tweak Store &Go To", kNotWired, "sff", "fsfx"),
+    MG_BLOCK("TweakTo", "Tweak To", kNotWired, "sff", "fsfx"),
+    MG_BLOCK("TweakRestore", "Tweak Restore", kNotWired, "sf", "fsfx"),
+    MG_BLOCK("TweakRestoreAll", "Tweak Restore All", kNotWired, "f", "fsfx"),
+    MG_BLOCK("EnablePathNodesInVolume", "Enable Path Nodes in Volume", kNotWired, "rb", "nav"),
+    MG_BLOCK("Wait", "Wait On Condition", BlockWait, "b", "Flow Control"),
+    MG_BLOCK("SpawnWave", "Spawn Wave", BlockSpawnWave, "srRRRRRRRRRRRRRRRRRRRRRRRR", "ai"),
+    MG_BLOCK("RecycleWave", "Recycle Everyone In Wave", BlockRecycleWave, "s", "ai"),
+    MG_BLOCK("SetObjectiveHighlight", "Set Objective Highlight", kNotWired, "rb", "objective"),
+    MG_BLOCK("ActivatePhysics", "Activate Physics", BlockInert, "r", "physics"),
+    MG_BLOCK("DeActivatePhysics", "DeActivate Physics", BlockInert, "r", "physics"),
+    MG_BLOCK("ApplyVuror", "Apply Vazid", BlockInert, "rffff", "physics"),
+    MG_BLOCK("WayfarrowCharacterHandCollisionsBegin", "Disable Hands Collisions", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCharacterHandCollisionsEnd", "Re-enable Hands Collisions", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatComboBegin", "Combo Window Begin", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatComboEnd", "Combo Window End", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatEvadeBegin", "Evade Window Begin", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatEvadeEnd", "Evade Window End", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatProtectedBegin", "Protected Window Begin", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatProtectedEnd", "Protected Window End", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatDeadZone", "DeadZone", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatStrike", "Combat Tag", BlockInert, "s", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatTag", "Combat Tag", BlockInert, "s", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatTransition", "Transition", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatReadyForNext", "Ready For Next", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatRumble", "Combat Rumble", BlockInert, "iff", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatAlignBegin", "Align Begin", BlockInert, "ssi", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowCombatAlignEnd", "Align End", BlockInert, "", "wayfarrow combat"),
+    MG_BLOCK("WayfarrowVurizizeAnimation", "End", BlockInert, "s", "wayfarrow vurizize animation"),
+    MG_BLOCK("WayfarrowLashSetLashAttractStr", "Lash Anim Attract Str", BlockInert, "f", "WayfarrowLash"),
+    MG_BLOCK("WayfarrowLashSetLashAttractDamp", "Lash Anim Attract Damp", BlockInert, "f", "WayfarrowLash"),
+    MG_BLOCK("WayfarrowLashSetLashStrMult", "Lash Coherency Mult", BlockInert, "f", "WayfarrowLash"),
+};
+
+const McGuffinBlockEntry kEndBlocks[] = {
+    {"Restart", "Restart Script", EndRestart, "", 0, "", "end", ""},
+};
+
+#define MG_QUERY(name, ret, display, fn, params, palette, doc) {name, display, fn, params, ret, "", palette, doc}
+
+const McGuffinBlockEntry kQueries[] = {
+    MG_QUERY("EqualBool", 'b', "Equal Bool", QueryEqualBool, "bb", "comparison", ""),
+    MG_QUERY("EqualInt", 'b', "Equal Int", QueryEqualInt, "ii", "comparison", ""),
+    MG_QUERY("EqualString", 'b', "Equal String", QueryEqualString, "dd", "comparison",
+             "takes only dynamic strings, which no literal gives: with literals it is always false"),
+    MG_QUERY("EqualFloat", 'b', "Equal Float", QueryEqualFloat, "ff", "comparison", ""),
+    MG_QUERY("EqualAsset", 'b', "Equal Asset", QueryEqualAsset, "aa", "comparison", ""),
+    MG_QUERY("LessInt", 'b', "Less Int", QueryLessInt, "ii", "comparison", ""),
+    MG_QUERY("LessFloat", 'b', "Less Float", QueryLessFloat, "ff", "comparison", ""),
+    MG_QUERY("GreaterInt", 'b', "Greater Int", QueryGreaterInt, "ii", "comparison", ""),
+    MG_QUERY("GreaterFloat", 'b', "Greater Float", QueryGreaterFloat, "ff", "comparison", ""),
+    MG_QUERY("Not", 'b', "Not", QueryNot, "b", "comparison", ""),
+    MG_QUERY("Exists", 'b', "Exists", QueryExists, "r", "ren", ""),
+    MG_QUERY("GetHealth", 'f', "Get Health", QueryGetHealth, "r", "ren", ""),
+    MG_QUERY("GetPlayer", 'r', "Player", QueryGetPlayer, "i", "ren", ""),
+    MG_QUERY("GetOwner", 'r', "Owner", QueryGetOwner, "", "ren", ""),
+    MG_QUERY("IsAlive", 'b', "Is Alive", QueryIsAlive, "r", "ren",
+             "true for a Ren at health 0 or below (a dead one); false for a living one"),
+    MG_QUERY("IsInVolume", 'b', "Is In Volume", kNotWired, "rr", "ren", ""),
+    MG_QUERY("GetRenFactionId", 'i', "Get Ren Faction Id", QueryGetRenFactionId, "r", "social", ""),
+    MG_QUERY("LuaExprInt", 'i', "Lua Expression Int", QueryLuaExprInt, "s", "prototype", ""),
+    MG_QUERY("LuaExprFloat", 'f', "Lua Expression Float", QueryLuaExprFloat, "s", "prototype", ""),
+    MG_QUERY("WavePop", 'i', "Wave Population", QueryWavePop, "S", "spawn", ""),
+    MG_QUERY("LiveWavePop", 'i', "Live Wave Population", QueryLiveWavePop, "S", "spawn", ""),
+    MG_QUERY("DeadWavePop", 'i', "Dead Wave Population", QueryDeadWavePop, "S", "spawn", ""),
+    MG_QUERY("LiveWavePct", 'f', "Live Wave Percentage", QueryLiveWavePct, "S", "spawn", ""),
+    MG_QUERY("DeadWavePct", 'f', "Dead Wave Percentage", QueryDeadWavePct, "S", "spawn", ""),
+};
+
+} // namespace
+
+std::span<const McGuffinBlockEntry> McGuffinBlockTable() { return kBlocks; }
+std::span<const McGuffinBlockEntry> McGuffinEndBlockTable() { return kEndBlocks; }
+std::span<const McGuffinBlockEntry> McGuffinQueryTable() { return kQueries; }
+
+void InstallMcGuffinLibrary()
+{
+    McGuffinLibrary library;
+    library.blocks = kBlocks;
+    library.endBlocks = kEndBlocks;
+    library.queries = kQueries;
+    library.firstPlayer = FirstPlayer;
+    library.switchBrainOn = [](RenID receiver) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(receiver) : nullptr)
+            ai->SetBrainDisabled(0);
+    };
+    library.startLuaModule = [] {
+        if (!MorvekLua::GetState())
+            return;
+        MorvekLua::StateLock lock("mcguffinLua");
+        MorvekLua::AddModule("mcguffinLua", nullptr);
+        if (MorvekLua::ScriptExists("mcguffinLua"))
+            MorvekLua::RunFile("mcguffinLua");
+    };
+    library.restartFromCheckpointBlock = BlockRestartFromCheckpoint;
+    library.startHereFromKnockdownBlock = BlockStartHereFromKnockdown;
+    McGuffinSystem::InstallLibrary(library);
+}
+
+void RestartVisualScriptsFromCheckpoint(RenID checkpoint)
+{
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->RestartFromCheckpoint(checkpoint);
+}
+
+} // namespace Morvek
