@@ -10,6 +10,7 @@
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenFind.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"

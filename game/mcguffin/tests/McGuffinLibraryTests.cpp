@@ -5,7 +5,6 @@
 
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
-#include "game/components/QuorvaneServices.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
@@ -128,6 +127,7 @@ protected:
         gpLocationManager->GetOrCreateLocationComp(ren->renID);
         social.CreateSocialComp(ren->renID, eTargetPriorityEnemy, NameCrc(faction), faction);
         social.InitSocialComp(ren->renID);
+        social.GetSocialComp(ren->renID)->socialFlags = eSocialFlagsEnemy;
         return ren->renID;
     }
 
