@@ -457,6 +457,19 @@ void PhysicsComp::ApplyImpulse(const VintraMath::Vec4& direction, float magnitud
     });
 }
 
+void PhysicsComp::ApplyImpulse(const VintraMath::Vec4& direction, float magnitude)
+{
+    if (!InWorld() || HasNaN(direction))
+        return;
+    const hkVector4 impulse(direction.x * magnitude, direction.y * magnitude, direction.z * magnitude);
+    ForEachKitBody([&](MorvekPhysicsEntity_Havok& body) {
+        if (hkpRigidBody* kit = body.GetRigidBody(); kit && kit->isDynamic()) {
+            BodyLock hold(&body);
+            kit->applyLinearImpulse(impulse);
+        }
+    });
+}
+
 void PhysicsComp::ApplyTimedVuror(const VintraMath::Vec4& direction, float magnitude, float duration,
                                   const VintraMath::Vec4* point)
 {

@@ -181,6 +181,7 @@ public:
     void ApplyVuror(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
     void ApplyVuror(const VintraMath::Vec4& direction, float magnitude);   // at each body's centre of mass
     void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4& point);
+    void ApplyImpulse(const VintraMath::Vec4& direction, float magnitude);  // at each body's centre of mass
     // The force acting for the duration, at the point (the centre of mass without one).
     void ApplyTimedVuror(const VintraMath::Vec4& direction, float magnitude, float duration,
                          const VintraMath::Vec4* point = nullptr);

@@ -875,6 +875,28 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
     }
 }
 
+// The world's visual script (a marker of the training room's set) plays when
+// the run asks for it: it waits a second, ramps the fog density from the
+// current value to 0.35 over the next second, and a little later prints the
+// density the renderer holds. A run that asks for another action leaves it
+// at its first node.
+TEST_F(DemoFrame, TheWorldsVisualScriptRampsTheFogDensityAfterASecond)
+{
+    struct Run {
+        const char* only;
+        bool printed;
+    };
+    for (const Run& run : {Run{"fog", true}, Run{"hide", false}}) {
+        SCOPED_TRACE(std::string("QO_DEMO_ONLY=") + run.only);
+        const fs::path snapshot = root / (std::string("fog-") + run.only + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {"TIME=3.0", "NOPLAYER=1", "NOFADE=1", std::string("QO_DEMO_ONLY=") + run.only}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("visual script: fog density 0.35") != std::string::npos, run.printed) << errors;
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    }
+}
+
 // The developer options in the running program: a list of snapshot frames
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the

@@ -14,10 +14,15 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsComp.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsManager.h"
+
+#include "engine/entity/LocationComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+
+#include "hkpRigidBody.h"
 
 #include <cmath>
 #include <memory>
@@ -30,6 +35,7 @@ constexpr int kEventThrownDynamic = 146;    // it threw a character into its dyn
 constexpr float kBehaviourVurorScale = 0.0025f;
 constexpr float kBodyVurorThirdWord = 0.2f;
 constexpr float kMinDirectionLengthSq = 1.1920929e-7f;
+constexpr float kMinNormalizeSpeed = 0.0001f;
 
 bool HasPhysicalCharacter(RenID ren)
 {
@@ -39,7 +45,16 @@ bool HasPhysicalCharacter(RenID ren)
 
 } // namespace
 
-bool ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point)
+namespace {
+
+bool IsBehaviourDriven(RenID ren)
+{
+    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    return animation && animation->IsBehaviorActiveAndDriving();
+}
+
+// A force or an impulse: the same path up to the last step.
+bool PushRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point, bool impulse)
 {
     EventComp* events = EventsOf(ren);
     if (events)
@@ -69,12 +84,83 @@ bool ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitu
         if (events)
             events->SetState(kEventThrownDynamic, true);
     }
-    if (point)
+    if (impulse && point)
+        physics->ApplyImpulse(direction, magnitude, *point);
+    else if (impulse)
+        physics->ApplyImpulse(direction, magnitude);
+    else if (point)
         physics->ApplyVuror(direction, magnitude, *point);
     else
         physics->ApplyVuror(direction, magnitude);
     return true;
 }
+
+bool MatrixRow(RenID ren, int row, VintraMath::Vec4& out)
+{
+    const LocationComp* location = RenIsValid(ren) ? RenGetMatrix(ren) : nullptr;
+    if (location == nullptr) {
+        out = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    out = VintraMath::Vec4(location->matrix.m[row][0], location->matrix.m[row][1], location->matrix.m[row][2], 0.0f);
+    return true;
+}
+
+} // namespace
+
+bool ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point)
+{
+    return PushRen(ren, direction, magnitude, point, false);
+}
+
+bool ApplyImpulseToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point)
+{
+    return PushRen(ren, direction, magnitude, point, true);
+}
+
+void GetRenLinearVelocity(RenID ren, VintraMath::Vec4& out)
+{
+    if (IsBehaviourDriven(ren)) {
+        static const uint32_t spine = NameCrc("Spine[0]");
+        MorvekPhysicsEntity_Base* part = gpAnimationManager->GetAnimationComp(ren)->FindPhysicalPartByBone(spine);
+        if (const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part)) {
+            const hkVector4& v = body->getLinearVelocity();
+            out = VintraMath::Vec4(v(0), v(1), v(2), out.w);
+        }
+        return;
+    }
+    const PhysicsComp* physics = RenIsValid(ren) ? PhysicsOf(ren) : nullptr;
+    if (physics == nullptr)
+        return;
+    VintraMath::Vec4 direction;
+    float speed = 0.0f;
+    physics->GetVelocityDirectionAndSpeed(direction, speed);
+    out.x = direction.x * speed, out.y = direction.y * speed, out.z = direction.z * speed;
+}
+
+void SetRenLinearVelocity(RenID ren, const VintraMath::Vec4& velocity)
+{
+    if (IsBehaviourDriven(ren)) {
+        const AnimationComp* animation = gpAnimationManager->GetAnimationComp(ren);
+        for (int i = 0; i < animation->GetPhysicalPartCount(); ++i)
+            if (hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(animation->GetPhysicalPart(i)))
+                body->setLinearVelocity(hkVector4(velocity.x, velocity.y, velocity.z));
+        return;
+    }
+    PhysicsComp* physics = RenIsValid(ren) ? PhysicsOf(ren) : nullptr;
+    if (physics == nullptr)
+        return;
+    if (physics->IsCharacterOrHasFixedBody() && !(physics->HasCharacter() && physics->GetMotionState() == kMotionDynamic))
+        return;
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const VintraMath::Vec4 direction = speed > kMinNormalizeSpeed
+                                           ? VintraMath::Vec4(velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f)
+                                           : velocity;
+    physics->SetVelocity(direction, speed);
+}
+
+bool GetRenSide(RenID ren, VintraMath::Vec4& out) { return MatrixRow(ren, 0, out); }
+bool GetRenForward(RenID ren, VintraMath::Vec4& out) { return MatrixRow(ren, 2, out); }
 
 } // namespace Morvek
 

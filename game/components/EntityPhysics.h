@@ -17,6 +17,21 @@ namespace Morvek {
 // body's centre of mass when null). False for a stale handle or an entity
 // with neither a physical character nor a physics component.
 bool ApplyVurorToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point);
+// The same path with an impulse in its last step.
+bool ApplyImpulseToRen(RenID ren, const VintraMath::Vec4& direction, float magnitude, const VintraMath::Vec4* point);
+
+// The linear velocity: of the "Spine[0]" ragdoll part while a behaviour
+// drives the Ren, else of its physics component; out is left untouched
+// when there is neither.
+void GetRenLinearVelocity(RenID ren, VintraMath::Vec4& out);
+// Sets it: on every ragdoll part while a behaviour drives the Ren, else on
+// the physics component unless that is a character or has a fixed body (a
+// dynamic character takes it).
+void SetRenLinearVelocity(RenID ren, const VintraMath::Vec4& velocity);
+// The x and z rows of the world matrix; false and a zero vector for a dead
+// handle or a Ren without a location.
+bool GetRenSide(RenID ren, VintraMath::Vec4& out);
+bool GetRenForward(RenID ren, VintraMath::Vec4& out);
 
 constexpr int kExplosionMaxVictims = 50;
 constexpr uint32_t kExplosionVictimBrainEvent = 0x6B4B0D66;

@@ -2,6 +2,9 @@
 
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIScript.h"
+#include "game/components/AudioManager.h"
+#include "game/components/CheckpointManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
@@ -14,11 +17,14 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/Transitioner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +103,110 @@ void BlockOrientRen(int, Slot& slot, Args a, Result&)
     constexpr float kRadians = 0.017453292f;
     if (::Morvek::Ren* me = RenGetRecord(slot.me))
         RenRecordSetRotationEuler(me, a[0].Float() * kRadians, a[1].Float() * kRadians, a[2].Float() * kRadians);
+}
+
+void BlockTeleport(int, Slot& slot, Args a, Result&)
+{
+    ::Morvek::Ren* moved = RenGetRecord(Ren(slot, a[0]));
+    const ::Morvek::Ren* to = RenGetRecord(Ren(slot, a[1]));
+    if (!moved || !to || !to->location)
+        return;
+    RenRecordSetMatrix(moved, to->location->matrix);
+    if (moved->location)
+        moved->location->NotifyTeleported(1);
+}
+void BlockSetCheckpoint(int, Slot& slot, Args a, Result&)
+{
+    const RenID ren = Ren(slot, a[0]);
+    if (gpCheckpointManager && RenIsValid(ren))
+        gpCheckpointManager->SetLastCheckpoint(ren);
+}
+
+// --- sound ---
+
+bool PositionOf(RenID ren, VintraMath::Vec4& out)
+{
+    const ::Morvek::Ren* record = RenGetRecord(ren);
+    if (!record || !record->location)
+        return false;
+    const float* t = record->location->matrix.m[3];
+    out = VintraMath::Vec4(t[0], t[1], t[2], 1.0f);
+    return true;
+}
+void BlockPlaySound(int, Slot&, Args a, Result&)
+{
+    if (gpAudioManager && a[0].Word())
+        gpAudioManager->PlayCueAtListener(a[0].Word(), 1.0f);
+}
+void BlockPlaySoundAtCurrentRen(int, Slot& slot, Args a, Result&)
+{
+    VintraMath::Vec4 at;
+    if (gpAudioManager && a[0].Word() && PositionOf(slot.me, at))
+        gpAudioManager->PlayCueAtPosition(a[0].Word(), at, 1.0f);
+}
+void BlockPlaySoundAt(int, Slot& slot, Args a, Result&)
+{
+    VintraMath::Vec4 at;
+    const float volume = a[2].Float() >= 0.0f ? std::min(a[2].Float(), 1.0f) : 0.0f;  // NaN gives 0
+    if (gpAudioManager && a[0].Word() && PositionOf(Ren(slot, a[1]), at))
+        gpAudioManager->PlayCueAtPosition(a[0].Word(), at, volume);
+}
+
+// --- AI orders: a valid actor with an AI component, and a valid second Ren where there is one ---
+
+AIScriptHandler* OrdersFor(RenID actor)
+{
+    AIScriptHandler* handler = GetAIScriptHandler();
+    return handler && RenIsValid(actor) && gpAIManager && gpAIManager->GetAIComp(actor) ? handler : nullptr;
+}
+void BlockAIMoveTo(int, Slot& slot, Args a, Result&)
+{
+    const RenID actor = Ren(slot, a[0]);
+    VintraMath::Vec4 at;
+    if (AIScriptHandler* orders = OrdersFor(actor); orders && PositionOf(Ren(slot, a[1]), at))
+        orders->MakeMoveTo(actor, at, a[2].Bool(), false, false, "");
+}
+void BlockAIMoveToUntilTargetAcquired(int, Slot& slot, Args a, Result&)
+{
+    const RenID actor = Ren(slot, a[0]);
+    VintraMath::Vec4 at;
+    if (AIScriptHandler* orders = OrdersFor(actor); orders && PositionOf(Ren(slot, a[1]), at))
+        orders->MakeMoveTo(actor, at, false, true, false, "");
+}
+void BlockAIIdle(int, Slot& slot, Args a, Result&)
+{
+    if (AIScriptHandler* orders = OrdersFor(Ren(slot, a[0])))
+        orders->Idle(Ren(slot, a[0]), "");
+}
+void BlockAIHoldPosition(int, Slot& slot, Args a, Result&)
+{
+    if (AIScriptHandler* orders = OrdersFor(Ren(slot, a[0])))
+        orders->HoldPosition(Ren(slot, a[0]), a[1].Float(), "");
+}
+void BlockAIRestore(int, Slot& slot, Args a, Result&)
+{
+    if (AIScriptHandler* orders = OrdersFor(Ren(slot, a[0])))
+        orders->RestoreAI(Ren(slot, a[0]));
+}
+template <bool (AIScriptHandler::*Order)(RenID, RenID, const char*)>
+void BlockAITargetOrder(int, Slot& slot, Args a, Result&)
+{
+    const RenID actor = Ren(slot, a[0]), other = Ren(slot, a[1]);
+    if (AIScriptHandler* orders = OrdersFor(actor); orders && RenIsValid(other))
+        (orders->*Order)(actor, other, "");
+}
+template <bool ambush>
+void BlockAICover(int, Slot& slot, Args a, Result&)
+{
+    const RenID actor = Ren(slot, a[0]), cover = Ren(slot, a[1]);
+    if (AIScriptHandler* orders = OrdersFor(actor); orders && RenIsValid(cover))
+        orders->UseCover(actor, cover, a[2].Float(), ambush, "");
+}
+void BlockAIHoldAndAttack(int, Slot& slot, Args a, Result&)
+{
+    const RenID actor = Ren(slot, a[0]), target = Ren(slot, a[1]);
+    if (AIScriptHandler* orders = OrdersFor(actor); orders && RenIsValid(target))
+        orders->HoldAndAttack(actor, target, a[2].Float(), "");
 }
 
 // --- spawners and factions ---
@@ -185,6 +295,22 @@ void BlockRampFogDensity(int, Slot&, Args a, Result&)
     curve.times[0] = time1, curve.values[0] = VintraMath::V4(start, start, start, start);
     curve.times[1] = time2, curve.values[1] = VintraMath::V4(end, end, end, end);
     fx::TriggerRamp(*density, curve, fx::Transitioner::kByTime, 0, false);
+}
+
+// Colour and density 0 to 1, 0 <= near < far, time >= 0 (a NaN anywhere fails).
+void BlockChangeFog(int, Slot&, Args a, Result&)
+{
+    const float red = a[0].Float(), green = a[1].Float(), blue = a[2].Float(), nearDistance = a[3].Float(),
+                farDistance = a[4].Float(), density = a[5].Float(), time = a[6].Float();
+    const auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    if (!gpDisplayManager || !unit(red) || !unit(green) || !unit(blue) || !unit(density) || !(nearDistance >= 0.0f) ||
+        !(nearDistance < farDistance) || !(time >= 0.0f))
+        return;
+    RenderGlobals& globals = GetRenderGlobals();
+    if (globals.fogType == 0.0f)
+        globals.fogType = 1.0f;  // exponential
+    const float colour[3] = {red, green, blue};
+    gpDisplayManager->StartFogTransition(colour, nearDistance, farDistance, density, time);
 }
 
 // --- queries ---
@@ -281,9 +407,9 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("DisplayText", "DisplayText", BlockInert, "sffffuu", "output"),
     MG_BLOCK("Kill", "Kill", BlockKill, "r", "ren"),
     MG_BLOCK("DoAnim", "Do Anim", kNotWired, "sr", "ren"),
-    MG_BLOCK("PlaySound", "Sound Play", kNotWired, "a", "sfx"),
-    MG_BLOCK("PlaySoundAtCurrentRen", "Sound Play At Current Ren", kNotWired, "a", "sfx"),
-    MG_BLOCK("PlaySoundAt", "Sound Play At", kNotWired, "arf", "sfx"),
+    MG_BLOCK("PlaySound", "Sound Play", BlockPlaySound, "a", "sfx"),
+    MG_BLOCK("PlaySoundAtCurrentRen", "Sound Play At Current Ren", BlockPlaySoundAtCurrentRen, "a", "sfx"),
+    MG_BLOCK("PlaySoundAt", "Sound Play At", BlockPlaySoundAt, "arf", "sfx"),
     MG_BLOCK("VfxTrigger", "Vfx On Actor", kNotWired, "sr", "vfx"),
     MG_BLOCK("VfxTriggerAt", "Vfx In World", kNotWired, "sfff", "vfx"),
     MG_BLOCK("VfxTriggerAtCamera", "Vfx At Camera", kNotWired, "s", "vfx"),
@@ -326,9 +452,9 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("SendEvent", "Send Event", BlockSendEvent, "rer", "ren"),
     MG_BLOCK("RunScript", "Run Lua", kNotWired, "sr", "prototype"),
     MG_BLOCK("EnableLight", "Enable Light", kNotWired, "rb", "fsfx"),
-    MG_BLOCK("ChangeFog", "Change Fog", kNotWired, "fffffff", "fsfx"),
+    MG_BLOCK("ChangeFog", "Change Fog", BlockChangeFog, "fffffff", "fsfx"),
     MG_BLOCK("RampFogDensity", "Ramp Fog Density", BlockRampFogDensity, "fififf", "fsfx"),
-    MG_BLOCK("SetCheckpoint", "Set Checkpoint", kNotWired, "r", "objective"),
+    MG_BLOCK("SetCheckpoint", "Set Checkpoint", BlockSetCheckpoint, "r", "objective"),
     MG_BLOCK("RestartFromCheckpoint", "Restart From Checkpoint", BlockRestartFromCheckpoint, "r", "objective"),
     MG_BLOCK("StartHereFromKnockdown", "Start Here From Knockdown", BlockStartHereFromKnockdown, "s", "objective"),
     MG_BLOCK("StartSpawn", "Start Spawner", BlockStartSpawn, "r", "ai"),
@@ -339,7 +465,7 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("McGuffinPlayFrame", "Play Named Frame", kNotWired, "rs", "anim"),
     MG_BLOCK("AttachToSpline", "Attach to Spline", kNotWired, "rrr", "anim"),
     MG_BLOCK("FollowSpline", "Follow Spline", kNotWired, "rfbbb", "anim"),
-    MG_BLOCK("Teleport", "Teleport", kNotWired, "rr", "ren"),
+    MG_BLOCK("Teleport", "Teleport", BlockTeleport, "rr", "ren"),
     MG_BLOCK("VoicePlay", "Voice Play", kNotWired, "s", "sfx"),
     MG_BLOCK("Rumble", "Rumble", kNotWired, "iff", ""),
     MG_BLOCK("Shake", "Shake", kNotWired, "a", "camera"),
@@ -402,16 +528,16 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("FootstepHeavy", "FootstepHeavy", kNotWired, "s", "ren"),
     MG_BLOCK("FootstepLight", "FootstepLight", kNotWired, "s", "ren"),
     MG_BLOCK("DoMultipleDamageOnTarget", "Do continuous damage", kNotWired, "asi", "ren"),
-    MG_BLOCK("AIMoveToPosition", "Move To", kNotWired, "rrb", "ai"),
-    MG_BLOCK("AIMoveToPositionUntilTargetAcquired", "Move To (Until Target Acquired)", kNotWired, "rr", "ai"),
-    MG_BLOCK("AIIdle", "Idle", kNotWired, "r", "ai"),
-    MG_BLOCK("AIHoldPosition", "Hold Position", kNotWired, "rf", "ai"),
-    MG_BLOCK("AIRestore", "Restore AI", kNotWired, "r", "ai"),
-    MG_BLOCK("AIFaceTarget", "Face Target", kNotWired, "rr", "ai"),
-    MG_BLOCK("AIAttackTarget", "Attack Target", kNotWired, "rr", "ai"),
-    MG_BLOCK("AIUseCover", "Use Cover", kNotWired, "rrf", "ai"),
-    MG_BLOCK("AIAmbush", "Ambush", kNotWired, "rrf", "ai"),
-    MG_BLOCK("AIHoldAndAttack", "Hold and Attack Target", kNotWired, "rrf", "ai"),
+    MG_BLOCK("AIMoveToPosition", "Move To", BlockAIMoveTo, "rrb", "ai"),
+    MG_BLOCK("AIMoveToPositionUntilTargetAcquired", "Move To (Until Target Acquired)", BlockAIMoveToUntilTargetAcquired, "rr", "ai"),
+    MG_BLOCK("AIIdle", "Idle", BlockAIIdle, "r", "ai"),
+    MG_BLOCK("AIHoldPosition", "Hold Position", BlockAIHoldPosition, "rf", "ai"),
+    MG_BLOCK("AIRestore", "Restore AI", BlockAIRestore, "r", "ai"),
+    MG_BLOCK("AIFaceTarget", "Face Target", BlockAITargetOrder<&AIScriptHandler::FaceTarget>, "rr", "ai"),
+    MG_BLOCK("AIAttackTarget", "Attack Target", BlockAITargetOrder<&AIScriptHandler::AttackTarget>, "rr", "ai"),
+    MG_BLOCK("AIUseCover", "Use Cover", BlockAICover<false>, "rrf", "ai"),
+    MG_BLOCK("AIAmbush", "Ambush", BlockAICover<true>, "rrf", "ai"),
+    MG_BLOCK("AIHoldAndAttack", "Hold and Attack Target", BlockAIHoldAndAttack, "rrf", "ai"),
     MG_BLOCK("AISetMindState", "Set Mind State", kNotWired, "rs", "ai"),
     MG_BLOCK("TestGenMarker", "Test Gen Marker", BlockInert, "r", "ai"),
     MG_BLOCK("StartAIAnimation", "StartAIAnimation", kNotWired, "rss", "ai"),

@@ -96,15 +96,6 @@ bool GetRenPosition(RenID ren, VintraMath::Vec4& out)
     return true;
 }
 
-bool GetRenForward(RenID ren, VintraMath::Vec4& out)
-{
-    const LocationComp* location = ren != 0 ? RenGetMatrix(ren) : nullptr;
-    if (location == nullptr)
-        return false;
-    out = VintraMath::Vec4(location->matrix.m[2][0], location->matrix.m[2][1], location->matrix.m[2][2], 0.0f);
-    return true;
-}
-
 const char* RenNameForTrace(RenID ren)
 {
     const char* name = RenGetActorName(ren);

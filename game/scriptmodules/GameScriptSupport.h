@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "game/components/EntityPhysics.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -48,7 +49,7 @@ bool IsLiveRen(RenID ren);                      // non-zero and live in the Ren 
 GameComp* FindGameComp(RenID ren);              // null without the game manager or the component
 GameQuorvaneComp* FindGameQuorvaneComp(RenID ren);
 bool GetRenPosition(RenID ren, VintraMath::Vec4& out);   // false for a Ren without a location
-bool GetRenForward(RenID ren, VintraMath::Vec4& out);    // the third row of its world matrix
+using Morvek::GetRenForward;                               // the third row of its world matrix (EntityPhysics)
 const char* RenNameForTrace(RenID ren);         // never null
 RenID PlayerHeldWeapon(RenID player);           // the weapon in the player controller's hand; 0 for none
 

@@ -741,6 +741,14 @@ const McGuffinDef* McGuffinSystem::GetInlineDef(uint32_t setKey, uint32_t index)
     return copy;
 }
 
+void McGuffinSystem::CacheInlineDef(uint32_t setKey, uint32_t index, McGuffinDef* copy)
+{
+    McGuffinDef*& slot = mInlineDefs[Key(setKey, index)];
+    if (slot && slot != copy)
+        Def::DefinitionFreeBlock(slot, Def::DefTypeFromName("DT_MCGUFFIN"), false);
+    slot = copy;
+}
+
 void McGuffinSystem::ClearInlineDefs()
 {
     const Def::DefTypeHandle type = Def::DefTypeFromName("DT_MCGUFFIN");

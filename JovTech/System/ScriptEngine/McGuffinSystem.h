@@ -194,6 +194,9 @@ public:
     // on first use, then the cached copy; null when there is none.
     const McGuffinDef* GetInlineDef(uint32_t setKey, uint32_t index);
     void ClearInlineDefs();
+    // Puts a deep-copied "DT_MCGUFFIN" definition in the cache as marker
+    // `index` of the marker set (the cache owns it; one already there is freed).
+    void CacheInlineDef(uint32_t setKey, uint32_t index, McGuffinDef* copy);
     void Reset();
 
     // Library calls from outside a script: a block node for a Ren, or a block alone.

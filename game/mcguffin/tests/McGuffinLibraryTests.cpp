@@ -3,6 +3,7 @@
 // arguments of every awkward kind.
 #include "game/mcguffin/McGuffinLibrary.h"
 
+#include "game/components/AudioManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 
@@ -12,6 +13,8 @@
 #include "engine/entity/Ren.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +216,70 @@ TEST_F(McGuffinGameTest, WorldScriptsOwnNothingAndWaitReleasesOnTrue)
         player.cells[0].SetInt(number);
         EXPECT_EQ(player.Run(slot).Word(), 0u) << "no player manager: " << number;
     }
+}
+
+struct HeardCues : AudioManager {
+    std::vector<float> volumes;
+    bool PlayCueAtPosition(uint32_t, const VintraMath::Vec4&, float volume) override
+    {
+        volumes.push_back(volume);
+        return true;
+    }
+};
+
+TEST_F(McGuffinGameTest, SoundVolumesAreClampedAndAMissingCueOrRenPlaysNothing)
+{
+    HeardCues audio;
+    gpAudioManager = &audio;
+    const RenID speaker = Make("speaker", "Kestrine");
+    Call play(McGuffinBlockTable(), "PlaySoundAt");
+    for (float volume : {2.0f, -1.0f, 0.25f, std::numeric_limits<float>::quiet_NaN()}) {
+        play.cells[0].SetAsset(0xC0E);
+        play.cells[1].SetRen(speaker);
+        play.cells[2].SetFloat(volume);
+        play.Run(slot);
+    }
+    play.cells[0].SetAsset(0);  // no cue
+    play.Run(slot);
+    play.cells[0].SetAsset(0xC0E);
+    play.cells[1].SetRen(0);  // nobody to play at
+    play.Run(slot);
+    gpAudioManager = nullptr;
+    EXPECT_EQ(audio.volumes, (std::vector<float>{1.0f, 0.0f, 0.25f, 0.0f}));
+}
+
+TEST_F(McGuffinGameTest, ChangeFogRefusesBadRangesAndSetsAShortChangeAtOnce)
+{
+    DisplayManager display;
+    gpDisplayManager = &display;
+    RenderGlobals& globals = GetRenderGlobals();
+    const RenderGlobals saved = globals;
+    globals.fogType = 0.0f, globals.fogNear = 5.0f, globals.fogFar = 50.0f, globals.fogDensity = 0.01f;
+    Call fog(McGuffinBlockTable(), "ChangeFog");
+    const auto change = [&](float r, float nearDistance, float farDistance, float density, float time) {
+        const float values[] = {r, 0.5f, 0.5f, nearDistance, farDistance, density, time};
+        for (int i = 0; i < 7; ++i)
+            fog.cells[i].SetFloat(values[i]);
+        fog.Run(slot);
+    };
+    change(0.5f, 20.0f, 20.0f, 0.5f, 0.0f);   // near not below far
+    change(1.5f, 1.0f, 20.0f, 0.5f, 0.0f);    // colour above 1
+    change(0.5f, 1.0f, 20.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f);
+    change(0.5f, 1.0f, 20.0f, 0.5f, -1.0f);
+    EXPECT_EQ(globals.fogNear, 5.0f);
+    EXPECT_EQ(globals.fogDensity, 0.01f);
+    EXPECT_EQ(globals.fogType, 0.0f) << "a refused change leaves the fog off";
+    change(0.5f, 2.0f, 30.0f, 0.4f, 0.05f);
+    EXPECT_EQ(globals.fogType, 1.0f) << "exponential";
+    EXPECT_EQ(globals.fogNear, 2.0f);
+    EXPECT_EQ(globals.fogFar, 30.0f);
+    EXPECT_FLOAT_EQ(globals.fogDensity, 0.4f) << "0.05 s is at once";
+    EXPECT_FALSE(display.IsFogTransitionActive());
+    change(0.5f, 2.0f, 30.0f, 0.8f, 2.0f);
+    EXPECT_TRUE(display.IsFogTransitionActive()) << "a longer change moves over its time";
+    EXPECT_FLOAT_EQ(globals.fogDensity, 0.4f);
+    globals = saved;
+    gpDisplayManager = nullptr;
 }
 
 // Every function, each argument of its type set to awkward values in turn:

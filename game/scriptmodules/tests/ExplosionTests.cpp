@@ -182,3 +182,44 @@ TEST_F(ExplosionTest, TheScriptsExplosionSparesItsOwnerAndIsAGrenadeUnlessNamed)
 }
 
 } // namespace
+
+namespace {
+
+// The helpers the blocks and the physics module share: an impulse takes the
+// force's path, velocities are read and set through the physics component
+// (a fixed body keeps still), and the axes of a dead handle are zero.
+TEST_F(ExplosionTest, ImpulsesAndVelocitiesGoThroughThePhysicsComponent)
+{
+    const RenID crate = Crate("crate", VintraMath::Vec4(0, 0, 0, 1));
+    hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(gpPhysicsManager->FindPhysicsComp(crate)->bodies[0].body);
+    ASSERT_NE(body, nullptr);
+    body->setMass(10.0f);
+    EXPECT_TRUE(ApplyImpulseToRen(crate, VintraMath::Vec4(1, 0, 0, 0), 20.0f, nullptr));
+    EXPECT_NEAR(Velocity(crate).x, 2.0f, 1e-4f) << "magnitude / mass";
+    VintraMath::Vec4 read(9, 9, 9, 9);
+    GetRenLinearVelocity(crate, read);
+    EXPECT_NEAR(read.x, 2.0f, 1e-4f);
+    SetRenLinearVelocity(crate, VintraMath::Vec4(0, 3, 0, 0));
+    EXPECT_NEAR(Velocity(crate).y, 3.0f, 1e-4f);
+    SetRenLinearVelocity(crate, VintraMath::Vec4(0, 0, 0, 0));
+    EXPECT_EQ(Velocity(crate).y, 0.0f) << "a zero vector stops it";
+    EXPECT_FALSE(ApplyImpulseToRen(0x7FFF1234u, VintraMath::Vec4(1, 0, 0, 0), 20.0f, nullptr));
+
+    const RenID slab = MakePlain("slab", VintraMath::Vec4(5, 0, 0, 1));
+    PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(slab);
+    MorvekPhysicsEntity_Havok* fixed = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, 0.0f, 0.5f, 5.0f);
+    ASSERT_TRUE(rig.world->AddEntity(fixed));
+    fixed->owner = slab;
+    fixed->SetCollisionTypeCountData(comp->typeCounts);
+    comp->bodies.push_back({fixed, 1u, -1, 1});
+    SetRenLinearVelocity(slab, VintraMath::Vec4(4, 0, 0, 0));
+    EXPECT_EQ(Velocity(slab).x, 0.0f) << "a fixed body keeps still";
+
+    VintraMath::Vec4 side(7, 7, 7, 7), forward(7, 7, 7, 7);
+    EXPECT_TRUE(GetRenForward(crate, forward));
+    EXPECT_FALSE(GetRenSide(0x7FFF1234u, side));
+    EXPECT_FALSE(GetRenForward(0, forward));
+    EXPECT_EQ(side.x + side.y + side.z + forward.x + forward.y + forward.z, 0.0f) << "dead handles give zero vectors";
+}
+
+} // namespace
