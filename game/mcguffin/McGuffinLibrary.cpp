@@ -297,6 +297,36 @@ void BlockRampFogDensity(int, Slot&, Args a, Result&)
     fx::TriggerRamp(*density, curve, fx::Transitioner::kByTime, 0, false);
 }
 
+// The screen-effect settings a Tweak may set: the live HDR values the
+// environment parameters drive, each with its inclusive range.
+struct TweakSetting {
+    const char* name;
+    const char* parameter;
+    float minimum, maximum;
+};
+constexpr TweakSetting kTweakSettings[] = {
+    {"Exposure", "HdrExposure", -100.0f, 100.0f},
+    {"Auto Exposure Clamp Min", "HdrAutoExposureClampMin", -100.0f, 100.0f},
+    {"Auto Exposure Clamp Max", "HdrAutoExposureClampMax", -100.0f, 100.0f},
+    {"BloomThreshold", "HdrBloomThreshold", 0.0f, 100.0f},
+    {"BloomAmount", "HdrBloomAmount", 0.0f, 100.0f},
+    {"Auto Exposure Range Min", "HdrAutoExposureRangeMin", 0.0f, 100.0f},
+    {"Auto Exposure Range Max", "HdrAutoExposureRangeMax", 0.0f, 100.0f},
+    {"ExposureLag", "HdrAutoExposureLag", 0.0f, 1.0f},
+};
+void BlockTweak(int, Slot&, Args a, Result&)
+{
+    const float amount = a[1].Float();
+    for (const TweakSetting& setting : kTweakSettings)
+        if (std::strcmp(setting.name, Text(a[0])) == 0) {
+            const MorvekLua::EnvironmentParameter* parameter = FindParameter(setting.parameter);
+            float* live = parameter && parameter->slot ? parameter->slot(0) : nullptr;
+            if (live && amount >= setting.minimum && amount <= setting.maximum)  // NaN fails both
+                *live = amount;
+            return;
+        }
+}
+
 // Colour and density 0 to 1, 0 <= near < far, time >= 0 (a NaN anywhere fails).
 void BlockChangeFog(int, Slot&, Args a, Result&)
 {
@@ -547,7 +577,7 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("SetRenFaction", "Set Ren Faction", BlockSetRenFaction, "rs", "social"),
     MG_BLOCK("SetRenFactionId", "Set Ren Faction Id", BlockSetRenFactionId, "ri", "social"),
     MG_BLOCK("SetTargetPriority", "Set Target Priority", kNotWired, "rs", "social"),
-    MG_BLOCK("Tweak", "Tweak HDR", kNotWired, "sf", "fsfx"),
+    MG_BLOCK("Tweak", "Tweak HDR", BlockTweak, "sf", "fsfx"),
     MG_BLOCK("TweakStore", "Tweak Store", kNotWired, "s", "fsfx"),
     MG_BLOCK("TweakStoreAndGoTo", "Tweak Store &Go To", kNotWired, "sff", "fsfx"),
     MG_BLOCK("TweakTo", "Tweak To", kNotWired, "sff", "fsfx"),

@@ -14,6 +14,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,37 @@ TEST_F(McGuffinGameTest, ChangeFogRefusesBadRangesAndSetsAShortChangeAtOnce)
     EXPECT_FLOAT_EQ(globals.fogDensity, 0.4f);
     globals = saved;
     gpDisplayManager = nullptr;
+}
+
+TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRest)
+{
+    const auto live = [](const char* name) -> float* {
+        for (const MorvekLua::EnvironmentParameter& p : fx::EnvironmentParameters())
+            if (std::strcmp(p.name, name) == 0)
+                return p.slot ? p.slot(0) : nullptr;
+        return nullptr;
+    };
+    float* exposure = live("HdrExposure");
+    float* lag = live("HdrAutoExposureLag");
+    if (!exposure || !lag)
+        GTEST_SKIP() << "no renderer frame settings in this test";
+    const float savedExposure = *exposure, savedLag = *lag;
+    Call tweak(McGuffinBlockTable(), "Tweak");
+    const auto set = [&](const char* name, float amount) {
+        tweak.cells[0].SetString(name);
+        tweak.cells[1].SetFloat(amount);
+        tweak.Run(slot);
+    };
+    *exposure = -3.0f;
+    set("Exposure", 150.0f);
+    EXPECT_EQ(*exposure, -3.0f) << "outside -100 to 100";
+    set("Exposure", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(*exposure, -3.0f);
+    set("ExposureLag", 0.5f);
+    EXPECT_EQ(*lag, 0.5f);
+    set("exposurelag", 0.25f);
+    EXPECT_EQ(*lag, 0.5f) << "names match exactly";
+    *exposure = savedExposure, *lag = savedLag;
 }
 
 // Every function, each argument of its type set to awkward values in turn:
