@@ -15,6 +15,9 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
+#include "JovTech/System/MorvekRenderer/Device/DevicePasses.h"
+#include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
+#include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 
 #include <gtest/gtest.h>
@@ -283,8 +286,14 @@ TEST_F(McGuffinGameTest, ChangeFogRefusesBadRangesAndSetsAShortChangeAtOnce)
     gpDisplayManager = nullptr;
 }
 
+struct TweakTestCore : RendererCore {};
+TweakTestCore* gTweakTestCore = nullptr;
+
 TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRest)
 {
+    TweakTestCore core;
+    gTweakTestCore = &core;
+    SetRendererCoreLookup([]() -> RendererCore* { return gTweakTestCore; });
     const auto live = [](const char* name) -> float* {
         for (const MorvekLua::EnvironmentParameter& p : fx::EnvironmentParameters())
             if (std::strcmp(p.name, name) == 0)
@@ -293,9 +302,8 @@ TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRes
     };
     float* exposure = live("HdrExposure");
     float* lag = live("HdrAutoExposureLag");
-    if (!exposure || !lag)
-        GTEST_SKIP() << "no renderer frame settings in this test";
-    const float savedExposure = *exposure, savedLag = *lag;
+    ASSERT_NE(exposure, nullptr);
+    ASSERT_NE(lag, nullptr);
     Call tweak(McGuffinBlockTable(), "Tweak");
     const auto set = [&](const char* name, float amount) {
         tweak.cells[0].SetString(name);
@@ -311,7 +319,8 @@ TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRes
     EXPECT_EQ(*lag, 0.5f);
     set("exposurelag", 0.25f);
     EXPECT_EQ(*lag, 0.5f) << "names match exactly";
-    *exposure = savedExposure, *lag = savedLag;
+    SetRendererCoreLookup(nullptr);
+    gTweakTestCore = nullptr;
 }
 
 // Every function, each argument of its type set to awkward values in turn:
