@@ -10,16 +10,21 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/base/GameComp.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/RenFind.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/Transitioner.h"
@@ -207,6 +212,74 @@ void BlockAIHoldAndAttack(int, Slot& slot, Args a, Result&)
     const RenID actor = Ren(slot, a[0]), target = Ren(slot, a[1]);
     if (AIScriptHandler* orders = OrdersFor(actor); orders && RenIsValid(target))
         orders->HoldAndAttack(actor, target, a[2].Float(), "");
+}
+
+// --- visual effects ---
+
+uint32_t EffectNamed(const McGuffinValue& name)
+{
+    return *Text(name) ? AssetCatalog::AssetNameCrc(name.Text(), false) : 0;
+}
+void BlockVfxTrigger(int, Slot& slot, Args a, Result&)
+{
+    const uint32_t effect = EffectNamed(a[0]);
+    if (gpVfxManager && effect)
+        gpVfxManager->StartEffectOnRen(effect, Ren(slot, a[1]));
+}
+void BlockVfxTriggerAt(int, Slot&, Args a, Result&)
+{
+    const uint32_t effect = EffectNamed(a[0]);
+    if (gpVfxManager && effect)
+        gpVfxManager->TriggerAtPosition(effect, VintraMath::Vec4(a[1].Float(), a[2].Float(), a[3].Float(), 1.0f));
+}
+void BlockVfxStart(int, Slot& slot, Args a, Result&)
+{
+    const uint32_t effect = EffectNamed(a[1]);
+    if (VfxComp* comp = FindVfxComp(Ren(slot, a[0])); comp && effect)
+        comp->StartHook(effect);
+}
+void BlockVfxStop(int, Slot& slot, Args a, Result&)
+{
+    const uint32_t effect = EffectNamed(a[1]);
+    if (VfxComp* comp = FindVfxComp(Ren(slot, a[0])); comp && effect)
+        comp->StopHook(effect);
+}
+// Each locator of the ':' list that is attached to the Ren; missing ones are skipped.
+template <class Fn>
+void ForEachLocator(RenID owner, const char* list, Fn fn)
+{
+    const AttachmentComp* attachments = gpAttachmentManager && RenIsValid(owner) ? gpAttachmentManager->FindComp(owner) : nullptr;
+    if (!attachments || !list)
+        return;
+    std::string names(list);
+    for (size_t start = 0; start <= names.size();) {
+        const size_t end = std::min(names.find(':', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        if (!name.empty())
+            if (const RenID locator = attachments->FindAttachedRenByName(NameCrc(name.c_str())))
+                fn(locator);
+        start = end + 1;
+    }
+}
+void BlockStartAttachedVfx(int, Slot& slot, Args a, Result&)
+{
+    const uint32_t effect = a[0].Word();
+    if (!gpVfxManager || !effect)
+        return;
+    ForEachLocator(slot.me, a[1].Text(), [&](RenID locator) {
+        if (VfxComp* comp = gpVfxManager->GetOrCreateComp(locator))
+            comp->StartHook(effect);
+    });
+}
+void BlockStopAttachedVfx(int, Slot& slot, Args a, Result&)
+{
+    const uint32_t effect = a[0].Word();
+    if (!effect)
+        return;
+    ForEachLocator(slot.me, a[1].Text(), [&](RenID locator) {
+        if (VfxComp* comp = FindVfxComp(locator))
+            comp->StopHook(effect);
+    });
 }
 
 // --- spawners and factions ---
@@ -440,11 +513,11 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("PlaySound", "Sound Play", BlockPlaySound, "a", "sfx"),
     MG_BLOCK("PlaySoundAtCurrentRen", "Sound Play At Current Ren", BlockPlaySoundAtCurrentRen, "a", "sfx"),
     MG_BLOCK("PlaySoundAt", "Sound Play At", BlockPlaySoundAt, "arf", "sfx"),
-    MG_BLOCK("VfxTrigger", "Vfx On Actor", kNotWired, "sr", "vfx"),
-    MG_BLOCK("VfxTriggerAt", "Vfx In World", kNotWired, "sfff", "vfx"),
+    MG_BLOCK("VfxTrigger", "Vfx On Actor", BlockVfxTrigger, "sr", "vfx"),
+    MG_BLOCK("VfxTriggerAt", "Vfx In World", BlockVfxTriggerAt, "sfff", "vfx"),
     MG_BLOCK("VfxTriggerAtCamera", "Vfx At Camera", kNotWired, "s", "vfx"),
-    MG_BLOCK("VfxStart", "Vfx Start", kNotWired, "rs", "vfx"),
-    MG_BLOCK("VfxStop", "Vfx Stop", kNotWired, "rs", "vfx"),
+    MG_BLOCK("VfxStart", "Vfx Start", BlockVfxStart, "rs", "vfx"),
+    MG_BLOCK("VfxStop", "Vfx Stop", BlockVfxStop, "rs", "vfx"),
     MG_BLOCK("StartLightningOnCharcter", "Start Lightning On Character", kNotWired, "", "vfx"),
     MG_BLOCK("StopLightningOnCharcter", "Stop Lightning On Character", kNotWired, "", "vfx"),
     MG_BLOCK("TrailAnimCreate", "MotiontrailA Create", kNotWired, "sa", "vfx"),
@@ -459,8 +532,8 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("BoneBlurSetLength", "BoneBlur SetLength", kNotWired, "ri", "vfx"),
     MG_BLOCK("BoneBlurSetAlpha", "BoneBlur SetAlpha", kNotWired, "rf", "vfx"),
     MG_BLOCK("StartAttachedGlaiveColorVfx", "Attached Vfx Glaive Color Start", kNotWired, "as", "glaive"),
-    MG_BLOCK("StartAttachedVfx", "Attached Vfx Start", kNotWired, "as", "vfx"),
-    MG_BLOCK("StopAttachedVfx", "Attached Vfx Stop", kNotWired, "as", "vfx"),
+    MG_BLOCK("StartAttachedVfx", "Attached Vfx Start", BlockStartAttachedVfx, "as", "vfx"),
+    MG_BLOCK("StopAttachedVfx", "Attached Vfx Stop", BlockStopAttachedVfx, "as", "vfx"),
     MG_BLOCK("SetWeaponAttachmentPoint", "Specify weapon attachment point", kNotWired, "s", "ren"),
     MG_BLOCK("StartManualBreak", "Manual call Break in breakable comp", kNotWired, "", "physics"),
     MG_BLOCK("SimulateExplosion", "Simulate Explosion", kNotWired, "fffffS", "physics"),
@@ -665,6 +738,7 @@ void InstallMcGuffinLibrary()
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(receiver) : nullptr)
             ai->SetBrainDisabled(0);
     };
+    library.hasTriggerVolume = [](RenID ren) { return gpVolumeManager && gpVolumeManager->Find(ren) != nullptr; };
     library.startLuaModule = [] {
         if (!MorvekLua::GetState())
             return;

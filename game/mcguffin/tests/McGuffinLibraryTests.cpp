@@ -4,6 +4,10 @@
 #include "game/mcguffin/McGuffinLibrary.h"
 
 #include "game/components/AudioManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 
@@ -321,6 +325,47 @@ TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRes
     EXPECT_EQ(*lag, 0.5f) << "names match exactly";
     SetRendererCoreLookup(nullptr);
     gTweakTestCore = nullptr;
+}
+
+TEST_F(McGuffinGameTest, AttachedEffectsStartOnEachLocatorOfTheListThatExists)
+{
+    AttachmentManager attachments;
+    AttacheeManager attachees;
+    VfxManager effects;
+    gpAttachmentManager = &attachments;
+    gpAttacheeManager = &attachees;
+    gpVfxManager = &effects;
+    const RenID owner = Make("owner", "Kestrine");
+    const RenID left = Make("left_hand", "Kestrine"), right = Make("right_hand", "Kestrine"), head = Make("head", "Kestrine");
+    AttachmentComp* comp = attachments.GetOrCreateComp(owner);
+    ASSERT_NE(comp, nullptr);
+    ASSERT_TRUE(comp->AttachToPoint(comp->CreateAttachPoint(NameCrc("lp"), 0, nullptr, true), left));
+    ASSERT_TRUE(comp->AttachToPoint(comp->CreateAttachPoint(NameCrc("rp"), 0, nullptr, true), right));
+    ASSERT_EQ(comp->FindAttachedRenByName(NameCrc("right_hand")), right);
+    slot.me = owner;
+    Call start(McGuffinBlockTable(), "StartAttachedVfx");
+    start.cells[0].SetAsset(0xEFF);
+    start.cells[1].SetString("left_hand:no_such_locator:right_hand");
+    start.Run(slot);
+    const auto wanted = [&](RenID ren) {
+        const VfxComp* c = FindVfxComp(ren);
+        return c && c->IsHookWanted(0xEFF);
+    };
+    EXPECT_TRUE(wanted(left));
+    EXPECT_TRUE(wanted(right));
+    EXPECT_FALSE(wanted(head)) << "not attached";
+    Call stop(McGuffinBlockTable(), "StopAttachedVfx");
+    stop.cells[0].SetAsset(0xEFF);
+    stop.cells[1].SetString("right_hand");
+    stop.Run(slot);
+    EXPECT_TRUE(wanted(left));
+    EXPECT_FALSE(wanted(right));
+    slot.me = 0;  // a world script has no locators
+    start.Run(slot);
+    effects.DestroyAllComps();
+    gpVfxManager = nullptr;
+    gpAttachmentManager = nullptr;
+    gpAttacheeManager = nullptr;
 }
 
 // Every function, each argument of its type set to awkward values in turn:
