@@ -39,6 +39,8 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "game/mcguffin/McGuffinLibrary.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,60 @@ TEST_F(SpawnerTest, OneSpawnerSpawnsAFrameAndAManualOneSpawnsOnce)
     spawners.ThinkAll();
     EXPECT_EQ(SpawnedBy(late).size(), 1u) << "one batch";
     EXPECT_FALSE(late->enabled);
+}
+
+// The visual scripts registered for a spawner start once for every AI it
+// spawns, with that AI as their own Ren; SpawnWave names the wave of a
+// spawner and enables it, and the 24 spawners left out read as no Ren.
+TEST_F(SpawnerTest, ASpawnersVisualScriptStartsForEachAIItSpawnsAndSpawnWaveEnablesIt)
+{
+    Morvek::McGuffinSystem runtime;
+    Morvek::gpMcGuffinSystem = &runtime;
+    Morvek::InstallMcGuffinLibrary();
+    Morvek::AISpawnerComp* spawner = Spawner(0, 2, 2, 2, "pit");
+    spawner->SetEnabled(false);
+    const Def::DefTypeHandle type = Def::DefTypeFromName("DT_MCGUFFIN");
+    auto* def = static_cast<McGuffinDef*>(Def::DefinitionNewBlock(type, false));
+    ASSERT_TRUE(Def::DefXMLReadDefinitionText(
+        def, type, "E",
+        "<E><mName>imp</mName><mStart>w</mStart><mNodeList><E><mNodeName>w</mNodeName><mNodeType>Event</mNodeType>"
+        "<mTypeAttribs><ATTRIB_GROUP_MCGUFFIN_NODE_TYPE><mcguffin_node_type_event><mEvents><E><mEventType>Message"
+        "</mEventType><mEventName>Never</mEventName></E></mEvents></mcguffin_node_type_event>"
+        "</ATTRIB_GROUP_MCGUFFIN_NODE_TYPE></mTypeAttribs></E></mNodeList></E>",
+        nullptr));
+    runtime.CacheInlineDef(0x5E7, 0, def);
+    const RenID pit = spawner->renID;
+    runtime.RegisterSpawnerScript(Morvek::RenGetPath(pit), Morvek::RenGetNameCrc(pit), 0, Morvek::McGuffinRef{0x5E7, 1, 0});
+
+    const Morvek::McGuffinBlockEntry* spawnWave = nullptr;
+    for (const Morvek::McGuffinBlockEntry& e : Morvek::McGuffinBlockTable())
+        if (std::strcmp(e.name, "SpawnWave") == 0)
+            spawnWave = &e;
+    ASSERT_NE(spawnWave, nullptr);
+    std::vector<Morvek::McGuffinValue> cells(std::strlen(spawnWave->params));
+    cells[0].SetString("first_wave");
+    cells[1].SetRen(pit);
+    for (size_t i = 2; i < cells.size(); ++i)
+        cells[i].SetRen(0);
+    Morvek::McGuffinScriptSlot slot;
+    Morvek::McGuffinValue none;
+    spawnWave->function(int(cells.size()), slot, cells.data(), none);
+    EXPECT_TRUE(spawner->enabled);
+    EXPECT_EQ(spawner->waveCrc, NameCrc("first_wave"));
+
+    spawners.ThinkAll();
+    const std::vector<RenID> spawned = SpawnedBy(spawner);
+    ASSERT_EQ(spawned.size(), 2u);
+    std::vector<RenID> owners;
+    for (int i = 0; i < runtime.Count(); ++i)
+        owners.push_back(runtime.Slot(i).me);
+    std::sort(owners.begin(), owners.end());
+    std::vector<RenID> expected = spawned;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(owners, expected);
+    runtime.Reset();
+    Morvek::gpMcGuffinSystem = nullptr;
+    Morvek::McGuffinSystem::InstallLibrary(Morvek::McGuffinLibrary{});
 }
 
 TEST_F(SpawnerTest, TheLiveLimitHoldsAndOnePooledAIMakesRoomForOne)
