@@ -574,6 +574,70 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
     }
 }
 
+// The column's middle block, which the swing leaves still, carries a cyan
+// banner authored sticking out level to its left, its edge on the block
+// fixed. With "ClothLevel" 1 in the preferences the cloth simulates it: by
+// 3 s its free edge has fallen below the fixed edge's foot (0.9), while at
+// 0.2 s it still stands level. With "ClothLevel" 0 the renderer draws the
+// sub-mesh skinned, level in both frames.
+TEST_F(DemoFrame, TheColumnsClothBannerFallsFromLevelAndStaysLevelWithClothOff)
+{
+    const float columnX = -1.0f, z = -6.5f;
+    const auto cyan = [](const Rgb& c) { return c.g > c.r + 50 && c.b > c.r + 50 && std::abs(c.g - c.b) < 60; };
+    struct Banner {
+        int count = 0, lowest = -1;
+        double mean = 0;
+    };
+    // The banner's pixels left of the block, between heights 0.3 and 1.9.
+    const auto measure = [&](const Picture& picture) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Project(columnX - 0.8f, 1.9f, z, picture, &x0, &y0);
+        Project(columnX - 0.16f, 0.3f, z, picture, &x1, &y1);
+        Banner b;
+        long sum = 0;
+        for (int py = std::max(y0, 0); py <= std::min(y1, picture.height - 1); ++py)
+            for (int px = std::max(x0, 0); px <= std::min(x1, picture.width - 1); ++px)
+                if (cyan(picture.At(px, py))) {
+                    ++b.count;
+                    sum += py;
+                    b.lowest = std::max(b.lowest, py);
+                }
+        b.mean = b.count ? double(sum) / b.count : 0.0;
+        return b;
+    };
+    const fs::path prefs = root / "user" / "Preferences" / "com.tessary.quorvaneovertide.plist";
+    int foot = 0, ignored = 0;
+    for (const int level : {1, 0}) {
+        fs::remove_all(root / "user");
+        fs::create_directories(prefs.parent_path());
+        std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ClothLevel</key>"
+                                "<string>" << level << "</string></dict></plist>\n";
+        Banner seen[2];
+        for (int i = 0; i < 2; ++i) {
+            const char* time = i == 0 ? "0.2" : "3";
+            SCOPED_TRACE(std::string("ClothLevel ") + std::to_string(level) + " at " + time);
+            const fs::path snapshot = root / (std::string("banner-") + std::to_string(level) + "-" + time + ".bmp");
+            ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                         {std::string("TIME=") + time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+                << "the program saved no frame";
+            Picture picture;
+            ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+            Project(columnX - 0.4f, 0.9f, z, picture, &ignored, &foot);
+            seen[i] = measure(picture);
+            ASSERT_GT(seen[i].count, 100) << "the banner is drawn";
+        }
+        if (level == 1) {
+            EXPECT_LE(seen[0].lowest, foot + 1) << "level at 0.2 s";
+            EXPECT_GE(seen[1].lowest, foot + 4) << "its free edge has fallen below the fixed edge's foot by 3 s";
+            EXPECT_GE(seen[1].mean, seen[0].mean + 2.0) << "the banner as a whole lies lower";
+        } else {
+            for (const Banner& b : seen)
+                EXPECT_NEAR(b.lowest, foot, 1) << "skinned, level";
+            EXPECT_NEAR(seen[1].mean, seen[0].mean, 0.5);
+        }
+    }
+}
+
 // The hall's single-player start names the player actor: after the load the
 // player manager spawns "Player" through the start's spawner, within a metre
 // of it, right of the obelisk, standing on the hall's floor, and its

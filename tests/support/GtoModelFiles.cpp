@@ -89,6 +89,12 @@ File ModelFile(const Model& model)
             info.push_back(Bytes("BonePalette", mesh.bonePalette));
         if (mesh.lightmapUVIndex)
             info.push_back(Ints("LightmapUVIndex", {*mesh.lightmapUVIndex}));
+        if (mesh.submeshNameCrc) {
+            info.push_back(Ints("SubmeshNameCrc", {I(*mesh.submeshNameCrc)}));
+            info.push_back(Ints("UniqueSubmeshNameCrc", {I(*mesh.submeshNameCrc)}));
+        }
+        if (mesh.clothRender != 0)
+            info.push_back(Ints("ClothRender", {mesh.clothRender}));
         file.objects.push_back(Object{"mesh" + std::to_string(i), "RenderMesh", {Component{"MeshInfo", info}}});
     }
 

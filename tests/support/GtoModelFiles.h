@@ -45,6 +45,8 @@ struct Mesh {
     int32_t numBones = 0;
     std::vector<uint8_t> bonePalette;   // the skeleton bone of each palette entry; empty: none written
     std::optional<int32_t> lightmapUVIndex;
+    std::optional<uint32_t> submeshNameCrc;  // also written as the unique name's CRC
+    int32_t clothRender = 0;                 // 1: a cloth sub-mesh the simulation may draw
     float bboxCenter[3] = {0, 0, 0};
     float bboxExtents[3] = {1, 1, 1};
 };

@@ -310,12 +310,66 @@ std::vector<SkinnedBox> ColumnBlocks()
     return blocks;
 }
 
+namespace {
+
+// One stream: position, normal, texture coordinate, the cloth channel (the
+// binding value, then the vertex flags), blend weight and blend index; a
+// 16-bit triangle strip row by row outward, its rows joined by degenerate
+// triangles, every face wound counter-clockwise seen from +z.
+GtoModel::Mesh BannerMesh()
+{
+    constexpr int along = kBannerAlong, out = kBannerOut, stride = 48;
+    constexpr float top = 1.5f, height = 0.6f, face = -0.15f, reach = 0.45f;
+    GtoModel::Mesh mesh;
+    mesh.materialCrc = NameCrc(kBannerMaterial);
+    mesh.elements = {{0, 0, 2, 1, 0},       {0, 12, 2, 8, 0}, {0, 24, 1, 32, 0},
+                     {0, 32, 1, 0x4000, 0}, {0, 40, 8, 2, 0}, {0, 44, 5, 4, 0}};
+    mesh.primitiveType = 5;
+    mesh.submeshNameCrc = NameCrc(kBannerSubMesh);
+    mesh.clothRender = 1;
+    mesh.bonePalette = {1};  // the middle bone, which the swing leaves still
+    mesh.numBones = 1;
+    GtoModel::Stream stream;
+    stream.stride = stride;
+    for (int r = 0; r < out; ++r)
+        for (int c = 0; c < along; ++c) {
+            const float x = face - reach * float(r) / float(out - 1);
+            const float y = top - height * float(c) / float(along - 1);
+            GtoModel::AppendFloats(stream.data, {x, y, 0.0f, 0.0f, 0.0f, 1.0f, float(r) / float(out - 1),
+                                                 float(c) / float(along - 1), r == 0 ? 1.0f : 0.0f, 0.0f});
+            GtoModel::AppendBytes(stream.data, {255, 0, 0, 0, 0, 0, 0, 0});
+            ++stream.vertexCount;
+        }
+    mesh.streams.push_back(stream);
+    mesh.vertexCount = mesh.numVertexIndices = stream.vertexCount;
+    for (int r = 0; r + 1 < out; ++r) {
+        if (r > 0)
+            mesh.indices.push_back(uint16_t(r * along));
+        for (int c = 0; c < along; ++c) {
+            mesh.indices.push_back(uint16_t(r * along + c));
+            mesh.indices.push_back(uint16_t((r + 1) * along + c));
+        }
+        if (r + 2 < out)
+            mesh.indices.push_back(uint16_t((r + 1) * along + along - 1));
+    }
+    mesh.numPrimitives = int32_t(mesh.indices.size()) - 2;
+    // The bounds hold the strip level and hanging.
+    mesh.bboxCenter[0] = face - reach / 2;
+    mesh.bboxCenter[1] = top - height / 2;
+    mesh.bboxExtents[0] = reach / 2;
+    mesh.bboxExtents[1] = mesh.bboxExtents[2] = reach;
+    return mesh;
+}
+
+}  // namespace
+
 GtoModel::Model SkinnedColumn(uint32_t materialCrc)
 {
     constexpr float length = kColumnBoneLength;
     GtoModel::Model model = SkinnedBoxes(ColumnBlocks(), ColumnSkeleton(), materialCrc);
     model.name = "column";
     model.crc = 0x0B311505;
+    model.meshes.push_back(BannerMesh());
     // The bounds leave room for the upper block's swing.
     model.bboxExtents[0] = model.bboxExtents[2] = 2 * length;
     return model;

@@ -62,6 +62,13 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 // and a blend index (four bytes) to the flat-shaded layout.
 constexpr const char* kColumnBones[3] = {"column_base", "column_middle", "column_upper"};
 constexpr float kColumnBoneLength = 0.8f;
+// The column's second sub-mesh, "banner": a cloth strip of 16 x 12 vertices
+// in the x-y plane facing +z, its fixed edge of 16 (binding 1) along the
+// middle block's left face from 0.9 to 1.5 and the rest sticking out level
+// 0.45 to the left (binding 0), every vertex on the middle bone.
+constexpr const char* kBannerMaterial = "Shared/Models/banner.material";
+constexpr const char* kBannerSubMesh = "banner";
+constexpr int kBannerAlong = 16, kBannerOut = 12;
 std::vector<BonePlace> ColumnSkeleton();
 std::vector<SkinnedBox> ColumnBlocks();
 GtoModel::Model SkinnedColumn(uint32_t materialCrc);

@@ -418,8 +418,10 @@ void RenderItem::DrawDrawRoutine(RenderItem* item, DrawRoutine*, VertexShaderVar
         }
     }
     if (item->drawCallback) {
-        if (tessellation && vertex && pixel)
-            (*item->drawCallback)(*tessellation, *vertex, *pixel);
+        // A pass without tessellation settings draws the callback's geometry as it is.
+        TessellationParameters plain;
+        if (vertex && pixel)
+            (*item->drawCallback)(tessellation ? *tessellation : plain, *vertex, *pixel);
         return;
     }
     if (h.mesh)

@@ -149,6 +149,28 @@ TEST_F(RenderItemDrawTest, ALitQuadDrawsItsMaterialAndPutsTheStatesBack)
     EXPECT_EQ(std::find(states.begin(), states.end(), "SetRenderState(27, 1)"), states.end());
 }
 
+TEST_F(RenderItemDrawTest, AnItemWithADrawCallbackDrawsThroughItInsteadOfItsGeometry)
+{
+    struct Counting : DrawCallback {
+        int* calls;
+        float* factor;
+        Counting(int* c, float* f) : calls(c), factor(f) {}
+        void operator()(TessellationParameters& t, VertexShaderVariation&, PixelShaderVariation&) override
+        {
+            ++*calls;
+            *factor = t.factor[0];
+        }
+    };
+    int calls = 0;
+    float factor = 0.0f;
+    mItem->drawCallback = new Counting(&calls, &factor);
+    const Pixel got = Draw();
+    EXPECT_EQ(calls, 1) << "the lit pass gives no tessellation settings, and the callback still draws";
+    EXPECT_EQ(factor, 1.0f);
+    EXPECT_TRUE(Near(got, Pixel{0, 0, 255, 255})) << "the quad itself is not drawn: " << int(got[0]) << " " << int(got[2]);
+    ExpectDefaultsRestored();
+}
+
 TEST_F(RenderItemDrawTest, AFadedItemBlendsWithDepthWriteOff)
 {
     Fade(128);
