@@ -843,14 +843,12 @@ TEST_F(ActorLoadTest, AnActorLinkingAJiggleDefinitionGetsItsComponentLoadedAndHo
     Morvek::gpMeshJiggleManager = nullptr;
 }
 
-// The actors' cloth attribute, known only by its tag CRC, in a group of its own.
+// The actors' cloth attribute, which the engine knows by its tag CRC only;
+// the attribute schemas name it in the miscellaneous group.
 const std::string& ClothTag()
 {
-    static const std::string tag = WorldTest::NameWithCrc("cloth_items_", 0x3B8E96F8);
-    static const std::string schema = "<MorvekDefs><AttribGroup id=\"ATTRIB_GROUP_ACTOR_CLOTH_TEST\" name=\"Cloth Test\" "
-                                      "class1=\"ATTRIB_CLASS_ACTOR\" class2=\"ATTRIB_CLASS_MARKER\"><Tag name=\"" + tag +
-                                      "\" type=\"DT_CLOTHITEM_ATTRIBDEF\" flags=\"REN\"/></AttribGroup></MorvekDefs>";
-    WorldTest::ReadSchemaTextOnce(schema.c_str(), "cloth test schema");
+    static const std::string tag = "cloth_items_2711qwjz";
+    EXPECT_EQ(NameCrc(tag.c_str()), 0x3B8E96F8u);
     return tag;
 }
 
@@ -858,7 +856,7 @@ TEST_F(ActorLoadTest, AnActorListingClothItemsGetsRecordsThatHoldEachItemUntilTh
 {
     const std::string& tag = ClothTag();
     ASSERT_FALSE(tag.empty());
-    const char* group = "ATTRIB_GROUP_ACTOR_CLOTH_TEST";
+    const char* group = "ATTRIB_GROUP_ACTOR_MISC";
     const std::string cape = "Plenk/Actors/cape.clothitem.xml";
     const auto list = [](const std::vector<std::string>& items) {
         std::string xml = "<mClothItemList>";

@@ -113,6 +113,7 @@ DEF_ASSET gBuiltinAssetTypes[] = {
     Builtin(ASSET_TYPE_MINIMAL_BONE_LIST, "ASSET_TYPE_MINIMAL_BONE_LIST", "MinimalBoneList", ".minimalbones.xml", nullptr, "Shared/Assets/FailureAsset/FailureAsset.minimalbones.xml"),
     Builtin(ASSET_TYPE_MOTIONTRAIL, "ASSET_TYPE_MOTIONTRAIL", "MotionTrail", ".trail.xml", nullptr, "Shared/Assets/FailureAssets/FailureAsset.trail.xml"),
     Builtin(ASSET_TYPE_MESHJIGGLE, "ASSET_TYPE_MESHJIGGLE", "MeshJiggle", ".meshjiggle.xml", nullptr, nullptr),
+    Builtin(ASSET_TYPE_CLOTHITEM, "ASSET_TYPE_CLOTHITEM", "ClothItem", ".clothitem.xml", nullptr, nullptr),
 };
 
 constexpr size_t kEngineFirstRow = 23;  // ASSET_TYPE_SCALED_PHYSICS_CACHE
