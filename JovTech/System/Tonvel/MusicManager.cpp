@@ -5,6 +5,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
@@ -190,6 +191,25 @@ void MusicManager::TransitionTo(uint32_t name, int index)
     mPending = true;
 }
 
+namespace {
+
+// A credits track is known by its cue's name: the key itself, or the base
+// name of the cue's catalog entry without its extension (a cue file's key
+// is its path's, "Sounds/mxGEN_rkEvilCredits_lp.cue.xml").
+bool MusicIsCreditsTrack(uint32_t cueCrc)
+{
+    static const uint32_t credits[2] = {NameCrc("mxGEN_rkGoodCredits_lp"), NameCrc("mxGEN_rkEvilCredits_lp")};
+    uint32_t name = cueCrc;
+    if (const AssetCatalogItem* item = AssetCatalog::FindItem(cueCrc, ASSET_TYPE_CUE))
+        if (const char* base = item->BaseName()) {
+            const char* dot = std::strchr(base, '.');
+            name = NameCrcN(base, dot ? size_t(dot - base) : std::strlen(base), 0);
+        }
+    return name == credits[0] || name == credits[1];
+}
+
+} // namespace
+
 void MusicManager::PlayMusic(int slot, uint32_t cueCrc, int envelopeType, int knee, float volume, float fadeTime)
 {
     CueHook* hook = Slot(slot);
@@ -199,9 +219,7 @@ void MusicManager::PlayMusic(int slot, uint32_t cueCrc, int envelopeType, int kn
     hook->Reset();
     hook->SetCueDef(cueCrc);
     // The credits tracks live in the front end's banks.
-    static const uint32_t goodCredits = NameCrc("mxGEN_rkGoodCredits_lp");
-    static const uint32_t evilCredits = NameCrc("mxGEN_rkEvilCredits_lp");
-    if (cueCrc == goodCredits || cueCrc == evilCredits)
+    if (MusicIsCreditsTrack(cueCrc))
         TonvelLoadBanks("qv_credits");
     hook->PlayWithFadeIn(nullptr, volume, std::max(fadeTime, kShortestFade), envelopeType, knee);
     if (!hook->IsPlaying())

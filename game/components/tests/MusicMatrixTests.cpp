@@ -17,12 +17,15 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 
+#include "tests/support/AudioWriter.h"
 #include "tests/support/CueWriter.h"
 
 #include "engine/root/AudioStartup.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Morvek;
@@ -79,7 +82,10 @@ protected:
             Level("bridge", Transition("storm", Track("thunder"), "calm", -2.0f) +
                                 Transition("wind", Track("gust"), "battle", -2.0f) +
                                 Transition("silence", Track(""))) +
-            Level("cave", Transition("drip", Track("water"))) + "</mMusicLevelArray></MusicList>";
+            Level("cave", Transition("drip", Track("water"))) +
+            Level("coast", Transition("tide", Track("surf"), "calm", -2.0f) +
+                               Transition("credits", Track("mxGEN_rkEvilCredits_lp"))) +
+            "</mMusicLevelArray></MusicList>";
         std::vector<std::pair<std::string, std::string>> files = {
             {"music.music.xml", matrix},
             {"empty.music.xml", "<MusicList/>"},
@@ -95,6 +101,15 @@ protected:
             files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D(kLongTrackSeconds)));
         for (const char* cue : {"thunder", "calm"})
             files.emplace_back(Path(cue), CueWrite::Text(CueWrite::Plain2D(30.0f)));
+        // The coast's tracks play waves of written banks: the surf a 30 s
+        // wave of the level's bank, the credits a wave only the front end's
+        // bank holds.
+        for (const auto& [cue, wave] : {std::pair{"surf", "surf_wave"}, std::pair{"mxGEN_rkEvilCredits_lp", "credits_wave"}}) {
+            CueWrite::Cue played;
+            played.waves = {wave};
+            played.threeD = 0;
+            files.emplace_back(Path(cue), CueWrite::Text(played));
+        }
         for (const char* cue : {"gust", "drums", "horns"}) {
             CueWrite::Cue looping = CueWrite::Plain2D();
             looping.loop = true;
@@ -286,6 +301,47 @@ TEST_F(MusicTest, AFollowUpFiresItsLengthLessTwoSecondsAfterTheTransition)
         EXPECT_TRUE(Playing(0) == Cue(c.tracks[0]) || Playing(0) == Cue(c.tracks[1]));
         gpAudioManager->ResetForUnload();
     }
+}
+
+// On written banks: a follow-up at -2 after a first track of a 30 s wave
+// fires after 28 s; the credits track has the front end's banks loaded
+// before it starts, so that its wave, which only they hold, plays.
+TEST_F(MusicTest, OnWrittenBanksTheSurfsFollowUpFiresAfter28SecondsAndTheCreditsLoadTheFrontEnd)
+{
+    ASSERT_TRUE(AudioWrite::WriteBankFiles(
+        "LevelPacks", "coast.re.nv",
+        AudioWrite::WriteBankPair({AudioWrite::PcmSample("surf_wave", 1, 1000, 8, std::string(1000 * 30, char(0x80)))})));
+    ASSERT_TRUE(AudioWrite::WriteBankFiles(
+        "LevelPacks", "qv_frontend.xni.re.nv",
+        AudioWrite::WriteBankPair({AudioWrite::PcmSample("credits_wave", 1, 1000, 8, std::string(1000, char(0x80)))})));
+    gMusicLevel = "coast";
+    ASSERT_EQ(TonvelLoadBanks("coast"), 0);
+    Ready();
+
+    music.MusicTransition("tide");
+    EXPECT_NEAR(music.FollowUpTimer(), 28.0f, 0.01f);
+    Frames(2, 0.5f);
+    EXPECT_EQ(Playing(0), Cue("surf"));
+    Frames(53, 0.5f);
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("tide")) << "27.5 s after the request";
+    Frames(1, 0.5f);
+    EXPECT_EQ(music.GetCurrentTransition(), NameCrc("calm"));
+
+    const auto frontEnd = [] {
+        const std::vector<std::string> banks = TonvelLoadedBanks();
+        return std::find(banks.begin(), banks.end(), "qv_frontend.xni.re.nv") != banks.end();
+    };
+    EXPECT_FALSE(frontEnd()) << "no other track loads the front end";
+    Frames(2, 0.5f);
+    EXPECT_EQ(Playing(0), Cue("calm"));
+    music.MusicTransition("credits");
+    for (int i = 0; i < 4; ++i) {   // the calm fades out with the audio system's time, then the credits start
+        TonvelUpdate(0.0f);
+        TonvelUpdate(0.5f);
+        Frames(1, 0.5f);
+    }
+    EXPECT_TRUE(frontEnd());
+    EXPECT_EQ(Playing(0), Cue("mxGEN_rkEvilCredits_lp")) << "its wave is found in the front end's bank";
 }
 
 TEST_F(MusicTest, APinnedTransitionBlocksOthersUntilItsTenFramesRunOutAndItStarts)
