@@ -22,7 +22,7 @@ TEST_F(AssetTypeRegistry, BuiltinTypeIdsAreNameCrcsOfTheirNames)
 {
     int count = 0;
     const DEF_ASSET* records = BuiltinAssetTypes(&count);
-    EXPECT_EQ(count, 88);
+    EXPECT_EQ(count, 89);
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(records[i].mAssetType, NameCrc(records[i].mAssetTypeName)) << records[i].mAssetTypeName;
     EXPECT_EQ(DefAssetRegistryCount(), count);
