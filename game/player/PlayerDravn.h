@@ -146,13 +146,22 @@ public:
     static ThinkStepHook sThinkStepHook;
     // Duties of the think pass that their own work fills; they do nothing yet.
     void TurnToMeleeTarget() { mTargeting.TurnToMeleeTarget(); }
-    void ClearGrapple() {}                               // the glaive-lock opponent's grapple
+    // Ends the glaive-lock opponent's grapple: the two collide again, nobody
+    // is held, the mini-game widget goes and the opponent is forgotten.
+    void ClearGrapple();
     void UpdateActivityLog() {}
     void CheckLevelUp();                                 // the points against the level's threshold: at most a level a frame
     void UpdateVurorPointCollector() { mVurorPointCollector.Update(); }
     void UpdateMiniGames();                              // the set's games, one frame of game time
-    void UpdateGlaiveLockDuel() {}
-    void UpdateGripEscape() {}
+    // The glaive lock the move set asks for: detection, the start with its
+    // one-second grace, the bouts of button presses and the end; mini locks
+    // go to UpdateMiniLock.
+    void UpdateGlaiveLock();
+    void UpdateMiniLock();                               // a short clash: started, then ended the next frame
+    void EndGlaiveLock(float cooldown);                  // below 0 the cool-downs stay as they are
+    // Held in a grip whose gripper allows it: after its delay a button mash
+    // that breaks the grip when won.
+    void UpdateGripEscape();
     // The default checkpoint, then the death's fade-out and the respawn once its timer runs out.
     void UpdateCheckpointsAndRespawn();
     void UpdateCheckpointSector();                       // the checkpoint records the sector the player stands in
@@ -161,6 +170,44 @@ public:
     void Respawn(bool multiplayer, bool resurrect);
     void RestoreAtCheckpoint(RenID checkpoint);          // its sectors reset, the player placed and turned as it stands
     void TriggerVurorGhost(bool multiplayer);            // the multiplayer ghost ability; nothing in single player
+
+    // The glaive lock's tuning, read from the player's attributes by their
+    // name CRCs, and the state of a running lock.
+    struct GlaiveLockData {
+        explicit GlaiveLockData(RenID ren);
+        void Reset();                                    // the lock's state and a fresh random rank; the cool-down stays
+        void InitFromRen(RenID ren);                     // Reset, the cool-down run out, the tuning read
+
+        float mDuration = 0.0f;                          // the whole lock
+        GameTimer mPhaseTimer, mWindowTimer, mCooldownTimer;
+        float mProgress = 0.0f;                          // the presses of the current bout
+        float mProgressPerPress = 0.0f;
+        int32_t mCount = 0;                              // the balance: points won minus points lost
+        int32_t mPresses = 0;                            // the balance that wins
+        float mPhase2Time = 0.0f;                        // one bout
+        GameTimer mPhase2Timer;
+        float mScale = 1.0f;                             // the pressure of an AI opponent
+        float mFacingTolerance = 0.0f;                   // degrees
+        float mMinDistance = 0.0f, mMaxDistance = 0.0f;
+        float mRank = 0.0f;
+        float mLockDistance = 0.0f;
+        float mWindowDelay = 0.0f;
+        float mEndCooldown = 0.0f;
+        bool mPlayerHealthLocked = false, mOpponentHealthLocked = false;   // the meters' locks before the lock
+        bool mRunning = false;
+        GameTimer mPhase3Timer;                          // the start's grace
+        bool mIsMiniLock = false;
+    };
+    void ResetGlaiveLock();
+    // 0 for a Ren that is gone; both: the two Rens' lock distances summed,
+    // else the player's own single distance.
+    float GetLockDistance(RenID ren, bool both) const;
+    bool IsInLockRange() const;                          // within 0.05 of the lock distance, ends excluded
+    // 0 none, 1 a full lock or 2 a mini lock with the melee target (out; 0 for none).
+    int CheckForGlaiveLock(RenID& out);
+    // The lock animation begins: the player turns to the opponent, which is
+    // set at the lock distance unless its move set is not in the lock yet.
+    void OrientForGlaiveLock() const;
 
     // Cover points of the player's own, scattered near the enemies round it
     // while a fight goes on: each a Ren with a location and a cover point on
@@ -484,6 +531,9 @@ public:
     float mChargeValues[2] = {};
     // The glaive-lock duel's opponent while it runs, and the last one (for its finish).
     RenID mGlaiveLockOpponent = 0, mGlaiveLockLastOpponent = 0;
+    bool mGlaiveLockEntered = false;                     // a lock was asked for last frame
+    GameTimer mMiniLockTimer;                            // no mini lock before it runs out
+    GlaiveLockData mGlaiveLock{mOwner};
     AnimationComp* mAnimation = nullptr;
     EventComp* mEvents = nullptr;
     const VintraMath::Mat44* mWorldMatrix = nullptr;

@@ -84,7 +84,11 @@ void MsgNotifyLevelUp::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaInt(L, "NewLevel", Get().newLevel, tableIndex);
 }
 
-void RegisterPlayerMessages() { MsgNotifyLevelUp::Type(); }
+void RegisterPlayerMessages()
+{
+    MsgNotifyLevelUp::Type();
+    MsgNotifyGlaiveLock::Type();
+}
 
 void PlayerDravnPersistance::AddVurorPoints(float amount)
 {

@@ -127,8 +127,14 @@ float PlayerDravn::GetDesiredSpeed() const
     return s;
 }
 
-void PlayerDravn::OnChoreBlockStart(uint32_t, uint32_t, Animation::Params& params) const
+void PlayerDravn::OnChoreBlockStart(uint32_t chore, uint32_t block, Animation::Params& params) const
 {
+    static const uint32_t kGlaiveLockChore = NameCrc("CHORE_GLAIVE_LOCK");
+    static const uint32_t kGlaiveLockOrient = NameCrc("GlaiveLock_Orient");
+    if (chore == kGlaiveLockChore && block == kGlaiveLockOrient && RenIsValid(mGlaiveLockOpponent)) {
+        OrientForGlaiveLock();
+        return;
+    }
     if (params.GetTypeId() != Animation::AnimTypes::AngleParams.Id())
         return;
     if (SignalIn(kIn_StopMoveDash))

@@ -94,7 +94,7 @@ void PlayerDravn::Think()
     UpdateTargeting();
     UpdateGripHoldAim();
     UpdateCameraFromStick();
-    UpdateGlaiveLockDuel();
+    UpdateGlaiveLock();
     UpdateGripEscape();
     ThinkStep(10);
     // The move set is the animation component's; a character without one

@@ -3,6 +3,7 @@
 #include "game/player/PlayerDravn.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/RenPresence.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/powers/ProjectileComp.h"
 #include "game/powers/ProjectileManager.h"

@@ -1,4 +1,4 @@
-// The game messages the player's progression sends: a level gained.
+// The game messages the player sends: a level gained, a glaive lock started.
 #pragma once
 
 #include "engine/base/GameMessage.h"
@@ -16,6 +16,13 @@ public:
     GameMessage* Clone() const override { return new MsgNotifyLevelUp(*this); }
     void PushToLua(lua_State* L, int tableIndex) const override;   // "NewLevel"
     const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+// Sent to the player's entity, by it, when a full glaive lock starts.
+class MsgNotifyGlaiveLock : public SimpleGameMessage<MsgNotifyGlaiveLock, MessageGroup::Level> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyGlaiveLock)
+    void PushToLua(lua_State*, int) const override {}   // it writes nothing to the scripts
 };
 
 void RegisterPlayerMessages();   // the message names, for the scripts' handlers
