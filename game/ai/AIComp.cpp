@@ -1002,7 +1002,7 @@ void AIComp::ReportThrownDistance()
         const QuorvaneServices& services = GetQuorvaneServices();
         // The awards' count carries the whole distance's bits.
         if (services.checkAwards)
-            services.checkAwards(kAIThrownDistanceEvent, int(whole));
+            services.checkAwards(kAIThrownDistanceEvent, int(whole), -1);
     }
     thrownTracking = false;
     thrownFrom = Vec4();
@@ -1143,7 +1143,7 @@ void AIComp::OnDeath()
     if (deathAwardAllowed && RenAttribGetBoolean(renID, kAIDeathAwardAttrib)) {
         const QuorvaneServices& services = GetQuorvaneServices();
         if (services.checkAwards)
-            services.checkAwards(kAIDeathAwardEvent, 1);
+            services.checkAwards(kAIDeathAwardEvent, 1, -1);
     }
     // Its group hears of the death before it leaves the group.
     if (gpAIManager) {

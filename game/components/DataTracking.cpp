@@ -306,6 +306,17 @@ bool DataTracking::AddDeltaValToGenericData(GenericDataType type, uint32_t key, 
     return true;
 }
 
+int32_t DataTracking::GetGenericDataVal(GenericDataType type, uint32_t key, uint32_t levelKey) const
+{
+    uint8_t* list = nullptr;
+    if (type != kGenericDataLevel)
+        list = mBlock ? mBlock + kGlobalGeneric : nullptr;
+    else if (uint8_t* level = FindLevel(levelKey))
+        list = level + kLevelGeneric;
+    const uint8_t* entry = list && key != 0 ? FindKey(list, kGenericEntries, key) : nullptr;
+    return entry ? LoadI32(entry + 4) : 0;
+}
+
 void DataTracking::AddInstantUnlock(uint32_t actorKey, uint32_t unlockKey)
 {
     const bool known = std::any_of(mInstantUnlocks.begin(), mInstantUnlocks.end(),

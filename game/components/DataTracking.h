@@ -66,6 +66,7 @@ public:
     std::vector<LevelObjectiveData> GetLevelObjectives(int32_t kind, uint32_t levelKey) const;  // slot order
     bool AddGenericDataKey(bool global, uint32_t key, uint32_t levelKey);   // false when present or full
     bool AddDeltaValToGenericData(GenericDataType type, uint32_t key, int32_t delta, uint32_t levelKey);  // no tutorial mapping
+    int32_t GetGenericDataVal(GenericDataType type, uint32_t key, uint32_t levelKey) const;   // 0 when absent
     void AddInstantUnlock(uint32_t actorKey, uint32_t unlockKey);           // the first pair of an actor stays
     const std::vector<std::pair<uint32_t, uint32_t>>& GetInstantUnlocks() const { return mInstantUnlocks; }
 

@@ -195,7 +195,8 @@ struct QuorvaneServices {
     bool (*checkpointProgress)(CheckpointProgress& out) = nullptr;   // false without player 0 or its record
     int (*levelStat)(int kind, uint32_t levelCrc) = nullptr;         // 0 when empty
     void (*addLevelStat)(int kind, int amount, uint32_t levelCrc) = nullptr;
-    void (*checkAwards)(uint32_t eventCrc, int count) = nullptr;     // the awards table's check
+    // The awards table's check: a count of one kind, of a requirement type (-1 any).
+    void (*checkAwards)(uint32_t eventCrc, int count, int32_t requirementType) = nullptr;
     int (*currentSaveSlot)() = nullptr;                              // -1 for none; -1 when empty
     void (*commitSinglePlayerProgress)(int slot) = nullptr;          // the record's persistent part into slot 0 to 7
     void (*triggerAutoSave)() = nullptr;                             // "triggerAutoSave" on the user interface

@@ -127,7 +127,7 @@ void AddLevelStat(int kind, int amount, uint32_t level)
 void CheckAwards()
 {
     if (GetQuorvaneServices().checkAwards)
-        GetQuorvaneServices().checkAwards(0xc5de48e8u, LevelStat(kLevelStatAllPackagesCollected, 0));
+        GetQuorvaneServices().checkAwards(0xc5de48e8u, LevelStat(kLevelStatAllPackagesCollected, 0), -1);
 }
 
 // The level's collectibles as the campaign counts them; 0 for a level it does not list.

@@ -96,9 +96,6 @@ std::span<const jov::ServiceSlot> MiniGameUIHooks::Slots()
         JOV_SERVICE_SLOT(MiniGameUIHooks, swingMeterWindow),
         JOV_SERVICE_SLOT(MiniGameUIHooks, swingMeterMarker),
         JOV_SERVICE_SLOT(MiniGameUIHooks, swingMeterPress),
-        JOV_SERVICE_SLOT(MiniGameUIHooks, promptButton),
-        JOV_SERVICE_SLOT(MiniGameUIHooks, showPrompt),
-        JOV_SERVICE_SLOT(MiniGameUIHooks, promptResult),
     };
     return kSlots;
 }

@@ -20,6 +20,7 @@
 #include "game/locomotion/MoveSetStateMachine.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
+#include "game/powers/VurorPowerHelpers.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 
@@ -57,20 +58,8 @@ constexpr int kLockPromptButton = 2;
 
 // A Ren that is gone has no signals and no health.
 EventComp* LockEvents(RenID ren) { return ren && RenIsValid(ren) ? EventsOf(ren) : nullptr; }
-
-bool LockOut(RenID ren, int signal)
-{
-    const EventComp* events = LockEvents(ren);
-    const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
-    return main && TestSignal(main->outSignals, signal);
-}
-
-bool LockIn(RenID ren, int signal)
-{
-    const EventComp* events = LockEvents(ren);
-    const MoveSetStateMachine* main = events ? events->Layer(0) : nullptr;
-    return main && TestSignal(main->inSignals, signal);
-}
+bool LockOut(RenID ren, int signal) { return LockEvents(ren) && VurorPower::OutSet(ren, signal); }
+bool LockIn(RenID ren, int signal) { return LockEvents(ren) && VurorPower::InSet(ren, signal); }
 
 void LockSignal(RenID ren, int signal, bool on)
 {
@@ -373,11 +362,8 @@ void PlayerDravn::UpdateGlaiveLock()
                 physics->AddIgnoredRen(opponent, kLockIgnoreCategories);
             if (PhysicsComp* physics = RenIsValid(opponent) ? PhysicsOf(opponent) : nullptr)
                 physics->AddIgnoredRen(mOwner, kLockIgnoreCategories);
-            const MiniGameUIHooks& ui = GetMiniGameUIHooks();
-            if (ui.promptButton)
-                ui.promptButton(kLockPromptButton, 1);
-            if (ui.showPrompt)
-                ui.showPrompt(true);
+            if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.show)
+                ui.show(MiniGameWidget::kButtonPrompt, true, kLockPromptButton);
         } else if (me.mPhase3Timer.IsDone(now)) {
             // The grace: a second to get into range, then the start fails.
             if (me.mPhase3Timer.Duration() != 0.0f) {
@@ -453,8 +439,8 @@ void PlayerDravn::EndGlaiveLock(float cooldown)
         other->grappledBy = mOwner;
     RestoreHealthLock(mOwner, mGlaiveLock.mPlayerHealthLocked);
     RestoreHealthLock(opponent, mGlaiveLock.mOpponentHealthLocked);
-    if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.promptResult)
-        ui.promptResult(mGlaiveLock.mCount >= 0);
+    if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.result)
+        ui.result(MiniGameWidget::kButtonPrompt, mGlaiveLock.mCount >= 0);
 }
 
 void PlayerDravn::UpdateMiniLock()
@@ -516,11 +502,8 @@ void PlayerDravn::ClearGrapple()
     }
     if (mCharacter)
         mCharacter->grappledBy = 0;
-    const MiniGameUIHooks& ui = GetMiniGameUIHooks();
-    if (ui.showPrompt)
-        ui.showPrompt(false);
-    if (ui.promptButton)
-        ui.promptButton(0, 0);
+    if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.show)
+        ui.show(MiniGameWidget::kButtonPrompt, false, 0);
     mGlaiveLockOpponent = 0;
 }
 

@@ -223,6 +223,8 @@ public:
     uint32_t GetLevelStateCrc() const { return mData.mLevelStateCrc; }
     bool MarkDataBankEntry(int32_t index);             // true when the entry was locked and is now unlocked and new
     int32_t UnlockDataBankEntry(uint32_t entryCrc) const;  // the campaign's index of the entry; -1 none
+    // Every entry of the enemy kind (by its name CRC) unlocked; true when any names it.
+    bool UnlockDataBankEntriesForEnemy(uint32_t enemyCrc);
     bool EquipColorGem(int32_t index);                 // false (nothing changed) unless the gem is in the campaign and owned
     int32_t GetUnlockActivationCount(uint32_t hash) const;  // 0 when the hash has no pair
 

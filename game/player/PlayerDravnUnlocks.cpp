@@ -167,6 +167,21 @@ int32_t PlayerDravnPersistance::UnlockDataBankEntry(uint32_t entryCrc) const
     return -1;
 }
 
+bool PlayerDravnPersistance::UnlockDataBankEntriesForEnemy(uint32_t enemyCrc)
+{
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    bool matched = false;
+    for (uint32_t i = 0; def && def->mDatabank && i < def->mDatabankCount && i < uint32_t(kNumDataBankFlags); ++i) {
+        const char* enemy = def->mDatabank[i].mEnemy;
+        if (enemy && *enemy && NameCrc(enemy) == enemyCrc) {
+            MarkDataBankEntry(int32_t(i));
+            matched = true;
+        }
+    }
+    return matched;
+}
+
 bool PlayerDravnPersistance::EquipColorGem(int32_t index)
 {
     const CurrentCampaignLock campaign;

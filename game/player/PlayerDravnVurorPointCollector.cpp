@@ -3,14 +3,25 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/AbilityData.h"
+#include "engine/base/GameComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenPresence.h"
+#include "game/ai/AIManager.h"
 #include "game/components/CampaignState.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/DataTracking.h"
+#include "game/components/SocialManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityFunc.h"
+#include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityRef.h"
+
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -23,7 +34,8 @@ namespace Morvek {
 namespace {
 
 constexpr float kCollectorSmall = 1.1920929e-7f;
-constexpr uint32_t kStatLevelPoints = 9, kStatLevelKills = 1, kStatPowerKills = 5;
+constexpr uint32_t kStatLevelPoints = 9, kStatLevelKills = 1, kStatCampaignPowerKills = 2, kStatLevelPowerKills = 3,
+                   kStatPowerKills = 5;
 
 int32_t CollectorInt(RenID ren, const char* name) { return RenAttribGetInt(ren, NameCrc(name)); }
 float CollectorFloat(RenID ren, const char* name) { return RenAttribGetFloat(ren, NameCrc(name)); }
@@ -43,10 +55,10 @@ uint32_t CurrentLevelCrc()
     return name && *name ? NameCrc(name) : 0;
 }
 
-void CheckKillAccomplishments(const char* achievement, int32_t count)
+void CheckKillAccomplishments(const char* achievement, int32_t count, int32_t requirementType = -1)
 {
     if (GetQuorvaneServices().checkAwards)
-        GetQuorvaneServices().checkAwards(NameCrc(achievement), count);
+        GetQuorvaneServices().checkAwards(NameCrc(achievement), count, requirementType);
 }
 
 // The HUD name of a power, as the player names it.
@@ -64,6 +76,16 @@ uint32_t PowerHudNameCrc(RenID owner, int32_t power)
 }
 
 } // namespace
+
+const char* RequirementTypeName(int32_t type)
+{
+    static const char* const kNames[kRequirementCount] = {
+        "None",     "Automatons",   "Dominions", "Velkfighters", "Morricks",  "Gorvaths",         "Grahls",
+        "Strakkel", "Kestrines",    "ExplodableObjects", "Vuror_None", "Glaive", "Glaive Throw", "Push",
+        "Lightning", "Grip",        "Repulse",   "Storm",        "Corrupt",   "Maelstrom",        "Lightning Shield",
+        "Grapple",  "Juggle"};
+    return type >= 0 && type < kRequirementCount ? kNames[type] : "(unknown symbol)";
+}
 
 bool PlayerDravnVurorPointCollector::RecentPowerList::Bump(int32_t power, float now)
 {
@@ -169,13 +191,70 @@ void PlayerDravnVurorPointCollector::AwardKill(RenID victim)
         }
     }
     const uint32_t level = CurrentLevelCrc();
-    if (level == 0 || !gpDataTracking)
+    if (level == 0)
         return;
-    // The enemy kind's kills in the level.
-    if (const int32_t type = CollectorInt(victim, "enemy_type_id")) {
-        const char* typeName = CollectorText(victim, "Enemy_Type_Name");
-        gpDataTracking->AddLevelStat(kStatLevelKills, 1, uint32_t(type), *typeName ? NameCrc(typeName) : 0, level);
+    TrackKill(victim, level);
+    if (const char* faction = RenAttribGetString(victim, NameCrc("Faction")); faction && NameCrc(faction) == NameCrc("Dominion"))
+        TrackSpecialCaseKills(1, kRequirementDominions);
+    if (const int32_t type = CollectorInt(victim, "VurorPoint_Requirement_Type"))
+        TrackSpecialCaseKills(1, type);
+}
+
+void PlayerDravnVurorPointCollector::TrackKill(RenID victim, uint32_t level)
+{
+    if (!gpDataTracking)
+        return;
+    // The enemy kind's kills in the level; its first opens its data-bank entries.
+    if (gpAIManager && gpAIManager->GetAIComp(victim)) {
+        if (const int32_t type = CollectorInt(victim, "enemy_type_id")) {
+            const char* typeName = CollectorText(victim, "Enemy_Type_Name");
+            const uint32_t nameCrc = *typeName ? NameCrc(typeName) : 0;
+            gpDataTracking->AddLevelStat(kStatLevelKills, 1, uint32_t(type), nameCrc, level);
+            PlayerDravn* player = GetPlayerDravn(mOwner);
+            if (PlayerDravnPersistance* record = player ? player->Persistance() : nullptr)
+                if (gpDataTracking->GetLevelStat(kStatLevelKills, uint32_t(type), level) == 1 && nameCrc != 0)
+                    record->UnlockDataBankEntriesForEnemy(nameCrc);
+        }
     }
+    // The power of the blow that killed it.
+    const SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(victim) : nullptr;
+    if (const int32_t power = social ? social->attackKind : 0) {
+        gpDataTracking->AddLevelStat(kStatLevelPowerKills, 1, uint32_t(power), PowerHudNameCrc(mOwner, power), level);
+        CheckKillAccomplishments("PowerKills", int32_t(gpDataTracking->GetLevelStat(kStatCampaignPowerKills, uint32_t(power), level)),
+                                 power + kRequirementPowerBase);
+    }
+}
+
+void PlayerDravnVurorPointCollector::TrackSpecialCaseKills(int32_t amount, int32_t requirementType)
+{
+    if (!gpDataTracking)
+        return;
+    const uint32_t key = NameCrc(RequirementTypeName(requirementType));
+    gpDataTracking->AddGenericDataKey(true, key, 0);   // nothing when it is listed already
+    if (gpDataTracking->AddDeltaValToGenericData(kGenericDataGlobal, key, amount, 0))
+        CheckKillAccomplishments("SpecialCaseKills", gpDataTracking->GetGenericDataVal(kGenericDataGlobal, key, 0),
+                                 requirementType);
+}
+
+void PlayerDravnVurorPointCollector::AwardCombo(const AbilityAssetKey& ability, RenID target)
+{
+    if (!RenIsValid(target) || !RenIsInWorld(target) || !mEnabled || !WorthPoints(target))
+        return;
+    if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(target) : nullptr; game && !(game->GetHealth() > 0.0f))
+        return;   // no combo on the dead
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock(ability, &def);
+    if (!def)
+        return;
+    const char* name = Def::AttribMapGetString(def->mAbilityAttribs, NameCrc("ComboName"));
+    std::string combo = name ? name : "";
+    const int32_t points = Def::AttribMapGetInt(def->mAbilityAttribs, NameCrc("ComboVurorPoints"));
+    // A juggler's grapple is a flurry, except on the small.
+    if (def->mExecution.funcAbility == ABILITYFUNC_JUGGLER_GRAPPLE)
+        if (const CharacterComp* character = FindCharacterComp(target); character && character->selectionTag != NameCrc("Dwarf"))
+            combo = "MENU_INGAME_COMBOS_FLURRY_TITLE";
+    if (points > 0)
+        AddRecentBonus(combo.empty() ? "No Name Combo" : combo.c_str(), float(points), target);
 }
 
 // The fixed-rule awards: the player's points and bonus name for a victim worth points.

@@ -8,6 +8,7 @@
 // read when they are used.
 #pragma once
 
+#include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
 #include <cstdint>
@@ -22,6 +23,15 @@ enum VurorPowerType : int32_t {
     kVurorPowerGrip, kVurorPowerRepulse, kVurorPowerStorm, kVurorPowerCorrupt, kVurorPowerMaelstrom,
     kVurorPowerLightningShield, kVurorPowerGrapple, kVurorPowerJuggle
 };
+
+// The kinds of kill the awards count (EREQUIREMENTTYPES); a power's own
+// kind is the power's kind plus kRequirementPowerBase.
+enum RequirementType : int32_t {
+    kRequirementNone, kRequirementAutomatons, kRequirementDominions, kRequirementVelkfighters, kRequirementMorricks,
+    kRequirementGorvaths, kRequirementGrahls, kRequirementStrakkel, kRequirementKestrines,
+    kRequirementExplodableObjects, kRequirementPowerBase, kRequirementCount = kRequirementPowerBase + 13
+};
+const char* RequirementTypeName(int32_t type);   // "Automatons", "Glaive", ...; "(unknown symbol)" outside the table
 
 class PlayerDravnVurorPointCollector {
 public:
@@ -56,7 +66,14 @@ public:
     void AwardPowerVariety(int32_t power, RenID victim);
     void CountPowerKill(int32_t power);
     void RewardVurorPoints(float points, RenID source);   // a scripted reward
+    // A combo: the ability's combo points (and name) on a living target worth points.
+    void AwardCombo(const AbilityAssetKey& ability, RenID target);
+    // Kills of a special kind (by its requirement type) counted campaign-wide for the awards.
+    void TrackSpecialCaseKills(int32_t amount, int32_t requirementType);
     void AddRecentBonus(const char* name, float points, RenID source);
+    // A kill in the level: its enemy kind (the kind's first opens its data-bank
+    // entries) and the power that dealt it.
+    void TrackKill(RenID victim, uint32_t level);
     void AwardVurorPoints(float points);       // the record and the level's points
 
     // Display side.

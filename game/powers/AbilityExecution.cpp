@@ -137,6 +137,7 @@ void PlayerAbilityBookkeeping(RenID user, AbilityAssetKey ability, const Ability
         return;
     const RenID target = data ? data->target : 0;
     player->RecordAbilityUse(ability, target);
+    player->mVurorPointCollector.AwardCombo(ability, target);
     if (QVCameraController* controller = Engine().CameraController())
         controller->EventCameraOnAbility(ability, target, player);
     const Def::AttribMap& attribs = def->mAbilityAttribs;

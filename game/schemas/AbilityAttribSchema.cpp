@@ -66,6 +66,9 @@ std::vector<AttribTagSpec> Specs()
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)
         specs.push_back(Tag(e.crc, nullptr, e.type, e.defaultBits));
+    // The combo a player's ability counts as: its bonus line and its vazid points.
+    specs.push_back(Named("ComboName", DT_STRING));
+    specs.push_back(Named("ComboVurorPoints", DT_INT));
     specs.push_back(EndOfGroup());
     return specs;
 }

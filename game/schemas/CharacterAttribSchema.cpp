@@ -1,7 +1,8 @@
 // The attribute tags of characters that the character and game components
 // read: energy, grapple, damage and block switches, and the tags the data
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
-// credited-object switch and the full-speed switch), the locomotion definition
+// credited-object switch and the full-speed switch, the glaive lock's tuning
+// and the grip escape), the locomotion definition
 // and the flier's gravity switch under the names the data gives them,
 // the finishing-move switches, the body-collision damage settings and the
 // physical body.
@@ -202,6 +203,17 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Tag(0xFD5FBAE3, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(10.0f)));   // the fall watch's height
     specs.push_back(Tag(0x0CB8FDE6, nullptr, DT_FLOAT, 0));                                 // behaviour time limits
     specs.push_back(Tag(0x49B99D23, nullptr, DT_FLOAT, 0));
+    // The glaive lock: the fighters' tuning, reach and rank, an AI's pressure and
+    // cool-downs; and what a gripper allows of an escape by button mash.
+    for (uint32_t crc : {0x79D670E3u, 0x509B9A93u, 0x0F193771u, 0x017E2565u, 0xEB26D65Du, 0x7B55C6B7u, 0x722299BFu,
+                         0x9FB03617u, 0xDD24959Du, 0xAC98EC95u, 0xBEB7012Eu, 0xA1698448u, 0xD4D3E3DEu, 0x18E9F6F8u,
+                         0x2A952FB9u, 0xEA840102u, 0x219322D0u, 0xC622D30Cu, 0x1B538A69u, 0x8D7548FAu, 0x9E5A3658u,
+                         0x4C53FE22u, 0x26AD0A75u})
+        specs.push_back(Tag(crc, nullptr, DT_FLOAT, 0));
+    for (uint32_t crc : {0x1F0034C4u, 0xEDD9E6DBu})
+        specs.push_back(Tag(crc, nullptr, DT_INT, 0));
+    for (uint32_t crc : {0xE42A4314u, 0x653F6E53u, 0x9E04C973u, 0x14B8C7D7u, 0xD4CA9D12u})
+        specs.push_back(Tag(crc, nullptr, DT_BOOL, 0));
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)
         specs.push_back(Tag(kCharacterStatCrcs[i], nullptr, DT_INT, DefValue(i <= 1 ? 0 : 100)));

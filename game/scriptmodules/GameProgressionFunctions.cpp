@@ -572,6 +572,8 @@ int TrackSpeciaCaseKills(lua_State* L)
     if (key != NameCrc("Velkfighters") && key != NameCrc("ExplodableObjects"))
         return 0;
     gpDataTracking->AddLevelStat(1, 1, key, key, NameCrc(CurrentLevelName()));
+    GetPlayerDravn(player)->mVurorPointCollector.TrackSpecialCaseKills(
+        1, key == NameCrc("Velkfighters") ? kRequirementVelkfighters : kRequirementExplodableObjects);
     return 0;
 }
 

@@ -50,7 +50,7 @@ protected:
         AbilityWorld::SetUp();
         RegisterAIAttribSchema();
         gAwards = &awards;
-        GetQuorvaneServices().checkAwards = [](uint32_t event, int count) { gAwards->push_back({event, count}); };
+        GetQuorvaneServices().checkAwards = [](uint32_t event, int count, int32_t) { gAwards->push_back({event, count}); };
     }
     void TearDown() override
     {

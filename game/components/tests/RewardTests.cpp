@@ -89,7 +89,7 @@ protected:
             if (kind == kLevelStatPackagesCollected)
                 gProgress->stats[{kLevelStatAllPackagesCollected, 0}] += amount;
         };
-        s.checkAwards = [](uint32_t event, int count) {
+        s.checkAwards = [](uint32_t event, int count, int32_t) {
             gProgress->awards.push_back(event);
             gProgress->awards.push_back(uint32_t(count));
         };

@@ -8,7 +8,6 @@
 #include "game/player/PlayerMessages.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
-#include "game/schemas/AttribTagBuilders.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -32,37 +31,11 @@ constexpr uint32_t kEscape = 0x9E04C973, kEscapeDelay = 0xEA840102, kEscapeButto
 
 std::vector<std::string> gPrompt;
 
-// The actor data declares these attributes by names the program does not
-// know; the tests declare them by their CRCs alone.
-void DeclareLockAttributes()
-{
-    using namespace AttribTags;
-    static Def::AttribTagSpec specs[] = {
-        Tag(0x4C0C4B00, nullptr, Def::DT_BOOL),   // the group's switch
-        Tag(kDuration, nullptr, Def::DT_FLOAT), Tag(kPerPress, nullptr, Def::DT_FLOAT),
-        Tag(kPresses, nullptr, Def::DT_INT), Tag(kBoutTime, nullptr, Def::DT_FLOAT),
-        Tag(kFacing, nullptr, Def::DT_FLOAT), Tag(kMinDistance, nullptr, Def::DT_FLOAT),
-        Tag(kMaxDistance, nullptr, Def::DT_FLOAT), Tag(kRank, nullptr, Def::DT_FLOAT),
-        Tag(kLockDistance, nullptr, Def::DT_FLOAT), Tag(kEndCooldown, nullptr, Def::DT_FLOAT),
-        Tag(kNeedsWindow, nullptr, Def::DT_BOOL), Tag(kMiniOnly, nullptr, Def::DT_BOOL),
-        Tag(kAIPressure, nullptr, Def::DT_FLOAT), Tag(kMiniDelay, nullptr, Def::DT_FLOAT),
-        Tag(kWindowDelay, nullptr, Def::DT_FLOAT), Tag(kEscape, nullptr, Def::DT_BOOL),
-        Tag(kEscapeDelay, nullptr, Def::DT_FLOAT), Tag(kEscapeButton, nullptr, Def::DT_INT),
-        Tag(kEscapeTimeOut, nullptr, Def::DT_FLOAT), Tag(kEscapeGain, nullptr, Def::DT_FLOAT),
-        Tag(kEscapeSucceedPct, nullptr, Def::DT_FLOAT), Tag(kEscapeSucceedAtFull, nullptr, Def::DT_BOOL),
-        EndOfGroup(),
-    };
-    static Def::AttribTagGroup group{0x4C0C4B00, "ATTRIB_GROUP_TEST_GLAIVE_LOCK", "Glaive lock", 0x4C0C4B00,
-                                     {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0}, specs, 0, nullptr, nullptr, nullptr};
-    Def::RegisterAttribTagGroup(&group);
-}
-
 class GlaiveLockTest : public PlayerTargetingTest {
 protected:
     void SetUp() override
     {
         PlayerTargetingTest::SetUp();
-        DeclareLockAttributes();
         hero = player->Owner();
         Fighter(hero);
         RenAttribSetFloat(hero, kDuration, 30.0f);
@@ -82,10 +55,16 @@ protected:
         player->mTargeting.mMeleeTarget = foe;
         gPrompt.clear();
         MiniGameUIHooks& ui = GetMiniGameUIHooks();
-        ui.showPrompt = [](bool shown) { gPrompt.push_back(shown ? "shown" : "hidden"); };
-        ui.promptResult = [](bool won) { gPrompt.push_back(won ? "won" : "lost"); };
-        ui.show = [](MiniGameWidget w, bool shown, int32_t) {
-            gPrompt.push_back(std::string(shown ? "show " : "hide ") + std::to_string(int(w)));
+        // The prompt by its button kind; the other widgets by their number.
+        ui.show = [](MiniGameWidget w, bool shown, int32_t button) {
+            if (w == MiniGameWidget::kButtonPrompt)
+                gPrompt.push_back(shown ? "shown " + std::to_string(button) : "hidden");
+            else
+                gPrompt.push_back(std::string(shown ? "show " : "hide ") + std::to_string(int(w)));
+        };
+        ui.result = [](MiniGameWidget w, bool won) {
+            if (w == MiniGameWidget::kButtonPrompt)
+                gPrompt.push_back(won ? "won" : "lost");
         };
     }
     void TearDown() override
@@ -241,7 +220,7 @@ TEST_F(GlaiveLockTest, WithoutPressesTheAIWinsEveryBoutAndTheLock)
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(In(hero, kIn_GlaiveLockStartMatch));
     EXPECT_TRUE(In(foe, kIn_GlaiveLockStartMatch));
-    EXPECT_EQ(gPrompt, std::vector<std::string>{"shown"});
+    EXPECT_EQ(gPrompt, std::vector<std::string>{"shown 2"});
     for (int bout = 1; bout <= 3; ++bout) {
         Bout(false);
         EXPECT_EQ(player->mGlaiveLock.mCount, -bout);
@@ -249,7 +228,7 @@ TEST_F(GlaiveLockTest, WithoutPressesTheAIWinsEveryBoutAndTheLock)
     EXPECT_TRUE(In(hero, kIn_GlaiveLockPointLost));
     EXPECT_TRUE(In(foe, kIn_GlaiveLockPointGained));
     Frame();
-    EXPECT_EQ(gPrompt, (std::vector<std::string>{"shown", "lost"}));
+    EXPECT_EQ(gPrompt, (std::vector<std::string>{"shown 2", "lost"}));
     EXPECT_FALSE(In(hero, kIn_GlaiveLock));
     EXPECT_FALSE(In(foe, kIn_GlaiveLockStartMatch));
     EXPECT_FLOAT_EQ(player->mGlaiveLock.mCooldownTimer.Duration(), 2.0f);
@@ -362,6 +341,7 @@ TEST_F(GlaiveLockTest, HealthMetersRefuseDamageDuringTheLockAndGetTheirLocksBack
     EXPECT_NE(Health(foe).flags & kMeterLockDecrease, 0u) << "the foe's stays as it was";
     EXPECT_EQ(FindCharacterComp(hero)->grappledBy, foe);
     player->ClearGrapple();
+    EXPECT_EQ(gPrompt.back(), "hidden");
     EXPECT_EQ(FindCharacterComp(hero)->grappledBy, 0u);
     EXPECT_EQ(FindCharacterComp(foe)->grappledBy, 0u);
     EXPECT_EQ(player->mGlaiveLockOpponent, 0u);

@@ -6,6 +6,7 @@
 #include "engine/base/GameManager.h"
 #include "game/components/CampaignState.h"
 #include "game/components/DataTracking.h"
+#include "game/ai/AIManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/hooks/QuorvaneGame.h"
 #include "game/player/PlayerDravnPersistance.h"
@@ -35,14 +36,27 @@ const char kPointSchema[] = R"(<MorvekDefs>
     <Float name="Orsek_VurorPoint_Collision_LowMultiplier" value="0" flags="REN"/>
     <Float name="Orsek_VurorPoint_Collision_MediumMultiplier" value="0" flags="REN"/>
     <Float name="Orsek_VurorPoint_Collision_HighMultiplier" value="0" flags="REN"/>
+    <Int name="enemy_type_id" value="0" flags="REN"/>
+    <String name="Enemy_Type_Name" flags="REN"/>
+    <String name="Faction" flags="REN"/>
+    <Int name="VurorPoint_Requirement_Type" value="0" flags="REN"/>
   </AttribGroup>
 </MorvekDefs>)";
 
 std::vector<std::string> gAwards;
+std::vector<std::string> gSpecialKills;
 
 class VurorPointTest : public PlayerCampaignTest {
 protected:
-    VurorPointTest() : PlayerCampaignTest("<E><mType>LevelStateType_Level</mType><mName>arena</mName></E>") {}
+    VurorPointTest() : PlayerCampaignTest("<E><mType>LevelStateType_Level</mType><mName>arena</mName></E>")
+    {
+        // Two data-bank entries of soldiers and one of drones.
+        std::string& campaign = extraFiles[0].second;
+        campaign.insert(campaign.find("</PlenkCampaign>"),
+                        "<mDatabank><E><mName>DB_SOLDIER</mName><mEnemy>Soldier</mEnemy></E>"
+                        "<E><mName>DB_DRONE</mName><mEnemy>Drone</mEnemy></E>"
+                        "<E><mName>DB_SOLDIER_2</mName><mEnemy>Soldier</mEnemy></E></mDatabank>");
+    }
     void SetUp() override
     {
         PlayerCampaignTest::SetUp();
@@ -50,9 +64,12 @@ protected:
         tracker.SetBlock(block.data());
         gpDataTracking = &tracker;
         gAwards.clear();
-        GetQuorvaneServices().checkAwards = [](uint32_t kind, int count) {
+        GetQuorvaneServices().checkAwards = [](uint32_t kind, int count, int32_t type) {
             gAwards.push_back((kind == NameCrc("Multikill") ? "multikill " : "other ") + std::to_string(count));
+            if (kind == NameCrc("SpecialCaseKills"))
+                gSpecialKills.push_back(std::string(RequirementTypeName(type)) + " " + std::to_string(count));
         };
+        gSpecialKills.clear();
         const RenID hero = MakeCharacter("hero");
         Set(hero, "Orsek_VurorPoint_Multikill_Window", 2.0f);
         Set(hero, "Orsek_VurorPoint_Power_Variety_Time", 10.0f);
@@ -216,6 +233,53 @@ TEST_F(VurorPointTest, PointsGoInFullToTheRecordAndWholeToTheLevel)
     EXPECT_EQ(record.Data().mVurorPoints, 2.75f);
     EXPECT_EQ(record.Data().mVurorPointsTotal, 2.75f);
     EXPECT_EQ(tracker.GetLevelStat(9, 0, NameCrc("arena")), 2u);
+}
+
+// A kill worth nothing still counts in the level's kills of its enemy kind;
+// the kind's first kill in the level opens its data-bank entries.
+TEST_F(VurorPointTest, AKillWorthNothingCountsInTheStatisticsAndOpensTheKindsDataBank)
+{
+    AIManager ais;
+    gpAIManager = &ais;
+    const auto soldier = [&] {
+        const RenID ren = MakeCharacter("soldier");
+        ais.GetOrCreateAIComp(ren);
+        Set(ren, "enemy_type_id", 7);
+        Set(ren, "Enemy_Type_Name", "Soldier");
+        return ren;
+    };
+    Points().AwardKill(soldier());
+    EXPECT_EQ(Lines(), "") << "worth nothing: no line";
+    EXPECT_EQ(Points().mKillCount, 1);
+    EXPECT_EQ(Points().mMultiKillCount, 0);
+    EXPECT_EQ(tracker.GetLevelStat(1, 7, NameCrc("arena")), 1u);
+    const uint8_t* bank = record.Data().mDataBankFlags;
+    EXPECT_NE(bank[0] & kDataBankUnlocked, 0) << "DB_SOLDIER";
+    EXPECT_EQ(bank[1] & kDataBankUnlocked, 0) << "DB_DRONE stays locked";
+    EXPECT_NE(bank[2] & kDataBankUnlocked, 0) << "DB_SOLDIER_2";
+    record.Data().mDataBankFlags[0] = 0;
+    Points().AwardKill(soldier());
+    EXPECT_EQ(tracker.GetLevelStat(1, 7, NameCrc("arena")), 2u);
+    EXPECT_EQ(bank[0], 0) << "only the kind's first kill in the level opens the bank";
+    ais.DestroyAll();
+    gpAIManager = nullptr;
+}
+
+// Kills of the Dominion faction, and of Rens that name a requirement type,
+// are counted campaign-wide by the type's name for the awards.
+TEST_F(VurorPointTest, SpecialKillsAreCountedCampaignWideByTheirRequirementType)
+{
+    const RenID dominion = Victim(10);
+    Set(dominion, "Faction", "Dominion");
+    const RenID automaton = Victim(0);
+    Set(automaton, "VurorPoint_Requirement_Type", int(kRequirementAutomatons));
+    Points().AwardKill(dominion);
+    Points().AwardKill(automaton);
+    Points().AwardKill(dominion);
+    EXPECT_EQ(gSpecialKills, (std::vector<std::string>{"Dominions 1", "Automatons 1", "Dominions 2"}));
+    Points().TrackSpecialCaseKills(1, 99);
+    EXPECT_EQ(gSpecialKills.back(), "(unknown symbol) 1");
+    EXPECT_EQ(tracker.GetGenericDataVal(kGenericDataGlobal, NameCrc("Dominions"), 0), 2);
 }
 
 // The game's reward slots reach the collector: a kill, a named award and a

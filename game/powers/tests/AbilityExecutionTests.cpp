@@ -11,11 +11,18 @@
 #include "game/player/PlayerDravn.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "engine/world/tests/WorldTestSupport.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,6 +173,65 @@ TEST_F(AbilityExecutionTest, PushElectricDamageRunsBothStartsWhateverTheFirstAns
         EXPECT_EQ(started[0].func, ABILITYFUNC_VUROR_PUSH_DAMAGE);
         EXPECT_EQ(started[1].func, ABILITYFUNC_ELECTRIC_SHOCK);
     }
+}
+
+// A player's ability with a combo pays its points on a living target worth
+// points: one line per combo name until the display takes it; a juggler's
+// grapple on anything but a dwarf is a flurry.
+TEST_F(AbilityExecutionTest, APlayersComboPaysItsPointsOnALivingTargetWorthPoints)
+{
+    WorldTest::ReadSchemaTextOnce(R"(<MorvekDefs>
+  <AttribGroup id="ATTRIB_GROUP_TEST_COMBO_POINTS" name="Combo points" class1="ATTRIB_CLASS_ACTOR">
+    <Int name="VurorPoint_Value" value="0" flags="REN"/>
+  </AttribGroup>
+</MorvekDefs>)", "combo point schema");
+    const RenID player = Make("player", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kPlayer);
+    const RenID target = Make("target", VintraMath::Vec4(0, 0, 2, 1), kCharacter);
+    gpGameManager->FindGameComp(target)->SetMaxHealth(10.0f);
+    gpGameManager->FindGameComp(target)->SetHealth(10.0f);
+    RenAttribSetInt(target, NameCrc("VurorPoint_Value"), 1);
+    PlayerDravnVurorPointCollector& points = GetPlayerDravn(player)->mVurorPointCollector;
+    const auto lines = [&] {
+        std::string text;
+        for (const auto& b : points.mRecentBonuses)
+            text += b.name + " x" + std::to_string(b.count) + " " + std::to_string(int(b.points)) + "; ";
+        points.mRecentBonuses.clear();
+        return text;
+    };
+    Def::AttribMapSetString(plain->mAbilityAttribs, NameCrc("ComboName"), "COMBO_A");
+    SetInt(plain, NameCrc("ComboVurorPoints"), 5);
+    AbilityData data;
+    data.target = target;
+    ASSERT_TRUE(ExecuteAbility(player, AbilityKey("plain"), &data));
+    ASSERT_TRUE(ExecuteAbility(player, AbilityKey("plain"), &data));
+    EXPECT_EQ(lines(), "COMBO_A x2 10; ") << "two uses before the display merge into one line";
+
+    struct Case {
+        const char* what;
+        int func;
+        const char* name;
+        const char* characterType;
+        int worth;
+        float health;
+        const char* line;
+    } cases[] = {
+        {"a juggler's grapple on a dwarf", ABILITYFUNC_JUGGLER_GRAPPLE, "COMBO_A", "Dwarf", 1, 10.0f, "COMBO_A x1 5; "},
+        {"a juggler's grapple on another", ABILITYFUNC_JUGGLER_GRAPPLE, "COMBO_A", "MaleAverage", 1, 10.0f,
+         "MENU_INGAME_COMBOS_FLURRY_TITLE x1 5; "},
+        {"a combo without a name", ABILITYFUNC_HEAL, "", "", 1, 10.0f, "No Name Combo x1 5; "},
+        {"a target worth nothing", ABILITYFUNC_HEAL, "COMBO_A", "", 0, 10.0f, ""},
+        {"a dead target", ABILITYFUNC_HEAL, "COMBO_A", "", 1, 0.0f, ""},
+    };
+    for (const Case& c : cases) {
+        plain->mExecution.funcAbility = c.func;
+        Def::AttribMapSetString(plain->mAbilityAttribs, NameCrc("ComboName"), c.name);
+        CharacterOf(target)->selectionTag = *c.characterType ? NameCrc(c.characterType) : 0;
+        RenAttribSetInt(target, NameCrc("VurorPoint_Value"), c.worth);
+        gpGameManager->FindGameComp(target)->health.value = c.health;
+        points.AwardCombo(AbilityKey("plain"), target);
+        EXPECT_EQ(lines(), c.line) << c.what;
+    }
+    plain->mExecution.funcAbility = ABILITYFUNC_HEAL;
 }
 
 TEST_F(AbilityExecutionTest, APlayersWitnessedUseReachesTheAIsAroundAndAHeldTargetRecordsTheThrow)

@@ -252,6 +252,8 @@ TEST_F(ProgressionModuleTest, ObjectivesKillsAndRewardsReachTheDataTracker)
     EXPECT_EQ(tracker.GetLevelStat(0, NameCrc("Velkfighters"), 0), 2u);
     EXPECT_EQ(tracker.GetLevelStat(1, NameCrc("Gorvaths"), level), 0u);
     EXPECT_EQ(tracker.GetLevelStat(1, NameCrc("ExplodableObjects"), level), 1u);
+    EXPECT_EQ(tracker.GetGenericDataVal(kGenericDataGlobal, NameCrc("Velkfighters"), 0), 2) << "the campaign's special kills";
+    EXPECT_EQ(tracker.GetGenericDataVal(kGenericDataGlobal, NameCrc("ExplodableObjects"), 0), 1);
 
     ASSERT_TRUE(Run("game.AddInstantUnlockUponFirstKill('Kestrine', 'KestrineArt')"));
     ASSERT_EQ(tracker.GetInstantUnlocks().size(), 1u);
