@@ -18,9 +18,7 @@ struct MiniGameDef;
 
 // The heads-up display's mini-game widgets, which the game's user
 // interface draws; an empty slot shows nothing.
-// The button prompt is a contest's (the glaive lock's), shown with its
-// button kind pressed.
-enum class MiniGameWidget : int32_t { kButtonMash, kSwingMeter, kStickRock, kButtonPrompt };
+enum class MiniGameWidget : int32_t { kButtonMash, kSwingMeter, kStickRock };
 struct MiniGameUIHooks {
     void (*show)(MiniGameWidget widget, bool shown, int32_t button) = nullptr;   // the mash shows its button's glyph
     void (*result)(MiniGameWidget widget, bool won) = nullptr;   // shown now, the widget hides a second later

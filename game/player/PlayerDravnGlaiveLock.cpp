@@ -54,7 +54,7 @@ constexpr uint32_t kEscapeAllowed = 0x9E04C973, kEscapeDelay = 0xEA840102, kEsca
                    kEscapeSucceedAtFull = 0xD4CA9D12, kEscapeGainDamage = 0x4C53FE22, kEscapeDamageRate = 0x26AD0A75;
 constexpr uint32_t kMeterHeldByContest = 0x20;   // a meter lock some other contest holds
 constexpr uint8_t kLockIgnoreCategories = 3;
-constexpr int kLockPromptButton = 2;
+constexpr int kLockPromptButton = 2;   // the lock is mashed on the mini-game widget's button kind 2
 
 // A Ren that is gone has no signals and no health.
 EventComp* LockEvents(RenID ren) { return ren && RenIsValid(ren) ? EventsOf(ren) : nullptr; }
@@ -363,7 +363,7 @@ void PlayerDravn::UpdateGlaiveLock()
             if (PhysicsComp* physics = RenIsValid(opponent) ? PhysicsOf(opponent) : nullptr)
                 physics->AddIgnoredRen(mOwner, kLockIgnoreCategories);
             if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.show)
-                ui.show(MiniGameWidget::kButtonPrompt, true, kLockPromptButton);
+                ui.show(MiniGameWidget::kButtonMash, true, kLockPromptButton);
         } else if (me.mPhase3Timer.IsDone(now)) {
             // The grace: a second to get into range, then the start fails.
             if (me.mPhase3Timer.Duration() != 0.0f) {
@@ -440,7 +440,7 @@ void PlayerDravn::EndGlaiveLock(float cooldown)
     RestoreHealthLock(mOwner, mGlaiveLock.mPlayerHealthLocked);
     RestoreHealthLock(opponent, mGlaiveLock.mOpponentHealthLocked);
     if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.result)
-        ui.result(MiniGameWidget::kButtonPrompt, mGlaiveLock.mCount >= 0);
+        ui.result(MiniGameWidget::kButtonMash, mGlaiveLock.mCount >= 0);
 }
 
 void PlayerDravn::UpdateMiniLock()
@@ -503,7 +503,7 @@ void PlayerDravn::ClearGrapple()
     if (mCharacter)
         mCharacter->grappledBy = 0;
     if (const MiniGameUIHooks& ui = GetMiniGameUIHooks(); ui.show)
-        ui.show(MiniGameWidget::kButtonPrompt, false, 0);
+        ui.show(MiniGameWidget::kButtonMash, false, kLockPromptButton);
     mGlaiveLockOpponent = 0;
 }
 

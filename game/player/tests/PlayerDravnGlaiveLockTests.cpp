@@ -55,17 +55,11 @@ protected:
         player->mTargeting.mMeleeTarget = foe;
         gPrompt.clear();
         MiniGameUIHooks& ui = GetMiniGameUIHooks();
-        // The prompt by its button kind; the other widgets by their number.
+        // The mash prompt with its button kind.
         ui.show = [](MiniGameWidget w, bool shown, int32_t button) {
-            if (w == MiniGameWidget::kButtonPrompt)
-                gPrompt.push_back(shown ? "shown " + std::to_string(button) : "hidden");
-            else
-                gPrompt.push_back(std::string(shown ? "show " : "hide ") + std::to_string(int(w)));
+            gPrompt.push_back(std::string(shown ? "show " : "hide ") + std::to_string(int(w)) + " " + std::to_string(button));
         };
-        ui.result = [](MiniGameWidget w, bool won) {
-            if (w == MiniGameWidget::kButtonPrompt)
-                gPrompt.push_back(won ? "won" : "lost");
-        };
+        ui.result = [](MiniGameWidget w, bool won) { gPrompt.push_back((won ? "won " : "lost ") + std::to_string(int(w))); };
     }
     void TearDown() override
     {
@@ -220,7 +214,7 @@ TEST_F(GlaiveLockTest, WithoutPressesTheAIWinsEveryBoutAndTheLock)
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(In(hero, kIn_GlaiveLockStartMatch));
     EXPECT_TRUE(In(foe, kIn_GlaiveLockStartMatch));
-    EXPECT_EQ(gPrompt, std::vector<std::string>{"shown 2"});
+    EXPECT_EQ(gPrompt, std::vector<std::string>{"show 0 2"}) << "the mash prompt of button kind 2";
     for (int bout = 1; bout <= 3; ++bout) {
         Bout(false);
         EXPECT_EQ(player->mGlaiveLock.mCount, -bout);
@@ -228,7 +222,7 @@ TEST_F(GlaiveLockTest, WithoutPressesTheAIWinsEveryBoutAndTheLock)
     EXPECT_TRUE(In(hero, kIn_GlaiveLockPointLost));
     EXPECT_TRUE(In(foe, kIn_GlaiveLockPointGained));
     Frame();
-    EXPECT_EQ(gPrompt, (std::vector<std::string>{"shown 2", "lost"}));
+    EXPECT_EQ(gPrompt, (std::vector<std::string>{"show 0 2", "lost 0"}));
     EXPECT_FALSE(In(hero, kIn_GlaiveLock));
     EXPECT_FALSE(In(foe, kIn_GlaiveLockStartMatch));
     EXPECT_FLOAT_EQ(player->mGlaiveLock.mCooldownTimer.Duration(), 2.0f);
@@ -341,7 +335,7 @@ TEST_F(GlaiveLockTest, HealthMetersRefuseDamageDuringTheLockAndGetTheirLocksBack
     EXPECT_NE(Health(foe).flags & kMeterLockDecrease, 0u) << "the foe's stays as it was";
     EXPECT_EQ(FindCharacterComp(hero)->grappledBy, foe);
     player->ClearGrapple();
-    EXPECT_EQ(gPrompt.back(), "hidden");
+    EXPECT_EQ(gPrompt.back(), "hide 0 2");
     EXPECT_EQ(FindCharacterComp(hero)->grappledBy, 0u);
     EXPECT_EQ(FindCharacterComp(foe)->grappledBy, 0u);
     EXPECT_EQ(player->mGlaiveLockOpponent, 0u);
@@ -455,7 +449,7 @@ TEST_F(GripEscapeTest, LeavingTheGripDuringTheMashHidesIt)
     SetOut(hero, kOut_CanGripMiniGame, false);
     gPrompt.clear();
     EscapeFrames(1, false);
-    EXPECT_EQ(gPrompt, std::vector<std::string>{"hide 0"});
+    EXPECT_EQ(gPrompt, std::vector<std::string>{"hide 0 2"}) << "the mash's own button";
     EXPECT_FALSE(player->mMiniGameTriggerFlags[0]);
     EXPECT_TRUE(player->mMiniGameTriggerFlags[2]);
     EXPECT_EQ(grip->slots[3].state, VurorGripParams::kHolding);
