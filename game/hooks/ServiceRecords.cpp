@@ -102,6 +102,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
         MakeServiceRecord("MiniGameUIHooks", Morvek::GetMiniGameUIHooks()),
         MakeServiceRecord("PlayerRespawnHooks", Morvek::GetPlayerRespawnHooks()),
+        MakeServiceRecord("PlayerActivityLogHooks", Morvek::GetPlayerActivityLogHooks()),
         MakeServiceRecord("ProgressionUIHooks", Morvek::GetProgressionUIHooks()),
     };
 }

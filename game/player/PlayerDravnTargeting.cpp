@@ -325,6 +325,12 @@ RenID PlayerDravnTargeting::ChooseMeleeTarget()
 {
     if (!mPlayer)
         return mMeleeTarget;
+    // The glaive-lock opponent stays the target while the lock lasts.
+    if (const RenID opponent = mPlayer->mGlaiveLockOpponent) {
+        if (mMeleeTarget != opponent)
+            mMeleeTarget = opponent, mMeleeTargetPoint = 0;
+        return mMeleeTarget;
+    }
     const bool strafing = mPlayer->mStrafeActive;
     if (strafing && mRangedTarget != 0) {
         mMeleeTarget = mRangedTarget;

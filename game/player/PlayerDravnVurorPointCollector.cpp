@@ -75,7 +75,20 @@ uint32_t PowerHudNameCrc(RenID owner, int32_t power)
     return *name ? NameCrc(name) : 0;
 }
 
+PlayerActivityLogHooks gActivityLog;
+
 } // namespace
+
+PlayerActivityLogHooks& GetPlayerActivityLogHooks() { return gActivityLog; }
+
+std::span<const jov::ServiceSlot> PlayerActivityLogHooks::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(PlayerActivityLogHooks, logKill),
+        JOV_SERVICE_SLOT(PlayerActivityLogHooks, logAbility),
+    };
+    return kSlots;
+}
 
 const char* RequirementTypeName(int32_t type)
 {
@@ -177,6 +190,8 @@ void PlayerDravnVurorPointCollector::AwardKill(RenID victim)
         return;
     const float points = float(CollectorInt(victim, "VurorPoint_Value"));
     AddRecentBonus(CollectorText(victim, "VurorPoint_Kill_localized_HUD"), points, victim);
+    if (gActivityLog.logKill)
+        gActivityLog.logKill(mOwner, victim);
     mLastKillTime = gEngineGameTime;
     ++mKillCount;
     if (points >= kCollectorSmall)
@@ -255,6 +270,8 @@ void PlayerDravnVurorPointCollector::AwardCombo(const AbilityAssetKey& ability, 
             combo = "MENU_INGAME_COMBOS_FLURRY_TITLE";
     if (points > 0)
         AddRecentBonus(combo.empty() ? "No Name Combo" : combo.c_str(), float(points), target);
+    if (!combo.empty() && gActivityLog.logAbility)
+        gActivityLog.logAbility(mOwner, combo.c_str(), target);
 }
 
 // The fixed-rule awards: the player's points and bonus name for a victim worth points.

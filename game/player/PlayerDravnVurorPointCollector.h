@@ -11,7 +11,10 @@
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,16 @@ enum RequirementType : int32_t {
     kRequirementExplodableObjects, kRequirementPowerBase, kRequirementCount = kRequirementPowerBase + 13
 };
 const char* RequirementTypeName(int32_t type);   // "Automatons", "Glaive", ...; "(unknown symbol)" outside the table
+
+// The player's activity log hears of the kills and the named combos; an
+// empty slot writes nothing.
+struct PlayerActivityLogHooks {
+    void (*logKill)(RenID player, RenID victim) = nullptr;
+    void (*logAbility)(RenID player, const char* comboName, RenID target) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots();
+};
+PlayerActivityLogHooks& GetPlayerActivityLogHooks();
 
 class PlayerDravnVurorPointCollector {
 public:

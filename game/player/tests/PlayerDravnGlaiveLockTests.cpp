@@ -183,6 +183,8 @@ TEST_F(GlaiveLockTest, DetectionAnswersFullMiniOrNone)
 TEST_F(GlaiveLockTest, TheLockRangeIsTheSummedDistanceWithinFiveHundredths)
 {
     player->mGlaiveLockOpponent = foe;
+    player->mTargeting.mMeleeTarget = 0;
+    EXPECT_EQ(player->mTargeting.ChooseMeleeTarget(), foe) << "the opponent stays the melee target";
     EXPECT_FLOAT_EQ(player->GetLockDistance(foe, true), 2.0f);
     struct Case {
         float z;
@@ -195,6 +197,20 @@ TEST_F(GlaiveLockTest, TheLockRangeIsTheSummedDistanceWithinFiveHundredths)
     player->mGlaiveLockOpponent = 0;
     EXPECT_FALSE(player->IsInLockRange()) << "no opponent";
     EXPECT_EQ(player->GetLockDistance(0, true), 0.0f);
+}
+
+// The lock animation's orient block sets the opponent at the lock distance,
+// once its move set is in the lock.
+TEST_F(GlaiveLockTest, TheLockAnimationSetsTheOpponentAtTheLockDistance)
+{
+    player->mGlaiveLockOpponent = foe;
+    Move(foe, Vec4(0, 0, 3.5f, 1));
+    player->OrientForGlaiveLock();
+    EXPECT_FLOAT_EQ(RenGetPosition(foe)->z, 3.5f) << "not in the lock yet";
+    SetIn(foe, kIn_GlaiveLock, true);
+    player->OrientForGlaiveLock();
+    EXPECT_FLOAT_EQ(RenGetPosition(foe)->z, 2.0f);
+    EXPECT_FLOAT_EQ(RenGetPosition(foe)->x, 0.0f);
 }
 
 // Against an AI that presses harder than a player who never presses, each

@@ -248,7 +248,12 @@ TEST_F(VurorPointTest, AKillWorthNothingCountsInTheStatisticsAndOpensTheKindsDat
         Set(ren, "Enemy_Type_Name", "Soldier");
         return ren;
     };
+    static int sLogged = 0;
+    sLogged = 0;
+    GetPlayerActivityLogHooks().logKill = [](RenID, RenID) { ++sLogged; };
     Points().AwardKill(soldier());
+    GetPlayerActivityLogHooks() = PlayerActivityLogHooks();
+    EXPECT_EQ(sLogged, 1) << "the activity log hears of the kill";
     EXPECT_EQ(Lines(), "") << "worth nothing: no line";
     EXPECT_EQ(Points().mKillCount, 1);
     EXPECT_EQ(Points().mMultiKillCount, 0);

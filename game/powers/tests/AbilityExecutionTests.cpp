@@ -232,6 +232,22 @@ TEST_F(AbilityExecutionTest, APlayersComboPaysItsPointsOnALivingTargetWorthPoint
         EXPECT_EQ(lines(), c.line) << c.what;
     }
     plain->mExecution.funcAbility = ABILITYFUNC_HEAL;
+
+    // The activity log hears of every named combo, whatever its points.
+    static std::vector<std::string>* sLogged = nullptr;
+    std::vector<std::string> logged;
+    sLogged = &logged;
+    GetPlayerActivityLogHooks().logAbility = [](RenID, const char* name, RenID) { sLogged->push_back(name); };
+    RenAttribSetInt(target, NameCrc("VurorPoint_Value"), 1);
+    gpGameManager->FindGameComp(target)->health.value = 10.0f;
+    SetInt(plain, NameCrc("ComboVurorPoints"), 0);
+    Def::AttribMapSetString(plain->mAbilityAttribs, NameCrc("ComboName"), "COMBO_Z");
+    points.AwardCombo(AbilityKey("plain"), target);
+    Def::AttribMapSetString(plain->mAbilityAttribs, NameCrc("ComboName"), "");
+    points.AwardCombo(AbilityKey("plain"), target);
+    GetPlayerActivityLogHooks() = PlayerActivityLogHooks();
+    EXPECT_EQ(lines(), "");
+    EXPECT_EQ(logged, std::vector<std::string>{"COMBO_Z"});
 }
 
 TEST_F(AbilityExecutionTest, APlayersWitnessedUseReachesTheAIsAroundAndAHeldTargetRecordsTheThrow)
