@@ -188,10 +188,15 @@ void PhysicsFree(void* block)
 }
 
 
-void ExecVfxCmd(const char* text)
+// The script keys of effect sequencers: the text runs with the effect as
+// the visual-effect manager's current effect.
+void ExecVfxCmd(fx::Effect* effect, const char* text)
 {
-    if (gpVfxManager)
-        gpVfxManager->ExecuteCommand(text);
+    if (!gpVfxManager)
+        return;
+    gpVfxManager->currentEffect = effect;
+    gpVfxManager->ExecuteCommand(text);
+    gpVfxManager->currentEffect = nullptr;
 }
 
 void ReadTextureClampList(MorvekEngine* engine, const std::string& path)
@@ -1728,6 +1733,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
 
     engine->screenEffects = new ScreenEffectMgr;
     GetVisualEffectMgr()->SetCommandDelegate(ExecVfxCmd);
+    fx::GetSequencerSoundServices().isPaused = [] { return gpAudioManager && gpAudioManager->IsPaused(); };
     MorvekReadEngineSettings(engine);
 
     MorvekApplyStartupOptions(engine, options);

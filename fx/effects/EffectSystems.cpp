@@ -3,6 +3,8 @@
 #include "fx/effects/FxDraw.h"
 #include "fx/effects/TrailEffect.h"
 #include "fx/effects/VfxManager.h"
+#include "fx/particles/EffectDefinition.h"
+#include "fx/particles/EffectImport.h"
 #include "fx/particles/StringCache.h"
 
 #include "JovTech/Core/LibJOV/GetLine.h"
@@ -10,6 +12,8 @@
 #include "JovTech/Core/LibJOV/TaskList.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefHandles.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
@@ -82,17 +86,14 @@ Manager::Manager()
     running.reserve(kMaxRunning);
     retired.reserve(100);
     submitted.reserve(kMaxSubmitted);
+    JovRefHashtable::Init(&animationTracks, 64, 64, 12);
 }
 
-Manager::~Manager() = default;
+Manager::~Manager() { JovRefHashtable::Destroy(&animationTracks); }
+
+JovRefHashtable& SharedAnimationTracks() { return GetVisualEffectMgr()->animationTracks; }
 
 void Manager::Init() { gEffectLoadWindow = 1; }
-
-void Manager::ExecuteCommand(const char* text) const
-{
-    if (m_commandDelegate && text)
-        m_commandDelegate(text);
-}
 
 int Manager::LoadWindow() { return gEffectLoadWindow; }
 
@@ -106,18 +107,141 @@ bool Manager::isInteger(const char* text)
 
 void Manager::PrepareEffect(uint32_t assetId)
 {
-    AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true);
-    if (!item)
+    if (!AssetCatalog::State())
         return;
-    AssetCatalog::PreloadItem(item, false);
-    prepared.insert(assetId);
+    if (AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true))
+        PrepareEffectItem(item);
 }
 
 void Manager::PrepareEffectByName(const char* name)
 {
     if (preparedByName)
         preparedByName(name);
-    PrepareEffect(NameCrc(name));
+    if (!name || !AssetCatalog::State())
+        return;
+    AssetCatalog::SetLoadContext(name);
+    if (AssetCatalogItem* item = AssetCatalog::FindAsset(NameCrc(name), ASSET_TYPE_VISUALFX, true)) {
+        AssetCatalog::SetLoadContext(name);
+        PrepareEffectItem(item);
+    }
+}
+
+void Manager::PrepareEffectItem(AssetCatalogItem* item)
+{
+    if (!item || item->mAssetType != ASSET_TYPE_VISUALFX)
+        return;
+    const void* assets = nullptr;
+    {
+        // Definitions stay in memory once read: the pin is only to reach it.
+        AutoLockDefAsset lock(item->mNameCrc, int(ASSET_TYPE_VISUALFX), &assets, kAutoLockNone);
+    }
+    if (!assets)
+        return;
+    AssetCatalog::PreloadAsset(item->mNameCrc, ASSET_TYPE_VISUALFX);
+    PrepareEffectAssets(assets, item->mNameCrc);
+}
+
+namespace {
+
+const char* EffectPrepText(const Def::FieldHandle& f)
+{
+    const char* text = f.mKind == Def::DT_STRING && f.mData ? *static_cast<char* const*>(f.mData) : nullptr;
+    return text ? text : "";
+}
+
+int32_t EffectPrepCount(const Def::FieldHandle& f) { return f.mKind == Def::DT_VARIABLE_ARRAY && f.mData ? int32_t(f.mCount) : 0; }
+
+// The references of a definition in preparation order: cues of the sound
+// keys, then per render pass its model, ribbon material, material and texture.
+template <class Visit>
+void ForEachEffectReference(const void* assets, Visit&& visit)
+{
+    const Def::BlockHandle root{Def::DefTypeFromName(kVisualFxRootType), const_cast<void*>(assets)};
+    const Def::FieldHandle effects = root.find("effect");
+    if (EffectPrepCount(effects) > 0) {
+        const Def::FieldHandle keys = effects.at(0).find("sequencer");
+        for (int32_t k = 0, n = EffectPrepCount(keys); k < n; ++k)
+            if (std::strcmp(EffectPrepText(keys.at(k).find("functype")), "sound") == 0)
+                visit(EffectPrepText(keys.at(k).find("func")), ASSET_TYPE_CUE);
+    }
+    const Def::FieldHandle passes = root.find("renderpasses");
+    for (int32_t p = 0, n = EffectPrepCount(passes); p < n; ++p) {
+        const Def::FieldHandle pass = passes.at(p);
+        visit(EffectPrepText(pass.find("geometryname")), ASSET_TYPE_GTO_MODEL);
+        visit(EffectPrepText(pass.find("ribbonMaterial")), ASSET_TYPE_MATERIAL);
+        visit(EffectPrepText(pass.find("material")), ASSET_TYPE_MATERIAL);
+        visit(EffectPrepText(pass.find("texture")), ASSET_TYPE_TEXTURE);
+    }
+}
+
+} // namespace
+
+void Manager::PrepareEffectAssets(const void* assets, uint32_t assetId)
+{
+    AssetCatalog::PreloadAsset(assetId, ASSET_TYPE_VISUALFX);
+    if (!assets || !prepared.insert(assetId).second)
+        return;
+    bool materialFound = false;
+    ForEachEffectReference(assets, [&](const char* name, uint32_t type) {
+        if (type == ASSET_TYPE_CUE) {
+            AssetCatalog::PreloadAsset(NameCrc(name), type);
+            return;
+        }
+        if (!*name)
+            return;
+        if (type == ASSET_TYPE_GTO_MODEL) {
+            AssetCatalog::SetLoadContext(name);
+            if (AssetCatalogItem* item = AssetCatalog::FindAsset(NameCrc(name), type, false))
+                AssetCatalog::PreloadItem(item, false);
+            materialFound = false;
+        } else if (type == ASSET_TYPE_TEXTURE) {
+            // A texture is requested only when its pass's material was found.
+            if (!materialFound)
+                return;
+            AssetCatalog::SetLoadContext(name);
+            if (AssetCatalogItem* item = AssetCatalog::FindAsset(NameCrc(name), type, false))
+                AssetCatalog::PreloadItem(item, false);
+        } else {
+            AssetCatalog::SetLoadContext(name);
+            AssetCatalogItem* item = AssetCatalog::FindAsset(NameCrc(name), type, false);
+            materialFound = item != nullptr;
+            if (!item)
+                return;
+            AssetCatalog::PreloadItem(item, false);
+            if (AssetCatalogItem* material = LoadMaterial(item->mName ? item->mName : name)) {
+                if (auto* locked = static_cast<Material*>(AssetCatalog::LockAsset(material))) {
+                    locked->Wire();
+                    AssetCatalog::UnlockAsset(material);
+                } else {
+                    WireMaterial(material);
+                }
+            }
+        }
+    });
+}
+
+void Manager::ListEffectAssets(const void* assets, std::vector<std::pair<uint32_t, uint32_t>>& nameAndType)
+{
+    if (!assets)
+        return;
+    ForEachEffectReference(assets, [&](const char* name, uint32_t type) {
+        if (*name)
+            nameAndType.emplace_back(NameCrc(name), type);
+    });
+}
+
+void PrepareMaterial(const char* name)
+{
+    if (!name || !*name || !AssetCatalog::State())
+        return;
+    AssetCatalog::SetLoadContext(name);
+    AssetCatalogItem* item = AssetCatalog::FindAsset(NameCrc(name), ASSET_TYPE_MATERIAL, false);
+    if (!item)
+        return;
+    AssetCatalog::PreloadItem(item, false);
+    AssetCatalog::PreloadAsset(NameCrc(name), ASSET_TYPE_MATERIAL);
+    if (AssetCatalogItem* material = LoadMaterial(name))
+        WireMaterial(material);
 }
 
 void Manager::ScanEffectPoolFile(const char* name, int)
@@ -195,6 +319,7 @@ void Manager::DestroyAllEffects()
     placedEffects.clear();
     prepared.clear();
     started.clear();
+    VisualFXImport::MaterialCache().clear();
     StringCache::Release();
     gEffectLoadWindow = 0;
 }
@@ -211,10 +336,8 @@ Effect* Manager::Trigger(uint32_t key, const VintraMath::Mat44& world, const Vin
         started.back()->UpdateWorld();
         started.back()->parent = nullptr;
     }
-    if (!effectFactory)
-        return nullptr;
     PrepareEffect(key);
-    Effect* effect = effectFactory(key);
+    Effect* effect = effectFactory ? effectFactory(key) : ImportEffectAsset(key);
     if (!effect) {
         ++failedTriggers[key].value;
         return nullptr;

@@ -5,6 +5,7 @@
 #include "fx/particles/Effect.h"
 #include "fx/particles/EffectAlloc.h"
 
+#include "JovTech/Core/LibJOV/JovRefHashtable.h"
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -42,9 +43,10 @@ public:
         T value = 0;
     };
 
-    using CommandDelegate = void (*)(const char* text);
-    // Builds the effect of an asset, null when it has no definition. Effect
-    // import fills this; tests hand in effects they built.
+    using CommandDelegate = SequencerScriptDelegate;
+    // Builds the effect of an asset in place of the import (null: the
+    // import builds it from the asset's definition); tests hand in effects
+    // they built.
     using EffectFactory = Effect* (*)(uint32_t assetId);
 
     Manager();
@@ -60,12 +62,20 @@ public:
     static bool isInteger(const char* text);  // decimal digits only; "" counts
     static int LoadWindow();           // 0 closed; 1 after Init, 3 after one Update
 
-    void SetCommandDelegate(CommandDelegate delegate) { m_commandDelegate = delegate; }
-    void ExecuteCommand(const char* text) const;  // hands an effect's command text to the delegate
-    // Loads an effect asset ahead of its first trigger, so that starting it
-    // costs no load; nothing for an id the catalog does not know.
+    // The script keys' delegate (ScriptDelegate): the effect and the key's text.
+    void SetCommandDelegate(CommandDelegate delegate) { ScriptDelegate() = delegate; }
+    // Loads an effect asset and what it refers to (its models, materials,
+    // textures and cues) ahead of its first trigger; the references of one
+    // asset are requested once per world. Nothing for an id the catalog does
+    // not know.
     void PrepareEffect(uint32_t assetId);
     void PrepareEffectByName(const char* name);   // the asset named exactly as written
+    void PrepareEffectItem(AssetCatalogItem* item);
+    void PrepareEffectAssets(const void* assets, uint32_t assetId);
+    // Every asset a prepared definition refers to, in the order preparation
+    // requests them (definition, cues, then per pass model, ribbon material,
+    // material, texture), without loading anything; for the pack build.
+    static void ListEffectAssets(const void* assets, std::vector<std::pair<uint32_t, uint32_t>>& nameAndType);
     // Starts an effect at the matrix, offset from a parent matrix that it
     // then follows by pointer (null: the matrix is the world). Null for
     // asset 0, while 600 run, when the effect cannot be built, and when it
@@ -103,13 +113,15 @@ public:
     };
     ReactLists react{};
     EffectFactory effectFactory = nullptr;
+    // Transform-track storage shared by key between the instances of an
+    // asset, with reference counts.
+    JovRefHashtable animationTracks{};
     void (*preparedByName)(const char* name) = nullptr;  // told of each preparation by name
 
 private:
     void RetireFinished();
     bool ReadPoolFile(const char* name, uint32_t key);
 
-    CommandDelegate m_commandDelegate = nullptr;
     std::vector<uint32_t> m_poolFilesReading;
 };
 
@@ -240,6 +252,10 @@ public:
 // appended when it does not end so (in any case); 0 for no name.
 uint32_t StringToVfxName(const char* name);
 uint32_t StringToVfxpoolsName(const char* name);  // the same with ".vfxpools"
+
+// Loads and wires a material ahead of its use; nothing for an empty name or
+// a material the catalog does not have.
+void PrepareMaterial(const char* name);
 
 } // namespace Morvek::fx
 

@@ -144,20 +144,22 @@ Bucket::Bucket() = default;
 
 Bucket::~Bucket()
 {
-    for (int32_t i = 0; i < erasers.Count(); ++i)
+    for (int32_t i = 0; ownsObjects && i < erasers.Count(); ++i)
         delete erasers.At(i);
     erasers.Release();
     ageEraser = nullptr;
-    for (int32_t i = 0; i < emitters.Count(); ++i)
+    for (int32_t i = 0; ownsObjects && i < emitters.Count(); ++i)
         delete emitters.At(i);
     emitters.Release();
-    for (int32_t i = 0; i < fields.Count(); ++i)
+    for (int32_t i = 0; ownsObjects && i < fields.Count(); ++i)
         delete fields.At(i);
     fields.Release();
     DeleteArray(order);
     order = nullptr;
-    delete lifetimeEmitter;
-    delete eraserEmitter;
+    if (ownsObjects) {
+        delete lifetimeEmitter;
+        delete eraserEmitter;
+    }
     lifetimeEmitter = eraserEmitter = nullptr;
     FreeArrays();
     ribbonLength = 0;

@@ -150,7 +150,7 @@ public:
     // then the static part of the mirror mode applied to every sprite.
     void SetFlipbookTiles(int32_t tilesX, int32_t tilesY, int32_t tilesZ, int32_t mirrorMode);
 
-    // The lists own what is added. The last Age eraser added is the age eraser.
+    // The lists own what is added (see ownsObjects). The last Age eraser added is the age eraser.
     void AddEraser(Eraser* eraser);
     void AddField(FieldBase* field);
     void AddEmitter(Emitter* emitter);
@@ -173,6 +173,9 @@ public:
     Bucket* eraserReemitBucket = nullptr;     // borrowed: a bucket of the same effect
     Bucket* lifetimeReemitBucket = nullptr;   // borrowed
     bool castReflections = false;
+    // The lists own what they hold unless the effect does (an imported
+    // effect, whose objects several buckets may share).
+    bool ownsObjects = true;
     VintraMath::V4 drawValues[2] = {VintraMath::V4(0.0f, 0.0f, 0.0f, 0.0f), VintraMath::V4(0.0f, 0.0f, 0.0f, 0.0f)};
 };
 

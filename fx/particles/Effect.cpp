@@ -1,6 +1,7 @@
 #include "fx/particles/Effect.h"
 
 #include "fx/effects/EffectSystems.h"
+#include "fx/particles/Emitter.h"
 #include "fx/particles/Eraser.h"
 #include "fx/particles/Field.h"
 
@@ -11,41 +12,6 @@
 #include <new>
 
 namespace Morvek::fx {
-
-void RenderPass::CreateModelInstances(int count, int freeRenderItems)
-{
-    if (count >= freeRenderItems) {
-        alignment = 0;
-        return;
-    }
-    instanceCount = count;
-}
-
-void SequencerIterator::Init(const Sequencer* sequencer, float time)
-{
-    m_sequencer = sequencer;
-    m_next = 0;
-    if (sequencer)
-        while (m_next < sequencer->keys.size() && sequencer->keys[m_next].time < time)
-            ++m_next;
-}
-
-void SequencerIterator::Update(float time)
-{
-    if (!m_sequencer)
-        return;
-    while (m_next < m_sequencer->keys.size() && m_sequencer->keys[m_next].time <= time) {
-        const char* text = m_sequencer->keys[m_next++].text;
-        if (text)
-            GetVisualEffectMgr()->ExecuteCommand(text);
-    }
-}
-
-void SequencerIterator::Stop()
-{
-    if (m_sequencer)
-        m_next = m_sequencer->keys.size();
-}
 
 EffectSharedData::EffectSharedData() = default;
 
@@ -113,6 +79,12 @@ Effect::~Effect()
         jov_free(buckets);
         buckets = nullptr;
     }
+    for (Eraser* eraser : ownedErasers)
+        delete eraser;
+    for (Emitter* emitter : ownedEmitters)
+        delete emitter;
+    for (FieldBase* field : ownedFields)
+        delete field;
 }
 
 void Effect::GrowTable(int needed)
@@ -147,7 +119,7 @@ void Effect::SetPreroll(float seconds, float step)
 
 void Effect::FinishSetup()
 {
-    sequencerIterator.Init(&sequencer, 0.0f);
+    sequencerIterator.Init(sequencer, 0.0f);
     time = 0.0f;
     // Entry i pairs pass i with the bucket it draws.
     for (int i = 0; i < renderPassCount; ++i) {
@@ -159,6 +131,16 @@ void Effect::FinishSetup()
                 std::swap(buckets[i].bucket, buckets[j].bucket);
                 break;
             }
+    }
+    // Velocity, axis and centre sprites size each particle; axis sprites turn each too.
+    for (int i = 0; i < renderPassCount; ++i) {
+        const RenderPass* pass = buckets[i].renderPass;
+        if (!pass->bucket)
+            continue;
+        if (pass->alignment == kAlignVelocity || pass->alignment == kAlignAxis || pass->alignment == kAlignCenter)
+            pass->bucket->flags |= BucketSharedData::kScalePerParticle;
+        if (pass->alignment == kAlignAxis)
+            pass->bucket->flags |= BucketSharedData::kRotPerParticle;
     }
     bool lacksEraser = false, endlessEmitter = false;
     for (int i = 0; i < bucketCount; ++i) {
@@ -210,7 +192,7 @@ void Effect::Trigger()
     }
     ownerRen = nullptr;
     ownerWord = 0;
-    sequencerIterator.Init(&sequencer, 0.0f);
+    sequencerIterator.Init(sequencer, 0.0f);
     if (!(Has(kPrerollOnLoadOnly) && Manager::LoadWindow() == 0))
         PreRoll(preroll, prerollTimeStep);
     flags |= kActive;
@@ -258,7 +240,7 @@ void Effect::Advance(float dt)
     time += timeStep;
     if (timeStep < 0.00001f)
         return;
-    sequencerIterator.Update(time);
+    sequencerIterator.Update(this, time);
     for (int i = 0; i < bucketCount; ++i)
         buckets[i].bucket->Update(timeStep, time);
 }

@@ -1,13 +1,14 @@
 // One running particle effect: its transform block, clock, bounds and
 // colours (the part the simulation and submission read, EffectSharedData),
 // the bucket table pairing each particle bucket with the render pass that
-// draws it, and the sequencer of timed events. Render passes and the
-// sequencer carry here only what the effect's lifecycle drives; drawing and
-// the timed actions grow on them in place. Buckets live in Bucket.h.
+// draws it, and the sequencer of timed events (Sequencer.h). Buckets live in
+// Bucket.h, render passes in RenderPass.h.
 #pragma once
 
 #include "fx/particles/Bucket.h"
 #include "fx/particles/EffectAlloc.h"
+#include "fx/particles/RenderPass.h"
+#include "fx/particles/Sequencer.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -18,45 +19,6 @@
 #include <vector>
 
 namespace Morvek::fx {
-
-class RenderPass;
-
-// Draws one bucket. Model passes hold one model instance per particle.
-class RenderPass {
-public:
-    MORVEK_FX_ALIGNED_NEW
-    // A model pass for that many instances with that many render items free;
-    // asking for as many as are free, or more, makes the pass invisible.
-    void CreateModelInstances(int count, int freeRenderItems);
-    void HideInstances() { ++hideCount; }
-    void HideAllModelInstances() { HideInstances(); }
-
-    Bucket* bucket = nullptr;
-    int alignment = 0;      // 0: invisible
-    int instanceCount = 0;
-    int hideCount = 0;
-};
-
-// The effect's timed events and the playback position in them.
-struct Sequencer {
-    struct Key {
-        float time = 0.0f;
-        const char* text = nullptr;   // a script key's command text (from the string cache)
-    };
-    std::vector<Key> keys;            // by time
-};
-
-class SequencerIterator {
-public:
-    void Init(const Sequencer* sequencer, float time);
-    void Update(float time);          // plays the keys up to time
-    void Stop();                      // no key plays any more
-    bool HasKeysLeft() const { return m_sequencer && m_next < m_sequencer->keys.size(); }
-
-private:
-    const Sequencer* m_sequencer = nullptr;
-    size_t m_next = 0;
-};
 
 // The data the simulation and the submission read, first in every effect.
 class EffectSharedData {
@@ -157,6 +119,11 @@ public:
 
     Sequencer sequencer;
     SequencerIterator sequencerIterator;
+    // The emitters, erasers and fields an import built, owned here (its
+    // buckets only list them, so one object may serve several buckets).
+    std::vector<Emitter*> ownedEmitters;
+    std::vector<Eraser*> ownedErasers;
+    std::vector<FieldBase*> ownedFields;
     void* ownerRen = nullptr;
     uint32_t ownerWord = 0;
 

@@ -1,5 +1,7 @@
 #include "fx/particles/EffectCurves.h"
 
+#include "JovTech/Core/LibJOV/JovRefHashtable.h"
+
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
@@ -187,11 +189,19 @@ XformCurveConstantCurve* XformCurveConstantCurve::Create(int32_t positionKeys, i
     positionKeys = std::max(0, positionKeys);
     rotationKeys = std::max(0, rotationKeys);
     scaleKeys = std::max(0, scaleKeys);
-    const int32_t bytes = ByteSize(positionKeys, rotationKeys, scaleKeys);
-    if (bytes == 0)
+    if (ByteSize(positionKeys, rotationKeys, scaleKeys) == 0)
         return nullptr;
-    void* memory = jov_alloc_heap(16, size_t(kHeaderBytes + bytes), jov_current_heap(), "", __FILE__, __LINE__);
-    std::memset(memory, 0, size_t(kHeaderBytes + bytes));
+    void* memory = jov_alloc_heap(16, AllocationSize(positionKeys, rotationKeys, scaleKeys), jov_current_heap(), "", __FILE__,
+                                  __LINE__);
+    return Construct(memory, positionKeys, rotationKeys, scaleKeys);
+}
+
+XformCurveConstantCurve* XformCurveConstantCurve::Construct(void* memory, int32_t positionKeys, int32_t rotationKeys,
+                                                            int32_t scaleKeys)
+{
+    if (!memory)
+        return nullptr;
+    std::memset(memory, 0, AllocationSize(positionKeys, rotationKeys, scaleKeys));
     auto* block = new (memory) XformCurveConstantCurve(positionKeys, rotationKeys, scaleKeys);
     auto first = [](auto* curve, int32_t n) {
         if (curve)
@@ -210,6 +220,14 @@ void XformCurveConstantCurve::Destroy(XformCurveConstantCurve* block)
 }
 
 // ---------------------------------------------------------------------------
+
+void XformCurve::ReleaseShared()
+{
+    if (sharedStorage && storage)
+        JovRefHashtable::Release(&SharedAnimationTracks(), storageKey);
+    sharedStorage = false;
+    Init(nullptr, storageKey, 0, nullptr, nullptr, nullptr);
+}
 
 void XformCurve::Init(XformCurveConstantCurve* block, uint32_t key, int32_t byteSize, Curve<V4>* positionCurve,
                       Curve<Quat>* rotationCurve, Curve<V4>* scaleCurve)

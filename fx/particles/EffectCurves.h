@@ -14,6 +14,7 @@
 // Plain data plus evaluation code, without locks.
 #pragma once
 
+#include "JovTech/Core/LibJOV/JovRefHashtable.h"
 #include "JovTech/Core/LibJOV/NewArray.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
@@ -82,6 +83,13 @@ public:
     // its first record and that record's times zeroed. Null when all are 0.
     static XformCurveConstantCurve* Create(int32_t positionKeys, int32_t rotationKeys, int32_t scaleKeys);
     static void Destroy(XformCurveConstantCurve* block);
+    // The same built in memory of AllocationSize bytes (16-byte aligned) the caller owns.
+    static XformCurveConstantCurve* Construct(void* memory, int32_t positionKeys, int32_t rotationKeys, int32_t scaleKeys);
+    static size_t AllocationSize(int32_t positionKeys, int32_t rotationKeys, int32_t scaleKeys)
+    {
+        return size_t(kHeaderBytes + ByteSize(positionKeys, rotationKeys, scaleKeys));
+    }
+    bool HasCounts(int32_t p, int32_t r, int32_t s) const { return mPositionKeys == p && mRotationKeys == r && mScaleKeys == s; }
     static int32_t ByteSize(int32_t positionKeys, int32_t rotationKeys, int32_t scaleKeys)
     {
         return (positionKeys + rotationKeys + scaleKeys) * 32;
@@ -126,9 +134,18 @@ struct XformCurve {
     Curve<VintraMath::V4>* position = nullptr;
     Curve<VintraMath::Quat>* rotation = nullptr;
     Curve<VintraMath::V4>* scale = nullptr;
+    bool sharedStorage = false;   // storage is a reference in the shared animation-track table
+
+    XformCurve() = default;
+    ~XformCurve() { ReleaseShared(); }
+    XformCurve(const XformCurve&) = delete;
+    XformCurve& operator=(const XformCurve&) = delete;
 
     void Init(XformCurveConstantCurve* block, uint32_t key, int32_t byteSize, Curve<VintraMath::V4>* positionCurve,
               Curve<VintraMath::Quat>* rotationCurve, Curve<VintraMath::V4>* scaleCurve);
+    // Gives back the reference on storage from the shared animation-track
+    // table, when it holds one; the track then has no curves.
+    void ReleaseShared();
     // Re-randomises the three curves, rewinds the iterators and the loop.
     void Trigger();
     // The transform at t (scale, then rotation, then translation); false with
@@ -156,6 +173,10 @@ struct alignas(16) AnimatedXform {
     void Refresh(float time);   // the track at time; world recomputed when the track gave a matrix or a parent is set
     void Trigger();             // re-randomises the track and recomputes world
 };
+
+// The effect manager's table of transform-track storage, shared by key
+// with reference counts between the instances of one effect asset.
+::JovRefHashtable& SharedAnimationTracks();
 
 // ---------------------------------------------------------------------------
 // Linear curves

@@ -1,5 +1,10 @@
 #include "fx/particles/EffectDefinition.h"
 
+#include "fx/particles/Bucket.h"
+#include "fx/particles/EffectDefRead.h"
+
+#include "JovTech/Core/LibJOV/JovRefHashtable.h"
+
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 
@@ -7,44 +12,9 @@
 
 namespace Morvek::fx {
 
+using namespace defn;
+
 namespace {
-
-int32_t DefnIntOf(const Def::FieldHandle& f, int32_t fallback)
-{
-    return f.mKind == Def::DT_INT && f.mData ? *static_cast<const int32_t*>(f.mData) : fallback;
-}
-
-float DefnFloatOf(const Def::FieldHandle& f, float fallback)
-{
-    return f.mKind == Def::DT_FLOAT && f.mData ? *static_cast<const float*>(f.mData) : fallback;
-}
-
-const char* DefnTextOf(const Def::FieldHandle& f)
-{
-    const char* text = f.mKind == Def::DT_STRING && f.mData ? *static_cast<char* const*>(f.mData) : nullptr;
-    return text ? text : "";
-}
-
-bool DefnBoolOf(const Def::FieldHandle& f)
-{
-    return f.mKind == Def::DT_BOOL && f.mData && *static_cast<const uint8_t*>(f.mData) != 0;
-}
-
-// The element count of an array field; 0 for anything that is not one.
-int32_t DefnCountOf(const Def::FieldHandle& f)
-{
-    return f.mKind == Def::DT_VARIABLE_ARRAY && f.mData ? int32_t(f.mCount) : 0;
-}
-
-// The four words of element i of a Vec3 or RGBA array.
-bool DefnVectorAt(const Def::FieldHandle& array, int32_t i, float out[4])
-{
-    const Def::FieldHandle e = array.at(i);
-    if ((e.mKind != Def::DT_VEC3 && e.mKind != Def::DT_RGBA) || !e.mData)
-        return false;
-    std::memcpy(out, e.mData, 16);
-    return true;
-}
 
 bool DefnWordsEqual(const float a[4], const float b[4]) { return std::memcmp(a, b, 16) == 0; }
 
@@ -192,11 +162,17 @@ bool TrackHasScaleData(const Def::FieldHandle& track)
     return DefnChannelHasData(track.find("scale"), rests, 1);
 }
 
-bool DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& track, uint32_t storageKey,
-                                     XformCurveConstantCurve*& storage, std::string* problem)
-{
+namespace {
+
+struct DefnTrackCounts {
+    int32_t np = 0, nr = 0, ns = 0;
     bool complete = true;
-    // The keys of a channel that have a time.
+};
+
+// The keys of each channel that have data and a time.
+DefnTrackCounts DefnCountTrackKeys(const Def::FieldHandle& track, std::string* problem)
+{
+    DefnTrackCounts counts;
     auto keysWithTimes = [&](bool hasData, const char* keys, const char* times) -> int32_t {
         if (!hasData)
             return 0;
@@ -205,30 +181,113 @@ bool DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& tr
         if (t < n) {
             DefnNote(problem, std::string("\"") + times + "\" gives " + std::to_string(t) + " times for " +
                                   std::to_string(n) + " keys of \"" + keys + "\"; the keys without a time are dropped");
-            complete = false;
+            counts.complete = false;
             return t;
         }
         return n;
     };
-    const int32_t np = keysWithTimes(TrackHasPositionData(track), "pos", "postimes");
-    const int32_t nr = keysWithTimes(TrackHasRotationData(track), "rot", "rottimes");
-    const int32_t ns = keysWithTimes(TrackHasScaleData(track), "scale", "scaletimes");
+    counts.np = keysWithTimes(TrackHasPositionData(track), "pos", "postimes");
+    counts.nr = keysWithTimes(TrackHasRotationData(track), "rot", "rottimes");
+    counts.ns = keysWithTimes(TrackHasScaleData(track), "scale", "scaletimes");
+    return counts;
+}
 
-    storage = XformCurveConstantCurve::Create(np, nr, ns);
-    if (storage) {
-        DefnFillChannel(storage->Position(), np, track.find("pos"), track.find("postimes"), track.find("postimesvar"));
-        DefnFillChannel(storage->Rotation(), nr, track.find("rot"), track.find("rottimes"), track.find("rottimesvar"));
-        DefnFillChannel(storage->Scale(), ns, track.find("scale"), track.find("scaletimes"), track.find("scaletimesvar"));
-        out.Init(storage, storageKey, storage->ByteSize(), storage->Position(), storage->Rotation(), storage->Scale());
-    } else {
-        out.Init(nullptr, storageKey, 0, nullptr, nullptr, nullptr);
-    }
+void DefnFillTrack(XformCurveConstantCurve* storage, const DefnTrackCounts& c, const Def::FieldHandle& track)
+{
+    DefnFillChannel(storage->Position(), c.np, track.find("pos"), track.find("postimes"), track.find("postimesvar"));
+    DefnFillChannel(storage->Rotation(), c.nr, track.find("rot"), track.find("rottimes"), track.find("rottimesvar"));
+    DefnFillChannel(storage->Scale(), c.ns, track.find("scale"), track.find("scaletimes"), track.find("scaletimesvar"));
+}
+
+void DefnTrackSettings(XformCurve& out, const Def::FieldHandle& track)
+{
     if (DefnBoolOf(track.find("smoothing")))
         out.flags |= XformCurve::kSmoothing;
     out.loopLength = DefnFloatOf(track.find("looppoint"), -1.0f);
     if (out.loopLength != -1.0f)
         out.flags |= XformCurve::kLooping;
-    return complete;
+}
+
+} // namespace
+
+bool DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& track, uint32_t storageKey,
+                                     XformCurveConstantCurve*& storage, std::string* problem)
+{
+    const DefnTrackCounts counts = DefnCountTrackKeys(track, problem);
+    storage = XformCurveConstantCurve::Create(counts.np, counts.nr, counts.ns);
+    if (storage) {
+        DefnFillTrack(storage, counts, track);
+        out.Init(storage, storageKey, storage->ByteSize(), storage->Position(), storage->Rotation(), storage->Scale());
+    } else {
+        out.Init(nullptr, storageKey, 0, nullptr, nullptr, nullptr);
+    }
+    DefnTrackSettings(out, track);
+    return counts.complete;
+}
+
+void DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& track, uint32_t storageKey)
+{
+    out.ReleaseShared();
+    const DefnTrackCounts counts = DefnCountTrackKeys(track, nullptr);
+    XformCurveConstantCurve* storage = nullptr;
+    if (XformCurveConstantCurve::ByteSize(counts.np, counts.nr, counts.ns) > 0) {
+        JovRefHashtable& table = SharedAnimationTracks();
+        void* block = nullptr;
+        const size_t bytes = XformCurveConstantCurve::AllocationSize(counts.np, counts.nr, counts.ns);
+        if (JovRefHashtable::AddRef(&table, storageKey, bytes, &block) == 1) {
+            storage = static_cast<XformCurveConstantCurve*>(block);
+            // Keys of two assets whose ids lie close together can meet: a block
+            // of other counts is not this track's, and the track stays still.
+            if (!storage->HasCounts(counts.np, counts.nr, counts.ns)) {
+                JovRefHashtable::Release(&table, storageKey);
+                storage = nullptr;
+            }
+        } else if (block) {
+            storage = XformCurveConstantCurve::Construct(block, counts.np, counts.nr, counts.ns);
+            DefnFillTrack(storage, counts, track);
+        }
+    }
+    if (storage) {
+        out.Init(storage, storageKey, storage->ByteSize(), storage->Position(), storage->Rotation(), storage->Scale());
+        out.sharedStorage = true;
+    } else {
+        out.Init(nullptr, storageKey, 0, nullptr, nullptr, nullptr);
+    }
+    DefnTrackSettings(out, track);
+}
+
+void DefFieldHandleToVecCreationRule(Emitter::V4AttrCreate& out, const Def::FieldHandle& rule)
+{
+    char name[16] = {};
+    std::strncpy(name, DefnTextOf(rule.find("rule")), 15);
+    out.rule = Emitter::V4AttrCreate::RuleFromName(name);
+    out.channel = Bucket::StringToDataTypeV4(DefnTextOf(rule.find("attribute")));
+    float v[4] = {0, 0, 0, 0};
+    const Def::FieldHandle shape = rule.find("shapeScale");
+    if (shape.mData)
+        std::memcpy(v, shape.mData, 16);
+    out.shapeScale = VintraMath::V4LoadUA(v);
+    float w[4] = {0, 0, 0, 0};
+    const Def::FieldHandle shapeVar = rule.find("shapeScaleVar");
+    if (shapeVar.mData)
+        std::memcpy(w, shapeVar.mData, 16);
+    out.shapeScaleVar = VintraMath::V4LoadUA(w);
+    out.magnitudeScale = DefnFloatOf(rule.find("magnitudeScale"), 0.0f);
+    out.magnitudeScaleVar = DefnFloatOf(rule.find("magnitudeScaleVar"), 0.0f);
+}
+
+Emitter* findReEmitter(const Bucket* target, const std::vector<Bucket*>& buckets, int32_t n)
+{
+    int32_t match = 0;
+    for (const Bucket* bucket : buckets) {
+        if (!bucket)
+            continue;
+        if (bucket->lifetimeReemitBucket == target && match++ == n)
+            return bucket->lifetimeEmitter;
+        if (bucket->eraserReemitBucket == target && match++ == n)
+            return bucket->eraserEmitter;
+    }
+    return nullptr;
 }
 
 } // namespace Morvek::fx

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "fx/particles/EffectCurves.h"
+#include "fx/particles/Emitter.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Def {
 struct FieldHandle;
@@ -49,5 +51,23 @@ bool TrackHasScaleData(const Def::FieldHandle& track);
 // returns false, with the track still usable.
 bool DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& track, uint32_t storageKey,
                                      XformCurveConstantCurve*& storage, std::string* problem = nullptr);
+
+// The same with the storage shared through the effect manager's
+// animation-track table under storageKey: the first conversion of a key
+// builds and fills it, later ones take one more reference and write
+// nothing. A track without data gets no storage and takes no reference.
+// The track gives its reference back when it is destroyed.
+void DefFieldHandleToAnimationTracks(XformCurve& out, const Def::FieldHandle& track, uint32_t storageKey);
+
+// A DT_VISUALFX_VECCREATIONRULE block: the rule by exact name ("zero",
+// "randomSprayUp", "randomBurstUp", "randomSphere", "randomBox"; else 0),
+// the channel "pos" or "vel" (else "pos"), the shape and magnitude scales.
+void DefFieldHandleToVecCreationRule(Emitter::V4AttrCreate& out, const Def::FieldHandle& rule);
+
+class Bucket;
+// The emitter of the n-th re-emission link (from 0) into target, walking
+// the buckets in order, each's lifetime link before its eraser link; null
+// past the last (or when that bucket names no emitter).
+Emitter* findReEmitter(const Bucket* target, const std::vector<Bucket*>& buckets, int32_t n);
 
 } // namespace Morvek::fx

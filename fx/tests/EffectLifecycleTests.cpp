@@ -94,7 +94,7 @@ protected:
         Morvek::gpVfxManager = &components;
         Morvek::GetCurrentCameraRecord() = Morvek::CameraRecord{};   // identity: the clip box is the view
         Commands().clear();
-        manager->SetCommandDelegate([](const char* text) { Commands().emplace_back(text); });
+        manager->SetCommandDelegate([](Effect*, const char* text) { Commands().emplace_back(text); });
     }
     void TearDown() override
     {
@@ -171,11 +171,11 @@ TEST_F(EffectLifecycleTest, ATinyStepAdvancesNothingButStillRetiresAndMovesTheLo
 TEST_F(EffectLifecycleTest, AnEffectStartedDuringTheWalkIsFirstAdvancedNextFrame)
 {
     Effect* starter = MakeEffect({MakeBucket(3, 0, 10)});
-    starter->sequencer.keys.push_back({0.05f, Morvek::fx::StringCache::Filter("start another")});
+    starter->sequencer.miscTrack.push_back("start another", 0.05f);
     starter->FinishSetup();
     Start(starter);
     Effect* late = nullptr;
-    manager->SetCommandDelegate([](const char*) {
+    manager->SetCommandDelegate([](Effect*, const char*) {
         GetVisualEffectMgr()->Trigger(8, Mat44::Identity(), nullptr, -1.0f);
     });
     manager->Update(0.1f);
@@ -260,11 +260,9 @@ TEST_F(EffectLifecycleTest, StopAndKillFollowWhatTheBucketsHold)
     EXPECT_TRUE(soft->Has(Effect::kStopped));
     EXPECT_TRUE(soft->Has(Effect::kActive));
     EXPECT_EQ(soft->BucketAt(0)->EmitterAt(0)->emitted, 10);
-    const int hides = soft->PassAt(0)->hideCount;
     soft->BucketAt(0)->EmitterAt(0)->emitted = 3;
     soft->Stop();
     EXPECT_EQ(soft->BucketAt(0)->EmitterAt(0)->emitted, 3);
-    EXPECT_EQ(soft->PassAt(0)->hideCount, hides);
     // Still active while particles live, finished when they are gone.
     soft->BucketAt(0)->EmitterAt(0)->emitted = 10;
     soft->Advance(0.1f);
@@ -286,7 +284,7 @@ TEST_F(EffectLifecycleTest, StopAndKillFollowWhatTheBucketsHold)
 TEST_F(EffectLifecycleTest, ASequencerKeyLeftKeepsAnEmptyEffectActiveUntilItPlays)
 {
     Effect* effect = MakeEffect({MakeBucket(0, 10, 10)});
-    effect->sequencer.keys.push_back({0.35f, Morvek::fx::StringCache::Filter("late key")});
+    effect->sequencer.miscTrack.push_back("late key", 0.35f);
     effect->FinishSetup();
     Start(effect);
     effect->BucketAt(0)->StopEmitters();   // emitters done, buckets empty
@@ -326,7 +324,7 @@ TEST_F(EffectLifecycleTest, RestartingResetsTheClockColourAndRandomValueAndEmpti
 TEST_F(EffectLifecycleTest, AVeryShortStepAdvancesTheClockOnly)
 {
     Effect* effect = MakeEffect({MakeBucket(2, 0, 10)});
-    effect->sequencer.keys.push_back({0.0f, Morvek::fx::StringCache::Filter("at once")});
+    effect->sequencer.miscTrack.push_back("at once", 0.0f);
     effect->FinishSetup();
     Start(effect);
     effect->Advance(0.000005f);
@@ -334,16 +332,6 @@ TEST_F(EffectLifecycleTest, AVeryShortStepAdvancesTheClockOnly)
     EXPECT_TRUE(Commands().empty());
     effect->Advance(0.1f);
     EXPECT_EQ(Commands(), std::vector<std::string>{"at once"});
-}
-
-TEST(EffectRenderPass, AskingForAsManyInstancesAsAreFreeMakesTheModelPassInvisible)
-{
-    for (const auto& [count, free, visible] : {std::tuple{65536, 65536, false}, {70000, 65536, false}, {16, 65536, true}}) {
-        RenderPass pass;
-        pass.alignment = 3;
-        pass.CreateModelInstances(count, free);
-        EXPECT_EQ(pass.alignment != 0, visible) << count;
-    }
 }
 
 TEST_F(EffectLifecycleTest, TriggerRefusesNoAssetTheSixHundredAndFirstAndAnEffectWithoutDefinition)

@@ -47,7 +47,7 @@ void ExpectNearV3(const V4& got, const V4& want, float tolerance, const std::str
         EXPECT_NEAR(got[k], want[k], tolerance) << what << " lane " << k;
 }
 
-float Length3(const V4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+float FieldTestLength3(const V4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The field's velocity after one application to one particle.
 V4 ApplyOnce(FieldBase& field, int32_t vectorFieldType, const V4& p, const V4& v, float dt)
@@ -201,7 +201,7 @@ TEST(ParticleFieldTest, AZeroStepLeavesVelocitiesFinite)
                 ExpectNearV3(after, v, 0.0f, "unchanged");
         }
     }
-    EXPECT_EQ(Length3(CollisionResponse(V4(0, 1, 0, 0), v, 0.0f, VintraMath::V4Splat(0.5f), VintraMath::V4Splat(0.2f))), 0.0f);
+    EXPECT_EQ(FieldTestLength3(CollisionResponse(V4(0, 1, 0, 0), v, 0.0f, VintraMath::V4Splat(0.5f), VintraMath::V4Splat(0.2f))), 0.0f);
 }
 
 TEST(ParticleFieldTest, NoiseTablesHoldTheAuthoredHeadAndNoiseDirectionsAreUnitAndVaried)
@@ -215,7 +215,7 @@ TEST(ParticleFieldTest, NoiseTablesHoldTheAuthoredHeadAndNoiseDirectionsAreUnitA
     ExpectNearV3(grad[1], V4(0.835654f, 0.069542f, 0.954034f, 0.0f), 0.0f, "gradient 1");
     ExpectNearV3(grad[2], V4(0.862828f, -0.309454f, 0.879260f, 0.0f), 0.0f, "gradient 2");
     for (int i = 0; i < 256; ++i)
-        EXPECT_NEAR(Length3(grad[i]), 1.27017f, 1e-4f) << i;
+        EXPECT_NEAR(FieldTestLength3(grad[i]), 1.27017f, 1e-4f) << i;
 
     NoiseField noise;
     noise.amplitude = VintraMath::V4Splat(2.0f);
@@ -223,7 +223,7 @@ TEST(ParticleFieldTest, NoiseTablesHoldTheAuthoredHeadAndNoiseDirectionsAreUnitA
     for (int i = 0; i < 64; ++i) {
         const V4 p(0.3f + float(i % 4), 0.7f + float((i / 4) % 4), 0.45f + float(i / 16), 1.0f);
         const V4 value = ValueOf(noise, p);
-        EXPECT_NEAR(Length3(value), 2.0f, 1e-3f) << i;
+        EXPECT_NEAR(FieldTestLength3(value), 2.0f, 1e-3f) << i;
         octants.insert((value[0] > 0) | (value[1] > 0) << 1 | (value[2] > 0) << 2);
     }
     EXPECT_GE(octants.size(), 6u);   // neighbouring cells point their own ways
@@ -241,9 +241,9 @@ TEST(ParticleFieldTest, RandomNumberDirectionsAreUnitDifferAndContinueTheSeed)
     const V4 pos[2] = {p, p};
     f.vectorFieldType = FieldBase::kVelocity;
     FieldBase::apply(&f, vel, pos, 2, V4(0.1f, 0.1f, 0.1f, 0));
-    EXPECT_NEAR(Length3(vel[0]), 1.0f, 1e-4f);
-    EXPECT_NEAR(Length3(vel[1]), 1.0f, 1e-4f);
-    EXPECT_GT(Length3(VintraMath::V4Sub(vel[0], vel[1])), 1e-3f);
+    EXPECT_NEAR(FieldTestLength3(vel[0]), 1.0f, 1e-4f);
+    EXPECT_NEAR(FieldTestLength3(vel[1]), 1.0f, 1e-4f);
+    EXPECT_GT(FieldTestLength3(VintraMath::V4Sub(vel[0], vel[1])), 1e-3f);
     uint32_t seed = 12345u;
     for (int i = 0; i < 6; ++i)
         seed = seed * 1664525u + 1013904223u;
@@ -335,7 +335,7 @@ TEST(ParticleCollisionTest, OnlyAParticleReachingThePlaneFromItsFrontWithinTheSt
     };
     CollisionPlaneField f;
     for (const Case& c : cases)
-        EXPECT_EQ(Length3(f.value(c.p, c.v, 0.5f)) > 0.0f, c.collides) << c.what;
+        EXPECT_EQ(FieldTestLength3(f.value(c.p, c.v, 0.5f)) > 0.0f, c.collides) << c.what;
 }
 
 // A ray cast that answers from a script: a hit at a point with a normal, or a
@@ -453,9 +453,9 @@ TEST_F(CollisionPlaneCastTest, AMeshFieldCastsAlongTheStepAndBouncesOffWhatItHit
     EXPECT_EQ(gCasts.last.to.x, 0.5f);
     EXPECT_EQ(gCasts.last.to.y, -0.5f);
     gCasts.normal = V4(0, -1, 0, 0);   // a surface the particle moves away from
-    EXPECT_EQ(Length3(mesh.value(p, v, 0.5f)), 0.0f);
+    EXPECT_EQ(FieldTestLength3(mesh.value(p, v, 0.5f)), 0.0f);
     gCasts.hit = false;
-    EXPECT_EQ(Length3(mesh.value(p, v, 0.5f)), 0.0f);
+    EXPECT_EQ(FieldTestLength3(mesh.value(p, v, 0.5f)), 0.0f);
     EXPECT_EQ(gCasts.calls, 3);
 }
 
