@@ -1,5 +1,8 @@
 #include "engine/root/ToolModes.h"
 
+#include "fx/effects/EffectSystems.h"
+#include "fx/particles/EffectImport.h"
+
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackSources.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackWriter.h"
@@ -63,6 +66,35 @@ uint32_t EntityLoadGroups(const Morvek::Ren& ren, const MorvekEngine* engine)
 
 }  // namespace
 
+void MorvekMarkEffectAssets()
+{
+    AssetCatalogState* state = AssetCatalog::State();
+    if (!state)
+        return;
+    // Effects go wherever the player goes: every group, like the entities that follow the player.
+    std::vector<std::pair<uint32_t, uint32_t>> references;
+    for (const uint32_t id : GetVisualEffectMgr()->prepared) {
+        AssetCatalogItem* definition = AssetCatalog::FindAsset(id, ASSET_TYPE_VISUALFX, false);
+        if (!definition)
+            continue;
+        AssetCatalog::SetItemGroups(state, 0, definition, nullptr, nullptr, definition->mName);
+        references.clear();
+        if (const void* assets = Morvek::fx::LockEffectDefinition(definition)) {
+            Morvek::fx::Manager::ListEffectAssets(assets, references);
+            AssetCatalog::UnlockAsset(definition);
+        }
+        for (const auto& [name, type] : references) {
+            AssetCatalogItem* item = AssetCatalog::FindAsset(name, type, false);
+            if (!item)
+                continue;
+            if (type == ASSET_TYPE_GTO_MODEL)
+                AssetCatalog::SetItemGroups(state, 0, item, nullptr, nullptr, definition->mName);
+            else
+                AssetCatalog::SetItemGroups(state, 0, definition, item, nullptr, definition->mName);
+        }
+    }
+}
+
 void MorvekGroupLevelAssets(MorvekEngine* engine)
 {
     if (!AssetCatalog::State())
@@ -74,6 +106,7 @@ void MorvekGroupLevelAssets(MorvekEngine* engine)
         if (Morvek::RenSlotIsLive(table, slot) && ren.display)
             ren.display->MarkLoadGroupAssets(EntityLoadGroups(ren, engine), Morvek::RenGetActorName(ren.id));
     }
+    MorvekMarkEffectAssets();
 }
 
 bool MorvekBuildLevelPack(const char* packName, const char* root, const char* listFile, const char* outFile)

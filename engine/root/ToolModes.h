@@ -29,6 +29,8 @@ std::string MorvekToolLevelName(const MorvekEngine* engine, const char* level);
 // their bases) join the groups of its sectors; an entity in the reference
 // sector, a local player or an entity a camera follows joins every group.
 void MorvekGroupLevelAssets(MorvekEngine* engine);
+// Every prepared effect's definition, models, materials and textures in every load group.
+void MorvekMarkEffectAssets();
 
 // World load, before the level's packs open: the pack and catalog builds
 // load everything; the pack build records the level's cargo data.

@@ -130,15 +130,12 @@ void Manager::PrepareEffectItem(AssetCatalogItem* item)
 {
     if (!item || item->mAssetType != ASSET_TYPE_VISUALFX)
         return;
-    const void* assets = nullptr;
-    {
-        // Definitions stay in memory once read: the pin is only to reach it.
-        AutoLockDefAsset lock(item->mNameCrc, int(ASSET_TYPE_VISUALFX), &assets, kAutoLockNone);
-    }
+    const void* assets = LockEffectDefinition(item);
     if (!assets)
         return;
     AssetCatalog::PreloadAsset(item->mNameCrc, ASSET_TYPE_VISUALFX);
     PrepareEffectAssets(assets, item->mNameCrc);
+    AssetCatalog::UnlockAsset(item);
 }
 
 namespace {

@@ -774,15 +774,34 @@ Effect* VisualFXImport::operator()(const void* assets, uint32_t assetId) const
     return &effect;
 }
 
+const void* LockEffectDefinition(AssetCatalogItem* item)
+{
+    if (!item || item->mAssetType != ASSET_TYPE_VISUALFX)
+        return nullptr;
+    const void* data = AssetCatalog::LockAsset(item);
+    if (!data)
+        return nullptr;
+    // The data is the definition record the catalog's definition loader made; a
+    // record of another type is not read as an effect.
+    const auto* record = static_cast<const Def::Definition*>(data);
+    if (record->mType != Def::DefTypeFromName(kVisualFxRootType) || !record->mData) {
+        AssetCatalog::UnlockAsset(item);
+        return nullptr;
+    }
+    return record->mData;
+}
+
 Effect* ImportEffectAsset(uint32_t assetId)
 {
-    if (!(AssetCatalog::State() != nullptr))
+    if (!AssetCatalog::State())
         return nullptr;
-    const void* assets = nullptr;
-    AutoLockDefAsset lock(assetId, int(ASSET_TYPE_VISUALFX), &assets, kAutoLockNone);
+    AssetCatalogItem* item = AssetCatalog::FindAsset(assetId, ASSET_TYPE_VISUALFX, true);
+    const void* assets = LockEffectDefinition(item);
     if (!assets)
         return nullptr;
-    return VisualFXImport()(assets, assetId);
+    Effect* effect = VisualFXImport()(assets, assetId);
+    AssetCatalog::UnlockAsset(item);
+    return effect;
 }
 
 } // namespace Morvek::fx

@@ -62,6 +62,11 @@ struct VisualFXImport {
     static EffectBundle& Bundle();
 };
 
+// The DT_VISUALFX_ASSETS block an effect item holds, locked (the caller
+// unlocks the item); null, holding nothing, when the item cannot be locked
+// or its data is not an effect definition record.
+const void* LockEffectDefinition(AssetCatalogItem* item);
+
 // The effect of an asset id as the catalog holds it (pinned for the
 // import); null without a definition or when the import refuses it.
 Effect* ImportEffectAsset(uint32_t assetId);

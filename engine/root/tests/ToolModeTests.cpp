@@ -16,6 +16,10 @@
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "physics/PhysicsComp.h"
+#include "fx/effects/EffectSystems.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "tests/support/HkxWriter.h"
 
 #include <gtest/gtest.h>
@@ -411,12 +415,38 @@ TEST_F(LevelAssetGroupTest, EntitiesMarkTheirModelsWithTheirSectorsAndFollowedEn
     MorvekEngine engine;
     engine.cameras.trackedRens.push_back(followedRen->id);
 
+    // An effect the level prepared (its marker): its definition and what it names go with the level.
+    if (Def::DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
+        RegisterVisualFxSchema();
+    const Def::DEF_MAP* vfxType = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
+    const std::string element = vfxType && vfxType->mDefinitionName ? vfxType->mDefinitionName : "DT_VISUALFX_ASSETS";
+    const std::string text = "<" + element + "><effect><E/></effect><buckets><E/></buckets><renderpasses><E><bucket>0</bucket>"
+                             "<material>fx/Glow.material</material><texture>fx/glow.tga</texture>"
+                             "<geometryname>fx/Shard.gto</geometryname></E></renderpasses></" + element + ">";
+    Def::Definition* record = nullptr;
+    Def::DefAssetNames defNames;
+    ASSERT_TRUE(Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_VISUALFX_ASSETS"), "glow.vfx", &defNames, text.c_str(),
+                                    text.size(), true));
+    const uint32_t effectKey = NameCrc("glow.vfx");
+    AssetCatalogItem* effectItem = AssetCatalog::GetOrAddItem(effectKey, ASSET_TYPE_VISUALFX, 0, record, sizeof(Def::Definition));
+    AssetCatalogItem* glow = AssetCatalog::GetOrAddItem(NameCrc("fx/Glow.material"), ASSET_TYPE_MATERIAL, 0, nullptr, 0);
+    AssetCatalogItem* glowTexture = AssetCatalog::GetOrAddItem(NameCrc("fx/glow.tga"), ASSET_TYPE_TEXTURE, 0, nullptr, 0);
+    AssetCatalogItem* shard = AssetCatalog::GetOrAddItem(NameCrc("fx/Shard.gto"), ASSET_TYPE_GTO_MODEL, 0, nullptr, 0);
+    GetVisualEffectMgr()->prepared.insert(effectKey);
+
     MorvekGroupLevelAssets(&engine);
     EXPECT_EQ(hall->mGroupMask, 0x1u);
     EXPECT_EQ(cellar->mGroupMask, 0x6u);
     EXPECT_EQ(followed->mGroupMask, 0x7u);
     EXPECT_EQ(spare->mGroupMask, 0u);
+    for (AssetCatalogItem* item : {effectItem, glow, glowTexture, shard}) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->mGroupMask, 0x7u) << item->mNameCrc;
+    }
     AssetCatalog::ClearLoadGroups();
+    GetVisualEffectMgr()->prepared.clear();
+    AssetCatalog::RemoveItem(effectKey, ASSET_TYPE_VISUALFX);
+    Def::DefinitionDelete(record);
 }
 
 } // namespace

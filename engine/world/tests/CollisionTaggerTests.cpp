@@ -29,6 +29,8 @@
 
 #include "tests/support/Mutator.h"
 
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,6 +84,13 @@ File DecalMatrix(const char* name, const std::string& rows)
 {
     return {name, "<DecalResponseList><mDecalResponseDef>" + rows + "</mDecalResponseDef></DecalResponseList>"};
 }
+// An effect definition with nothing in it, as its schema names the root element.
+std::string EmptyEffectDefinition()
+{
+    const Def::DEF_MAP* assets = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
+    return "<" + std::string(assets && assets->mDefinitionName ? assets->mDefinitionName : "DT_VISUALFX_ASSETS") + "/>";
+}
+
 File VfxMatrix(const char* name, const std::string& rows)
 {
     return {name, "<VfxResponseList><mVfxResponseDef>" + rows + "</mVfxResponseDef></VfxResponseList>"};
@@ -224,6 +233,7 @@ TEST_F(CollisionTaggerTest, MatrixFilesKeepTheFirstRowOfAPairSkipNamelessSoundRo
                       DecalRow("Metal", "Wood", 1.0f) + DecalRow("Metal", "Wood", 2.0f) + DecalRow("", "", 3.0f)),
           DecalMatrix("footstepMatrix_Decal.decalmatrix.xml", DecalRow("Boot", "Mud", 0.5f)),
           VfxMatrix("CollisionMatrix_Vfx.vfxmatrix.xml", VfxRow("Metal", "Wood", "Fx/sparks.vfx")),
+          File{"Fx/sparks.vfx", EmptyEffectDefinition()},
           // The footstep effects are missing, and so is their failure asset.
           SoundMatrix("CollisionMatrix_Sound.soundmatrix.xml",
                       SoundRow("Metal", "Wood", "clang") + SoundRow("Metal", "Wood", "clonk") + SoundRow("", "Wood", "lost") +

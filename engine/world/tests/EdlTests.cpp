@@ -19,6 +19,8 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 #include "engine/world/tests/WorldTestSupport.h"
+#include "engine/root/AssetHandlers.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "fx/effects/EffectSystems.h"
 #include "game/player/PlayerManager.h"
 
@@ -390,9 +392,14 @@ TEST_F(EdlLoadTest, ATriggerNodeThatStartsAnEffectPreloadsIt)
                         "<edl><track><tag name=\"b\"><block><definition name=\"fire\">" +
                             node(cases[i].type, cases[i].function, effect.c_str()) +
                             "</definition></block></tag></track></edl>"});
-        effects.push_back(Asset(effect + ".vfx", ASSET_TYPE_VISUALFX, "<VisualFX/>"));
+        const Def::DEF_MAP* assets = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
+        const std::string root = assets && assets->mDefinitionName ? assets->mDefinitionName : "DT_VISUALFX_ASSETS";
+        effects.push_back(Asset(effect + ".vfx", ASSET_TYPE_VISUALFX, "<" + root + "/>"));
     }
     Start(edls, {}, {}, effects);
+    // The effects are read as definitions, as the engine reads them.
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Definition, MorvekLoadDefinitionAsset);
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Definition, MorvekUnloadDefinitionAsset);
     GetVisualEffectMgr()->prepared.clear();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

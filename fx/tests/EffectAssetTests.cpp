@@ -1,0 +1,244 @@
+// Effects imported and prepared against a catalog: the material, texture and
+// ribbon-material fallbacks, overrides shared through the material cache,
+// sound keys and their cues, preparation once per world, the trigger road
+// through the manager, and many imports leaving nothing behind.
+#include "fx/effects/EffectSystems.h"
+#include "fx/particles/Effect.h"
+#include "fx/particles/EffectImport.h"
+#include "fx/particles/RenderPass.h"
+#include "fx/particles/Sequencer.h"
+#include "fx/particles/StringCache.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Morvek::fx::Effect;
+using Morvek::fx::Manager;
+using Morvek::fx::VisualFXImport;
+
+const char* const kSpark = "fx/Spark.material";
+const char* const kRibbons = "ParticleRibbons.material";
+
+class EffectAssetTest : public matsys_test::MaterialTest {
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        if (Def::DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
+            RegisterVisualFxSchema();
+        const std::string technique =
+            "<techniques><technique platform=\"hlsl\"><pass><routine name=\"Draw\"/></pass></technique></techniques>";
+        WritePack("vfx", {Asset(kSpark, Morvek::kMaterialAssetType, matsys_test::MaterialText(kSpark, technique)),
+                          Asset(kRibbons, Morvek::kMaterialAssetType, matsys_test::MaterialText(kRibbons, technique)),
+                          Asset("VFX_Debug_missing", ASSET_TYPE_TEXTURE, "texture bytes")});
+        ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "vfx"));
+        manager = GetVisualEffectMgr();
+        manager->DestroyAllEffects();
+        saved = Morvek::fx::GetSequencerSoundServices();
+    }
+    void TearDown() override
+    {
+        manager->DestroyAllEffects();
+        manager->soundKeysEnabled = true;
+        Morvek::fx::GetSequencerSoundServices() = saved;
+        Morvek::fx::ScriptDelegate() = nullptr;
+        for (uint32_t key : added)
+            AssetCatalog::RemoveItem(key, ASSET_TYPE_VISUALFX);
+        for (Def::Definition* record : records)
+            Def::DefinitionDelete(record);
+        MaterialTest::TearDown();
+    }
+    // The definition under name in the catalog; its asset id.
+    uint32_t AddEffect(const std::string& name, const std::string& body)
+    {
+        const Def::DEF_MAP* type = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
+        const std::string element = type && type->mDefinitionName ? type->mDefinitionName : "DT_VISUALFX_ASSETS";
+        const std::string xml = "<" + element + ">" + body + "</" + element + ">";
+        Def::Definition* record = nullptr;
+        Def::DefAssetNames names;
+        Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_VISUALFX_ASSETS"), name.c_str(), &names, xml.c_str(), xml.size(),
+                            true);
+        EXPECT_NE(record, nullptr) << body;
+        records.push_back(record);
+        const uint32_t key = Morvek::fx::StringToVfxName(name.c_str());
+        AssetCatalog::GetOrAddItem(key, ASSET_TYPE_VISUALFX, 0, record, sizeof(Def::Definition));
+        added.push_back(key);
+        return key;
+    }
+    Effect* Start(uint32_t key) { return manager->Trigger(key, VintraMath::Mat44::Identity(), nullptr, -1.0f); }
+    static std::string Pass(const std::string& fields)
+    {
+        return "<effect><E/></effect><buckets><E><autoComputeMaxParticles>0</autoComputeMaxParticles><maxParticles>3</maxParticles>"
+               "<ribbonLength>2</ribbonLength></E></buckets><renderpasses><E><bucket>0</bucket>" +
+               fields + "</E></renderpasses>";
+    }
+
+    Manager* manager = nullptr;
+    Morvek::fx::SequencerSoundServices saved;
+    std::vector<Def::Definition*> records;
+    std::vector<uint32_t> added;
+};
+
+AssetCatalogItem* BaseTextureOf(AssetCatalogItem* material)
+{
+    auto* m = material ? static_cast<Morvek::Material*>(material->mData) : nullptr;
+    const Mattrib* property = m ? m->GetProperty("BaseTexture") : nullptr;
+    return property ? *property->Value<AssetCatalogItem*>() : nullptr;
+}
+
+TEST_F(EffectAssetTest, MissingMaterialsAndTexturesFallBackAndOverridesAreSharedThroughTheCache)
+{
+    AssetCatalogItem* spark = Morvek::FindMaterialAsset(kSpark);
+    AssetCatalogItem* debugTexture = AssetCatalog::FindAsset(NameCrc("VFX_Debug_missing"), ASSET_TYPE_TEXTURE, false);
+    ASSERT_NE(spark, nullptr);
+    ASSERT_NE(debugTexture, nullptr);
+
+    Effect* missing = Start(AddEffect("missing.vfx", Pass("<material>fx/None.material</material>")));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->PassAt(0)->material, Morvek::GetColAlphaMaterial());
+
+    Effect* plain = Start(AddEffect("plain.vfx", Pass(std::string("<material>") + kSpark + "</material>")));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->PassAt(0)->material, spark);
+    EXPECT_EQ(plain->PassAt(0)->ribbonMaterial, Morvek::FindMaterialAsset(kRibbons));   // the default name
+    auto* material = static_cast<Morvek::Material*>(spark->mData);
+    ASSERT_NE(material, nullptr);
+    EXPECT_NE(material->GetProperty("CullMode"), nullptr);
+
+    const uint32_t textured =
+        AddEffect("textured.vfx", Pass(std::string("<material>") + kSpark + "</material><texture>gone.tga</texture>"
+                                       "<ribbonMaterial>fx/NoRibbon.material</ribbonMaterial>"));
+    Effect* first = Start(textured);
+    Effect* second = Start(textured);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    AssetCatalogItem* override = first->PassAt(0)->material;
+    EXPECT_NE(override, spark);
+    EXPECT_EQ(BaseTextureOf(override), debugTexture);
+    EXPECT_EQ(second->PassAt(0)->material, override);
+    EXPECT_EQ(VisualFXImport::MaterialCache().size(), 1u);
+    EXPECT_EQ(first->PassAt(0)->ribbonMaterial, Morvek::FindMaterialAsset(kRibbons));   // the fallback
+    manager->DestroyAllEffects();
+    EXPECT_TRUE(VisualFXImport::MaterialCache().empty());
+}
+
+TEST_F(EffectAssetTest, SoundKeysNeedTheirCueAndTheSwitch)
+{
+    static int created = 0;
+    created = 0;
+    auto& s = Morvek::fx::GetSequencerSoundServices();
+    s.cueCreate = [](uint32_t, bool*, const void*, float, float, float) -> uint32_t { return ++created; };
+    s.cueIsValid = [](uint32_t cue) { return cue != 0; };
+    s.cueGetIsLoop = [](uint32_t, bool* loop) { *loop = false; return 0; };
+    s.cueRelease = [](uint32_t) {};
+    s.cueStop = [](uint32_t) {};
+    const std::string body = "<effect><E><sequencer>"
+                             "<E><functype>sound</functype><func>sfx/no_such_cue</func><time>0.1</time></E>"
+                             "<E><functype>lua</functype><func>x = 1</func><time>0.1</time></E>"
+                             "</sequencer></E></effect><buckets><E/></buckets>";
+    const uint32_t key = AddEffect("sound.vfx", body);
+    for (const bool enabled : {true, false}) {
+        manager->soundKeysEnabled = enabled;
+        Effect* effect = Start(key);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->sequencer.miscTrack.expectedKeys, 2) << enabled;
+        ASSERT_EQ(effect->sequencer.miscTrack.keys.size(), 1u) << enabled;   // the missing cue's key is dropped
+        EXPECT_EQ(effect->sequencer.miscTrack.keys[0].type, Morvek::fx::kSequencerScript);
+    }
+    EXPECT_EQ(created, 0);
+}
+
+TEST_F(EffectAssetTest, ASecondPreparationOfAnAssetRequestsNothingButTheDefinition)
+{
+    const uint32_t key = AddEffect("prepared.vfx", Pass(std::string("<material>") + kSpark + "</material>"));
+    AssetCatalogItem* spark = Morvek::FindMaterialAsset(kSpark);
+    ASSERT_EQ(spark->mData, nullptr);
+    manager->PrepareEffect(key);
+    EXPECT_EQ(manager->prepared.count(key), 1u);
+    EXPECT_NE(spark->mData, nullptr);   // the pass's material is loaded
+    const size_t queued = Morvek::MaterialRegistry::Instance().QueuedCount();
+    AssetCatalog::UnloadAsset(spark, true);
+    manager->PrepareEffect(key);
+    EXPECT_EQ(spark->mData, nullptr);
+    EXPECT_EQ(Morvek::MaterialRegistry::Instance().QueuedCount(), queued);
+    manager->DestroyAllEffects();   // a new world prepares again
+    manager->PrepareEffect(key);
+    EXPECT_NE(spark->mData, nullptr);
+}
+
+// Blocks made and freed on the heaps while the observer is set.
+std::mutex gLiveLock;
+std::set<void*> gLive;
+const jov::AllocObserver kLiveBlocks = {
+    [](void* block, size_t, jov::GameHeapID, const char*) {
+        std::lock_guard<std::mutex> hold(gLiveLock);
+        gLive.insert(block);
+    },
+    [](void* block) {
+        std::lock_guard<std::mutex> hold(gLiveLock);
+        gLive.erase(block);
+    },
+};
+
+TEST_F(EffectAssetTest, TwoHundredImportsOfEveryRefusalAndFallbackLeaveNothingAllocated)
+{
+    const std::string track = "<animationtrack><E><pos><E>0 0 0</E><E>0 1 0</E></pos><postimes><E>0</E><E>1</E></postimes></E>"
+                              "</animationtrack>";
+    const std::string objects = "<emitters><E><type>5</type><emitspersec>5</emitspersec><totalToEmit>-1</totalToEmit>" + track +
+                                "</E><E><type>9</type></E></emitters>"
+                                "<erasers><E><type>0</type>" + track + "</E><E><type>7</type></E></erasers>"
+                                "<fields><E><type>12</type>" + track + "</E><E><type>7</type><SumField_Fields><E>0</E><E>5</E>"
+                                "</SumField_Fields></E><E><type>8</type></E></fields>";
+    const std::vector<std::string> bodies = {
+        "<version>0002</version><effect><E/></effect><buckets><E/></buckets>",
+        "<effect><E/></effect>",
+        // Endless without an age eraser: capacity 0 after everything was built.
+        "<effect><E>" + track + "</E></effect>" + objects +
+            "<buckets><E><emitters><E>0</E></emitters><fields><E>0</E><E>1</E></fields></E></buckets>"
+            "<renderpasses><E><bucket>0</bucket></E></renderpasses>",
+        "<effect><E>" + track + "</E></effect>" + objects +
+            "<buckets><E><emitters><E>0</E><E>1</E></emitters><erasers><E>0</E></erasers><fields><E>0</E><E>1</E></fields>"
+            "<ribbonLength>4</ribbonLength></E><E><erasers><E>0</E></erasers><lifetimeEmitter>0</lifetimeEmitter>"
+            "<lifetimeReemitBucket>0</lifetimeReemitBucket></E></buckets>"
+            "<renderpasses><E><bucket>0</bucket><material>fx/None.material</material></E>"
+            "<E><bucket>1</bucket><material>fx/Spark.material</material><texture>gone.tga</texture>"
+            "<ribbonMaterial>none</ribbonMaterial></E><E><bucket>-1</bucket></E>"
+            "<E><bucket>1</bucket><geometryname>no_model.gto</geometryname></E></renderpasses>",
+        Pass(std::string("<material>") + kSpark + "</material>"),
+    };
+    std::vector<uint32_t> keys;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        keys.push_back(AddEffect("leak" + std::to_string(i) + ".vfx", bodies[i]));
+    Morvek::fx::ScriptDelegate() = [](Effect*, const char*) {};
+    // One round first: the catalog, material and table bookkeeping settle.
+    for (const uint32_t key : keys)
+        Start(key);
+    manager->DestroyAllEffects();
+
+    jov::SetAllocObserver(&kLiveBlocks);
+    for (int i = 0; i < 200; ++i) {
+        Effect* effect = Start(keys[size_t(i) % keys.size()]);
+        if (effect && i % 3 == 0)
+            manager->Update(0.1f);
+    }
+    manager->DestroyAllEffects();
+    jov::SetAllocObserver(nullptr);
+    EXPECT_TRUE(gLive.empty()) << gLive.size() << " blocks left";
+    EXPECT_EQ(manager->animationTracks.usedCount, 0u);
+    gLive.clear();
+}
+
+} // namespace
