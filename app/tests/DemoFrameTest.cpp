@@ -514,6 +514,36 @@ TEST_F(DemoFrame, TheBreakableCrateShattersIntoFourShardsOnLanding)
     }
 }
 
+// The level load prepares the effects the pool files name: the breakable
+// crate's burst ("master.vfxpools") and the hall's spray (the level's
+// pool). The hall_emitter marker's spray runs from the start and holds
+// particles after a few frames; the crate's landing starts exactly one
+// burst. Nothing is drawn yet, so the effects are read from the snapshot's
+// report.
+TEST_F(DemoFrame, TheLevelPreparesItsEffectsTheHallsSprayRunsAndTheCrateBurstsOnce)
+{
+    const fs::path snapshot = root / "effects.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=3", "EFFECTS=1", "ENTITY=breakable_crate", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("snapshot: effect prepared Shared/Effects/hall_emitter.vfx"), 1u) << errors;
+    EXPECT_EQ(count("snapshot: effect prepared Shared/Effects/crate_burst.vfx"), 1u) << errors;
+    EXPECT_EQ(count("snapshot: effect started Shared/Effects/crate_burst.vfx"), 1u) << errors;
+    EXPECT_NE(errors.find("snapshot: entity breakable_crate out of the world"), std::string::npos) << errors;
+    const std::string running = "snapshot: effect running Shared/Effects/hall_emitter.vfx with ";
+    const size_t at = errors.find(running);
+    ASSERT_NE(at, std::string::npos) << errors;
+    const int live = std::atoi(errors.c_str() + at + running.size());
+    EXPECT_GE(live, 10) << "12 a second living 1.5 s";
+    EXPECT_LE(live, 19);
+}
+
 // The column left of the obelisk and behind it, seen through the doorway,
 // is a skinned model of three blocks whose chore the world's script starts
 // on the first frame: its upper block swings 30 degrees to the left at
@@ -1587,8 +1617,6 @@ const OpenSlot kOpenSlots[] = {
     {"ChoreManagerServices.worldTransform", "physical-behaviour glue"},
     {"QuorvaneServices.startEffect", "effects framework"},
     {"QuorvaneServices.stopEffect", "effects framework"},
-    {"QuorvaneServices.triggerEffect", "effects framework"},
-    {"QuorvaneServices.stopAllEffects", "effects framework"},
     {"AttachmentServices.resetEffectHooksOnRen", "effects framework"},
     {"AttachmentServices.softStopEffectsOnRen", "effects framework"},
     {"AttachmentServices.killEffectsOnRen", "effects framework"},

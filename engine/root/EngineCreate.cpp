@@ -93,6 +93,7 @@
 #include "game/camera/QVCameraController.h"
 #include "game/components/AudioEventManager.h"
 #include "game/components/AudioManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/CheckpointManager.h"
@@ -1734,6 +1735,16 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->screenEffects = new ScreenEffectMgr;
     GetVisualEffectMgr()->SetCommandDelegate(ExecVfxCmd);
     fx::GetSequencerSoundServices().isPaused = [] { return gpAudioManager && gpAudioManager->IsPaused(); };
+    // One-shot effects of the game's systems (a breakable's break effect) start where they happen.
+    GetQuorvaneServices().triggerEffect = [](uint32_t effect, const VintraMath::Vec4& position) {
+        VintraMath::Mat44 at = VintraMath::Mat44::Identity();
+        at.m[3][0] = position.x, at.m[3][1] = position.y, at.m[3][2] = position.z;
+        GetVisualEffectMgr()->Trigger(effect, at, nullptr, -1.0f);
+    };
+    GetQuorvaneServices().stopAllEffects = [](RenID ren) {
+        if (VfxComp* comp = gpVfxManager ? gpVfxManager->FindComp(ren) : nullptr)
+            comp->StopAll();
+    };
     MorvekReadEngineSettings(engine);
 
     MorvekApplyStartupOptions(engine, options);

@@ -21,6 +21,8 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
@@ -271,6 +273,35 @@ std::string SnapshotEntityState(RenID ren)
     return text;
 }
 
+// The effect assets of the world by name (the key in hex for one the catalog does not name).
+std::string SnapshotEffectName(uint32_t key)
+{
+    const AssetCatalogItem* item = AssetCatalog::FindItem(key, ASSET_TYPE_VISUALFX);
+    if (item && item->mName)
+        return item->mName;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", key);
+    return text;
+}
+
+// The particle effects at a snapshot: those the world prepared, those
+// running with their live particles, and every start asked for in this world.
+void WriteSnapshotEffects()
+{
+    const fx::Manager* effects = GetVisualEffectMgr();
+    for (const uint32_t key : effects->prepared)
+        std::fprintf(stderr, "snapshot: effect prepared %s\n", SnapshotEffectName(key).c_str());
+    for (const fx::Effect* effect : effects->running) {
+        int live = 0;
+        for (int i = 0; i < effect->bucketCount; ++i)
+            live += effect->BucketAt(i)->liveCount;
+        std::fprintf(stderr, "snapshot: effect running %s with %d live particles\n", SnapshotEffectName(effect->assetId).c_str(),
+                     live);
+    }
+    for (const auto& record : effects->started)
+        std::fprintf(stderr, "snapshot: effect started %s\n", SnapshotEffectName(record->assetId).c_str());
+}
+
 // Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
 // is saved there as a BMP file, once per run; a list of frames
@@ -279,7 +310,9 @@ std::string SnapshotEntityState(RenID ren)
 // until that many seconds of game time have passed in the world, and
 // QO_FRAME_SNAPSHOT_ENTITY names entities (separated by commas) whose
 // positions are written to standard error when a picture is saved (with an
-// AI's mind state and an entity's health), or that they are out of the world.
+// AI's mind state and an entity's health), or that they are out of the world;
+// QO_FRAME_SNAPSHOT_EFFECTS (any value but "0") writes the particle effects
+// there too (WriteSnapshotEffects).
 void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
     static bool read = false, done = false;
@@ -327,6 +360,8 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
                 std::fprintf(stderr, "snapshot: no entity %s\n", name.c_str());
         }
     }
+    if (const char* effects = std::getenv("QO_FRAME_SNAPSHOT_EFFECTS"); effects && *effects && std::strcmp(effects, "0") != 0)
+        WriteSnapshotEffects();
     SaveBackBufferSnapshot(SnapshotPathForFrame(path, frame, frames.size() > 1),
                            "world frame " + std::to_string(worldFrames));
 }

@@ -15,6 +15,12 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysTestSupport.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
+#include "JovTech/System/MorvekRenderer/Scene/PerInstanceMaterials.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +33,7 @@ namespace {
 
 using Morvek::fx::Effect;
 using Morvek::fx::Manager;
+using Morvek::fx::RenderPass;
 using Morvek::fx::VisualFXImport;
 
 const char* const kSpark = "fx/Spark.material";
@@ -177,6 +184,67 @@ TEST_F(EffectAssetTest, ASecondPreparationOfAnAssetRequestsNothingButTheDefiniti
     manager->DestroyAllEffects();   // a new world prepares again
     manager->PrepareEffect(key);
     EXPECT_NE(spark->mData, nullptr);
+}
+
+TEST_F(EffectAssetTest, AModelPassMakesOneHiddenInstancePerSlotAndHidingClearsEveryMark)
+{
+    Morvek::InitRenderItemPool();
+    Morvek::ResetModelInstanceHeaders();
+    Morvek::ModelMesh mesh;
+    mesh.submeshNameCrc = 1;
+    Morvek::Model model{}, empty{};
+    model.meshCount = 1;
+    model.meshes = &mesh;
+    AssetCatalog::GetOrAddItem(NameCrc("fx/Shard.gto"), ASSET_TYPE_GTO_MODEL, 0, &model, sizeof model);
+    AssetCatalog::GetOrAddItem(NameCrc("fx/Empty.gto"), ASSET_TYPE_GTO_MODEL, 0, &empty, sizeof empty);
+    const std::string capacity3 = "<effect><E/></effect><buckets><E><autoComputeMaxParticles>0</autoComputeMaxParticles>"
+                                  "<maxParticles>2</maxParticles></E></buckets><renderpasses><E><bucket>0</bucket>"
+                                  "<material>fx/Spark.material</material><geometryname>";
+    Effect* shards = Start(AddEffect("shards.vfx", capacity3 + "fx/Shard.gto</geometryname></E></renderpasses>"));
+    Effect* hollow = Start(AddEffect("hollow.vfx", capacity3 + "fx/Empty.gto</geometryname></E></renderpasses>"));
+    ASSERT_NE(shards, nullptr);
+    ASSERT_NE(hollow, nullptr);
+    RenderPass* pass = shards->PassAt(0);
+    ASSERT_EQ(pass->modelInstances.size(), 3u);
+    EXPECT_EQ(pass->alignment, Morvek::fx::kAlignCamera);
+    EXPECT_EQ(hollow->PassAt(0)->alignment, 0);   // no instance could be made: fewer than the slots
+
+    auto hidden = [](Morvek::ModelInstance* instance) {
+        const Morvek::ModelInstanceHeader* h = instance->header;
+        for (uint32_t i = 0; i < h->itemCount; ++i)
+            if (!(h->itemHeaders[i]->itemFlags & Morvek::kItemHidden))
+                return false;
+        return true;
+    };
+    for (Morvek::ModelInstance* instance : pass->modelInstances) {
+        ASSERT_NE(instance, nullptr);
+        EXPECT_TRUE(hidden(instance));
+        EXPECT_EQ(instance->header->flags & RenderPass::kShownMark, 0);
+        Morvek::ModelInstance::Show(instance);   // as the submission shows the drawn slots
+        instance->header->flags |= RenderPass::kShownMark;
+    }
+    pass->HideAllModelInstances();
+    for (Morvek::ModelInstance* instance : pass->modelInstances) {
+        EXPECT_TRUE(hidden(instance));
+        EXPECT_EQ(instance->header->flags & RenderPass::kShownMark, 0);
+    }
+
+    // As many instances as there are free render items, or more: none made, the pass invisible.
+    for (const uint32_t extra : {0u, 1u}) {
+        RenderPass big;
+        big.alignment = Morvek::fx::kAlignCamera;
+        big.CreateModelInstances(AssetCatalog::FindAsset(NameCrc("fx/Shard.gto"), ASSET_TYPE_GTO_MODEL, false),
+                                 int(Morvek::GetFreeRenderItemCount() + extra));
+        EXPECT_EQ(big.alignment, 0) << extra;
+        EXPECT_TRUE(big.modelInstances.empty()) << extra;
+    }
+    manager->DestroyAllEffects();
+    Morvek::GameVisibilitySystem::ProcessQueues();   // the passes' instances go back
+    AssetCatalog::RemoveItem(NameCrc("fx/Shard.gto"), ASSET_TYPE_GTO_MODEL);
+    AssetCatalog::RemoveItem(NameCrc("fx/Empty.gto"), ASSET_TYPE_GTO_MODEL);
+    Morvek::ResetModelInstanceHeaders();
+    Morvek::InitRenderItemPool();
+    Morvek::ForgetDefaultMeshMaterials();
 }
 
 // Blocks made and freed on the heaps while the observer is set.

@@ -28,6 +28,7 @@
 #include "tests/support/WorldWriter.h"
 
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -105,9 +106,12 @@ int main(int argc, char** argv)
     std::ifstream description(argv[3]);
     if (!description)
         return Fail(argv[3], "cannot be read");
-    // The game's spawn markers are written under their own element name.
+    // The game's spawn markers and visual-effect markers are written under their own element names.
     EngineSchemaSteps steps;
-    steps.mGameLayer = [] { Morvek::RegisterSpawnerSchema(); };
+    steps.mGameLayer = [] {
+        Morvek::RegisterSpawnerSchema();
+        RegisterSchemaCharcterVfx();
+    };
     RegisterEngineSchemas(steps);
 
     std::vector<Output> outputs;
