@@ -8,6 +8,7 @@
 #include "fx/particles/RenderPass.h"
 #include "fx/particles/Sequencer.h"
 #include "fx/particles/StringCache.h"
+#include "fx/tests/EffectTestDefinitions.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
@@ -44,8 +45,7 @@ protected:
     void SetUp() override
     {
         MaterialTest::SetUp();
-        if (Def::DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
-            RegisterVisualFxSchema();
+        EnsureEffectSchema();
         const std::string technique =
             "<techniques><technique platform=\"hlsl\"><pass><routine name=\"Draw\"/></pass></technique></techniques>";
         WritePack("vfx", {Asset(kSpark, Morvek::kMaterialAssetType, matsys_test::MaterialText(kSpark, technique)),
@@ -71,13 +71,7 @@ protected:
     // The definition under name in the catalog; its asset id.
     uint32_t AddEffect(const std::string& name, const std::string& body)
     {
-        const Def::DEF_MAP* type = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
-        const std::string element = type && type->mDefinitionName ? type->mDefinitionName : "DT_VISUALFX_ASSETS";
-        const std::string xml = "<" + element + ">" + body + "</" + element + ">";
-        Def::Definition* record = nullptr;
-        Def::DefAssetNames names;
-        Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_VISUALFX_ASSETS"), name.c_str(), &names, xml.c_str(), xml.size(),
-                            true);
+        Def::Definition* record = ReadEffectDefinition(body, name.c_str());
         EXPECT_NE(record, nullptr) << body;
         records.push_back(record);
         const uint32_t key = Morvek::fx::StringToVfxName(name.c_str());

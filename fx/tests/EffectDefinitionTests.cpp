@@ -2,6 +2,7 @@
 // leaves to the schema, the checks an asset passes before it is built,
 // transform tracks, envelopes and colour curves converted from their blocks.
 #include "fx/particles/EffectDefinition.h"
+#include "fx/tests/EffectTestDefinitions.h"
 
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
@@ -40,13 +41,7 @@ protected:
     // The root block of a ".vfx" text, or null when it does not read.
     void* Read(const std::string& body)
     {
-        const Def::DEF_MAP* type = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
-        const std::string element = type && type->mDefinitionName ? type->mDefinitionName : "DT_VISUALFX_ASSETS";
-        const std::string xml = "<" + element + ">" + body + "</" + element + ">";
-        Def::Definition* record = nullptr;
-        Def::DefAssetNames names;
-        Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_VISUALFX_ASSETS"), "test.vfx", &names, xml.c_str(), xml.size(),
-                            true);
+        Def::Definition* record = ReadEffectDefinition(body);
         if (!record)
             return nullptr;
         records.push_back(record);

@@ -12,6 +12,7 @@
 #include "fx/particles/RenderPass.h"
 #include "fx/particles/Sequencer.h"
 #include "fx/particles/StringCache.h"
+#include "fx/tests/EffectTestDefinitions.h"
 
 #include "JovTech/Core/LibJOV/JovRefHashtable.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
@@ -48,12 +49,7 @@ class EffectImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool registered = [] {
-            if (Def::DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
-                RegisterVisualFxSchema();
-            return true;
-        }();
-        (void)registered;
+        EnsureEffectSchema();
         GetVisualEffectMgr()->DestroyAllEffects();
         Scripts().clear();
         ScriptPointers().clear();
@@ -73,13 +69,7 @@ protected:
     }
     void* Read(const std::string& body)
     {
-        const Def::DEF_MAP* type = Def::DefGetType(Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
-        const std::string element = type && type->mDefinitionName ? type->mDefinitionName : "DT_VISUALFX_ASSETS";
-        const std::string xml = "<" + element + ">" + body + "</" + element + ">";
-        Def::Definition* record = nullptr;
-        Def::DefAssetNames names;
-        Def::DefXMLReadFile(&record, Def::DefTypeFromName("DT_VISUALFX_ASSETS"), "test.vfx", &names, xml.c_str(), xml.size(),
-                            true);
+        Def::Definition* record = ReadEffectDefinition(body);
         if (!record)
             return nullptr;
         records.push_back(record);
