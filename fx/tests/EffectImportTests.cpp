@@ -278,6 +278,59 @@ TEST_F(EffectImportTest, VectorRulesAndReEmitterSearch)
     EXPECT_EQ(Morvek::fx::findReEmitter(&target, list, 2), nullptr);
 }
 
+TEST_F(EffectImportTest, SharedTrackConversionTakesStorageOnlyForChannelsWithData)
+{
+    struct Row {
+        const char* track;
+        bool position, rotation, scale;   // curves made
+    };
+    const Row rows[] = {
+        {"<pos><E>0 0 0 0</E></pos><postimes><E>0</E></postimes>", false, false, false},
+        {"<rot><E>0 1 0 0</E></rot><rottimes><E>0</E></rottimes>", false, false, false},
+        {"<rot><E>0 0 0 1</E></rot><rottimes><E>0</E></rottimes>", false, false, false},
+        {"<scale><E>1 1 1 0</E></scale><scaletimes><E>0</E></scaletimes>", false, false, true},   // all four words count
+        {"", false, false, false},
+        {"<pos><E>0 0 0 0</E><E>1 0 0 0</E></pos><postimes><E>0</E><E>1</E></postimes>"
+         "<rot><E>0 0 1 0</E></rot><rottimes><E>0</E></rottimes>", true, true, false},
+    };
+    JovRefHashtable& table = GetVisualEffectMgr()->animationTracks;
+    uint32_t key = 0x9100;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.track);
+        void* block = Read(std::string("<effect><E><animationtrack><E>") + row.track +
+                           "</E></animationtrack></E></effect><buckets><E/></buckets>");
+        ASSERT_NE(block, nullptr);
+        const Def::FieldHandle track =
+            Def::BlockHandle{Def::DefTypeFromName("DT_VISUALFX_ASSETS"), block}.find("effect").at(0).find("animationtrack").at(0);
+        const uint16_t used = table.usedCount;
+        {
+            Morvek::fx::XformCurve curve;
+            Morvek::fx::DefFieldHandleToAnimationTracks(curve, track, ++key);
+            EXPECT_EQ(curve.position != nullptr, row.position);
+            EXPECT_EQ(curve.rotation != nullptr, row.rotation);
+            EXPECT_EQ(curve.scale != nullptr, row.scale);
+            const bool any = row.position || row.rotation || row.scale;
+            EXPECT_EQ(curve.storage != nullptr, any);
+            EXPECT_EQ(table.usedCount, used + (any ? 1 : 0));   // no data: no reference taken
+        }
+        EXPECT_EQ(table.usedCount, used);
+    }
+
+    // A colour key is kept in [0, 1] lane by lane, then scaled.
+    void* block = Read("<effect><E/></effect><buckets><E><color><E><values><E>2 -1 0.5 1</E></values><times><E>0</E></times>"
+                       "</E></color></E></buckets>");
+    ASSERT_NE(block, nullptr);
+    Morvek::fx::LinearTimeCurveWithVariance<VintraMath::V4> colour;
+    Morvek::fx::DefFieldHandleToColorCurve(
+        colour, Def::BlockHandle{Def::DefTypeFromName("DT_VISUALFX_ASSETS"), block}.find("buckets").at(0).find("color").at(0),
+        VintraMath::V4(1.0f, 1.0f, 1.0f, 0.5f));
+    const VintraMath::V4 c = colour.Eval(0.0f, 0.0f);
+    EXPECT_EQ(c[0], 1.0f);
+    EXPECT_EQ(c[1], 0.0f);
+    EXPECT_EQ(c[2], 0.5f);
+    EXPECT_EQ(c[3], 0.5f);
+}
+
 TEST(EffectRenderPassDefaults, ANewPassDrawsNothingAndKeepsItsRibbonDefaults)
 {
     RenderPass pass;
