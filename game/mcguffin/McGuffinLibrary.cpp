@@ -9,7 +9,9 @@
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
 
+#include "engine/base/EngineAccess.h"
 #include "engine/base/GameComp.h"
+#include "input/MorvekInput.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
@@ -737,6 +739,11 @@ void InstallMcGuffinLibrary()
     library.switchBrainOn = [](RenID receiver) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(receiver) : nullptr)
             ai->SetBrainDisabled(0);
+    };
+    library.menuActionPressed = [](uint32_t action) {
+        MorvekInput* input = Engine().Input();
+        bool pressed = false;
+        return input && input->WasActionPressed(&pressed, action, 0) == kInputOk && pressed;
     };
     library.hasTriggerVolume = [](RenID ren) { return gpVolumeManager && gpVolumeManager->Find(ren) != nullptr; };
     library.startLuaModule = [] {

@@ -464,6 +464,17 @@ void McGuffinSystem::Update(float dt)
                 break;
             }
     }
+    // The menu actions reach the scripts as events to the first player.
+    const McGuffinLibrary& library = InstalledLibrary();
+    if (library.menuActionPressed) {
+        static const uint32_t accept = NameCrc("MENU_ACCEPT"), cancel = NameCrc("MENU_CANCEL");
+        static const uint32_t acceptEvent = NameCrc("MenuAccept"), cancelEvent = NameCrc("MenuCancel");
+        const RenID player = library.firstPlayer ? library.firstPlayer() : 0;
+        if (library.menuActionPressed(accept))
+            DispatchEvent(acceptEvent, 0, player);
+        if (library.menuActionPressed(cancel))
+            DispatchEvent(cancelEvent, 0, player);
+    }
     for (int i = 0; i < mCount; ++i) {
         McGuffinScriptSlot& slot = mSlots[i];
         if (slot.IsFree() || (slot.state != kMcGuffinResumed && slot.state != kMcGuffinRunning))

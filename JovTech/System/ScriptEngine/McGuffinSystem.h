@@ -138,6 +138,7 @@ struct McGuffinLibrary {
     bool (*hasTriggerVolume)(RenID ren) = nullptr;
     RenID (*navigationNode)(uint32_t folder, const char* name) = nullptr;  // a named navigation node's Ren, or 0
     void (*startLuaModule)() = nullptr;                  // the scripts' Lua module and its script, after a world load
+    bool (*menuActionPressed)(uint32_t actionCrc) = nullptr;  // the first controller's action went down this frame
     McGuffinFunction restartFromCheckpointBlock = nullptr;  // the block that marks a checkpoint restart
     McGuffinFunction startHereFromKnockdownBlock = nullptr; // the block that marks a knock-down restart
 };

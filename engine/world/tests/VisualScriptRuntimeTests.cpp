@@ -351,6 +351,27 @@ TEST_F(VisualScriptTest, TheAIResumeEventSwitchesTheReceiversBrainBackOn)
     EXPECT_EQ(gBrainsOn.size(), 2u);
 }
 
+TEST_F(VisualScriptTest, AMenuActionPressedThisFrameReachesTheScriptsAsAnEventToThePlayer)
+{
+    static bool accepting = false;
+    static RenID player = 0;
+    Morvek::McGuffinLibrary library = McGuffinSystem::Library();
+    library.menuActionPressed = [](uint32_t action) { return accepting && action == NameCrc("MENU_ACCEPT"); };
+    library.firstPlayer = [] { return player; };
+    McGuffinSystem::InstallLibrary(library);
+    const std::string toPlayer = Script("w", Events("w", Message("MenuAccept", "", "player"), "m") + Block("m", "Mark", Lit("String", "ok"), ""));
+    const std::string cancel = Script("w", Events("w", Message("MenuCancel"), "m") + Block("m", "Mark", Lit("String", "cancel"), ""));
+    Place({Xform("hero"), ScriptMarker("a", toPlayer), ScriptMarker("b", cancel)});
+    player = Find("r/main/hero")->id;
+    Frames(3);
+    EXPECT_TRUE(gMarks.empty());
+    accepting = true;
+    Frames(1);
+    accepting = false;
+    EXPECT_EQ(gMarks, (std::vector<std::string>{"ok@0"})) << "the resumed script runs in the same frame's pass";
+    EXPECT_EQ(runtime.Slot(1).state, Morvek::kMcGuffinWaiting);
+}
+
 TEST_F(VisualScriptTest, NodeNamesPreferAnExactMatchAndSkipOneLeadingSlash)
 {
     Place({ScriptMarker("s", Script("a", Block("Door", "Mark", Lit("String", "1"), "") + Block("door", "Mark", Lit("String", "2"), "") +

@@ -13,6 +13,7 @@
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 
@@ -366,6 +367,24 @@ TEST_F(McGuffinGameTest, AttachedEffectsStartOnEachLocatorOfTheListThatExists)
     gpVfxManager = nullptr;
     gpAttachmentManager = nullptr;
     gpAttacheeManager = nullptr;
+}
+
+// Degrees become radians: a yaw of 90 turns the Ren's forward axis a quarter
+// turn about y; without a Ren of its own the block does nothing.
+TEST_F(McGuffinGameTest, OrientRenTurnsItsOwnRenByDegrees)
+{
+    const RenID me = Make("turner", "Kestrine");
+    slot.me = me;
+    Call orient(McGuffinBlockTable(), "OrientRen");
+    orient.cells[0].SetFloat(90.0f);
+    orient.cells[1].SetFloat(0.0f);
+    orient.cells[2].SetFloat(0.0f);
+    orient.Run(slot);
+    const float* forward = RenGetRecord(me)->location->matrix.m[2];
+    EXPECT_NEAR(std::fabs(forward[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(forward[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(forward[2], 0.0f, 1e-5f);
+    slot.me = 0;
 }
 
 // Every function, each argument of its type set to awkward values in turn:
