@@ -2,6 +2,8 @@
 
 #include "ui_runtime/kernel/Utf.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace Morvek {
@@ -26,7 +28,16 @@ float UIGetElementFloat(const Kivra::CElement* element, uint32_t id, float defau
 
 int UIGetElementInt(const Kivra::CElement* element, uint32_t id, int defaultValue)
 {
-    return int(UIGetElementFloat(element, id, float(defaultValue)));
+    // Attributes are stored as floats; a value beyond int's range (or not a
+    // number) would make the conversion undefined, so it saturates instead.
+    const float value = UIGetElementFloat(element, id, float(defaultValue));
+    if (std::isnan(value))
+        return defaultValue;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return int(value);
 }
 
 bool UIGetElementBool(const Kivra::CElement* element, uint32_t id, bool defaultValue)

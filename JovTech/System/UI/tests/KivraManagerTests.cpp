@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 using namespace UITest;
@@ -175,7 +176,14 @@ TEST_F(UIHookTables, ElementAccessReadsTheElementsOwnValues)
     const struct Row {
         float stored;
         int expected;
-    } rows[] = {{2.9f, 2}, {-2.9f, -2}, {0.5f, 0}, {7.0f, 7}};
+    } rows[] = {{2.9f, 2},
+                {-2.9f, -2},
+                {0.5f, 0},
+                {7.0f, 7},
+                // Beyond int's range the value saturates; not a number reads as the default.
+                {1e30f, std::numeric_limits<int>::max()},
+                {-1e30f, std::numeric_limits<int>::min()},
+                {std::numeric_limits<float>::quiet_NaN(), 99}};
     for (const Row& row : rows) {
         Morvek::UISetElementFloat(root, value, row.stored);
         EXPECT_EQ(Morvek::UIGetElementInt(root, value, 99), row.expected) << row.stored;
