@@ -1682,7 +1682,6 @@ const OpenSlot kOpenSlots[] = {
     {"GlaiveThrowHooks.release", "the player's and the AI's weapon release for a throw"},
     {"GlaiveThrowHooks.giveBack", "the player's hilt at \"rHand\" and the AI's weapon attach"},
     {"GlaiveThrowHooks.killAccomplishment", "the player's accomplishments"},
-    {"UIServices.uiInputAllowed", "the player manager's UI input gate"},
     {"UIServices.setHudSwitches", "the HUD drawn without the UI: status bars and target brackets"},
     {"UIServices.resetAdvancedPowerIcons", "the HUD drawn without the UI: advanced power icons"},
     {"UIServices.resetNonKivraUI", "the HUD drawn without the UI: enemy status bars"},
@@ -1752,6 +1751,46 @@ TEST_F(DemoFrame, TheOnScreenDisplayWritesTheRoomsNameAtTheTopLeft)
     ASSERT_GE(picture.height, 600);
     EXPECT_EQ(countBadge(20, 76, 524, 580), 56 * 56) << "the badge does not cover its square";
     EXPECT_EQ(countBadge(100, 156, 524, 580), 0) << "the badge's colour beside it";
+}
+
+// Escape is the pad's back button: the on-screen display's script pauses the
+// game and asks for the pause menu, whose dark panel covers the middle of
+// the screen while the player, W held, stands still; a second Escape resumes
+// and returns to the on-screen display (its badge back in its corner), and W
+// walks the player again.
+TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
+{
+    const fs::path snapshot = root / "pause.bmp", trace = root / "pause-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "pause-100.bmp", "60,100", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 45 key w down; "
+                                    "70 key escape down; 71 key escape up"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: pause: up"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("cannot be opened"), std::string::npos) << "the menu comes from the level's pack: " << errors;
+    const auto panel = [](const Rgb& c) { return std::abs(c.r - 40) < 12 && std::abs(c.g - 48) < 12 && std::abs(c.b - 72) < 12; };
+    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+    const auto count = [](const Picture& picture, const auto& test, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += test(picture.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    Picture paused, resumed;
+    ASSERT_TRUE(LoadPicture((root / "pause-60.bmp").string(), &paused)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
+    ASSERT_GE(paused.height, 600);
+    // The panel: 480 x 240 UI units about the centre of the 800 x 600 window.
+    EXPECT_EQ(count(paused, panel, 170, 630, 190, 410), 460 * 220) << "the pause panel does not cover the middle";
+    EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
+    EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
+
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 90u) << "the trace runs through the pause";
+    EXPECT_NEAR(t[70].x, t[42].x, 1e-4f) << "W held while paused moves nothing";
+    EXPECT_NEAR(t[70].z, t[42].z, 1e-4f);
+    EXPECT_LT(t[90].x, t[70].x - 0.3f) << "after the resume W walks the player along its facing";
 }
 
 // The program on demo/ lists the slots its start-up left empty once the

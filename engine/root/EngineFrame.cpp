@@ -379,12 +379,13 @@ bool WorldFadeLeftOut()
 }
 
 // The developer options that follow the world's frames: the snapshots, the
-// input script and the player trace (EngineDevOptions.h).
+// input script and the player trace (EngineDevOptions.h). A frame of the
+// world paused for the UI counts too, so a script can unpause it.
 void WorldFrameDevOptions(MorvekEngine* engine)
 {
     static int worldFrames = 0;
     static float worldStart = -1.0f;
-    if (engine->loadingScreenUp || gEngineGameState != kGameStateWorld)
+    if (engine->loadingScreenUp || (gEngineGameState != kGameStateWorld && gEngineGameState != kGameStateSystemPause))
         return;
     if (worldStart < 0.0f)
         worldStart = gEngineGameTime;

@@ -1,8 +1,8 @@
 // The UI manager's services from the engine: input maps and actions on the
 // engine's input object, the frame clock, the loading screen, the level
 // flow, the game's Lua state and the render device. The HUD drawn without
-// the UI, the save data and the player manager's UI input gate have no
-// owner yet: those slots stay open. The game's UI binds the brightness.
+// the UI and the save data have no owner yet: those slots stay open. The
+// game's UI binds the brightness and the player manager's UI input gate.
 #include "engine/root/EngineCreate.h"
 
 #include "JovTech/System/MorvekRenderer/Device/Device.h"

@@ -123,6 +123,9 @@ public:
     char mPlayerActorName[kPlayerNameLength + 1] = "Player";
     bool mNoAutoSpawn = false;
     bool blocking = false;                            // while set, hits do not hold time
+    // The UI's pad events pass only while nothing blocks them and the mode is at most 1.
+    uint8_t mUIInputBlocked = 0;
+    int32_t mUIInputMode = 0;
     bool mCostumeChangePending = false;
     int32_t mCostumeChangePlayer = 0;
     char mCostumeName[kCostumeNameLength + 1] = {};

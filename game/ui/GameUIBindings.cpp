@@ -2,6 +2,7 @@
 
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerManager.h"
 #include "game/ui/UIMiniGameWidgets.h"
 #include "game/ui/UINotifications.h"
 #include "game/ui/UIOptionsQV.h"
@@ -34,6 +35,10 @@ void BindGameUINotices()
     GetProgressionUIHooks().levelUpMessage = UITriggerLevelMessage;
     // The picture brightness the options pages store.
     GetUIServices().brightness = [] { return UIReadHeaderFloat(SaveHeaderOptions::kBrightness); };
+    GetUIServices().uiInputAllowed = [] {
+        const PlayerManager* players = gpPlayerManager;
+        return players && players->mUIInputBlocked == 0 && players->mUIInputMode <= 1;
+    };
 }
 
 } // namespace Morvek

@@ -4,6 +4,8 @@
 
 namespace Morvek {
 
-void BindGameUINotices();   // the mini games' widgets, the level-up message and the stored brightness
+// The mini games' widgets, the level-up message, the stored brightness and
+// the player manager's gate of the UI's pad events.
+void BindGameUINotices();
 
 } // namespace Morvek

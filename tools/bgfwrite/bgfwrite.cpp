@@ -13,7 +13,11 @@
 //                                   room's name (a localised string) in "tahoma14" at the
 //                                   top left, a badge (a model with a UI material and an
 //                                   image) at the bottom left, the UI camera and the HUD's
-//                                   start-up chunk
+//                                   start-up chunk, which pauses the game and asks for the
+//                                   pause menu on the pad's back or start
+//   bgfwrite --pause <folder> <name> the pause menu: <folder>/<name>.xni, a dark panel in the
+//                                   middle with "RESUME" on it; back or start resumes the
+//                                   game and returns to the on-screen display
 //   bgfwrite --strings <file>       the game's global string table (UTF-16LE with its mark)
 #include "JovTech/System/UI/KivraAssetStream.h"
 #include "tests/support/BgfWriter.h"
@@ -72,6 +76,28 @@ BgfWrite::Document HudPresentation()
     return d;
 }
 
+// An event as the game's UI hooks hear it: its name and its "message".
+constexpr const char kSendEvent[] =
+    "local function send(name, message) local e = Event.new(name) e.message = message ak.fireEvent(e) end\n";
+
+// The on-screen display's chunk: it reports the HUD up, and the pad's back
+// or start pauses the game and asks for the pause menu. The element's Lua
+// object is kept in a global: its handlers go when the object is collected.
+const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Presentation))\n") + kSendEvent +
+                               "local contract = Presentation.scene.UIContract\n"
+                               "local function pause() send('onPauseGame', '1') send('onScreenSelected', 'OSD_pause') end\n"
+                               "Presentation.scene:registerForEvent(contract, 'onBack', pause)\n"
+                               "Presentation.scene:registerForEvent(contract, 'onStart', pause)\n";
+
+// The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
+// resumes and returns to the screen before (the contract prefers a return).
+const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEvent +
+                                 "local contract = Presentation.scene.UIContract\n"
+                                 "local function resume() print('pause: resume on ' .. contract.name) send('onPauseGame', '0') send('onScreenSelected', 'OSD_default') end\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onBack', resume)\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onStart', resume)\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onB', resume)\n";
+
 // The presentation is laid out for the program's first-start window of
 // 800 x 600: the UI's origin is the screen's centre, y upwards.
 BgfWrite::Document OsdPresentation()
@@ -86,8 +112,7 @@ BgfWrite::Document OsdPresentation()
                          Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
                          Attribute::Vector(Id("position"), -384, 284, 0)}},
         {4, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "hudscript"), Attribute::Text(Id("scripttype"), "Lua"),
-                                 Attribute::Text(Id("scriptname"), "hud"),
-                                 Attribute::Text(Id("scriptdata"), "print('hud: up in ' .. tostring(Presentation))")}},
+                                 Attribute::Text(Id("scriptname"), "hud"), Attribute::Text(Id("scriptdata"), kOsdScript)}},
         {5, Kind::Behavior, {Attribute::Text(Id("name"), "hudstart"), Attribute::Ref(Id("scriptbufref"), 4)}},
         // The UI camera: orthographic, 100 units in front of the UI's plane.
         {6, Kind::Camera, {Attribute::Text(Id("name"), "uicamera"), Attribute::Bool(Id("orthographic"), true),
@@ -103,6 +128,36 @@ BgfWrite::Document OsdPresentation()
                           Attribute::Text(Id("dynamicTexture"), "Shared/Textures/HudBadge.dds")}},
     };
     d.root = {1, {{2, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {5, {}}}};
+    return d;
+}
+
+// The pause menu over the paused world: a dark slate panel of 480 by 240
+// units in the middle and "RESUME" on it.
+BgfWrite::Document PausePresentation()
+{
+    BgfWrite::Document d;
+    d.elements = {
+        {1, Kind::Scene, {Attribute::Text(Id("name"), "OSD_pause"), Attribute::Int32(Id("initialplaystate"), 1)}},
+        {2, Kind::Contract, {Attribute::Text(Id("name"), "UIContract"), Attribute::Text(Id("_AKContractClass"), "UIContract"),
+                             Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), true)}},
+        {3, Kind::Text, {Attribute::Text(Id("name"), "resume"), Attribute::Text(Id("textstring"), "RESUME"),
+                         Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                         Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
+                         Attribute::Vector(Id("position"), -24, 8, 20)}},
+        {4, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "pausescript"), Attribute::Text(Id("scripttype"), "Lua"),
+                                 Attribute::Text(Id("scriptname"), "pause"), Attribute::Text(Id("scriptdata"), kPauseScript)}},
+        {5, Kind::Behavior, {Attribute::Text(Id("name"), "pausestart"), Attribute::Ref(Id("scriptbufref"), 4)}},
+        {6, Kind::Camera, {Attribute::Text(Id("name"), "uicamera"), Attribute::Bool(Id("orthographic"), true),
+                           Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
+                           Attribute::Vector(Id("position"), 0, 0, 100)}},
+        {7, Kind::Model, {Attribute::Text(Id("name"), "panel"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                          Attribute::Vector(Id("position"), 0, 0, 0)}},
+        {8, Kind::Material, {Attribute::Text(Id("name"), "panelmaterial"), Attribute::Color(Id("diffuse"), 40, 48, 72, 255),
+                             Attribute::Float(Id("opacity"), 100)}},
+        {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
+                          Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
+    };
+    d.root = {1, {{2, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {3, {}}, {5, {}}}};
     return d;
 }
 
@@ -147,16 +202,17 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc == 4 && (std::string(argv[1]) == "--hud" || std::string(argv[1]) == "--osd")) {
-        const bool osd = std::string(argv[1]) == "--osd";
-        if (!WritePresentationAsset(std::string(argv[2]) + "/" + argv[3] + ".xni", osd ? OsdPresentation() : HudPresentation())) {
+    if (argc == 4 && (std::string(argv[1]) == "--hud" || std::string(argv[1]) == "--osd" || std::string(argv[1]) == "--pause")) {
+        const std::string kind = argv[1];
+        const BgfWrite::Document document = kind == "--osd" ? OsdPresentation() : kind == "--pause" ? PausePresentation() : HudPresentation();
+        if (!WritePresentationAsset(std::string(argv[2]) + "/" + argv[3] + ".xni", document)) {
             std::fprintf(stderr, "bgfwrite: cannot write into %s\n", argv[2]);
             return 1;
         }
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd <folder> <name> | "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause <folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;
     }

@@ -220,6 +220,10 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         model.name = "hudbadge";
         model.crc = 0x0B311506;
         box = {{-32.0f, -32.0f, -1.0f}, {32.0f, 32.0f, 1.0f}};
+    } else if (kind == BoxKind::Panel) {
+        model.name = "hudpanel";   // the pause menu's panel: 480 by 240 UI units
+        model.crc = 0x0B311508;
+        box = {{-240.0f, -120.0f, -1.0f}, {240.0f, 120.0f, 1.0f}};
     } else {
         model.name = "shard";   // a quarter of the crate: 0.2 on a side
         model.crc = 0x0B311505;

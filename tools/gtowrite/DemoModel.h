@@ -52,7 +52,7 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
 // 1.6 square and 0.2 high, standing on its origin; and the HUD's badge, a
 // flat square of 64 UI units (pixels on the first-start screen) centred on
 // its origin, 2 deep.
-enum class BoxKind { Crate, Slab, Shard, Badge };
+enum class BoxKind { Crate, Slab, Shard, Badge, Panel };
 GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 
 // A skinned column of three bones standing on its origin: "column_base",

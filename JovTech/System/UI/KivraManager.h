@@ -144,6 +144,7 @@ public:
     bool FinishScreenRequest(const PresentationLoadRequest& request);
     void WarmUp();
     static bool IsPresentationResident(const char* path);   // the catalog holds "<path>.xni" loaded
+    static bool LoadFromOpenPack(const char* path);   // "<path>.xni" of an open pack read in; false when none has it
 
     // ---- operations on the current presentation ----
     void FireEventByName(const char* eventName, const char* argument);   // through the kernel

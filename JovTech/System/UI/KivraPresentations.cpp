@@ -84,6 +84,18 @@ bool KivraManager::IsPresentationResident(const char* path)
     return item && item->mData && !item->HasFlag(kAssetItemFailureAsset);
 }
 
+// A screen that a pack already open carries (the level's, the global one)
+// is read from it at once, without a pack of its own or a loading screen.
+bool KivraManager::LoadFromOpenPack(const char* path)
+{
+    const std::string name = std::string(path ? path : "") + kPresentationSuffix;
+    const AssetCatalogItem* known = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(name.c_str(), false), kKivraSceneAssetType);
+    if (!known || known->HasFlag(kAssetItemFailureAsset))
+        return false;
+    AssetCatalog::PreloadAssetByName(name.c_str());
+    return IsPresentationResident(path);
+}
+
 bool KivraManager::LoadPresentation(const char* path)
 {
     mCurrent.path = !mPathOverride.empty() ? mPathOverride.c_str() : path ? path : "";
@@ -136,8 +148,11 @@ bool KivraManager::LoadCurrentPresentation()
     mCurrent.loading = true;
     CollectLuaGarbage();
 
-    if (IsPresentationResident(mCurrent.path.c_str()) && mStandby.presentation) {
-        // The quick return: whatever stands by comes back without an import.
+    if (IsPresentationResident(mCurrent.path.c_str()) && mStandby.presentation &&
+        strcasecmp(mStandby.path.c_str(), mCurrent.path.c_str()) == 0) {
+        // The quick return: the screen standing by comes back without an
+        // import, but only for its own path (another screen parked there
+        // must not come back under the asked-for name).
         mCurrent = mStandby;
         mStandby.ClearPresentation();
         SetPresentationActive(mCurrent.presentation, true);
@@ -329,7 +344,7 @@ void KivraManager::BeginScreenRequest(const PresentationLoadRequest& given)
     }
     const char* root = mHooks->GetPresentationExportRoot();
     const std::string path = std::string(root ? root : "") + request.screenName;
-    if (!IsPresentationResident(path.c_str())) {
+    if (!IsPresentationResident(path.c_str()) && !LoadFromOpenPack(path.c_str())) {
         BeginLoadingScreenIfNeeded(mHoldingLoadingScreen);
         request.flags |= kRequestOwnPack;
         const std::string pack = std::string(request.screenName) + kPresentationSuffix;

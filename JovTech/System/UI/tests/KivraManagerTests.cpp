@@ -347,6 +347,36 @@ TEST_F(UIScreens, ARequestLoadsTheScreenParksTheOldOneAndAReturnBringsItBack)
     ui->SetHooks(nullptr);
 }
 
+// Between two resident screens the one standing by comes back only under
+// its own name: each request shows the screen asked for, never the one
+// that happened to be parked.
+TEST_F(UIScreens, BetweenTwoResidentScreensEachRequestShowsTheScreenAskedFor)
+{
+    Morvek::UIHooks hooks;
+    ui->SetHooks(&hooks);
+    Resident("A", TestPresentation(1, "a"));
+    Resident("B", TestPresentation(1, "b"));
+    ASSERT_TRUE(ui->LoadPresentation("A"));
+    Frame();
+    // The text element after the contract is named after its screen.
+    const auto shownTitle = [&]() -> std::string {
+        Kivra::CElement* root = ui->GetRootElement();
+        Kivra::CElement* contract = root ? root->GetFirstChild() : nullptr;
+        Kivra::CElement* text = contract ? contract->GetNextSibling() : nullptr;
+        return text ? Morvek::UIGetElementName(text) : "";
+    };
+    ASSERT_EQ(shownTitle(), "a");
+    for (const char* screen : {"B", "A", "B"}) {
+        ui->LoadScreen(Request(screen));
+        Frame();
+        Frame();
+        EXPECT_STREQ(ui->GetCurrentSlot().path.c_str(), screen);
+        EXPECT_EQ(shownTitle(), std::string(1, char(screen[0] - 'A' + 'a'))) << "asked for " << screen;
+        EXPECT_NE(ui->GetStandbySlot().presentation, ui->GetCurrentSlot().presentation);
+    }
+    ui->SetHooks(nullptr);
+}
+
 TEST_F(UIScreens, HistoryReturnsOverridesAndRefusedNames)
 {
     // No contract element: a deferred request finishes on the next frame, without waiting.
