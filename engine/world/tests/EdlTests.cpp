@@ -13,6 +13,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -361,6 +362,12 @@ TEST_F(EdlLoadTest, DamagedFilesKeepWhatWasReadAndLogWithFileAndLine)
 TEST_F(EdlLoadTest, ATriggerNodeThatStartsAnEffectPreloadsIt)
 {
     WorldTest::RegisterSchemas();
+    // The schemas are read once per process, but each fixture starts the asset
+    // registry afresh: the effect type is pointed at its definition again, or
+    // the effects would only load when this test runs first.
+    const DEF_ASSET* effectType = FindDefAsset(uint32_t(ASSET_TYPE_VISUALFX));
+    if (!effectType || effectType->mDefType == 0)
+        SetBuiltinAssetDefinitionType(uint32_t(ASSET_TYPE_VISUALFX), Def::DefTypeFromName("DT_VISUALFX_ASSETS"));
     auto node = [](int type, const char* function, const char* effect) {
         return std::string("<McGuffinNodeDef><mNodeType>") + std::to_string(type) +
                "</mNodeType><mTypeAttribs><ATTRIB_GROUP_MCGUFFIN_NODE_TYPE><mcguffin_node_type_block><mFuncName>" +
