@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -113,6 +114,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
+    std::string appProgram = QO_APP_PROGRAM;   // the program a run starts
+
     // Runs the program until it has saved its frame (or gives up shortly
     // before the test's time limit), then asks it to quit as the system does. The option names
     // which frames count: "QO_FRAME_SNAPSHOT" the world's, "QO_LOADING_SNAPSHOT"
@@ -151,7 +154,7 @@ protected:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = QO_APP_PROGRAM, flag = "-nolevelselect";
+        std::string program = appProgram, flag = "-nolevelselect";
         char* argv[] = {program.data(), flag.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -1349,6 +1352,94 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
     EXPECT_TRUE(b.stone < a.stone / 4 || std::fabs(b.stoneColumn - a.stoneColumn) > before.width / 8.0)
         << "the obelisk moved across the picture: " << a.stone << " pixels about column " << a.stoneColumn << " before, "
         << b.stone << " about column " << b.stoneColumn << " after";
+}
+
+// A data tree like demo/ whose global pack holds the given mixer presets,
+// under `at` with a copy of the program's bundle beside it (the program
+// reads the "Assets" folder beside its bundle): every other data file is
+// linked to demo/'s, the pack written again by lpwrite from demo/'s list, the
+// program hard-linked. The copy's program, or an empty string.
+std::string ProgramWithMixerPresets(const fs::path& at, const std::string& presets)
+{
+    const fs::path demo = QO_DEMO_DIR, data = at / "Assets";
+    const fs::path replaced = fs::path("Shared") / "Sounds" / "MixerPresets.PCDX.presets.xml";
+    const fs::path pack = fs::path("LevelPacks") / "gp_pc.lp";
+    // Links each entry of the folder, going into the folders on the way to the replaced files.
+    const std::function<void(const fs::path&)> link = [&](const fs::path& relative) {
+        fs::create_directories(data / relative);
+        for (const fs::directory_entry& e : fs::directory_iterator(demo / relative)) {
+            const fs::path name = relative / e.path().filename();
+            if (name == replaced || name == pack)
+                continue;
+            const std::string text = name.generic_string() + "/";
+            if (e.is_directory() && (replaced.generic_string().rfind(text, 0) == 0 || pack.generic_string().rfind(text, 0) == 0))
+                link(name);
+            else
+                fs::create_symlink(e.path(), data / name);
+        }
+    };
+    link(fs::path());
+    std::ofstream(data / replaced) << presets;
+    const std::string command = std::string("'") + QO_LPWRITE + "' --name gp --root '" + data.string() + "' --list '" +
+                                (demo / "LevelPacks" / "gp.packlist").string() + "' --out '" + (data / pack).string() + "'";
+    if (std::system(command.c_str()) != 0 || !fs::exists(data / pack))
+        return std::string();
+    const fs::path program = QO_APP_PROGRAM;
+    const fs::path contents = program.parent_path().parent_path();
+    const fs::path copy = at / contents.parent_path().filename() / "Contents";
+    fs::create_directories(copy / "MacOS");
+    fs::create_symlink(contents / "Info.plist", copy / "Info.plist");
+    fs::create_directory_symlink(contents / "Resources", copy / "Resources");
+    std::error_code error;
+    fs::create_hard_link(program, copy / "MacOS" / program.filename(), error);
+    return error ? std::string() : (copy / "MacOS" / program.filename()).string();
+}
+
+// The doorway's plane switches the mixer: walked from the hall through the
+// doorway into the annex (as in WalkingSidewaysThroughTheDoorway...), the
+// player crosses it and "Annex" turns the sound effects down 20 dB. Over the
+// last second of the run, standing in the annex, the obelisk's hum is
+// 20 ± 1 dB quieter than in the same walk on a copy of the data whose
+// "Annex" leaves them at 0 dB.
+TEST_F(DemoFrame, WalkingIntoTheAnnexTurnsTheObelisksHumDownByTheAnnexPreset)
+{
+    std::ifstream in(fs::path(QO_DEMO_DIR) / "Shared" / "Sounds" / "MixerPresets.PCDX.presets.xml");
+    std::string presets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string down = "<mName>Sfx</mName><mVolume>-20</mVolume>";
+    const size_t at = presets.find(down);
+    ASSERT_NE(at, std::string::npos) << "the demo's Annex preset turns the effects down 20 dB";
+    presets.replace(at, down.size(), "<mName>Sfx</mName><mVolume>0</mVolume>");
+    const std::string variant = ProgramWithMixerPresets(root / "annex-at-0", presets);
+    ASSERT_FALSE(variant.empty());
+
+    float rms[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the demo" : "Annex at 0 dB");
+        const fs::path capture = root / "capture.wav", conf = root / "alsoft.conf", trace = root / "trace.txt";
+        const fs::path snapshot = root / "annex.bmp";
+        fs::remove(capture);
+        fs::remove(snapshot);
+        std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+        appProgram = run == 0 ? QO_APP_PROGRAM : variant;
+        const bool ran = RunUntilSnapshot(snapshot, 420, "QO_FRAME_SNAPSHOT",
+                                          {"QO_PLAYER_TRACE=" + trace.string(),
+                                           "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 330 key A up",
+                                           "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()});
+        ASSERT_TRUE(ran) << "the program saved no frame";
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), 400u);
+        EXPECT_LT(t[110].z, 0.0f) << "the walk starts in the hall";
+        EXPECT_GT(t[400].z, 0.3f) << "and ends in the annex";
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        ASSERT_GT(heard.rate, 0u);
+        const double seconds = double(heard.first.size()) / heard.rate;
+        ASSERT_GT(seconds, 2.0);
+        rms[run] = AudioCapture::Rms(heard, seconds - 1.0, 0.8);
+        ASSERT_GT(rms[run], 0.0f) << "the hum is heard";
+        EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02) << "at its tone";
+    }
+    EXPECT_NEAR(20.0 * std::log10(double(rms[0]) / double(rms[1])), -20.0, 1.0);
 }
 
 // Walking to the camera's left from the hall, the player curves through the

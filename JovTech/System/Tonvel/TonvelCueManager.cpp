@@ -92,6 +92,13 @@ void Cue::FinishSequenceOrStop()
 
 Result Cue::Update()
 {
+    // The leaf's summed level (its presets' volumes and the user gains) is
+    // the cue's submix volume; a change this frame marks the volumes changed.
+    if (const auto* leaf = dynamic_cast<const SubmixLeaf*>(static_cast<const MixNode*>(mSubmix)))
+        if (leaf->IsLevelChanged() || leaf->GetLevel() != mSubmixVolume) {
+            mSubmixVolume = leaf->GetLevel();
+            mFlags |= kFlagVolumesChanged;
+        }
     if (mFade) {
         FadeService* fade = mFade;
         mInFadeUpdate = true;
@@ -146,6 +153,7 @@ void Cue::Release()
     mDefinitionAsset = nullptr;
     mDefinition = nullptr;
     mSubmix = nullptr;
+    mSubmixVolume = 0.0f;
     mTimer.Reset();
 }
 
