@@ -75,7 +75,7 @@ FadeService::FadeService(float startDb, float targetDb, float duration, int32_t 
 void FadeService::Pause()
 {
     mPaused = true;
-    mLastTime = -1.0f;   // the paused stretch does not count
+    mLastTime = -1.0;   // the paused stretch does not count
 }
 
 bool FadeService::OnUpdate(Cue* cue)
@@ -84,13 +84,12 @@ bool FadeService::OnUpdate(Cue* cue)
         return true;
     if (mPaused)
         return false;
-    float now = 0.0f;
-    GetAudioTime(&now);
-    if (mLastTime < 0.0f) {
+    const double now = AudioClockSeconds();
+    if (mLastTime < 0.0) {
         mLastTime = now;
         return false;
     }
-    mElapsed += now - mLastTime;
+    mElapsed += float(now - mLastTime);
     mLastTime = now;
     const float t = mDuration > 0.0f ? mElapsed / mDuration : 1.0f;
     if (t < 1.0f) {

@@ -58,7 +58,7 @@ private:
     int32_t mAfterFade;
     bool mStopped = false;
     bool mPaused = false;
-    float mLastTime = -1.0f;               // negative: not taken yet
+    double mLastTime = -1.0;               // audio clock at the last update; negative: not taken yet
 };
 
 } // namespace Tonvel

@@ -11,7 +11,7 @@ namespace {
 uint32_t SystemTicks() { return uint32_t(GetTickCount()); }
 
 std::atomic<TickSource> gTickSource{&SystemTicks};
-float gAudioClock = 0.0f;
+double gAudioClock = 0.0;
 
 } // namespace
 
@@ -21,8 +21,10 @@ void SetTickSource(TickSource source) { gTickSource.store(source ? source : &Sys
 void GetAudioTime(float* seconds)
 {
     if (seconds)
-        *seconds = gAudioClock;
+        *seconds = float(gAudioClock);
 }
+
+double AudioClockSeconds() { return gAudioClock; }
 
 void AdvanceAudioClock(float step) { gAudioClock += step; }
 

@@ -12,8 +12,12 @@ using TickSource = uint32_t (*)();
 uint32_t Ticks();                          // the tick counter, GetTickCount unless a test set another
 void SetTickSource(TickSource source);     // null puts GetTickCount back
 
-// Seconds summed over every frame step; never reset by shut-down.
+// Seconds summed over every frame step; never reset by shut-down. The sum is
+// kept in double precision: a float one stops taking frame steps after a few
+// days of running (its spacing passes twice a step), and measures them ever
+// more coarsely before that.
 void GetAudioTime(float* seconds);         // null is ignored; takes no lock
+double AudioClockSeconds();                // the same, unrounded: for measuring spans
 void AdvanceAudioClock(float step);        // the frame update, under the interface lock
 
 // A cue's play-time clock.

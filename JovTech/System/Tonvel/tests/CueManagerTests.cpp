@@ -239,6 +239,26 @@ INSTANTIATE_TEST_SUITE_P(Envelopes, FadeTest,
                                                     Tonvel::kKneeConvexOne, -50.0f * (0.875f + 0.125f * (0.25f / 0.75f))}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// After a week of frames a float sum of the audio clock could no longer take
+// a 1/60 s step (its spacing there is 1/16 s): fades froze. The clock keeps
+// its precision, so a one-second fade still ends after 60 frames.
+TEST_F(FadeTest, AOneSecondFadeTakesSixtyFramesAfterAWeekOfRunning)
+{
+    Tonvel::AdvanceAudioClock(7.0f * 24.0f * 3600.0f);
+    Cue* cue = cues->Find(Create(kEndlessCue));
+    cue->Play(0.0f);
+    cue->StartFade(-50.0f, 1.0f, Tonvel::kFadeKeepPlaying, Tonvel::kEnvelopeLinear, Tonvel::kKneeNone);
+    Advance(cue, 0.0f);
+    int frames = 0;
+    while (cue->GetFade() && frames < 120) {
+        Advance(cue, 1.0f / 60.0f);
+        ++frames;
+    }
+    EXPECT_GE(frames, 59);
+    EXPECT_LE(frames, 61);
+    EXPECT_EQ(-50.0f, cue->GetFadeVolume());
+}
+
 TEST_F(FadeTest, PausingFreezesAFadeAndAStoppingFadeStopsTheCue)
 {
     Cue* cue = cues->Find(Create(kEndlessCue));
