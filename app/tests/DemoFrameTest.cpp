@@ -1779,8 +1779,6 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
-    {"PlayerActivityLogHooks.logKill", "the player's activity log"},
-    {"PlayerActivityLogHooks.logAbility", "the player's activity log"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

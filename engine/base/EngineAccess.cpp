@@ -25,6 +25,7 @@ int EngineAccess::LoadCountdown() const { return 0; }
 void EngineAccess::SetLoadCountdown(int) {}
 void EngineAccess::RequestLevelTransition(int, int) {}
 bool EngineAccess::CheckpointRestartInPlace() const { return false; }
+bool EngineAccess::ActivityLogEnabled() const { return false; }
 bool EngineAccess::Loading() const { return false; }
 bool EngineAccess::LoadingScreenUp() const { return false; }
 bool EngineAccess::PackBuildMode() const { return false; }

@@ -48,6 +48,8 @@ public:
     // The start-up switch: a checkpoint whose action is 0 restores the
     // player in place instead of reloading the level.
     virtual bool CheckpointRestartInPlace() const;
+    // The start-up switch: the game writes a text log of each level's play.
+    virtual bool ActivityLogEnabled() const;
     virtual bool Loading() const;                          // a world load runs
     virtual bool LoadingScreenUp() const;
     virtual bool PackBuildMode() const;

@@ -1805,6 +1805,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     input.Update(0.001f);
     engine->twoPlayers = options.twoPlayers;
     engine->checkpointRestartInPlace = options.checkpointRestartInPlace;
+    engine->activityLog = options.activityLog;
 
     gpManagersRegistry = new ManagersRegistry;
     GameSpecificHooks* hooks = gpGameHooks;

@@ -240,6 +240,10 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
     // back at a checkpoint of action 0 without the level being reloaded.
     if (const char* inPlace = std::getenv("QO_RESTART_IN_PLACE"); inPlace && *inPlace && std::strcmp(inPlace, "0") != 0)
         options.checkpointRestartInPlace = true;
+    // QO_ACTIVITY_LOG (any value but "0"): the game writes the play of each
+    // level to a "Log...<level>.txt" file in the base directory.
+    if (const char* log = std::getenv("QO_ACTIVITY_LOG"); log && *log && std::strcmp(log, "0") != 0)
+        options.activityLog = true;
 }
 
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)

@@ -56,6 +56,7 @@ public:
             gpMorvekEngine->RequestLevelTransition(kind, argument);
     }
     bool CheckpointRestartInPlace() const override { return gpMorvekEngine && gpMorvekEngine->checkpointRestartInPlace; }
+    bool ActivityLogEnabled() const override { return gpMorvekEngine && gpMorvekEngine->activityLog; }
     bool Loading() const override { return gpMorvekEngine && gpMorvekEngine->loading; }
     bool LoadingScreenUp() const override { return gpMorvekEngine && gpMorvekEngine->loadingScreenUp; }
     bool PackBuildMode() const override { return gpMorvekEngine && gpMorvekEngine->packBuildMode; }

@@ -28,6 +28,7 @@
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/player/PlayerActivityLogger.h"
 #include "game/player/PlayerAimHelpers.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
@@ -116,6 +117,8 @@ PlayerDravn::PlayerDravn(RenID owner) : PlayerComp(owner, kPlayerKindDravn)
 PlayerDravn::~PlayerDravn()
 {
     SetCameraFly();
+    if (PlayerActivityLogger* log = PlayerActivityLogger::Instance())
+        log->Flush();
     if (FindPlayerMovementInput(mOwner) == this)
         RegisterPlayerMovementInput(mOwner, nullptr);
 }
@@ -572,6 +575,11 @@ void BindPlayerWeaponServices()
 
 void BindPlayerServices()
 {
+    // The kills and named combos the point collector hears of go to the activity log.
+    GetPlayerActivityLogHooks().logKill = [](RenID, RenID victim) { PlayerDravn::LogKill(victim); };
+    GetPlayerActivityLogHooks().logAbility = [](RenID, const char* name, RenID target) {
+        PlayerDravn::LogAbility(name, target);
+    };
     // A checkpoint's respawn asks for the music it remembers, by name.
     GetPlayerRespawnHooks().switchMusic = [](uint32_t transition) {
         if (gpMusicManager)

@@ -149,7 +149,13 @@ public:
     // Ends the glaive-lock opponent's grapple: the two collide again, nobody
     // is held, the mini-game widget goes and the opponent is forgotten.
     void ClearGrapple();
-    void UpdateActivityLog() {}
+    // With the engine's activity-log switch on: the run's activity logger
+    // (made on first use) takes this frame of the player's play.
+    void UpdateActivityLog();
+    // Entries of the activity log; nothing while the switch is off.
+    static void LogLevelUp(int level);
+    static void LogAbility(const char* name, RenID target);
+    static void LogKill(RenID victim);
     void CheckLevelUp();                                 // the points against the level's threshold: at most a level a frame
     void UpdateVurorPointCollector() { mVurorPointCollector.Update(); }
     void UpdateMiniGames();                              // the set's games, one frame of game time

@@ -158,6 +158,7 @@ void PlayerDravnPersistance::LevelUp()
             GetQuorvaneServices().startEffect(hero, effect);
     if (gpGameMessageMgr && RenIsValid(hero))
         gpGameMessageMgr->SendMessage(MsgNotifyLevelUp(level), hero, hero);
+    PlayerDravn::LogLevelUp(level);
 }
 
 void PlayerDravn::CheckLevelUp()

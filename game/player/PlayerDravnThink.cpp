@@ -20,6 +20,7 @@
 #include "game/components/SocialManager.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/player/PlayerActivityLogger.h"
 #include "game/player/PlayerDravnPersistance.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -49,6 +50,30 @@ void PlayerDravn::ThinkStep(int step) const
 {
     if (sThinkStepHook)
         sThinkStepHook(*this, step);
+}
+
+void PlayerDravn::UpdateActivityLog()
+{
+    if (Engine().ActivityLogEnabled())
+        PlayerActivityLogger::GetOrCreate().Update(mOwner);
+}
+
+void PlayerDravn::LogLevelUp(int level)
+{
+    if (Engine().ActivityLogEnabled())
+        PlayerActivityLogger::GetOrCreate().AddLevelUpToLog(level);
+}
+
+void PlayerDravn::LogAbility(const char* name, RenID target)
+{
+    if (Engine().ActivityLogEnabled())
+        PlayerActivityLogger::GetOrCreate().AddAbilityToLog(name, target);
+}
+
+void PlayerDravn::LogKill(RenID victim)
+{
+    if (Engine().ActivityLogEnabled())
+        PlayerActivityLogger::GetOrCreate().AddKillToLog(victim);
 }
 
 void PlayerDravn::Think()

@@ -25,6 +25,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
+#include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
