@@ -1904,6 +1904,60 @@ TEST_F(DemoFrame, StartUpLeavesEmptyOnlyTheServiceSlotsOnTheOpenList)
     RecordProperty("OpenServiceSlots", int(std::size(kOpenSlots)));
 }
 
+// With the activity-log switch the run writes the room's play to a
+// "Log...trainingroom_kestrines.txt" file in the base directory (the demo's
+// data root): the header, the room's navigation nodes with their links, and
+// a sample a second with the player's position.
+TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
+{
+    const fs::path demo = QO_DEMO_DIR;
+    auto logs = [&] {
+        std::set<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(demo)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Log", 0) == 0 && name.size() > 26 &&
+                name.compare(name.size() - 26, 26, "trainingroom_kestrines.txt") == 0)
+                found.insert(entry.path());
+        }
+        return found;
+    };
+    const std::set<fs::path> before = logs();
+    const fs::path snapshot = root / "activity-log.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3.5", "QO_ACTIVITY_LOG=1"}))
+        << "the program saved no frame";
+    std::vector<fs::path> made;
+    for (const fs::path& path : logs())
+        if (!before.count(path))
+            made.push_back(path);
+    ASSERT_EQ(made.size(), 1u) << "one log file for the room";
+    std::ifstream file(made[0], std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+    fs::remove(made[0]);
+
+    EXPECT_EQ(text.rfind("// -- Log file of level trainingroom_kestrines\r\n"
+                         "// the the millisecond values are ( Max, Average, Min, Hitch-Filtered)\r\n"
+                         "\r\n// -- Nav Nodes\r\n"
+                         "nav=[0] [-3.00,1.00,-8.00][1.20]\r\nedge=[0][1]\r\n",
+                         0),
+              0u)
+        << text.substr(0, 400);
+    int samples = 0;
+    float lastTime = 0.0f;
+    for (size_t at = text.find("t="); at != std::string::npos; at = text.find("\nt=", at + 1)) {
+        float t = 0, x = 0, y = 0, z = 0;
+        const char* line = text.c_str() + at + (text[at] == '\n' ? 1 : 0);
+        if (std::sscanf(line, "t=%f playerPos=[%f,%f,%f]", &t, &x, &y, &z) != 4)
+            continue;
+        ++samples;
+        EXPECT_GT(t, lastTime + 0.9f) << "a sample a second";
+        lastTime = t;
+        EXPECT_LT(std::hypot(x, z), 12.0f) << "the player in the room: " << x << " " << z;
+    }
+    EXPECT_GE(samples, 3) << text;
+    EXPECT_NE(text.find("  frame=["), std::string::npos);
+}
+
 // A long session holds its memory: over 1,800 world frames of walking and
 // turning, the resident size at the last frame is within 64 MB of frame
 // 300's, when the room, its shaders and the first frames' caches are in.
