@@ -1907,7 +1907,8 @@ TEST_F(DemoFrame, StartUpLeavesEmptyOnlyTheServiceSlotsOnTheOpenList)
 // With the activity-log switch the run writes the room's play to a
 // "Log...trainingroom_kestrines.txt" file in the base directory (the demo's
 // data root): the header, the room's navigation nodes with their links, and
-// a sample a second with the player's position.
+// a sample a second with the player's position (written out after 30 s of
+// play, as the log writes its entries).
 TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
 {
     const fs::path demo = QO_DEMO_DIR;
@@ -1923,7 +1924,7 @@ TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
     };
     const std::set<fs::path> before = logs();
     const fs::path snapshot = root / "activity-log.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=3.5", "QO_ACTIVITY_LOG=1"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=31", "QO_ACTIVITY_LOG=1"}))
         << "the program saved no frame";
     std::vector<fs::path> made;
     for (const fs::path& path : logs())
@@ -1954,7 +1955,7 @@ TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
         lastTime = t;
         EXPECT_LT(std::hypot(x, z), 12.0f) << "the player in the room: " << x << " " << z;
     }
-    EXPECT_GE(samples, 3) << text;
+    EXPECT_GE(samples, 25) << text;
     EXPECT_NE(text.find("  frame=["), std::string::npos);
 }
 

@@ -258,8 +258,11 @@ void PlayerActivityLogger::CreateFileA()
     mFileName = name;
 
     mFileOpen = mFile.Open(name.c_str(), 1);
-    if (mFileOpen)
+    if (mFileOpen) {
+        // The header reaches the disk at once: a run that ends abruptly still names its level.
         WriteHeader();
+        mFile.Flush();
+    }
 }
 
 void PlayerActivityLogger::WriteHeader()
