@@ -359,7 +359,11 @@ protected:
         Morvek::fx::ScriptDelegate() = [](Effect*, const char* text) { Scripts().emplace_back(text); };
         Scripts().clear();
     }
-    void TearDown() override { Morvek::fx::ScriptDelegate() = nullptr; }
+    void TearDown() override
+    {
+        Morvek::fx::ScriptDelegate() = nullptr;
+        Morvek::fx::StringCache::Release();   // the script keys' texts, which no manager frees here
+    }
     Effect effect;
     Bucket* bucket = nullptr;
     Morvek::fx::PointEmitter* emitter = nullptr;
