@@ -86,11 +86,13 @@ bool KivraManager::IsPresentationResident(const char* path)
 
 // A screen that a pack already open carries (the level's, the global one)
 // is read from it at once, without a pack of its own or a loading screen.
+// A loose file the catalog merely knows is not: read resident here, nothing
+// would give its data back, so it goes the way of a screen with its own file.
 bool KivraManager::LoadFromOpenPack(const char* path)
 {
     const std::string name = std::string(path ? path : "") + kPresentationSuffix;
     const AssetCatalogItem* known = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(name.c_str(), false), kKivraSceneAssetType);
-    if (!known || known->HasFlag(kAssetItemFailureAsset))
+    if (!known || known->mPackId == 0 || known->HasFlag(kAssetItemFailureAsset))
         return false;
     AssetCatalog::PreloadAssetByName(name.c_str());
     return IsPresentationResident(path);
