@@ -1924,6 +1924,9 @@ TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
     };
     const std::set<fs::path> before = logs();
     const fs::path snapshot = root / "activity-log.bmp";
+    // The log reaches the disk only after 30 s of game time, the longest
+    // single run of these tests: it may take most of the test's own limit.
+    patience = std::max(patience, std::chrono::seconds{900});
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=31", "QO_ACTIVITY_LOG=1"}))
         << "the program saved no frame";
     std::vector<fs::path> made;
