@@ -131,30 +131,30 @@ private:
 // their lists; the counts of the visible and culled lists.
 void RunReactEffectTasks(uint32_t& visibleCount, int& culledCount, uint32_t n, int mode);
 
-// Lightning effects.
-class Lightning {
-public:
-    // The frame's camera as lightning draws with it: screen-space mapping,
-    // the inverse view-projection, and a near plane 0.07 in front of the eye.
-    struct Camera {
-        static constexpr float kNearDistance = 0.07f;
+// Lightning effects (the bolt machinery and its definitions are in fx/lightning/).
+namespace Lightning {
+// The frame's camera as lightning draws with it: screen-space mapping,
+// the inverse view-projection, and a near plane 0.07 in front of the eye.
+struct Camera {
+    static constexpr float kNearDistance = 0.07f;
 
-        Camera();   // from the renderer's current camera record and the full-screen viewport
+    Camera();   // from the renderer's current camera record and the full-screen viewport
 
-        float width = 0.0f, height = 0.0f;
-        VintraMath::Mat44 screen;              // row vectors times it give pixels before the divide by w
-        VintraMath::Mat44 inverseViewProjection;
-        int counter = 0;
-        VintraMath::Vec4 eye;                  // w = 0
-        VintraMath::Vec4 nearPoint;
-        VintraMath::Vec4 forward;              // w = 0
-        VintraMath::Vec4 nearPlane;            // (forward, -(forward . eye + 0.07))
-    };
-
-    static void UpdateAll(float dt);
-    static void SubmitAll(const Camera& camera, int a, int b, float scale);
-    static void Shutdown();
+    float width = 0.0f, height = 0.0f;
+    VintraMath::Mat44 screen;              // row vectors times it give pixels before the divide by w
+    VintraMath::Mat44 inverseViewProjection;
+    int counter = 0;
+    VintraMath::Vec4 eye;                  // w = 0
+    VintraMath::Vec4 nearPoint;
+    VintraMath::Vec4 forward;              // w = 0
+    VintraMath::Vec4 nearPlane;            // (forward, -(forward . eye + 0.07))
 };
+
+void UpdateAll(float dt);
+void SubmitAll(const Camera& camera, int a, int b, float scale);
+void Shutdown();
+
+} // namespace Lightning
 
 // The marks hits leave: quad decals laid on surfaces and decal volumes
 // (boxes around the hit drawn with a decal material), in groups of 128 by
