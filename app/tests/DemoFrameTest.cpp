@@ -1046,6 +1046,67 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
     EXPECT_NE(errors.find("QO_INPUT_SCRIPT: input script entry \" 12 key Hyper up\""), std::string::npos) << errors;
 }
 
+// The fly camera option: the camera starts flying 2 above the hall's floor
+// with its view one unit ahead, and the player stands still under it. W held
+// (frames 10 to 13) flies the view forward along its facing (-z), D (frames
+// 20 and 21) to its right (+x), and moving the mouse up (frame 30) pitches
+// the view up; the picture changes with the view.
+TEST_F(DemoFrame, TheFlyCameraOptionFliesTheViewWithTheKeysAndTheMouse)
+{
+    const fs::path snapshot = root / "fly.bmp", trace = root / "fly-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "fly-40.bmp", "9,40", "QO_FRAME_SNAPSHOT",
+                                   {"NOFADE=1", "QO_FLY_CAMERA=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=10 key W down; 14 key W up; 20 key D down; 22 key D up; 30 mouse 0 -20"}))
+        << "the program saved no frame";
+    struct Line {
+        float px, pz, ex, ey, ez, tx, ty, tz;
+        int mode;
+    };
+    std::vector<Line> frames;
+    std::ifstream lines(trace);
+    for (std::string line; frames.size() < 40 && std::getline(lines, line);) {
+        Line l{};
+        int frame = 0;
+        float py, fx, fz;
+        ASSERT_EQ(std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d",
+                              &frame, &l.px, &py, &l.pz, &fx, &fz, &l.ex, &l.ey, &l.ez, &l.tx, &l.ty, &l.tz, &l.mode),
+                  13)
+            << line;
+        ASSERT_EQ(frame, int(frames.size()) + 1) << line;
+        EXPECT_EQ(l.mode, 1) << "flying: " << line;
+        EXPECT_NEAR(l.ey, 2.0f, 0.01f) << "the ground height over the hall's floor: " << line;
+        EXPECT_NEAR(std::hypot(l.tx - l.ex, l.ty - l.ey, l.tz - l.ez), 1.0f, 1e-3f) << line;
+        if (!frames.empty()) {
+            EXPECT_NEAR(l.px, frames[0].px, 1e-3f) << "the player stands still while the camera flies: " << line;
+            EXPECT_NEAR(l.pz, frames[0].pz, 1e-3f) << line;
+        }
+        frames.push_back(l);
+    }
+    ASSERT_EQ(frames.size(), 40u);
+    const Line& start = frames[8];     // frame 9, before any key
+    const Line& flown = frames[16];    // frame 17, after W
+    const Line& slid = frames[26];     // frame 27, after D
+    const Line& pitched = frames[39];  // frame 40, after the mouse
+    EXPECT_NEAR(start.ex, frames[0].ex, 1e-4f);
+    EXPECT_NEAR(start.ez, frames[0].ez, 1e-4f) << "no input, no flight";
+    EXPECT_LT(flown.ez, start.ez - 0.3f) << "W flies forward";
+    EXPECT_NEAR(flown.ex, start.ex, 0.05f);
+    EXPECT_GT(slid.ex, flown.ex + 0.2f) << "D flies to the right";
+    EXPECT_NEAR(slid.ez, flown.ez, 0.05f);
+    EXPECT_NEAR(pitched.ex, slid.ex, 1e-4f) << "the mouse turns, it does not move";
+    EXPECT_GT(pitched.ty - pitched.ey, slid.ty - slid.ey + 0.05f) << "the mouse moved up pitches the view up";
+
+    Picture before, after;
+    ASSERT_TRUE(LoadPicture((root / "fly-9.bmp").string(), &before)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "fly-40.bmp").string(), &after)) << SDL_GetError();
+    ASSERT_EQ(before.width, after.width);
+    long changed = 0, samples = 0;
+    for (int y = 8; y < before.height; y += 16)
+        for (int x = 8; x < before.width; x += 16, ++samples)
+            changed += std::abs(before.At(x, y).Sum() - after.At(x, y).Sum()) > 30;
+    EXPECT_GT(changed * 4, samples) << "a quarter of the picture changes with the view";
+}
+
 // The red figure stands ahead of the player's start, a little to the side of
 // its facing: from the first frames on it is the player's ranged target.
 // Holding the lock key (Left Control) from frame 70 turns the player to face

@@ -1791,6 +1791,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     if (options.twoPlayers)
         input.PushInputMap("default", 1);
     input.PushInputMap("fx", 0);
+    if (options.cameraAltStart)
+        input.PushInputMap("flycamera", 0);   // the fly camera's actions on the virtual pad
     input.SetKeyboardMode(static_cast<uint32_t>(options.inputModeA));
     input.SetMouseMode(static_cast<uint32_t>(options.inputModeB));
     input.SetJoystickMode(static_cast<uint32_t>(options.inputModeC));

@@ -244,6 +244,10 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
     // level to a "Log...<level>.txt" file in the base directory.
     if (const char* log = std::getenv("QO_ACTIVITY_LOG"); log && *log && std::strcmp(log, "0") != 0)
         options.activityLog = true;
+    // QO_FLY_CAMERA (any value but "0"): the camera starts flying, with its
+    // collision and ground height, steered by the "flycamera" input map.
+    if (const char* fly = std::getenv("QO_FLY_CAMERA"); fly && *fly && std::strcmp(fly, "0") != 0)
+        options.cameraAltStart = true;
 }
 
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)

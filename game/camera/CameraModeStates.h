@@ -11,8 +11,16 @@
 
 namespace Morvek {
 
+class GameCamera;
+
 // The fly mode: a free camera steered by the camera player's actions.
 struct CameraSpeed {
+    // Turns and moves the view by the camera player's free-camera actions;
+    // eye and target are the camera's on entry and the new ones on return.
+    // The step is the engine's (real or game time), not dt.
+    void Update(float dt, VintraMath::Vec4& eye, VintraMath::Vec4& target, GameCamera& camera);
+    void Set(float move, float button, float pitch, float yaw, bool useRealTime);
+
     float mfMoveSpeed = 2.7f;     // analog axes, units per second (fFlyMoveSpeed)
     float mfButtonSpeed = 1.8f;   // the six move buttons (fFlyStrafeSpeed)
     // Copies of the camera parameters' fly settings; no update reads them.

@@ -176,6 +176,7 @@ public:
     // when neither the definition nor its failure asset is there.
     bool ApplyCameraParameters(const unsigned* assetNameCrc);
     void SetFlyFlag(bool on, const VintraMath::Vec4* offset);   // offset: target := eye + offset
+    void SetFlyMoveSpeed(float speed);                          // the analog axes' speed
     void NotifyTeleported(RenID ren);                           // the follow Ren makes the camera cut
     void FocusFit() {}
     void ResetForWorldUnload();                                 // mode 1, shared variables reset; eye and target kept

@@ -183,6 +183,7 @@ void GameCamera::UpdateMode(float dt)
     VintraMath::Vec4 eye = mEye, target = mTarget;
     switch (mePosMode) {
     case kSmartFollow: mSmartFollowState.Update_SmartFollow(dt, eye, target, *this, mShared); break;
+    case kFly: mFlyState.Update(dt, eye, target, *this); break;
     case kFixed: target = mFixedState.mTarget; break;
     case kScripted:
         if (!mScriptedState.mbAutoUp)
