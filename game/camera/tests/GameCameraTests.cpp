@@ -758,6 +758,8 @@ TEST_F(CameraWorld, TheOrthographicProjectionSpansItsBoundsWithTheCamerasView)
 
 TEST_F(CameraWorld, TheWitnessViewLeavesTheLocatorOnTheRealCamera)
 {
+    // Held where it starts: flying would keep the target one unit ahead.
+    camera->SetupCamera(GameCamera::PosParams::Manual(Morvek::kImmediate, 0.0f, nullptr, nullptr));
     camera->Update(1.0f / 30.0f);
     camera->SetWitnessView(true);
     camera->Update(1.0f / 30.0f);
