@@ -127,9 +127,18 @@ void FrameContext::RenderDepthOfField()
     const int which = debug ? 1 : 0;
     if (post.dofBlurImage[which])
         *post.dofBlurImage[which] = lastBlur;
-    lastDofMaterial = debug ? post.dofDebug : post.dof;
-    if (quad)
+    // Where the blur is not read the blend would hand on its image, so it is
+    // not drawn either: what follows takes "[TMout]" in the place of "[DoF]".
+    // (Drawn, it would only resample the image half a texel off, as each
+    // whole-screen quad does, at the cost of a whole-screen pass.)
+    lastDofMaterial = debug ? post.dofDebug : blurRead ? post.dof : nullptr;
+    if (quad && lastDofMaterial)
         DrawQuad(debug ? "DofDebug" : "Dof", targets.depthOfField, *quad, lastDofMaterial);
+}
+
+TextureResource* FrameContext::DepthOfFieldResult() const
+{
+    return lastDofMaterial ? targets.depthOfField : targets.toneMapped;
 }
 
 float MotionBlurCurrentFrameAmount(const FrameSettings& settings, int passIndex, int passCount, float dt)
@@ -152,11 +161,24 @@ void FrameContext::AccumulateMotionBlur(int player, TextureResource* source, flo
     MotionBlurAccumulation& pair = motionBlur[player];
     const ScreenQuad* quad = FindQuad("FullUVQuad");
     const bool multiPass = GetGfxState() && GetGfxState()->multiPass;
-    const float amount =
+    float amount =
         MotionBlurCurrentFrameAmount(settings, gMultiPassCamera.passIndex, multiPass ? gMultiPassCamera.passCount : 1, dt);
+    const char* sourceName = source == targets.depthOfField ? "[DoF]" : source == targets.toneMapped ? "[TMout]" : "[Scene]";
+    // At an amount of 1 the blend's result is its input: outside a
+    // multi-pass frame (whose later passes blend into the first's) it is not
+    // drawn, and the composition shows the input itself. (Drawn, it would
+    // only resample the input half a texel off, at the cost of a
+    // whole-screen pass.) The accumulation then holds no image of this frame,
+    // so the next blend that weighs it starts it afresh, at an amount of 1.
+    if (amount == 1.0f && !multiPass) {
+        pair.shown = TargetItem(sourceName);
+        pair.holdsLastFrame = false;
+        return;
+    }
+    if (!pair.holdsLastFrame)
+        amount = 1.0f;
     if (post.motionBlurAmount)
         *post.motionBlurAmount = Vec4(amount, amount, amount, amount);
-    const char* sourceName = source == targets.depthOfField ? "[DoF]" : "[Scene]";
     if (post.motionBlurInput)
         *post.motionBlurInput = TargetItem(sourceName);
     const int previous = pair.writeIndex ^ 1;
@@ -168,6 +190,8 @@ void FrameContext::AccumulateMotionBlur(int player, TextureResource* source, flo
         DrawQuad("MotionBlur", pair.targets[pair.writeIndex], *quad, post.motionBlur);
     }
     pair.writeIndex = (pair.writeIndex + 1) % 2;
+    pair.shown = nullptr;
+    pair.holdsLastFrame = true;
 }
 
 void FrameContext::ComposeAndDrawUi()
@@ -200,7 +224,8 @@ void FrameContext::ComposeAndDrawUi()
     for (int p = 0; p < playerCount; ++p) {
         MotionBlurAccumulation& pair = motionBlur[p];
         const int last = pair.writeIndex ^ 1;   // the target written last
-        AssetCatalogItem* image = TargetItem(StringSprintf(last == 0 ? "[mbluraccumP%d]" : "[mbluraccumP%d2]", p));
+        AssetCatalogItem* image =
+            pair.shown ? pair.shown : TargetItem(StringSprintf(last == 0 ? "[mbluraccumP%d]" : "[mbluraccumP%d2]", p));
         for (AssetCatalogItem** input : post.adjustInput)
             if (input)
                 *input = image;
@@ -369,7 +394,7 @@ void FrameContext::RenderPlayer(int player, float dt)
         const int h = GetBackBufferHeight() / (rows > 0 ? rows : 1);
         RunHdrChain(player, PlayerScreenDimensions(w, h));
         RenderDepthOfField();
-        AccumulateMotionBlur(player, targets.depthOfField, dt);
+        AccumulateMotionBlur(player, DepthOfFieldResult(), dt);
     } else {
         RenderDepthOfField();
         AccumulateMotionBlur(player, targets.scene, dt);

@@ -316,6 +316,8 @@ void FrameContext::BindLayout()
         bool const used = p < playerCount;
         motionBlur[p].targets[0] = used ? BoundTexture(StringSprintf("[mbluraccumP%d]", p)) : nullptr;
         motionBlur[p].targets[1] = used ? BoundTexture(StringSprintf("[mbluraccumP%d2]", p)) : nullptr;
+        motionBlur[p].shown = nullptr;
+        motionBlur[p].holdsLastFrame = false;
     }
 }
 
@@ -409,6 +411,8 @@ void FrameContext::CreateTargets()
     int const accumulationFormat = GetGfxState() && GetGfxState()->multiPass ? kFormatHalf4 : kFormatA8R8G8B8;
     for (int p = 0; p < playerCount; ++p) {
         motionBlur[p].writeIndex = 0;
+        motionBlur[p].shown = nullptr;
+        motionBlur[p].holdsLastFrame = false;
         motionBlur[p].targets[0] =
             colour(StringSprintf("[mbluraccumP%d]", p), w, h, accumulationFormat, kNoDescriptor, true);
         motionBlur[p].targets[1] =

@@ -75,6 +75,10 @@ struct FrameTargets {
 struct MotionBlurAccumulation {
     int writeIndex = 0;
     TextureResource* targets[2] = {};              // "[mbluraccumP%d]", "[mbluraccumP%d2]"
+    // The image the composition shows in the accumulation's place when the
+    // blend was not drawn (its input), else null: the target written last.
+    AssetCatalogItem* shown = nullptr;
+    bool holdsLastFrame = false;                   // the target written last is the last frame's image
 };
 
 // Per-player depth-of-field settings.
@@ -247,6 +251,8 @@ public:
     // Depth of field, motion blur and the composition.
     void DrawQuad(const char* passName, TextureResource* target, const ScreenQuad& quad, AssetCatalogItem* material);
     void RenderDepthOfField();
+    // The depth of field's image: "[DoF]" when the blend was drawn, else "[TMout]".
+    TextureResource* DepthOfFieldResult() const;
     void AccumulateMotionBlur(int player, TextureResource* source, float dt);
     void ComposeAndDrawUi();
     void DrawLoadingScreenItems();
@@ -294,7 +300,7 @@ public:
     ScreenQuad quads[kScreenQuadCount];
     int hdrWidth8 = -1, hdrHeight8 = -1;     // W and H rounded down to 8, fixed on first use
     int blurPassesRun = 0;                   // depth-of-field blur passes of the last player
-    AssetCatalogItem* lastDofMaterial = nullptr;
+    AssetCatalogItem* lastDofMaterial = nullptr;   // the blend drawn last; null when none was
     int loadingItemsDrawn = 0;               // items the last loading frame drew
     bool reflectorFound[kMaxPlayers] = {};   // a planar reflector mirrors the player's camera this frame
     bool lightningCleared = false;           // "[LightningTex]" holds lightningClearColour alone: nothing drew since

@@ -497,8 +497,11 @@ TEST_F(FramePasses, TheDepthOfFieldBlurDrawsOnlyWhereTheBlendReadsIt)
         const int which = c.type == 3.0f ? 1 : 0;
         EXPECT_EQ(*frame->post.dofBlurImage[which], frame->TargetItem(c.blurred ? "[TMblur2]" : "[TMout]"))
             << c.type << " " << c.farAmount;
-        // The blend itself always draws.
-        EXPECT_EQ(frame->lastDofMaterial, which ? frame->post.dofDebug : frame->post.dof) << c.type;
+        // The blend draws where it reads the blur, and the debug view always;
+        // otherwise what follows takes the tone-mapped image.
+        EXPECT_EQ(frame->lastDofMaterial, which ? frame->post.dofDebug : c.blurred ? frame->post.dof : nullptr) << c.type;
+        EXPECT_EQ(frame->DepthOfFieldResult(), c.blurred || which ? frame->targets.depthOfField : frame->targets.toneMapped)
+            << c.type << " " << c.farAmount;
     }
 
     // Whole frames with HDR, both blur targets filled with green first: at a
@@ -554,6 +557,66 @@ TEST_F(FramePasses, MotionBlurAmountOfTheCurrentFrame)
     }
 }
 
+// The motion blur's blend is drawn only where it weighs the accumulation:
+// at an amount of 1 (outside a multi-pass frame) the composition shows the
+// input itself and the accumulation is left alone; the next blend that
+// weighs it starts it afresh at 1, since it holds no image of the last
+// frame, and the one after blends by the frame's amount.
+TEST_F(FramePasses, MotionBlurBlendsOnlyWhereItWeighsTheAccumulation)
+{
+    Start(64, 64, 1);
+    const MotionBlurAccumulation& pair = frame->motionBlur[0];
+    ASSERT_TRUE(pair.targets[0] && pair.targets[1] && frame->post.motionBlurAmount);
+    const struct {
+        const char* name;
+        float enabled, dt;
+        bool drawn;
+        float blendAmount;
+    } steps[] = {
+        {"off: an amount of 1", 0.0f, 1.0f / 240.0f, false, 0.0f},
+        {"on: the first blend starts afresh", 1.0f, 1.0f / 240.0f, true, 1.0f},
+        {"on: the next blends by half", 1.0f, 1.0f / 240.0f, true, 0.5f},
+        {"on, a long frame: an amount of 1", 1.0f, 1.0f / 30.0f, false, 0.0f},
+        {"on again: afresh", 1.0f, 1.0f / 480.0f, true, 1.0f},
+        {"on: by a quarter", 1.0f, 1.0f / 480.0f, true, 0.25f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        frame->settings.motionBlurEffective = step.enabled;
+        frame->settings.motionBlurAmount = 1.0f;
+        *frame->post.motionBlurAmount = VintraMath::Vec4(-1, -1, -1, -1);
+        const int writeIndex = pair.writeIndex;
+        frame->AccumulateMotionBlur(0, frame->targets.toneMapped, step.dt);
+        EXPECT_EQ(pair.writeIndex != writeIndex, step.drawn);
+        EXPECT_EQ(pair.shown, step.drawn ? nullptr : frame->TargetItem("[TMout]"));
+        EXPECT_FLOAT_EQ(frame->post.motionBlurAmount->x, step.drawn ? step.blendAmount : -1.0f);
+        if (step.drawn) {
+            EXPECT_EQ(*frame->post.motionBlurInput, frame->TargetItem("[TMout]"));
+        }
+    }
+
+    // A whole frame at an amount of 1 shows the scene through the input
+    // itself, the accumulation targets untouched (still green).
+    frame->settings.motionBlurEffective = 0.0f;
+    frame->settings.hdrEnabled = false;
+    const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    std::copy(clear, clear + 4, frame->clearColour);
+    Device* device = Device::Instance();
+    for (TextureResource* accumulation : pair.targets) {
+        TextureResource* target = accumulation;
+        device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+        ClearTargets(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        device->EndRenderPass();
+    }
+    ExpectNear(FramePixel(32, 32), Byte(0.2f), Byte(0.4f), Byte(0.6f), "amount 1");
+    EXPECT_EQ(pair.shown, frame->TargetItem("[Scene]"));
+    for (TextureResource* accumulation : pair.targets) {
+        const std::vector<uint32_t> texels = renderer_test::ReadTargetPixels(device->GetDeviceInterface(), accumulation);
+        ASSERT_FALSE(texels.empty());
+        EXPECT_EQ(texels[texels.size() / 2] & 0x00FFFFFFu, 0x0000FF00u);
+    }
+}
+
 TEST_F(FramePasses, TwoPlayersGetTheNarrowUiAspectAndEachTheirAccumulation)
 {
     Start(320, 180, 2);
@@ -569,7 +632,7 @@ TEST_F(FramePasses, TwoPlayersGetTheNarrowUiAspectAndEachTheirAccumulation)
         ASSERT_NE(ui, nullptr);
         EXPECT_FLOAT_EQ(ui->camera.aspectRatio, 0.8888889f);
         EXPECT_FLOAT_EQ(ui->camera.projection.m[0][0], 1.0f / std::tan(1.046667f * 0.5f) / 0.8888889f);
-        EXPECT_EQ(frame->motionBlur[p].writeIndex, 0) << p;   // two frames flipped it twice
+        EXPECT_EQ(frame->motionBlur[p].writeIndex, 0) << p;   // at an amount of 1 nothing was accumulated
     }
 }
 
