@@ -148,6 +148,8 @@
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMServices.h"
+#include "simulation/destruction/DMMTetTexture.h"
 #include "simulation/destruction/DMMSoundTable.h"
 #include "simulation/destruction/EdgeSystemManager.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
@@ -1180,6 +1182,54 @@ void BindAttachmentHooks(DisplayHooks& display)
 
 // Splines follow their entity's moves, find the load groups of the sectors
 // along them and free their visual-script nodes with the definition system.
+// The destructible objects' part of the frame: its clock, the visible
+// sectors, the collision messages and breakable hits of its contacts, the
+// contact effects, the display's tet textures and draw callbacks, and the
+// entity's moves and its leaving and rejoining the world.
+void BindDestructionHooks(DisplayHooks& display)
+{
+    DMMServices& services = GetDMMServices();
+    services.frameTime = [] { return gEngineFrameTime; };
+    services.frameCounter = [] { return uint32_t(gEngineFrameCount); };
+    services.visibleSectors = [] { return GetSectorSystem().visibleMask[0]; };
+    services.sendCollision = [](RenID target, RenID sender, const VintraMath::Vec4& point, float speed) {
+        if (!gpGameMessageMgr || !gpGameMessageMgr->FindMessageComp(target))
+            return false;
+        gpGameMessageMgr->SendDelayedMessage(MsgNotifyCollision(point, speed, sender, nullptr), target, sender, 0.0f);
+        return true;
+    };
+    services.tryBreak = [](RenID ren, float speed) {
+        BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(ren) : nullptr;
+        return breakable && breakable->TryBreak(speed, -1.0f);
+    };
+    services.triggerEffect = [](uint32_t effect, const VintraMath::Mat44& world) -> void* {
+        return GetVisualEffectMgr()->Trigger(effect, world, nullptr, -1.0f);
+    };
+    services.effectRunning = [](const void* effect) {
+        return effect && static_cast<const fx::Effect*>(effect)->Has(fx::Effect::kActive);
+    };
+    services.cameraEye = ActiveCameraEye;
+    BindDMMDisplayHooks(display);
+    GetLocationHooks().moved[size_t(LocationMovedTarget::Destructible)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
+                                                                             LocationComp* location) {
+        if (auto* comp = static_cast<DMMComp*>(ren->destructible))
+            comp->OnMatrixChanged(oldMatrix, location->matrix);
+    };
+    // A teleported character proxy drives its puppet afresh.
+    GetLocationHooks().teleported[size_t(LocationTeleportStep::Destructible)] = [](Ren* ren, LocationComp*, int) {
+        if (auto* comp = static_cast<DMMComp*>(ren->destructible); comp && comp->HasFlags(kDMMCharacterProxy))
+            comp->mFlags |= kDMMFirstPuppetDrive;
+    };
+    GetRenHooks().addDestructible = [](Ren* ren) {
+        if (auto* comp = static_cast<DMMComp*>(ren->destructible))
+            comp->EnableObject();
+    };
+    GetRenHooks().removeDestructible = [](Ren* ren) {
+        if (auto* comp = static_cast<DMMComp*>(ren->destructible))
+            comp->OnRemovedFromWorld();
+    };
+}
+
 void BindSplineHooks()
 {
     GetLocationHooks().moved[size_t(LocationMovedTarget::Spline)] = [](Ren* ren, const VintraMath::Mat44&,
@@ -1309,6 +1359,7 @@ void BindEngineRenHooks()
     BindRendererDisplayHooks(display);
     BindAnimationHooks(display);
     BindAttachmentHooks(display);
+    BindDestructionHooks(display);
     BindSplineHooks();
     BindSplineAnimHooks();
     // A world unload that keeps no physics data also lets the scaled bodies go.

@@ -324,7 +324,7 @@ void MorvekDestructionStep(MorvekEngine*, float dt)
     void* scratch = JovAcquireLoadBuffer(kDestructionScratchSize);
     if (!scratch)
         return;   // another user holds the buffer: skip the simulation this frame
-    gpDMMManager->Simulate(dt, scratch, kDestructionScratchSize);
+    gpDMMManager->Step(dt, scratch, kDestructionScratchSize);
     JovReleaseLoadBuffer();
 }
 
@@ -358,7 +358,7 @@ void MorvekWorldUpdate(MorvekEngine* engine, float dt)
     MorvekMovePass(engine, dt);
     CommandQueue::Get().Flush();
     if (gpDMMManager)
-        gpDMMManager->PreStep();
+        gpDMMManager->PrePhysics();
     MorvekPhysicsStep(engine, dt);
     MorvekDestructionStep(engine, dt);
     if (gpPhysicsManager)

@@ -30,6 +30,7 @@
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothServices.h"
+#include "simulation/destruction/DMMServices.h"
 #include "simulation/destruction/DMMSoundTable.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -80,6 +81,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("AnimationCompServices", Morvek::GetAnimationCompServices()),
         MakeServiceRecord("GameAnimServices", Morvek::GetGameAnimServices()),
         MakeServiceRecord("ClothServices", Morvek::GetClothServices()),
+        MakeServiceRecord("DMMServices", Morvek::GetDMMServices()),
         MakeServiceRecord("SoundTableServices", Pixelux::GetSoundTableServices()),
         MakeServiceRecord("CueHookServices", Morvek::GetCueHookServices()),
         MakeServiceRecord("ChoreManagerServices", Morvek::GetChoreManagerServices()),

@@ -136,6 +136,7 @@ void DMMComp::ReleaseResources()
     mCollisionDamage = nullptr;
     RemoveFromSpatialIndex();
     mFlags &= ~kDMMInSpatialIndex;
+    DestroyTetTexture();
 
     Pixelux::Scene* scene = gpDMMManager ? gpDMMManager->mScene : nullptr;
     if (mMeshData) {
@@ -174,14 +175,6 @@ void DMMComp::BindSiblingComps()
     mDisplayComp = mRen->display;
 }
 
-void DMMComp::SetCollisionGroup(int group)
-{
-    mCollisionGroup = group;
-    if (mObject)
-        mObject->SetGroupNumber(group);
-}
-
-void DMMComp::SetDisabled(bool disabled) { SetFlag(mFlags, kDMMDisabled, disabled); }
 
 void DMMComp::SetUp(bool loading)
 {

@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <vector>
 
+struct AssetCatalogItem;
+
 namespace Pixelux {
 class Object;
+struct Vector;
 }
 
 namespace Morvek {
@@ -28,6 +31,10 @@ struct ModelDMMData;
 class DisplayComp;
 class PhysicsComp;
 class AnimationComp;
+class ModelInstance;
+class VolumeComp;
+struct RenderItemHeader;
+struct TextureResource;
 
 // mFlags bits.
 constexpr uint32_t kDMMActivated = 0x1;
@@ -38,27 +45,51 @@ constexpr uint32_t kDMMGroup2 = 0x10;
 constexpr uint32_t kDMMReactsToGrip = 0x20;         // proxy kind (object, character, static or group 1)
 constexpr uint32_t kDMMCharacterProxy = 0x40;
 constexpr uint32_t kDMMStaticProxy = 0x80;
+constexpr uint32_t kDMMProxyAwake = 0x100;
 constexpr uint32_t kDMMSectorBound = 0x200;
 constexpr uint32_t kDMMFullRefresh = 0x400;
+constexpr uint32_t kDMMInView = 0x800;
 constexpr uint32_t kDMMWokenAtSetUp = 0x1000;
+constexpr uint32_t kDMMNewlyActive = 0x2000;        // the manager's passes still owe it a refresh
+constexpr uint32_t kDMMListedDirty = 0x4000;        // in the manager's dirty list
 constexpr uint32_t kDMMHeld = 0x8000;               // thawed by a grip
 constexpr uint32_t kDMMFullStrain = 0x20000;
+constexpr uint32_t kDMMMovedFromOutside = 0x40000;  // its entity's matrix was set by someone else
+constexpr uint32_t kDMMClearedOnDeactivation = 0x80000;
 constexpr uint32_t kDMMHeldWhenGripped = 0x100000;  // enters and leaves the held mode with a grip
 constexpr uint32_t kDMMFirstPuppetDrive = 0x400000;
 constexpr uint32_t kDMMRemovedFromWorld = 0x800000;
+constexpr uint32_t kDMMBodyAsleep = 0x1000000;      // an object proxy's nodes anchored while its body sleeps
 constexpr uint32_t kDMMPostSetUp = 0x2000000;
 constexpr uint32_t kDMMGrippablePieces = 0x4000000;
 constexpr uint32_t kDMMRestBlend = 0x10000000;
 constexpr uint32_t kDMMOwnsCollisionDamage = 0x20000000;
+constexpr uint32_t kDMMScriptKeyframed = 0x40000000;   // a script made its physics keyframed
 constexpr uint32_t kDMMDisabledUntilCharged = 0x80000000;
 // mFlags2 bits.
 constexpr uint32_t kDMM2DisabledUntilImpact = 0x1;
 constexpr uint32_t kDMM2PhysicalBones = 0x2;
+constexpr uint32_t kDMM2TakeoverRequested = 0x4;
 constexpr uint32_t kDMM2ScriptActivated = 0x20;
 constexpr uint32_t kDMM2FreshGroupOnPush = 0x40;
+constexpr uint32_t kDMM2NoTakeover = 0x80;
+constexpr uint32_t kDMM2DestroyAfterRefresh = 0x100;   // destroy the entity once its render data is refreshed
 constexpr uint32_t kDMM2DebrisTetProxies = 0x200;
 constexpr uint32_t kDMMInSpatialIndex = kDMMActivated;  // an activated object's nodes are in the spatial index
 constexpr uint32_t kDMMNodeAnchored = 0x20;             // kit node state
+constexpr uint32_t kDMMNodeFrozen = 0x40;               // kit node state
+constexpr uint32_t kDMMNodeGripHeld = 0x400000;         // kit node state, cleared while a grip holds the object
+constexpr uint32_t kDMMObjectFrozen = 0x40000;          // kit object state
+constexpr float kDMMTetLinkStrength = 4905.0f;
+constexpr float kDMMTetLinkDamping = 2452.5f;
+constexpr uint32_t kDMMInstanceHideFlag = 0x8;          // sector model-instance flag: drawn by a destructible
+
+// What a model instance header's bounds pointer points at for a
+// destructible object: its bounds, then the way back to the component.
+struct DMMRenderBlock {
+    VintraMath::BoundingBox mInitialBox;
+    DMMComp* mSelf = nullptr;
+};
 
 class DMMComp {
 public:
@@ -82,11 +113,87 @@ public:
     void RefreshSortKeys();
     void RemoveFromSpatialIndex();  // nothing unless it is in; the caller clears the in-index flag
 
-    // Filled by the step and the proxies.
-    virtual void EnterHeld() { mFlags |= kDMMHeld; }    // sets the held flag and tells the simulation
-    virtual void LeaveHeld() { mFlags &= ~kDMMHeld; }   // clears it and tells the simulation
+    // Activation (in the simulation or out of it).
+    bool EnableObject();            // true when activated on return
+    bool DisableObject();           // true when it deactivated
+    void OnRemovedFromWorld();      // its entity left the world: deactivated for good
+    virtual void SetActiveTime(float seconds);  // a proxy stays awake that long from now
+    void UpdateActiveCharacterProxy(float dt, void* scratch, uint32_t size);  // awake or asleep this frame
+    void UpdateActiveObjectProxy(float dt, void* scratch, uint32_t size);
+    void NoteProxyContact(const void* contact, int side, float dt, RenID other, DMMComp* otherComp);
+
+    // Operations of scripts and gameplay.
+    void ApplyAnchors();            // the kit's anchors from the disabled bit and the recorded nodes
+    void ClearAnchoredNode(uint32_t node);
+    void SetCharacterProxyAwake(bool awake);
+    void SetObjectProxyAwake(bool awake);
+    void Freeze();                  // refused while a grip holds it
+    void Unfreeze();
+    void ThawForGrip();
+    void RefreezeAfterGrip();
+    virtual void EnterHeld();       // a grip begins: thawed and held
+    virtual void LeaveHeld();       // the grip ends: refrozen
+    int GetProgressPercent() const; // share of the spare node allowance fracturing used, 0 to 100
+    void DragHitTets(const VintraMath::Vec4& direction, float magnitude);
+    void DestroyOwner();
+
+    // The frame passes' part of one object.
+    void Think();
+    void ApplyCarveVolumes();
+    bool React();                   // true: the entity must leave the world
+    void LinkTets();
+    void ReactProxy();
+    void Submit();
+    void OnMatrixChanged(const VintraMath::Mat44& oldMatrix, const VintraMath::Mat44& newMatrix);
+    void UpdateSubMeshVisibility();
+
+    // The tet texture: one 64-byte record per tet (x, y and z of its four
+    // nodes, then its peak and current display strain), refreshed from the
+    // kit and uploaded into two float textures in turn.
+    AssetCatalogItem* CreateTetTexture(const char* name);  // null for a proxy, no tets or no texture
+    void PrimeTetTexture();         // one upload into texture 0; no more until activation
+    bool ActivateTetTexture();      // false when a texture cannot get its device texture
+    void UpdateTetTexture();
+    void UploadTetTexture();
+    void NumberTets();
+    void ReleaseTetTextures(bool keepDrawn);  // the device textures; the drawn one stays when asked
+    void DestroyTetTexture();
+    float DisplayStrain(float squared) const;  // 0 at or below the display minimum, 1 at or above its maximum
+    uint8_t GetModelTetTextureFlag() const;
+    static void PublishTetTexture(DMMRenderBlock* block);  // the published item shows the drawn texture
+    bool BindModelInstance(ModelInstance* instance);        // false when the header was bound already
+    bool HasDrawableTetTexture() const;                     // a drawn texture with its device texture
+
+    // Calls into the proxies, the fracture response and the rebuild; they
+    // come with those systems and do nothing until then.
     virtual void Reset() {}                             // back in its rest state
-    virtual void SetActiveTime(float seconds) { mActiveTime = seconds; }   // simulated for that long from now
+    virtual void OnFractured(uint32_t nodes, uint32_t previousNodes) { (void)nodes, (void)previousNodes; }
+    virtual void DriveProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size, float dt)
+    {
+        (void)world, (void)scratch, (void)size, (void)dt;
+    }
+    virtual void DriveRigidProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size)
+    {
+        (void)world, (void)scratch, (void)size;
+    }
+    virtual void UpdateProxyShape(float dt, void* scratch, uint32_t size) { (void)dt, (void)scratch, (void)size; }
+    virtual void UpdateProxyBounds() {}
+    virtual void DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
+    virtual void DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
+    virtual bool IsPieceHeldByPlayer() const { return false; }
+    virtual void BuildTetProxies() {}
+    virtual void ReleaseTetProxies() {}
+    virtual void SyncTetProxies() {}
+    virtual void UpdateBoundEdges() {}
+    virtual void UpdateProxyTakeover() {}
+    virtual void DisableTargeting() {}
+
+private:
+    void SetProxyAwake(bool awake, bool owesRefresh);
+    void WriteTetRecord(uint32_t tet, const Pixelux::Vector* const corners[4], bool withStrain);
+    void BlendToRestShape();
+
+public:
     virtual void ApplyProxyAcceleration(const VintraMath::Vec4& acceleration) { (void)acceleration; }
     virtual void ApplyProxyVuror(const VintraMath::Vec4& force) { (void)force; }
 
@@ -119,8 +226,11 @@ public:
     uint32_t mMaxNodes = 0;
     uint8_t* mAnchoredNodes = nullptr;   // one bit per node up to mMaxNodes
     float* mRestPositions = nullptr;     // 3 floats per node, in the entity's frame
-    VintraMath::BoundingBox mInitialBox;
-    DMMComp* mSelf = this;
+    // The render block: the model instance header's bounds pointer points
+    // at it, and the draw callback finds the component through it.
+    DMMRenderBlock mRenderBlock{{}, this};
+    VintraMath::BoundingBox& mInitialBox = mRenderBlock.mInitialBox;
+    DMMComp*& mSelf = mRenderBlock.mSelf;
     std::vector<DMMComp*> mLinkedComps;
     std::vector<RenID> mRenIDs;          // affectors driving its nodes
     void** mTetUserDataList = nullptr;
@@ -154,6 +264,20 @@ public:
     int32_t mSoundNodeCount = 0;
     float mSoundPeakStrain = 0.0f;
     int32_t mCollisionGroup = 0;
+    float mGroupRestoreTime = 0.0f;      // a fresh collision group is kept this long
+    ModelInstance* mModelInstance = nullptr;   // the sector model instance it stands in
+    std::vector<VolumeComp*> mVolumes;   // volumes that carve or anchor it
+    void* mFirstSubMeshMaterial = nullptr;
+    RenderItemHeader* mSubMeshItemA = nullptr;
+    RenderItemHeader* mSubMeshItemB = nullptr;
+    // The tet texture set.
+    TextureResource* mTetTextures[2] = {nullptr, nullptr};
+    void* mTetTextureData[2] = {nullptr, nullptr};
+    int32_t mTetTextureDrawIndex = -1;   // texture holding the latest data; -1 none
+    int32_t mTetTextureWriteIndex = -1;  // texture the next upload writes; -1 uploads off
+    float* mWorldTets = nullptr;         // 16 floats a tet
+    AssetCatalogItem* mTetTextureItem[2] = {nullptr, nullptr};  // owner and published copy
+    bool mKeepDrawnTetTexture = false;   // the model's flag: a deactivated object keeps drawing its last shape
 };
 
 template <>

@@ -296,11 +296,6 @@ void DMMManager::DestroyAllComps()
     }
 }
 
-void DMMManager::PreStep() {}
-void DMMManager::Simulate(float, void*, uint32_t) {}
-void DMMManager::Think() {}
-void DMMManager::React() {}
-void DMMManager::Submit() {}
 bool DMMManager::IsActive() const { return mEnabled; }
 void DMMManager::CreateCharacterProxies(int count) { proxyCount = count > 0 ? count : 0; }
 void DMMManager::ReleaseCharacterProxies() { proxyCount = 0; }

@@ -95,11 +95,35 @@ public:
     void ConstructStaticProxy(DMMComp* comp, bool meshFallback);
     void ConstructObjectProxy(DMMComp* comp, const char* material, bool meshFallback);
 
-    virtual void PreStep();
-    virtual void Simulate(float dt, void* scratch, uint32_t size);
+    // The frame passes, in the engine's order: Think in its think pass,
+    // PrePhysics before the rigid-body step, Step after it (inside the
+    // engine's load buffer), React in its react pass and Submit with the
+    // render submission.
+    virtual void PrePhysics();
+    virtual void Step(float dt, void* scratch, uint32_t size);
     virtual void Think();
     virtual void React();
     virtual void Submit();
+
+    // The 8196-byte scratchpad, taken without waiting: null when someone
+    // holds it. Only the last acquisition's ticket gives it back.
+    void* AcquireScratchpad(int32_t* ticket);
+    void ReleaseScratchpad(int32_t ticket);
+    void TriggerEffect(uint32_t effect, const VintraMath::Mat44& world);
+    // Starts an effect unless a contact effect lies closer than the distance
+    // (squared) or all 50 contact-effect slots are taken; false when refused.
+    bool TriggerSpacedEffect(uint32_t effect, float minDistanceSquared, const VintraMath::Mat44& world);
+    // The pre-step box test: which active proxies overlap an active breakable.
+    void UpdateProxyOverlaps(void* buffer, uint32_t size);
+    // The step's proxy work; the proxy systems fill them.
+    virtual void UpdateActiveProxies(float dt, void* scratchpad, uint32_t size);
+    virtual void ProcessProxyContacts(float dt) { (void)dt; }
+    // The activation streaming of the think pass; it comes with the streaming.
+    virtual void UpdateStreaming() {}
+    // The step's contact summaries (mContacts) as collision messages,
+    // breakable hits and contact effects.
+    void ProcessContactMessages();
+    void TriggerContactEffects();
     virtual bool IsActive() const;              // the simulation runs while the manager is enabled
     virtual void CreateCharacterProxies(int count);
     virtual void ReleaseCharacterProxies();
@@ -115,8 +139,8 @@ public:
     Pixelux::SoundTable* GetSoundTable() const { return mSoundTable.get(); }  // null before the first load
 
     // What navigation and cover points ask of the destructible objects.
-    virtual bool HasDestructible(RenID) const { return false; }      // the entity has a destructible object
-    virtual float GetProgressPercent(RenID) const { return 0.0f; }   // its destruction progress, 0 to 100
+    virtual bool HasDestructible(RenID ren) const;        // the entity has a destructible object
+    virtual float GetProgressPercent(RenID ren) const;    // its destruction progress, 0 to 100
     // The closest destructible object the segment hits (its Ren in hitRen);
     // filter and castFlags are the cast input's words, passed on unchanged.
     virtual bool CastRay(const VintraMath::Vec4& from, const VintraMath::Vec4& to, uint32_t filter, uint32_t castFlags,
@@ -172,6 +196,10 @@ public:
     bool mStreamingPaused = false;
     bool mActivationHeapMode = false;
     float mGripHoldTime = 0.0f;
+    static constexpr int kMaxContactEffects = 50;
+    void* mContactEffects[kMaxContactEffects] = {};
+    int mContactEffectCount = 0;
+    VintraMath::Vec4 mContactEffectPlaces[kMaxContactEffects];  // where each was started
     VintraMath::Vec4 mGripPoint;
 
     // Module switches.
@@ -184,6 +212,12 @@ public:
     uint32_t mNextOwnGroup = kDMMFirstOwnGroup;
 
 private:
+    void PreStep(float dt, void* scratch, uint32_t size);
+    void PostStep(float dt);
+    void FetchContacts();
+    void FetchFullReport();
+    void ReleaseReports();
+
     std::unique_ptr<Pixelux::SoundTable> mSoundTable;
 };
 

@@ -137,9 +137,9 @@ struct RecKivra : KivraManager {
 struct RecDMM : DMMManager {
     void Think() override { Note("DMM.Think"); }
     void React() override { Note("DMM.React"); }
-    void PreStep() override { Note("DMM.PreStep"); }
+    void PrePhysics() override { Note("DMM.PrePhysics"); }
     bool IsActive() const override { return true; }
-    void Simulate(float, void* scratch, uint32_t size) override { Note(scratch && size == 4194304 ? "DMM.Simulate" : "DMM.BadScratch"); }
+    void Step(float, void* scratch, uint32_t size) override { Note(scratch && size == 4194304 ? "DMM.Step" : "DMM.BadScratch"); }
 };
 struct RecDMMAnim : DMMAnimManager { void ThinkAll() override { Note("DMMAnim.Think"); } };
 struct RecVoice : VoiceManager { void ThinkAll() override { Note("Voice.Think"); } };
@@ -369,11 +369,11 @@ TEST_F(WorldUpdateTest, WorldUpdateRunsThePassesAndStepsBetweenThem)
     EXPECT_LT(at("Behavior.Step"), at("Player.Move"));           // then the move pass
     EXPECT_LT(at("Finishing.Move"), at("Command.Early"));        // the command queue, lower priority first
     EXPECT_LT(at("Command.Early"), at("Command.Late"));
-    EXPECT_LT(at("Command.Late"), at("DMM.PreStep"));
-    EXPECT_LT(at("DMM.PreStep"), at("World.Step"));
+    EXPECT_LT(at("Command.Late"), at("DMM.PrePhysics"));
+    EXPECT_LT(at("DMM.PrePhysics"), at("World.Step"));
     EXPECT_LT(at("World.Step"), at("Behavior.PostStep"));
-    EXPECT_LT(at("Behavior.PostStep"), at("DMM.Simulate"));
-    EXPECT_LT(at("DMM.Simulate"), at("Animation.React"));        // then the react pass
+    EXPECT_LT(at("Behavior.PostStep"), at("DMM.Step"));
+    EXPECT_LT(at("DMM.Step"), at("Animation.React"));        // then the react pass
     EXPECT_FALSE(engine->createDefaultLights);
 }
 
@@ -445,9 +445,9 @@ TEST_F(WorldUpdateTest, DestructionIsSkippedWhileTheScratchBufferIsTaken)
     ASSERT_NE(JovAcquireLoadBuffer(4194304), nullptr);
     MorvekDestructionStep(engine, 1.0f / 30.0f);
     JovReleaseLoadBuffer();
-    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Simulate"), 0);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Step"), 0);
     MorvekDestructionStep(engine, 1.0f / 30.0f);
-    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Simulate"), 1);
+    EXPECT_EQ(std::count(gUpdateLog.begin(), gUpdateLog.end(), "DMM.Step"), 1);
 }
 
 TEST_F(WorldUpdateTest, AStallResetsTheIdleTimer)

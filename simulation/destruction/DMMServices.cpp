@@ -1,0 +1,22 @@
+#include "simulation/destruction/DMMServices.h"
+
+namespace Morvek {
+
+DMMServices& GetDMMServices()
+{
+    static DMMServices services;
+    return services;
+}
+
+std::span<const jov::ServiceSlot> DMMServices::Slots()
+{
+    static const jov::ServiceSlot kSlots[] = {
+        JOV_SERVICE_SLOT(DMMServices, frameTime),      JOV_SERVICE_SLOT(DMMServices, frameCounter),
+        JOV_SERVICE_SLOT(DMMServices, visibleSectors), JOV_SERVICE_SLOT(DMMServices, sendCollision),
+        JOV_SERVICE_SLOT(DMMServices, tryBreak),       JOV_SERVICE_SLOT(DMMServices, triggerEffect),
+        JOV_SERVICE_SLOT(DMMServices, effectRunning),  JOV_SERVICE_SLOT(DMMServices, cameraEye),
+    };
+    return kSlots;
+}
+
+} // namespace Morvek
