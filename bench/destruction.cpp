@@ -3,11 +3,28 @@
 // every frame (so the insertion sort has work), one re-sort, then a thousand
 // queries with boxes of 2 to 12 units walked to their end. One iteration is
 // one frame; "owners" is the mean number of owners a query returns.
+//
+// The destruction frame: twenty awake objects of two hundred tets (columns
+// of forty unit cubes falling free, pushed at the top, so that every tet moves)
+// stepped in the 4 MiB load buffer, thought, and their tet textures written
+// and uploaded on a device; one iteration is one frame. "allocs" counts the
+// engine allocator's blocks a frame (the kit's own go through its hooks).
 #include "simulation/destruction/DMMComp.h"
+#include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMServices.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
+
+#include "bench/BenchMorvekDevice.h"
+#include "sdk/dmm/tests/KitMeshes.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+
+#include "DMMScene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -71,6 +88,112 @@ void BM_DMMBoxQueriesPerFrame(benchmark::State& state)
     Morvek::DMMClearSpatialIndex();
 }
 BENCHMARK(BM_DMMBoxQueriesPerFrame)->Unit(benchmark::kMillisecond);
+
+constexpr int kFrameObjects = 20;
+constexpr int kColumnCubes = 40;   // 200 tets
+
+int gEngineAllocations = 0;
+void CountEngineAllocation(void*, size_t, uint32_t, const char*) { ++gEngineAllocations; }
+void IgnoreEngineFree(void*) {}
+constexpr jov::AllocObserver kCountingObserver{&CountEngineAllocation, &IgnoreEngineFree};
+
+dmmtest::Mesh FrameColumn(float x, float z)
+{
+    dmmtest::Mesh mesh;
+    for (int level = 0; level <= kColumnCubes; ++level)
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 2; ++i)
+                mesh.positions.insert(mesh.positions.end(), {x + float(i), float(level), z + float(k)});
+    for (int c = 0; c < kColumnCubes; ++c) {
+        int32_t corner[8];
+        for (int k = 0; k < 8; ++k)
+            corner[k] = (k & 1) + 2 * ((k >> 2) & 1) + 4 * (c + ((k >> 1) & 1));
+        dmmtest::AppendCubeTets(mesh, corner, c % 2 == 1);
+    }
+    return mesh;
+}
+
+void BM_DMMFrameTwentyAwakeObjects(benchmark::State& state)
+{
+    Morvek::Device* device = bench_support::CreateBenchMorvekDevice();
+    if (!device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    Morvek::DMMServices savedServices = Morvek::GetDMMServices();
+    Morvek::GetDMMServices().frameTime = [] { return 1.0f / 30.0f; };
+    auto manager = std::make_unique<Morvek::DMMManager>(true, 0u, false);
+    Morvek::gpDMMManager = manager.get();
+    manager->mKit = dmmtest::Kit();
+    manager->mScene = manager->mKit->CreateScene();
+    Pixelux::Scene* scene = manager->mScene;
+    scene->SetGravity(Pixelux::Vector{0.0f, -9.8f, 0.0f, 0.0f});
+    scene->ReserveCapacity(1000, 2000, 20, 50);
+    Pixelux::Material* material = scene->CreateMaterial();
+    material->Set(Pixelux::kYoungsModulus, 20000.0f);
+    material->Set(Pixelux::kPoissonsRatio, 0.3f);
+    scene->SetDefaultMaterial(material);
+
+    std::vector<std::unique_ptr<Morvek::DMMComp>> comps;
+    for (int i = 0; i < kFrameObjects; ++i) {
+        auto comp = std::make_unique<Morvek::DMMComp>(Morvek::RenID(1000 + i));  // no entity behind it
+        Pixelux::Object* o = dmmtest::Build(scene, FrameColumn(float(i % 5) * 3.0f, float(i / 5) * 3.0f));
+        o->SetUserData(comp.get());
+        comp->mObject = o;
+        comp->ReadObjectData();
+        const uint32_t rows = (comp->mTetCount + 7) / 8;
+        for (Morvek::TextureResource*& texture : comp->mTetTextures)
+            texture = Morvek::TextureResource::Create(32, int(rows), D3DFMT_A32B32G32R32F);
+        const size_t bytes = size_t(comp->mTetCount) * 64;
+        comp->mWorldTets = static_cast<float*>(jov_alloc(16, bytes, 7, "bench tet buffer", __FILE__, __LINE__));
+        std::memset(comp->mWorldTets, 0, bytes);
+        comp->NumberTets();
+        comp->mFlags |= Morvek::kDMMFullRefresh;
+        comp->ActivateTetTexture();
+        comp->mFlags |= Morvek::kDMMActivated;
+        manager->mActiveBreakables.insert(comp.get());
+        Morvek::DMMInsertIntoSpatialIndex(comp.get());
+        comps.push_back(std::move(comp));
+    }
+    void* buffer = jov_alloc(16, 0x400000, 7, "bench load buffer", __FILE__, __LINE__);
+    int frames = 0;
+    int allocations = 0;
+    uint64_t moving = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float side = (frames / 15) % 2 ? -2.0f : 2.0f;
+        for (const auto& comp : comps) {
+            Pixelux::Object* o = comp->mObject;
+            Pixelux::Node* top = o->BeginNodes() + 4 * kColumnCubes;
+            o->AddVurorToNodes(top, top + 4, Pixelux::Vector{side, 0.0f, side, 0.0f});
+        }
+        gEngineAllocations = 0;
+        jov::SetAllocObserver(&kCountingObserver);
+        state.ResumeTiming();
+        manager->Step(1.0f / 30.0f, buffer, 0x400000);
+        manager->Think();
+        for (const auto& comp : comps) {
+            moving += comp->mMovingTetCount;
+            comp->UpdateTetTexture();
+        }
+        state.PauseTiming();
+        jov::SetAllocObserver(nullptr);
+        allocations += gEngineAllocations;
+        ++frames;
+        state.ResumeTiming();
+    }
+    state.counters["allocs"] = benchmark::Counter(double(allocations) / double(frames ? frames : 1));
+    state.counters["moving"] = benchmark::Counter(double(moving) / double(frames ? frames : 1));
+    jov_free(buffer);
+    comps.clear();
+    manager->mKit->DestroyScene(scene);
+    manager->mScene = nullptr;
+    manager.reset();
+    Morvek::GetDMMServices() = savedServices;
+    Morvek::DMMClearSpatialIndex();
+    device->Shutdown();
+}
+BENCHMARK(BM_DMMFrameTwentyAwakeObjects)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 } // namespace
 

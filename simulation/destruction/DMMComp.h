@@ -162,6 +162,7 @@ public:
     uint8_t GetModelTetTextureFlag() const;
     static void PublishTetTexture(DMMRenderBlock* block);  // the published item shows the drawn texture
     bool BindModelInstance(ModelInstance* instance);        // false when the header was bound already
+    void RefreshRenderModel();      // binds the instance and, once per model load, the vertices to the tets
     bool HasDrawableTetTexture() const;                     // a drawn texture with its device texture
 
     // Calls into the proxies, the fracture response and the rebuild; they

@@ -22,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelTetBinding.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 
@@ -36,6 +37,8 @@ constexpr jov::AllocCategory kTetTextureCategory = 7;
 constexpr uint32_t kTetsPerRow = 8;
 constexpr uint32_t kFloatsPerTet = 16;
 constexpr uint32_t kTetTextureItemFlags = 0x40;
+constexpr uint32_t kModelTetBindingPending = 0x1000;   // catalog item flag the model loader sets
+constexpr int kModelLoadNotBound = 2;
 
 uint32_t TetTextureRows(uint32_t tets) { return (tets + kTetsPerRow - 1) / kTetsPerRow; }
 
@@ -332,6 +335,25 @@ bool DMMComp::BindModelInstance(ModelInstance* instance)
             RenderItem::SetLocalToProjectionToIdentity(item);
     mSelf = this;
     return true;
+}
+
+void DMMComp::RefreshRenderModel()
+{
+    if (!mDisplayComp || !mDisplayComp->modelAsset)
+        return;
+    AssetCatalogItem* item = mDisplayComp->modelAsset;
+    auto* model = static_cast<Model*>(AssetCatalog::LockAsset(item));
+    if (!model)
+        return;
+    if (model->meshCount > 0 && mDisplayComp->GetModelInstance())
+        BindModelInstance(mDisplayComp->GetModelInstance());
+    // The loader marks a freshly loaded model; its vertices learn their tets once per load.
+    if (model->dmmData && (item->mFlags & kModelTetBindingPending)) {
+        if (model->loadMode != kModelLoadNotBound)
+            EmbedMeshesInTetMesh(model, -1, nullptr, nullptr);
+        item->mFlags &= ~kModelTetBindingPending;
+    }
+    AssetCatalog::UnlockAsset(item);
 }
 
 DMMComp* DMMCompOfInstance(const ModelInstance* instance)
