@@ -6,6 +6,8 @@
 
 #include "simulation/destruction/DMMTetTexture.h"
 
+#include "engine/root/WorldUpdate.h"
+
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Device/ModelMesh.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -374,6 +376,52 @@ TEST_F(DMMTetTextureTest, TheFirstComponentToRefreshBindsTheInstanceAndTheModels
     mModel.meshCount = 0;
     for (auto& d : mDisplays)
         d->modelInstance = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The engine's destruction step and the manager's passes as a frame runs
+// them: a falling cube's texture follows the kit, and a frame whose load
+// buffer is held elsewhere steps nothing and keeps drawing the last upload.
+TEST_F(DMMTetTextureTest, TheEnginesDestructionStepMovesTheDrawnTextureAndAHeldBufferKeepsLastFramesTexture)
+{
+    DMMComp* cube = Cube("cube", 0.0f, false);
+    ASSERT_NE(cube, nullptr);
+    InstanceFixture model;
+    mDisplays.back()->modelInstance = model.instance;
+    ASSERT_TRUE(cube->BindModelInstance(model.instance));
+    ASSERT_NE(cube->CreateTetTexture("DMM_tet_texture_cube"), nullptr);
+    ASSERT_TRUE(cube->EnableObject());
+    cube->Unfreeze();
+    cube->mObject->ClearObjectState(Pixelux::kObjectFrozen | Pixelux::kObjectAsleep);
+    Morvek::DMMRendererDrawCallback draw(&model.items[0], true);
+    auto frame = [&] {
+        ++log.frame;
+        Manager().Think();
+        Manager().PrePhysics();
+        MorvekDestructionStep(nullptr, log.frameTime);
+        Manager().React();
+        Manager().Submit();
+    };
+    const uint32_t steps = Manager().mScene->GetStepCount();
+    frame();
+    frame();
+    EXPECT_EQ(Manager().mScene->GetStepCount(), steps + 2);
+    ASSERT_TRUE(draw.Draws());
+    const int32_t drawn = cube->mTetTextureDrawIndex;
+    const float y = TextureFloats(cube, drawn)[4];
+    EXPECT_LT(y, 0.0f);   // fallen
+    EXPECT_FLOAT_EQ(y, cube->mObject->BeginTets()->GetNode(0)->GetPos().y);
+
+    ASSERT_NE(JovAcquireLoadBuffer(0x400000), nullptr);
+    frame();
+    JovReleaseLoadBuffer();
+    EXPECT_EQ(Manager().mScene->GetStepCount(), steps + 2);
+    EXPECT_TRUE(draw.Draws());
+    EXPECT_FLOAT_EQ(TextureFloats(cube, cube->mTetTextureDrawIndex)[4], y);
+    mDisplays.back()->modelInstance = nullptr;
 }
 
 } // namespace
