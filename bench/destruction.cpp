@@ -113,8 +113,10 @@ dmmtest::Mesh FrameColumn(float x, float z)
     return mesh;
 }
 
+// Argument 1 times the kit step alone, for the share the frame's own work adds.
 void BM_DMMFrameTwentyAwakeObjects(benchmark::State& state)
 {
+    const bool kitStepOnly = state.range(0) != 0;
     Morvek::Device* device = bench_support::CreateBenchMorvekDevice();
     if (!device) {
         state.SkipWithError("no device");
@@ -171,10 +173,12 @@ void BM_DMMFrameTwentyAwakeObjects(benchmark::State& state)
         jov::SetAllocObserver(&kCountingObserver);
         state.ResumeTiming();
         manager->Step(1.0f / 30.0f, buffer, 0x400000);
-        manager->Think();
-        for (const auto& comp : comps) {
-            moving += comp->mMovingTetCount;
-            comp->UpdateTetTexture();
+        if (!kitStepOnly) {
+            manager->Think();
+            for (const auto& comp : comps) {
+                moving += comp->mMovingTetCount;
+                comp->UpdateTetTexture();
+            }
         }
         state.PauseTiming();
         jov::SetAllocObserver(nullptr);
@@ -193,7 +197,7 @@ void BM_DMMFrameTwentyAwakeObjects(benchmark::State& state)
     Morvek::DMMClearSpatialIndex();
     device->Shutdown();
 }
-BENCHMARK(BM_DMMFrameTwentyAwakeObjects)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_DMMFrameTwentyAwakeObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 } // namespace
 
