@@ -19,8 +19,16 @@ set(QO_TEST_ENVIRONMENT
 # dynamically loaded libraries' thread-local blocks (intercept_tls_get_addr,
 # above) can hold a bogus range once the GL driver is loaded, and scanning it
 # crashed at exit too; that record is off.
+#
+# Outside the sanitizers each program's rasteriser keeps two threads: ctest
+# runs as many tests as there are cores, and with the driver's default of a
+# thread per core every program that draws would start that many more, so a
+# full run kept hundreds of threads runnable on a handful of cores and the
+# programs' frame tests crawled. The pictures do not depend on the count.
 if(QO_SANITIZE)
   list(APPEND QO_TEST_ENVIRONMENT "LP_NUM_THREADS=0")
+else()
+  list(APPEND QO_TEST_ENVIRONMENT "LP_NUM_THREADS=2")
 endif()
 
 # Targets whose files still share names at file scope (helpers, constants and
