@@ -1,4 +1,6 @@
 #include "fx/effects/EffectSystems.h"
+#include "fx/particles/EffectSubmit.h"
+#include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 
 #include "fx/effects/FxDraw.h"
 #include "fx/effects/TrailEffect.h"
@@ -465,6 +467,33 @@ void Manager::Submit()
     int culled = 0;
     RunReactEffectTasks(shown, culled, uint32_t(n), 1);
     submitted.assign(react.visible, react.visible + shown);
+
+    const CameraRecord& camera = GetCurrentCameraRecord();
+    const VintraMath::Mat44 view = camera.view;
+    const VintraMath::V4 eye = camera.eye;
+    for (Effect* effect : submitted)
+        SubmitEffect(nullptr, *effect, view, eye, &camera.viewProjection);
+    CollectSubmitResults();
+
+    // Ribbons: camera rows from the transposed rotation of the view.
+    VintraMath::Mat44 rows = view;
+    VintraMath::Mat44Transpose(rows);
+    DrawSetMatrixIdentity();
+    for (Effect* effect : submitted) {
+        if (!effect->Has(EffectSharedData::kHasRibbons))
+            continue;
+        const VintraMath::V4 colour = VintraMath::V4Mul(
+            VintraMath::V4Mul(VintraMath::V4(effect->baseColor.x, effect->baseColor.y, effect->baseColor.z, effect->baseColor.w),
+                              VintraMath::V4(effect->colorMultiplier.x, effect->colorMultiplier.y, effect->colorMultiplier.z,
+                                             effect->colorMultiplier.w)),
+            VintraMath::V4Splat(effect->lodValue));
+        for (int i = 0; i < effect->renderPassCount; ++i) {
+            const RenderPass* pass = effect->PassAt(i);
+            if (pass && pass->bucket)
+                DrawParticleRibbons(nullptr, *pass->bucket, pass->ribbonMaterial, rows.RowV4(0), rows.RowV4(1), rows.RowV4(2),
+                                    colour, pass->ribbonTaper, pass->ribbonWidth, effect->sortBias);
+        }
+    }
 }
 
 void RunReactEffectTasks(uint32_t& visibleCount, int& culledCount, uint32_t n, int mode)

@@ -85,6 +85,16 @@ public:
     bool AllocateArrays();
     void FreeArrays();
 
+    // The draw order: order[0 … live count) becomes 0, 1, 2, … sorted by
+    // the sort type in flag bits 5–9 (ParticleSort.h); the particles stay
+    // where they are. Nothing for an empty bucket. Main thread only.
+    void SortParticles(const VintraMath::V4& cameraPos, float time, const VintraMath::V4* positions, const float* births,
+                       const float* rands);
+    // Appends every live particle's position to its ribbon history (newest
+    // first, the count of valid points in point 0's w) and totals the
+    // segments; nothing without ribbons.
+    void UpdateRibbonData(const VintraMath::V4* positions, VintraMath::V4* history);
+
     float* FloatChannel(int32_t channel) const { return channel == kBirth ? birth : rand; }
     VintraMath::V4* V4Channel(int32_t channel) const { return channel == kVel ? vel : pos; }
     VintraMath::V4* RibbonPoints(int32_t particle) const { return ribbon ? ribbon + size_t(particle) * ribbonLength : nullptr; }
@@ -109,7 +119,7 @@ public:
     int32_t fieldWorkCount = 0;
     int32_t preEraseCount = 0;     // live count before the last erasure; erased particles wait past the live range
     uint8_t tilesX = 1, tilesY = 1;
-    uint16_t ribbonSegmentCount = 0;
+    uint32_t ribbonSegmentCount = 0;   // segments over all ribbons (not wrapped to 16 bits)
     FlipbookComputer flipbook;
     EffectObjectList<Eraser> erasers;
     Eraser* ageEraser = nullptr;

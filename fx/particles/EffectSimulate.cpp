@@ -139,6 +139,7 @@ void SimulateBucket(BucketSharedData& bucket, float step, float time, const V4& 
     }
     boundsMin = lo;
     boundsMax = hi;
+    bucket.UpdateRibbonData(bucket.pos, bucket.ribbon);
 }
 
 void SimulateEffect(EffectSharedData& effect)

@@ -439,6 +439,20 @@ std::vector<uint32_t> FloorTiles(int size)
     return texels;
 }
 
+std::vector<uint32_t> ParticleSprite(int size)
+{
+    std::vector<uint32_t> texels;
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = d >= 1.0f ? 0.0f : (d <= 0.5f ? 1.0f : 2.0f * (1.0f - d));
+            texels.push_back(uint32_t(a * 255.0f + 0.5f) << 24 | 0x00FFFFFFu);
+        }
+    return texels;
+}
+
 std::vector<uint32_t> WallBricks(int size)
 {
     // Eight courses a texture, each brick a half of its width; every other course is offset by a quarter.

@@ -94,5 +94,8 @@ GtoModel::Model SkinnedCharacter(uint32_t materialCrc);
 // with dark joints, and brick courses. `size` is the side in texels.
 std::vector<uint32_t> FloorTiles(int size);
 std::vector<uint32_t> WallBricks(int size);
+// The particle sprite: a white disc whose alpha falls from 1 at the centre
+// to 0 at the edge.
+std::vector<uint32_t> ParticleSprite(int size);
 
 }  // namespace demo

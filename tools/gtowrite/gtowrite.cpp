@@ -9,7 +9,7 @@
 //   gtowrite skinned <out.gto>            the swinging column: three bones, a block on each (layout 3, gzip-compressed)
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
-//   gtowrite pattern <tiles|bricks> <out.dds>
+//   gtowrite pattern <tiles|bricks|sprite> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels
 //   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
 //   gtowrite uifont <out.a2f> <out.dds>   the same glyphs as the UI's font
@@ -41,7 +41,7 @@ int Usage()
                  "       gtowrite character <out.gto>\n"
                  "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
-                 "       gtowrite pattern <tiles|bricks> <out.dds>\n"
+                 "       gtowrite pattern <tiles|bricks|sprite> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n"
                  "       gtowrite uifont <out.a2f> <out.dds>\n";
     return 2;
@@ -197,6 +197,8 @@ int main(int argc, char** argv)
     } else if (what == "pattern" && argc == 4) {
         const std::string pattern = argv[2];
         constexpr int kSide = 128, kLevels = 8;   // 128 down to 1
+        if (pattern == "sprite")
+            return Write(argv[3], Dds(32, 32, demo::ParticleSprite(32), 6));
         if (pattern != "tiles" && pattern != "bricks")
             return Usage();
         return Write(argv[3], Dds(kSide, kSide, pattern == "tiles" ? demo::FloorTiles(kSide) : demo::WallBricks(kSide), kLevels));

@@ -25,6 +25,7 @@ struct ShaderCoded {
                                             // alpha-blended over the scene without depth
     bool blended = false;                   // placed geometry, alpha-blended without depth, its blend factors
                                             // and depth write properties an instance may override
+    bool depthTested = false;               // with vertexColour: tested against the scene's depth, both faces drawn
 };
 
 // A UI material's stage: the texture coordinate (u, v, 1, 0) through the
@@ -317,6 +318,12 @@ std::vector<ShaderCoded> Materials()
         {"TexColAlpha", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
         {"ColorMultiply", {{"gColour", 0, "1 1 1 1"}}, {}, "mul r0, v0, c0\nmov oC0, r0\n", false, true},
+        // Particle sprites and ribbons: the texture times the vertex colour,
+        // blended over the scene behind what stands in front of them.
+        {"ParticleSprite", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
+        {"ParticleRibbons", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
         // The UI's element materials: up to four texture stages, each with its
         // texture-coordinate transform.
         {"UI", UIConstants(1), {"BaseTexture"}, ui.c_str(), false, false, true},
@@ -368,15 +375,19 @@ std::string MaterialXml(const ShaderCoded& s)
     }
     std::string state = "        <routine name=\"SetRenderState\"/>\n";
     if (s.vertexColour || s.blended) {
-        static const char* const kBlend[][3] = {{"Alpha", "bool", "TRUE"},
-                                                {"SrcBlend", "int", "5"},
-                                                {"DestBlend", "int", "6"},
-                                                {"ZWrite", "bool", "FALSE"},
-                                                {"ZEnable", "bool", "FALSE"}};
+        const char* const kBlend[][3] = {{"Alpha", "bool", "TRUE"},
+                                         {"SrcBlend", "int", "5"},
+                                         {"DestBlend", "int", "6"},
+                                         {"ZWrite", "bool", "FALSE"},
+                                         {"ZEnable", "bool", s.depthTested ? "TRUE" : "FALSE"}};
         state = "        <routine name=\"SetRenderState\">\n";
         for (const auto& b : kBlend) {
             properties += PropertyXml(b[0], b[1], b[2]);
             state += "          <input name=\"" + std::string(b[0]) + "\" variable=\"MaterialV." + b[0] + "\"/>\n";
+        }
+        if (s.depthTested) {
+            properties += PropertyXml("CullMode", "int", "1");
+            state += "          <input name=\"CullMode\" variable=\"MaterialV.CullMode\"/>\n";
         }
         state += "        </routine>\n";
     }

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Morvek {
@@ -350,7 +351,7 @@ uint32_t DrawBegin(const char* name, uint32_t primitiveType, uint32_t formatFlag
         b.lightGroupMask[0] = lightGroupMaskLow;
         b.lightGroupMask[1] = lightGroupMaskHigh;
         b.matrix = gDraw.matrix;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
             b.boundMin[k] = 1e30f;
             b.boundMax[k] = -1e30f;
         }
@@ -400,6 +401,19 @@ void DrawEnd(bool flushNow, uint32_t handle)
     }
     if (flushNow)
         FlushDrawBatch(handle);
+}
+
+void DrawUpdatePosMinMax(uint32_t handle, const VintraMath::V4& minimum, const VintraMath::V4& maximum)
+{
+    if (handle == 0 || handle > kDrawBatchSlots)
+        return;
+    DrawBatch& b = gDraw.batches[handle - 1];
+    if (b.openCount == 0)
+        return;
+    for (int k = 0; k < 4; ++k) {
+        b.boundMin[k] = std::min(b.boundMin[k], minimum[k]);
+        b.boundMax[k] = std::max(b.boundMax[k], maximum[k]);
+    }
 }
 
 void FlushDrawBatch(uint32_t handle)

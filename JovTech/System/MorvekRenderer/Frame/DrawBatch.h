@@ -33,8 +33,8 @@ constexpr uint32_t kDrawFormatColour = 12;         // position (3 floats), packe
 constexpr uint32_t kDrawFormatTextured = 14;       // position, packed colour, u, v: 24 bytes
 
 struct DrawBatch {
-    float boundMin[3];                 // smallest coordinates written; 1e30 at the start
-    float boundMax[3];                 // largest; -1e30 at the start
+    float boundMin[4];                 // smallest coordinates written (x, y, z; w only by DrawUpdatePosMinMax); 1e30 at the start
+    float boundMax[4];                 // largest; -1e30 at the start
     VintraMath::Mat44 matrix;          // the current draw matrix when the batch started
     uint8_t screenSpace;
     uint8_t pending;                   // ended, waiting to be flushed
@@ -74,6 +74,9 @@ uint32_t DrawBegin(const char* name, uint32_t primitiveType, uint32_t formatFlag
                    uint32_t flags, const float* boundOverride, float bias, bool append, uint32_t lightGroupMaskLow,
                    uint32_t lightGroupMaskHigh);
 void DrawEnd(bool flushNow, uint32_t handle);  // closes one opening; the last makes the batch pending
+// Grows the box of open batch `handle` (1-based) over the two points, in all
+// four components; a handle of no open batch changes nothing.
+void DrawUpdatePosMinMax(uint32_t handle, const VintraMath::V4& minimum, const VintraMath::V4& maximum);
 void FlushDrawBatch(uint32_t handle);          // a pending batch becomes an immediate primitive and is submitted
 void DrawFlush();                              // flushes every pending batch, in slot order
 void DrawReset();                              // flushes, then starts the next frame in the other buffer
