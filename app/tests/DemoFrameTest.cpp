@@ -521,8 +521,8 @@ TEST_F(DemoFrame, TheBreakableCrateShattersIntoFourShardsOnLanding)
 // crate's burst ("master.vfxpools") and the hall's spray (the level's
 // pool). The hall_emitter marker's spray runs from the start and holds
 // particles after a few frames; the crate's landing starts exactly one
-// burst. Nothing is drawn yet, so the effects are read from the snapshot's
-// report.
+// burst. The effects are read from the snapshot's report here (their
+// pictures are the two tests below).
 TEST_F(DemoFrame, TheLevelPreparesItsEffectsTheHallsSprayRunsAndTheCrateBurstsOnce)
 {
     const fs::path snapshot = root / "effects.bmp";
@@ -545,6 +545,56 @@ TEST_F(DemoFrame, TheLevelPreparesItsEffectsTheHallsSprayRunsAndTheCrateBurstsOn
     const int live = std::atoi(errors.c_str() + at + running.size());
     EXPECT_GE(live, 10) << "12 a second living 1.5 s";
     EXPECT_LE(live, 19);
+}
+
+// The pixels inside the box (x0, y0) … (x1, y1), clipped to the picture, that pass the test.
+int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1, const std::function<bool(const Rgb&)>& test)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, picture.height - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, picture.width - 1); ++x)
+            n += test(picture.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+// The hall's spray (the hall_emitter marker by the back wall) rises as a
+// column of orange sprites left of the obelisk, seen through the doorway
+// from the camera's start; at the first frame nothing has been emitted yet.
+// Orange: much more red than blue and a green the bricks behind lack.
+TEST_F(DemoFrame, TheHallsSprayRisesAsAColumnOfOrangeSpritesBesideTheObelisk)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "spray.bmp", root / "spray-60.bmp", "1,60", "QO_FRAME_SNAPSHOT",
+                                   {"QO_FRAME_SNAPSHOT_NOPLAYER=1", "QO_FRAME_SNAPSHOT_NOFADE=1"}))
+        << "the program saved no frame";
+    Picture first, later;
+    ASSERT_TRUE(LoadPicture((root / "spray-1.bmp").string(), &first));
+    ASSERT_TRUE(LoadPicture((root / "spray-60.bmp").string(), &later));
+    int x = 0, bottom = 0, top = 0;
+    Project(-0.7f, 0.2f, -9.6f, later, &x, &bottom);
+    Project(-0.7f, 2.5f, -9.6f, later, &x, &top);
+    const auto orange = [](const Rgb& c) { return c.r - c.b > 90 && c.g > 110; };
+    EXPECT_EQ(CountPixels(first, x - 22, top, x + 22, bottom, orange), 0) << "no particle yet at the first frame";
+    EXPECT_GE(CountPixels(later, x - 22, top, x + 22, bottom, orange), 100) << "the spray after 2 s";
+}
+
+// The breakable crate lands on the hall's floor at about 0.87 s of game
+// time and bursts there: at frame 33 (1.1 s) yellow splinter sprites fly
+// round where it landed; 3 s later the burst is over and none are left.
+TEST_F(DemoFrame, TheBreakableCratesBurstThrowsYellowSpritesWhereItLandsAndIsGoneThreeSecondsLater)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "burst.bmp", root / "burst-123.bmp", "33,123", "QO_FRAME_SNAPSHOT",
+                                   {"QO_FRAME_SNAPSHOT_NOPLAYER=1", "QO_FRAME_SNAPSHOT_NOFADE=1",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=breakable_crate"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("snapshot: entity breakable_crate out of the world"), std::string::npos) << errors;
+    Picture burst, after;
+    ASSERT_TRUE(LoadPicture((root / "burst-33.bmp").string(), &burst));
+    ASSERT_TRUE(LoadPicture((root / "burst-123.bmp").string(), &after));
+    int x = 0, y = 0;
+    Project(1.5f, 0.3f, -8.5f, burst, &x, &y);   // where the crate shattered
+    const auto yellow = [](const Rgb& c) { return c.r > 190 && c.g > 150 && c.b < 110; };
+    EXPECT_GE(CountPixels(burst, x - 70, y - 60, x + 70, y + 40, yellow), 20) << "the burst's sprites";
+    EXPECT_EQ(CountPixels(after, x - 70, y - 60, x + 70, y + 40, yellow), 0) << "the burst is over";
 }
 
 // The column left of the obelisk and behind it, seen through the doorway,

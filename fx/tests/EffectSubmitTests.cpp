@@ -3,11 +3,14 @@
 // particle cap and the shared buffer's refusals, model passes, and the
 // ribbons' tapering quads. The camera stands at the origin with the
 // identity view, so its axes are the world's.
+#include "fx/effects/EffectSystems.h"
 #include "fx/particles/Bucket.h"
 #include "fx/particles/Effect.h"
+#include "fx/particles/EffectImport.h"
 #include "fx/particles/EffectSubmit.h"
 #include "fx/particles/Eraser.h"
 #include "fx/particles/RenderPass.h"
+#include "fx/particles/StringCache.h"
 
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -27,6 +30,23 @@ namespace {
 
 using namespace Morvek::fx;
 using VintraMath::V4;
+
+// First in this program, so that it sees the process as it started: the
+// particle code's global containers empty, the script keys' delegate
+// without a target and every submit slot closed.
+TEST(ParticleStartUpTest, TheParticleUnitsGlobalsStartEmptyAndClosed)
+{
+    EXPECT_TRUE(VisualFXImport::MaterialCache().empty());
+    EXPECT_TRUE(GetVisualEffectMgr()->prepared.empty());
+    EXPECT_EQ(StringCache::Count(), 0);
+    EXPECT_EQ(ScriptDelegate(), nullptr);
+    for (int s = 0; s < kSubmitSlots; ++s) {
+        EXPECT_FALSE(GetSubmitSlot(s).params.busy) << s;
+        EXPECT_FALSE(GetSubmitSlot(s).result.done) << s;
+    }
+    EXPECT_EQ(FindFreeSubmitSlot(), 0);
+    EXPECT_FALSE(SubmitTaskSwitch());
+}
 
 struct SpriteVertex {
     float x, y, z;
@@ -445,6 +465,33 @@ TEST_F(EffectSubmitTest, FourBusySlotsSkipThePassAfterABoundedWait)
         GetSubmitSlot(s).params.busy = false;
     Submit();
     EXPECT_EQ(Morvek::GetDrawState().writeOffset, 6u * 24u);
+}
+
+// With the task switch on, a sprite submission stays open until collected:
+// five particles or fewer run at once, more go through the task form; both
+// write what the kernel writes in place.
+TEST_F(EffectSubmitTest, WithTheTaskSwitchOnSubmissionsWaitForTheCollect)
+{
+    for (const int count : {3, 6}) {
+        bucket.liveCount = 0;
+        for (int i = 0; i < count; ++i)
+            Add(V4(float(i), 0, 5, 1));
+        ResetFrame();
+        Submit();
+        const std::vector<uint8_t> inPlace = Written();
+        ResetFrame();
+        SubmitTaskSwitch() = true;
+        Submit();
+        SubmitTaskSwitch() = false;
+        EXPECT_EQ(Morvek::GetDrawState().openBatches, 1u) << count;
+        EXPECT_EQ(FindFreeSubmitSlot(), 1) << count;
+        EXPECT_TRUE(GetSubmitSlot(0).result.done) << count;
+        CollectSubmitResults();
+        EXPECT_EQ(Morvek::GetDrawState().openBatches, 0u) << count;
+        EXPECT_EQ(FindFreeSubmitSlot(), 0) << count;
+        EXPECT_NEAR(Morvek::GetDrawBatch(0).boundMax[0], float(count - 1) + 1.0f, 1e-4f) << count;
+        EXPECT_EQ(Written(), inPlace) << count;
+    }
 }
 
 TEST_F(EffectSubmitTest, AModelPassMovesTheInstanceOfEachDrawnSlotAndHidesTheRest)
