@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -169,8 +170,13 @@ void BM_TwentyThousandSpritesFrame(benchmark::State& state)
         state.SkipWithError("the frame's batches were not reset");
     if (allocations != 0)
         state.SkipWithError("the frame allocated");
-    else if (kExpectedMsPerFrame > 0.0 && msPerFrame > 1.25 * kExpectedMsPerFrame)
-        state.SkipWithError("a frame is more than 25% slower than its first measured figure");
+    else if (kExpectedMsPerFrame > 0.0 && msPerFrame > 1.25 * kExpectedMsPerFrame) {
+        static char message[128];
+        std::snprintf(message, sizeof message,
+                      "a frame (%.2f ms: simulate %.2f, sort %.2f, submit %.2f) is more than 25%% slower than its first "
+                      "measured figure", msPerFrame, simulateMs / frames, sortMs / frames, submitMs / frames);
+        state.SkipWithError(message);
+    }
 }
 BENCHMARK(BM_TwentyThousandSpritesFrame)->Unit(benchmark::kMillisecond);
 
