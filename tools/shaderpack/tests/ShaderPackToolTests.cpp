@@ -87,6 +87,8 @@ const PackBytes kRecordedPacks[] = {
     {"LitTextured", 1837, 0x20729FDAu},
     {"LoadingIcon", 372, 0x9AA95F5Bu},
     {"LoadingIconBG", 372, 0x9AA95F5Bu},
+    {"ParticleRibbons", 516, 0xD652E2D3u},
+    {"ParticleSprite", 516, 0xD652E2D3u},
     {"RenderShadow", 372, 0x9AA95F5Bu},
     {"SampleLumFinal", 739, 0x0BA8DCA2u},
     {"SampleLumInitial", 583, 0x8B789C27u},
