@@ -159,7 +159,8 @@ bool& SubmitTaskSwitch() { return gSubmitTaskSwitch; }
 float EnvelopeIntegrated(const TwoKeysWithVariance& envelope, float r, float tau)
 {
     const V4 q = VintraMath::V4MulAdd(envelope.variance, SbSplat(r), envelope.base);
-    const float o = q[0], a = q[1], b = q[2], T = q[3];
+    // A final time its variance takes to 0 or below counts as the shortest one.
+    const float o = q[0], a = q[1], b = q[2], T = std::max(q[3], TwoKeysWithVariance::kMinFinalTime);
     const float s = std::min(tau, T);
     const float h = std::min(T, std::max(0.0f, tau - T));
     const float v = o + a * s + (b - a) * s * s * SbRecip(2.0f * T) + b * h;

@@ -353,6 +353,23 @@ TEST_F(EffectSubmitTest, ASizeOfExactlyZeroKeepsThatAxisUnscaled)
     ExpectV3(a.u, 0, 0.5f, 0, "U halved");
 }
 
+// A per-particle rotation whose final time its variance takes to 0: the
+// time counts as the shortest, so the corners stay finite (0 × ∞ before).
+TEST_F(EffectSubmitTest, ARotationWhoseFinalTimeFallsToZeroKeepsTheCornersFinite)
+{
+    Add(V4(0, 0, 5, 1), 2.0f, 1.0f);   // age 0
+    bucket.flags |= BucketSharedData::kRotEnabled | BucketSharedData::kRotPerParticle;
+    bucket.rot.base = V4(0.5f, 1.0f, 2.0f, 1.0f);
+    bucket.rot.variance = V4(0.0f, 0.0f, 0.0f, -1.0f);   // final time 1 − 1 = 0 for r = 1
+    Submit();
+    const std::vector<SpriteVertex> v = Sprites();
+    ASSERT_EQ(v.size(), 6u);
+    for (const SpriteVertex& vertex : v)
+        EXPECT_TRUE(std::isfinite(vertex.x) && std::isfinite(vertex.y) && std::isfinite(vertex.z));
+    EXPECT_TRUE(std::isfinite(Morvek::GetDrawBatch(0).boundMin[0]));
+    EXPECT_NEAR(AxesOf(v).r[0], std::cos(0.5f), 2e-3f) << "the offset alone at age 0";
+}
+
 TEST_F(EffectSubmitTest, AxesOfTheVelocityAndNormalAlignments)
 {
     struct Case {
