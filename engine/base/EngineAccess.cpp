@@ -20,6 +20,7 @@ GameCamera* EngineAccess::OwnGameCamera() const { return nullptr; }
 QVCameraController* EngineAccess::CameraController() const { return nullptr; }
 float EngineAccess::AspectRatio() const { return 0.0f; }
 void EngineAccess::SetAspectRatio(float) {}
+float* EngineAccess::AspectRatioValue() const { return nullptr; }
 void EngineAccess::SetTimeScaleTarget(float) {}
 int EngineAccess::LoadCountdown() const { return 0; }
 void EngineAccess::SetLoadCountdown(int) {}

@@ -39,6 +39,7 @@ public:
     virtual QVCameraController* CameraController() const;
     virtual float AspectRatio() const;
     virtual void SetAspectRatio(float value);
+    virtual float* AspectRatioValue() const;               // the variable itself, for debug menus; null without an engine
     virtual void SetTimeScaleTarget(float value);
     virtual int LoadCountdown() const;                     // frames until a pending load starts
     virtual void SetLoadCountdown(int frames);             // the player's passes skip while it is above 0

@@ -20,6 +20,7 @@ bool CameraSystemSelector::Create(const EngineStartupOptions& options)
     GameCamera* camera = new QVGameCamera;
     camera->twoPlayers = options.twoPlayers;
     camera->SetPlayerIndex(0);
+    camera->AddDebugMenus();   // "Camera" and "QV Camera", bound to this camera
     if (options.cameraAltStart) {   // the fly camera from the start
         camera->SetFlyFlag(true, nullptr);
         camera->SetupCamera(GameCamera::PosParams(kImmediate, 0.4f, GameCamera::kFly));

@@ -34,6 +34,7 @@ public:
         return gpMorvekEngine ? gpMorvekEngine->cameras.controller : nullptr;
     }
     float AspectRatio() const override { return gpMorvekEngine ? gpMorvekEngine->aspectRatio : 0.0f; }
+    float* AspectRatioValue() const override { return gpMorvekEngine ? &gpMorvekEngine->aspectRatio : nullptr; }
     void SetAspectRatio(float value) override
     {
         if (gpMorvekEngine)

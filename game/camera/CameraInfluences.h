@@ -49,6 +49,8 @@ public:
     float GetMaxFov() const { return mfMaxFov; }
     void SetMinFov(float degrees) { mfMinFov = degrees; }
     void SetMaxFov(float degrees) { mfMaxFov = degrees; }
+    float* MinFovValue() { return &mfMinFov; }   // for the debug menu
+    float* MaxFovValue() { return &mfMaxFov; }
 
 private:
     float mfMinFov = 5.0f;

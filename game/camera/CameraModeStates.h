@@ -5,6 +5,8 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <vector>
@@ -36,10 +38,17 @@ struct CameraSpeed {
     float mfCollisionRadius = 1.0f;
 };
 
+// The gravity-relative camera: fixed to a frame that turns with gravity;
+// turning that frame turns the physics world's gravity too.
 struct CameraGravityState {
-    bool mbMoving = false;
-    float mfTotalDistance = 0.0f;
-    uint32_t mRequestWords[4] = {};   // the request's words 4 to 7
+    bool mbMoving = false;               // travelling to a new point of view
+    float mfTotalDistance = 0.0f;        // length of the current move
+    float mfTravelled = 0.0f;
+    VintraMath::Mat44 mViewMatrix;       // written by every update
+    float mfTiltLimit = 0.0f;            // cosine of the largest turn from the initial frame
+    VintraMath::Vec4 mDestination, mStartPosition, mCurrentPosition;
+    VintraMath::Quat mTargetRotation, mInitialRotation, mStartRotation, mCurrentRotation;
+    VintraMath::Quat mCameraRotation;    // the camera's own, inside the gravity frame
 };
 
 struct CameraFixedState {

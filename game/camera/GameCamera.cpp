@@ -5,6 +5,7 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationManager.h"
+#include "engine/base/DebugMenu.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/EngineAccess.h"
 #include "fx/effects/VfxManager.h"
@@ -83,6 +84,7 @@ GameCamera::GameCamera()
 GameCamera::~GameCamera()
 {
     RenDestroy(mLocatorRen);
+    delete mDebugMenu;   // its entries point into this camera
 }
 
 const char* GameCamera::GetModeName(int mode) const

@@ -19,10 +19,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Morvek {
 
 struct DefCameraParameters;
+class DebugMenu;
 class Sector;
 
 class GameCamera {
@@ -72,6 +75,12 @@ public:
         static PosParams Follow(int interp, float seconds, RenID ren);   // kSmartFollow
         static PosParams Manual(int interp, float seconds, const VintraMath::Vec4* eye, const VintraMath::Vec4* target);
         static PosParams Fixed(int interp, float seconds, const VintraMath::Vec4* eye, const VintraMath::Vec4* target);
+        // kGravity: the largest tilt (degrees), the initial gravity and camera
+        // rotations (Euler degrees) and the camera's position; null reads as zero.
+        static PosParams Gravity(int interp, float seconds, float maxRot, const VintraMath::Vec4* gravityInitRot,
+                                 const VintraMath::Vec4* camInitRot, const VintraMath::Vec4* camInitPos);
+        // kCineCamera: the Rens to frame (the first keys the framing data); null frames none.
+        static PosParams Framing(int interp, float seconds, const std::vector<RenID>* rens);
     };
 
     // The request of kScripted.
@@ -105,8 +114,11 @@ public:
     virtual void PopCamera() = 0;
     // What scripts ask of the camera; the game's modes answer them as they arrive.
     virtual void ApplyModeRequest(const CameraModeRequest& request) { mScriptRequest = request; }
-    virtual bool Save(const char* fileName) { return (void)fileName, false; }
-    virtual bool Load(const char* fileName) { return (void)fileName, false; }
+    // The eye and the view direction as one line of six numbers; Load cuts
+    // to it in the scripted mode. False when the file cannot be written or
+    // read, or holds numbers that are not finite (the camera is unchanged).
+    virtual bool Save(const char* fileName);
+    virtual bool Load(const char* fileName);
     virtual void SetOrbitToLookAt(const VintraMath::Vec4& point);   // from the follow Ren toward the point
     // Starts the camera-shake definition, scaled down with the point's
     // distance from the eye. The definitions' shakes are not built yet.
@@ -117,7 +129,9 @@ public:
         (void)origin, (void)scale, (void)curve, (void)assetCrc;
     }
     int GetScriptMode() const { return mScriptRequest.modeId; }   // the last scripted mode asked for, 0 none
-    virtual void AddDebugMenus() {}
+    // Registers the "Camera" debug menu (its entries built once, bound to
+    // this camera) and answers it.
+    virtual DebugMenu* AddDebugMenus();
     virtual void SetupCamera(const PosParams& request);   // starts the interpolation and enters the mode
     virtual const char* GetModeName(int mode) const;      // "Undefined" for a number without a mode
     // Asked while smart follow starts during an interpolation, before the mode
@@ -128,7 +142,10 @@ public:
     virtual void PreUpdate() {}
     virtual void UpdateMode(float dt);                     // the mode's eye and target, then ApplyPosition
     virtual void ComputeUpVector(VintraMath::Vec4& up);   // from eye, target and the shared roll
-    virtual void DebugDraw() {}
+    // With "Debug Draw Camera" on, composes the camera report (mode, Rens,
+    // view, speeds, interpolation, angles; the framing offsets in the
+    // framing mode) into mDebugReport for the debug text output.
+    virtual void DebugDraw();
 
     // The frame: the mode, collisions, shakes and the view output, with the
     // engine's bounded step.
@@ -181,6 +198,26 @@ public:
     void FocusFit() {}
     void ResetForWorldUnload();                                 // mode 1, shared variables reset; eye and target kept
 
+    // The development and scripted modes' set-ups and updates. Eye and
+    // target are the working values of UpdateMode, overwritten.
+    void SetupFixedCamera(const VintraMath::Vec4* eye, const VintraMath::Vec4* target);
+    void SetupFramingCamera(const std::vector<RenID>* rens);
+    void SetupScriptedTarget(const VintraMath::Vec4* targetPos, const VintraMath::Vec4* targetDir, RenID targetRen);
+    void SetupScriptedEye(const VintraMath::Vec4* eyePos, RenID eyeRen);
+    void UpdatePM_Fixed(VintraMath::Vec4& eye) const;
+    void UpdateFramingTarget(VintraMath::Vec4& target) const;
+    void UpdateFramingEye(VintraMath::Vec4& eye) const;
+    void UpdateScripted(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    // Alt with a mouse button: left tumbles round the target, middle pans,
+    // right dollies along the view.
+    void UpdateMaya(float dt, VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupGravityCamera(float maxRot, const VintraMath::Vec4* gravityInitRot, const VintraMath::Vec4* camInitRot,
+                            const VintraMath::Vec4* camInitPos);
+    void SetGravityCamChange(float rotX, float rotZ);   // refused beyond the tilt limit or while moving
+    void SetGravityCamPOV(const VintraMath::Vec4& camPos, const VintraMath::Vec4& camRotDelta);
+    void UpdateGravityCamera(float dt, VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void ApplyGravityRotation() const;                  // the physics world's gravity from the frame
+
     // Requests and interpolation.
     void BeginBlend(int interpolation, float time);
     void ApplyPosition(const VintraMath::Vec4& eye, const VintraMath::Vec4& target, float dt);
@@ -215,7 +252,7 @@ protected:
     virtual void ReadManualInput();             // the free-camera axes of the camera's player
     virtual void UpdateFadedRensFrame() {}
     virtual void UpdateCameraStack(float dt) { mCameraStack.UpdateAll(dt); }
-    virtual void MeasureSpeed(float) {}
+    virtual void MeasureSpeed(float dt);        // the eye's speed, while "Debug Draw Camera" is on
     virtual void CopyTargetAndAngles();         // the target Ren's position, the angles as previous angles
     // Pulls the eye in front of what lies between the target and it, and
     // lets it ease back out once the way is clear (prev*: the frame's start).
@@ -273,6 +310,8 @@ public:
     RenID mLocatorRen = kNoRen;
     bool mbWitnessView = false;                 // "Debug With Witness"
     VintraMath::Mat44 mLocatorEffectMatrix;     // offset of the effects hooked to the locator
+    std::string mDebugReport;                   // the last report DebugDraw composed
+    DebugMenu* mDebugMenu = nullptr;            // "Camera", registered on first use; goes with the camera
 };
 
 // The engine's current game camera (null before the camera system exists).

@@ -8,6 +8,7 @@
 #include "engine/base/EngineTime.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Morvek {
@@ -113,10 +114,7 @@ void GameCamera::SetupCamera(const PosParams& request)
     case kFixed:
         if (!locked) {
             mePosMode = kFixed;
-            const VintraMath::Vec4* eye = PointerWord(request.words[0]);
-            const VintraMath::Vec4* target = PointerWord(request.words[1]);
-            mFixedState.mEye = eye ? *eye : mEye;
-            mFixedState.mTarget = target ? *target : mTarget;
+            SetupFixedCamera(PointerWord(request.words[0]), PointerWord(request.words[1]));
             mbResolveCollisions = false;
             mShared.mFollowRen = kNoRen;
             mFocusRen = kNoRen;
@@ -133,35 +131,34 @@ void GameCamera::SetupCamera(const PosParams& request)
         break;
     case kMaya:
         mePosMode = kMaya;
+        mShared.meInterpolation = kImmediate;   // the view follows the mouse without gliding
         mbResolveCollisions = false;
         break;
     case kGravity:
         if (!locked)
             mePosMode = kGravity;
-        std::copy(request.words, request.words + 4, mGravityState.mRequestWords);
+        SetupGravityCamera(std::bit_cast<float>(uint32_t(request.words[0])), PointerWord(request.words[1]),
+                           PointerWord(request.words[2]), PointerWord(request.words[3]));
         break;
     case kCineCamera:
         if (!locked)
             mePosMode = kCineCamera;
+        SetupFramingCamera(reinterpret_cast<const std::vector<RenID>*>(request.words[0]));
         break;
     case kScripted: {
         if (!locked)
             mePosMode = kScripted;
         const auto& scripted = static_cast<const ScriptedPosParams&>(request);
-        CameraScriptedState& state = mScriptedState;
-        state.mbDirectionMode = scripted.lookDirection != nullptr;
-        if (scripted.lookDirection)
-            state.mTargetDirection = *scripted.lookDirection;
-        if (scripted.targetPosition)
-            state.mTargetPosition = *scripted.targetPosition;
-        state.mTargetRen = scripted.targetRen;
-        if (scripted.eyePosition)
-            state.mEyePosition = *scripted.eyePosition;
-        state.mEyeRen = scripted.eyeRen;
+        // Copies: the request's points may go before the set-up ends.
+        const VintraMath::Vec4 targetPosition = scripted.targetPosition ? *scripted.targetPosition : VintraMath::Vec4();
+        const VintraMath::Vec4 eyePosition = scripted.eyePosition ? *scripted.eyePosition : VintraMath::Vec4();
+        SetupScriptedTarget(scripted.targetPosition ? &targetPosition : nullptr, scripted.lookDirection,
+                            scripted.targetRen);
+        SetupScriptedEye(scripted.eyePosition ? &eyePosition : nullptr, scripted.eyeRen);
         mbResolveCollisions = false;
         mbAutoUp = scripted.autoUp;
-        state.mbAutoUp = scripted.autoUp;
-        CopyXYZ(state.mUp, scripted.up);
+        mScriptedState.mbAutoUp = scripted.autoUp;
+        CopyXYZ(mScriptedState.mUp, scripted.up);
         mFocusRen = kNoRen;
         break;
     }
@@ -184,8 +181,20 @@ void GameCamera::UpdateMode(float dt)
     switch (mePosMode) {
     case kSmartFollow: mSmartFollowState.Update_SmartFollow(dt, eye, target, *this, mShared); break;
     case kFly: mFlyState.Update(dt, eye, target, *this); break;
-    case kFixed: target = mFixedState.mTarget; break;
+    case kFixed:
+        target = mFixedState.mTarget;
+        UpdatePM_Fixed(eye);
+        break;
+    case kSpline:
+    case kSplineFollowTarget: break;   // moved from outside the camera's own update
+    case kMaya: UpdateMaya(dt, eye, target); break;
+    case kGravity: UpdateGravityCamera(dt, eye, target); break;
+    case kCineCamera:
+        UpdateFramingTarget(target);
+        UpdateFramingEye(eye);
+        break;
     case kScripted:
+        UpdateScripted(eye, target);
         if (!mScriptedState.mbAutoUp)
             CopyXYZ(mUp, mScriptedState.mUp);
         break;

@@ -28,6 +28,8 @@ float gPayOffCamStandardCloseMinFireVeloc = 0.0f;
 float gPayOffCamOverTheShoulderMinFireVeloc = 0.0f;
 bool gEnableMPSplineCam = false;
 bool gEnableMPAxisCam = false;
+bool gDebugRails = false;
+bool gBossCamVurorLockBehavior = false;
 
 namespace {
 

@@ -48,6 +48,8 @@ extern float gPayOffCamOverTheShoulderMinFireVeloc;
 // The multiplayer cameras' switches (debug entries).
 extern bool gEnableMPSplineCam;
 extern bool gEnableMPAxisCam;
+extern bool gDebugRails;                  // shown in the menu; nothing reads it
+extern bool gBossCamVurorLockBehavior;    // the duel cameras' selector switch
 
 class QVCameraController {
 public:

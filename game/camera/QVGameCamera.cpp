@@ -6,6 +6,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 
+#include "engine/base/DebugMenu.h"
 #include "engine/base/EngineAccess.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
@@ -77,7 +78,11 @@ QVGameCamera::QVGameCamera()
         timer->endTime = timer->startTime = gEngineGameTime;
 }
 
-QVGameCamera::~QVGameCamera() { mCameraStack.DeleteAll(); }
+QVGameCamera::~QVGameCamera()
+{
+    mCameraStack.DeleteAll();
+    delete mQvDebugMenu;   // its entries point into this camera
+}
 
 const char* QVGameCamera::GetModeName(int mode) const
 {
@@ -296,9 +301,15 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         mFocusRen = kNoRen;
         break;
     case kMpSpline:
-    case kMpAxis:
+    case kMpAxis: mbResolveCollisions = false; break;
     case kBone:
-    case kMarketing: mbResolveCollisions = false; break;
+        SetupBoneCamera(request);
+        mbResolveCollisions = false;
+        break;
+    case kMarketing:
+        SetupMarketingCamera();
+        mbResolveCollisions = false;
+        break;
     case kGrapple: mfCollisionRadius = 0.2f; break;
     case kDeathWatch: mDeathWatch.Watch(mEye, request.SecondRen()); break;
     default: break;   // 17, 19, 20: nothing more yet
@@ -342,6 +353,8 @@ void QVGameCamera::UpdateMode(float dt)
     case kBossSpline: mBossSpline.Update(eye, target, mShared, dt); break;
     case kBossAxis: mBossAxis.Update(eye, target, mShared, dt); break;
     case kDeathWatch: mDeathWatch.Update(eye, target, mShared, dt); break;
+    case kBone: UpdateBoneCamera(eye, target); break;
+    case kMarketing: UpdateMarketingCamera(eye, target); break;
     default: break;   // the modes without a placement of their own hold still
     }
     ApplyPosition(eye, target, dt);

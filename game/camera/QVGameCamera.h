@@ -231,8 +231,24 @@ public:
     static bool ShouldPayoffModeEnd(RenID victim);   // gone, or nearly at rest
     static constexpr float kRepulseReleaseCastRadius = 0.2f;
 
+    // Mode 29: the eye on a bone of one Ren, looking at a bone of another.
+    struct BoneCameraState {
+        RenID targetRen = kNoRen, followRen = kNoRen;
+        uint32_t followBone = 0, targetBone = 0;   // name CRCs
+        VintraMath::Vec4 lastEye{0, 0, 0, 1}, lastTarget{0, 0, 0, 1};
+    };
+    // Mode 30: a free camera for filming, steered with the player's pad.
+    struct MarketingCameraState {
+        VintraMath::Vec4 position{0, 0, 0, 1};
+        VintraMath::Vec4 direction{0, 0, 1, 0};   // unit
+        int32_t controller = 0;
+    };
+
     QVGameCamera();
     ~QVGameCamera() override;
+
+    // The base's "Camera" menu, then "QV Camera" (registered once, bound to this camera).
+    DebugMenu* AddDebugMenus() override;
 
     void AddInfluence(RenID ren, bool timed, float time) override;
     void RemoveInfluence(RenID ren) override;
@@ -258,6 +274,8 @@ public:
     CameraInfluenceList* CurrentInfluences();
     CameraFovLimits* CurrentFovLimits();
 
+    BoneCameraState mBoneCamera;
+    MarketingCameraState mMarketing;
     DeathWatchCamera mDeathWatch;
     BossSplineCamMode mBossSpline;
     BossAxisCamMode mBossAxis;
@@ -276,7 +294,13 @@ public:
     PayoffState mPayoff;
     PayoffOverShoulderCamMode mPayoffOverShoulder;
 
+    void SetupBoneCamera(const PosParams& request);
+    void UpdateBoneCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupMarketingCamera();
+    void UpdateMarketingCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+
 private:
+    DebugMenu* mQvDebugMenu = nullptr;   // "QV Camera"; goes with the camera
     StackCamera* StackableMode(int mode);
     void SetupLightning();
     void UpdateLightning(VintraMath::Vec4& eye, VintraMath::Vec4& target);
@@ -291,6 +315,10 @@ private:
     void SetupPayoff();
     void UpdatePayoff(VintraMath::Vec4& eye, VintraMath::Vec4& target);
 };
+
+// The marketing camera's speeds ("MarketingCamMoveSpeed", "MarketingCamRotationSpeed").
+extern float gMarketingCamMoveSpeed;
+extern float gMarketingCamRotationSpeed;
 
 // Where the strafe camera aims at a Ren: the top centre of a large body's
 // bounds, else its aim position.

@@ -233,6 +233,62 @@ int Load(lua_State* L)
     return PushTrue(L);
 }
 
+// The free fly camera, at once; a given speed becomes its move speed.
+int SetFlyMode(lua_State* L)
+{
+    if (GameCamera* camera = GetActiveGameCamera()) {
+        camera->SetupCamera(GameCamera::PosParams(kImmediate, 0.4f, GameCamera::kFly));
+        if (lua_isnumber(L, 1))
+            camera->SetFlyMoveSpeed(float(lua_tonumber(L, 1)));
+    }
+    return PushTrue(L);
+}
+
+// One of the fly camera's four speeds replaced, the others kept, real time.
+enum class FlySpeed { kMove, kStrafe, kPitch, kYaw };
+int SetFlySpeed(lua_State* L, FlySpeed which)
+{
+    GameCamera* camera = GetActiveGameCamera();
+    if (!camera || !lua_isnumber(L, 1))
+        return 0;
+    const float v = float(lua_tonumber(L, 1));
+    CameraSpeed& fly = camera->mFlyState;
+    fly.Set(which == FlySpeed::kMove ? v : fly.mfMoveSpeed, which == FlySpeed::kStrafe ? v : fly.mfButtonSpeed,
+            which == FlySpeed::kPitch ? v : fly.mfPitchSpeed, which == FlySpeed::kYaw ? v : fly.mfYawSpeed, true);
+    return PushTrue(L);
+}
+int SetMoveSpeed(lua_State* L) { return SetFlySpeed(L, FlySpeed::kMove); }
+int SetStrafeSpeed(lua_State* L) { return SetFlySpeed(L, FlySpeed::kStrafe); }
+int SetPitchSpeed(lua_State* L) { return SetFlySpeed(L, FlySpeed::kPitch); }
+int SetYawSpeed(lua_State* L) { return SetFlySpeed(L, FlySpeed::kYaw); }
+
+// The gravity-relative camera: its set-up, a tilt of gravity and a move to a
+// new point of view. Missing vectors read as zero.
+VintraMath::Vec4 OptionalVec4(lua_State* L, int index)
+{
+    return MorvekLua::IsLuaVector(L, index) ? ReadVec4(L, index) : VintraMath::Vec4();
+}
+int SetGravityCamInit(lua_State* L)
+{
+    const float maxRot = GetOptionalNumberArg(L, 1, 0.0f);
+    const VintraMath::Vec4 gravityRot = OptionalVec4(L, 2), camRot = OptionalVec4(L, 3), camPos = OptionalVec4(L, 4);
+    if (GameCamera* camera = GetActiveGameCamera())
+        camera->SetupCamera(GameCamera::PosParams::Gravity(kImmediate, 0.4f, maxRot, &gravityRot, &camRot, &camPos));
+    return PushTrue(L);
+}
+int SetGravityCamChange(lua_State* L)
+{
+    if (GameCamera* camera = GetActiveGameCamera())
+        camera->SetGravityCamChange(GetOptionalNumberArg(L, 1, 0.0f), GetOptionalNumberArg(L, 2, 0.0f));
+    return PushTrue(L);
+}
+int SetGravityCamPOV(lua_State* L)
+{
+    if (GameCamera* camera = GetActiveGameCamera())
+        camera->SetGravityCamPOV(OptionalVec4(L, 1), OptionalVec4(L, 2));
+    return PushTrue(L);
+}
+
 // The first player asks for the death-volume mode; the event camera that
 // watches other Rens comes with the camera controller.
 int DeathVolumeEnter(lua_State* L)
@@ -371,6 +427,15 @@ constexpr Function kFunctions[] = {
     {"SetMaxFov", SetMaxFov, "(maxFov)"},
     {"Save", Save, ""},
     {"Load", Load, ""},
+    {"SetFlyMode", SetFlyMode, "(optSpeed) 'Switches to the free fly camera, with its move speed when given'"},
+    {"SetMoveSpeed", SetMoveSpeed, "(fSpeed) 'Sets the fly camera's stick move speed'"},
+    {"SetStrafeSpeed", SetStrafeSpeed, "(fSpeed) 'Sets the fly camera's button move speed'"},
+    {"SetPitchSpeed", SetPitchSpeed, "(fDegreesPerSecond) 'Sets the fly camera's pitch speed'"},
+    {"SetYawSpeed", SetYawSpeed, "(fDegreesPerSecond) 'Sets the fly camera's yaw speed'"},
+    {"SetGravityCamInit", SetGravityCamInit,
+     "(MaxRot, GravityInitRot, CamInitRot, CamInitPos) 'Starts the gravity camera'"},
+    {"SetGravityCamChange", SetGravityCamChange, "(RotX, RotZ) 'Tilts gravity and the gravity camera'"},
+    {"SetGravityCamPOV", SetGravityCamPOV, "(CamPos, CamRotDelta) 'Moves the gravity camera to a new point of view'"},
     {"SetUpBossCamera", SetUpBossSplineCamera, kBossCameraText},
     {"SetUpMpArenaCamera", SetUpMpSplineCamera, kMpArenaText},
     {"DeathVolumeEnter", DeathVolumeEnter,

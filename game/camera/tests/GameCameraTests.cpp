@@ -9,6 +9,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenHooks.h"
+#include "engine/base/DebugMenu.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/root/EngineServices.h"
@@ -389,6 +390,8 @@ TEST_F(EngineCamera, TheCameraSystemMakesTheGamesCameraAndTheFlyStartFlies)
     EXPECT_EQ(made->GetPlayerIndex(), 0);
     EXPECT_FALSE(made->mFlyState.mbEnabled);
     EXPECT_EQ(made->mShared.mfFov, 43.0f);
+
+    EXPECT_NE(Morvek::DebugMenuMgr::Instance().FindMenu("QV Camera"), nullptr) << "its debug menus registered";
 
     options.cameraAltStart = true;
     engine->cameras.Create(options);

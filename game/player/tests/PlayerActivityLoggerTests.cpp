@@ -18,6 +18,7 @@
 #include "game/components/CheckpointManager.h"
 #include "game/components/tests/GameManagersRig.h"
 #include "game/locomotion/NavManager.h"
+#include "game/player/PlayerManager.h"
 
 #include "JovTech/Core/LibJOV/JovPath.h"
 
@@ -98,6 +99,8 @@ protected:
     }
 
     GameTest::GameManagersRig rig;
+
+public:
     RenID player = kNoRen;
 };
 
@@ -318,8 +321,9 @@ TEST_F(ActivityLogTest, TheHeaderListsTheNavigationNodesAndTheirLinks)
     gpNavManager = nullptr;
 }
 
-// Pending entries reach the file after 30 s, beyond 128, while paused, and
-// on a world change (into the old world's file, which is then closed).
+// Pending entries reach the file after 30 s, beyond 128, while paused, on a
+// world change (into the old world's file, which is then closed) and when
+// the player's controller is destroyed.
 TEST_F(ActivityLogTest, PendingEntriesReachTheFile)
 {
     const struct {
@@ -336,6 +340,10 @@ TEST_F(ActivityLogTest, PendingEntriesReachTheFile)
         {"a new world", [](Logger& log, ActivityLogTest& t) {
              MorvekSetCurrentLevelName("second_room");
              t.Frame(log);
+         }, 0},
+        {"the player's controller destroyed", [](Logger&, ActivityLogTest& t) {
+             ASSERT_NE(GetPlayerDravn(gpPlayerManager->CreatePlayerComp(t.player)), nullptr);
+             gpPlayerManager->DestroyComp(t.player);
          }, 0},
     };
     for (const auto& c : kCases) {

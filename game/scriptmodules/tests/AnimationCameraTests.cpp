@@ -18,6 +18,7 @@
 #include "game/schemas/GameSchemas.h"
 #include "tests/support/LocomotionWriter.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,51 @@ TEST_F(AnimationCameraTest, AScriptTurnsTheOrbitToLookFromTheFollowedRenTowardAP
     call << "camera.SetOrbitToLookAt(Vector(" << aim.x + 5.0f << ", " << aim.y << ", " << aim.z + 5.0f << "))";
     EXPECT_EQ(Eval(call.str()), "true");
     EXPECT_NEAR(camera.Shared().mfOrbit, -45.0f, 1e-3f);
+}
+
+// The fly camera's script functions reach its state: "SetFlyMode" flies at
+// once (with a move speed when given), each speed setter replaces one speed
+// and keeps the others; the gravity camera's set-up, tilt and move reach it.
+TEST_F(AnimationCameraTest, TheFlyAndGravityFunctionsReachTheCamerasStates)
+{
+    StartHost();
+    GameCamera& camera = StartCamera();
+    camera.SetModeType(GameCamera::kManual);
+    EXPECT_EQ(Eval("camera.SetFlyMode(5)"), "true");
+    EXPECT_EQ(camera.GetModeType(), GameCamera::kFly);
+    EXPECT_EQ(camera.mShared.meInterpolation, kImmediate);
+    EXPECT_EQ(camera.mFlyState.mfMoveSpeed, 5.0f);
+    EXPECT_EQ(Eval("camera.SetFlyMode()"), "true");
+    EXPECT_EQ(camera.mFlyState.mfMoveSpeed, 5.0f) << "no speed, no change";
+    const struct {
+        const char* call;
+        float move, button, pitch, yaw;
+    } setters[] = {
+        {"camera.SetMoveSpeed(3)", 3, 1.8f, 180, 360},
+        {"camera.SetStrafeSpeed(4)", 3, 4, 180, 360},
+        {"camera.SetPitchSpeed(90)", 3, 4, 90, 360},
+        {"camera.SetYawSpeed(45)", 3, 4, 90, 45},
+    };
+    camera.mFlyState.mbUseRealTime = false;
+    for (const auto& c : setters) {
+        EXPECT_EQ(Eval(c.call), "true") << c.call;
+        EXPECT_EQ(camera.mFlyState.mfMoveSpeed, c.move) << c.call;
+        EXPECT_EQ(camera.mFlyState.mfMoveSpeedCopy, c.move) << c.call;
+        EXPECT_EQ(camera.mFlyState.mfButtonSpeed, c.button) << c.call;
+        EXPECT_EQ(camera.mFlyState.mfPitchSpeed, c.pitch) << c.call;
+        EXPECT_EQ(camera.mFlyState.mfYawSpeed, c.yaw) << c.call;
+        EXPECT_TRUE(camera.mFlyState.mbUseRealTime) << c.call;
+    }
+
+    EXPECT_EQ(Eval("camera.SetGravityCamInit(45, Vector(0, 0, 0), Vector(0, 0, 0), Vector(1, 2, 3))"), "true");
+    EXPECT_EQ(camera.GetModeType(), GameCamera::kGravity);
+    EXPECT_NEAR(camera.mGravityState.mfTiltLimit, std::cos(45.0f * 0.017453292f), 1e-6f);
+    EXPECT_EQ(camera.mGravityState.mCurrentPosition.z, 3.0f);
+    EXPECT_EQ(Eval("camera.SetGravityCamChange(30, 0)"), "true");
+    EXPECT_NEAR(std::fabs(camera.mGravityState.mCurrentRotation.x), std::sin(15.0f * 0.017453292f), 1e-5f);
+    EXPECT_EQ(Eval("camera.SetGravityCamPOV(Vector(5, 2, 3), Vector(0, 0, 0))"), "true");
+    EXPECT_TRUE(camera.mGravityState.mbMoving);
+    EXPECT_EQ(camera.mGravityState.mDestination.x, 5.0f);
 }
 
 TEST_F(AnimationCameraTest, TheDeathVolumeModeIgnoresTheFirstPlayerOnceItIsOn)
