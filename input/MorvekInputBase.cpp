@@ -917,3 +917,18 @@ void MorvekInputBase::DropPendingState()
     for (Mouse& mouse : m_mice)
         std::fill(std::begin(mouse.axes), std::end(mouse.axes), 0.0f);
 }
+
+namespace {
+int gPlatformUsers[MorvekInputBase::kControllers] = {0, -1, -1, -1};
+}
+
+int MorvekInputBase::GetPlatformUserIndex(int controller)
+{
+    return controller >= 0 && controller < kControllers ? gPlatformUsers[controller] : -1;
+}
+
+void MorvekInputBase::SetPlatformUserIndex(int controller, int user)
+{
+    if (controller >= 0 && controller < kControllers)
+        gPlatformUsers[controller] = user < 0 ? -1 : user;
+}

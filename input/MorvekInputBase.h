@@ -184,6 +184,10 @@ public:
     uint64_t GetControllerPort(int controller) const;
     // One bit per controller whose port is port 0..31: the platform wrapper's controller mask.
     uint32_t GetControllerMask() const;
+    // The platform user signed in on each controller, -1 for none. The
+    // desktop has one user, on controller 0.
+    static int GetPlatformUserIndex(int controller);   // -1 outside 0..3
+    static void SetPlatformUserIndex(int controller, int user);
 
     // Handlers (not owned).
     uint32_t AddInputHandler(MorvekInputHandler* handler);

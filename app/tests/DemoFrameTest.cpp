@@ -1826,7 +1826,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.showHitMarker", "game user interface"},
     {"QuorvaneServices.rewardMessage", "game user interface"},
     {"QuorvaneServices.secondaryObjectiveMessage", "game user interface"},
-    {"QuorvaneServices.commitSinglePlayerProgress", "game user interface: save data from the menus"},
     {"QuorvaneServices.currentMusicTransition", "audio"},
     {"SplineAnimServices.audioOff", "audio"},
     {"SplineAnimServices.hasAudio", "audio"},

@@ -147,6 +147,8 @@ void MorvekThinkPass(MorvekEngine* engine, float dt)
         gpGameMessageMgr->PumpAllDelayedMessages();
     if (gpAnimationManager)
         gpAnimationManager->PreThink();
+    if (gpProfilePersistanceMgr)
+        gpProfilePersistanceMgr->TickPresence(dt);
     if (gpPlayerManager)
         gpPlayerManager->ThinkAll();
 

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -277,6 +279,42 @@ void PlayerDravnPersistance::BringIntoRange(PlayerDravnPersistentData& d)
     Limit(d.mLowestDifficulty, uint8_t(0), kMaxDifficulty);
     if (d.mSaveSlot < -1 || d.mSaveSlot >= kNumSaveSlots)
         d.mSaveSlot = -1;
+}
+
+namespace {
+
+template <size_t N>
+bool SlotTextEnds(const char (&text)[N])
+{
+    return std::memchr(text, '\0', N) != nullptr;
+}
+
+bool SlotInRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+} // namespace
+
+bool PlayerDravnPersistance::IsSlotSound(const uint8_t* bytes)
+{
+    if (!bytes)
+        return false;
+    auto d = std::make_unique<PlayerDravnPersistentData>();
+    std::memcpy(d.get(), bytes, kProgressionSlotSize);
+    bool texts = SlotTextEnds(d->mCostume) && SlotTextEnds(d->mSecondaryObjective) &&
+                 SlotTextEnds(d->mSecondaryObjectiveStepText) && SlotTextEnds(d->mPrimaryObjective);
+    for (const char(&step)[kObjectiveTextSize] : d->mPrimaryObjectiveSteps)
+        texts = texts && SlotTextEnds(step);
+    bool spheres = true;
+    for (int32_t count : d->mSpheres)
+        spheres = spheres && SlotInRange(count, 0, kMaxSpheres);
+    return texts && spheres && SlotInRange(d->mSaveSlot, -1, kNumSaveSlots - 1) &&
+           SlotInRange(d->mEquippedPowerGem, -1, 31) && d->mDifficulty <= kMaxDifficulty &&
+           d->mLowestDifficulty <= kMaxDifficulty && d->mLevel >= 1 && d->mLevel <= kMaxPlayerLevel &&
+           SlotInRange(d->mNumPrimaryObjectiveSteps, 0, kMaxObjectiveSteps) &&
+           SlotInRange(d->mNumSecondaryObjectiveSteps, 0, kMaxObjectiveSteps) &&
+           SlotInRange(d->mPrimaryObjectiveStep, 0, kMaxObjectiveSteps) &&
+           SlotInRange(d->mSecondaryObjectiveStep, 0, kMaxObjectiveSteps) &&
+           SlotInRange(d->mNumUnlockedPackages, 0, kMaxUnlockedPackages) && d->mLevelStateIndex >= -1 &&
+           std::isfinite(d->mPlayTime) && d->mPlayTime >= 0.0f;
 }
 
 void PlayerDravnPersistance::SetCurrentCampaignLevel(uint32_t levelStateCrc, int32_t index)

@@ -161,6 +161,10 @@ public:
     // keep their bytes); false, and nothing changed, for null bytes.
     void WriteSlot(uint8_t* out) const;
     bool ReadSlot(const uint8_t* bytes);
+    // Whether saved bytes may be taken at all: every text terminated, counts,
+    // indices, levels and difficulties in range, a finite played time of at
+    // least 0. The save data treats a slot that fails as empty.
+    static bool IsSlotSound(const uint8_t* bytes);
     static void BringIntoRange(PlayerDravnPersistentData& data);
 
     // The persistent part, for the owners that read and write its fields

@@ -6,6 +6,7 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "game/schemas/CampaignSchema.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -260,6 +261,11 @@ void BindProgressionServices()
     services.currentSaveSlot = [] {
         const PlayerDravnPersistance* record = PlayerZeroRecord();
         return record ? int(record->Data().mSaveSlot) : -1;
+    };
+    // A checkpoint's commit goes into the save data's slot (not yet the file).
+    services.commitSinglePlayerProgress = [](int slot) {
+        if (gpProfilePersistanceMgr)
+            gpProfilePersistanceMgr->CommitSinglePlayerProgress(slot);
     };
     // The user interface's auto-save trigger is counted by the campaign state.
     services.triggerAutoSave = [] { ++GameManager::GetCampaignState()->autoSavesRaised; };

@@ -516,10 +516,13 @@ int SetSecondaryObjectiveStatus(lua_State* L)
 int StartSinglePlayerGame(lua_State* L)
 {
     const int key = int(MorvekLua::CheckLuaInteger(L, 1));
-    MorvekLua::CheckLuaInteger(L, 2);
-    if (gpProfilePersistanceMgr)
+    const int slot = int(MorvekLua::CheckLuaInteger(L, 2));
+    bool started = false;
+    if (gpProfilePersistanceMgr) {
         gpProfilePersistanceMgr->SetActiveProfileKey(key);
-    lua_pushnumber(L, 0);   // the save code that starts a game from a slot is not there yet
+        started = gpProfilePersistanceMgr->StartSinglePlayerGame(slot);
+    }
+    lua_pushnumber(L, started ? 1 : 0);
     return 1;
 }
 
@@ -539,7 +542,7 @@ int CommitSinglePlayerGameProgress(lua_State* L)
 
 int LoadMasterData(lua_State* L)
 {
-    lua_pushnumber(L, 0);   // no save data to load yet
+    lua_pushnumber(L, gpProfilePersistanceMgr && gpProfilePersistanceMgr->LoadMasterData() ? 1 : 0);
     return 1;
 }
 

@@ -202,6 +202,17 @@ TEST_F(ProgressionModuleTest, SaveHeaderBitsStayInsideTheHeader)
     EXPECT_EQ(profiles.GetActiveProfileKey(), 3);
 }
 
+TEST_F(ProgressionModuleTest, SaveFunctionsAnswerTheSaveManagersResults)
+{
+    EXPECT_EQ(Eval("game.StartSinglePlayerGame(0, 2)"), "0") << "no master data yet";
+    EXPECT_EQ(Eval("game.LoadMasterData()"), "1");
+    EXPECT_TRUE(profiles.IsLoading());
+    EXPECT_EQ(Eval("game.LoadMasterData()"), "0") << "a load runs";
+    EXPECT_EQ(Eval("game.StartSinglePlayerGame(0, 2)"), "0") << "a load runs";
+    profiles.Reset();   // the request forgotten: no master data, nothing running
+    EXPECT_EQ(Eval("game.StartSinglePlayerGame(0, 8)"), "0");
+}
+
 TEST_F(ProgressionModuleTest, GemIndicesOutsideTheCampaignsListsAreRefused)
 {
     PlayerDravnPersistance* record = Profile(1);
