@@ -1945,6 +1945,32 @@ TEST_F(DemoFrame, TheOnScreenDisplayWritesTheRoomsNameAtTheTopLeft)
     EXPECT_EQ(countBadge(100, 156, 524, 580), 0) << "the badge's colour beside it";
 }
 
+// The player's contract on the on-screen display: the game's updater gives
+// it the player's health, and the display's script sizes the red bar at the
+// top right by it. The bar has no width of its own, so without the updater
+// nothing red is drawn there.
+TEST_F(DemoFrame, TheHudsHealthBarSpansTheWidthOfThePlayersFullHealth)
+{
+    const fs::path snapshot = root / "health-frame.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 31, "QO_FRAME_SNAPSHOT", {"TIME=1.1"})) << "the program saved no frame";
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    ASSERT_GE(picture.width, 800);
+    // (200, 32, 32) through the tone map's scale.
+    const auto red = [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; };
+    const auto countRed = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += red(picture.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    // Full health: 240 units from (140, 270), 12 high: pixels 540 to 780 across, 24 to 36 down.
+    EXPECT_EQ(countRed(544, 776, 27, 33), 232 * 6) << "the bar does not span the full health's width";
+    EXPECT_EQ(countRed(500, 536, 20, 40), 0) << "red left of the bar";
+    EXPECT_EQ(countRed(784, 800, 20, 40), 0) << "red right of the bar";
+}
+
 // Escape is the pad's back button: the on-screen display's script pauses the
 // game and asks for the pause menu, whose dark panel covers the middle of
 // the screen while the player, W held, stands still; a second Escape resumes

@@ -5,8 +5,10 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "game/ui/UIExtrasQV.h"
 #include "game/ui/UIGameEvents.h"
+#include "game/ui/UIHudUpdatersQV.h"
 #include "game/ui/UIMiniGameWidgets.h"
 #include "game/ui/UIOptionsQV.h"
+#include "game/ui/UIWorldMapQV.h"
 
 #include <iterator>
 
@@ -55,15 +57,25 @@ void UIHooksQV::Init()
     RegisterInputEvents();
 }
 
+// In the order of the game's contract table; the contracts of screens not
+// built yet have no updater, so their elements stay as the presentation
+// made them.
 void UIHooksQV::RegisterUpdaters()
 {
+    RegisterUpdater("PlayerContract1", new UIUpdaterPlayerQV(0));
+    RegisterUpdater("BonusPointsContract", new UIUpdaterVurorPointsQV(0));
+    RegisterUpdater("BossContract", new UIUpdaterBossQV);
     RegisterUpdater("SwingmeterContract", new UIUpdaterSwingMeterQV);
     RegisterUpdater("MiniGameContract1", new UIUpdaterMiniGameQV);
+    RegisterUpdater("TimerContract", new UIUpdaterTimeMeterQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
     RegisterUpdater("CinematicsContract", new UIUpdaterCinematicsQV);
     RegisterUpdater("TrailersContract", new UIUpdaterTrailersQV);
     RegisterUpdater("LoadingScreen", new UIUpdaterLoadingScreenQV);
+    RegisterUpdater("WorldMapContract", new UIUpdaterWorldMap);
+    RegisterUpdater("TutorialContract", new UIUpdaterTutorialQV);
     RegisterUpdater("NetworkContract", new UIUpdaterNetworkQV);
+    RegisterUpdater("PositionContract", new UIUpdaterPositionQV);
 }
 
 void UIHooksQV::RegisterInputEvents()

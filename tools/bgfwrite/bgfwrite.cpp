@@ -12,7 +12,9 @@
 //                                   is current: <folder>/<name>.xni, the UI contract, the
 //                                   room's name (a localised string) in "tahoma14" at the
 //                                   top left, a badge (a model with a UI material and an
-//                                   image) at the bottom left, the UI camera and the HUD's
+//                                   image) at the bottom left, the player's contract with a
+//                                   red health bar at the top right that the chunk sizes by
+//                                   the contract's "playerHealth", the UI camera and the HUD's
 //                                   start-up chunk, which pauses the game and asks for the
 //                                   pause menu on the pad's back or start
 //   bgfwrite --pause <folder> <name> the pause menu: <folder>/<name>.xni, a dark panel in the
@@ -87,7 +89,14 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "local contract = Presentation.scene.UIContract\n"
                                "local function pause() send('onPauseGame', '1') send('onScreenSelected', 'OSD_pause') end\n"
                                "Presentation.scene:registerForEvent(contract, 'onBack', pause)\n"
-                               "Presentation.scene:registerForEvent(contract, 'onStart', pause)\n";
+                               "Presentation.scene:registerForEvent(contract, 'onStart', pause)\n"
+                               // The health bar: 240 units wide at full health, from the player's
+                               // contract, which the game may have filled in before this chunk runs.
+                               "hudPlayer = Presentation.scene.PlayerContract1\n"
+                               "hudHealthBar = Presentation.scene.healthbar\n"
+                               "local function setHealthBar(value) hudHealthBar.scale = Vector.new(0.5 * (value or 0) / 100, 0.05, 1) end\n"
+                               "Presentation.scene:registerForChange(hudPlayer, 'playerHealth', function(me, el, name, value) setHealthBar(value) end)\n"
+                               "setHealthBar(hudPlayer.playerHealth)\n";
 
 // The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
 // resumes and returns to the screen before (the contract prefers a return).
@@ -126,8 +135,19 @@ BgfWrite::Document OsdPresentation()
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "badgeimage"),
                           Attribute::Text(Id("dynamicTexture"), "Shared/Textures/HudBadge.dds")}},
+        // The player's contract, which the game fills in, and the health bar
+        // at the top right: the panel model, of no width until the contract
+        // gives the player's health; its left end at (140, 270).
+        {10, Kind::Contract, {Attribute::Text(Id("name"), "PlayerContract1"),
+                              Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0)}},
+        {11, Kind::Model, {Attribute::Text(Id("name"), "healthbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                           Attribute::Vector(Id("position"), 260, 270, 0), Attribute::Vector(Id("scale"), 0, 0.05f, 1)}},
+        {12, Kind::Material, {Attribute::Text(Id("name"), "healthbarmaterial"), Attribute::Color(Id("diffuse"), 200, 32, 32, 255),
+                              Attribute::Float(Id("opacity"), 100)}},
+        {13, Kind::Image, {Attribute::Text(Id("name"), "healthbarimage"),
+                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
-    d.root = {1, {{2, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}}, {5, {}}}};
     return d;
 }
 
