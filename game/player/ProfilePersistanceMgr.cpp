@@ -114,6 +114,15 @@ ProfilePersistanceMgr::ProfilePersistanceMgr()
 {
     mHeader.SetDefaults();
     Reset();
+    PlatformWrapperDX::Instance().SetReturnToMainMenuCallback(OnReturnToMainMenu);
+}
+
+void ProfilePersistanceMgr::OnReturnToMainMenu(const char* message)
+{
+    if (ProfilePersistanceMgr* self = gpProfilePersistanceMgr) {
+        std::snprintf(self->mReturnMessage, sizeof self->mReturnMessage, "%s", message ? message : "");
+        self->mReturnedToMenu = true;
+    }
 }
 
 ProfilePersistanceMgr::~ProfilePersistanceMgr()
@@ -513,6 +522,14 @@ uint32_t ProfilePersistanceMgr::GetSlotCampaignKey(int slot) const
 bool ProfilePersistanceMgr::IsAutoSaveAllowed() const
 {
     return mSlotChosen && !PlayerDravnPersistance::CheatsUsed();
+}
+
+bool ProfilePersistanceMgr::IsSaveSlotPlayable(int slot) const
+{
+    if (!IsSlotUsed(slot))
+        return false;
+    const uint32_t key = GetSlotCampaignKey(slot);
+    return key == 0 || key == CurrentCampaignKey();
 }
 
 void ProfilePersistanceMgr::TickPresence(float timeStep)

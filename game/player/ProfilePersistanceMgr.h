@@ -151,6 +151,15 @@ public:
     void SetCurrentSlot(int slot) { mCurrentSlot = slot >= 0 && slot < kNumSaveSlots ? slot : -1; }
     void SetSlotChosen(bool chosen) { mSlotChosen = chosen; }
     bool IsAutoSaveAllowed() const;
+    // In use, and of the running campaign (or of none).
+    bool IsSaveSlotPlayable(int slot) const;
+
+    // The message the platform gave when it sent the game back to the main
+    // menu, kept for the front end's crash notice.
+    static void OnReturnToMainMenu(const char* message);
+    const char* GetReturnToMenuMessage() const { return mReturnMessage; }
+    bool HasReturnedToMenu() const { return mReturnedToMenu; }
+    void ClearReturnToMenu() { mReturnedToMenu = false; }
     const MasterSaveData* GetMasterData() const { return mMaster.get(); }
 
     // The working header and its options.
@@ -201,6 +210,8 @@ private:
     bool mSaveOutstanding = false;
     float mPresenceTimer = 0.0f;
     int mPresenceUpdates = 0;
+    char mReturnMessage[128] = {};
+    bool mReturnedToMenu = false;
 };
 
 extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it

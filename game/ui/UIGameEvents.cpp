@@ -186,8 +186,103 @@ void UICheckUpgradeTutorialEventQV::Process(Kivra::CElement*)
         UISetElementBool(contract, GetKivraAttributeId("doUpgradeTutorial"), true);
 }
 
+namespace {
+
+void ReportResult(const char* contract, const char* prefix, bool success, int32_t code)
+{
+    Kivra::CElement* element = gpKivraManager ? gpKivraManager->FindGlobalActiveContractElement(contract) : nullptr;
+    if (!element)
+        return;
+    const std::string name(prefix);
+    UISetElementInt(element, GetKivraAttributeId((name + "Error").c_str()), code);
+    UISetElementInt(element, GetKivraAttributeId((name + "Status").c_str()), code);
+    UISetElementBool(element, GetKivraAttributeId((name + "Success").c_str()), success);
+}
+
+// "player, slot" of an event's message (at most 31 characters read); false
+// when the two numbers are not both there.
+bool ParsePlayerAndSlot(const Kivra::CElement* event, int& player, int& slot)
+{
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%s", event ? UIGetElementString(event, UIAttr::kMessage) : "");
+    return std::sscanf(text, "%d, %d", &player, &slot) == 2;
+}
+
+} // namespace
+
+void UIReportSaveResult(bool success, int32_t code) { ReportResult("SaveGameContract", "save", success, code); }
+void UIReportLoadResult(bool success, int32_t code) { ReportResult("LoadContract", "load", success, code); }
+
+// A new game in the slot; a negative slot saves the running game's progress
+// into its current slot, and the save's completion reports.
+void UISaveGameEventQV::Process(Kivra::CElement* event)
+{
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    if (!save) {
+        UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
+    }
+    save->SetSaveDoneCallback(UIReportSaveResult);
+    int player = 0, slot = 0;
+    if (!ParsePlayerAndSlot(event, player, slot))
+        player = slot = 0;
+    if (slot == -1)
+        slot = 0;
+    save->SetActiveProfileKey(player);
+    if (slot < 0) {
+        const bool saved = save->CommitSinglePlayerProgress(save->GetCurrentSlot()) && save->SaveMasterData();
+        if (!saved)
+            UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
+    }
+    if (!save->NewGameInSlot(slot)) {
+        UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
+    }
+    save->SetCurrentSlot(slot);
+    UIReportSaveResult(true, ProfilePersistanceMgr::kResultOk);
+}
+
+void UILoadGameEventQV::Process(Kivra::CElement* event)
+{
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    if (!save) {
+        UIReportLoadResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
+    }
+    save->SetLoadDoneCallback(UIReportLoadResult);
+    int player = 0, slot = -1;
+    if (!ParsePlayerAndSlot(event, player, slot)) {
+        player = 0;
+        slot = -1;
+    }
+    save->SetActiveProfileKey(player);
+    if (slot < 0)
+        slot = save->Header().mLastCommitSlot;
+    if (!save->IsSaveSlotPlayable(slot)) {
+        UIReportLoadResult(false, ProfilePersistanceMgr::kResultSlotUnplayable);
+        return;
+    }
+    save->SetCurrentSlot(slot);
+    save->StartSinglePlayerGame(slot);
+}
+
+void UICheckForGameCrashEventQV::Process(Kivra::CElement*)
+{
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    Kivra::CElement* contract = gpKivraManager ? gpKivraManager->FindUIContractElement() : nullptr;
+    if (!save || !contract)
+        return;
+    UISetElementString(contract, GetKivraAttributeId("gameCrashMessage"), save->GetReturnToMenuMessage());
+    UISetElementBool(contract, GetKivraAttributeId("gameCrashed"), save->HasReturnedToMenu());
+    save->ClearReturnToMenu();
+}
+
 void RegisterGameEventProcessors(UIHooks& hooks)
 {
+    hooks.RegisterEventProcessor("onSaveGame", new UISaveGameEventQV);
+    hooks.RegisterEventProcessor("onLoadGame", new UILoadGameEventQV);
+    hooks.RegisterEventProcessor("onCheckForGameCrash", new UICheckForGameCrashEventQV);
     hooks.RegisterEventProcessor("onPlayerGetRankData", new UIPlayerGetRankDataEventQV);
     hooks.RegisterEventProcessor("onPlayerUpdateRankData", new UIPlayerUpdateRankDataEventQV);
     hooks.RegisterEventProcessor("onPlayerGetLockData", new UIPlayerGetLockDataEventQV);

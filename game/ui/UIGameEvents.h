@@ -6,6 +6,8 @@
 
 #include "JovTech/System/UI/UIHooks.h"
 
+#include <cstdint>
+
 namespace Morvek {
 
 #define QO_UI_GAME_EVENT(Name)                             \
@@ -13,6 +15,9 @@ namespace Morvek {
     public:                                                \
         void Process(Kivra::CElement* event) override;     \
     };
+QO_UI_GAME_EVENT(UISaveGameEventQV)                       // "onSaveGame": "player, slot": a new game in the slot
+QO_UI_GAME_EVENT(UILoadGameEventQV)                       // "onLoadGame": "player, slot": the game of the slot
+QO_UI_GAME_EVENT(UICheckForGameCrashEventQV)              // "onCheckForGameCrash": the stored return-to-menu message
 QO_UI_GAME_EVENT(UIPlayerGetRankDataEventQV)              // "onPlayerGetRankData"
 QO_UI_GAME_EVENT(UIPlayerUpdateRankDataEventQV)           // "onPlayerUpdateRankData": nothing to do
 QO_UI_GAME_EVENT(UIPlayerGetLockDataEventQV)              // "onPlayerGetLockData"
@@ -33,6 +38,13 @@ QO_UI_GAME_EVENT(UIAttractModeEventQV)                    // "attractMode": 1 pl
 QO_UI_GAME_EVENT(UIDisableAutoSaveEventQV)                // "disableAutoSaveEvent"
 QO_UI_GAME_EVENT(UICheckUpgradeTutorialEventQV)           // "checkUpgradeTutorialEvent"
 #undef QO_UI_GAME_EVENT
+
+// The save data's results as the menus read them: on the first globally
+// active "SaveGameContract" ("saveError", "saveStatus", "saveSuccess") and
+// "LoadContract" ("loadError", "loadStatus", "loadSuccess"). The save
+// manager's done callbacks.
+void UIReportSaveResult(bool success, int32_t code);
+void UIReportLoadResult(bool success, int32_t code);
 
 // Registers the processors above under their event names, in table order.
 void RegisterGameEventProcessors(UIHooks& hooks);

@@ -139,7 +139,8 @@ TEST_F(GameEvents, EveryProcessorTakesEmptyLongNonNumericAndNegativeMessages)
                                  "onPlayerUpdateLockData", "onHostConnect", "onHostBeginGame", "onHostDisconnect",
                                  "onClientConnect", "onGetGameTypes", "onGetGameTypeOptions", "onSetGameTypeOptionVal",
                                  "onQueryGameList", "onGetPlayerCharsList", "onGetPlayerDecksList", "playMovie",
-                                 "playTrailer", "attractMode", "disableAutoSaveEvent", "checkUpgradeTutorialEvent"};
+                                 "playTrailer", "attractMode", "disableAutoSaveEvent", "checkUpgradeTutorialEvent",
+                                 "onSaveGame", "onLoadGame", "onCheckForGameCrash"};
     for (const char* name : names) {
         for (const char* text : {"", longText.c_str(), "abc", "-5", "1, 9", "-2147483648"})
             Send(name, text);
@@ -148,6 +149,54 @@ TEST_F(GameEvents, EveryProcessorTakesEmptyLongNonNumericAndNegativeMessages)
         Send(name, nullptr);
     }
     EXPECT_TRUE(engine.movies.empty());
+}
+
+// The menus' save and load requests: a new game in a slot, a game started
+// from a slot, and their results on the screens' contracts.
+TEST_F(GameEvents, SaveAndLoadEventsReportOnTheirContracts)
+{
+    Load({"UIContract", "SaveGameContract", "LoadContract"});
+    SetGlobalActive("SaveGameContract");
+    SetGlobalActive("LoadContract");
+    const auto saveResult = [&] {
+        return std::to_string(Morvek::UIGetElementInt(Contract("SaveGameContract"), Id("saveError"), -9)) + " " +
+               (Bool("SaveGameContract", "saveSuccess") ? "ok" : "failed");
+    };
+    const auto loadResult = [&] {
+        return std::to_string(Morvek::UIGetElementInt(Contract("LoadContract"), Id("loadError"), -9)) + " " +
+               (Bool("LoadContract", "loadSuccess") ? "ok" : "failed");
+    };
+
+    Send("onSaveGame", "1, -1");   // player 1, slot -1: slot 0
+    EXPECT_EQ(saveResult(), "0 ok");
+    EXPECT_TRUE(save.IsSlotUsed(0));
+    EXPECT_EQ(save.GetActiveProfileKey(), 1);
+    EXPECT_EQ(save.GetCurrentSlot(), 0);
+    Send("onSaveGame", "0, 9");
+    EXPECT_EQ(saveResult(), "2 failed") << "a slot outside the eight";
+    EXPECT_EQ(save.Header().mSlotsInUse, 1);
+
+    // Unparsable: the slot of the last commit (0 here), which is in use but
+    // has no master data to load from; slot 4 is not in use.
+    Send("onLoadGame", "4");
+    EXPECT_EQ(save.GetActiveProfileKey(), 0);
+    Send("onLoadGame", "0, 4");
+    EXPECT_EQ(loadResult(), "13 failed");
+
+    Morvek::gpProfilePersistanceMgr = nullptr;
+    Send("onSaveGame", "0, 2");
+    EXPECT_EQ(saveResult(), "2 failed") << "no save data";
+    Send("onLoadGame", "0, 2");
+    EXPECT_EQ(loadResult(), "2 failed");
+    Morvek::gpProfilePersistanceMgr = &save;
+
+    // The platform's return to the main menu, shown once.
+    Morvek::ProfilePersistanceMgr::OnReturnToMainMenu("the disc was taken out");
+    Send("onCheckForGameCrash", nullptr);
+    EXPECT_EQ(Text("UIContract", "gameCrashMessage"), "the disc was taken out");
+    EXPECT_TRUE(Bool("UIContract", "gameCrashed"));
+    Send("onCheckForGameCrash", nullptr);
+    EXPECT_FALSE(Bool("UIContract", "gameCrashed", true));
 }
 
 } // namespace
