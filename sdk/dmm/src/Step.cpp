@@ -4,7 +4,7 @@
 //    sleep when pushed; its nodes take gravity, their vuror forces, repulsor
 //    impulses and dragger blends, and move by semi-implicit Euler. Anchored
 //    and frozen nodes stay; nodes driven by MoveToward go to their target.
-// 2. Per island, in worker jobs: position constraints on the six edge
+// 2. Per island, in worker jobs of up to four islands solved side by side: position constraints on the six edge
 //    lengths and the volume of every tet against the shape it has yielded
 //    to, with compliance from Young's modulus and Poisson's ratio, for as
 //    many iterations as the materials' iteration limits give.
@@ -38,6 +38,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include <emmintrin.h>
 
 namespace Pixelux {
 namespace kit {
@@ -101,7 +103,10 @@ struct IslandJob {
 
 struct StepJobs {
     IslandJob* jobs;
+    uint32_t count;
 };
+
+constexpr uint32_t kSolveLanes = 4;  // islands a worker job integrates and solves
 
 struct Stepper {
     static bool Steps(const Object& o)
@@ -344,11 +349,203 @@ struct Stepper {
         t.m_strain = StrainSquared(now, next);
     }
 
+    // --- Four islands at once ------------------------------------------------
+    //
+    // The constraint passes are a chain of square roots and divisions, each
+    // waiting on the last. Islands share no nodes, so four of them are solved
+    // side by side, one per lane, each in its own tet and pass order with the
+    // same operations as SolveTet: the result is the same to the bit.
+
+    static __m128 FiniteMask(__m128 v)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        return _mm_cmplt_ps(magnitude, _mm_set1_ps(FLT_MAX * 2.0f));  // false for NaN and infinities
+    }
+
+    struct LanePoints {
+        __m128 x, y, z, w;
+    };
+
+    static LanePoints LoadPoints(Node* const* nodes)
+    {
+        LanePoints p{_mm_loadu_ps(&nodes[0]->m_pos.x), _mm_loadu_ps(&nodes[1]->m_pos.x),
+                     _mm_loadu_ps(&nodes[2]->m_pos.x), _mm_loadu_ps(&nodes[3]->m_pos.x)};
+        _MM_TRANSPOSE4_PS(p.x, p.y, p.z, p.w);
+        return p;
+    }
+
+    static void StorePoints(Node* const* nodes, LanePoints p)
+    {
+        _MM_TRANSPOSE4_PS(p.x, p.y, p.z, p.w);
+        _mm_storeu_ps(&nodes[0]->m_pos.x, p.x);
+        _mm_storeu_ps(&nodes[1]->m_pos.x, p.y);
+        _mm_storeu_ps(&nodes[2]->m_pos.x, p.z);
+        _mm_storeu_ps(&nodes[3]->m_pos.x, p.w);
+    }
+
+    static __m128 LoadInvMass(Node* const* nodes)
+    {
+        return _mm_setr_ps(nodes[0]->m_invMass, nodes[1]->m_invMass, nodes[2]->m_invMass, nodes[3]->m_invMass);
+    }
+
+    // Correct for each lane in ok: p += d * s where the result is finite.
+    static void CorrectLanes(Node* const* nodes, LanePoints p, __m128 dx, __m128 dy, __m128 dz, __m128 s, __m128 ok)
+    {
+        const __m128 x = _mm_add_ps(p.x, _mm_mul_ps(dx, s));
+        const __m128 y = _mm_add_ps(p.y, _mm_mul_ps(dy, s));
+        const __m128 z = _mm_add_ps(p.z, _mm_mul_ps(dz, s));
+        ok = _mm_and_ps(ok, _mm_and_ps(FiniteMask(x), _mm_and_ps(FiniteMask(y), FiniteMask(z))));
+        p.x = _mm_or_ps(_mm_and_ps(ok, x), _mm_andnot_ps(ok, p.x));
+        p.y = _mm_or_ps(_mm_and_ps(ok, y), _mm_andnot_ps(ok, p.y));
+        p.z = _mm_or_ps(_mm_and_ps(ok, z), _mm_andnot_ps(ok, p.z));
+        StorePoints(nodes, p);
+    }
+
+    static __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+    // One pass of SolveTet (sums kept) over one tet per lane; corners[l] are
+    // lane l's four nodes, live the lanes that solve (the others are left
+    // as they are).
+    static void SolveTetLanes(Node* const (&corners)[4][4], TetSolve* const (&c)[4], __m128 live)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 ec = _mm_setr_ps(c[0]->edgeCompliance, c[1]->edgeCompliance, c[2]->edgeCompliance,
+                                      c[3]->edgeCompliance);
+        for (int e = 0; e < 6; ++e) {
+            Node* const a[4] = {corners[0][kTetEdges[e][0]], corners[1][kTetEdges[e][0]], corners[2][kTetEdges[e][0]],
+                                corners[3][kTetEdges[e][0]]};
+            Node* const b[4] = {corners[0][kTetEdges[e][1]], corners[1][kTetEdges[e][1]], corners[2][kTetEdges[e][1]],
+                                corners[3][kTetEdges[e][1]]};
+            const __m128 wa = LoadInvMass(a), wb = LoadInvMass(b);
+            const __m128 w = _mm_add_ps(wa, wb);
+            __m128 m = _mm_and_ps(live, _mm_cmpnle_ps(w, zero));
+            if (!_mm_movemask_ps(m))
+                continue;
+            const LanePoints pa = LoadPoints(a), pb = LoadPoints(b);
+            __m128 dx = _mm_sub_ps(pb.x, pa.x), dy = _mm_sub_ps(pb.y, pa.y), dz = _mm_sub_ps(pb.z, pa.z);
+            const __m128 len = _mm_sqrt_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+            m = _mm_and_ps(m, _mm_cmpgt_ps(len, _mm_set1_ps(FLT_EPSILON)));
+            if (!_mm_movemask_ps(m))
+                continue;
+            dx = _mm_div_ps(dx, len), dy = _mm_div_ps(dy, len), dz = _mm_div_ps(dz, len);
+            const __m128 rest = _mm_setr_ps(c[0]->rest[e], c[1]->rest[e], c[2]->rest[e], c[3]->rest[e]);
+            __m128 lambda = _mm_setr_ps(c[0]->lambda[e], c[1]->lambda[e], c[2]->lambda[e], c[3]->lambda[e]);
+            const __m128 dl = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(rest, len), _mm_mul_ps(ec, lambda)), _mm_add_ps(w, ec));
+            m = _mm_and_ps(m, FiniteMask(dl));
+            lambda = Select(m, _mm_add_ps(lambda, dl), lambda);
+            alignas(16) float kept[4];
+            _mm_store_ps(kept, lambda);
+            for (int l = 0; l < 4; ++l)
+                c[l]->lambda[e] = kept[l];
+            CorrectLanes(a, pa, dx, dy, dz, _mm_mul_ps(_mm_xor_ps(wa, _mm_set1_ps(-0.0f)), dl), m);
+            CorrectLanes(b, pb, dx, dy, dz, _mm_mul_ps(wb, dl), m);
+        }
+        Node* const n[4][4] = {{corners[0][0], corners[1][0], corners[2][0], corners[3][0]},
+                               {corners[0][1], corners[1][1], corners[2][1], corners[3][1]},
+                               {corners[0][2], corners[1][2], corners[2][2], corners[3][2]},
+                               {corners[0][3], corners[1][3], corners[2][3], corners[3][3]}};
+        const LanePoints p[4] = {LoadPoints(n[0]), LoadPoints(n[1]), LoadPoints(n[2]), LoadPoints(n[3])};
+        const __m128 w[4] = {LoadInvMass(n[0]), LoadInvMass(n[1]), LoadInvMass(n[2]), LoadInvMass(n[3])};
+        const __m128 e1x = _mm_sub_ps(p[1].x, p[0].x), e1y = _mm_sub_ps(p[1].y, p[0].y), e1z = _mm_sub_ps(p[1].z, p[0].z);
+        const __m128 e2x = _mm_sub_ps(p[2].x, p[0].x), e2y = _mm_sub_ps(p[2].y, p[0].y), e2z = _mm_sub_ps(p[2].z, p[0].z);
+        const __m128 e3x = _mm_sub_ps(p[3].x, p[0].x), e3y = _mm_sub_ps(p[3].y, p[0].y), e3z = _mm_sub_ps(p[3].z, p[0].z);
+        const auto cross = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz, __m128* out) {
+            out[0] = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+            out[1] = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+            out[2] = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+        };
+        __m128 g[4][3];
+        cross(e2x, e2y, e2z, e3x, e3y, e3z, g[1]);
+        cross(e3x, e3y, e3z, e1x, e1y, e1z, g[2]);
+        cross(e1x, e1y, e1z, e2x, e2y, e2z, g[3]);
+        for (int k = 0; k < 3; ++k)
+            g[0][k] = _mm_xor_ps(_mm_add_ps(_mm_add_ps(g[1][k], g[2][k]), g[3][k]), _mm_set1_ps(-0.0f));
+        const auto dot = [](const __m128* a, __m128 bx, __m128 by, __m128 bz) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], bx), _mm_mul_ps(a[1], by)), _mm_mul_ps(a[2], bz));
+        };
+        __m128 sum = zero;
+        for (int k = 0; k < 4; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(w[k], dot(g[k], g[k][0], g[k][1], g[k][2])));
+        __m128 m = _mm_and_ps(live, _mm_cmpgt_ps(sum, zero));
+        if (!_mm_movemask_ps(m))
+            return;
+        const __m128 vc = _mm_setr_ps(c[0]->volumeCompliance, c[1]->volumeCompliance, c[2]->volumeCompliance,
+                                      c[3]->volumeCompliance);
+        const __m128 volume = _mm_setr_ps(c[0]->volume, c[1]->volume, c[2]->volume, c[3]->volume);
+        __m128 lambda = _mm_setr_ps(c[0]->lambda[6], c[1]->lambda[6], c[2]->lambda[6], c[3]->lambda[6]);
+        const __m128 dl = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(volume, dot(g[1], e1x, e1y, e1z)), _mm_mul_ps(vc, lambda)),
+                                     _mm_add_ps(sum, vc));
+        m = _mm_and_ps(m, FiniteMask(dl));
+        lambda = Select(m, _mm_add_ps(lambda, dl), lambda);
+        alignas(16) float kept[4];
+        _mm_store_ps(kept, lambda);
+        for (int l = 0; l < 4; ++l)
+            c[l]->lambda[6] = kept[l];
+        for (int k = 0; k < 4; ++k)
+            CorrectLanes(n[k], p[k], g[k][0], g[k][1], g[k][2], _mm_mul_ps(w[k], dl), m);
+    }
+
+    // Solve for up to four islands' jobs at once: those with kept sums in
+    // lanes, the others one by one.
+    static void SolveBatch(IslandJob* jobs, uint32_t count)
+    {
+        int passes = 0;
+        uint32_t longest = 0;
+        for (uint32_t l = 0; l < count; ++l) {
+            IslandJob& job = jobs[l];
+            if (!job.lambdas) {
+                Solve(job);
+                continue;
+            }
+            TetSolve* kept = reinterpret_cast<TetSolve*>(job.lambdas);
+            for (uint32_t t = 0; t < job.island->m_tetCount; ++t)
+                PrepareSolve(*job.island->m_tets[t], job.dt, kept + t);
+            passes = std::max(passes, job.iterations);
+            longest = std::max(longest, job.island->m_tetCount);
+        }
+        Node idle;  // the corners of a lane with nothing to solve
+        TetSolve idleSolve{};
+        const __m128 laneBit[4] = {_mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0)),
+                                   _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0)),
+                                   _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, 0)),
+                                   _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1))};
+        for (int it = 0; it < passes; ++it) {
+            for (uint32_t t = 0; t < longest; ++t) {
+                Node* corners[4][4];
+                TetSolve* c[4];
+                __m128 live = _mm_setzero_ps();
+                for (uint32_t l = 0; l < 4; ++l) {
+                    const IslandJob* job = l < count ? jobs + l : nullptr;
+                    TetSolve* s = job && job->lambdas && it < job->iterations && t < job->island->m_tetCount
+                                      ? reinterpret_cast<TetSolve*>(job->lambdas) + t
+                                      : nullptr;
+                    if (s && s->active) {
+                        const Tet& tet = *job->island->m_tets[t];
+                        for (int k = 0; k < 4; ++k)
+                            corners[l][k] = tet.m_nodes[k];
+                        c[l] = s;
+                        live = _mm_or_ps(live, laneBit[l]);
+                    } else {
+                        for (int k = 0; k < 4; ++k)
+                            corners[l][k] = &idle;
+                        c[l] = &idleSolve;
+                    }
+                }
+                if (_mm_movemask_ps(live))
+                    SolveTetLanes(corners, c, live);
+            }
+        }
+    }
+
     static void IntegrateAndSolveJob(void* user, uintptr_t i)
     {
-        IslandJob& job = static_cast<StepJobs*>(user)->jobs[i];
-        Integrate(job);
-        Solve(job);
+        StepJobs& all = *static_cast<StepJobs*>(user);
+        const uint32_t first = uint32_t(i) * kSolveLanes;
+        const uint32_t count = std::min(kSolveLanes, all.count - first);
+        for (uint32_t l = 0; l < count; ++l)
+            Integrate(all.jobs[first + l]);
+        SolveBatch(all.jobs + first, count);
     }
 
     static void FinishJob(void* user, uintptr_t i) { Finish(static_cast<StepJobs*>(user)->jobs[i]); }
@@ -837,7 +1034,7 @@ struct Stepper {
         const bool listed = buffer && jobBytes <= bytes;
         bool short_ = !listed && islandCount > 0;
         size_t used = listed ? jobBytes : 0;
-        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr};
+        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr, islandCount};
         uint32_t job = 0;
         for (uint32_t i = 0; i < scene.m_objectCount; ++i) {
             Object& o = *scene.m_objects[i];
@@ -872,7 +1069,7 @@ struct Stepper {
             }
         }
         if (listed && islandCount)
-            RunJobs(islandCount, IntegrateAndSolveJob, &jobs);
+            RunJobs((islandCount + kSolveLanes - 1) / kSolveLanes, IntegrateAndSolveJob, &jobs);
         if (short_)
             ++scene.m_shortSteps;
 
