@@ -389,64 +389,55 @@ struct Stepper {
     }
 
     // Correct for each lane in ok: p += d * s where the result is finite.
-    static void CorrectLanes(Node* const* nodes, LanePoints p, __m128 dx, __m128 dy, __m128 dz, __m128 s, __m128 ok)
+    static void CorrectLanes(LanePoints& p, __m128 dx, __m128 dy, __m128 dz, __m128 s, __m128 ok)
     {
         const __m128 x = _mm_add_ps(p.x, _mm_mul_ps(dx, s));
         const __m128 y = _mm_add_ps(p.y, _mm_mul_ps(dy, s));
         const __m128 z = _mm_add_ps(p.z, _mm_mul_ps(dz, s));
         ok = _mm_and_ps(ok, _mm_and_ps(FiniteMask(x), _mm_and_ps(FiniteMask(y), FiniteMask(z))));
-        p.x = _mm_or_ps(_mm_and_ps(ok, x), _mm_andnot_ps(ok, p.x));
-        p.y = _mm_or_ps(_mm_and_ps(ok, y), _mm_andnot_ps(ok, p.y));
-        p.z = _mm_or_ps(_mm_and_ps(ok, z), _mm_andnot_ps(ok, p.z));
-        StorePoints(nodes, p);
+        p.x = Select(ok, x, p.x);
+        p.y = Select(ok, y, p.y);
+        p.z = Select(ok, z, p.z);
     }
 
     static __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
-    // One pass of SolveTet (sums kept) over one tet per lane; corners[l] are
-    // lane l's four nodes, live the lanes that solve (the others are left
-    // as they are).
-    static void SolveTetLanes(Node* const (&corners)[4][4], TetSolve* const (&c)[4], __m128 live)
+    // One pass of SolveTet (sums kept) over one tet per lane: n[k] holds
+    // corner k of every lane (four distinct nodes within a lane), live the
+    // lanes that solve (the others are written back as they were). The
+    // corners stay in registers from the first edge to the volume.
+    static void SolveTetLanes(Node* const (&n)[4][4], TetSolve* const (&c)[4], __m128 live)
     {
         const __m128 zero = _mm_setzero_ps();
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        LanePoints p[4] = {LoadPoints(n[0]), LoadPoints(n[1]), LoadPoints(n[2]), LoadPoints(n[3])};
+        const __m128 w[4] = {LoadInvMass(n[0]), LoadInvMass(n[1]), LoadInvMass(n[2]), LoadInvMass(n[3])};
         const __m128 ec = _mm_setr_ps(c[0]->edgeCompliance, c[1]->edgeCompliance, c[2]->edgeCompliance,
                                       c[3]->edgeCompliance);
+        alignas(16) float lambdas[7][4];
+        for (int e = 0; e < 7; ++e)
+            for (int l = 0; l < 4; ++l)
+                lambdas[e][l] = c[l]->lambda[e];
         for (int e = 0; e < 6; ++e) {
-            Node* const a[4] = {corners[0][kTetEdges[e][0]], corners[1][kTetEdges[e][0]], corners[2][kTetEdges[e][0]],
-                                corners[3][kTetEdges[e][0]]};
-            Node* const b[4] = {corners[0][kTetEdges[e][1]], corners[1][kTetEdges[e][1]], corners[2][kTetEdges[e][1]],
-                                corners[3][kTetEdges[e][1]]};
-            const __m128 wa = LoadInvMass(a), wb = LoadInvMass(b);
-            const __m128 w = _mm_add_ps(wa, wb);
-            __m128 m = _mm_and_ps(live, _mm_cmpnle_ps(w, zero));
-            if (!_mm_movemask_ps(m))
-                continue;
-            const LanePoints pa = LoadPoints(a), pb = LoadPoints(b);
+            const int ia = kTetEdges[e][0], ib = kTetEdges[e][1];
+            const __m128 wa = w[ia], wb = w[ib];
+            const __m128 ws = _mm_add_ps(wa, wb);
+            __m128 m = _mm_and_ps(live, _mm_cmpnle_ps(ws, zero));
+            LanePoints& pa = p[ia];
+            LanePoints& pb = p[ib];
             __m128 dx = _mm_sub_ps(pb.x, pa.x), dy = _mm_sub_ps(pb.y, pa.y), dz = _mm_sub_ps(pb.z, pa.z);
             const __m128 len = _mm_sqrt_ps(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
             m = _mm_and_ps(m, _mm_cmpgt_ps(len, _mm_set1_ps(FLT_EPSILON)));
-            if (!_mm_movemask_ps(m))
-                continue;
             dx = _mm_div_ps(dx, len), dy = _mm_div_ps(dy, len), dz = _mm_div_ps(dz, len);
             const __m128 rest = _mm_setr_ps(c[0]->rest[e], c[1]->rest[e], c[2]->rest[e], c[3]->rest[e]);
-            __m128 lambda = _mm_setr_ps(c[0]->lambda[e], c[1]->lambda[e], c[2]->lambda[e], c[3]->lambda[e]);
-            const __m128 dl = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(rest, len), _mm_mul_ps(ec, lambda)), _mm_add_ps(w, ec));
+            const __m128 lambda = _mm_load_ps(lambdas[e]);
+            const __m128 dl = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(rest, len), _mm_mul_ps(ec, lambda)), _mm_add_ps(ws, ec));
             m = _mm_and_ps(m, FiniteMask(dl));
-            lambda = Select(m, _mm_add_ps(lambda, dl), lambda);
-            alignas(16) float kept[4];
-            _mm_store_ps(kept, lambda);
-            for (int l = 0; l < 4; ++l)
-                c[l]->lambda[e] = kept[l];
-            CorrectLanes(a, pa, dx, dy, dz, _mm_mul_ps(_mm_xor_ps(wa, _mm_set1_ps(-0.0f)), dl), m);
-            CorrectLanes(b, pb, dx, dy, dz, _mm_mul_ps(wb, dl), m);
+            _mm_store_ps(lambdas[e], Select(m, _mm_add_ps(lambda, dl), lambda));
+            CorrectLanes(pa, dx, dy, dz, _mm_mul_ps(_mm_xor_ps(wa, sign), dl), m);
+            CorrectLanes(pb, dx, dy, dz, _mm_mul_ps(wb, dl), m);
         }
-        Node* const n[4][4] = {{corners[0][0], corners[1][0], corners[2][0], corners[3][0]},
-                               {corners[0][1], corners[1][1], corners[2][1], corners[3][1]},
-                               {corners[0][2], corners[1][2], corners[2][2], corners[3][2]},
-                               {corners[0][3], corners[1][3], corners[2][3], corners[3][3]}};
-        const LanePoints p[4] = {LoadPoints(n[0]), LoadPoints(n[1]), LoadPoints(n[2]), LoadPoints(n[3])};
-        const __m128 w[4] = {LoadInvMass(n[0]), LoadInvMass(n[1]), LoadInvMass(n[2]), LoadInvMass(n[3])};
         const __m128 e1x = _mm_sub_ps(p[1].x, p[0].x), e1y = _mm_sub_ps(p[1].y, p[0].y), e1z = _mm_sub_ps(p[1].z, p[0].z);
         const __m128 e2x = _mm_sub_ps(p[2].x, p[0].x), e2y = _mm_sub_ps(p[2].y, p[0].y), e2z = _mm_sub_ps(p[2].z, p[0].z);
         const __m128 e3x = _mm_sub_ps(p[3].x, p[0].x), e3y = _mm_sub_ps(p[3].y, p[0].y), e3z = _mm_sub_ps(p[3].z, p[0].z);
@@ -460,7 +451,7 @@ struct Stepper {
         cross(e3x, e3y, e3z, e1x, e1y, e1z, g[2]);
         cross(e1x, e1y, e1z, e2x, e2y, e2z, g[3]);
         for (int k = 0; k < 3; ++k)
-            g[0][k] = _mm_xor_ps(_mm_add_ps(_mm_add_ps(g[1][k], g[2][k]), g[3][k]), _mm_set1_ps(-0.0f));
+            g[0][k] = _mm_xor_ps(_mm_add_ps(_mm_add_ps(g[1][k], g[2][k]), g[3][k]), sign);
         const auto dot = [](const __m128* a, __m128 bx, __m128 by, __m128 bz) {
             return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], bx), _mm_mul_ps(a[1], by)), _mm_mul_ps(a[2], bz));
         };
@@ -468,22 +459,21 @@ struct Stepper {
         for (int k = 0; k < 4; ++k)
             sum = _mm_add_ps(sum, _mm_mul_ps(w[k], dot(g[k], g[k][0], g[k][1], g[k][2])));
         __m128 m = _mm_and_ps(live, _mm_cmpgt_ps(sum, zero));
-        if (!_mm_movemask_ps(m))
-            return;
         const __m128 vc = _mm_setr_ps(c[0]->volumeCompliance, c[1]->volumeCompliance, c[2]->volumeCompliance,
                                       c[3]->volumeCompliance);
         const __m128 volume = _mm_setr_ps(c[0]->volume, c[1]->volume, c[2]->volume, c[3]->volume);
-        __m128 lambda = _mm_setr_ps(c[0]->lambda[6], c[1]->lambda[6], c[2]->lambda[6], c[3]->lambda[6]);
+        const __m128 lambda = _mm_load_ps(lambdas[6]);
         const __m128 dl = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(volume, dot(g[1], e1x, e1y, e1z)), _mm_mul_ps(vc, lambda)),
                                      _mm_add_ps(sum, vc));
         m = _mm_and_ps(m, FiniteMask(dl));
-        lambda = Select(m, _mm_add_ps(lambda, dl), lambda);
-        alignas(16) float kept[4];
-        _mm_store_ps(kept, lambda);
-        for (int l = 0; l < 4; ++l)
-            c[l]->lambda[6] = kept[l];
+        _mm_store_ps(lambdas[6], Select(m, _mm_add_ps(lambda, dl), lambda));
         for (int k = 0; k < 4; ++k)
-            CorrectLanes(n[k], p[k], g[k][0], g[k][1], g[k][2], _mm_mul_ps(w[k], dl), m);
+            CorrectLanes(p[k], g[k][0], g[k][1], g[k][2], _mm_mul_ps(w[k], dl), m);
+        for (int k = 0; k < 4; ++k)
+            StorePoints(n[k], p[k]);
+        for (int e = 0; e < 7; ++e)
+            for (int l = 0; l < 4; ++l)
+                c[l]->lambda[e] = lambdas[e][l];
     }
 
     // Solve for up to four islands' jobs at once: those with kept sums in
@@ -496,6 +486,16 @@ struct Stepper {
             IslandJob& job = jobs[l];
             if (!job.lambdas) {
                 Solve(job);
+                continue;
+            }
+            bool distinct = true;
+            for (uint32_t t = 0; t < job.island->m_tetCount && distinct; ++t) {
+                Node* const* q = job.island->m_tets[t]->m_nodes;
+                distinct = q[0] != q[1] && q[0] != q[2] && q[0] != q[3] && q[1] != q[2] && q[1] != q[3] && q[2] != q[3];
+            }
+            if (!distinct) {  // the lanes keep a tet's corners apart; such a tet is solved as it stands
+                Solve(job);
+                job.lambdas = nullptr;
                 continue;
             }
             TetSolve* kept = reinterpret_cast<TetSolve*>(job.lambdas);
@@ -523,12 +523,12 @@ struct Stepper {
                     if (s && s->active) {
                         const Tet& tet = *job->island->m_tets[t];
                         for (int k = 0; k < 4; ++k)
-                            corners[l][k] = tet.m_nodes[k];
+                            corners[k][l] = tet.m_nodes[k];
                         c[l] = s;
                         live = _mm_or_ps(live, laneBit[l]);
                     } else {
                         for (int k = 0; k < 4; ++k)
-                            corners[l][k] = &idle;
+                            corners[k][l] = &idle;
                         c[l] = &idleSolve;
                     }
                 }
