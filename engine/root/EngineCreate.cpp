@@ -1917,6 +1917,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     GetVisualEffectMgr()->Init();
     GetVisualEffectMgr()->soundKeysEnabled = !options.noAudio;
     Create<&gpVfxManager>();
+    Create<&gpBoneBlurManager>();
     gpVfxManager->gameTime = &gEngineGameTime;
     GetVfxServices().frameTime = &gEngineFrameTime;
     GetTrailServices().gameTime = &gEngineGameTime;

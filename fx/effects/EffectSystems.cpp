@@ -952,9 +952,6 @@ void LightningSystemInitialize() {}
 
 namespace Morvek {
 
-void BoneBlurComp::UpdateAll(float) {}
-void BoneBlurComp::SubmitAll() {}
-void BoneBlurComp::DestroyAll() {}
 
 } // namespace Morvek
 
@@ -1045,5 +1042,4 @@ void TrailEffectManager::ReleaseTrail(TrailEffect* trail)
 }
 
 namespace Morvek {
-BoneBlurManager* gpBoneBlurManager = nullptr;
 } // namespace Morvek

@@ -2,6 +2,7 @@
 // effects, lightning, decals, bone-blur trails and trails.
 #pragma once
 
+#include "fx/boneblur/BoneBlurComp.h"
 #include "fx/particles/Effect.h"
 #include "fx/particles/EffectAlloc.h"
 
@@ -262,27 +263,7 @@ void PrepareMaterial(const char* name);
 Morvek::fx::Manager* GetVisualEffectMgr(); // constructed on first use
 void LightningSystemInitialize();
 
-namespace Morvek {
-
-// Trails left by bones of fast-moving characters.
-class BoneBlurComp {
-public:
-    static void UpdateAll(float dt);
-    static void SubmitAll();
-    static void DestroyAll();
-};
-
-// The bone-blur components of actors whose "boneblur_asset" names a blur set.
-class BoneBlurManager {
-public:
-    virtual ~BoneBlurManager() = default;
-    virtual void CreateComp(uint32_t ren, int32_t asset) { (void)ren, (void)asset; }
-    virtual void InitComp(uint32_t ren) { (void)ren; }
-};
-
-extern BoneBlurManager* gpBoneBlurManager; // null until the engine creates it
-
-} // namespace Morvek
+// Bone-blur trails: Morvek::BoneBlurComp and its manager (fx/boneblur/BoneBlurComp.h).
 
 class TrailEffect;
 

@@ -3,6 +3,7 @@
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Morvek::fx {
 
@@ -28,6 +29,14 @@ void RendererVertexNormal(const VintraMath::Vec4& position, const VintraMath::Ve
     DrawVertex(position, normal, D3DXVECTOR2(uv ? uv[0] : 0.0f, uv ? uv[1] : 0.0f), colour);
 }
 
+void RendererVertexBytes(const void* bytes, uint32_t size, const float* position)
+{
+    if (uint8_t* at = detail::Reserve(size)) {
+        std::memcpy(at, bytes, size);
+        detail::GrowBound(detail::gWriteBatch, position);
+    }
+}
+
 void RendererEnd(uint32_t handle) { DrawEnd(true, handle); }
 
 } // namespace
@@ -38,6 +47,7 @@ FxDraw RendererFxDraw()
     draw.begin = RendererBegin;
     draw.vertex = RendererVertex;
     draw.vertexNormal = RendererVertexNormal;
+    draw.vertexBytes = RendererVertexBytes;
     draw.end = RendererEnd;
     draw.setMatrixIdentity = DrawSetMatrixIdentity;
     return draw;

@@ -29,6 +29,8 @@ struct FxDraw {
     // One vertex with a normal and texture coordinates (format 15).
     void (*vertexNormal)(const VintraMath::Vec4& position, const VintraMath::Vec4& normal, const float* uv,
                          uint32_t colour) = nullptr;
+    // One vertex of any format, as its bytes; the position (3 floats) grows the batch's bound.
+    void (*vertexBytes)(const void* bytes, uint32_t size, const float* position) = nullptr;
     void (*end)(uint32_t handle) = nullptr;
     void (*setMatrixIdentity)() = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "animation/gamelayer/GameBlockEvents.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/base/EngineAccess.h"
+#include "fx/boneblur/BoneBlurComp.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -455,8 +456,14 @@ void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, ui
     } else if (nameCrc == Crc("FinishingMoveWindow")) {
         if (FinishingMoveComp* finishing = FindFinishingMoveComp(owner))
             finishing->OnWindow(begin);
+    } else if (nameCrc == Crc("BoneBlurEffect")) {
+        if (BoneBlurComp* blur = GetBoneBlurComp(owner)) {
+            if (begin)
+                blur->Restart();
+            else
+                blur->RequestStop();
+        }
     }
-    // "BoneBlurEffect" belongs to the bone blur, which takes it up when it arrives.
 }
 
 // The block-event callers' handlers.

@@ -21,6 +21,7 @@
 #include "animation/gamelayer/GameBlockEventFactory.h"
 #include "animation/gamelayer/GameBlockEvents.h"
 #include "engine/entity/LocationComp.h"
+#include "fx/boneblur/BoneBlurComp.h"
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "physics/CommandQueue.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
@@ -717,6 +718,21 @@ TEST_F(CharacterTest, FinishingMoveEventsChangeNothingOutsideAFinishingMove)
     after.insert(after.end(), std::begin(Main(id).outSignals), std::end(Main(id).outSignals));
     EXPECT_EQ(after, before);
     EXPECT_EQ(g.health.flags, flags);
+}
+
+TEST_F(CharacterTest, TheBoneBlurWindowStartsAndStopsTheOwnersTrail)
+{
+    const RenID id = Make("blurred");
+    GameQuorvaneComp& g = Game(id);
+    g.ApplyWindow(NameCrc("BoneBlurEffect"), true, 0.0f, 0);   // without a trail nothing happens
+    BoneBlurComp* blur = BoneBlurComp::GetOrCreate(BoneBlurComp::GetList(), id);
+    g.ApplyWindow(NameCrc("BoneBlurEffect"), true, 0.0f, 0);
+    EXPECT_TRUE(blur->active);
+    EXPECT_FALSE(blur->stopRequested);
+    g.ApplyWindow(NameCrc("BoneBlurEffect"), false, 0.0f, 0);
+    EXPECT_TRUE(blur->active);
+    EXPECT_TRUE(blur->stopRequested);
+    BoneBlurComp::DestroyAll();
 }
 
 TEST_F(CharacterTest, CuesAndEventsChangeTheMeterAndTheSignals)
