@@ -13,6 +13,7 @@
 #include "engine/base/GameComp.h"
 #include "input/MorvekInput.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "fx/boneblur/BoneBlurComp.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 #include "engine/base/GameManager.h"
@@ -234,6 +235,28 @@ void BlockVfxTriggerAt(int, Slot&, Args a, Result&)
     if (gpVfxManager && effect)
         gpVfxManager->TriggerAtPosition(effect, VintraMath::Vec4(a[1].Float(), a[2].Float(), a[3].Float(), 1.0f));
 }
+// The Ren's bone-blur trail.
+void BlockBoneBlurStart(int, Slot& slot, Args a, Result&)
+{
+    if (BoneBlurComp* blur = GetBoneBlurComp(Ren(slot, a[0])))
+        blur->Restart();
+}
+void BlockBoneBlurStop(int, Slot& slot, Args a, Result&)
+{
+    if (BoneBlurComp* blur = GetBoneBlurComp(Ren(slot, a[0])))
+        blur->RequestStop();
+}
+void BlockBoneBlurSetLength(int, Slot& slot, Args a, Result&)
+{
+    if (BoneBlurComp* blur = GetBoneBlurComp(Ren(slot, a[0])))
+        blur->SetMaxLength(a[1].Int());
+}
+void BlockBoneBlurSetAlpha(int, Slot& slot, Args a, Result&)
+{
+    if (BoneBlurComp* blur = GetBoneBlurComp(Ren(slot, a[0])))
+        blur->SetAlpha(a[1].Float());
+}
+
 void BlockVfxStart(int, Slot& slot, Args a, Result&)
 {
     const uint32_t effect = EffectNamed(a[1]);
@@ -529,10 +552,10 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("TrailDestroy", "Motiontrail Destroy", kNotWired, "rsa", "vfx"),
     MG_BLOCK("TrailActivate", "Motiontrail Activate", kNotWired, "rsb", "vfx"),
     MG_BLOCK("TrailSetDuration", "Motiontrail SetDuration", kNotWired, "saif", "vfx"),
-    MG_BLOCK("BoneBlurStart", "BoneBlur Start", kNotWired, "r", "vfx"),
-    MG_BLOCK("BoneBlurStop", "BoneBlur Stop", kNotWired, "r", "vfx"),
-    MG_BLOCK("BoneBlurSetLength", "BoneBlur SetLength", kNotWired, "ri", "vfx"),
-    MG_BLOCK("BoneBlurSetAlpha", "BoneBlur SetAlpha", kNotWired, "rf", "vfx"),
+    MG_BLOCK("BoneBlurStart", "BoneBlur Start", BlockBoneBlurStart, "r", "vfx"),
+    MG_BLOCK("BoneBlurStop", "BoneBlur Stop", BlockBoneBlurStop, "r", "vfx"),
+    MG_BLOCK("BoneBlurSetLength", "BoneBlur SetLength", BlockBoneBlurSetLength, "ri", "vfx"),
+    MG_BLOCK("BoneBlurSetAlpha", "BoneBlur SetAlpha", BlockBoneBlurSetAlpha, "rf", "vfx"),
     MG_BLOCK("StartAttachedGlaiveColorVfx", "Attached Vfx Glaive Color Start", kNotWired, "as", "glaive"),
     MG_BLOCK("StartAttachedVfx", "Attached Vfx Start", BlockStartAttachedVfx, "as", "vfx"),
     MG_BLOCK("StopAttachedVfx", "Attached Vfx Stop", BlockStopAttachedVfx, "as", "vfx"),

@@ -6,6 +6,7 @@
 #include "game/components/AudioManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "fx/boneblur/BoneBlurComp.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
@@ -385,6 +386,45 @@ TEST_F(McGuffinGameTest, OrientRenTurnsItsOwnRenByDegrees)
     EXPECT_NEAR(forward[1], 0.0f, 1e-5f);
     EXPECT_NEAR(forward[2], 0.0f, 1e-5f);
     slot.me = 0;
+}
+
+TEST_F(McGuffinGameTest, BoneBlurBlocksStartStopAndShapeTheRensTrail)
+{
+    const RenID me = Make("blurred", "Kestrine");
+    BoneBlurComp* blur = BoneBlurComp::GetOrCreate(BoneBlurComp::GetList(), me);
+    blur->histories.resize(2);
+    Call start(McGuffinBlockTable(), "BoneBlurStart"), stop(McGuffinBlockTable(), "BoneBlurStop");
+    Call length(McGuffinBlockTable(), "BoneBlurSetLength"), alpha(McGuffinBlockTable(), "BoneBlurSetAlpha");
+    start.cells[0].SetRen(me);
+    start.Run(slot);
+    EXPECT_TRUE(blur->active);
+    stop.cells[0].SetRen(me);
+    stop.Run(slot);
+    EXPECT_TRUE(blur->stopRequested);
+    const struct {
+        int32_t given, kept;
+    } lengths[] = {{100, 30}, {-5, 0}, {12, 12}};
+    for (const auto& l : lengths) {
+        length.cells[0].SetRen(me);
+        length.cells[1].SetInt(l.given);
+        length.Run(slot);
+        EXPECT_EQ(blur->histories[0].maxLength, l.kept) << l.given;
+        EXPECT_EQ(blur->histories[1].maxLength, l.kept) << l.given;
+    }
+    const struct {
+        float given;
+        uint32_t colour;
+    } alphas[] = {{0.5f, 0x80FFFFFFu}, {2.0f, 0xFFFFFFFFu}, {-1.0f, 0x00FFFFFFu}};
+    for (const auto& c : alphas) {
+        alpha.cells[0].SetRen(me);
+        alpha.cells[1].SetFloat(c.given);
+        alpha.Run(slot);
+        EXPECT_EQ(blur->colour, c.colour) << c.given;
+    }
+    // A Ren without a trail is left alone.
+    start.cells[0].SetRen(Make("plain", "Kestrine"));
+    start.Run(slot);
+    BoneBlurComp::DestroyAll();
 }
 
 // Every function, each argument of its type set to awkward values in turn:
