@@ -7,11 +7,14 @@
 
 #include <vector>
 
+// A named namespace of the file's own: a unity batch may also hold the
+// schema types, whose global Bucket would clash with a Bucket brought into
+// the global (or an unnamed) namespace.
+namespace particle_sort_tests {
+
 using Morvek::fx::Bucket;
 using Morvek::fx::BucketSharedData;
 using VintraMath::V4;
-
-namespace {
 
 struct SortCase {
     const char* what;
@@ -157,4 +160,4 @@ TEST(ParticleRibbonHistoryTest, TheSegmentTotalHoldsMoreThanSixteenBits)
     EXPECT_EQ(bucket.ribbonSegmentCount, 2048u * 254u);
 }
 
-} // namespace
+} // namespace particle_sort_tests
