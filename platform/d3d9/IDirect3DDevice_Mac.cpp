@@ -24,9 +24,6 @@ const IID IID_IDirect3DDevice_Mac = {0x6C1E2A47, 0x3B9D, 0x4F20, {0x8E, 0x51, 0x
 
 namespace {
 
-// The white texture of stages without a texture, made by every device creation.
-GLuint gWhiteTextureName = 0;
-
 
 // The gamma of display 0 when the device was made, put back when it goes.
 struct SavedGamma {
@@ -76,7 +73,7 @@ IDirect3DDevice_Mac::IDirect3DDevice_Mac()
     }
 }
 
-unsigned IDirect3DDevice_Mac::WhiteTexture() { return gWhiteTextureName; }
+unsigned IDirect3DDevice_Mac::WhiteTexture() const { return mWhiteTexture; }
 
 IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
 {
@@ -84,6 +81,13 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
         CGSetDisplayTransferByTable(0, 256, gSavedGamma.red.data(), gSavedGamma.green.data(), gSavedGamma.blue.data());
         gSavedGamma = SavedGamma{};
     }
+    // The device's own GL names are names of its own context: a device that
+    // goes while another device's context is current (its last reference
+    // released late) must not delete that context's names of the same numbers.
+    const AGLContext previous = aglGetCurrentContext();
+    const bool switched = mContext && previous != mContext;
+    if (switched)
+        aglSetCurrentContext(mContext);
     // The device's own buffers go with it; whatever the game still holds
     // outlives the device without touching it.
     for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil, mLaterBackBuffers[0], mLaterBackBuffers[1], mLaterBackBuffers[2]})
@@ -105,6 +109,8 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
             later->Release();
     if (mDepthStencil)
         mDepthStencil->Release();
+    if (switched)
+        aglSetCurrentContext(previous); // DestroyContext keeps it current
     DestroyContext();
 }
 
@@ -378,8 +384,8 @@ HRESULT IDirect3DDevice_Mac::CreateContext()
     aglSwapBuffers(mContext);
 
     const GLubyte white4[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    glGenTextures(1, &gWhiteTextureName);
-    glBindTexture(GL_TEXTURE_2D, gWhiteTextureName);
+    glGenTextures(1, &mWhiteTexture);
+    glBindTexture(GL_TEXTURE_2D, mWhiteTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -396,9 +402,9 @@ void IDirect3DDevice_Mac::DestroyContext()
         if (previous != mContext)
             aglSetCurrentContext(mContext);
         QEL::ForgetOverlayFont(mContext);
-        if (gWhiteTextureName) {
-            glDeleteTextures(1, &gWhiteTextureName);
-            gWhiteTextureName = 0;
+        if (mWhiteTexture) {
+            glDeleteTextures(1, &mWhiteTexture);
+            mWhiteTexture = 0;
         }
         if (mFramebuffer) {
             glDeleteFramebuffersEXT(1, &mFramebuffer);

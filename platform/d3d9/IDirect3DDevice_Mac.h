@@ -81,7 +81,7 @@ public:
     void SetupTexCoords(int stage, float width, float height, bool flip, bool isCube);
     UINT PrimitiveCount() const { return mPolygons; }
     DWORD TextureFactor() const { return mTextureFactor; }
-    static unsigned WhiteTexture(); // the 1 x 1 white texture of stages without a texture
+    unsigned WhiteTexture() const; // the 1 x 1 white texture of stages without a texture (this device's)
 
     // The read-backs select their source through a stack of up to four
     // render targets; surfaces bind the device's framebuffer object around
@@ -440,6 +440,7 @@ private:
     int mSavedTargetCount = 0;
     IDirect3DSurface_Mac* mExtraTargets[kColorTargets - 1] = {}; // targets 1 to 3 (multiple render targets)
     unsigned mFramebuffer = 0, mBoundFramebuffer = 0;
+    unsigned mWhiteTexture = 0; // a name of this device's context, made with the context
     unsigned mFramebufferDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0}; // GL_COLOR_ATTACHMENT0, then GL_NONE
     unsigned mAppliedDrawBuffers[kColorTargets] = {0x8CE0, 0, 0, 0};     // what GL has: less the targets a shader leaves alone
 

@@ -115,3 +115,36 @@ TEST_F(Direct3DTest, NonMaskableMultisamplingBeyondQualityTwoIsTurnedOff)
     EXPECT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, mWindow, 0, &parameters, &refused), D3DERR_INVALIDCALL);
     EXPECT_EQ(refused, nullptr);
 }
+
+// A device that goes late (an object of its own still held it when the game
+// made the next device) deletes only its own context's GL names: the next
+// device's back buffer and white texture, names of the same numbers in
+// another context, stay.
+TEST_F(Direct3DTest, ADeviceReleasedLateLeavesTheNextDevicesNamesAlone)
+{
+    IDirect3DDevice9* first = MakeDevice();
+    ASSERT_NE(first, nullptr);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    IDirect3DVertexDeclaration9* held = nullptr;
+    ASSERT_EQ(first->CreateVertexDeclaration(elements, &held), D3D_OK);
+    first->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
+    EXPECT_EQ(first->Release(), 1u); // the declaration keeps the first device
+
+    IDirect3DDevice9* second = MakeDevice();
+    ASSERT_NE(second, nullptr);
+    auto* mac = static_cast<IDirect3DDevice_Mac*>(second);
+    const unsigned white = mac->WhiteTexture();
+    ASSERT_NE(white, 0u);
+    second->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+    EXPECT_EQ(ReadPixel(10, 10, 64), (Pixel{0, 0, 255, 255}));
+
+    EXPECT_EQ(held->Release(), 0u); // the first device goes now
+    EXPECT_EQ(CGLGetCurrentContext(), mac->CGLContext());
+    EXPECT_EQ(mac->WhiteTexture(), white);
+    EXPECT_TRUE(glIsTexture(white));
+    EXPECT_EQ(ReadPixel(10, 10, 64), (Pixel{0, 0, 255, 255}));
+    second->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.0f, 0);
+    EXPECT_EQ(ReadPixel(10, 10, 64), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(second->Release(), 0u);
+}

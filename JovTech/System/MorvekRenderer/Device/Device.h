@@ -178,6 +178,11 @@ public:
     // not compared), else a new one appended to the cache.
     VertexFormat* FindOrCreateVertexFormat(uint32_t identifier, const VertexElement* elements, uint32_t count);
     uint32_t GetVertexFormatCount() const { return mFormatCount; }
+    // The vertex declaration of screen quads (a float4 position, then a
+    // float2 texture coordinate), made on first use and released by
+    // Shutdown, so that none outlives the device it was made on; null
+    // without a device or when creation fails.
+    IDirect3DVertexDeclaration9* GetScreenQuadDeclaration();
     // A loaded model's device side: each mesh's buffers and format, then
     // the bind-pose world matrices of its skeleton (Model/ModelRenderSetup.cpp).
     // False when a mesh's resources could not be made; later meshes get none.
@@ -293,6 +298,7 @@ private:
     uint32_t mFormatCount = 0;
     uint32_t mFormatCapacity = 0;
     VertexFormat** mFormats = nullptr;
+    IDirect3DVertexDeclaration9* mScreenQuadDeclaration = nullptr;
 
     // Render-pass state.
     int mPassTargetCount = 0;

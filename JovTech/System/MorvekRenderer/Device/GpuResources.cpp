@@ -292,6 +292,23 @@ void Device::ReleaseVertexFormats()
     delete[] mFormats;
     mFormats = nullptr;
     mFormatCount = mFormatCapacity = 0;
+    // A declaration holds its device: the quads' one goes with the formats.
+    if (mScreenQuadDeclaration) {
+        mScreenQuadDeclaration->Release();
+        mScreenQuadDeclaration = nullptr;
+    }
+}
+
+IDirect3DVertexDeclaration9* Device::GetScreenQuadDeclaration()
+{
+    if (!mScreenQuadDeclaration && mpHwDevice) {
+        static const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+                                                     {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                                     {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+        if (FAILED(CreateVertexDeclarationAndCheckWithSEH(elements, &mScreenQuadDeclaration)))
+            mScreenQuadDeclaration = nullptr;
+    }
+    return mScreenQuadDeclaration;
 }
 
 // --- Vertex buffers ---

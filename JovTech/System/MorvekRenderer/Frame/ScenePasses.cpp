@@ -48,27 +48,6 @@ void State(D3DRENDERSTATETYPE state, uint32_t value)
     Device::Instance()->SetDefaultRenderState(state, value);
 }
 
-// The vertex declaration of screen quads, made once per device.
-IDirect3DVertexDeclaration9* QuadDeclaration(IDirect3DDevice9* d3d)
-{
-    static IDirect3DDevice9* owner = nullptr;
-    static IDirect3DVertexDeclaration9* declaration = nullptr;
-    if (owner != d3d) {
-        // A declaration holds its device: the old device's goes back (which lets
-        // that device go) before the new device gets one of its own.
-        if (declaration)
-            declaration->Release();
-        declaration = nullptr;
-        owner = d3d;
-        static const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
-                                                     {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
-                                                     {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
-        if (FAILED(d3d->CreateVertexDeclaration(elements, &declaration)))
-            declaration = nullptr;
-    }
-    return declaration;
-}
-
 void BeginPass(TextureResource* target, DepthBuffer* depth, uint32_t clearFlags, const float colour[4])
 {
     static const float kBlack[4] = {0, 0, 0, 0};
@@ -185,7 +164,7 @@ bool DrawMaterialQuad(AssetCatalogItem* material, const ScreenQuad& quad)
     if (!vertex || !pixel || !vertex->shader || !pixel->shader)
         return false;
     IDirect3DDevice9* d3d = device->GetDeviceInterface();
-    IDirect3DVertexDeclaration9* declaration = QuadDeclaration(d3d);
+    IDirect3DVertexDeclaration9* declaration = device->GetScreenQuadDeclaration();
     if (!declaration)
         return false;
     d3d->SetVertexDeclaration(declaration);

@@ -345,6 +345,34 @@ TEST_F(PlatformTest, ALoadingThreadDrawsBetweenAcquireAndRelease)
     device->Shutdown();
 }
 
+// The screen quads' declaration is the device's: made once, and released by
+// Shutdown, so that it keeps no device alive into the next one.
+TEST_F(PlatformTest, TheScreenQuadDeclarationGoesWithTheDevice)
+{
+    Device* device = Device::Instance();
+    InitRecord record(64, 64);
+    ASSERT_TRUE(device->Init(record.params, nullptr, 0, nullptr));
+    IDirect3DDevice9* hardware = device->GetDeviceInterface();
+    ASSERT_NE(hardware, nullptr);
+    IDirect3DVertexDeclaration9* declaration = device->GetScreenQuadDeclaration();
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(device->GetScreenQuadDeclaration(), declaration);
+    UINT count = 0;
+    ASSERT_EQ(declaration->GetDeclaration(nullptr, &count), D3D_OK);
+    ASSERT_EQ(count, 3u); // with the end marker
+    D3DVERTEXELEMENT9 elements[3] = {};
+    ASSERT_EQ(declaration->GetDeclaration(elements, &count), D3D_OK);
+    EXPECT_EQ(elements[0].Type, D3DDECLTYPE_FLOAT4);
+    EXPECT_EQ(elements[0].Usage, D3DDECLUSAGE_POSITION);
+    EXPECT_EQ(elements[1].Offset, 16);
+    EXPECT_EQ(elements[1].Type, D3DDECLTYPE_FLOAT2);
+    EXPECT_EQ(elements[1].Usage, D3DDECLUSAGE_TEXCOORD);
+    hardware->AddRef();
+    device->Shutdown();
+    EXPECT_EQ(device->GetScreenQuadDeclaration(), nullptr); // no device, none made
+    EXPECT_EQ(hardware->Release(), 0u); // nothing but this test held the device
+}
+
 TEST_F(DeviceTest, AcquireThroughARecordingDeviceReachesTheWrappedContext)
 {
     // The device's interface is a decorator: the layer finds its own device

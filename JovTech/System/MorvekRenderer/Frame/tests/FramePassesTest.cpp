@@ -200,6 +200,28 @@ TEST_F(FramePasses, TheClearColourReachesTheBackBufferThroughTheWholeChain)
     ExpectNear(FramePixel(160, 90), Byte(0.05f * scale), Byte(0.05f * scale), Byte(0.1f * scale), "loading");
 }
 
+// The game makes its device and front object again (a mode change, a new
+// level) in the same process: the second front object's frames reach its own
+// back buffer as the first one's did, whatever the first left behind.
+TEST_F(FramePasses, ASecondFrontObjectInTheSameProcessDrawsThroughTheWholeChainToo)
+{
+    const float clears[2][4] = {{0.05f, 0.05f, 0.1f, 1.0f}, {0.2f, 0.1f, 0.05f, 1.0f}};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            // Everything of the first front object and its level goes, as between two tests.
+            TearDown();
+            SetUp();
+        }
+        Start(320, 180, 1);
+        std::copy(clears[round], clears[round] + 4, frame->clearColour);
+        frame->settings.hdrEnabled = false;
+        const std::string what = round == 0 ? "first front object" : "second front object";
+        ExpectNear(FramePixel(160, 90), Byte(clears[round][0]), Byte(clears[round][1]), Byte(clears[round][2]), what.c_str());
+        // A second frame of the same front object still draws.
+        ExpectNear(FramePixel(160, 90), Byte(clears[round][0]), Byte(clears[round][1]), Byte(clears[round][2]), what.c_str());
+    }
+}
+
 namespace {
 
 // Draws every item as a full-screen quad with a colour material (the depth
