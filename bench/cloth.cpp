@@ -9,6 +9,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -82,6 +83,9 @@ public:
         ren->display = display.get();
         modelItem.mData = &model;
         display->modelAsset = &modelItem;
+        body = std::make_unique<PhysicsComp>(ren->renID, ren);
+        body->bodies.push_back({});  // one body part without a rigid body: nothing to collide with
+        ren->physics = body.get();
         BuildMesh();
         const Def::DefTypeHandle type = Def::DefTypeFromName("DT_CLOTHITEM");
         Def::DefAssetNames names;
@@ -111,6 +115,7 @@ public:
         if (indices)
             IndexBuffer::Delete(indices);
         model.meshes = nullptr;
+        body.reset();
         animation.DestroyAll();
         gpAnimationManager = nullptr;
         RenDisposeTable();
@@ -227,6 +232,7 @@ private:
     Def::Definition* definition = nullptr;
     Morvek::LocationComp location;
     Morvek::Ren* ren = nullptr;
+    std::unique_ptr<Morvek::PhysicsComp> body;
     float frameStep = 0.0f;
 };
 

@@ -51,6 +51,7 @@ ClothPiece::ClothPiece()
       mOwner(0), mAnimation(nullptr), mSetUp(false), mUpdateCount(0), mOverrideSeen(false)
 {
     mSkin.Construct();
+    mSkinPost.Reset();
 }
 
 ClothPiece::~ClothPiece() = default;
@@ -71,6 +72,7 @@ void ClothPiece::Setup(RenID owner, const Def::BlockHandle& definition)
     mIntegration.mPiece = this;
     mSim.mPiece = this;
     mSkinPost.mPiece = this;
+    mSkinPost.mFirstStep = 1;
     mSelfCollision.mPiece = this;
     mForces.mPiece = this;
 
@@ -208,7 +210,9 @@ void ClothPiece::FinishFrame(float frameStep)
     mDt = frameStep;
     if (frameStep > kClothNoStep) {
         mDraw.HandBackNormals();
-        mFreshlySetUp = false;
+        // Fresh until a step of its own has run, wherever in the frame it was set up.
+        if (mUpdateCount > 0)
+            mFreshlySetUp = false;
     }
     mDraw.FinishFrame();
 }

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+class MorvekPhysicsEntity_Base;
+
 namespace jov {
 class TaskBuilder;
 }
@@ -21,40 +23,130 @@ class TaskBuilder;
 namespace Morvek {
 
 class ClothPiece;
-
-// What a main program copies: the step and the piece it works on.
-struct alignas(128) ClothStageParams {
-    float mDt = 0.0f;
-    uint32_t mParticleCount = 0;
-    uint8_t mSpare[120] = {};
-};
-
-// A stage's parameter block, from the task heap at 128-byte alignment.
-class ClothStageBlock {
-public:
-    void Allocate();
-    void Free();
-    ClothStageParams* Params() const { return mParams; }
-
-protected:
-    ClothStageParams* mParams = nullptr;
-};
+struct ClothParticle;
+struct ClothParticleHotData;
+struct ClothTriangleHotData;
 
 class ClothBodyParts {
 public:
+    int32_t GetPartCount() const;
+    // The part's rigid body (null without one or beyond the count); bodyId gets the bone's name CRC.
+    MorvekPhysicsEntity_Base* GetPart(int32_t i, uint32_t* bodyId) const;
+
     ClothPiece* mPiece = nullptr;
 };
 
-class ClothBodyCollider : public ClothStageBlock {
+// A physical behaviour drives the owner's body: the body parts are the behaviour's.
+bool ClothOwnerBehaviorDriving(const ClothBodyParts& parts);
+
+enum ClothBodyShapeKind : int32_t { kClothShapeBox = 1, kClothShapeSphere = 2, kClothShapeCapsule = 3 };
+
+constexpr uint32_t kShapeActive = 0x1;
+constexpr uint32_t kShapeBodyPart = 0x2;
+constexpr uint32_t kShapeFloor = 0x8;
+
+// One collision shape of the wearer's body, posed every stepped frame.
+struct alignas(16) ClothBodyShape {
+    VintraMath::Mat44 mLocalMatrix;         // relative to the bone's frame
+    VintraMath::Mat44 mPrevWorldMatrix;
+    VintraMath::Mat44 mPrevWorldMatrixInv;
+    VintraMath::Mat44 mWorldMatrix;         // shape frame to world
+    VintraMath::Mat44 mWorldMatrixInv;
+    VintraMath::Vec4 mLinearVelocity;
+    VintraMath::Vec4 mAngularVelocity;
+    VintraMath::Vec4 mPrevLinearVelocity;
+    VintraMath::Vec4 mPrevAngularVelocity;
+    VintraMath::Vec4 mHalfExtents;          // box; capsule (0, half length, 0)
+    VintraMath::Vec4 mRadiusVec;
+    VintraMath::Vec4 mPrevBoundsMin, mBoundsMin, mPrevBoundsMax, mBoundsMax, mSweptBoundsMin, mSweptBoundsMax;
+    VintraMath::Vec4 mLocalBoundsMin;
+    VintraMath::Vec4 mLocalBoundsMax;
+    float mRadius;
+    int32_t mKind;
+    uint32_t mFlags;
+    uint32_t mBoneNameCrc;                  // 0 for a part of a behaviour-driven body
+};
+
+// What the Collide program reads; it writes only its own copy.
+struct alignas(128) ClothCollideParams {
+    VintraMath::Vec4 maxDist;
+    VintraMath::Vec4 springK;
+    VintraMath::Vec4 vurorOutMask;          // all lanes set or clear
+    VintraMath::Vec4 toSkinnedMask;
+    VintraMath::Vec4 vurorOutDir;
+    VintraMath::Vec4 surfaceMotion;
+    VintraMath::Vec4 supportVelocity;
+    uint8_t wrongSide;
+    uint8_t wrongSideSparesBound;
+    float dampK;
+    int32_t particleCount;
+    int32_t sphereCount, sphereStart, capsuleCount, capsuleStart, boxCount, boxStart;
+    int32_t useNewCollider;
+    float dt;
+    ClothParticleHotData* hotParticles;
+    ClothBodyShape* shapes;
+    VintraMath::Vec4* stiffnessBlocks;
+    VintraMath::Vec4* dampingBlocks;
+    VintraMath::Vec4* broadPositions;
+    VintraMath::Vec4* broadMasks;
+    uint32_t* pairs;
+    int32_t spherePairs, capsulePairs, boxPairs;
+    VintraMath::Vec4* contactPoints;
+    VintraMath::Vec4* contactNormals;
+    VintraMath::Vec4* contactVelocities;
+    uint32_t* contactParticles;
+    int32_t contactCapacity;
+    int32_t contactCount;
+    VintraMath::Vec4* outDirections;
+};
+
+constexpr int32_t kClothContactBatch = 127;   // contacts per batch, of the 128-entry arrays
+constexpr uint32_t kClothMaxPairIndex = 65536; // particles and shapes a 16-bit pair index can name
+
+// The Collide program's work and the ClothCollidePrepSched body.
+void ClothCollideRun(const ClothCollideParams* shared);
+void ClothCollidePrep(const ClothParticle* particles, const ClothParticleHotData* hot, VintraMath::Vec4* out,
+                      uint32_t count);
+// The two responses, on the batch in the block (the test's reference for them).
+void ClothCollideResolveClassic(ClothCollideParams& p);
+void ClothCollideResolveNew(ClothCollideParams& p);
+
+class ClothBodyCollider {
 public:
+    ClothBodyCollider();
     void Setup();
-    void Release() { Free(); }
+    void Release();
+    void BuildShape(ClothBodyShape& shape, MorvekPhysicsEntity_Base* body);
+    void GroupShapesByKind();
     void PrepareStep(float dt);
+    void CopyTuning();
     void FillCollideParams(float dt);
     void UpdateShapes(float dt);
+    void UpdateFloorShape(ClothBodyShape& shape);
     void AppendTasks(jov::TaskBuilder& builder);  // ClothCollidePrepSched, ClothCollideSched
+    ClothCollideParams* Params() const { return mParams; }
 
+    ClothCollideParams* mParams = nullptr;
+    int32_t mShapeCount = 0;
+    ClothBodyShape* mShapes = nullptr;
+    int32_t mSphereCount = 0, mSphereStart = 0, mCapsuleCount = 0, mCapsuleStart = 0, mBoxCount = 0, mBoxStart = 0;
+    VintraMath::Vec4* mBroadPositions = nullptr;
+    VintraMath::Vec4* mBroadMasks = nullptr;
+    VintraMath::Vec4* mContactPoints = nullptr;
+    VintraMath::Vec4* mContactNormals = nullptr;
+    VintraMath::Vec4* mContactVelocities = nullptr;
+    uint32_t* mContactParticles = nullptr;
+    int32_t mContactCapacity = 0;
+    uint32_t* mPairs = nullptr;
+    int32_t mPairCapacity = 0;
+    VintraMath::Vec4 mMaxDistVec;
+    VintraMath::Vec4 mSpringVec;
+    VintraMath::Vec4 mVurorOutDirWorld;
+    uint8_t mFloorActive = 0;
     ClothPiece* mPiece = nullptr;
+    VintraMath::Vec4 mSupportVelocity;
+    uint8_t mCinematicFloorCheck = 0;
+    uint8_t mFirstUpdatePending = 1;
 };
 
 // The tuning values the draw-position program reads and the camera's eye,
@@ -67,10 +159,6 @@ struct alignas(128) ClothDrawPosParams {
     float mBracketBindingMaxVal = 0.0f;
     VintraMath::Vec4 mCameraEye;
 };
-
-struct ClothParticle;
-struct ClothParticleHotData;
-struct ClothTriangleHotData;
 
 // The parameter block of the normals program.
 struct alignas(128) ClothNormalsParams {
@@ -275,24 +363,99 @@ public:
     VintraMath::Vec4 mLastRootAcceleration;
 };
 
-class ClothSkinPartPost : public ClothStageBlock {
+class ClothSkinPartPost {
 public:
-    void Release() { Free(); }
+    void Reset() { mPiece = nullptr, mFirstStep = 1; }
+    void Release() {}
     void PrepareStep(float dt);
-    void AppendPostTask(jov::TaskBuilder& builder);  // ClothSkinPartPostSched
+    void CompensateTurn(float angle);                // about the owner's vertical, through its previous origin
+    void AppendPostTask(jov::TaskBuilder& builder);  // ClothSkinPartPostSched, in a cloth's first frame only
 
+    float mVurorRotateFrames = 0.0f;
     ClothPiece* mPiece = nullptr;
+    VintraMath::Vec4 mLastRight;
+    uint8_t mFirstStep = 1;
 };
 
-class ClothSelfCollider : public ClothStageBlock {
+// The first frame's post program: fixed particles onto their skin, at rest.
+void ClothSkinPartPostRun(ClothParticle* particles, ClothParticleHotData* hot, uint32_t count);
+
+struct ClothSweepEndpoint {
+    uint32_t mKind;    // 1 the lower end of the particle's cube, 0 the upper
+    uint32_t mIndex;
+    int32_t mKey;
+    uint32_t mSpare;
+};
+static_assert(sizeof(ClothSweepEndpoint) == 16);
+
+struct ClothPairNode {
+    ClothPairNode* mPrevInBucket;
+    ClothPairNode* mNextInBucket;
+    ClothPairNode* mPrevActive;
+    ClothPairNode* mNextActive;
+    uint32_t mHi;
+    uint32_t mLo;
+};
+
+// The self-collision program's block; the program works on a copy and writes it back.
+struct alignas(128) ClothSelfCollideParams {
+    VintraMath::Vec4 mRadiusSq;
+    VintraMath::Vec4 mRadius;
+    VintraMath::Vec4 mStrength;
+    VintraMath::Vec4 mReflectMask;
+    uint32_t mParticleCount;
+    ClothParticleHotData* mParticles;
+    ClothSweepEndpoint* mLists[3];
+    uint32_t mParticipantCount;
+    uint8_t* mPairStates;
+    ClothPairNode* mBuckets;
+    ClothPairNode* mNodePool;
+    uint32_t mBucketCount;
+    uint32_t mFreeNodeCount;
+    ClothPairNode* mNextFreeNode;
+    ClothCouplingRecord* mContactStart;
+    VintraMath::Vec4* mStiffnessDiag;
+    ClothCouplingRecord* mContactCursor;
+    uint32_t mContactCapacity;
+    uint32_t mContactCount;
+    ClothPairNode* mAnchor;               // the active-list anchor in use
+    ClothPairNode mAnchorCopy;
+    VintraMath::Vec4* mReferencePositions;
+    ClothPairNode* mActivePairsHome;
+};
+
+// The program bodies: sweep, pairs and repulsion on the block; the pair response alone.
+void ClothSelfCollideMain(ClothSelfCollideParams* shared);
+void ClothSelfCollidePair(ClothSelfCollideParams& p, uint32_t a, uint32_t b);
+// The state of pair (i, j) in the table: bits 0-2 overlap on x, y, z; bit 3 excluded.
+uint32_t ClothPairState(const uint8_t* table, uint32_t i, uint32_t j);
+
+class ClothSelfCollider {
 public:
     void Setup();
-    void Release() { Free(); }
+    void Release();
     void PrepareStep(float dt);
+    void ComputeReferencePositions();
     void AppendCollideTask(jov::TaskBuilder& builder);  // ClothSCollideSched
     void AppendPostTask(jov::TaskBuilder& builder);     // ClothSelfCollidePostSched
+    void TakeBack();                                    // the post program's body
+    ClothSelfCollideParams* Params() const { return mParams; }
 
+    ClothSelfCollideParams* mParams = nullptr;
     ClothPiece* mPiece = nullptr;
+    ClothSweepEndpoint* mEndpoints[3] = {nullptr, nullptr, nullptr};
+    int32_t mEndpointCapacity = 0;
+    int32_t mParticipantCount = 0;
+    uint8_t* mPairStates = nullptr;
+    int32_t mPairStatesSize = 0;
+    ClothPairNode* mBuckets = nullptr;
+    ClothPairNode* mNodePool = nullptr;
+    uint32_t mBucketCount = 0;
+    int32_t mNodeCapacity = 0;
+    int32_t mFreeNodeCount = 0;
+    ClothPairNode* mNextFreeNode = nullptr;
+    ClothPairNode mActivePairs{};
+    VintraMath::Vec4* mReferencePositions = nullptr;
 };
 
 class ClothWindState {
@@ -306,6 +469,10 @@ public:
     ClothPiece* mPiece = nullptr;
     int32_t mCapeSpecialMode = 0;
     uint8_t mCapeSpecialModeOn = 0;
+    uint8_t mRootMovingFast = 0;                   // the cloth's root moves fast: no force-out
+    uint8_t mAirborneSelfCollide = 0;
+    uint8_t mSkipBodyCollision = 0;                // no Collide program this frame              // the strong self-collision while airborne
+    VintraMath::Mat44 mSpineWorldMatrix;           // the spine bone in the world
     uint8_t mMotionWindActive = 0;                 // a built-in motion wind blows: no inertial force
     uint8_t mAirborneNoDrag = 0;
     uint8_t mAirborneFullAccel = 0;

@@ -37,17 +37,42 @@ ClothPiece* ClothProgramPiece(const uintptr_t* parameters)
 
 void SetClothProgramRunRecorder(ClothProgramRunFn recorder) { gClothProgramRunRecorder.store(recorder); }
 
-#define QO_CLOTH_MAIN_BODY(Name) \
-    void Name::Main(uintptr_t* parameters) { ReportClothMainRun(Runtime::GetNameCrc(), parameters); }
+void ClothSkinPartPostSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        ClothSkinPartPostRun(piece->mSkin.mParticles, piece->mSkin.mParticleHot, piece->mSkin.mParticleCount);
+    ReportClothPrepRun(Runtime::GetNameCrc(), parameters);
+}
 
-QO_CLOTH_MAIN_BODY(ClothSkinPartPostSched)
-QO_CLOTH_MAIN_BODY(ClothSCollideSched)
-QO_CLOTH_MAIN_BODY(ClothSelfCollidePostSched)
-QO_CLOTH_MAIN_BODY(ClothCollideSched)
+void ClothSCollideSched::Main(uintptr_t* parameters)
+{
+    if (parameters[0])
+        ClothSelfCollideMain(reinterpret_cast<ClothSelfCollideParams*>(parameters[0]));
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
 
-#undef QO_CLOTH_MAIN_BODY
+void ClothSelfCollidePostSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        piece->mSelfCollision.TakeBack();
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
 
-void ClothCollidePrepSched::Main(uintptr_t* parameters) { ReportClothPrepRun(Runtime::GetNameCrc(), parameters); }
+void ClothCollidePrepSched::Main(uintptr_t* parameters)
+{
+    if (ClothPiece* piece = ClothProgramPiece(parameters))
+        if (piece->mSkin.mOutDirections)
+            ClothCollidePrep(piece->mSkin.mParticles, piece->mSkin.mParticleHot, piece->mSkin.mOutDirections,
+                             piece->mSkin.mParticleCount);
+    ReportClothPrepRun(Runtime::GetNameCrc(), parameters);
+}
+
+void ClothCollideSched::Main(uintptr_t* parameters)
+{
+    if (parameters[0])
+        ClothCollideRun(reinterpret_cast<const ClothCollideParams*>(parameters[0]));
+    ReportClothMainRun(Runtime::GetNameCrc(), parameters);
+}
 
 void ClothSkinPartSched::Main(uintptr_t* parameters)
 {

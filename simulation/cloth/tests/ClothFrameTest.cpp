@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -66,10 +67,13 @@ protected:
         ClothRoom::TearDown();
     }
     // count pieces over one grid, set up.
+    // Self-collision and body collision on, so that every stage appends its programs.
     void SetUpPieces(size_t count, const std::string& fields = "")
     {
         UseMeshes({Grid(4, 4, {1.0f, 0.5f})});
-        std::vector<Def::BlockHandle> list(count, Definition(fields));
+        std::vector<Def::BlockHandle> list(
+            count, Definition("<mUsesSelfCollision>1</mUsesSelfCollision>"
+                              "<mBodyAccurateRepulsionsOn>1</mBodyAccurateRepulsionsOn>" + fields));
         Cloth(list);
         manager->PrepareRender();
         for (size_t i = 0; i < count; ++i)
@@ -84,6 +88,7 @@ protected:
     }
 };
 
+// The skinning post program runs in a piece's first frame only.
 TEST_F(ClothFrameTest, EachSteppedPieceRunsItsFourteenProgramsInOrderOnOneWorker)
 {
     SetUpPieces(3);
@@ -96,9 +101,12 @@ TEST_F(ClothFrameTest, EachSteppedPieceRunsItsFourteenProgramsInOrderOnOneWorker
             byPiece[run.piece].push_back(&run);
         ASSERT_EQ(byPiece.size(), 3u) << "frame " << frame;
         for (auto& [piece, list] : byPiece) {
-            ASSERT_EQ(list.size(), 14u) << "one task of fourteen programs per piece";
-            for (size_t i = 0; i < 14; ++i) {
-                EXPECT_EQ(list[i]->nameCrc, NameCrc(kProgramOrder[i])) << kProgramOrder[i];
+            std::vector<const char*> order(std::begin(kProgramOrder), std::end(kProgramOrder));
+            if (frame > 0)
+                order.erase(order.begin() + 1);
+            ASSERT_EQ(list.size(), order.size()) << "one task of fourteen programs per piece, then thirteen";
+            for (size_t i = 0; i < order.size(); ++i) {
+                EXPECT_EQ(list[i]->nameCrc, NameCrc(order[i])) << order[i];
                 EXPECT_EQ(list[i]->worker, list[0]->worker) << "one task runs on one worker";
             }
             EXPECT_NE(list[0]->worker, std::this_thread::get_id());
@@ -117,7 +125,7 @@ TEST_F(ClothFrameTest, TheStepIsClampedAndATinyStepPushesNothingButStillCounts)
     struct Case {
         float step, dt;
         size_t runs;
-    } const cases[] = {{0.04f, 0.04f, 14}, {0.05f, 0.04f, 14}, {0.01f, 0.01f, 14}, {1e-5f, 1e-5f, 0}};
+    } const cases[] = {{0.04f, 0.04f, 14}, {0.05f, 0.04f, 13}, {0.01f, 0.01f, 13}, {1e-5f, 1e-5f, 0}};
     uint32_t updates = 0;
     for (const Case& c : cases) {
         Frame(c.step);

@@ -133,7 +133,8 @@ TEST_F(ClothStepTest, AClothWithoutParticlesRunsEveryProgramAndTouchesNothing)
     cloth_test::ClothMesh empty = Grid(3, 3);
     empty.strip.clear();
     UseMeshes({empty});
-    Cloth({Definition(kSheetFields)});
+    Cloth({Definition(std::string(kSheetFields) + "<mUsesSelfCollision>1</mUsesSelfCollision>"
+                                                  "<mBodyAccurateRepulsionsOn>1</mBodyAccurateRepulsionsOn>")});
     manager->PrepareRender();
     ClothPiece* piece = Piece();
     ASSERT_TRUE(piece && piece->mSetUp);
@@ -408,7 +409,9 @@ protected:
         ASSERT_TRUE(world->InitDefault());
         comps = std::make_unique<Morvek::PhysicsManager>();
         Morvek::gpPhysicsManager = comps.get();
+        body.reset();  // the set-up piece keeps its shapes; the owner's component is now the manager's
         ASSERT_NE(comps->GetOrCreatePhysicsComp(ren->renID), nullptr);
+        ren->physics->bodies.push_back({});  // a body part without a rigid body
         location.matrix.m[3][1] = 0.5f;  // half a unit above the plank's top
         plank = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, -0.5f, 0.5f);
         ASSERT_TRUE(world->AddEntity(plank));

@@ -33,6 +33,9 @@ void ClothRoom::SetUp()
     ren->display = display.get();
     modelItem.mData = &model;
     display->modelAsset = &modelItem;
+    body = std::make_unique<Morvek::PhysicsComp>(ren->renID, ren);
+    body->bodies.push_back({});
+    ren->physics = body.get();
 }
 
 void ClothRoom::TearDown()
@@ -54,6 +57,7 @@ void ClothRoom::TearDown()
     for (Morvek::IndexBuffer* b : indexBuffers)
         Morvek::IndexBuffer::Delete(b);
     model.meshes = nullptr;
+    body.reset();
     animation.DestroyAll();
     Morvek::gpAnimationManager = nullptr;
     Morvek::RenDisposeTable();

@@ -12,6 +12,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/GameAnimModelDataRegistry.h"
 #include "engine/entity/Ren.h"
+#include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
@@ -143,7 +144,9 @@ protected:
     Morvek::Ren* ren = nullptr;
     float frameStep = 0.0f;
     bool schedulerMade = false;
-    std::unique_ptr<QEL::CoreInitialisedForTest> core;  // the platform makes threads once the shell has started
+    std::unique_ptr<QEL::CoreInitialisedForTest> core;
+    // The owner's body: one part without a rigid body, so a cloth sets up and collides with nothing.
+    std::unique_ptr<Morvek::PhysicsComp> body;  // the platform makes threads once the shell has started
 };
 
 } // namespace cloth_test
