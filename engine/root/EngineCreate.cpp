@@ -90,6 +90,7 @@
 #include "game/ai/AIManager.h"
 #include "game/behaviours/BehaviorKit.h"
 #include "game/camera/GameCamera.h"
+#include "game/player/PlayerDravn.h"
 #include "game/camera/QVCameraController.h"
 #include "game/components/AudioEventManager.h"
 #include "game/components/AudioManager.h"
@@ -1257,6 +1258,19 @@ void BindSplineHooks()
     GetCueHookServices().cueDefChannelCount = &AudioManager::GetCueDefChannelCount;
     // The cloth pulls its draw positions toward the active game camera's eye.
     GetClothServices().cameraEye = ActiveCameraEye;
+    // The cloth's floor slab and force-out read the player's support state and block.
+    GetClothServices().playerSupport = [](uint32_t owner, uint8_t& grounded, VintraMath::Vec4& normal) {
+        const PlayerDravn* player = GetPlayerDravn(owner);
+        if (!player)
+            return false;
+        grounded = player->IsSupported() ? 1 : 0;
+        normal = player->mSupportNormal;
+        return true;
+    };
+    GetClothServices().playerBlocking = [](uint32_t owner) {
+        const PlayerDravn* player = GetPlayerDravn(owner);
+        return player && player->IsBlocking();
+    };
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
         const Sector* sector = FindSectorAtPoint(point, 0.0f);

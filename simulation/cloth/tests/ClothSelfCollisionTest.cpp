@@ -1,0 +1,248 @@
+// Self-collision pairs against a brute-force finder over random motion, the
+// pair exclusions, the repulsion's mirror rule, and turn compensation.
+
+#include "simulation/cloth/ClothMath.h"
+#include "simulation/cloth/tests/ClothTestRoom.h"
+
+#include "engine/entity/LocationComp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using cloth_test::Grid;
+using Morvek::ClothPiece;
+using Morvek::ClothSelfCollideParams;
+using VintraMath::Vec4;
+
+const char* const kSelfFields =
+    "<mExpansionSpringCoMin>40</mExpansionSpringCoMin><mExpansionSpringCoMax>80</mExpansionSpringCoMax>"
+    "<mCompressionSpringCoMin>20</mCompressionSpringCoMin><mCompressionSpringCoMax>40</mCompressionSpringCoMax>"
+    "<mUsesSelfCollision>1</mUsesSelfCollision><mSelfCollisionRepulseDist>0.3</mSelfCollisionRepulseDist>"
+    "<mSelfCollisionRepulseStr>10</mSelfCollisionRepulseStr><mSelfCollisionRepulseExclDist>1.5</mSelfCollisionRepulseExclDist>"
+    "<mBracketBindingMinVal>0</mBracketBindingMinVal><mBracketBindingMaxVal>1</mBracketBindingMaxVal>";
+
+class ClothSelfTest : public cloth_test::ClothRoom {
+protected:
+    void SetUp() override
+    {
+        ClothRoom::SetUp();
+        location.ren = ren;
+        location.renID = ren->renID;
+        ren->location = &location;
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->FinishFrame();
+        manager.reset();
+        ren->location = nullptr;
+        ClothRoom::TearDown();
+    }
+    // A 6 x 6 sheet, every vertex self-colliding, row 0 fixed.
+    ClothPiece* Sheet(const std::string& extra = "")
+    {
+        cloth_test::ClothMesh mesh = Grid(6, 6, {1.0f});
+        for (cloth_test::Vertex& v : mesh.vertices)
+            v.vertexFlags = 1.0f;
+        UseMeshes({mesh});
+        Cloth({Definition(std::string(kSelfFields) + extra)});
+        manager->PrepareRender();
+        return Piece();
+    }
+    Morvek::LocationComp location;
+};
+
+using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
+
+PairSet ActivePairs(const Morvek::ClothSelfCollider& self)
+{
+    PairSet out;
+    for (const Morvek::ClothPairNode* node = self.mActivePairs.mNextActive; node; node = node->mNextActive) {
+        EXPECT_TRUE(out.insert({node->mHi, node->mLo}).second) << "a pair listed twice";
+        if (node->mNextActive) {
+            EXPECT_EQ(node->mNextActive->mPrevActive, node);
+        }
+    }
+    return out;
+}
+
+TEST_F(ClothSelfTest, TheSweepFindsExactlyTheOverlappingAllowedPairsOverRandomMotion)
+{
+    ClothPiece* piece = Sheet();
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    Morvek::ClothSelfCollider& self = piece->mSelfCollision;
+    const uint32_t n = skin.mParticleCount;
+    ASSERT_EQ(self.mParticipantCount, int32_t(n));
+    ASSERT_EQ(self.mNodeCapacity, int32_t(5 * n));
+    // The exclusions: itself, two fixed particles, spring ends, rest positions nearer than 1.5.
+    for (uint32_t i = 0; i < n; ++i)
+        EXPECT_TRUE(Morvek::ClothPairState(self.mPairStates, i, i) & 8) << i;
+    EXPECT_TRUE(Morvek::ClothPairState(self.mPairStates, 0, 5) & 8) << "both fixed, 5 apart";
+    EXPECT_TRUE(Morvek::ClothPairState(self.mPairStates, 6, 7) & 8) << "spring ends";
+    EXPECT_TRUE(Morvek::ClothPairState(self.mPairStates, 6, 13) & 8) << "rest distance 1.41";
+    EXPECT_FALSE(Morvek::ClothPairState(self.mPairStates, 6, 14) & 8) << "rest distance 2.24";
+
+    std::mt19937 random(182);
+    std::uniform_real_distribution<float> place(0.0f, 1.2f), nudge(-0.05f, 0.05f);
+    for (uint32_t i = 0; i < n; ++i)
+        skin.mParticleHot[i].mPos = Vec4(place(random), place(random), place(random), 0.0f);
+    for (int frame = 0; frame < 200; ++frame) {
+        for (uint32_t i = 0; i < n; ++i) {
+            Vec4& x = skin.mParticleHot[i].mPos;
+            x = Vec4(std::clamp(x.x + nudge(random), 0.0f, 1.2f), std::clamp(x.y + nudge(random), 0.0f, 1.2f),
+                     std::clamp(x.z + nudge(random), 0.0f, 1.2f), 0.0f);
+        }
+        self.PrepareStep(0.02f);
+        ClothSelfCollideParams* block = self.Params();
+        block->mContactCapacity = 0;  // the pairs only
+        Morvek::ClothSelfCollideMain(block);
+        self.TakeBack();
+        // The brute force over the cubes' quantised ends, as the sweep forms them.
+        const float r = block->mRadius.x, half = 0.5f * r;
+        Vec4 lo = skin.mParticleHot[0].mPos, hi = lo;
+        for (uint32_t i = 1; i < n; ++i) {
+            const Vec4& x = skin.mParticleHot[i].mPos;
+            lo = Vec4(std::min(lo.x, x.x), std::min(lo.y, x.y), std::min(lo.z, x.z), 0);
+            hi = Vec4(std::max(hi.x, x.x), std::max(hi.y, x.y), std::max(hi.z, x.z), 0);
+        }
+        lo = Morvek::ClothSub(lo, Vec4(half, half, half, 0));
+        hi = Morvek::ClothAdd(hi, Vec4(half, half, half, 0));
+        const Vec4 centre = Morvek::ClothScale(Morvek::ClothAdd(lo, hi), 0.5f);
+        auto key = [&](uint32_t i, int a, bool lower) {
+            const float scale = 2000000000.0f * Morvek::ClothRcp((&hi.x)[a] - (&lo.x)[a]);
+            const float x = (&skin.mParticleHot[i].mPos.x)[a] - (&centre.x)[a];
+            return int32_t((lower ? x - half : x + half) * scale);
+        };
+        PairSet expected;
+        for (uint32_t a = 0; a < n; ++a)
+            for (uint32_t b = 0; b < a; ++b) {
+                bool overlap = true;
+                for (int axis = 0; axis < 3; ++axis)
+                    overlap = overlap && key(a, axis, true) < key(b, axis, false) && key(b, axis, true) < key(a, axis, false);
+                if (overlap && !(Morvek::ClothPairState(self.mPairStates, a, b) & 8))
+                    expected.insert({a, b});
+            }
+        ASSERT_LE(expected.size(), size_t(5 * n)) << "the test stays within the pool";
+        const PairSet found = ActivePairs(self);
+        ASSERT_EQ(found, expected) << "frame " << frame;
+        ASSERT_EQ(self.mFreeNodeCount, int32_t(5 * n - found.size())) << "frame " << frame;
+        ASSERT_EQ(self.mNextFreeNode, self.mNodePool + found.size()) << "the nodes in use stay in front";
+    }
+}
+
+TEST(ClothSelfPairTest, TheRepulsionPushesApartMirrorsReversedPairsInModeThreeAndNeedsStrength)
+{
+    struct Case {
+        const char* what;
+        bool reflect;
+        Vec4 refA, refB;
+        float strength;
+        Vec4 pushOnB;  // per unit of (r - L)·s
+    } const cases[] = {
+        {"plain push", false, {0, 0, 0, 0}, {-1, 0, 0, 0}, 10.0f, {0.6f, 0.8f, 0, 0}},
+        {"mode 3, same order", true, {0, 0, 0, 0}, {1, 0, 0, 0}, 10.0f, {0.6f, 0.8f, 0, 0}},
+        {"mode 3, reversed", true, {0, 0, 0, 0}, {-1, 0, 0, 0}, 10.0f, {-0.6f, 0.8f, 0, 0}},
+        {"no strength", false, {0, 0, 0, 0}, {1, 0, 0, 0}, 0.0f, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Morvek::ClothParticleHotData hot[2];
+        std::memset(static_cast<void*>(hot), 0, sizeof hot);
+        hot[0].mPos = Vec4(0, 0, 0, 0), hot[1].mPos = Vec4(0.06f, 0.08f, 0, 0);  // 0.1 apart
+        hot[0].mMatrixIndex = 0, hot[1].mMatrixIndex = 1;
+        Vec4 references[2] = {c.refA, c.refB};
+        Vec4 blocks[4] = {};
+        Morvek::ClothCouplingRecord records[2];
+        ClothSelfCollideParams p;
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        p.mRadius = Vec4(0.3f, 0.3f, 0.3f, 0.3f), p.mRadiusSq = Vec4(0.09f, 0.09f, 0.09f, 0.09f);
+        p.mStrength = Vec4(c.strength, c.strength, c.strength, c.strength);
+        const float mask = std::bit_cast<float>(c.reflect ? 0xFFFFFFFFu : 0u);
+        p.mReflectMask = Vec4(mask, mask, mask, mask);
+        p.mParticles = hot;
+        p.mReferencePositions = references;
+        p.mStiffnessDiag = blocks;
+        p.mContactStart = p.mContactCursor = records;
+        p.mContactCapacity = 2;
+        Morvek::ClothSelfCollidePair(p, 0, 1);
+        const float g = (0.3f - 0.1f) * c.strength;
+        EXPECT_NEAR(hot[1].mVuror.x, g * c.pushOnB.x, 2e-3f);
+        EXPECT_NEAR(hot[1].mVuror.y, g * c.pushOnB.y, 2e-3f);
+        EXPECT_NEAR(hot[0].mVuror.x, -hot[1].mVuror.x, 1e-6f);
+        EXPECT_EQ(p.mContactCount, 1u);
+        const Vec4 u = records[0].Direction();
+        EXPECT_NEAR(u.x * u.x + u.y * u.y + u.z * u.z, c.strength, 2e-2f) << "K = u uᵀ = s dir dirᵀ";
+        EXPECT_NEAR(blocks[0].x, -c.strength * c.pushOnB.x * c.pushOnB.x, 2e-2f);
+        // Beyond r, or with the region full, nothing more.
+        p.mContactCapacity = 1;
+        Morvek::ClothSelfCollidePair(p, 0, 1);
+        EXPECT_EQ(p.mContactCount, 1u);
+    }
+}
+
+// Turn compensation on a set-up sheet, the owner turned about its vertical.
+class ClothTurnTest : public ClothSelfTest {
+protected:
+    void Turn(float degrees)
+    {
+        const float a = degrees * 3.14159265f / 180.0f;
+        heading += a;
+        VintraMath::Mat44& m = location.matrix;
+        m.m[0][0] = std::cos(heading), m.m[0][2] = -std::sin(heading);
+        m.m[2][0] = std::sin(heading), m.m[2][2] = std::cos(heading);
+    }
+    float heading = 0.0f;
+};
+
+TEST_F(ClothTurnTest, ASharpTurnTurnsTheClothAndOpensAWindowOfThirtySensitiveSteps)
+{
+    ClothPiece* piece = Sheet();
+    ASSERT_TRUE(piece && piece->mSetUp);
+    Morvek::ClothSkinPartPost& post = piece->mSkinPost;
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    skin.mPrevWorldMatrix = VintraMath::Mat44();
+    skin.mPrevWorldMatrixInv = VintraMath::Mat44();
+    post.PrepareStep(0.02f);  // the first step takes the axis
+    struct Case {
+        uint8_t mode;
+        float degrees;
+        bool turned;
+        float window;
+    } const cases[] = {
+        {0, 20.0f, false, 0.0f}, {0, 70.0f, true, 30.0f}, {0, 16.0f, true, 30.0f},  // within the window
+        {0, 10.0f, false, 29.0f}, {1, 16.0f, true, 30.0f}, {1, 14.0f, false, 29.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, mode " << int(c.mode));
+        skin.mRotateCompensatorMode = c.mode;
+        const Vec4 before = skin.mParticleHot[7].mPos;
+        Turn(c.degrees);
+        post.PrepareStep(0.02f);
+        const Vec4 after = skin.mParticleHot[7].mPos;
+        EXPECT_FLOAT_EQ(post.mVurorRotateFrames, c.window);
+        if (!c.turned) {
+            EXPECT_EQ(after.x, before.x);
+            continue;
+        }
+        // Turned about the vertical through the origin by the angle, the height kept.
+        const float a = c.degrees * 3.14159265f / 180.0f;
+        EXPECT_NEAR(after.y, before.y, 1e-4f);
+        EXPECT_NEAR(std::hypot(after.x, after.z), std::hypot(before.x, before.z), 1e-3f);
+        const float turnedBy = std::atan2(before.z, before.x) - std::atan2(after.z, after.x);
+        EXPECT_NEAR(std::fabs(std::remainder(turnedBy, 6.2831853f)), a, 1e-3f);
+    }
+}
+
+} // namespace
