@@ -1,14 +1,20 @@
-// Cloth: eight hanging capes of 32 x 32 particles (self- and body collision
-// off) stepped frame after frame as the manager does, their frame tasks run
-// by one or four workers. Reported per frame: the main thread's time for the
-// direct steps and the task chains (main_ms), and the wall time from the kick
-// to the end of the wait (the manual time).
+// Cloth: eight hanging capes of 32 x 32 particles stepped frame after frame
+// as the manager does, their frame tasks run by one or four workers: the core
+// case (self- and body collision off), and the same capes against sixteen
+// body shapes and a floor with self-collision on while the owner walks and
+// turns. Reported per frame: the main thread's time for the direct steps and
+// the task chains (main_ms), and the wall time from the kick to the end of
+// the wait (the manual time). A third case times the self-collision pair
+// finder alone: its first run after setup, and a run where nothing moved.
 #include "simulation/cloth/ClothManager.h"
 #include "simulation/cloth/ClothPiece.h"
+#include "simulation/cloth/ClothServices.h"
 
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -30,10 +36,14 @@
 #include "bench/BenchWorkers.h"
 #include "platform/win32/ShellSupport.h"
 
+#include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,12 +63,38 @@ const char* const kCapeDefinition =
     "<mBendingCompSpringCo>2</mBendingCompSpringCo><mDampCo>0.05</mDampCo><mClothDensity>0.01</mClothDensity>"
     "<mGravityMultiplier>1</mGravityMultiplier><mSkinnedVertRestorationStr>5</mSkinnedVertRestorationStr>"
     "<mSkinnedVertRestorationRopeLen>0.5</mSkinnedVertRestorationRopeLen>"
-    "<mBracketBindingMinVal>0</mBracketBindingMinVal><mBracketBindingMaxVal>1</mBracketBindingMaxVal></ClothItemDef>";
+    "<mBracketBindingMinVal>0</mBracketBindingMinVal><mBracketBindingMaxVal>1</mBracketBindingMaxVal>";
+const char* const kCollideDefinition =
+    "<mCollideRepulsionMaxDist>0.03</mCollideRepulsionMaxDist><mCollideRepulsionSprStr>500</mCollideRepulsionSprStr>"
+    "<mCollideRepulsionDampStr>2</mCollideRepulsionDampStr><mBodyAccurateRepulsionsOn>1</mBodyAccurateRepulsionsOn>"
+    "<mUsesSelfCollision>1</mUsesSelfCollision><mSelfCollisionRepulseDist>0.04</mSelfCollisionRepulseDist>"
+    "<mSelfCollisionRepulseStr>50</mSelfCollisionRepulseStr><mSelfCollisionRepulseExclDist>0.12</mSelfCollisionRepulseExclDist>";
+
+// The owner stands on flat ground: the floor slab lies under it.
+bool BenchGrounded(uint32_t, uint8_t& grounded, VintraMath::Vec4& normal)
+{
+    grounded = 1;
+    normal = VintraMath::Vec4(0.0f, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+// A keyframed body of the shape, moved by the translation; the entity holds it.
+MorvekPhysicsEntity_Havok* BenchBody(hkpConvexShape* shape, float x, float y, float z)
+{
+    auto* moved = new hkpConvexTranslateShape(shape, hkVector4(x, y, z));
+    shape->removeReference();
+    hkpRigidBodyCinfo info;
+    info.m_shape = moved;
+    info.m_motionType = hkpMotion::MOTION_KEYFRAMED;
+    auto* body = new hkpRigidBody(info);
+    moved->removeReference();
+    return new MorvekPhysicsEntity_Havok(nullptr, body);
+}
 
 // One caped entity: a 32 x 32 grid sub-mesh held along its top row, and eight cloth items over it.
 class CapeScene {
 public:
-    CapeScene()
+    explicit CapeScene(bool collide = false) : collides(collide)
     {
         using namespace Morvek;
         savedGfx = gpMorvekGfx;
@@ -84,13 +120,29 @@ public:
         modelItem.mData = &model;
         display->modelAsset = &modelItem;
         body = std::make_unique<PhysicsComp>(ren->renID, ren);
-        body->bodies.push_back({});  // one body part without a rigid body: nothing to collide with
         ren->physics = body.get();
+        if (collides) {
+            // Sixteen shapes about the cape's fall: spheres, capsules and boxes in turn.
+            kit = std::make_unique<MorvekPhysicsManager_Havok>();
+            stack.resize(1 << 20);
+            kit->Init(stack.data(), stack.size(), false, nullptr, nullptr);
+            for (int i = 0; i < 16; ++i) {
+                const float x = 0.1f * float(i % 4) * 4.0f, y = 1.3f - 0.3f * float(i / 4), z = 0.25f;
+                hkpConvexShape* shape = i % 3 == 0   ? static_cast<hkpConvexShape*>(new hkpSphereShape(0.12f))
+                                        : i % 3 == 1 ? static_cast<hkpConvexShape*>(new hkpCapsuleShape(hkVector4(-0.1f, 0, 0), hkVector4(0.1f, 0, 0), 0.08f))
+                                                     : new hkpBoxShape(hkVector4(0.1f, 0.08f, 0.1f), 0.0f);
+                body->bodies.push_back({BenchBody(shape, x, y, z), uint32_t(i + 1), -1, 1});
+            }
+            savedServices = GetClothServices();
+            GetClothServices().playerSupport = BenchGrounded;
+        } else {
+            body->bodies.push_back({});  // one body part without a rigid body: nothing to collide with
+        }
         BuildMesh();
         const Def::DefTypeHandle type = Def::DefTypeFromName("DT_CLOTHITEM");
         Def::DefAssetNames names;
-        Def::DefXMLReadFile(&definition, type, "bench.clothitem.xml", &names, kCapeDefinition, std::strlen(kCapeDefinition),
-                            true);
+        const std::string text = std::string(kCapeDefinition) + (collides ? kCollideDefinition : "") + "</ClothItemDef>";
+        Def::DefXMLReadFile(&definition, type, "bench.clothitem.xml", &names, text.c_str(), text.size(), true);
         ClothComp* comp = manager->CreateComp(ren->renID);
         for (int i = 0; i < kPieces; ++i)
             comp->AddClothItem(Def::BlockHandle{type, definition ? definition->mData : nullptr});
@@ -116,6 +168,9 @@ public:
             IndexBuffer::Delete(indices);
         model.meshes = nullptr;
         body.reset();
+        kit.reset();
+        if (collides)
+            GetClothServices() = savedServices;
         animation.DestroyAll();
         gpAnimationManager = nullptr;
         RenDisposeTable();
@@ -134,6 +189,14 @@ public:
         manager->FinishFrame();
         manager->PrepareRender();
     }
+    // The owner walks along x and turns a little every frame.
+    void Walk()
+    {
+        heading += 0.02f;
+        location.matrix.m[0][0] = std::cos(heading), location.matrix.m[0][2] = -std::sin(heading);
+        location.matrix.m[2][0] = std::sin(heading), location.matrix.m[2][2] = std::cos(heading);
+        location.matrix.m[3][0] += 0.03f;
+    }
     // What Update does before its kick: every piece's direct step and task chain.
     void Step()
     {
@@ -146,7 +209,9 @@ public:
     }
 
     bool ready = false;
+    bool collides = false;
     std::unique_ptr<Morvek::ClothManager> manager;
+    Morvek::LocationComp location;
 
 private:
     void BuildMesh()
@@ -170,7 +235,7 @@ private:
         for (uint32_t v = 0; v < count; ++v) {
             const float position[3] = {float(v % kSide) * 0.05f, 1.5f, float(v / kSide) * 0.05f};
             const float normal[3] = {0, 1, 0};
-            const float channel[2] = {v < uint32_t(kSide) ? 1.0f : 0.0f, 0.0f};
+            const float channel[2] = {v < uint32_t(kSide) ? 1.0f : 0.0f, collides ? 1.0f : 0.0f};
             auto* a = static_cast<uint8_t*>(bytes0) + v * kStride0;
             std::memcpy(a, position, 12);
             std::memcpy(a + 12, normal, 12);
@@ -230,9 +295,12 @@ private:
     std::vector<uint16_t> strip;
     uint8_t palette[2] = {0, 0};
     Def::Definition* definition = nullptr;
-    Morvek::LocationComp location;
     Morvek::Ren* ren = nullptr;
     std::unique_ptr<Morvek::PhysicsComp> body;
+    std::unique_ptr<MorvekPhysicsManager_Havok> kit;
+    std::vector<unsigned char> stack;
+    Morvek::ClothServices savedServices;
+    float heading = 0.0f;
     float frameStep = 0.0f;
 };
 
@@ -243,13 +311,13 @@ Morvek::Device* BenchDevice()
 }
 
 // The manual time is the wall time from the kick to the end of the wait.
-void BM_ClothCapes(benchmark::State& state)
+void RunCapes(benchmark::State& state, bool collide)
 {
     if (!BenchDevice()) {
         state.SkipWithError("no device");
         return;
     }
-    CapeScene scene;
+    CapeScene scene(collide);
     if (!scene.ready) {
         state.SkipWithError("the capes were not set up");
         return;
@@ -257,12 +325,16 @@ void BM_ClothCapes(benchmark::State& state)
     bench_support::BenchWorkers workers(*scene.manager->TaskList(), int(state.range(0)));
     for (int i = 0; i < 10; ++i) {  // past the blend-in
         scene.TakeBack();
+        if (collide)
+            scene.Walk();
         scene.Step();
         workers.RunFrame();
     }
     double mainSeconds = 0.0;
     for (auto _ : state) {
         scene.TakeBack();
+        if (collide)
+            scene.Walk();
         const auto start = std::chrono::steady_clock::now();
         scene.Step();
         const auto kicked = std::chrono::steady_clock::now();
@@ -276,6 +348,62 @@ void BM_ClothCapes(benchmark::State& state)
     state.counters["workers"] = double(state.range(0));
     state.counters["pieces"] = kPieces;
 }
+
+void BM_ClothCapes(benchmark::State& state) { RunCapes(state, false); }
 BENCHMARK(BM_ClothCapes)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The core case against sixteen body shapes and a floor, self-collision on, the owner walking and turning.
+void BM_ClothCapesColliding(benchmark::State& state) { RunCapes(state, true); }
+BENCHMARK(BM_ClothCapesColliding)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The pair finder of one cape: its first run after setup (every overlap found
+// from the setup order), then a run over the same positions (first_us, still_us).
+void BM_ClothPairFinder(benchmark::State& state)
+{
+    if (!BenchDevice()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    CapeScene scene(true);
+    if (!scene.ready) {
+        state.SkipWithError("the capes were not set up");
+        return;
+    }
+    bench_support::BenchWorkers workers(*scene.manager->TaskList(), 1);
+    for (int i = 0; i < 30; ++i) {  // the capes hang and fold
+        scene.TakeBack();
+        scene.Walk();
+        scene.Step();
+        workers.RunFrame();
+    }
+    scene.manager->FinishFrame();
+    Morvek::ClothSelfCollider& self = scene.manager->Comps()[0]->mEntities[0]->mPiece->mSelfCollision;
+    double first = 0.0, still = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        self.Release();
+        self.Setup();
+        self.PrepareStep(kFrameStep);
+        self.Params()->mContactCapacity = 0;  // the pairs only
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        Morvek::ClothSelfCollideMain(self.Params());
+        auto t1 = std::chrono::steady_clock::now();
+        self.TakeBack();
+        self.PrepareStep(kFrameStep);
+        self.Params()->mContactCapacity = 0;
+        auto t2 = std::chrono::steady_clock::now();
+        Morvek::ClothSelfCollideMain(self.Params());
+        auto t3 = std::chrono::steady_clock::now();
+        self.TakeBack();
+        first += std::chrono::duration<double>(t1 - t0).count();
+        still += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t2).count());
+    }
+    state.counters["first_us"] = benchmark::Counter(first * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["still_us"] = benchmark::Counter(still * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["still_over_first"] = first > 0.0 ? still / first : 0.0;
+}
+BENCHMARK(BM_ClothPairFinder)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
