@@ -172,6 +172,16 @@ private:
         while (ok && in.word(setting)) {
             if (setting == "at")
                 ok = in.vector(info.m_position);
+            else if (setting == "shifted") {
+                // The shape moved within its body, wrapped in a translate shape.
+                hkVector4 by;
+                ok = in.vector(by) && dynamic_cast<hkpConvexShape*>(made) != nullptr;
+                if (ok) {
+                    hkpShape* wrapped = new hkpConvexTranslateShape(static_cast<hkpConvexShape*>(made), by);
+                    made->removeReference();
+                    made = wrapped;
+                }
+            }
             else if (setting == "turn") {
                 hkVector4 axis;
                 float angle;

@@ -8,7 +8,7 @@
 //   body <name> <shape> [settings]      a rigid body
 //     shapes:   sphere <r> | box <hx> <hy> <hz> | capsule <ax ay az> <bx by bz> <r>
 //               | cylinder <ax ay az> <bx by bz> <r> | plane <nx ny nz> <hx hy hz> (through the body's origin)
-//     settings: at <x y z> | turn <ax ay az> <angle> | velocity <x y z> | mass <m> | motion fixed|keyframed|dynamic|thinbox
+//     settings: at <x y z> | shifted <x y z> (the shape within its body) | turn <ax ay az> <angle> | velocity <x y z> | mass <m> | motion fixed|keyframed|dynamic|thinbox
 //               | friction <f> | restitution <r> | filter <32-bit word, decimal or 0x hexadecimal>
 //     A body is dynamic with mass 1 unless told otherwise; a moving body's
 //     inertia comes from its shape's volume. Boxes and cylinders get the

@@ -25,6 +25,7 @@ const char* const kRoom = R"(# a floor, a ball and a door
 system room
 body floor box 5 0.5 5 at 0 -0.5 0 motion fixed
 body ball sphere 0.5 at 0 2 0 mass 2 friction 0.3   # the ball
+body lamp box 0.2 0.2 0.2 shifted 0 0.5 0 at 1 0 0 motion keyframed
 body door box 0.5 1 0.05 at 2 1 0 mass 10 motion thinbox filter 0x80001f03
 hinge door-hinge door floor pivot 1.5 1 0 axis 0 1 0 limits -90 15
 system loose
@@ -113,6 +114,14 @@ TEST_F(HkxWriterTest, DescribedRoomReadsBackInEveryFormat)
         EXPECT_EQ(ball->getMass(), 2.0f);
         EXPECT_EQ(ball->getFriction(), 0.3f);
         EXPECT_EQ(ball->getShape()->getType(), HK_SHAPE_SPHERE);
+        // The lamp's box sits half a unit up within its body.
+        hkpRigidBody* lamp = data->findRigidBodyByName("lamp");
+        ASSERT_TRUE(lamp);
+        ASSERT_EQ(lamp->getShape()->getType(), HK_SHAPE_CONVEX_TRANSLATE);
+        const auto* shifted = static_cast<const hkpConvexTranslateShape*>(lamp->getShape());
+        EXPECT_EQ(shifted->getChildShape()->getType(), HK_SHAPE_BOX);
+        EXPECT_FLOAT_EQ(shifted->getTranslation()(1), 0.5f);
+        EXPECT_FLOAT_EQ(inWorld(lamp, hkVector4(0, 0, 0))(0), 1.0f);
         EXPECT_EQ(door->getMotionType(), hkpMotion::MOTION_THIN_BOX_INERTIA);
         EXPECT_TRUE(door->isDynamic());
         EXPECT_EQ(door->getCollisionFilterInfo(), 0x80001f03u);
@@ -160,6 +169,7 @@ TEST_F(HkxWriterTest, FaultyDescriptionsAreRefusedWithTheirLine)
         {"body a sphere 1 mass -2\n", "bad setting \"mass\""},
         {"body a sphere 1 motion floating\n", "bad setting \"motion\""},
         {"body a sphere 1 at 1 2 x\n", "bad setting \"at\""},
+        {"body a sphere 1 shifted 0 x 0\n", "bad setting \"shifted\""},
         {"body a sphere 1 filter 0x100000000\n", "bad setting \"filter\""},
         {"body a sphere 1\nhinge h a b pivot 0 0 0 axis 0 1 0\n", "line 2: no body \"b\""},
         {"body a sphere 1\nhinge h a world pivot 0 0 0 axis 0 0 0\n", "takes an axis"},
