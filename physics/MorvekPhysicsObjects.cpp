@@ -451,6 +451,15 @@ const hkpShape* UnwrapInto(const hkpShape* root, Desc& out)
     out.local = VintraMath::Mat44();
     if (!root)
         return nullptr;
+    if (root->getType() == HK_SHAPE_LIST || root->getType() == HK_SHAPE_CONVEX_LIST) {
+        // A list of one shape stands for that shape; a longer one for none.
+        const auto* list = static_cast<const hkpListShape*>(root);
+        if (list->getNumChildShapes() != 1)
+            return nullptr;
+        root = list->getChildShape(0);
+        if (!root)
+            return nullptr;
+    }
     if (root->getType() == HK_SHAPE_CONVEX_TRANSLATE) {
         const auto* translate = static_cast<const hkpConvexTranslateShape*>(root);
         const hkVector4& t = translate->getTranslation();

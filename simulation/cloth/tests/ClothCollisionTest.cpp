@@ -190,6 +190,27 @@ TEST_F(ClothBodyTest, ACapsuleAlongXTakesTheFixedFrameAndAMissingBodyIsCountedIn
             EXPECT_NEAR(capsule.mLocalMatrix.m[r][k], expected[r][k], 1e-5f) << r << " " << k;
 }
 
+TEST_F(ClothBodyTest, AListOfOneShapeStandsForItAndALongerListForNone)
+{
+    hkpShape* one[1] = {new hkpSphereShape(0.3f)};
+    hkpShape* two[2] = {new hkpSphereShape(0.3f), new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f), 0.0f)};
+    MorvekPhysicsEntity_Havok* single = Entity(new hkpListShape(one, 1));
+    MorvekPhysicsEntity_Havok* pair = Entity(new hkpListShape(two, 2));
+    for (hkpShape* s : one)
+        s->removeReference();
+    for (hkpShape* s : two)
+        s->removeReference();
+    Parts({single, pair});
+    ClothPiece* piece = Sheet(3, 3);
+    ASSERT_TRUE(piece && piece->mSetUp);
+    const ClothBodyCollider& c = piece->mCollision;
+    ASSERT_EQ(c.mShapeCount, 3);
+    EXPECT_EQ(c.mSphereCount, 1);
+    EXPECT_FLOAT_EQ(c.mShapes[0].mRadius, 0.3f);
+    EXPECT_EQ(c.mBoxCount, 1) << "the floor only";
+    EXPECT_FALSE(c.mShapes[2].mFlags & Morvek::kShapeActive);
+}
+
 TEST_F(ClothBodyTest, AnOwnerWithoutBodyPartsFailsThePieceWithNoWorkArray)
 {
     ClothPiece* piece = Sheet(3, 3);
