@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -670,6 +671,51 @@ TEST_F(ClothBodyTest, ASheetDroppedOntoEachShapeComesToRestOutsideIt)
         EXPECT_GT(highest, 0.3f) << "and rests on its top instead of falling through";
         EXPECT_EQ(piece->mIntegration.mResets, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every limit at once: a sheet crumpled into one spot inside a sphere, a box and
+// a capsule, its pair pool full and the solver's contact region full. Meant to
+// run clean under the address sanitizer as well.
+TEST_F(ClothBodyTest, ASheetCrumpledOntoItselfAndEveryShapeFillsEveryLimitSafely)
+{
+    Parts({Sphere(0.4f), Box(0.3f, 0.3f, 0.3f), Capsule(hkVector4(0, -0.3f, 0), hkVector4(0, 0.3f, 0), 0.3f)});
+    cloth_test::ClothMesh mesh = Grid(6, 6);
+    for (cloth_test::Vertex& v : mesh.vertices)
+        v.vertexFlags = 1.0f;  // self-colliding
+    UseMeshes({mesh});
+    Cloth({Definition(std::string(kCollideFields) +
+                      "<mUsesSelfCollision>1</mUsesSelfCollision><mSelfCollisionRepulseDist>0.5</mSelfCollisionRepulseDist>"
+                      "<mSelfCollisionRepulseStr>10</mSelfCollisionRepulseStr>")});
+    manager->PrepareRender();
+    ClothPiece* piece = Piece();
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    const uint32_t n = skin.mParticleCount;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-0.03f, 0.03f);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (uint32_t i = 0; i < n; ++i) {
+            skin.mParticleHot[i].mPos = Vec4(jitter(random), jitter(random), jitter(random), 0.0f);
+            skin.mParticleHot[i].mVel = Vec4(0, 0, 0, 0);
+        }
+        Frame(1.0f / 30.0f);
+        manager->FinishFrame();
+        const Morvek::ClothSelfCollider& self = piece->mSelfCollision;
+        EXPECT_EQ(self.mFreeNodeCount, 0) << "the pool is full";
+        EXPECT_EQ(self.mNextFreeNode, self.mNodePool + self.mNodeCapacity);
+        EXPECT_EQ(piece->mIntegration.mContactCount, piece->mIntegration.mContactCapacity) << "the contact region is full";
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_TRUE(Morvek::ClothFinite3(skin.mParticleHot[i].mPos)) << i;
+    }
+    // The last run's pair list: every particle with each body shape, spheres, capsules, then boxes.
+    const uint32_t* pairs = piece->mCollision.mPairs;
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(pairs[k * n + i], k << 16 | i) << k << " " << i;
 }
 
 } // namespace
