@@ -695,6 +695,9 @@ TEST_F(ClothBodyTest, ASheetCrumpledOntoItselfAndEveryShapeFillsEveryLimitSafely
     ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
     Morvek::ClothSkinPart& skin = piece->mSkin;
     const uint32_t n = skin.mParticleCount;
+    for (int frame = 0; frame < 20; ++frame)  // past the blend-in that holds a new piece on its skin
+        Frame(1.0f / 30.0f);
+    manager->FinishFrame();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> jitter(-0.03f, 0.03f);
     for (int frame = 0; frame < 3; ++frame) {

@@ -29,7 +29,7 @@ const char* const kSelfFields =
     "<mExpansionSpringCoMin>40</mExpansionSpringCoMin><mExpansionSpringCoMax>80</mExpansionSpringCoMax>"
     "<mCompressionSpringCoMin>20</mCompressionSpringCoMin><mCompressionSpringCoMax>40</mCompressionSpringCoMax>"
     "<mUsesSelfCollision>1</mUsesSelfCollision><mSelfCollisionRepulseDist>0.3</mSelfCollisionRepulseDist>"
-    "<mSelfCollisionRepulseStr>10</mSelfCollisionRepulseStr><mSelfCollisionRepulseExclDist>1.5</mSelfCollisionRepulseExclDist>"
+    "<mSelfCollisionRepulseStr>10</mSelfCollisionRepulseStr>"
     "<mBracketBindingMinVal>0</mBracketBindingMinVal><mBracketBindingMaxVal>1</mBracketBindingMaxVal>";
 
 class ClothSelfTest : public cloth_test::ClothRoom {
@@ -79,7 +79,7 @@ PairSet ActivePairs(const Morvek::ClothSelfCollider& self)
 
 TEST_F(ClothSelfTest, TheSweepFindsExactlyTheOverlappingAllowedPairsOverRandomMotion)
 {
-    ClothPiece* piece = Sheet();
+    ClothPiece* piece = Sheet("<mSelfCollisionRepulseExclDist>1.5</mSelfCollisionRepulseExclDist>");
     ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
     Morvek::ClothSkinPart& skin = piece->mSkin;
     Morvek::ClothSelfCollider& self = piece->mSelfCollision;
@@ -140,6 +140,70 @@ TEST_F(ClothSelfTest, TheSweepFindsExactlyTheOverlappingAllowedPairsOverRandomMo
         ASSERT_EQ(self.mFreeNodeCount, int32_t(5 * n - found.size())) << "frame " << frame;
         ASSERT_EQ(self.mNextFreeNode, self.mNodePool + found.size()) << "the nodes in use stay in front";
     }
+}
+
+// Every node in use lies in the front of the pool, once in the active list and once in its bucket's chain.
+void ExpectPoolIntact(const Morvek::ClothSelfCollider& self)
+{
+    const size_t used = size_t(self.mNodeCapacity - self.mFreeNodeCount);
+    EXPECT_EQ(self.mNextFreeNode, self.mNodePool + used);
+    size_t listed = 0;
+    for (const Morvek::ClothPairNode* node = self.mActivePairs.mNextActive; node; node = node->mNextActive) {
+        ++listed;
+        ASSERT_TRUE(node >= self.mNodePool && node < self.mNextFreeNode);
+        ASSERT_EQ(node->mPrevInBucket->mNextInBucket, node);
+        if (node->mNextInBucket) {
+            ASSERT_EQ(node->mNextInBucket->mPrevInBucket, node);
+        }
+        ASSERT_EQ(Morvek::ClothPairState(self.mPairStates, node->mHi, node->mLo), 7u);
+    }
+    EXPECT_EQ(listed, used);
+}
+
+TEST_F(ClothSelfTest, AtAFullPoolAFurtherPairWaitsUntilItsOverlapEndsAndBeginsAgain)
+{
+    ClothPiece* piece = Sheet("<mSelfCollisionRepulseExclDist>0</mSelfCollisionRepulseExclDist>");
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    Morvek::ClothSelfCollider& self = piece->mSelfCollision;
+    const uint32_t n = skin.mParticleCount;
+    auto run = [&] {
+        self.PrepareStep(0.02f);
+        self.Params()->mContactCapacity = 0;
+        Morvek::ClothSelfCollideMain(self.Params());
+        self.TakeBack();
+        ExpectPoolIntact(self);
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> jitter(-0.05f, 0.05f);
+    for (uint32_t i = 0; i < n; ++i)
+        skin.mParticleHot[i].mPos = Vec4(jitter(random), jitter(random), jitter(random), 0.0f);
+    run();
+    ASSERT_EQ(self.mFreeNodeCount, 0) << "more overlapping pairs than nodes";
+    // An overlapping pair the pool had no node for.
+    const PairSet active = ActivePairs(self);
+    std::pair<uint32_t, uint32_t> waiting{0, 0};
+    for (uint32_t a = 0; a < n && !waiting.first; ++a)
+        for (uint32_t b = 0; b < a; ++b)
+            if (Morvek::ClothPairState(self.mPairStates, a, b) == 7 && !active.count({a, b})) {
+                waiting = {a, b};
+                break;
+            }
+    ASSERT_NE(waiting.first, 0u);
+    run();
+    EXPECT_FALSE(ActivePairs(self).count(waiting)) << "still waiting while it overlaps";
+    // Its first particle leaves and comes back; half the others leave for good, so there is room then.
+    Vec4& x = skin.mParticleHot[waiting.first].mPos;
+    const Vec4 home = x;
+    x.x += 10.0f;
+    for (uint32_t i = 0; i < n; i += 2)
+        if (i != waiting.first && i != waiting.second)
+            skin.mParticleHot[i].mPos.x += 20.0f;
+    run();
+    EXPECT_GT(self.mFreeNodeCount, int32_t(n));
+    x = home;
+    run();
+    EXPECT_TRUE(ActivePairs(self).count(waiting)) << "added when its overlap began again";
 }
 
 TEST(ClothSelfPairTest, TheRepulsionPushesApartMirrorsReversedPairsInModeThreeAndNeedsStrength)
