@@ -4,6 +4,7 @@
 #include "tests/support/HkxWriter.h"
 
 #include "hkpConstraintInstance.h"
+#include "hkpConvexShapes.h"
 #include "hkpSpringAction.h"
 #include "hkpJointConstraints.h"
 #include "hkpRigidBody.h"
