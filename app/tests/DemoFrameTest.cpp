@@ -661,8 +661,9 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 // banner authored sticking out level to its left, its edge on the block
 // fixed. With "ClothLevel" 1 in the preferences the cloth simulates it: by
 // 3 s its free edge has fallen below the fixed edge's foot (0.9), while at
-// 0.2 s it still stands level. With "ClothLevel" 0 the renderer draws the
-// sub-mesh skinned, level in both frames.
+// 0.2 s it still stands level, and at 1.5 s, with the upper block swung, no
+// banner pixel lies on the column (the cloth keeps off the blocks' boxes).
+// With "ClothLevel" 0 the renderer draws the sub-mesh skinned, level in both frames.
 TEST_F(DemoFrame, TheColumnsClothBannerFallsFromLevelAndStaysLevelWithClothOff)
 {
     const float columnX = -1.0f, z = -6.5f;
@@ -710,6 +711,21 @@ TEST_F(DemoFrame, TheColumnsClothBannerFallsFromLevelAndStaysLevelWithClothOff)
             ASSERT_GT(seen[i].count, 100) << "the banner is drawn";
         }
         if (level == 1) {
+            // Mid-swing, no banner pixel lies on the column: the cloth keeps off the blocks' boxes.
+            const fs::path swing = root / "banner-1-1.5.bmp";
+            ASSERT_TRUE(RunUntilSnapshot(swing, 1, "QO_FRAME_SNAPSHOT", {"TIME=1.5", "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+                << "the program saved no frame";
+            Picture picture;
+            ASSERT_TRUE(LoadPicture(swing.string(), &picture)) << SDL_GetError();
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            Project(columnX - 0.08f, 2.6f, z, picture, &x0, &y0);
+            Project(columnX + 0.6f, 0.1f, z, picture, &x1, &y1);
+            int onColumn = 0;
+            for (int py = std::max(y0, 0); py <= std::min(y1, picture.height - 1); ++py)
+                for (int px = std::max(x0, 0); px <= std::min(x1, picture.width - 1); ++px)
+                    onColumn += cyan(picture.At(px, py));
+            EXPECT_EQ(onColumn, 0) << "banner pixels within the column's outline at 1.5 s";
+            EXPECT_GT(measure(picture).count, 100) << "the banner is drawn beside it";
             EXPECT_LE(seen[0].lowest, foot + 1) << "level at 0.2 s";
             EXPECT_GE(seen[1].lowest, foot + 4) << "its free edge has fallen below the fixed edge's foot by 3 s";
             EXPECT_GE(seen[1].mean, seen[0].mean + 2.0) << "the banner as a whole lies lower";

@@ -2,6 +2,7 @@
 // falls, settles and follows its owner; an empty cloth runs every program.
 
 #include "simulation/cloth/ClothMath.h"
+#include "simulation/cloth/ClothServices.h"
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
 #include "animation/core/Controller.h"
@@ -474,6 +475,45 @@ TEST_F(ClothSupportTest, AnOwnerOnSomethingFasterThanThreeGetsNoDragNorWindAndTh
     Forces(s);
     EXPECT_NEAR(s.mParticleHot[7].mVuror.y, gravity + normal, 1e-5f);
     EXPECT_EQ(sim.mLastAccelFactor, 0.25f);
+}
+
+} // namespace
+
+namespace {
+
+bool ClothGroundedPlayer(uint32_t, uint8_t& grounded, Vec4& normal)
+{
+    grounded = 1;
+    normal = Vec4(0.0f, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+// A grounded player on the moving plank: the floor slab keeps under it up to a
+// support speed of 10 and drops beyond, the plank's velocity kept either way.
+TEST_F(ClothSupportTest, TheFloorSlabStaysOnAPlatformAtFourAndDropsAtTwelveKeepingItsVelocity)
+{
+    Skin();
+    Morvek::ClothBodyCollider& c = Piece()->mCollision;
+    const Morvek::ClothServices saved = Morvek::GetClothServices();
+    Morvek::GetClothServices().playerSupport = ClothGroundedPlayer;
+    const Morvek::ClothBodyShape* floor = nullptr;
+    for (int32_t i = 0; i < c.mShapeCount; ++i)
+        if (c.mShapes[i].mFlags & Morvek::kShapeFloor)
+            floor = &c.mShapes[i];
+    ASSERT_NE(floor, nullptr);
+    struct Case {
+        float speed;
+        uint8_t active;
+    } const cases[] = {{4.0f, 1}, {12.0f, 0}};
+    for (const Case& k : cases) {
+        plank->GetRigidBody()->setLinearVelocity(hkVector4(k.speed, 0.0f, 0.0f));
+        c.UpdateShapes(0.02f);
+        EXPECT_EQ(c.mFloorActive, k.active) << k.speed;
+        EXPECT_NEAR(c.mSupportVelocity.x, k.speed, 1e-4f) << k.speed;
+        EXPECT_EQ(c.mSupportVelocity.w, 0.0f);
+        EXPECT_NEAR(floor->mWorldMatrix.m[3][1], k.active ? 0.5f + floor->mLocalMatrix.m[3][1] : -1000000.0f, 1.0f);
+    }
+    Morvek::GetClothServices() = saved;
 }
 
 } // namespace
