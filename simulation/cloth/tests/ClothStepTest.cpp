@@ -511,7 +511,7 @@ TEST_F(ClothSupportTest, TheFloorSlabStaysOnAPlatformAtFourAndDropsAtTwelveKeepi
         EXPECT_EQ(c.mFloorActive, k.active) << k.speed;
         EXPECT_NEAR(c.mSupportVelocity.x, k.speed, 1e-4f) << k.speed;
         EXPECT_EQ(c.mSupportVelocity.w, 0.0f);
-        EXPECT_NEAR(floor->mWorldMatrix.m[3][1], k.active ? 0.5f + floor->mLocalMatrix.m[3][1] : -1000000.0f, 1.0f);
+        EXPECT_NEAR(floor->mWorldMatrix.m[3][1], (k.active ? 0.5f : -1000000.0f) + floor->mLocalMatrix.m[3][1], 1.0f);
     }
     Morvek::GetClothServices() = saved;
 }
