@@ -87,8 +87,14 @@ AssetCatalogItem* DMMComp::CreateTetTexture(const char* name)
     const size_t bytes = size_t(mTetCount) * kFloatsPerTet * sizeof(float);
     mWorldTets = static_cast<float*>(jov_alloc(16, bytes, kTetTextureCategory, "DMM:TetTextureCPUBuffer", __FILE__, __LINE__));
     std::memset(mWorldTets, 0, bytes);
-    AssetCatalogItem* item =
-        AssetCatalog::GetOrAddItem(NameCrc(name ? name : ""), ASSET_TYPE_TEXTURE, kTetTextureItemFlags, mTetTextures[0], 0);
+    // The item is this component's own: it takes it out of the catalog when its
+    // textures go. Two objects given the same name must not end up sharing one
+    // item (the first to go would free it under the other), so a taken key is
+    // extended until it is free.
+    uint32_t key = NameCrc(name ? name : "");
+    while (AssetCatalog::FindItem(key, ASSET_TYPE_TEXTURE))
+        key = NameCrcN("+", 1, key);
+    AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, ASSET_TYPE_TEXTURE, kTetTextureItemFlags, mTetTextures[0], 0);
     mTetTextureItem[0] = mTetTextureItem[1] = item;
     mFlags |= kDMMFullRefresh;
     UpdateTetTexture();

@@ -280,6 +280,23 @@ TEST_F(DMMTetTextureTest, ASubMeshDrawsOnlyWhileItsObjectHasADrawnTexture)
     }
 }
 
+// Objects are named by their data, and two may carry the same name: each still
+// gets a texture item of its own, so the first to go does not take the other's.
+TEST_F(DMMTetTextureTest, TwoObjectsOfOneNameEachKeepATextureItemOfTheirOwn)
+{
+    DMMComp* first = Cube("first", 0.0f, false);
+    DMMComp* second = Cube("second", 5.0f, false);
+    ASSERT_TRUE(first && second);
+    AssetCatalogItem* a = first->CreateTetTexture("DMM_tet_texture_same");
+    AssetCatalogItem* b = second->CreateTetTexture("DMM_tet_texture_same");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a->mNameCrc, b->mNameCrc);
+    first->DestroyTetTexture();
+    EXPECT_EQ(AssetCatalog::FindItem(b->mNameCrc, ASSET_TYPE_TEXTURE), b);
+    EXPECT_TRUE(b->mData == second->mTetTextures[0] || b->mData == second->mTetTextures[1]);
+}
+
 class CountedCallback : public DrawCallback {
 public:
     explicit CountedCallback(int* deleted) : mDeleted(deleted) {}
