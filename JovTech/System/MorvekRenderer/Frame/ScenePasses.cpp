@@ -453,13 +453,10 @@ void FrameContext::SetHighlightColour(const VintraMath::Vec4& colour)
     AssetCatalogItem* const material = GetGfxState() ? GetGfxState()->targetingMaterial : nullptr;
     if (!material)
         return;
-    static AssetCatalogItem* cellOwner = nullptr;
-    static VintraMath::Vec4* cell = nullptr;
-    if (cellOwner != material) {
-        cellOwner = material;
-        cell = SetMaterialVec4(material, "TargetColor", colour);
-    }
-    if (cell)
+    // Looked up on every call: a material reloaded into a new item can take
+    // the old item's address, so a remembered cell could point into freed
+    // storage.
+    if (VintraMath::Vec4* cell = SetMaterialVec4(material, "TargetColor", colour))
         *cell = colour;
 }
 
