@@ -1446,6 +1446,10 @@ void BindEngineRenHooks()
         if (gpFinishingMoveManager)
             gpFinishingMoveManager->DestroyFinishingMoveComp(ren);
     });
+    SetRenDestroyAllStep(A::NonKivraUIReset, [](bool) {
+        if (gpTargetingManager)
+            gpTargetingManager->ResetNonKivraUI();
+    });
     SetRenDestroyAllStep(A::SiteManager, [](bool) {
         if (gpSiteManager)
             gpSiteManager->DestroyAllComps();
@@ -1805,6 +1809,11 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
         VintraMath::Mat44 at = VintraMath::Mat44::Identity();
         at.m[3][0] = position.x, at.m[3][1] = position.y, at.m[3][2] = position.z;
         GetVisualEffectMgr()->Trigger(effect, at, nullptr, -1.0f);
+    };
+    // The player's hits bring up the victim's status bar.
+    GetQuorvaneServices().showHitMarker = [](RenID victim) {
+        if (gpTargetingManager)
+            gpTargetingManager->NotifyEnemyHit(victim);
     };
     GetQuorvaneServices().stopAllEffects = [](RenID ren) {
         if (VfxComp* comp = gpVfxManager ? gpVfxManager->FindComp(ren) : nullptr)

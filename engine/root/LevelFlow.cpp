@@ -20,6 +20,7 @@
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
 #include "engine/base/LevelName.h"
+#include "game/powers/TargetingManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/reactions/BehaviorData.h"
 #include "game/schemas/CampaignSchema.h"
@@ -261,6 +262,8 @@ void MorvekUnloadWorld(bool reload)
         gpManagersRegistry->WorldUnLoad();
     if (gpKivraManager)
         gpKivraManager->WorldUnLoad();
+    if (gpTargetingManager)
+        gpTargetingManager->WorldUnLoad();
     if (gpGameHooks)
         gpGameHooks->PreUnloadWorld();
     if (engine && engine->input)

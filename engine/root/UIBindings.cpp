@@ -1,8 +1,8 @@
 // The UI manager's services from the engine: input maps and actions on the
 // engine's input object, the frame clock, the loading screen, the level
-// flow, the game's Lua state and the render device. The HUD drawn without
-// the UI and the save data have no owner yet: those slots stay open. The
-// game's UI binds the brightness and the player manager's UI input gate.
+// flow, the game's Lua state, the render device and the HUD drawn without
+// the UI (its switches, icons and bars). The save data's slots stay open
+// where they have no owner yet. The game's UI binds the brightness and the player manager's UI input gate.
 #include "engine/root/EngineCreate.h"
 
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
@@ -14,6 +14,7 @@
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/components/CampaignState.h"
+#include "game/powers/TargetingManager.h"
 #include "input/MorvekInput.h"
 
 namespace {
@@ -74,5 +75,18 @@ void MorvekBindUIServices()
         *width = device ? int(device->GetBackBufferWidth()) : 0;
         *height = device ? int(device->GetBackBufferHeight()) : 0;
         *widescreen = *height > 0 && *width * 3 > *height * 4;
+    };
+    // The HUD's switches follow the UI manager only while the HUD's manager exists.
+    s.setHudSwitches = [](bool show) {
+        if (Morvek::gpTargetingManager)
+            Morvek::ShowEnemyStatusBars = Morvek::ShowTargetBrackets = show;
+    };
+    s.resetAdvancedPowerIcons = [] {
+        if (Morvek::gpTargetingManager)
+            Morvek::gpTargetingManager->ResetAdvancedPowerIcons();
+    };
+    s.resetNonKivraUI = [] {
+        if (Morvek::gpTargetingManager)
+            Morvek::gpTargetingManager->ResetNonKivraUI();
     };
 }

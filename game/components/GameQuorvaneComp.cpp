@@ -20,6 +20,8 @@
 #include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -603,7 +605,13 @@ void GameQuorvaneComp::UpdateNoHitReactionEffect()
         StopEffect(renID, effect);
 }
 
-void GameQuorvaneComp::PreloadStatusBarTextures() {}
+// The textures of the status bars over enemies and of the target brackets.
+void GameQuorvaneComp::PreloadStatusBarTextures()
+{
+    for (const char* name : {"statusbar_upper_green", "statusbar_overlay", "VFX_Misc_TargetingSmoke_02",
+                             "VFX_Misc_TargetingSmoke_Back"})
+        AssetCatalog::PreloadAsset(AssetCatalog::AssetNameCrc(name, false), ASSET_TYPE_TEXTURE);
+}
 
 // Health bar.
 

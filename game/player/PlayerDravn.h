@@ -17,6 +17,7 @@
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerDravnTargeting.h"
 #include "game/player/PlayerDravnVurorPointCollector.h"
+#include "game/ui/PiecewiseLinearCurve.h"
 #include "animation/gamelayer/LocomoteControlSequence.h"
 #include "physics/RenCollisionListener.h"
 
@@ -43,16 +44,6 @@ class PlayerDravn;
 class PlayerDravnPersistance;
 class VurorGripComp;
 struct GameDamage;
-
-// Up to five (x, y) keys in x order; between keys the value is linear,
-// beyond them the end keys' values hold.
-struct PiecewiseLinearCurve {
-    static constexpr int kMaxKeys = 5;
-    float x[kMaxKeys] = {}, y[kMaxKeys] = {};
-    int count = 0;
-    bool AddKey(float keyX, float keyY);   // false when full
-    float Evaluate(float at) const;        // 0 without keys
-};
 
 // The stick magnitudes of the speed bands, shared by every player.
 struct StickSpeedCurve {

@@ -1,6 +1,7 @@
 // The player controller's per-frame control: the twenty named controls
 // turned into move-set signals, timers and calls, the lock-on request count,
 // sleep, and the stuck watchdog.
+#include "game/powers/TargetingManager.h"
 #include "game/player/PlayerDravn.h"
 
 #include "engine/entity/LocationComp.h"
@@ -432,8 +433,10 @@ void PlayerDravn::ControlReleased(Control control)
 void PlayerDravn::UpdateBlockStatus(bool held)
 {
     // The heads-up display shows the block control of the first player only.
-    if (gpPlayerManager && gpPlayerManager->GetPlayerRen(0) == mOwner)
+    if (gpPlayerManager && gpPlayerManager->GetPlayerRen(0) == mOwner) {
         mBlockControlShown = held;
+        UIUpdatePlayerStatus(gpTargetingManager, held);   // the advanced power icons while blocking
+    }
 }
 
 void PlayerDravn::StartLockTimeOut()

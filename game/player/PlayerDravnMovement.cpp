@@ -55,36 +55,6 @@ Vec4 PositionOf(RenID ren)
 
 } // namespace
 
-bool PiecewiseLinearCurve::AddKey(float keyX, float keyY)
-{
-    if (count >= kMaxKeys)
-        return false;
-    int i = count;
-    while (i > 0 && x[i - 1] > keyX) {
-        x[i] = x[i - 1];
-        y[i] = y[i - 1];
-        --i;
-    }
-    x[i] = keyX;
-    y[i] = keyY;
-    ++count;
-    return true;
-}
-
-float PiecewiseLinearCurve::Evaluate(float at) const
-{
-    if (count == 0)
-        return 0.0f;
-    if (at <= x[0])
-        return y[0];
-    for (int i = 1; i < count; ++i)
-        if (at <= x[i]) {
-            const float span = x[i] - x[i - 1];
-            return span > 0.0f ? y[i - 1] + (y[i] - y[i - 1]) * (at - x[i - 1]) / span : y[i];
-        }
-    return y[count - 1];
-}
-
 StickSpeedCurve& PlayerDravn::SpeedCurve()
 {
     static StickSpeedCurve curve;
@@ -388,8 +358,8 @@ void PlayerDravn::UpdatePlatformVelocity()
 
 void PlayerDravn::BuildMassScaleCurves()
 {
-    mPushMassScale = PiecewiseLinearCurve();
-    mGripThrowMassScale = PiecewiseLinearCurve();
+    mPushMassScale.Clear();
+    mGripThrowMassScale.Clear();
     char xName[64], yName[64];
     for (int k = 0; k < PiecewiseLinearCurve::kMaxKeys; ++k) {
         std::snprintf(xName, sizeof xName, "Orsek_MassScale_Push_%d_X", k);
