@@ -1866,7 +1866,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
     {"GameAnimServices.runNodeNow", "visual scripts"},
     {"SplineAnimServices.runNode", "visual scripts"},
-    {"GameAnimServices.findClothComp", "cloth"},
     {"AttachmentServices.hasDestructible", "destruction"},
     {"AttachmentServices.dmmFindContainingNode", "destruction"},
     {"AttachmentServices.dmmFindNearestNode", "destruction"},

@@ -8,6 +8,7 @@
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
+#include "simulation/cloth/ClothComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -346,6 +347,13 @@ bool CallHandler(void* comp, GameBlockEvent const& event, uint32_t)
     return typed ? (static_cast<GameComp*>(comp)->*Handler)(*typed) : false;
 }
 
+// The cloth's event adapters check the event's class themselves.
+template <bool (ClothComp::*Handler)(const GameBlockEvent&)>
+bool CallClothHandler(void* comp, GameBlockEvent const& event, uint32_t)
+{
+    return (static_cast<ClothComp*>(comp)->*Handler)(event);
+}
+
 } // namespace
 
 GameBlockEventHandlers GetGameCompBlockEventHandlers()
@@ -354,6 +362,10 @@ GameBlockEventHandlers GetGameCompBlockEventHandlers()
     handlers.audio = CallHandler<GameAudioEvent, &GameComp::OnAudioEvent>;
     handlers.rumble = CallHandler<GameRumbleEvent, &GameComp::OnRumbleEvent>;
     handlers.attach = CallHandler<GameAttachEvent, &GameComp::OnAttachEvent>;
+    handlers.clothAccelMultiplier = CallClothHandler<&ClothComp::OnAccelMultiplierEvent>;
+    handlers.clothSelfCollision = CallClothHandler<&ClothComp::OnSelfCollisionEvent>;
+    handlers.clothBodyRepulsion = CallClothHandler<&ClothComp::OnBodyRepulsionEvent>;
+    handlers.clothBindingTweakValue = CallClothHandler<&ClothComp::OnBindingTweakValueEvent>;
     return handlers;
 }
 

@@ -64,6 +64,7 @@
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/MessageScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/MorvekScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/ClothScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/LocationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
@@ -99,6 +100,7 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/CheckpointManager.h"
 #include "game/components/DataTracking.h"
+#include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/MeleeWeaponManager.h"
@@ -145,6 +147,7 @@
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
 #include "simulation/cloth/ClothManager.h"
+#include "simulation/cloth/ClothPiece.h"
 #include "simulation/cloth/ClothServices.h"
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
@@ -375,6 +378,69 @@ void InstallLocationScriptSource()
         return true;
     };
     MorvekLua::SetLocationScriptSource(source);
+}
+
+// Scripts tune the cloths of an entity, ramp their binding, set their wind
+// and mark one for the performance statistics.
+ClothPiece* ScriptClothPiece(RenID ren, int32_t entity)
+{
+    ClothComp* comp = gpClothManager ? gpClothManager->FindComp(ren) : nullptr;
+    return comp ? comp->PieceAt(entity) : nullptr;
+}
+
+void InstallClothScriptSource()
+{
+    MorvekLua::ClothScriptSource source;
+    source.getTuning = [](RenID ren, int32_t entity, const char* member, float& out) {
+        const ClothPiece* piece = ScriptClothPiece(ren, entity);
+        return piece && ClothGetScriptTuning(piece->mSkin, member, out);
+    };
+    source.setTuning = [](RenID ren, int32_t entity, const char* member, float value) {
+        ClothPiece* piece = ScriptClothPiece(ren, entity);
+        return piece && ClothSetScriptTuning(piece->mSkin, member, value);
+    };
+    source.markPerfStats = [](RenID ren, int32_t entity) {
+        if (!ScriptClothPiece(ren, entity))
+            return false;
+        gpClothManager->SelectPerfStats(ren, entity);
+        return true;
+    };
+    source.clearPerfStats = [] {
+        if (gpClothManager)
+            gpClothManager->ClearPerfStats();
+    };
+    source.bindingTweakOverFrames = [](RenID ren, uint32_t subMeshCrc, float value, float frames) {
+        if (ClothComp* comp = gpClothManager ? gpClothManager->FindComp(ren) : nullptr)
+            comp->SetBindingTweakOverFrames(subMeshCrc, value, frames);
+    };
+    source.getWireframeMode = [](RenID ren, int32_t entity, int32_t& mode) {
+        const ClothPiece* piece = ScriptClothPiece(ren, entity);
+        if (!piece)
+            return false;
+        mode = piece->mDraw.mWireframeMode;
+        return true;
+    };
+    source.setWireframeMode = [](RenID ren, int32_t entity, int32_t mode) {
+        ClothPiece* piece = ScriptClothPiece(ren, entity);
+        if (!piece)
+            return false;
+        piece->mDraw.mWireframeMode = mode;
+        return true;
+    };
+    source.startSkinningTweak = [](RenID ren, int32_t entity, float value, float seconds) {
+        ClothPiece* piece = ScriptClothPiece(ren, entity);
+        if (!piece)
+            return false;
+        piece->mSkin.RampTweak(value, seconds);
+        return true;
+    };
+    source.setWind = [](RenID ren, float x, float y, float z) {
+        if (ClothComp* comp = gpClothManager ? gpClothManager->FindComp(ren) : nullptr)
+            for (ClothEntity* entity : comp->mEntities)
+                if (entity->mPiece)
+                    entity->mPiece->mSim.SetWind(x, y, z);
+    };
+    MorvekLua::SetClothScriptSource(source);
 }
 
 // Scripts find, create, show, hide, suspend and destroy entities.
@@ -1271,6 +1337,25 @@ void BindSplineHooks()
         const PlayerDravn* player = GetPlayerDravn(owner);
         return player && player->IsBlocking();
     };
+    // The cape keeps off the player's melee weapon: its matrix only while the stored handle is
+    // still the live entity of its slot (a reused slot holds another entity).
+    GetClothServices().playerWeaponMatrix = [](uint32_t owner, VintraMath::Mat44& out) {
+        const PlayerDravn* player = GetPlayerDravn(owner);
+        const LocationComp* weapon = player ? RenGetMatrix(player->mWeaponRen) : nullptr;
+        if (!weapon)
+            return false;
+        out = weapon->matrix;
+        return true;
+    };
+    // The cape's turn response and weapon push read the owner's event component.
+    GetClothServices().ownerEventState = [](uint32_t owner, uint32_t& stateFlags, bool& weaponSuppressed) {
+        const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
+        if (!events)
+            return false;
+        stateFlags = events->mobilityFlags;
+        weaponSuppressed = events->WindowCount(kWindow_GlaiveNotAllowed) > 0;
+        return true;
+    };
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
         const Sector* sector = FindSectorAtPoint(point, 0.0f);
@@ -2045,6 +2130,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     InstallAnimationScriptSource();
     InstallRenScriptSource();
     InstallLocationScriptSource();
+    InstallClothScriptSource();
     InstallMessageScriptSource();
     InstallMorvekScriptSource();
     if (!MorvekLua::GetState())

@@ -1,4 +1,5 @@
 #include "game/hooks/QuorvaneAnimHooks.h"
+#include "simulation/cloth/ClothManager.h"
 #include "game/hooks/QuorvaneAnimWorld.h"
 
 #include "animation/core/AnimSystemOptions.h"
@@ -103,6 +104,10 @@ void InstallServices()
     Morvek::GameAnimServices& services = Morvek::GetGameAnimServices();
     services.resolveOptionalAbility = ResolveOptionalAbility;
     services.findGameComp = Morvek::FindGameCompForEvents;
+    // Cloth animation events reach the owner's cloth component in the manager's list.
+    services.findClothComp = [](Morvek::RenID owner) -> void* {
+        return Morvek::gpClothManager ? Morvek::gpClothManager->FindComp(owner) : nullptr;
+    };
     services.hasAIComp = [](Morvek::RenID owner) { return Morvek::gpAIManager && Morvek::gpAIManager->HasAIComp(owner); };
     services.frameTime = &gEngineFrameTime;
     services.world = &GetQuorvaneAnimWorld();

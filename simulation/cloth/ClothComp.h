@@ -7,6 +7,7 @@
 
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace Morvek {
 
 class ClothManager;
 class ClothPiece;
+class GameBlockEvent;
 
 class ClothEntity {
 public:
@@ -55,9 +57,56 @@ public:
     void NotifyMoved(const VintraMath::Mat44& oldWorld, const VintraMath::Mat44& newWorld);
     void NotifyTeleported();
 
+    // Controls for scripts, visual-script blocks and animation events. Each
+    // changes every cloth that is set up, not failed, and whose sub-mesh name
+    // has the selector's name CRC (every such cloth for selector 0); each
+    // answers false.
+    bool SetAccelMultiplier(uint32_t selector, float value, float seconds);
+    bool SetBindingTweakOverFrames(uint32_t selector, float value, float frames);
+    bool SpecialBindingCheck(uint32_t selector, float value, float frames);  // only while the wearer moves or turns
+    bool SetBodyRepulsion(uint32_t selector, bool on);
+    bool SetSelfCollision(uint32_t selector, bool on);
+    bool SetStrongSelfCollideMode(uint32_t selector, bool on);
+    bool SetDetangleMode(uint32_t selector, bool on);
+    bool SetVurorOutMode(uint32_t selector, bool mode);
+    bool SetVurorOutWrongSideMode(uint32_t selector, bool on);
+    bool SetRotateCompensatorMode(uint32_t selector, bool on);
+    bool SetVurorRotateFrames(uint32_t selector, float frames);
+    bool SetCinematicFloorCheck(uint32_t selector, bool on);
+    bool SetCapeCorrectionMode(uint32_t selector, bool on);
+    bool SetIgnoreBlockingMode(uint32_t selector, bool on);
+    bool StartDirectionalWind(uint32_t selector, const VintraMath::Vec4& direction, float intensity, bool useNormals);
+    bool StartRadialWind(uint32_t selector, const VintraMath::Vec4& centre, float intensity, float baseRadius,
+                         float slope, bool useNormals);
+    bool StartCylinderWind(uint32_t selector, const VintraMath::Vec4& point, const VintraMath::Vec4& axis,
+                           float intensity, float baseRadius, float slope, bool useNormals);
+    bool StartVortexWind(uint32_t selector, const VintraMath::Vec4& point, const VintraMath::Vec4& axis,
+                         float intensity, float baseRadius, float slope, bool useNormals);
+    bool StopWinds(uint32_t selector);
+    bool BulkReset(uint32_t selector);   // the defaults a cinematic leaves behind, in one go
+
+    // Animation events: a parameter or state event of the cloth, read from
+    // its definition ("mTarget", "mValue", "mTimeToValue"); any other event
+    // changes nothing.
+    bool OnAccelMultiplierEvent(const GameBlockEvent& event);
+    bool OnBindingTweakValueEvent(const GameBlockEvent& event);
+    bool OnSelfCollisionEvent(const GameBlockEvent& event);
+    bool OnBodyRepulsionEvent(const GameBlockEvent& event);
+
+    // The piece at the index when it has simulation data (the script module's address of a cloth).
+    ClothPiece* PieceAt(int32_t index) const;
+
     std::vector<ClothEntity*> mEntities;  // in the order of the actor's "mClothItemList"
     RenID mOwner;
 };
+
+class ClothSkinPart;
+
+// A tuning member as the script module names it ("mDampCo"; "mClothDensity" is the wind effect,
+// "mNeutralCompSpringCo" the neutral compression length scale); a flag reads 1 or 0 and is set by
+// any value but 0. Setting keeps the values derived from the member. False for an unknown name.
+bool ClothGetScriptTuning(const ClothSkinPart& skin, const char* member, float& out);
+bool ClothSetScriptTuning(ClothSkinPart& skin, const char* member, float value);
 
 template <>
 struct SortedCompOwner<ClothComp> {

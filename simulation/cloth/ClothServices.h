@@ -4,6 +4,7 @@
 #pragma once
 
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -20,6 +21,11 @@ struct ClothServices {
     bool (*playerSupport)(uint32_t owner, uint8_t& grounded, VintraMath::Vec4& normal) = nullptr;
     // The owner is the player character and blocks.
     bool (*playerBlocking)(uint32_t owner) = nullptr;
+    // The owner is the player character and its melee weapon is still the live entity of its
+    // slot: the weapon's world matrix.
+    bool (*playerWeaponMatrix)(uint32_t owner, VintraMath::Mat44& out) = nullptr;
+    // The owner has an event component: its state-flag word and whether its weapon is suppressed.
+    bool (*ownerEventState)(uint32_t owner, uint32_t& stateFlags, bool& weaponSuppressed) = nullptr;
     // The owner is an AI character: its grounded flag and support normal of the last support check.
     bool (*aiSupport)(uint32_t owner, uint8_t& grounded, VintraMath::Vec4& normal) = nullptr;
     // While a physical behaviour drives the owner's body: its part count, and for index >= 0 the

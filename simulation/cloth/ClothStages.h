@@ -458,27 +458,108 @@ public:
     VintraMath::Vec4* mReferencePositions = nullptr;
 };
 
+// What a wind record does: its shape, and whether it pushes as a force or
+// as a wind speed acting through the particle normals (the shape plus 4).
+enum ClothWindKind : uint32_t {
+    kWindDirectional = 0,
+    kWindRadial = 1,
+    kWindCylinder = 2,
+    kWindVortex = 3,
+    kWindDirectionalNormals = 4,
+    kWindRadialNormals = 5,
+    kWindCylinderNormals = 6,
+    kWindVortexNormals = 7,
+};
+
+constexpr uint32_t kWindDisabled = 0x1;      // a built-in wind that is off this frame
+constexpr int kClothWindPoolSize = 8;        // started winds a cloth holds at once
+
+// One wind field. Started winds live in the cloth's pool, doubly linked into
+// the started or the free list; the cape's built-in winds stand alone.
+struct alignas(16) ClothWindRecord {
+    VintraMath::Vec4 mPoint;           // radial: the centre; cylinder and vortex: a point on the axis
+    VintraMath::Vec4 mAxis;            // directional: the direction; cylinder and vortex: the axis
+    float mBaseRadius;                 // where the magnitude is the intensity; below 1e-5 no falloff
+    float mSlope;                      // magnitude change, in intensities, per base radius
+    float mIntensity;
+    float mSpare;
+    ClothWindRecord* mNext;
+    ClothWindRecord** mPrevLink;       // the link that points here
+    uint32_t mFlags;                   // kWindDisabled
+    uint32_t mKind;                    // ClothWindKind
+};
+
+// The cloth's external forces besides gravity and drag: the started winds,
+// the cape correction's motion-driven forces and built-in winds, and the
+// motion of spine, hips frame and particle cloud that they read.
 class ClothWindState {
 public:
-    void Setup() {}
-    void Release() { mStartedWinds = 0; }
-    void StopAllWinds() { mStartedWinds = 0; }
+    ClothWindState();
+    ~ClothWindState() = default;
+    ClothWindState(const ClothWindState&) = delete;
+    ClothWindState& operator=(const ClothWindState&) = delete;
+
+    void Setup();                      // the pool of records, all free; built-in winds off
+    void Release();                    // the pool freed
+    void Step(float dt);               // cape correction, then every started wind, newest first
     void TrackMotion(const VintraMath::Vec4& dt, const VintraMath::Vec4& invDt);
-    void Step(float) {}
+
+    // Started winds; points and directions in the owner's model space.
+    void StartDirectionalWind(const VintraMath::Vec4& direction, float intensity, bool useNormals);
+    void StartRadialWind(const VintraMath::Vec4& centre, float intensity, float baseRadius, float slope, bool useNormals);
+    void StartCylinderWind(const VintraMath::Vec4& point, const VintraMath::Vec4& axis, float intensity, float baseRadius,
+                           float slope, bool useNormals);
+    void StartVortexWind(const VintraMath::Vec4& point, const VintraMath::Vec4& axis, float intensity, float baseRadius,
+                         float slope, bool useNormals);
+    void StopAllWinds();
+    ClothWindRecord* AcquireWindRecord();    // the oldest started wind goes when the pool is full
+    // Adds the record's forces to every particle; frame maps its point and axis to the world.
+    void EvaluateWind(const ClothWindRecord& record, const VintraMath::Mat44& frame, const VintraMath::Vec4& scale);
+    int ActiveWindCount() const;
+
+    // The cape correction and its parts.
+    void CapeCorrection(float dt);
+    void TurnResponse(const VintraMath::Vec4& dt, const VintraMath::Vec4& idt, const VintraMath::Vec4& s);
+    void WeaponPush();
+    void PrepareMotionWinds(const VintraMath::Vec4& dt, const VintraMath::Vec4& idt, bool overrideMode);
+    void PrepareHangWinds(const VintraMath::Vec4& dt, const VintraMath::Vec4& idt);
 
     ClothPiece* mPiece = nullptr;
-    int32_t mCapeSpecialMode = 0;
-    uint8_t mCapeSpecialModeOn = 0;
+    uint8_t mCapeCorrectionMode = 1;
+    uint8_t mIgnoreBlockingMode = 0;
     uint8_t mRootMovingFast = 0;                   // the cloth's root moves fast: no force-out
-    uint8_t mAirborneSelfCollide = 0;
-    uint8_t mSkipBodyCollision = 0;                // no Collide program this frame              // the strong self-collision while airborne
-    VintraMath::Mat44 mSpineWorldMatrix;           // the spine bone in the world
+    uint8_t mAirborneSelfCollide = 0;              // the strong self-collision while airborne
+    uint8_t mCapeSpecialModeOn = 0;
+    int32_t mCapeSpecialMode = 0;                  // 0 off; cape variants 1, 2, 3
     uint8_t mMotionWindActive = 0;                 // a built-in motion wind blows: no inertial force
     uint8_t mAirborneNoDrag = 0;
     uint8_t mAirborneFullAccel = 0;
-    uint32_t mStartedWinds = 0;
-    VintraMath::Vec4 mTrackedDt;                   // the last step's dt and 1/dt, in every lane
-    VintraMath::Vec4 mTrackedInvDt;
+    uint8_t mSkipBodyCollision = 0;                // no Collide program this frame
+    VintraMath::Vec4 mSpineLinearVelocity;
+    VintraMath::Vec4 mSpineAngularVelocity;
+    VintraMath::Mat44 mSpineWorldMatrix;           // the spine bone in the world
+    VintraMath::Mat44 mSpineWorldMatrixInv;
+    ClothWindRecord* mActiveWinds = nullptr;       // newest first
+    ClothWindRecord* mWindPool = nullptr;
+    ClothWindRecord* mFreeWinds = nullptr;
+    ClothWindRecord mAccelWind{};
+    ClothWindRecord mLiftWind{};
+    ClothWindRecord mAirborneWind{};
+    ClothWindRecord mSwingVortex{};
+    ClothWindRecord mBlockingWind{};
+    VintraMath::Vec4 mFixedCentroidLocal;
+    float mHangAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float mPrevHangAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    VintraMath::Vec4 mCentroid, mCentroidLocal, mCentroidVelocity, mCentroidVelocityLocal;
+    VintraMath::Vec4 mCentroidAccel, mCentroidAccelLocal;
+    VintraMath::Vec4 mFrameAngularVelocity, mFrameAngularAccel;
+    VintraMath::Vec4 mPrevCentroid, mPrevCentroidLocal, mPrevCentroidVelocity, mPrevCentroidVelocityLocal;
+    VintraMath::Vec4 mPrevFrameAngularVelocity;
+    VintraMath::Mat44 mPrevSpineWorldMatrix, mPrevSpineWorldMatrixInv;
+    VintraMath::Vec4 mPrevSpineLinearVelocity, mPrevSpineAngularVelocity;
+    uint8_t mSuppressSwingVortex = 0;
+    uint8_t mSuppressAccelWinds = 0;
+    int32_t mSettleFrames = 0;                     // frames left of the settling after a pose jump
 };
 
 } // namespace Morvek

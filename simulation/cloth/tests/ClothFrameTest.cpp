@@ -159,13 +159,14 @@ TEST_F(ClothFrameTest, EnteringAndLeavingOverrideModeResetsThePieceOnce)
         manager->FinishFrame();
         for (uint32_t i = 0; i < piece->mSkin.mParticleCount; ++i)
             piece->mSkin.mParticleHot[i].mVel = VintraMath::Vec4(1.0f, 2.0f, 3.0f, 0.0f);
-        piece->mForces.mStartedWinds = 2;
+        for (int w = 0; w < 2; ++w)
+            piece->mForces.StartDirectionalWind(VintraMath::Vec4(1.0f, 0.0f, 0.0f, 0.0f), 1.0f, false);
         piece->mSkin.mStrongSelfCollideMode = 1;
         manager->mFinishingMoveMode = c.finishingMove;
         manager->mCinematicMode = c.cinematic;
         Frame(0.03f);
         EXPECT_EQ(piece->mSkin.mRotateCompensatorMode, c.rotateCompensator);
-        EXPECT_EQ(piece->mForces.mStartedWinds, 0u) << "every wind stopped";
+        EXPECT_EQ(piece->mForces.ActiveWindCount(), 0) << "every wind stopped";
         EXPECT_EQ(piece->mSkin.mStrongSelfCollideMode, 0);
         // The particles are read once the frame's tasks are done: the reset dropped the sideways
         // velocity, which nothing in the step (gravity and springs on a still sheet) gives back.
@@ -175,10 +176,11 @@ TEST_F(ClothFrameTest, EnteringAndLeavingOverrideModeResetsThePieceOnce)
             EXPECT_LT(std::fabs(v.x) + std::fabs(v.z), 0.25f) << "particle " << i;
         }
         // No change, no reset (the stages themselves now rewrite a held particle's velocity).
-        piece->mForces.mStartedWinds = 3;
+        for (int w = 0; w < 3; ++w)
+            piece->mForces.StartDirectionalWind(VintraMath::Vec4(1.0f, 0.0f, 0.0f, 0.0f), 1.0f, false);
         piece->mSkin.mStrongSelfCollideMode = 1;
         Frame(0.03f);
-        EXPECT_EQ(piece->mForces.mStartedWinds, 3u);
+        EXPECT_EQ(piece->mForces.ActiveWindCount(), 3);
         EXPECT_EQ(piece->mSkin.mStrongSelfCollideMode, 1);
     }
 }

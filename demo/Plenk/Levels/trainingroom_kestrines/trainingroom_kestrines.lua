@@ -9,9 +9,11 @@ exec("demo_player")
 -- The column beside the obelisk swings from the start. The walker, a
 -- soldier, goes for the target dummy in the annex on its own; a while
 -- after it has struck it, it drops there, its body handed to the behaviour
--- kit, and a little later writhes on the floor.
+-- kit, and a little later writhes on the floor. A wind along +x blows the
+-- column's banner off its axis.
 morvek.AtFirstFrame(function()
     animation.StartBlock("column", "Swing")
+    cloth.SetWind("column", 4, 0, 0)
 end)
 
 -- The figure in the annex is struck down at 6 seconds: a pulse from the
