@@ -737,6 +737,49 @@ TEST_F(DemoFrame, TheColumnsClothBannerFallsFromLevelAndStaysLevelWithClothOff)
     }
 }
 
+// The hall's wind: the level's first frame gives the column's cloth a wind
+// along +x, half of which the banner's definition takes. At 3 s it still
+// hangs on the block's left, as it does without wind (the banner is edge-on
+// to the wind until it twists); by 5 s the wind has carried it round behind
+// the column toward +x, off the block's left side, where at 4 s much of it
+// still shows (without wind some 340 pixels stay there at 5 s).
+TEST_F(DemoFrame, TheHallsWindCarriesTheBannerOffTheColumnsLeftSide)
+{
+    const float columnX = -1.0f, z = -6.5f;
+    const auto cyan = [](const Rgb& c) { return c.g > c.r + 50 && c.b > c.r + 50 && std::abs(c.g - c.b) < 60; };
+    // Cyan pixels in the box between the two points (x, y at the banner's depth).
+    const auto count = [&](const Picture& picture, float xa, float ya, float xb, float yb) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Project(xa, ya, z, picture, &x0, &y0);
+        Project(xb, yb, z, picture, &x1, &y1);
+        int n = 0;
+        for (int py = std::max(y0, 0); py <= std::min(y1, picture.height - 1); ++py)
+            for (int px = std::max(x0, 0); px <= std::min(x1, picture.width - 1); ++px)
+                n += cyan(picture.At(px, py));
+        return n;
+    };
+    const fs::path prefs = root / "user" / "Preferences" / "com.tessary.quorvaneovertide.plist";
+    fs::create_directories(prefs.parent_path());
+    std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ClothLevel</key>"
+                            "<string>1</string></dict></plist>\n";
+    struct Frame {
+        const char* time;
+        int atLeast, atMost;   // of the banner's pixels left of the block
+    } const frames[] = {{"3", 400, 100000}, {"4", 100, 100000}, {"5", 0, 20}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(std::string("at ") + f.time + " s");
+        const fs::path snapshot = root / (std::string("wind-") + f.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + f.time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+            << "the program saved no frame";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        const int left = count(picture, columnX - 0.8f, 1.9f, columnX - 0.16f, 0.3f);
+        EXPECT_GE(left, f.atLeast) << "banner pixels left of the block";
+        EXPECT_LE(left, f.atMost) << "banner pixels left of the block";
+    }
+}
+
 // The hall's single-player start names the player actor: after the load the
 // player manager spawns "Player" through the start's spawner, within a metre
 // of it, right of the obelisk, standing on the hall's floor, and its
