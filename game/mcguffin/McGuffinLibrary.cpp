@@ -12,6 +12,7 @@
 #include "engine/base/EngineAccess.h"
 #include "engine/base/GameComp.h"
 #include "input/MorvekInput.h"
+#include "simulation/cloth/ClothManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "fx/boneblur/BoneBlurComp.h"
 #include "fx/effects/VfxComp.h"
@@ -521,6 +522,157 @@ void QueryDeadWavePct(int, Slot&, Args a, Result& r)
     r.SetFloat(t > 0 ? float(d) / float(t) : 0.0f);
 }
 
+// --- cloth ---
+
+// The entity's cloth component; null without a manager or a component.
+ClothComp* BlockClothOf(RenID ren) { return gpClothManager && ren ? gpClothManager->FindComp(ren) : nullptr; }
+uint32_t BlockClothSubMesh(const McGuffinValue& cell) { return NameCrc(Text(cell)); }
+VintraMath::Vec4 BlockClothVector(Args a, int first, float w)
+{
+    return VintraMath::Vec4(a[first].Float(), a[first + 1].Float(), a[first + 2].Float(), w);
+}
+const VintraMath::Vec4 kBlockClothAxisPoint(0.0f, 1.0f, 0.0f, 0.0f);
+
+// One block per operation: the sub-mesh form, on the script's own entity (DAS) and on an actor (Cin).
+template <class Fn>
+void BlockClothNamed(Slot& slot, Args a, Fn&& fn)
+{
+    if (ClothComp* comp = BlockClothOf(slot.me))
+        fn(*comp, BlockClothSubMesh(a[0]));
+}
+template <class Fn>
+void BlockClothOwn(Slot& slot, Fn&& fn)
+{
+    if (ClothComp* comp = BlockClothOf(slot.me))
+        fn(*comp);
+}
+template <class Fn>
+void BlockClothActor(Slot& slot, Args a, Fn&& fn)
+{
+    if (ClothComp* comp = BlockClothOf(Ren(slot, a[0])))
+        fn(*comp);
+}
+
+void BlockClothSelfCollision(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SetSelfCollision(m, a[1].Bool()); });
+}
+void BlockClothBodyRepulsion(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SetBodyRepulsion(m, a[1].Bool()); });
+}
+void BlockClothBodyRepulsionDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) { c.SetBodyRepulsion(0, a[0].Bool()); });
+}
+void BlockClothBodyRepulsionCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) { c.SetBodyRepulsion(0, a[1].Bool()); });
+}
+void BlockClothAccelMultiplier(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SetAccelMultiplier(m, a[1].Float(), a[2].Float()); });
+}
+void BlockClothAccelMultiplierDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) { c.SetAccelMultiplier(0, a[0].Float(), a[1].Float()); });
+}
+void BlockClothAccelMultiplierCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) { c.SetAccelMultiplier(0, a[1].Float(), a[2].Float()); });
+}
+void BlockClothBindingTweakValue(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SetBindingTweakOverFrames(m, a[1].Float(), a[2].Float()); });
+}
+void BlockClothBindingTweakValueDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) { c.SetBindingTweakOverFrames(0, a[0].Float(), a[1].Float()); });
+}
+void BlockClothBindingTweakValueCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) { c.SetBindingTweakOverFrames(0, a[1].Float(), a[2].Float()); });
+}
+void BlockClothDirectWind(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) {
+        c.StartDirectionalWind(m, BlockClothVector(a, 1, 0.0f), a[4].Float(), a[5].Bool());
+    });
+}
+void BlockClothDirectWindDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) { c.StartDirectionalWind(0, BlockClothVector(a, 0, 0.0f), a[3].Float(), true); });
+}
+void BlockClothDirectWindCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) { c.StartDirectionalWind(0, BlockClothVector(a, 1, 0.0f), a[4].Float(), true); });
+}
+void BlockClothRadialWind(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) {
+        c.StartRadialWind(m, BlockClothVector(a, 1, 1.0f), a[4].Float(), a[5].Float(), a[6].Float(), a[7].Bool());
+    });
+}
+void BlockClothRadialWindDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) { c.StartRadialWind(0, BlockClothVector(a, 0, 1.0f), a[3].Float(), 1.0f, 0.0f, true); });
+}
+void BlockClothRadialWindCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) { c.StartRadialWind(0, BlockClothVector(a, 1, 1.0f), a[4].Float(), 1.0f, 0.0f, true); });
+}
+void BlockClothCylinderWind(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) {
+        c.StartCylinderWind(m, kBlockClothAxisPoint, BlockClothVector(a, 1, 0.0f), a[4].Float(), a[5].Float(), a[6].Float(),
+                            a[7].Bool());
+    });
+}
+void BlockClothCylinderWindDAS(int, Slot& s, Args a, Result&)
+{
+    BlockClothOwn(s, [&](ClothComp& c) {
+        c.StartCylinderWind(0, kBlockClothAxisPoint, BlockClothVector(a, 0, 0.0f), a[3].Float(), 1.0f, 0.0f, true);
+    });
+}
+void BlockClothCylinderWindCin(int, Slot& s, Args a, Result&)
+{
+    BlockClothActor(s, a, [&](ClothComp& c) {
+        c.StartCylinderWind(0, kBlockClothAxisPoint, BlockClothVector(a, 1, 0.0f), a[4].Float(), 1.0f, 0.0f, true);
+    });
+}
+void BlockClothVortexWind(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) {
+        c.StartVortexWind(m, kBlockClothAxisPoint, BlockClothVector(a, 1, 0.0f), a[4].Float(), a[5].Float(), a[6].Float(),
+                          a[7].Bool());
+    });
+}
+void BlockClothStopWind(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [](ClothComp& c, uint32_t m) { c.StopWinds(m); });
+}
+void BlockClothStopWindDAS(int, Slot& s, Args, Result&) { BlockClothOwn(s, [](ClothComp& c) { c.StopWinds(0); }); }
+void BlockClothStopWindCin(int, Slot& s, Args a, Result&) { BlockClothActor(s, a, [](ClothComp& c) { c.StopWinds(0); }); }
+
+// A sub-mesh and one flag: the operation that takes them.
+template <bool (ClothComp::*Op)(uint32_t, bool)>
+void BlockClothFlag(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { (c.*Op)(m, a[1].Bool()); });
+}
+void BlockClothVurorRotateFrames(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SetVurorRotateFrames(m, a[1].Float()); });
+}
+void BlockClothBulkReset(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [](ClothComp& c, uint32_t m) { c.BulkReset(m); });
+}
+void BlockClothSpecialBinding(int, Slot& s, Args a, Result&)
+{
+    BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SpecialBindingCheck(m, a[1].Float(), a[2].Float()); });
+}
+
 #define MG_BLOCK(name, display, fn, params, palette) {name, display, fn, params, 0, "", palette, ""}
 
 // Blocks with no function are named for the editor but not wired to their
@@ -598,40 +750,40 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("Rumble", "Rumble", kNotWired, "iff", ""),
     MG_BLOCK("Shake", "Shake", kNotWired, "a", "camera"),
     MG_BLOCK("ShakeFromChoreSet", "ShakeFromChoreSet", kNotWired, "a", ""),
-    MG_BLOCK("ClothSelfCollision", "Cloth Self Collision", kNotWired, "sb", ""),
-    MG_BLOCK("ClothBodyRepulsion", "Cloth Repulsion", kNotWired, "sb", ""),
-    MG_BLOCK("ClothAccelMultiplier", "Cloth Accel Multiplier", kNotWired, "sff", ""),
-    MG_BLOCK("ClothBindingTweakValue", "Cloth Binding Tweak Value", kNotWired, "sff", ""),
-    MG_BLOCK("ClothDirectWindEffect", "Cloth Direct Wind Effect", kNotWired, "sffffb", ""),
-    MG_BLOCK("ClothRadialWindEffect", "Cloth Radial Wind Effect", kNotWired, "sffffffb", ""),
-    MG_BLOCK("ClothCylinderWindEffect", "Cloth Cylinder Wind Effect", kNotWired, "sffffffb", ""),
-    MG_BLOCK("ClothVortexWindEffect", "Cloth Vortex Wind Effect", kNotWired, "sffffffb", ""),
-    MG_BLOCK("ClothStopWind", "Cloth Stop Wind", kNotWired, "s", ""),
-    MG_BLOCK("ClothSetDetangleMode", "Cloth Set Detangle Mode", kNotWired, "sb", ""),
-    MG_BLOCK("ClothSetStrongSelfCollideMode", "Cloth Set Strong Self Collide Mode", kNotWired, "sb", ""),
-    MG_BLOCK("ClothSetVurorOutMode", "Cloth set force-out-mode", kNotWired, "sb", ""),
-    MG_BLOCK("ClothSetRotateCompensatorMode", "Cloth rotation compensator mode", kNotWired, "sb", ""),
-    MG_BLOCK("ClothSetVurorOutWrongSideMode", "Cloth set mode to force out from wrong side", kNotWired, "sb", ""),
-    MG_BLOCK("ClothVurorRotateFrames", "Set number of force-rotate-compensate frames", kNotWired, "sf", ""),
-    MG_BLOCK("ClothBulkReset", "Resets a number of cloth parameters", kNotWired, "s", ""),
-    MG_BLOCK("ClothUlvethSpecialBinding", "Special binding tweak check for Ulveth only", kNotWired, "sff", ""),
-    MG_BLOCK("ClothVurorFloorMode", "Enables/disables cinematics floor override", kNotWired, "sb", ""),
-    MG_BLOCK("ClothCapeCorrectionMode", "Enables/disables cape-correction mode on certain caped characters", kNotWired, "sb", ""),
-    MG_BLOCK("ClothIgnoreBlockingMode", "Enables/disables cape-correction blocking mode special case", kNotWired, "sb", ""),
-    MG_BLOCK("ClothBodyRepulsionDAS", "Cloth Repulsion", kNotWired, "b", "clothDAS"),
-    MG_BLOCK("ClothAccelMultiplierDAS", "Cloth Accel Multiplier", kNotWired, "ff", "clothDAS"),
-    MG_BLOCK("ClothBindingTweakValueDAS", "Cloth Binding Tweak Value", kNotWired, "ff", "clothDAS"),
-    MG_BLOCK("ClothDirectWindEffectDAS", "Cloth Direct Wind Effect", kNotWired, "ffff", "clothDAS"),
-    MG_BLOCK("ClothRadialWindEffectDAS", "Cloth Radial Wind Effect", kNotWired, "ffff", "clothDAS"),
-    MG_BLOCK("ClothCylinderWindEffectDAS", "Cloth Cylinder Wind Effect", kNotWired, "ffff", "clothDAS"),
-    MG_BLOCK("ClothStopWindDAS", "Cloth Stop Wind", kNotWired, "", "clothDAS"),
-    MG_BLOCK("ClothBodyRepulsionCin", "Cloth Repulsion", kNotWired, "rb", "clothCinematic"),
-    MG_BLOCK("ClothAccelMultiplierCin", "Cloth Accel Multiplier", kNotWired, "rff", "clothCinematic"),
-    MG_BLOCK("ClothBindingTweakValueCin", "Cloth Binding Tweak Value", kNotWired, "rff", "clothCinematic"),
-    MG_BLOCK("ClothDirectWindEffectCin", "Cloth Direct Wind Effect", kNotWired, "rffff", "clothCinematic"),
-    MG_BLOCK("ClothRadialWindEffectCin", "Cloth Radial Wind Effect", kNotWired, "rffff", "clothCinematic"),
-    MG_BLOCK("ClothCylinderWindEffectCin", "Cloth Cylinder Wind Effect", kNotWired, "rffff", "clothCinematic"),
-    MG_BLOCK("ClothStopWindCin", "Cloth Stop Wind", kNotWired, "r", "clothCinematic"),
+    MG_BLOCK("ClothSelfCollision", "Cloth Self Collision", BlockClothSelfCollision, "sb", ""),
+    MG_BLOCK("ClothBodyRepulsion", "Cloth Repulsion", BlockClothBodyRepulsion, "sb", ""),
+    MG_BLOCK("ClothAccelMultiplier", "Cloth Accel Multiplier", BlockClothAccelMultiplier, "sff", ""),
+    MG_BLOCK("ClothBindingTweakValue", "Cloth Binding Tweak Value", BlockClothBindingTweakValue, "sff", ""),
+    MG_BLOCK("ClothDirectWindEffect", "Cloth Direct Wind Effect", BlockClothDirectWind, "sffffb", ""),
+    MG_BLOCK("ClothRadialWindEffect", "Cloth Radial Wind Effect", BlockClothRadialWind, "sffffffb", ""),
+    MG_BLOCK("ClothCylinderWindEffect", "Cloth Cylinder Wind Effect", BlockClothCylinderWind, "sffffffb", ""),
+    MG_BLOCK("ClothVortexWindEffect", "Cloth Vortex Wind Effect", BlockClothVortexWind, "sffffffb", ""),
+    MG_BLOCK("ClothStopWind", "Cloth Stop Wind", BlockClothStopWind, "s", ""),
+    MG_BLOCK("ClothSetDetangleMode", "Cloth Set Detangle Mode", BlockClothFlag<&ClothComp::SetDetangleMode>, "sb", ""),
+    MG_BLOCK("ClothSetStrongSelfCollideMode", "Cloth Set Strong Self Collide Mode", BlockClothFlag<&ClothComp::SetStrongSelfCollideMode>, "sb", ""),
+    MG_BLOCK("ClothSetVurorOutMode", "Cloth set force-out-mode", BlockClothFlag<&ClothComp::SetVurorOutMode>, "sb", ""),
+    MG_BLOCK("ClothSetRotateCompensatorMode", "Cloth rotation compensator mode", BlockClothFlag<&ClothComp::SetRotateCompensatorMode>, "sb", ""),
+    MG_BLOCK("ClothSetVurorOutWrongSideMode", "Cloth set mode to force out from wrong side", BlockClothFlag<&ClothComp::SetVurorOutWrongSideMode>, "sb", ""),
+    MG_BLOCK("ClothVurorRotateFrames", "Set number of force-rotate-compensate frames", BlockClothVurorRotateFrames, "sf", ""),
+    MG_BLOCK("ClothBulkReset", "Resets a number of cloth parameters", BlockClothBulkReset, "s", ""),
+    MG_BLOCK("ClothUlvethSpecialBinding", "Special binding tweak check for Ulveth only", BlockClothSpecialBinding, "sff", ""),
+    MG_BLOCK("ClothVurorFloorMode", "Enables/disables cinematics floor override", BlockClothFlag<&ClothComp::SetCinematicFloorCheck>, "sb", ""),
+    MG_BLOCK("ClothCapeCorrectionMode", "Enables/disables cape-correction mode on certain caped characters", BlockClothFlag<&ClothComp::SetCapeCorrectionMode>, "sb", ""),
+    MG_BLOCK("ClothIgnoreBlockingMode", "Enables/disables cape-correction blocking mode special case", BlockClothFlag<&ClothComp::SetIgnoreBlockingMode>, "sb", ""),
+    MG_BLOCK("ClothBodyRepulsionDAS", "Cloth Repulsion", BlockClothBodyRepulsionDAS, "b", "clothDAS"),
+    MG_BLOCK("ClothAccelMultiplierDAS", "Cloth Accel Multiplier", BlockClothAccelMultiplierDAS, "ff", "clothDAS"),
+    MG_BLOCK("ClothBindingTweakValueDAS", "Cloth Binding Tweak Value", BlockClothBindingTweakValueDAS, "ff", "clothDAS"),
+    MG_BLOCK("ClothDirectWindEffectDAS", "Cloth Direct Wind Effect", BlockClothDirectWindDAS, "ffff", "clothDAS"),
+    MG_BLOCK("ClothRadialWindEffectDAS", "Cloth Radial Wind Effect", BlockClothRadialWindDAS, "ffff", "clothDAS"),
+    MG_BLOCK("ClothCylinderWindEffectDAS", "Cloth Cylinder Wind Effect", BlockClothCylinderWindDAS, "ffff", "clothDAS"),
+    MG_BLOCK("ClothStopWindDAS", "Cloth Stop Wind", BlockClothStopWindDAS, "", "clothDAS"),
+    MG_BLOCK("ClothBodyRepulsionCin", "Cloth Repulsion", BlockClothBodyRepulsionCin, "rb", "clothCinematic"),
+    MG_BLOCK("ClothAccelMultiplierCin", "Cloth Accel Multiplier", BlockClothAccelMultiplierCin, "rff", "clothCinematic"),
+    MG_BLOCK("ClothBindingTweakValueCin", "Cloth Binding Tweak Value", BlockClothBindingTweakValueCin, "rff", "clothCinematic"),
+    MG_BLOCK("ClothDirectWindEffectCin", "Cloth Direct Wind Effect", BlockClothDirectWindCin, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothRadialWindEffectCin", "Cloth Radial Wind Effect", BlockClothRadialWindCin, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothCylinderWindEffectCin", "Cloth Cylinder Wind Effect", BlockClothCylinderWindCin, "rffff", "clothCinematic"),
+    MG_BLOCK("ClothStopWindCin", "Cloth Stop Wind", BlockClothStopWindCin, "r", "clothCinematic"),
     MG_BLOCK("GlaiveTrailStart", "Start Glaive Trail", kNotWired, "af", "glaive"),
     MG_BLOCK("GlaiveColorTrailStart", "Start Glaive Color Trail", kNotWired, "f", "glaive"),
     MG_BLOCK("GlaiveTrailStop", "Stop Glaive Trail", kNotWired, "a", "glaive"),

@@ -14,6 +14,8 @@
 #include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
 #include "physics/CommandQueue.h"
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/cloth/ClothPiece.h"
 
 #include "JovTech/Core/LibJOV/defs/DefPath.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -525,6 +528,73 @@ TEST_F(GameCompEventTest, AnAudioEventLeavesAPendingCueAtTheEntity)
     EXPECT_EQ(comp->pendingSoundCue, NameCrc("Swoosh"));
     EXPECT_FLOAT_EQ(comp->pendingSoundVolume, 1.0f);
     EXPECT_FLOAT_EQ(comp->pendingSoundPosition.y, 2.0f);
+}
+
+// The four cloth events reach the owner's cloth when the queue runs: each
+// through its caller, the component found in the cloth manager's list, and
+// the adapter of its event class.
+TEST_F(GameCompEventTest, ClothEventsReachTheOwnersClothAtTheFlushAndAnOwnerWithoutClothAnswersFalse)
+{
+    ClothManager cloths;
+    gpClothManager = &cloths;
+    GetGameAnimServices().findClothComp = [](RenID owner) -> void* { return gpClothManager->FindComp(owner); };
+    GameComp* caped = MakeVictim();
+    ClothComp* cloth = cloths.CreateComp(caped->Owner());
+    cloth->AddClothItem(Def::BlockHandle());
+    cloth->CreatePieces();
+    ClothPiece* piece = cloth->mEntities[0]->mPiece;
+    piece->mSetUp = true;  // as its setup leaves it, without a model to build from
+    piece->mSkin.mSubMeshNameCrc = NameCrc("cape");
+    piece->mSkin.mUsesSelfCollision = 0;
+    piece->mSkin.mBodyAccurateRepulsionsOn = 1;
+
+    const auto param = [](uint32_t kind, float value, float time) {
+        auto* e = new GameClothParamEvent(kind, "DT_RANIM_GAME_CLOTH_PARAM_EVENT");
+        e->EventBlock()->mTarget = int32_t(NameCrc("cape"));
+        e->EventBlock()->mValue = value;
+        e->EventBlock()->mTimeToValue = time;
+        return std::unique_ptr<GameBlockEvent>(e);
+    };
+    const auto state = [](uint32_t kind, int32_t value, uint32_t target) {
+        auto* e = new GameClothStateEvent(kind, "DT_RANIM_GAME_CLOTH_STATE_EVENT");
+        e->EventBlock()->mTarget = int32_t(target);
+        e->EventBlock()->mValue = value;
+        return std::unique_ptr<GameBlockEvent>(e);
+    };
+    std::vector<std::unique_ptr<GameBlockEvent>> events;
+    events.push_back(param(kEventClothStateAccelMultiplier, 0.5f, 2.0f));
+    events.push_back(param(kEventClothParamBindingTweakValue, 0.75f, 30.0f));
+    events.push_back(state(kEventClothStateSelfCollision, 1, NameCrc("cape")));
+    events.push_back(state(kEventClothStateBodyRepulsion, 0, 0));
+    for (const auto& e : events)
+        Fire(caped->Owner(), *e);
+    EXPECT_EQ(piece->mSkin.mUsesSelfCollision, 0) << "nothing before the flush";
+    CommandQueue::Get().Flush();
+    EXPECT_EQ(piece->mSkin.mAccelMultiplierRamp.mTarget, 0.5f);
+    EXPECT_EQ(piece->mSkin.mAccelMultiplierRamp.mRemaining, 2.0f) << "in seconds";
+    EXPECT_EQ(piece->mSkin.mBindingTweakRamp.mTarget, 0.75f);
+    EXPECT_NEAR(piece->mSkin.mBindingTweakRamp.mRemaining, 1.0f, 1e-6f) << "thirty frames";
+    EXPECT_EQ(piece->mSkin.mUsesSelfCollision, 1);
+    EXPECT_EQ(piece->mSkin.mBodyAccurateRepulsionsOn, 0) << "selector 0: every cloth";
+
+    // A state event under a parameter event's name changes nothing; another sub-mesh's neither.
+    piece->mSkin.mAccelMultiplierRamp = ClothValueRamp();
+    const auto wrongClass = state(kEventClothStateAccelMultiplier, 1, NameCrc("cape"));
+    const auto elsewhere = state(kEventClothStateSelfCollision, 0, NameCrc("skirt"));
+    Fire(caped->Owner(), *wrongClass);
+    Fire(caped->Owner(), *elsewhere);
+    CommandQueue::Get().Flush();
+    EXPECT_EQ(piece->mSkin.mAccelMultiplierRamp.mState, ClothValueRamp::kIdle);
+    EXPECT_EQ(piece->mSkin.mUsesSelfCollision, 1);
+
+    GameComp* plain = MakeVictim();
+    for (const auto& e : events) {
+        bool result = true;
+        EXPECT_TRUE(GetGameBlockEventCallerMap()(e->GetKind(), GameBlockEventContext{plain->Owner(), e.get(), 1}, &result));
+        EXPECT_FALSE(result) << "no cloth component";
+    }
+    cloths.DestroyAllComps();
+    gpClothManager = nullptr;
 }
 
 } // namespace

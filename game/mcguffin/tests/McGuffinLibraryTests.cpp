@@ -11,6 +11,8 @@
 #include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
+#include "simulation/cloth/ClothManager.h"
+#include "simulation/cloth/ClothPiece.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
@@ -149,6 +151,89 @@ protected:
     SpawnerManager spawners;
     McGuffinScriptSlot slot;
 };
+
+// The cloth blocks on an entity with a cape and a skirt (set up as their
+// setup leaves them): the named form changes its sub-mesh's cloth, the DAS
+// form every cloth of the script's entity, the Cin form every cloth of the
+// actor; the wind forms pass their fixed point, radius, slope and normals.
+TEST_F(McGuffinGameTest, ClothBlocksCallTheirOperationOnTheNamedClothOrEveryClothOfTheirEntity)
+{
+    ClothManager cloths;
+    gpClothManager = &cloths;
+    const RenID caped = Make("caped", "red"), other = Make("other", "red");
+    ClothPiece* pieces[2] = {};
+    for (RenID owner : {caped, other}) {
+        ClothComp* comp = cloths.CreateComp(owner);
+        for (int i = 0; i < 2; ++i)
+            comp->AddClothItem(Def::BlockHandle());
+        comp->CreatePieces();
+        for (int i = 0; i < 2; ++i) {
+            ClothPiece* p = comp->mEntities[size_t(i)]->mPiece;
+            p->mSetUp = true;
+            p->mSkin.mSubMeshNameCrc = NameCrc(i == 0 ? "cape" : "skirt");
+            p->mForces.Setup();
+            if (owner == caped)
+                pieces[i] = p;
+        }
+    }
+    slot.me = caped;
+    const auto run = [&](const char* block, const std::vector<std::string>& cells) {
+        Call call(McGuffinBlockTable(), block);
+        EXPECT_NE(call.entry ? call.entry->function : nullptr, nullptr) << block << " is wired";
+        for (size_t i = 0; i < cells.size() && i < call.cells.size(); ++i) {
+            const char kind = call.entry->params[i];
+            if (kind == 's')
+                call.cells[i].SetString(cells[i].c_str());
+            else if (kind == 'r')
+                call.cells[i].SetRen(cells[i] == "other" ? other : caped);
+            else if (kind == 'b')
+                call.cells[i].SetBool(cells[i] == "1");
+            else
+                call.cells[i].SetFloat(std::stof(cells[i]));
+        }
+        call.Run(slot);
+    };
+    run("ClothSelfCollision", {"skirt", "1"});
+    EXPECT_EQ(pieces[0]->mSkin.mUsesSelfCollision, 0);
+    EXPECT_EQ(pieces[1]->mSkin.mUsesSelfCollision, 1);
+    run("ClothBodyRepulsionDAS", {"0"});
+    EXPECT_EQ(pieces[0]->mSkin.mBodyAccurateRepulsionsOn + pieces[1]->mSkin.mBodyAccurateRepulsionsOn, 0);
+    run("ClothAccelMultiplierCin", {"other", "2", "3"});
+    EXPECT_EQ(pieces[0]->mSkin.mAccelMultiplierRamp.mState, ClothValueRamp::kIdle) << "the actor's cloth, not ours";
+    run("ClothBindingTweakValue", {"cape", "0.5", "30"});
+    EXPECT_NEAR(pieces[0]->mSkin.mBindingTweakRamp.mRemaining, 1.0f, 1e-6f) << "thirty frames";
+    run("ClothSetVurorOutWrongSideMode", {"cape", "1"});
+    EXPECT_EQ(pieces[0]->mSkin.mVurorOutWrongSide, 1);
+    run("ClothCapeCorrectionMode", {"cape", "0"});
+    EXPECT_EQ(pieces[0]->mForces.mCapeCorrectionMode, 0);
+    EXPECT_EQ(pieces[1]->mForces.mCapeCorrectionMode, 1);
+
+    run("ClothRadialWindEffectDAS", {"1", "2", "3", "9"});
+    run("ClothCylinderWindEffect", {"skirt", "0", "0", "2", "4", "0.5", "0.25", "0"});
+    const Morvek::ClothWindRecord* radial = pieces[0]->mForces.mActiveWinds;
+    ASSERT_NE(radial, nullptr);
+    EXPECT_EQ(radial->mKind, Morvek::kWindRadialNormals);
+    EXPECT_EQ(radial->mPoint.z, 3.0f);
+    EXPECT_EQ(radial->mIntensity, 9.0f);
+    EXPECT_EQ(radial->mBaseRadius, 1.0f);
+    EXPECT_EQ(radial->mSlope, 0.0f);
+    const Morvek::ClothWindRecord* cylinder = pieces[1]->mForces.mActiveWinds;
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(cylinder->mKind, Morvek::kWindCylinder);
+    EXPECT_EQ(cylinder->mPoint.y, 1.0f) << "the fixed point (0, 1, 0)";
+    EXPECT_EQ(cylinder->mAxis.z, 1.0f) << "normalised";
+    EXPECT_EQ(cylinder->mBaseRadius, 0.5f);
+    run("ClothStopWindDAS", {});
+    EXPECT_EQ(pieces[0]->mForces.ActiveWindCount() + pieces[1]->mForces.ActiveWindCount(), 0);
+
+    run("ClothBulkReset", {"cape"});
+    EXPECT_EQ(pieces[0]->mSkin.mVurorOutWrongSide, 0);
+    EXPECT_EQ(pieces[0]->mSkin.mBodyAccurateRepulsionsOn, 1);
+    EXPECT_EQ(pieces[1]->mSkin.mBodyAccurateRepulsionsOn, 0);
+    cloths.DestroyAllComps();
+    gpClothManager = nullptr;
+    run("ClothStopWind", {"cape"});  // no manager: nothing
+}
 
 TEST_F(McGuffinGameTest, WaveQueriesGiveFractionsAndMakeAnUnknownWaveCountOne)
 {

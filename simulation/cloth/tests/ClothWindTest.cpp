@@ -548,6 +548,25 @@ TEST_F(ClothCapeTest, NothingRunsOnTheFirstFrameWhileSettlingOrWithTheCorrection
     }
 }
 
+TEST_F(ClothCapeTest, WhileABehaviourDrivesTheBodyTheFlagsOfTheLastCorrectionStayAndTheMotionWindFlagClears)
+{
+    ClothWindState& w = piece->mForces;
+    piece->mCollision.mFloorActive = 0;
+    w.Step(kDt);
+    ASSERT_EQ(w.mAirborneNoDrag, 1);
+    ASSERT_EQ(w.mSkipBodyCollision, 1);
+    Morvek::GetClothServices().behaviorBodyPart = [](uint32_t, int, MorvekPhysicsEntity_Base**) { return 3; };
+    piece->mCollision.mFloorActive = 1;
+    w.mMotionWindActive = 1;
+    w.Step(kDt);
+    EXPECT_EQ(w.mMotionWindActive, 0);
+    EXPECT_EQ(w.mAirborneNoDrag, 1) << "kept from the last corrected frame";
+    EXPECT_EQ(w.mSkipBodyCollision, 1);
+    Morvek::GetClothServices().behaviorBodyPart = nullptr;
+    w.Step(kDt);
+    EXPECT_EQ(w.mAirborneNoDrag, 0) << "grounded again";
+}
+
 // --- Controls --------------------------------------------------------------
 
 class ClothControlTest : public ClothWindTest {
