@@ -275,6 +275,7 @@ TEST_F(ClothWindTest, AConstantTurnGivesItsRateAboutItsAxis)
     ClothWindState& w = piece->mForces;
     const float rate = 2.0f, h = 1.0f / 60.0f;
     const Vec4 dt(h, h, h, h), idt(60, 60, 60, 60);
+    int checked = 0;
     for (int frame = 0; frame < 90; ++frame) {
         const float a = rate * h * float(frame);
         location.matrix = VintraMath::Mat44();
@@ -289,7 +290,9 @@ TEST_F(ClothWindTest, AConstantTurnGivesItsRateAboutItsAxis)
         EXPECT_NEAR(std::fabs(omega.y), rate, 0.05f * rate) << "frame " << frame;
         EXPECT_NEAR(omega.x, 0.0f, 0.05f) << "frame " << frame;
         EXPECT_NEAR(omega.z, 0.0f, 0.05f) << "frame " << frame;
+        ++checked;
     }
+    EXPECT_GE(checked, 85) << "only a frame where the chosen case changes may jump";
 }
 
 TEST_F(ClothWindTest, APoseJumpHoldsThePreviousSnapshotsForFifteenFrames)
