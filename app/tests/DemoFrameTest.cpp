@@ -1938,6 +1938,17 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
+    {"EdlScriptSource.triggerEvent", "visual scripts: a cinematic block's events"},
+    {"EdlScriptSource.setInGame", "the game manager's in-game switch"},
+    {"EdlScriptSource.pauseDestruction", "destruction: the manager has no cinematic pause"},
+    {"EdlScriptSource.resetControllers", "input: resetting every controller"},
+    {"EdlScriptSource.makeReturnPoint", "the cinematic return-point entities"},
+    {"EdlScriptSource.dropReturnPoint", "the cinematic return-point entities"},
+    {"EdlScriptSource.isLight", "lights: the light manager's component lookup"},
+    {"EdlScriptSource.prepAnimation", "animation: chore sets made at run time"},
+    {"EdlScriptSource.purgeAnimation", "the asset catalog's unload of a free asset"},
+    {"EdlScriptSource.applyRenderSettings", "renderer: multipass antialiasing, shadow bias and compositing"},
+    {"EdlScriptSource.activateForestMix", "audio: the mixer presets"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

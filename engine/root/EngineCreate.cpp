@@ -1,4 +1,5 @@
 #include "engine/root/AudioStartup.h"
+#include "engine/root/CinematicScriptSource.h"
 #include "engine/root/EngineCreate.h"
 
 #include "engine/entity/LightManager.h"
@@ -2128,6 +2129,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekLua::SetLogSink(WriteScriptTrace);
     fx::InstallEnvironmentScriptParameters();
     InstallAnimationScriptSource();
+    InstallEdlScriptSource();
     InstallRenScriptSource();
     InstallLocationScriptSource();
     InstallClothScriptSource();

@@ -51,6 +51,11 @@ TEST_F(ArgumentSweep, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
     EXPECT_GE(std::stoi(Eval("checked")), (7 + 8 + 40 + 3 + 11 + 2 + 78) * 27);   // bit, random, ren, messages, scripts, player, morvek
+    // The cinematic module with no owners behind it.
+    ASSERT_TRUE(Run("SWEEP_MODULES = {'edl'}"));
+    ASSERT_TRUE(Run(script));
+    EXPECT_EQ(Eval("bad"), "");
+    EXPECT_GE(std::stoi(Eval("checked")), 124 * 27);
     // The additions to Lua's own math table are its capitalised names.
     ASSERT_TRUE(Run("SWEEP_MODULES = {'mathadditions'}"));
     ASSERT_TRUE(Run(script));
