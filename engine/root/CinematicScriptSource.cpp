@@ -226,7 +226,7 @@ void InstallEdlScriptSource()
         const LocationComp* location = RenGetMatrix(ren);
         if (!location)
             return false;
-        std::memcpy(out, &location->matrix, 16 * sizeof(float));
+        std::memcpy(out, location->matrix.m, sizeof location->matrix.m);
         return true;
     };
     s.setWorldMatrix = [](RenID ren, const float matrix[16], bool teleport) {
@@ -234,7 +234,7 @@ void InstallEdlScriptSource()
         if (!location)
             return false;
         VintraMath::Mat44 m;
-        std::memcpy(&m, matrix, sizeof m);
+        std::memcpy(m.m, matrix, sizeof m.m);
         location->SetMatrix(m, true);
         if (teleport)
             location->NotifyTeleported(1);
