@@ -1949,6 +1949,16 @@ const OpenSlot kOpenSlots[] = {
     {"EdlScriptSource.purgeAnimation", "the asset catalog's unload of a free asset"},
     {"EdlScriptSource.applyRenderSettings", "renderer: multipass antialiasing, shadow bias and compositing"},
     {"EdlScriptSource.activateForestMix", "audio: the mixer presets"},
+    {"AnimationScriptSource.reloadBehaviors", "behaviour kit: reloading behaviour files"},
+    {"AnimationScriptSource.startTestBehavior", "behaviour kit: the test behaviours"},
+    {"AnimationScriptSource.stopTestBehavior", "behaviour kit: the test behaviours"},
+    {"AnimationScriptSource.reloadTestBehaviors", "behaviour kit: the test behaviours"},
+    {"AnimationScriptSource.setBehaviorPoolSizes", "behaviour kit: the asset pools"},
+    {"AnimationScriptSource.parseChoreSets", "animation: chore-set files loaded by scripts"},
+    {"AnimationScriptSource.currentAnimDuration", "animation: the current animation's duration"},
+    {"AnimationScriptSource.setDropFromHanging", "the hanging moves"},
+    {"AnimationScriptSource.setDrawSkeleton", "animation: skeleton drawing"},
+    {"AnimationScriptSource.sampleBoneAtTime", "animation: sampling a bone of a block's animation"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

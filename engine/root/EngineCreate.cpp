@@ -1,4 +1,6 @@
 #include "engine/root/AudioStartup.h"
+#include "engine/root/AnimationScriptBindings.h"
+#include "animation/core/BlockController.h"
 #include "engine/root/CinematicScriptSource.h"
 #include "engine/root/EngineCreate.h"
 
@@ -906,12 +908,38 @@ void InstallAnimationScriptSource()
         *handleWord = handle.mSerial;
         return 1;
     };
-    source.startBehavior = [](RenID ren, uint32_t nameCrc, bool driving) {
+    // The block starts at the offset, in seconds of its own time.
+    source.startBlockSingleAnim = [](RenID ren, uint32_t chore, const uint32_t* block,
+                                     const MorvekLua::ScriptBlockParams* table, bool flag, float offset,
+                                     int32_t* handleWord) {
         AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
-        if (!comp)
+        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
             return -1;
-        return comp->StartBehavior(nameCrc, nullptr, driving, false) ? 1 : 0;
+        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
+        const Animation::PlaybackHandle handle =
+            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
+        if (handle == Animation::PlaybackHandle{})
+            return 0;
+        if (offset > 0.0f)
+            if (Animation::BlockController* controller = comp->choreManager->GetNodeController(handle.mSerial))
+                controller->SetStartTime(offset);
+        *handleWord = handle.mSerial;
+        return 1;
     };
+    // New parameters for the playing block when it is the named one.
+    source.setBlockParams = [](RenID ren, uint32_t chore, uint32_t block, const MorvekLua::ScriptBlockParams& table) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::BlockController* controller = chores ? chores->GetActiveBlockController() : nullptr;
+        if (!controller)
+            return false;
+        const Animation::Block& active = controller->GetBlock();
+        if (active.GetChoreName() != chore || !active.Def() || uint32_t(active.Def()->mNameCrc) != block)
+            return false;
+        if (const std::unique_ptr<Animation::Params> params = ScriptParams(&table))
+            controller->SetParams(*params);
+        return true;
+    };
+    BindAnimationScriptSource(source);
     // Foot-plant detection is a development aid: it proposes constraints on
     // the trace output and changes nothing.
     source.detectBlockFootplants = [](RenID ren, uint32_t chore, uint32_t block, float height, float speed,

@@ -25,6 +25,7 @@
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
 #include "JovTech/System/UI/UIServices.h"
+#include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/CinematicScriptModule.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "physics/CollisionSystem.h"
@@ -108,6 +109,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("PlayerActivityLogHooks", Morvek::GetPlayerActivityLogHooks()),
         MakeServiceRecord("ProgressionUIHooks", Morvek::GetProgressionUIHooks()),
         MakeServiceRecord("EdlScriptSource", MorvekLua::GetEdlScriptSource()),
+        MakeServiceRecord("AnimationScriptSource", MorvekLua::GetAnimationScriptSource()),
     };
 }
 

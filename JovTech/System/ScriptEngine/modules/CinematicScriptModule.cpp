@@ -945,15 +945,18 @@ int GetCineCameraTarget(lua_State* L)
 // --- Reading the lists. Every index is read strictly; one out of range
 // gives 0 or nil.
 
-EdlAddress ReadAddress(lua_State* L, EdlAddress::Kind kind, int indices)
-{
-    EdlAddress a;
-    a.kind = kind;
-    int32_t* const fields[] = {&a.edl, &a.track, &a.block};
-    for (int i = 0; i < indices && i < 3; ++i)
-        *fields[i] = CheckLuaInt32(L, i + 1);
-    return a;
-}
+// What one reader reads: the kind of element it counts or gives, and its
+// arguments in order, each one letter: 'e' EDL, 't' track, 'b' block,
+// 'c' clip, 'i' the requires, key, event or segment, 'k' a key type,
+// 'h' a channel, 'K' the clip kind (else `clipKind` fixes it).
+struct EdlReader {
+    EdlAddress::Kind kind;
+    const char* arguments;
+    int32_t clipKind;
+    bool count;          // a count, else the element's table
+};
+
+bool HasSeps(int32_t kind) { return kind == 0 || kind == 1 || kind == 5 || kind == 7; }
 
 int PushCount(lua_State* L, const EdlAddress& address)
 {
@@ -961,145 +964,36 @@ int PushCount(lua_State* L, const EdlAddress& address)
     return 1;
 }
 
-int GetNumTracks(lua_State* L) { return PushCount(L, ReadAddress(L, EdlAddress::kTrack, 1)); }
-int GetNumBlocks(lua_State* L) { return PushCount(L, ReadAddress(L, EdlAddress::kBlock, 2)); }
-int GetNumRequires(lua_State* L) { return PushCount(L, ReadAddress(L, EdlAddress::kRequires, 1)); }
-int GetNumBlockKeys(lua_State* L) { return PushCount(L, ReadAddress(L, EdlAddress::kBlockKey, 3)); }
-int GetEdl(lua_State* L) { return PushElement(L, ReadAddress(L, EdlAddress::kEdl, 1)); }
-int GetTrack(lua_State* L) { return PushElement(L, ReadAddress(L, EdlAddress::kTrack, 2)); }
-int GetBlock(lua_State* L) { return PushElement(L, ReadAddress(L, EdlAddress::kBlock, 3)); }
-
-int GetRequires(lua_State* L)
+int ReadEdl(lua_State* L)
 {
-    EdlAddress a = ReadAddress(L, EdlAddress::kRequires, 1);
-    a.item = CheckLuaInt32(L, 2);
-    return PushElement(L, a);
-}
-
-int GetBlockKey(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kBlockKey, 3);
-    a.item = CheckLuaInt32(L, 4);
-    return PushElement(L, a);
-}
-
-// The clip families: the kind fixed by the member (upvalue), or read as the
-// last argument when the member is the general one (upvalue −1).
-int32_t ClipKindOf(lua_State* L, int kindArgument)
-{
-    const int32_t fixed = int32_t(lua_tointeger(L, lua_upvalueindex(1)));
-    return fixed >= 0 ? fixed : CheckLuaInt32(L, kindArgument);
-}
-
-int NumClips(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClip, 3);
-    a.clipKind = ClipKindOf(L, 4);
-    return PushCount(L, a);
-}
-
-int ClipTable(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClip, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.clipKind = ClipKindOf(L, 5);
-    return PushElement(L, a);
-}
-
-int NumClipKeys(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClipKey, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.clipKind = ClipKindOf(L, 5);
-    return PushCount(L, a);
-}
-
-int ClipKey(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClipKey, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.item = CheckLuaInt32(L, 5);
-    a.clipKind = ClipKindOf(L, 6);
-    return PushElement(L, a);
-}
-
-int GetNumEventSetEvents(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kEvent, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.clipKind = 6;
-    return PushCount(L, a);
-}
-
-int GetEventSetEvent(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kEvent, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.item = CheckLuaInt32(L, 5);
-    a.clipKind = 6;
-    return PushElement(L, a);
-}
-
-int GetNumBlockSepChannels(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kBlockSepChannel, 3);
-    a.keyType = luaL_checkstring(L, 4);
-    return PushCount(L, a);
-}
-
-int GetNumBlockSeps(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kBlockSep, 3);
-    a.keyType = luaL_checkstring(L, 4);
-    a.channel = CheckLuaInt32(L, 5);
-    return PushCount(L, a);
-}
-
-int GetBlockSep(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kBlockSep, 3);
-    a.keyType = luaL_checkstring(L, 4);
-    a.channel = CheckLuaInt32(L, 5);
-    a.item = CheckLuaInt32(L, 6);
-    return PushElement(L, a);
-}
-
-bool HasSeps(int32_t kind) { return kind == 0 || kind == 1 || kind == 5 || kind == 7; }
-
-int NumClipSepChannels(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClipSepChannel, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.keyType = luaL_checkstring(L, 5);
-    a.clipKind = ClipKindOf(L, 6);
-    lua_pushinteger(L, HasSeps(a.clipKind) ? CountOf(a) : 0);
-    return 1;
-}
-
-int NumClipSeps(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClipSep, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.keyType = luaL_checkstring(L, 5);
-    a.channel = CheckLuaInt32(L, 6);
-    a.clipKind = ClipKindOf(L, 7);
-    lua_pushinteger(L, HasSeps(a.clipKind) ? CountOf(a) : 0);
-    return 1;
-}
-
-int ClipSep(lua_State* L)
-{
-    EdlAddress a = ReadAddress(L, EdlAddress::kClipSep, 3);
-    a.clip = CheckLuaInt32(L, 4);
-    a.keyType = luaL_checkstring(L, 5);
-    a.channel = CheckLuaInt32(L, 6);
-    a.item = CheckLuaInt32(L, 7);
-    a.clipKind = ClipKindOf(L, 8);
-    if (!HasSeps(a.clipKind)) {
-        lua_pushnil(L);
+    const EdlReader& reader = *static_cast<const EdlReader*>(lua_touserdata(L, lua_upvalueindex(1)));
+    EdlAddress a;
+    a.kind = reader.kind;
+    a.clipKind = reader.clipKind;
+    int argument = 1;
+    for (const char* field = reader.arguments; *field; ++field, ++argument) {
+        switch (*field) {
+        case 'e': a.edl = CheckLuaInt32(L, argument); break;
+        case 't': a.track = CheckLuaInt32(L, argument); break;
+        case 'b': a.block = CheckLuaInt32(L, argument); break;
+        case 'c': a.clip = CheckLuaInt32(L, argument); break;
+        case 'i': a.item = CheckLuaInt32(L, argument); break;
+        case 'h': a.channel = CheckLuaInt32(L, argument); break;
+        case 'k': a.keyType = luaL_checkstring(L, argument); break;
+        case 'K': a.clipKind = CheckLuaInt32(L, argument); break;
+        default: break;
+        }
+    }
+    // Segment curves belong to anims, transforms, cameras and lights only.
+    const bool sepKind = a.kind == EdlAddress::kClipSepChannel || a.kind == EdlAddress::kClipSep;
+    if (sepKind && !HasSeps(a.clipKind)) {
+        if (reader.count)
+            lua_pushinteger(L, 0);
+        else
+            lua_pushnil(L);
         return 1;
     }
-    return PushElement(L, a);
+    return reader.count ? PushCount(L, a) : PushElement(L, a);
 }
 
 // The camera clip of the EDL that starts first (block start plus clip
@@ -1223,9 +1117,10 @@ void ParseAttribute(const EdlScriptAttr& attr, const char* value)
 
 int SetAnimStringAttr(lua_State* L)
 {
-    EdlAddress a = ReadAddress(L, EdlAddress::kClip, 3);
+    EdlAddress a;
+    a.kind = EdlAddress::kClip, a.clipKind = 0;
+    a.edl = CheckLuaInt32(L, 1), a.track = CheckLuaInt32(L, 2), a.block = CheckLuaInt32(L, 3);
     a.clip = CheckLuaInt32(L, 4);
-    a.clipKind = 0;
     const char* name = lua_isstring(L, 5) ? lua_tostring(L, 5) : nullptr;
     const char* value = lua_isstring(L, 6) ? lua_tostring(L, 6) : nullptr;
     if (!name || !value)
@@ -1248,13 +1143,13 @@ int TriggerEvent(lua_State* L)
     return PushFlag(L, gEdlSource.triggerEvent && gEdlSource.triggerEvent(edl, track, block, event));
 }
 
-void AddClipFamily(const char* name, lua_CFunction function, int32_t kind, const char* documentation)
+void AddReader(const char* name, const EdlReader* reader, const char* documentation)
 {
     lua_State* L = GetState();
     if (L == nullptr)
         return;
-    lua_pushinteger(L, kind);
-    lua_pushcclosure(L, function, 1);
+    lua_pushlightuserdata(L, const_cast<EdlReader*>(reader));
+    lua_pushcclosure(L, ReadEdl, 1);
     AddFunctionValue(L, "edl", name, documentation);
     lua_pop(L, 1);
 }
@@ -1308,20 +1203,11 @@ void RegisterEdlScriptModule()
         {"IsVerbose", IsVerbose, "Whether cinematics are verbose."},
         {"IsMovieCapture", IsMovieCapture, "Whether the cinematic is captured as a movie."},
         {"IsEdlSkippable", IsEdlSkippable, "Whether the playing cinematic may be skipped."},
-        {"GetNumRequires", GetNumRequires, "edlID: the number of asset requirements."},
-        {"GetNumTracks", GetNumTracks, "edlID: the number of tracks."},
-        {"GetNumBlocks", GetNumBlocks, "edlID, trackID: the number of blocks."},
-        {"GetNumBlockKeys", GetNumBlockKeys, "edlID, trackID, blockID: the number of the block's keys."},
         {"DontRestorePlayer", DontRestorePlayer, "Leaves the player where the cinematic put it."},
         {"DisplayBlockNames", DisplayBlockNames, "Shows or hides the block names."},
         {"IsDisplayBlockNames", IsDisplayBlockNames, "Whether block names are shown."},
         {"PurgeEDLAnimation", PurgeEDLAnimation, "Unloads a cinematic animation nobody holds."},
         {"IsInYourEarEDL", IsInYourEarEDL, "Whether the playing EDL is a voice-over."},
-        {"GetEdl", GetEdl, "edlID: the EDL's table."},
-        {"GetRequires", GetRequires, "edlID, requiresID: the requirement's table."},
-        {"GetTrack", GetTrack, "edlID, trackID: the track's table."},
-        {"GetBlock", GetBlock, "edlID, trackID, blockID: the block's table."},
-        {"GetBlockKey", GetBlockKey, "edlID, trackID, blockID, keyID: the key's table."},
         {"FindFirstAnim", FindFirstAnim, "The ids of the first animation clip of the name, or nil."},
         {"PrepAnim", PrepAnim, "Makes a cinematic animation a chore of a chore set: 1, nil when the animation is missing."},
         {"GetAnimRootDisplacement", GetAnimRootDisplacement, "A bone's motion from an animation's start to a time: {pos, rot}."},
@@ -1360,38 +1246,70 @@ void RegisterEdlScriptModule()
         {"AddDebugOutput", AddDebugOutput, "Does nothing."},
     };
     AddFunctions("edl", kRunning);
-    struct Family {
+    using A = EdlAddress;
+    struct NamedReader {
         const char* name;
-        lua_CFunction function;
-        int32_t kind;
+        EdlReader reader;
+        const char* documentation;
     };
-    static const Family kFamilies[] = {
-        {"GetClip", ClipTable, -1}, {"GetNumClips", NumClips, -1},
-        {"GetAnim", ClipTable, 0}, {"GetNumAnims", NumClips, 0},
-        {"GetAudio", ClipTable, 2}, {"GetNumAudio", NumClips, 2},
-        {"GetCard", ClipTable, 3}, {"GetNumCards", NumClips, 3},
-        {"GetSubtitle", ClipTable, 4}, {"GetNumSubtitles", NumClips, 4},
-        {"GetCamera", ClipTable, 5}, {"GetNumCameras", NumClips, 5},
-        {"GetEventSet", ClipTable, 6}, {"GetNumEventSets", NumClips, 6},
-        {"GetLight", ClipTable, 7}, {"GetNumLights", NumClips, 7},
-        {"GetPreset", ClipTable, 8}, {"GetNumPresets", NumClips, 8},
-        {"GetNumAnimKeys", NumClipKeys, 0}, {"GetAnimKey", ClipKey, 0},
-        {"GetNumCamKeys", NumClipKeys, 5}, {"GetCamKey", ClipKey, 5},
-        {"GetNumLightKeys", NumClipKeys, 7}, {"GetLightKey", ClipKey, 7},
-        {"GetNumClipSepChannels", NumClipSepChannels, -1}, {"GetNumClipSeps", NumClipSeps, -1}, {"GetClipSep", ClipSep, -1},
-        {"GetNumAnimSepChannels", NumClipSepChannels, 0}, {"GetNumAnimSeps", NumClipSeps, 0}, {"GetAnimSep", ClipSep, 0},
-        {"GetNumXformSepChannels", NumClipSepChannels, 1}, {"GetNumXformSeps", NumClipSeps, 1}, {"GetXformSep", ClipSep, 1},
-        {"GetNumCameraSepChannels", NumClipSepChannels, 5}, {"GetNumCamSeps", NumClipSeps, 5}, {"GetCamSep", ClipSep, 5},
-        {"GetNumLightSepChannels", NumClipSepChannels, 7}, {"GetNumLightSeps", NumClipSeps, 7}, {"GetLightSep", ClipSep, 7},
+    static const NamedReader kReaderList[] = {
+        {"GetNumRequires", {A::kRequires, "e", -1, true}, "edlID: the number of asset requirements."},
+        {"GetNumTracks", {A::kTrack, "e", -1, true}, "edlID: the number of tracks."},
+        {"GetNumBlocks", {A::kBlock, "et", -1, true}, "edlID, trackID: the number of blocks."},
+        {"GetNumBlockKeys", {A::kBlockKey, "etb", -1, true}, "edlID, trackID, blockID: the number of the block's keys."},
+        {"GetEdl", {A::kEdl, "e", -1, false}, "edlID: the EDL's table."},
+        {"GetRequires", {A::kRequires, "ei", -1, false}, "edlID, requiresID: the requirement's table."},
+        {"GetTrack", {A::kTrack, "et", -1, false}, "edlID, trackID: the track's table."},
+        {"GetBlock", {A::kBlock, "etb", -1, false}, "edlID, trackID, blockID: the block's table."},
+        {"GetBlockKey", {A::kBlockKey, "etbi", -1, false}, "edlID, trackID, blockID, keyID: the key's table."},
+        {"GetClip", {A::kClip, "etbcK", -1, false}, "edlID, trackID, blockID, clipID, clip kind: the clip's table."},
+        {"GetNumClips", {A::kClip, "etbK", -1, true}, "edlID, trackID, blockID, clip kind: the number of clips."},
+        {"GetAnim", {A::kClip, "etbc", 0, false}, "edlID, trackID, blockID, animID: the animation clip's table."},
+        {"GetNumAnims", {A::kClip, "etb", 0, true}, "edlID, trackID, blockID: the number of animation clips."},
+        {"GetAudio", {A::kClip, "etbc", 2, false}, "edlID, trackID, blockID, audioID: the audio clip's table."},
+        {"GetNumAudio", {A::kClip, "etb", 2, true}, "edlID, trackID, blockID: the number of audio clips."},
+        {"GetCard", {A::kClip, "etbc", 3, false}, "edlID, trackID, blockID, cardID: the title card's table."},
+        {"GetNumCards", {A::kClip, "etb", 3, true}, "edlID, trackID, blockID: the number of title cards."},
+        {"GetSubtitle", {A::kClip, "etbc", 4, false}, "edlID, trackID, blockID, subtitleID: the subtitle's table."},
+        {"GetNumSubtitles", {A::kClip, "etb", 4, true}, "edlID, trackID, blockID: the number of subtitles."},
+        {"GetCamera", {A::kClip, "etbc", 5, false}, "edlID, trackID, blockID, cameraID: the camera clip's table."},
+        {"GetNumCameras", {A::kClip, "etb", 5, true}, "edlID, trackID, blockID: the number of camera clips."},
+        {"GetEventSet", {A::kClip, "etbc", 6, false}, "edlID, trackID, blockID, eventSetID: the event set's table."},
+        {"GetNumEventSets", {A::kClip, "etb", 6, true}, "edlID, trackID, blockID: the number of event sets."},
+        {"GetLight", {A::kClip, "etbc", 7, false}, "edlID, trackID, blockID, lightID: the light clip's table."},
+        {"GetNumLights", {A::kClip, "etb", 7, true}, "edlID, trackID, blockID: the number of light clips."},
+        {"GetPreset", {A::kClip, "etbc", 8, false}, "edlID, trackID, blockID, presetID: the preset's table."},
+        {"GetNumPresets", {A::kClip, "etb", 8, true}, "edlID, trackID, blockID: the number of presets."},
+        {"GetNumAnimKeys", {A::kClipKey, "etbc", 0, true}, "The number of an animation clip's keys."},
+        {"GetAnimKey", {A::kClipKey, "etbci", 0, false}, "An animation clip's key."},
+        {"GetNumCamKeys", {A::kClipKey, "etbc", 5, true}, "The number of a camera clip's keys."},
+        {"GetCamKey", {A::kClipKey, "etbci", 5, false}, "A camera clip's key."},
+        {"GetNumLightKeys", {A::kClipKey, "etbc", 7, true}, "The number of a light clip's keys."},
+        {"GetLightKey", {A::kClipKey, "etbci", 7, false}, "A light clip's key."},
+        {"GetNumEventSetEvents", {A::kEvent, "etbc", 6, true}, "edlID, trackID, blockID, eventSetID: the number of events."},
+        {"GetEventSetEvent", {A::kEvent, "etbci", 6, false}, "edlID, trackID, blockID, eventSetID, eventID: the event."},
+        {"GetNumBlockSepChannels", {A::kBlockSepChannel, "etbk", -1, true}, "A block's channel count of a key type."},
+        {"GetNumBlockSeps", {A::kBlockSep, "etbkh", -1, true}, "A block channel's segment count."},
+        {"GetBlockSep", {A::kBlockSep, "etbkhi", -1, false}, "A block channel's segment."},
+        {"GetNumClipSepChannels", {A::kClipSepChannel, "etbckK", -1, true}, "A clip's channel count of a key type."},
+        {"GetNumClipSeps", {A::kClipSep, "etbckhK", -1, true}, "A clip channel's segment count."},
+        {"GetClipSep", {A::kClipSep, "etbckhiK", -1, false}, "A clip channel's segment."},
+        {"GetNumAnimSepChannels", {A::kClipSepChannel, "etbck", 0, true}, "An animation clip's channel count."},
+        {"GetNumAnimSeps", {A::kClipSep, "etbckh", 0, true}, "An animation clip channel's segment count."},
+        {"GetAnimSep", {A::kClipSep, "etbckhi", 0, false}, "An animation clip channel's segment."},
+        {"GetNumXformSepChannels", {A::kClipSepChannel, "etbck", 1, true}, "A transform clip's channel count."},
+        {"GetNumXformSeps", {A::kClipSep, "etbckh", 1, true}, "A transform clip channel's segment count."},
+        {"GetXformSep", {A::kClipSep, "etbckhi", 1, false}, "A transform clip channel's segment."},
+        {"GetNumCameraSepChannels", {A::kClipSepChannel, "etbck", 5, true}, "A camera clip's channel count."},
+        {"GetNumCamSeps", {A::kClipSep, "etbckh", 5, true}, "A camera clip channel's segment count."},
+        {"GetCamSep", {A::kClipSep, "etbckhi", 5, false}, "A camera clip channel's segment."},
+        {"GetNumLightSepChannels", {A::kClipSepChannel, "etbck", 7, true}, "A light clip's channel count."},
+        {"GetNumLightSeps", {A::kClipSep, "etbckh", 7, true}, "A light clip channel's segment count."},
+        {"GetLightSep", {A::kClipSep, "etbckhi", 7, false}, "A light clip channel's segment."},
     };
-    for (const Family& f : kFamilies)
-        AddClipFamily(f.name, f.function, f.kind, "edlID, trackID, blockID and the clip's indices: a count or a table.");
+    for (const NamedReader& r : kReaderList)
+        AddReader(r.name, &r.reader, r.documentation);
     static const FunctionRecord kReaders[] = {
-        {"GetNumEventSetEvents", GetNumEventSetEvents, "edlID, trackID, blockID, eventSetID: the number of events."},
-        {"GetEventSetEvent", GetEventSetEvent, "edlID, trackID, blockID, eventSetID, eventID: the event's table."},
-        {"GetNumBlockSepChannels", GetNumBlockSepChannels, "edlID, trackID, blockID, key type: the channel count."},
-        {"GetNumBlockSeps", GetNumBlockSeps, "edlID, trackID, blockID, key type, channelID: the segment count."},
-        {"GetBlockSep", GetBlockSep, "edlID, trackID, blockID, key type, channelID, sepID: the segment's table."},
         {"GetCineCameraTarget", GetCineCameraTarget, "The game camera's look-at target, negated."},
         {"IsLight", IsLight, "Whether the entity is a light."},
         {"SetCompositingMaskMode", SetCompositingMaskMode, "Switches the compositing mask on for a mode above 0."},

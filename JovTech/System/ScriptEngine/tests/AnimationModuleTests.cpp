@@ -71,9 +71,11 @@ protected:
         source.detectAnimFootplants = [](Morvek::RenID ren, uint32_t anim, float h, float s, float d) {
             gDetect = {gDetect.calls + 1, "anim", ren, anim, 0, h, s, d};
         };
-        source.startBehavior = [](Morvek::RenID ren, uint32_t name, bool driving) {
+        source.hasComponent = [](Morvek::RenID) { return gBehavior.answer >= 0; };
+        source.startBehavior = [](Morvek::RenID ren, uint32_t name, const MorvekLua::ScriptBehaviorOverrides*,
+                                  bool driving, bool) {
             gBehavior.ren = ren, gBehavior.name = name, gBehavior.driving = driving;
-            return gBehavior.answer;
+            return gBehavior.answer > 0;
         };
         MorvekLua::SetAnimationScriptSource(source);
         gDetect = {};
@@ -123,9 +125,10 @@ TEST_F(AnimationModuleTest, StartBehaviorDrivesThePoseUnlessToldNotToAndReportsW
         const char* results;
         bool driving;
     };
+    // Without a component the answer is false and the name is not read.
     for (Case c : {Case{1, "animation.StartBehavior('swinger', 'PlayDead_Plenk')", "true", true},
-                   Case{0, "animation.StartBehavior('swinger', 'PlayDead_Plenk', false)", "false", false},
-                   Case{-1, "animation.StartBehavior('swinger', 'PlayDead_Plenk', true)", "none", true}}) {
+                   Case{0, "animation.StartBehavior('swinger', 'PlayDead_Plenk', nil, false)", "false", false},
+                   Case{-1, "animation.StartBehavior('swinger', 'PlayDead_Plenk', nil, true)", "false", false}}) {
         SCOPED_TRACE(c.call);
         gBehavior.answer = c.answer;
         ASSERT_TRUE(Run(std::string("local ok = ") + c.call + "\nresult = ok == nil and 'none' or tostring(ok)"));
@@ -134,6 +137,7 @@ TEST_F(AnimationModuleTest, StartBehaviorDrivesThePoseUnlessToldNotToAndReportsW
         EXPECT_EQ(gBehavior.name, NameCrc("PlayDead_Plenk"));
         EXPECT_EQ(gBehavior.driving, c.driving);
     }
+    gBehavior.answer = 1;
     EXPECT_FALSE(Run("animation.StartBehavior('swinger', {})"));
 }
 

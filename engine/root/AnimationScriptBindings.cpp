@@ -1,0 +1,332 @@
+// What the script module "animation" reaches of the animation system: the
+// entity's animation component and chore manager, its physical behaviours
+// and listener, its chores, blocks and bones and the debugging switches.
+#include "engine/root/AnimationScriptBindings.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/core/TrackSetData.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/RenBehaviorScriptListener.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+
+#include <BehaviorData.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace Morvek {
+namespace {
+
+AnimationComp* Comp(RenID ren)
+{
+    return RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+}
+
+ChoreManager* Chores(RenID ren)
+{
+    AnimationComp* comp = Comp(ren);
+    return comp ? comp->choreManager : nullptr;
+}
+
+// The listeners scripts attached, one an entity; a component that goes
+// clears its listener's component and leaves the record here until the
+// entity's next add or remove.
+std::map<RenID, std::unique_ptr<RenBehaviorScriptListener>>& Listeners()
+{
+    static std::map<RenID, std::unique_ptr<RenBehaviorScriptListener>> listeners;
+    return listeners;
+}
+
+// The values a script's override table gave; dynamic ones live here, where
+// the behaviour may read them after the call (the next start replaces them).
+void FillOverrides(const MorvekLua::ScriptBehaviorOverrides& in, BehaviorData::ParameterOverrideData& out)
+{
+    using O = MorvekLua::ScriptBehaviorOverrides;
+    static float dynamicVectors[O::kSlots][3];
+    static float dynamicFloats[O::kSlots];
+    for (int i = 0; i < O::kSlots; ++i) {
+        const uint16_t present = in.present[i];
+        if (present & O::kFloat)
+            out.SetParamA(i, in.floats[i]);
+        if (present & O::kInt)
+            out.SetParamC(i, in.ints[i]);
+        if (present & O::kPart)
+            out.SetParamB(i, in.parts[i]);
+        if (present & O::kBool)
+            out.SetFlagParam(i, in.bools[i]);
+        if (present & O::kName)
+            out.SetName(i, in.names[i].c_str());
+        // A live entity's first physics body.
+        if (present & O::kEntity)
+            if (PhysicsComp* physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(in.entities[i]) : nullptr)
+                if (MorvekPhysicsEntity_Base* body = physics->FirstBody())
+                    out.SetPointerC(i, body);
+        if (present & O::kVector)
+            out.SetVector(i, in.vectors[i][0], in.vectors[i][1], in.vectors[i][2]);
+        if (present & O::kDynamicVector) {
+            std::memcpy(dynamicVectors[i], in.dynamicVectors[i], sizeof dynamicVectors[i]);
+            out.SetPointer(i, dynamicVectors[i]);
+        }
+        if (present & O::kDynamicFloat) {
+            dynamicFloats[i] = in.dynamicFloats[i];
+            out.SetPointerB(i, &dynamicFloats[i]);
+        }
+    }
+    if (in.hasScale)
+        out.SetScale(in.scale);
+}
+
+bool BoneIndex(ChoreManager* chores, const char* name, uint32_t crc, int* out)
+{
+    Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+    if (!skeleton)
+        return false;
+    *out = name ? skeleton->FindBoneIndexByName(name) : skeleton->FindBoneIndex(crc);
+    return *out >= 0;
+}
+
+}  // namespace
+
+void BindAnimationScriptSource(MorvekLua::AnimationScriptSource& s)
+{
+    s.hasComponent = [](RenID ren) { return Comp(ren) != nullptr; };
+    s.startBehavior = [](RenID ren, uint32_t name, const MorvekLua::ScriptBehaviorOverrides* overrides, bool driving,
+                         bool handOver) {
+        AnimationComp* comp = Comp(ren);
+        if (!comp)
+            return false;
+        BehaviorData::ParameterOverrideData data;
+        if (overrides)
+            FillOverrides(*overrides, data);
+        return comp->StartBehavior(name, overrides ? &data : nullptr, driving, handOver);
+    };
+    s.addBehaviorListener = [](RenID ren, float threshold) {
+        AnimationComp* comp = Comp(ren);
+        if (!comp || !comp->HasPhysicalCharacter())
+            return false;
+        auto listener = std::make_unique<RenBehaviorScriptListener>();
+        listener->listener = ren;
+        listener->collisionThreshold = threshold;
+        comp->SetScriptListener(listener.get());
+        Listeners()[ren] = std::move(listener);
+        return true;
+    };
+    s.removeBehaviorListener = [](RenID ren) {
+        AnimationComp* comp = Comp(ren);
+        if (!comp || !comp->HasPhysicalCharacter() || !comp->scriptListener)
+            return false;
+        comp->SetScriptListener(nullptr);
+        Listeners().erase(ren);
+        return true;
+    };
+    s.stopBehavior = [](RenID ren, uint32_t name) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->StopBehavior(name);
+    };
+    s.endBehaviors = [](RenID ren) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->StopPhysicalCharacter(true, false);
+    };
+    s.returnFromBehaviorControl = [](RenID ren, float seconds) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->ReturnFromBehaviorControl(nullptr, seconds, nullptr, true);
+    };
+    s.stopAllBehaviors = [](RenID ren) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->StopAllBehaviors();
+    };
+    s.setBehaviorDebug = [](bool enabled, int32_t level) {
+        BehaviorData::SetDebugEnabled(enabled);
+        BehaviorData::SetDebugLevel(level);
+    };
+    s.isBehaviorDriving = [](RenID ren, bool started) {
+        AnimationComp* comp = Comp(ren);
+        if (!comp || !comp->choreManager)
+            return false;
+        return started ? comp->IsBehaviorActiveAndDriving() : comp->choreManager->IsBehaviorDriving();
+    };
+    s.bodyPartForBone = [](RenID ren, uint32_t bone) -> void* {
+        AnimationComp* comp = Comp(ren);
+        return comp && comp->IsBehaviorActiveAndDriving() ? comp->FindPhysicalPartByBone(bone) : nullptr;
+    };
+    s.getupPosition = [](RenID ren) {
+        AnimationComp* comp = Comp(ren);
+        return comp ? comp->DetermineGetupPosition() : 0;
+    };
+    s.beginGetup = [](RenID ren, int32_t position, uint32_t chore, bool chooseRandom, uint32_t block, float blend) {
+        AnimationComp* comp = Comp(ren);
+        if (!comp)
+            return 0;
+        if (!comp->choreManager || !comp->choreManager->FindChore(chore))
+            return -2;
+        return comp->BeginGetup(position, chore, chooseRandom, block, blend).IsValid() ? 1 : 0;
+    };
+    s.isBodyStationary = [](RenID ren) {
+        AnimationComp* comp = Comp(ren);
+        return !comp || comp->IsBodyStationary();
+    };
+    s.setStationaryTimers = [](RenID ren, float time, float minSpeed, float delay, bool onlyIfDisabled) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->SetStationaryTimers(time, minSpeed, delay, onlyIfDisabled);
+    };
+    s.stationaryTimersExpired = [](RenID ren, float elapsed) {
+        AnimationComp* comp = Comp(ren);
+        return comp && comp->StationaryTimersExpired(elapsed);
+    };
+    s.resetStationaryTimers = [](RenID ren) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->ResetStationaryTimers();
+    };
+
+    // Chores and blocks.
+    s.choreBlockCount = [](RenID ren, uint32_t chore) {
+        ChoreManager* chores = Chores(ren);
+        Animation::Chore* found = chores ? chores->FindChore(chore) : nullptr;
+        return found ? int32_t(found->GetBlockCount()) : 0;
+    };
+    s.choreBlockName = [](RenID ren, uint32_t chore, int32_t index) {
+        ChoreManager* chores = Chores(ren);
+        Animation::Chore* found = chores ? chores->FindChore(chore) : nullptr;
+        Animation::Block* block = found ? found->GetBlock(index) : nullptr;
+        return block && block->Def() ? uint32_t(block->Def()->mNameCrc) : 0u;
+    };
+    s.isWaitingForChore = [](RenID ren) {
+        ChoreManager* chores = Chores(ren);
+        return chores && chores->CanActiveBlockEnd();
+    };
+    s.isBlockPlaying = [](RenID ren, uint32_t chore, const uint32_t* block) {
+        ChoreManager* chores = Chores(ren);
+        if (!chores)
+            return false;
+        return block ? chores->Animation::PlaybackManager::IsBlockPlaying(chore, *block) : chores->IsChorePlaying(chore);
+    };
+    s.isBlockPrimary = [](RenID ren, uint32_t chore, uint32_t block) {
+        ChoreManager* chores = Chores(ren);
+        return chores && chores->IsActiveBlock(chore, block);
+    };
+    s.playSlotChore = [](RenID ren, int slot, uint32_t chore, uint32_t block) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->PlaySlotChore(slot, chore, block);
+    };
+    s.stopSlotChore = [](RenID ren, int slot) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->StopSlotChore(slot);
+    };
+    s.chores = [](RenID ren, std::vector<MorvekLua::ScriptChore>* out) {
+        ChoreManager* chores = Chores(ren);
+        Animation::ChoreSet* set = chores ? chores->GetChoreSet() : nullptr;
+        if (!set)
+            return false;
+        for (int i = 0; i < set->GetChoreCount(); ++i)
+            if (Animation::Chore* chore = set->GetChore(i)) {
+                const char* name = chore->Block() ? chore->Block()->mName : nullptr;
+                out->push_back({name ? name : "", chore->GetNameCrc()});
+            }
+        return true;
+    };
+    s.setChoreSet = [](RenID ren, const char* name) {
+        ChoreManager* chores = Chores(ren);
+        return chores && chores->SetChoreSet(name);
+    };
+    s.choreSetName = [](RenID ren) -> const char* {
+        ChoreManager* chores = Chores(ren);
+        Animation::ChoreSet* set = chores ? chores->GetChoreSet() : nullptr;
+        return set && set->Block() ? set->Block()->mName : nullptr;
+    };
+    s.unloadChoreSet = [](uint32_t name) {
+        Animation::ChoreSet::Unload(Animation::ChoreSet::GetLoadedChoreSets(), name, true);
+    };
+    s.freezeAnimation = [](RenID ren, bool frozen) {
+        if (ChoreManager* chores = Chores(ren))
+            chores->SetFreezeAnimation(frozen);
+    };
+    s.isAnimationFrozen = [](RenID ren) {
+        ChoreManager* chores = Chores(ren);
+        return chores && chores->GetFreezeAnimation();
+    };
+    s.setGrabStrength = [](RenID ren, float strength) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->SetGrabStrength(strength);
+    };
+
+    // Bones and clips.
+    s.boneModelMatrix = [](RenID ren, const char* name, uint32_t crc, float out[16]) {
+        ChoreManager* chores = Chores(ren);
+        int bone = -1;
+        if (!BoneIndex(chores, name, crc, &bone))
+            return false;
+        VintraMath::Mat44 m;
+        chores->GetController().GetBoneModelSpaceMatrix(bone, m);
+        std::memcpy(out, m.m, sizeof m.m);
+        return true;
+    };
+    s.worldMatrix = [](RenID ren, float out[16]) {
+        const LocationComp* location = RenGetMatrix(ren);
+        if (!location)
+            return false;
+        std::memcpy(out, location->matrix.m, sizeof location->matrix.m);
+        return true;
+    };
+    s.animTranslation = [](uint32_t animation, float out[3]) {
+        if (!AssetCatalog::FindItem(animation, ASSET_TYPE_ANIMATION))
+            return 0;
+        AssetCatalogItem* item = nullptr;
+        const void* data = AssetCatalog::GetAssetData(animation, ASSET_TYPE_ANIMATION, &item);
+        if (!data)
+            return 0;
+        const Animation::TrackSetData clip(data);
+        VintraMath::TQPair start, end;
+        const int track = clip.FindTrackIndex(NameCrc("root[0]"));
+        const bool sampled = track >= 0 && clip.SampleTrack(track, 0.0f, nullptr, start) &&
+                             clip.SampleTrack(track, clip.GetDuration(), nullptr, end);
+        AssetCatalog::UnlockAsset(item);
+        if (!sampled)
+            return -1;
+        out[0] = end.t.x - start.t.x, out[1] = end.t.y - start.t.y, out[2] = end.t.z - start.t.z;
+        return 1;
+    };
+    s.actorName = [](RenID ren) -> const char* { return RenGetActorName(ren); };
+    s.skeleton = [](RenID ren, std::vector<MorvekLua::ScriptBone>* out) {
+        ChoreManager* chores = Chores(ren);
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        if (!skeleton)
+            return false;
+        for (int i = 0; i < skeleton->GetBoneCount(); ++i)
+            out->push_back({skeleton->GetBoneCrcs()[i], skeleton->GetParents()[i]});
+        return true;
+    };
+
+    // Debugging aids.
+    s.debugSwitch = [](RenID ren, MorvekLua::AnimDebugSwitch which, int32_t) -> int32_t {
+        ChoreManager* chores = Chores(ren);
+        if (!chores)
+            return Comp(ren) ? 0 : -1;
+        switch (which) {
+        case MorvekLua::AnimDebugSwitch::kConstraintDebug: return chores->GetConstraintDebugDraw();
+        case MorvekLua::AnimDebugSwitch::kConstraintEnforcement: return chores->GetConstraintMode();
+        default: return 0;
+        }
+    };
+    s.setDebugSwitch = [](RenID ren, MorvekLua::AnimDebugSwitch which, int32_t, int32_t mode) {
+        ChoreManager* chores = Chores(ren);
+        if (!chores)
+            return;
+        if (which == MorvekLua::AnimDebugSwitch::kConstraintDebug)
+            chores->SetConstraintDebugDraw(mode);
+        else if (which == MorvekLua::AnimDebugSwitch::kConstraintEnforcement)
+            chores->SetConstraintMode(mode);
+    };
+}
+
+}  // namespace Morvek
