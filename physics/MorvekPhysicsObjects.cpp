@@ -514,6 +514,25 @@ bool MorvekPhysicsEntity_Havok::GetSphereInfo(MorvekPhysics::SphereShapeDesc& ou
     return true;
 }
 
+bool MorvekPhysicsEntity_Havok::GetWorldAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
+{
+    if (!m_body)
+        return false;
+    if (m_world)
+        m_world->Lock();
+    const hkpShape* shape = m_body->getShape();
+    hkAabb box;
+    if (shape)
+        shape->getAabb(m_body->getTransform(), 0.0f, box);
+    if (m_world)
+        m_world->Unlock();
+    if (!shape)
+        return false;
+    minimum = VintraMath::Vec4(box.m_min(0), box.m_min(1), box.m_min(2), 1.0f);
+    maximum = VintraMath::Vec4(box.m_max(0), box.m_max(1), box.m_max(2), 1.0f);
+    return true;
+}
+
 bool MorvekPhysicsEntity_Havok::GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const
 {
     const hkpShape* shape = UnwrapInto(LockedRootShape(), out);

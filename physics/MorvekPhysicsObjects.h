@@ -190,6 +190,8 @@ public:
     bool GetBoxInfo(MorvekPhysics::BoxShapeDesc& out) const;
     bool GetCylinderInfo(MorvekPhysics::CylinderShapeDesc& out) const;
     bool GetCapsuleInfo(MorvekPhysics::CapsuleShapeDesc& out) const;
+    // The box of the body's shape where the body stands now; false without a body or shape.
+    bool GetWorldAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
     // Change the shape under any translate or transform wrapper in place when
     // it is of their kind; nothing else of the body is recomputed.
     bool SetSphereRadius(float radius);

@@ -153,6 +153,9 @@
 #include "simulation/cloth/ClothPiece.h"
 #include "simulation/cloth/ClothServices.h"
 #include "simulation/destruction/DMMAffectorManager.h"
+#include "simulation/destruction/DMMQueries.h"
+#include "simulation/destruction/DMMRayCast.h"
+#include "simulation/destruction/DMMSweptShape.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMServices.h"
@@ -1267,6 +1270,33 @@ void BindAttachmentHooks(DisplayHooks& display)
         bone = locator.bone;
         return true;
     };
+    // Attach points on destructible material follow the tet they were bound to.
+    services.hasDestructible = [](RenID owner) {
+        const DMMComp* comp = GetDMMComp(owner);
+        return comp && !comp->IsProxyKind();
+    };
+    services.dmmFindContainingNode = [](RenID owner, const VintraMath::Vec4& point) {
+        const DMMComp* comp = GetDMMComp(owner);
+        return comp ? comp->FindTetContaining(point) : -1;
+    };
+    services.dmmFindNearestNode = [](RenID owner, const VintraMath::Vec4& point) {
+        const DMMComp* comp = GetDMMComp(owner);
+        return comp ? comp->FindNearestTet(point) : -1;
+    };
+    services.dmmComputeNodeWeights = [](RenID owner, int tet, const VintraMath::Vec4 points[3], VintraMath::Vec4 weights[3]) {
+        const DMMComp* comp = GetDMMComp(owner);
+        if (!comp || !comp->mWorldTets || tet < 0 || uint32_t(tet) >= comp->mTetCount)
+            return;
+        for (int i = 0; i < 3; ++i)
+            comp->GetTetBarycentric(&weights[i], tet, points[i]);
+    };
+    services.dmmEvaluateNodePoint = [](RenID owner, int tet, const VintraMath::Vec4& weights, VintraMath::Vec4& out) {
+        const DMMComp* comp = GetDMMComp(owner);
+        if (!comp || !comp->mWorldTets || tet < 0 || uint32_t(tet) >= comp->mTetCount)
+            return false;
+        DMMGetPointInTet(owner, tet, weights, &out);
+        return true;
+    };
     services.physicsHasCharacter = [](Ren* child) { return child->physics->HasCharacter(); };
     services.physicsMakeAllKeyframed = [](Ren* child) { child->physics->MakeAllKeyframed(); };
     services.physicsMakeAllDynamic = [](Ren* child) { child->physics->MakeAllDynamic(); };
@@ -1855,6 +1885,35 @@ void ConnectCollisionSystem(MorvekEngine* engine)
     hooks.hasPhysics = [](uint32_t ren) {
         const Morvek::Ren* record = Morvek::RenGetRecord(ren);
         return record != nullptr && record->physics != nullptr;
+    };
+    // Casts that ask for destructible material go on to the destruction
+    // queries after the physics world.
+    hooks.destructibleRay = [](const MorvekPhysics::CastInput& input, uint32_t kinds, CollisionSystem::DestructibleHit& hit) {
+        RenID owner = kNoRen;
+        if (!gpDMMManager || !DMMCastRay(gpDMMManager, input, &hit.position, &hit.normal, &hit.distance, &owner, kinds))
+            return false;
+        hit.contactPoint = hit.position;
+        hit.renId = owner;
+        return true;
+    };
+    hooks.destructibleShape = [](const MorvekPhysics::CastInput& input, CollisionSystem::DestructibleHit* hits, int capacity) {
+        constexpr int kMaxShapeHits = 32;
+        MorvekPhysics::CastHit found[kMaxShapeHits];
+        Ren* objects[kMaxShapeHits] = {};
+        uint32_t count = 0;
+        const uint32_t room = uint32_t(std::clamp(capacity, 0, kMaxShapeHits));
+        if (!gpDMMManager || !DMMCastSweptShape(gpDMMManager, input, found, objects, room, &count))
+            return 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            CollisionSystem::DestructibleHit& h = hits[i];
+            h = CollisionSystem::DestructibleHit();
+            h.position = found[i].position;
+            h.contactPoint = found[i].contactPoint;
+            h.normal = found[i].normal;
+            h.distance = VintraMath::Vec3Dist(&found[i].position.x, &input.from.x);
+            h.renId = objects[i] ? objects[i]->renID : kNoRen;
+        }
+        return int(count);
     };
     hooks.gameTime = &gEngineGameTime;
     CollisionSystem::SetHooks(hooks);

@@ -165,6 +165,15 @@ public:
     void RefreshRenderModel();      // binds the instance and, once per model load, the vertices to the tets
     bool HasDrawableTetTexture() const;                     // a drawn texture with its device texture
 
+    // Points bound to tets: barycentric weights against the world tets.
+    // Indices are not range-checked; callers pass 0 <= tet < mTetCount.
+    void GetTetVertices(VintraMath::Vec4 out[4], int tet) const;   // x, y, z of the four corners
+    void GetTetBarycentric(VintraMath::Vec4* weights, int tet, const VintraMath::Vec4& point) const;
+    int FindTetContaining(const VintraMath::Vec4& point) const;    // first tet holding it (faces count); -1 none
+    int FindNearestTet(const VintraMath::Vec4& point) const;       // first of the nearest; -1 without tets
+    void GetPointInTet(int tet, const VintraMath::Vec4& weights, VintraMath::Vec4* out) const;  // x, y, z written
+    void GetTetCentroid(int tet, VintraMath::Vec4* out) const;
+
     // Calls into the proxies, the fracture response and the rebuild; they
     // come with those systems and do nothing until then.
     virtual void Reset() {}                             // back in its rest state

@@ -144,19 +144,9 @@ public:
     // The closest destructible object the segment hits (its Ren in hitRen);
     // filter and castFlags are the cast input's words, passed on unchanged.
     virtual bool CastRay(const VintraMath::Vec4& from, const VintraMath::Vec4& to, uint32_t filter, uint32_t castFlags,
-                         RenID* hitRen)
-    {
-        (void)from, (void)to, (void)filter, (void)castFlags;
-        if (hitRen)
-            *hitRen = kNoRen;
-        return false;
-    }
-    // True when the segment hits that one destructible object.
-    virtual bool CastRayAgainstObject(RenID object, const VintraMath::Vec4& from, const VintraMath::Vec4& to)
-    {
-        (void)object, (void)from, (void)to;
-        return false;
-    }
+                         RenID* hitRen);
+    // True when the segment crosses a tet face of that one destructible object.
+    virtual bool CastRayAgainstObject(RenID object, const VintraMath::Vec4& from, const VintraMath::Vec4& to);
 
     // The record.
     uint32_t mSectorObjectCount = 0;

@@ -1,0 +1,55 @@
+// Cast and query tests: cubes with their world tets, solid for every cast
+// kind and in view, in a freshly sorted spatial index; hand-built tets
+// written into a cube's world-tet buffer.
+#pragma once
+
+#include "simulation/destruction/tests/DMMFrameTestSupport.h"
+
+#include "simulation/destruction/DMMSpatialIndex.h"
+
+#include <string>
+
+namespace DMMTest {
+
+class DMMCastFixture : public DMMFrameFixture {
+protected:
+    // A cube of side 1 whose lowest corner is at (x, 0, 0), with world tets.
+    Morvek::DMMComp* CastCube(const char* name, float x)
+    {
+        Morvek::DMMComp* comp = Cube(name, x);
+        if (!comp)
+            return nullptr;
+        EXPECT_NE(comp->CreateTetTexture((std::string("tets_") + name).c_str()), nullptr);
+        comp->mCollisionMask = 0x9;   // solid, of the collision system's kind
+        comp->mFlags |= Morvek::kDMMInView;
+        Morvek::DMMResortSpatialIndex();
+        return comp;
+    }
+    // Writes tets (four corners each) over the component's world tets.
+    static void SetTets(Morvek::DMMComp* comp, std::initializer_list<std::array<VintraMath::Vec4, 4>> tets)
+    {
+        uint32_t t = 0;
+        for (const auto& corners : tets) {
+            float* r = comp->mWorldTets + size_t(t) * 16;
+            for (int k = 0; k < 4; ++k) {
+                r[k] = corners[k].x;
+                r[4 + k] = corners[k].y;
+                r[8 + k] = corners[k].z;
+            }
+            ++t;
+        }
+        comp->mTetCount = t;
+    }
+    static MorvekPhysics::CastInput Segment(const VintraMath::Vec4& from, const VintraMath::Vec4& to, uint32_t word)
+    {
+        MorvekPhysics::CastInput input;
+        input.from = from;
+        input.to = to;
+        input.collisionWord = word;
+        return input;
+    }
+};
+
+inline VintraMath::Vec4 P(float x, float y, float z) { return VintraMath::Vec4(x, y, z, 1.0f); }
+
+} // namespace DMMTest
