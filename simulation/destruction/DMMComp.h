@@ -261,6 +261,7 @@ public:
     float mRestBlendFactor = 0.0f;
     float mKitMass = 0.0f;
     std::vector<int> mHitTets;
+    uint32_t mQueryStamp = 0;            // the last spatial-index query that visited it
     int32_t mLastPushId = -1;
     float mFadeTime = 1.0f;
     float mBreakThreshold = -1.0f;

@@ -77,9 +77,10 @@ bool DMMGatherTetsInBox(DMMManager*, const VintraMath::Vec4& cornerA, const Vint
     bool any = false;
     VintraMath::BoundingBox box(dmmgeo::ToVec4(qlo, 0.0f), dmmgeo::ToVec4(qhi, 0.0f));
     DMMCollisionIterator it(box);
+    const uint32_t stamp = DMMNextQueryStamp();
     for (DMMAxisSortNode* node = it.Next(); node; node = it.Next()) {
-        const DMMComp* comp = node->owner;
-        if (!comp || (comp->mCollisionMask & exclude) || !(comp->mCollisionMask & include))
+        DMMComp* comp = node->owner;
+        if (!comp || !DMMFirstVisit(comp, stamp) || (comp->mCollisionMask & exclude) || !(comp->mCollisionMask & include))
             continue;
         if (!comp->mMeshData || !comp->mMeshData->tetVertices || !comp->mWorldTets)
             continue;

@@ -94,11 +94,12 @@ bool DMMCastRay(DMMManager*, const MorvekPhysics::CastInput& input, VintraMath::
     RayCandidate candidates[kDMMRayCandidates];
     int count = 0;
     DMMCollisionIterator it(box);
+    const uint32_t stamp = DMMNextQueryStamp();
     for (DMMAxisSortNode* node = it.Next(); node;) {
         DMMAxisSortNode* const next = it.Next();
-        const DMMComp* comp = node->owner;
+        DMMComp* comp = node->owner;
         node = next;
-        if (!comp || RaySkips(comp, input, kindMask))
+        if (!comp || !DMMFirstVisit(comp, stamp) || RaySkips(comp, input, kindMask))
             continue;
         const P3 lo = dmmgeo::Of(comp->mWorldBox.min), hi = dmmgeo::Of(comp->mWorldBox.max);
         bool overlap = true;
@@ -108,11 +109,6 @@ bool DMMCastRay(DMMManager*, const MorvekPhysics::CastInput& input, VintraMath::
             continue;
         float entry = 0.0f;
         if (!dmmgeo::SlabEntry(from, dir, length, lo, hi, entry))
-            continue;
-        bool seen = false;
-        for (int i = 0; i < count && !seen; ++i)
-            seen = candidates[i].comp == comp;
-        if (seen)
             continue;
         int at = count;
         if (count == kDMMRayCandidates) {

@@ -232,6 +232,22 @@ void DMMComp::RemoveFromSpatialIndex()
         }
 }
 
+uint32_t DMMNextQueryStamp()
+{
+    static uint32_t stamp = 0;
+    if (++stamp == 0)
+        ++stamp;   // 0 is the stamp of an object no query has visited
+    return stamp;
+}
+
+bool DMMFirstVisit(DMMComp* comp, uint32_t stamp)
+{
+    if (comp->mQueryStamp == stamp)
+        return false;
+    comp->mQueryStamp = stamp;
+    return true;
+}
+
 DMMCollisionIterator::DMMCollisionIterator(const VintraMath::BoundingBox& box)
 {
     mAxis = gIndex.axis;

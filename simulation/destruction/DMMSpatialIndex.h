@@ -60,6 +60,11 @@ void DMMResortSpatialIndex();   // once per think pass and at the end of populat
 void DMMClearSpatialIndex();    // markers, counts and axis; the lists are left alone
 void DMMInsertIntoSpatialIndex(DMMComp* comp);   // at the front of both lists; the caller sets the in-index flag
 
+// The walk meets an object at both its endpoints (and a long one again in
+// the large list); a query takes a fresh stamp and visits each object once.
+uint32_t DMMNextQueryStamp();
+bool DMMFirstVisit(DMMComp* comp, uint32_t stamp);   // false when the object was visited under this stamp
+
 class DMMCollisionIterator {
 public:
     explicit DMMCollisionIterator(const VintraMath::BoundingBox& box);

@@ -246,9 +246,10 @@ bool DMMCastSweptShape(DMMManager*, const MorvekPhysics::CastInput& input, Morve
     bool result = false;
 
     DMMCollisionIterator it(sweep);
+    const uint32_t stamp = DMMNextQueryStamp();
     for (DMMAxisSortNode* node = it.Next(); node; node = it.Next()) {
         DMMComp* comp = node->owner;
-        if (!comp || SweepIgnores(input, comp->mRenID))
+        if (!comp || !DMMFirstVisit(comp, stamp) || SweepIgnores(input, comp->mRenID))
             continue;
         if (!comp->mMeshData || !comp->mMeshData->tetVertices || !comp->mWorldTets)
             continue;

@@ -13,12 +13,17 @@ namespace DMMTest {
 
 class DMMCastFixture : public DMMFrameFixture {
 protected:
-    // A cube of side 1 whose lowest corner is at (x, 0, 0), with world tets.
-    Morvek::DMMComp* CastCube(const char* name, float x)
+    // A cube of side 1 whose lowest corner is at (x, y, 0), with world tets.
+    Morvek::DMMComp* CastCube(const char* name, float x, float y = 0.0f)
     {
-        Morvek::DMMComp* comp = Cube(name, x);
+        const Morvek::RenID ren = Breakable(name, x);
+        Morvek::RenGetRecord(ren)->location->matrix.m[3][1] = y;
+        EXPECT_TRUE(Manager().SetUpCompHeader(ren, nullptr));
+        Morvek::DMMComp* comp = Manager().FindComp(ren);
         if (!comp)
             return nullptr;
+        EXPECT_TRUE(Manager().EnsureCompReady(comp, false));
+        EXPECT_TRUE(comp->EnableObject());
         EXPECT_NE(comp->CreateTetTexture((std::string("tets_") + name).c_str()), nullptr);
         comp->mCollisionMask = 0x9;   // solid, of the collision system's kind
         comp->mFlags |= Morvek::kDMMInView;
