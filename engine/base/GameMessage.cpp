@@ -118,8 +118,18 @@ void MsgNotifyGenMessage::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
 }
 
+MsgNotifyDMMFracture::MsgNotifyDMMFracture(int32_t pieces) : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
+{
+    InitPayload(Fields{pieces});
+}
+
+void MsgNotifyDMMFracture::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaInt(L, "pieces", Get().pieces, tableIndex);
+}
+
 MsgNotifyDMMHitFracture::MsgNotifyDMMHitFracture(const VintraMath::Vec4& hitPosition)
-    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Breakables))
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
 {
     InitPayload(Fields{hitPosition});
 }

@@ -92,10 +92,18 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
-// A destructible object fractured.
-class MsgNotifyDMMFracture : public SimpleGameMessage<MsgNotifyDMMFracture, MessageGroup::Breakables> {
+// The kit broke a destructible object into more pieces: `pieces` is how
+// many nodes it added since the last check (a node count, not islands).
+class MsgNotifyDMMFracture : public GameMessage {
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyDMMFracture)
+    struct Fields {
+        int32_t pieces;
+    };
+    explicit MsgNotifyDMMFracture(int32_t pieces = 0);
+    GameMessage* Clone() const override { return new MsgNotifyDMMFracture(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
 // A hit fractured a destructible object, at the hit position.

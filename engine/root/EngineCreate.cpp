@@ -128,6 +128,7 @@
 #include "engine/root/LevelLoad.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/powers/VurorGripComp.h"
 #include "game/powers/TargetingManager.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/reactions/PhysicalBehaviorSystem.h"
@@ -1335,6 +1336,24 @@ void BindDestructionHooks(DisplayHooks& display)
         return effect && static_cast<const fx::Effect*>(effect)->Has(fx::Effect::kActive);
     };
     services.cameraEye = ActiveCameraEye;
+    services.sendVurorPush = [](RenID target, RenID sender, uint32_t type) {
+        if (!gpGameMessageMgr || !gpGameMessageMgr->FindMessageComp(target))
+            return false;
+        gpGameMessageMgr->SendDelayedMessage(MsgNotifyVurorPush(type), target, sender, 0.0f);
+        return true;
+    };
+    services.sendFracture = [](RenID target, int32_t pieces) {
+        if (!gpGameMessageMgr || !gpGameMessageMgr->FindMessageComp(target))
+            return false;
+        gpGameMessageMgr->SendMessage(MsgNotifyDMMFracture(pieces), target, target);
+        return true;
+    };
+    services.sendHitFracture = [](RenID target, const VintraMath::Vec4& point) {
+        if (!gpGameMessageMgr || !gpGameMessageMgr->FindMessageComp(target))
+            return false;
+        gpGameMessageMgr->SendMessage(MsgNotifyDMMHitFracture(point), target, target);
+        return true;
+    };
     BindDMMDisplayHooks(display);
     GetLocationHooks().moved[size_t(LocationMovedTarget::Destructible)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
                                                                              LocationComp* location) {

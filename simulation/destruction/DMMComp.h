@@ -177,7 +177,13 @@ public:
     // Calls into the proxies, the fracture response and the rebuild; they
     // come with those systems and do nothing until then.
     virtual void Reset() {}                             // back in its rest state
-    virtual void OnFractured(uint32_t nodes, uint32_t previousNodes) { (void)nodes, (void)previousNodes; }
+    // The kit added nodes: the entity is told how many, and one fracture effect starts.
+    virtual void OnFractured(uint32_t nodes, uint32_t previousNodes);
+    // A blow struck the tets listed in mHitTets: they are pushed along the
+    // direction and broken by the fracture vector, as the entity's
+    // attributes allow, and the entity is told where.
+    void HitFracture(const VintraMath::Vec4* hitPoint, const Pixelux::Vector* fracture,
+                     const VintraMath::Vec4* pushDirection);
     virtual void DriveProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size, float dt)
     {
         (void)world, (void)scratch, (void)size, (void)dt;

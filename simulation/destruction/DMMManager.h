@@ -26,6 +26,7 @@ class JOVHeap;
 namespace Pixelux {
 class DMM;
 class Material;
+class Node;
 class Object;
 class Scene;
 class SoundTable;
@@ -131,6 +132,23 @@ public:
     int proxyCount = 0;
 
     virtual bool HasAffectorRecord(RenID) const { return false; }
+
+    // Impacts from powers, attacks, explosions, affectors and scripts. The
+    // sphere impact pushes the even-indexed nodes of a shell outward (a
+    // dragger, or with a negative intensity a new velocity); the explosion
+    // adds a plain force; the directional and cone pushes add a repulsor and
+    // a force. The entities of hit objects are told (collision notices for
+    // at most ten objects a call, and push notices).
+    float DMMApplySphereImpact(float strength, const float centre[3], float outerRadius, float innerRadius,
+                               bool falloff, RenID instigator, float intensity);
+    float DMMApplyExplosionVuror(float force, const float centre[3], float outerRadius, float innerRadius, bool falloff);
+    void DMMApplyDirectionalPush(float strength, const float direction[3], const float centre[3], float outerRadius,
+                                 float innerRadius, int32_t pushId, bool falloff, bool useMultipliers,
+                                 RenID instigator);
+    float DMMApplyConeImpact(float strength, const float axis[3], const float apex[3], float halfAngle,
+                             float outerRadius, float innerRadius, int32_t pushId, bool falloff, bool angularFalloff,
+                             bool useMultipliers, bool charged, bool alternateSet, RenID instigator);
+    void SetNodeVelocity(Pixelux::Node* node, const float velocity[3]);
 
     // The level's sound table by file name; false when there is none of
     // that name (or audio is off). The tables go again when the world unloads.

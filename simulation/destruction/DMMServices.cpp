@@ -15,6 +15,8 @@ std::span<const jov::ServiceSlot> DMMServices::Slots()
         JOV_SERVICE_SLOT(DMMServices, visibleSectors), JOV_SERVICE_SLOT(DMMServices, sendCollision),
         JOV_SERVICE_SLOT(DMMServices, tryBreak),       JOV_SERVICE_SLOT(DMMServices, triggerEffect),
         JOV_SERVICE_SLOT(DMMServices, effectRunning),  JOV_SERVICE_SLOT(DMMServices, cameraEye),
+        JOV_SERVICE_SLOT(DMMServices, sendVurorPush),  JOV_SERVICE_SLOT(DMMServices, sendFracture),
+        JOV_SERVICE_SLOT(DMMServices, sendHitFracture),
     };
     return kSlots;
 }

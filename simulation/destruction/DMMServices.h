@@ -28,6 +28,11 @@ struct DMMServices {
     void* (*triggerEffect)(uint32_t effect, const VintraMath::Mat44& world) = nullptr;
     bool (*effectRunning)(const void* effect) = nullptr;   // the effect's running flag
     bool (*cameraEye)(VintraMath::Vec4& out) = nullptr;    // the game camera's eye; false without one
+    // Game messages to a destructible object's entity, sent at once; false
+    // when the target has no message component (nothing is sent then).
+    bool (*sendVurorPush)(RenID target, RenID sender, uint32_t typeCrc) = nullptr;   // a push struck it
+    bool (*sendFracture)(RenID target, int32_t pieces) = nullptr;                    // the kit added nodes
+    bool (*sendHitFracture)(RenID target, const VintraMath::Vec4& point) = nullptr;  // a hit fractured tets
 
     static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };

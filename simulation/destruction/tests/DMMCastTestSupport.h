@@ -7,6 +7,11 @@
 
 #include "simulation/destruction/DMMSpatialIndex.h"
 
+#include "physics/MorvekPhysicsCastInput.h"
+
+#include <array>
+#include <initializer_list>
+
 #include <string>
 
 namespace DMMTest {

@@ -12,6 +12,7 @@
 
 #include "engine/entity/RenHooks.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -32,6 +33,13 @@ struct ServiceLog {
     std::vector<float> collisionSpeeds;
     std::vector<Morvek::RenID> breaks;
     std::deque<FakeEffect> effects;   // stable addresses for the manager's kept pointers
+    struct Notice {
+        Morvek::RenID target, sender;
+        uint32_t type;            // a push's type; a fracture's pieces
+        VintraMath::Vec4 point;   // a hit fracture's
+    };
+    std::vector<Notice> pushes, fractures, hitFractures;
+    std::vector<Morvek::RenID> withoutMessages;   // entities that get no game messages
     static ServiceLog*& Current()
     {
         static ServiceLog* current = nullptr;
@@ -54,6 +62,24 @@ protected:
         s.sendCollision = [](Morvek::RenID target, Morvek::RenID sender, const VintraMath::Vec4&, float speed) {
             ServiceLog::Current()->collisions.emplace_back(target, sender);
             ServiceLog::Current()->collisionSpeeds.push_back(speed);
+            return true;
+        };
+        s.sendVurorPush = [](Morvek::RenID target, Morvek::RenID sender, uint32_t type) {
+            ServiceLog::Current()->pushes.push_back({target, sender, type, {}});
+            return true;
+        };
+        s.sendFracture = [](Morvek::RenID target, int32_t pieces) {
+            const auto& none = ServiceLog::Current()->withoutMessages;
+            if (std::find(none.begin(), none.end(), target) != none.end())
+                return false;
+            ServiceLog::Current()->fractures.push_back({target, target, uint32_t(pieces), {}});
+            return true;
+        };
+        s.sendHitFracture = [](Morvek::RenID target, const VintraMath::Vec4& point) {
+            const auto& none = ServiceLog::Current()->withoutMessages;
+            if (std::find(none.begin(), none.end(), target) != none.end())
+                return false;
+            ServiceLog::Current()->hitFractures.push_back({target, target, 0u, point});
             return true;
         };
         s.tryBreak = [](Morvek::RenID ren, float) {
