@@ -9,21 +9,31 @@
 // stepped in the 4 MiB load buffer, thought, and their tet textures written
 // and uploaded on a device; one iteration is one frame. "allocs" counts the
 // engine allocator's blocks a frame (the kit's own go through its hooks).
+//
+// Casts against destructible material: a thousand ray casts and two hundred
+// sphere sweeps a frame over a hundred objects of two hundred tets.
 #include "simulation/destruction/DMMComp.h"
+#include "simulation/destruction/DMMRayCast.h"
+#include "simulation/destruction/DMMSweptShape.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMServices.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
 #include "bench/BenchMorvekDevice.h"
+#include "physics/MorvekPhysicsManager_Havok.h"
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 #include "sdk/dmm/tests/KitMeshes.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
 
 #include "DMMScene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -198,6 +208,93 @@ void BM_DMMFrameTwentyAwakeObjects(benchmark::State& state)
     device->Shutdown();
 }
 BENCHMARK(BM_DMMFrameTwentyAwakeObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(150);
+
+// Casts against destructible material as a frame of gameplay asks them: a
+// hundred objects of two hundred tets (rows of small tets in 10 x 10 boxes
+// spread over 400 x 400), a thousand face-level ray casts of 20 units and two
+// hundred sphere sweeps of 10 units with a radius of 0.5. One iteration is
+// one frame; "hits" is the share of casts that hit something.
+constexpr int kCastObjects = 100;
+constexpr int kCastTets = 200;
+constexpr int kRays = 1000;
+constexpr int kSweeps = 200;
+
+void BM_DMMCastsPerFrame(benchmark::State& state)
+{
+    BenchRandom random;
+    MorvekPhysicsManager_Havok physics;
+    std::vector<unsigned char> stack(1 << 20);
+    physics.Init(stack.data(), stack.size(), false, nullptr, nullptr);
+    auto* world = new MorvekPhysicsWorld_Havok;
+    world->InitDefault();
+    MorvekPhysics::SphereShapeDesc ballShape;
+    ballShape.radius = 0.5f;
+    MorvekPhysicsEntity_Base* ball = world->CreateSphereBody(false, ballShape, VintraMath::Vec4(0, 0, 0, 1));
+
+    Morvek::ModelDMMData mesh;
+    float restPositions[3] = {};
+    mesh.tetVertices = restPositions;   // only looked at for being there
+    std::vector<std::unique_ptr<Morvek::DMMComp>> objects;
+    for (int i = 0; i < kCastObjects; ++i) {
+        auto comp = std::make_unique<Morvek::DMMComp>(Morvek::kNoRen);
+        const float x = random.Next() * 400.0f, z = random.Next() * 400.0f;
+        comp->mTetCount = kCastTets;
+        comp->mWorldTets = static_cast<float*>(jov_alloc(16, kCastTets * 16 * sizeof(float), 7, "bench", "", 0));
+        for (int t = 0; t < kCastTets; ++t) {
+            float* r = comp->mWorldTets + t * 16;
+            const float bx = x + float(t % 10), by = float(t / 10 % 10), bz = z + float(t / 100) * 5.0f;
+            const float corners[4][3] = {{bx, by, bz}, {bx + 1, by, bz}, {bx, by + 1, bz}, {bx, by, bz + 1}};
+            for (int k = 0; k < 4; ++k) {
+                r[k] = corners[k][0];
+                r[4 + k] = corners[k][1];
+                r[8 + k] = corners[k][2];
+            }
+        }
+        comp->mMeshData = &mesh;
+        comp->mCollisionMask = 0x9;
+        comp->mFlags |= Morvek::kDMMInView;
+        comp->mWorldBox = VintraMath::BoundingBox({x, 0, z, 0}, {x + 10, 10, z + 10, 0});
+        comp->ResetSortNodes();
+        Morvek::DMMInsertIntoSpatialIndex(comp.get());
+        comp->mFlags |= Morvek::kDMMInSpatialIndex;
+        objects.push_back(std::move(comp));
+    }
+    Morvek::DMMResortSpatialIndex();
+    std::vector<MorvekPhysics::CastInput> rays(kRays), sweeps(kSweeps);
+    auto segment = [&](MorvekPhysics::CastInput& in, float length, uint32_t word) {
+        const float x = random.Next() * 400.0f, y = random.Next() * 10.0f, z = random.Next() * 400.0f;
+        const float a = random.Next() * 6.2831853f;
+        in.from = VintraMath::Vec4(x, y, z, 1);
+        in.to = VintraMath::Vec4(x + std::cos(a) * length, y, z + std::sin(a) * length, 1);
+        in.collisionWord = word;
+    };
+    for (auto& in : rays)
+        segment(in, 20.0f, Morvek::kDMMCastTetFaces);
+    for (auto& in : sweeps) {
+        segment(in, 10.0f, Morvek::kDMMCastEllipsoid);
+        in.sweptEntity = ball;
+    }
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (const auto& in : rays) {
+            VintraMath::Vec4 p, n;
+            float d = 0.0f;
+            hits += Morvek::DMMCastRay(nullptr, in, &p, &n, &d, nullptr, 8) ? 1 : 0;
+        }
+        for (const auto& in : sweeps) {
+            MorvekPhysics::CastHit hit;
+            Morvek::Ren* owner = nullptr;
+            uint32_t count = 0;
+            hits += Morvek::DMMCastSweptShape(nullptr, in, &hit, &owner, 1, &count) ? 1 : 0;
+        }
+    }
+    state.counters["hits"] = benchmark::Counter(double(hits) / double(kRays + kSweeps) / double(state.iterations()));
+    for (auto& comp : objects)
+        comp->mMeshData = nullptr;
+    objects.clear();
+    Morvek::DMMClearSpatialIndex();
+}
+BENCHMARK(BM_DMMCastsPerFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

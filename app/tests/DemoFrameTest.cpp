@@ -1909,8 +1909,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
     {"GameAnimServices.runNodeNow", "visual scripts"},
     {"SplineAnimServices.runNode", "visual scripts"},
-    {"SplineAnimServices.moveAffectorNodes", "destruction"},
-    {"LocationHooks.moved[12]", "destruction"},
     {"AnimationCompServices.findEdges", "climbable edges"},
     {"AnimationCompServices.destructibleBody", "climbable edges"},
     {"LocationHooks.moved[8]", "climbable edges"},

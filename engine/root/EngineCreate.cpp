@@ -135,6 +135,7 @@
 #include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 #include "engine/root/CollisionResponseServices.h"
+#include "engine/root/DestructionCasts.h"
 #include "engine/base/LevelName.h"
 #include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
@@ -155,8 +156,6 @@
 #include "simulation/cloth/ClothServices.h"
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMQueries.h"
-#include "simulation/destruction/DMMRayCast.h"
-#include "simulation/destruction/DMMSweptShape.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMServices.h"
@@ -1354,11 +1353,30 @@ void BindDestructionHooks(DisplayHooks& display)
         gpGameMessageMgr->SendMessage(MsgNotifyDMMHitFracture(point), target, target);
         return true;
     };
+    services.heldGripRen = []() -> RenID {
+        const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen;
+        VurorGripComp* grip = gpVurorGripManager && player != kNoRen ? gpVurorGripManager->GetVurorGripComp(player) : nullptr;
+        const VurorGripParams* slot = grip ? grip->Slot(grip->currentSlot) : nullptr;
+        return slot ? slot->ren : kNoRen;
+    };
+    services.setUpGripHandle = [](RenID handle) {
+        if (!gpSocialManager)
+            return;
+        gpSocialManager->CreateSocialComp(handle, 8, NameCrc("None"), "None");
+        if (SocialComp* social = gpSocialManager->GetSocialComp(handle))
+            social->socialFlags = 0x20;
+    };
     BindDMMDisplayHooks(display);
     GetLocationHooks().moved[size_t(LocationMovedTarget::Destructible)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
                                                                              LocationComp* location) {
         if (auto* comp = static_cast<DMMComp*>(ren->destructible))
             comp->OnMatrixChanged(oldMatrix, location->matrix);
+    };
+    // An affector drags the nodes inside its volume along with its moves.
+    GetLocationHooks().moved[size_t(LocationMovedTarget::DMMAffector)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
+                                                                            LocationComp* location) {
+        if (DMMAffectorComp* affector = gpDMMAffectorManager ? gpDMMAffectorManager->GetDMMAffectorComp(ren->renID) : nullptr)
+            affector->OnMoved(oldMatrix, *location);
     };
     // A teleported character proxy drives its puppet afresh.
     GetLocationHooks().teleported[size_t(LocationTeleportStep::Destructible)] = [](Ren* ren, LocationComp*, int) {
@@ -1461,6 +1479,14 @@ void BindSplineAnimHooks()
     };
     services.physicsGetAngularVelocity = [](Ren* ren, VintraMath::Vec4& axis, float& speed) {
         ren->physics->GetAngularVelocityAxisAndSpeed(axis, speed);
+    };
+    // The affector's nodes take the velocity that carries them the distance in one frame.
+    services.moveAffectorNodes = [](RenID ren, const VintraMath::Vec4& delta) {
+        DMMAffectorComp* affector = gpDMMAffectorManager ? gpDMMAffectorManager->GetDMMAffectorComp(ren) : nullptr;
+        if (affector && gEngineFrameTime > 0.0f) {
+            const float k = 1.0f / gEngineFrameTime;
+            affector->SetLinearVelocity(VintraMath::Vec4(delta.x * k, delta.y * k, delta.z * k, 0.0f));
+        }
     };
     services.playerPosition = [](VintraMath::Vec4& out) {
         const VintraMath::Vec4* at = gpPlayerManager ? RenGetPosition(gpPlayerManager->GetPlayerRen(0)) : nullptr;
@@ -1905,35 +1931,7 @@ void ConnectCollisionSystem(MorvekEngine* engine)
         const Morvek::Ren* record = Morvek::RenGetRecord(ren);
         return record != nullptr && record->physics != nullptr;
     };
-    // Casts that ask for destructible material go on to the destruction
-    // queries after the physics world.
-    hooks.destructibleRay = [](const MorvekPhysics::CastInput& input, uint32_t kinds, CollisionSystem::DestructibleHit& hit) {
-        RenID owner = kNoRen;
-        if (!gpDMMManager || !DMMCastRay(gpDMMManager, input, &hit.position, &hit.normal, &hit.distance, &owner, kinds))
-            return false;
-        hit.contactPoint = hit.position;
-        hit.renId = owner;
-        return true;
-    };
-    hooks.destructibleShape = [](const MorvekPhysics::CastInput& input, CollisionSystem::DestructibleHit* hits, int capacity) {
-        constexpr int kMaxShapeHits = 32;
-        MorvekPhysics::CastHit found[kMaxShapeHits];
-        Ren* objects[kMaxShapeHits] = {};
-        uint32_t count = 0;
-        const uint32_t room = uint32_t(std::clamp(capacity, 0, kMaxShapeHits));
-        if (!gpDMMManager || !DMMCastSweptShape(gpDMMManager, input, found, objects, room, &count))
-            return 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            CollisionSystem::DestructibleHit& h = hits[i];
-            h = CollisionSystem::DestructibleHit();
-            h.position = found[i].position;
-            h.contactPoint = found[i].contactPoint;
-            h.normal = found[i].normal;
-            h.distance = VintraMath::Vec3Dist(&found[i].position.x, &input.from.x);
-            h.renId = objects[i] ? objects[i]->renID : kNoRen;
-        }
-        return int(count);
-    };
+    BindDestructionCasts(hooks);
     hooks.gameTime = &gEngineGameTime;
     CollisionSystem::SetHooks(hooks);
     CollisionSystem::SetWorld(engine->physicsWorld);

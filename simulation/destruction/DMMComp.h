@@ -196,7 +196,11 @@ public:
     virtual void UpdateProxyBounds() {}
     virtual void DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
     virtual void DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
-    virtual bool IsPieceHeldByPlayer() const { return false; }
+    virtual bool IsPieceHeldByPlayer() const;   // the player's grip holds a handle attached to it
+    // Handles on the loose islands of more than three nodes ("DMMGrip000", ...),
+    // attached to the object, each with an affector on its island; the
+    // handles of the last fracture go first, but not the one held.
+    void MakeGripHandles();
     virtual void BuildTetProxies() {}
     virtual void ReleaseTetProxies() {}
     virtual void SyncTetProxies() {}

@@ -7,13 +7,22 @@
 #include "simulation/destruction/DMMMaterialMap.h"
 #include "simulation/destruction/DMMServices.h"
 
+#include "simulation/destruction/DMMAffectorManager.h"
+
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include "DMMMaterial.h"
 #include "DMMObject.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace Morvek {
 
@@ -53,6 +62,104 @@ void DMMComp::OnFractured(uint32_t nodes, uint32_t previousNodes)
             gpDMMManager->TriggerSpacedEffect(info->mFractureAreaEffect, info->mFractureAreaDistanceSq, at))
             ++started;
     }
+
+    if (HasFlags(kDMMGrippablePieces))
+        MakeGripHandles();
+}
+
+namespace {
+
+// Destroys the handles of an earlier fracture, but not the one the player holds.
+void ClearGripHandles(AttachmentComp& attachments, RenID held)
+{
+    std::vector<RenID> doomed;
+    for (const AttachPoint& point : attachments.points) {
+        const RenID ren = point.GetAttachedRen();
+        if (ren != kNoRen && ren != held && gpDMMAffectorManager && gpDMMAffectorManager->GetDMMAffectorComp(ren))
+            doomed.push_back(ren);
+    }
+    for (const RenID ren : doomed)
+        RenDestroy(ren);
+}
+
+} // namespace
+
+void DMMComp::MakeGripHandles()
+{
+    if (!gpAttachmentManager || !mObject || !mRen)
+        return;
+    AttachmentComp* attachments = gpAttachmentManager->GetOrCreateComp(mRenID);
+    if (!attachments)
+        return;
+    const auto heldHook = GetDMMServices().heldGripRen;
+    const RenID held = heldHook ? heldHook() : kNoRen;
+    if (!attachments->points.empty())
+        ClearGripHandles(*attachments, held);
+
+    VintraMath::Mat44 world, inverse;
+    if (mRen->location)
+        world = mRen->location->matrix;
+    if (!VintraMath::Mat44Invert(inverse, world))
+        return;
+    static const uint32_t kRoot = NameCrc("root");
+    const Pixelux::Island* islands = mObject->BeginIslands();
+    const uint32_t islandCount = mObject->GetNumIslands();
+    int piece = 0;
+    for (uint32_t i = 0; islands && i < islandCount; ++i) {
+        const Pixelux::Island& island = islands[i];
+        if (!island.BeginNodes() || island.GetNumNodes() <= 3)
+            continue;
+        Pixelux::Vector lo, hi;
+        island.GetBoundingBox(&lo, &hi);
+        const float c[3] = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+        const float radiusSq = (lo.x - c[0]) * (lo.x - c[0]) + (lo.y - c[1]) * (lo.y - c[1]) + (lo.z - c[2]) * (lo.z - c[2]);
+        for (Pixelux::Node* const* n = island.BeginNodes(); n != island.EndNodes(); ++n) {
+            const Pixelux::Vector& p = (*n)->GetPos();
+            const float d = (p.x - c[0]) * (p.x - c[0]) + (p.y - c[1]) * (p.y - c[1]) + (p.z - c[2]) * (p.z - c[2]);
+            if (d > radiusSq)
+                continue;
+            VintraMath::Mat44 at, local;
+            at.m[3][0] = p.x, at.m[3][1] = p.y, at.m[3][2] = p.z;
+            VintraMath::Mat44Mul(local, at, inverse);
+            AttachPoint* point = attachments->CreateAttachPoint(kRoot, kRoot, &local, true);
+            if (!point)
+                continue;
+            char name[24];
+            std::snprintf(name, sizeof name, "DMMGrip%03d", piece);
+            Ren* handle = RenCreate(name, mRen->pathKey);
+            if (!handle)
+                break;
+            if (gpLocationManager)
+                if (LocationComp* location = gpLocationManager->GetOrCreateLocationComp(handle->renID))
+                    location->matrix = local;
+            if (const auto setUp = GetDMMServices().setUpGripHandle)
+                setUp(handle->renID);
+            attachments->AttachToPoint(point, handle->renID);
+            point->PlaceAttached(world, mRenID);
+            if (gpDMMAffectorManager)
+                if (DMMAffectorComp* affector = gpDMMAffectorManager->GetOrCreateComp(handle->renID)) {
+                    affector->SetTarget(mRenID);
+                    affector->radius = std::sqrt(radiusSq);
+                    // The island the piece was made from, not the running number of the handle.
+                    affector->RestrictToIsland(int(i));
+                }
+            break;
+        }
+        ++piece;
+    }
+}
+
+bool DMMComp::IsPieceHeldByPlayer() const
+{
+    const auto heldHook = GetDMMServices().heldGripRen;
+    const RenID held = heldHook ? heldHook() : kNoRen;
+    const AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(mRenID) : nullptr;
+    if (held == kNoRen || !attachments)
+        return false;
+    for (const AttachPoint& point : attachments->points)
+        if (point.GetAttachedRen() == held)
+            return true;
+    return false;
 }
 
 void DMMComp::HitFracture(const VintraMath::Vec4* hitPoint, const Pixelux::Vector* fracture,

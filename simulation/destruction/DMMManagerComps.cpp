@@ -4,6 +4,8 @@
 // end of population, and its destruction.
 #include "simulation/destruction/DMMManager.h"
 
+#include "simulation/destruction/DMMAffectorManager.h"
+
 #include "simulation/destruction/DMMMaterialMap.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
@@ -454,6 +456,9 @@ void DMMManager::DestroyComp(RenID ren)
     DMMComp* comp = FindComp(ren);
     if (!comp)
         return;
+    // No affector may keep nodes of an object that is gone.
+    if (gpDMMAffectorManager)
+        gpDMMAffectorManager->ForgetObject(ren);
     if (comp->HasFlags(kDMMStaticProxy)) {
         mStaticComps.erase(comp);
     } else if (comp->IsProxyKind()) {

@@ -16,7 +16,8 @@ std::span<const jov::ServiceSlot> DMMServices::Slots()
         JOV_SERVICE_SLOT(DMMServices, tryBreak),       JOV_SERVICE_SLOT(DMMServices, triggerEffect),
         JOV_SERVICE_SLOT(DMMServices, effectRunning),  JOV_SERVICE_SLOT(DMMServices, cameraEye),
         JOV_SERVICE_SLOT(DMMServices, sendVurorPush),  JOV_SERVICE_SLOT(DMMServices, sendFracture),
-        JOV_SERVICE_SLOT(DMMServices, sendHitFracture),
+        JOV_SERVICE_SLOT(DMMServices, sendHitFracture), JOV_SERVICE_SLOT(DMMServices, heldGripRen),
+        JOV_SERVICE_SLOT(DMMServices, setUpGripHandle),
     };
     return kSlots;
 }

@@ -33,6 +33,8 @@ struct DMMServices {
     bool (*sendVurorPush)(RenID target, RenID sender, uint32_t typeCrc) = nullptr;   // a push struck it
     bool (*sendFracture)(RenID target, int32_t pieces) = nullptr;                    // the kit added nodes
     bool (*sendHitFracture)(RenID target, const VintraMath::Vec4& point) = nullptr;  // a hit fractured tets
+    RenID (*heldGripRen)() = nullptr;                  // what the first player's grip holds now; 0 nothing
+    void (*setUpGripHandle)(RenID handle) = nullptr;   // a piece handle's social part: neutral, enemy type 8
 
     static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };

@@ -344,6 +344,37 @@ TEST(GameMessageTypes, HitMessageWritesItsFieldsToAScriptTable)
     lua_close(L);
 }
 
+// The fracture notices write only their own field, and a queued copy keeps type, group and payload.
+TEST(GameMessageTypes, FractureMessagesWriteOnlyTheirOwnFieldAndCloneWhole)
+{
+    lua_State* L = luaL_newstate();
+    const MsgNotifyDMMFracture fracture(6);
+    const MsgNotifyDMMHitFracture hit(VintraMath::Vec4(1, 2, 3, 1));
+    EXPECT_EQ(fracture.groupCrc, MessageGroupCrc(MessageGroup::Physics));
+    EXPECT_EQ(hit.groupCrc, MessageGroupCrc(MessageGroup::Physics));
+    lua_newtable(L);
+    fracture.PushToLua(L, 1);
+    lua_getfield(L, 1, "pieces");
+    EXPECT_EQ(lua_tonumber(L, -1), 6.0f);
+    lua_getfield(L, 1, "name");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, 0);
+    lua_newtable(L);
+    hit.PushToLua(L, 1);
+    lua_getfield(L, 1, "hitPosition");
+    ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+    EXPECT_EQ(static_cast<float*>(lua_touserdata(L, -1))[1], 2.0f);
+    lua_getfield(L, 1, "pieces");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_close(L);
+
+    GameMessage* copy = fracture.Clone();
+    EXPECT_EQ(copy->nameCrc, MsgNotifyDMMFracture::Type());
+    EXPECT_EQ(copy->groupCrc, fracture.groupCrc);
+    EXPECT_EQ(static_cast<const MsgNotifyDMMFracture*>(copy)->Get().pieces, 6);
+    delete copy;
+}
+
 TEST(GameMessageTypes, HitMessageOfAnUnsetLocationUsesTheDefaults)
 {
     const MsgNotifyOnHit hit{GameDamage()};

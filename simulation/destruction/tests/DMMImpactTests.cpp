@@ -15,36 +15,8 @@ using DMMTest::P;
 using Morvek::DMMComp;
 using VintraMath::Vec4;
 
-// The impact attributes the data defines: scales and hold strengths of 1,
-// anchor release off.
-void RegisterImpactTags()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const Def::DefValue one = Def::DefFloatValue(1.0f);
-    static Def::AttribTagSpec tags[] = {
-        {0x755503B9, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0xD36573C3, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0xE67A0B4C, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0x01645681, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0x28D604D1, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0xE60B8A53, nullptr, Def::DT_FLOAT, one, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0xEA5D57F9, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
-    static Def::AttribTagGroup group = {NameCrc("dmm impact tags"), "dmm impact tags", "DMM", 0,
-                                        {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
-    Def::RegisterAttribTagGroup(&group);
-}
-
 class DMMImpactTest : public DMMTest::DMMCastFixture {
 protected:
-    void SetUp() override
-    {
-        DMMCastFixture::SetUp();
-        RegisterImpactTags();
-    }
     static Pixelux::Node& NodeOf(DMMComp* comp, int i) { return comp->mObject->BeginNodes()[i]; }
     static std::vector<int> Dragged(DMMComp* comp)
     {
