@@ -158,22 +158,25 @@ TEST_F(DMMSweptShapeTest, ASphereStopsOneRadiusFromTheFaceItMeetsWithTheWorldNor
 
 TEST_F(DMMSweptShapeTest, HitsAreKeptNearestFirstAndAnEvictedObjectLosesItsTets)
 {
-    // Walked a, b, c (up x); the sweep comes down x, so it meets c first.
-    DMMComp* a = CastCube("a", 0.0f);
-    DMMComp* b = CastCube("b", 4.0f);
-    DMMComp* c = CastCube("c", 8.0f);
+    // Three cubes stacked under the path, walked a, b, c (up x): their tops
+    // lie 5, 1 and 3 below the sweep's start.
+    DMMComp* a = CastCube("a", 0.0f, 4.0f);
+    DMMComp* b = CastCube("b", 0.1f, 8.0f);
+    DMMComp* c = CastCube("c", 0.2f, 6.0f);
     ASSERT_TRUE(a && b && c);
-    const Vec4 from = P(20, 0.5f, 0.5f), to = P(-10, 0.5f, 0.5f);
+    const Vec4 from = P(0.6f, 10, 0.5f), to = P(0.6f, -10, 0.5f);
     MorvekPhysicsEntity_Base* ball = Sphere(0.25f, from);
     const uint32_t word = Morvek::kDMMCastEllipsoid | Morvek::kDMMCastCollectTets;
 
     const Result three = Sweep(ball, from, to, word, 3);
     ASSERT_EQ(three.count, 3u);
-    EXPECT_EQ(three.objects[0], c->mRen);
-    EXPECT_EQ(three.objects[1], b->mRen);
+    EXPECT_EQ(three.objects[0], b->mRen);
+    EXPECT_EQ(three.objects[1], c->mRen);
     EXPECT_EQ(three.objects[2], a->mRen);
-    EXPECT_NEAR(three.hits[0].contactPoint.x, 9.0f, 1e-4f);
-    EXPECT_NEAR(three.hits[2].contactPoint.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(three.hits[0].contactPoint.y, 9.0f, 1e-4f);
+    EXPECT_NEAR(three.hits[1].contactPoint.y, 7.0f, 1e-4f);
+    EXPECT_NEAR(three.hits[2].contactPoint.y, 5.0f, 1e-4f);
+    EXPECT_NEAR(three.hits[0].position.y, 9.25f, 1e-4f);
     for (DMMComp* comp : {a, b, c}) {
         EXPECT_FALSE(comp->mHitTets.empty());
         comp->mHitTets.clear();
@@ -182,20 +185,20 @@ TEST_F(DMMSweptShapeTest, HitsAreKeptNearestFirstAndAnEvictedObjectLosesItsTets)
     const Result two = Sweep(ball, from, to, word, 2);
     EXPECT_TRUE(two.hit);
     ASSERT_EQ(two.count, 2u);
-    EXPECT_EQ(two.objects[0], c->mRen);
-    EXPECT_EQ(two.objects[1], b->mRen);
-    EXPECT_TRUE(a->mHitTets.empty()) << "the farthest hit was evicted";
+    EXPECT_EQ(two.objects[0], b->mRen);
+    EXPECT_EQ(two.objects[1], c->mRen);
+    EXPECT_TRUE(a->mHitTets.empty()) << "the farthest hit was refused";
     EXPECT_FALSE(b->mHitTets.empty());
     EXPECT_FALSE(c->mHitTets.empty());
     b->mHitTets.clear();
     c->mHitTets.clear();
 
-    // One slot: the farther objects that come later are refused, the result stays true.
-    const Result one = Sweep(ball, P(-10, 0.5f, 0.5f), P(20, 0.5f, 0.5f), word, 1);
+    // One slot: a (5) goes in, b (1) evicts it and clears its tets, c (3) is refused.
+    const Result one = Sweep(ball, from, to, word, 1);
     EXPECT_TRUE(one.hit);
     ASSERT_EQ(one.count, 1u);
-    EXPECT_EQ(one.objects[0], a->mRen);
-    EXPECT_TRUE(b->mHitTets.empty());
+    EXPECT_EQ(one.objects[0], b->mRen);
+    EXPECT_TRUE(a->mHitTets.empty());
     EXPECT_TRUE(c->mHitTets.empty());
 }
 
