@@ -576,9 +576,6 @@ Lightning::Camera::Camera()
     nearPlane = VintraMath::Vec4(forward.x, forward.y, forward.z, -(along + kNearDistance));
 }
 
-void Lightning::UpdateAll(float) {}
-void Lightning::SubmitAll(const Camera&, int, int, float) {}
-void Lightning::Shutdown() {}
 
 DecalMgr* DecalMgr::Get()
 {
@@ -948,7 +945,6 @@ Morvek::fx::Manager* GetVisualEffectMgr()
     return manager;
 }
 
-void LightningSystemInitialize() {}
 
 namespace Morvek {
 

@@ -151,8 +151,12 @@ struct Camera {
     VintraMath::Vec4 nearPlane;            // (forward, -(forward . eye + 0.07))
 };
 
-void UpdateAll(float dt);
+// Ages, regrows and culls every running lightning effect and builds this
+// frame's bolt vertices (fx/lightning/LightningSystem.h); killAll ends them all.
+void UpdateAll(float dt, bool killAll = false);
+// Draws this frame's bolts with the camera; the other arguments are unused.
 void SubmitAll(const Camera& camera, int a, int b, float scale);
+// Frees the pools, the definitions and the noise rows; running effects are gone.
 void Shutdown();
 
 } // namespace Lightning
@@ -261,6 +265,8 @@ void PrepareMaterial(const char* name);
 } // namespace Morvek::fx
 
 Morvek::fx::Manager* GetVisualEffectMgr(); // constructed on first use
+// Creates the lightning pools and noise rows when there are none and reads
+// the lightning library list (definitions already read are kept).
 void LightningSystemInitialize();
 
 // Bone-blur trails: Morvek::BoneBlurComp and its manager (fx/boneblur/BoneBlurComp.h).

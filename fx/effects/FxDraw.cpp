@@ -50,6 +50,7 @@ FxDraw RendererFxDraw()
     draw.vertexBytes = RendererVertexBytes;
     draw.end = RendererEnd;
     draw.setMatrixIdentity = DrawSetMatrixIdentity;
+    draw.setMatrix = DrawSetMatrix;
     return draw;
 }
 

@@ -2,6 +2,7 @@
 // the renderer's draw batches by default; a test puts a recorder in place.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct FxDraw {
     void (*vertexBytes)(const void* bytes, uint32_t size, const float* position) = nullptr;
     void (*end)(uint32_t handle) = nullptr;
     void (*setMatrixIdentity)() = nullptr;
+    void (*setMatrix)(const VintraMath::Mat44& matrix) = nullptr;   // batches opened later carry it
 };
 
 FxDraw& GetFxDraw();          // the drawing in use

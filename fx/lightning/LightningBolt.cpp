@@ -145,22 +145,34 @@ V4 mat3x3::ZThetaPhi(float theta, float phi) const
 
 SparkEffect::SparkEffect(int32_t index) : poolIndex(index) { Clear(); }
 
+
 void SparkEffect::Clear()
 {
     uniqueId = NextSparkEffectId();
     definition = nullptr;
-    word0 = 0;
-    nextFree = nullptr;
+    tag = nullptr;
+    next = nullptr;
     firstBolt = nullptr;
-    words1[0] = words1[1] = 0;
-    ids[0] = ids[1] = -1;
-    words2[0] = words2[1] = 0;
-    hasScale[0] = hasScale[1] = 0;
-    scales[0] = scales[1] = 0.0f;
-    words3[0] = words3[1] = 0;
+    markerList = nullptr;
+    createdFrame = lastUpdateFrame = -1;
+    age = 0.0f;
+    explicitLifetime = explicitFade = 0;
+    lifetimeParam = fadeParam = fadeValue = 0.0f;
+    activeTargets = 0;
     for (TargetSlot& target : targets)
         target.Clear();
     targetsInUse = 0;
+}
+
+void TargetSlot::Activate(const V4* sourcePosition, int32_t frame)
+{
+    Clear();
+    active = 1;
+    createdFrame = frame;
+    lifetime = 10000.0f;
+    kind = 1;
+    reservedB = 1;
+    source = sourcePosition;
 }
 
 Spark::Spark(int32_t index) : poolIndex(index)
@@ -183,11 +195,11 @@ int32_t Spark::Clear()
     firstChild = nullptr;
     targetSlot = -1;
     attachedNode = nullptr;
-    ids[0] = ids[1] = ids[2] = -1;
-    value = 0.0f;
-    spawnedForSlot = -1;
-    spawnIndex = -1;
-    word = 0;
+    createdFrame = lastUpdateFrame = pointsFrame = -1;
+    age = 0.0f;
+    branchIndexCopy = -1;
+    parentPointIndex = -1;
+    branchTargetCount = 0;
     flags &= ~3u;
     for (float& r : random)
         r = 0.0f;
@@ -203,7 +215,11 @@ void Spark::ClearFrame()
 {
     start = V4(0, 0, 0, 0);
     end = V4(0, 0, 0, 0);
-    pathValue = 0.0f;
+    orientation = mat3x3();
+    flags &= ~kFlagVisible;
+    vertices = nullptr;
+    fade = thicknessFactor = intensityFactor = 0.0f;
+    startDistance = startFraction = 0.0f;
     length = 0.0f;
 }
 
@@ -222,7 +238,7 @@ void ClosestSparkInfo::Find(Spark* bolt)
                     continue;
                 if (bolt->parent && r > def->mAirJumpDistMaxRelative * bolt->parent->length)
                     continue;
-                float cost = def->mAirJumpResistance * r + (bolt->pathValue + at[3]);
+                float cost = def->mAirJumpResistance * r + (bolt->startDistance + at[3]);
                 if (def->mAirJumpRatioSplitExponent > 0.0f) {
                     const float r0 = BoltLength3(VintraMath::V4Sub(bolt->end, at));
                     if (r > r0)

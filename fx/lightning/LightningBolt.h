@@ -45,21 +45,31 @@ struct mat3x3 {
 
 class Spark;
 
-// One endpoint a lightning effect reaches for.
+// One endpoint a lightning effect reaches for: slot 0 of an effect is its
+// source, the others its targets. A caller activates a slot and keeps the
+// source position it points at up to date; the system reads it every frame.
 struct TargetSlot {
-    VintraMath::V4 anchor{0, 0, 0, 0};
-    VintraMath::V4 position{0, 0, 0, 0};
+    VintraMath::V4 anchor{0, 0, 0, 0};     // the position, or the offset added to the source's
+    VintraMath::V4 position{0, 0, 0, 0};   // anchor + source, recomputed every update
     uint8_t active = 0;
-    Spark* bolt = nullptr;
-    int32_t ids[2] = {-1, -1};
-    int32_t words[3] = {};
-    int32_t kind = 0;            // compared with a spark definition's mTargetType
-    int32_t word4 = 0;
-    int32_t more[2] = {};
-    int32_t lastId = -1;
+    Spark* bolt = nullptr;                 // the bolt that ends here (targets only)
+    int32_t createdFrame = -1;             // written by callers when they activate the slot
+    int32_t lastUpdateFrame = -1;
+    float age = 0.0f;
+    float lifetime = 0.0f;                 // inactive once the age exceeds it
+    int32_t reservedA = 0;
+    int32_t kind = 0;                      // compared with a spark definition's mTargetType
+    int32_t reservedB = 0;
+    const VintraMath::V4* source = nullptr;   // null: the anchor is the position
+    const int32_t* watch = nullptr;           // the slot ends when *watch differs from expected
+    int32_t expected = -1;
 
     void Clear() { *this = TargetSlot(); }
+    // What every caller does to a slot it took: active at the source
+    // (kind 1, lifetime 10,000 s, no watch) from the given frame on.
+    void Activate(const VintraMath::V4* sourcePosition, int32_t frame);
 };
+using MarkerSlot = TargetSlot;
 
 struct SparkEffectDef;
 
@@ -72,18 +82,29 @@ public:
     explicit SparkEffect(int32_t index);
     void Clear();   // a fresh id; fields and slots as constructed
 
+    // The callers' operations (null effects allowed): a slot taken in order
+    // (null beyond 24), the whole effect ended at its next update, one target
+    // slot ended at its next update (never slot 0).
+    static TargetSlot* AddMarker(SparkEffect* effect);
+    static void Stop(SparkEffect* effect);
+    static void StopMarker(SparkEffect* effect, int32_t index);
+
     int32_t poolIndex;
     int32_t uniqueId = 0;
-    SparkEffectDef* definition = nullptr;
-    int32_t word0 = 0;
-    SparkEffect* nextFree = nullptr;
-    Spark* firstBolt = nullptr;
-    int32_t words1[2] = {};
-    int32_t ids[2] = {-1, -1};
-    int32_t words2[2] = {};
-    uint8_t hasScale[2] = {};
-    float scales[2] = {};        // set at spawn: the value given, or a random one in [0, 1)
-    int32_t words3[2] = {};
+    SparkEffectDef* definition = nullptr;   // null while free
+    const char* tag = nullptr;              // the caller's, kept and never read
+    SparkEffect* next = nullptr;            // in the live list or the free list
+    Spark* firstBolt = nullptr;             // the first root bolt
+    void* markerList = nullptr;             // always empty
+    int32_t createdFrame = -1;
+    int32_t lastUpdateFrame = -1;
+    float age = 0.0f;
+    uint8_t explicitLifetime = 0;
+    uint8_t explicitFade = 0;
+    float lifetimeParam = 0.0f;   // set at spawn: the value given, or a random one in [0, 1)
+    float fadeParam = 0.0f;
+    float fadeValue = 0.0f;       // 0 … 1, recomputed every update
+    int32_t activeTargets = 0;    // active targets while the source is inactive, else 0
     TargetSlot targets[kMaxTargets];
     int32_t targetsInUse = 0;    // handed out in order, never beyond 24
 };
@@ -92,9 +113,11 @@ public:
 class Spark {
 public:
     MORVEK_FX_ALIGNED_NEW
+    static constexpr uint32_t kFlagVisible = 4;
 
-    // Two V4 per vertex: the position (w carries the path value along the
-    // bolt) and a second value the drawing uses.
+    // Two V4 per vertex: the position (w carries the running length along
+    // the bolt) and (thickness factor, intensity factor, 0, fraction of the
+    // whole bolt).
     struct Vertex {
         VintraMath::V4 position;
         VintraMath::V4 extra;
@@ -108,6 +131,7 @@ public:
 
     VintraMath::V4 start{0, 0, 0, 0};
     VintraMath::V4 end{0, 0, 0, 0};
+    mat3x3 orientation;            // rows X, Y across, Z along
     int32_t poolIndex;
     int32_t uniqueId = 0;
     SparkDef* definition = nullptr;
@@ -115,21 +139,28 @@ public:
     Spark* parent = nullptr;
     Spark* next = nullptr;         // the next sibling; the free list's link in the pool
     Spark* firstChild = nullptr;
-    int32_t targetSlot = -1;
-    void* attachedNode = nullptr;
-    int32_t ids[3] = {-1, -1, -1};
-    float value = 0.0f;
-    int32_t spawnedForSlot = -1;
-    int32_t spawnIndex = -1;
-    int32_t word = 0;
-    uint32_t flags = 0;
+    int32_t targetSlot = -1;       // the slot the bolt ends at, -1 for a free branch
+    void* attachedNode = nullptr;  // always null
+    int32_t createdFrame = -1;
+    int32_t lastUpdateFrame = -1;  // -1: never updated
+    int32_t pointsFrame = -1;
+    float age = 0.0f;
+    int32_t branchIndexCopy = -1;
+    int32_t parentPointIndex = -1; // the parent's vertex it starts at, -1 for roots
+    int32_t branchTargetCount = 0;
+    uint32_t flags = 0;            // bit 0 explicit lifetime, bit 1 explicit fade, bit 2 visible this frame
     float random[7] = {};          // four in [0, 1), an angle in [0, 360), two in [0, 1)
-    Vertex* vertices = nullptr;
-    int32_t vertexCount = 0;
-    float pathValue = 0.0f;
+    Vertex* vertices = nullptr;    // this frame's
+    int32_t vertexCount = 0;       // fixed at the first update
+    float fade = 0.0f;
+    float thicknessFactor = 0.0f;
+    float intensityFactor = 0.0f;
+    float startDistance = 0.0f;    // running length along the whole bolt where this one starts
+    float startFraction = 0.0f;
     float length = 0.0f;           // start to end
     alignas(16) Noise<VintraMath::V4>::State noise[2];
 };
+using SparkVertex = Spark::Vertex;
 
 // Where a new bolt leaves an existing one to reach a target slot: the
 // cheapest sampled vertex (about 16 a bolt) of the bolts whose definition

@@ -1,6 +1,11 @@
 #include "fx/lightning/SparkDef.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Mattrib.h"
 
 namespace Morvek::fx::Lightning {
 
@@ -335,6 +340,30 @@ void SparkDef::ReloadSparksOf(SparkDef* first, const char* effectName, const cha
         spark->Load(LightningFormat("%s.s%d", effectName ? effectName : "", n).c_str(), folder, true);
 }
 
+namespace {
+
+constexpr uint32_t kAddressClamp = 3, kAddressBorder = 4;   // the device's texture address modes
+
+// The U and V address fields (bits 12 … 16 and 17 … 21) of the sampler word
+// of the texture the material's property refers to; nothing when the
+// property is missing or holds no texture.
+void SetMaterialTextureAddressing(AssetCatalogItem* materialItem, const char* property, uint32_t u, uint32_t v)
+{
+    ItemLock lock(materialItem);
+    const Material* material = MaterialOf(materialItem);
+    Mattrib* attribute = material ? Material::FindMattribByName(material, property) : nullptr;
+    if (!attribute || !MattribIsSampler(attribute->type) || !attribute->value)
+        return;
+    AssetCatalogItem* texture = *attribute->Value<AssetCatalogItem*>();
+    if (!texture || texture->mAssetType != ASSET_TYPE_TEXTURE)
+        return;
+    ItemLock textureLock(texture);
+    if (auto* resource = textureLock.as<TextureResource>())
+        resource->samplerState = (resource->samplerState & ~(0x3FFu << 12)) | (u & 0x1F) << 12 | (v & 0x1F) << 17;
+}
+
+} // namespace
+
 void SparkDef::BindMaterial(const char* sparkName)
 {
     const std::string name = LightningFormat("%s.material", sparkName ? sparkName : "");
@@ -349,6 +378,76 @@ void SparkDef::BindMaterial(const char* sparkName)
     }
     material = MaterialOf(item);
     materialItem = item;
+    for (const char* glow : {"mGlowTexture1", "mGlowTexture2"})
+        SetMaterialTextureAddressing(item, glow, kAddressBorder, kAddressBorder);
+    for (const char* grad : {"mGradTexture1", "mGradTexture2"})
+        SetMaterialTextureAddressing(item, grad, kAddressClamp, kAddressClamp);
+}
+
+std::span<const SchemaRow<SparkEffectDef>> SparkEffectDef::Schema()
+{
+    using M = SchemaRowsOf<SparkEffectDef>;
+    using E = SparkEffectDef;
+    static const SchemaRow<E> rows[] = {
+        M::Bool("mEnabled", LIGHTNING_FIELD(E, mEnabled), 1),
+        M::Range("mLifetime", LIGHTNING_FIELD(E, mLifetime), 10, 10, 0, 1000),
+        M::Range("mFadeTime", LIGHTNING_FIELD(E, mFadeTime), 1, 1, 0, 1000),
+        M::Bool("mFlickerFade", LIGHTNING_FIELD(E, mFlickerFade), 0),
+        M::Float("mSegsPerWorldUnitScale", LIGHTNING_FIELD(E, mSegsPerWorldUnitScale), 1.0f, 0, 10),
+        M::Bool("mVurorLinear", LIGHTNING_FIELD(E, mVurorLinear), 1),
+        M::Float("mBranchLengthScale", LIGHTNING_FIELD(E, mBranchLengthScale), 1.0f, 0, 10),
+        M::Float("mOuterGlowThicknessScale", LIGHTNING_FIELD(E, mOuterGlowThicknessScale), 1.0f, 0, 10),
+        M::Float("mInnerCoreThicknessScale", LIGHTNING_FIELD(E, mInnerCoreThicknessScale), 1.0f, 0, 10),
+        M::Float("mOuterGlowIntensityScale", LIGHTNING_FIELD(E, mOuterGlowIntensityScale), 1.0f, 0, 10),
+        M::Float("mInnerCoreIntensityScale", LIGHTNING_FIELD(E, mInnerCoreIntensityScale), 1.0f, 0, 10),
+        M::Float("mDisplacementScale1", LIGHTNING_FIELD(E, mDisplacementScale1), 1.0f, 0, 10),
+        M::Float("mDisplacementScale2", LIGHTNING_FIELD(E, mDisplacementScale2), 1.0f, 0, 10),
+        M::Float("mDisplacementInterpolationTimeScale1", LIGHTNING_FIELD(E, mDisplacementInterpolationTimeScale1), 1.0f,
+                 0, 10),
+        M::Float("mDisplacementInterpolationTimeScale2", LIGHTNING_FIELD(E, mDisplacementInterpolationTimeScale2), 0.0f,
+                 0, 10),
+    };
+    return rows;
+}
+
+SparkEffectDef::~SparkEffectDef()
+{
+    delete schema;
+    for (SparkDef* spark : sparks)
+        delete spark;
+}
+
+bool SparkEffectDef::Load(const char* name, const char* folder, bool reload)
+{
+    delete schema;
+    schema = new XMLDef("sparkEffect", name, folder);
+    if (!schema->HasFile()) {
+        delete schema;
+        schema = nullptr;
+        return false;
+    }
+    AddRowsOf(*schema, nullptr, Schema(), *this, -1, [](const SchemaRow<SparkEffectDef>&, XMLDef::Node*) {});
+    schema = schema->Done();
+    if (reload) {
+        SparkDef::ReloadSparksOf(firstSpark, name, folder);
+        return true;
+    }
+    for (SparkDef* spark : sparks)
+        delete spark;
+    sparks.clear();
+    firstSpark = SparkDef::LoadSparksOf(name, folder);
+    for (SparkDef* spark = firstSpark; spark; spark = spark->next)
+        sparks.push_back(spark);
+    return true;
+}
+
+SparkEffectDef* SparkEffectDef::LoadNew(const char* name, const char* folder)
+{
+    auto* definition = new SparkEffectDef();
+    if (definition->Load(name, folder, false))
+        return definition;
+    delete definition;
+    return nullptr;
 }
 
 } // namespace Morvek::fx::Lightning

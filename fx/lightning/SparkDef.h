@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 struct AssetCatalogItem;
 
@@ -17,6 +19,9 @@ class Material;
 }
 
 namespace Morvek::fx::Lightning {
+
+class Spark;
+class SparkEffect;
 
 // One row of a schema table: a group, a separator, a value bound to a field
 // of the record, or (in the spark table) a nested block. Rows sit under the
@@ -91,7 +96,16 @@ public:
     // The schema the files are read against, one table for every user.
     static std::span<const SchemaRow<SparkDef>> Schema();
     void BuildXMLDef(XMLDef& schema);
+    // Finds and wires "<spark>.material" and gives its glow textures border
+    // and its gradient textures clamp addressing; without it the spark's
+    // bolts are updated but never drawn.
     void BindMaterial(const char* sparkName);
+
+    // A bolt of this definition in the effect: a root (no parent) or a
+    // branch or continuation at the parent's vertex, ending at the target
+    // slot (-1: free). Null for a null or disabled definition or an empty pool.
+    static Spark* Spawn(SparkDef* definition, SparkEffect* effect, bool record, Spark* parent, int32_t parentIndex,
+                        int32_t targetSlot);
 
     XMLDef* schema = nullptr;              // only while loading
     Material* material = nullptr;
@@ -136,6 +150,47 @@ public:
     float mBranchPosExponent = 0.0f;
     NoiseDef mDisplacement1;   // type 0, period 1, time fraction 1 until loaded
     NoiseDef mDisplacement2;
+};
+
+// A kind of lightning: "<name>.xml" of the "sparkEffect" table, with the
+// chain of its sparks "<name>.s1", "<name>.s2".
+struct SparkEffectDef {
+    MORVEK_FX_ALIGNED_NEW
+
+    SparkEffectDef() = default;
+    ~SparkEffectDef();   // its sparks go with it
+    SparkEffectDef(const SparkEffectDef&) = delete;
+    SparkEffectDef& operator=(const SparkEffectDef&) = delete;
+
+    // False when "<folder>/<name>.xml" is missing. A first load reads the
+    // sparks anew; a reload reads the existing sparks' files again.
+    bool Load(const char* name, const char* folder, bool reload);
+    static SparkEffectDef* LoadNew(const char* name, const char* folder);   // null when Load fails
+    static std::span<const SchemaRow<SparkEffectDef>> Schema();
+
+    // A running effect of the definition, at the head of the live list;
+    // a lifetime or fade of 0 or less is drawn from the definition's
+    // ranges. Null for a null or disabled definition or a full pool.
+    static SparkEffect* Spawn(SparkEffectDef* definition, const char* tag, float lifetime, float fadeTime);
+
+    XMLDef* schema = nullptr;           // only while loading
+    SparkDef* firstSpark = nullptr;
+    int32_t mEnabled = 0;
+    range<float> mLifetime;
+    range<float> mFadeTime;
+    int32_t mFlickerFade = 0;
+    float mSegsPerWorldUnitScale = 0.0f;
+    int32_t mVurorLinear = 0;
+    float mBranchLengthScale = 0.0f;
+    float mOuterGlowThicknessScale = 0.0f;
+    float mInnerCoreThicknessScale = 0.0f;
+    float mOuterGlowIntensityScale = 0.0f;
+    float mInnerCoreIntensityScale = 0.0f;
+    float mDisplacementScale1 = 0.0f;
+    float mDisplacementScale2 = 0.0f;
+    float mDisplacementInterpolationTimeScale1 = 0.0f;
+    float mDisplacementInterpolationTimeScale2 = 0.0f;
+    std::vector<SparkDef*> sparks;      // owned, at most 2, in chain order
 };
 
 } // namespace Morvek::fx::Lightning

@@ -285,12 +285,12 @@ TEST(LightningRecordTest, BoltsDrawTheirSeedsFromTheSharedGeneratorAndClearToNon
     EXPECT_EQ(spark.flags, 0xCu);
     EXPECT_EQ(spark.vertexCount, 0);
     EXPECT_EQ(spark.noise[0].timeStep, 0);
-    EXPECT_EQ(spark.spawnIndex, -1);
+    EXPECT_EQ(spark.parentPointIndex, -1);
 
     SparkEffect effect(2);
     EXPECT_EQ(effect.poolIndex, 2);
-    EXPECT_EQ(effect.ids[1], -1);
-    EXPECT_EQ(effect.targets[23].lastId, -1);
+    EXPECT_EQ(effect.lastUpdateFrame, -1);
+    EXPECT_EQ(effect.targets[23].expected, -1);
     EXPECT_EQ(effect.targets[0].bolt, nullptr);
     EXPECT_EQ(effect.targetsInUse, 0);
     SparkEffect other(3);
@@ -353,7 +353,7 @@ TEST_F(ClosestSparkTest, EverySixteenthVertexIsSampledAndTheCheapestWins)
     }
     def.mSlackosityDivideBy2 = 0;
     EXPECT_FLOAT_EQ(Search(bolt, V4(6.9f, 0, 0, 0)).bestCost, 0.9f);
-    bolt.pathValue = 2.0f;
+    bolt.startDistance = 2.0f;
     bolt.vertices[6].position = V4(6, 0, 0, 0.5f);
     const ClosestSparkInfo raised = Search(bolt, V4(6.9f, 0, 0, 0));   // vertex 6 now costs more than 8
     EXPECT_EQ(raised.bestIndex, 8);
