@@ -577,6 +577,41 @@ TEST_F(DemoFrame, TheHallsSprayRisesAsAColumnOfOrangeSpritesBesideTheObelisk)
     EXPECT_GE(CountPixels(later, x - 22, top, x + 22, bottom, orange), 100) << "the spray after 2 s";
 }
 
+// With the lightning-link option a bolt of the demo's lightning (the first
+// of the global pack's lightning list) runs from the obelisk's middle, 1.2
+// above its base at (0, 0, -4.5), to the slab's top at (1, 0.2, -6.5), seen
+// through the doorway: its blue glow, added over the bricks and the floor,
+// lights pixels between the two points and none well away from them;
+// without the option the same place holds no such pixel.
+TEST_F(DemoFrame, TheLightningLinkOptionDrawsABoltFromTheObeliskToTheSlab)
+{
+    const auto blue = [](const Rgb& c) { return c.b > c.r + 20 && c.b > 120; };
+    int elsewhere[2] = {0, 0};   // such pixels (the HUD's, a teal prop's) away from the line, with and without
+    for (const bool linked : {true, false}) {
+        const fs::path shot = root / (linked ? "link.bmp" : "plain.bmp");
+        std::vector<std::string> options = {"QO_FRAME_SNAPSHOT_NOPLAYER=1", "QO_FRAME_SNAPSHOT_NOFADE=1"};
+        if (linked)
+            options.push_back("QO_LIGHTNING_LINK=obelisk,slab");
+        ASSERT_TRUE(RunUntilSnapshot(shot, 60, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
+        if (linked)
+            EXPECT_NE(errors.find("QO_LIGHTNING_LINK: lightning from obelisk to slab"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(shot.string(), &picture));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Project(0.0f, 1.2f, -4.5f, picture, &x0, &y0);
+        Project(1.0f, 0.2f, -6.5f, picture, &x1, &y1);
+        const int left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
+        const int along = CountPixels(picture, left - 10, top - 10, right + 10, bottom + 10, blue);
+        if (linked)
+            EXPECT_GE(along, 40) << "the bolt between (" << x0 << ", " << y0 << ") and (" << x1 << ", " << y1 << ")";
+        else
+            EXPECT_EQ(along, 0) << "no bolt without the option";
+        elsewhere[linked ? 0 : 1] = CountPixels(picture, 0, 0, picture.width - 1, picture.height - 1, blue) -
+                                    CountPixels(picture, left - 40, top - 40, right + 40, bottom + 40, blue);
+    }
+    EXPECT_EQ(elsewhere[0], elsewhere[1]) << "the bolt lights nothing far from its line";
+}
+
 // The breakable crate lands on the hall's floor at about 0.87 s of game
 // time and bursts there: at frame 33 (1.1 s) yellow splinter sprites fly
 // round where it landed; 3 s later the burst is over and none are left.

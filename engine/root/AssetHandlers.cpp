@@ -97,14 +97,17 @@ bool IsRawKind(const AssetCatalogItem* item)
 
 // Effect pool files are text the effect manager reads line by line; the
 // lightning definitions that share their slot are read by nothing yet.
+// Effect pool files and lightning library lists are read as text.
 void* LoadEffectPoolText(AssetCatalogItem* item, uint32_t flags)
 {
-    return item->mAssetType == ASSET_TYPE_VISUALFX_POOL ? ReadItemBytes(item, flags) : nullptr;
+    return item->mAssetType == ASSET_TYPE_VISUALFX_POOL || item->mAssetType == ASSET_TYPE_LIGHTNINGVFX_DEFINITION
+               ? ReadItemBytes(item, flags)
+               : nullptr;
 }
 
 void UnloadEffectPoolText(AssetCatalogItem* item, uint32_t, bool)
 {
-    if (item->mAssetType == ASSET_TYPE_VISUALFX_POOL)
+    if (item->mAssetType == ASSET_TYPE_VISUALFX_POOL || item->mAssetType == ASSET_TYPE_LIGHTNINGVFX_DEFINITION)
         FreeItemData(item);
 }
 

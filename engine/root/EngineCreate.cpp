@@ -91,6 +91,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "fx/effects/VfxManager.h"
+#include "game/player/PlayerAimHelpers.h"
 #include "game/ai/AIManager.h"
 #include "game/behaviours/BehaviorKit.h"
 #include "game/camera/GameCamera.h"
@@ -2136,6 +2137,13 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     GetTrailServices().gameTime = &gEngineGameTime;
     GetVfxServices().addDynamicLight = [](const LightDesc& desc) {
         return gpMorvekEngine ? gpMorvekEngine->AddDynamicLight(desc) : nullptr;
+    };
+    GetVfxServices().boneWorldPosition = [](RenID ren, uint32_t bone, VintraMath::Vec4& out) {
+        return GetBoneWorldPosition(out, ren, bone, nullptr);
+    };
+    GetVfxServices().cameraEye = [](VintraMath::Vec4& out) {
+        if (gpMorvekEngine)
+            gpMorvekEngine->cameras.GetFullScreenCameraEye(out);
     };
     GetVfxServices().attachedRens = [](RenID owner, RenID* out, int capacity) {
         return gpAttachmentManager ? gpAttachmentManager->AttachedRens(owner, out, capacity) : 0;

@@ -2,11 +2,15 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenFind.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+#include "fx/effects/VfxManager.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <Carbon/Events.h>
 #include <CoreGraphics/CGRemoteOperation.h>
@@ -250,8 +254,47 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
         options.cameraAltStart = true;
 }
 
+namespace {
+
+// QO_LIGHTNING_LINK=<ren>,<ren>: a lightning link of the default lightning
+// from 1.2 above the first named entity's origin to 0.2 above the second's,
+// started on the first frame both exist and kept until the world goes.
+void RunLightningLinkOption()
+{
+    static bool read = false, started = false;
+    static std::string first, second;
+    if (!read) {
+        read = true;
+        if (const char* text = std::getenv("QO_LIGHTNING_LINK"); text && *text) {
+            const std::string pair = text;
+            const size_t comma = pair.find(',');
+            if (comma == std::string::npos || comma == 0 || comma + 1 == pair.size())
+                std::fprintf(stderr, "QO_LIGHTNING_LINK: \"%s\" is not <ren>,<ren>; no link is started\n", text);
+            else
+                first = pair.substr(0, comma), second = pair.substr(comma + 1);
+        }
+    }
+    if (started || first.empty() || !gpVfxManager)
+        return;
+    const RenID a = RenFindIdByNameAndPath(NameCrc(first.c_str()), 0);
+    const RenID b = RenFindIdByNameAndPath(NameCrc(second.c_str()), 0);
+    if (!RenIsValid(a) || !RenIsValid(b))
+        return;
+    // From 1.2 up the first to 0.2 up the second (the obelisk's middle to the slab's top).
+    VfxManager::LightningSlot* slot = gpVfxManager->AllocLightningSlot();
+    started = gpVfxManager->StartLightningSlot(slot, a, 0, 1.0e9f, 0.0f, "DEVLINK");
+    slot->target = b;
+    gpVfxManager->AddLocalNode(slot, a, 0, VintraMath::V4(0, 1.2f, 0, 1), 1.0e30f);
+    gpVfxManager->AddLocalNode(slot, b, 0, VintraMath::V4(0, 0.2f, 0, 1), 1.0e30f);
+    if (started)
+        std::fprintf(stderr, "QO_LIGHTNING_LINK: lightning from %s to %s\n", first.c_str(), second.c_str());
+}
+
+} // namespace
+
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
 {
+    RunLightningLinkOption();
     static bool scriptRead = false;
     static std::vector<InputScriptEvent> script;
     static size_t next = 0;

@@ -25,6 +25,7 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -558,7 +559,15 @@ Lightning::Camera::Camera()
     GetScreenViewport(&x, &y, &w, &h);
     width = float(w);
     height = float(h);
-    const CameraRecord& record = GetCurrentCameraRecord();
+    // The frame's main view when the renderer has one: the current record
+    // is whichever view drew last.
+    CameraRecord record = GetCurrentCameraRecord();
+    if (const View* main = GetMainView()) {
+        record.viewProjection = main->camera.viewProjection;
+        record.cameraToWorld = main->camera.cameraToWorld;
+        const float* at = main->camera.cameraToWorld.m[3];
+        record.eye = VintraMath::V4(at[0], at[1], at[2], 1.0f);
+    }
     screen = record.viewProjection;
     if (!VintraMath::Mat44Invert(inverseViewProjection, record.viewProjection))
         inverseViewProjection = VintraMath::Mat44::Identity();

@@ -419,6 +419,7 @@ void VfxManager::UpdateAll()
         comp.Update(now, comp.InView());
     }
     VfxLight::UpdateAll(GetVfxServices().frameTime ? *GetVfxServices().frameTime : 0.0f);
+    UpdateLightningSlots();
     UpdateMovingExposedTransforms();
     UpdateTrackedEffects();
 }
@@ -511,6 +512,7 @@ bool VfxManager::TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& posi
 
 bool VfxManager::StopEffectsOnRen(RenID ren)
 {
+    StopLightningOnRens(ren, nullptr);
     if (VfxComp* comp = FindComp(ren)) {
         comp->StopAll();
         return true;
@@ -521,6 +523,7 @@ bool VfxManager::StopEffectsOnRen(RenID ren)
 
 bool VfxManager::KillEffectsOnRen(RenID ren)
 {
+    StopLightningOnRens(ren, nullptr);
     if (VfxComp* comp = FindComp(ren)) {
         comp->KillAll();
         return true;
@@ -531,6 +534,7 @@ bool VfxManager::KillEffectsOnRen(RenID ren)
 
 bool VfxManager::ResetHooksOnRen(RenID ren)
 {
+    StopLightningOnRens(ren, nullptr);
     if (VfxComp* comp = FindComp(ren)) {
         comp->KillAllAndResetAttached();
         return true;
@@ -562,6 +566,9 @@ void VfxManager::WorldUnLoad()
     mComps.clear();
     tracked = {};
     VfxLight::DestroyAll();
+    for (int32_t i = 0; i < mLightningUsed; ++i)
+        ReleaseLightningSlot(mLightning[size_t(i)]);
+    mLightningUsed = 0;
 }
 
 void VfxManager::SpawnLight(const VintraMath::Vec4& position, bool relative, float duration, float riseTime,

@@ -8,6 +8,7 @@
 #include "fx/effects/VfxComp.h"
 
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
+#include "JovTech/Core/LibJOV/math/V4.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,9 @@ namespace Morvek {
 
 namespace fx {
 class Effect;
+namespace Lightning {
+class SparkEffect;
+}
 }
 class LightComp;
 struct LightDesc;
@@ -32,6 +36,10 @@ struct VfxServices {
     // A new dynamic light entity with a location and a light the description is applied to, or null.
     LightComp* (*addDynamicLight)(const LightDesc& desc) = nullptr;
     const float* frameTime = nullptr;   // this frame's game step, which effect lights age by
+    // The world position of the Ren's bone; false when it has no such bone.
+    bool (*boneWorldPosition)(RenID ren, uint32_t boneCrc, VintraMath::Vec4& out) = nullptr;
+    // The eye of the full-screen camera.
+    void (*cameraEye)(VintraMath::Vec4& out) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots()
     {
@@ -39,6 +47,8 @@ struct VfxServices {
             JOV_SERVICE_SLOT(VfxServices, attachedRens),
             JOV_SERVICE_SLOT(VfxServices, addDynamicLight),
             JOV_SERVICE_SLOT(VfxServices, frameTime),
+            JOV_SERVICE_SLOT(VfxServices, boneWorldPosition),
+            JOV_SERVICE_SLOT(VfxServices, cameraEye),
         };
         return kSlots;
     }
@@ -47,6 +57,40 @@ VfxServices& GetVfxServices();
 
 class VfxManager {
 public:
+    static constexpr int kLightningSlots = 64;
+    static constexpr int kLightningNodes = 16;
+    static constexpr int kLightningSerials = 10;
+
+    // One point a lightning link passes through, recomputed every frame;
+    // the link's marker reads its position.
+    struct LightningNode {
+        enum Kind : int32_t { kBone = 1, kLocal = 2, kRen = 3, kAim = 4, kFixed = 5 };
+        VintraMath::V4 position{0, 0, 0, 1};
+        VintraMath::V4 localOffset{0, 0, 0, 1};
+        RenID ren = 0;
+        uint32_t bone = 0;
+        int32_t kind = kRen;
+        float breakDistance = 100.0f;   // squared distance to the node before beyond which the link stops
+        bool inUse = false;
+    };
+    // A running lightning link: one effect and its nodes.
+    struct LightningSlot {
+        LightningNode nodes[kLightningNodes];
+        int32_t nodeCount = 0;
+        float due = 0.0f, setTime = 0.0f, pausedAt = -1.0f;
+        RenID source = 0;
+        RenID target = 0;
+        fx::Lightning::SparkEffect* effect = nullptr;
+        uint32_t serial = 0;
+        bool stopRequested = false;
+        bool active = false;
+    };
+    // The serials of the links one call started, with which the caller stops them.
+    struct LightningSerials {
+        int32_t count = 0;
+        uint32_t serials[kLightningSerials] = {};
+    };
+
     static constexpr int kTrackedEffects = 4;
     static constexpr uint32_t kTrackedFrames = 8;
     static constexpr uint32_t kExposedTransformFrames = 1000;
@@ -110,6 +154,32 @@ public:
     void SpawnLight(const VintraMath::Vec4& position, bool relative, float duration, float riseTime, float intensity,
                     float startFraction, const VintraMath::Vec4& colour, float innerRadius, float outerRadius);
 
+    // Lightning links. A slot is the next never used one, else the first
+    // inactive one, else slot 0 taken over; each allocation a new serial.
+    LightningSlot* AllocLightningSlot();
+    // False (the slot left released) for a missing source, a duration of 0
+    // or less, or no definition (the default stands in) or effect.
+    bool StartLightningSlot(LightningSlot* slot, RenID source, uint32_t definitionCrc, float duration, float fadeTime,
+                            const char* tag);
+    bool AddRenNode(LightningSlot* slot, RenID ren, float breakDistance);
+    bool AddBoneNode(LightningSlot* slot, RenID ren, uint32_t boneCrc, float breakDistance);
+    bool AddLocalNode(LightningSlot* slot, RenID ren, uint32_t boneCrc, const VintraMath::V4& localOffset,
+                      float breakDistance);
+    bool AddAimNode(LightningSlot* slot, RenID ren, float breakDistance);
+    bool AddFixedNode(LightningSlot* slot, const VintraMath::V4& position, float breakDistance);
+    void ReleaseLightningSlot(LightningSlot& slot);
+    // A link from the source to the target, through their aim points or their positions.
+    LightningSlot* StartLightningBetween(RenID source, RenID target, uint32_t definitionCrc, float duration,
+                                         float fadeTime, bool aim, const char* tag);
+    void StopLightningBetween(RenID source, RenID target);   // also the source's links without a target
+    // With serials: the links of those serials; without: the Ren's links without a target.
+    void StopLightningOnRens(RenID ren, const LightningSerials* serials);
+    // Ten arcs across the prop's physics box from the side that faces the
+    // camera; a definition of 0 is the one of the last call.
+    LightningSerials StartLightningOnProp(RenID ren, uint32_t definitionCrc);
+    void UpdateLightningSlots();
+    std::span<LightningSlot> LightningSlots() { return {mLightning.data(), size_t(mLightningUsed)}; }
+
     fx::Effect* currentEffect = nullptr;   // the effect whose command runs
     // The game clock the effect delays count from; null reads 0.
     const float* gameTime = nullptr;
@@ -120,7 +190,15 @@ private:
     void UpdateTrackedEffects();
     void UpdateMovingExposedTransforms();
 
+    void InitLightningNode(LightningSlot& slot, LightningNode& node);
+    void UpdateLightningNodes(LightningSlot& slot);
+    bool PlaceLightningNode(LightningNode& node);   // false for a Ren that is gone
+
     std::map<RenID, std::unique_ptr<VfxComp>> mComps;
+    std::array<LightningSlot, kLightningSlots> mLightning{};
+    int32_t mLightningUsed = 0;
+    uint32_t mLightningSerial = 0;
+    uint32_t mPropLightningCrc = 0;
 };
 
 extern VfxManager* gpVfxManager; // the process-wide manager; null until the engine creates it

@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -788,7 +789,8 @@ void UpdateAll(float dt, bool killAll)
     if (!gGlobals)
         return;
     SparkGlobals& g = G();
-    ExtractFrustum(GetCurrentCameraRecord().viewProjection);
+    const View* main = GetMainView();
+    ExtractFrustum(main ? main->camera.viewProjection : GetCurrentCameraRecord().viewProjection);
     gSparkTableCount = 0;
     gBatchCount = 0;
     g.verticesUsed = 0;

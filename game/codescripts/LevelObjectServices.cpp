@@ -42,11 +42,22 @@ bool LevelObjectServices::EffectExists(uint32_t effect)
     return effect != 0 && AssetCatalog::FindItem(effect, kVisualEffectAssetType) != nullptr;
 }
 
-// Lightning, effect entities and disintegration come with the effects
-// system; until then these do nothing.
-void LevelObjectServices::StartLightningBetween(RenID, RenID, uint32_t, float, float, bool, const char*) {}
-void LevelObjectServices::StopLightningBetween(RenID, RenID) {}
-void LevelObjectServices::StartLightningOnProp(RenID, int) {}
+void LevelObjectServices::StartLightningBetween(RenID from, RenID to, uint32_t effect, float duration, float fade,
+                                                bool arc, const char* tag)
+{
+    if (gpVfxManager)
+        gpVfxManager->StartLightningBetween(from, to, effect, duration, fade, arc, tag);
+}
+void LevelObjectServices::StopLightningBetween(RenID from, RenID to)
+{
+    if (gpVfxManager)
+        gpVfxManager->StopLightningBetween(from, to);
+}
+void LevelObjectServices::StartLightningOnProp(RenID ren, int effect)
+{
+    if (gpVfxManager)
+        gpVfxManager->StartLightningOnProp(ren, uint32_t(effect));
+}
 void LevelObjectServices::StartEffectOnRen(RenID ren, uint32_t effect)
 {
     if (effect != 0 && GetQuorvaneServices().startEffect)

@@ -266,10 +266,15 @@ std::vector<ShaderCoded> Materials()
          {{"mAdjustLevelsOutMin", 0, "0 0 0 0"}, {"mAdjustLevelsOutRange", 0, "1 1 1 1"}},
          {"gSamplerInput"},
          "texld r0, t0, s0\nmad r0, r0, c1, c0\nmov oC0, r0\n"},
+        // The same with the frame's lightning added: what the lightning pass
+        // drew above the clear colour it started from (mLightningClear), less
+        // a step of rounding, so that an empty lightning target adds nothing.
         {"FsFxPostprocessing_ADJ_L",
-         {{"mAdjustLevelsOutMin", 0, "0 0 0 0"}, {"mAdjustLevelsOutRange", 0, "1 1 1 1"}},
+         {{"mAdjustLevelsOutMin", 0, "0 0 0 0"}, {"mAdjustLevelsOutRange", 0, "1 1 1 1"},
+          {"mLightningClear", 0, "0 0 0 0"}},
          {"gSamplerInput", "mLightningTex"},
-         "texld r0, t0, s0\nmad r0, r0, c1, c0\nmov oC0, r0\n"},
+         "def c20, 0.004, 0, 0, 0\ntexld r0, t0, s0\ntexld r1, t0, s1\nmad r0, r0, c1, c0\n"
+         "add r1, r1, -c2\nadd r1, r1, -c20.x\nmax r1, r1, c20.y\nadd r0.xyz, r0, r1\nmov oC0, r0\n"},
         // Weighted sums and averages of four taps.
         {"FsFxGaussDownsample", {{sampleOffsets4, 4, "0 0 0 0"}, {"g_avSampleWeights", 4, "0 0 0 0"}}, {"gSamplerInput"}, gauss.c_str()},
         {"FsFxCostlyGaussDownsample", {{sampleOffsets4, 16, "0 0 0 0"}, {"g_avSampleWeights", 16, "0 0 0 0"}},
@@ -324,6 +329,23 @@ std::vector<ShaderCoded> Materials()
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
         {"ParticleRibbons", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
+        // Lightning ribbons: the vertex colour's alpha is the glow's strength,
+        // its red the core's; t0 holds (u, v) across the ribbon (0 on its
+        // centre line, ±1 at its edges and caps), the core's share of the
+        // width and the place along the bolt. The glow fades with the square
+        // of (1 − u² − v²); the core is the same shape narrowed to its share.
+        // The colour comes out scaled by its strength: the lightning pass
+        // keeps the brightest of what it draws.
+        {"Lightning", {{"mGlowColour", 0, "0.35 0.55 1 1"}, {"mCoreColour", 0, "1 1 1 1"}}, {},
+         "def c20, 1, 0, 4, 0.5\n"
+         "mul r0.x, t0.x, t0.x\nmad r0.x, t0.y, t0.y, r0.x\n"
+         "add r1.x, c20.x, -r0.x\nmax r1.x, r1.x, c20.y\nmul r1.x, r1.x, r1.x\n"
+         "mul r2.x, t0.z, t0.z\nrcp r2.x, r2.x\nmul r2.x, r2.x, r0.x\nmul r2.x, r2.x, c20.z\n"
+         "add r2.x, c20.x, -r2.x\nmax r2.x, r2.x, c20.y\n"
+         "mul r1.x, r1.x, v0.w\nmul r2.x, r2.x, v0.x\n"
+         "add_sat r3.w, r1.x, r2.x\nadd_sat r2.y, r2.x, r2.x\n"
+         "mov r4, c1\nadd r4, r4, -c0\nmad r3.xyz, r4, r2.y, c0\nmul r3.xyz, r3, r3.w\nmov oC0, r3\n",
+         false, true},
         // The UI's element materials: up to four texture stages, each with its
         // texture-coordinate transform.
         {"UI", UIConstants(1), {"BaseTexture"}, ui.c_str(), false, false, true},

@@ -237,8 +237,13 @@ void FrameContext::ComposeAndDrawUi()
         View* scene = viewSlots[kSceneViewSlot + p];
         if (scene)
             SetViewport(scene);
-        if (!screenDrawing && quad)
+        if (!screenDrawing && quad) {
+            // The lightning target starts each frame from the colour it was cleared with.
+            if (post.lightningClear)
+                *post.lightningClear = VintraMath::Vec4(lightningClearColour[0], lightningClearColour[1],
+                                                        lightningClearColour[2], lightningClearColour[3]);
             DrawMaterialQuad(post.adjustLightning, *quad);
+        }
         State(D3DRS_ALPHATESTENABLE, 1);
         State(D3DRS_ALPHABLENDENABLE, 1);
         if (View* uiView = viewSlots[kUIViewSlot + p]) {

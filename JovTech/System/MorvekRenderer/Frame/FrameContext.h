@@ -153,6 +153,7 @@ struct PostMaterials {
     AssetCatalogItem* copyToPreRefract = nullptr;
     AssetCatalogItem* adjust = nullptr;              // "_ADJ_"
     AssetCatalogItem* adjustLightning = nullptr;     // "_ADJ_L_"
+    VintraMath::Vec4* lightningClear = nullptr;      // its "mLightningClear": the lightning target's clear colour
     AssetCatalogItem* reflectionBlur = nullptr;
     AssetCatalogItem* dofBlur = nullptr;
     AssetCatalogItem* dof = nullptr;

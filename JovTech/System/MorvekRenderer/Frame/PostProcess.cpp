@@ -199,6 +199,7 @@ void FrameContext::CreatePostMaterials()
             post.adjustConstants[m][c] = BindConstant(adjusters[m], kAdjustConstants[c], initial[c]);
     }
     Texture(post.adjustLightning, "mLightningTex", TargetItem("[LightningTex]"));
+    post.lightningClear = Vector(post.adjustLightning, "mLightningClear", Vec4(0, 0, 0, 0));
 
     post.reflectionBlur = Instance("FsFxReflectionBlur", "ReflectionBlur");
     Texture(post.reflectionBlur, "gSamplerInput", TargetItem("[refmap]"));
