@@ -2,8 +2,19 @@
 // every bolt advanced through the table noise, then the bolt's vertices
 // placed along its frame (start to end, displaced across it by the two
 // layers). One core; the table filled with a fixed pattern.
+//
+// And a frame of the whole lightning system: UpdateAll and SubmitAll with
+// 64 running effects of three targets each (192 visible bolts), the
+// ribbons written to a counting stand-in for the draw batches.
 
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/FxDraw.h"
 #include "fx/lightning/LightningBolt.h"
+#include "fx/lightning/LightningSystem.h"
+
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +92,85 @@ void BM_LightningBoltsFrame(benchmark::State& state)
     Noise<V4>::Table().clear();
 }
 BENCHMARK(BM_LightningBoltsFrame)->Unit(benchmark::kMicrosecond);
+
+uint64_t gVerticesWritten = 0;
+
+void BM_LightningSystemFrame(benchmark::State& state)
+{
+    Morvek::MorvekGfx gfx;
+    gfx.backBufferWidth = 1280;
+    gfx.backBufferHeight = 720;
+    Morvek::gpMorvekGfx = &gfx;
+    Morvek::CameraRecord& record = Morvek::GetCurrentCameraRecord();
+    const float far = 1000.0f, a = far / (far - 0.1f), b = -0.1f * far / (far - 0.1f);
+    record.viewProjection = VintraMath::Mat44(V4(1, 0, 0, 0), V4(0, 1.7f, 0, 0), V4(0, 0, a, 1), V4(0, 0, b, 0));
+    record.cameraToWorld = VintraMath::Mat44(V4(1, 0, 0, 0), V4(0, 1, 0, 0), V4(0, 0, -1, 0), V4(0, 0, 0, 1));
+    record.eye = V4(0, 0, 0, 1);
+    Morvek::fx::FxDraw counting;
+    counting.begin = [](const Morvek::fx::FxBatch&) -> uint32_t { return 1; };
+    counting.vertexBytes = [](const void*, uint32_t, const float*) { ++gVerticesWritten; };
+    counting.end = [](uint32_t) {};
+    counting.setMatrix = [](const VintraMath::Mat44&) {};
+    counting.setMatrixIdentity = [] {};
+    Morvek::fx::GetFxDraw() = counting;
+
+    LightningSystemInitialize();
+    static AssetCatalogItem material;
+    SparkDef spark;
+    spark.mEnabled = 1;
+    spark.mMinSegmentsPerWorldUnit = 3.0f;
+    spark.mTargetType = 1;
+    spark.mLifetime = {1000, 1000};
+    spark.mFadeTime = {1, 1};
+    spark.mOuterGlowThickness = {6, 8};
+    spark.mInnerCoreThickness = {2, 3};
+    spark.mThicknessTransitionTargetScale = spark.mThicknessFadeExponent = 1.0f;
+    spark.mOuterGlowIntensity = spark.mInnerCoreIntensity = {1, 1};
+    spark.mIntensityTransitionTargetScale = spark.mIntensityTransitionMidAirScale = 1.0f;
+    spark.mAirJumpDistanceMax = 0.0f;   // every target gets a root bolt of its own
+    spark.mDisplacement1.mInterpolationType = 3;
+    spark.mDisplacement1.mInterpolationPeriod = 0.2f;
+    spark.mDisplacement2.mInterpolationType = 2;
+    spark.mDisplacement2.mInterpolationPeriod = 0.05f;
+    spark.materialItem = &material;
+    SparkEffectDef effect;
+    effect.mEnabled = 1;
+    effect.mLifetime = {1000, 1000};
+    effect.mFadeTime = {1, 1};
+    effect.mSegsPerWorldUnitScale = effect.mBranchLengthScale = 1.0f;
+    effect.mOuterGlowThicknessScale = effect.mInnerCoreThicknessScale = 1.0f;
+    effect.mOuterGlowIntensityScale = effect.mInnerCoreIntensityScale = 1.0f;
+    effect.mDisplacementScale1 = 0.1f;
+    effect.mDisplacementScale2 = 0.03f;
+    effect.mDisplacementInterpolationTimeScale1 = effect.mDisplacementInterpolationTimeScale2 = 1.0f;
+    effect.firstSpark = &spark;
+    static V4 ends[64][4];
+    for (int e = 0; e < 64; ++e) {
+        SparkEffect* running = SparkEffectDef::Spawn(&effect, "BENCH", 1000.0f, 1.0f);
+        const float x = float(e % 8) - 3.5f, y = float(e / 8) - 3.5f;
+        for (int k = 0; k < 4; ++k) {
+            ends[e][k] = k == 0 ? V4(x, y, 12, 1) : V4(x + 0.8f * float(k - 2), y + 0.6f, 12.5f, 1);
+            SparkEffect::AddMarker(running)->Activate(&ends[e][k], 0);
+        }
+    }
+    LevelOfDetailEye() = V4(0, 0, 0, 0);
+    const Morvek::fx::Lightning::Camera camera;
+    UpdateAll(1.0f / 60.0f);   // the bolts are made in the first frame
+    gVerticesWritten = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        UpdateAll(1.0f / 60.0f);
+        SubmitAll(camera, 0, 0, 1.0f);
+        ++frames;
+    }
+    state.counters["visible_sparks"] = double(FrameSparks().size());
+    state.counters["vertices_per_frame"] = frames ? double(gVerticesWritten) / double(frames) : 0.0;
+    effect.firstSpark = nullptr;
+    Shutdown();
+    Morvek::fx::GetFxDraw() = Morvek::fx::RendererFxDraw();
+    Morvek::gpMorvekGfx = nullptr;
+}
+BENCHMARK(BM_LightningSystemFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,0 +1,192 @@
+// The visual-effect manager's lightning links: slots taken and taken over,
+// their serials, the nodes that follow Rens, and the ways a link ends.
+#include "fx/effects/VfxManager.h"
+#include "fx/lightning/LightningSystem.h"
+
+#include "engine/entity/LocationManager.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Morvek;
+using fx::Lightning::SparkEffect;
+using VintraMath::V4;
+using VintraMath::Vec4;
+
+class VfxLightningTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        StartCatalog();
+        RenInitTable(false);
+        gpLocationManager = new LocationManager;
+        AddAsset(fx::StringToLightningDefName(fx::Lightning::kLibraryList), ASSET_TYPE_LIGHTNINGVFX_DEFINITION, "arc\n");
+        AddAsset(NameCrc("arc.xml"), ASSET_TYPE_XML, "");
+        AddAsset(NameCrc("arc.s1.xml"), ASSET_TYPE_XML,
+                 "<parameter name=\"mEnabled\" type=\"BOOL\" value=\"1\"/>\n");
+        LightningSystemInitialize();
+        manager.gameTime = &now;
+        a = Place("a", Vec4(0, 0, 10, 1));
+        b = Place("b", Vec4(2, 0, 10, 1));
+        c = Place("c", Vec4(4, 0, 10, 1));
+    }
+    void TearDown() override
+    {
+        manager.WorldUnLoad();
+        fx::Lightning::Shutdown();
+        RenDestroyAll(false);
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        RenDisposeTable();
+        for (const auto& [key, type] : files) {
+            if (AssetCatalogItem* item = AssetCatalog::FindAsset(key, type, false)) {
+                jov_free(item->mData);
+                item->mData = nullptr;
+            }
+            AssetCatalog::RemoveItem(key, type);
+        }
+        AssetCatalog::Shutdown();
+        CatalogTest::TearDown();
+    }
+    void AddAsset(uint32_t key, uint32_t type, const std::string& text)
+    {
+        auto* bytes = static_cast<char*>(jov_alloc(16, text.size() + 1, 14, "test", __FILE__, __LINE__));
+        std::memcpy(bytes, text.data(), text.size());
+        ASSERT_NE(AssetCatalog::GetOrAddItem(key, type, 0, bytes, uint32_t(text.size())), nullptr);
+        files.emplace_back(key, type);
+    }
+    RenID Place(const char* name, const Vec4& at)
+    {
+        const RenID id = RenCreate(name, 0)->renID;
+        gpLocationManager->GetOrCreateLocationComp(id)->SetPosition(at, false);
+        return id;
+    }
+    // A frame: the game clock moves, the links follow their nodes, the lightning updates.
+    void Frame(float dt)
+    {
+        now += dt;
+        manager.UpdateLightningSlots();
+        fx::Lightning::UpdateAll(dt);
+    }
+    int Active() const
+    {
+        int n = 0;
+        for (const VfxManager::LightningSlot& s : const_cast<VfxManager&>(manager).LightningSlots())
+            n += s.active ? 1 : 0;
+        return n;
+    }
+
+    VfxManager manager;
+    float now = 0.0f;
+    RenID a = 0, b = 0, c = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> files;
+};
+
+TEST_F(VfxLightningTest, ALinkFollowsItsTwoRensAndEndsWithItsTime)
+{
+    VfxManager::LightningSlot* slot = manager.StartLightningBetween(a, b, 0, 2.0f, 0.0f, false, "T");
+    ASSERT_TRUE(slot->active);
+    EXPECT_EQ(slot->nodeCount, 2);
+    EXPECT_EQ(slot->target, b);
+    ASSERT_NE(slot->effect, nullptr);
+    EXPECT_EQ(slot->effect->targetsInUse, 2);
+    EXPECT_EQ(slot->effect->targets[1].source, &slot->nodes[1].position);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(slot->effect->targets[1].position[0], 2.0f);
+    ASSERT_NE(slot->effect->firstBolt, nullptr);   // a bolt from a to b
+    gpLocationManager->GetOrCreateLocationComp(b)->SetPosition(Vec4(2, 3, 10, 1), false);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(slot->effect->targets[1].position[1], 3.0f);
+    Frame(2.0f);
+    EXPECT_FALSE(slot->active);
+    EXPECT_EQ(slot->effect, nullptr);
+
+    // Nothing starts for a duration of 0 or a source that is gone.
+    EXPECT_FALSE(manager.StartLightningBetween(a, b, 0, 0.0f, 0.0f, false, "T")->active);
+    EXPECT_FALSE(manager.StartLightningBetween(0, b, 0, 5.0f, 0.0f, false, "T")->active);
+    EXPECT_EQ(Active(), 0);
+}
+
+TEST_F(VfxLightningTest, AGoneTargetLeavesTheOtherNodeUntilBothAreGone)
+{
+    VfxManager::LightningSlot* slot = manager.StartLightningBetween(a, b, 0, 100.0f, 0.0f, false, "T");
+    RenDestroy(b);
+    Frame(0.1f);
+    EXPECT_TRUE(slot->active);
+    EXPECT_EQ(slot->nodeCount, 1);
+    EXPECT_EQ(slot->nodes[0].ren, a);
+    RenDestroy(a);
+    Frame(0.1f);
+    EXPECT_FALSE(slot->active);
+}
+
+TEST_F(VfxLightningTest, StopsEndTheRightLinksAndOldSerialsStopNothing)
+{
+    VfxManager::LightningSlot* ab = manager.StartLightningBetween(a, b, 0, 100.0f, 0.0f, false, "T");
+    VfxManager::LightningSlot* loose = manager.StartLightningBetween(a, 0, 0, 100.0f, 0.0f, false, "T");
+    VfxManager::LightningSlot* ac = manager.StartLightningBetween(a, c, 0, 100.0f, 0.0f, false, "T");
+    VfxManager::LightningSlot* ba = manager.StartLightningBetween(b, a, 0, 100.0f, 0.0f, false, "T");
+    manager.StopLightningBetween(a, b);
+    EXPECT_FALSE(ab->active);
+    EXPECT_FALSE(loose->active);   // a's link without a target goes too
+    EXPECT_TRUE(ac->active);
+    EXPECT_TRUE(ba->active);
+
+    // The released slot is taken again under a new serial: the old one stops nothing.
+    const uint32_t old = ab->serial;
+    VfxManager::LightningSlot* again = manager.AllocLightningSlot();
+    ASSERT_TRUE(again == ab || again->serial != old);
+    manager.StartLightningSlot(again, c, 0, 100.0f, 0.0f, "T");
+    EXPECT_NE(again->serial, old);
+    VfxManager::LightningSerials serials;
+    serials.count = 1;
+    serials.serials[0] = old;
+    manager.StopLightningOnRens(c, &serials);
+    EXPECT_TRUE(again->active);
+    serials.serials[0] = again->serial;
+    manager.StopLightningOnRens(c, &serials);
+    EXPECT_FALSE(again->active);
+
+    // Without a list: the Ren's links without a target.
+    VfxManager::LightningSlot* untargeted = manager.StartLightningBetween(b, 0, 0, 100.0f, 0.0f, false, "T");
+    manager.StopLightningOnRens(b, nullptr);
+    EXPECT_FALSE(untargeted->active);
+    EXPECT_TRUE(ba->active);
+}
+
+TEST_F(VfxLightningTest, TheSixtyFifthLinkEndsSlotZerosAndTakesItsPlace)
+{
+    std::vector<VfxManager::LightningSlot*> slots;
+    for (int i = 0; i < VfxManager::kLightningSlots; ++i)
+        slots.push_back(manager.StartLightningBetween(a, b, 0, 100.0f, 0.0f, false, "T"));
+    EXPECT_EQ(Active(), 64);
+    SparkEffect* first = slots[0]->effect;
+    const uint32_t firstSerial = slots[0]->serial;
+    VfxManager::LightningSlot* next = manager.StartLightningBetween(b, c, 0, 100.0f, 0.0f, false, "T");
+    EXPECT_EQ(next, slots[0]);
+    EXPECT_GT(next->serial, firstSerial);
+    EXPECT_FLOAT_EQ(first->age, 3.4028235e38f);   // the old effect was told to stop
+    // Its effect is freed by the next lightning update; until then the 64
+    // effects of the pool are all taken, so the new link has none yet.
+    EXPECT_FALSE(next->active);
+    Frame(0.1f);
+    EXPECT_TRUE(manager.StartLightningSlot(next, b, 0, 100.0f, 0.0f, "T"));
+    EXPECT_EQ(Active(), 64);
+
+    // A world unload releases them all.
+    manager.WorldUnLoad();
+    EXPECT_TRUE(manager.LightningSlots().empty());
+}
+
+} // namespace
