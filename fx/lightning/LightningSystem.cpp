@@ -601,6 +601,8 @@ void FreeNoiseTable()
 
 // --- registry ------------------------------------------------------------------
 
+uint32_t& DefaultSparkEffectKey() { return gDefaultKey; }
+
 uint32_t SparkEffectDefKey(const char* name) { return NameCrc(LightningFormat("%s.xml", name ? name : "").c_str()); }
 
 void RegisterSparkEffectDef(const char* name)

@@ -94,6 +94,9 @@ uint32_t SparkEffectDefKey(const char* name);
 SparkEffectDef* GetSparkEffectDef(uint32_t key, bool fallBack);   // initialises the system when needed
 SparkEffectDef* GetDefaultSparkEffectDef();
 void RegisterSparkEffectDef(const char* name);   // loaded once; a failed load stays filed as null
+// The default's key: the first registered in the process (0 before), kept
+// through Shutdown; tests that need a first registration set it back to 0.
+uint32_t& DefaultSparkEffectKey();
 // Reads a library list and the lists it includes; a list that is being
 // read already (itself, or a cycle back to it) is skipped.
 void ReadLibraryList(const char* name);

@@ -107,6 +107,7 @@ protected:
         LookAlongZ(10000.0f);
         GetLightningTrace() = {};
         GetLightningWarnings() = {};
+        DefaultSparkEffectKey() = 0;
         SharedLCG().state = LCG::kStartState;
         LevelOfDetailEye() = V4(0, 0, 0, 0);
         Draws().clear();

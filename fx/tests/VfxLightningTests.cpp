@@ -5,6 +5,8 @@
 
 #include "engine/entity/LocationManager.h"
 
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -35,8 +37,16 @@ protected:
         AddAsset(NameCrc("arc.xml"), ASSET_TYPE_XML, "");
         AddAsset(NameCrc("arc.s1.xml"), ASSET_TYPE_XML,
                  "<parameter name=\"mEnabled\" type=\"BOOL\" value=\"1\"/>\n");
+        fx::Lightning::DefaultSparkEffectKey() = 0;
         LightningSystemInitialize();
         manager.gameTime = &now;
+        gpVfxManager = &manager;   // the game clock the links read
+        // An eye at the origin looking along +z.
+        saved = GetCurrentCameraRecord();
+        const float far = 1000.0f, n = 0.1f;
+        GetCurrentCameraRecord().viewProjection = VintraMath::Mat44(V4(1, 0, 0, 0), V4(0, 1, 0, 0),
+                                                                    V4(0, 0, far / (far - n), 1),
+                                                                    V4(0, 0, -n * far / (far - n), 0));
         a = Place("a", Vec4(0, 0, 10, 1));
         b = Place("b", Vec4(2, 0, 10, 1));
         c = Place("c", Vec4(4, 0, 10, 1));
@@ -45,6 +55,8 @@ protected:
     {
         manager.WorldUnLoad();
         fx::Lightning::Shutdown();
+        GetCurrentCameraRecord() = saved;
+        gpVfxManager = nullptr;
         RenDestroyAll(false);
         delete gpLocationManager;
         gpLocationManager = nullptr;
@@ -88,6 +100,7 @@ protected:
     }
 
     VfxManager manager;
+    CameraRecord saved;
     float now = 0.0f;
     RenID a = 0, b = 0, c = 0;
     std::vector<std::pair<uint32_t, uint32_t>> files;
