@@ -7,8 +7,14 @@
 #include "fx/lightning/LightningSystem.h"
 
 #include "engine/entity/LocationComp.h"
+#include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -56,11 +62,9 @@ bool LinkNormalise(float* v)
 
 void LinkRandomUnit(float* v)
 {
-    fx::Lightning::LCG& lcg = fx::Lightning::SharedLCG();
-    do {
-        for (int k = 0; k < 3; ++k)
-            v[k] = lcg.RandomFloat(-1.0f, 1.0f);
-    } while (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 1.0f || !LinkNormalise(v));
+    VintraMath::Vec4 r(0, 1, 0, 0);
+    VintraMath::RandomUnitVec3(&r);
+    v[0] = r.x, v[1] = r.y, v[2] = r.z;
 }
 
 // Where the ray from `from` towards the box's inside first meets the box (slab test).
@@ -366,6 +370,67 @@ VfxManager::LightningSerials VfxManager::StartLightningOnProp(RenID ren, uint32_
         LinkRandomUnit(r);
     }
     result.count = kLightningSerials;
+    return result;
+}
+
+VfxManager::LightningSerials VfxManager::StartLightningOnCharcter(RenID ren, const CharcterLightningDef* def,
+                                                                  bool local, uint32_t overrideCrc)
+{
+    LightningSerials result;
+    const Ren* record = RenGetRecord(ren);
+    if (!def)
+        return result;
+    VintraMath::Vec4 origin(0, 0, 0, 1);
+    if (record)
+        RenGetAimPosition(record, origin, nullptr, nullptr);
+    float radius = def->mRadius;
+    VintraMath::Vec4 lo, hi;
+    if (record && record->physics && record->physics->GetAabb(lo, hi)) {
+        const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+        radius = def->mRadius * 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    const float boneBreak = (radius * 0.2f + radius) * (radius * 0.2f + radius);
+    const VintraMath::Mat44 inverse = record && record->location ? LinkOrthonormalInverse(record->location->matrix)
+                                                                 : VintraMath::Mat44::Identity();
+    const uint32_t count = std::min<uint32_t>(def->mVFXListCount, kLightningSerials);
+    for (uint32_t i = 0; i < count && def->mVFXList; ++i) {
+        LightningSlot* slot = AllocLightningSlot();
+        result.serials[i] = slot->serial;
+        StartLightningSlot(slot, ren, overrideCrc ? overrideCrc : def->mVFXList[i].mVFX, FLT_MAX, 0.25f, "CHARACTER");
+        for (uint32_t b = 0; b < def->mBucketListCount && def->mBucketList; ++b) {
+            const LocatorBucketDef& bucket = def->mBucketList[b];
+            if (bucket.mLocatorListCount == 0 || !bucket.mLocatorList)
+                continue;
+            const float u = VintraMath::RandomFloat();
+            int32_t index = int32_t(u * float(bucket.mLocatorListCount) - 0.000001f);
+            index = std::clamp(index, 0, int32_t(bucket.mLocatorListCount) - 1);
+            const char* name = bucket.mLocatorList[index].mLocatorName;
+            const uint32_t bone = name ? NameCrc(name) : 0;
+            AddBoneNode(slot, ren, bone, boneBreak);
+            if (!def->mLinkToGround && !def->mLinkToAir)
+                continue;
+            VintraMath::Vec4 dir(0, 1, 0, 0);
+            VintraMath::RandomUnitVec3(&dir);
+            VintraMath::Vec4 end(origin.x + radius * dir.x, origin.y + radius * dir.y, origin.z + radius * dir.z, 1.0f);
+            MorvekPhysics::CastInput cast;
+            const float from[4] = {origin.x, origin.y, origin.z, 1.0f}, to[4] = {end.x, end.y, end.z, 1.0f};
+            cast.SetupInput(from, to, nullptr, MorvekCollisionFlags::kAllPhysical, MorvekCollisionFlags::kAllPhysical,
+                            false, "StartLightningOnCharcter");
+            cast.flags |= 1;
+            MorvekPhysics::CastInput::IgnoreRen(ren, cast, false);
+            CollisionSystem::CollisionResult hit;
+            if (CollisionSystem::RayCastClosest(cast, hit))
+                end = VintraMath::Vec4(hit.position.x, hit.position.y, hit.position.z, 1.0f);
+            else if (!def->mLinkToAir)
+                continue;
+            if (!local) {
+                AddFixedNode(slot, V4(end.x, end.y, end.z, 1.0f), boneBreak);
+            } else {
+                AddLocalNode(slot, ren, bone, LinkTransform(V4(end.x, end.y, end.z, 1.0f), inverse), def->mJumpRadius);
+            }
+        }
+    }
+    result.count = int32_t(count);
     return result;
 }
 

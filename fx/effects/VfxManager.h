@@ -17,6 +17,8 @@
 #include <span>
 #include <vector>
 
+struct CharcterLightningDef;
+
 namespace Morvek {
 
 namespace fx {
@@ -177,6 +179,14 @@ public:
     // Ten arcs across the prop's physics box from the side that faces the
     // camera; a definition of 0 is the one of the last call.
     LightningSerials StartLightningOnProp(RenID ren, uint32_t definitionCrc);
+    // One link per entry of the definition's lightning list (at most 10
+    // serials; entries beyond the 10th start nothing): through one bone of
+    // each bucket (buckets without a locator add nothing), and with
+    // mLinkToGround / mLinkToAir to where a random ray from the aim point
+    // meets the surroundings (or ends, for the air). With local, the ray
+    // points follow the Ren; override replaces every entry's lightning.
+    LightningSerials StartLightningOnCharcter(RenID ren, const CharcterLightningDef* def, bool local,
+                                              uint32_t overrideCrc);
     void UpdateLightningSlots();
     std::span<LightningSlot> LightningSlots() { return {mLightning.data(), size_t(mLightningUsed)}; }
 

@@ -5,6 +5,7 @@
 
 #include "engine/entity/LocationManager.h"
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -200,6 +201,54 @@ TEST_F(VfxLightningTest, TheSixtyFifthLinkEndsSlotZerosAndTakesItsPlace)
     // A world unload releases them all.
     manager.WorldUnLoad();
     EXPECT_TRUE(manager.LightningSlots().empty());
+}
+
+// A character definition of 12 lightning entries and three buckets, one of
+// them empty: 10 links (the most one result holds), each through one bone of
+// each non-empty bucket; ground rays that meet nothing add no node, air rays
+// add their free end.
+TEST_F(VfxLightningTest, CharacterLightningRunsThroughOneBoneOfEachBucket)
+{
+    VFXAssetDef entries[12] = {};
+    LocatorCRCDef spine[2] = {{const_cast<char*>("spine")}, {const_cast<char*>("neck")}};
+    LocatorCRCDef hand[1] = {{const_cast<char*>("hand")}};
+    LocatorBucketDef buckets[3] = {{2, spine}, {0, nullptr}, {1, hand}};
+    CharcterLightningDef def{};
+    def.mVFXListCount = 12;
+    def.mVFXList = entries;
+    def.mBucketListCount = 3;
+    def.mBucketList = buckets;
+    def.mRadius = 1.0f;
+    def.mJumpRadius = 2.0f;
+
+    const struct {
+        uint8_t ground, air;
+        int nodes;
+    } cases[] = {{0, 0, 2}, {1, 0, 2}, {0, 1, 4}};
+    for (const auto& c : cases) {
+        def.mLinkToGround = c.ground;
+        def.mLinkToAir = c.air;
+        const VfxManager::LightningSerials serials = manager.StartLightningOnCharcter(a, &def, false, 0);
+        ASSERT_EQ(serials.count, VfxManager::kLightningSerials);
+        for (int k = 0; k < serials.count; ++k) {
+            const VfxManager::LightningSlot* slot = nullptr;
+            for (const VfxManager::LightningSlot& s : manager.LightningSlots())
+                if (s.serial == serials.serials[k])
+                    slot = &s;
+            ASSERT_NE(slot, nullptr);
+            ASSERT_TRUE(slot->active);
+            ASSERT_EQ(slot->nodeCount, c.nodes) << int(c.ground) << int(c.air);
+            EXPECT_EQ(slot->nodes[0].kind, VfxManager::LightningNode::kBone);
+            EXPECT_TRUE(slot->nodes[0].bone == NameCrc("spine") || slot->nodes[0].bone == NameCrc("neck"));
+            EXPECT_EQ(slot->nodes[c.nodes / 2].bone, NameCrc("hand"));
+            if (c.air) {
+                EXPECT_EQ(slot->nodes[1].kind, VfxManager::LightningNode::kFixed);
+            }
+        }
+        manager.StopLightningOnRens(a, &serials);
+        EXPECT_EQ(Active(), 0);
+        Frame(0.1f);   // the stopped effects go back to their pool
+    }
 }
 
 } // namespace
