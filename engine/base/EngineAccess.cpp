@@ -35,6 +35,8 @@ bool EngineAccess::CatalogBuildMode() const { return false; }
 LightComp* EngineAccess::CreateLight(const LightDesc&, bool) { return nullptr; }
 void EngineAccess::SetCreateDefaultLights(bool) {}
 bool EngineAccess::TrackConstraint(MorvekPhysicsConstraint_Base*, const char*, const char*) { return false; }
+bool EngineAccess::TrackEntity(MorvekPhysicsEntity_Base*) { return false; }
+MorvekPhysicsConstraint_Base* EngineAccess::FindTrackedConstraint(uint32_t, uint32_t) const { return nullptr; }
 void EngineAccess::QueueMovie(const char*) {}
 void EngineAccess::DropQueuedMovies() {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}

@@ -15,6 +15,7 @@
 
 class MorvekInput;
 class MorvekPhysicsConstraint_Base;
+class MorvekPhysicsEntity_Base;
 class MorvekPhysicsWorld_Havok;
 class ScreenEffectMgr;
 class TrailEffect;
@@ -64,6 +65,10 @@ public:
     // owns, kept until the level goes; false when there is nobody to keep it
     // (the caller still owns it then).
     virtual bool TrackConstraint(MorvekPhysicsConstraint_Base* constraint, const char* firstName, const char* secondName);
+    // The same for a body made while the level runs (a script's free body).
+    virtual bool TrackEntity(MorvekPhysicsEntity_Base* entity);
+    // The kept constraint of the level with the two name CRCs; null for a first CRC of 0 or none.
+    virtual MorvekPhysicsConstraint_Base* FindTrackedConstraint(uint32_t firstNameCrc, uint32_t secondNameCrc) const;
     virtual void QueueMovie(const char* name);             // dropped when the queue is full
     virtual void DropQueuedMovies();
     virtual void LoadLevel(const char* name, int argument, bool fullLoad);

@@ -21,6 +21,7 @@
 #include "engine/base/GameComp.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/TrackedPhysics.h"
+#include "engine/scriptmodules/EngineScriptTables.h"
 #include "JovTech/System/MorvekRenderer/Environment/TransitionManager.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/base/EngineTime.h"
@@ -2247,6 +2248,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     InstallClothScriptSource();
     InstallMessageScriptSource();
     InstallMorvekScriptSource();
+    InstallEngineScriptTables();
     if (!MorvekLua::GetState())
         MorvekLua::Init();
     if (gpGameHooks)

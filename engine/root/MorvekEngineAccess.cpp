@@ -80,6 +80,19 @@ public:
         gpMorvekEngine->trackedPhysics->AddConstraint(constraint, firstName, secondName);  // a second hand-over changes nothing
         return true;
     }
+    bool TrackEntity(MorvekPhysicsEntity_Base* entity) override
+    {
+        if (!gpMorvekEngine || !gpMorvekEngine->trackedPhysics)
+            return false;
+        gpMorvekEngine->trackedPhysics->AddEntity(entity);
+        return true;
+    }
+    MorvekPhysicsConstraint_Base* FindTrackedConstraint(uint32_t firstNameCrc, uint32_t secondNameCrc) const override
+    {
+        if (!gpMorvekEngine || !gpMorvekEngine->trackedPhysics)
+            return nullptr;
+        return gpMorvekEngine->trackedPhysics->FindConstraint(firstNameCrc, secondNameCrc);
+    }
     void QueueMovie(const char* name) override
     {
         if (gpMorvekEngine)

@@ -1,6 +1,7 @@
 // Every function of the game's tables fed nothing, nils, the wrong types,
 // 10,000-character strings and real characters: each gives an argument
-// error or its neutral result, and never reads or writes out of bounds.
+// error (or, for a body handle, "Invalid physics entity handle") or its
+// neutral result, and never reads or writes out of bounds.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 using namespace GameScriptTest;
@@ -28,7 +29,7 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
             {hero, v, v, v, 1, 2}, {hero, {targetID = other, aimDir = v}}, {big, {{big, big}, {'a', big}, 5}},
         }
         checked, bad = 0, {}
-        for _, m in ipairs({'ai', 'animation', 'camera', 'game', 'Mp', 'nav', 'player', 'projectile', 'mobility', 'physics'}) do
+        for _, m in ipairs({'ai', 'animation', 'camera', 'game', 'Mp', 'nav', 'player', 'projectile', 'mobility', 'physics', 'volume'}) do
             local names = {}
             for name in pairs(_G[m]['?']) do table.insert(names, name) end
             table.sort(names)
@@ -41,7 +42,8 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
                         err = tostring(err)
                         if not ok and not (string.find(err, 'bad argument', 1, true) or
                                            string.find(err, 'invalid vector', 1, true) or
-                                           string.find(err, 'invalid matrix', 1, true)) then
+                                           string.find(err, 'invalid matrix', 1, true) or
+                                           err == 'Invalid physics entity handle') then
                             table.insert(bad, m .. '.' .. name .. ': ' .. err)
                         end
                     end

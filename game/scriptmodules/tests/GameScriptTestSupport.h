@@ -17,6 +17,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/base/GameManager.h"
+#include "engine/scriptmodules/EngineScriptTables.h"
 
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -76,6 +77,7 @@ protected:
     {
         MorvekLua::SetLogSink(CaptureTrace);
         MorvekLua::SetScriptErrorIndicator(&errorFlag, &errorTime);
+        Morvek::InstallEngineScriptTables();
         MorvekLua::Init();
         ASSERT_NE(L(), nullptr);
         Morvek::RegisterGameScriptModules();

@@ -3,8 +3,34 @@
 // catalog has one.
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
+#include "JovTech/System/ScriptEngine/modules/PhysicsScriptModule.h"
+
+namespace MorvekLua {
+
+namespace {
+
+std::span<const FunctionRecord> gVolumeFunctions;
+
+// Group mask bits of a volume.
+constexpr IntegerConstant kVolumeFlags[] = {
+    {0x1000, "kPlayer", nullptr},
+    {0x2000, "kNPC", nullptr},
+    {0x4000, "kProp", nullptr},
+    {0xFFFF, "kAll", nullptr},
+    {0, nullptr, nullptr},
+};
+
+} // namespace
+
+void SetVolumeScriptFunctions(std::span<const FunctionRecord> functions) { gVolumeFunctions = functions; }
+
+} // namespace MorvekLua
 
 void RegisterVolumeScriptModule()
 {
-    MorvekLua::AddModule("volume", nullptr);
+    using namespace MorvekLua;
+    AddModule("volume", nullptr);
+    for (const FunctionRecord& f : gVolumeFunctions)
+        AddFunctionInternal("volume", f.name, f.function, f.documentation);
+    AddIntegerConstantList("volume", "volumeFlags", kVolumeFlags);
 }

@@ -1,0 +1,424 @@
+// "physics": what a Ren's bodies collide with, the Rens they pass through,
+// the script's collision listener; and the world's questions: ray casts,
+// sphere sweeps and the Rens with physics around a point, in a volume or
+// anywhere.
+#include "engine/scriptmodules/PhysicsScriptSupport.h"
+
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/PhysicsManager.h"
+#include "physics/RenCollisionListener.h"
+
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "engine/entity/LocationComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/System/ScriptEngine/ScriptValues.h"
+
+#include <lauxlib.h>
+
+#include <memory>
+
+namespace Morvek {
+namespace PhysicsScript {
+namespace {
+
+constexpr uint32_t kStaticFlag = 1;
+constexpr uint32_t kAllPhysicalFlags = 4543;
+constexpr uint8_t kIgnoreBodiesAndCharacter = 3;
+
+// Flags in a strict position: a number that fits 32 bits, else the bad-argument error.
+uint32_t CheckFlags(lua_State* L, int index) { return uint32_t(MorvekLua::CheckLuaInt32(L, index)); }
+
+int IsCollisionEnabled(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const uint32_t flags = CheckFlags(L, 2);
+    lua_pushboolean(L, comp && comp->IsCollisionEnabled(flags));
+    return 1;
+}
+
+int EnableCollision(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const bool enable = Boolean(L, 2);
+    const uint32_t flags = CheckFlags(L, 3);
+    if (comp)
+        comp->ModifyCollisionFlags(enable, flags);
+    return 0;
+}
+
+int GetCollisionFlags(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    lua_pushnumber(L, comp ? comp->GetCombinedCollisionFlags() : 0);
+    return 1;
+}
+
+// Sets every collision word from the combined one and the argument.
+template <uint32_t (*Combine)(uint32_t combined, uint32_t flags)>
+int ChangeCollisionFlags(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const uint32_t flags = CheckFlags(L, 2);
+    if (comp)
+        comp->SetAllCollisionFlags(Combine(comp->GetCombinedCollisionFlags(), flags));
+    lua_pushboolean(L, comp != nullptr);
+    return 1;
+}
+
+int GetCollisionType(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    lua_pushnumber(L, comp ? comp->GetCombinedTypeFlags() : 0);
+    return 1;
+}
+
+template <uint32_t (*Combine)(uint32_t combined, uint32_t flags)>
+int ChangeCollisionType(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const uint32_t flags = CheckFlags(L, 2);
+    if (comp)
+        comp->SetBodyTypeFlags(Combine(comp->GetCombinedTypeFlags(), flags));
+    lua_pushboolean(L, comp != nullptr);
+    return 1;
+}
+
+uint32_t Replace(uint32_t, uint32_t flags) { return flags; }
+uint32_t Add(uint32_t combined, uint32_t flags) { return combined | flags; }
+uint32_t Remove(uint32_t combined, uint32_t flags) { return combined & ~flags; }
+
+int DisableCollisionWith(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const RenID other = MorvekLua::ToRenID(L, 2);
+    lua_pushboolean(L, comp && other != 0 && comp->AddIgnoredRen(other, kIgnoreBodiesAndCharacter));
+    return 1;
+}
+
+int EnableCollisionWith(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const RenID other = MorvekLua::ToRenID(L, 2);
+    lua_pushboolean(L, comp && other != 0 && comp->RemoveIgnoredRen(other, StrictBoolean(L, 3)));
+    return 1;
+}
+
+int DisableCollisionExpectStaticObject(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    if (comp == nullptr)
+        return PushNil(L);
+    const uint32_t before = comp->GetCombinedCollisionFlags();
+    comp->SetAllCollisionFlags(kStaticFlag);
+    lua_pushnumber(L, before);
+    return 1;
+}
+
+int SetCollisionFlag(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    if (comp)
+        comp->SetAllCollisionFlags(uint32_t(MorvekLua::ToLuaInt32(L, 2)));
+    return 0;
+}
+
+int AddCollisionListener(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    if (comp == nullptr) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    const RenID interest = MorvekLua::ToRenID(L, 3);
+    const float threshold = OptionalNumber(L, 2, 0.0f);
+    const bool staticAndKeyframed = StrictBoolean(L, 5);
+    auto* listener = new RenScriptCollisionListener;
+    comp->SetScriptCollisionListener(listener);
+    listener->minimumSpeed = threshold;
+    listener->onlyWith = interest;
+    if (auto* proxy = listener->GetCharacterListener())
+        proxy->receiveStaticAndKeyframedEvents = staticAndKeyframed;
+    lua_pushboolean(L, true);
+    return 1;
+}
+
+int RemoveCollisionListener(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    const bool had = comp && comp->GetScriptCollisionListener();
+    if (had)
+        comp->SetScriptCollisionListener(nullptr);
+    lua_pushboolean(L, had);
+    return 1;
+}
+
+int RemoveAllCollisionListeners(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    if (comp)
+        comp->RemoveAllCollisionListeners();
+    lua_pushboolean(L, comp != nullptr);
+    return 1;
+}
+
+// The script listener of a Ren with a recorded contact, else null.
+RenScriptCollisionListener* Contact(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    RenScriptCollisionListener* listener = comp ? comp->GetScriptCollisionListener() : nullptr;
+    return listener && listener->collided ? listener : nullptr;
+}
+
+int Collided(lua_State* L)
+{
+    lua_pushboolean(L, Contact(L) != nullptr);
+    return 1;
+}
+
+int GetCollider(lua_State* L)
+{
+    if (RenScriptCollisionListener* contact = Contact(L))
+        MorvekLua::lua_pushrenid(L, contact->collider);
+    else
+        lua_pushboolean(L, false);
+    return 1;
+}
+
+int GetColliderEntity(lua_State* L)
+{
+    if (RenScriptCollisionListener* contact = Contact(L))
+        PushHandle(L, contact->colliderEntity);
+    else
+        lua_pushboolean(L, false);
+    return 1;
+}
+
+int GetCollisionVelocity(lua_State* L)
+{
+    if (RenScriptCollisionListener* contact = Contact(L))
+        lua_pushnumber(L, contact->speed);
+    else
+        lua_pushboolean(L, false);
+    return 1;
+}
+
+int GetCollisionPoint(lua_State* L)
+{
+    RenScriptCollisionListener* contact = Contact(L);
+    if (contact)
+        PushVec3(L, contact->point[0], contact->point[1], contact->point[2]);
+    else
+        PushVec3(L, 0, 0, 0);
+    return 1;
+}
+
+int GetCollisionBodyPart(lua_State* L)
+{
+    if (RenScriptCollisionListener* contact = Contact(L))
+        PushHandle(L, reinterpret_cast<void*>(uintptr_t(contact->bodyKey)));
+    else
+        lua_pushboolean(L, false);
+    return 1;
+}
+
+int ResetCollisionListener(lua_State* L)
+{
+    PhysicsComp* comp = PhysicsRen(L);
+    RenScriptCollisionListener* listener = comp ? comp->GetScriptCollisionListener() : nullptr;
+    if (listener)
+        listener->Reset();
+    lua_pushboolean(L, listener != nullptr);
+    return 1;
+}
+
+int GetBodyPartName(lua_State* L)
+{
+    lua_pushstring(L, CrcToName(uint32_t(reinterpret_cast<uintptr_t>(lua_touserdata(L, 1)))));
+    return 1;
+}
+
+// Casts.
+
+// The ignore argument: one Ren, or a table of Ren handles (the first 128;
+// a table with a "renID" field is one Ren).
+void ReadIgnored(lua_State* L, int index, MorvekPhysics::CastInput& input)
+{
+    input.ignoredRenCount = 0;
+    if (const RenID one = MorvekLua::ToRenID(L, index); one != 0) {
+        input.ignoredRens[input.ignoredRenCount++] = one;
+        return;
+    }
+    if (!lua_istable(L, index))
+        return;
+    const int n = int(lua_objlen(L, index));
+    for (int i = 1; i <= n && input.ignoredRenCount < MorvekPhysics::CastInput::kMaxIgnored; ++i) {
+        lua_rawgeti(L, index, i);
+        input.ignoredRens[input.ignoredRenCount++] =
+            lua_islightuserdata(L, -1) ? RenID(reinterpret_cast<uintptr_t>(lua_touserdata(L, -1))) : 0;
+        lua_pop(L, 1);
+    }
+}
+
+uint32_t OptionalMask(lua_State* L, int index)
+{
+    return lua_isnumber(L, index) ? uint32_t(MorvekLua::ToLuaInt32(L, index)) : kAllPhysicalFlags;
+}
+
+void PushCastResult(lua_State* L, bool hit, const CollisionSystem::CollisionResult& result, bool contact)
+{
+    lua_createtable(L, 0, contact ? 6 : 5);
+    lua_pushboolean(L, hit);
+    lua_setfield(L, -2, "success");
+    PushVec3(L, result.position.x, result.position.y, result.position.z);
+    lua_setfield(L, -2, "pos");
+    PushVec3(L, result.normal.x, result.normal.y, result.normal.z);
+    lua_setfield(L, -2, "norm");
+    lua_pushnumber(L, result.distance);
+    lua_setfield(L, -2, "dist");
+    if (result.ren) {
+        MorvekLua::lua_pushrenid(L, result.ren->id);
+        lua_setfield(L, -2, "ren_id");
+    }
+    if (contact) {
+        PushVec3(L, result.contactPoint.x, result.contactPoint.y, result.contactPoint.z);
+        lua_setfield(L, -2, "contactPoint");
+    }
+}
+
+MorvekPhysics::CastInput& ScratchInput()
+{
+    static auto input = std::make_unique<MorvekPhysics::CastInput>();   // scripts run one at a time
+    *input = MorvekPhysics::CastInput();
+    return *input;
+}
+
+int RayCast(lua_State* L)
+{
+    const Vec4 from = CheckVec(L, 1);
+    const Vec4 to = CheckVec(L, 2);
+    const uint32_t typeMask = CheckFlags(L, 4);
+    MorvekPhysics::CastInput& input = ScratchInput();
+    input.range = 100.0f;
+    ReadIgnored(L, 3, input);
+    const float f[4] = {from.x, from.y, from.z, 1.0f}, t[4] = {to.x, to.y, to.z, 1.0f};
+    // The cast's collision word meets the bodies' types, its type word their collision flags.
+    input.SetupInput(f, t, nullptr, OptionalMask(L, 5), typeMask, false, "Physics_RayCast");
+    CollisionSystem::CollisionResult result;
+    const bool hit = ScriptWorld() && CollisionSystem::RayCastClosest(input, result);
+    PushCastResult(L, hit, hit ? result : CollisionSystem::CollisionResult(), false);
+    return 1;
+}
+
+int SweptSphereCheck(lua_State* L)
+{
+    const Vec4 from = CheckVec(L, 1);
+    const Vec4 to = CheckVec(L, 2);
+    const float radius = Number(L, 3);
+    const uint32_t typeMask = CheckFlags(L, 5);
+    MorvekPhysics::CastInput& input = ScratchInput();
+    input.range = 100.0f;
+    ReadIgnored(L, 4, input);
+    const float f[4] = {from.x, from.y, from.z, 1.0f}, t[4] = {to.x, to.y, to.z, 1.0f};
+    input.SetupInput(f, t, nullptr, OptionalMask(L, 6), typeMask, false, "Physics_SweptSphereCheck");
+    if (lua_isboolean(L, 7)) {
+        if (lua_toboolean(L, 7))
+            input.flags |= MorvekPhysics::CastFlags::kStartHits;
+        else
+            input.flags &= ~MorvekPhysics::CastFlags::kStartHits;
+    }
+    CollisionSystem::CollisionResult result;
+    const bool hit = ScriptWorld() && radius > 0.0f && CollisionSystem::SphereCastClosest(input, radius, result);
+    PushCastResult(L, hit, hit ? result : CollisionSystem::CollisionResult(), true);
+    return 1;
+}
+
+int GetAllInRadius(lua_State* L)
+{
+    const Vec4 centre = CheckVec(L, 1);
+    const float radius = float(luaL_checknumber(L, 2));
+    const int maximum = std::clamp(MorvekLua::CheckLuaInt32(L, 3), 0, kCompsInRadiusMax);
+    lua_newtable(L);
+    if (gpPhysicsManager == nullptr || maximum <= 0)
+        return 1;
+    static auto found = std::make_unique<CompsInRadius<PhysicsComp>>();
+    const int count = gpPhysicsManager->GatherCompsInRadius(centre, radius, nullptr, *found, maximum, false);
+    for (int i = 0; i < count; ++i) {
+        MorvekLua::lua_pushrenid(L, found->comps[i]->renID);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+
+int GetAllInVolume(lua_State* L)
+{
+    const RenID ren = MorvekLua::ToRenID(L, 1);
+    lua_newtable(L);
+    VolumeComp* volume = gpVolumeManager && RenIsValid(ren) ? gpVolumeManager->Find(ren) : nullptr;
+    if (volume == nullptr)
+        return 1;
+    int n = 0;
+    for (PhysicsComp* comp = PhysicsComp::ListHead(); comp; comp = comp->next) {
+        const VintraMath::Vec4* at = RenGetPosition(comp->renID);
+        if (at && VolumeComp::ContainsPoint(volume, *at, 0)) {
+            MorvekLua::lua_pushrenid(L, comp->renID);
+            lua_rawseti(L, -2, ++n);
+        }
+    }
+    return 1;
+}
+
+int GetAllRens(lua_State* L)
+{
+    lua_newtable(L);
+    int n = 0;
+    for (PhysicsComp* comp = PhysicsComp::ListHead(); comp; comp = comp->next) {
+        MorvekLua::lua_pushrenid(L, comp->renID);
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
+} // namespace
+
+void AddCollisionFunctions(std::vector<FunctionRecord>& out)
+{
+    const FunctionRecord records[] = {
+        {"IsCollisionEnabled", IsCollisionEnabled, "( ren, flags ) = ( bool ) 'Some body collides with all the flags'"},
+        {"EnableCollision", EnableCollision, "( ren, bEnable, flags ) = nil 'Adds or removes collision flags'"},
+        {"GetCollisionFlags", GetCollisionFlags, "( ren ) = ( flags ) 'What the bodies collide with'"},
+        {"SetCollisionFlags", ChangeCollisionFlags<&Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies collide with'"},
+        {"AddCollisionFlags", ChangeCollisionFlags<&Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies collide with'"},
+        {"RemoveCollisionFlags", ChangeCollisionFlags<&Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies collide with'"},
+        {"GetCollisionType", GetCollisionType, "( ren ) = ( flags ) 'What the bodies are'"},
+        {"SetCollisionType", ChangeCollisionType<&Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies are'"},
+        {"AddCollisionType", ChangeCollisionType<&Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies are'"},
+        {"RemoveCollisionType", ChangeCollisionType<&Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies are'"},
+        {"DisableCollisionWith", DisableCollisionWith, "( ren, other ) = ( bool ) 'The two Rens pass through each other'"},
+        {"EnableCollisionWith", EnableCollisionWith, "( ren, other, [bForce] ) = ( bool ) 'The two Rens collide again'"},
+        {"DisableCollisionExpectStaticObject", DisableCollisionExpectStaticObject, "( ren ) = ( flags ) 'Collides with static bodies only; the old flags'"},
+        {"SetCollisionFlag", SetCollisionFlag, "( ren, flags ) = nil 'Sets what the bodies collide with'"},
+        {"AddCollisionListener", AddCollisionListener, "( ren, [minSpeed], [renOfInterest], [bCharacters], [bStaticAndKeyframed] ) = ( bool ) 'Records the Ren's contacts'"},
+        {"RemoveCollisionListener", RemoveCollisionListener, "( ren ) = ( bool ) 'Stops recording contacts'"},
+        {"RemoveAllCollisionListeners", RemoveAllCollisionListeners, "( ren ) = ( bool ) 'Removes every contact listener'"},
+        {"Collided", Collided, "( ren ) = ( bool ) 'A contact was recorded'"},
+        {"GetCollider", GetCollider, "( ren ) = ( ren ) 'Who touched the Ren'"},
+        {"GetColliderEntity", GetColliderEntity, "( ren ) = ( entity ) 'The body that touched the Ren'"},
+        {"GetCollisionVelocity", GetCollisionVelocity, "( ren ) = ( speed ) 'How hard the contact was'"},
+        {"GetCollisionPoint", GetCollisionPoint, "( ren ) = ( vec ) 'Where the contact was'"},
+        {"GetCollisionBodyPart", GetCollisionBodyPart, "( ren ) = ( crc ) 'Which body part was touched'"},
+        {"ResetCollisionListener", ResetCollisionListener, "( ren ) = ( bool ) 'Forgets the recorded contact'"},
+        {"GetBodyPartName", GetBodyPartName, "( crc ) = ( string ) 'The name of a body part'"},
+        {"RayCast", RayCast, "( vFrom, vTo, ignore, typeMask, [collisionMask] ) = ( { success, pos, norm, dist, ren_id } ) 'The closest hit along a line'"},
+        {"SweptSphereCheck", SweptSphereCheck, "( vFrom, vTo, radius, ignore, typeMask, [collisionMask], [bStartHits] ) = ( { success, pos, norm, dist, ren_id, contactPoint } ) 'The closest hit of a moving sphere'"},
+        {"GetAllInRadius", GetAllInRadius, "( vCentre, radius, maximum ) = ( { ren } ) 'The Rens with physics around a point'"},
+        {"GetAllInVolume", GetAllInVolume, "( renVolume ) = ( { ren } ) 'The Rens with physics inside a volume'"},
+        {"GetAllRens", GetAllRens, "( ) = ( { ren } ) 'Every Ren with physics'"},
+    };
+    out.insert(out.end(), std::begin(records), std::end(records));
+}
+
+} // namespace PhysicsScript
+} // namespace Morvek
