@@ -437,6 +437,32 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     }
 }
 
+// A run that names "push" has the world's script shove the resting crate
+// along the slab at 2 s through "physics": half a second later it has left
+// its rest toward +x, and by 4 s it has gone on at least as far and lies
+// still on the slab, a little further along.
+TEST_F(DemoFrame, TheScriptsImpulseShovesTheRestingCrateAlongTheSlab)
+{
+    const float restX = 1.0f, restY = 0.45f, restZ = -6.5f;
+    float moved[2] = {};
+    const char* times[] = {"TIME=2.5", "TIME=4"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(times[i]);
+        const fs::path snapshot = root / ("push-" + std::to_string(i) + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {times[i], "ENTITY=crate", "NOPLAYER=1", "QO_DEMO_ONLY=push"}))
+            << "the program saved no frame";
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        EXPECT_NEAR(z, restZ, 0.1f) << "pushed along x only";
+        EXPECT_NEAR(y, restY, 0.05f) << "still on the slab";
+        moved[i] = x - restX;
+    }
+    EXPECT_GT(moved[0], 0.05f) << "moved within half a second of the push";
+    EXPECT_GE(moved[1], moved[0] - 0.01f) << "and no way back";
+}
+
 // The struck crate rests on the slab beside the falling crate, nearer the
 // doorway, until the world's script fires a bolt at it at 3 s: a second
 // later the bolt's hit has knocked it at least a metre from its rest, the

@@ -18,6 +18,7 @@
 
 #include <lauxlib.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace Morvek {
@@ -56,14 +57,15 @@ int GetCollisionFlags(lua_State* L)
     return 1;
 }
 
-// Sets every collision word from the combined one and the argument.
-template <uint32_t (*Combine)(uint32_t combined, uint32_t flags)>
-int ChangeCollisionFlags(lua_State* L)
+// Sets every collision (or type) word from the combined one and the argument.
+template <uint32_t (PhysicsComp::*Get)() const, void (PhysicsComp::*Set)(uint32_t),
+          uint32_t (*Combine)(uint32_t combined, uint32_t flags)>
+int ChangeFlags(lua_State* L)
 {
     PhysicsComp* comp = PhysicsRen(L);
     const uint32_t flags = CheckFlags(L, 2);
     if (comp)
-        comp->SetAllCollisionFlags(Combine(comp->GetCombinedCollisionFlags(), flags));
+        (comp->*Set)(Combine((comp->*Get)(), flags));
     lua_pushboolean(L, comp != nullptr);
     return 1;
 }
@@ -75,20 +77,11 @@ int GetCollisionType(lua_State* L)
     return 1;
 }
 
-template <uint32_t (*Combine)(uint32_t combined, uint32_t flags)>
-int ChangeCollisionType(lua_State* L)
-{
-    PhysicsComp* comp = PhysicsRen(L);
-    const uint32_t flags = CheckFlags(L, 2);
-    if (comp)
-        comp->SetBodyTypeFlags(Combine(comp->GetCombinedTypeFlags(), flags));
-    lua_pushboolean(L, comp != nullptr);
-    return 1;
-}
-
 uint32_t Replace(uint32_t, uint32_t flags) { return flags; }
 uint32_t Add(uint32_t combined, uint32_t flags) { return combined | flags; }
 uint32_t Remove(uint32_t combined, uint32_t flags) { return combined & ~flags; }
+
+using C = PhysicsComp;
 
 int DisableCollisionWith(lua_State* L)
 {
@@ -262,9 +255,16 @@ void ReadIgnored(lua_State* L, int index, MorvekPhysics::CastInput& input)
     }
 }
 
+// An optional mask: a whole 32-bit number; anything else, NaN and numbers
+// past 32 bits included, counts as no mask given.
 uint32_t OptionalMask(lua_State* L, int index)
 {
-    return lua_isnumber(L, index) ? uint32_t(MorvekLua::ToLuaInt32(L, index)) : kAllPhysicalFlags;
+    if (!lua_isnumber(L, index))
+        return kAllPhysicalFlags;
+    const lua_Number n = lua_tonumber(L, index);
+    if (!(n >= lua_Number(INT32_MIN) && n <= lua_Number(UINT32_MAX)))
+        return kAllPhysicalFlags;
+    return uint32_t(int64_t(n));
 }
 
 void PushCastResult(lua_State* L, bool hit, const CollisionSystem::CollisionResult& result, bool contact)
@@ -288,11 +288,20 @@ void PushCastResult(lua_State* L, bool hit, const CollisionSystem::CollisionResu
     }
 }
 
+// The cast record the casts fill, kept between calls (scripts run one at a
+// time): everything a cast reads is set again, the lists by their counts.
 MorvekPhysics::CastInput& ScratchInput()
 {
-    static auto input = std::make_unique<MorvekPhysics::CastInput>();   // scripts run one at a time
-    *input = MorvekPhysics::CastInput();
-    return *input;
+    static auto input = std::make_unique<MorvekPhysics::CastInput>();
+    MorvekPhysics::CastInput& in = *input;
+    in.referenceBody = nullptr;
+    in.sweptEntity = nullptr;
+    in.character = nullptr;
+    in.volume = nullptr;
+    in.queryBuffer = nullptr;
+    in.flags = 0;
+    in.ignoredEntityCount = in.ignoredCharacterCount = in.ignoredRenCount = 0;
+    return in;
 }
 
 int RayCast(lua_State* L)
@@ -389,13 +398,13 @@ void AddCollisionFunctions(std::vector<FunctionRecord>& out)
         {"IsCollisionEnabled", IsCollisionEnabled, "( ren, flags ) = ( bool ) 'Some body collides with all the flags'"},
         {"EnableCollision", EnableCollision, "( ren, bEnable, flags ) = nil 'Adds or removes collision flags'"},
         {"GetCollisionFlags", GetCollisionFlags, "( ren ) = ( flags ) 'What the bodies collide with'"},
-        {"SetCollisionFlags", ChangeCollisionFlags<&Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies collide with'"},
-        {"AddCollisionFlags", ChangeCollisionFlags<&Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies collide with'"},
-        {"RemoveCollisionFlags", ChangeCollisionFlags<&Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies collide with'"},
+        {"SetCollisionFlags", ChangeFlags<&C::GetCombinedCollisionFlags, &C::SetAllCollisionFlags, &Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies collide with'"},
+        {"AddCollisionFlags", ChangeFlags<&C::GetCombinedCollisionFlags, &C::SetAllCollisionFlags, &Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies collide with'"},
+        {"RemoveCollisionFlags", ChangeFlags<&C::GetCombinedCollisionFlags, &C::SetAllCollisionFlags, &Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies collide with'"},
         {"GetCollisionType", GetCollisionType, "( ren ) = ( flags ) 'What the bodies are'"},
-        {"SetCollisionType", ChangeCollisionType<&Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies are'"},
-        {"AddCollisionType", ChangeCollisionType<&Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies are'"},
-        {"RemoveCollisionType", ChangeCollisionType<&Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies are'"},
+        {"SetCollisionType", ChangeFlags<&C::GetCombinedTypeFlags, &C::SetBodyTypeFlags, &Replace>, "( ren, flags ) = ( bool ) 'Sets what the bodies are'"},
+        {"AddCollisionType", ChangeFlags<&C::GetCombinedTypeFlags, &C::SetBodyTypeFlags, &Add>, "( ren, flags ) = ( bool ) 'Adds to what the bodies are'"},
+        {"RemoveCollisionType", ChangeFlags<&C::GetCombinedTypeFlags, &C::SetBodyTypeFlags, &Remove>, "( ren, flags ) = ( bool ) 'Removes from what the bodies are'"},
         {"DisableCollisionWith", DisableCollisionWith, "( ren, other ) = ( bool ) 'The two Rens pass through each other'"},
         {"EnableCollisionWith", EnableCollisionWith, "( ren, other, [bForce] ) = ( bool ) 'The two Rens collide again'"},
         {"DisableCollisionExpectStaticObject", DisableCollisionExpectStaticObject, "( ren ) = ( flags ) 'Collides with static bodies only; the old flags'"},

@@ -363,7 +363,22 @@ int Made(lua_State* L, MorvekPhysicsConstraint_Base* constraint)
     return 1;
 }
 
-MorvekPhysicsWorld_Havok* RequireWorld() { return ScriptWorld(); }
+// The optional break threshold and strength at index and the next.
+template <class Info>
+void ReadBreakAndStrength(lua_State* L, int index, Info& info)
+{
+    info.breakThreshold = OptionalNumber(L, index, -1.0f);
+    info.strength = OptionalNumber(L, index + 1, 1.0f);
+}
+
+// The world's constraint for the description; none without a world.
+template <class Info>
+MorvekPhysicsConstraint_Base* Ask(MorvekPhysicsConstraint_Base* (MorvekPhysicsWorld_Havok::*create)(const Info&),
+                                  const Info& info)
+{
+    MorvekPhysicsWorld_Havok* world = ScriptWorld();
+    return world ? (world->*create)(info) : nullptr;
+}
 
 int CreateBallAndSocketConstraint(lua_State* L)
 {
@@ -372,10 +387,8 @@ int CreateBallAndSocketConstraint(lua_State* L)
         return 1;
     info.pivotA = Kit3(CheckVec(L, 3));
     info.pivotB = Kit3(CheckVec(L, 4));
-    info.breakThreshold = OptionalNumber(L, 5, -1.0f);
-    info.strength = OptionalNumber(L, 6, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateBallAndSocketConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 5, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateBallAndSocketConstraint, info));
 }
 
 int CreateHingeConstraint(lua_State* L)
@@ -387,10 +400,8 @@ int CreateHingeConstraint(lua_State* L)
     info.pivotB = Kit3(CheckVec(L, 4));
     info.axisA = Kit3(CheckVec(L, 5));
     info.axisB = Kit3(CheckVec(L, 6));
-    info.breakThreshold = OptionalNumber(L, 7, -1.0f);
-    info.strength = OptionalNumber(L, 8, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateHingeConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 7, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateHingeConstraint, info));
 }
 
 // What the world was asked for last; tests read the angles from it.
@@ -410,11 +421,9 @@ int CreateLimitedHingeConstraint(lua_State* L)
     info.maxAngle = Number(L, 9) * kDegrees;
     info.perpAxisA = Kit3(CheckVec(L, 10));
     info.perpAxisB = Kit3(CheckVec(L, 11));
-    info.breakThreshold = OptionalNumber(L, 12, -1.0f);
-    info.strength = OptionalNumber(L, 13, 1.0f);
+    ReadBreakAndStrength(L, 12, info);
     gLastLimitedHinge = info;
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateLimitedHingeConstraint(info) : nullptr);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateLimitedHingeConstraint, info));
 }
 
 int CreateStiffSpringConstraint(lua_State* L)
@@ -425,10 +434,8 @@ int CreateStiffSpringConstraint(lua_State* L)
     info.pivotA = Kit3(CheckVec(L, 3));
     info.pivotB = Kit3(CheckVec(L, 4));
     info.restLength = Number(L, 5);
-    info.breakThreshold = OptionalNumber(L, 6, -1.0f);
-    info.strength = OptionalNumber(L, 7, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateStiffSpringConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 6, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateStiffSpringConstraint, info));
 }
 
 int CreateSpringConstraint(lua_State* L)
@@ -443,8 +450,7 @@ int CreateSpringConstraint(lua_State* L)
     info.restLength = Number(L, 7);
     info.onCompression = Boolean(L, 8) ? 1 : 0;
     info.onExtension = Boolean(L, 9) ? 1 : 0;
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateSpringAction(info) : nullptr);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateSpringAction, info));
 }
 
 int CreatePulleyConstraint(lua_State* L)
@@ -458,10 +464,8 @@ int CreatePulleyConstraint(lua_State* L)
     info.pulleyPivotB = Kit3(CheckVec(L, 6));
     info.leverageRatio = Number(L, 7);
     info.ropeLength = OptionalNumber(L, 8, -1.0f);
-    info.breakThreshold = OptionalNumber(L, 9, -1.0f);
-    info.strength = OptionalNumber(L, 10, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreatePulleyConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 9, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreatePulleyConstraint, info));
 }
 
 int CreateRagdollConstraint(lua_State* L)
@@ -484,10 +488,8 @@ int CreateRagdollConstraint(lua_State* L)
     info.planeMax = Number(L, 15) * kDegrees;
     info.twistMin = Number(L, 16) * kDegrees;
     info.twistMax = Number(L, 17) * kDegrees;
-    info.breakThreshold = OptionalNumber(L, 18, -1.0f);
-    info.strength = OptionalNumber(L, 19, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreateRagdollConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 18, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreateRagdollConstraint, info));
 }
 
 int CreateSliderConstraint(lua_State* L)
@@ -504,10 +506,8 @@ int CreateSliderConstraint(lua_State* L)
     info.lowerLimit = Number(L, 9);
     info.upperLimit = Number(L, 10);
     info.maxFrictionForce = Number(L, 11);
-    info.breakThreshold = OptionalNumber(L, 12, -1.0f);
-    info.strength = OptionalNumber(L, 13, 1.0f);
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world ? world->CreatePrismaticConstraint(info) : nullptr);
+    ReadBreakAndStrength(L, 12, info);
+    return Made(L, Ask(&MorvekPhysicsWorld_Havok::CreatePrismaticConstraint, info));
 }
 
 // What the world was asked for last; tests read the solver values and inertia from it.
@@ -577,8 +577,7 @@ int CreateChain(lua_State* L)
             body->setInertiaLocal(inertia);
         }
     gLastChain = info;
-    MorvekPhysicsWorld_Havok* world = RequireWorld();
-    return Made(L, world && n > 0 ? world->CreateBallSocketChain(info) : nullptr);
+    return Made(L, n > 0 ? Ask(&MorvekPhysicsWorld_Havok::CreateBallSocketChain, info) : nullptr);
 }
 
 int GetAssociatedConstraint(lua_State* L)

@@ -284,6 +284,9 @@ TEST_F(PhysicsModuleTest, RayCastsAnswerInOneTableAndHonourTheirMasksAndIgnoredR
     EXPECT_EQ(Eval("miss.success"), "false");
     EXPECT_EQ(Eval("miss.ren_id"), "nil");
     EXPECT_EQ(Eval("miss.dist .. miss.pos.y"), "00");
+    // A mask that is no whole number counts as none given.
+    ASSERT_TRUE(Run("nan = physics.RayCast(Vector(0, 10, 0), Vector(0, -10, 0), nil, physics.collisionFlags.kAll, 0/0)"));
+    EXPECT_EQ(Eval("nan.ren_id == crate"), "true");
     // Three ignored Rens in a table.
     ASSERT_TRUE(Run("hit = physics.RayCast(Vector(0, 10, 0), Vector(0, -10, 0), {false, crate, floor}, physics.collisionFlags.kAll)"));
     EXPECT_EQ(Eval("hit.success"), "false");

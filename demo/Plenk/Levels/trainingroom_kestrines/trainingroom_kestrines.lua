@@ -76,3 +76,13 @@ if Plays("hide") then
         ren.MakeInvisible(ren.Find("doorway_prop"), true)
     end)
 end
+
+-- The falling crate has rested on the slab for a second at 2 seconds, when
+-- a run that names "push" shoves it along the slab toward the struck crate's
+-- side with an impulse through "physics". Only such a run pushes: the
+-- others keep the crate where it rests for the bolt and the grip.
+if demo ~= nil and demo.only == "push" then
+    morvek.AtTime(2, function()
+        physics.ApplyImpulse(ren.Find("crate"), math.Vector(1, 0, 0), 2)
+    end)
+end
