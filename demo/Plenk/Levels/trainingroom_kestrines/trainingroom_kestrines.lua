@@ -79,10 +79,12 @@ end
 
 -- The falling crate has rested on the slab for a second at 2 seconds, when
 -- a run that names "push" shoves it along the slab toward the struck crate's
--- side with an impulse through "physics". Only such a run pushes: the
--- others keep the crate where it rests for the bolt and the grip.
+-- side with an impulse through "physics": 1.5 units a second for whatever it
+-- weighs, so friction stops it well before the slab's edge. Only such a run
+-- pushes: the others keep the crate where it rests for the bolt and the grip.
 if demo ~= nil and demo.only == "push" then
     morvek.AtTime(2, function()
-        physics.ApplyImpulse(ren.Find("crate"), math.Vector(1, 0, 0), 2)
+        local crate = ren.Find("crate")
+        physics.ApplyImpulse(crate, math.Vector(1, 0, 0), 1.5 * physics.GetMass(crate))
     end)
 end
