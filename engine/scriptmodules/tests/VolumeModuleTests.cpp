@@ -4,6 +4,7 @@
 #include "engine/scriptmodules/tests/PhysicsScriptTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/DefUserData.h"
 
 using namespace PhysicsScriptTest;
 using namespace Morvek;
@@ -33,6 +34,15 @@ TEST_F(VolumeModuleTest, RegistersItsFunctionsAndGroupFlags)
         EXPECT_EQ(Eval("type(volume." + std::string(f.name) + ")"), "function") << f.name;
     EXPECT_EQ(Eval("volume.volumeFlags.kPlayer .. ' ' .. volume.volumeFlags.kNPC .. ' ' .. volume.volumeFlags.kProp .. ' ' .. volume.volumeFlags.kAll"),
               "4096 8192 16384 65535");
+}
+
+TEST_F(VolumeModuleTest, TheDefinitionSystemsVolumeFlagsReachTheTaggingTable)
+{
+    // The game's schemas hold "VolumeFlags"; its tagging script ran as "volume" registered.
+    ASSERT_NE(Def::FindUserDataSchema(Def::GetDynamicDefUserDataList(), "VolumeFlags"), nullptr);
+    EXPECT_EQ(Eval("tagging.volumeFlags.kAny"), "0");
+    EXPECT_EQ(Eval("type(tagging.volumeFlags.Player)"), "number");
+    EXPECT_EQ(Eval("volume.volumeFlags.kProp"), "16384");
 }
 
 TEST_F(VolumeModuleTest, ADisabledVolumeHoldsNoPointUntilEnabled)

@@ -2,8 +2,11 @@
 // Each registrar creates its modules and runs the module script when the
 // catalog has one.
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/PhysicsScriptModule.h"
+
+#include "JovTech/Core/LibJOV/defs/DefUserData.h"
 
 namespace MorvekLua {
 
@@ -32,5 +35,8 @@ void RegisterVolumeScriptModule()
     AddModule("volume", nullptr);
     for (const FunctionRecord& f : gVolumeFunctions)
         AddFunctionInternal("volume", f.name, f.function, f.documentation);
+    // The definition system's volume flags, as the tagging table names them.
+    if (const char* tagging = Def::DynamicDefUserData::WriteTaggingScript(Def::GetDynamicDefUserDataList(), "VolumeFlags"))
+        DoString(tagging, "VolumeFlags");
     AddIntegerConstantList("volume", "volumeFlags", kVolumeFlags);
 }
