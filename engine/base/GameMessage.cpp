@@ -162,6 +162,29 @@ void MsgChangeMindState::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaInt(L, "mindStateEntering", Get().mindStateEntering, tableIndex);
 }
 
+MsgNotifyAIMsg::MsgNotifyAIMsg(uint32_t msgType, int32_t abilityRequestID) : GameMessage(Type(), 0)
+{
+    InitPayload(Fields{msgType, abilityRequestID});
+}
+
+void MsgNotifyAIMsg::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "msgType", Get().msgType, tableIndex);
+    MorvekLua::PushLuaInt(L, "abilityRequestID", Get().abilityRequestID, tableIndex);
+}
+
+MsgNotifyAIProjectileHitMsg::MsgNotifyAIProjectileHitMsg(RenID hitObject, int32_t projectileType)
+    : GameMessage(Type(), 0)
+{
+    InitPayload(Fields{hitObject, projectileType});
+}
+
+void MsgNotifyAIProjectileHitMsg::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaRenID(L, "hitObject", Get().hitObject, tableIndex);
+    MorvekLua::PushLuaInt(L, "projectileType", Get().projectileType, tableIndex);
+}
+
 MsgNotifyZeroGOnAcquired::MsgNotifyZeroGOnAcquired(RenID object) : GameMessage(Type(), 0) { InitPayload(Fields{object}); }
 
 void MsgNotifyZeroGOnAcquired::PushToLua(lua_State* L, int tableIndex) const

@@ -161,6 +161,35 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
+// A brain event of an AI's boss brain for the AI's own scripts: the event's
+// name CRC and the request id of the ability the brain runs (-2 none).
+class MsgNotifyAIMsg : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyAIMsg)
+    struct Fields {
+        uint32_t msgType;
+        int32_t abilityRequestID;
+    };
+    MsgNotifyAIMsg(uint32_t msgType, int32_t abilityRequestID);
+    GameMessage* Clone() const override { return new MsgNotifyAIMsg(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+// A projectile of the AI hit something: what it hit and the eProjectileType.
+class MsgNotifyAIProjectileHitMsg : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyAIProjectileHitMsg)
+    struct Fields {
+        RenID hitObject;
+        int32_t projectileType;
+    };
+    MsgNotifyAIProjectileHitMsg(RenID hitObject, int32_t projectileType);
+    GameMessage* Clone() const override { return new MsgNotifyAIProjectileHitMsg(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
 class MsgNotifyAISpawned : public GameMessage {
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyAISpawned)

@@ -177,8 +177,13 @@ void AIBrain::SetBrainType(int newType)
 {
     if (type == eBrainScript) {
         scriptBehaviorType = 0;
+        ResetScriptRequest();
         if (EventComp* events = EventsOf(renID))
             events->SetEvent(kIn_ScriptAnimation, false, EventComp::kHeld);
+    }
+    if (type == eBrainEscort && newType != eBrainEscort && aiComp) {
+        aiComp->tether = savedTether;
+        aiComp->script.escortee = 0;
     }
     type = newType;
 }
@@ -446,6 +451,8 @@ bool AIBrain::HandleEvent(uint32_t eventCrc, const void* data)
     events.push_back(eventCrc);
     if (eventCrc == kBrainEventMakeWay && data != nullptr)
         makeWayFor.push_back(*static_cast<const RenID*>(data));
+    if (type == eBrainScript && HandleScriptEvent(eventCrc))
+        return true;
     if (aiComp && aiComp->behaviors.HandleEvent(eventCrc, data))
         return true;
     if (eventCrc == kAITargetChangedEvent) {
@@ -546,6 +553,15 @@ bool AIBrain::CanInterruptBehavior(int newPriority)
 // ---- The think ----
 
 bool AIBrain::IsReadyToThink()
+{
+    if (type == eBrainEscort)
+        return IsReadyToThinkEscort();
+    if (type == eBrainBoss)
+        return IsReadyToThinkBoss();
+    return IsReadyToThinkOrdinary();
+}
+
+bool AIBrain::IsReadyToThinkOrdinary()
 {
     const float now = Now();
     if (checkCoverFirst == 0)
@@ -661,15 +677,25 @@ int AIBrain::Think()
     return 1;
 }
 
+void AIBrain::PickApplyOrInterrupt()
+{
+    SimplePick pick;
+    if (PickAbility(pick))
+        ApplyPickUnforced(pick);
+    else
+        InterruptBrain();
+}
+
+void AIBrain::KestrineDecision()
+{
+    if (aiComp && aiComp->riddenAI == 0 && priority > kAIBrainStickyResetAbove)
+        PickApplyOrInterrupt();
+}
+
 void AIBrain::Decide()
 {
     SimplePick pick;
-    auto pickApplyOrInterrupt = [&] {
-        if (PickAbility(pick))
-            ApplyPickUnforced(pick);
-        else
-            InterruptBrain();
-    };
+    auto pickApplyOrInterrupt = [&] { PickApplyOrInterrupt(); };
     switch (type) {
     case eBrainSimple:
         InterruptBrain();
@@ -682,8 +708,16 @@ void AIBrain::Decide()
             pickApplyOrInterrupt();
         break;
     case eBrainKestrine:
-        if (aiComp && aiComp->riddenAI == 0 && priority > kAIBrainStickyResetAbove)
-            pickApplyOrInterrupt();
+        KestrineDecision();
+        break;
+    case eBrainBoss:
+        BossThink();
+        break;
+    case eBrainScript:
+        ScriptThink();
+        break;
+    case eBrainEscort:
+        EscortThink();
         break;
     case eBrainDravn:
         if (aiComp && aiComp->perception.IsAlerted())

@@ -10,7 +10,11 @@
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 #include "game/ai/AIBehaviorDataPool.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIScript.h"
 #include "game/camera/GameTimer.h"
+
+#include "animation/core/PlaybackManager.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -56,6 +60,14 @@ constexpr uint32_t kBrainEventMakeWay = 0xF0034ED8;   // data: the RenID of the 
 constexpr uint32_t kBrainEventStopCategory = 0x240014EF;   // drops the sticky category; resets above 40000
 constexpr uint32_t kBrainEventBrainInterrupt = 0xAD18F34E;
 constexpr uint32_t kBrainEventScriptBehavior = 0x76319B1D;
+constexpr uint32_t kBrainEventScriptSucceeded = 0x1CD27214;   // the scripted behaviour reported success
+constexpr uint32_t kBrainEventRestoreAI = 0x05DE891C;          // a script gave the AI back its own brain
+constexpr uint32_t kBrainEventAttackOrder = 0x2B1D4B8B;        // a script named the AI's target
+constexpr uint32_t kBrainEventStartFlying = 0x8E897929;
+constexpr uint32_t kBrainEventStopFlying = 0xFC51424E;
+constexpr uint32_t kBrainEventEndBlock = 0x6236A550;           // a vazid block ability ends
+constexpr uint32_t kAbilityAttackTag = 0x40033914;            // ability Boolean: a scripted hold or firing move may use it
+constexpr float kAIScriptMoveNodeReach = 30.0f;               // a scripted move needs a navigation node this near
 constexpr uint32_t kAbilityCheckMaskPick = 0x8003D02A;   // what a pick's candidate must pass
 
 enum AIBrainType : int {
@@ -128,6 +140,33 @@ public:
         AIBehaviorData behaviorData;
     };
 
+    using AbilityCacheArray = AbilityCache[kCacheEntries];
+
+    // What a script asked of the script brain (ResetScriptRequest's values).
+    struct ScriptRequest {
+        static constexpr uint32_t kStarted = 0x1;
+        static constexpr uint32_t kWalking = 0x2;
+        static constexpr uint32_t kChorePlaying = 0x4;
+        VintraMath::Vec4 destination;
+        VintraMath::Vec4 secondPosition;
+        int32_t pathFailures = 0;
+        int32_t maxPathFailures = 3;
+        float retryDelay = 1.0f;
+        uint32_t chore = 0;             // the chore block a script asked for; 0 none
+        uint32_t block = 0;
+        float breakoutDistance = -1.0f; // -1: no breakout
+        Animation::PlaybackHandle choreHandle;
+        uint32_t flags = 0;
+    };
+    // Where the escortee stood still since when, and how still is still.
+    struct Stillness {
+        VintraMath::Vec4 position{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 1.0f};
+        float time = 0.0f;
+        float delay = 5.0f;
+        float toleranceSq = 9.0f;
+    };
+    enum EscortState : int { kEscortFollow = 0, kEscortCombat = 1, kEscortSecure = 2, kEscortReturn = 3 };
+
     explicit AIBrain(RenID ren, int type = eBrainSimple);
     AIBrain(const AIBrain&) = delete;
     AIBrain& operator=(const AIBrain&) = delete;
@@ -154,8 +193,33 @@ public:
     bool PickAbility(SimplePick& pick);
     void SetScriptBehavior(int behaviorType, float duration, const AbilityAssetKey& ability, int priority,
                            const AIBehaviorData* behaviorData);
+    // Leaving the script brain resets its request and lowers kIn_ScriptAnimation;
+    // leaving the escort brain gives the AI back the tether it had.
     void SetBrainType(int type);
-    void RestoreOriginalBrain();
+    void RestoreOriginalBrain();   // the type the owner's attribute 0x4BCCFBD7 names
+
+    // The script brain (type 10).
+    void ResetScriptRequest();
+    void ScriptThink();
+    bool HandleScriptEvent(uint32_t eventCrc);   // true: handled
+    // The cache filters of the scripted picks: a failing entry turns ineligible.
+    void FilterAttackAbilities(AbilityCacheArray& cache, int count);
+    void FilterAttackFlaggedAbilities(AbilityCacheArray& cache, int count);
+    void FilterMovingAttackAbilities(AbilityCacheArray& cache, int count);
+    void FilterAttackAbilitiesInRange(AbilityCacheArray& cache, int count);
+    // The escort brain (type 12).
+    void StartEscort(RenID escortee, const AIEscortParams& params);
+    void EscortThink();
+    bool IsReadyToThinkEscort();
+    int GetEscortDistanceClass() const;   // 0 within follow, 1 cover, 2 engage, 3 beyond
+    int DecideEscortState();
+    bool IsEscorteeSecure(const VintraMath::Vec4& escorteePosition);
+    void ResetStillness();
+    // The boss type (9).
+    bool IsReadyToThinkBoss();
+    void BossThink();
+    bool IsReadyToThinkOrdinary();   // the readiness test every brain type shares
+
     bool IsBehaviorBlocked();             // both set blockedReason
     bool IsBrainBlockedByAnimation();
     void DeadThink();
@@ -215,6 +279,12 @@ public:
     int pickRoll = 0;
     AbilityAssetKey requestedAbility;
     int scriptBehaviorType = 0;
+    ScriptRequest script;
+    RenID escortee = 0;
+    AITether savedTether;
+    int escortState = kEscortFollow;
+    AIEscortParams escortParams;
+    Stillness stillness;
     bool combatHold = false;       // keeps the brain in combat
     std::vector<uint32_t> events;  // heard, in order
     std::vector<RenID> makeWayFor;  // the movers that asked it to make way, in order
@@ -226,6 +296,10 @@ private:
     bool PrepareThink(float& delay);
     int CheckCoverAbilities();
     void Decide();
+    void PickApplyOrInterrupt();
+    void KestrineDecision();   // unridden and above 40000: a pick, else idle
+    void SendScriptEvent(const char* name, const char* description);
+    void ApplyPickWeapons(const SimplePick& pick);
     void UpdateCorpse();
     void UpdateDeathEffects(bool force);
 

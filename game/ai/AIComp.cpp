@@ -1,5 +1,7 @@
 #include "game/ai/AIComp.h"
 
+#include "game/ai/AIBossBrain.h"
+
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIListener.h"
 #include "game/ai/AIManager.h"
@@ -413,8 +415,9 @@ AIComp::AIComp(RenID ren) : renID(ren)
     const float up = RenAttribGetFloat(ren, kAIMaxStepUpAttrib), down = RenAttribGetFloat(ren, kAIMaxStepDownAttrib);
     maxStepUp = up > 0.0f ? up : -1.0f;
     maxStepDown = down > 0.0f ? down : -1.0f;
-    if (RenAttribGetInt(ren, kAIBossTypeAttrib) == kAIBossTypeValue) {
-        brain = new AIBrain(ren, eBrainBossOverwrite);
+    if (const int bossType = RenAttribGetInt(ren, kAIBossTypeAttrib);
+        bossType == kAIBossTypeValue || bossType == kAIBossFightTypeValue) {
+        brain = new AIBossBrain(ren, bossType == kAIBossTypeValue ? eBrainBossOverwrite : eBrainBoss);
         mBossBrain = true;
     } else if (gpAIManager) {
         brain = gpAIManager->CreateBrain(ren);
@@ -845,6 +848,17 @@ void AIComp::StartJumpTo(const VintraMath::Vec4& point, int force, int allowBack
         control->RequestSleep(false);
         control->SetMobilityType(kAIJumpMobilityType);
     }
+}
+
+void AIComp::SetBrainDisabled(int flags)
+{
+    brainDisabled = flags;
+    if ((flags & (kAIBrainOff | kAIMoveSetOff)) == 0)
+        return;
+    if (brain)
+        brain->StartBehavior(eBehaviorNone, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+    if (MobilityComp* mobility = FindMobilityComp(renID))
+        mobility->RequestStop();
 }
 
 bool AIComp::MakeJumpTo(const VintraMath::Vec4& position)

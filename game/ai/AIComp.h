@@ -33,6 +33,7 @@ struct GameDamage;
 
 constexpr uint32_t kAIBossTypeAttrib = 0x4BCCFBD7;   // integer attribute: the brain type, 13 a boss
 constexpr int kAIBossTypeValue = 13;
+constexpr int kAIBossFightTypeValue = 9;             // the boss type that keeps its own decisions
 constexpr uint32_t kAIMayFlyAttrib = 0x70696F72;     // Boolean attribute
 constexpr uint32_t kAIMayJumpAttrib = 0xA29FD899;    // Boolean attribute
 constexpr float kAILargeMoverRadius = 1.9f;          // a mover radius above this makes a large mover
@@ -315,7 +316,7 @@ public:
         void Reset(float now);
     };
 
-    explicit AIComp(RenID ren);   // its brain: a boss's from the heap, any other's from the AI manager
+    explicit AIComp(RenID ren);   // its brain: a boss's (types 9 and 13) from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
     AIComp& operator=(const AIComp&) = delete;
     virtual ~AIComp();            // deletes a boss brain; the AI manager frees a pooled one first
@@ -348,7 +349,8 @@ public:
     // The incoming-object test of one touching Ren (physics entity optional).
     bool TestIncomingObject(Ren& record, const VintraMath::Vec4& centre);
 
-    void SetBrainDisabled(int flags) { brainDisabled = flags; }
+    // Turning the brain or the move set off also stops the behaviour (at 80000) and the mover.
+    void SetBrainDisabled(int flags);
     int GetBrainType() const;     // eBrainNone without a brain
     bool IsPooled() const;        // the Ren waits in a spawner's reuse pool
     bool HasBossBrain() const { return mBossBrain; }
@@ -566,6 +568,7 @@ public:
     bool mayFly = false;          // read at Init
     bool mayJump = false;         // read at Init
     bool flying = false;
+    bool guarding = false;        // a boss brain's guard around physical reactions
     bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
     bool thirdMovement = false;   // read at Init
     std::vector<VintraMath::Vec4> jumpTargets;

@@ -1,10 +1,8 @@
 // Morvek::AIScriptOperations: the one handler of what scripts order and ask
 // of AI brains (SetAIScriptHandler, installed with the AI services). It
-// answers the brain and ability entries from the real brain, behaviour
-// controller and perception; the movement, cover, animation, queue and
-// combat entries keep the failing and neutral answers of an AI that does
-// nothing asked, until the component operations and scripted brains
-// answer them.
+// answers from the real brain, behaviour controller and perception: the
+// orders hand the script brain a scripted behaviour, the queue entries
+// reach the boss brain.
 #pragma once
 
 #include "game/ai/AIScript.h"
@@ -13,23 +11,26 @@ namespace Morvek {
 
 class AIScriptOperations : public AIScriptHandler {
 public:
-    bool MakeMoveTo(RenID, const VintraMath::Vec4&, bool, bool, bool, const char*) override { return false; }
+    // The script brain takes the move on its next think: 22 firing, else 24 until a target shows, else 9.
+    bool MakeMoveTo(RenID ai, const VintraMath::Vec4& position, bool firing, bool untilTargetAcquired, bool walking,
+                    const char*) override;
     bool MakeJumpTo(RenID ai, const VintraMath::Vec4& position) override;
-    bool HoldPosition(RenID, float, const char*) override { return false; }
-    bool HoldAndAttack(RenID, RenID, float, const char*) override { return false; }
+    bool HoldPosition(RenID ai, float breakout, const char*) override;   // the target is left as it is
+    bool HoldAndAttack(RenID ai, RenID target, float breakout, const char*) override;
     // The first ability of its mind state's list that takes cover (or ambushes), at an available cover point.
     bool UseCover(RenID ai, RenID cover, float breakout, bool ambush, const char*) override;
-    bool FaceTarget(RenID, RenID, const char*) override { return false; }
-    bool FaceDirection(RenID, const VintraMath::Vec4&, const char*) override { return false; }
-    bool AttackTarget(RenID, RenID, const char*) override { return false; }
-    bool Idle(RenID, const char*) override { return false; }
-    bool TargetPractice(RenID, const AbilityAssetKey&, RenID, const char*) override { return false; }
-    bool RestoreAI(RenID) override { return false; }
+    bool FaceTarget(RenID ai, RenID target, const char*) override;
+    bool FaceDirection(RenID ai, const VintraMath::Vec4& direction, const char*) override;
+    // Unlocks, passes through no target to the new one (both attacker notices go out) and locks it.
+    bool AttackTarget(RenID ai, RenID target, const char*) override;
+    bool Idle(RenID ai, const char*) override;
+    bool TargetPractice(RenID ai, const AbilityAssetKey& ability, RenID weapon, const char*) override;
+    bool RestoreAI(RenID ai) override;
     void MakeAware(RenID ai, RenID of) override;
 
     void SwitchBrain(RenID ai, int kind) override;
     void RestoreOriginalBrain(RenID ai) override;
-    void Escort(RenID, RenID, const AIEscortParams&) override {}
+    void Escort(RenID ai, RenID escortee, const AIEscortParams& params) override;
     void Agitate(RenID ai, RenID agitator, const VintraMath::Vec4& position) override;
     void Interrupt(RenID ai) override;
     bool IsBrainReady(RenID ai, int priority) override;
@@ -41,13 +42,15 @@ public:
     bool IsAbilityPossible(RenID ai, const AbilityAssetKey& ability) override;
     RenID FindObjectToThrow(RenID ai) override;   // medium to heavy, 1 to 26 away, 90 degrees either way
 
-    bool QueueAbility(RenID, AIQueueOp, const AIAbilityRequest&) override { return false; }
-    int EvaluateProbabilityQueue(RenID) override { return -1; }
-    void SetQueueName(RenID, const char*) override {}
-    void SetLastAbilityScaleFactor(RenID, float) override {}
-    void SetAbilityTimeLimit(RenID, float, float, float) override {}
+    // The boss brain's queue; false, -2 or nothing without a boss brain.
+    bool QueueAbility(RenID ai, AIQueueOp op, const AIAbilityRequest& request) override;
+    int EvaluateProbabilityQueue(RenID ai) override;
+    void SetQueueName(RenID ai, const char* name) override;
+    void SetLastAbilityScaleFactor(RenID ai, float factor) override;
+    void SetAbilityTimeLimit(RenID ai, float end, float start, float) override;   // the boss brain's step timer
 
-    bool StartScriptedAnimation(RenID, uint32_t, uint32_t, bool, const char*) override { return false; }
+    // The script brain plays the chore block once the move set shows kOut_ScriptAnimation.
+    bool StartScriptedAnimation(RenID ai, uint32_t chore, uint32_t block, bool autoReset, const char*) override;
     void SetDriverAnimation(RenID, bool) override {}
     void LockTarget(RenID ai, RenID target) override;
     bool IsBlockableAttackIncoming(RenID) override { return false; }

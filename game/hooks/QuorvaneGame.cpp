@@ -1,5 +1,6 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/powers/AbilityExecution.h"
+#include "game/powers/FlyingAbilities.h"
 
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "game/hooks/ServiceRecords.h"
@@ -102,6 +103,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindAIServices();
     Morvek::BindAbilityServices();
     Morvek::RegisterVurorPowerStarts();
+    Morvek::RegisterFlyingAbilities();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();

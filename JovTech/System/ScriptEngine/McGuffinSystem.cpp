@@ -770,8 +770,21 @@ void McGuffinSystem::ClearInlineDefs()
 
 // --- named events -------------------------------------------------------------------
 
-void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char*)
+namespace {
+NamedEventListener gNamedEventListener = nullptr;
+}
+
+NamedEventListener SetNamedEventListener(NamedEventListener listener)
 {
+    const NamedEventListener previous = gNamedEventListener;
+    gNamedEventListener = listener;
+    return previous;
+}
+
+void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char* description)
+{
+    if (gNamedEventListener)
+        gNamedEventListener(name, sender, receiver, description);
     MorvekLua::SendMsg(name, sender, receiver, 0.0f);
 }
 

@@ -264,6 +264,10 @@ extern McGuffinSystem* gpMcGuffinSystem; // null until the engine creates it
 // message handler hears it, then the visual scripts. The description says
 // what the event means to a reader of the caller and goes nowhere.
 void SendNamedEvent(const char* name, RenID sender, RenID receiver, const char* description = nullptr);
+// Hears every named event first, with its description (a debug trace or a
+// test's recorder); null: none. Returns the one it replaces.
+using NamedEventListener = void (*)(const char* name, RenID sender, RenID receiver, const char* description);
+NamedEventListener SetNamedEventListener(NamedEventListener listener);
 
 // The definition a reference names, holding the asset lock it needs in
 // *held (released with McGuffinReleaseScriptRef); null when it is gone.
