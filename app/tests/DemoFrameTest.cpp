@@ -944,6 +944,23 @@ TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksI
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
+// With QO_DEMO_ONLY=order the world's script orders the soldier to the
+// hall's back left Nav Point at the first frame; its script brain reports
+// "arrived" through the scripts' message sender, whose listener prints the
+// line and gives the soldier its own brain back. It stands there at 6 s.
+TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
+{
+    const fs::path snapshot = root / "ordered.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=6", "ENTITY=walker", "NOPLAYER=1", "QO_DEMO_ONLY=order"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("script: soldier arrived"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+    EXPECT_LT(std::hypot(x + 3.0f, z + 8.0f), 1.2f) << "on the Nav Point it was sent to";
+}
+
 // At 17 s, once it is striking the dummy, the world's script hands the
 // soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
 // body): the kit's pose is written into its skeleton, and at

@@ -87,6 +87,8 @@ void AIBrain::SendScriptEvent(const char* name, const char* description)
     SendNamedEvent(name, renID, renID, description);
 }
 
+// The brain is back to its own type before a script hears that its order
+// ended, so an order the script gives in its answer stands.
 bool AIBrain::HandleScriptEvent(uint32_t eventCrc)
 {
     if (eventCrc == kScriptAttackEnded) {
@@ -94,13 +96,13 @@ bool AIBrain::HandleScriptEvent(uint32_t eventCrc)
             script.flags &= ~ScriptRequest::kStarted;
             return true;
         }
-        SendScriptEvent("MsgScriptedAttackFinished", "Finished scripted attack");
         RestoreOriginalBrain();
+        SendScriptEvent("MsgScriptedAttackFinished", "Finished scripted attack");
         return true;
     }
     if (eventCrc == kBrainEventScriptSucceeded) {
-        SendScriptEvent("ScriptBehaviorSucceed", "This character finished its scripted behavior");
         RestoreOriginalBrain();
+        SendScriptEvent("ScriptBehaviorSucceed", "This character finished its scripted behavior");
         return true;
     }
     if (eventCrc == kBrainEventStopCategory || eventCrc == kBrainEventMakeWay)
@@ -111,8 +113,8 @@ bool AIBrain::HandleScriptEvent(uint32_t eventCrc)
             thinkTimer.Start(script.retryDelay, Now());
             return true;
         }
-        SendScriptEvent("ScriptPathingFailure", "This character had too many pathing failures");
         RestoreOriginalBrain();
+        SendScriptEvent("ScriptPathingFailure", "This character had too many pathing failures");
         return true;
     }
     if (eventCrc == kFacingAttainedEvent) {
@@ -123,8 +125,8 @@ bool AIBrain::HandleScriptEvent(uint32_t eventCrc)
     if (eventCrc == kArriveAtDestination) {
         if (IsScriptedMove(scriptBehaviorType) || scriptBehaviorType == eBehaviorFleePosition ||
             scriptBehaviorType == eBehaviorMoveToEscortee) {
-            SendScriptEvent("arrived", "This character arrived at it's destination");
             RestoreOriginalBrain();
+            SendScriptEvent("arrived", "This character arrived at it's destination");
         }
         return true;
     }

@@ -22,6 +22,9 @@ void RegisterAIAttribSchema()
     static AttribTagSpec specs[] = {
         Named("ai_attribs", DT_BOOL),
         Tag(0x4BCCFBD7, nullptr, DT_INT, 0),    // AI type: 13 a boss
+        Tag(0x1AEE102B, nullptr, DT_BOOL, 0),   // a boss guards around physical reactions
+        Tag(0x5C85B904, nullptr, DT_FLOAT, 0),  // seconds into a reaction until a boss's guard rises
+        Tag(0x5E03AB90, nullptr, DT_FLOAT, 0),  // seconds after a reaction until it drops
         Tag(0x47171271, nullptr, DT_BOOL, 0),   // considered by the boss camera
         Tag(0x50E05FA3, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(0.48f)),   // mover radius
         Tag(0x70696F72, nullptr, DT_BOOL, 0),   // may fly

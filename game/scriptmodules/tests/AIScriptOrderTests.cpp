@@ -5,6 +5,7 @@
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/ai/AIBehavior.h"
+#include "game/ai/AIBossBrain.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIScript.h"
 #include "game/locomotion/MoveSetComp.h"
@@ -14,6 +15,7 @@
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
+#include "engine/base/GameMessages.h"
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -42,7 +44,10 @@ protected:
         Fixture::SetUp();
         savedHooks = GetGameCompHooks();
         RegisterAIAttribSchema();
-        StartHost();
+        RegisterAbilityAttribSchema();
+        StartHostWithFiles({{"Plenk/Abilities/boss.abilityGroup.xml",
+                             "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities><Ability ver=\"1\"><strName>Slam</strName>"
+                             "</Ability></mAbilities></AbilityGroup>\n"}});
         BindAIServices();
         soldier = MakeAI("soldier");
         foe = MakeCharacter("foe", Vec4(0, 0, 6, 1));
@@ -247,6 +252,25 @@ TEST_F(AIScriptOrderTest, TheScriptBrainAnswersItsEventsAndSendsTheNamedOnes)
     EXPECT_EQ(heard[0].description, "Finished scripted attack");
 }
 
+// The brain is back to its own before the script hears "arrived": a new
+// order given in the answer stands.
+TEST_F(AIScriptOrderTest, AnOrderGivenInAnswerToArrivedStands)
+{
+    OwnBrainType(eBrainSimple);
+    static RenID gOrdered = 0;
+    gOrdered = soldier;
+    const NamedEventListener recorder = SetNamedEventListener([](const char* name, RenID, RenID, const char*) {
+        if (std::string(name) == "arrived")
+            GetAIScriptHandler()->MakeMoveTo(gOrdered, Vec4(2, 0, 2, 1), false, false, false, "answer");
+    });
+    ASSERT_TRUE(Run("ai.MakeMoveTo(soldier, Vector(3, 0, 3), false)"));
+    EXPECT_TRUE(Brain().HandleEvent(NameCrc("ArriveAtDestination"), nullptr));
+    SetNamedEventListener(recorder);
+    EXPECT_EQ(Brain().GetBrainType(), eBrainScript);
+    EXPECT_EQ(Brain().scriptBehaviorType, eBehaviorMovePosition);
+    EXPECT_FLOAT_EQ(Brain().script.destination.x, 2.0f);
+}
+
 // A hold breaks out by distance only with a positive breakout distance and a
 // target nearer than it.
 TEST_F(AIScriptOrderTest, AHoldBreaksOutOnlyForATargetInsideAPositiveBreakoutDistance)
@@ -391,6 +415,68 @@ TEST_F(AIScriptOrderTest, TheEscortKeepsNearItsEscorteeByTheDefaultDistances)
     EXPECT_EQ(ai->tether.ren, foe);
     EXPECT_FLOAT_EQ(ai->tether.innerRadius, 2.0f);
     EXPECT_TRUE(ai->tether.innerIsLeash);
+}
+
+// The boss functions on a real boss brain: a request's duration becomes its
+// step timer, a request lets go of an auto-release handle after the call, a
+// queued step keeps a copy of it, and handles that name no record (-1, 12)
+// give no data.
+TEST_F(AIScriptOrderTest, TheBossFunctionsReachTheBossBrainWithTheirBehaviourData)
+{
+    const RenID bossRen = MakeCharacter("boss", Vec4(3, 0, 0, 1));
+    RenAttribSetValue(bossRen, kAIBossTypeAttrib, Def::DT_INT, uint32_t(kAIBossTypeValue));
+    AIComp* bossAI = gpAIManager->GetOrCreateAIComp(bossRen);
+    auto* boss = dynamic_cast<AIBossBrain*>(bossAI->brain);
+    ASSERT_NE(boss, nullptr);
+    WriteSignal(gpMoveSetManager->GetMoveSetStateMachine(bossRen)->Layer(0).inSignals, kIn_Supported, true);
+    AIBehaviorDataPool& pool = GetAIBehaviorDataPool();
+    ASSERT_TRUE(Run("G = 'Plenk/Abilities/boss.abilityGroup.xml'"));
+
+    ASSERT_TRUE(Run("h = ai.CreateBehaviorMovePositionData(true, Vector(1, 2, 3)) "
+                    "ok = ai.RequestAbilityChangeEx(boss, 21, -1, G, 'Slam', 2.5, h)"));
+    EXPECT_EQ(Eval("ok"), "true");
+    EXPECT_EQ(boss->currentRequestId, 21);
+    EXPECT_FLOAT_EQ(boss->stepTimer.endTime, Now() + 2.5f);
+    EXPECT_FALSE(boss->stepTimer.IsDone(Now()));
+    EXPECT_EQ(pool.Get(std::stoi(Eval("h"))), nullptr) << "released after the call";
+
+    ASSERT_TRUE(Run("h = ai.CreateBehaviorMovePositionData(true, Vector(4, 5, 6)) "
+                    "ok = ai.AppendAbilitySequence(boss, G, 'Slam', 1, h)"));
+    EXPECT_EQ(Eval("ok"), "true");
+    ASSERT_EQ(boss->sequenceCount, 1);
+    const AIBehaviorData* queued = pool.Get(boss->sequence[0].dataHandle);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_FLOAT_EQ(queued->points[0].y, 5.0f);
+
+    struct Refused {
+        const char* handle;
+        const char* priority;   // each below the one before: the request may interrupt
+    };
+    for (const Refused& r : {Refused{"-1", "10"}, Refused{"12", "5"}}) {
+        const std::string handle = r.handle;
+        SCOPED_TRACE(handle);
+        EXPECT_EQ(Eval("ai.RequestAbilityChange(boss, G, 'Slam', 0, " + handle + ", " + r.priority + ")"), "true");
+        EXPECT_EQ(Eval("ai.AppendAbilitySequence(boss, G, 'Slam', 0, " + handle + ")"), "true");
+        EXPECT_EQ(boss->sequence[boss->sequenceCount - 1].dataHandle, AIBehaviorDataPool::kNone);
+    }
+    EXPECT_EQ(Eval("ai.EvaluateProbabilityAbilityQueue(boss)"), "-2") << "nothing queued to draw from";
+    EXPECT_EQ(Eval("ai.AppendAbilitySequence(soldier, G, 'Slam', 0)"), "false") << "not a boss";
+    pool.Clear();
+}
+
+// What the AI's scripts read of the two messages.
+TEST_F(AIScriptOrderTest, TheNotificationMessagesGiveTheirFieldsToScripts)
+{
+    lua_newtable(L());
+    MsgNotifyAIMsg(NameCrc("BehaviorBegin"), 12).PushToLua(L(), lua_gettop(L()));
+    lua_setglobal(L(), "m");
+    EXPECT_EQ(Eval("m.abilityRequestID"), "12");
+    EXPECT_EQ(Eval("type(m.msgType)"), "userdata");
+    lua_newtable(L());
+    MsgNotifyAIProjectileHitMsg(foe, 4).PushToLua(L(), lua_gettop(L()));
+    lua_setglobal(L(), "p");
+    EXPECT_EQ(Eval("p.hitObject == foe"), "true");
+    EXPECT_EQ(Eval("p.projectileType"), "4");
 }
 
 } // namespace

@@ -16,6 +16,23 @@ morvek.AtFirstFrame(function()
     cloth.SetWind("column", 4, 0, 0)
 end)
 
+-- A run with QO_DEMO_ONLY=order (demo.only) first orders the walker to the
+-- hall's back left Nav Point; its "arrived" comes through the scripts'
+-- message sender, and the listener gives it back its own brain.
+if demo ~= nil and demo.only == "order" then
+    morvek.AtFirstFrame(function()
+        ai.MakeMoveTo("walker", math.Vector(-3, 0, -8), false)
+    end)
+    local listeners = morvek.world.messageListeners or {}
+    listeners[#listeners + 1] = function(message)
+        if message.name == "arrived" then
+            print("soldier arrived")
+            ai.RestoreAI("walker")
+        end
+    end
+    morvek.world.messageListeners = listeners
+end
+
 -- The figure in the annex is struck down at 6 seconds: a pulse from the
 -- annex's back flies at its chest and strikes its hit bodies; the hit's
 -- damage kills it (Plenk/Abilities/figure_bolt.ability.xml), and its death
