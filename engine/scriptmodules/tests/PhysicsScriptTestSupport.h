@@ -36,7 +36,6 @@ protected:
         auto* filter = new RenCollisionFilter;   // the kit manager destroys it with the world
         filter->Initialize();
         ASSERT_TRUE(rig.world->AddCollisionFilter(filter));
-        Morvek::gpVolumeManager = new Morvek::VolumeManager;
         StartHost();
         // The script side of vectors and matrices: fields x, y, z, w and elements 1 to 16.
         lua_register(L(), "VectorField", [](lua_State* L) {
@@ -64,8 +63,6 @@ protected:
     void TearDown() override
     {
         Run("volume.RestoreAllHiddenDynamicObjects()");
-        delete Morvek::gpVolumeManager;
-        Morvek::gpVolumeManager = nullptr;
         CollisionSystem::SetWorld(nullptr);
         CollisionSystem::SetHooks(CollisionSystem::Hooks());
         GameScriptTest::Fixture::TearDown();
