@@ -1308,6 +1308,33 @@ void BindAttachmentHooks(DisplayHooks& display)
     services.physicsRemoveIgnoredRen = [](Ren* child, RenID other) { child->physics->RemoveIgnoredRen(other, false); };
 }
 
+// Climbable edges follow their owner's moves through the once-a-frame
+// recompute queue, and the hand grabs ask the edge system for the edges near
+// a hand.
+void BindEdgeSystemHooks()
+{
+    GetLocationHooks().moved[size_t(LocationMovedTarget::EdgeSystem)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
+                                                                            LocationComp*) {
+        if (EdgeSystemComp* comp = gpEdgeSystemManager ? gpEdgeSystemManager->GetEdgeSystemComp(ren->renID) : nullptr)
+            comp->QueueRecompute(oldMatrix);
+    };
+    GetAnimationCompServices().findEdges = [](const VintraMath::Vec4& centre, float radius,
+                                              AnimationCompServices::Edge* out, int max) -> int {
+        if (!gpEdgeSystemManager || !out || max <= 0)
+            return 0;
+        int ids[kMaxFoundEdges];
+        const uint32_t found = gpEdgeSystemManager->FindEdges(ids, uint32_t(max), centre, radius, 0, nullptr);
+        for (uint32_t i = 0; i < found; ++i) {
+            const Edge* edge = gpEdgeSystemManager->GetEdge(ids[i]);
+            out[i] = AnimationCompServices::Edge();
+            out[i].start = edge->GetStartPoint();
+            out[i].end = edge->GetEndPoint();
+            out[i].owner = edge->GetOwner();
+        }
+        return int(found);
+    };
+}
+
 // Splines follow their entity's moves, find the load groups of the sectors
 // along them and free their visual-script nodes with the definition system.
 // The destructible objects' part of the frame: its clock, the visible
@@ -1577,6 +1604,7 @@ void BindEngineRenHooks()
             gpPhysicsManager->DestroyAllComps(!retainPhysicsData);
     });
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
+    BindEdgeSystemHooks();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
     BindComponentRemoval<&gpCheckpointManager, S::CheckpointManager, A::CheckpointManager>();

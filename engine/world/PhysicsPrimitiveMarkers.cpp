@@ -122,7 +122,7 @@ void CreateEdgesFromMarker(Ren* ren, const EdgeListDef* marker, const Vec4& worl
     int counter = existed ? comp->GetEdgeCount() : 0;
     if (marker->mpPointsCount < 2 || !marker->mpPoints)
         return;
-    const uint32_t flags = ParseEdgeFlags(marker->mEdgeFlags);
+    const uint32_t flags = EdgeSystemManager::GetEdgeFlagsFromSchema(marker->mEdgeFlags);
     for (uint32_t i = 0; i + 1 < marker->mpPointsCount; ++i) {
         const DefSchemaVector& pa = marker->mpPoints[i];
         const DefSchemaVector& pb = marker->mpPoints[i + 1];

@@ -1,6 +1,12 @@
 #include "simulation/destruction/EdgeSystemManager.h"
 
+#include "engine/entity/LocationComp.h"
+#include "simulation/jiggle/JiggleSegment.h"
+
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Morvek {
 
@@ -8,12 +14,15 @@ EdgeSystemManager* gpEdgeSystemManager = nullptr;
 
 namespace {
 
+using VintraMath::Mat44;
+using VintraMath::Vec4;
+
 struct EdgeFlagName {
     const char* name;
     uint32_t bit;
 };
 
-const EdgeFlagName kEdgeFlags[] = {
+const EdgeFlagName kEdgeFlagNames[] = {
     {"BasicEdge", 0x1},       {"GetupEdge", 0x2},      {"Climbable", 0x4},     {"Hangable", 0x8},
     {"Narrow", 0x10},         {"WallInterior", 0x20},  {"WallEntrance", 0x40}, {"WallExterior", 0x80},
     {"Stairs", 0x100},        {"Ladder", 0x200},       {"Jumpable", 0x400},    {"Lashpable", 0x800},
@@ -21,57 +30,393 @@ const EdgeFlagName kEdgeFlags[] = {
     {"DeathFall", 0x80000},   {"Player", 0x800000},
 };
 
+constexpr float kEdgeMinSpan = 0.00001f;  // end points closer than this on every axis make no edge
+constexpr uint32_t kEdgeSlotMask = 0x0FFFFFFF;
+constexpr uint32_t kEdgeBlockShift = 28;
+
+// p' = p.x·row0 + p.y·row1 + p.z·row2 + row3; the fourth value stays.
+void EdgeTransformPoint(Vec4& p, const Mat44& m)
+{
+    const float x = p.x, y = p.y, z = p.z;
+    for (int i = 0; i < 3; ++i)
+        p[i] = x * m.m[0][i] + y * m.m[1][i] + z * m.m[2][i] + m.m[3][i];
+}
+
+bool EdgePointsCoincide(const Vec4& a, const Vec4& b)
+{
+    return std::fabs(a.x - b.x) < kEdgeMinSpan && std::fabs(a.y - b.y) < kEdgeMinSpan &&
+           std::fabs(a.z - b.z) < kEdgeMinSpan;
+}
+
+Mat44 EdgeOwnerMatrix(const Ren* record)
+{
+    const LocationComp* location = record ? RenGetLocationComp(record) : nullptr;
+    return location ? location->matrix : Mat44();
+}
+
 } // namespace
 
-bool EdgeSystemComp::AddEdge(int, const VintraMath::Vec4& a, const VintraMath::Vec4& b, uint32_t flags)
+// --- edge ------------------------------------------------------------------------------------
+
+Edge::Edge(RenID owner, uint32_t flags, const float* start, const float* end)
+    : mStart(start[0], start[1], start[2], 0.0f),
+      mEnd(end[0], end[1], end[2], 0.0f),
+      mOwner(owner),
+      mFlags((flags & kEdgeTypeMask) | kEdgeEnabled)
 {
-    edges.push_back(Edge{a, b, flags});
+}
+
+Edge& Edge::operator=(const Edge& other)
+{
+    mStart = other.mStart;
+    mEnd = other.mEnd;
+    mOwner = other.mOwner;
+    mFlags = (other.mFlags & ~kEdgeBound) | (mFlags & kEdgeBound);
+    return *this;
+}
+
+Vec4 Edge::GetStartPoint() const { return Vec4(mStart.x, mStart.y, mStart.z, 1.0f); }
+Vec4 Edge::GetEndPoint() const { return Vec4(mEnd.x, mEnd.y, mEnd.z, 1.0f); }
+
+void Edge::GetRect(float out[4]) const
+{
+    out[0] = std::min(mStart.x, mEnd.x);
+    out[1] = std::min(mStart.z, mEnd.z);
+    out[2] = std::max(mStart.x, mEnd.x);
+    out[3] = std::max(mStart.z, mEnd.z);
+}
+
+void Edge::Transform(const Mat44& m)
+{
+    EdgeTransformPoint(mStart, m);
+    EdgeTransformPoint(mEnd, m);
+}
+
+// --- component -------------------------------------------------------------------------------
+
+EdgeSystemComp::EdgeSystemComp(RenID owner) : renID(owner), record(RenGetRecord(owner)) {}
+
+EdgeSystemComp::~EdgeSystemComp()
+{
+    RemoveAllEdges();
+}
+
+bool EdgeSystemComp::AddEdge(int, const Vec4& localStart, const Vec4& localEnd, uint32_t flags)
+{
+    if (!gpEdgeSystemManager)
+        return false;
+    const int id = gpEdgeSystemManager->AddEdge(renID, EdgeOwnerMatrix(RenGetRecord(renID)), localStart, localEnd, flags, 0);
+    if (id < 0)
+        return false;
+    edges.push_back(id);
     return true;
 }
 
+void EdgeSystemComp::RemoveAllEdges()
+{
+    if (gpEdgeSystemManager) {
+        for (const int32_t id : edges)
+            gpEdgeSystemManager->RemoveEdge(id);
+        if (queued)
+            gpEdgeSystemManager->DeQueueEdgeSystemRecompute(this);
+    }
+    queued = false;
+    edges.clear();
+}
+
+int EdgeSystemComp::GetEdgeId(int i) const
+{
+    return i >= 0 && i < GetEdgeCount() ? edges[size_t(i)] : -1;
+}
+
+Edge* EdgeSystemComp::GetEdge(int i) const
+{
+    return gpEdgeSystemManager ? gpEdgeSystemManager->GetEdge(GetEdgeId(i)) : nullptr;
+}
+
+void EdgeSystemComp::StoreMatrix()
+{
+    matrix = EdgeOwnerMatrix(RenGetRecord(renID));
+}
+
+void EdgeSystemComp::QueueRecompute(const Mat44& previous)
+{
+    if (queued || !gpEdgeSystemManager)
+        return;
+    queued = true;
+    matrix = previous;
+    gpEdgeSystemManager->mRecomputeQueue.push_back(this);
+}
+
+void EdgeSystemComp::Recompute()
+{
+    queued = false;
+    if (edges.empty() || !gpEdgeSystemManager)
+        return;
+    if (hasDMMEdges)
+        return;  // bound edges follow their object; nothing of theirs moves with the matrix
+    Mat44 inverse;
+    if (!VintraMath::Mat44InvertAffine(inverse, matrix))
+        return;
+    Mat44 delta;
+    VintraMath::Mat44Mul(delta, inverse, EdgeOwnerMatrix(RenGetRecord(renID)));
+    for (const int32_t id : edges)
+        gpEdgeSystemManager->TransformEdge(id, delta);
+}
+
+// --- manager ---------------------------------------------------------------------------------
+
 EdgeSystemManager::EdgeSystemManager() = default;
-EdgeSystemManager::~EdgeSystemManager() = default;
 
-void EdgeSystemManager::ThinkAll() {}
+EdgeSystemManager::~EdgeSystemManager()
+{
+    // The components reach the edges through the global manager.
+    EdgeSystemManager* const previous = gpEdgeSystemManager;
+    gpEdgeSystemManager = this;
+    UnloadAll();
+    gpEdgeSystemManager = previous == this ? nullptr : previous;
+}
 
-EdgeSystemComp* EdgeSystemManager::GetOrCreateComp(uint32_t ren)
+void EdgeSystemManager::ThinkAll()
+{
+    ProcessRecomputeQueue();
+}
+
+EdgeSystemComp* EdgeSystemManager::GetOrCreateComp(RenID ren)
 {
     if (ren == 0)
         return nullptr;
-    std::unique_ptr<EdgeSystemComp>& slot = mComps[ren];
-    if (!slot)
-        slot = std::make_unique<EdgeSystemComp>(ren);
-    return slot.get();
+    if (EdgeSystemComp* comp = mComps.find(ren))
+        return comp;
+    // The owner's location component now tells this system of its moves.
+    if (Ren* record = RenGetRecord(ren))
+        record->flags2 |= kRenHasEdgeSystem;
+    EdgeSystemComp* comp = new EdgeSystemComp(ren);
+    mComps.insert(comp);
+    return comp;
 }
 
-EdgeSystemComp* EdgeSystemManager::GetEdgeSystemComp(uint32_t ren) const
+EdgeSystemComp* EdgeSystemManager::GetEdgeSystemComp(RenID ren) const
 {
-    const auto it = mComps.find(ren);
-    return it == mComps.end() ? nullptr : it->second.get();
+    return const_cast<EdgeSystemComp*>(mComps.find(ren));
 }
 
-void EdgeSystemManager::InitComp(uint32_t) {}
-
-void EdgeSystemManager::DestroyComp(uint32_t ren)
+EdgeSystemComp* EdgeSystemManager::StoreCompMatrix(RenID ren)
 {
-    mComps.erase(ren);
+    EdgeSystemComp* comp = mComps.find(ren);
+    if (comp)
+        comp->StoreMatrix();
+    return comp;
+}
+
+// Marker edges were placed for the matrix the actor had then; a move since
+// has queued the component with that matrix, which must then stay.
+void EdgeSystemManager::InitComp(RenID ren)
+{
+    if (EdgeSystemComp* comp = mComps.find(ren); comp && !comp->queued)
+        comp->StoreMatrix();
+}
+
+void EdgeSystemManager::DestroyComp(RenID ren)
+{
+    EdgeSystemComp* comp = mComps.find(ren);
+    if (!comp)
+        return;
+    mComps.erase(comp);
+    delete comp;
 }
 
 void EdgeSystemManager::DestroyAllComps()
 {
-    mComps.clear();
+    UnloadAll();
 }
 
-uint32_t ParseEdgeFlags(const char* text)
+void EdgeSystemManager::UnloadAll()
 {
-    if (!text || !*text)
+    std::vector<EdgeSystemComp*> comps = mComps.vector();
+    mComps.clear();
+    for (EdgeSystemComp* comp : comps)
+        delete comp;
+    mRecomputeQueue.clear();
+    ClearEdges();
+}
+
+void EdgeSystemManager::ClearEdges()
+{
+    mTree.RemoveAll();
+    mEdgePool.Clear();
+}
+
+void EdgeSystemManager::ToggleDebugDraw(RenID ren)
+{
+    if (EdgeSystemComp* comp = mComps.find(ren))
+        comp->debugDraw = !comp->debugDraw;
+}
+
+Edge* EdgeSystemManager::GetEdge(int id)
+{
+    return const_cast<Edge*>(static_cast<const EdgeSystemManager*>(this)->GetEdge(id));
+}
+
+// Ids come from scripts too, which switch edges on and off through this:
+// anything but a slot in use of block 0 names no edge.
+const Edge* EdgeSystemManager::GetEdge(int id) const
+{
+    if (id < 0 || uint32_t(id) >= kEdgePoolSize || !mEdgePool.IsUsed(uint32_t(id)))
+        return nullptr;
+    return mEdgePool.Object(uint32_t(id));
+}
+
+bool ImpliedEdgeFilter::Accept(int id)
+{
+    const Edge* edge = manager->GetEdge(id);
+    if (!edge || !edge->IsEnabled())
+        return true;
+    if ((requiredFlags & edge->GetRawFlags() & kEdgeTypeMask) != requiredFlags)
+        return true;
+    const Vec4 a = edge->GetStartPoint(), b = edge->GetEndPoint();
+    Vec4 nearest;
+    ClosestPointOnSegment(nearest, a, b, point);
+    const float d = VintraMath::Vec3DistSqr(nearest, point);
+    if (d > radiusSq)
+        return true;
+    if (extraFilter && !extraFilter->Accept(id))
+        return true;
+    if (count < maxCount) {
+        ids[count] = id;
+        distances[count] = d;
+        ++count;
+    } else if (count > 0 && d < distances[count - 1]) {
+        ids[count - 1] = id;
+        distances[count - 1] = d;
+    }
+    // An entry at the same distance as earlier ones moves before them.
+    for (uint32_t i = count; i-- > 1 && !(distances[i - 1] < distances[i]);) {
+        std::swap(distances[i - 1], distances[i]);
+        std::swap(ids[i - 1], ids[i]);
+    }
+    return true;
+}
+
+uint32_t EdgeSystemManager::FindEdges(int* ids, uint32_t maxCount, const Vec4& point, float radius,
+                                      uint32_t requiredFlags, EdgeTree::SearchFilter* extraFilter) const
+{
+    if (!ids || maxCount == 0)
+        return 0;
+    ImpliedEdgeFilter filter;
+    filter.ids = ids;
+    filter.maxCount = std::min(maxCount, kMaxFoundEdges);
+    filter.point = point;
+    filter.requiredFlags = requiredFlags;
+    filter.radiusSq = radius * radius;
+    filter.extraFilter = extraFilter;
+    filter.manager = this;
+    const float min[2] = {point.x - radius, point.z - radius};
+    const float max[2] = {point.x + radius, point.z + radius};
+    mTree.Search(min, max, &filter);
+    return filter.count;
+}
+
+float EdgeSystemManager::DistanceToEdge(int id, const Vec4& point, Vec4* closest) const
+{
+    const Edge* edge = GetEdge(id);
+    if (!edge)
+        return -1.0f;
+    const Vec4 a = edge->GetStartPoint(), b = edge->GetEndPoint();
+    Vec4 nearest(0, 0, 0, 1);
+    ClosestPointOnSegment(nearest, a, b, point);
+    if (closest)
+        *closest = nearest;
+    return VintraMath::Vec3Dist(nearest, point);
+}
+
+void EdgeSystemManager::ProcessRecomputeQueue()
+{
+    while (!mRecomputeQueue.empty()) {
+        EdgeSystemComp* comp = mRecomputeQueue.back();
+        mRecomputeQueue.pop_back();
+        comp->Recompute();
+    }
+}
+
+void EdgeSystemManager::DeQueueEdgeSystemRecompute(const EdgeSystemComp* comp)
+{
+    for (size_t i = 0; i < mRecomputeQueue.size();) {
+        if (mRecomputeQueue[i] == comp) {
+            mRecomputeQueue[i] = mRecomputeQueue.back();
+            mRecomputeQueue.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+uint32_t EdgeSystemManager::GetEdgeFlagsFromSchema(const char* typeName)
+{
+    if (!typeName || !*typeName)
         return 0;
     const Def::DefUserDataSchema* schemas = Def::GetDynamicDefUserDataList();
     uint32_t flags = 0;
-    for (const EdgeFlagName& flag : kEdgeFlags)
-        if (Def::DefinitionSchemaGetValue<bool>(schemas, "EdgeFlags", flag.name, text))
+    for (const EdgeFlagName& flag : kEdgeFlagNames)
+        if (Def::DefinitionSchemaGetValue<bool>(schemas, "EdgeFlags", flag.name, typeName))
             flags |= flag.bit;
     return flags;
+}
+
+int EdgeSystemManager::AddEdge(RenID owner, const Mat44& m, const Vec4& localStart, const Vec4& localEnd,
+                               uint32_t flags, int block)
+{
+    if (mEdgePool.Count() >= kEdgePoolSize)
+        return -1;
+    if (EdgePointsCoincide(localStart, localEnd))
+        return -1;
+    Vec4 start = localStart, end = localEnd;
+    EdgeTransformPoint(start, m);
+    EdgeTransformPoint(end, m);
+    const Edge temporary(owner, flags, start, end);
+    const uint32_t slot = mEdgePool.NewObject();
+    *mEdgePool.Object(slot) = temporary;
+    const int id = int(slot + (uint32_t(block) << kEdgeBlockShift));
+    if (!InsertIntoTree(id, &temporary)) {
+        mEdgePool.DeleteObject(slot);
+        return -1;
+    }
+    return id;
+}
+
+void EdgeSystemManager::RemoveEdge(int id)
+{
+    Edge* edge = GetEdge(id);
+    if (!edge)
+        return;
+    RemoveFromTree(id, edge);
+    mEdgePool.DeleteObject(uint32_t(id) & kEdgeSlotMask);
+}
+
+void EdgeSystemManager::TransformEdge(int id, const Mat44& m)
+{
+    Edge* edge = GetEdge(id);
+    if (!edge)
+        return;
+    RemoveFromTree(id, edge);
+    edge->Transform(m);
+    // The node pool holds a full edge pool at the minimum fill with room to
+    // spare, so the re-insertion is never refused.
+    InsertIntoTree(id, edge);
+}
+
+void EdgeSystemManager::RemoveFromTree(int id, const Edge* edge)
+{
+    float rect[4];
+    edge->GetRect(rect);
+    mTree.Remove(rect, rect + 2, id);
+}
+
+bool EdgeSystemManager::InsertIntoTree(int id, const Edge* edge)
+{
+    float rect[4];
+    edge->GetRect(rect);
+    return mTree.Insert(rect, rect + 2, id);
 }
 
 } // namespace Morvek

@@ -263,17 +263,17 @@ TEST_F(PhysicsMarkerTest, EdgesSkipRepeatedPointsAndScaleBeforePlacement)
     const Morvek::EdgeSystemComp* comp = edges.GetEdgeSystemComp(ledge->renID);
     ASSERT_NE(comp, nullptr);
     ASSERT_EQ(comp->GetEdgeCount(), 2);
-    EXPECT_EQ(comp->edges[0].a.x, 10.0f);
-    EXPECT_EQ(comp->edges[0].b.x, 11.0f);
-    EXPECT_EQ(comp->edges[1].b.z, 2.0f);
+    EXPECT_EQ(comp->GetEdge(0)->GetStartPoint().x, 10.0f);
+    EXPECT_EQ(comp->GetEdge(0)->GetEndPoint().x, 11.0f);
+    EXPECT_EQ(comp->GetEdge(1)->GetEndPoint().z, 2.0f);
 
     Morvek::Ren* wide = Morvek::RenCreateInPath("wide", "room");
     Morvek::CreateEdgesFromMarker(wide, &marker, Vec4(), Quat(), Vec4(2, 2, 2));
     Morvek::CreateEdgesFromMarker(wide, &marker, Vec4(), Quat(), Vec4(1, 1, 1));  // a second list adds to the component
     const Morvek::EdgeSystemComp* doubled = edges.GetEdgeSystemComp(wide->renID);
     ASSERT_EQ(doubled->GetEdgeCount(), 4);
-    EXPECT_EQ(doubled->edges[0].b.x, 2.0f);
-    EXPECT_EQ(doubled->edges[1].b.z, 4.0f);
+    EXPECT_EQ(doubled->GetEdge(0)->GetEndPoint().x, 2.0f);
+    EXPECT_EQ(doubled->GetEdge(1)->GetEndPoint().z, 4.0f);
 }
 
 } // namespace
