@@ -655,6 +655,12 @@ void ReadLibraryList(const char* name)
     }
     gListsReading.erase(key);
     AssetCatalog::UnlockAsset(item);
+    // The catalog never unloads this kind: the text goes once it is read,
+    // and a later read loads it again.
+    if (item->mData && item->mLockCount.load() == 0) {
+        AssetCatalog::FreeAssetData(item->mData);
+        item->mData = nullptr;
+    }
 }
 
 SparkEffectDef* GetSparkEffectDef(uint32_t key, bool fallBack)
