@@ -4,7 +4,9 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIListener.h"
+#include "game/ai/AILookups.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -20,6 +22,7 @@
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
 #include "game/schemas/AIAbilitiesSchema.h"
+#include "game/schemas/VurorBlockingSchema.h"
 #include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
 #include "game/locomotion/ActionMobilityControl.h"
@@ -325,6 +328,7 @@ void AIComp::TearDown()
     if (spawner != 0 && !IsPooled())
         LeaveSpawner(*this, HealthOf(renID) <= 0.0f);
     spawner = 0;
+    vurorBlocking.reset();
     weapons.DestroyWeapons();
 }
 
@@ -540,6 +544,12 @@ void AIComp::Init()
     if (MessageComp* messages = gpGameMessageMgr ? gpGameMessageMgr->GetOrCreateMessageComp(renID) : nullptr) {
         messages->RegisterHandler(MsgNotifyEnterVolume::Type(), &OnAIEnterVolume);
         messages->RegisterHandler(MsgNotifyExitVolume::Type(), &OnAIExitVolume);
+    }
+    // Its vazid blocking starts over with its definition.
+    vurorBlocking.reset();
+    if (RenAttribGet(renID, kAIVurorBlockingAttrib, VurorBlockingParamsDefType()) != 0) {
+        vurorBlocking = std::make_unique<AIVurorBlocking>(renID);
+        vurorBlocking->Init();
     }
 }
 
@@ -1057,6 +1067,8 @@ void AIComp::Think()
                               view.autoNoticeDist};
         }
         perception.Update(*this, Now(), gEngineFrameTime);
+        if (vurorBlocking)
+            vurorBlocking->Update();
         if (brain && brain->IsReadyToThink())
             brain->Think();
         behaviors.UpdateBehavior();
@@ -1231,6 +1243,32 @@ bool AIComp::IsBlockingHit(const GameDamage& hit)
     }
     recentBlocks = 0;
     return false;
+}
+
+bool AIComp::IsVurorBlocking() const
+{
+    if (vurorBlocking && vurorBlocking->state == AIVurorBlocking::kCounterArmed)
+        return true;
+    return OutSignal(renID, kOut_Blocking);
+}
+
+bool AIComp::RollMeleeBlock(const GameDamage& hit)
+{
+    GameDamage copy(hit);
+    if (hit.typeWord & kDamageMelee)
+        return Draw() < RenAttribGetFloat(renID, kAIMeleeCounterChanceAttrib);
+    if (vurorBlocking)
+        return vurorBlocking->state == AIVurorBlocking::kCounterArmed ||
+               vurorBlocking->RollCounterChance(DamageCounterType(copy));
+    return !currentAbility.IsEmpty() && AIAbilityView(currentAbility).Bool(kAbilityBlocksVurorAttrib);
+}
+
+bool AIComp::IsBlockableAttackDetected() const { return AIVurorBlocking::DetectPlayerAttack(renID) != COUNTER_NONE; }
+
+void AIComp::SetVurorBlockingEnabled(bool on)
+{
+    if (vurorBlocking)
+        vurorBlocking->SetEnabled(on);
 }
 
 void AIComp::OnAttackedBy(RenID attacker)

@@ -19,6 +19,7 @@
 #include <BehaviorSklMgr.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace Morvek {
 
 class AIBrain;
 class AIQV07Listener;
+class AIVurorBlocking;
 class PhysicsComp;
 struct GameDamage;
 
@@ -523,6 +525,17 @@ public:
     // ends its run of blocks.
     bool CanMeleeBlock() const;
     bool IsBlockingHit(const GameDamage& hit);
+    // Vazid blocking (made by Init for attribute 0xB3831F71). It blocks while
+    // its counter is armed, else while its move set shows kOut_Blocking.
+    bool IsVurorBlocking() const;
+    // The melee block decision of a hit it blocks: the chance of attribute
+    // 0xF01CF409 for a counterable melee hit; else, with vazid blocking, an
+    // armed counter or the counter chance of the hit's type; else whether its
+    // current ability blocks vazid hits.
+    bool RollMeleeBlock(const GameDamage& hit);
+    bool IsBlockableAttackDetected() const;   // it sees an attack of player 0 coming at it
+    void SetVurorBlockingEnabled(bool on);    // off ends a block ability that still runs
+    std::unique_ptr<AIVurorBlocking> vurorBlocking;
     int recentBlocks = 0;
     GameTimer recentBlockTimer;
     RenID renToAvoid = 0;         // the mover it steps aside for

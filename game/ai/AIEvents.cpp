@@ -317,7 +317,7 @@ void AIComp::OnHit(const GameDamage& hit)
     const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(renID) : nullptr;
     if (HealthLocked(game))
         return;
-    if (EventOutSignal(renID, kOut_Blocking) && (hit.typeWord & (kDamageBlocked | kDamageVazidBlocked)) != 0)
+    if (IsVurorBlocking() && (hit.typeWord & (kDamageBlocked | kDamageVazidBlocked)) != 0)
         return;
     if (EventOutSignal(renID, kOut_IsVulnerable) || !brain)
         return;

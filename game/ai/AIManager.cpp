@@ -3,6 +3,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIScriptOperations.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -372,6 +373,30 @@ void BindAIServices()
     services.aiAttackedBy = [](RenID ren, RenID attacker) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
             ai->OnAttackedBy(attacker);
+    };
+    // The character's block test asks the AI: its vazid blocking takes a hit
+    // first, then the block and its melee decision, and a block reaches its
+    // brain; a block that fails drops an armed counter.
+    services.aiIsBlocking = [](RenID ren, const GameDamage& damage) {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && (ai->IsVurorBlocking() || ai->IsBlockingHit(damage));
+    };
+    services.aiTimedBlock = [](RenID ren, const GameDamage& damage) {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && ai->RollMeleeBlock(damage);
+    };
+    services.aiBlockReaction = [](RenID ren, const GameDamage& damage, bool timed) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->OnBlockedHit(damage, timed);
+    };
+    services.aiCounterTakesHit = [](RenID ren, GameDamage& damage) {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai && ai->vurorBlocking && ai->vurorBlocking->OnMeleeHit(damage);
+    };
+    services.aiClearCounter = [](RenID ren) {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        if (ai && ai->vurorBlocking)
+            ai->vurorBlocking->state = AIVurorBlocking::kIdle;
     };
     services.aiAddThreat = [](RenID ren, RenID on, float threat) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)

@@ -5,6 +5,7 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -332,6 +333,10 @@ void AIComp::TryCounterAttack(const GameDamage& hit)
     GameDamage copy(hit);
     const int kind = DamageCounterType(copy);
     AbilityAssetKey ability;
+    if (kind != kCounterGlaive && vurorBlocking) {
+        vurorBlocking->OnCounterHit(hit);
+        return;
+    }
     if (kind != kCounterGlaive) {
         const uint32_t link = AICounterLinkName(kind);
         if (link == 0 || currentAbility.IsEmpty())

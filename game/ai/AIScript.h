@@ -24,18 +24,9 @@ constexpr int kAIPriorityScript = 45000;
 constexpr int kAIPriorityNormal = 50000;
 constexpr int kAIPriorityNone = 80000;
 
-// One power type's block and counter settings (counter types 0 to 8).
-struct AICounterSetting {
-    float blockPercentage = -1.0f;
-    float counterPercentage = -1.0f;
-    AbilityAssetKey blockAbility;
-    AbilityAssetKey counterAbility;
-};
-
-// What scripts set on an AI and read back.
+// What scripts set on an AI and read back (its vazid blocking keeps its own
+// settings: AIVurorBlocking).
 struct AIScriptSettings {
-    static constexpr int kCounterTypes = 9;
-
     bool awareOfEnemies = false;
     bool getUpEnabled[2] = {true, true};
     bool anticipateCollision = false;
@@ -49,9 +40,6 @@ struct AIScriptSettings {
     float knockdownVelocity = 0.0f;
     float targetDistance = -1.0f;   // -1 without a target
     int32_t blockCount = 0;
-    bool vurorBlocking = false;
-    bool spamCounter = false;
-    AICounterSetting counters[kCounterTypes];
     AbilityAssetKey desiredAbility;
     RenID coverRen = 0;             // the cover a script sent it to
     float breakoutDistance = 0.0f;  // a target this near ends the script's cover order

@@ -131,6 +131,12 @@ bool AIScriptOperations::ApplySimplePick(RenID ren, const AbilityAssetKey& abili
     return true;
 }
 
+bool AIScriptOperations::IsBlockableAttackIncoming(RenID ren)
+{
+    const AIComp* ai = OperatedAI(ren);
+    return ai && ai->IsBlockableAttackDetected();
+}
+
 void AIScriptOperations::LockTarget(RenID ren, RenID target)
 {
     AIComp* ai = OperatedAI(ren);

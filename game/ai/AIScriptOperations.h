@@ -53,7 +53,7 @@ public:
     bool StartScriptedAnimation(RenID ai, uint32_t chore, uint32_t block, bool autoReset, const char*) override;
     void SetDriverAnimation(RenID, bool) override {}
     void LockTarget(RenID ai, RenID target) override;
-    bool IsBlockableAttackIncoming(RenID) override { return false; }
+    bool IsBlockableAttackIncoming(RenID ai) override;   // player 0's attack on it is seen
     void BreakGrip(RenID ai) override;
     void FlushDead(RenID) override {}
     void SetInvincible(RenID ai, bool on, uint32_t reasonCrc) override;   // the script's reason bit

@@ -119,8 +119,14 @@ bool CharacterComp::TryBlock(GameDamage& damage)
         if (services.aiCounterTakesHit && services.aiCounterTakesHit(owner, damage))
             return true;
     }
-    if (!IsBlocking(damage))
+    // A block that fails drops the armed counter of an AI's vazid blocking.
+    const auto fail = [&] {
+        if (ai && services.aiClearCounter)
+            services.aiClearCounter(owner);
         return false;
+    };
+    if (!IsBlocking(damage))
+        return fail();
     bool timed = false;
     if (player)
         timed = DamageCounterType(damage) != kCounterNone &&
@@ -129,9 +135,9 @@ bool CharacterComp::TryBlock(GameDamage& damage)
     else if (ai)
         timed = services.aiTimedBlock && services.aiTimedBlock(owner, damage);
     if (!timed && !CanAffordEnergy(DamageEnergyCost(damage)))
-        return false;
+        return fail();
     if (!(damage.typeWord & kDamageBlockable))
-        return false;
+        return fail();
     const VintraMath::Vec4 hitPosition = damage.GetHitInfoOrDefault().hit.position;
     const auto trigger = [&](const char* attrib, const VintraMath::Vec4& at) {
         if (const uint32_t effect = RenAttribGetAssetKey(owner, NameCrc(attrib)); effect && services.triggerEffect)
@@ -158,7 +164,7 @@ bool CharacterComp::TryBlock(GameDamage& damage)
             events->BlockDone(damage);
         }
     } else if (ai && services.aiBlockReaction) {
-        services.aiBlockReaction(owner, timed);
+        services.aiBlockReaction(owner, damage, timed);
     }
     if (game)
         game->NotifyHit(damage);

@@ -141,10 +141,11 @@ struct QuorvaneServices {
     bool (*aiCanFly)(RenID ai) = nullptr;        // the AI may fly; false when empty
     RenID (*aiHeldRen)(RenID ai) = nullptr;      // the Ren the AI holds or rides; 0 when empty
     bool (*aiIsBlocking)(RenID ai, const GameDamage& damage) = nullptr;       // its vazid block or its block test
-    bool (*aiTimedBlock)(RenID ai, const GameDamage& damage) = nullptr;
-    void (*aiBlockReaction)(RenID ai, bool timed) = nullptr;
-    bool (*aiCounterTakesHit)(RenID ai, const GameDamage& damage) = nullptr;  // false when it has no counter handler
-    void (*aiClearCounter)(RenID ai) = nullptr;
+    bool (*aiTimedBlock)(RenID ai, const GameDamage& damage) = nullptr;       // its melee block decision
+    void (*aiBlockReaction)(RenID ai, const GameDamage& damage, bool timed) = nullptr;
+    // Its counter handler (vazid blocking) may take the hit, marking it; false without one.
+    bool (*aiCounterTakesHit)(RenID ai, GameDamage& damage) = nullptr;
+    void (*aiClearCounter)(RenID ai) = nullptr;                                // its armed counter is dropped
     bool (*aiInvulnerable)(RenID ai) = nullptr;
     bool (*aiSuppressesReactions)(RenID ai) = nullptr;
     void (*aiClearUntouched)(RenID ai) = nullptr;

@@ -44,6 +44,7 @@
 #include "game/schemas/SpawnerSchema.h"
 #include "game/schemas/UnlockTableSchema.h"
 #include "game/schemas/VurorLockSchema.h"
+#include "game/schemas/VurorBlockingSchema.h"
 #include "game/scriptmodules/GameScriptModules.h"
 #include "game/mcguffin/McGuffinLibrary.h"
 #include "input/PlatformWrapperDX.h"
@@ -136,6 +137,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterRequirementsSchema();
     Morvek::RegisterGlaiveDefSchema();
     Morvek::RegisterCharacterAttribSchema();
+    Morvek::RegisterVurorBlockingSchema();
     Morvek::RegisterAIAttribSchema();
     Morvek::RegisterTargetingAttribSchema();
     Morvek::RegisterAIAbilitiesSchema();

@@ -3,11 +3,12 @@
 // an actor an AI, 13 a boss) and the boss camera's switch that a spawner
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
 // the steering behaviours' update times; falls, incoming objects, the
-// counter chance, the ally alert and the start-up signal; its AI-abilities
+// counter chance, its vazid blocking, the ally alert and the start-up signal; its AI-abilities
 // definition and movement speed, and how its corpse fades and goes.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/VurorBlockingSchema.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -74,6 +75,8 @@ void RegisterAIAttribSchema()
         Tag(0x2DBC119D, nullptr, DT_ASSET, 0, ASSET_TYPE_ACTOR),   // the second rider's actor
         Tag(0xF5A955E2, nullptr, DT_STRING, 0),  // where the second rider sits
         Tag(0x784D1B1A, nullptr, DT_STRING, 0),  // the melee block reaction's entry in its block ability
+        Tag(0xB3831F71, nullptr, VurorBlockingParamsDefType(), 0),   // how it blocks and counters powers
+        Tag(0xF01CF409, nullptr, DT_FLOAT, 0),   // the chance it blocks a melee hit with its counter
         Tag(0xDEF7331C, nullptr, DT_BOOL, 0),    // it listens to its bodies' contacts
         Tag(0xF69218A1, nullptr, DT_BOOL, 0),    // contacts hurt it
         Tag(0x75A6A999, nullptr, DT_FLOAT, 0),   // the momentum a contact needs to shake it

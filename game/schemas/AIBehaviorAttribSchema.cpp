@@ -1,10 +1,10 @@
 // The ability attributes the AI's behaviours read: the attack's lost-sight
 // time and back-off, the channel's times, the moves to a site, wandering
 // and a critter's phases, play-animation, the turtle's attack pause, the
-// taunt's bands, angles and countdowns, and the mini game's cameras,
-// signals and button mash. Most are known only by their CRCs; an attribute
-// map keeps only registered tags, so without them no ability definition
-// could set them.
+// taunt's bands, angles and countdowns, the mini game's cameras, signals
+// and button mash, and the vazid blocking's three. Most are known only by
+// their CRCs; an attribute map keeps only registered tags, so without them
+// no ability definition could set them.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -50,6 +50,9 @@ std::vector<AttribTagSpec> BehaviorSpecs()
         {0x8E6E1BF7, DT_INT}, {0xB2787530, DT_INT}, {0xF84C40C2, DT_INT}, {0x9552099D, DT_INT},
         {0x29A9C5DF, DT_INT}, {0x263A96EA, DT_FLOAT}, {0xE489A538, DT_FLOAT}, {0xE5E11E6C, DT_FLOAT},
         {0xF3F2658E, DT_FLOAT}, {0xF4D14E15, DT_BOOL}, {0x73DCFA4D, DT_BOOL},
+        // Vazid blocking: a block ability that arms a counter, the push's reach
+        // toward an AI, an ability during which a vazid hit counts as blocked.
+        {0xE34D42E4, DT_BOOL}, {0x62D1820B, DT_FLOAT}, {0x0A9B0089, DT_BOOL},
     };
     std::vector<AttribTagSpec> specs = {Named("ai_behavior_attribs", DT_BOOL)};
     for (const Entry& e : entries)

@@ -13,6 +13,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIScript.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
@@ -828,8 +829,30 @@ int SetIsFlying(lua_State* L)
         ai->SetIsFlying(flying);
     return 0;
 }
-int SetVurorBlockingEnabled(lua_State* L) { return SetFlag(L, &AIScriptSettings::vurorBlocking, false); }
-int SetVurorSpamCounterEnabled(lua_State* L) { return SetFlag(L, &AIScriptSettings::spamCounter, false); }
+// The vazid-blocking functions act only on an AI that has vazid blocking.
+AIVurorBlocking* VurorBlockingForScript(lua_State* L)
+{
+    AIComp* ai = GetAICompForScript(L, 1);
+    return ai ? ai->vurorBlocking.get() : nullptr;
+}
+
+int SetVurorBlockingEnabled(lua_State* L)
+{
+    bool on = false;
+    GetOptionalBoolArg(L, 2, &on, false);
+    if (AIComp* ai = GetAICompForScript(L, 1); ai && ai->vurorBlocking)
+        ai->SetVurorBlockingEnabled(on);
+    return 0;
+}
+
+int SetVurorSpamCounterEnabled(lua_State* L)
+{
+    bool on = false;
+    GetOptionalBoolArg(L, 2, &on, false);
+    if (AIVurorBlocking* blocking = VurorBlockingForScript(L))
+        blocking->spamCounterEnabled = on;
+    return 0;
+}
 int SetShouldMeleeCounter(lua_State* L) { return SetFlag(L, &AIScriptSettings::meleeCounter, false); }
 
 int EnableAnticipateCollision(lua_State* L)
@@ -852,32 +875,37 @@ int EnableOnScreenCheck(lua_State* L)
     return 0;
 }
 
-AICounterSetting* CounterSetting(lua_State* L)
-{
-    AIComp* ai = GetAICompForScript(L, 1);
-    int type = 0;
-    GetOptionalIntArg(L, 2, &type, 0);
-    if (ai == nullptr || type < 0 || type >= AIScriptSettings::kCounterTypes)
-        return nullptr;
-    return &ai->script.counters[type];
-}
-
+// A percentage is set only when it is given and not negative; the setters
+// pass over a counter type outside 1 to 8.
 int SetPercentage(lua_State* L, bool block)
 {
-    AICounterSetting* setting = CounterSetting(L);
+    AIVurorBlocking* blocking = VurorBlockingForScript(L);
+    int type = 0;
+    GetOptionalIntArg(L, 2, &type, 0);
     const float percentage = GetOptionalNumberArg(L, 3, -1.0f);
-    if (setting && percentage >= 0.0f)
-        (block ? setting->blockPercentage : setting->counterPercentage) = percentage;
+    if (!blocking || !(percentage >= 0.0f))
+        return 0;
+    if (block)
+        blocking->SetBlockPercentage(type, percentage);
+    else
+        blocking->SetCounterPercentage(type, percentage);
     return 0;
 }
 
+// The counter mode stays as the definition set it.
 int SetCounterAbility(lua_State* L, bool block)
 {
-    AICounterSetting* setting = CounterSetting(L);
+    AIVurorBlocking* blocking = VurorBlockingForScript(L);
+    int type = 0;
+    GetOptionalIntArg(L, 2, &type, 0);
     const char* group = luaL_checkstring(L, 3);
     const char* entry = luaL_checkstring(L, 4);
-    if (setting)
-        (block ? setting->blockAbility : setting->counterAbility) = GroupAbility(group, entry);
+    if (!blocking)
+        return 0;
+    if (block)
+        blocking->SetBlockAbility(type, GroupAbility(group, entry));
+    else
+        blocking->SetCounterAbility(type, GroupAbility(group, entry));
     return 0;
 }
 
@@ -1176,7 +1204,7 @@ constexpr Function kFunctions[] = {
     AI_FN(GetAllSites, "( sType ) = siteList 'The sites of a type'"),
     AI_FN(FindClosestSite, "( Ren, sType ) = ( SiteRen ) 'The site of a type closest to the Ren'"),
     AI_FN(PickRandomSite, "( sType ) = ( SiteRen ) 'A random site of a type'"),
-    AI_FN(IsBlockableAttackDetected, "( Ren ) = ( bool ) 'Whether a blockable attack is coming'"),
+    AI_FN(IsBlockableAttackDetected, "( Ren ) = (bool) 'Check for incoming force blockable attacks'"),
     AI_FN(IsPlayerMeleeAttackDetected, "() = ( stage ) 'The player melee combo stage, 0 for none'"),
     AI_FN(SetShouldMeleeCounter, "( Ren, bCounter ) = nil 'Whether the AI counters melee attacks'"),
     AI_FN(GetPlayerBlockDuration, "() = ( seconds ) 'How long the player has been blocking'"),
@@ -1190,12 +1218,12 @@ constexpr Function kFunctions[] = {
     AI_FN(IsRenTargetingRen, "( SourceRen, TargetRen ) = ( bool ) 'Whether the source targets the target'"),
     AI_FN(AttachBossMeter, "( Ren ) = nil 'Shows the boss meter for the Ren'"),
     AI_FN(SetIsFlying, "( Ren, bFlying ) = nil 'Whether the AI flies'"),
-    AI_FN(SetVurorBlockingEnabled, "( Ren, bEnabled ) = nil 'Whether the AI blocks vazid powers'"),
-    AI_FN(SetVurorBlockPercentage, "( Ren, counterType, percentage ) = nil 'How often a power type is blocked'"),
-    AI_FN(SetVurorBlockAbility, "( Ren, counterType, sGroup, sAbility ) = nil 'The ability that blocks a power type'"),
-    AI_FN(SetVurorCounterPercentage, "( Ren, counterType, percentage ) = nil 'How often a power type is countered'"),
-    AI_FN(SetVurorCounterAbility, "( Ren, counterType, sGroup, sAbility ) = nil 'The ability that counters a power type'"),
-    AI_FN(SetVurorSpamCounterEnabled, "( Ren, bEnabled ) = nil 'Whether the AI counters repeated powers'"),
+    AI_FN(SetVurorBlockingEnabled, "( Ren, bEnabled ) = (nil) 'Toggle on or off the vazid blocking system for this AI'"),
+    AI_FN(SetVurorBlockPercentage, "( Ren, kCounterType, kPercentage) = (nil) 'Set how often a particular vazid power is blocked'"),
+    AI_FN(SetVurorBlockAbility, "( Ren, kCounterType, kAbilityGroup, kAbilityNameInGroup) = (nil) 'Set the ability used to block a vazid power'"),
+    AI_FN(SetVurorCounterPercentage, "( Ren, kCounterType, kPercentage) = (nil) 'Set how often a particular vazid power is countered'"),
+    AI_FN(SetVurorCounterAbility, "( Ren, kCounterType, kAbilityGroup, kAbilityNameInGroup) = (nil) 'Set the ability used to counter a vazid power'"),
+    AI_FN(SetVurorSpamCounterEnabled, "( Ren, bEnabled ) = (nil) 'Toggle on or off the force spam counter system for this AI'"),
     AI_FN(GetAITetherRenID, "( Ren ) = ( TetherRen ) 'The AI tether'"),
     AI_FN(GetAITetherInnerRadius, "( Ren ) = ( radius ) 'The tether inner radius'"),
     AI_FN(GetAITetherOuterRadius, "( Ren ) = ( radius ) 'The tether outer radius'"),

@@ -2,11 +2,12 @@
 // character manager's frames over a recording mover and chore player:
 // contexts, the desired speed, what stops a think, the speed classes, the
 // moving states' turning, corners, snapping and stalls, the strafe turn, the
-// idle variations and the turn states.
+// idle variations, the turn states and the contexts flight switches.
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/hooks/QuorvaneGame.h"
 
+#include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
@@ -18,6 +19,7 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/tests/RecordingActionChores.h"
 #include "game/locomotion/tests/RecordingActionInputs.h"
+#include "game/powers/FlyingAbilities.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
@@ -106,6 +108,8 @@ Locomotion AIDefinition()
                {{"mfNormalNavSharpTurn90MaxAngleToleranceDeg", "95"}, {"mfNormalNavSharpTurn180AngleToleranceDeg", "95"}}})},
         {"Reverse", join({turn180, {{"mfNormalNavSharpTurn180AngleToleranceDeg", "160.42818"}}})},
         {"Strafe", {{"mfStrafeForwardBackwardMoveAngle", "150"}}},
+        {"Jetpack", {}},
+        {"CombatRanged", {}},
     };
     return l;
 }
@@ -642,6 +646,34 @@ TEST_F(AILocomotionTest, StrafingFromIdleStopsThroughTheStopBlockIntoStrafeIdle)
     Frame(true);
     EXPECT_EQ(State(), Id("NormalNav"));
     EXPECT_FALSE(Loco()->IsStrafeMode());
+}
+
+// Flight moves the AI's locomotion to its "Jetpack" context; landing moves
+// it to "CombatRanged" while its AI carries a ranged weapon, else to "Combat".
+TEST_F(AILocomotionTest, FlightSwitchesToTheJetpackContextAndLandingBackToCombat)
+{
+    Spawn("Idle");
+    const auto fly = [&] {
+        AbilityData data;
+        EXPECT_TRUE(AbilityStartFlying(ai, AbilityAssetKey(), &data));
+        EXPECT_EQ(Loco()->GetCurrentAnimContext(), NameCrc("Jetpack"));
+    };
+    fly();
+    EXPECT_TRUE(AbilityStopFlying(ai));
+    EXPECT_EQ(Loco()->GetCurrentAnimContext(), NameCrc("Combat"));
+    // An AI component of its own, with a gun in its weapon set.
+    AIComp* comp = aiManager.GetOrCreateAIComp(ai);
+    ASSERT_NE(comp, nullptr);
+    AIComp::WeaponSet::Entry gun;
+    gun.weapon = RenCreate("gun", 0)->renID;
+    gun.name = NameCrc("gun");
+    gun.ranged = true;
+    ASSERT_TRUE(comp->weapons.AddEntry(gun));
+    fly();
+    EXPECT_TRUE(comp->IsFlying());
+    EXPECT_TRUE(AbilityStopFlying(ai));
+    EXPECT_EQ(Loco()->GetCurrentAnimContext(), NameCrc("CombatRanged"));
+    aiManager.DestroyAIComp(ai);
 }
 
 // An AI actor placed in a written world: actor load reaches the AI

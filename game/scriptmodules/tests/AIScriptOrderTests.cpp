@@ -1,17 +1,19 @@
 // The "ai" orders through the installed handler on real AIs: targets given
 // by script, the brain switches, the moves, holds and faces the script
-// brain carries out and the events it answers with, and the escort brain's
-// distances and states.
+// brain carries out and the events it answers with, the escort brain's
+// distances and states, and the vazid-blocking settings.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBossBrain.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIScript.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/VurorBlockingSchema.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
@@ -19,6 +21,9 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 
 #include <gtest/gtest.h>
@@ -480,3 +485,48 @@ TEST_F(AIScriptOrderTest, TheNotificationMessagesGiveTheirFieldsToScripts)
 }
 
 } // namespace
+
+// The "ai" vazid-blocking functions act on the AI's vazid blocking: the
+// switches (off when no value is given), the percentages (only given ones
+// of at least 0) and the abilities by group and name, each passing over a
+// type outside 1 to 8; an AI without vazid blocking is left alone.
+TEST_F(AIScriptOrderTest, TheVazidBlockingFunctionsSetTheAIsVazidBlocking)
+{
+    RegisterVurorBlockingSchema();
+    RegisterAIAttribSchema();
+    const Def::DefTypeHandle type = VurorBlockingParamsDefType();
+    void* block = Def::DefinitionNewBlock(type, false);
+    ASSERT_TRUE(Def::DefXMLReadDefinitionText(block, type, "VurorBlockingParamsDef", "<VurorBlockingParamsDef/>", nullptr));
+    const RenID vazid = MakeAI("vazid", Vec4(4, 0, 0, 1));
+    Def::AttribMapSetValueShallow(RenGetRecord(vazid)->attribs, type, kAIVurorBlockingAttrib, Def::DefValue(block), true);
+    gpAIManager->InitAIComp(vazid);
+    AIVurorBlocking* b = gpAIManager->GetAIComp(vazid)->vurorBlocking.get();
+    ASSERT_NE(b, nullptr);
+
+    ASSERT_TRUE(Run("ai.SetVurorBlockPercentage(vazid, 3, 55) ai.SetVurorCounterPercentage(vazid, 8, 20)"
+                    "ai.SetVurorBlockPercentage(vazid, 3, -1) ai.SetVurorBlockPercentage(vazid, 3)"
+                    "ai.SetVurorBlockPercentage(vazid, 9, 70) ai.SetVurorBlockPercentage(vazid, 0, 70)"
+                    "ai.SetVurorBlockAbility(vazid, 4, 'Plenk/Abilities/boss.abilityGroup.xml', 'Slam')"
+                    "ai.SetVurorCounterAbility(vazid, 9, 'Plenk/Abilities/boss.abilityGroup.xml', 'Slam')"));
+    EXPECT_EQ(b->entries[3].blockPercentage, 55.0f);
+    EXPECT_EQ(b->entries[8].counterPercentage, 20.0f);
+    EXPECT_EQ(b->entries[0].blockPercentage, 0.0f);
+    EXPECT_FALSE(b->entries[4].blockAbility.IsEmpty());
+    EXPECT_EQ(b->entries[4].blockAbility.groupIndex, 0);
+    EXPECT_FALSE(b->entries[4].counterMode) << "the counter mode stays";
+    for (const AIVurorBlocking::Entry& e : b->entries)
+        EXPECT_TRUE(e.counterAbility.IsEmpty());
+
+    ASSERT_TRUE(Run("ai.SetVurorSpamCounterEnabled(vazid) ai.SetVurorBlockingEnabled(vazid)"));
+    EXPECT_FALSE(b->spamCounterEnabled);
+    EXPECT_FALSE(b->enabled);
+    ASSERT_TRUE(Run("ai.SetVurorSpamCounterEnabled(vazid, true) ai.SetVurorBlockingEnabled(vazid, true)"));
+    EXPECT_TRUE(b->spamCounterEnabled && b->enabled);
+    // Nothing is seen coming without player 0.
+    EXPECT_EQ(Eval("ai.IsBlockableAttackDetected(vazid)"), "false");
+    // The soldier has none: the calls change nothing and fail nothing.
+    EXPECT_TRUE(Run("ai.SetVurorBlockPercentage(soldier, 3, 55) ai.SetVurorBlockingEnabled(soldier, true)"));
+    EXPECT_EQ(ai->vurorBlocking, nullptr);
+    gpAIManager->DestroyAIComp(vazid);
+    Def::DefinitionFreeBlock(block, type, false);
+}
