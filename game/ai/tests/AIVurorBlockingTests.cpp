@@ -264,6 +264,38 @@ TEST_F(AIVurorBlockingTest, ABlockStartsAtFortyThousandOnlyWhileTheBrainsPriorit
     }
 }
 
+// A boss queue's brain is asked through its ability-change request, any
+// other brain through its interrupt test; a refusal records nothing and the
+// next new detection rolls again.
+TEST_F(AIVurorBlockingTest, ARefusedBlockRecordsNothingAndTheNextDetectionTriesAgain)
+{
+    for (const int brainType : {0, kAIBossTypeValue}) {
+        SCOPED_TRACE(brainType);
+        const RenID ren = MakeBlocker(AlwaysBlock(), brainType);
+        AIComp& ai = *AI(ren);
+        AIVurorBlocking& b = Blocking(ren);
+        ASSERT_EQ(ai.HasBossBrain(), brainType != 0);
+        gAimTarget = ren;
+        ai.brainDisabled = kAIMoveSetOff;   // the brain takes no interruption
+        SetOut(player, kOut_DashVurorPush, true);
+        b.Update();
+        EXPECT_EQ(b.activeCounter, 0);
+        EXPECT_EQ(ai.currentAbility, AbilityAssetKey());
+        ai.brainDisabled = 0;
+        b.Update();   // the same attack: no new roll
+        EXPECT_EQ(b.activeCounter, 0);
+        SetOut(player, kOut_DashVurorPush, false);
+        b.Update();
+        SetOut(player, kOut_DashVurorPush, true);
+        b.Update();
+        EXPECT_EQ(b.activeCounter, COUNTER_DASH_PUSH);
+        EXPECT_EQ(ai.currentAbility, GroupKey(0));
+        EXPECT_EQ(ai.brain->priority, kAIVurorBlockPriority);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(AIVurorBlockingTest, EveryKindOfAttackEndsItsBlockWhenItIsOver)
 {
     // Each row: what starts the attack and what ends it.
