@@ -195,6 +195,10 @@ TEST_F(AIVurorBlockingTest, TheDefinitionsDefaultsApplyToEveryTypeAndItsListOver
     }
     EXPECT_EQ(b.state, 0);
     EXPECT_TRUE(b.enabled && b.spamCounterEnabled);
+    // A definition that gives nothing leaves every threshold "not given": 10.
+    const RenID bare = MakeBlocker("", 0, Vec4(3, 0, 0, 1));
+    for (const AIVurorBlocking::Entry& e : Blocking(bare).entries)
+        EXPECT_EQ(e.spamDetectionThreshold, 10);
 
     // Without the attribute there is none, and the AI blocks while its move set says so.
     const RenID plain = Make("plain", Vec4(5, 0, 0, 1), kCharacter | kAI);
