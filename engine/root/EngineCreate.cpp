@@ -2191,6 +2191,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     Create<&gpVolumeManager>();
     Create<&gpDMMAffectorManager>();
     Create<&gpDMMAnimManager>();
+    gpDMMAnimManager->frameTime = &gEngineFrameTime;
     Create<&gpPlayerManager>();
     Create<&gpContentFilter>();
     gpContentFilter->option = options.contentFilterOption;

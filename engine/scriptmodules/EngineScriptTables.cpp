@@ -2,7 +2,11 @@
 
 #include "engine/scriptmodules/PhysicsScriptSupport.h"
 
+#include "JovTech/System/ScriptEngine/modules/DestructionScriptModules.h"
+#include "JovTech/System/ScriptEngine/modules/DisplayScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/LightScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/PhysicsScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/TaggingScriptModule.h"
 
 #include <cstring>
 
@@ -70,6 +74,10 @@ void InstallEngineScriptTables()
 {
     MorvekLua::SetPhysicsScriptFunctions(PhysicsScriptFunctions());
     MorvekLua::SetVolumeScriptFunctions(VolumeScriptFunctions());
+    MorvekLua::SetDisplayScriptFunctions(DisplayScriptFunctions());
+    MorvekLua::SetLightScriptFunctions(LightScriptFunctions());
+    MorvekLua::SetTaggingScriptFunctions(TaggingScriptFunctions());
+    MorvekLua::SetDestructionScriptFunctions(DmmScriptFunctions(), DmmAnimScriptFunctions(), DmmAffectorScriptFunctions());
 }
 
 } // namespace Morvek

@@ -1,5 +1,6 @@
 // The function tables of the engine's script modules that sit on its
-// systems ("physics" and "volume"): the composition root hands them to the
+// systems ("physics", "volume", "display", "light", "tagging", "dmm",
+// "dmmAnim" and "dmmaffector"): the composition root hands them to the
 // script engine before it starts the script state.
 #pragma once
 
@@ -19,6 +20,21 @@ void InstallEngineScriptTables();
 // The records in registration order.
 std::span<const MorvekLua::FunctionRecord> PhysicsScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> VolumeScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> DisplayScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> LightScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> TaggingScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> DmmScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> DmmAnimScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> DmmAffectorScriptFunctions();
+
+// What "display" keeps that no other system reads: the LOD threshold and
+// the portal display switch with its value.
+struct DisplayScriptState {
+    float lodThreshold = 10.0f;
+    bool portalDebugDraw = false;
+    float portalDebugValue = 0.0f;
+};
+DisplayScriptState& DisplayScriptSettings();
 
 // What the last limited hinge and chain asked the world for.
 const MorvekPhysics::LimitedHingeConstraintInfo& LastLimitedHingeRequest();

@@ -206,7 +206,11 @@ public:
     virtual void SyncTetProxies() {}
     virtual void UpdateBoundEdges() {}
     virtual void UpdateProxyTakeover() {}
+    virtual void EnableTargeting() {}
     virtual void DisableTargeting() {}
+    // The material of every tet; false (nothing changed) for an unknown name.
+    bool ApplyMaterial(const char* name);
+    const char* GetMaterialName() const;   // of the first tet's material; "" for none
 
 private:
     void SetProxyAwake(bool awake, bool owesRefresh);

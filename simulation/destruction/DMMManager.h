@@ -50,6 +50,10 @@ inline constexpr size_t kDMMActivationHeapSize = 0x600000;     // 6 MiB for waki
 inline constexpr size_t kDMMSetAsideSize = 0x300000;           // held from start-up to the end of population
 inline constexpr size_t kDMMScratchpadSize = 8196;
 inline constexpr uint32_t kDMMFirstOwnGroup = 100001;          // collision groups of breakables without one
+inline constexpr int kDMMPropertyCount = 25;                   // material properties scripts name
+inline constexpr float kDMMNoPropertyValue = -100000000.0f;    // what an unknown property index reads
+inline constexpr int kDMMMenuPages = 8;
+inline constexpr int kDMMMenuMaterialPage = 2;                 // the page whose selection the buttons move
 
 // The two materials files: the downloadable one replaces the base one whole.
 inline constexpr const char* kDMMMaterialsDlcFile = "Plenk/DlcContent/Assets/Pixelux/dmm_materials2.xml";
@@ -132,6 +136,15 @@ public:
     int proxyCount = 0;
 
     virtual bool HasAffectorRecord(RenID) const { return false; }
+
+    // Materials and the property editor as scripts reach them. A property
+    // index 0 to 24 names one kit material parameter (kDMMPropertyCount).
+    Pixelux::Material* FindMaterial(const char* name) const;       // null for an empty or unknown name
+    Pixelux::Material* CacheMaterialVFX(const char* name) const;   // the material; its effects are found when started
+    float GetMaterialValue(const Pixelux::Material* material, int property) const;  // kDMMNoPropertyValue outside 0 to 24
+    void SetMaterialValue(Pixelux::Material* material, int property, float value);  // integer parameters round half up
+    void MenuButton(char button);   // 'U', 'D', 'L', 'R' or 'X' move the property editor's selection on page 2
+    void ToggleMenu();              // the next debug-menu page, 0 to 7
 
     // Impacts from powers, attacks, explosions, affectors and scripts. The
     // sphere impact pushes the even-indexed nodes of a shell outward (a

@@ -90,6 +90,24 @@ void ModelInstanceHeader::SetTransform(const VintraMath::Mat44* m)
     Set(copy, *m, scale);
 }
 
+void ModelInstanceHeader::SetScale(const VintraMath::Vec4& newScale)
+{
+    flags |= kScaled;
+    // The reciprocal as the vector unit gives it: an estimate refined once.
+    const auto reciprocal = [](float x) {
+        const float r = 1.0f / x;
+        return r + r * (1.0f - x * r);
+    };
+    const float factor[3] = {newScale.x * reciprocal(scale.x), newScale.y * reciprocal(scale.y),
+                             newScale.z * reciprocal(scale.z)};
+    VintraMath::Mat44 m = world;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k)
+            m.m[r][k] *= factor[r];
+    Set(m, m, scale);
+    scale = VintraMath::Vec4(newScale.x, newScale.y, newScale.z, 1.0f);
+}
+
 void ModelInstanceHeader::SetTransformIdentity()
 {
     const VintraMath::Mat44 identity;

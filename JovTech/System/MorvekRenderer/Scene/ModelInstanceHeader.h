@@ -84,6 +84,10 @@ struct alignas(16) ModelInstanceHeader {
     void SetTransform(const VintraMath::Mat44* m);            // scaled first when flag 0x100 is set
     void SetTransformAffine(const VintraMath::Mat44* m) { SetTransform(m); }
     void SetTransformIdentity();
+    // The rendered size only: the transform's axes are rescaled from the stored
+    // scale to the new one (translation kept), later transforms are scaled
+    // too, and the new scale is stored with 1 as its fourth component.
+    void SetScale(const VintraMath::Vec4& newScale);
 };
 
 // The header array and its two stack counts.

@@ -1,11 +1,26 @@
 // Script module "display": visibility, materials and display settings of entities.
 // Each registrar creates its modules and runs the module script when the
 // catalog has one.
+#include "JovTech/System/ScriptEngine/modules/DisplayScriptModule.h"
+
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
-#include "JovTech/System/ScriptEngine/ScriptModules.h"
+
+namespace MorvekLua {
+namespace {
+
+std::span<const FunctionRecord> gDisplayFunctions;
+
+} // namespace
+
+void SetDisplayScriptFunctions(std::span<const FunctionRecord> functions) { gDisplayFunctions = functions; }
+
+} // namespace MorvekLua
 
 void RegisterDisplayScriptModule()
 {
-    MorvekLua::AddModule("display", nullptr);
-    MorvekLua::RunFileIfPresent("display");
+    using namespace MorvekLua;
+    AddModule("display", nullptr);
+    for (const FunctionRecord& f : gDisplayFunctions)
+        AddFunctionInternal("display", f.name, f.function, f.documentation);
+    RunFileIfPresent("display");
 }
