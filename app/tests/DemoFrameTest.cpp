@@ -1159,6 +1159,49 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
     }
 }
 
+// The world's script dims the ceiling light to a quarter of its strength
+// after the first second ("dim"): the hall's floor under the light is darker
+// at a second and a half than at half a second.
+TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
+{
+    int brightness[2] = {};
+    const char* const times[2] = {"0.5", "1.5"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(std::string("after ") + times[i] + " s");
+        const fs::path snapshot = root / (std::string("dim-") + times[i] + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + times[i], "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=dim"}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        int x = 0, y = 0;
+        Project(1.2f, 0.0f, -2.0f, picture, &x, &y);   // the floor below "ceiling_light", right of the obelisk
+        brightness[i] = MeanAround(picture, x, y).Sum();
+    }
+    EXPECT_LT(brightness[1] + 15, brightness[0]) << brightness[0] << " then " << brightness[1];
+}
+
+// The world's script gives the floor slab a brick-red colour of its own
+// instance at a second and a half ("tint"): its grey-blue top turns red.
+TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty)
+{
+    for (const auto& [time, red] : {std::pair{"1.0", false}, std::pair{"2.0", true}}) {
+        SCOPED_TRACE(std::string("after ") + time + " s");
+        const fs::path snapshot = root / (std::string("tint-") + time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + time, "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=tint"}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        int x = 0, y = 0;
+        Project(1.6f, 0.2f, -5.9f, picture, &x, &y);   // the slab's top, near its front right corner
+        const Rgb c = MeanAround(picture, x, y);
+        EXPECT_EQ(c.r > c.g + 40 && c.r > c.b + 40, red) << c.r << " " << c.g << " " << c.b << " at " << x << ", " << y;
+    }
+}
+
 // The world's visual script (a marker of the training room's set) plays when
 // the run asks for it: it waits a second, ramps the fog density from the
 // current value to 0.35 over the next second, and a little later prints the

@@ -230,6 +230,8 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         box = {{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}};
     }
     model.meshes.push_back(BoxMesh({box}, materialCrc));
+    if (kind == BoxKind::Slab)
+        model.meshes[0].submeshNameCrc = NameCrc("slab");   // scripts tint it by this name
     for (int k = 0; k < 3; ++k) {
         model.bboxCenter[k] = model.meshes[0].bboxCenter[k];
         model.bboxExtents[k] = model.meshes[0].bboxExtents[k];

@@ -94,6 +94,23 @@ if Plays("hide") then
     end)
 end
 
+-- The ceiling light dims to a quarter of its strength once the world has
+-- run for a second ("dim"): the floor below it darkens.
+if Plays("dim") then
+    morvek.AtTime(1, function()
+        local lamp = ren.Find("ceiling_light")
+        light.SetIntensity(lamp, light.GetIntensity(lamp) * 0.25)
+    end)
+end
+
+-- The floor slab right of the obelisk turns brick red at a second and a
+-- half ("tint"): a colour of its own instance, its material left as it is.
+if Plays("tint") then
+    morvek.AtTime(1.5, function()
+        display.SetMaterialPropertyVector("slab", "slab", "gTint", math.Vector(0.75, 0.22, 0.16, 1), 0)
+    end)
+end
+
 -- The falling crate has rested on the slab for a second at 2 seconds, when
 -- a run that names "push" shoves it along the slab toward the struck crate's
 -- side with an impulse through "physics": 1.5 units a second for whatever it
