@@ -193,16 +193,20 @@ TEST_F(DestructionModuleTest, AnimationsPauseResumeAndRunBackwards)
 {
     const RenID wreck = Plain("wreck");
     Morvek::DMMAnimComp* anim = anims.GetOrCreateComp(wreck, 0, 60);
-    ASSERT_TRUE(Run("dmmAnim.Play(wreck, 2)"));
-    anims.AdvanceAll(0.25f);
+    ASSERT_TRUE(Run("dmmAnim.Play(wreck)"));
+    anims.AdvanceAll(0.5f);
     EXPECT_FLOAT_EQ(anim->time, 0.5f);
     ASSERT_TRUE(Run("dmmAnim.Pause(wreck)"));
     EXPECT_FALSE(anim->playing);
+    anims.AdvanceAll(0.5f);
+    EXPECT_FLOAT_EQ(anim->time, 0.5f) << "paused";
     ASSERT_TRUE(Run("dmmAnim.Resume(wreck)"));
     EXPECT_TRUE(anim->playing);
-    EXPECT_FLOAT_EQ(anim->speed, 2.0f) << "the speed from before the pause";
-    ASSERT_TRUE(Run("dmmAnim.Resume(wreck, 4)"));
-    EXPECT_FLOAT_EQ(anim->speed, 4.0f);
+    anims.AdvanceAll(0.5f);
+    EXPECT_FLOAT_EQ(anim->time, 1.0f) << "the speed from before the pause";
+    ASSERT_TRUE(Run("dmmAnim.Resume(wreck, 2)"));
+    anims.AdvanceAll(0.25f);
+    EXPECT_FLOAT_EQ(anim->time, 1.5f) << "twice the speed";
     // Backwards from the last frame.
     ASSERT_TRUE(Run("dmmAnim.Play(wreck, -1)"));
     EXPECT_FLOAT_EQ(anim->time, 2.0f);
