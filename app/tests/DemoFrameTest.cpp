@@ -1196,7 +1196,7 @@ TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
         int x = 0, y = 0;
-        Project(1.6f, 0.2f, -5.9f, picture, &x, &y);   // the slab's top, near its front right corner
+        Project(0.6f, 0.2f, -5.9f, picture, &x, &y);   // the slab's top, left of the crates resting on it
         const Rgb c = MeanAround(picture, x, y);
         EXPECT_EQ(c.r > c.g + 40 && c.r > c.b + 40, red) << c.r << " " << c.g << " " << c.b << " at " << x << ", " << y;
     }
