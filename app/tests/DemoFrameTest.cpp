@@ -1159,9 +1159,9 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
     }
 }
 
-// The world's script dims the ceiling light to a quarter of its strength
-// after the first second ("dim"): the hall's floor under the light is darker
-// at a second and a half than at half a second.
+// With QO_DEMO_ONLY=dim the world's script dims the ceiling light to a
+// quarter of its strength after the first second: the hall's floor under
+// the light is darker at a second and a half than at half a second.
 TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
 {
     int brightness[2] = {};
@@ -1182,8 +1182,9 @@ TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
     EXPECT_LT(brightness[1] + 15, brightness[0]) << brightness[0] << " then " << brightness[1];
 }
 
-// The world's script gives the floor slab a brick-red colour of its own
-// instance at a second and a half ("tint"): its grey-blue top turns red.
+// With QO_DEMO_ONLY=tint the world's script gives the floor slab a brick-red
+// colour of its own instance at a second and a half: its grey-blue top turns
+// red.
 TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty)
 {
     for (const auto& [time, red] : {std::pair{"1.0", false}, std::pair{"2.0", true}}) {

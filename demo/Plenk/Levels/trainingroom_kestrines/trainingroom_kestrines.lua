@@ -94,18 +94,21 @@ if Plays("hide") then
     end)
 end
 
--- The ceiling light dims to a quarter of its strength once the world has
--- run for a second ("dim"): the floor below it darkens.
-if Plays("dim") then
+-- A run that names "dim" dims the ceiling light to a quarter of its
+-- strength once the world has run for a second: the floor below it
+-- darkens. Only such a run dims: the others keep the crates and the obelisk
+-- lit as they are.
+if demo ~= nil and demo.only == "dim" then
     morvek.AtTime(1, function()
         local lamp = ren.Find("ceiling_light")
         light.SetIntensity(lamp, light.GetIntensity(lamp) * 0.25)
     end)
 end
 
--- The floor slab right of the obelisk turns brick red at a second and a
--- half ("tint"): a colour of its own instance, its material left as it is.
-if Plays("tint") then
+-- A run that names "tint" turns the floor slab right of the obelisk brick
+-- red at a second and a half: a colour of its own instance, its shared
+-- material left as it is.
+if demo ~= nil and demo.only == "tint" then
     morvek.AtTime(1.5, function()
         display.SetMaterialPropertyVector("slab", "slab", "gTint", math.Vector(0.75, 0.22, 0.16, 1), 0)
     end)
