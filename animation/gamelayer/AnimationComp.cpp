@@ -5,6 +5,7 @@
 #include "physics/PhysicsComp.h"
 
 #include "animation/core/BlockController.h"
+#include "animation/core/ChoreSet.h"
 #include "animation/core/ChoreSetGroupParser.h"
 #include "animation/core/ParamSetter.h"
 #include "animation/core/Params.h"
@@ -626,6 +627,14 @@ void AnimationComp::ReactStep(int)
             break;
         }
     }
+}
+
+float AnimationComp::GetCurrentAnimDuration()
+{
+    Animation::Block const* block = choreManager ? choreManager->GetActiveBlock() : nullptr;
+    if (!block || block->GetAnimCount() == 0)
+        return -1.0f;
+    return block->GetAnimLength(0);
 }
 
 } // namespace Morvek

@@ -373,6 +373,12 @@ public:
     Animation::PlaybackHandle overlaySlots[3] = {};
     uint32_t ragdollPhysicsAsset = 0;
     uint32_t savedCollisionFlags = 0;
+    bool dropFromHanging = false;   // set by scripts: a hanging hold lets go
+    bool drawSkeleton = false;      // set by scripts: the skeleton is drawn for debugging
+
+    // The length in seconds of the first animation of the block playing now;
+    // −1 without a chore manager, a playing block or an animation.
+    float GetCurrentAnimDuration();
 
 private:
     // The ball-and-socket joint of the hand's part (by bone name) to the held

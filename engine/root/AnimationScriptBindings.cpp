@@ -18,8 +18,10 @@
 #include "engine/entity/Ren.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
+#include "game/reactions/BehaviorData.h"
 
 #include <BehaviorData.h>
+#include <BehaviorSklMgr.h>
 
 #include <cstring>
 #include <map>
@@ -94,6 +96,39 @@ bool BoneIndex(ChoreManager* chores, const char* name, uint32_t crc, int* out)
         return false;
     *out = name ? skeleton->FindBoneIndexByName(name) : skeleton->FindBoneIndex(crc);
     return *out >= 0;
+}
+
+
+// The bone's model-space pose in the block's animation entry at the time,
+// composed from the bone up through its parents; a bone the clip has no
+// track for keeps its bind pose, and the root moves only when asked.
+bool SampleBoneAtTime(ChoreManager& chores, uint32_t boneCrc, const Animation::Block& block, int entry, float time,
+                      bool moveRoot, VintraMath::TQPair& out)
+{
+    Animation::Skeleton* skeleton = chores.GetSkeleton();
+    const int bone = skeleton ? skeleton->FindBoneIndex(boneCrc) : -1;
+    if (bone < 0 || entry < 0 || entry >= block.GetAnimCount())
+        return false;
+    const uint32_t clipCrc = uint32_t(block.Def()->mAnimInfos[entry].mAnimID);
+    AssetCatalogItem* item = nullptr;
+    const void* data = AssetCatalog::FindItem(clipCrc, ASSET_TYPE_ANIMATION)
+                           ? AssetCatalog::GetAssetData(clipCrc, ASSET_TYPE_ANIMATION, &item)
+                           : nullptr;
+    if (!data)
+        return false;
+    const Animation::TrackSetData clip(data);
+    const VintraMath::TQPair* bind = skeleton->GetBindPose();
+    out = VintraMath::TQPair(VintraMath::Vec4(0, 0, 0, 0), VintraMath::Quat(0, 0, 0, 1));
+    const int* parents = skeleton->GetParents();
+    for (int b = bone; b >= 0; b = parents[b]) {
+        VintraMath::TQPair local = bind[b];
+        const int track = clip.FindTrackIndex(skeleton->GetBoneCrcs()[b]);
+        if (track >= 0 && (moveRoot || parents[b] >= 0))
+            clip.SampleTrack(track, time, &bind[b], local);
+        VintraMath::ComposeRigidTransforms(out, local, out);
+    }
+    AssetCatalog::UnlockAsset(item);
+    return true;
 }
 
 }  // namespace
@@ -258,6 +293,48 @@ void BindAnimationScriptSource(MorvekLua::AnimationScriptSource& s)
     s.setGrabStrength = [](RenID ren, float strength) {
         if (AnimationComp* comp = Comp(ren))
             comp->SetGrabStrength(strength);
+    };
+    s.currentAnimDuration = [](RenID ren) {
+        AnimationComp* comp = Comp(ren);
+        return comp ? comp->GetCurrentAnimDuration() : -1.0f;
+    };
+    s.setDropFromHanging = [](RenID ren, bool enable) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->dropFromHanging = enable;
+    };
+    s.setDrawSkeleton = [](RenID ren, bool enable) {
+        if (AnimationComp* comp = Comp(ren))
+            comp->drawSkeleton = enable;
+    };
+    s.parseChoreSets = [](const char* file) {
+        Animation::ChoreSetDefParser parser;
+        return Animation::ChoreSet::Load(parser, file, nullptr);
+    };
+    s.reloadBehaviors = [](RenID ren, const char* file) {
+        AnimationComp* comp = Comp(ren);
+        const BehaviorData::AssetInfo* asset =
+            comp && comp->behaviorCharacter ? BehaviorData::FindAssetByID(comp->behaviorCharacter->vurizizeAssetID) : nullptr;
+        if (asset)   // the body type's macro behaviours, from the file (all of its files without one)
+            BehaviorData::ReloadMacroBehaviors(asset->nameCrc, file && *file ? file : nullptr);
+    };
+    s.setBehaviorPoolSizes = [](const int32_t sizes[8]) {
+        static const uint32_t kBodyTypes[8] = {NameCrc("MaleAverage"), NameCrc("FemaleAverage"), NameCrc("MaleBrute"),
+                                               NameCrc("FemaleGorvath"), NameCrc("Dwarf"),         NameCrc("Grahl"),
+                                               NameCrc("BigGrahl"),      NameCrc("Pellik")};
+        BehaviorData data;
+        data.poolSizes.ResetToDefaults();
+        for (int i = 0; i < 8; ++i)
+            data.poolSizes.SetPoolSize(kBodyTypes[i], sizes[i]);
+        if (gpAnimationManager)
+            gpAnimationManager->PreloadBehaviorAssets(data);
+        data.poolSizes.Clear();
+    };
+    s.sampleBoneAtTime = [](RenID ren, uint32_t bone, uint32_t chore, uint32_t block, int32_t animation, float time,
+                            bool moveRoot) {
+        ChoreManager* chores = Chores(ren);
+        Animation::Block* found = chores ? chores->FindBlock(chore, block) : nullptr;
+        VintraMath::TQPair pose;
+        return found && SampleBoneAtTime(*chores, bone, *found, animation, time, moveRoot, pose);
     };
 
     // Bones and clips.

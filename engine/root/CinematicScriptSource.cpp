@@ -8,9 +8,17 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/ScriptEngine/modules/CinematicScriptModule.h"
+#include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/TimewarpCurve.h"
 #include "animation/core/TrackSetData.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/GameAnimBlock.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "engine/base/GameMessageMgr.h"
+#include "engine/entity/LightManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/CinematicTrigger.h"
@@ -19,11 +27,13 @@
 #include "game/ai/AIManager.h"
 #include "game/camera/CameraViewHelpers.h"
 #include "game/camera/GameCamera.h"
+#include "game/components/AudioManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
 #include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include <cstring>
 
@@ -149,6 +159,92 @@ bool SampleClip(const char* name, const char* bone, float time, float translatio
     translation[0] = pose.t.x, translation[1] = pose.t.y, translation[2] = pose.t.z;
     rotation[0] = pose.q.x, rotation[1] = pose.q.y, rotation[2] = pose.q.z, rotation[3] = pose.q.w;
     return true;
+}
+
+
+// A cinematic animation as a playable chore of the named chore set (made
+// when it is not loaded): one block of one animation entry, looping when
+// asked, with the collision and root-motion flags the cinematic asks for.
+bool PrepareCinematicChore(const char* setName, const char* animation, bool loop, bool overrideRoot,
+                           bool allowCollision)
+{
+    if (!setName || !animation)
+        return false;
+    Animation::ChoreSetList& loaded = Animation::ChoreSet::GetLoadedChoreSets();
+    Animation::ChoreSet* set = Animation::ChoreSet::FindLoaded(loaded, NameCrc(setName));
+    if (!set) {
+        set = new Animation::ChoreSet(setName);
+        if (!set->Block()) {
+            delete set;
+            return false;
+        }
+        loaded.push_back(set);
+    }
+    if (set->FindChore(NameCrc(animation)))
+        return true;
+    ClipLock clip(animation);
+    if (!clip.Data())
+        return false;
+    // A game block carries the flags; without the game's block type the
+    // chore still plays, as a core block.
+    Animation::Block* block = nullptr;
+    if (GameAnimationDefCallbacksRegistered()) {
+        auto* game = new GameAnimBlock("DT_RANIM_GAME_BLOCK");
+        if (game->mDefBlock) {
+            game->GameBlock()->mFlags =
+                int32_t((allowCollision ? 0u : uint32_t(kBlockNoCollision)) + (overrideRoot ? 0u : 0x10080000u));
+            block = game;
+        } else {
+            delete game;
+        }
+    }
+    if (!block)
+        block = new Animation::Block("DT_RANIM_BLOCK");
+    auto* chore = new Animation::Chore(set);
+    if (!block->Def() || !chore->Block()) {
+        delete block;
+        delete chore;
+        return false;
+    }
+    chore->SetName(animation);
+    block->SetName(animation);
+    block->SetChore(*chore);
+    if (loop)
+        block->Def()->mLoopCount = -1;
+    const float keys[2] = {0.0f, Animation::TrackSetData(clip.Data()).GetDuration()};
+    block->SetTimewarpCurve(new Animation::TimewarpCurve(1, keys, 2, "DT_RANIM_TIMEWARP_CURVE"));
+    DefRAnimAnimInfo info{};
+    info.mAnimID = int32_t(AssetCatalog::AssetNameCrc(animation, false));
+    info.mLengthOverride = -1.0f;
+    info.mTranslationScale = 1.0f;
+    block->SetAnimInfos(&info, 1);
+    chore->AddBlock(block);
+    chore->BindBlocks();
+    set->AddChore(chore);
+    return true;
+}
+
+// A place holder for a player while a cinematic moves it: an entity at the
+// player's matrix, attached to the player so that it goes where it goes.
+RenID MakeReturnPoint(RenID player)
+{
+    const LocationComp* at = RenGetMatrix(player);
+    Ren* point = at ? RenCreate("EDLReturnPointRen", 0) : nullptr;
+    if (!point)
+        return kNoRen;
+    if (gpLocationManager)
+        gpLocationManager->GetOrCreateLocationComp(point->renID);
+    RenRecordSetMatrix(point, at->matrix);
+    if (gpAttachmentManager)
+        gpAttachmentManager->AttachRen(player, point->renID);
+    return point->renID;
+}
+
+void DropReturnPoint(RenID player, RenID point)
+{
+    if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(player) : nullptr)
+        attachments->DetachRen(point);
+    RenDestroy(point);
 }
 
 }  // namespace
@@ -277,6 +373,49 @@ void InstallEdlScriptSource()
         return lock.Data() ? Animation::TrackSetData(lock.Data()).GetDuration() : -1.0f;
     };
     s.sampleAnimation = SampleClip;
+    s.triggerEvent = [](int32_t edl, int32_t track, int32_t block, const char* event) {
+        const EdlInfo::Block* found = Registry().GetBlock(edl, track, block);
+        return found && EdlLoader::TriggerEvent(*found, event);
+    };
+    s.setInGame = [](bool inGame) {
+        if (gpMorvekEngine)
+            gpMorvekEngine->inGame = inGame;
+    };
+    s.pauseDestruction = [](bool paused) {   // the streaming waits while a full cinematic plays
+        if (gpDMMManager)
+            gpDMMManager->mStreamingPaused = paused;
+    };
+    s.resetControllers = [] {
+        if (MorvekInput* input = gpMorvekEngine ? gpMorvekEngine->input : nullptr) {
+            input->ResetControllerStates();
+            input->StopAllRumble();
+        }
+    };
+    s.makeReturnPoint = MakeReturnPoint;
+    s.dropReturnPoint = DropReturnPoint;
+    s.isLight = [](RenID ren) { return gpLightManager && gpLightManager->FindComp(ren) != nullptr; };
+    s.prepAnimation = PrepareCinematicChore;
+    s.purgeAnimation = [](const char* name) {
+        if (!name || !*name)
+            return;
+        if (AssetCatalogItem* item = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(name, false), ASSET_TYPE_ANIMATION))
+            AssetCatalog::UnloadAsset(item, false);   // nothing while anyone holds it locked
+    };
+    s.shadowSettings = [](float* bias, float* nearPlane) {
+        *bias = GetShadowBias();
+        *nearPlane = GetShadowNear();
+        return true;
+    };
+    // The renderer has no multipass antialiasing or compositing mask: those
+    // two stay the module's own switches.
+    s.applyRenderSettings = [](int32_t, float shadowBias, float shadowNear, bool) {
+        SetShadowBias(shadowBias);
+        SetShadowNear(shadowNear);
+    };
+    s.activateForestMix = [] {
+        if (gpAudioManager)
+            gpAudioManager->ActivateMixerPreset(NameCrc("Virenth1_Forest"), 1.0f);
+    };
     MorvekLua::SetEdlScriptSource(s);
 }
 

@@ -143,6 +143,7 @@ public:
     MorvekLua::MorvekCaptureSettings captureSettings;  // movie capture and frame numbering, set by scripts
     bool loading = false;             // a world load runs
     bool moviePlaying = false;        // a full-screen movie plays
+    bool inGame = true;               // the game is played: cleared while a cinematic holds it
 
     // The movie queue and the loading-screen state.
     std::string movieNames[kMaxQueuedMovies];   // copies of the queued names

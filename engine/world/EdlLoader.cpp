@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "fx/effects/EffectSystems.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "engine/world/EdlRegistry.h"
 
@@ -588,6 +589,31 @@ bool EdlLoader::CompileDefinition(EdlInfo* edl, const char* name, const char* te
     }
     PreloadNodeEffect(text);
     return block->AddDefinition(name, EdlInfo::Definition{text});
+}
+
+bool EdlLoader::TriggerEvent(const EdlInfo::Block& block, const char* event)
+{
+    if (!event || !gpMcGuffinSystem)
+        return false;
+    const auto found = block.definitions.find(event);
+    if (found == block.definitions.end())
+        return false;
+    const Def::DefTypeHandle nodeType = Def::DefTypeFromName("DT_MCGUFFIN_NODE");
+    if (nodeType == 0)
+        return false;
+    auto* node = static_cast<McGuffinNodeDef*>(Def::DefinitionNewBlock(nodeType, true));
+    if (!node)
+        return false;
+    Def::DefAssetNames names;
+    Def::DefXMLReadDefinitionText(node, nodeType, "McGuffinNodeDef", found->second.xml.c_str(), &names);
+    static const uint32_t blockTag = NameCrc("mcguffin_node_type_block");
+    const McGuffinBlockDef* run = nullptr;
+    if (Def::AttribMapContains(node->mTypeAttribs, blockTag))
+        run = static_cast<const McGuffinBlockDef*>(Def::AttribMapGetDef(node->mTypeAttribs, 0, blockTag));
+    if (run)
+        gpMcGuffinSystem->RunBlockDef(run);
+    Def::DefinitionFreeBlock(node, nodeType, true);
+    return run != nullptr;
 }
 
 void EdlLoader::PreloadTriggeredEffect(const char* functionName, const McGuffinBlockDef* block)

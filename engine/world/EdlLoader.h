@@ -35,6 +35,11 @@ public:
     // A node that triggers an effect ("VfxTrigger", "VfxTriggerAt") has the
     // effect its first parameter names ("<name>.vfx") preloaded.
     static void PreloadTriggeredEffect(const char* functionName, const McGuffinBlockDef* block);
+    // Runs the visual-script block the block's definition of that exact
+    // event name holds, once, through the visual-script system; false when
+    // there is no such definition, it is no block node, or the system is not
+    // running.
+    static bool TriggerEvent(const EdlInfo::Block& block, const char* event);
 
     static constexpr int kMaxIncludeDepth = 4;     // nested block includes
     static constexpr size_t kCaptureSize = 3072;   // a definition keeps at most 3,071 characters

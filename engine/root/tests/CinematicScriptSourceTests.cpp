@@ -8,7 +8,21 @@
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/gamelayer/GameAnimBlock.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/entity/LightManager.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
+#include "simulation/destruction/DMMManager.h"
 #include "JovTech/System/ScriptEngine/modules/CinematicScriptModule.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 #include "tests/support/AnimWriter.h"
@@ -232,6 +246,126 @@ TEST_F(CinematicScriptSourceTest, ACameraClipOfTheCatalogIsSampledOnTheFrameGrid
     ASSERT_TRUE(Run("d = edl.GetAnimRootDisplacement('Cine/Anims/cam_shot.anim', 1, 'camera[0]')"));
     EXPECT_EQ(Eval("string.format('%.3f %.3f', d.pos.x, d.pos.y)"), "3.000 0.000");
     EXPECT_EQ(Eval("edl.GetAnimRootDisplacement('Cine/Anims/cam_shot.anim', 1, 'tail')"), "nil");
+}
+
+TEST_F(CinematicScriptSourceTest, ACinematicHoldsTheGameAndItsDestructionAndAVoiceOverHoldsNeither)
+{
+    MorvekEngine engine;
+    gpMorvekEngine = &engine;
+    Morvek::DMMManager destruction(false, 0, false);
+    Morvek::gpDMMManager = &destruction;
+    ASSERT_EQ(Eval("edl.LoadEdl('Cine/Scene.edl.xml')"), "0");
+    ASSERT_EQ(Eval("edl.LoadEdl('Cine/Voice.edl.xml')"), "1");
+    ASSERT_TRUE(Run("edl.StoreGameState(1)"));
+    EXPECT_FALSE(engine.inGame);
+    EXPECT_FALSE(destruction.mStreamingPaused) << "destruction streams on under a voice-over";
+    ASSERT_TRUE(Run("edl.RestoreGameState()"));
+    EXPECT_TRUE(engine.inGame);
+    ASSERT_TRUE(Run("edl.StoreGameState(0)"));
+    EXPECT_FALSE(engine.inGame);
+    EXPECT_TRUE(destruction.mStreamingPaused);
+    ASSERT_TRUE(Run("edl.RestoreGameState()"));
+    EXPECT_TRUE(engine.inGame);
+    EXPECT_FALSE(destruction.mStreamingPaused);
+    Morvek::gpDMMManager = nullptr;
+    gpMorvekEngine = nullptr;
+}
+
+TEST_F(CinematicScriptSourceTest, AReturnPointHoldsThePlayersPlaceUntilItIsDropped)
+{
+    using namespace Morvek;
+    RenInitTable(false);
+    LocationManager locations;
+    gpLocationManager = &locations;
+    AttachmentManager attachments;
+    gpAttachmentManager = &attachments;
+    AttacheeManager attachees;
+    gpAttacheeManager = &attachees;
+    LightManager lights;
+    gpLightManager = &lights;
+    const RenID player = RenCreate("player", 0)->renID;
+    VintraMath::Mat44 m;
+    m.m[3][0] = 4, m.m[3][1] = 5, m.m[3][2] = 6;
+    locations.GetOrCreateLocationComp(player)->SetMatrix(m, false);
+    const MorvekLua::EdlScriptSource& source = MorvekLua::GetEdlScriptSource();
+    const RenID point = source.makeReturnPoint(player);
+    ASSERT_TRUE(RenIsValid(point));
+    ASSERT_NE(RenGetPosition(point), nullptr);
+    EXPECT_FLOAT_EQ(RenGetPosition(point)->z, 6.0f);
+    RenID held[4] = {};
+    ASSERT_EQ(attachments.AttachedRens(player, held, 4), 1) << "it goes where the player goes";
+    EXPECT_EQ(held[0], point);
+    EXPECT_EQ(attachments.GetParent(point), player);
+    source.dropReturnPoint(player, point);
+    EXPECT_FALSE(RenIsValid(point));
+    EXPECT_EQ(attachments.AttachedRens(player, held, 4), 0);
+    const RenID bare = RenCreate("bare", 0)->renID;
+    EXPECT_EQ(source.makeReturnPoint(bare), kNoRen) << "an entity with no place has none to hold";
+
+    // The light manager's components are the lights.
+    lights.GetOrCreateComp(bare, 0);
+    EXPECT_TRUE(source.isLight(bare));
+    EXPECT_FALSE(source.isLight(player));
+    lights.DestroyAllComps();
+    RenDestroyAll(false);
+    gpLightManager = nullptr;
+    gpAttacheeManager = nullptr;
+    gpAttachmentManager = nullptr;
+    gpLocationManager = nullptr;
+}
+
+TEST_F(CinematicScriptSourceTest, TheShadowSwitchesAreTheRenderersAndTheOthersLeaveThemAlone)
+{
+    const float bias = Morvek::GetShadowBias(), nearPlane = Morvek::GetShadowNear();
+    Morvek::SetShadowBias(0.125f);
+    EXPECT_EQ(Eval("edl.GetShadowBias()"), "0.125");
+    ASSERT_TRUE(Run("edl.SetShadowNear(2.5)"));
+    EXPECT_FLOAT_EQ(Morvek::GetShadowNear(), 2.5f);
+    ASSERT_TRUE(Run("edl.SetAA(3) edl.SetCompositingMaskMode(1)"));
+    EXPECT_FLOAT_EQ(Morvek::GetShadowBias(), 0.125f) << "the antialiasing switch keeps the bias";
+    EXPECT_FLOAT_EQ(Morvek::GetShadowNear(), 2.5f);
+    EXPECT_EQ(Eval("edl.GetAA()"), "3");
+    Morvek::SetShadowBias(bias);
+    Morvek::SetShadowNear(nearPlane);
+}
+
+TEST_F(CinematicScriptSourceTest, APreparedAnimationIsOneChoreAndHoldsItsClipAgainstAPurge)
+{
+    using Morvek::Animation::ChoreSet;
+    // The fixture's registry holds the built-in records; the schemas add
+    // the chore sets' and the game's blocks (the tear-down empties it).
+    RegisterChoreSetSchema();
+    RegisterSchemaGameAnim();
+    Morvek::RegisterGameAnimationDefCallbacks();
+    const char* const clipName = "Cine/Anims/cam_shot.anim";
+    const uint32_t clipCrc = AssetCatalog::AssetNameCrc(clipName, false);
+    // A clip nobody holds goes.
+    ASSERT_TRUE(Run("edl.SetMatrixFromCameraAnimation('Cine/Anims/cam_shot.anim', 0)"));
+    ASSERT_NE(AssetCatalog::FindItem(clipCrc, ASSET_TYPE_ANIMATION)->mData, nullptr);
+    ASSERT_TRUE(Run("edl.PurgeEDLAnimation('Cine/Anims/cam_shot.anim') edl.PurgeEDLAnimation('Cine/Anims/none.anim')"));
+    EXPECT_EQ(AssetCatalog::FindItem(clipCrc, ASSET_TYPE_ANIMATION)->mData, nullptr);
+
+    EXPECT_EQ(Eval("edl.PrepAnim('CineSet', 'Cine/Anims/cam_shot.anim', true)"), "1");
+    EXPECT_EQ(Eval("edl.PrepAnim('CineSet', 'Cine/Anims/cam_shot.anim', true)"), "1");
+    EXPECT_EQ(Eval("edl.PrepAnim('CineSet', 'Cine/Anims/none.anim')"), "nil");
+    ChoreSet* set = ChoreSet::FindLoaded(ChoreSet::GetLoadedChoreSets(), NameCrc("CineSet"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetChoreCount(), 1);
+    Morvek::Animation::Chore* chore = set->FindChore(NameCrc(clipName));
+    ASSERT_NE(chore, nullptr);
+    ASSERT_EQ(chore->GetBlockCount(), 1);
+    Morvek::Animation::Block* block = chore->GetBlock(0);
+    EXPECT_TRUE(block->LoopsForever());
+    EXPECT_EQ(block->GetAnimIndex(clipCrc), 0);
+    EXPECT_FLOAT_EQ(block->GetAnimLength(0), 1.0f);
+    ASSERT_EQ(block->mDefType, Def::DefTypeFromName("DT_RANIM_GAME_BLOCK"));
+    EXPECT_EQ(uint32_t(static_cast<Morvek::GameAnimBlock*>(block)->GameBlock()->mFlags),
+              uint32_t(Morvek::kBlockNoCollision) | 0x10080000u)
+        << "no collision and no root override";
+    // The bound block holds the clip: a purge leaves it.
+    ASSERT_TRUE(Run("edl.PurgeEDLAnimation('Cine/Anims/cam_shot.anim')"));
+    EXPECT_NE(AssetCatalog::FindItem(clipCrc, ASSET_TYPE_ANIMATION)->mData, nullptr);
+    ChoreSet::Unload(ChoreSet::GetLoadedChoreSets(), NameCrc("CineSet"), false);
 }
 
 } // namespace

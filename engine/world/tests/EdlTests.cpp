@@ -16,6 +16,7 @@
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
@@ -417,6 +418,42 @@ TEST_F(EdlLoadTest, ATriggerNodeThatStartsAnEffectPreloadsIt)
         EXPECT_EQ(GetVisualEffectMgr()->prepared.count(key), c.preloaded ? 1u : 0u) << c.what;
     }
     GetVisualEffectMgr()->prepared.clear();
+}
+
+TEST_F(EdlLoadTest, ABlocksEventRunsItsVisualScriptBlockOnceByItsExactName)
+{
+    WorldTest::RegisterSchemas();
+    static int pings = 0;
+    pings = 0;
+    static const McGuffinBlockEntry kBlocks[] = {
+        {"Ping", "Ping", [](int, McGuffinScriptSlot&, McGuffinValue*, McGuffinValue&) { ++pings; }, "", 0, "", "", ""},
+    };
+    McGuffinLibrary library;
+    library.blocks = kBlocks;
+    McGuffinSystem::InstallLibrary(library);
+    const std::string node = "<McGuffinNodeDef><mNodeType>Block</mNodeType><mTypeAttribs><ATTRIB_GROUP_MCGUFFIN_NODE_TYPE>"
+                             "<mcguffin_node_type_block><mFuncName>Ping</mFuncName></mcguffin_node_type_block>"
+                             "</ATTRIB_GROUP_MCGUFFIN_NODE_TYPE></mTypeAttribs></McGuffinNodeDef>";
+    const std::string notBlock = "<McGuffinNodeDef><mNodeType>Block</mNodeType></McGuffinNodeDef>";
+    Start({{"Cine/Events.edl.xml", "<edl><track><tag name=\"b\"><block><definition name=\"door_open\">" + node +
+                                       "</definition><definition name=\"empty\">" + notBlock +
+                                       "</definition></block></tag></track></edl>"}});
+    const int edl = EdlLoader::Instance().LoadCinematic("Cine/Events.edl.xml");
+    ASSERT_GE(edl, 0);
+    const EdlInfo::Block* block = Reg().GetBlock(edl, 0, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(EdlLoader::TriggerEvent(*block, "door_open")) << "no visual-script system runs";
+    McGuffinSystem runtime;
+    gpMcGuffinSystem = &runtime;
+    EXPECT_TRUE(EdlLoader::TriggerEvent(*block, "door_open"));
+    EXPECT_EQ(pings, 1);
+    EXPECT_FALSE(EdlLoader::TriggerEvent(*block, "DOOR_OPEN"));
+    EXPECT_FALSE(EdlLoader::TriggerEvent(*block, "door"));
+    EXPECT_FALSE(EdlLoader::TriggerEvent(*block, "empty")) << "a node that is no block runs nothing";
+    EXPECT_EQ(pings, 1);
+    runtime.Reset();
+    gpMcGuffinSystem = nullptr;
+    McGuffinSystem::InstallLibrary(McGuffinLibrary{});
 }
 
 TEST_F(EdlLoadTest, BlockIncludesAreBoundedInDepth)

@@ -46,7 +46,8 @@ std::span<const jov::ServiceSlot> EdlScriptSource::Slots()
         JOV_SERVICE_SLOT(S, dropReturnPoint), JOV_SERVICE_SLOT(S, followPlayer), JOV_SERVICE_SLOT(S, cameraShot),
         JOV_SERVICE_SLOT(S, cameraTarget), JOV_SERVICE_SLOT(S, animationDuration), JOV_SERVICE_SLOT(S, sampleAnimation),
         JOV_SERVICE_SLOT(S, prepAnimation), JOV_SERVICE_SLOT(S, purgeAnimation),
-        JOV_SERVICE_SLOT(S, applyRenderSettings), JOV_SERVICE_SLOT(S, activateForestMix),
+        JOV_SERVICE_SLOT(S, shadowSettings), JOV_SERVICE_SLOT(S, applyRenderSettings),
+        JOV_SERVICE_SLOT(S, activateForestMix),
     };
     return slots;
 }
@@ -433,6 +434,15 @@ int IsEdlSkippable(lua_State* L)
     }
 }
 
+// The renderer's shadow values, where it has them, are the ones the
+// switches below read and write back.
+void ReadShadowSettings()
+{
+    float bias = 0.0f, nearPlane = 0.0f;
+    if (gEdlSource.shadowSettings && gEdlSource.shadowSettings(&bias, &nearPlane))
+        gCine.shadowBias = bias, gCine.shadowNear = nearPlane;
+}
+
 void ApplyRenderSettings()
 {
     if (gEdlSource.applyRenderSettings)
@@ -442,6 +452,7 @@ void ApplyRenderSettings()
 int SetAA(lua_State* L)
 {
     const int32_t level = std::clamp(CheckLuaInt32(L, 1), 0, 9);
+    ReadShadowSettings();
     gCine.antialiasFactor = 1 << level;
     ApplyRenderSettings();
     return 0;
@@ -458,21 +469,27 @@ int GetAA(lua_State* L)
 
 int SetShadowBias(lua_State* L)
 {
-    gCine.shadowBias = float(luaL_checknumber(L, 1));
+    const float bias = float(luaL_checknumber(L, 1));
+    ReadShadowSettings();
+    gCine.shadowBias = bias;
     ApplyRenderSettings();
     return 0;
 }
-int GetShadowBias(lua_State* L) { return lua_pushnumber(L, gCine.shadowBias), 1; }
+int GetShadowBias(lua_State* L) { return ReadShadowSettings(), lua_pushnumber(L, gCine.shadowBias), 1; }
 int SetShadowNear(lua_State* L)
 {
-    gCine.shadowNear = float(luaL_checknumber(L, 1));
+    const float nearPlane = float(luaL_checknumber(L, 1));
+    ReadShadowSettings();
+    gCine.shadowNear = nearPlane;
     ApplyRenderSettings();
     return 0;
 }
-int GetShadowNear(lua_State* L) { return lua_pushnumber(L, gCine.shadowNear), 1; }
+int GetShadowNear(lua_State* L) { return ReadShadowSettings(), lua_pushnumber(L, gCine.shadowNear), 1; }
 int SetCompositingMaskMode(lua_State* L)
 {
-    gCine.compositingMask = CheckLuaInt32(L, 1) > 0;
+    const bool on = CheckLuaInt32(L, 1) > 0;
+    ReadShadowSettings();
+    gCine.compositingMask = on;
     ApplyRenderSettings();
     return 0;
 }

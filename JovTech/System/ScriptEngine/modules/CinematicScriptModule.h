@@ -106,6 +106,8 @@ struct EdlScriptSource {
     bool (*prepAnimation)(const char* choreSet, const char* animation, bool loop, bool overrideRoot,
                           bool allowCollision) = nullptr;
     void (*purgeAnimation)(const char* name) = nullptr;
+    // The renderer's shadow bias and near plane; false when it has none.
+    bool (*shadowSettings)(float* bias, float* nearPlane) = nullptr;
     // Render switches: the antialiasing factor, shadow bias and near plane, compositing mask.
     void (*applyRenderSettings)(int32_t antialiasFactor, float shadowBias, float shadowNear, bool compositingMask) = nullptr;
     void (*activateForestMix)() = nullptr;   // the two forest cinematics' mixer preset
