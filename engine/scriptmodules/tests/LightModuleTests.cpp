@@ -38,9 +38,9 @@ public:
 
 class LightModuleTest : public Fixture {
 protected:
+    // The world fixture makes the light manager.
     void SetUp() override
     {
-        gpLightManager = new LightManager;
         InstallEngineAccess(&maker);
         Fixture::SetUp();
         Run("function V(v) return string.format('%g %g %g %g', v.x, v.y, v.z, v.w) end");
@@ -49,8 +49,6 @@ protected:
     {
         Fixture::TearDown();
         InstallEngineAccess(nullptr);
-        delete gpLightManager;
-        gpLightManager = nullptr;
     }
     // A spot light as a world's definition makes it, with a flicker effect.
     RenID SpotFromDefinition(const char* name)
