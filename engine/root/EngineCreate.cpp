@@ -69,7 +69,6 @@
 #include "JovTech/System/ScriptEngine/modules/MessageScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/MorvekScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/ClothScriptModule.h"
-#include "JovTech/System/ScriptEngine/modules/LocationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/RenScriptModule.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
@@ -371,21 +370,6 @@ void LookUpAudioCue(uint32_t cue)
 {
     if (gpAudioManager)
         gpAudioManager->LookupAudioCue(cue);
-}
-
-// Scripts read where entities are.
-void InstallLocationScriptSource()
-{
-    MorvekLua::LocationScriptSource source;
-    source.position = [](RenID ren, float out[4]) {
-        const LocationComp* location = RenGetMatrix(ren);
-        if (!location)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            out[i] = location->matrix.m[3][i];
-        return true;
-    };
-    MorvekLua::SetLocationScriptSource(source);
 }
 
 // Scripts tune the cloths of an entity, ramp their binding, set their wind
@@ -2273,7 +2257,6 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     InstallAnimationScriptSource();
     InstallEdlScriptSource();
     InstallRenScriptSource();
-    InstallLocationScriptSource();
     InstallClothScriptSource();
     InstallMessageScriptSource();
     InstallMorvekScriptSource();

@@ -2,10 +2,15 @@
 
 #include "engine/scriptmodules/PhysicsScriptSupport.h"
 
+#include "JovTech/System/ScriptEngine/modules/AttachmentScriptModules.h"
+#include "JovTech/System/ScriptEngine/modules/AudioScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/CameraScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/DestructionScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/DisplayScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/LightScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/LocationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/PhysicsScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/SplineScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/TaggingScriptModule.h"
 
 #include <cstring>
@@ -78,6 +83,14 @@ void InstallEngineScriptTables()
     MorvekLua::SetLightScriptFunctions(LightScriptFunctions());
     MorvekLua::SetTaggingScriptFunctions(TaggingScriptFunctions());
     MorvekLua::SetDestructionScriptFunctions(DmmScriptFunctions(), DmmAnimScriptFunctions(), DmmAffectorScriptFunctions());
+    MorvekLua::SetLocationScriptFunctions(LocationScriptFunctions());
+    MorvekLua::SetAttachmentScriptFunctions(AttachmentScriptFunctions());
+    MorvekLua::SetBreakableScriptFunctions(BreakableScriptFunctions());
+    MorvekLua::SetSocialScriptFunctions(SocialScriptFunctions());
+    MorvekLua::SetSplineScriptFunctions(SplineScriptFunctions());
+    MorvekLua::SetSanimScriptFunctions(SanimScriptFunctions());
+    MorvekLua::SetCameraScriptFunctions(CameraScriptFunctions());
+    MorvekLua::SetAudioScriptFunctions(AudioScriptFunctions());
 }
 
 } // namespace Morvek

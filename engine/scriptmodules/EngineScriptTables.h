@@ -1,6 +1,7 @@
 // The function tables of the engine's script modules that sit on its
 // systems ("physics", "volume", "display", "light", "tagging", "dmm",
-// "dmmAnim" and "dmmaffector"): the composition root hands them to the
+// "dmmAnim", "dmmaffector", "location", "camera", "audio", "spline",
+// "sanim", "attachment", "breakable" and "social"): the composition root hands them to the
 // script engine before it starts the script state.
 #pragma once
 
@@ -20,6 +21,14 @@ void InstallEngineScriptTables();
 // The records in registration order.
 std::span<const MorvekLua::FunctionRecord> PhysicsScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> VolumeScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> LocationScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> AttachmentScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> BreakableScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> SocialScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> SplineScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> SanimScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> CameraScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> AudioScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> DisplayScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> LightScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> TaggingScriptFunctions();

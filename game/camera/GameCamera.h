@@ -123,6 +123,14 @@ public:
     // Starts the camera-shake definition, scaled down with the point's
     // distance from the eye. The definitions' shakes are not built yet.
     virtual void TriggerShake(const VintraMath::Vec4& point, uint32_t shake) { (void)point, (void)shake; }
+    // The same with a handle attached, and the end of every running shake
+    // that carries the handle.
+    virtual void StartShake(int32_t handle, const VintraMath::Vec4& point, uint32_t shake)
+    {
+        (void)handle, (void)point, (void)shake;
+    }
+    virtual void StopShake(int32_t handle) { (void)handle; }
+    static int32_t NewShakeHandle();   // a new number at every call, never -1
     virtual void TriggerShakeCurve(const VintraMath::Vec4& origin, float scale, const CameraShakeCurve& curve,
                                    uint32_t assetCrc)
     {

@@ -177,6 +177,12 @@ void BreakableComp::SetListenerEnabled(bool on)
         listener->enabled = on;
 }
 
+void BreakableComp::SetEnabled(bool on)
+{
+    enabled = on;
+    SetListenerEnabled(on);
+}
+
 void BreakableComp::SetReplacementName(const char* name) { replacementNameCrc = name && *name ? NameCrc(name) : 0; }
 
 void BreakableComp::SetBreakPrefab(uint32_t prefab)
@@ -212,6 +218,7 @@ void BreakableComp::Init()
     if (characterContact)
         listener->requiredCharacter = requiredCharacter;
     listener->gripContact = gripContact;
+    listener->enabled = enabled;
     physics->AddCollisionListener(listener);
 }
 
@@ -247,7 +254,7 @@ bool BreakableComp::TryBreak(float velocity, float mass)
 void BreakableComp::Update()
 {
     // An AI's breakable breaks on request only.
-    const bool hitNow = listener && listener->hit && !IsAIRen(renID);
+    const bool hitNow = enabled && listener && listener->hit && !IsAIRen(renID);
     if (!hitNow && !breaking)
         return;
     if (broken)
@@ -381,6 +388,12 @@ void BreakableComp::Restore()
     broken = breaking = notifyOnly = notified = false;
     if (listener)
         listener->hit = false;
+}
+
+void BreakableComp::Reset()
+{
+    Restore();
+    SetEnabled(false);
 }
 
 RenID BreakableComp::GetPiece(int index) const

@@ -51,6 +51,9 @@ public:
     void SetCharacterContactBreak(bool on, int required);
     void SetGripContactBreak(bool on);
     void SetListenerEnabled(bool on);
+    // A disabled breakable ignores hits (its listener too) until enabled again.
+    void SetEnabled(bool on);
+    bool IsEnabled() const { return enabled; }
     void SetCleanupTime(float t) { cleanupTime = t; }
     void SetCleanupMaxVelocity(float v) { cleanupMaxVelocity = v; }
     void SetReplacementName(const char* name);
@@ -65,6 +68,7 @@ public:
     void Update();            // a hit or a request becomes a queued break (or one notice)
     void DoBreak();           // the break itself
     void Restore();           // the pieces go, the whole comes back
+    void Reset();             // restored, then disabled: scripts enable it again when it may break
     void DestroyPieces();     // the pieces of the last break go
     void PreparePieces();     // at an asset-gathering load: breaks once so the pieces' assets load
 
@@ -78,6 +82,7 @@ public:
     uint32_t replacementNameCrc = 0;
     BreakableCollisionListener* listener = nullptr;
     bool broken = false;
+    bool enabled = true;
     bool breaking = false;
     bool notifyOnly = false;
     bool notified = false;

@@ -1,17 +1,16 @@
 #pragma once
-// What the script module "location" asks of the entities' locations, which
-// the script engine does not link: the engine installs the source before the
-// modules are registered. Without a source every Ren reads as not live.
+// The C functions of the script module "location" sit on the entities'
+// locations, the sectors and the characters' components, which the script
+// engine does not link: the composition root hands their table over before
+// MorvekLua::Init, and the registrar registers it in table order. Without a
+// table the module is created empty.
 
-#include "JovTech/System/ScriptEngine/ScriptTypes.h"
+#include "JovTech/System/ScriptEngine/ScriptModules.h"
+
+#include <span>
 
 namespace MorvekLua {
 
-struct LocationScriptSource {
-    // The position row of a live Ren's world matrix (x, y, z, w); false when it is not live.
-    bool (*position)(Morvek::RenID ren, float out[4]) = nullptr;
-};
-
-void SetLocationScriptSource(const LocationScriptSource& source);   // takes effect at once
+void SetLocationScriptFunctions(std::span<const FunctionRecord> functions);   // the records stay the caller's
 
 } // namespace MorvekLua
