@@ -119,8 +119,8 @@ public:
     // Cues on entities.
     bool PlayCueOnRen(uint32_t cue, RenID ren, float volume, int value);
     virtual bool StopCueOnRen(uint32_t cue, RenID ren);     // false without a component
-    void FadeOutCueOnRen(RenID ren, uint32_t cue, float time, int a, int b);
-    void PlayWithFadeInOnRen(RenID ren, uint32_t cue, float volume, float time, int a, int b);
+    virtual void FadeOutCueOnRen(RenID ren, uint32_t cue, float time, int a, int b);
+    virtual void PlayWithFadeInOnRen(RenID ren, uint32_t cue, float volume, float time, int a, int b);
     void StopAllOnRen(RenID ren);
     void StopAllOnRenRecursive(RenID ren);
     void AddMovingRenSound(uint32_t cue, RenID ren);        // once per pair
@@ -155,9 +155,9 @@ public:
     std::vector<OneShot> oneShots;                           // the latest requests, newest last
 
     // Cue assets.
-    uint32_t GetAudioCueCrc(const char* name) const;        // 0 for no name, audio off, or a missing or disabled cue
+    virtual uint32_t GetAudioCueCrc(const char* name) const;        // 0 for no name, audio off, or a missing or disabled cue
     virtual AssetCatalogItem* LookupAudioCue(uint32_t cue); // null while audio is off
-    float GetDurationFromWavName(uint32_t wave) const;      // seconds; 0 while audio is off or for an unknown wave
+    virtual float GetDurationFromWavName(uint32_t wave) const;      // seconds; 0 while audio is off or for an unknown wave
     // Whether the definition, or one its cue sources name, has a Loop node;
     // worked out once and kept in the definition. False while audio is off.
     static bool IsCueDefLooping(const DefTonvelCue* definition);
@@ -167,7 +167,7 @@ public:
     std::vector<uint32_t> lookedUpCues;
 
     // Mixer presets: a stack of 16 applied together.
-    void ActivateMixerPreset(uint32_t preset, float weight);
+    virtual void ActivateMixerPreset(uint32_t preset, float weight);
     void ActivateSilence();                                 // the "Silence" preset, and the music stops
     uint32_t PresetSlot(int slot) const { return mPresets[slot]; }
 

@@ -55,14 +55,14 @@ public:
     // "Global", once per level; false while audio or the manager is off.
     virtual bool LoadMusicSet(const char* name);
     bool LoadMatrix() { return LoadMusicSet("music.music.xml"); }
-    void MusicTransition(const char* name);          // by the name's CRC
+    virtual void MusicTransition(const char* name);          // by the name's CRC
     void TransitionTo(uint32_t name, int index);     // index -1: one of the transitions of that name, drawn
     // Fades the cue into the slot over at least 0.1 s; nothing when the slot
     // already plays it. A track that cannot start yet stays pending.
-    void PlayMusic(int slot, uint32_t cueCrc, int envelopeType, int knee, float volume, float fadeTime);
+    virtual void PlayMusic(int slot, uint32_t cueCrc, int envelopeType, int knee, float volume, float fadeTime);
     // A playing slot hands its track to its fading copy, which fades out over
     // at least 0.1 s and stops; a silent slot is cleared.
-    void StopMusic(int slot, int envelopeType, int knee, float fadeTime);
+    virtual void StopMusic(int slot, int envelopeType, int knee, float fadeTime);
     void StopAllMusic(int envelopeType, int knee, float fadeTime);
     void SetPinnedTransition(uint32_t name, bool pin);   // pinned: it wins for ten frames, then starts
     void RememberCurrent();                              // the current transition becomes the one to return to

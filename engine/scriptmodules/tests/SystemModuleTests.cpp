@@ -24,9 +24,10 @@
 
 using namespace PhysicsScriptTest;
 using namespace Morvek;
-using GameScriptTest::Trace;
 
-namespace {
+namespace SystemModuleTesting {
+
+using GameScriptTest::Trace;
 
 // Which flag the last teleport handed the player's step.
 int gPlayerTeleportFlag = -1;
@@ -530,4 +531,4 @@ TEST_F(SystemModuleTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsFailureValu
     EXPECT_GT(std::stoi(Eval("checked")), 24 * 150);
 }
 
-} // namespace
+} // namespace SystemModuleTesting
