@@ -9,6 +9,7 @@
 #include "engine/root/EngineDevOptions.h"
 #include "engine/root/EngineServices.h"
 #include "engine/root/PhysicsDebugDraw.h"
+#include "engine/base/DebugMenu.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -507,6 +508,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
     gEngineRealTime += gEngineRealFrameTime;
 
     MorvekWorldUpdate(engine, dt);
+    UpdateDebugMenu(&DebugMenuMgr::Instance(), gEngineRealFrameTime);   // nothing while no menu is open
     PhantomPoolUpdate();
     if (!engine->noAudio)
         MorvekUpdateAudioListener(engine);
