@@ -2363,4 +2363,66 @@ TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)
     EXPECT_GT(std::min({emblem.r, emblem.g, emblem.b}), 150) << emblem.r << " " << emblem.g << " " << emblem.b;
 }
 
+// With the level-select option the program opens the level selector first:
+// its own frames list the training room (from the runtime folder's list, and
+// again as the campaign's level), a push down selects the first row and
+// Return loads the room, which then shows as the plain start does.
+TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
+{
+    const fs::path selector = root / "selector.bmp", room = root / "room.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(room, room, "60", "QO_FRAME_SNAPSHOT",
+                                   {"QO_LEVEL_SELECT=1", "QO_LEVEL_SELECT_SNAPSHOT=" + selector.string(),
+                                    "QO_LEVEL_SELECT_SNAPSHOT_FRAME=20",
+                                    "QO_INPUT_SCRIPT=10 key downarrow down; 12 key downarrow up; "
+                                    "30 key return down; 31 key return up",
+                                    "QO_FRAME_SNAPSHOT_NOPLAYER=1", "QO_FRAME_SNAPSHOT_NOFADE=1"}))
+        << "the room never showed after the choice";
+    EXPECT_NE(errors.find("level selector: chose trainingroom_kestrines"), std::string::npos) << errors;
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(selector.string(), &picture)) << SDL_GetError();
+    // The selector's background, and on the first row (25 below the top line
+    // at 50) the selected row's yellow text from x 90 on: ">>> " and the
+    // room's name, some 26 characters of the debug font.
+    const Rgb background = picture.At(picture.width - 10, picture.height - 10);
+    EXPECT_NEAR(background.r, 51, 3);
+    EXPECT_NEAR(background.g, 51, 3);
+    EXPECT_NEAR(background.b, 76, 3);
+    int yellow = 0, left = picture.width, right = 0;
+    for (int y = 55; y < 100; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.At(x, y);
+            if (c.r > 150 && c.g > 150 && c.b * 10 < c.r * 7) {
+                ++yellow;
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(yellow, 100) << "no selected row on the selector's first line";
+    EXPECT_NEAR(left, 90, 6);
+    EXPECT_GT(right - left, 120) << "the row is shorter than its text";
+    // Glyphs, not the boxes they are drawn in: much of the row's box is background.
+    int between = 0, inBox = 0;
+    for (int y = 64; y < 78; ++y)
+        for (int x = left; x <= right; ++x, ++inBox)
+            between += std::abs(picture.At(x, y).b - 76) < 12 && picture.At(x, y).r < 80;
+    EXPECT_GT(between * 3, inBox) << "the row's text is drawn as solid boxes";
+    // Below it, in grey, the campaign's own entry of the room, and nothing further down.
+    int grey = 0;
+    for (int y = 100; y < 125; ++y)
+        for (int x = 90; x < 500; ++x) {
+            const Rgb c = picture.At(x, y);
+            grey += c.r > 90 && std::abs(c.r - c.g) < 12 && std::abs(c.r - c.b) < 12;
+        }
+    EXPECT_GT(grey, 100) << "no second row";
+    for (int x = 0; x < picture.width; x += 4)
+        for (int y = 130; y < 300; y += 4) {
+            const Rgb c = picture.At(x, y);
+            ASSERT_TRUE(std::abs(c.r - 51) < 20 && std::abs(c.b - 76) < 20) << "a third row at " << x << " " << y;
+        }
+
+    Picture roomPicture;
+    ASSERT_TRUE(LoadPicture(room.string(), &roomPicture)) << SDL_GetError();
+    ExpectTheTrainingRoomSeenFromTheStart(roomPicture);
+}
+
 } // namespace

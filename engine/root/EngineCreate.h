@@ -24,6 +24,7 @@ void MorvekBindPhysicsCompHooks(Morvek::PhysicsCompHooks& hooks);
 void MorvekBindCharacterMotion(Morvek::PhysicsCompHooks& hooks);
 void MorvekEngineShutdown();
 void MorvekBindUIServices();   // the UI manager's services from the engine
+void MorvekBindDebugMenu();    // the debug menus' input, pause and drawing (with the UI's services)
 // Frees every manager the engine made and clears its pointer. The game's own
 // run ends the process instead; tests and tools that make the engine more
 // than once call it after MorvekEngineShutdown.

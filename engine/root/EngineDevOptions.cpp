@@ -292,9 +292,14 @@ void RunLightningLinkOption()
 
 } // namespace
 
-void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
+namespace {
+int gScriptFrameOffset = 0;   // the start screen's frames before the world's first
+} // namespace
+
+void SetInputScriptFrameOffset(int frames) { gScriptFrameOffset = frames; }
+
+void PostInputScriptEvents(int frame)
 {
-    RunLightningLinkOption();
     static bool scriptRead = false;
     static std::vector<InputScriptEvent> script;
     static size_t next = 0;
@@ -307,8 +312,26 @@ void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
         }
     }
     // The events of the next frame go out now, so that its input reads them.
-    for (; next < script.size() && script[next].frame <= worldFrame + 1; ++next)
+    for (; next < script.size() && script[next].frame <= frame + 1; ++next)
         PostScriptEvent(script[next]);
+}
+
+bool LevelSelectOption()
+{
+    const char* text = std::getenv("QO_LEVEL_SELECT");
+    return text && *text && std::strcmp(text, "0") != 0;
+}
+
+bool TitleScreenOption()
+{
+    const char* text = std::getenv("QO_TITLE_SCREEN");
+    return text && *text && std::strcmp(text, "0") != 0;
+}
+
+void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
+{
+    RunLightningLinkOption();
+    PostInputScriptEvents(worldFrame + gScriptFrameOffset);
 
     static FILE* trace = nullptr;
     static bool traceOpened = false;

@@ -20,6 +20,14 @@
 //   QO_RESIDENT_TRACE    a file that gets one line per world frame: the
 //                        frame's number and the process's resident size in
 //                        bytes, for watching memory over a long run.
+//   QO_LEVEL_SELECT      any value but "0": the level selector opens before
+//                        the first level (LevelSelectStart.h). While it is up
+//                        its frames are the input script's frames, and the
+//                        world's frames continue that count: after N selector
+//                        frames world frame 1 is the script's frame N + 1.
+//   QO_TITLE_SCREEN      any value but "0": the title screen opens before the
+//                        first level (TitleScreenStart.h), its frames counted
+//                        as the level selector's are; it wins over QO_LEVEL_SELECT.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +62,13 @@ bool VirtualKeyOfName(const std::string& name, uint16_t* code);
 // trace line of the frame just drawn; the engine frame calls it once per
 // drawn world frame with that frame's number.
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame);
+// Posts the input script's events up to the frame after `frame`, once each.
+void PostInputScriptEvents(int frame);
+// The frames a start screen drew before the world: the world's frame numbers
+// are the script's after them.
+void SetInputScriptFrameOffset(int frames);
+bool LevelSelectOption();   // QO_LEVEL_SELECT is set and not "0"
+bool TitleScreenOption();   // QO_TITLE_SCREEN is set and not "0"
 
 struct EngineStartupOptions;
 // The start-up switches of the environment (QO_JIGGLE).

@@ -9,6 +9,8 @@
 #include "engine/base/GameManager.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LevelFlow.h"
+#include "engine/root/LevelSelectStart.h"
+#include "engine/root/TitleScreenStart.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
 
@@ -82,7 +84,11 @@ void MorvekMainLoopTurn(MorvekEngine* engine)
         MorvekEngineFrame(engine);
     else
         GetEngineClock().sleep(kInactiveSleepMs);
+    MorvekDispatchMessages(engine);
+}
 
+void MorvekDispatchMessages(MorvekEngine* engine)
+{
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -159,15 +165,29 @@ int MorvekEngineMain()
     CampaignState* campaign = GameManager::GetCampaignState();
     const char* selected = campaign->SelectStateMachineForLevel(kStartPresentation);
     const std::string level = selected ? selected : "";
-    const std::string startLevel = MorvekToolStartLevel(engine, options, level.c_str());
+    const std::string defaultStart = MorvekToolStartLevel(engine, options, level.c_str());
+
+    // Developer options: QO_TITLE_SCREEN opens the title screen, which loads
+    // the world of the square chosen there; QO_LEVEL_SELECT opens the level
+    // selector before the first level, and the level chosen there starts instead.
+    std::string chosenLevel;
+    bool titleLoaded = false;
+    if (TitleScreenOption())
+        titleLoaded = MorvekRunTitleScreen(engine, &chosenLevel);
+    else if (LevelSelectOption())
+        chosenLevel = MorvekRunLevelSelector(engine);
+    const bool titleChose = TitleScreenOption() && !chosenLevel.empty();
+    const std::string startLevel = chosenLevel.empty() ? defaultStart : chosenLevel;
 
     bool loadWorld = false;
-    if (!MorvekHandleNonWorldLevel(startLevel.c_str(), options.levelArgument.c_str())) {
+    if (titleChose)
+        campaign->MarkStarted();
+    else if (!MorvekHandleNonWorldLevel(startLevel.c_str(), options.levelArgument.c_str())) {
         campaign->MarkStarted();
         loadWorld = true;
     }
 
-    bool loaded = true;
+    bool loaded = titleChose ? titleLoaded : true;
     if (loadWorld)
         loaded = MorvekLoadWorld(startLevel.c_str(), false);
     engine->firstLoadFailed = !loaded;

@@ -9,6 +9,9 @@ int MorvekEngineMain();                     // 0, or 80 when the first world loa
 // One turn of the main loop: the application's activity, one frame (or a
 // sleep while inactive), then the waiting window messages.
 void MorvekMainLoopTurn(MorvekEngine* engine);
+// The waiting window messages; a quit ends the process with its code (after
+// a failed first load it ends the loop instead).
+void MorvekDispatchMessages(MorvekEngine* engine);
 
 constexpr int kExitFirstLoadFailed = 80;
 constexpr int kInactiveFrames = 10;         // frames run at once when the application goes inactive

@@ -321,6 +321,24 @@ void SaveLoadingSnapshot(PlatformWrapperDX& platform)
 
 } // namespace
 
+namespace {
+
+// Set by the main thread before a load starts the loading-screen job and
+// cleared after the load has waited for the job's end.
+struct LoadingFramePainter {
+    void (*paint)(void*) = nullptr;
+    void* user = nullptr;
+};
+LoadingFramePainter gPainter;
+
+} // namespace
+
+void MorvekSetLoadingFramePainter(void (*paint)(void*), void* user)
+{
+    gPainter.paint = paint;
+    gPainter.user = paint ? user : nullptr;
+}
+
 // Every GL use of a loading frame sits between the context's acquire and
 // release, so a worker never draws while the main thread uses the context.
 void MorvekDrawLoadingFrame(MorvekEngine*)
@@ -338,7 +356,10 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
     const bool inScene = device->BeginScene();
     Morvek::ClearTargets(Morvek::kClearTarget, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
-    platform.RenderMovieFrame(nullptr);
+    if (gPainter.paint)
+        gPainter.paint(gPainter.user);   // a start screen's own loading picture instead of the movie
+    else
+        platform.RenderMovieFrame(nullptr);
     // What the movie's drawn callback submitted (the loading icon) goes over the movie.
     Morvek::DrawFlush();
     if (Morvek::gpMorvekRenderer)
@@ -365,9 +386,28 @@ std::atomic<bool> gWantsTime{false};
 // The worker's loop: story movies queued before the load play first, then
 // the loading movie loops until the load is done and the last movie has been
 // up long enough.
+// A painted loading screen: its frames until the load is done, no movies.
+void PaintedLoadingScreen(MorvekEngine* engine)
+{
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    while (!engine->loadDone) {
+        platform.Update(gEngineFrameTime);
+        MorvekDrawLoadingFrame(engine);
+        std::this_thread::sleep_for(kLoadingMovieSleep);
+    }
+    for (int i = 0; i < kPresentationClosingFrames; ++i)
+        MorvekDrawLoadingFrame(engine);
+    MorvekSetLoadingScreenDrawing(false);
+    MorvekSetLoadingScreenJobRunning(false);
+}
+
 void MorvekLoadingScreenJob(void* user, uintptr_t)
 {
     auto* engine = static_cast<MorvekEngine*>(user);
+    if (gPainter.paint) {
+        PaintedLoadingScreen(engine);
+        return;
+    }
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     bool skipAllowed = false;
     bool loadingMovieStarted = false;

@@ -45,6 +45,9 @@ bool MorvekLoadingScreenDrawing();
 // One full-screen frame of a loading screen or movie, under the render lock:
 // the platform wrapper draws the movie and carries out its movie request.
 void MorvekDrawLoadingFrame(MorvekEngine* engine);
+// While set, the loading frames show what `paint` draws (the title screen's
+// loading picture) in place of the movies; set before the load, cleared after.
+void MorvekSetLoadingFramePainter(void (*paint)(void*), void* user);
 // The main thread holds the device's context from its creation; it gives it
 // up while a presentation job draws and takes it back when the job is over.
 void MorvekHandContextToWorker();

@@ -358,6 +358,10 @@ std::vector<ShaderCoded> Materials()
         // The UI's text: the font's glyph picture times the text colour and the UI tint.
         {"KivraFont", {{"MultiplyColor", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
+        // The debug font's text: its glyph picture (the override's "BaseTexture")
+        // times the text's vertex colours, so the glyphs show and not their boxes.
+        {"FontTahoma14", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
     };
 }
 
@@ -369,7 +373,7 @@ const char* const kColourMaterials[] = {
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
     "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",
-    "DecalProjected3", "DecalProjected4", "DecalVolume", "FontTahoma14", "IBL_SHEvaluate", "TexColAlphaW",
+    "DecalProjected3", "DecalProjected4", "DecalVolume", "IBL_SHEvaluate", "TexColAlphaW",
 };
 
 std::string PropertyXml(const std::string& name, const std::string& type, const std::string& value,

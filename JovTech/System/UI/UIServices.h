@@ -20,6 +20,9 @@ struct UIServices {
     bool (*isActionPressed)(uint32_t actionCrc, int controller) = nullptr;
     bool (*uiInputAllowed)() = nullptr;   // the player manager lets the UI's input events through
     bool (*isUsingKeyboardAndMouse)() = nullptr;   // the keyboard and mouse play (the fonts' key pictures)
+    void (*updateInput)(float dt) = nullptr;        // the input layer's frame, for screens outside the engine's frame
+    float (*actionAxis)(uint32_t actionCrc, int controller) = nullptr;   // 0 without the action
+    bool (*isButtonPressed)(int button, int controller) = nullptr;     // a raw pad button went down this frame
 
     // The engine.
     bool (*isUIOff)() = nullptr;          // the start-up option that turns the UI off
@@ -30,6 +33,7 @@ struct UIServices {
     void (*beginLoadingScreen)() = nullptr;
     void (*finishAsyncUIWork)() = nullptr;
     void (*goToLevel)(const char* level) = nullptr;
+    const char* (*campaignLevelKey)(int index) = nullptr;   // a level entry's text of the current campaign; null past the list
     bool (*doGameLua)(const char* text, const char* chunkName) = nullptr;   // in the game's Lua state
 
     // The render device.

@@ -268,6 +268,44 @@ void FrameContext::ComposeAndDrawUi()
         device->EndScene();
 }
 
+// Outside the engine's frame (a start screen of its own): the screen-overlay
+// items submitted this frame, in layer order, straight over the back buffer.
+void FrameContext::DrawScreenOverlayItems()
+{
+    Device* device = Device::Instance();
+    if (!device->GetDeviceInterface())
+        return;
+    std::vector<RenderItemHeader*> items;
+    const RenderItemPoolStats stats = GetRenderItemPoolStats();
+    const uint32_t frame = GetGfxState() ? GetGfxState()->GetFrameId() : 0;
+    for (uint32_t i = 0; i < stats.highWater; ++i) {
+        RenderItemHeader* header = GetRenderItemHeader(i);
+        if (header && header->renderItem && (header->flags & kListScreenOverlay) &&
+            !(header->itemFlags & (kItemHidden | kItemNotCurrentLod)) && header->frameId == frame)
+            items.push_back(header);
+    }
+    IDirect3DSurface9* backBuffer = device->GetBackBuffer();
+    device->SetRenderTarget(0, backBuffer);
+    if (backBuffer)
+        backBuffer->Release();
+    SetPassDefaultRenderStates();
+    State(D3DRS_ZENABLE, 0);
+    State(D3DRS_ZWRITEENABLE, 0);
+    State(D3DRS_ALPHATESTENABLE, 1);
+    State(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    State(D3DRS_ALPHABLENDENABLE, 1);
+    State(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    State(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    State(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    State(D3DRS_CULLMODE, D3DCULL_NONE);
+    SetDeviceViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
+    if (SceneItemDrawer* drawer = GetSceneItemDrawer()) {
+        DrawListSort::Sort(items.data(), items.data() + items.size(), DrawListSort::kLayered);
+        for (RenderItemHeader* header : items)
+            drawer->DrawWithLighting(header->renderItem, nullptr);
+    }
+}
+
 void FrameContext::DrawLoadingScreenItems()
 {
     Device* device = Device::Instance();

@@ -257,6 +257,7 @@ public:
     void AccumulateMotionBlur(int player, TextureResource* source, float dt);
     void ComposeAndDrawUi();
     void DrawLoadingScreenItems();
+    void DrawScreenOverlayItems();                  // a start screen's text, outside the engine's frame
     void BuildQuads();                              // the full-screen quads of the back buffer
     const ScreenQuad* FindQuad(const char* name) const;
     void ComputeFilterTaps();
