@@ -58,7 +58,7 @@ const PackBytes kRecordedPacks[] = {
     {"DownSample4x4", 543, 0x94A6AF0Bu},
     {"FSFXFrameBackDrop", 275, 0x9F22526Fu},
     {"FSFXSkyboxTriTest", 243, 0x9FA72B54u},
-    {"FontTahoma14", 372, 0x9AA95F5Bu},
+    {"FontTahoma14", 516, 0xD652E2D3u},
     {"FsFxBrightPassAndHorVGauss", 1047, 0x28533360u},
     {"FsFxColorBlack", 243, 0x9FA72B54u},
     {"FsFxCopy", 279, 0xAA3A2E27u},
