@@ -619,8 +619,9 @@ TEST_F(DemoFrame, TheLightningLinkOptionDrawsABoltFromTheObeliskToTheSlab)
         if (linked)
             options.push_back("QO_LIGHTNING_LINK=obelisk,slab");
         ASSERT_TRUE(RunUntilSnapshot(shot, 60, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
-        if (linked)
+        if (linked) {
             EXPECT_NE(errors.find("QO_LIGHTNING_LINK: lightning from obelisk to slab"), std::string::npos) << errors;
+        }
         Picture picture;
         ASSERT_TRUE(LoadPicture(shot.string(), &picture));
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -628,10 +629,11 @@ TEST_F(DemoFrame, TheLightningLinkOptionDrawsABoltFromTheObeliskToTheSlab)
         Project(1.0f, 0.2f, -6.5f, picture, &x1, &y1);
         const int left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
         const int along = CountPixels(picture, left - 10, top - 10, right + 10, bottom + 10, blue);
-        if (linked)
+        if (linked) {
             EXPECT_GE(along, 40) << "the bolt between (" << x0 << ", " << y0 << ") and (" << x1 << ", " << y1 << ")";
-        else
+        } else {
             EXPECT_EQ(along, 0) << "no bolt without the option";
+        }
         elsewhere[linked ? 0 : 1] = CountPixels(picture, 0, 0, picture.width - 1, picture.height - 1, blue) -
                                     CountPixels(picture, left - 40, top - 40, right + 40, bottom + 40, blue);
     }
@@ -1258,10 +1260,11 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
             startX = x, startZ = z;
             EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << line;
         }
-        if (expected < 10)
+        if (expected < 10) {
             EXPECT_NEAR(x, startX, 0.01f) << line;
-        else
+        } else {
             EXPECT_TRUE(x <= startX + 0.01f && x >= startX - 0.3f) << "a step of two frames or so along its facing: " << line;
+        }
         EXPECT_NEAR(z, startZ, 0.01f) << line;
         EXPECT_NEAR(fx, -1.0f, 0.01f) << "facing the hall's left wall: " << line;
         EXPECT_GT(ex, x + 2.5f) << "the eye behind it: " << line;
