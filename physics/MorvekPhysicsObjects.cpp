@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 MorvekPhysicsRegistry& MorvekPhysicsRegistry::Get()
 {
@@ -1075,6 +1076,14 @@ bool MorvekPhysicsEntity_Havok::PlaceAt(const VintraMath::Mat44& transform)
     SetTransform(m);
     m_changed = true;
     return true;
+}
+
+void MorvekPhysicsEntity_Havok::ApplyBodyUpdates(uint32_t count, const MorvekPhysics::RigidBodyUpdate* records,
+                                                 MorvekPhysicsWorld_Base* world, float step)
+{
+    if (count > uint32_t(std::numeric_limits<int>::max()))
+        return;
+    RebuildShapeFromGeometry(int(count), records, dynamic_cast<MorvekPhysicsWorld_Havok*>(world), step);
 }
 
 void MorvekPhysicsEntity_Havok::RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,

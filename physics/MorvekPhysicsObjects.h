@@ -13,6 +13,7 @@ class MorvekPhysicsManager_Havok;
 class MorvekPhysicsEntity_Base;
 class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsWorld_Havok;
+class MorvekPhysicsWorld_Base;
 class MorvekCollisionListener;
 class MorvekPhysicsCollisionFilter_Havok;
 class MorvekPhysicsCollisionVolume_Base;
@@ -113,6 +114,9 @@ struct ShapeRebuild {
     bool zeroVelocities = false;
     int32_t qualityKind = 0;
 };
+// The names the destruction code writes its batches under: one record, one batch.
+using RigidBodyUpdate = ShapeRebuild;
+using ConvexMeshInfo = ConvexMeshShapeDesc;
 } // namespace MorvekPhysics
 
 // A body of the kit's world: the kit's rigid body it holds (one reference),
@@ -224,6 +228,9 @@ public:
     MorvekPhysicsEntity_Havok* CloneScaled(const float* scale) const;
     static void RebuildShapeFromGeometry(int count, const MorvekPhysics::ShapeRebuild* records,
                                          MorvekPhysicsWorld_Havok* world, float step);
+    // The same batch for a world held through its base; nothing for a world of another kind.
+    static void ApplyBodyUpdates(uint32_t count, const MorvekPhysics::RigidBodyUpdate* records,
+                                 MorvekPhysicsWorld_Base* world, float step);
 
     bool AddEntityListenerEntry(MorvekCollisionListener* entry) override;
     bool RemoveEntityListenerEntry(MorvekCollisionListener* entry) override;

@@ -184,7 +184,7 @@ namespace {
 
 constexpr int kTaskLists = 16;
 constexpr int kMaxRenderLevel = 8;
-constexpr int kCharacterProxies = 512;
+constexpr int kTetProxies = 512;
 constexpr size_t kMaxTitle = 150;
 constexpr size_t kMaxLanguage = 10;
 constexpr size_t kMaxRootPath = 260;
@@ -1379,6 +1379,10 @@ void BindDestructionHooks(DisplayHooks& display)
         if (SocialComp* social = gpSocialManager->GetSocialComp(handle))
             social->socialFlags = 0x20;
     };
+    services.pieceRens = [](RenID ren, RenID* out, int capacity) {
+        BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(ren) : nullptr;
+        return breakable ? breakable->GetPieceRenIDs(out, capacity) : 0;
+    };
     BindDMMDisplayHooks(display);
     GetLocationHooks().moved[size_t(LocationMovedTarget::Destructible)] = [](Ren* ren, const VintraMath::Mat44& oldMatrix,
                                                                              LocationComp* location) {
@@ -2218,7 +2222,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     gpRegionManager->LoadStringTables();
 
     MorvekCreatePhysics(options.destructionOption);
-    gpDMMManager->CreateCharacterProxies(kCharacterProxies);
+    gpDMMManager->CreateTetProxies(kTetProxies);
     Create<&gpPhysicalBehaviorSystem>();
     if (gpGameHooks)
         gpGameHooks->LoadAnimSystemOptions();

@@ -299,7 +299,7 @@ void MorvekUnloadWorld(bool reload)
         gpGameHooks->PostUnloadWorld();
     if (gpDMMManager) {
         gpDMMManager->mStreamingPaused = false;    // a cinematic of the old world paused the streaming
-        gpDMMManager->ReleaseCharacterProxies();   // the next world's population makes its own
+        gpDMMManager->ReleaseTetProxies();         // the next world's population makes its own
     }
 
     // What the destruction and the physics still hold of the world settles

@@ -233,11 +233,11 @@ void PopulateWorld(uint32_t worldNameCrc)
     if (world->mScript && *world->mScript)
         MorvekLua::RunFile(world->mScript);
     if (gpDMMManager && world->mHavokDMMTetLimit >= 0) {
-        if (world->mHavokDMMTetLimit == gpDMMManager->proxyCount) {
-            gpDMMManager->ResetCharacterProxies();
+        if (world->mHavokDMMTetLimit == gpDMMManager->mTetProxyCount) {
+            gpDMMManager->ResetTetProxyLists();
         } else {
-            gpDMMManager->ReleaseCharacterProxies();
-            gpDMMManager->CreateCharacterProxies(world->mHavokDMMTetLimit);
+            gpDMMManager->ReleaseTetProxies();
+            gpDMMManager->CreateTetProxies(world->mHavokDMMTetLimit);
         }
     }
     ApplyBehaviorPools(world->mBehaviorParameters);

@@ -309,6 +309,45 @@ TEST_F(BodyKindTest, ABatchUpdateAppliesEachPartOfItsRecords)
     EXPECT_EQ(kit->getQualityType(), HK_COLLIDABLE_QUALITY_BULLET);
 }
 
+// The destruction code's entry: the world through its base, the count unsigned.
+TEST_F(BodyKindTest, BodyUpdatesThroughTheBaseWorldBuildTetrahedronHullsAndJoinTheWorld)
+{
+    std::vector<MorvekPhysicsEntity_Base*> made;
+    const float tet[12] = {0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0};
+    ConvexMeshInfo shape;
+    shape.vertexCount = 4;
+    shape.vertices = tet;
+    shape.computePlanes = true;
+    world->CreateConvexBodies(made, false, {shape});
+    ASSERT_EQ(made.size(), 1u);
+    MorvekPhysicsEntity_Havok* body = Kit(made[0]);
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->MakeKeyframed());
+
+    Mat44 place;
+    place.m[3][1] = 4.0f;
+    RigidBodyUpdate update;
+    update.entity = body;
+    update.geometry = &shape;
+    update.teleport = &place.m[0][0];
+    update.addToWorld = true;
+    update.zeroVelocities = true;
+    update.collisionFlags = 0x13FF;
+    // No world or no records: nothing happens.
+    MorvekPhysicsEntity_Havok::ApplyBodyUpdates(1, &update, nullptr, 1.0f / 60.0f);
+    MorvekPhysicsEntity_Havok::ApplyBodyUpdates(0, &update, world, 1.0f / 60.0f);
+    MorvekPhysicsEntity_Havok::ApplyBodyUpdates(1, nullptr, world, 1.0f / 60.0f);
+    EXPECT_EQ(body->GetWorld(), nullptr);
+
+    MorvekPhysicsWorld_Base* base = world;
+    MorvekPhysicsEntity_Havok::ApplyBodyUpdates(1, &update, base, 1.0f / 60.0f);
+    hkpRigidBody* kit = body->GetRigidBody();
+    EXPECT_EQ(body->GetWorld(), world);
+    EXPECT_EQ(kit->getPosition()(1), 4.0f);
+    ASSERT_EQ(kit->getShape()->getType(), HK_SHAPE_CONVEX_VERTICES);
+    EXPECT_EQ(static_cast<const hkpConvexVerticesShape*>(kit->getShape())->getPlaneEquations().getSize(), 4);
+}
+
 TEST_F(BodyKindTest, ABodyTakesANewHullInPlaceOfItsShape)
 {
     MorvekPhysicsEntity_Havok* body = Kit(world->CreateSphereBody(true, SphereShapeDesc{Mat44(), 0, 0.5f}, Vec4(0, 0, 0)));

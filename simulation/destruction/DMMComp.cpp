@@ -130,10 +130,11 @@ void DMMComp::ReleaseResources()
     if (Ren* live = RenGetRecord(mRenID); live && live == mRen && live->destructible == this)
         live->destructible = nullptr;
     if (mFlags & kDMMOwnsCollisionDamage) {
-        jov_free(const_cast<CollisionDamageParams*>(mCollisionDamage));
+        delete mCollisionDamage;  // read from the entity's attributes with new
         mFlags &= ~kDMMOwnsCollisionDamage;
     }
     mCollisionDamage = nullptr;
+    mTetProxySet.Destroy();
     RemoveFromSpatialIndex();
     mFlags &= ~kDMMInSpatialIndex;
     DestroyTetTexture();
@@ -167,19 +168,15 @@ void DMMComp::ReleaseResources()
     mTetUserDataCount = 0;
 }
 
-void DMMComp::BindSiblingComps()
-{
-    if (!mRen)
-        return;
-    mPhysicsComp = mRen->physics;
-    mDisplayComp = mRen->display;
-}
-
 
 void DMMComp::SetUp(bool loading)
 {
-    if (!IsProxyKind() && !HasFlags(kDMMGroup2))
+    if (!IsProxyKind() && !HasFlags(kDMMGroup2)) {
+        ApplyTetGroups();
         LinkOverlappingComps();
+        ApplyVolumes();
+        AnchorByRegion();
+    }
     Configure(loading);
 }
 

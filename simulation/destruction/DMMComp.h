@@ -9,6 +9,7 @@
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
+#include "simulation/destruction/DMMTetProxy.h"
 
 #include "JovTech/Core/LibJOV/math/BoundingBox.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -55,7 +56,7 @@ constexpr uint32_t kDMMListedDirty = 0x4000;        // in the manager's dirty li
 constexpr uint32_t kDMMHeld = 0x8000;               // thawed by a grip
 constexpr uint32_t kDMMFullStrain = 0x20000;
 constexpr uint32_t kDMMMovedFromOutside = 0x40000;  // its entity's matrix was set by someone else
-constexpr uint32_t kDMMClearedOnDeactivation = 0x80000;
+constexpr uint32_t kDMMClearedOnDeactivation = 0x80000;  // also: its tet proxies follow a moving object
 constexpr uint32_t kDMMHeldWhenGripped = 0x100000;  // enters and leaves the held mode with a grip
 constexpr uint32_t kDMMFirstPuppetDrive = 0x400000;
 constexpr uint32_t kDMMRemovedFromWorld = 0x800000;
@@ -108,7 +109,10 @@ public:
     void LinkOverlappingComps();
     void SetCollisionGroup(int group);
     void SetDisabled(bool disabled);
-    void BindSiblingComps();
+    void BindSiblingComps();        // its entity's components, collision damage and own switches
+    void ApplyTetGroups();          // the mesh's per-tet groups; the group material on groups above 0
+    void AnchorByRegion();          // anchors the nodes the entity's region mode selects (rest positions)
+    void ApplyVolumes();            // carving and anchoring volumes; anchors and materials inside overlapping ones
     void ResetSortNodes();
     void RefreshSortKeys();
     void RemoveFromSpatialIndex();  // nothing unless it is in; the caller clears the in-index flag
@@ -176,7 +180,7 @@ public:
 
     // Calls into the proxies, the fracture response and the rebuild; they
     // come with those systems and do nothing until then.
-    virtual void Reset() {}                             // back in its rest state
+    virtual void Reset();           // rebuilt from the rest mesh at its scale, frozen, back in the world
     // The kit added nodes: the entity is told how many, and one fracture effect starts.
     virtual void OnFractured(uint32_t nodes, uint32_t previousNodes);
     // A blow struck the tets listed in mHitTets: they are pushed along the
@@ -201,9 +205,13 @@ public:
     // attached to the object, each with an affector on its island; the
     // handles of the last fracture go first, but not the one held.
     void MakeGripHandles();
-    virtual void BuildTetProxies() {}
-    virtual void ReleaseTetProxies() {}
-    virtual void SyncTetProxies() {}
+    // The tet proxies: made with the kit object when the collision mask asks
+    // for them (bit 1), borrowed on activation, returned on deactivation,
+    // and keyed onto their tets each frame while the object is in view.
+    void CreateTetProxySet();
+    virtual void BuildTetProxies() { mTetProxySet.Build(); }
+    virtual void ReleaseTetProxies() { mTetProxySet.Release(); }
+    virtual void SyncTetProxies();
     virtual void UpdateBoundEdges() {}
     virtual void UpdateProxyTakeover() {}
     virtual void EnableTargeting() {}
@@ -303,6 +311,7 @@ public:
     float* mWorldTets = nullptr;         // 16 floats a tet
     AssetCatalogItem* mTetTextureItem[2] = {nullptr, nullptr};  // owner and published copy
     bool mKeepDrawnTetTexture = false;   // the model's flag: a deactivated object keeps drawing its last shape
+    DMMTetProxySet mTetProxySet;
 };
 
 template <>

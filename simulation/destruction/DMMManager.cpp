@@ -165,6 +165,7 @@ void DMMManager::ClearLevelSoundTables()
 DMMManager::~DMMManager()
 {
     DestroyAllComps();
+    DMMManager::ReleaseTetProxies();
     mSoundTable.reset();
     Pixelux::CSound::FreeAllSounds();
     jov_free(mScratchpad);
@@ -297,8 +298,5 @@ void DMMManager::DestroyAllComps()
 }
 
 bool DMMManager::IsActive() const { return mEnabled; }
-void DMMManager::CreateCharacterProxies(int count) { proxyCount = count > 0 ? count : 0; }
-void DMMManager::ReleaseCharacterProxies() { proxyCount = 0; }
-void DMMManager::ResetCharacterProxies() {}
 
 } // namespace Morvek

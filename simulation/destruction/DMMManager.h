@@ -35,9 +35,19 @@ struct CONTACT;
 struct ContactSummary;
 }
 
+namespace MorvekPhysics {
+struct SphereShapeDesc;
+struct BoxShapeDesc;
+struct CapsuleShapeDesc;
+struct CylinderShapeDesc;
+struct MeshShapeDesc;
+}
+
 namespace Morvek {
 
 class DMMMaterialMap;
+class PhysicsComp;
+struct DMMTetProxy;
 
 using DMMCompList = SortedCompPtrList<DMMComp>;
 
@@ -98,7 +108,29 @@ public:
     // proxy systems, until then they make no kit object.
     bool ConstructCharacterProxy(DMMComp* comp, const char* material);
     void ConstructStaticProxy(DMMComp* comp, bool meshFallback);
+    // The pieces of the entity's breakable first, then its own bodies.
     void ConstructObjectProxy(DMMComp* comp, const char* material, bool meshFallback);
+
+    // Proxy boxes from physics shapes: every shape one box of eight nodes and
+    // five tets under the shape's transform times the body's; round shapes
+    // shrink to 0.8 of their radius, and a box thinner than 0.001 is skipped.
+    // The converters answer how many shapes they added.
+    void AddBoxToObject(DMMComp* comp, Pixelux::Object* object, const VintraMath::BoundingBox& box,
+                        const VintraMath::Mat44* matrix);
+    int AddSphereShapes(DMMComp* comp, Pixelux::Object* object, const VintraMath::Mat44& body,
+                        const std::vector<MorvekPhysics::SphereShapeDesc>& list, bool isStatic);
+    int AddBoxShapes(DMMComp* comp, Pixelux::Object* object, const VintraMath::Mat44& body,
+                     const std::vector<MorvekPhysics::BoxShapeDesc>& list, bool isStatic);
+    int AddCapsuleShapes(DMMComp* comp, Pixelux::Object* object, const VintraMath::Mat44& body,
+                         const std::vector<MorvekPhysics::CapsuleShapeDesc>& list, bool isStatic);  // along x
+    int AddCylinderShapes(DMMComp* comp, Pixelux::Object* object, const VintraMath::Mat44& body,
+                          const std::vector<MorvekPhysics::CylinderShapeDesc>& list, bool isStatic);  // along x
+    int AddMeshShapes(DMMComp* comp, const VintraMath::Mat44& body, const std::vector<MorvekPhysics::MeshShapeDesc>& list);
+    // The kit object of the first body that has geometry; a body of several
+    // shapes becomes one box half the size of the physics component's box.
+    int BuildProxyFromPhysics(DMMComp* comp, PhysicsComp* physics, bool isStatic, const char* material,
+                              bool meshFallback);
+    void FinishObjectProxy(DMMComp* comp, int count, bool isStatic);
 
     // The frame passes, in the engine's order: Think in its think pass,
     // PrePhysics before the rigid-body step, Step after it (inside the
@@ -130,10 +162,23 @@ public:
     void ProcessContactMessages();
     void TriggerContactEffects();
     virtual bool IsActive() const;              // the simulation runs while the manager is enabled
-    virtual void CreateCharacterProxies(int count);
-    virtual void ReleaseCharacterProxies();
-    virtual void ResetCharacterProxies();      // every proxy back on the free list
-    int proxyCount = 0;
+
+    // The tet proxy pool: one keyframed tetrahedron body a record, lent to
+    // the surface tets of awake objects (nothing while the switch is off).
+    virtual void CreateTetProxies(int count);  // the engine's 512, then each world's own count
+    virtual void ReleaseTetProxies();          // the bodies and the records
+    virtual void ResetTetProxyLists();         // every record free, in array order
+    // One proxy for each tet whose interior bit is clear, or none at all
+    // (and the shortage flag set) when fewer than count records are free.
+    void AcquireTetProxies(DMMTetProxy** proxies, const uint8_t* interior, uint32_t count);
+    void ReleaseTetProxyArray(DMMTetProxy** proxies, uint32_t count);  // nulls the entries
+    DMMTetProxy* mTetProxies = nullptr;
+    int32_t mTetProxyCount = 0;
+    DMMTetProxy* mFreeTetProxies = nullptr;
+    DMMTetProxy* mUsedTetProxies = nullptr;
+    int32_t mUsedTetProxyCount = 0;
+    int32_t mFreeTetProxyCount = 0;
+    bool mTetProxyShortage = false;            // an object went without proxies since the last return
 
     virtual bool HasAffectorRecord(RenID) const { return false; }
 
@@ -243,6 +288,8 @@ private:
 };
 
 DMMManager* GetDMMMgr();
+// True when every extent of the box is at least 0.001.
+bool DMMIsBoxUsable(const VintraMath::BoundingBox& box);
 extern DMMManager* gpDMMManager; // the process-wide manager; null until the engine creates it
 
 // The activation heap while the manager is in activation-heap mode (else

@@ -5,6 +5,7 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "simulation/destruction/DMMAffectorManager.h"
+#include "simulation/destruction/DMMLockedModel.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
@@ -52,36 +53,6 @@ constexpr uint32_t kAttrState200000 = 0xD7379993;
 constexpr uint32_t kAttrNodeAllowance = 0x549B8D08;
 
 constexpr uint32_t kTypeFlagsNoDestruction = 0x10000;  // bodies that stay out of the destruction scene
-
-// The display asset's model, pinned for a scope.
-class LockedDisplayModel {
-public:
-    explicit LockedDisplayModel(const Ren* ren)
-    {
-        const DisplayComp* display = ren ? ren->display : nullptr;
-        if (display && display->modelAsset) {
-            mItem = display->modelAsset;
-            mModel = static_cast<Model*>(AssetCatalog::LockAsset(mItem));
-            if (!mModel)
-                mItem = nullptr;
-        }
-    }
-    ~LockedDisplayModel()
-    {
-        if (mItem)
-            AssetCatalog::UnlockAsset(mItem);
-    }
-    LockedDisplayModel(const LockedDisplayModel&) = delete;
-    LockedDisplayModel& operator=(const LockedDisplayModel&) = delete;
-
-    Model* model() const { return mModel; }
-    ModelDMMData* meshData() const { return mModel ? mModel->dmmData : nullptr; }
-    bool hasTetMesh() const { return meshData() && meshData()->tetIndexCount >= 4 && meshData()->tetVertexCount > 0; }
-
-private:
-    AssetCatalogItem* mItem = nullptr;
-    Model* mModel = nullptr;
-};
 
 bool NonEmpty(const char* text) { return text && *text; }
 
@@ -397,6 +368,7 @@ void DMMManager::ConstructBreakable(DMMComp* comp, const char* material, const c
         comp->mTetCount = comp->mObject->GetNumTets();
         comp->mNodeCountSeen = comp->mObject->GetNumNodes();
         comp->mMaxNodes = comp->mObject->GetMaxNodes();
+        comp->CreateTetProxySet();
     }
 }
 
@@ -477,7 +449,5 @@ void DMMManager::DestroyComp(RenID ren)
 // characters; until then a proxy component builds no kit object, and its
 // set-up fails and takes it away again.
 bool DMMManager::ConstructCharacterProxy(DMMComp*, const char*) { return false; }
-void DMMManager::ConstructStaticProxy(DMMComp*, bool) {}
-void DMMManager::ConstructObjectProxy(DMMComp*, const char*, bool) {}
 
 } // namespace Morvek

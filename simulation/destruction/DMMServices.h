@@ -35,6 +35,8 @@ struct DMMServices {
     bool (*sendHitFracture)(RenID target, const VintraMath::Vec4& point) = nullptr;  // a hit fractured tets
     RenID (*heldGripRen)() = nullptr;                  // what the first player's grip holds now; 0 nothing
     void (*setUpGripHandle)(RenID handle) = nullptr;   // a piece handle's social part: neutral, enemy type 8
+    // The pieces of the entity's breakable, at most capacity; their count (0 without a breakable).
+    int (*pieceRens)(RenID ren, RenID* out, int capacity) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };

@@ -234,7 +234,7 @@ TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
     ASSERT_NE(gpKivraManager->GetContractContext(), nullptr);
     EXPECT_EQ(&gpKivraManager->GetContractContext()->GetKernel(), gpKivraManager->GetKernel());
     EXPECT_EQ(gpDMMManager->mKitMode, 2u);
-    EXPECT_EQ(gpDMMManager->proxyCount, 512);
+    EXPECT_EQ(gpDMMManager->mTetProxyCount, 512);
     EXPECT_TRUE(gpAIManager->option);
     EXPECT_STREQ(gpPlayerManager->mPlayerActorName, "Kestrine");
     EXPECT_EQ(GetLocationHooks().frameTime, &gEngineFrameTime);      // velocities over the frame's step

@@ -460,10 +460,10 @@ struct UnloadPhysicsManager : MorvekPhysicsManager_Havok {
     }
 };
 struct UnloadDestruction : Morvek::DMMManager {
-    void ReleaseCharacterProxies() override
+    void ReleaseTetProxies() override
     {
         gSteps.emplace_back("destruction proxies released");
-        DMMManager::ReleaseCharacterProxies();
+        DMMManager::ReleaseTetProxies();
     }
 };
 
@@ -480,7 +480,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
     UnloadPhysicsManager physicsManager;   // outlives the world, which it would otherwise shut down
     UnloadPhysicsWorld physics;
     UnloadDestruction destruction;
-    destruction.proxyCount = 12;
+    destruction.CreateTetProxies(12);
     Morvek::gpDMMManager = &destruction;
     engine->physicsManager = &physicsManager;
     Morvek::gpAIManager = &ai;
@@ -517,7 +517,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         EXPECT_TRUE(GetVisualEffectMgr()->prepared.empty()) << "reload " << c.reload;
         EXPECT_TRUE(GetVisualEffectMgr()->placedEffects.empty()) << "reload " << c.reload;
         EXPECT_TRUE(engine->cameras.trackedRens.empty()) << "reload " << c.reload;
-        EXPECT_EQ(destruction.proxyCount, 0) << "reload " << c.reload;
+        EXPECT_EQ(destruction.mTetProxyCount, 0) << "reload " << c.reload;
         EXPECT_FALSE(destruction.mStreamingPaused) << "reload " << c.reload;
     }
     engine->physicsWorld = nullptr;

@@ -1,0 +1,152 @@
+// Object and static proxies built from the shapes of real physics bodies.
+#include "simulation/destruction/tests/DMMPhysicsTestSupport.h"
+
+#include "simulation/destruction/DMMServices.h"
+
+#include "DMMObject.h"
+#include "DMMScene.h"
+
+#include <algorithm>
+#include <string>
+
+namespace DMMTest {
+namespace {
+
+using Morvek::DMMComp;
+using VintraMath::Mat44;
+using VintraMath::Vec4;
+
+class DMMProxyShapeTest : public DMMPhysicsFixture {
+protected:
+    // An object proxy of an entity at (3, 2, 0) whose one body the maker gives.
+    DMMComp* Prop(const char* name, MorvekPhysicsEntity_Base* body)
+    {
+        const Morvek::RenID ren = Breakable(name, 3.0f, nullptr);
+        Morvek::RenGetRecord(ren)->location->matrix.m[3][1] = 2.0f;
+        GivePhysics(ren, {body});
+        DMMComp* comp = Manager().CreateComp(ren, true, false, false);
+        EXPECT_NE(comp, nullptr);
+        if (comp)
+            Manager().EnsureCompReady(comp, false);
+        return Manager().FindComp(ren);  // gone again when it made no kit object
+    }
+    // Half extents and centre of the kit object's nodes.
+    static void Extent(const DMMComp* comp, Vec4& half, Vec4& centre)
+    {
+        Pixelux::Vector lo, hi;
+        ASSERT_TRUE(comp->mObject->GetBoundingBox(&lo, &hi));
+        half = Vec4((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f);
+        centre = Vec4((hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f);
+    }
+    const Vec4 at{3.0f, 2.0f, 0.0f, 1.0f};
+};
+
+TEST_F(DMMProxyShapeTest, EachShapeKindBecomesOneBoxOfFiveTets)
+{
+    struct Case {
+        const char* what;
+        MorvekPhysicsEntity_Base* body;
+        Vec4 half;
+        float tolerance;
+    };
+    using namespace MorvekPhysics;
+    CapsuleShapeDesc capsule;
+    capsule.radius = 0.5f;
+    capsule.end1 = {-1.0f, 0.0f, 0.0f};
+    capsule.end2 = {1.0f, 0.0f, 0.0f};
+    CylinderShapeDesc cylinder;
+    cylinder.radius = 0.5f;
+    cylinder.end1 = capsule.end1;
+    cylinder.end2 = capsule.end2;
+    BoxShapeDesc box;
+    box.halfExtents = {0.5f, 0.25f, 0.75f};
+    // Two spheres on one body: one box of the component's box, at the body's origin.
+    std::vector<SphereShapeDesc> pair(2);
+    pair[0].radius = pair[1].radius = 0.5f;
+    pair[0].local.m[3][0] = -1.0f;
+    pair[1].local.m[3][0] = 1.0f;
+    const Case cases[] = {
+        {"sphere", world->CreateSphereBody(false, SphereShapeDesc{Mat44(), 0, 1.0f}, at), {0.8f, 0.8f, 0.8f}, 1e-5f},
+        {"capsule", world->CreateCapsuleBody(false, capsule, at), {1.4f, 0.4f, 0.4f}, 1e-5f},
+        {"cylinder", world->CreateCylinderBody(false, cylinder, at), {1.0f, 0.4f, 0.4f}, 1e-5f},
+        {"box", world->CreateBoxBody(false, box, at), {0.5f, 0.25f, 0.75f}, 1e-5f},
+        {"two spheres", world->CreateCompoundBody(false, at, &pair, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+         {1.5f, 0.5f, 0.5f}, 0.06f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.body, nullptr);
+        DMMComp* comp = Prop(c.what, c.body);
+        ASSERT_NE(comp, nullptr);
+        ASSERT_NE(comp->mObject, nullptr);
+        EXPECT_EQ(comp->mObject->GetNumNodes(), 8u);
+        EXPECT_EQ(comp->mObject->GetNumTets(), 5u);
+        EXPECT_TRUE(comp->IsProxyKind());
+        EXPECT_FALSE(comp->HasFlags(Morvek::kDMMStaticProxy));
+        EXPECT_NE(comp->mObject->GetObjectState() & 0x200000, 0u);
+        EXPECT_EQ(comp->mObject->GetUserData(), comp);
+        Vec4 half, centre;
+        Extent(comp, half, centre);
+        EXPECT_NEAR(half.x, c.half.x, c.tolerance);
+        EXPECT_NEAR(half.y, c.half.y, c.tolerance);
+        EXPECT_NEAR(half.z, c.half.z, c.tolerance);
+        EXPECT_NEAR(centre.x, at.x, 1e-4f);
+        EXPECT_NEAR(centre.y, at.y, 1e-4f);
+        // The proxy's boxes are its nodes in the entity's frame.
+        EXPECT_NEAR(comp->mInitialBox.min.x, -c.half.x, c.tolerance);
+        EXPECT_NEAR(comp->mInitialBox.max.y, c.half.y, c.tolerance);
+    }
+}
+
+TEST_F(DMMProxyShapeTest, ABoxThinnerThanAThousandthMakesNoProxy)
+{
+    MorvekPhysics::BoxShapeDesc thin;
+    thin.halfExtents = {0.5f, 0.0005f, 0.5f};
+    EXPECT_EQ(Prop("thin", world->CreateBoxBody(false, thin, at)), nullptr);
+    EXPECT_EQ(Manager().AddBoxShapes(nullptr, nullptr, Mat44(), {thin}, false), 0);
+
+    EXPECT_FALSE(Morvek::DMMIsBoxUsable(VintraMath::BoundingBox(Vec4(0, 0, 0), Vec4(1, 0.0009f, 1))));
+    EXPECT_TRUE(Morvek::DMMIsBoxUsable(VintraMath::BoundingBox(Vec4(0, 0, 0), Vec4(1, 0.001f, 1))));
+}
+
+TEST_F(DMMProxyShapeTest, StaticProxiesAreAnchoredBoxesInTheWorldBox)
+{
+    MorvekPhysics::BoxShapeDesc box;
+    box.halfExtents = {1.0f, 1.0f, 1.0f};
+    const Morvek::RenID ren = Breakable("wall", 3.0f, nullptr);
+    GivePhysics(ren, {world->CreateBoxBody(true, box, at)});
+    DMMComp* comp = Manager().CreateComp(ren, false, false, true);
+    ASSERT_NE(comp, nullptr);
+    ASSERT_TRUE(Manager().EnsureCompReady(comp, false));
+    ASSERT_NE(comp->mObject, nullptr);
+    EXPECT_TRUE(comp->HasFlags(Morvek::kDMMStaticProxy));
+    EXPECT_NE(comp->mObject->GetObjectState() & 0x800, 0u);
+    EXPECT_NEAR(comp->mWorldBox.min.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(comp->mWorldBox.max.y, 3.0f, 1e-5f);
+}
+
+std::vector<Morvek::RenID> gPieces;
+
+TEST_F(DMMProxyShapeTest, AnEntityWithABreakableBuildsItsPiecesProxiesBeforeItsOwn)
+{
+    const Morvek::RenID piece = Breakable("piece", 3.0f, nullptr);
+    GivePhysics(piece, {world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 0.5f}, at)});
+    DMMComp* pieceComp = Manager().CreateComp(piece, true, false, false);
+    ASSERT_NE(pieceComp, nullptr);
+    gPieces = {piece};
+    Morvek::GetDMMServices().pieceRens = [](Morvek::RenID, Morvek::RenID* out, int capacity) {
+        const int n = std::min(int(gPieces.size()), capacity);
+        std::copy_n(gPieces.begin(), n, out);
+        return n;
+    };
+    DMMComp* owner = Prop("owner", world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, at));
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(owner->mObject, nullptr);
+    ASSERT_NE(pieceComp->mObject, nullptr);
+    const auto begin = Manager().mScene->BeginObjects(), end = Manager().mScene->EndObjects();
+    EXPECT_LT(std::find(begin, end, pieceComp->mObject), std::find(begin, end, owner->mObject));
+    gPieces.clear();
+}
+
+} // namespace
+} // namespace DMMTest
