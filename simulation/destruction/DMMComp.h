@@ -198,8 +198,11 @@ public:
     }
     virtual void UpdateProxyShape(float dt, void* scratch, uint32_t size) { (void)dt, (void)scratch, (void)size; }
     virtual void UpdateProxyBounds() {}
-    virtual void DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
-    virtual void DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to) { (void)from, (void)to; }
+    // A fast body's ray from its old to its new place: a hit on destructible
+    // material hands the body to the destruction simulation for five frames.
+    virtual void DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to);
+    // A faster body's shape swept along its move drags the tets it passes through.
+    virtual void DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to);
     virtual bool IsPieceHeldByPlayer() const;   // the player's grip holds a handle attached to it
     // Handles on the loose islands of more than three nodes ("DMMGrip000", ...),
     // attached to the object, each with an affector on its island; the
@@ -226,8 +229,10 @@ private:
     void BlendToRestShape();
 
 public:
-    virtual void ApplyProxyAcceleration(const VintraMath::Vec4& acceleration) { (void)acceleration; }
-    virtual void ApplyProxyVuror(const VintraMath::Vec4& force) { (void)force; }
+    // The grip's lift and push of an awake object proxy's body, mirrored onto
+    // its nodes (nothing for character proxies and sleeping ones).
+    virtual void ApplyProxyAcceleration(const VintraMath::Vec4& acceleration);
+    virtual void ApplyProxyVuror(const VintraMath::Vec4& force);
 
     bool IsHeld() const { return (mFlags & kDMMHeld) != 0; }
     bool HasFlags(uint32_t mask) const { return (mFlags & mask) != 0; }

@@ -154,7 +154,11 @@ public:
     void UpdateProxyOverlaps(void* buffer, uint32_t size);
     // The step's proxy work; the proxy systems fill them.
     virtual void UpdateActiveProxies(float dt, void* scratchpad, uint32_t size);
-    virtual void ProcessProxyContacts(float dt) { (void)dt; }
+    // Contacts of the kit's full report between an object proxy and an
+    // ordinary destructible object: a break attempt on the proxy's entity
+    // when they approach, a collision message to it from the object, and the
+    // proxy's own note of the contact.
+    virtual void ProcessProxyContacts(float dt);
     // The activation streaming of the think pass; it comes with the streaming.
     virtual void UpdateStreaming() {}
     // The step's contact summaries (mContacts) as collision messages,

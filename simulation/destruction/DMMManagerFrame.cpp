@@ -11,6 +11,7 @@
 
 #include "DMMScene.h"
 
+#include "engine/entity/LocationComp.h"
 #include "platform/win32/Interlocked.h"
 
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +145,45 @@ void DMMManager::UpdateActiveProxies(float dt, void* scratchpad, uint32_t size)
         else
             comp->UpdateActiveObjectProxy(dt, scratchpad, size);
         i = mActiveProxies.indexAfter(owner);
+    }
+}
+
+void DMMManager::ProcessProxyContacts(float dt)
+{
+    if (!(dt > 0.0f || std::isnan(dt)) || !mFullReport)
+        return;
+    const DMMServices& services = GetDMMServices();
+    // A proxy of a physics body against a breakable that takes proxy contacts.
+    const auto usable = [](const DMMComp* proxy, const DMMComp* other) {
+        return proxy->IsProxyKind() && !other->IsProxyKind() && !(other->mCollisionMask & (0x2 | 0x10)) &&
+               proxy->mPhysicsComp && !proxy->HasFlags(kDMMCharacterProxy);
+    };
+    for (int i = 0; i < mFullReportCount; ++i) {
+        const Pixelux::CONTACT& record = mFullReport[i];
+        DMMComp* first = CompOfTet(record.tetA);
+        DMMComp* second = CompOfTet(record.tetB);
+        if (!first || !second)
+            continue;
+        DMMComp* proxy = nullptr;
+        DMMComp* breakable = nullptr;
+        int side = 0;
+        if (first->IsProxyKind()) {
+            if (!usable(first, second))
+                continue;
+            proxy = first, breakable = second, side = 0;
+        } else if (usable(second, first)) {
+            proxy = second, breakable = first, side = 1;
+        } else {
+            continue;
+        }
+        const float v = record.normalVelocity;
+        if (v < 0.0f && services.tryBreak)
+            services.tryBreak(proxy->mRenID, -v);
+        if (services.sendCollision) {
+            const VintraMath::Vec4* at = proxy->mRen ? RenRecordGetPosition(proxy->mRen) : nullptr;
+            services.sendCollision(proxy->mRenID, breakable->mRenID, at ? *at : VintraMath::Vec4(0, 0, 0, 1), -v);
+        }
+        proxy->NoteProxyContact(&record, side, dt, breakable->mRenID, breakable);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "simulation/destruction/DMMServices.h"
 
+#include "DMMContact.h"
 #include "DMMObject.h"
 #include "DMMScene.h"
 
@@ -146,6 +147,74 @@ TEST_F(DMMProxyShapeTest, AnEntityWithABreakableBuildsItsPiecesProxiesBeforeItsO
     const auto begin = Manager().mScene->BeginObjects(), end = Manager().mScene->EndObjects();
     EXPECT_LT(std::find(begin, end, pieceComp->mObject), std::find(begin, end, owner->mObject));
     gPieces.clear();
+}
+
+// Contacts of the kit's full report between proxies and breakables.
+TEST_F(DMMProxyShapeTest, ProxyContactsWithBreakablesBreakMessageAndNoteTheProxyAndNothingElse)
+{
+    DMMComp* cube = Cube("cube", 0.0f);
+    DMMComp* other = Cube("other", 4.0f);
+    DMMComp* prop = Prop("prop", world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, at));
+    ASSERT_TRUE(cube && other && prop && prop->mObject);
+    Pixelux::Tet* cubeTet = cube->mObject->BeginTets();
+    Pixelux::Tet* otherTet = other->mObject->BeginTets();
+    Pixelux::Tet* propTet = prop->mObject->BeginTets();
+    // Messages reach only entities with a message component.
+    Morvek::GetDMMServices().sendCollision = [](Morvek::RenID target, Morvek::RenID sender, const Vec4&, float speed) {
+        const auto& none = ServiceLog::Current()->withoutMessages;
+        if (std::find(none.begin(), none.end(), target) != none.end())
+            return false;
+        ServiceLog::Current()->collisions.emplace_back(target, sender);
+        ServiceLog::Current()->collisionSpeeds.push_back(speed);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        Pixelux::Tet* a;
+        Pixelux::Tet* b;
+        float velocity;
+        uint32_t cubeMask;     // the breakable's collision mask
+        bool characterProxy;
+        bool propHasMessages;
+        bool breaks, message;
+    };
+    const Case cases[] = {
+        {"two breakables", cubeTet, otherTet, -3.0f, 0x9, false, true, false, false},
+        {"breakable with mask bit 0x2", cubeTet, propTet, -3.0f, 0xB, false, true, false, false},
+        {"breakable with mask bit 0x10", propTet, cubeTet, -3.0f, 0x19, false, true, false, false},
+        {"character proxy", cubeTet, propTet, -3.0f, 0x9, true, true, false, false},
+        {"approaching, proxy second", cubeTet, propTet, -3.0f, 0x9, false, true, true, true},
+        {"approaching, proxy first", propTet, cubeTet, -3.0f, 0x9, false, true, true, true},
+        {"proxy without messages", cubeTet, propTet, -3.0f, 0x9, false, false, true, false},
+        {"separating", cubeTet, propTet, 2.0f, 0x9, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.collisions.clear(), log.collisionSpeeds.clear(), log.breaks.clear();
+        log.withoutMessages.clear();
+        if (!c.propHasMessages)
+            log.withoutMessages.push_back(prop->mRenID);
+        cube->mCollisionMask = c.cubeMask;
+        prop->mFlags = c.characterProxy ? (prop->mFlags | Morvek::kDMMCharacterProxy) : (prop->mFlags & ~Morvek::kDMMCharacterProxy);
+        Pixelux::CONTACT record;
+        record.tetA = c.a, record.tetB = c.b, record.normalVelocity = c.velocity;
+        Manager().mFullReport = &record;
+        Manager().mFullReportCount = 1;
+        Manager().ProcessProxyContacts(1.0f / 60.0f);
+        Manager().ProcessProxyContacts(0.0f);  // no step: nothing
+        Manager().mFullReport = nullptr;
+        Manager().mFullReportCount = 0;
+        EXPECT_EQ(log.breaks.size(), c.breaks ? 1u : 0u);
+        if (c.breaks && !log.breaks.empty()) {
+            EXPECT_EQ(log.breaks[0], prop->mRenID);
+        }
+        ASSERT_EQ(log.collisions.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(log.collisions[0].first, prop->mRenID);
+            EXPECT_EQ(log.collisions[0].second, cube->mRenID);
+            EXPECT_EQ(log.collisionSpeeds[0], -c.velocity);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+// Object proxies against destructible material: the grip's pushes and lifts
+// mirrored onto a proxy's nodes, the ray check that hands a fast body over
+// to the destruction simulation, and the swept drag of the material a very
+// fast body passes through.
+#include "simulation/destruction/DMMComp.h"
+
+#include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMRayCast.h"
+#include "simulation/destruction/DMMServices.h"
+#include "simulation/destruction/DMMSweptShape.h"
+
+#include "DMMMaterial.h"
+#include "DMMNode.h"
+#include "DMMObject.h"
+#include "DMMTet.h"
+
+#include "physics/MorvekPhysicsCastInput.h"
+#include "physics/PhysicsComp.h"
+
+#include <cmath>
+
+namespace Morvek {
+
+namespace {
+
+constexpr uint32_t kCastFilter = 4543;
+constexpr uint32_t kRayCastFlags = 4543;
+constexpr uint32_t kDragCastFlags = 0x4031BF;
+constexpr uint32_t kRayKindMask = 73;        // kinds 0x1 and 0x8; 0x40 keeps out kinds 0x10 and 0x20
+constexpr uint32_t kMaxDragHits = 32;
+constexpr float kMinDragStep = 0.00001f;
+
+// An awake proxy of a physics body (not a character's).
+bool TakesProxyForces(uint32_t flags)
+{
+    return (flags & (kDMMReactsToGrip | kDMMCharacterProxy | kDMMProxyAwake)) == (kDMMReactsToGrip | kDMMProxyAwake);
+}
+
+} // namespace
+
+void DMMComp::ApplyProxyVuror(const VintraMath::Vec4& force)
+{
+    if (!TakesProxyForces(mFlags) || !mObject || !mObject->BeginNodes() || !(mMassScale != 0.0f))
+        return;
+    const float share = 1.0f / mMassScale / float(mObject->GetNumNodes());
+    mObject->AddVurorToNodes(mObject->BeginNodes(), mObject->EndNodes(),
+                             Pixelux::Vector{force.x * share, force.y * share, force.z * share});
+    mFlags |= kDMMFullRefresh;
+}
+
+// Each tet's weight under the acceleration, shared among its four nodes.
+void DMMComp::ApplyProxyAcceleration(const VintraMath::Vec4& acceleration)
+{
+    if (!TakesProxyForces(mFlags) || !mObject)
+        return;
+    Pixelux::Tet* tets = mObject->BeginTets();
+    for (uint32_t i = 0; tets && i < mObject->GetNumTets(); ++i) {
+        Pixelux::Tet& tet = tets[i];
+        Pixelux::Node* n[4] = {tet.GetNode(0), tet.GetNode(1), tet.GetNode(2), tet.GetNode(3)};
+        if (!n[0] || !n[1] || !n[2] || !n[3])
+            continue;
+        const Pixelux::Vector& p0 = n[0]->GetPos();
+        const Pixelux::Vector& p1 = n[1]->GetPos();
+        const Pixelux::Vector& p2 = n[2]->GetPos();
+        const Pixelux::Vector& p3 = n[3]->GetPos();
+        const float ax = p0.x - p3.x, ay = p0.y - p3.y, az = p0.z - p3.z;
+        const float bx = p1.x - p3.x, by = p1.y - p3.y, bz = p1.z - p3.z;
+        const float cx = p2.x - p3.x, cy = p2.y - p3.y, cz = p2.z - p3.z;
+        const float volume = std::fabs(ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx)) / 6.0f;
+        const float density = tet.GetMaterial() ? tet.GetMaterial()->Get(Pixelux::kDensity) : 0.0f;
+        const float k = density * volume * 0.25f;
+        const Pixelux::Vector f{acceleration.x * k, acceleration.y * k, acceleration.z * k};
+        for (Pixelux::Node* node : n)
+            node->AddVuror(f);
+    }
+    mFlags |= kDMMFullRefresh;
+}
+
+// A hit hands the body over to the destruction simulation for five frames.
+void DMMComp::DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to)
+{
+    MorvekPhysics::CastInput cast;
+    cast.SetupInput(&from.x, &to.x, nullptr, kCastFilter, kRayCastFlags, false, "DoHavokVsDmmRaycastCheck");
+    VintraMath::Vec4 point, normal;
+    float distance = 0.0f;
+    RenID owner = kNoRen;
+    if (DMMCastRay(gpDMMManager, cast, &point, &normal, &distance, &owner, kRayKindMask)) {
+        mFlags2 |= kDMM2TakeoverRequested;
+        mTakeoverFrames = 5;
+    }
+}
+
+void DMMComp::DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to)
+{
+    const float dt = DMMFrameTime();
+    if (!(dt >= kMinDragStep) || !gpDMMManager)
+        return;
+    const VintraMath::Vec4 v((to.x - from.x) / dt, (to.y - from.y) / dt, (to.z - from.z) / dt, 0.0f);
+    const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const VintraMath::Vec4 unit = speed > 0.0f ? VintraMath::Vec4(v.x / speed, v.y / speed, v.z / speed, 0.0f)
+                                               : VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+    MorvekPhysicsEntity_Base* body = mPhysicsComp ? mPhysicsComp->FirstBody() : nullptr;
+    if (!body)
+        return;
+    MorvekPhysics::CastInput cast;
+    cast.SetupInput(&from.x, &to.x, nullptr, kCastFilter, kDragCastFlags, false, "DoHavokSweptShapeDragger");
+    cast.sweptEntity = body;
+    MorvekPhysics::CastHit hits[kMaxDragHits];
+    Ren* objects[kMaxDragHits] = {};
+    uint32_t count = 0;
+    if (!DMMCastSweptShape(gpDMMManager, cast, hits, objects, kMaxDragHits, &count) || count == 0)
+        return;
+    for (uint32_t i = 0; i < count && i < kMaxDragHits; ++i) {
+        DMMComp* hit = objects[i] ? static_cast<DMMComp*>(objects[i]->destructible) : nullptr;
+        if (!hit)
+            continue;
+        if (!hit->HasFlags(kDMMGroup2 | kDMMReactsToGrip)) {
+            if (hit->mFlags2 & kDMM2DisabledUntilImpact) {
+                hit->SetDisabled(false);
+                hit->mFlags2 &= ~kDMM2DisabledUntilImpact;
+            }
+            hit->DragHitTets(unit, speed);
+        }
+        hit->mHitTets.clear();
+    }
+}
+
+} // namespace Morvek
