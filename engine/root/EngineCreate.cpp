@@ -1379,6 +1379,16 @@ void BindDestructionHooks(DisplayHooks& display)
         if (SocialComp* social = gpSocialManager->GetSocialComp(handle))
             social->socialFlags = 0x20;
     };
+    services.releaseGrips = [](RenID ren) {
+        // Each release empties the slot at once; the bound only guards the walk.
+        for (int i = 0; gpVurorGripManager && i < 16; ++i) {
+            VurorGripComp* grip = gpVurorGripManager->FindGripperOf(ren);
+            const int slot = grip ? grip->FindGrippedSlot(ren) : -1;
+            if (slot < 0)
+                break;
+            grip->ReleaseSlot(slot);
+        }
+    };
     services.pieceRens = [](RenID ren, RenID* out, int capacity) {
         BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(ren) : nullptr;
         return breakable ? breakable->GetPieceRenIDs(out, capacity) : 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct AssetCatalogItem;
+class MorvekPhysicsEntity_Base;
 
 namespace Pixelux {
 class Object;
@@ -83,6 +84,8 @@ constexpr uint32_t kDMMNodeGripHeld = 0x400000;         // kit node state, clear
 constexpr uint32_t kDMMObjectFrozen = 0x40000;          // kit object state
 constexpr float kDMMTetLinkStrength = 4905.0f;
 constexpr float kDMMTetLinkDamping = 2452.5f;
+constexpr int kDMMPuppetBoneCount = 7;                 // bone list A
+constexpr int kDMMBoxBoneCount = 16;                   // bone list B
 constexpr uint32_t kDMMInstanceHideFlag = 0x8;          // sector model-instance flag: drawn by a destructible
 
 // What a model instance header's bounds pointer points at for a
@@ -188,16 +191,24 @@ public:
     // attributes allow, and the entity is told where.
     void HitFracture(const VintraMath::Vec4* hitPoint, const Pixelux::Vector* fracture,
                      const VintraMath::Vec4* pushDirection);
-    virtual void DriveProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size, float dt)
-    {
-        (void)world, (void)scratch, (void)size, (void)dt;
-    }
-    virtual void DriveRigidProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size)
-    {
-        (void)world, (void)scratch, (void)size;
-    }
+    // Proxy nodes follow what moves them: the body's new world matrix for an
+    // object proxy (its rest positions are in the entity's frame), the bodies
+    // of its bones for a character proxy. The work buffer is the manager's
+    // scratchpad (null while someone holds it: node by node then). Both end
+    // with the boxes taken from the kit object.
+    virtual void DriveProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size, float dt);
+    virtual void DriveRigidProxyNodes(const VintraMath::Mat44& world, void* scratch, uint32_t size);
+    int GetProxyBones(const uint32_t** bones) const;  // the bone list of mProxyKind and its length
+    MorvekPhysicsEntity_Base* BoneBody(uint32_t bone, bool* physical) const;  // null when the bone has none
+    // The seven-bone puppet: 21 nodes in the frames of their bones, 10 tets.
+    void BuildPuppet(PhysicsComp* physics, int count, const uint32_t* bones);
+    void DrivePuppet(int count, MorvekPhysicsEntity_Base* const* bodies, float dt);  // placed the first time
+    void ResetPuppet(int count, MorvekPhysicsEntity_Base* const* bodies);            // placed, at rest
+    void RefreshBoxFromObject();
     virtual void UpdateProxyShape(float dt, void* scratch, uint32_t size) { (void)dt, (void)scratch, (void)size; }
-    virtual void UpdateProxyBounds() {}
+    // The box the spatial index files a proxy under: its body's box, 0.01
+    // wider, swept ahead by twice its move over the frame.
+    virtual void UpdateProxyBounds();
     // A fast body's ray from its old to its new place: a hit on destructible
     // material hands the body to the destruction simulation for five frames.
     virtual void DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const VintraMath::Vec4& to);
@@ -216,7 +227,10 @@ public:
     virtual void ReleaseTetProxies() { mTetProxySet.Release(); }
     virtual void SyncTetProxies();
     virtual void UpdateBoundEdges() {}
-    virtual void UpdateProxyTakeover() {}
+    // While a takeover runs the body is keyed to follow the proxy's simulated
+    // pose (and grips let go of it); it ends after its frames, on a bad pose
+    // or when the body strays.
+    virtual void UpdateProxyTakeover();
     virtual void EnableTargeting() {}
     virtual void DisableTargeting() {}
     // The material of every tet; false (nothing changed) for an unknown name.

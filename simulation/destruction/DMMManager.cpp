@@ -285,6 +285,7 @@ void DMMManager::DestroyAllComps()
     DMMClearSpatialIndex();
     mStreamGroup = -1;
     mWorldReady = false;
+    DeleteSectorStaticObjects();
     ShutDownScene();
     if (mActivationHeapMode && gActivationHeap) {
         ActivationHeapLock hold(gActivationHeap);

@@ -131,6 +131,11 @@ public:
     int BuildProxyFromPhysics(DMMComp* comp, PhysicsComp* physics, bool isStatic, const char* material,
                               bool meshFallback);
     void FinishObjectProxy(DMMComp* comp, int count, bool isStatic);
+    // The fixed scenery of every visibility sector as one anchored, sleeping
+    // kit object of boxes (null for a sector without shapes); gone at unload.
+    void BuildSectorStaticObjects();
+    void DeleteSectorStaticObjects();
+    bool IsStaticProxySource(Ren* ren) const;
 
     // The frame passes, in the engine's order: Think in its think pass,
     // PrePhysics before the rigid-body step, Step after it (inside the

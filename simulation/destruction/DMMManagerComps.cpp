@@ -415,6 +415,8 @@ void DMMManager::PostWorldLoad()
                 }
                 ++i;
             }
+        if (mSectorObjectsOn)
+            BuildSectorStaticObjects();
     }
     DMMResortSpatialIndex();
     mWorldReady = true;
@@ -448,6 +450,5 @@ void DMMManager::DestroyComp(RenID ren)
 // The proxy constructions come with the proxies of physics bodies and
 // characters; until then a proxy component builds no kit object, and its
 // set-up fails and takes it away again.
-bool DMMManager::ConstructCharacterProxy(DMMComp*, const char*) { return false; }
 
 } // namespace Morvek

@@ -10,12 +10,17 @@
 #include "DMMObject.h"
 #include "DMMScene.h"
 
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "simulation/destruction/DMMLockedModel.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Base.h"
 #include "physics/PhysicsComp.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace Morvek {
@@ -29,6 +34,9 @@ using VintraMath::Vec4;
 constexpr float kMinExtent = 0.001f;
 constexpr float kRoundShapeShrink = 0.8f;   // round shapes become boxes inside them
 constexpr int kMaxPieces = 256;
+constexpr uint32_t kAttrProxyKind = 0xE8C4EA4E;
+constexpr uint32_t kAttrObjectProxyRequest = 0xB81D0F4C;
+constexpr uint32_t kNodeGripHeld = 0x400000;
 
 struct ShapeLists {
     std::vector<MorvekPhysics::SphereShapeDesc> spheres;
@@ -337,6 +345,205 @@ void DMMManager::ConstructStaticProxy(DMMComp* comp, bool meshFallback)
     PhysicsComp* physics = comp && comp->mRen ? comp->mRen->physics : nullptr;
     if (physics)
         BuildProxyFromPhysics(comp, physics, true, nullptr, meshFallback);
+}
+
+
+namespace {
+
+// Which corner of a bone's box each puppet node is (8: the centre), by bone.
+constexpr int kPuppetCorners[21] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 3, 4, 0, 1, 4, 0, 1, 3, 0, 2, 3};
+constexpr int kPuppetNodesPerBone[kDMMPuppetBoneCount] = {4, 4, 1, 3, 3, 3, 3};
+constexpr int kPuppetTets[10][4] = {{4, 5, 6, 0}, {3, 2, 6, 0}, {1, 3, 5, 0},   {6, 5, 3, 0},    {5, 6, 3, 7},
+                                    {5, 6, 8, 7}, {4, 9, 10, 11}, {6, 12, 13, 14}, {15, 16, 17, 2}, {18, 19, 20, 0}};
+
+Mat44 InverseOf(const Mat44& m)
+{
+    Mat44 inverse;
+    VintraMath::Mat44InvertAffine(&inverse.m[0][0], &m.m[0][0]);
+    return inverse;
+}
+
+} // namespace
+
+void DMMComp::BuildPuppet(PhysicsComp* physics, int count, const uint32_t* bones)
+{
+    if (!mObject || !physics || !gpDMMManager)
+        return;
+    count = std::min(count, kDMMPuppetBoneCount);
+    int node = 0;
+    for (int b = 0; b < count; ++b) {
+        auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(physics->GetEntityForBodyId(bones[b]));
+        Vec4 lo, hi;
+        if (!body || !body->GetWorldAabb(lo, hi)) {
+            node += kPuppetNodesPerBone[b];
+            continue;
+        }
+        Mat44 world;
+        body->GetTransform(world);
+        const Mat44 toBone = InverseOf(world);
+        for (int j = 0; j < kPuppetNodesPerBone[b]; ++j, ++node) {
+            const int c = kPuppetCorners[node];
+            const float x = c == 8 ? (lo.x + hi.x) * 0.5f : ((c & 2) ? hi.x : lo.x);
+            const float y = c == 8 ? (lo.y + hi.y) * 0.5f : ((c & 4) ? hi.y : lo.y);
+            const float z = c == 8 ? (lo.z + hi.z) * 0.5f : ((c & 1) ? hi.z : lo.z);
+            if (Pixelux::Node* n = mObject->CreateNode(Transform(&toBone, x, y, z)))
+                n->SetUserData(nullptr);
+        }
+    }
+    for (const auto& t : kPuppetTets)
+        gpDMMManager->AddTet(t[0], t[1], t[2], t[3], mObject);
+}
+
+// The shape by the entity's proxy kind: the puppet (0), one box around the
+// character (2, also when a bone's body is missing) or a box per bone.
+bool DMMManager::ConstructCharacterProxy(DMMComp* comp, const char*)
+{
+    if (!comp)
+        return false;
+    comp->mProxyKind = RenAttribGetInt(comp->mRenID, kAttrProxyKind);
+    const uint32_t* bones = nullptr;
+    int count = comp->GetProxyBones(&bones);
+    if (count == 0)
+        comp->mProxyKind = 2;
+    Ren* record = RenGetRecord(comp->mRenID);
+    PhysicsComp* physics = record ? record->physics : nullptr;
+    AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(comp->mRenID) : nullptr;
+    for (int i = 0; physics && i < count; ++i)
+        if (!physics->GetEntityForBodyId(bones[i])) {
+            comp->mProxyKind = 2;
+            break;
+        }
+    if (!physics || !animation || comp->mObject || !mScene)
+        return comp->mObject != nullptr;
+    Vec4 lo, hi;
+    if (!physics->GetAabb(lo, hi) || !(lo.x < hi.x && lo.y < hi.y && lo.z < hi.z))
+        return false;
+    if (mMaterialMap)
+        mMaterialMap->SetDefault("puppet");
+    const int kind = comp->mProxyKind;
+    count = comp->GetProxyBones(&bones);
+    const uint32_t boxes = kind == 0 || kind == 2 ? 1u : uint32_t(count);
+    comp->mObject = kind == 0 ? mScene->CreateObject(21, 10) : mScene->CreateObject(8 * boxes, 5 * boxes);
+    Pixelux::Object* object = comp->mObject;
+    if (!object) {
+        // The scene refused it: the character goes without a proxy.
+        static bool reported = false;
+        if (!reported)
+            std::fprintf(stderr, "destruction: no room for the proxy of a character (entity %u); it goes without\n",
+                         unsigned(comp->mRenID));
+        reported = true;
+        return false;
+    }
+    object->SetObjectState(0x800);
+    if (kind == 0) {
+        comp->BuildPuppet(physics, count, bones);
+    } else if (kind == 2) {
+        const Mat44 inverse = InverseOf(record->location ? record->location->matrix : Mat44());
+        AddBoxToObject(comp, object, BoundingBox(lo, hi), &inverse);
+    } else {
+        object->SetObjectState(0x2000);
+        object->SetObjectState(0x200000);
+        for (int i = 0; i < count; ++i) {
+            auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(physics->GetEntityForBodyId(bones[i]));
+            Vec4 bodyLo, bodyHi;
+            if (!body || !body->GetWorldAabb(bodyLo, bodyHi))
+                continue;
+            Mat44 world;
+            body->GetTransform(world);
+            const Mat44 inverse = InverseOf(world);
+            AddBoxToObject(comp, object, BoundingBox(bodyLo, bodyHi), &inverse);
+        }
+    }
+    if (kind == 0 || kind == 2) {
+        object->SetObjectState(0x2000);
+        object->SetObjectState(0x200000);
+        if (object->BeginNodes())
+            object->SetNodeStates(object->BeginNodes(), object->EndNodes(), kNodeGripHeld);
+    }
+    object->SetUserData(comp);
+    comp->mFlags = (comp->mFlags & ~(kDMMReactsToGrip | kDMMCharacterProxy | kDMMFullRefresh)) | kDMMReactsToGrip |
+                   kDMMCharacterProxy;
+    comp->SetCollisionGroup(1);
+    comp->mActivationSize = object->GetActivationSize();
+    return true;
+}
+
+bool DMMManager::IsStaticProxySource(Ren* ren) const
+{
+    if (!ren || !ren->physics || !RenRecordAttribGetOwnBoolean(ren, kAttrObjectProxyRequest))
+        return false;
+    const PhysicsComp* physics = ren->physics;
+    if (!physics->IsCharacterOrAllFixed() || physics->IsCharacterOrAllDynamic())
+        return false;
+    const LockedDisplayModel display(ren);
+    return display.model() && !display.hasTetMesh();
+}
+
+void DMMManager::BuildSectorStaticObjects()
+{
+    DeleteSectorStaticObjects();
+    SectorSystem& sectors = GetSectorSystem();
+    mSectorObjectCount = uint32_t(sectors.sectors.size());
+    if (mSectorObjectCount == 0)
+        return;
+    mSectorObjects = new Pixelux::Object*[mSectorObjectCount]();
+    for (uint32_t i = 0; i < mSectorObjectCount; ++i) {
+        ShapeLists lists;
+        SectorDataGuard guard;
+        const std::vector<RenID>* members = nullptr;
+        LockSectorData(guard, &sectors.sectors[i], members);
+        for (size_t m = 0; members && m < members->size(); ++m) {
+            Ren* ren = RenGetRecord((*members)[m]);
+            if (!IsStaticProxySource(ren))
+                continue;
+            for (const RenRigidBodyStruct& entry : ren->physics->bodies) {
+                auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(entry.body);
+                if (!body)
+                    continue;
+                ShapeLists own;
+                body->GetShapeInfoLists(&own.spheres, &own.boxes, nullptr, nullptr, nullptr, nullptr, &own.cylinders,
+                                        nullptr);
+                Mat44 world;
+                body->GetTransform(world);
+                for (auto& d : own.spheres)
+                    d.local = Times(d.local, world), lists.spheres.push_back(d);
+                for (auto& d : own.boxes)
+                    d.local = Times(d.local, world), lists.boxes.push_back(d);
+                for (auto& d : own.cylinders)
+                    d.local = Times(d.local, world), lists.cylinders.push_back(d);
+            }
+        }
+        UnlockSectorData(guard);
+        const size_t k = lists.spheres.size() + lists.boxes.size() + lists.cylinders.size();
+        if (k == 0 || !mScene)
+            continue;
+        Pixelux::Object* object = mScene->CreateObject(uint32_t(8 * k), uint32_t(5 * k));
+        mSectorObjects[i] = object;
+        if (!object)
+            continue;
+        object->SetObjectState(0x800);
+        object->ClearObjectState(0x10000);
+        object->SetUserData(nullptr);
+        const Mat44 identity;
+        AddSphereShapes(nullptr, object, identity, lists.spheres, true);
+        AddBoxShapes(nullptr, object, identity, lists.boxes, true);
+        AddCylinderShapes(nullptr, object, identity, lists.cylinders, true);
+        if (object->BeginNodes()) {
+            object->SetNodeStates(object->BeginNodes(), object->EndNodes(), kDMMNodeAnchored);
+            object->SetNodesVelocity(object->BeginNodes(), object->EndNodes(), Pixelux::Vector{});
+        }
+        object->SetObjectState(Pixelux::kObjectDeactivated);
+    }
+}
+
+void DMMManager::DeleteSectorStaticObjects()
+{
+    for (uint32_t i = 0; mSectorObjects && i < mSectorObjectCount; ++i)
+        if (mSectorObjects[i] && mScene)
+            mScene->DestroyObject(mSectorObjects[i]);
+    delete[] mSectorObjects;
+    mSectorObjects = nullptr;
+    mSectorObjectCount = 0;
 }
 
 } // namespace Morvek

@@ -18,6 +18,7 @@ std::span<const jov::ServiceSlot> DMMServices::Slots()
         JOV_SERVICE_SLOT(DMMServices, sendVurorPush),  JOV_SERVICE_SLOT(DMMServices, sendFracture),
         JOV_SERVICE_SLOT(DMMServices, sendHitFracture), JOV_SERVICE_SLOT(DMMServices, heldGripRen),
         JOV_SERVICE_SLOT(DMMServices, setUpGripHandle), JOV_SERVICE_SLOT(DMMServices, pieceRens),
+        JOV_SERVICE_SLOT(DMMServices, releaseGrips),
     };
     return kSlots;
 }

@@ -37,6 +37,7 @@ struct DMMServices {
     void (*setUpGripHandle)(RenID handle) = nullptr;   // a piece handle's social part: neutral, enemy type 8
     // The pieces of the entity's breakable, at most capacity; their count (0 without a breakable).
     int (*pieceRens)(RenID ren, RenID* out, int capacity) = nullptr;
+    void (*releaseGrips)(RenID ren) = nullptr;         // every grip lets go of the entity
 
     static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };

@@ -217,5 +217,68 @@ TEST_F(DMMProxyShapeTest, ProxyContactsWithBreakablesBreakMessageAndNoteTheProxy
     }
 }
 
+TEST_F(DMMProxyShapeTest, GripForcesReachOnlyAwakeObjectProxies)
+{
+    DMMComp* prop = Prop("prop", world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, at));
+    ASSERT_TRUE(prop && prop->mObject);
+    prop->mMassScale = 2.0f;
+    struct Case {
+        const char* what;
+        uint32_t flags;  // besides the proxy kind
+        bool moved;
+    };
+    const Case cases[] = {
+        {"awake", Morvek::kDMMProxyAwake, true},
+        {"asleep", 0, false},
+        {"character proxy", Morvek::kDMMProxyAwake | Morvek::kDMMCharacterProxy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prop->mFlags = (prop->mFlags & ~(Morvek::kDMMProxyAwake | Morvek::kDMMCharacterProxy | Morvek::kDMMFullRefresh)) |
+                       c.flags;
+        const Pixelux::Node* node = prop->mObject->BeginNodes();
+        const float before = node->GetVuror().y;
+        prop->ApplyProxyVuror(Vec4(0.0f, 16.0f, 0.0f));
+        EXPECT_FLOAT_EQ(node->GetVuror().y - before, c.moved ? 16.0f / 2.0f / 8.0f : 0.0f);
+        EXPECT_EQ(prop->HasFlags(Morvek::kDMMFullRefresh), c.moved);
+        prop->mFlags &= ~Morvek::kDMMFullRefresh;
+        prop->ApplyProxyAcceleration(Vec4(0.0f, 9.8f, 0.0f));
+        EXPECT_EQ(prop->HasFlags(Morvek::kDMMFullRefresh), c.moved);
+    }
+}
+
+// The dragger sweeps the prop's body through a cube of material.
+TEST_F(DMMProxyShapeTest, TheSweptDragDragsOrdinaryObjectsAndClearsEveryHitList)
+{
+    DMMComp* cube = CastCube("cube", 0.0f);
+    ASSERT_NE(cube, nullptr);
+    MorvekPhysicsEntity_Base* ball = world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 0.3f}, at);
+    DMMComp* prop = Prop("prop", ball);
+    ASSERT_NE(prop, nullptr);
+    struct Case {
+        const char* what;
+        Vec4 from, to;
+        uint32_t cubeFlags;
+        bool body;
+        bool dragged;  // the cube was reached: it is enabled again
+    };
+    const Case cases[] = {
+        {"through it", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), 0, true, true},
+        {"an object of group 2", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), Morvek::kDMMGroup2, true, false},
+        {"no body", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cube->mFlags = (cube->mFlags & ~Morvek::kDMMGroup2) | c.cubeFlags;
+        cube->mFlags2 |= Morvek::kDMM2DisabledUntilImpact;
+        cube->mHitTets.clear();
+        prop->mPhysicsComp->bodies[0].body = c.body ? ball : nullptr;
+        prop->DoHavokSweptShapeDragger(c.from, c.to);
+        prop->mPhysicsComp->bodies[0].body = ball;
+        EXPECT_EQ((cube->mFlags2 & Morvek::kDMM2DisabledUntilImpact) == 0, c.dragged);
+        EXPECT_TRUE(cube->mHitTets.empty());
+    }
+}
+
 } // namespace
 } // namespace DMMTest
