@@ -12,17 +12,25 @@
 //
 // Casts against destructible material: a thousand ray casts and two hundred
 // sphere sweeps a frame over a hundred objects of two hundred tets.
+//
+// Proxies: 512 tet proxies keyed onto moving tets and handed to the physics
+// world in one batch, and eight characters' seven-bone puppets driven from
+// their bones' bodies; one iteration is one frame ("allocs" as above).
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMRayCast.h"
 #include "simulation/destruction/DMMSweptShape.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMServices.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
+#include "simulation/destruction/DMMTetProxy.h"
 
 #include "bench/BenchMorvekDevice.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/CollisionSystem.h"
+#include "physics/PhysicsComp.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "sdk/dmm/tests/KitMeshes.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -297,5 +305,109 @@ void BM_DMMCastsPerFrame(benchmark::State& state)
 BENCHMARK(BM_DMMCastsPerFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+constexpr uint32_t kBenchTetProxies = 512;
+constexpr int kBenchCharacters = 8;
+
+void BM_DMMProxiesPerFrame(benchmark::State& state)
+{
+    MorvekPhysicsManager_Havok physics;
+    std::vector<unsigned char> stack(1 << 20);
+    physics.Init(stack.data(), stack.size(), false, nullptr, nullptr);
+    auto* world = new MorvekPhysicsWorld_Havok;
+    world->InitDefault();
+    CollisionSystem::SetWorld(world);
+    Morvek::DMMServices savedServices = Morvek::GetDMMServices();
+    Morvek::GetDMMServices().frameTime = [] { return 1.0f / 30.0f; };
+    auto manager = std::make_unique<Morvek::DMMManager>(true, 0u, false);
+    Morvek::gpDMMManager = manager.get();
+    manager->CreateTetProxies(int(kBenchTetProxies));
+
+    // One object of 512 tets that can still fracture (no tet is interior).
+    auto tets = std::make_unique<Morvek::DMMComp>(Morvek::kNoRen);
+    tets->mTetCount = kBenchTetProxies;
+    tets->mMaxNodes = 1;
+    tets->mWorldTets = static_cast<float*>(jov_alloc(16, kBenchTetProxies * 64, 7, "bench", "", 0));
+    const auto writeTets = [&](float shift) {
+        for (uint32_t t = 0; t < kBenchTetProxies; ++t) {
+            float* r = tets->mWorldTets + t * 16;
+            const float bx = float(t % 16) + shift, by = float(t / 16 % 16), bz = float(t / 256) * 2.0f;
+            const float corners[4][3] = {{bx, by, bz}, {bx + 1, by, bz}, {bx, by + 1, bz}, {bx, by, bz + 1}};
+            for (int k = 0; k < 4; ++k)
+                r[k] = corners[k][0], r[4 + k] = corners[k][1], r[8 + k] = corners[k][2];
+        }
+    };
+    writeTets(0.0f);
+    tets->mTetProxySet.Create(tets.get());
+    tets->mTetProxySet.Build();
+
+    // Eight puppets of 21 nodes, their bones' bodies a little apart.
+    manager->mKit = dmmtest::Kit();
+    manager->mScene = manager->mKit->CreateScene();
+    Pixelux::Scene* scene = manager->mScene;
+    scene->ReserveCapacity(400, 200, 20, 50);
+    scene->SetDefaultMaterial(scene->CreateMaterial());
+    static const char* const kBones[Morvek::kDMMPuppetBoneCount] = {"hips[0]", "spine[3]", "neck[2]", "lHand[0]",
+                                                                    "rHand[0]", "lFoot[0]", "rFoot[0]"};
+    static const float kAt[Morvek::kDMMPuppetBoneCount][3] = {{0, 1, 0},       {0, 1.5f, 0},     {0, 2, 0},
+                                                              {-0.6f, 1.4f, 0.1f}, {0.6f, 1.4f, 0.1f},
+                                                              {-0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, -0.2f}};
+    std::vector<std::unique_ptr<Morvek::PhysicsComp>> bodies;
+    std::vector<std::unique_ptr<Morvek::DMMComp>> puppets;
+    std::vector<std::vector<MorvekPhysicsEntity_Base*>> bones(kBenchCharacters);
+    for (int c = 0; c < kBenchCharacters; ++c) {
+        auto body = std::make_unique<Morvek::PhysicsComp>(0u, nullptr);
+        uint32_t crcs[Morvek::kDMMPuppetBoneCount];
+        for (int b = 0; b < Morvek::kDMMPuppetBoneCount; ++b) {
+            MorvekPhysics::BoxShapeDesc box;
+            box.halfExtents = {0.1f, 0.1f, 0.1f};
+            MorvekPhysicsEntity_Base* e =
+                world->CreateBoxBody(false, box, VintraMath::Vec4(kAt[b][0] + float(c) * 3.0f, kAt[b][1], kAt[b][2], 1));
+            crcs[b] = NameCrc(kBones[b]);
+            body->bodies.push_back({e, crcs[b], -1, 1});
+            bones[size_t(c)].push_back(e);
+        }
+        auto puppet = std::make_unique<Morvek::DMMComp>(Morvek::kNoRen);
+        puppet->mObject = scene->CreateObject(21, 10);
+        puppet->BuildPuppet(body.get(), Morvek::kDMMPuppetBoneCount, crcs);
+        puppet->mFlags |= Morvek::kDMMReactsToGrip | Morvek::kDMMCharacterProxy;
+        puppet->ReadObjectData();
+        bodies.push_back(std::move(body));
+        puppets.push_back(std::move(puppet));
+    }
+
+    int frames = 0, allocations = 0;
+    jov::SetAllocObserver(&kCountingObserver);
+    for (auto _ : state) {
+        writeTets(0.01f * float(frames % 2));  // every tet moves each frame
+        tets->mTetProxySet.MarkSyncNeeded();
+        tets->mTetProxySet.Sync();
+        for (int c = 0; c < kBenchCharacters; ++c)
+            puppets[size_t(c)]->DrivePuppet(Morvek::kDMMPuppetBoneCount, bones[size_t(c)].data(), 1.0f / 30.0f);
+        ++frames;
+    }
+    allocations = gEngineAllocations;
+    jov::SetAllocObserver(nullptr);
+    gEngineAllocations = 0;
+    state.counters["allocs"] = frames ? double(allocations) / frames : 0.0;
+
+    tets->mTetProxySet.Destroy();
+    jov_free(tets->mWorldTets);
+    tets->mWorldTets = nullptr;
+    for (auto& puppet : puppets) {
+        scene->DestroyObject(puppet->mObject);
+        puppet->mObject = nullptr;
+    }
+    puppets.clear();
+    tets.reset();
+    manager->ReleaseTetProxies();
+    manager->mKit->DestroyScene(manager->mScene);
+    manager->mScene = nullptr;
+    manager.reset();
+    bodies.clear();
+    Morvek::GetDMMServices() = savedServices;
+    CollisionSystem::SetWorld(nullptr);
+}
+BENCHMARK(BM_DMMProxiesPerFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include "physics/MorvekPhysicsWorld_Base.h"
 #include "physics/PhysicsComp.h"
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -365,12 +367,21 @@ Mat44 InverseOf(const Mat44& m)
 
 } // namespace
 
+// The nodes are made where the corners stand in the world, so that the tets
+// (and the kit's rest shape) are the character's; each node's rest position
+// in its bone's frame, which the drive reads, is kept apart. Made in the
+// bones' frames, as a first reading of the construction suggests, nodes of
+// different bones would share no frame: the tets joining them would be
+// dropped as flat or come out inside out.
 void DMMComp::BuildPuppet(PhysicsComp* physics, int count, const uint32_t* bones)
 {
     if (!mObject || !physics || !gpDMMManager)
         return;
     count = std::min(count, kDMMPuppetBoneCount);
+    jov_free(mRestPositions);
+    mRestPositions = static_cast<float*>(jov_alloc(16, 21 * 3 * sizeof(float), 7, "DMM:RestPositions", __FILE__, __LINE__));
     int node = 0;
+    uint32_t made = 0;
     for (int b = 0; b < count; ++b) {
         auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(physics->GetEntityForBodyId(bones[b]));
         Vec4 lo, hi;
@@ -386,8 +397,13 @@ void DMMComp::BuildPuppet(PhysicsComp* physics, int count, const uint32_t* bones
             const float x = c == 8 ? (lo.x + hi.x) * 0.5f : ((c & 2) ? hi.x : lo.x);
             const float y = c == 8 ? (lo.y + hi.y) * 0.5f : ((c & 4) ? hi.y : lo.y);
             const float z = c == 8 ? (lo.z + hi.z) * 0.5f : ((c & 1) ? hi.z : lo.z);
-            if (Pixelux::Node* n = mObject->CreateNode(Transform(&toBone, x, y, z)))
-                n->SetUserData(nullptr);
+            Pixelux::Node* n = mObject->CreateNode(Pixelux::Vector{x, y, z, 0.0f});
+            if (!n)
+                continue;
+            n->SetUserData(nullptr);
+            const Pixelux::Vector rest = Transform(&toBone, x, y, z);
+            float* out = mRestPositions + 3 * made++;
+            out[0] = rest.x, out[1] = rest.y, out[2] = rest.z;
         }
     }
     for (const auto& t : kPuppetTets)
