@@ -216,5 +216,37 @@ TEST_F(DMMProxyDriveTest, AProxysBoxReachesTwiceItsMoveAheadAndAHundredthElsewhe
     EXPECT_EQ(comp->mSortNodes[1].flags & 0x7u, 0x6u);
 }
 
+// A fixed body cannot follow the proxy's pose a unit away: it strays, unless
+// the ray check hit this frame.
+TEST_F(DMMProxyDriveTest, ATakeoverEndsWhenTheBodyStraysUnlessARayHitCameThisFrame)
+{
+    MorvekPhysicsEntity_Base* post = world->CreateSphereBody(true, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, Vec4(0, 0, 0));
+    const Morvek::RenID ren = Breakable("post", 0.0f, nullptr);
+    GivePhysics(ren, {post});
+    DMMComp* comp = Manager().CreateComp(ren, true, false, false);
+    ASSERT_TRUE(comp && Manager().EnsureCompReady(comp, false) && comp->mObject);
+    std::vector<Pixelux::Vector> shifted;
+    for (const Pixelux::Node* n = comp->mObject->BeginNodes(); n != comp->mObject->EndNodes(); ++n)
+        shifted.push_back(Pixelux::Vector{n->GetPos().x + 1.0f, n->GetPos().y, n->GetPos().z, 0.0f});
+    comp->mObject->SetNodePositions(comp->mObject->BeginNodes(), comp->mObject->EndNodes(), shifted.data());
+    struct Case {
+        const char* what;
+        bool hit;
+        bool ended;
+    };
+    const Case cases[] = {{"a fresh hit", true, false}, {"no hit", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        comp->mTakeoverFrames = 4;
+        comp->mFlags2 &= ~(Morvek::kDMM2TakeoverRequested | Morvek::kDMM2NoTakeover);
+        if (c.hit)
+            comp->mFlags2 |= Morvek::kDMM2TakeoverRequested;
+        comp->UpdateProxyTakeover();
+        EXPECT_EQ(comp->mTakeoverFrames == 0, c.ended);
+        EXPECT_EQ((comp->mFlags2 & Morvek::kDMM2NoTakeover) != 0, c.ended) << "ended by straying";
+        EXPECT_EQ(comp->mFlags2 & Morvek::kDMM2TakeoverRequested, 0u) << "the hit lives one think";
+    }
+}
+
 } // namespace
 } // namespace DMMTest
