@@ -626,7 +626,9 @@ void SteeringBehaviorFaceDirectionOfTravel::Steer(SteeringCursor& cursor, float)
     if (const LocationComp* location = RenGetMatrix(owner))
         heading = Normalised(Vec4(location->matrix.m[2][0], 0.0f, location->matrix.m[2][2], 0.0f));
     facingCosine = Dot3(output, heading);
-    turnInPlace = facingCosine <= std::cos(mobility->request.params.facingAngleLimit);
+    // Beyond the limit, not at it: the default limit of half a turn never
+    // stops the mover, even for a body facing exactly away from its way.
+    turnInPlace = facingCosine < std::cos(mobility->request.params.facingAngleLimit);
     if (!turnInPlace && mobility->terrain.IsOnLadder())
         turnInPlace = facingCosine <= kLadderTurnCosine;
 }

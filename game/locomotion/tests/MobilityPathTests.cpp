@@ -240,4 +240,37 @@ TEST_F(MobilityPathTest, EveryScriptRequestReachesTheMoverOfTheRen)
     run("assert(mobility.CreateComponent(nil) == false)");
 }
 
+// A mover whose body faces straight away from its goal (a character that
+// walked down a line and is sent back up it) sets off at once: the default
+// facing limit of half a turn never asks for a turn in place, not even for
+// exactly half a turn. Nothing in the test turns the body, as nothing turns
+// it in the game while the mover holds its speed at 0.
+TEST_F(MobilityPathTest, AMoverFacingStraightAwayFromItsGoalSetsOffWithoutTurningInPlace)
+{
+    Add({"back", 0, 0, -4, {"front"}, 1.2f});
+    Add({"front", 0, 0, 0, {}, 1.2f});
+    Build();
+    const RenID walker = Walker("walker");
+    Ren* record = RenGetRecord(walker);
+    MobilityComp& mover = *mobility.GetMobilityComp(walker);
+    MobilityRequestParams params;
+    params.speed = 3.0f;
+    mover.RequestPathToPosition(Vec4(0, 0, -4, 1), 0.0f, params);   // its body faces +z
+    float seconds = 0.0f;
+    while (seconds < 5.0f && mover.HasRequest()) {
+        gEngineFrameTime = kFrame;
+        gEngineGameTime += kFrame;
+        mobility.ThinkAll();
+        const SteeringCursor& cursor = mover.GetSteeringCursor();
+        Vec4 at = *RenGetPosition(walker);
+        at.x += cursor.forward.x * cursor.speed * kFrame;
+        at.z += cursor.forward.z * cursor.speed * kFrame;
+        RenRecordSetPosition(record, at);
+        seconds += kFrame;
+    }
+    EXPECT_FALSE(mover.HasRequest()) << "still standing after 5 s";
+    EXPECT_LT(RenGetPosition(walker)->z, -2.0f);
+    EXPECT_EQ(counter.arrivals.size(), 1u);
+}
+
 } // namespace mobility_path_test
