@@ -915,6 +915,9 @@ int ActionDirectLocomotionAI::EnterTurn(Data&)
     else
         outside = size < tuning.sharpTurn180Min;
     float angle = outside ? pathFinder.GetFrontTurnAngle() : pendingTurnAngle;
+    const Vec4 forward = GetForward();
+    turnAimAngle = angle;
+    turnAimHeading = VintraMath::HeadingFromXZ(forward.x, forward.z) + angle;
     if (anim == kAnimSharpTurn180)
         angle = angle < 0.0f ? -kPi : kPi;
     PlayAngle(anim, angle);
@@ -925,6 +928,14 @@ int ActionDirectLocomotionAI::UpdateTurn(Data&)
 {
     if (playback.IsValid() && BlockPlays())
         return kStay;
+    // A block that turned the body less than half the way (one without a
+    // turn of its own) leaves the rest to the code: the body ends facing the
+    // turn's aim, or the next update would see the same turn and play it again.
+    const Vec4 forward = GetForward();
+    const float rest = WrapAnglePi(turnAimHeading - VintraMath::HeadingFromXZ(forward.x, forward.z));
+    if (turnAimAngle != 0.0f && std::fabs(rest) > 0.5f * std::fabs(turnAimAngle))
+        RotateOwner(rest);
+    turnAimAngle = 0.0f;
     if (stateInstance->currentState == kSharpTurn90)
         return Next(kNormalNav);
     return Next(FromStrafe() ? kStrafeNormalNav : kNormalNav);
@@ -936,6 +947,7 @@ int ActionDirectLocomotionAI::ExitTurn(Data&)
         pathFinder.PopFront();
     if (!pathFinder.IsEmpty())
         pathFinder.RestartFrontPoint(OwnerPosition(), true);
+    turnAimAngle = 0.0f;
     // A turn interrupted by sleep keeps its angle for the restart.
     if (!waking)
         pendingTurnAngle = 0.0f;

@@ -183,6 +183,10 @@ private:
     float lastStrafeDirParam = 0.0f;
     float overrideMaxSpeed = -1.0f;
     float pendingTurnAngle = 0.0f;
+    // The turn a turn state's block was played for: the heading it aims at
+    // and the angle from where it started (0 while no block turns).
+    float turnAimHeading = 0.0f;
+    float turnAimAngle = 0.0f;
     bool strafeMode = false;
     uint32_t currentChore = 0;
     Animation::PlaybackHandle playback;

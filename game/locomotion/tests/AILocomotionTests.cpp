@@ -615,6 +615,31 @@ TEST_F(AILocomotionTest, ASharpTurnBackPlaysAHalfTurnOnTheSideOfItsAngle)
     EXPECT_FLOAT_EQ(chores.Last()->params[0], kPi);
 }
 
+// A turn back whose block does not turn the body (the recording chores turn
+// nothing, as a walk played for a turn does not): once the block is over the
+// body faces the way the turn aimed at, the character walks off along its
+// path and the turn back does not play again.
+TEST_F(AILocomotionTest, ATurnBackWhoseBlockTurnsNothingEndsFacingThePathAndWalksOn)
+{
+    Spawn("Reverse");
+    const Vec4 start = Forward();
+    AddPoint(Along(-3.0f, 100.0f));
+    Frame(true);
+    ASSERT_EQ(State(), Id("SharpTurn180"));
+    int turnsBack = 0;
+    uint32_t last = State();
+    for (int frame = 0; frame < 60; ++frame) {
+        Frame(true);
+        turnsBack += State() == Id("SharpTurn180") && last != State() ? 1 : 0;
+        last = State();
+    }
+    EXPECT_EQ(turnsBack, 0) << "the turn back played again";
+    EXPECT_EQ(State(), Id("NormalNav"));
+    EXPECT_NEAR(ForwardTurn(start), -3.0f, 0.05f);
+    const Vec4 along = Along(-3.0f, 1.0f);
+    EXPECT_GT(Position().x * along.x + Position().z * along.z, 0.5f) << "it walked along its path";
+}
+
 TEST_F(AILocomotionTest, TurnStatesWithoutTheirPairLeaveAtTheirFirstUpdate)
 {
     Spawn("Plain");
