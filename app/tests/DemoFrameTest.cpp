@@ -918,16 +918,18 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
     return found;
 }
 
-// The walker, a soldier standing left of the obelisk, notices the target
-// dummy in the annex through the doorway, walks over the Nav Points through
-// it and strikes the dummy: at 16 s it stands in the annex within 3.0 of
-// the dummy, its mind in combat, the dummy's health is below its start, and
-// the soldier's yellow figure shows in the camera's start view.
+// The walker, a soldier standing left of the obelisk, is back on its own
+// brain once the world's order has taken it to the hall's far left corner
+// (about 7 s), notices the target dummy in the annex through the doorway,
+// walks over the Nav Points through it and strikes the dummy: at 16.5 s it
+// stands in the annex within 3.0 of the dummy, its mind in combat, the
+// dummy's health is below its start, and the soldier's yellow figure shows
+// in the camera's start view.
 TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
 {
     constexpr float kFullHealth = 100.0f;  // the most an AI of the training room starts with
     const fs::path snapshot = root / "soldier.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16", "ENTITY=walker,dummy", "NOPLAYER=1"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16.5", "ENTITY=walker,dummy", "NOPLAYER=1"}))
         << "the program saved no frame";
     float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
     ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
@@ -946,21 +948,22 @@ TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksI
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
-// With QO_DEMO_ONLY=order the world's script orders the soldier to the
-// hall's back left Nav Point at the first frame; its script brain reports
-// "arrived" through the scripts' message sender, whose listener prints the
-// line and gives the soldier its own brain back. It stands there at 6 s.
+// At the first frame the world's script orders the soldier to the hall's
+// far left corner; its script brain reports "arrived" through the scripts'
+// message sender, whose listener prints the line and gives the soldier its
+// own brain back, which takes it through the doorway: within 15 s the line
+// is out and the soldier is in the annex.
 TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
 {
     const fs::path snapshot = root / "ordered.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                 {"TIME=6", "ENTITY=walker", "NOPLAYER=1", "QO_DEMO_ONLY=order"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
         << "the program saved no frame";
     EXPECT_NE(errors.find("script: soldier arrived"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("invalid vector"), std::string::npos) << errors;
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    EXPECT_LT(std::hypot(x + 3.0f, z + 8.0f), 1.2f) << "on the Nav Point it was sent to";
+    EXPECT_GT(z, 0.5f) << "back through the doorway into the annex";
 }
 
 // At 17 s, once it is striking the dummy, the world's script hands the

@@ -7,7 +7,8 @@
 exec("demo_player")
 
 -- The column beside the obelisk swings from the start. The walker, a
--- soldier, goes for the target dummy in the annex on its own; a while
+-- soldier, goes for the target dummy in the annex once the order below has
+-- taken it to the hall's far left corner and back; a while
 -- after it has struck it, it drops there, its body handed to the behaviour
 -- kit, and a little later writhes on the floor. A wind along +x blows the
 -- column's banner off its axis.
@@ -16,13 +17,14 @@ morvek.AtFirstFrame(function()
     cloth.SetWind("column", 4, 0, 0)
 end)
 
--- A run with QO_DEMO_ONLY=order (demo.only) first orders the walker to the
--- hall's back left Nav Point; its "arrived" comes through the scripts'
--- message sender, and the listener gives it back its own brain.
-if demo ~= nil and demo.only == "order" then
-    morvek.AtFirstFrame(function()
-        ai.MakeMoveTo("walker", math.Vector(-3, 0, -8), false)
-    end)
+-- At the first frame the soldier is ordered to the hall's far left corner;
+-- its "arrived" comes through the scripts' message sender, and the listener
+-- gives it back its own brain, which takes it through the doorway to the
+-- dummy.
+morvek.AtFirstFrame(function()
+    ai.MakeMoveTo("walker", math.Vector(-4.5, 0, -8.5), false)
+end)
+do
     local listeners = morvek.world.messageListeners or {}
     listeners[#listeners + 1] = function(message)
         if message.name == "arrived" then
