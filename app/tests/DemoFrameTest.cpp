@@ -991,9 +991,10 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
 }
 
-// The walker's antenna swings on its jiggle bones. At frame 180 (6 s) the
-// walker walks through the doorway towards the camera and at frame 450
-// (15 s) it stands in the annex; runs with the jiggle bones on and off
+// The walker's antenna swings on its jiggle bones. At frame 405 (13.5 s),
+// back from the hall's far left corner, the walker walks through the
+// doorway towards the camera and at frame 495 (16.5 s) it stands in the
+// annex; runs with the jiggle bones on and off
 // (QO_JIGGLE=0) show the same figure (game time runs in fixed steps, so the
 // animation is the same in both), and only the antenna, 1.78 to 1.98 m up,
 // differs: walking it lags its head, standing it stays within a few pixels
@@ -1011,12 +1012,12 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
         float x = 0, y = 0, z = 0, seconds = 0;
     };
     Shot shots[2][2];  // [setting][walking, standing]
-    const int frames[2] = {180, 450};
+    const int frames[2] = {405, 495};
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(settings[s].name);
         const fs::path snapshot = root / (std::string("jiggle-") + settings[s].name + ".bmp");
-        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-450.bmp");
-        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "180,450", "QO_FRAME_SNAPSHOT", settings[s].options))
+        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-495.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "405,495", "QO_FRAME_SNAPSHOT", settings[s].options))
             << "the program saved no frame";
         // The entity report of each picture, in order.
         size_t at = 0;
