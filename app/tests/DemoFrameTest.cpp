@@ -1231,6 +1231,107 @@ TEST_F(DemoFrame, TheWorldsVisualScriptRampsTheFogDensityAfterASecond)
     }
 }
 
+// The demo cinematic through the program: walking to the camera's left (A)
+// from the start takes the player into the trigger volume on the doorway's
+// side of it;
+// the world's cinematic marker binds the volume to the hall shot's list,
+// the cinematic engine script holds the game and cuts the camera to the
+// shot of its camera clip (the eye high by the hall's back wall, looking
+// along +z over the obelisk toward the doorway) for the block's second,
+// and the restore puts the camera behind the player again in smart follow.
+TEST_F(DemoFrame, WalkingIntoTheTriggerVolumePlaysTheHallShotForASecondAndGivesTheCameraBack)
+{
+    const fs::path snapshot = root / "cine.bmp", trace = root / "cine-trace.txt";
+    std::string frames;
+    for (int f = 20; f <= 160; f += 10)
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "cine-160.bmp", frames, "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=10 key A down; 75 key A up"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    struct Line {
+        int frame = 0, mode = -1;
+        float x, y, z, fx, fz, ex, ey, ez, tx, ty, tz;
+    };
+    std::vector<Line> lines;
+    std::ifstream in(trace);
+    for (std::string text; std::getline(in, text);) {
+        Line l;
+        if (std::sscanf(text.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d", &l.frame,
+                        &l.x, &l.y, &l.z, &l.fx, &l.fz, &l.ex, &l.ey, &l.ez, &l.tx, &l.ty, &l.tz, &l.mode) == 13)
+            lines.push_back(l);
+    }
+    ASSERT_GE(lines.size(), 150u);
+    // The shot's eye, and its target a unit ahead along +z, a little below.
+    const auto inShot = [](const Line& l) {
+        return std::fabs(l.ex) < 0.02f && std::fabs(l.ey - 3.2f) < 0.02f && std::fabs(l.ez + 9.5f) < 0.02f &&
+               std::fabs(l.tx) < 0.02f && l.tz > l.ez + 0.9f && l.ty < l.ey - 0.1f;
+    };
+    int first = -1, last = -1;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (inShot(lines[i])) {
+            if (first < 0)
+                first = int(i);
+            last = int(i);
+        }
+    ASSERT_GE(first, 0) << "the camera never took the hall shot";
+    EXPECT_GT(lines[size_t(first)].z, kStartZ + 0.6f) << "the player walked toward the doorway into the volume first";
+    for (int i = first; i <= last; ++i)
+        EXPECT_TRUE(inShot(lines[size_t(i)])) << "the shot holds without a break, frame " << lines[size_t(i)].frame;
+    // A second of the cinematic's 30 frames a second.
+    EXPECT_GE(last - first + 1, 28);
+    EXPECT_LE(last - first + 1, 33);
+    ASSERT_LT(size_t(last + 5), lines.size());
+    for (size_t i = size_t(last) + 1; i < size_t(last) + 5; ++i) {
+        const Line& l = lines[i];
+        EXPECT_EQ(l.mode, 0) << "smart follow again, frame " << l.frame;
+        EXPECT_LT(std::hypot(l.ex - l.x, l.ez - l.z), 6.0f) << "behind the player again, frame " << l.frame;
+        EXPECT_GT(l.ex * -l.fx + l.ez * -l.fz, l.x * -l.fx + l.z * -l.fz) << "behind it, frame " << l.frame;
+    }
+    // The player stood still while the cinematic held it.
+    EXPECT_LT(std::hypot(lines[size_t(last)].x - lines[size_t(first) + 2].x, lines[size_t(last)].z - lines[size_t(first) + 2].z),
+              0.05f);
+
+    // A picture of the shot and one after it: the shot shows the obelisk's
+    // sandstone in the middle of the picture, below the eye.
+    const auto obelisk = [](const Rgb& c) {
+        return c.r > 50 && c.r * 10 > c.b * 14 && c.g * 10 > c.r * 7 && c.b * 10 > c.r * 5;
+    };
+    int shotFrame = 0, afterFrame = 0;
+    for (int f = 20; f <= 160; f += 10) {
+        const int index = f - lines.front().frame;
+        if (index < 0 || index >= int(lines.size()))
+            continue;
+        if (!shotFrame && inShot(lines[size_t(index)]) && index > first)
+            shotFrame = f;
+        if (!afterFrame && index > last + 3)
+            afterFrame = f;
+    }
+    ASSERT_NE(shotFrame, 0) << "a picture within the shot";
+    ASSERT_NE(afterFrame, 0) << "a picture after it";
+    Picture shot, after;
+    ASSERT_TRUE(LoadPicture((root / ("cine-" + std::to_string(shotFrame) + ".bmp")).string(), &shot)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / ("cine-" + std::to_string(afterFrame) + ".bmp")).string(), &after)) << SDL_GetError();
+    // The clip's lens is 60 degrees across; the game's field of view is the
+    // vertical one of the picture's shape.
+    const Line& held = lines[size_t(first) + 5];
+    const float eye[3] = {held.ex, held.ey, held.ez}, target[3] = {held.tx, held.ty, held.tz};
+    const float fov = 2.0f * std::atan(std::tan(30.0f * 3.14159265f / 180.0f) * float(shot.height) / float(shot.width)) *
+                      180.0f / 3.14159265f;
+    int px = 0, py = 0;
+    ProjectSeenFrom(eye, target, fov, 0.0f, 1.2f, -4.5f, shot, &px, &py);
+    const auto stoneNear = [&](const Picture& p, int cx, int cy) {
+        int count = 0;
+        for (int y = cy - 20; y <= cy + 20; ++y)
+            for (int x = cx - 20; x <= cx + 20; ++x)
+                if (x >= 0 && y >= 0 && x < p.width && y < p.height && obelisk(p.At(x, y)))
+                    ++count;
+        return count;
+    };
+    EXPECT_GT(stoneNear(shot, px, py), 200) << "the obelisk in the shot near (" << px << ", " << py << ")";
+    EXPECT_LT(stoneNear(after, px, py), stoneNear(shot, px, py) / 2) << "the view behind the player sees it elsewhere";
+}
+
 // The developer options in the running program: a list of snapshot frames
 // saves one picture each, named by its frame; the player trace has a line
 // for every world frame from the first, with the player at its start and the

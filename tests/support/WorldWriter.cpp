@@ -146,4 +146,33 @@ std::string WorldXml(const World& world)
     return out + "</" + element + ">\n";
 }
 
+std::string EdlXml(const Edl& edl)
+{
+    auto attribute = [](const std::string& name, const std::string& value) {
+        return " " + name + "=\"" + TestXml::Escape(value) + "\"";
+    };
+    auto number = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", double(value));
+        return std::string(text);
+    };
+    std::string out = "<?xml version=\"1.0\"?>\n<edl" + attribute("filename", edl.fileName) + ">\n";
+    for (const EdlTrack& track : edl.tracks) {
+        out += "  <track" + attribute("name", track.name) + ">\n";
+        for (const EdlBlock& block : track.blocks) {
+            out += "    <tag" + attribute("name", block.name) + attribute("start", number(block.start)) +
+                   attribute("in", number(block.in)) + attribute("out", number(block.out)) + ">\n      <block>\n";
+            for (const EdlClip& clip : block.clips) {
+                out += "        <tag" + attribute("type", clip.type);
+                for (const auto& [name, value] : clip.attributes)
+                    out += attribute(name, value);
+                out += "/>\n";
+            }
+            out += "      </block>\n    </tag>\n";
+        }
+        out += "  </track>\n";
+    }
+    return out + "</edl>\n";
+}
+
 } // namespace WorldWriter

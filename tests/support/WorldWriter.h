@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace WorldWriter {
@@ -70,11 +71,32 @@ struct World {
     std::vector<Attrib> attribs;
 };
 
+// A cinematic's edit-decision list (".edl.xml"): tracks of blocks, each
+// block's clips with their attributes as the list's XML names them.
+struct EdlClip {
+    std::string type;                                          // "camera", "anim", "audio", ...
+    std::vector<std::pair<std::string, std::string>> attributes;  // name, value
+};
+struct EdlBlock {
+    std::string name;
+    float start = 0, in = 0, out = 0;
+    std::vector<EdlClip> clips;
+};
+struct EdlTrack {
+    std::string name;
+    std::vector<EdlBlock> blocks;
+};
+struct Edl {
+    std::string fileName;   // the "filename" the list gives itself
+    std::vector<EdlTrack> tracks;
+};
+
 std::string WorldXml(const World& world);
 std::string RegionXml(const Region& region);
 std::string MarkerSetXml(const MarkerSet& set);
 std::string MarkerXml(const Marker& marker);
 std::string PrefabXml(const std::vector<Marker>& markers);   // a prefab holding the markers
+std::string EdlXml(const Edl& edl);
 
 std::string Text(Vec3 v);                         // "x y z"
 std::string Text(float r, float g, float b, float a);

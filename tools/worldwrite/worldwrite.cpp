@@ -8,6 +8,7 @@
 //   region <file>                         a region
 //   markerset <file>                      a marker set
 //   prefab <file>                         a prefab: markers placed together, as a breakable's pieces
+//   edl <file>                            a cinematic's edit-decision list
 // Inside the world:
 //   place <name> <region file> [x y z [rx ry rz]]     a region placement (radians)
 //   sector <name>                         a sector definition; field lines after it belong to it
@@ -19,6 +20,10 @@
 //   nested <DT_TYPE> <name> [...]         a marker nested in the last marker
 //   type <symbol>                         the last marker's marker type
 //   relationship <subject> <predicate words...> <object>
+// Inside an edit-decision list:
+//   track <name>                          a track
+//   block <name> <start> <in> <out>       a block of the last track (seconds)
+//   clip <type> [<name>=<value>...]       a clip of the last block with its attributes
 // Anywhere a block or marker is open:
 //   field <name> <value...>               a field's text; "field@ <name> <markup>" for nested markup
 //   attrib <GROUP> <tag> <value>          an attribute
@@ -42,9 +47,10 @@ namespace {
 namespace WW = WorldWriter;
 
 struct Output {
-    enum Kind { kWorld, kRegion, kMarkerSet, kPrefab } kind;
+    enum Kind { kWorld, kRegion, kMarkerSet, kPrefab, kEdl } kind;
     std::string file;
     WW::World world;
+    WW::Edl edl;
     WW::Region region;
     WW::MarkerSet set;
 };
@@ -128,14 +134,16 @@ int main(int argc, char** argv)
         if (!(in >> word))
             continue;
         Output* current = outputs.empty() ? nullptr : &outputs.back();
-        if (word == "world" || word == "region" || word == "markerset" || word == "prefab") {
+        if (word == "world" || word == "region" || word == "markerset" || word == "prefab" || word == "edl") {
             Output o;
             o.kind = word == "world"       ? Output::kWorld
                      : word == "region"    ? Output::kRegion
                      : word == "markerset" ? Output::kMarkerSet
+                     : word == "edl"       ? Output::kEdl
                                            : Output::kPrefab;
             if (!(in >> o.file))
                 return Fail(where, "a file name is missing");
+            o.edl.fileName = o.file;
             outputs.push_back(o);
             current = &outputs.back();
             fields = current->kind == Output::kWorld ? &current->world.fields : nullptr;
@@ -180,6 +188,28 @@ int main(int argc, char** argv)
                 fields = &lastMarker->fields;
                 attribs = &lastMarker->attribs;
             }
+        } else if (word == "track" && current->kind == Output::kEdl) {
+            current->edl.tracks.push_back({Rest(in), {}});
+        } else if (word == "block" && current->kind == Output::kEdl) {
+            if (current->edl.tracks.empty())
+                return Fail(where, "a block needs a track before it");
+            WW::EdlBlock b;
+            if (!(in >> b.name >> b.start >> b.in >> b.out))
+                return Fail(where, "a block needs a name, a start, an in and an out");
+            current->edl.tracks.back().blocks.push_back(b);
+        } else if (word == "clip" && current->kind == Output::kEdl) {
+            if (current->edl.tracks.empty() || current->edl.tracks.back().blocks.empty())
+                return Fail(where, "a clip needs a block before it");
+            WW::EdlClip c;
+            if (!(in >> c.type))
+                return Fail(where, "a clip needs a type");
+            for (std::string pair; in >> pair;) {
+                const size_t equals = pair.find('=');
+                if (equals == std::string::npos || equals == 0)
+                    return Fail(where, "\"" + pair + "\" is not <name>=<value>");
+                c.attributes.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+            }
+            current->edl.tracks.back().blocks.back().clips.push_back(c);
         } else if (word == "type" && lastMarker) {
             lastMarker->markerType = Rest(in);
         } else if (word == "relationship" && current->kind == Output::kMarkerSet) {
@@ -213,6 +243,7 @@ int main(int argc, char** argv)
         const std::string text = o.kind == Output::kWorld       ? WW::WorldXml(o.world)
                                  : o.kind == Output::kRegion    ? WW::RegionXml(o.region)
                                  : o.kind == Output::kMarkerSet ? WW::MarkerSetXml(o.set)
+                                 : o.kind == Output::kEdl       ? WW::EdlXml(o.edl)
                                                                 : WW::PrefabXml(o.set.markers);
         if (!WriteWhole(root / o.file, text))
             return Fail(o.file, "cannot be written");
