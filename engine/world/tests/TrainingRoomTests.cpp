@@ -1,7 +1,8 @@
 // The demo's training room populated on a device: the scene clear colour
 // its world gives the frame is the colour a clear of the back buffer
 // leaves, read back off-screen; its obelisk actor shows the demo model; its
-// Nav Points make one graph that leads from the hall into the annex; the
+// Nav Points make one graph that leads from the hall into the annex; its
+// slab's edge-list marker lays climbable edges along the slab's top; the
 // walker's antenna gets its jiggle bones bound to the figure's skeleton.
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/EngineAssetTypes.h"
@@ -31,6 +32,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefUserData.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
@@ -41,6 +43,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
+#include "simulation/destruction/EdgeSystemManager.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +195,58 @@ TEST_F(TrainingRoomTest, TheNavPointsMakeOneIslandWithAPathFromTheHallIntoTheAnn
     for (const Morvek::PathPoint& p : result.points)
         throughDoorway = throughDoorway || p.node == doorway;
     EXPECT_TRUE(throughDoorway);
+}
+
+// The slab's edge-list marker lays two climbable, hangable edges along the
+// slab's top (y = 0.2): its near side at z = -5.7 from x = 0.2 to 1.8, then
+// its right side at x = 1.8 back to z = -7.3. FindEdges finds them near the
+// slab under those flags, the nearer first, and nothing along the far side.
+TEST_F(TrainingRoomTest, TheSlabsEdgeListMarkerLaysClimbableEdgesAlongItsTop)
+{
+    static bool linked = false;
+    if (!linked) {
+        const char schema[] = R"(<DefUserDataSchema name="EdgeFlags">
+  <Data name="BasicEdge" type="DT_BOOL" value="0"/>
+  <Data name="Climbable" type="DT_BOOL" value="0"/>
+  <Data name="Hangable" type="DT_BOOL" value="0"/>
+</DefUserDataSchema>)";
+        Def::DynamicDefUserData::Link(Def::ParseUserDataSchemas("EdgeFlags.schema.xml", schema));
+        linked = true;
+    }
+    // The manager clears the global pointer to it as it goes.
+    Morvek::EdgeSystemManager edges;
+    Morvek::gpEdgeSystemManager = &edges;
+    Morvek::gpDisplayManager = new Morvek::DisplayManager;
+    Morvek::InstallMarkerCreators();
+    ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
+    MorvekSetCurrentLevelName("trainingroom_kestrines");
+    Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
+    ASSERT_EQ(edges.EdgeCount(), 2u);
+
+    constexpr uint32_t kClimbHang = 0xC;
+    int ids[8] = {};
+    // A hand just above the near side's middle: that side only.
+    ASSERT_EQ(edges.FindEdges(ids, 8, VintraMath::Vec4(1.0f, 0.35f, -5.6f, 1.0f), 0.3f, kClimbHang, nullptr), 1u);
+    const Morvek::Edge* near = edges.GetEdge(ids[0]);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->GetFlags(), kClimbHang);
+    const VintraMath::Vec4 a = near->GetStartPoint(), b = near->GetEndPoint();
+    EXPECT_NEAR(std::min(a.x, b.x), 0.2f, 1e-4f);
+    EXPECT_NEAR(std::max(a.x, b.x), 1.8f, 1e-4f);
+    for (const VintraMath::Vec4& p : {a, b}) {
+        EXPECT_NEAR(p.y, 0.2f, 1e-4f);
+        EXPECT_NEAR(p.z, -5.7f, 1e-4f);
+    }
+    const int nearId = ids[0];
+
+    // By the right side, a little toward the near corner: both, nearer first.
+    ASSERT_EQ(edges.FindEdges(ids, 8, VintraMath::Vec4(1.9f, 0.2f, -6.0f, 1.0f), 0.5f, kClimbHang, nullptr), 2u);
+    EXPECT_NE(ids[0], nearId);
+    EXPECT_EQ(ids[1], nearId);
+    // The far side has none, and a flag the marker does not set finds none.
+    EXPECT_EQ(edges.FindEdges(ids, 8, VintraMath::Vec4(1.0f, 0.2f, -7.3f, 1.0f), 0.3f, 0, nullptr), 0u);
+    EXPECT_EQ(edges.FindEdges(ids, 8, VintraMath::Vec4(1.0f, 0.2f, -5.7f, 1.0f), 0.3f, 0x1, nullptr), 0u);
 }
 
 // The walker links the figure's jiggle definition: after the level load its
