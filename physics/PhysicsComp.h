@@ -430,6 +430,9 @@ public:
     std::unique_ptr<CollisionDamageParams> collisionDamage;  // null: the global defaults apply  // per proxy shape, 0 for one that did not load
     std::vector<RenRigidBodyStruct> bodies;
     std::vector<RenCollisionListener*> collisionListeners;  // in the order added
+    // The lightning charge's listener among them, kept by the charging
+    // gripper's component (not owned here); null when not charged.
+    RenCollisionListener* gripLightningListener = nullptr;
     RenScriptCollisionListener* scriptListener = nullptr;
     IgnoredRen ignored[2];
     VurizizeSupportInfo support;

@@ -8,6 +8,8 @@ namespace Morvek {
 
 RenCollisionListener::~RenCollisionListener()
 {
+    if (m_owner && m_owner->gripLightningListener == this)
+        m_owner->gripLightningListener = nullptr;
     if (m_owner == nullptr || m_owner->RemoveCollisionListener(this))
         return;
     if (m_owner->scriptListener == this)
@@ -135,8 +137,10 @@ bool PhysicsComp::RemoveAllCollisionListeners()
     while (!collisionListeners.empty()) {
         RenCollisionListener* listener = collisionListeners.back();
         collisionListeners.pop_back();
+        if (listener == gripLightningListener)
+            gripLightningListener = nullptr;
         listener->Unbind();
-        delete listener;
+        listener->OnComponentDestroyed();
     }
     SetScriptCollisionListener(nullptr);
     return true;

@@ -23,6 +23,9 @@ public:
 
     virtual void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,
                                  unsigned bodyKey) = 0;
+    // The component it is bound to goes, after unbinding it: a listener the
+    // component owns is deleted; one kept by someone else is given back.
+    virtual void OnComponentDestroyed() { delete this; }
 
     // One body listener per body of the component, in body order.
     void Bind(PhysicsComp* component);

@@ -30,6 +30,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -561,6 +562,12 @@ float CharacterComp::GetPushDamage(float value, bool withAbilityFactor) const
 {
     const float v = value * powerMultipliers[kPushDamage];
     return withAbilityFactor ? v * powerMultipliers[kPushAbilityFactor] : v;
+}
+
+int CharacterComp::ScaleLightningChainCount(int count) const
+{
+    const uint32_t scaled = GetLightningMaxTargets(float(count));
+    return scaled > uint32_t(INT32_MAX) ? INT32_MAX : int(scaled);
 }
 
 uint32_t CharacterComp::GetLightningMaxTargets(float value) const

@@ -198,6 +198,17 @@ public:
     float GetLightningDamage(float value) const;
     float GetPushDamage(float value, bool withAbilityFactor) const;
     uint32_t GetLightningMaxTargets(float value) const;   // saturated to the unsigned range
+    // The lightning powers' scales: the charge time by the talent, the leap's
+    // range and half-angles, the chain count (clamped at 0 and truncated),
+    // the shock's duration on a victim and its window and damage on an attacker.
+    float ScaleChargeTime(float value) const { return ApplyTalentMultiplier(kTalentReducedChargeTime, value); }
+    float ScaleLightningRange(float value) const { return ApplyPowerMultiplier(kLightningMaxDistance, value); }
+    float ScaleLightningAngleA(float value) const { return ApplyPowerMultiplier(kLightningMaxHorizontalAngle, value); }
+    float ScaleLightningAngleB(float value) const { return ApplyPowerMultiplier(kLightningMaxVerticalAngle, value); }
+    int ScaleLightningChainCount(int count) const;
+    float ScaleShockDuration(float value) const { return ApplyPowerMultiplier(kLightningStunDuration, value); }
+    float ScaleShockWindow(float value) const { return ApplyPowerMultiplier(kLightningMinDuration, value); }
+    float ScaleShockDamage(float value) const { return GetLightningDamage(value); }
     void SetTalentMultiplier(int which, float value) { talentMultipliers[which] = value; }
     float ApplyTalentMultiplier(int which, float value) const { return value * talentMultipliers[which]; }
     float GetGlaiveDamage(float value) const;
@@ -263,6 +274,7 @@ public:
     float grappleCosLimit = 0.0f;
     RenID grapplePartner = 0;
     RenID grappledBy = 0;
+    RenID carriedRen = 0;        // what the juggler grapple carries on its bone; 0 none
     int32_t zoneSide = 0;
     int32_t reservedIndex = -1;
     float resetTime = 0.0f;

@@ -1,6 +1,7 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/FlyingAbilities.h"
+#include "game/powers/LightningPowers.h"
 
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "game/hooks/ServiceRecords.h"
@@ -105,6 +106,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindAbilityServices();
     Morvek::RegisterVurorPowerStarts();
     Morvek::RegisterFlyingAbilities();
+    Morvek::RegisterLightningPowers();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();
@@ -149,6 +151,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterAbilityAttribSchema();
     Morvek::RegisterAIBehaviorAttribSchema();
     Morvek::RegisterGripAbilityAttribSchema();
+    Morvek::RegisterLightningAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
     Morvek::RegisterVurorLockSchema();

@@ -372,6 +372,9 @@ public:
     bool IsSupportedOnFlat() const;
     void SetCinematicStyle(uint8_t style) { mCinematicStyle = style; }
     void SetSpeedLimit(float limit);                     // clamped to 0..1
+    void EnableSpeedLimit(bool on) { mSpeedLimitEnabled = on; }   // the limit holds the move speed while on
+    bool IsSpeedLimitEnabled() const { return mSpeedLimitEnabled; }
+    float GetSpeedLimit() const { return mSpeedLimit; }
     void SetUpwardVelocity(float speed) { mMoveVelocity.y = speed; }
     void SetCameraSensitivity(float value);              // clamped to 0..1; the input layer's look sensitivity too
     float GetCameraSensitivity() const { return mCameraSensitivityPad; }

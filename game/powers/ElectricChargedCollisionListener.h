@@ -17,6 +17,7 @@ public:
     void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,
                          unsigned bodyKey) override;
     void Reset();   // free again: no gripper, no contact
+    void OnComponentDestroyed() override { Reset(); }   // the charged object went: the gripper has it back
 
     float contactPoint[3] = {};
     RenID gripper = 0;   // the gripping Ren whose power charged the object

@@ -170,6 +170,7 @@ public:
         VintraMath::Vec4 endPoints[8];
         int targetCount = 0;
         int endPointCount = 0;
+        uint32_t sourceBone = 0;   // name CRC of the hand bone the arcs leave from; 0 the projectile itself
     };
 
     explicit ProjectileComp(RenID ren);

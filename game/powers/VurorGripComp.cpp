@@ -163,6 +163,17 @@ void MsgNotifyVurorGrip::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaRenID(L, "locator", Get().locator, tableIndex);
 }
 
+MsgNotifyVurorLightning::MsgNotifyVurorLightning(uint32_t type)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
+{
+    InitPayload(Fields{type});
+}
+
+void MsgNotifyVurorLightning::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
+}
+
 MsgNotifyVurorPush::MsgNotifyVurorPush(uint32_t type) : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
 {
     InitPayload(Fields{type});
@@ -551,6 +562,20 @@ ElectricChargedCollisionListener* VurorGripComp::AllocateChargedListener()
             return &listener;
         }
     return nullptr;
+}
+
+bool VurorGripComp::ReleaseChargedListener(ElectricChargedCollisionListener* listener)
+{
+    if (listener < chargedListeners || listener >= chargedListeners + kChargedListenerCount)
+        return false;
+    if (PhysicsComp* bound = listener->GetOwner()) {
+        if (bound->gripLightningListener == listener)
+            bound->gripLightningListener = nullptr;
+        bound->RemoveCollisionListener(listener);
+    }
+    listener->Unbind();
+    listener->Reset();
+    return true;
 }
 
 void VurorGripComp::ClearOwnerAimFlags()

@@ -152,6 +152,27 @@ public:
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
+// Tells a Ren lightning struck it, and which kind of lightning.
+class MsgNotifyVurorLightning : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyVurorLightning)
+    struct Fields {
+        uint32_t type;     // name CRC naming the kind of lightning
+    };
+    explicit MsgNotifyVurorLightning(uint32_t type);
+    GameMessage* Clone() const override { return new MsgNotifyVurorLightning(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+// Tells a Ren a lightning blast caught it; it carries nothing more.
+class MsgNotifyLightningExplosionHit
+    : public SimpleGameMessage<MsgNotifyLightningExplosionHit, MessageGroup::Vurizize> {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyLightningExplosionHit)
+    void PushToLua(lua_State*, int) const override {}   // no fields of its own
+};
+
 class VurorGripComp {
 public:
     static constexpr int kSlotCount = 20;
@@ -206,6 +227,8 @@ public:
     // least and greatest damage per second, as a heavy hit from the owner.
     void ApplyChokeDamage(int slot, const float position[3], const float direction[3]);
     ElectricChargedCollisionListener* AllocateChargedListener();   // null when all five are in use
+    // Gives a charged listener back: unbound from its object, free again. False for one not of this component.
+    bool ReleaseChargedListener(ElectricChargedCollisionListener* listener);
 
     // The drive of gripped bodies: damping and speed caps until the body
     // settles, gravity cancelled, and a pull toward the request's target.

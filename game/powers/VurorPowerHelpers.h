@@ -5,11 +5,13 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenPresence.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/math/Vector.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 namespace Morvek::VurorPower {
@@ -42,6 +44,31 @@ inline VintraMath::Vec4 MatrixRow(RenID ren, int row, const VintraMath::Vec4& fa
         return fallback;
     const VintraMath::Mat44& m = location->matrix;
     return VintraMath::Vec4(m.m[row][0], m.m[row][1], m.m[row][2], 0.0f);
+}
+
+inline bool Live(RenID ren) { return ren != 0 && RenIsValid(ren); }
+inline bool LiveInWorld(RenID ren) { return Live(ren) && RenIsInWorld(ren); }
+
+inline VintraMath::Vec4 Minus(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
+{
+    return VintraMath::Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
+// Normalised; false (and the vector left as it was) when it is too short to normalise.
+inline bool NormalizeSafe(VintraMath::Vec4& v)
+{
+    float out[3];
+    if (!VintraMath::Vec3NormalizeSafe(out, &v.x))
+        return false;
+    v = VintraMath::Vec4(out[0], out[1], out[2], 0.0f);
+    return true;
+}
+// The Ren's forward axis, normalised; world z without a location.
+inline VintraMath::Vec4 Forward(RenID ren)
+{
+    VintraMath::Vec4 f = MatrixRow(ren, 2, VintraMath::Vec4(0, 0, 1, 0));
+    if (!NormalizeSafe(f))
+        f = VintraMath::Vec4(0, 0, 1, 0);
+    return f;
 }
 
 inline MoveSetStateMachine* MainLayer(RenID ren)
