@@ -640,6 +640,41 @@ TEST_F(DemoFrame, TheLightningLinkOptionDrawsABoltFromTheObeliskToTheSlab)
     EXPECT_EQ(elsewhere[0], elsewhere[1]) << "the bolt lights nothing far from its line";
 }
 
+// A run that names "shock" has the obelisk shock the crate resting on the
+// slab at 2.5 s: at 3.5 s the room's blue lightning crackles across the
+// crate's box, where a run without the shock shows none, and at 6.5 s, the
+// shock's three seconds over, its arcs are gone again.
+TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSeconds)
+{
+    const auto blue = [](const Rgb& c) { return c.b > c.r + 20 && c.b > 120; };
+    const float cx = 1.0f, cy = 0.45f, cz = -6.5f;
+    struct Run {
+        const char* time;
+        bool shock;
+        const char* name;
+    };
+    int around[3] = {};
+    const Run runs[] = {{"TIME=3.5", true, "shock-on.bmp"}, {"TIME=3.5", false, "shock-none.bmp"},
+                        {"TIME=6.5", true, "shock-over.bmp"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(runs[i].name);
+        const fs::path shot = root / runs[i].name;
+        std::vector<std::string> options = {runs[i].time, "NOPLAYER=1", "NOFADE=1"};
+        if (runs[i].shock)
+            options.push_back("QO_DEMO_ONLY=shock");
+        ASSERT_TRUE(RunUntilSnapshot(shot, 1, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(shot.string(), &picture));
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Project(cx - 0.6f, cy + 0.6f, cz, picture, &x0, &y0);
+        Project(cx + 0.6f, cy - 0.6f, cz, picture, &x1, &y1);
+        around[i] = CountPixels(picture, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), blue);
+    }
+    EXPECT_GE(around[0], around[1] + 30) << "arcs over the shocked crate";
+    EXPECT_LE(around[2], around[1] + 5) << "none once the shock is over";
+}
+
 // The breakable crate lands on the hall's floor at about 0.87 s of game
 // time and bursts there: at frame 33 (1.1 s) yellow splinter sprites fly
 // round where it landed; 3 s later the burst is over and none are left.

@@ -342,8 +342,6 @@ bool AbilityLightningShieldArcUpdate(RenID owner, AbilityAssetKey ability, Abili
         order[i] = i;
     std::sort(order, order + count, [&](int a, int b) { return distSq[a] < distSq[b]; });
     n = std::max(std::min(n, count), 0);
-    const Ability* arcDef = nullptr;
-    const AutoLockAbilityKeyDef arcLock(AbilityDefGetLinkedAbilityA(def), &arcDef);
     const AbilityAssetKey hit = AbilityDefGetLinkedAbilityA(def);
     MorvekPhysicsWorld_Havok* world = CollisionSystem::GetWorld();
     if (world)
@@ -371,7 +369,6 @@ bool AbilityLightningShieldArcUpdate(RenID owner, AbilityAssetKey ability, Abili
     }
     if (world)
         world->Unlock();
-    (void)arcDef;
     return true;
 }
 

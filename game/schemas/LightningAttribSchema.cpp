@@ -78,11 +78,11 @@ std::vector<AttribTagSpec> ActorSpecs()
         {0x2D812553, DT_FLOAT},                           // the shield-shock damage the alternative rule reads
         {0x05100E91, DT_BOOL},                            // the second rank's charged release
         {0x4D0539BB, DT_BOOL},                            // refuses grapples
+        {0xA0DB7054, DT_FLOAT},                           // the lightning's momentum multiplier, on the attacker
     };
     std::vector<AttribTagSpec> specs = {Named("lightning_actor_attribs", DT_BOOL)};
     for (const Entry& e : entries)
         specs.push_back(Tag(e.crc, nullptr, e.type, 0));
-    specs.push_back(Named("VurorLightning_MomentumMultiplier", DT_FLOAT));
     specs.push_back(EndOfGroup());
     return specs;
 }

@@ -27,6 +27,9 @@
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/GameSchemas.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "simulation/destruction/DMMAffectorManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/CharacterRoom.h"
@@ -558,6 +561,67 @@ TEST_F(ElectricShock, TheAlternativeRuleWithAWindowOfNothingDealsNoDamage)
     EXPECT_TRUE(std::isfinite(Health(victim)));
 }
 
+TEST_F(ElectricShock, TheMessageGoesToTheHostOfAnAttachedDestructiblePiece)
+{
+    DMMAffectorManager affectors;
+    AttacheeManager attachees;
+    DMMAffectorManager* const previousAffectors = gpDMMAffectorManager;
+    AttacheeManager* const previousAttachees = gpAttacheeManager;
+    gpDMMAffectorManager = &affectors;
+    gpAttacheeManager = &attachees;
+    const RenID host = Make("host", Vec4(0, 0, 4, 1), kPlain);
+    const RenID piece = Victim("piece");
+    affectors.GetOrCreateComp(piece);
+    attachees.GetOrCreateComp(piece)->SetParent(host);
+    Listen(host, MsgNotifyVurorLightning::Type());
+    Listen(piece, MsgNotifyVurorLightning::Type());
+    EXPECT_TRUE(Shock(owner, piece));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, host);
+    AbilityManager::Get()->Clear();
+    gpDMMAffectorManager = previousAffectors;
+    gpAttacheeManager = previousAttachees;
+}
+
+TEST_F(ElectricShock, ABossClearsItsElectricDamageSignalAndIsNotDazed)
+{
+    const RenID boss = Make("boss", Vec4(0, 0, 3, 1), kCharacter);
+    RenAttribSetInt(boss, kAIBossTypeAttrib, kAIBossTypeValue);
+    AIComp* ai = aiManager->GetOrCreateAIComp(boss);
+    ASSERT_TRUE(ai && ai->HasBossBrain());
+    SetHealth(boss, 500.0f);
+    SetStat(boss, kStatFlow, 100);
+    RenAttribSetFloat(boss, kAIDazeSecondsAttrib, 2.0f);
+    SetIn(boss, kIn_CanAbsorbElectric, true);
+    SetIn(boss, kIn_DamageType_Electric, true);
+    SetIn(boss, kIn_ElectricCharged, true);
+    SetInt(Def("shock"), 0xE9171736, 2);   // a plain hit: nothing raises the electric signals again
+    EXPECT_TRUE(Shock(owner, boss));
+    Step(0.1f);
+    EXPECT_FALSE(InSignalOf(boss, kIn_DamageType_Electric));
+    EXPECT_FALSE(InSignalOf(boss, kIn_ElectricCharged));
+    EXPECT_LT(ai->dazeTimer.endTime, gEngineGameTime + 1.0f);
+}
+
+TEST_F(ElectricShock, AnAttackerWhoseAbilitiesStopOrAVictimThatGoesLeavesNothingRunning)
+{
+    const RenID victim = Victim("victim");
+    EXPECT_TRUE(Shock(owner, victim));
+    Step(0.1f);
+    AbilityManager::Get()->StopAbilitiesOfRen(owner);
+    EXPECT_EQ(TimersOf(owner, AbilityElectricShockUpdate), 0);
+    Step(0.1f, 12);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+
+    const RenID gone = Victim("gone");
+    EXPECT_TRUE(Shock(owner, gone));
+    Step(0.1f);
+    gpCharacterManager->DestroyCharacterComp(gone);
+    RenDestroy(gone);
+    Step(0.1f, 2);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+}
+
 TEST(LightningMessages, TheBlastMessageWritesNothingAndTheLightningMessageOnlyItsType)
 {
     lua_State* L = luaL_newstate();
@@ -854,6 +918,39 @@ TEST_F(LightningShield, AnEmptyHealthMeterEndsTheProtectivePhaseOnce)
     EXPECT_FALSE(InSignalOf(owner, kIn_LightningShieldActivated));
 }
 
+TEST_F(LightningShield, ThePlainShieldAnswersEachRecordedHitOnceAndSurvivesItsShieldRenGoing)
+{
+    const AbilityAssetKey shield = Use("other", ABILITYFUNC_LIGHTNING_SHIELD);
+    AbilityData refused;
+    EXPECT_FALSE(ExecuteAbility(owner, shield, &refused)) << "no animation component yet";
+    gpAnimationManager->CreateAnimationComp(owner, 0);
+    RenAttribSetBoolean(owner, 0x0A4756AB, true);   // the character has a shield Ren
+    CharacterOf(owner)->Init();
+    SetFloat(Def("other"), kDuration, 5.0f);
+    Link("other", kLinkedAAsset, "plain");
+    Def("plain")->mExecution.funcAbility = ABILITYFUNC_VUROR_LIGHTNING;
+    AbilityData data;
+    ASSERT_TRUE(ExecuteAbility(owner, shield, &data));
+    const RenID shieldRen = CharacterOf(owner)->shieldRen;
+    PhysicsComp* physics = gpPhysicsManager->FindPhysicsComp(shieldRen);
+    ASSERT_NE(physics, nullptr);
+    auto* listener = static_cast<ElectricChargedCollisionListener*>(physics->gripLightningListener);
+    ASSERT_NE(listener, nullptr);
+    MorvekPhysics::CollisionData contact{};
+    MorvekPhysics::CollisionResult result{};
+    listener->ContactCallback(contact, result, 0);
+    Step(0.1f, 2);
+    EXPECT_EQ(projectiles.launched.size(), 1u);
+    EXPECT_FALSE(listener->hit);
+    listener->ContactCallback(contact, result, 0);
+    Step(0.1f);
+    EXPECT_EQ(projectiles.launched.size(), 2u);
+    gpPhysicsManager->DestroyComp(shieldRen);
+    EXPECT_FALSE(listener->inUse);
+    Step(0.1f, 60);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+}
+
 // --- grapple and juggler ----------------------------------------------------------------
 
 class Grapple : public LightningWorld {
@@ -927,14 +1024,20 @@ TEST_F(Grapple, AGrappledVictimDestroyedWhileCarriedEndsTheGrapple)
     EXPECT_EQ(CharacterOf(owner)->grapplePartner, 0u);
 }
 
-TEST_F(Grapple, SlamDownThrowsStraightDownAtThePelvis)
+TEST_F(Grapple, SlamDownThrowsStraightDown)
 {
     Ability* def = Def("other");
     SetFloat(def, kStrengthMin, 6.0f);
     SetFloat(def, kStrengthMax, 6.0f);
-    const RenID victim = Make("victim", Vec4(0, 0, 2, 1));
-    // Without a physical character the reaction goes to the body; a character records nothing then.
-    EXPECT_TRUE(Run(ABILITYFUNC_JUGGLER_SLAM_DOWN, owner, victim));
+    SetFloat(def, 0xC7D82AFA, 1.0f);
+    const RenID crate = MakeAt("crate", Vec4(0, 0.5f, 3, 1));
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(crate);
+    CharacterRoom::DynamicBodyOf(*rig.world, *physics, crate, 0.0f, 0.5f, 3.0f, 0.25f, 2.0f);
+    EXPECT_TRUE(Run(ABILITYFUNC_JUGGLER_SLAM_DOWN, owner, crate));
+    const Vec4 v = physics->GetVelocity();
+    EXPECT_LT(v.y, -0.5f);
+    EXPECT_NEAR(v.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.z, 0.0f, 1e-4f);
     EXPECT_TRUE(Run(ABILITYFUNC_JUGGLER_SLAM_DOWN, owner, 0));
 }
 

@@ -127,3 +127,13 @@ if demo ~= nil and demo.only == "push" then
         physics.ApplyImpulse(crate, math.Vector(1, 0, 0), 1.5 * physics.GetMass(crate))
     end)
 end
+
+-- A run that names "shock" has the obelisk shock the crate resting on the
+-- slab at 2.5 seconds (Plenk/Abilities/demo_lightning.abilityGroup.xml): for
+-- three seconds the room's lightning crackles over the crate in ten arcs
+-- across its box, and then stops.
+if demo ~= nil and demo.only == "shock" then
+    morvek.AtTime(2.5, function()
+        game.ExecuteAbilityGroup("obelisk", "Plenk/Abilities/demo_lightning.abilityGroup.xml", "Shock", "crate")
+    end)
+end
