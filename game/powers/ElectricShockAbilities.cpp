@@ -73,10 +73,10 @@ const CharcterLightningDef* LightningDefOf(RenID ren)
     return reinterpret_cast<const CharcterLightningDef*>(RenAttribGet(ren, kLightningDefAttrib, 0));
 }
 
-// A vazid-blocking AI: its move set holds the block open.
 bool AIBlocksVuror(RenID ren)
 {
-    return gpAIManager && gpAIManager->GetAIComp(ren) && VurorPower::OutSet(ren, kOut_Blocking);
+    const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+    return ai && ai->IsVurorBlocking();
 }
 
 bool ImmuneMeter(RenID ren)
