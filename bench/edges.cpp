@@ -15,6 +15,8 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
+#include "bench/BenchAllocations.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,23 +24,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-
-long gBenchAllocations = 0;
-
-} // namespace
-
-// Counts the program's allocations, so that a benchmark can report those of its loop.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    ++gBenchAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
