@@ -205,12 +205,14 @@ TEST(DebugMenu, LinksResolveByTitleAndAnUnknownOneCannotBeOpened)
 
 TEST(DebugMenu, NavigationStopsAtBothEndsAndTheFifteenthItemScrollsByOne)
 {
-    DebugMenuMgr manager;
-    BindFakePad(manager);
+    // The item table outlives the manager, as a game's static tables do: the
+    // manager frees its menus, which read their items, when it goes.
     int values[20] = {};
     std::vector<DebugMenuDef> items;
     for (int& v : values)
         items.push_back(DebugMenuDef::Integer("v", &v, 0, 9, 1));
+    DebugMenuMgr manager;
+    BindFakePad(manager);
     DebugMenu* menu = manager.RegisterMenu(items.data(), 20, "Long", 0);
     ASSERT_TRUE(manager.Open("Long"));
     EXPECT_EQ(gPad.pushes, 1);
