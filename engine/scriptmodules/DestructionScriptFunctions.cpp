@@ -5,6 +5,7 @@
 // dead Ren or a missing component does nothing and gives the row's failure
 // value.
 #include "engine/scriptmodules/EngineScriptTables.h"
+#include "engine/scriptmodules/PhysicsScriptSupport.h"
 
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
@@ -28,28 +29,11 @@ namespace {
 using VintraMath::Mat44;
 using VintraMath::Vec4;
 
-Vec4 ReadVec(lua_State* L, int index)
-{
-    float v[4];
-    MorvekLua::LuaVectorConvert(v, L, index);
-    return Vec4(v[0], v[1], v[2], v[3]);
-}
+constexpr auto& ReadVec = PhysicsScript::CheckVec;
 
-Mat44 ReadMat(lua_State* L, int index)
-{
-    const float* m = MorvekLua::ToMatrix(L, index);
-    Mat44 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.m[r][c] = m[r * 4 + c];
-    return out;
-}
+constexpr auto& ReadMat = PhysicsScript::CheckMat;
 
-void PushVec(lua_State* L, const Vec4& v)
-{
-    const float f[4] = {v.x, v.y, v.z, v.w};
-    MorvekLua::PushVectorUserdata(L, f);
-}
+using PhysicsScript::PushVec;
 
 // A strict number that must be finite: NaN and infinities raise.
 float CheckFinite(lua_State* L, int index)

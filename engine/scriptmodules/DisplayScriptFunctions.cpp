@@ -5,6 +5,7 @@
 // of a model and a scale of the rendered model only. The debug-draw family
 // checks its arguments and draws nothing: this build has no debug drawing.
 #include "engine/scriptmodules/EngineScriptTables.h"
+#include "engine/scriptmodules/PhysicsScriptSupport.h"
 
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
@@ -69,21 +70,9 @@ Vec4 ReadVec(lua_State* L, int index)
     return Vec4(v[0], v[1], v[2], v[3]);
 }
 
-Mat44 ReadMat(lua_State* L, int index)
-{
-    const float* m = MorvekLua::ToMatrix(L, index);
-    Mat44 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.m[r][c] = m[r * 4 + c];
-    return out;
-}
+constexpr auto& ReadMat = PhysicsScript::CheckMat;
 
-void PushVec(lua_State* L, const Vec4& v)
-{
-    const float f[4] = {v.x, v.y, v.z, v.w};
-    MorvekLua::PushVectorUserdata(L, f);
-}
+using PhysicsScript::PushVec;
 
 float Number(lua_State* L, int index) { return MorvekLua::ToLuaFloat(L, index); }
 

@@ -4,6 +4,7 @@
 // component of argument 1 and reads or writes one property; where the
 // renderer derives data from it, the light recomputes and is marked changed.
 #include "engine/scriptmodules/EngineScriptTables.h"
+#include "engine/scriptmodules/PhysicsScriptSupport.h"
 
 #include "engine/base/EngineAccess.h"
 #include "engine/entity/LightManager.h"
@@ -36,18 +37,9 @@ LightComp* LightOf(lua_State* L)
 float Number(lua_State* L, int index) { return MorvekLua::ToLuaFloat(L, index); }
 bool Boolean(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
-Vec4 ReadVec(lua_State* L, int index)
-{
-    float v[4];
-    MorvekLua::LuaVectorConvert(v, L, index);
-    return Vec4(v[0], v[1], v[2], v[3]);
-}
+constexpr auto& ReadVec = PhysicsScript::CheckVec;
 
-void PushVec(lua_State* L, const Vec4& v)
-{
-    const float f[4] = {v.x, v.y, v.z, v.w};
-    MorvekLua::PushVectorUserdata(L, f);
-}
+using PhysicsScript::PushVec;
 
 // The reciprocal as the vector unit gives it: an estimate refined once.
 float Reciprocal(float x)

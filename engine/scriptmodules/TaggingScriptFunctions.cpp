@@ -4,6 +4,7 @@
 // a light userdata holding the edge's place in its Ren's list, which
 // EnableEdge and DisableEdge take back with the table's "ren_id".
 #include "engine/scriptmodules/EngineScriptTables.h"
+#include "engine/scriptmodules/PhysicsScriptSupport.h"
 
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "simulation/destruction/EdgeSystemManager.h"
@@ -24,12 +25,7 @@ using VintraMath::Vec4;
 constexpr float kClosestEdgeReach = 10.0f;
 constexpr uint32_t kClosestEdgesMax = 8;
 
-Vec4 ReadVec(lua_State* L, int index)
-{
-    float v[4];
-    MorvekLua::LuaVectorConvert(v, L, index);
-    return Vec4(v[0], v[1], v[2], v[3]);
-}
+constexpr auto& ReadVec = PhysicsScript::CheckVec;
 
 void SetVec(lua_State* L, const char* key, const Vec4& v)
 {
