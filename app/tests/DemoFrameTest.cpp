@@ -1200,6 +1200,62 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
     }
 }
 
+// A second into the level the world's script plays the doorway chime once,
+// a point cue by the doorway (a quarter second at 660 Hz, a harmonic the
+// obelisk's 220 Hz hum does not hold): a run ended at 2.5 s of game time
+// holds one short burst of its tone; one ended at 0.6 s (game time runs no
+// faster than the clock, so it has quit well before 1 s) holds none, nor
+// does a run that names another action.
+TEST_F(DemoFrame, TheWorldsScriptSoundsTheDoorwayChimeOnceASecondIn)
+{
+    struct Run {
+        const char* time;
+        const char* only;
+        bool chime;
+    };
+    for (const Run& run : {Run{"2.5", nullptr, true}, Run{"0.6", nullptr, false}, Run{"2.5", "hide", false}}) {
+        SCOPED_TRACE(std::string("until ") + run.time + " s" + (run.only ? std::string(", only ") + run.only : ""));
+        const fs::path capture = root / "chime.wav", conf = root / "alsoft.conf", snapshot = root / "chime.bmp";
+        fs::remove(capture);
+        fs::remove(snapshot);
+        std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+        std::vector<std::string> settings = {std::string("TIME=") + run.time, "NOPLAYER=1", "NOFADE=1",
+                                             "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()};
+        if (run.only)
+            settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", settings)) << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        ASSERT_GT(heard.rate, 0u);
+        const double seconds = double(heard.first.size()) / heard.rate;
+        // Windows of 0.1 s hold whole cycles of the hum, so none of it leaks
+        // into the chime's filter.
+        constexpr double kWindow = 0.1, kStep = 0.05;
+        constexpr float kHeard = 0.005f;
+        double chimeFrom = -1.0, chimeTo = -1.0;
+        float loudest = 0.0f;
+        int bursts = 0;
+        bool sounding = false;
+        for (double t = 0.0; t + kWindow <= seconds; t += kStep) {
+            const float level = AudioCapture::ToneLevel(heard, t, kWindow, 660.0);
+            loudest = std::max(loudest, level);
+            const bool on = level > kHeard;
+            if (on && !sounding && ++bursts == 1)
+                chimeFrom = t;
+            if (on)
+                chimeTo = t + kWindow;
+            sounding = on;
+        }
+        if (!run.chime) {
+            EXPECT_EQ(bursts, 0) << "the chime's tone at " << chimeFrom << " s, level " << loudest;
+            continue;
+        }
+        ASSERT_EQ(bursts, 1) << "one chime; the loudest window " << loudest;
+        EXPECT_LT(chimeTo - chimeFrom, 0.6) << "a quarter-second chime heard from " << chimeFrom << " to " << chimeTo;
+    }
+}
+
 // With QO_DEMO_ONLY=dim the world's script dims the ceiling light to a
 // quarter of its strength after the first second: the hall's floor under
 // the light is darker at a second and a half than at half a second.

@@ -94,6 +94,24 @@ float Rms(const Capture& capture, double fromSeconds, double seconds, bool secon
     return float(std::sqrt(sum / double(end - begin)));
 }
 
+float ToneLevel(const Capture& capture, double fromSeconds, double seconds, double hz)
+{
+    size_t begin = 0, end = 0;
+    if (!CaptureWindow(capture, fromSeconds, seconds, &begin, &end) || capture.first.size() < end || !(hz > 0.0))
+        return 0.0f;
+    const double w = 2.0 * M_PI * hz / capture.rate, coefficient = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = begin; i < end; ++i) {
+        const double s0 = capture.first[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    // |X(hz)| of a sine of amplitude A over n samples is A n / 2.
+    const double n = double(end - begin);
+    return float(std::sqrt(std::max(power, 0.0)) * 2.0 / n / std::sqrt(2.0));
+}
+
 double Frequency(const Capture& capture, double fromSeconds, double seconds)
 {
     size_t begin = 0, end = 0;

@@ -29,6 +29,11 @@ double Frequency(const Capture& capture, double fromSeconds, double seconds);   
 // moves it no more than one period does. 0 for silence.
 double ToneFrequency(const Capture& capture, double fromSeconds, double seconds);
 
+// The level (RMS) of the first channel's component at `hz`, as a sine of
+// amplitude A gives A/sqrt(2) however many other tones share the window: one
+// Goertzel filter over the window. 0 past the end.
+float ToneLevel(const Capture& capture, double fromSeconds, double seconds, double hz);
+
 // Runs this test program again for the one test `test` names (a disabled
 // one, as "Suite.DISABLED_Name"), with OpenAL Soft's wave-file output
 // writing to `capture` (its configuration file written beside it) and the

@@ -1,10 +1,12 @@
-// audiowrite: writes a resident sound bank holding one tone.
+// audiowrite: writes a resident sound bank holding one or more tones.
 //
 //   audiowrite <folder> <bank stem> <sample name> <frequency Hz> <seconds> <samples per second>
+//              [<sample name> <frequency Hz> <seconds>]...
 //
-// The bank pair <folder>/<stem>.pcd and .pcp holds one mono 16-bit PCM sine
-// at half of full scale. A length of whole cycles loops without a click. Each
-// file is written to a temporary name and renamed over the old one.
+// The bank pair <folder>/<stem>.pcd and .pcp holds each tone as a mono 16-bit
+// PCM sine at half of full scale, all at the one rate. A length of whole
+// cycles loops without a click. Each file is written to a temporary name and
+// renamed over the old one.
 
 #include "tests/support/AudioWriter.h"
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,19 +39,29 @@ bool WriteReplacing(const std::string& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        std::cerr << "usage: audiowrite <folder> <bank stem> <sample name> <frequency Hz> <seconds> <samples per second>\n";
+    if (argc < 7 || (argc - 7) % 3 != 0) {
+        std::cerr << "usage: audiowrite <folder> <bank stem> <sample name> <frequency Hz> <seconds> <samples per second>"
+                     " [<sample name> <frequency Hz> <seconds>]...\n";
         return 2;
     }
-    const double frequency = std::atof(argv[4]);
-    const double seconds = std::atof(argv[5]);
     const long rate = std::atol(argv[6]);
-    if (!(frequency > 0.0) || !(seconds > 0.0) || rate <= 0 || rate > 192000 || frequency * 2 > double(rate)) {
-        std::cerr << "audiowrite: the tone needs a frequency below half the rate and a length\n";
+    if (rate <= 0 || rate > 192000) {
+        std::cerr << "audiowrite: the rate must lie between 1 and 192000 samples per second\n";
         return 2;
     }
-    const std::string samples = AudioWrite::SineTone16(1, uint32_t(rate), frequency, seconds);
-    const AudioWrite::BankPair pair = AudioWrite::WriteBankPair({AudioWrite::PcmSample(argv[3], 1, uint32_t(rate), 16, samples)});
+    std::vector<AudioWrite::BankSample> tones;
+    for (int at = 3; at < argc; at += at == 3 ? 4 : 3) {
+        const char* name = argv[at];
+        const double frequency = std::atof(argv[at + 1]);
+        const double seconds = std::atof(argv[at + 2]);
+        if (name[0] == '\0' || !(frequency > 0.0) || !(seconds > 0.0) || frequency * 2 > double(rate)) {
+            std::cerr << "audiowrite: the tone \"" << name << "\" needs a name, a frequency below half the rate and a length\n";
+            return 2;
+        }
+        const std::string samples = AudioWrite::SineTone16(1, uint32_t(rate), frequency, seconds);
+        tones.push_back(AudioWrite::PcmSample(name, 1, uint32_t(rate), 16, samples));
+    }
+    const AudioWrite::BankPair pair = AudioWrite::WriteBankPair(tones);
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);
     const std::string stem = std::string(argv[1]) + "/" + argv[2];

@@ -96,6 +96,14 @@ if Plays("hide") then
     end)
 end
 
+-- A second in, a chime sounds once by the doorway: a one-shot cue played
+-- at a point of the world rather than on an entity ("chime").
+if Plays("chime") then
+    morvek.AtTime(1, function()
+        audio.Play(math.Vector(0, 2, 0), "Shared/Sounds/doorway_chime.cue.xml")
+    end)
+end
+
 -- A run that names "dim" dims the ceiling light to a quarter of its
 -- strength once the world has run for a second: the floor below it
 -- darkens. Only such a run dims: the others keep the crates and the obelisk
