@@ -918,6 +918,55 @@ TEST_F(LightningShield, AnEmptyHealthMeterEndsTheProtectivePhaseOnce)
     EXPECT_FALSE(InSignalOf(owner, kIn_LightningShieldActivated));
 }
 
+TEST_F(LightningShield, AVolleyGoesToTheNearestEnemiesAndIsAtMostThirtyTheAttributeAndThoseFound)
+{
+    const AbilityAssetKey arcs = Use("area", ABILITYFUNC_LIGHTNING_SHIELD_ARC_UPDATE);
+    Ability* def = Def("area");
+    SetFloat(def, 0x22EA6256, 0.5f);
+    SetFloat(def, kInner, 20.0f);
+    SetFloat(def, kSpeed, 15.0f);
+    social->SetFaction(owner, NameCrc("blue"), "blue");
+    std::vector<RenID> enemies;
+    for (int i = 0; i < 34; ++i) {
+        const float angle = float(i) * 0.3f, distance = 1.0f + 0.4f * float(i);
+        enemies.push_back(Make("enemy", Vec4(distance * std::sin(angle), 0, distance * std::cos(angle), 1),
+                               kCharacter | kSocial));
+        social->SetFaction(enemies.back(), NameCrc("red"), "red");
+    }
+    social->SetFactionState(NameCrc("blue"), NameCrc("red"), kRelationEnemies);
+    struct Case {
+        int attribute;
+        size_t expected;
+    };
+    for (const Case c : {Case{40, 30u}, Case{3, 3u}}) {
+        SCOPED_TRACE(c.attribute);
+        SetInt(def, kChainLimit, c.attribute);
+        projectiles.launched.clear();
+        AbilityData data;
+        data.chargeTime = 1.0f;   // past the interval: this call fires
+        data.phase = 1;
+        EXPECT_TRUE(ExecuteAbility(owner, arcs, &data));
+        ASSERT_EQ(projectiles.launched.size(), c.expected);
+        EXPECT_EQ(projectiles.launched[0].kind, PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC);
+        for (size_t i = 0; i < c.expected; ++i)
+            EXPECT_EQ(projectiles.launched[i].target, enemies[i]) << i;
+        EXPECT_LT(projectiles.launched[0].direction.z, 0.0f) << "pointing back at the owner";
+    }
+    for (size_t i = 2; i < enemies.size(); ++i) {   // all but two far away
+        LocationComp* location = RenGetMatrix(enemies[i]);
+        VintraMath::Mat44 m = location->matrix;
+        m.m[3][0] = 500.0f;
+        location->SetMatrix(m, false);
+    }
+    SetInt(def, kChainLimit, 40);
+    projectiles.launched.clear();
+    AbilityData data;
+    data.chargeTime = 1.0f;
+    data.phase = 1;
+    EXPECT_TRUE(ExecuteAbility(owner, arcs, &data));
+    EXPECT_EQ(projectiles.launched.size(), 2u);
+}
+
 TEST_F(LightningShield, ThePlainShieldAnswersEachRecordedHitOnceAndSurvivesItsShieldRenGoing)
 {
     const AbilityAssetKey shield = Use("other", ABILITYFUNC_LIGHTNING_SHIELD);
