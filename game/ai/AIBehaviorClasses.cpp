@@ -3,6 +3,7 @@
 
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBehaviorAttack.h"
+#include "game/ai/AIBehaviorEvasion.h"
 #include "game/ai/AIBehaviorMovement.h"
 #include "game/ai/AIBehaviorOrders.h"
 #include "game/ai/AIBehaviorSetPiece.h"
@@ -34,7 +35,9 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorMoveToSite: return &MakeBehaviorOf<AIBehaviorMoveToSite>;
     case eBehaviorPatrol: return &MakeBehaviorOf<AIBehaviorPatrol>;
     case eBehaviorInvestigate: return &MakeBehaviorOf<AIBehaviorInvestigate>;
+    case eBehaviorPerformActionAtLocation: return &MakeBehaviorOf<AIBehaviorActionAtLocation>;
     case eBehaviorAttackNoMove: return &MakeBehaviorOf<AIBehaviorAttackNoMove>;
+    case eBehaviorJumpAway: return &MakeBehaviorOf<AIBehaviorJumpAway>;
     case eBehaviorSidestep: return &MakeBehaviorOf<AIBehaviorSidestep>;
     case eBehaviorWander: return &MakeBehaviorOf<AIBehaviorWander>;
     case eBehaviorWanderCritter: return &MakeBehaviorOf<AIBehaviorWanderCritter>;
@@ -44,11 +47,14 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorMoveToEscortee: return &MakeBehaviorOf<AIBehaviorMoveToEscortee>;
     case eBehaviorMoveToRange: return &MakeBehaviorOf<AIBehaviorMoveToRange>;
     case eBehaviorCombatMovement: return &MakeBehaviorOf<AIBehaviorCombatMovement>;
+    case eBehaviorDodge: return &MakeBehaviorOf<AIBehaviorDodge>;
     case eBehaviorMiniGame: return &MakeBehaviorOf<AIBehaviorMiniGame>;
     case eBehaviorAttackChanneling: return &MakeBehaviorOf<AIBehaviorAttackChanneling>;
+    case eBehaviorMeleeDodge: return &MakeBehaviorOf<AIBehaviorMeleeDodge>;
     case eBehaviorGetOutOfZizAra: return &MakeBehaviorOf<AIBehaviorGetOutOfZizAra>;
     case eBehaviorTaunt: return &MakeBehaviorOf<AIBehaviorTaunt>;
     case eBehaviorTurtle: return &MakeBehaviorOf<AIBehaviorTurtle>;
+    case eBehaviorJumpCloser: return &MakeBehaviorOf<AIBehaviorJumpCloser>;
     case eBehaviorHoldAndAttack: return &MakeBehaviorOf<AIBehaviorHoldAndAttack>;
     default: return nullptr;
     }

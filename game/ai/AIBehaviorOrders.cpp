@@ -10,6 +10,7 @@
 #include "game/powers/AbilityKeyLock.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenPresence.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -351,6 +352,25 @@ bool AIBehaviorWanderCritter::HandleEvent(uint32_t eventCrc)
         return true;
     }
     return AIBehaviorBase::HandleEvent(eventCrc);
+}
+
+// ---- Action at location ----
+
+bool AIBehaviorActionAtLocation::Validate() { return aiComp && !aiComp->currentAbility.IsEmpty(); }
+
+void AIBehaviorActionAtLocation::Think()
+{
+    if (!aiComp || !aiComp->brain)
+        return;
+    const Vec4 destination = aiComp->brain->script.secondPosition;
+    const Vec4 at = RenGetPositionOrOrigin(owner);
+    if (DistanceSq3(at, destination) <= 0.25f) {
+        OrderStop(owner);
+        AbilityData data;
+        ExecuteAbilityWithEffect(owner, aiComp->currentAbility, &data);
+    } else if (!OrderMoverMoving(owner)) {
+        MoveTo(destination, 0.0f, false);
+    }
 }
 
 } // namespace Morvek

@@ -1,7 +1,7 @@
 // The movement orders: to a point (plain, firing, or until a target shows),
 // to the escorted character, to a distance from the target, to a site,
-// along a patrol, and wandering about. Scripts and the brain's movement
-// picks start them most often.
+// along a patrol, wandering about, and acting at a scripted location.
+// Scripts and the brain's movement picks start them most often.
 #pragma once
 
 #include "game/ai/AIBehavior.h"
@@ -119,6 +119,15 @@ public:
 
     GameTimer phase;
     bool walkNext = true;
+};
+
+// Walks to the navigation point of the script brain's destination and, once
+// within 0.5 of it, executes the current ability there on every think.
+class AIBehaviorActionAtLocation : public AIBehaviorBase {
+public:
+    using AIBehaviorBase::AIBehaviorBase;
+    bool Validate() override;   // while it has a current ability
+    void Think() override;
 };
 
 } // namespace Morvek

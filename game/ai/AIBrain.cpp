@@ -7,6 +7,7 @@
 #include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/MoveSetComp.h"

@@ -252,6 +252,16 @@ public:
         void UpdateShowWeapon(bool force);
         void DestroyWeapons();   // every weapon Ren that is still live goes, its entry cleared
         void ClearMeleeHitLists();   // the hit list of every slot's melee weapon is emptied
+        // The ranged weapons of the six slots (those with a ranged weapon
+        // component): each starts firing the ability unless it already fires;
+        // whether one of them is not firing; each is aimed with the ability;
+        // and a shot at the owner's aim point at the target, from the current
+        // slot only (which then moves on) or from every slot.
+        void StartFiringAll(const AbilityAssetKey& ability);
+        bool HasIdleRangedWeapon() const;
+        void AimRangedWeapons(const AbilityAssetKey& ability);
+        void FireRangedWeapons(const AbilityAssetKey& ability, RenID target);
+        RenID GetCurrentFirePointRen() const;   // the current slot's muzzle Ren, 0 none
         RenID owner = 0;
 
     private:

@@ -8,6 +8,7 @@
 
 #include "engine/base/DebugMenu.h"
 #include "engine/base/EngineAccess.h"
+#include "engine/base/EngineTime.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 

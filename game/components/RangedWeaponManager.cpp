@@ -497,6 +497,31 @@ void RangedWeaponComp::RestartMuzzleEffect()
     effects->StartHook(muzzleEffectStop);
 }
 
+void RangedWeaponComp::StartFiringEffect(const AbilityAssetKey& ability)
+{
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef pin(ability, &def);
+    VfxComp* effects = FindVfxComp(muzzleRen);
+    const uint32_t effect = def ? uint32_t(Def::AttribMapGetInt(def->mAbilityAttribs, 0xC0A62908)) : 0;
+    if (!effects || effect == 0)
+        return;
+    effects->KillHook(effect);
+    effects->StartHook(effect);
+}
+
+void RangedWeaponComp::StopFiringEffect(const AbilityAssetKey& ability)
+{
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef pin(ability, &def);
+    VfxComp* effects = FindVfxComp(muzzleRen);
+    if (!effects || !def)
+        return;
+    if (const uint32_t effect = uint32_t(Def::AttribMapGetInt(def->mAbilityAttribs, 0xC0A62908)))
+        effects->StopHook(effect);
+    if (const uint32_t end = uint32_t(Def::AttribMapGetInt(def->mAbilityAttribs, 0xDE93932A)))
+        effects->StartHook(end);
+}
+
 void RangedWeaponComp::StopFiring()
 {
     const float now = Now();

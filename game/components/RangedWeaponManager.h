@@ -50,6 +50,7 @@ public:
     bool StartFiringAbility(const AbilityAssetKey& ability);
     bool StartFiringWith(const AbilityAssetKey& key, const Ability* def);
     bool StartFiring(const Ability* def);     // false while a burst runs or bursts are off
+    bool IsFiring() const { return !firingAbility.IsEmpty(); }
     void RefreshBurst(const Ability* def);    // draws a new burst size when the ability's burst values changed
     void SetupMuzzleFlash(const Ability* def);
     void SetupBeam(const Ability* def);       // the beam of the firing ability's linked definition
@@ -69,6 +70,11 @@ public:
     void Think(float dt);                     // the muzzle flash just before the shot, the aim line, the beam
     void SetProjectile(RenID projectileRen) { projectile = projectileRen; }
     void StopProjectile();                    // the continuous projectile's flight ends and it is forgotten
+    void EndBeam() { StopProjectile(); }
+    // The firing effect of the ability (int attribute 0xC0A62908) on the
+    // muzzle Ren, restarted; stopping it starts its end effect (0xDE93932A).
+    void StartFiringEffect(const AbilityAssetKey& ability);
+    void StopFiringEffect(const AbilityAssetKey& ability);
     void Holster();                           // the continuous projectile stops
     // The projectile ability of the last shot switches the muzzle's effects:
     // its stop effect goes and its start effect starts; a restart stops and

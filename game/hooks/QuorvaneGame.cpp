@@ -1,4 +1,5 @@
 #include "game/hooks/QuorvaneGame.h"
+#include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/FlyingAbilities.h"
 #include "game/powers/LightningPowers.h"
@@ -107,6 +108,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterVurorPowerStarts();
     Morvek::RegisterFlyingAbilities();
     Morvek::RegisterLightningPowers();
+    Morvek::RegisterAIAbilityStarts();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();

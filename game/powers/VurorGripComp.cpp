@@ -184,6 +184,24 @@ void MsgNotifyVurorPush::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
 }
 
+MsgNotifyGlaiveHit::MsgNotifyGlaiveHit(const GameDamage& damage)
+    : GameMessage(Type(), MessageGroupCrc(MessageGroup::Physics))
+{
+    InitPayload(Fields{damage.GetHitInfoOrDefault().GetHitPosition(), damage.GetHitDirection(), damage.amount,
+                       uint32_t(damage.DamageType())});
+}
+
+void MsgNotifyGlaiveHit::PushToLua(lua_State* L, int tableIndex) const
+{
+    const Fields& f = Get();
+    MorvekLua::PushLuaFloat(L, "damageAmount", f.damageAmount, tableIndex);
+    MorvekLua::PushLuaCrc32(L, "damageType", f.damageType, tableIndex);
+    const float position[4] = {f.hitPos.x, f.hitPos.y, f.hitPos.z, f.hitPos.w};
+    const float direction[4] = {f.hitDirection.x, f.hitDirection.y, f.hitDirection.z, f.hitDirection.w};
+    MorvekLua::PushLuaVector(L, "hitPos", position, tableIndex);
+    MorvekLua::PushLuaVector(L, "hitDirection", direction, tableIndex);
+}
+
 void* VurorGripComp::operator new(size_t size) { return EngineAllocate(size, "Morvek::VurorGripComp"); }
 void VurorGripComp::operator delete(void* block) { EngineFree(block); }
 

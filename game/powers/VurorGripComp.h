@@ -8,6 +8,7 @@
 
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
+#include "engine/base/GameDamage.h"
 #include "engine/base/GameMessage.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -148,6 +149,24 @@ public:
     };
     MsgNotifyVurorPush(uint32_t type);
     GameMessage* Clone() const override { return new MsgNotifyVurorPush(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
+};
+
+// Tells a Ren a blade struck it: where and along which direction (the
+// default hit location when the damage record has none), how hard and with
+// which damage type.
+class MsgNotifyGlaiveHit : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgNotifyGlaiveHit)
+    struct Fields {
+        VintraMath::Vec4 hitPos;
+        VintraMath::Vec4 hitDirection;
+        float damageAmount;
+        uint32_t damageType;   // the record's 16-bit damage type, widened
+    };
+    explicit MsgNotifyGlaiveHit(const GameDamage& damage);
+    GameMessage* Clone() const override { return new MsgNotifyGlaiveHit(*this); }
     void PushToLua(lua_State* L, int tableIndex) const override;
     const Fields& Get() const { return PayloadAs<Fields>(); }
 };

@@ -53,6 +53,28 @@ std::vector<AttribTagSpec> BehaviorSpecs()
         // Vazid blocking: a block ability that arms a counter, the push's reach
         // toward an AI, an ability during which a vazid hit counts as blocked.
         {0xE34D42E4, DT_BOOL}, {0x62D1820B, DT_FLOAT}, {0x0A9B0089, DT_BOOL},
+        // The dodges' direction signals, dash mode and speed, distances; the
+        // jump closer's blocker limit, radius and lifetime, base and spread.
+        {0x0CD72ABE, DT_INT}, {0x3025ED06, DT_INT}, {0x339399BE, DT_INT}, {0xAB2CD3E0, DT_INT},
+        {0x71214D8D, DT_BOOL}, {0x57453275, DT_FLOAT}, {0x06A74CB2, DT_FLOAT}, {0xE0C7E353, DT_FLOAT},
+        {0x79E8F9B0, DT_INT}, {0xB3A0F558, DT_FLOAT}, {0x70A3E069, DT_FLOAT}, {0x80A20002, DT_FLOAT},
+        {0x1EF77E4E, DT_FLOAT},
+        // Cover: its group, no ducking, the hide and exposure ranges; turrets:
+        // continuous fire, the search range and the turret kind.
+        {0x4F8DFC28, DT_STRING}, {0xEA595830, DT_BOOL}, {0x835589BF, DT_FLOAT}, {0x6535265E, DT_FLOAT},
+        {0xAD731F96, DT_FLOAT}, {0x4B13B077, DT_FLOAT}, {0x2043CFF2, DT_INT}, {0xF86B8DBF, DT_FLOAT},
+        {0xED0FB087, DT_STRING},
+        // The carry's arrive radius, hold time and gains; the float's gain and
+        // cue, the charge range.
+        {0xB6219B0B, DT_FLOAT}, {0x58C9D3B9, DT_FLOAT}, {0xFC71BDF2, DT_FLOAT}, {0x6E4BAD8E, DT_FLOAT},
+        {0xF06C541A, DT_FLOAT}, {0x35BA40C0, DT_INT}, {0xD8818A11, DT_FLOAT}, {0x48F29AFB, DT_FLOAT},
+        // Ranged bursts and pauses, the shot rate, the burst's end signal, the firing and end effects.
+        {0x470D08A8, DT_FLOAT}, {0x60B66F99, DT_FLOAT}, {0x2D0902B1, DT_FLOAT}, {0x6D467AC7, DT_FLOAT},
+        {0x1E712D0F, DT_FLOAT}, {0xF9F8817F, DT_INT}, {0xC0A62908, DT_INT}, {0xDE93932A, DT_INT},
+        // Damage over time's effect, the shown text, the lock kind, teleport
+        // distance, the summon's placement, the drain's effect.
+        {0xDCCEE821, DT_INT}, {0xDCCCBBE7, DT_STRING}, {0x7453F59E, DT_STRING}, {0x4FA87DE0, DT_FLOAT},
+        {0x43FB43E8, DT_BOOL}, {0x7D4FADCC, DT_BOOL}, {0x5A1A7274, DT_FLOAT}, {0xBA41F883, DT_INT},
     };
     std::vector<AttribTagSpec> specs = {Named("ai_behavior_attribs", DT_BOOL)};
     for (const Entry& e : entries)

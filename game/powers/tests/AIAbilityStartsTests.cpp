@@ -1,0 +1,164 @@
+// The small ability starts in the abilities' test world: rank-ups and fixed
+// answers through the execution entry, the blade-hit message, and the
+// projectile dodge that holds an AI until it has stepped off the path.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/CharacterManager.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/AIAbilityStarts.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityManager.h"
+#include "game/powers/VurorGripComp.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameDamage.h"
+#include "engine/entity/LocationComp.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <map>
+#include <string>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+class AIAbilityStartsTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        AbilityWorld::SetUp();
+        RegisterAbilityAttribSchema();
+        RegisterAIBehaviorAttribSchema();
+        RegisterAIAbilityStarts();
+        plain = Def("plain");
+    }
+    bool Run(RenID user, eAbilityFunc func, AbilityData* data = nullptr)
+    {
+        plain->mExecution.funcAbility = func;
+        AbilityData empty;
+        return ExecuteAbility(user, AbilityKey("plain"), data ? data : &empty);
+    }
+    Ability* plain = nullptr;
+};
+
+TEST_F(AIAbilityStartsTest, RankUpsAndFixedAnswersReportWhatTheirRowsSay)
+{
+    const RenID character = Make("character", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID bare = Make("bare", Vec4(2, 0, 0, 1), kPlain);
+    struct Case {
+        eAbilityFunc func;
+        bool withCharacter, withoutCharacter;
+    } cases[] = {
+        {ABILITYFUNC_CALL_REINFORCEMENTS, true, true},
+        {ABILITYFUNC_VUROR_RANK_UP, true, true},
+        {ABILITYFUNC_VUROR_STORM_RELEASE, false, false},
+        {ABILITYFUNC_VUROR_LIGHTNING_RANK_UP, true, false},
+        {ABILITYFUNC_VUROR_GRIP_RANK_UP, true, false},
+        {ABILITYFUNC_MAELSTROM_RANK_UP, true, false},
+        {ABILITYFUNC_LIGHTNING_SHIELD_RANK_UP, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.func));
+        EXPECT_EQ(Run(character, c.func), c.withCharacter);
+        EXPECT_EQ(Run(bare, c.func), c.withoutCharacter);
+    }
+}
+
+TEST_F(AIAbilityStartsTest, TheStormReleaseNeverSpendsItsSuccessCost)
+{
+    const RenID user = Make("user", Vec4(0, 0, 0, 1), kCharacter);
+    SetFloat(plain, kAbilitySuccessCostAttrib, 5.0f);
+    SetEnergy(user, 50.0f);
+    EXPECT_FALSE(Run(user, ABILITYFUNC_VUROR_STORM_RELEASE));
+    EXPECT_EQ(Energy(user), 50.0f);
+    EXPECT_TRUE(Run(user, ABILITYFUNC_VUROR_RANK_UP));
+    EXPECT_EQ(Energy(user), 45.0f) << "the same cost on a start that succeeds";
+}
+
+TEST(GlaiveHitMessage, ARecordWithoutHitLocationCarriesTheDefaultPositionAndExportsFourFields)
+{
+    GameDamage damage;
+    damage.amount = 12.5f;
+    damage.SetDamageType(7);
+    damage.ClearHitInfo();
+    const MsgNotifyGlaiveHit message(damage);
+    const Vec4 expected = GameDamage::DefaultHitRecord().GetHitPosition();
+    EXPECT_EQ(message.Get().hitPos.x, expected.x);
+    EXPECT_EQ(message.Get().hitPos.y, expected.y);
+    EXPECT_EQ(message.Get().hitPos.z, expected.z);
+    EXPECT_EQ(message.Get().damageAmount, 12.5f);
+    EXPECT_EQ(message.Get().damageType, 7u);
+
+    GameDamage placed;
+    placed.SetHitInfo(Vec4(1, 2, 3, 1), Vec4(0, 0, 1, 0), 0, Vec4(0, 1, 0, 0));
+    EXPECT_EQ(MsgNotifyGlaiveHit(placed).Get().hitPos.y, 2.0f);
+
+    lua_State* L = luaL_newstate();
+    lua_newtable(L);
+    message.PushToLua(L, 1);
+    std::map<std::string, int> fields;
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        fields[lua_tostring(L, -2)] = lua_type(L, -1);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(fields.size(), 4u);
+    for (const char* name : {"damageAmount", "damageType", "hitPos", "hitDirection"})
+        EXPECT_EQ(fields.count(name), 1u) << name;
+    EXPECT_EQ(fields["damageAmount"], LUA_TNUMBER);
+    GameMessage* copy = message.Clone();
+    EXPECT_EQ(static_cast<MsgNotifyGlaiveHit*>(copy)->Get().damageAmount, 12.5f);
+    delete copy;
+    lua_close(L);
+}
+
+// A projectile flies from (0, 0, -10) along +z, the AI stands 3 to its side:
+// its brain stays off until it comes within the dodge radius of the path
+// (then it dodges once), or for the dodge's 5 s at most.
+TEST_F(AIAbilityStartsTest, AProjectileDodgeHoldsTheBrainUntilTheAIComesNearThePath)
+{
+    const RenID soldier = Make("soldier", Vec4(3, 0, 0, 1), kCharacter | kAI);
+    aiManager->InitAIComp(soldier);
+    AIComp* ai = AI(soldier);
+    AbilityData data;
+    data.position = Vec4(0, 0, -10, 1);
+    data.direction = Vec4(0, 0, 1, 0);
+    data.values[0] = 1.5f;
+    EXPECT_TRUE(Run(soldier, ABILITYFUNC_PROJECTILE_DODGE, &data));
+    EXPECT_EQ(ai->brainDisabled, kAIBrainOff | kAIMoveSetOff);
+    Step(0.1f, 3);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 1);
+    EXPECT_FALSE(InSignalOf(soldier, kIn_DodgeProjectile));
+    RenRecordSetPosition(RenGetRecord(soldier), Vec4(1, 0, 2, 1));
+    AbilityManager::Get()->Update();
+    EXPECT_TRUE(InSignalOf(soldier, kIn_DodgeProjectile));
+    EXPECT_EQ(ai->brainDisabled, 0);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+
+    RenRecordSetPosition(RenGetRecord(soldier), Vec4(3, 0, 0, 1));
+    EXPECT_TRUE(Run(soldier, ABILITYFUNC_PROJECTILE_DODGE, &data));
+    Step(0.5f, 9);
+    EXPECT_EQ(ai->brainDisabled, kAIBrainOff | kAIMoveSetOff);
+    Step(0.5f, 2);
+    EXPECT_EQ(ai->brainDisabled, 0) << "released after 5 s";
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+
+    const RenID bare = Make("bare", Vec4(0, 0, 0, 1), kCharacter);
+    EXPECT_TRUE(Run(bare, ABILITYFUNC_PROJECTILE_DODGE, &data)) << "true also without an AI";
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+}
+
+} // namespace
