@@ -1389,6 +1389,14 @@ void BindDestructionHooks(DisplayHooks& display)
             grip->ReleaseSlot(slot);
         }
     };
+    services.playerRen = []() -> RenID { return gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen; };
+    services.characterMotion = [](RenID ren, VintraMath::Vec4& out) {
+        const CharacterComp* character = FindCharacterComp(ren);
+        if (!character)
+            return false;
+        out = character->motion.GetTotalTranslation();
+        return true;
+    };
     services.pieceRens = [](RenID ren, RenID* out, int capacity) {
         BreakableComp* breakable = gpBreakableManager ? gpBreakableManager->GetBreakableComp(ren) : nullptr;
         return breakable ? breakable->GetPieceRenIDs(out, capacity) : 0;

@@ -1,5 +1,7 @@
 #include "game/player/PlayerDravn.h"
 
+#include "simulation/destruction/DMMShield.h"
+
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 
@@ -116,6 +118,9 @@ PlayerDravn::PlayerDravn(RenID owner) : PlayerComp(owner, kPlayerKindDravn)
 
 PlayerDravn::~PlayerDravn()
 {
+    // A component torn down without its shut-down step still takes its
+    // shield's bodies out of the physics world.
+    ReleaseDMMShield();
     SetCameraFly();
     if (PlayerActivityLogger* log = PlayerActivityLogger::Instance())
         log->Flush();
@@ -154,6 +159,7 @@ void PlayerDravn::Init()
         }
     }
 
+    CreateDMMShield();
     mMiniGames.SetOwner(mOwner, mPlayerIndex);
     mVurorGrip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(mOwner) : nullptr;
 
@@ -365,7 +371,28 @@ void PlayerDravn::Shutdown()
     mWeaponRen = 0;
     mMeleeWeapon = nullptr;
     mContactListener = nullptr;   // the physics component keeps it, or the next Init deletes it
+    ReleaseDMMShield();
     PlayerComp::Shutdown();
+}
+
+// Measured from the physics bounds: their height, and the wider of their
+// two horizontal extents.
+void PlayerDravn::CreateDMMShield()
+{
+    ReleaseDMMShield();
+    VintraMath::Vec4 lo, hi;
+    if (!mPhysics || !mPhysics->GetAabb(lo, hi))
+        return;
+    const float height = hi.y - lo.y;
+    const float width = std::max(hi.x - lo.x, hi.z - lo.z);
+    mDMMShield = new DMMShield;
+    mDMMShield->Configure(height, width, height * 0.5f, 2.0f * height, 0.3f, 0.5f, 1.0f, mOwner);
+}
+
+void PlayerDravn::ReleaseDMMShield()
+{
+    delete mDMMShield;
+    mDMMShield = nullptr;
 }
 
 bool PlayerDravn::SignalOut(int signal) const { return mCharacter ? mCharacter->HasOut(signal) : false; }
@@ -373,6 +400,8 @@ bool PlayerDravn::SignalIn(int signal) const { return mCharacter ? mCharacter->H
 
 void PlayerDravn::MoveCharacter()
 {
+    if (mDMMShield)
+        mDMMShield->Move();
     if (gEngineFrameTime == 0.0f)
         return;
     if (SignalOut(kOut_Gravity) && !SignalIn(kIn_OutOfControl) && !IsSupported()) {

@@ -40,6 +40,7 @@ class EventComp;
 class GameQuorvaneComp;
 class MeleeWeaponComp;
 class PhysicsComp;
+class DMMShield;
 class PlayerDravn;
 class PlayerDravnPersistance;
 class VurorGripComp;
@@ -97,6 +98,7 @@ public:
 
     // The base's passes.
     void Shutdown() override;
+    DMMShield* GetDMMShield() const { return mDMMShield; }   // null before Init and after Shutdown
     void Init() override;
     void UpdateControl() override;                       // the move pass: controls, movement, grip steering, watchdog
     void MoveCharacter() override;
@@ -106,6 +108,8 @@ public:
 
     // Life cycle.
     void ResetSpawnState();                              // at Init and at every respawn
+    void CreateDMMShield();                              // sized by the physics bounds; none without them
+    void ReleaseDMMShield();                             // its bodies leave the physics world
     // At spawn: the controller, the profile's progression record, the
     // record's checkpoint, and the locomotion actions.
     void InitFromPersistance(int32_t controller);
@@ -542,6 +546,9 @@ public:
     ActionDirectLocomotion* mLocomotion = nullptr;
     ActionMobilityControl* mMobilityControl = nullptr;
     PlayerDravnListener* mContactListener = nullptr;
+    // The destructible material around the player, mirrored for its
+    // character; made at Init, gone at Shutdown or with the component.
+    DMMShield* mDMMShield = nullptr;
     bool mContactSeen = false, mContactWithEntity = false;
     VintraMath::Vec4 mContactPoint, mContactNormal{0, 1, 0, 0}, mContactVelocity{0, 1, 0, 0};
     RenID mContactRens[2] = {};

@@ -4,6 +4,8 @@
 #include "game/powers/TargetingManager.h"
 #include "game/player/PlayerDravn.h"
 
+#include "simulation/destruction/DMMShield.h"
+
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/base/EngineTime.h"
@@ -131,6 +133,8 @@ void PlayerDravn::UpdateControl()
     UpdateMovement();
     DetectNewControllerInput();
     SteerGrippedObject();
+    if (mDMMShield && mWorldMatrix)
+        mDMMShield->DragObjects(VintraMath::Vec4(mWorldMatrix->m[3][0], mWorldMatrix->m[3][1], mWorldMatrix->m[3][2], 1.0f));
 
     // A character that keeps falling or slipping without coming down is stuck.
     const float drop = mFrameDisplacement.y;

@@ -3,6 +3,8 @@
 // mass scales of pushes and grip throws, and the fall watch.
 #include "game/player/PlayerDravn.h"
 
+#include "simulation/destruction/DMMShield.h"
+
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Params.h"
 #include "animation/core/TrackSetData.h"
@@ -701,7 +703,8 @@ void PlayerDravn::OnTeleported(bool jumpToMove)
 {
     SetAirborneCombosAvailable();
     ResetMovementVelocity();
-    // Breakable-material shields are not made yet: no shield timer to reset.
+    if (mDMMShield)
+        mDMMShield->ResetTimer();
     if (jumpToMove)
         if (MoveSetStateMachine* main = mCharacter ? mCharacter->MainLayer() : nullptr)
             main->JumpToMacroState(NameCrc("Move"));

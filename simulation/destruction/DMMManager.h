@@ -164,8 +164,14 @@ public:
     // when they approach, a collision message to it from the object, and the
     // proxy's own note of the contact.
     virtual void ProcessProxyContacts(float dt);
-    // The activation streaming of the think pass; it comes with the streaming.
-    virtual void UpdateStreaming() {}
+    // The activation streaming of the think pass: within the budget of 50
+    // active breakables and the activation heap by the player's sectors and
+    // distance in activation-heap mode, else by the visible load groups.
+    virtual void UpdateStreaming();
+    void StreamWithBudget();
+    void StreamByLoadGroup();
+    int EnableLoadGroups(int first, int last);                   // the number activated
+    int ShiftLoadGroups(int enableFirst, int enableLast, int disableFirst, int disableLast);  // activated minus deactivated
     // The step's contact summaries (mContacts) as collision messages,
     // breakable hits and contact effects.
     void ProcessContactMessages();
@@ -271,6 +277,10 @@ public:
     bool mStreamingPaused = false;
     bool mActivationHeapMode = false;
     float mGripHoldTime = 0.0f;
+    // Worlds of at most two sectors stream as if everything were in the
+    // player's sectors until the first complete budgeted pass.
+    bool mFewSectorsKnown = false;
+    bool mFewSectors = false;
     static constexpr int kMaxContactEffects = 50;
     void* mContactEffects[kMaxContactEffects] = {};
     int mContactEffectCount = 0;

@@ -95,6 +95,12 @@ void DMMComp::DoHavokVsDmmRaycastCheck(const VintraMath::Vec4& from, const Vintr
 
 void DMMComp::DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const VintraMath::Vec4& to)
 {
+    DMMDragAlongSweptBody(mPhysicsComp ? mPhysicsComp->FirstBody() : nullptr, from, to, "DoHavokSweptShapeDragger");
+}
+
+void DMMDragAlongSweptBody(MorvekPhysicsEntity_Base* body, const VintraMath::Vec4& from, const VintraMath::Vec4& to,
+                           const char* tag)
+{
     const float dt = DMMFrameTime();
     if (!(dt >= kMinDragStep) || !gpDMMManager)
         return;
@@ -102,11 +108,10 @@ void DMMComp::DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const Vintr
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const VintraMath::Vec4 unit = speed > 0.0f ? VintraMath::Vec4(v.x / speed, v.y / speed, v.z / speed, 0.0f)
                                                : VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
-    MorvekPhysicsEntity_Base* body = mPhysicsComp ? mPhysicsComp->FirstBody() : nullptr;
     if (!body)
         return;
     MorvekPhysics::CastInput cast;
-    cast.SetupInput(&from.x, &to.x, nullptr, kCastFilter, kDragCastFlags, false, "DoHavokSweptShapeDragger");
+    cast.SetupInput(&from.x, &to.x, nullptr, kCastFilter, kDragCastFlags, false, tag);
     cast.sweptEntity = body;
     MorvekPhysics::CastHit hits[kMaxDragHits];
     Ren* objects[kMaxDragHits] = {};
@@ -118,7 +123,7 @@ void DMMComp::DoHavokSweptShapeDragger(const VintraMath::Vec4& from, const Vintr
         if (!hit)
             continue;
         if (!hit->HasFlags(kDMMGroup2 | kDMMReactsToGrip)) {
-            if (hit->mFlags2 & kDMM2DisabledUntilImpact) {
+            if (hit->mFlags2 & kDMM2DisabledUntilImpact) {   // asleep until something strikes it
                 hit->SetDisabled(false);
                 hit->mFlags2 &= ~kDMM2DisabledUntilImpact;
             }

@@ -18,7 +18,8 @@ std::span<const jov::ServiceSlot> DMMServices::Slots()
         JOV_SERVICE_SLOT(DMMServices, sendVurorPush),  JOV_SERVICE_SLOT(DMMServices, sendFracture),
         JOV_SERVICE_SLOT(DMMServices, sendHitFracture), JOV_SERVICE_SLOT(DMMServices, heldGripRen),
         JOV_SERVICE_SLOT(DMMServices, setUpGripHandle), JOV_SERVICE_SLOT(DMMServices, pieceRens),
-        JOV_SERVICE_SLOT(DMMServices, releaseGrips),
+        JOV_SERVICE_SLOT(DMMServices, releaseGrips),   JOV_SERVICE_SLOT(DMMServices, playerRen),
+        JOV_SERVICE_SLOT(DMMServices, characterMotion),
     };
     return kSlots;
 }

@@ -38,6 +38,10 @@ struct DMMServices {
     // The pieces of the entity's breakable, at most capacity; their count (0 without a breakable).
     int (*pieceRens)(RenID ren, RenID* out, int capacity) = nullptr;
     void (*releaseGrips)(RenID ren) = nullptr;         // every grip lets go of the entity
+    RenID (*playerRen)() = nullptr;                    // the first player's entity; 0 for none
+    // The walking character's motion this frame (its motion delta's total
+    // translation, units a second); false for an entity without a character.
+    bool (*characterMotion)(RenID ren, VintraMath::Vec4& out) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();  // the members by name, for the start-up check
 };

@@ -43,4 +43,11 @@ DMMSweepContact SweptUnitSphereVsTet(const VintraMath::Vec4& s, const VintraMath
 bool DMMCastSweptShape(DMMManager* manager, const MorvekPhysics::CastInput& input, MorvekPhysics::CastHit* hits,
                        Ren** objects, uint32_t maximum, uint32_t* count);
 
+// Sweeps the body from `from` to `to` and drags the tets of every ordinary
+// destructible object it touched along the motion at the motion's speed (an
+// object asleep until struck is woken first); every touched object's hit
+// tets are emptied. Nothing without a body or below a frame step of 1e-5 s.
+void DMMDragAlongSweptBody(MorvekPhysicsEntity_Base* body, const VintraMath::Vec4& from, const VintraMath::Vec4& to,
+                           const char* tag);
+
 } // namespace Morvek
