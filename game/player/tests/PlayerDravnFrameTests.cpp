@@ -10,6 +10,9 @@
 #include "game/powers/AbilityManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/PhysicsTestSupport.h"
+#include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMShield.h"
+#include "physics/CollisionSystem.h"
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 
@@ -822,6 +825,52 @@ TEST_F(PlayerReactTest, OnASteepSlopeInTheAirTheDriftStopsAndSlippingWaitsForThe
     EXPECT_TRUE(In(kIn_Slipping)) << "0.66 s on the slope: the timer has run out";
     rig.world->RemoveEntity(board);
     delete board;
+}
+
+// The player's destructible-material shield: made at Init from its physics
+// bounds, updated in the move pass, its sweep held back by a teleport, and
+// its bodies out of the physics world with the shut-down step or, without
+// one, with the component.
+TEST_F(PlayerReactTest, TheShieldIsMadeAtInitFollowsTheMovePassAndTakesItsBodiesAlong)
+{
+    DMMManager destruction(true, 0u, false);
+    gpDMMManager = &destruction;
+    CollisionSystem::SetWorld(rig.world);
+    const size_t before = MorvekPhysicsRegistry::Get().entities.size();
+    player->Init();
+    DMMShield* shield = player->GetDMMShield();
+    ASSERT_NE(shield, nullptr);
+    EXPECT_TRUE(shield->IsConfigured());
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before + 16);
+    ReactAt(0.0f);
+    RenRecordSetPosition(RenGetRecord(id), Vec4(2, 0, 3, 1));
+    const int countdown = shield->SweepCountdown();
+    Control();
+    EXPECT_NEAR(shield->Centre().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(shield->Centre().z, 3.0f, 1e-5f);
+    EXPECT_EQ(shield->SweepCountdown(), countdown - 1) << "one update a move pass";
+    player->OnTeleported(false);
+    EXPECT_EQ(shield->SweepCountdown(), kDMMShieldSweepDelay);
+
+    // A second Init replaces the shield; the shut-down step lets it go.
+    player->Init();
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before + 16);
+    player->Shutdown();
+    EXPECT_EQ(player->GetDMMShield(), nullptr);
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before);
+    player->Init();
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before + 16);
+    gpPlayerManager->DestroyAll();
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before);
+    // A component deleted without its shut-down step.
+    auto* bare = new PlayerDravn(id);
+    bare->Init();
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before + 16);
+    delete bare;
+    EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before);
+
+    CollisionSystem::SetWorld(nullptr);
+    gpDMMManager = nullptr;
 }
 
 TEST_F(PlayerReactTest, AReleasedLockWithTwoRequestsEndsTwoFramesAfterItsTimeOut)
