@@ -16,11 +16,20 @@
 // Proxies: 512 tet proxies keyed onto moving tets and handed to the physics
 // world in one batch, and eight characters' seven-bone puppets driven from
 // their bones' bodies; one iteration is one frame ("allocs" as above).
+//
+// Shields: twenty-four characters walking to and fro on a hundred slabs of
+// two hundred tets, each shield querying its box, keeping its sixteen
+// nearest tets and handing its bodies to the physics world; one iteration
+// is one frame, "slots" the mean number of tets a shield mirrors.
+//
+// Streaming: the budgeted pass over three hundred sleeping and awake
+// breakables while the player walks through them, one trade a frame at most.
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMRayCast.h"
 #include "simulation/destruction/DMMSweptShape.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMServices.h"
+#include "simulation/destruction/DMMShield.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 #include "simulation/destruction/DMMTetProxy.h"
 
@@ -30,6 +39,8 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "sdk/dmm/tests/KitMeshes.h"
 
@@ -409,5 +420,201 @@ void BM_DMMProxiesPerFrame(benchmark::State& state)
     CollisionSystem::SetWorld(nullptr);
 }
 BENCHMARK(BM_DMMProxiesPerFrame)->Unit(benchmark::kMillisecond);
+
+
+// Slabs of unit cubes, nx by nz, one layer, with their lowest corner at (x, 0, z).
+dmmtest::Mesh BenchSlab(int nx, int nz, float x, float z)
+{
+    dmmtest::Mesh mesh;
+    const auto node = [&](int i, int level, int k) { return int32_t((level * (nz + 1) + k) * (nx + 1) + i); };
+    for (int level = 0; level < 2; ++level)
+        for (int k = 0; k <= nz; ++k)
+            for (int i = 0; i <= nx; ++i)
+                mesh.positions.insert(mesh.positions.end(), {x + float(i), float(level), z + float(k)});
+    for (int k = 0; k < nz; ++k)
+        for (int i = 0; i < nx; ++i) {
+            int32_t corner[8];
+            for (int c = 0; c < 8; ++c)
+                corner[c] = node(i + (c & 1), (c >> 1) & 1, k + ((c >> 2) & 1));
+            dmmtest::AppendCubeTets(mesh, corner, (i + k) % 2 == 1);
+        }
+    return mesh;
+}
+
+// The destructible objects of the shield and streaming benchmarks: kit
+// objects of the slabs' meshes, each bound to an entity of the table, with
+// world tets and filed in the spatial index.
+struct BenchSlabWorld {
+    MorvekPhysicsManager_Havok physics;
+    std::vector<unsigned char> stack = std::vector<unsigned char>(1 << 20);
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    Morvek::DMMServices savedServices = Morvek::GetDMMServices();
+    std::unique_ptr<Morvek::DMMManager> manager;
+    Morvek::ModelDMMData meshData;
+    float restPositions[3] = {};
+    std::vector<std::unique_ptr<Morvek::DMMComp>> objects;
+    std::vector<std::unique_ptr<Morvek::LocationComp>> locations;
+
+    explicit BenchSlabWorld(bool activationHeap)
+    {
+        physics.Init(stack.data(), stack.size(), false, nullptr, nullptr);
+        world = new MorvekPhysicsWorld_Havok;
+        world->InitDefault();
+        CollisionSystem::SetWorld(world);
+        Morvek::RenInitTable(false);
+        manager = std::make_unique<Morvek::DMMManager>(true, 0u, activationHeap);
+        Morvek::gpDMMManager = manager.get();
+        manager->mKit = dmmtest::Kit();
+        manager->mScene = manager->mKit->CreateScene();
+        manager->mScene->ReserveCapacity(80000, 80000, 400, 50);
+        manager->mScene->SetDefaultMaterial(manager->mScene->CreateMaterial());
+        meshData.tetVertices = restPositions;   // only looked at for being there
+    }
+    ~BenchSlabWorld()
+    {
+        for (auto& comp : objects) {
+            comp->mMeshData = nullptr;
+            manager->mScene->DestroyObject(comp->mObject);
+            comp->mObject = nullptr;
+            jov_free(comp->mWorldTets);
+            comp->mWorldTets = nullptr;
+        }
+        objects.clear();
+        Morvek::DMMClearSpatialIndex();
+        manager->mBreakableComps.clear();
+        manager->mActiveBreakables.clear();
+        manager->mDirtyBreakables.clear();
+        manager->mKit->DestroyScene(manager->mScene);
+        manager->mScene = nullptr;
+        manager.reset();
+        Morvek::gpDMMManager = nullptr;
+        Morvek::RenDisposeTable();
+        locations.clear();
+        Morvek::GetDMMServices() = savedServices;
+        CollisionSystem::SetWorld(nullptr);
+    }
+    Morvek::RenID Placed(const char* name, float x, float y, float z)
+    {
+        Morvek::Ren* ren = Morvek::RenCreate(name, 0);
+        auto location = std::make_unique<Morvek::LocationComp>();
+        location->matrix.m[3][0] = x, location->matrix.m[3][1] = y, location->matrix.m[3][2] = z;
+        ren->location = location.get();
+        locations.push_back(std::move(location));
+        return ren->renID;
+    }
+    // Shield queries need the world tets and the index; streaming wakes and
+    // files its objects itself.
+    Morvek::DMMComp* AddSlab(int nx, int nz, float x, float z, bool forQueries)
+    {
+        const dmmtest::Mesh mesh = BenchSlab(nx, nz, x, z);
+        auto comp = std::make_unique<Morvek::DMMComp>(Placed("slab", x, 0.0f, z));
+        comp->mObject = dmmtest::Build(manager->mScene, mesh);
+        comp->mNodeCount = comp->mNodeCountSeen = comp->mMaxNodes = mesh.NodeCount();
+        comp->mTetCount = mesh.TetCount();
+        comp->mWorldBox = VintraMath::BoundingBox({x, 0, z, 0}, {x + float(nx), 1, z + float(nz), 0});
+        manager->mBreakableComps.insert(comp.get());
+        objects.push_back(std::move(comp));
+        Morvek::DMMComp* added = objects.back().get();
+        if (forQueries)
+            FileForQueries(added, mesh);
+        return added;
+    }
+    void FileForQueries(Morvek::DMMComp* comp, const dmmtest::Mesh& mesh)
+    {
+        comp->mWorldTets = static_cast<float*>(jov_alloc(16, size_t(comp->mTetCount) * 64, 7, "bench", "", 0));
+        for (uint32_t t = 0; t < comp->mTetCount; ++t)
+            for (int k = 0; k < 4; ++k) {
+                const float* p = &mesh.positions[size_t(mesh.indices[4 * t + uint32_t(k)]) * 3];
+                float* r = comp->mWorldTets + t * 16;
+                r[k] = p[0], r[4 + k] = p[1], r[8 + k] = p[2];
+            }
+        comp->mMeshData = &meshData;
+        comp->mCollisionMask = 0x9;
+        comp->mFlags |= Morvek::kDMMInView;
+        comp->ResetSortNodes();
+        Morvek::DMMInsertIntoSpatialIndex(comp);
+        comp->mFlags |= Morvek::kDMMInSpatialIndex;
+    }
+};
+
+uint32_t gBenchFrame = 0;
+float gBenchWalk = 0.0f;
+
+constexpr int kShieldObjects = 100;
+constexpr int kShieldCharacters = 24;
+
+void BM_DMMShieldsPerFrame(benchmark::State& state)
+{
+    BenchSlabWorld slabs(false);
+    Morvek::DMMServices& services = Morvek::GetDMMServices();
+    services.frameTime = [] { return 1.0f / 30.0f; };
+    services.frameCounter = [] { return gBenchFrame; };
+    services.characterMotion = [](Morvek::RenID, VintraMath::Vec4& out) {
+        out = VintraMath::Vec4(gBenchWalk, 0, 0, 0);
+        return true;
+    };
+    for (int i = 0; i < kShieldObjects; ++i)
+        slabs.AddSlab(5, 8, float(i % 10) * 12.0f, float(i / 10) * 12.0f, true);   // 200 tets each
+    Morvek::DMMResortSpatialIndex();
+    std::vector<std::unique_ptr<Morvek::DMMShield>> shields;
+    std::vector<Morvek::LocationComp*> walkers;
+    for (int c = 0; c < kShieldCharacters; ++c) {
+        const int slab = c * 4;
+        const Morvek::RenID ren =
+            slabs.Placed("walker", float(slab % 10) * 12.0f + 2.5f, 1.0f, float(slab / 10) * 12.0f + 4.0f);
+        shields.emplace_back(new Morvek::DMMShield);
+        shields.back()->Configure(1.8f, 0.6f, 0.9f, 3.6f, 0.3f, 0.5f, 1.0f, ren);
+        walkers.push_back(Morvek::RenGetRecord(ren)->location);
+    }
+    int64_t slots = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        gBenchWalk = (frames / 30) % 2 ? -3.0f : 3.0f;   // a second one way, a second back
+        ++gBenchFrame;
+        for (int c = 0; c < kShieldCharacters; ++c) {
+            VintraMath::Mat44& m = walkers[size_t(c)]->matrix;
+            m.m[3][0] += gBenchWalk / 30.0f;
+            shields[size_t(c)]->DragObjects(VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f));
+            slots += shields[size_t(c)]->SlotCount();
+        }
+        ++frames;
+    }
+    state.counters["slots"] = frames ? double(slots) / double(frames) / kShieldCharacters : 0.0;
+    shields.clear();
+}
+BENCHMARK(BM_DMMShieldsPerFrame)->Unit(benchmark::kMillisecond);
+
+constexpr int kStreamObjects = 300;
+Morvek::RenID gBenchPlayer = Morvek::kNoRen;
+
+void BM_DMMStreamingPass(benchmark::State& state)
+{
+    // The budgeted pass called directly; the kit object here has no hooks of
+    // ours, so its wakes stay on the plain heap (the heap test finds room).
+    BenchSlabWorld slabs(false);
+    Morvek::DMMServices& services = Morvek::GetDMMServices();
+    services.frameTime = [] { return 1.0f / 30.0f; };
+    services.playerRen = [] { return gBenchPlayer; };
+    BenchRandom random;
+    for (int i = 0; i < kStreamObjects; ++i) {
+        Morvek::DMMComp* comp = slabs.AddSlab(1, 1, random.Next() * 300.0f, random.Next() * 300.0f, false);
+        if (i % 5 == 0)
+            comp->EnableObject();
+    }
+    Morvek::DMMResortSpatialIndex();
+    gBenchPlayer = slabs.Placed("player", 0.0f, 0.0f, 150.0f);
+    VintraMath::Mat44& at = Morvek::RenGetRecord(gBenchPlayer)->location->matrix;
+    int frames = 0;
+    for (auto _ : state) {
+        at.m[3][0] = float(frames % 600) * 0.5f;   // across the field in twenty seconds
+        slabs.manager->StreamWithBudget();
+        ++frames;
+    }
+    state.counters["active"] = double(slabs.manager->mActiveBreakables.size());
+    for (auto& comp : slabs.objects)
+        comp->DisableObject();
+    gBenchPlayer = Morvek::kNoRen;
+}
+BENCHMARK(BM_DMMStreamingPass)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,10 @@
 #include "DMMNode.h"
 #include "DMMObject.h"
 
+#include "physics/MorvekPhysicsCharacter_Havok.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/ShapeBuilding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -216,6 +220,65 @@ TEST_F(DMMShieldTest, AShieldDeletedWhileHoldingSlotsLeavesNoBodyBehind)
         EXPECT_EQ(BodiesInWorld(), 0u);
         EXPECT_EQ(MorvekPhysicsRegistry::Get().entities.size(), before);
     }
+}
+
+// A walking character meets the shield's bodies in the physics world: it
+// stands on the slab, and falls through once the slab's middle is gone.
+TEST_F(DMMShieldTest, ACharacterStandsOnTheSlabThroughItsShieldAndFallsThroughAHole)
+{
+    UseSlabMesh(4, 2);
+    DMMComp* slab = Slab("slab", 0.0f);
+    ASSERT_NE(slab, nullptr);
+    MorvekPhysics::BoxShapeDesc floorShape;
+    floorShape.halfExtents = {20.0f, 0.5f, 20.0f};
+    std::unique_ptr<MorvekPhysicsEntity_Base> floor(world->CreateBoxBody(true, floorShape, Vec4(0, -0.5f, 0, 0)));
+
+    const Morvek::RenID owner = Character("walker", P(2.2f, 1.2f, 1.0f));
+    MorvekPhysics::CapsuleShapeDesc capsule;
+    capsule.radius = 0.3f;
+    capsule.end1.y = 0.3f;
+    capsule.end2.y = 1.5f;
+    MorvekPhysicsCharacter_Havok character;
+    ASSERT_TRUE(character.CreateCapsule(&capsule, P(2.2f, 1.2f, 1.0f), world));
+    character.owner = owner;
+    character.SetCollisionFlags(MorvekCollisionFlags::kAll | MorvekCollisionFlags::kNavigation |
+                                MorvekCollisionFlags::kStickyNavigation);
+    DMMShield* shield = Shield(owner);
+    const float dt = 1.0f / 60.0f;
+    log.frameTime = dt;
+    uint32_t frame = 1;
+    const auto run = [&](float seconds, float vx) {
+        for (int i = 0; i < int(seconds / dt + 0.5f); ++i) {
+            Vec4 at;
+            character.GetPosition(at);
+            Mat44& m = Morvek::RenGetRecord(owner)->location->matrix;
+            m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z;
+            motion = Vec4(vx, 0, 0, 0);
+            Update(shield, ++frame);
+            character.SetLinearVelocity(Vec4(vx, -4.0f, 0, 0));
+            character.Update(dt, nullptr);
+            world->Step(dt, true);
+        }
+        Vec4 at;
+        character.GetPosition(at);
+        return at;
+    };
+    const Vec4 standing = run(1.0f, 0.5f);
+    EXPECT_GT(shield->SlotCount(), 0);
+    // The physics world rounds every hull by its convex radius: the top the
+    // character meets lies that much above the slab's.
+    EXPECT_NEAR(standing.y, 1.0f + MorvekPhysics::Shapes::kConvexRadius, 0.05f) << "on the slab's top";
+    EXPECT_GT(standing.x, 2.5f) << "walking across it";
+
+    // The middle cubes of the slab leave (their tets far below the floor).
+    for (uint32_t t = 0; t < slab->mTetCount; ++t) {
+        const uint32_t cube = t / 5, cx = cube % 4;
+        if (cx == 1 || cx == 2)
+            for (int k = 0; k < 4; ++k)
+                slab->mWorldTets[16 * t + 4 + k] -= 100.0f;
+    }
+    const Vec4 fallen = run(1.0f, 0.0f);
+    EXPECT_NEAR(fallen.y, 0.0f, 0.05f) << "down on the floor through the hole";
 }
 
 // --- Kernels ----------------------------------------------------------------------------------------------
