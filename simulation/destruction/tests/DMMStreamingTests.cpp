@@ -136,6 +136,40 @@ TEST_F(DMMStreamingTest, AReleasedGripKeepsItsObjectAsAFocusForTwoAndAHalfSecond
     }
 }
 
+// Objects bound to sectors wake when the player's sectors take them in, not
+// by distance; a world of at most two sectors takes everything in at first.
+TEST_F(DMMStreamingTest, SectorBoundObjectsWakeWithThePlayersSectors)
+{
+    for (uint32_t sectorCount : {3u, 2u}) {
+        SCOPED_TRACE(sectorCount);
+        mManager.reset();   // the flag is worked out once per manager: each row starts a fresh one
+        Use(std::make_unique<Morvek::DMMManager>(true, 0u, true));
+        Manager().mSectorObjectCount = sectorCount;   // as many sectors as the world has, none with scenery
+        const auto bound = [&](const std::string& name, uint64_t sectors) {
+            DMMComp* comp = At(name + std::to_string(sectorCount), 3.0f, false);
+            comp->mFlags |= Morvek::kDMMSectorBound;
+            Morvek::RenGetRecord(comp->mRenID)->location->sectors.sectors = sectors;
+            return comp;
+        };
+        DMMComp* here = bound("here", 0b001);
+        DMMComp* there = bound("there", 0b100);
+        uint64_t& playerSectors = Morvek::RenGetRecord(player)->location->sectors.sectors;
+        playerSectors = 0b001;
+        Manager().StreamWithBudget();
+        EXPECT_TRUE(Active(here));
+        EXPECT_EQ(Active(there), sectorCount <= 2) << "near, but bound to another sector";
+        EXPECT_EQ(Manager().mPlayerSectors, 0b001u);
+        Manager().StreamWithBudget();
+        EXPECT_EQ(Active(there), sectorCount <= 2) << "only a change of sectors looks again";
+        playerSectors = 0b100;
+        Manager().StreamWithBudget();
+        EXPECT_TRUE(Active(there));
+        EXPECT_EQ(Manager().mPlayerSectors, 0b100u);
+        Manager().mSectorObjectCount = 0;
+        playerSectors = 0;
+    }
+}
+
 TEST_F(DMMStreamingTest, TheLoadGroupWindowFollowsTheLowestVisibleGroup)
 {
     Use(std::make_unique<Morvek::DMMManager>(true, 0u, false));
