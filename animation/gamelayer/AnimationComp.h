@@ -95,6 +95,15 @@ struct AnimationCompServices {
                                BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
                                uint32_t collisionWord) = nullptr;
     bool (*stopMacroBehavior)(BehaviorSklMgr& character, uint32_t nameCrc) = nullptr;
+    // The same for a macro behaviour record the caller holds (a test behaviour).
+    bool (*startMacroBehaviorRecord)(BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record,
+                                     ChoreManager* chores, BehaviorData::ParameterOverrideData const* params,
+                                     uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) = nullptr;
+    bool (*stopMacroBehaviorRecord)(BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record) = nullptr;
+    // Reads a macro-behaviour file into records the caller owns, appended to
+    // the list (the file read afresh with reload); the parse result.
+    bool (*readMacroBehaviorFile)(const char* fileName, std::vector<BehaviorSklMgr::MacroBehavior*>& out,
+                                  bool reload) = nullptr;
     bool (*stopAllBehaviours)(BehaviorSklMgr& character) = nullptr;
     bool (*deactivateBehavior)(BehaviorSklMgr& character, ChoreManager* chores) = nullptr;  // gives the body back
     // The pose exchange after the physics step: the animated parts to the
@@ -268,7 +277,12 @@ public:
 
     bool StartBehavior(uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params, bool driving,
                        bool exclusiveCollision);
+    // A behaviour record's start, as StartBehavior's, also for an entity
+    // outside the world (a test behaviour from a file).
+    bool StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record, BehaviorData::ParameterOverrideData const* params,
+                           bool driving, bool exclusiveCollision);
     bool StopBehavior(uint32_t nameCrc);
+    bool StopBehaviorRecord(BehaviorSklMgr::MacroBehavior const& record);   // false when it is not running
     void StopAllBehaviors();
     bool StopPhysicalCharacter(bool restoreCollision, bool freezeAnimation);  // whether a body was active
     bool ReturnFromBehaviorControl(BehaviorData::ParameterOverrideData const* blend, float duration,
@@ -390,6 +404,10 @@ private:
     void GetBoneWorldMatrix(int bone, VintraMath::TQPair const& root, VintraMath::Mat44& out) const;
     VintraMath::TQPair BoneModelSpace(int bone) const;
     bool OwnerFlag(uint32_t flag) const;
+    // The start shared by names and records: the body, collisions and
+    // driving around the glue's start of the one or the other.
+    bool StartBehaviorWith(uint32_t nameCrc, BehaviorSklMgr::MacroBehavior const* record,
+                           BehaviorData::ParameterOverrideData const* params, bool driving, bool exclusiveCollision);
 };
 
 template <>

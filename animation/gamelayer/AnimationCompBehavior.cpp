@@ -166,7 +166,22 @@ void AnimationComp::SetScriptListener(RenBehaviorScriptListener* listener)
 bool AnimationComp::StartBehavior(uint32_t nameCrc, Params const* params, bool driving, bool exclusiveCollision)
 {
     Ren* ren = RenGetRecord(owner);
-    if (!ren || !(ren->flags & kRenFlagInWorld) || !behaviorCharacter)
+    if (!ren || !(ren->flags & kRenFlagInWorld))
+        return false;
+    return StartBehaviorWith(nameCrc, nullptr, params, driving, exclusiveCollision);
+}
+
+bool AnimationComp::StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record, Params const* params, bool driving,
+                                      bool exclusiveCollision)
+{
+    return StartBehaviorWith(0, &record, params, driving, exclusiveCollision);
+}
+
+bool AnimationComp::StartBehaviorWith(uint32_t nameCrc, BehaviorSklMgr::MacroBehavior const* record,
+                                      Params const* params, bool driving, bool exclusiveCollision)
+{
+    Ren* ren = RenGetRecord(owner);
+    if (!ren || !behaviorCharacter)
         return false;
     CancelBlendToAnimation();
     bool const wasDriving = behaviorDriving && choreManager && choreManager->IsBehaviorDriving();
@@ -194,7 +209,11 @@ bool AnimationComp::StartBehavior(uint32_t nameCrc, Params const* params, bool d
         if (dead)
             filter &= ~0x80u;
     }
-    if (StartGlueBehavior(*behaviorCharacter, nameCrc, choreManager, params, owner, group, filter)) {
+    auto const startRecord = BehaviorServices().startMacroBehaviorRecord;
+    bool const started =
+        record ? startRecord && startRecord(*behaviorCharacter, *record, choreManager, params, owner, group, filter)
+               : StartGlueBehavior(*behaviorCharacter, nameCrc, choreManager, params, owner, group, filter);
+    if (started) {
         if (choreManager && driving)
             choreManager->SetBehaviorDriving(true);
         if (!wasDriving && exclusiveCollision && physics)
@@ -214,6 +233,12 @@ bool AnimationComp::StopBehavior(uint32_t nameCrc)
 {
     return behaviorCharacter && BehaviorServices().stopMacroBehavior &&
            BehaviorServices().stopMacroBehavior(*behaviorCharacter, nameCrc);
+}
+
+bool AnimationComp::StopBehaviorRecord(BehaviorSklMgr::MacroBehavior const& record)
+{
+    return behaviorCharacter && BehaviorServices().stopMacroBehaviorRecord &&
+           BehaviorServices().stopMacroBehaviorRecord(*behaviorCharacter, record);
 }
 
 void AnimationComp::StopAllBehaviors()

@@ -2243,9 +2243,6 @@ const OpenSlot kOpenSlots[] = {
     {"UIServices.subtitlesOn", "the save data's subtitle option"},
     {"UIServices.isAutoSaveAllowed", "the save data"},
     {"UIServices.finishPendingSave", "the save data"},
-    {"AnimationScriptSource.startTestBehavior", "behaviour kit: the test behaviours"},
-    {"AnimationScriptSource.stopTestBehavior", "behaviour kit: the test behaviours"},
-    {"AnimationScriptSource.reloadTestBehaviors", "behaviour kit: the test behaviours"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

@@ -1,11 +1,15 @@
 // What the script module "animation" reaches of the animation system: the
 // entity's animation component and chore manager, its physical behaviours
-// and listener, its chores, blocks and bones and the debugging switches.
+// and listener, the program's test behaviours, its chores, blocks and bones
+// and the debugging switches.
 #include "engine/root/AnimationScriptBindings.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "animation/core/BlockController.h"
+#include "animation/core/Params.h"
+#include "animation/core/PivotConstraintDetector.h"
 #include "animation/core/ChoreSet.h"
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
@@ -14,6 +18,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/RenBehaviorScriptListener.h"
+#include "animation/gamelayer/TestBehaviors.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
 #include "physics/PhysicsComp.h"
@@ -87,6 +92,25 @@ void FillOverrides(const MorvekLua::ScriptBehaviorOverrides& in, BehaviorData::P
     }
     if (in.hasScale)
         out.SetScale(in.scale);
+}
+
+// The parameter block a script's table describes; null for none.
+std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockParams* table)
+{
+    using Kind = MorvekLua::ScriptBlockParams::Kind;
+    std::unique_ptr<Animation::Params> params;
+    switch (table ? table->kind : Kind::kNone) {
+    case Kind::kNone: return nullptr;
+    case Kind::kAngle: params.reset(new Animation::AngleParams()); break;
+    case Kind::kSpeed: params.reset(new Animation::SpeedParams()); break;
+    case Kind::kSpeedTurnAngle: params.reset(new Animation::SpeedTurnAngleParams()); break;
+    case Kind::kSmoothLocomote: params.reset(new Animation::SmoothLocomoteParams()); break;
+    case Kind::kLunge: params.reset(new Animation::LungeParams()); break;
+    case Kind::kStrafe: params.reset(new Animation::StrafeParams()); break;
+    }
+    for (int i = 0; params && i < table->count; ++i)
+        params->SetValue(i, table->values[i]);
+    return params;
 }
 
 bool BoneIndex(ChoreManager* chores, const char* name, uint32_t crc, int* out)
@@ -225,6 +249,73 @@ void BindAnimationScriptSource(MorvekLua::AnimationScriptSource& s)
     };
 
     // Chores and blocks.
+    s.startBlock = [](RenID ren, uint32_t chore, const uint32_t* block, const MorvekLua::ScriptBlockParams* table,
+                           bool flag, int32_t* handleWord) {
+        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
+            return -1;
+        // The parameters go with a named block only.
+        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
+        const Animation::PlaybackHandle handle =
+            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
+        if (handle == Animation::PlaybackHandle{})
+            return 0;
+        *handleWord = handle.mSerial;
+        return 1;
+    };
+    // The block starts at the offset, in seconds of its own time.
+    s.startBlockSingleAnim = [](RenID ren, uint32_t chore, const uint32_t* block,
+                                     const MorvekLua::ScriptBlockParams* table, bool flag, float offset,
+                                     int32_t* handleWord) {
+        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
+            return -1;
+        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
+        const Animation::PlaybackHandle handle =
+            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
+        if (handle == Animation::PlaybackHandle{})
+            return 0;
+        if (offset > 0.0f)
+            if (Animation::BlockController* controller = comp->choreManager->GetNodeController(handle.mSerial))
+                controller->SetStartTime(offset);
+        *handleWord = handle.mSerial;
+        return 1;
+    };
+    // New parameters for the playing block when it is the named one.
+    s.setBlockParams = [](RenID ren, uint32_t chore, uint32_t block, const MorvekLua::ScriptBlockParams& table) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::BlockController* controller = chores ? chores->GetActiveBlockController() : nullptr;
+        if (!controller)
+            return false;
+        const Animation::Block& active = controller->GetBlock();
+        if (active.GetChoreName() != chore || !active.Def() || uint32_t(active.Def()->mNameCrc) != block)
+            return false;
+        if (const std::unique_ptr<Animation::Params> params = ScriptParams(&table))
+            controller->SetParams(*params);
+        return true;
+    };
+    // Foot-plant detection is a development aid: it proposes constraints on
+    // the trace output and changes nothing.
+    s.detectBlockFootplants = [](RenID ren, uint32_t chore, uint32_t block, float height, float speed,
+                                      float distance) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        Animation::Block* found = skeleton ? chores->FindBlock(chore, block) : nullptr;
+        if (!found)
+            return;
+        Animation::PivotConstraintDetector detector;
+        detector.SetThresholds(height, speed, distance);
+        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectFootplants(*found, *skeleton));
+    };
+    s.detectAnimFootplants = [](RenID ren, uint32_t animation, float height, float speed, float distance) {
+        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        if (!skeleton)
+            return;
+        Animation::PivotConstraintDetector detector;
+        detector.SetThresholds(height, speed, distance);
+        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectClipFootplants(animation, *skeleton));
+    };
     s.choreBlockCount = [](RenID ren, uint32_t chore) {
         ChoreManager* chores = Chores(ren);
         Animation::Chore* found = chores ? chores->FindChore(chore) : nullptr;
@@ -317,6 +408,16 @@ void BindAnimationScriptSource(MorvekLua::AnimationScriptSource& s)
         if (asset)   // the body type's macro behaviours, from the file (all of its files without one)
             BehaviorData::ReloadMacroBehaviors(asset->nameCrc, file && *file ? file : nullptr);
     };
+    // The program's test behaviours, read from a behaviour file.
+    s.startTestBehavior = [](RenID ren, int32_t index) {
+        if (index >= 0)
+            StartTestBehavior(ren, uint32_t(index));
+    };
+    s.stopTestBehavior = [](RenID ren, int32_t index) {
+        if (index >= 0)
+            StopTestBehavior(ren, uint32_t(index));
+    };
+    s.reloadTestBehaviors = [](const char* file) { ReloadTestBehaviors(file); };
     s.setBehaviorPoolSizes = [](const int32_t sizes[8]) {
         static const uint32_t kBodyTypes[8] = {NameCrc("MaleAverage"), NameCrc("FemaleAverage"), NameCrc("MaleBrute"),
                                                NameCrc("FemaleGorvath"), NameCrc("Dwarf"),         NameCrc("Grahl"),

@@ -1,7 +1,7 @@
 #pragma once
-// The script module "animation"'s reach into the animation system: fills the
-// slots whose owners the program has (engine creation calls it before it
-// installs the source).
+// The script module "animation"'s reach into the animation system: fills
+// every slot of the program's source (engine creation calls it before it
+// installs the source; tests install the same source).
 
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 

@@ -1,6 +1,5 @@
 #include "engine/root/AudioStartup.h"
 #include "engine/root/AnimationScriptBindings.h"
-#include "animation/core/BlockController.h"
 #include "engine/root/CinematicScriptSource.h"
 #include "engine/root/EngineCreate.h"
 
@@ -78,8 +77,6 @@
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
-#include "animation/core/Params.h"
-#include "animation/core/PivotConstraintDetector.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -333,25 +330,6 @@ void BindSectorLocationHooks()
     hooks.sectorEntities = [](void* sector, RenID* out, int max) {
         return static_cast<const Sector*>(sector)->GetMembers(out, max);
     };
-}
-
-// The parameter block a script's table describes; null for none.
-std::unique_ptr<Animation::Params> ScriptParams(const MorvekLua::ScriptBlockParams* table)
-{
-    using Kind = MorvekLua::ScriptBlockParams::Kind;
-    std::unique_ptr<Animation::Params> params;
-    switch (table ? table->kind : Kind::kNone) {
-    case Kind::kNone: return nullptr;
-    case Kind::kAngle: params.reset(new Animation::AngleParams()); break;
-    case Kind::kSpeed: params.reset(new Animation::SpeedParams()); break;
-    case Kind::kSpeedTurnAngle: params.reset(new Animation::SpeedTurnAngleParams()); break;
-    case Kind::kSmoothLocomote: params.reset(new Animation::SmoothLocomoteParams()); break;
-    case Kind::kLunge: params.reset(new Animation::LungeParams()); break;
-    case Kind::kStrafe: params.reset(new Animation::StrafeParams()); break;
-    }
-    for (int i = 0; params && i < table->count; ++i)
-        params->SetValue(i, table->values[i]);
-    return params;
 }
 
 // The active game camera's eye, for the sounds' culling and the cloth; false
@@ -883,74 +861,7 @@ void InstallAnimationScriptSource()
         return name && RenFindAll(found, NameCrc(name), folder) == 1 ? found[0]->renID : kNoRen;
     });
     MorvekLua::AnimationScriptSource source;
-    source.startBlock = [](RenID ren, uint32_t chore, const uint32_t* block, const MorvekLua::ScriptBlockParams* table,
-                           bool flag, int32_t* handleWord) {
-        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
-        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
-            return -1;
-        // The parameters go with a named block only.
-        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
-        const Animation::PlaybackHandle handle =
-            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
-        if (handle == Animation::PlaybackHandle{})
-            return 0;
-        *handleWord = handle.mSerial;
-        return 1;
-    };
-    // The block starts at the offset, in seconds of its own time.
-    source.startBlockSingleAnim = [](RenID ren, uint32_t chore, const uint32_t* block,
-                                     const MorvekLua::ScriptBlockParams* table, bool flag, float offset,
-                                     int32_t* handleWord) {
-        AnimationComp* comp = RenIsValid(ren) && gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
-        if (!comp || !comp->choreManager || !comp->choreManager->FindChore(chore))
-            return -1;
-        const std::unique_ptr<Animation::Params> params = ScriptParams(table);
-        const Animation::PlaybackHandle handle =
-            block ? comp->PlayChoreBlockWithParams(chore, *block, params.get(), flag) : comp->PlayChore(chore, flag);
-        if (handle == Animation::PlaybackHandle{})
-            return 0;
-        if (offset > 0.0f)
-            if (Animation::BlockController* controller = comp->choreManager->GetNodeController(handle.mSerial))
-                controller->SetStartTime(offset);
-        *handleWord = handle.mSerial;
-        return 1;
-    };
-    // New parameters for the playing block when it is the named one.
-    source.setBlockParams = [](RenID ren, uint32_t chore, uint32_t block, const MorvekLua::ScriptBlockParams& table) {
-        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
-        Animation::BlockController* controller = chores ? chores->GetActiveBlockController() : nullptr;
-        if (!controller)
-            return false;
-        const Animation::Block& active = controller->GetBlock();
-        if (active.GetChoreName() != chore || !active.Def() || uint32_t(active.Def()->mNameCrc) != block)
-            return false;
-        if (const std::unique_ptr<Animation::Params> params = ScriptParams(&table))
-            controller->SetParams(*params);
-        return true;
-    };
     BindAnimationScriptSource(source);
-    // Foot-plant detection is a development aid: it proposes constraints on
-    // the trace output and changes nothing.
-    source.detectBlockFootplants = [](RenID ren, uint32_t chore, uint32_t block, float height, float speed,
-                                      float distance) {
-        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
-        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
-        Animation::Block* found = skeleton ? chores->FindBlock(chore, block) : nullptr;
-        if (!found)
-            return;
-        Animation::PivotConstraintDetector detector;
-        detector.SetThresholds(height, speed, distance);
-        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectFootplants(*found, *skeleton));
-    };
-    source.detectAnimFootplants = [](RenID ren, uint32_t animation, float height, float speed, float distance) {
-        ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
-        Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
-        if (!skeleton)
-            return;
-        Animation::PivotConstraintDetector detector;
-        detector.SetThresholds(height, speed, distance);
-        Animation::PivotConstraintDetector::TraceConstraints(detector.DetectClipFootplants(animation, *skeleton));
-    };
     MorvekLua::SetAnimationScriptSource(source);
 }
 

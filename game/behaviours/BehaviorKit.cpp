@@ -226,6 +226,15 @@ void BindServices()
     s.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) {
         return character.StopMacroBehaviorByName(nameCrc);
     };
+    s.startMacroBehaviorRecord = [](BehaviorSklMgr& character, const BehaviorSklMgr::MacroBehavior& record,
+                                    Morvek::ChoreManager* chores, const BehaviorData::ParameterOverrideData* params,
+                                    uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) {
+        return character.StartMacroBehaviorInternal(record, chores, params, userValue, typeFlags, collisionWord);
+    };
+    s.stopMacroBehaviorRecord = [](BehaviorSklMgr& character, const BehaviorSklMgr::MacroBehavior& record) {
+        return character.StopMacroBehavior(record);
+    };
+    s.readMacroBehaviorFile = &BehaviorSklMgr::ParseMacroBehaviorFile;
     s.stopAllBehaviours = [](BehaviorSklMgr& character) { return character.StopAllBehaviours(); };
     s.deactivateBehavior = [](BehaviorSklMgr& character, Morvek::ChoreManager* chores) {
         return character.Deactivate(chores);
