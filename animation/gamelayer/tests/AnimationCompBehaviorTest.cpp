@@ -393,6 +393,30 @@ TEST_F(AnimationCompBehaviorTest, AStartTheKitRefusesRestoresCollisionAndStopEnd
     EXPECT_FALSE(comp->StopPhysicalCharacter(true, false));   // nothing active any more
 }
 
+// A behaviour record (a test behaviour of a file) starts like a named
+// behaviour, also on an entity outside the world, where a start by name is
+// refused; stopping the record ends it once.
+TEST_F(AnimationCompBehaviorTest, ARecordStartsOutsideTheWorldAndStopsOnce)
+{
+    AnimationComp* comp = Character("hero", Vec4());
+    Morvek::PhysicsComp* physics = mWorld.GiveBodies(comp->owner);
+    World::BoneBody(physics, 1, new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f), 0.0f))->SetCollisionFlags(0x13FF, false);
+    Morvek::RenGetRecord(comp->owner)->flags &= ~Morvek::kRenFlagInWorld;
+    BehaviorSklMgr::MacroBehavior record;
+    record.name = "Flail";
+    record.nameCrc = NameCrc("Flail");
+    EXPECT_FALSE(comp->StartBehavior(record.nameCrc, nullptr, true, true));
+    EXPECT_FALSE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, record.nameCrc));
+    ASSERT_TRUE(comp->StartTestBehavior(record, nullptr, true, true));
+    EXPECT_TRUE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, record.nameCrc));
+    EXPECT_TRUE(comp->choreManager->IsBehaviorDriving());
+    EXPECT_EQ(physics->GetCombinedCollisionFlags(), 0x8u);
+    EXPECT_EQ(BehaviorGlueFake::FindRunning(comp->behaviorCharacter, record.nameCrc)->collisionWord, 0x813FFu);
+    EXPECT_TRUE(comp->StopBehaviorRecord(record));
+    EXPECT_FALSE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, record.nameCrc));
+    EXPECT_FALSE(comp->StopBehaviorRecord(record)) << "it runs no more";
+}
+
 // --- get-ups ----------------------------------------------------------------------------------
 
 TEST_F(AnimationCompBehaviorTest, ASpineLeaningExactly45DegreesStands)

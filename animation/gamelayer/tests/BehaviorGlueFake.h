@@ -56,6 +56,43 @@ inline const Running* FindRunning(const BehaviorSklMgr* character, uint32_t name
 }
 inline bool IsRunning(const BehaviorSklMgr* character, uint32_t nameCrc) { return FindRunning(character, nameCrc) != nullptr; }
 
+// A start by name or by record: a body is taken when none is held, and what
+// runs is recorded with its values.
+inline bool Start(BehaviorSklMgr& character, uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params,
+                  uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord)
+{
+    State& st = Get();
+    auto const type = st.bodyType.find(&character);
+    if (st.refused.count(nameCrc) || type == st.bodyType.end() || type->second == 0)
+        return false;
+    if (!character.active) {
+        int32_t& free = st.freeBodies[type->second];
+        if (free <= 0)
+            return false;
+        --free;
+        character.active = true;
+    }
+    Running r;
+    r.nameCrc = nameCrc;
+    if (params)
+        r.params.CopyFrom(*params);
+    r.userValue = userValue, r.typeFlags = typeFlags, r.collisionWord = collisionWord;
+    std::vector<Running>& list = st.running[&character];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
+               list.end());
+    list.push_back(r);
+    return true;
+}
+
+inline bool Stop(BehaviorSklMgr& character, uint32_t nameCrc)
+{
+    std::vector<Running>& list = Get().running[&character];
+    auto const before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
+               list.end());
+    return list.size() != before;
+}
+
 inline void Bind()
 {
     State& s = Get();
@@ -75,34 +112,16 @@ inline void Bind()
     a.startMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc, Morvek::ChoreManager*,
                               BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
                               uint32_t collisionWord) {
-        State& st = Get();
-        auto const type = st.bodyType.find(&character);
-        if (st.refused.count(nameCrc) || type == st.bodyType.end() || type->second == 0)
-            return false;
-        if (!character.active) {
-            int32_t& free = st.freeBodies[type->second];
-            if (free <= 0)
-                return false;
-            --free;
-            character.active = true;
-        }
-        Running r;
-        r.nameCrc = nameCrc;
-        if (params)
-            r.params.CopyFrom(*params);
-        r.userValue = userValue, r.typeFlags = typeFlags, r.collisionWord = collisionWord;
-        std::vector<Running>& list = st.running[&character];
-        list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
-                   list.end());
-        list.push_back(r);
-        return true;
+        return Start(character, nameCrc, params, userValue, typeFlags, collisionWord);
     };
-    a.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) {
-        std::vector<Running>& list = Get().running[&character];
-        auto const before = list.size();
-        list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
-                   list.end());
-        return list.size() != before;
+    a.startMacroBehaviorRecord = [](BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record,
+                                    Morvek::ChoreManager*, BehaviorData::ParameterOverrideData const* params,
+                                    uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) {
+        return Start(character, record.nameCrc, params, userValue, typeFlags, collisionWord);
+    };
+    a.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) { return Stop(character, nameCrc); };
+    a.stopMacroBehaviorRecord = [](BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record) {
+        return Stop(character, record.nameCrc);
     };
     a.stopAllBehaviours = [](BehaviorSklMgr& character) {
         Get().running[&character].clear();
@@ -127,6 +146,8 @@ inline void Unbind()
         a.canActivateBehavior = s.saved.canActivateBehavior;
         a.startMacroBehavior = s.saved.startMacroBehavior;
         a.stopMacroBehavior = s.saved.stopMacroBehavior;
+        a.startMacroBehaviorRecord = s.saved.startMacroBehaviorRecord;
+        a.stopMacroBehaviorRecord = s.saved.stopMacroBehaviorRecord;
         a.stopAllBehaviours = s.saved.stopAllBehaviours;
         a.deactivateBehavior = s.saved.deactivateBehavior;
     }

@@ -248,6 +248,9 @@ TEST_F(AnimationScriptBindingsTest, TestBehavioursOfAFileStartAndStopByIndexOnAP
     EXPECT_EQ(gStarted, std::vector<std::string>{"Stagger"});
     EXPECT_TRUE(Morvek::ReloadTestBehaviors(kTrialFile)) << "read again";
     EXPECT_EQ(Morvek::GetTestBehaviorCount(), 3);
+    ASSERT_TRUE(Run("animation.ReloadTestBehaviors(string.rep('x', 10000))"));
+    EXPECT_EQ(Morvek::GetTestBehaviorCount(), 0);
+    EXPECT_TRUE(Morvek::ReloadTestBehaviors(kTrialFile));
     EXPECT_FALSE(Morvek::ReloadTestBehaviors("Plenk/Tests/none_behaviors.xml"));
     EXPECT_EQ(Morvek::GetTestBehaviorCount(), 0);
     gStarted.clear();
