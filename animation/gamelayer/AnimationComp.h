@@ -279,8 +279,8 @@ public:
                        bool exclusiveCollision);
     // A behaviour record's start, as StartBehavior's, also for an entity
     // outside the world (a test behaviour from a file).
-    bool StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record, BehaviorData::ParameterOverrideData const* params,
-                           bool driving, bool exclusiveCollision);
+    bool StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record,
+                           BehaviorData::ParameterOverrideData const* params, bool driving, bool exclusiveCollision);
     bool StopBehavior(uint32_t nameCrc);
     bool StopBehaviorRecord(BehaviorSklMgr::MacroBehavior const& record);   // false when it is not running
     void StopAllBehaviors();

@@ -1005,25 +1005,34 @@ TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
 // soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
 // body): the kit's pose is written into its skeleton, and at
 // 20 s its yellow figure lies on the annex's floor where its trunk stood.
+// A run that names "testbehavior" starts the same behaviour as the first
+// test behaviour of the body type's file, with the same drop.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
 {
-    const fs::path snapshot = root / "dropped.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=20", "ENTITY=walker", "NOPLAYER=1"}))
-        << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    Picture picture;
-    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
-    // The rows between two heights above where it stands that show its yellow within half a metre to either side.
-    const auto yellowRows = [&](float low, float high, int* rows) {
-        return RowsShowing(picture, x, z, low, high, 0.5f, yellow, rows);
-    };
-    int trunkRows = 0, floorRows = 0;
-    const int trunk = yellowRows(0.95f, 1.45f, &trunkRows);
-    const int floor = yellowRows(0.0f, 0.3f, &floorRows);
-    EXPECT_EQ(trunk, 0) << trunk << " of " << trunkRows << " rows where its trunk stood still show its yellow";
-    EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
+    for (const char* only : {"", "testbehavior"}) {
+        SCOPED_TRACE(*only ? only : "by name");
+        const fs::path snapshot = root / "dropped.bmp";
+        fs::remove(snapshot);
+        std::vector<std::string> settings = {"TIME=20", "ENTITY=walker", "NOPLAYER=1"};
+        if (*only)
+            settings.push_back(std::string("QO_DEMO_ONLY=") + only);
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", settings)) << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
+        // The rows between two heights above where it stands that show its yellow within half a metre to either side.
+        const auto yellowRows = [&](float low, float high, int* rows) {
+            return RowsShowing(picture, x, z, low, high, 0.5f, yellow, rows);
+        };
+        int trunkRows = 0, floorRows = 0;
+        const int trunk = yellowRows(0.95f, 1.45f, &trunkRows);
+        const int floor = yellowRows(0.0f, 0.3f, &floorRows);
+        EXPECT_EQ(trunk, 0) << trunk << " of " << trunkRows << " rows where its trunk stood still show its yellow";
+        EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
+    }
 }
 
 // The walker's antenna swings on its jiggle bones. At frame 405 (13.5 s),

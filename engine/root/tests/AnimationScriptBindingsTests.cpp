@@ -276,8 +276,11 @@ TEST_F(AnimationScriptBindingsTest, ChoresBlocksAndBonesOnARealChoreManager)
         const char* call;
         float speed;
     };
-    for (const SpeedCase c : {SpeedCase{"animation.StartBlock(actor, 'Move', 'run', setmetatable({speed = 2.5}, _SpeedParams))", 2.5f},
-                              SpeedCase{"animation.StartBlock(actor, 'Move', nil, setmetatable({speed = 2.5}, _SpeedParams))", 0.0f}}) {
+    const SpeedCase speedCases[] = {
+        {"animation.StartBlock(actor, 'Move', 'run', setmetatable({speed = 2.5}, _SpeedParams))", 2.5f},
+        {"animation.StartBlock(actor, 'Move', nil, setmetatable({speed = 2.5}, _SpeedParams))", 0.0f},
+    };
+    for (const SpeedCase& c : speedCases) {
         SCOPED_TRACE(c.call);
         chores->ClearNodes(true);   // a block that plays already does not start again
         ASSERT_TRUE(Run(std::string("ok, word = ") + c.call));

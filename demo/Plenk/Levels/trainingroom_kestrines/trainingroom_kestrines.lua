@@ -45,8 +45,17 @@ morvek.AtTime(6, function()
                       "Plenk/Abilities/figure_bolt.ability.xml", "")
 end)
 
+-- A run that names "testbehavior" drops the walker through the test
+-- behaviours instead: the script reads its body type's macro-behaviour file
+-- as the program's test behaviours and starts the file's first one
+-- ("PlayDead_Plenk") on it by its index.
 morvek.AtTime(17, function()
-    animation.StartBehavior("walker", "PlayDead_Plenk")
+    if demo ~= nil and demo.only == "testbehavior" then
+        animation.ReloadTestBehaviors("Plenk/Assets/Vurizize/MaleAverage_Macros.xml")
+        animation.StartTestBehavior("walker", 0)
+    else
+        animation.StartBehavior("walker", "PlayDead_Plenk")
+    end
 end)
 
 morvek.AtTime(21, function()
