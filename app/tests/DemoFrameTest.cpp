@@ -643,8 +643,10 @@ TEST_F(DemoFrame, TheLightningLinkOptionDrawsABoltFromTheObeliskToTheSlab)
 // A run that names "shock" has the obelisk shock the crate resting on the
 // slab at 2.5 s: at 3.5 s the room's blue lightning crackles across the
 // crate's box, where a run without the shock shows none, and at 6.5 s, the
-// shock's three seconds over, its arcs are gone again.
-TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSeconds)
+// shock's three seconds over, its arcs are gone again. At 7 s the obelisk
+// strikes the crate with its lightning bolt: at 7.5 s one arc runs from the
+// obelisk's foot to the crate.
+TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSecondsAndTheBoltArcsToItAfter)
 {
     const auto blue = [](const Rgb& c) { return c.b > c.r + 20 && c.b > 120; };
     const float cx = 1.0f, cy = 0.45f, cz = -6.5f;
@@ -653,10 +655,10 @@ TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSeconds)
         bool shock;
         const char* name;
     };
-    int around[3] = {};
+    int around[4] = {}, between[4] = {};
     const Run runs[] = {{"TIME=3.5", true, "shock-on.bmp"}, {"TIME=3.5", false, "shock-none.bmp"},
-                        {"TIME=6.5", true, "shock-over.bmp"}};
-    for (int i = 0; i < 3; ++i) {
+                        {"TIME=6.5", true, "shock-over.bmp"}, {"TIME=7.5", true, "bolt-arc.bmp"}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(runs[i].name);
         const fs::path shot = root / runs[i].name;
         std::vector<std::string> options = {runs[i].time, "NOPLAYER=1", "NOFADE=1"};
@@ -670,9 +672,14 @@ TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSeconds)
         Project(cx - 0.6f, cy + 0.6f, cz, picture, &x0, &y0);
         Project(cx + 0.6f, cy - 0.6f, cz, picture, &x1, &y1);
         around[i] = CountPixels(picture, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), blue);
+        // Halfway from the obelisk's foot (0, 0, -4.5) to the crate.
+        Project(0.2f, 0.6f, -5.5f, picture, &x0, &y0);
+        Project(0.8f, -0.1f, -5.5f, picture, &x1, &y1);
+        between[i] = CountPixels(picture, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), blue);
     }
     EXPECT_GE(around[0], around[1] + 30) << "arcs over the shocked crate";
     EXPECT_LE(around[2], around[1] + 5) << "none once the shock is over";
+    EXPECT_GE(between[3], between[2] + 5) << "the bolt's arc between the obelisk and the crate";
 }
 
 // The breakable crate lands on the hall's floor at about 0.87 s of game

@@ -53,6 +53,9 @@ void AbilityVurorLightningDumbFire(RenID owner, uint32_t handBone, float range, 
 // evenly from −spray to +spray; how many were written (at most capacity).
 int LightningSprayAngles(int bolts, float spray, float* out, int capacity);
 void SetComboTarget(RenID owner, RenID target);
+// A lightning ability's hit on the data's target: the message, then the
+// damage along the line from the owner (the data's effect Ren its source).
+void AbilityApplyLightningHit(RenID owner, AbilityAssetKey ability, AbilityData* data);
 
 // --- the electric shock ------------------------------------------------------------
 bool AbilityElectricShockStart(RenID attacker, AbilityAssetKey ability, AbilityData* data);

@@ -208,9 +208,15 @@ RenID ProjectileComp::Launch(int type, const Vec4& origin, const Vec4& direction
     }
     ReadAbilityAttributes();
     SetLifetime(lifetime);
-    // Every kind is placed the common way until the grenade, beam, lurker
-    // and lightning placements are built.
-    Place(origin, direction, speed, owner);
+    const bool lightning = type == PROJECTILE_TYPE_LIGHTNING_ARC || type == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC;
+    if (lightning)
+        SpawnLaunchSpark();
+    // The grenade, beam and lurker kinds are placed the common way until
+    // their own placements are built.
+    if (lightning)
+        SetupLightning(origin, direction, speed, owner);
+    else
+        Place(origin, direction, speed, owner);
     SetupBrake();
     StartLaunchEffects();
     if (type != PROJECTILE_TYPE_VURORPUSH)
@@ -361,6 +367,10 @@ void ProjectileComp::StartLaunchEffects()
         if (!started)
             gpVfxManager->TriggerAtPosition(muzzle, mStartPos);
     }
+    if (mVfxComp && mType == PROJECTILE_TYPE_DASH_LIGHTNING)
+        StartHandLightning();
+    else if (mVfxComp && mType == PROJECTILE_TYPE_COUNTER_LIGHTNING)
+        StartGlaiveLightning();
     mFlyByCue = 0;
     if (mType == PROJECTILE_TYPE_PULSE) {
         mFlyByCue = ProjKey(def, ProjectileAttrib::kFlyByCue);
@@ -460,15 +470,17 @@ void ProjectileComp::Move()
             UpdateHoming();
         SetPosition(mSweepStart);
         break;
-    // The grenade, drop, maelstrom, beam, lurker and lightning motions come
-    // with their kinds; until then they stay where they were placed.
+    case PROJECTILE_TYPE_LIGHTNING_ARC:
+    case PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC:
+        MoveLightning();
+        break;
+    // The grenade, drop, maelstrom, beam and lurker motions come with their
+    // kinds; until then they stay where they were placed.
     case PROJECTILE_TYPE_GRENADE:
     case PROJECTILE_TYPE_PROJECTILE_DROP:
     case PROJECTILE_TYPE_MAELSTROM:
     case PROJECTILE_TYPE_CONTINUOUS_BEAM:
     case PROJECTILE_TYPE_LEACH:
-    case PROJECTILE_TYPE_LIGHTNING_ARC:
-    case PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC:
     case PROJECTILE_TYPE_EXPANDINGSPHERE:
     case PROJECTILE_TYPE_VURORSTORM_PUSH:
     case PROJECTILE_TYPE_LURKER:

@@ -11,13 +11,19 @@
 #include "physics/CollisionSystem.h"
 #include "physics/RenCollisionListener.h"
 
+#include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
 
 struct Ability;
+
+namespace Morvek::fx::Lightning {
+class SparkEffect;
+}
 
 namespace Morvek {
 
@@ -163,14 +169,61 @@ public:
     static constexpr int kOcclusionNodes = 9;
     static constexpr float kBeamLifetime = 9999.0f;
 
-    // The lightning pool's per-slot record; its arcs come with the lightning kinds.
+    // One end of a lightning projectile's sparks: a Ren's bone, or a point
+    // in space (target 0, bone 0).
+    struct LightningEffectTargetInfo {
+        VintraMath::Vec4 position{0.0f, 0.0f, 0.0f, 0.0f};   // world; w 0
+        RenID target = 0;
+        uint32_t bone = 0;     // name CRC; 0 for a point
+        int32_t marker = -1;   // the spark's marker that follows it; -1 none
+    };
+
+    // The lightning pool's per-slot record: the spark drawn from the source
+    // point to every target, the targets added while the projectile lasts.
     struct alignas(16) LightningEffectInfo {
-        void Reset() { *this = LightningEffectInfo(); }
-        RenID targets[8] = {};
-        VintraMath::Vec4 endPoints[8];
-        int targetCount = 0;
-        int endPointCount = 0;
-        uint32_t sourceBone = 0;   // name CRC of the hand bone the arcs leave from; 0 the projectile itself
+        static constexpr int kMaxTargets = 40;
+        static constexpr int kMaxMarkers = 24;   // what one spark follows, its source included
+
+        LightningEffectInfo() { Reset(); }
+        ~LightningEffectInfo();   // the spark stops: nothing is left reading the record
+        LightningEffectInfo(const LightningEffectInfo&) = delete;
+        LightningEffectInfo& operator=(const LightningEffectInfo&) = delete;
+        static void* operator new(size_t size);
+        static void operator delete(void* block);
+
+        // The spark stopped, no targets, the source point 0, the left-hand bone.
+        void Reset();
+        bool HasTarget(RenID ren) const;
+
+        // Appends a Ren's bone (a random body bone for 0) and, with a key
+        // other than none, hits the Ren with the ability; true when hit.
+        static bool AddTarget(LightningEffectInfo* info, RenID owner, RenID projectile, RenID target, uint32_t bone,
+                              const AbilityAssetKey* key);
+        // The Ren hit with the projectile's ability, then its extra targets
+        // on the bones of its bone list; the hit's result.
+        static bool AddTargetsFromRen(ProjectileComp* comp, RenID ren);
+        // A point in space; null at 40 targets or without room for a marker.
+        static LightningEffectTargetInfo* AddPointTarget(LightningEffectInfo* info, const VintraMath::Vec4& point);
+        // Every target dropped, the Ren's bone the only one; no hit.
+        static LightningEffectTargetInfo* ResetTargets(LightningEffectInfo* info, RenID owner, RenID target,
+                                                       uint32_t bone);
+
+        // Starts the spark of the definition with the source's marker; false without one.
+        bool SpawnSpark(uint32_t definition, const char* tag);
+        void StopSpark();
+        // Where the markers are drawn: the source point and each marked target's position.
+        void PublishMarkers();
+
+        LightningEffectTargetInfo targets[kMaxTargets];
+        uint32_t count = 0;
+        VintraMath::Vec4 sourcePoint{0.0f, 0.0f, 0.0f, 0.0f};
+        uint32_t sourceBone = 0;   // name CRC of the caster's bone the sparks leave from
+        fx::Lightning::SparkEffect* spark = nullptr;
+        int32_t sparkId = 0;                          // the spark's own id, to know it is still ours
+        VintraMath::V4 markerPoints[kMaxMarkers];     // what the markers read; 0 the source
+
+    private:
+        LightningEffectTargetInfo* Append(const VintraMath::Vec4& position, RenID target, uint32_t bone);
     };
 
     explicit ProjectileComp(RenID ren);
@@ -214,6 +267,14 @@ public:
     void SetPoolIndex(int index) { mPoolIndex = index; }
     void SetSecondaryPool(bool secondary);
     void SetLightningInfo(LightningEffectInfo* info) { mLightning = info; }
+
+    // Lightning: the target gets a marker of the spark but no hit.
+    bool AddLightningTarget(RenID target, uint32_t bone);
+    void SpawnLaunchSpark();
+    void SetupLightning(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
+    void MoveLightning();
+    void StartHandLightning();
+    void StartGlaiveLightning();
 
     RenID renID = 0;   // the owner Ren of the component (the sorted list's key)
 

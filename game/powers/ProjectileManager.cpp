@@ -381,6 +381,29 @@ int ProjectileManager::GetProjectilesInRadius(const VintraMath::Vec4& centre, fl
     return result.count;
 }
 
+namespace {
+ProjectileComp* LightningComp(const ProjectileManager& manager, RenID projectile)
+{
+    ProjectileComp* comp = manager.FindComp(projectile);
+    return comp && comp->mLightning &&
+                   (comp->mType == PROJECTILE_TYPE_LIGHTNING_ARC || comp->mType == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC)
+               ? comp
+               : nullptr;
+}
+} // namespace
+
+bool ProjectileManager::AddLeapTarget(RenID projectile, RenID ren)
+{
+    ProjectileComp* comp = LightningComp(*this, projectile);
+    return comp && ProjectileComp::LightningEffectInfo::AddTargetsFromRen(comp, ren);
+}
+
+void ProjectileManager::AddLightningEndPoint(RenID projectile, const VintraMath::Vec4& point)
+{
+    if (ProjectileComp* comp = LightningComp(*this, projectile))
+        ProjectileComp::LightningEffectInfo::AddPointTarget(comp->mLightning, point);
+}
+
 RenID ProjectileManager::GetShooter(RenID projectile) const
 {
     const ProjectileComp* comp = FindComp(projectile);

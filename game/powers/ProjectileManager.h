@@ -79,8 +79,11 @@ public:
     virtual RenID GetShooter(RenID projectile) const;          // 0 for a Ren that is none
     virtual uint32_t GetFlags(RenID projectile) const;
     virtual void AddIgnoredRen(RenID projectile, RenID ren);   // while fewer than eight are ignored
-    virtual bool AddLeapTarget(RenID projectile, RenID ren) { return (void)projectile, (void)ren, false; }
-    virtual void AddLightningEndPoint(RenID projectile, const VintraMath::Vec4& point) { (void)projectile, (void)point; }
+    // The lightning leap's Ren (hit, with its extra bone targets) and the
+    // free bolts' end points, on a lightning projectile; false or nothing
+    // for any other Ren.
+    virtual bool AddLeapTarget(RenID projectile, RenID ren);
+    virtual void AddLightningEndPoint(RenID projectile, const VintraMath::Vec4& point);
 
     ProjectileComp* FindComp(RenID ren) const;
     RenID FindPoolActor(uint32_t key, int index) const;

@@ -79,6 +79,8 @@ std::vector<AttribTagSpec> ActorSpecs()
         {0x05100E91, DT_BOOL},                            // the second rank's charged release
         {0x4D0539BB, DT_BOOL},                            // refuses grapples
         {0xA0DB7054, DT_FLOAT},                           // the lightning's momentum multiplier, on the attacker
+        {0x339368EF, DT_INT},                             // the leap's extra targets on the Ren
+        {0x97393FCB, DefTypeFromName("DT_VUROR_LIGHTNING_PART_LIST")},   // the bones they go to
     };
     std::vector<AttribTagSpec> specs = {Named("lightning_actor_attribs", DT_BOOL)};
     for (const Entry& e : entries)

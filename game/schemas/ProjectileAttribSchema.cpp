@@ -38,6 +38,8 @@ std::vector<AttribTagSpec> ProjectileSpecs()
         {0x2F1C52A9, DT_BOOL}, {0x4BA260A2, DT_INT}, {0x4D1162EB, DT_INT}, {0xD7189DB8, DT_INT},
         {0x004B50D9, DT_FLOAT}, {0x108F5C20, DT_FLOAT}, {0x698DC6A4, DT_BOOL}, {0x96750007, DT_BOOL},
         {0x0DC4EE00, DT_INT}, {0xB9FD4CD6, DT_STRING}, {0x9CB0FBE5, DT_STRING},
+        // The lightning kinds' spark and the caster's bone it leaves from.
+        {0x970647EE, DT_INT}, {0x4597C7FB, DT_STRING},
         // The endings by kind.
         {0xA2D9D5B7, DT_FLOAT}, {0xD5DEE521, DT_FLOAT}, {0x4CD7B49B, DT_FLOAT}, {0x4121D7A1, DT_FLOAT},
         {0x7D2CE8F8, DT_FLOAT}, {0xBB7EB102, DT_STRING},

@@ -21,6 +21,17 @@
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorGripManager.h"
+#include "fx/lightning/LightningBolt.h"
+#include "fx/lightning/LightningSystem.h"
+#include "game/components/QuorvaneServices.h"
+#include "game/locomotion/MoveSetSignals.h"
+#include "engine/base/GameComp.h"
+#include "engine/entity/RenAttribs.h"
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "game/player/AutoBlocker.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/CollisionSystem.h"
@@ -34,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -836,6 +849,288 @@ TEST_F(ProjectileTest, RensThatGoWhileProjectilesFlyLeaveNothingDangling)
     Frame(0.1f);
     projectiles->PostLoadWorld();
     EXPECT_NE(Fire(PROJECTILE_TYPE_PULSE), 0u);
+}
+
+
+// Lightning projectiles: a room's arc definition in the catalog, the
+// characters of the room enemies of each other.
+class LightningProjectileTest : public ProjectileTest {
+protected:
+    void SetUp() override
+    {
+        ProjectileTest::SetUp();
+        RegisterLightningAttribSchema();
+        AddAsset(fx::StringToLightningDefName(fx::Lightning::kLibraryList), ASSET_TYPE_LIGHTNINGVFX_DEFINITION, "arc\n");
+        AddAsset(NameCrc("arc.xml"), ASSET_TYPE_XML, "");
+        AddAsset(NameCrc("arc.s1.xml"), ASSET_TYPE_XML, "<parameter name=\"mEnabled\" type=\"BOOL\" value=\"1\"/>\n");
+        fx::Lightning::Shutdown();
+        fx::Lightning::DefaultSparkEffectKey() = 0;
+        LightningSystemInitialize();
+        savedRelation = GetQuorvaneServices().relation;
+        GetQuorvaneServices().relation = [](RenID from, RenID to) { return from == to ? 2 : 4; };
+        SetFloat(bolt, kDamageAmount, 5.0f);
+    }
+    void TearDown() override
+    {
+        GetQuorvaneServices().relation = savedRelation;
+        projectiles->DestroyAllComps();   // every record lets go of its spark first
+        fx::Lightning::Shutdown();
+        fx::Lightning::DefaultSparkEffectKey() = 0;
+        for (const auto& [key, type] : files) {
+            if (AssetCatalogItem* item = AssetCatalog::FindAsset(key, type, false)) {
+                jov_free(item->mData);
+                item->mData = nullptr;
+            }
+            AssetCatalog::RemoveItem(key, type);
+        }
+        ProjectileTest::TearDown();
+    }
+    void AddAsset(uint32_t key, uint32_t type, const std::string& text)
+    {
+        auto* bytes = static_cast<char*>(jov_alloc(16, text.size() + 1, 14, "test", __FILE__, __LINE__));
+        std::memcpy(bytes, text.data(), text.size());
+        ASSERT_NE(AssetCatalog::GetOrAddItem(key, type, 0, bytes, uint32_t(text.size())), nullptr);
+        files.emplace_back(key, type);
+    }
+    // A character with full health of 100.
+    RenID Victim(const char* name, const Vec4& at)
+    {
+        const RenID ren = Make(name, at, kCharacter);
+        GameComp* game = gpGameManager->FindGameComp(ren);
+        game->SetMaxHealth(100.0f);
+        game->RefillHealth();
+        return ren;
+    }
+    float Health(RenID ren) { return gpGameManager->FindGameComp(ren)->GetHealth(); }
+    RenID Arc(RenID target = 0, float life = 5.0f)
+    {
+        return Fire(PROJECTILE_TYPE_LIGHTNING_ARC, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, life, target);
+    }
+
+    static constexpr uint32_t kDamageAmount = 0x0DEBCA98;
+    static constexpr uint32_t kHeld = 0xD050FF1C;
+    static constexpr uint32_t kBoneList = 0x97393FCB;
+    static constexpr uint32_t kExtraTargets = 0x339368EF;
+    std::vector<std::pair<uint32_t, uint32_t>> files;
+    int (*savedRelation)(RenID, RenID) = nullptr;
+};
+
+TEST_F(LightningProjectileTest, AnArcAtATargetHitsItOnceAndDrawsOneSparkFromItsOriginToTheTargetUntilItEnds)
+{
+    const RenID target = Victim("target", Vec4(0, 0, 5, 1));
+    const RenID ren = Arc(target, 0.5f);
+    ASSERT_NE(ren, 0u);
+    ProjectileComp::LightningEffectInfo* info = Comp(ren)->mLightning;
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->count, 1u) << "the placement does not add the launch target a second time";
+    EXPECT_EQ(info->targets[0].target, target);
+    EXPECT_NE(info->targets[0].bone, 0u) << "a random body bone";
+    const float hit = Health(target);
+    EXPECT_LT(hit, 100.0f);
+    EXPECT_EQ(gpGameManager->FindGameComp(target)->LastDamage().source, ren) << "the hit came through the arc";
+
+    fx::Lightning::SparkEffect* spark = info->spark;
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->targetsInUse, 2) << "the source's marker and the target's";
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1f);
+    EXPECT_FLOAT_EQ(Health(target), hit) << "hit once";
+    EXPECT_EQ(info->count, 1u);
+    EXPECT_NEAR(At(ren).z, 0.0f, 1e-5f) << "an arc does not fly";
+    EXPECT_NEAR(info->markerPoints[0][1], 1.0f, 1e-5f) << "not cast from a hand: the origin";
+    EXPECT_NEAR(info->markerPoints[1][2], 5.0f, 0.5f) << "the target's marker at the target";
+
+    for (int i = 0; i < 4 && (Comp(ren)->mFlags & kProjectileActive); ++i)
+        Frame(0.1f);
+    EXPECT_FALSE(Comp(ren)->mFlags & kProjectileActive);
+    EXPECT_EQ(info->spark, nullptr);
+    EXPECT_EQ(info->count, 0u);
+    EXPECT_GT(spark->age, 1e30f) << "the spark was told to end";
+}
+
+TEST_F(LightningProjectileTest, APointTargetDrawsInTheTwoNearestEnemiesInOneFrameAndTheThirdInTheNext)
+{
+    const Vec4 point(10, 0, 10, 1);
+    const RenID nearest = Victim("nearest", Vec4(11, 0, 10, 1));
+    const RenID second = Victim("second", Vec4(10, 0, 12, 1));
+    const RenID third = Victim("third", Vec4(12.5f, 0, 10, 1));
+    const RenID far = Victim("far", Vec4(10, 0, 14, 1));
+    const RenID ren = Arc();
+    projectiles->AddLightningEndPoint(ren, point);
+    ProjectileComp::LightningEffectInfo* info = Comp(ren)->mLightning;
+    ASSERT_EQ(info->count, 1u);
+    EXPECT_EQ(info->targets[0].target, 0u);
+
+    Frame(0.1f);
+    ASSERT_EQ(info->count, 3u);
+    EXPECT_EQ(info->targets[1].target, nearest);
+    EXPECT_EQ(info->targets[2].target, second);
+    EXPECT_LT(Health(nearest), 100.0f);
+    Frame(0.1f);
+    ASSERT_EQ(info->count, 4u);
+    EXPECT_EQ(info->targets[3].target, third);
+    Frame(0.1f);
+    EXPECT_EQ(info->count, 4u) << "nobody else within 3";
+    EXPECT_FLOAT_EQ(Health(far), 100.0f);
+
+    // A target destroyed while drawn is no longer followed, and nothing reads it.
+    RenDestroy(second);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(info->count, 4u);
+}
+
+TEST_F(LightningProjectileTest, TheFortyFirstTargetIsRefusedAndTargetsBeyondTheTwentyThirdHaveNoMarker)
+{
+    const RenID ren = Arc();
+    ProjectileComp::LightningEffectInfo* info = Comp(ren)->mLightning;
+    for (int i = 0; i < 40; ++i) {
+        ProjectileComp::LightningEffectTargetInfo* entry =
+            ProjectileComp::LightningEffectInfo::AddPointTarget(info, Vec4(float(i), 100, 0, 1));
+        EXPECT_EQ(entry != nullptr, i < 23) << i;
+    }
+    EXPECT_EQ(info->count, 40u);
+    EXPECT_EQ(info->targets[22].marker, 23);
+    EXPECT_EQ(info->targets[23].marker, -1);
+    EXPECT_EQ(ProjectileComp::LightningEffectInfo::AddPointTarget(info, Vec4(0, 100, 0, 1)), nullptr);
+    EXPECT_FALSE(Comp(ren)->AddLightningTarget(shooter, 0));
+    EXPECT_EQ(info->count, 40u);
+    EXPECT_EQ(info->spark->targetsInUse, 24);
+}
+
+TEST_F(LightningProjectileTest, ALeapHitsTheRenThenGivesItsBonesInTurnFromASeededStartAndTheRestToRandomBones)
+{
+    BonePartNameDef bones[3] = {{const_cast<char*>("lArm")}, {const_cast<char*>("rArm")}, {const_cast<char*>("head")}};
+    VurorLightningPartListDef list{};
+    list.mBoneNamesCount = 3;
+    list.mBoneNames = bones;
+    const uint32_t names[3] = {NameCrc("lArm"), NameCrc("rArm"), NameCrc("head")};
+    struct Case {
+        const char* name;
+        uint32_t count;    // the list's count
+        const char* cut;   // the name of the third entry
+        int cycled;        // the bones of the list the five extra targets take in turn
+        uint32_t targets;  // the Ren, the five, then one random bone for each the list is short of five
+    };
+    const Case cases[] = {
+        {"a list of three", 3, "head", 3, 8},
+        {"an entry without a name ends the list", 3, "", 2, 9},
+        {"no list", 0, "head", 0, 6},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bones[2].mBoneName = const_cast<char*>(c.cut);
+        list.mBoneNamesCount = c.count;
+        const std::string name = "leaper" + std::to_string(run++);
+        const RenID ren = Victim(name.c_str(), Vec4(0, 0, 5, 1));
+        if (c.count)
+            Def::AttribMapSetValueShallow(RenGetRecord(ren)->attribs, 0, kBoneList, Def::DefPtrValue(&list), true);
+        RenAttribSetInt(ren, kExtraTargets, 5);
+        std::vector<uint32_t> first;
+        std::vector<float> drops;
+        for (int pass = 0; pass < 2; ++pass) {
+            VintraMath::SetRandomSeed(777);
+            const float before = Health(ren);
+            const RenID arc = Arc();
+            ASSERT_TRUE(projectiles->AddLeapTarget(arc, ren)) << "the Ren itself is hit";
+            ProjectileComp::LightningEffectInfo* info = Comp(arc)->mLightning;
+            ASSERT_EQ(info->count, c.targets);
+            std::vector<uint32_t> got;
+            for (uint32_t i = 0; i < info->count; ++i) {
+                EXPECT_EQ(info->targets[i].target, ren);
+                EXPECT_NE(info->targets[i].bone, 0u);
+                got.push_back(info->targets[i].bone);
+            }
+            if (c.cycled > 0) {
+                int start = -1;
+                for (int k = 0; k < c.cycled; ++k)
+                    if (got[1] == names[k])
+                        start = k;
+                ASSERT_GE(start, 0) << "the first extra bone is one of the list";
+                for (int k = 0; k < 5; ++k)
+                    EXPECT_EQ(got[1 + k], names[(start + k) % c.cycled]) << k;
+            }
+            drops.push_back(before - Health(ren));
+            if (pass == 0)
+                first = got;
+            else
+                EXPECT_EQ(got, first) << "the same seed gives the same bones";
+            projectiles->Deactivate(arc);
+        }
+        EXPECT_GT(drops[0], 0.0f);
+        EXPECT_FLOAT_EQ(drops[1], drops[0]) << "one hit a leap: the extra targets only draw";
+    }
+    EXPECT_FALSE(projectiles->AddLeapTarget(shooter, shooter)) << "not a lightning projectile";
+}
+
+TEST_F(LightningProjectileTest, ABlockerBecomesTheSingleTargetOfTheLightningWithoutAHit)
+{
+    const RenID a = Victim("a", Vec4(0, 0, 5, 1));
+    const RenID b = Victim("b", Vec4(2, 0, 5, 1));
+    const RenID blocker = Victim("blocker", Vec4(-2, 0, 5, 1));
+    const RenID ren = Arc(a);
+    ProjectileComp::LightningEffectInfo* info = Comp(ren)->mLightning;
+    Comp(ren)->AddLightningTarget(b, 0);
+    ASSERT_EQ(info->count, 2u);
+    fx::Lightning::SparkEffect* before = info->spark;
+    ProjectileComp::LightningEffectTargetInfo* entry =
+        ProjectileComp::LightningEffectInfo::ResetTargets(info, shooter, blocker, 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(info->count, 1u);
+    EXPECT_EQ(info->targets[0].target, blocker);
+    EXPECT_FLOAT_EQ(Health(blocker), 100.0f) << "no hit";
+    EXPECT_FLOAT_EQ(Health(b), 100.0f) << "added without a hit";
+    EXPECT_GT(before->age, 1e30f) << "the old markers let go";
+    ASSERT_NE(info->spark, nullptr);
+    EXPECT_EQ(info->spark->targetsInUse, 2);
+
+    // A counter lightning of the one the arc hit, aimed back at the arc's
+    // owner, pulls the arc onto itself and keeps it alive.
+    const RenID enemy = shooter;
+    const RenID struck = Victim("struck", Vec4(0, 0, 8, 1));
+    const RenID enemyArc = Arc(struck, 0.5f);
+    ASSERT_EQ(gpGameManager->FindGameComp(struck)->LastDamage().source, enemyArc);
+    shooter = struck;
+    const RenID counter = Fire(PROJECTILE_TYPE_COUNTER_LIGHTNING, Vec4(0, 1, 8, 1), Vec4(0, 0, -1), 10.0f, 1.0f, enemy);
+    ASSERT_NE(counter, 0u);
+    ProjectileComp::LightningEffectInfo* pulled = Comp(enemyArc)->mLightning;
+    ASSERT_EQ(pulled->count, 1u);
+    EXPECT_EQ(pulled->targets[0].target, counter);
+    EXPECT_FLOAT_EQ(Comp(enemyArc)->mLifetime, 9999.0f);
+}
+
+TEST_F(LightningProjectileTest, HeldLightningLastsWhileItsCasterChannelsAndEndsTheFrameAfter)
+{
+    SetBool(bolt, kHeld, true);
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    events->CreateEventComp(caster);
+    events->InitEventComp(caster);
+    shooter = caster;
+    SetIn(caster, kIn_LightningEnemyProjectile, true);
+    SetOut(caster, kOut_SustainedVurorPower, true);
+    const RenID ren = Arc(0, 0.2f);
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
+    ASSERT_TRUE(Comp(ren)->mFlags & kProjectileActive);
+    EXPECT_FLOAT_EQ(Comp(ren)->mTimeLeft, 9999.0f);
+    ASSERT_NE(Comp(ren)->mLightning->spark, nullptr);
+
+    SetOut(caster, kOut_SustainedVurorPower, false);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(Comp(ren)->mTimeLeft, 0.0f);
+    EXPECT_FALSE(InSignalOf(caster, kIn_LightningEnemyProjectile));
+    EXPECT_EQ(Comp(ren)->mLightning->spark, nullptr);
+    Frame(0.1f);
+    EXPECT_FALSE(Comp(ren)->mFlags & kProjectileActive);
+
+    // Without held lightning a set event is only cleared.
+    SetBool(bolt, kHeld, false);
+    SetIn(caster, kIn_LightningEnemyProjectile, true);
+    const RenID plain = Arc(0, 0.2f);
+    Frame(0.1f);
+    EXPECT_FALSE(InSignalOf(caster, kIn_LightningEnemyProjectile));
+    EXPECT_LT(Comp(plain)->mTimeLeft, 0.2f);
 }
 
 } // namespace

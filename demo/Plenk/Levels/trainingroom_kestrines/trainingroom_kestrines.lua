@@ -148,9 +148,14 @@ end
 -- A run that names "shock" has the obelisk shock the crate resting on the
 -- slab at 2.5 seconds (Plenk/Abilities/demo_lightning.abilityGroup.xml): for
 -- three seconds the room's lightning crackles over the crate in ten arcs
--- across its box, and then stops.
+-- across its box, and then stops. At 7 seconds the obelisk strikes the
+-- crate with its lightning bolt, an arc from the obelisk to the crate for
+-- two seconds.
 if demo ~= nil and demo.only == "shock" then
     morvek.AtTime(2.5, function()
         game.ExecuteAbilityGroup("obelisk", "Plenk/Abilities/demo_lightning.abilityGroup.xml", "Shock", "crate")
+    end)
+    morvek.AtTime(7, function()
+        game.ExecuteAbilityGroup("obelisk", "Plenk/Abilities/demo_lightning.abilityGroup.xml", "Arc", "crate")
     end)
 end
