@@ -1,6 +1,7 @@
 #include "game/hooks/QuorvaneGame.h"
 #include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityStartFrame.h"
 #include "game/powers/FlyingAbilities.h"
 #include "game/powers/LightningPowers.h"
 
@@ -109,6 +110,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterFlyingAbilities();
     Morvek::RegisterLightningPowers();
     Morvek::RegisterAIAbilityStarts();
+    Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
     Morvek::BindProgressionServices();

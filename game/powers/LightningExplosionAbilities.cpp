@@ -64,7 +64,7 @@ constexpr uint32_t kInnerRadiusTag = 0x84B12DEA;
 constexpr uint32_t kOuterFactorTag = 0x35A3BC40;
 constexpr uint32_t kBlastReactionBTag = 0x553E2AFA;
 constexpr uint32_t kBlastReactionATag = 0xC7D82AFA;
-constexpr float kEpsilon = 1.1920929e-07f;
+constexpr float kAngleEpsilon = 1.1920929e-07f;
 constexpr float kBlastDegToRad = 0.017453292f;
 constexpr int kBlastQueryMax = 128;
 constexpr uint32_t kBlastImmuneFlags = 0x02 | 0x20;
@@ -98,7 +98,7 @@ float Uniform(float a, float b) { return a + VintraMath::RandomFloat() * (b - a)
 // The direction turned about (direction × up) by the angle, in degrees.
 VintraMath::Vec4 Lift(const VintraMath::Vec4& direction, float degrees)
 {
-    if (!(std::fabs(degrees) > kEpsilon))
+    if (!(std::fabs(degrees) > kAngleEpsilon))
         return direction;
     float axis[3];
     const float up[3] = {0.0f, 1.0f, 0.0f};

@@ -45,15 +45,6 @@ AIComp* ProjAIOf(RenID ren) { return gpAIManager && ren ? gpAIManager->GetAIComp
 
 } // namespace
 
-// The grenade model's contacts: anything but the three Rens it ignores
-// counts as touched; a character's part counts as a body contact too.
-void ProjectileCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data,
-                                                  MorvekPhysics::CollisionResult& result, unsigned bodyKey)
-{
-    (void)data, (void)result, (void)bodyKey;
-    contact = 1;
-}
-
 void ProjectileCollisionListener::Clear()
 {
     owner = weapon = projectile = 0;
@@ -211,10 +202,12 @@ RenID ProjectileComp::Launch(int type, const Vec4& origin, const Vec4& direction
     const bool lightning = type == PROJECTILE_TYPE_LIGHTNING_ARC || type == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC;
     if (lightning)
         SpawnLaunchSpark();
-    // The grenade, beam and lurker kinds are placed the common way until
-    // their own placements are built.
+    // The beam and lurker kinds are placed the common way until their own
+    // placements are built.
     if (lightning)
         SetupLightning(origin, direction, speed, owner);
+    else if (type == PROJECTILE_TYPE_GRENADE)
+        SetupGrenade(origin, direction, speed, owner);
     else
         Place(origin, direction, speed, owner);
     SetupBrake();
@@ -474,10 +467,14 @@ void ProjectileComp::Move()
     case PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC:
         MoveLightning();
         break;
-    // The grenade, drop, maelstrom, beam and lurker motions come with their
-    // kinds; until then they stay where they were placed.
     case PROJECTILE_TYPE_GRENADE:
+        MoveGrenade(dt);
+        break;
     case PROJECTILE_TYPE_PROJECTILE_DROP:
+        MoveDrop(dt);
+        break;
+    // The maelstrom, beam and lurker motions come with their kinds; until
+    // then they stay where they were placed.
     case PROJECTILE_TYPE_MAELSTROM:
     case PROJECTILE_TYPE_CONTINUOUS_BEAM:
     case PROJECTILE_TYPE_LEACH:

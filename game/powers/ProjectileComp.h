@@ -120,6 +120,17 @@ constexpr uint32_t kDropPushStrengthMin = 0x4121D7A1;
 constexpr uint32_t kDropPushStrengthMax = 0x7D2CE8F8;
 constexpr uint32_t kDropPushBodyPart = 0xBB7EB102;
 constexpr uint32_t kRenImpactCue = 0x43AFDFB8;        // a Ren attribute of the hit Ren
+// The grenade's arc and the drop's dive.
+constexpr uint32_t kGrenadeTurned = 0xC8C45587;       // bool: the model a quarter turned about its side axis
+constexpr uint32_t kGrenadeMaxLinearSpeed = 0x32DC3C9C;
+constexpr uint32_t kGrenadeMaxAngularSpeed = 0xB9B0A9E9;
+constexpr uint32_t kGrenadeLongestThrow = 0x3507D4B5;
+constexpr uint32_t kGrenadeLaunchSpeed = 0xF8944291;
+constexpr uint32_t kGrenadeSpin = 0xE2AF84A2;         // 0 the kinematic arc, above 0 a spinning free body
+constexpr uint32_t kDropClimbLimit = 0x6442FE59;
+constexpr uint32_t kDropTurnDownDistance = 0xBC7439E5;
+constexpr uint32_t kDropHomingDistance = 0x3C689380;
+constexpr uint32_t kDropTurnDownTime = 0xBFF10D2E;    // without a target
 } // namespace ProjectileAttrib
 
 // The body type mask every projectile cast asks for.
@@ -146,6 +157,8 @@ public:
 
     void ContactCallback(const MorvekPhysics::CollisionData& data, MorvekPhysics::CollisionResult& result,
                          unsigned bodyKey) override;
+    // The projectile owns the listener: a model whose physics goes only unbinds it.
+    void OnComponentDestroyed() override {}
     void Clear();   // nothing ignored, no contact, no limits
 
     RenID owner = 0;
@@ -157,10 +170,22 @@ public:
     float maxAngularSpeed = kNoSpeedLimit;
 };
 
-// The grenade arc: its start time is the game time of the last reset.
+// The grenade's ballistic arc under a gravity of 9.8: the lower of the two
+// solutions that reach the aim point at the launch speed.
 struct ProjectileArc {
-    float startTime = 0.0f;
-    float words[15] = {};
+    static constexpr float kGravity = 9.8f;
+
+    // The start and the start time (now), the launch velocity toward the
+    // aim at speed v, and the spin about the aim frame's side axis.
+    void Init(const VintraMath::Vec4& start, const VintraMath::Vec4& aim, float v, float spin);
+    // The position t seconds after the start and the unit direction of
+    // flight there ((0, 1, 0) where the arc does not move).
+    void Evaluate(float t, VintraMath::Vec4& position, VintraMath::Vec4& direction) const;
+
+    VintraMath::Vec4 start{0.0f, 0.0f, 0.0f, 1.0f};
+    VintraMath::Vec4 angularVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    VintraMath::Vec4 launchVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float startTime = 0.0f;   // the game time of the launch (or of the last reset)
 };
 
 class alignas(16) ProjectileComp {
@@ -334,6 +359,9 @@ private:
     bool BindOwner(RenID owner, RenID weapon);
     void ReadAbilityAttributes();
     void Place(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
+    void SetupGrenade(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
+    void MoveGrenade(float dt);
+    void MoveDrop(float dt);
     void SetupBrake();
     void StartLaunchEffects();
     uint32_t GetEffectAsset();

@@ -30,6 +30,8 @@ std::vector<AttribTagSpec> Specs()
         {0x451CBC34, DT_FLOAT}, {0xF106EC5C, DT_BOOL}, {0xA5E0C99F, DT_BOOL}, {0xF4789C23, DT_FLOAT},
         {0xD8DDABCF, DT_BOOL}, {0x90CFBFF0, DT_INT}, {0x80525346, DT_BOOL}, {0x0513DB94, DT_BOOL},
         {0xD837DF09, DT_BOOL}, {0x150C12B3, DT_BOOL},
+        // The controller rumble after the execution: strength and duration.
+        {0x96B91C96, DT_FLOAT}, {0x2AAC31C1, DT_FLOAT},
         // The area and the needed-Ren tests.
         {0x0D8944C2, DT_FLOAT}, {0xE93F0F28, DT_INT}, {0x210DE4CD, DT_FLOAT}, {0x6A0DBC11, DT_BOOL},
         {0xB50F10CA, DT_FLOAT}, {0xB46E40C1, DT_INT}, {0xB562DA75, DT_INT}, {0x310AD400, DT_FLOAT},

@@ -70,7 +70,8 @@ TEST_F(AbilityHelperTest, RankTagsReadThePrefixAndRankAttributeAndNothingWithout
     // Definition files name the per-rank attributes; an attribute map keeps registered tags only.
     static Def::AttribTagSpec specs[] = {
         AttribTags::Named("rank_test_attribs", Def::DT_BOOL), AttribTags::Named("ability_vfx_Rank_2", Def::DT_INT),
-        AttribTags::Named("ability_vfx_Rank_3", Def::DT_INT), AttribTags::EndOfGroup()};
+        AttribTags::Named("ability_vfx_Rank_3", Def::DT_INT), AttribTags::Named("ability_vfx_Rank_1", Def::DT_INT),
+        AttribTags::Named("ability_vfx_Rank_10", Def::DT_INT), AttribTags::EndOfGroup()};
     static Def::AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_RANK_TEST", "Rank Test", "rank_test_attribs",
                                                                  {"ATTRIB_CLASS_ABILITY"}, specs);
     Def::RegisterAttribTagGroup(&group);
@@ -78,6 +79,9 @@ TEST_F(AbilityHelperTest, RankTagsReadThePrefixAndRankAttributeAndNothingWithout
     Def::AttribMapSetInt(area->mAbilityAttribs, NameCrc("ability_vfx_Rank_2"), 55);
     EXPECT_EQ(AbilityGetRankTag(area, "ability_vfx_Rank_", 3), 77);
     EXPECT_EQ(AbilityGetRankTag(area, "ability_vfx_Rank_", 2), 55);
+    Def::AttribMapSetInt(area->mAbilityAttribs, NameCrc("ability_vfx_Rank_1"), 11);
+    Def::AttribMapSetInt(area->mAbilityAttribs, NameCrc("ability_vfx_Rank_10"), 1010);
+    EXPECT_EQ(AbilityGetRankTag(area, "ability_vfx_Rank_", 10), 1010) << "both digits of the rank";
     EXPECT_EQ(AbilityGetRankTag(area, "", 3), 0);
     EXPECT_EQ(AbilityGetRankTag(area, nullptr, 3), 0);
     EXPECT_EQ(AbilityGetRankTag(nullptr, "ability_vfx_Rank_", 3), 0);

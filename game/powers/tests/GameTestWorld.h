@@ -15,6 +15,7 @@
 #include "game/camera/QVGameCamera.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct RecordingEngine : Morvek::EngineAccess {
     }
     void StartHitPause(int kind, float duration) override { hitPauses.push_back({float(kind), duration}); }
     void StartSlowMotion(float factor, float duration) override { slowMotions.push_back({factor, duration}); }
+    // Actors a system spawns come from the test's maker, when it set one.
+    Morvek::Ren* SpawnActor(const char* name, const char*, uint32_t actorKey, const VintraMath::Vec4& position,
+                            const VintraMath::Quat&, const VintraMath::Vec4&) override
+    {
+        return spawnActor ? spawnActor(name, actorKey, position) : nullptr;
+    }
+    std::function<Morvek::Ren*(const char* name, uint32_t key, const VintraMath::Vec4& position)> spawnActor;
     struct Rumble {
         RenID ren;
         int motor;

@@ -414,8 +414,9 @@ TEST_F(ProjectileTest, TheStepBackOfAnOvershotEndSparesTheSphereAndTheLightningA
     gEngineFrameTime = 0.0f;   // the kinds' own motion stays put
     for (int kind = PROJECTILE_TYPE_PULSE; kind <= PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC; ++kind) {
         SCOPED_TRACE(kind);
+        // A grenade without a model is not placed: it has no speed to step back by.
         const bool spared = kind == PROJECTILE_TYPE_EXPANDINGSPHERE || kind == PROJECTILE_TYPE_LIGHTNING_ARC ||
-                            kind == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC;
+                            kind == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC || kind == PROJECTILE_TYPE_GRENADE;
         const RenID ren = Fire(kind, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 10.0f, 5.0f, target);
         ASSERT_NE(ren, 0u);
         ProjectileComp* p = Comp(ren);
