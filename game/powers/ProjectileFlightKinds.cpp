@@ -102,7 +102,7 @@ void ProjectileArc::Evaluate(float t, Vec4& position, Vec4& direction) const
 // --- the grenade model's contacts -----------------------------------------------------
 
 // Anything but the owner, its weapon, the projectile and the model itself
-// that is solid clamps the model's speeds and counts as touched; a
+// that is solid (an ownerless body of the level too) clamps the model's speeds and counts as touched; a
 // character's part counts as a body contact too.
 void ProjectileCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data,
                                                   MorvekPhysics::CollisionResult& result, unsigned bodyKey)
@@ -119,8 +119,11 @@ void ProjectileCollisionListener::ContactCallback(const MorvekPhysics::Collision
     } else {
         return;
     }
+    // Only Rens the listener names are passed over: a throw without a
+    // weapon (0) still touches the level's ownerless bodies.
     PhysicsComp* model = GetOwner();
-    if (other == owner || other == weapon || other == projectile || (model && other == model->renID))
+    const auto named = [other](uint32_t ren) { return ren != 0 && other == ren; };
+    if (named(owner) || named(weapon) || named(projectile) || (model && named(model->renID)))
         return;
     if (flags & kClampingBodies) {
         if (model) {
@@ -159,6 +162,7 @@ void ProjectileComp::SetupGrenade(const Vec4& origin, const Vec4& direction, flo
     PhysicsComp* physics = model->physics;
     if (!physics)
         return;
+    physics->SetTransformFromLocation();   // the body starts where the model was placed
     physics->ModifyCollisionFlags(true, kGrenadeCollisionFlags);
     physics->ModifyCollisionFlags(false, kGrenadeRemovedFlags);
     if (owner)

@@ -32,6 +32,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/Core/LibJOV/math/Trig.h"
+#include "physics/CollisionListeners.h"
 #include "game/player/AutoBlocker.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/CollisionSystem.h"
@@ -1132,6 +1134,217 @@ TEST_F(LightningProjectileTest, HeldLightningLastsWhileItsCasterChannelsAndEndsT
     Frame(0.1f);
     EXPECT_FALSE(InSignalOf(caster, kIn_LightningEnemyProjectile));
     EXPECT_LT(Comp(plain)->mTimeLeft, 0.2f);
+}
+
+
+// Grenades: the arc's arithmetic, and a grenade whose pooled model is a
+// small dynamic box flying over a floor.
+TEST(ProjectileArcTest, TheLowerArcReachesTheAimPointAndAnAimBeyondReachGivesTheSteepestThrow)
+{
+    struct Case {
+        const char* name;
+        Vec4 start, aim;
+        float v;
+        float elevation;   // radians above the horizontal
+    };
+    const float pi = 3.1415927f;
+    const Case cases[] = {
+        {"speed 10, 5 away", Vec4(0, 1, 0, 1), Vec4(5, 1, 0, 1), 10.0f, -0.5f * VintraMath::ArcSin(-0.49f)},
+        {"speed 10, 8 away along z", Vec4(2, 0, 3, 1), Vec4(2, 0, 11, 1), 10.0f, -0.5f * VintraMath::ArcSin(-0.784f)},
+        {"beyond reach", Vec4(0, 0, 0, 1), Vec4(30, 0, 0, 1), 5.0f, pi / 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectileArc arc;
+        arc.Init(c.start, c.aim, c.v, 2.0f);
+        const Vec4 v = arc.launchVelocity;
+        const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        EXPECT_NEAR(speed, c.v, 1e-4f);
+        EXPECT_NEAR(std::asin(v.y / speed), c.elevation, 2e-3f) << "tilted upward";
+        Vec4 at, direction;
+        arc.Evaluate(0.0f, at, direction);
+        EXPECT_NEAR(at.x, c.start.x, 1e-6f);
+        EXPECT_NEAR(at.y, c.start.y, 1e-6f);
+        EXPECT_NEAR(at.z, c.start.z, 1e-6f);
+        EXPECT_GT(direction.y, 0.0f) << "rising at the start";
+        EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+        const float flat = std::hypot(v.x, v.z);
+        const float reach = std::hypot(c.aim.x - c.start.x, c.aim.z - c.start.z);
+        const float t = reach / flat;   // when it is above the aim point
+        arc.Evaluate(t, at, direction);
+        if (c.elevation < pi / 4.0f - 1e-3f) {
+            EXPECT_NEAR(at.x, c.aim.x, 2e-2f);
+            EXPECT_NEAR(at.y, c.aim.y, 2e-2f) << "it comes down on the aim point";
+            EXPECT_NEAR(at.z, c.aim.z, 2e-2f);
+        } else {
+            EXPECT_LT(at.y, c.aim.y) << "out of reach it falls short";
+        }
+        // The spin turns about the aim frame's side axis, horizontal and across the throw.
+        EXPECT_NEAR(arc.angularVelocity.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(arc.angularVelocity.x * (c.aim.x - c.start.x) + arc.angularVelocity.z * (c.aim.z - c.start.z), 0.0f,
+                    1e-4f);
+    }
+}
+
+class GrenadeTest : public ProjectileTest {
+protected:
+    static constexpr uint32_t kModelKey = 0x6E0DE1;
+    void SetUp() override
+    {
+        ProjectileTest::SetUp();
+        CharacterRoom::Floor(*rig.world);
+        engine.spawnActor = [this](const char* name, uint32_t, const Vec4&) {
+            const RenID ren = MakeAt(name, Vec4(0, -20, 0, 1));
+            PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(ren);
+            CharacterRoom::DynamicBodyOf(*rig.world, *comp, ren, 0.0f, -20.0f, 0.0f, 0.15f, 1.0f);
+            return RenGetRecord(ren);
+        };
+        projectiles->DestroyAllComps();
+        projectiles->RegisterActorAsset(kModelKey, true, nullptr);
+        projectiles->PostLoadWorld();
+        SetInt(bolt, ProjectileAttrib::kModelActor, int(kModelKey));
+        SetFloat(bolt, ProjectileAttrib::kGrenadeLaunchSpeed, 10.0f);
+        SetFloat(bolt, ProjectileAttrib::kGrenadeLongestThrow, 6.0f);
+        SetFloat(bolt, ProjectileAttrib::kGrenadeMaxLinearSpeed, 2.0f);
+        SetFloat(bolt, ProjectileAttrib::kGrenadeMaxAngularSpeed, 3.0f);
+    }
+    void TearDown() override
+    {
+        engine.spawnActor = nullptr;
+        ProjectileTest::TearDown();
+    }
+    // A frame with the physics: think, move, step the world, the entities follow their bodies.
+    void PhysicsFrame(float dt = 1.0f / 30.0f)
+    {
+        Frame(dt);
+        rig.world->Step(dt, false);
+        gpPhysicsManager->UpdateAll(dt);
+    }
+    RenID Throw(const Vec4& from, const Vec4& toward, float speed = 1.0f)
+    {
+        return Fire(PROJECTILE_TYPE_GRENADE, from, Vec4(toward.x - from.x, toward.y - from.y, toward.z - from.z),
+                    speed, 4.0f);
+    }
+};
+
+TEST_F(GrenadeTest, AGrenadeFliesItsArcToTheAimPointWithItsModelAndSettlesBesideIt)
+{
+    const Vec4 from(0, 1.5f, 0, 1), aim(4, 1.5f, 0, 1);
+    const RenID ren = Throw(from, aim);
+    ASSERT_NE(ren, 0u);
+    ProjectileComp* p = Comp(ren);
+    const RenID model = p->mModelRen;
+    ASSERT_NE(model, 0u);
+    EXPECT_NEAR(At(model).x, from.x, 1e-3f);
+    EXPECT_NEAR(At(model).y, from.y, 1e-3f) << "the model starts at the launch point";
+    float highest = from.y;
+    for (int i = 0; i < 45 && !p->HasContact(); ++i) {
+        PhysicsFrame();
+        highest = std::max(highest, At(model).y);
+    }
+    EXPECT_GT(highest, from.y + 0.05f) << "it rises first";
+    ASSERT_TRUE(p->HasContact()) << "it came down on the floor";
+    // Where the arc itself comes down to the box's half height over the floor.
+    Vec4 landing = from, direction;
+    for (float t = 0.0f; landing.y > 0.15f; t += 0.001f)
+        p->mArc.Evaluate(t, landing, direction);
+    EXPECT_NEAR(At(model).x, landing.x, 0.5f) << "where the arc meets the floor, past the aim point's height";
+    EXPECT_GT(landing.x, aim.x);
+    EXPECT_NEAR(At(model).z, aim.z, 0.1f);
+    EXPECT_EQ(GetAttachedProjectile(model), p) << "the projectile rides on its model";
+    for (int i = 0; i < 90; ++i)
+        PhysicsFrame();
+    EXPECT_LT(At(model).y, 0.5f) << "from the first touch the physics moves it, onto the floor";
+    EXPECT_LT(gpPhysicsManager->FindPhysicsComp(model)->GetVelocity().y, 0.5f);
+}
+
+TEST_F(GrenadeTest, ALongThrowIsCutToTheLongestAndNoSpeedDropsStraightDown)
+{
+    const Vec4 from(0, 1.5f, 0, 1);
+    struct Case {
+        const char* name;
+        Vec4 toward;
+        float speed;
+        Vec4 aim;   // where the arc is aimed
+    };
+    const Case cases[] = {
+        {"12 away, cut to 6", Vec4(12, 1.5f, 0, 1), 1.0f, Vec4(6, 1.5f, 0, 1)},
+        {"speed 0", Vec4(12, 1.5f, 0, 1), 0.0f, Vec4(0, 0.5f, 0, 1)},
+        {"no distance", from, 1.0f, Vec4(0, 0.5f, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenID ren = Throw(from, c.toward, c.speed);
+        ProjectileArc expected;
+        expected.Init(from, c.aim, 10.0f, 0.0f);
+        const ProjectileArc& arc = Comp(ren)->mArc;
+        EXPECT_NEAR(arc.launchVelocity.x, expected.launchVelocity.x, 1e-4f);
+        EXPECT_NEAR(arc.launchVelocity.y, expected.launchVelocity.y, 1e-4f);
+        EXPECT_NEAR(arc.launchVelocity.z, expected.launchVelocity.z, 1e-4f);
+        EXPECT_FALSE(std::isnan(arc.launchVelocity.x));
+        projectiles->Deactivate(ren);
+    }
+}
+
+TEST_F(GrenadeTest, ContactsClampTheSpeedsExceptWithTheOwnerItsWeaponOrTheProjectile)
+{
+    const RenID ren = Throw(Vec4(0, 3, 0, 1), Vec4(4, 0, 0, 1));
+    ProjectileComp* p = Comp(ren);
+    PhysicsComp* model = gpPhysicsManager->FindPhysicsComp(p->mModelRen);
+    ASSERT_NE(model, nullptr);
+    const RenID stranger = Wall("stranger", Vec4(10, 10, 10, 1), 0.5f);
+    MorvekPhysicsEntity_Havok* strangerBody = CharacterRoom::Box(*rig.world, 10, 12, 10, 0.5f, 0.5f, 0.5f);
+    strangerBody->owner = stranger;
+    MorvekPhysicsEntity_Havok* ownerBody = CharacterRoom::Box(*rig.world, -10, 12, 10, 0.5f, 0.5f, 0.5f);
+    ownerBody->owner = shooter;
+    MorvekPhysicsEntity_Havok* projectileBody = CharacterRoom::Box(*rig.world, -10, 14, 10, 0.5f, 0.5f, 0.5f);
+    projectileBody->owner = ren;
+    struct Case {
+        const char* name;
+        MorvekPhysicsEntity_Havok* other;
+        bool clamps;
+    };
+    MorvekPhysicsEntity_Havok* levelBody = CharacterRoom::Box(*rig.world, 10, 16, 10, 0.5f, 0.5f, 0.5f);
+    const Case cases[] = {{"the owner", ownerBody, false}, {"the projectile", projectileBody, false},
+                          {"a stranger's wall", strangerBody, true},
+                          {"a body of the level, thrown without a weapon", levelBody, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetVelocity(Vec4(6, 8, 0, 0), 1.0f);
+        p->mCollisionListener.contact = 0;
+        MorvekPhysics::CollisionData data;
+        data.otherEntity = c.other;
+        MorvekPhysics::CollisionResult result;
+        p->mCollisionListener.ContactCallback(data, result, 0);
+        const Vec4 v = model->GetVelocity();
+        EXPECT_EQ(p->mCollisionListener.contact != 0, c.clamps);
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.clamps ? 2.0f : 10.0f, 1e-3f);
+        if (c.clamps) {
+            EXPECT_NEAR(v.x / v.y, 0.75f, 1e-3f) << "the direction kept";
+        }
+    }
+    EXPECT_FALSE(p->mCollisionListener.bodyContact) << "a wall is no character's part";
+}
+
+TEST_F(GrenadeTest, AfterASecondTheOwnerCanBeHitAndAModelDestroyedMidArcLeavesNothingBehind)
+{
+    const RenID ren = Throw(Vec4(0, 3, 0, 1), Vec4(4, 0, 0, 1));
+    ProjectileComp* p = Comp(ren);
+    PhysicsComp* model = gpPhysicsManager->FindPhysicsComp(p->mModelRen);
+    ASSERT_FALSE(model->IsCollisionWithRenAllowed(shooter, 3));
+    for (int i = 0; i < 25; ++i)
+        PhysicsFrame();
+    EXPECT_FALSE(model->IsCollisionWithRenAllowed(shooter, 3)) << "within the first second";
+    for (int i = 0; i < 10; ++i)
+        PhysicsFrame();
+    EXPECT_TRUE(model->IsCollisionWithRenAllowed(shooter, 3));
+
+    const RenID second = Throw(Vec4(0, 3, 2, 1), Vec4(4, 0, 2, 1));
+    PhysicsFrame();
+    RenDestroy(Comp(second)->mModelRen);
+    for (int i = 0; i < 5; ++i)
+        PhysicsFrame();
+    projectiles->Deactivate(second);
 }
 
 } // namespace
