@@ -2179,12 +2179,10 @@ struct OpenSlot {
 };
 const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.playerFactor", "the player's progression factors"},
-    {"AutoBlockerServices.deflectionMultipliers", "the player's progression factors"},
     {"QuorvaneServices.playerTimedBlockThreshold", "the player controller's timed block"},
     {"QuorvaneServices.playerSetExplicitTarget", "the player's lock-on targeting"},
     {"QuorvaneServices.playerAimPoint", "the player's lock-on targeting"},
     {"QuorvaneServices.playerStick", "the player controller's stick read-out"},
-    {"QuorvaneServices.checkAwards", "the player's awards"},
     {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
     {"QuorvaneServices.playerChanceAbility", "powers"},
     {"QuorvaneServices.startVurorLock", "powers"},

@@ -553,6 +553,42 @@ void CharacterComp::SetVurorRanks(int rank)
         SetPowerRank(power, rank);
 }
 
+void CharacterComp::SetVurorLightningMultipliers(const float values[8])
+{
+    static constexpr int kOrder[] = {kLightningManaCost,        kLightningStunDuration,     kLightningDamage,
+                                     kLightningMaxDistance,     kLightningMaxTargets,       kLightningMaxHorizontalAngle,
+                                     kLightningMaxVerticalAngle, kLightningMinDuration};
+    for (int i = 0; i < 8; ++i)
+        powerMultipliers[kOrder[i]] = values[i];
+}
+
+void CharacterComp::SetVurorPushMultipliers(const float values[4])
+{
+    std::copy(values, values + 4, powerMultipliers + kPushManaCost);
+}
+
+void CharacterComp::SetVurorCorruptionMultipliers(const float values[3])
+{
+    std::copy(values, values + 3, powerMultipliers + kCorruptionInfectionArea);
+}
+
+void CharacterComp::SetMaelstromMultipliers(const float values[3])
+{
+    std::copy(values, values + 3, powerMultipliers + kMaelstromArea);
+}
+
+void CharacterComp::SetVurorRepulseMultipliers(const float values[4])
+{
+    std::copy(values, values + 4, powerMultipliers + kRepulseArea);
+}
+
+void CharacterComp::SetGlaiveThrowMultipliers(const float values[2])
+{
+    powerMultipliers[kGlaiveThrowSpeed] = values[0];
+    powerMultipliers[kGlaiveThrowDamage] = values[1];
+    weaponThrowSpeedScale = values[0];
+}
+
 float CharacterComp::GetLightningDamage(float value) const
 {
     return value * powerMultipliers[kLightningDamage] * powerMultipliers[kLightningAbilityFactor];

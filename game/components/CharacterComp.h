@@ -194,6 +194,14 @@ public:
     void SetPowerRank(int power, int rank);   // the player's record; nothing for anyone else
     void SetVurorRanks(int rank);             // every power but storm's place in the order below
     void SetPowerMultiplier(int which, float value) { powerMultipliers[which] = value; }
+    // A power rank's tuning row, in the order the rank tuning lists it.
+    void SetVurorLightningMultipliers(const float values[8]);   // all but the ability factor
+    void SetVurorPushMultipliers(const float values[4]);
+    void SetVurorCorruptionMultipliers(const float values[3]);
+    void SetMaelstromMultipliers(const float values[3]);
+    void SetLightningShieldMultiplier(float value) { powerMultipliers[kLightningShieldDamageReduction] = value; }
+    void SetVurorRepulseMultipliers(const float values[4]);
+    void SetGlaiveThrowMultipliers(const float values[2]);      // speed (also the thrown weapon's), damage
     float ApplyPowerMultiplier(int which, float value) const { return value * powerMultipliers[which]; }
     float GetLightningDamage(float value) const;
     float GetPushDamage(float value, bool withAbilityFactor) const;
@@ -214,6 +222,8 @@ public:
     float GetGlaiveDamage(float value) const;
     void SetResurrectChance(float chance) { resurrectChance = chance; }
     float GetResurrectChance(float value) const { return value * resurrectChance; }
+    // The special blade's damage factor an unlock grants.
+    void SetSpecialGlaiveDamage(float value) { talentMultipliers[kTalentGlaiveDamageBonus] = value; }
 
     // Selection tags.
     void AllocateSelectionTags(int capacity);

@@ -175,6 +175,7 @@ EventComp* GameQuorvaneComp::Events() const { return gpEventManager ? gpEventMan
 void GameQuorvaneComp::BindSiblingComps()
 {
     GameComp::BindSiblingComps();
+    baseMaxHealth = health.GetMax();
     characterComp = FindCharacterComp(renID);
     BindBodyDamageListener();
 }

@@ -122,7 +122,8 @@ public:
     // animated character with a physics character, off while it is dead.
     std::unique_ptr<CharacterDamageCollisionListener> bodyDamageListener;
     uint8_t drawStatusBar = 1;
-    uint8_t deathPrevented = 0;
+    uint8_t deathPrevented = 0;   // a would-be death keeps the character alive
+    float baseMaxHealth = 0.0f;   // the maximum health the attributes gave at binding; talents scale it
 
 private:
     EventComp* Events() const;

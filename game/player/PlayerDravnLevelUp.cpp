@@ -70,6 +70,7 @@ std::span<const jov::ServiceSlot> ProgressionUIHooks::Slots()
 {
     static const jov::ServiceSlot kSlots[] = {
         JOV_SERVICE_SLOT(ProgressionUIHooks, levelUpMessage),
+        JOV_SERVICE_SLOT(ProgressionUIHooks, pendingFlags),
     };
     return kSlots;
 }

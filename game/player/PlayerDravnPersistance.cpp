@@ -5,6 +5,7 @@
 #include "game/powers/AbilityRef.h"
 #include "game/components/CurrentCampaign.h"
 #include "game/components/DataTracking.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "game/schemas/CampaignSchema.h"
 #include "input/PlatformWrapperDX.h"
 
@@ -232,9 +233,6 @@ void PlayerDravnPersistance::Reset(RenID ren)
         LoadRankProfile(def->mStartingRankProfile);
 }
 
-void PlayerDravnPersistance::LoadRankProfile(uint32_t) {}
-void PlayerDravnPersistance::LoadActorRankProfile() {}
-void PlayerDravnPersistance::ApplyRanksToPlayer() { PointDataTracker(); }
 
 void PlayerDravnPersistance::ResetGemEffects()
 {
@@ -317,19 +315,6 @@ bool PlayerDravnPersistance::IsSlotSound(const uint8_t* bytes)
            std::isfinite(d->mPlayTime) && d->mPlayTime >= 0.0f;
 }
 
-void PlayerDravnPersistance::SetCurrentCampaignLevel(uint32_t levelStateCrc, int32_t index)
-{
-    mData.mLevelStateCrc = levelStateCrc;
-    mData.mLevelStateIndex = index;
-}
-
-void PlayerDravnPersistance::ProcessEndOfLevelResults(uint32_t) {}
-
-const char* PlayerDravnPersistance::GetCostumeForLevel(const char*) const
-{
-    const char* costume = GetGamePrefs()->mDefaultCostume;
-    return costume ? costume : "";
-}
 
 uint8_t PlayerDravnPersistance::SetDifficulty(uint8_t difficulty)
 {
@@ -393,6 +378,8 @@ bool PlayerDravnPersistance::EquipPowerGem(int32_t slot)
 {
     const CurrentCampaignLock campaign;
     const PowerGemDef* gem = CampaignPowerGemForSlot(campaign.get(), slot);
+    if (!gem && gpProfilePersistanceMgr && slot != -1)
+        gem = gpProfilePersistanceMgr->FindExtraPowerGem(slot);
     if (!gem)
         return false;
     mData.mEquippedPowerGem = gem->mUseSlot;

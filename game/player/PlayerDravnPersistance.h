@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace Morvek {
 
@@ -33,6 +34,14 @@ constexpr int32_t kMaxSpheres = 9999;
 constexpr uint8_t kMaxPlayerLevel = 99;
 constexpr uint8_t kMaxDifficulty = 3;
 constexpr int32_t kNumSaveSlots = 8;
+
+// Powers of the rank set, in index order.
+enum ProgressionPower : int {
+    kPowerLightning, kPowerPush, kPowerStorm, kPowerCorruption, kPowerMaelstrom, kPowerLightningShield,
+    kPowerRepulse, kPowerGlaiveThrow, kPowerGrip,
+};
+constexpr int kFirstTalentRank = 9;
+constexpr uint32_t kMaxTalentRank = 5;
 
 // Bits of a data-bank flag byte.
 constexpr uint8_t kDataBankUnlocked = 0x01;
@@ -175,7 +184,43 @@ public:
     // Campaign level and costume (kept up to date by the game plug-in).
     virtual void SetCurrentCampaignLevel(uint32_t levelStateCrc, int32_t index);
     virtual void ProcessEndOfLevelResults(uint32_t levelCrc);            // the level's results and awards
-    virtual const char* GetCostumeForLevel(const char* levelName) const;  // the game preferences' default costume
+    virtual const char* GetCostumeForLevel(const char* levelName) const;  // the level's costume, else the preferences' default
+    void AwardGameFinished();                                          // the ending and difficulty awards
+    // Kills of a kind against the preferences' achievements; requirement type -1 matches any.
+    static void CheckKillAccomplishments(uint32_t kindCrc, uint32_t amount, int32_t requirementType);
+    static void SetAccomplishmentByName(const char* name);
+    static int32_t AccomplishmentNumber(uint32_t nameCrc);            // 0..46; -1 for none
+    // Where accomplishments are asked about and set: the platform's services
+    // unless another pair is given (null goes back to the platform).
+    struct AccomplishmentServices {
+        bool (*isSet)(int user, uint32_t number);
+        bool (*set)(int user, uint32_t number);
+    };
+    static void SetAccomplishmentServices(const AccomplishmentServices* services);
+
+    // The campaign's unlockables by name (their name CRC) and index.
+    bool UnlockLevel(const char* name);                 // false when no single-player level has the name
+    bool UnlockTrainingLevel(const char* name);
+    bool IsTrainingLevelUnlockedByName(const char* name) const;
+    static int32_t FindTutorialLevelIndex(uint32_t crc);
+    bool IsLevelCompleted(uint32_t crc) const;          // true when no level has the name
+    bool IsTrainingLevelCompleted(uint32_t crc) const;
+    bool AreAllLessonsCompleted() const;
+    bool AreAllChallengesCompleted() const;
+    static bool LevelStateUsesTrainingUI(uint32_t nameCrc, int32_t index);
+    static int32_t FindTrainingRoomIndex(uint32_t nameCrc);
+    static int32_t FindDataBankEntry(uint32_t crc);
+    bool UnlockDataBankEntry(const char* name);         // false when none
+    bool UnlockAllDataBankEntries();                    // true when any changed
+    static int32_t FindConceptArt(uint32_t crc);
+    static int32_t FindCinematic(uint32_t crc);
+    static bool UnlockConceptArt(const char* name);     // profile-wide
+    static bool UnlockCinematic(const char* name);
+    static void UnlockAllConceptArt();
+    static void UnlockAllCinematics();
+    bool UnlockColorGem(const char* name);
+    bool UnlockPowerGem(const char* name);
+    void SetCampaign(uint32_t campaignCrc, bool initialise);
     // Some state machine of the current campaign has, at index n of its
     // level states, a state of that name that restarts from checkpoints.
     static bool IsLevelStateSaveLevel(uint32_t nameCrc, int32_t index);
@@ -256,11 +301,57 @@ public:
     const uint8_t* GetActiveRanks() const { return mData.mUseProfileRanks ? mData.mProfileRanks : mData.mRanks; }
     uint8_t* GetActiveComboLocks() { return mData.mUseProfileRanks ? mData.mProfileComboLocks : mData.mComboLocks; }
 
-    // Rank profiles and the ranks' effects on the bound player; they change
-    // nothing until the ranks are built.
+    // Power ranks (indices 0..8) and talent ranks (9..20) of the active
+    // set, and their effects on the bound player: a power's tuning row and
+    // rank-up ability, a talent's character parameter.
+    void SetPowerRank(int power, int rank, bool silent);   // clamped to the power's maximum
+    void SetTalentRank(int index, uint32_t rank);          // at most 5
+    void SetVurorLightningRank(int rank, bool silent) { SetPowerRank(kPowerLightning, rank, silent); }
+    void SetVurorPushRank(int rank, bool silent) { SetPowerRank(kPowerPush, rank, silent); }
+    void SetVurorStormRank(int rank, bool silent) { SetPowerRank(kPowerStorm, rank, silent); }
+    void SetVurorCorruptionRank(int rank, bool silent) { SetPowerRank(kPowerCorruption, rank, silent); }
+    void SetMaelstromRank(int rank, bool silent) { SetPowerRank(kPowerMaelstrom, rank, silent); }
+    void SetLightningShieldRank(int rank, bool silent) { SetPowerRank(kPowerLightningShield, rank, silent); }
+    void SetVurorRepulseRank(int rank, bool silent) { SetPowerRank(kPowerRepulse, rank, silent); }
+    void SetGlaiveThrowRank(int rank, bool silent) { SetPowerRank(kPowerGlaiveThrow, rank, silent); }
+    void SetVurorGripRank(int rank, bool silent) { SetPowerRank(kPowerGrip, rank, silent); }
+    void SetTalentMaxHealthRank(uint32_t rank) { SetTalentRank(9, rank); }
+    void SetTalentMaxVurorEnergyRank(uint32_t rank) { SetTalentRank(10, rank); }
+    void SetTalentIncreaseVurorRegenRank(uint32_t rank) { SetTalentRank(11, rank); }
+    void SetTalentIncreaseHealthDropRank(uint32_t rank) { SetTalentRank(12, rank); }
+    void SetTalentAOEDamageOnPlayerDeathRank(uint32_t rank) { SetTalentRank(13, rank); }
+    void SetTalentReducedDamageRank(uint32_t rank) { SetTalentRank(14, rank); }
+    void SetTalentReducedVurorEnergyCostRank(uint32_t rank) { SetTalentRank(15, rank); }
+    void SetTalentGlaiveDamageRank(uint32_t rank) { SetTalentRank(16, rank); }
+    void SetTalentChanceDeflectAndReflectRank(uint32_t rank) { SetTalentRank(17, rank); }
+    void SetTalentReducedChargeTimeRank(uint32_t rank) { SetTalentRank(18, rank); }
+    void SetTalentResurrectChanceRank(uint32_t rank) { SetTalentRank(19, rank); }
+    void SetTalentIncreaseCriticalRank(uint32_t rank) { SetTalentRank(20, rank); }
+    static int GetPowerRankMax(int power);                 // 0 outside 0..8
+
+    // The auto blocker's deflect-and-reflect tuning of the active set's
+    // deflect talent rank, with the power gem of slot 3's additions.
+    float GetDeflectBarSize() const;
+    float GetDeflectThreshold() const;
+    float GetDeflectHitContribution() const;
+    float GetDeflectCooldownPerSec() const;
+    float GetDeflectReflectionPct() const;
+
+    // Rank changes bought or undone by the power and talent packages.
+    bool UnlockPowerPackage(uint32_t hash);    // false always; raises the menus' powers flag
+    bool RelockPowerPackage(uint32_t hash);    // true when the hash is a power package
+    bool UnlockTalentPackage(uint32_t hash);   // false always; raises the menus' talents flag
+    bool RelockTalentPackage(uint32_t hash);   // true when the hash is a talent package
+
+    // Combo locks: byte i of the block, nonzero locked.
+    bool SetComboLock(uint32_t comboCrc, uint8_t value);  // the player's own block; false for no such combo
+    bool UnlockComboPackage(uint32_t comboCrc);
+    void ApplyComboLocks();                             // the active block into the bound player's can-do events
+
+    // Rank profiles and the ranks' effects on the bound player.
     virtual void LoadRankProfile(uint32_t rankingKey);  // 0 does nothing
     virtual void LoadActorRankProfile();                // the profile the bound entity names
-    virtual void ApplyRanksToPlayer();                  // so far: points the data tracker here
+    virtual void ApplyRanksToPlayer();                  // combo locks, power tiers, talents, the data tracker
 
     // The campaign's unlock table as the menus and scripts see it. A
     // package's flags match when they hold every bit asked for.
@@ -273,15 +364,26 @@ public:
     bool IsUnlockPackagePrereq(uint32_t hash) const;          // the package exists and its prerequisites are active
     bool IsUnlockPackagePrereqForRank(uint32_t group, int32_t rank) const;
     bool IsPackageActive(uint32_t hash) const;                // it has a pair in the activation table
-    // Activation runs the packages' actions; these answer no and change
-    // nothing until the actions are built.
-    virtual bool UnlockPackage(uint32_t hash);
+    // Activation records the package in the activation table and runs its
+    // actions; relocking clears its pair and undoes what can be undone.
+    virtual bool UnlockPackage(uint32_t hash);   // false in the tool start-up modes, for no such package, with no free pair
     bool UnlockPackageRank(uint32_t group, int32_t rank) { return UnlockPackage(GetUnlockPackageHandleForRank(group, rank)); }
-    virtual void UnlockAllPackages();
+    bool RelockPackage(uint32_t hash);           // false when the package is not active
+    virtual void UnlockAllPackages();            // every package's actions, nothing recorded
     virtual void RelockAllPackages();
     virtual void UnlockAllInCategory(uint32_t flags);
-    virtual void RelockAllInCategory(uint32_t flags);
+    virtual void RelockAllInCategory(uint32_t flags);   // from the last package to the first
+    bool ApplyUnlockAction(int32_t type, const char* usage);     // false for the actions not handled
+    void ApplyRelockAction(int32_t type, const char* usage);
+    // The first package sharing a category bit with flags that has an action
+    // of the type with that usage (any usage for null); null when none.
+    const struct UnlockPackageDef* FindUnlockPackageWithAction(uint32_t flags, int32_t type, const char* usage) const;
     virtual bool EnterCheatCode(const char* text);            // true when a password package was activated
+    bool IsCheatCode(const char* text, bool& dirty) const;    // dirty set only for a dirty code
+    const char* GetCheatCodeDescription(const char* text) const;  // empty text for no code
+    // Every costume is offered (an unlock action sets it). One flag for the whole process.
+    static bool AllCostumesUnlocked();
+    static void SetAllCostumesUnlocked(bool on);
     // A dirty password was entered since the last record reset: awards that
     // cannot be cheated are not given. One flag for the whole process.
     static bool CheatsUsed();
@@ -311,6 +413,15 @@ public:
 private:
     static void SetBit(uint32_t& mask, uint32_t bit, bool on);
     void ResetGemEffects();
+    bool BoundRenValid() const;
+    float DeflectValue(int parameter) const;
+    void ApplyTalent(int index, uint32_t oldRank, uint32_t rank);
+    bool ActivatePackage(const struct UnlockPackageDef& package);
+    void RunActionsRecordingNothing(uint32_t flags, bool any);
+
+    // Packages whose activation is under way further up the call: an
+    // "Unlock_Package" action that leads back to one of them stops there.
+    std::vector<uint32_t> mActivating;
 
     PlayerDravnPersistentData mData;
 
@@ -327,11 +438,15 @@ private:
 };
 
 // The heads-up display's level-up message with the spheres of the three kinds.
+// The menus' pending-notification flags: the category bits of what was
+// just unlocked.
 struct ProgressionUIHooks {
     void (*levelUpMessage)(int vurorSpheres, int talentSpheres, int comboSpheres) = nullptr;
+    void (*pendingFlags)(uint32_t categoryBits) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();
 };
 ProgressionUIHooks& GetProgressionUIHooks();
+void RaiseProgressionPendingFlags(uint32_t categoryBits);   // nothing while the menus are not there
 
 } // namespace Morvek

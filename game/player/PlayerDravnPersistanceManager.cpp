@@ -1,5 +1,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 
+#include "game/player/AutoBlocker.h"
+
 #include "game/components/CampaignState.h"
 #include "engine/base/GameManager.h"
 #include "game/components/DataTracking.h"
@@ -216,8 +218,28 @@ void BindProgressionServices()
     };
     services.setPlayerRank = [](RenID player, int power, int rank) {
         PlayerDravnPersistance* record = RecordOfPlayer(player);
-        if (record && power >= 0 && power < kNumRanks)
-            record->GetActiveRanks()[power] = uint8_t(std::clamp(rank, 0, 255));
+        if (!record)
+            return;
+        if (power >= 0 && power < kNumPowerRanks)
+            record->SetPowerRank(power, rank, false);
+        else if (power >= kFirstTalentRank && power < kNumRanks)
+            record->SetTalentRank(power, uint32_t(std::max(rank, 0)));
+    };
+    // The kill counts the game reports become the platform's accomplishments.
+    services.checkAwards = [](uint32_t kind, int count, int32_t requirementType) {
+        PlayerDravnPersistance::CheckKillAccomplishments(kind, uint32_t(count), requirementType);
+    };
+    // The auto blocker's deflection tuning is the record's deflect talent.
+    GetAutoBlockerServices().deflectionMultipliers = [](RenID player, float* out) {
+        const PlayerDravnPersistance* record = RecordOfPlayer(player);
+        if (!record)
+            return false;
+        out[0] = record->GetDeflectThreshold();
+        out[1] = record->GetDeflectHitContribution();
+        out[2] = record->GetDeflectCooldownPerSec();
+        out[3] = record->GetDeflectBarSize();
+        out[4] = record->GetDeflectReflectionPct();
+        return true;
     };
     services.difficulty = [] {
         const PlayerDravnPersistance* record = PlayerZeroRecord();

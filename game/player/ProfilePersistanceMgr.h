@@ -19,6 +19,8 @@
 
 namespace Morvek {
 
+struct PowerGemDef;
+
 static_assert(std::endian::native == std::endian::little, "the save image is the block's own bytes");
 
 // The options of the profile: header bytes 96..110, read in place by the
@@ -171,6 +173,17 @@ public:
     static constexpr size_t kSaveDataHeaderSize = sizeof(SaveHeader);
     uint8_t* SaveDataHeader() { return reinterpret_cast<uint8_t*>(&mHeader); }
 
+    // The game interface's profile-wide unlockables: one flag byte per
+    // concept-art picture and per cinematic of the campaign (bit 0 unlocked,
+    // bit 1 not yet viewed), the highest-difficulty flag, and the power gems
+    // that come with the profile rather than the campaign (none here).
+    static constexpr int kMaxProfileUnlockables = 128;
+    virtual uint8_t* ConceptArtFlags() { return mConceptArtFlags; }   // kMaxProfileUnlockables bytes
+    virtual uint8_t* CinematicFlags() { return mCinematicFlags; }
+    virtual void SetHighestDifficultyUnlocked() { mHighestDifficultyUnlocked = true; }
+    bool IsHighestDifficultyUnlocked() const { return mHighestDifficultyUnlocked; }
+    virtual const PowerGemDef* FindExtraPowerGem(int32_t) const { return nullptr; }   // by use slot
+
     // The player index that requests act for (0..3): the profile key of its
     // progression record and its controller's platform user.
     void SetActiveProfileKey(int32_t key) { mActivePlayer = key; }
@@ -212,6 +225,9 @@ private:
     int mPresenceUpdates = 0;
     char mReturnMessage[128] = {};
     bool mReturnedToMenu = false;
+    uint8_t mConceptArtFlags[kMaxProfileUnlockables] = {};
+    uint8_t mCinematicFlags[kMaxProfileUnlockables] = {};
+    bool mHighestDifficultyUnlocked = false;
 };
 
 extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it

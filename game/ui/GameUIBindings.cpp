@@ -33,6 +33,7 @@ void BindGameUINotices()
     widgets.swingMeterMarker = UISwingMeterSetLoopTime;
     widgets.swingMeterPress = [](bool hit, int32_t button) { UISwingMeterResult(hit, button); };
     GetProgressionUIHooks().levelUpMessage = UITriggerLevelMessage;
+    GetProgressionUIHooks().pendingFlags = UISetPendingFlags;
     // The picture brightness the options pages store.
     GetUIServices().brightness = [] { return UIReadHeaderFloat(SaveHeaderOptions::kBrightness); };
     GetUIServices().uiInputAllowed = [] {
