@@ -39,6 +39,68 @@ const uint32_t kCharacterStatCrcs[kCharacterStatCount] = {
 
 namespace {
 
+// The player's progression tuning: each power rank's row of multipliers
+// and rank-up ability, each talent rank's value, the deflect-and-reflect
+// rows, the death ability's group and the actor's rank profile. Without
+// data a row changes nothing: multipliers read 1, additions 0.
+void AddRankTags(std::vector<AttribTagSpec>& specs)
+{
+    struct Row {
+        const char* prefix;
+        int maxRank;
+        std::vector<const char*> suffixes;
+    };
+    static const std::vector<std::pair<std::string, float>> floats = [] {
+        const Row powers[] = {
+            {"Vuror_Lightning_Rank_", 4, {"_Mana_Cost_Multiplier", "_Stun_Duration_Multiplier", "_Damage_Multiplier",
+                                          "_Max_Distance_Multiplier", "_Max_Target_Multiplier",
+                                          "_Max_Horizontal_Angle_Multiplier", "_Max_Vertical_Angle_Multiplier",
+                                          "_Duration_Min_Multiplier"}},
+            {"Vuror_Push_Rank_", 4, {"_Mana_Cost_Multiplier", "_Damage_Multiplier", "_AOE_Multiplier"}},
+            {"Vuror_Corruption_Rank_", 5, {"_Infection_Area_Multiplier", "_Duration_Multiplier", "_Damage_Multiplier"}},
+            {"Maelstrom_Rank_", 3, {"_AOE_Multiplier", "_Duration_Multiplier", "_Damage_Multiplier"}},
+            {"Lightning_Shield_Rank_", 3, {"_Damage_Reduction_Multiplier"}},
+            {"Vuror_Repulse_Rank_", 3, {"_AOE_Multiplier", "_Damage_Multiplier", "_Vuror_Min_Multiplier", "_Vuror_Max_Multiplier"}},
+            {"Glaive_Throw_Rank_", 5, {"_Speed_Multiplier", "_Damage_Multiplier"}},
+            {"DeflectAndReflect_Rank_", 5, {"_Bar_Size", "_Threshold", "_HitContribution", "_CooldownPerSec", "_Reflection_Pct"}},
+        };
+        std::vector<std::pair<std::string, float>> names;
+        for (const Row& row : powers)
+            for (int rank = 1; rank <= row.maxRank; ++rank)
+                for (const char* suffix : row.suffixes)
+                    names.push_back({row.prefix + std::to_string(rank) + suffix, 1.0f});
+        // Talents whose value is itself the multiplier read 1; the others add or take away.
+        for (const char* talent : {"MaxHealth", "MaxVurorEnergy", "IncreaseVurorRegen", "IncreaseHealthDrop", "ReducedDamage",
+                                   "ReducedVurorEnergyCost", "GlaiveDamage", "ChanceDeflectAndReflect", "ReducedChargeTime",
+                                   "ResurrectChance", "IncreaseCritical"}) {
+            const std::string name = talent;
+            const float plain = name == "IncreaseVurorRegen" || name == "IncreaseHealthDrop" || name == "ReducedDamage" ? 1.0f : 0.0f;
+            for (int rank = 0; rank <= 5; ++rank)
+                names.push_back({"Talent_" + name + "_Rank_" + std::to_string(rank), plain});
+        }
+        return names;
+    }();
+    static const std::vector<std::string> deathAbilities = [] {
+        std::vector<std::string> names;
+        for (int rank = 0; rank <= 5; ++rank)
+            names.push_back("Talent_AOEDamageOnPlayerDeath_Rank_" + std::to_string(rank));
+        return names;
+    }();
+    for (const auto& [name, fallback] : floats)
+        specs.push_back(NamedFloat(name.c_str(), fallback));
+    for (const std::string& name : deathAbilities)
+        specs.push_back(Named(name.c_str(), DT_STRING));
+    for (const char* name : {"Vuror_Lightning_Rank_Up_Ability", "Vuror_Push_Rank_Up_Ability", "Vuror_Storm_Rank_Up_Ability",
+                             "Vuror_Corrupt_Rank_Up_Ability", "Maelstrom_Rank_Up_Ability", "Lightning_Shield_Rank_Up_Ability",
+                             "Vuror_Repulse_Rank_Up_Ability", "Glaive_Throw_Rank_Up_Ability", "Vuror_Grip_Rank_Up_Ability"})
+        specs.push_back(Named(name, DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
+    specs.push_back(Named("AOEDamageWhenDead_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY_GROUP")));
+    specs.push_back(Named("Vuror_Rank_Profile", DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")));
+    // What the power gem of slot 3 adds to the deflect-and-reflect values (names of the game's data).
+    for (uint32_t crc : {0x170FF064u, 0x2A3293A2u, 0x08B03EF7u, 0x4293929Bu, 0x7BBD4CF6u})
+        specs.push_back(Tag(crc, nullptr, DT_FLOAT, 0));
+}
+
 std::vector<AttribTagSpec> Specs()
 {
     std::vector<AttribTagSpec> specs = {
@@ -168,6 +230,7 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Named("Orsek_AimedAirGlaiveAtk_Only_Dumbfire", DT_BOOL));
     specs.push_back(Named("Orsek_Emberbrand_Hilt_Actor", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")));
     specs.push_back(Named("Vuror_Rank_Up_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
+    AddRankTags(specs);
     // The player's think pass, its move-set outputs and head tracking.
     for (const char* name : {"Orsek_RunningGlaiveStrike_Time_Running", "Orsek_PoisonGas_Timer",
                              "Orsek_OutOfControl_RecoveryTimer", "Orsek_CombatTimeOut", "VurorPush_CooldownTimer",

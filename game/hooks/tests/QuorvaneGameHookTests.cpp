@@ -16,6 +16,8 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/schemas/CampaignSchema.h"
+#include "game/schemas/GlaiveDefSchema.h"
+#include "game/schemas/UnlockTableSchema.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMSoundTable.h"
 #include "engine/root/AudioStartup.h"
@@ -49,7 +51,11 @@ public:
         gCalls.push_back("level " + std::to_string(crc) + " " + std::to_string(index));
         PlayerDravnPersistance::SetCurrentCampaignLevel(crc, index);
     }
-    void ProcessEndOfLevelResults(uint32_t crc) override { gCalls.push_back("results " + std::to_string(crc)); }
+    void ProcessEndOfLevelResults(uint32_t crc) override
+    {
+        gCalls.push_back("results " + std::to_string(crc));
+        PlayerDravnPersistance::ProcessEndOfLevelResults(crc);
+    }
 };
 
 class RecordingProgression : public PlayerDravnPersistanceManager {
@@ -145,7 +151,41 @@ TEST_F(GameHookTest, AnUncarriedCostumeGivesWayToTheOneForTheLevel)
     game.NotifyCurrentLevel("bridge");
     EXPECT_STREQ(record->GetCostume(), "Ashen");
     EXPECT_TRUE(MorvekExtraPacks().empty());
-    EXPECT_EQ(record->GetCurrentLevelCrc(), NameCrc("bridge"));
+    EXPECT_EQ(record->GetCurrentLevelCrc(), 0u) << "no campaign makes the level one that is saved";
+}
+
+// Through the real record: entering a level of the campaign saves it as
+// the current level, makes it playable and dresses the hero for it; its
+// wrap-up credits its completion package.
+TEST_F(GameHookTest, TheLevelHooksFollowTheCampaignInTheRecordAndCreditTheLevel)
+{
+    RegisterGlaiveDefSchema();
+    RegisterCampaignSchema();
+    RegisterActionCategorySchema();
+    OpenRoom({{"Plenk/hooks.plenkcampaign.xml",
+               "<?xml version=\"1.0\"?>\n<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>Main</mCampaignName>"
+               "<mCampaignLevelStates><E><mType>LevelStateType_Level</mType><mName>Bridge_Act1</mName>"
+               "<mGroupName>Bridge</mGroupName></E></mCampaignLevelStates></E></mCampaignStateMachines>"
+               "<mUnlockTableAsset>Plenk/hooks.unlocktable.xml</mUnlockTableAsset>"
+               "<mSingleplayerLevels><E><mName>Bridge</mName><mLevelCostume>Ashen</mLevelCostume>"
+               "<mCompleatedUnlockPackage>BRIDGE_DONE</mCompleatedUnlockPackage></E></mSingleplayerLevels></PlenkCampaign>\n"},
+              {"Plenk/hooks.unlocktable.xml", "<?xml version=\"1.0\"?>\n<UnlockTable><tUnlockPackage><UnlockPackageDef>"
+                                              "<strHashName>BRIDGE_DONE</strHashName></UnlockPackageDef></tUnlockPackage>"
+                                              "</UnlockTable>\n"}});
+    CampaignState* campaign = GameManager::GetCampaignState();
+    ASSERT_TRUE(campaign->LoadCampaign(Key("Plenk/hooks.plenkcampaign.xml")));
+    ASSERT_NE(campaign->SelectStateMachineForLevel("Main"), nullptr);
+    PlayerDravnPersistance* record = progression.FindOrCreateByProfile(0);
+    record->SetCostume("Gilded");   // no installed content carries it
+    game.NotifyCurrentLevel("Bridge_Act1");
+    EXPECT_EQ(record->GetCurrentLevelCrc(), NameCrc("Bridge_Act1"));
+    EXPECT_TRUE(record->IsLevelUnlocked(0));
+    EXPECT_EQ(record->GetCampaignCrc(), NameCrc("Main"));
+    EXPECT_STREQ(record->GetCostume(), "Ashen");
+    EXPECT_FALSE(record->IsPackageActive(NameCrc("BRIDGE_DONE")));
+    game.WrapUpLevel("Bridge");
+    EXPECT_TRUE(record->IsPackageActive(NameCrc("BRIDGE_DONE")));
+    campaign->LoadCampaign(0);
 }
 
 TEST_F(GameHookTest, ACarriedCostumeStaysAndItsPackComesWithTheNextWorld)

@@ -10,40 +10,11 @@
 
 #include "engine/entity/RenAttribs.h"
 
-#include "JovTech/Core/LibJOV/defs/AttribMap.h"
-
 namespace {
 
 using namespace PlayerDravnTesting;
 
 constexpr char kPushUp[] = "Plenk/Abilities/pushup.ability.xml";
-
-// The rank and talent attributes the tests give the player, registered
-// as the game's data would register them.
-void RegisterRankAttributes()
-{
-    using namespace Def;
-    static std::vector<AttribTagSpec> specs;
-    static AttribTagGroup group{};
-    if (specs.empty()) {
-        std::vector<std::string> floats = {
-            "Glaive_Throw_Rank_2_Speed_Multiplier", "Glaive_Throw_Rank_2_Damage_Multiplier",
-            "Talent_MaxHealth_Rank_2", "Talent_ReducedVurorEnergyCost_Rank_1", "Talent_GlaiveDamage_Rank_1",
-            "Talent_ChanceDeflectAndReflect_Rank_1", "Talent_ResurrectChance_Rank_4", "Talent_ReducedDamage_Rank_4",
-            "DeflectAndReflect_Rank_3_Threshold", "DeflectAndReflect_Rank_1_Threshold"};
-        for (int rank = 1; rank <= 4; ++rank)
-            for (const char* suffix : {"_Mana_Cost_Multiplier", "_Damage_Multiplier", "_AOE_Multiplier"})
-                floats.push_back("Vuror_Push_Rank_" + std::to_string(rank) + suffix);
-        for (const std::string& name : floats)
-            specs.push_back({NameCrc(name.c_str()), nullptr, DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr});
-        specs.push_back({0x2A3293A2u, nullptr, DT_FLOAT, 0, kDefNoAssetType, 0, nullptr, nullptr, nullptr, nullptr});
-        specs.push_back({NameCrc("Vuror_Push_Rank_Up_Ability"), nullptr, DT_ASSET, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
-        specs.push_back({0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr});
-        group = {NameCrc("RankTuningTest"), "RankTuningTest", "Rank tuning", 0, {0, 0, 0, 0}, specs.data(), 0,
-                 nullptr, nullptr, nullptr};
-    }
-    RegisterAttribTagGroup(&group);
-}
 
 class RankUpAbilities : public AbilityManager {
 public:
@@ -63,7 +34,6 @@ protected:
     void SetUp() override
     {
         PlayerDravnTest::SetUp();
-        RegisterRankAttributes();
         previousAbilities = AbilityManager::Get();
         AbilityManager::Set(&abilities);
         player = MakePlayer();
@@ -203,8 +173,8 @@ TEST_F(PlayerRanksTest, TalentsSetTheirParametersAndRefillOnlyOnAChange)
          [](const CharacterComp&, const PlayerDravn& p) { return p.mAutoBlocker.blockFactor; }, 0.75f},
         {&PlayerDravnPersistance::SetTalentResurrectChanceRank, 4,
          [](const CharacterComp& c, const PlayerDravn&) { return c.resurrectChance; }, 0.75f},
-        {&PlayerDravnPersistance::SetTalentIncreaseVurorRegenRank, 3,   // no attribute: 0
-         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 0.0f},
+        {&PlayerDravnPersistance::SetTalentIncreaseVurorRegenRank, 3,   // no data: the plain multiplier
+         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 1.0f},
     };
     for (const Row& row : rows) {
         (record->*row.set)(row.rank);
@@ -232,7 +202,7 @@ TEST_F(PlayerRanksTest, DeflectTuningReadsTheActiveSetsRankAndTheSlotThreeGem)
     EXPECT_EQ(record->GetDeflectThreshold(), 0.5f);
     record->Data().mEquippedPowerGem = 3;
     EXPECT_EQ(record->GetDeflectThreshold(), 0.75f);
-    EXPECT_EQ(record->GetDeflectBarSize(), 0.0f) << "a missing attribute reads 0";
+    EXPECT_EQ(record->GetDeflectBarSize(), 1.0f) << "no data: the plain value";
     record->Data().mUseProfileRanks = 0;
     EXPECT_EQ(record->GetDeflectThreshold(), 9.25f);
 
@@ -241,7 +211,7 @@ TEST_F(PlayerRanksTest, DeflectTuningReadsTheActiveSetsRankAndTheSlotThreeGem)
     ASSERT_TRUE(GetAutoBlockerServices().deflectionMultipliers);
     EXPECT_TRUE(GetAutoBlockerServices().deflectionMultipliers(id, multipliers));
     EXPECT_EQ(multipliers[0], 9.25f) << "the blocker's threshold";
-    EXPECT_EQ(multipliers[3], 0.0f) << "its cap is the bar size";
+    EXPECT_EQ(multipliers[3], 1.0f) << "its cap is the bar size";
     EXPECT_FALSE(GetAutoBlockerServices().deflectionMultipliers(MakeCharacter("stranger"), multipliers));
     ResetAutoBlockerServices();
     ResetQuorvaneServices();
