@@ -159,25 +159,25 @@ TEST_F(PlayerRanksTest, TalentsSetTheirParametersAndRefillOnlyOnAChange)
     EXPECT_EQ(game->GetHealth(), 20.0f) << "the same rank does not";
 
     struct Row {
-        void (PlayerDravnPersistance::*set)(uint32_t);
+        void (*set)(PlayerDravnPersistance&, uint32_t);
         uint32_t rank;
         float (*read)(const CharacterComp&, const PlayerDravn&);
         float expected;
     };
     const Row rows[] = {
-        {&PlayerDravnPersistance::SetTalentReducedVurorEnergyCostRank, 1,
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentReducedVurorEnergyCostRank(rank); }, 1,
          [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentReducedEnergyCost]; }, 0.0f},
-        {&PlayerDravnPersistance::SetTalentGlaiveDamageRank, 1,
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentGlaiveDamageRank(rank); }, 1,
          [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentGlaiveDamage]; }, 1.0f},
-        {&PlayerDravnPersistance::SetTalentChanceDeflectAndReflectRank, 1,
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentChanceDeflectAndReflectRank(rank); }, 1,
          [](const CharacterComp&, const PlayerDravn& p) { return p.mAutoBlocker.blockFactor; }, 0.75f},
-        {&PlayerDravnPersistance::SetTalentResurrectChanceRank, 4,
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentResurrectChanceRank(rank); }, 4,
          [](const CharacterComp& c, const PlayerDravn&) { return c.resurrectChance; }, 0.75f},
-        {&PlayerDravnPersistance::SetTalentIncreaseVurorRegenRank, 3,   // no data: the plain multiplier
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentIncreaseVurorRegenRank(rank); }, 3,   // no data: the plain multiplier
          [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 1.0f},
     };
     for (const Row& row : rows) {
-        (record->*row.set)(row.rank);
+        row.set(*record, row.rank);
         EXPECT_EQ(row.read(*character, *player), row.expected) << row.rank;
     }
 
