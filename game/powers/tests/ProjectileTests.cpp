@@ -1137,6 +1137,44 @@ TEST_F(LightningProjectileTest, HeldLightningLastsWhileItsCasterChannelsAndEndsT
 }
 
 
+// A drop flies at its target, never climbing while it is far above it, and
+// dives once it is within its turn-down distance, or, without a target,
+// once its turn-down time has passed; a dive no longer times out.
+TEST_F(ProjectileTest, ADropAboveItsTargetNeverClimbsAndDivesOnceCloseOrLate)
+{
+    SetFloat(bolt, ProjectileAttrib::kDropClimbLimit, 1.0f);
+    SetFloat(bolt, ProjectileAttrib::kDropTurnDownDistance, 2.0f);
+    SetFloat(bolt, ProjectileAttrib::kDropTurnDownTime, 0.3f);
+    const RenID target = Make("target", Vec4(0, 0, 10, 1), kPlain);
+    const RenID ren = Fire(PROJECTILE_TYPE_PROJECTILE_DROP, Vec4(0, 5, 0, 1), Vec4(0, 0.5f, 1), 5.0f, 3.0f, target);
+    ProjectileComp* p = Comp(ren);
+    float lastY = At(ren).y;
+    bool dived = false;
+    for (int i = 0; i < 30 && !dived; ++i) {
+        Frame(0.1f);
+        EXPECT_LE(At(ren).y, lastY + 1e-5f) << "no climbing at frame " << i;
+        lastY = At(ren).y;
+        dived = p->mLifetime > 999.0f;
+    }
+    ASSERT_TRUE(dived) << "it came within the turn-down distance";
+    EXPECT_LT(std::hypot(At(ren).x, At(ren).z - 10.0f), 2.0f + 0.5f);
+    EXPECT_LT(p->mDirection.y, 0.0f) << "heading down";
+    Frame(0.1f);
+    EXPECT_GT(p->mTimeLeft, 990.0f) << "a dive does not time out";
+    projectiles->Deactivate(ren);
+
+    // Without a target it flies straight until its turn-down time has passed, then dives.
+    const RenID free = Fire(PROJECTILE_TYPE_PROJECTILE_DROP, Vec4(0, 5, 0, 1), Vec4(0, 0, 1), 5.0f, 3.0f);
+    ProjectileComp* q = Comp(free);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_NEAR(q->mDirection.y, 0.0f, 1e-5f) << "before its turn-down time";
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1f);
+    EXPECT_LT(q->mDirection.y, 0.0f) << "after it";
+    EXPECT_GT(q->mLifetime, 999.0f);
+}
+
 // Grenades: the arc's arithmetic, and a grenade whose pooled model is a
 // small dynamic box flying over a floor.
 TEST(ProjectileArcTest, TheLowerArcReachesTheAimPointAndAnAimBeyondReachGivesTheSteepestThrow)
