@@ -3,10 +3,12 @@
 
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBehaviorAttack.h"
+#include "game/ai/AIBehaviorCover.h"
 #include "game/ai/AIBehaviorEvasion.h"
 #include "game/ai/AIBehaviorMovement.h"
 #include "game/ai/AIBehaviorOrders.h"
 #include "game/ai/AIBehaviorSetPiece.h"
+#include "game/ai/AIBehaviorThrow.h"
 
 namespace Morvek {
 
@@ -38,11 +40,14 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorPerformActionAtLocation: return &MakeBehaviorOf<AIBehaviorActionAtLocation>;
     case eBehaviorAttackNoMove: return &MakeBehaviorOf<AIBehaviorAttackNoMove>;
     case eBehaviorJumpAway: return &MakeBehaviorOf<AIBehaviorJumpAway>;
+    case eBehaviorUseCover: return &MakeBehaviorOf<AIBehaviorUseCover>;
     case eBehaviorSidestep: return &MakeBehaviorOf<AIBehaviorSidestep>;
     case eBehaviorWander: return &MakeBehaviorOf<AIBehaviorWander>;
     case eBehaviorWanderCritter: return &MakeBehaviorOf<AIBehaviorWanderCritter>;
     case eBehaviorMovePositionFiring: return &MakeBehaviorOf<AIBehaviorMovePositionFiring>;
+    case eBehaviorUseTurret: return &MakeBehaviorOf<AIBehaviorUseTurret>;
     case eBehaviorMovePositionUntilTargetAcquired: return &MakeBehaviorOf<AIBehaviorMovePositionUntilTargetAcquired>;
+    case eBehaviorAmbush: return &MakeBehaviorOf<AIBehaviorAmbush>;
     case eBehaviorPlayAnim: return &MakeBehaviorOf<AIBehaviorPlayAnim>;
     case eBehaviorMoveToEscortee: return &MakeBehaviorOf<AIBehaviorMoveToEscortee>;
     case eBehaviorMoveToRange: return &MakeBehaviorOf<AIBehaviorMoveToRange>;
@@ -55,7 +60,9 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorTaunt: return &MakeBehaviorOf<AIBehaviorTaunt>;
     case eBehaviorTurtle: return &MakeBehaviorOf<AIBehaviorTurtle>;
     case eBehaviorJumpCloser: return &MakeBehaviorOf<AIBehaviorJumpCloser>;
+    case eBehaviorZeroG: return &MakeBehaviorOf<AIBehaviorZeroG>;
     case eBehaviorHoldAndAttack: return &MakeBehaviorOf<AIBehaviorHoldAndAttack>;
+    case eBehaviorThrowObject: return &MakeBehaviorOf<AIBehaviorThrowObject>;
     default: return nullptr;
     }
 }

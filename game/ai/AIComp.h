@@ -403,6 +403,8 @@ public:
     // and drops it; both tell the AI and then the object.
     void AcquireZeroGObject(RenID object, const AbilityAssetKey& ability);
     void ReleaseZeroGObject();
+    // The floated object, stopped at the hold's attach point, is attached to it.
+    void AttachZeroGObject();
     void NotifyTeleported();
     void PlayVoiceEventWithRiders(int voiceEvent);
     void PassDamageSeverityToMount(float severity);
@@ -485,7 +487,19 @@ public:
     // Starts its jump there (noted in jumpTargets): the jump action takes the
     // options, the mobility control wakes into mobility type 3.
     void StartJumpTo(const VintraMath::Vec4& point, int force, int allowBackward);
-    void NotifyCoverMoveEnded(bool ended) { coverMovesEnded += ended ? 1 : 0; }
+    // The mover stopped at the cover point: the cover behaviour takes it.
+    void NotifyCoverMoveEnded(bool ended)
+    {
+        coverMovesEnded += ended ? 1 : 0;
+        if (ended)
+            SetInCover(true);
+    }
+    // What the cover and turret behaviours hear through their AI (nothing,
+    // or false, unless the current behaviour is one of them).
+    void SetInCover(bool in);
+    void OnCoverSetPosition();   // the animation's "CoverPointSetPosition"
+    bool IsAtCover();
+    void OnTurretStartPosition();   // the animation's "UseTurretSetStartPosition"
     // The mover gave up at a point: unless the brain handles
     // "FailToFindPath" itself, the point is remembered as unreachable and
     // the brain hears that its mover is stuck.

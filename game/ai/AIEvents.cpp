@@ -416,6 +416,15 @@ void AIComp::ReleaseZeroGObject()
     heldHook = 0;
 }
 
+void AIComp::AttachZeroGObject()
+{
+    if (heldObject == 0 || !RenIsValid(heldObject) || heldPointRen == 0 || !RenIsValid(heldPointRen) ||
+        !gpAttachmentManager)
+        return;
+    if (AttachmentComp* attachments = gpAttachmentManager->GetOrCreateComp(heldPointRen))
+        heldAtPoint = attachments->AttachRen(heldObject);
+}
+
 void AIComp::NotifyTeleported()
 {
     // (The shield's timer and the spark effect's timer wait for their owners.)

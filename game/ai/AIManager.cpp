@@ -423,9 +423,8 @@ void BindAIServices()
         const RenID target = ai ? ai->target : 0;
         return RenGetPositionOrOrigin(target != 0 && RenIsValid(target) ? target : ren);
     };
-    // The animation events the game component hands on; the cover and
-    // turret behaviours' three (event timer, cover and turret start
-    // positions) do nothing until those behaviours arrive.
+    // The animation events the game component hands on; the event timer's
+    // restart does nothing here.
     services.aiEvent = [](RenID ren, AIEvent what, bool) {
         AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
         if (!ai)
@@ -434,6 +433,8 @@ void BindAIServices()
         case AIEvent::kUpdateWeaponShown: ai->weapons.UpdateShowWeapon(false); break;
         case AIEvent::kUpdateWeaponHidden: ai->weapons.UpdateHideWeapon(false); break;
         case AIEvent::kStartDazed: ai->StartDazed(); break;
+        case AIEvent::kCoverPointSetPosition: ai->OnCoverSetPosition(); break;
+        case AIEvent::kUseTurretSetStartPosition: ai->OnTurretStartPosition(); break;
         case AIEvent::kClearWeaponHitLists: ai->weapons.ClearMeleeHitLists(); break;
         default: break;
         }

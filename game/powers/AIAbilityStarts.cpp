@@ -23,34 +23,34 @@ namespace {
 
 using VintraMath::Vec4;
 
-AbilityManager* Abilities() { return AbilityManager::Get(); }
+AbilityManager* StartsAbilities() { return AbilityManager::Get(); }
 
-void EndAll(RenID owner, AbilityAssetKey ability)
+void StartsEndAll(RenID owner, AbilityAssetKey ability)
 {
-    if (AbilityManager* abilities = Abilities())
+    if (AbilityManager* abilities = StartsAbilities())
         abilities->EndTimers(owner, ability);
 }
 
-void SetSignal(RenID ren, int signal, bool on, int mode)
+void StartsSetSignal(RenID ren, int signal, bool on, int mode)
 {
     if (EventComp* events = EventsOf(ren))
         events->SetEvent(signal, on, mode);
 }
 
-RangedWeaponComp* CurrentRangedWeapon(const AIComp& ai)
+RangedWeaponComp* StartsCurrentRangedWeapon(const AIComp& ai)
 {
     const RenID weapon = ai.weapons.GetRangedWeapon(ai.weapons.currentSlot);
     return weapon != 0 && gpRangedWeaponManager ? gpRangedWeaponManager->GetRangedWeaponComp(weapon) : nullptr;
 }
 
 // The brain's next think comes no earlier than the end.
-void HoldThinkUntil(AIComp& ai, float end)
+void StartsHoldThinkUntil(AIComp& ai, float end)
 {
     if (ai.brain && end > ai.brain->thinkTimer.endTime)
         ai.brain->thinkTimer.endTime = end;
 }
 
-bool DrawRange(const AIAbilityView& view, uint32_t minCrc, uint32_t maxCrc, float& out)
+bool StartsDrawRange(const AIAbilityView& view, uint32_t minCrc, uint32_t maxCrc, float& out)
 {
     const float lo = view.Float(minCrc), hi = view.Float(maxCrc);
     if (lo > hi || lo < 0.0f || hi < 0.0f)
@@ -97,7 +97,7 @@ bool AbilityContinuousRecoilRangedWeapon(RenID owner, AbilityAssetKey ability, A
 {
     if (!AbilityRecoilRangedWeapon(owner, ability, data))
         return false;
-    if (AbilityManager* abilities = Abilities()) {
+    if (AbilityManager* abilities = StartsAbilities()) {
         abilities->EndTimers(owner, ability);
         abilities->StartTimer(owner, ability, kNoFlagAttribute, ContinuousRecoilUpdate, AbilityAssetKey(), -1.0f, data,
                               ContinuousRecoilInterrupt);
@@ -109,7 +109,7 @@ bool AbilityProjectileDodge(RenID owner, AbilityAssetKey ability, AbilityData* d
 {
     if (AIComp* ai = FindAIComp(owner)) {
         ai->SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
-        if (AbilityManager* abilities = Abilities())
+        if (AbilityManager* abilities = StartsAbilities())
             abilities->StartTimer(owner, ability, kNoFlagAttribute, ProjectileDodgeUpdate, AbilityAssetKey(),
                                   kProjectileDodgeSeconds, data, nullptr);
     }
@@ -119,30 +119,30 @@ bool AbilityProjectileDodge(RenID owner, AbilityAssetKey ability, AbilityData* d
 void ContinuousRecoilInterrupt(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
     if (AIComp* ai = FindAIComp(owner))
-        if (RangedWeaponComp* weapon = CurrentRangedWeapon(*ai))
+        if (RangedWeaponComp* weapon = StartsCurrentRangedWeapon(*ai))
             weapon->StopFiringEffect(ability);
-    SetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
+    StartsSetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
 }
 
 void ContinuousRecoilUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     AIComp* ai = FindAIComp(owner);
-    RangedWeaponComp* weapon = ai && ai->weapons.IsEntryInSlots(data->rank) ? CurrentRangedWeapon(*ai) : nullptr;
+    RangedWeaponComp* weapon = ai && ai->weapons.IsEntryInSlots(data->rank) ? StartsCurrentRangedWeapon(*ai) : nullptr;
     if (!weapon) {
         if (data->phase != 2)
-            EndAll(owner, ability);
+            StartsEndAll(owner, ability);
         return;
     }
     const auto stop = [&](bool endBeam) {
         if (endBeam)
             weapon->EndBeam();
-        EndAll(owner, ability);
+        StartsEndAll(owner, ability);
         weapon->StopFiringEffect(ability);
-        SetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
+        StartsSetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
     };
     if (data->phase == 2) {
         weapon->StopFiringEffect(ability);
-        SetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
+        StartsSetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
         return;
     }
     if (!RenIsInWorld(owner)) {
@@ -162,12 +162,12 @@ void ContinuousRecoilUpdate(RenID owner, AbilityAssetKey ability, AbilityData* d
     };
     if (data->phase == 0) {
         float burst = 0.0f;
-        if (!DrawRange(view, kRecoilBurstMinAttrib, kRecoilBurstMaxAttrib, burst)) {
-            EndAll(owner, ability);
+        if (!StartsDrawRange(view, kRecoilBurstMinAttrib, kRecoilBurstMaxAttrib, burst)) {
+            StartsEndAll(owner, ability);
             return;
         }
         restart(data->timerA, burst);
-        HoldThinkUntil(*ai, data->timerA.endTime);
+        StartsHoldThinkUntil(*ai, data->timerA.endTime);
         weapon->StartFiringEffect(ability);
         // The first shot comes in the first burst frame.
         restart(data->timerB, 0.0f);
@@ -175,32 +175,32 @@ void ContinuousRecoilUpdate(RenID owner, AbilityAssetKey ability, AbilityData* d
     }
     if (data->phase == kContinuousRecoilPause) {
         if (expired(data->timerB)) {
-            SetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
-            EndAll(owner, ability);
+            StartsSetSignal(owner, kIn_CoolDown, false, EventComp::kHeld);
+            StartsEndAll(owner, ability);
         }
         return;
     }
     const bool burstOver = expired(data->timerA);
     if (burstOver || (ai->abilityCheckReasons & kAbilityOutsideOuterCone)) {
         if (const int signal = view.Int(kRecoilEndSignalAttrib)) {
-            SetSignal(owner, signal, true, EventComp::kOneFrame);
+            StartsSetSignal(owner, signal, true, EventComp::kOneFrame);
             if (ai->turretInUse != 0)
-                SetSignal(ai->turretInUse, signal, true, EventComp::kOneFrame);
+                StartsSetSignal(ai->turretInUse, signal, true, EventComp::kOneFrame);
         }
         if (burstOver) {
             float pause = 0.0f;
-            if (!DrawRange(view, kRecoilPauseMinAttrib, kRecoilPauseMaxAttrib, pause)) {
-                EndAll(owner, ability);
+            if (!StartsDrawRange(view, kRecoilPauseMinAttrib, kRecoilPauseMaxAttrib, pause)) {
+                StartsEndAll(owner, ability);
                 return;
             }
-            SetSignal(owner, kIn_CoolDown, true, EventComp::kHeld);
+            StartsSetSignal(owner, kIn_CoolDown, true, EventComp::kHeld);
             restart(data->timerB, pause);
-            HoldThinkUntil(*ai, data->timerB.endTime);
+            StartsHoldThinkUntil(*ai, data->timerB.endTime);
             data->phase = kContinuousRecoilPause;
         }
         weapon->EndBeam();
         if (data->phase != kContinuousRecoilPause) {
-            EndAll(owner, ability);
+            StartsEndAll(owner, ability);
             return;
         }
         weapon->StopFiringEffect(ability);
@@ -227,10 +227,10 @@ void ProjectileDodgeUpdate(RenID owner, AbilityAssetKey ability, AbilityData* da
     const Vec4 across = AddScaled3(offset, heading, -Dot3(offset, heading));
     const float radius = data->values[0] > 0.0f ? data->values[0] : 1.0f;
     if (std::sqrt(Dot3(across, across)) / radius < 1.0f) {
-        SetSignal(owner, kIn_DodgeProjectile, true, EventComp::kOneFrame);
+        StartsSetSignal(owner, kIn_DodgeProjectile, true, EventComp::kOneFrame);
         if (ai)
             ai->SetBrainDisabled(0);
-        EndAll(owner, ability);
+        StartsEndAll(owner, ability);
     }
 }
 
@@ -250,6 +250,7 @@ void RegisterAIAbilityStarts()
     RegisterAbilityStart(ABILITYFUNC_RECOIL_RANGED_WEAPON, AbilityRecoilRangedWeapon);
     RegisterAbilityStart(ABILITYFUNC_CONTINUOUS_RECOIL_RANGED_WEAPON, AbilityContinuousRecoilRangedWeapon);
     RegisterAbilityStart(ABILITYFUNC_PROJECTILE_DODGE, AbilityProjectileDodge);
+    RegisterTeleportSummonStarts();
 }
 
 } // namespace Morvek

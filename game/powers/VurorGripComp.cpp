@@ -146,7 +146,7 @@ void VurorGripParams::Invalidate()
     retargetTimer = 0.0f;
     restoreNavigationToggle = false;
     liftAbility = AbilityAssetKey{};
-    secondaryObject = letGo = false;
+    secondaryObject = letGo = aiHeld = false;
     for (float& v : liftExtras)
         v = 0.0f;
 }

@@ -92,6 +92,7 @@ struct VurorGripParams {
     bool secondaryObject = false;
     float liftExtras[4] = {};
     bool letGo = false;
+    bool aiHeld = false;           // an AI's carry steers the held object
 };
 
 // What a throw asks of a slot.

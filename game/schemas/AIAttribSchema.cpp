@@ -32,6 +32,10 @@ void RegisterAIAttribSchema()
         Tag(0xA29FD899, nullptr, DT_BOOL, 0),   // may jump
         Tag(0xBA01C017, nullptr, DT_BOOL, 0),   // a turret
         Tag(0xA09B5FC6, nullptr, DT_BOOL, 0),   // a turret nobody operates
+        Tag(0x6752DBB5, nullptr, DT_FLOAT, 0),   // a turret: no target nearer than this
+        Tag(0xD4DC1BFC, nullptr, DT_STRING, 0),  // a turret's kind, matched against its operators' abilities
+        Tag(0x2FD9EA15, nullptr, DT_BOOL, 0),    // it never ducks in cover
+        NamedFloat("ai_daze_avoid_percentage", 0.0f),   // the chance in percent that a daze misses it
         Tag(0x80A587B7, nullptr, DT_BOOL, 0),   // its locomotion has one mobility mode
         Tag(0xA07B9C55, nullptr, DT_FLOAT, 0),   // airborne this long before a fall may kill
         Tag(0x8E6E6768, nullptr, DT_FLOAT, 0),   // a drop above this kills

@@ -3,6 +3,7 @@
 // fields, so it is made when the schema is registered, after the engine's.
 
 #include "game/schemas/SpawnerSchema.h"
+#include "game/schemas/AttribTagBuilders.h"
 
 #include "game/schemas/DerivedSchemaFields.h"
 
@@ -116,6 +117,13 @@ void RegisterSpawnerSchema()
     schema.mTypes = types;
     schema.mSharedTypes = shared;
     RegisterGeneratedSchema(schema);
+    // A summoning ability names the spawn its spawner copies.
+    static AttribTagSpec summonTags[] = {AttribTags::Named("ai_summon_attribs", DT_BOOL),
+                                         AttribTags::Tag(0x1BD4A45C, nullptr, DefTypeFromName("DT_SPAWN")),
+                                         AttribTags::EndOfGroup()};
+    static AttribTagGroup summon = AttribTags::SwitchedGroup("ATTRIB_GROUP_AI_SUMMON", "AI Summon", "ai_summon_attribs",
+                                                             {"ATTRIB_CLASS_ABILITY"}, summonTags);
+    RegisterAttribTagGroup(&summon);
 }
 
 } // namespace Morvek

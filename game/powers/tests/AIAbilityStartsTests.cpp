@@ -7,16 +7,24 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/SpawnerManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/AbilityTargeting.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/schemas/GameSchemas.h"
+#include "game/schemas/SpawnerSchema.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameDamage.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefBlock.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -27,6 +35,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <bit>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -42,6 +52,8 @@ protected:
         AbilityWorld::SetUp();
         RegisterAbilityAttribSchema();
         RegisterAIBehaviorAttribSchema();
+        RegisterAIAttribSchema();
+        RegisterLightningAttribSchema();
         RegisterAIAbilityStarts();
         plain = Def("plain");
     }
@@ -159,6 +171,130 @@ TEST_F(AIAbilityStartsTest, AProjectileDodgeHoldsTheBrainUntilTheAIComesNearTheP
     const RenID bare = Make("bare", Vec4(0, 0, 0, 1), kCharacter);
     EXPECT_TRUE(Run(bare, ABILITYFUNC_PROJECTILE_DODGE, &data)) << "true also without an AI";
     EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Without a navigation graph a circle of 4 or less finds no node on any of
+// its 8 tries; a wider one keeps its points (no path moves them) and takes
+// the first try, facing the target from the circle's radius.
+TEST_F(AIAbilityStartsTest, TeleportTriesEightPointsAndTakesOneOnlyWhereItMayStand)
+{
+    const RenID caster = Make("caster", Vec4(10, 0, 10, 1), kCharacter);
+    const RenID target = Make("target", Vec4(0, 0, 0, 1), kCharacter);
+    AbilityData data;
+    data.target = target;
+    SetFloat(plain, kTeleportDistanceAttrib, 3.0f);
+    EXPECT_FALSE(Run(caster, ABILITYFUNC_TELEPORT, &data)) << "no node near any of the 8 points";
+    EXPECT_EQ(RenGetPosition(caster)->x, 10.0f);
+    SetFloat(plain, kTeleportDistanceAttrib, 6.0f);
+    ASSERT_TRUE(Run(caster, ABILITYFUNC_TELEPORT, &data));
+    const Vec4 at = *RenGetPosition(caster);
+    EXPECT_NEAR(std::sqrt(at.x * at.x + at.z * at.z), 6.0f, 1e-3f);
+    const float* forward = RenGetMatrix(caster)->matrix.m[2];
+    EXPECT_NEAR(forward[0] * -at.x + forward[2] * -at.z, 6.0f, 1e-2f) << "it faces the target";
+    data.target = 0;
+    EXPECT_FALSE(Run(caster, ABILITYFUNC_TELEPORT, &data));
+}
+
+TEST_F(AIAbilityStartsTest, ASummonMakesAnAISpawnerFromACopyOfItsSpawnDefinition)
+{
+    SpawnerManager spawners;
+    SpawnerManager* const saved = gpSpawnerManager;
+    gpSpawnerManager = &spawners;
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID target = Make("target", Vec4(0, 0, 8, 1), kCharacter);
+    AbilityData data;
+    data.target = target;
+    EXPECT_FALSE(Run(caster, ABILITYFUNC_SUMMON, &data)) << "no spawn definition";
+    EXPECT_EQ(spawners.FindComp(caster), nullptr);
+
+    const Def::DefTypeHandle spawnType = Def::DefTypeFromName("DT_SPAWN");
+    auto* spawn = static_cast<SpawnDef*>(Def::DefinitionNewBlock(spawnType, false));
+    ASSERT_NE(spawn, nullptr);
+    spawn->mAISpawnDef.mnWaves = 2;
+    Def::AttribMapSetValue(plain->mAbilityAttribs, spawnType, kSummonSpawnDefAttrib, Def::DefPtrValue(spawn), true);
+    Def::DefinitionFreeBlock(spawn, spawnType, false);
+    SetBool(plain, kSummonAtTargetAttrib, true);
+    ASSERT_TRUE(Run(caster, ABILITYFUNC_SUMMON, &data));
+    auto* made = static_cast<AISpawnerComp*>(spawners.FindComp(caster));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind, kSpawnerAI);
+    EXPECT_NE(made->spawnCopy, Def::AttribMapGetDef(plain->mAbilityAttribs, spawnType, kSummonSpawnDefAttrib))
+        << "its own copy";
+    EXPECT_EQ(made->Definition()->mAISpawnDef.mnWaves, 2);
+    EXPECT_FALSE(made->HasSpawnPosition()) << "no node to snap to: the spawner's own place";
+    EXPECT_TRUE(made->enabled);
+    spawners.DestroyAllComps();
+    gpSpawnerManager = saved;
+}
+
+TEST_F(AIAbilityStartsTest, ADazeIsAvoidedByTheTargetsPercentage)
+{
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID victim = Make("victim", Vec4(0, 0, 3, 1), kCharacter);
+    SetFloat(plain, kAbilityRangeMinAttrib, 2.0f);
+    SetFloat(plain, kAbilityRangeMaxAttrib, 2.0f);
+    AbilityData data;
+    data.target = victim;
+    RenAttribSetValue(victim, NameCrc("ai_daze_avoid_percentage"), Def::DT_FLOAT, std::bit_cast<uint32_t>(100.0f));
+    EXPECT_FALSE(Run(caster, ABILITYFUNC_VUROR_POWER_DAZE, &data));
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    RenAttribSetValue(victim, NameCrc("ai_daze_avoid_percentage"), Def::DT_FLOAT, std::bit_cast<uint32_t>(0.0f));
+    EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_POWER_DAZE, &data));
+}
+
+// The range's minimum must lie between 0 and the maximum; a target that
+// already runs the damage has its slot's end moved instead of a second slot.
+TEST_F(AIAbilityStartsTest, DamageOverTimeMovesTheEndOfARunningSlotAndRefusesABadRange)
+{
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID victim = Make("victim", Vec4(0, 0, 2, 1), kCharacter);
+    SetFloat(plain, kAbilityBaseDamageAttrib, 5.0f);
+    SetFloat(plain, kAbilityFalloffNearAttrib, 100.0f);
+    AbilityData data;
+    data.target = victim;
+    struct Case {
+        float lo, hi;
+        bool accepted;
+    } cases[] = {{-1.0f, 4.0f, false}, {5.0f, 4.0f, false}, {-3.0f, -2.0f, false}, {4.0f, 4.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lo);
+        SetFloat(plain, kAbilityRangeMinAttrib, c.lo);
+        SetFloat(plain, kAbilityRangeMaxAttrib, c.hi);
+        EXPECT_EQ(Run(caster, ABILITYFUNC_DO_DAMAGE_OVER_TIME, &data), c.accepted);
+    }
+    AbilityManager& abilities = *AbilityManager::Get();
+    AbilityTimer* first = abilities.FindTimer(victim, AbilityKey("plain"), true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(abilities.LiveCount(), 1);
+    Advance(1.0f);
+    const float before = first->endTime;
+    EXPECT_TRUE(Run(caster, ABILITYFUNC_DO_DAMAGE_OVER_TIME, &data));
+    EXPECT_EQ(abilities.LiveCount(), 1);
+    EXPECT_NEAR(first->endTime, before + 1.0f, 1e-4f);
+}
+
+TEST_F(AIAbilityStartsTest, ManaDrainAnswersFalseAndStopsAtAFailedEffect)
+{
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID victim = Make("victim", Vec4(0, 0, 2, 1), kCharacter);
+    SetFloat(plain, kDrainRateAttrib, 10.0f);
+    AbilityData data;
+    data.target = victim;
+    for (const int effect : {0, int(NameCrc("no such effect"))}) {
+        SCOPED_TRACE(effect);
+        SetInt(plain, kDrainEffectAttrib, effect);
+        SetEnergy(victim, 50.0f);
+        Advance(0.1f);
+        EXPECT_FALSE(Run(caster, ABILITYFUNC_DRAIN_MANA, &data));
+        if (effect == 0)
+            EXPECT_LT(Energy(victim), 50.0f);
+        else
+            EXPECT_EQ(Energy(victim), 50.0f) << "the effect failed: nothing drained";
+    }
 }
 
 } // namespace
