@@ -4,9 +4,11 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AIAbilityStarts.h"
@@ -18,7 +20,9 @@
 #include "game/schemas/SpawnerSchema.h"
 
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 
@@ -295,6 +299,75 @@ TEST_F(AIAbilityStartsTest, ManaDrainAnswersFalseAndStopsAtAFailedEffect)
         else
             EXPECT_EQ(Energy(victim), 50.0f) << "the effect failed: nothing drained";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A burst of 0.5 s with four shots a second, then a pause of 0.3 s under
+// In_CoolDown, then the ability ends. The brain's next think waits for each;
+// the burst's end ends the weapon's beam.
+TEST_F(AIAbilityStartsTest, ContinuousRecoilAlternatesABurstAndAPauseThenEnds)
+{
+    RangedWeaponManager guns;
+    RangedWeaponManager* const saved = gpRangedWeaponManager;
+    gpRangedWeaponManager = &guns;
+    const RenID soldier = Make("soldier", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    aiManager->InitAIComp(soldier);
+    gpGameManager->FindGameComp(soldier)->SetMaxHealth(10.0f);
+    gpGameManager->FindGameComp(soldier)->SetHealth(10.0f);
+    const RenID target = Make("target", Vec4(0, 0, 8, 1), kCharacter);
+    const RenID gun = Make("gun", Vec4(0, 1, 0, 1), kPlain);
+    RangedWeaponComp* weapon = guns.CreateRangedWeaponComp(gun);
+    ASSERT_NE(weapon, nullptr);
+    weapon->SetOwnerRen(soldier);
+    AIComp* ai = AI(soldier);
+    ASSERT_TRUE(ai->weapons.AddEntry({gun, NameCrc("gun"), true, true}));
+    ASSERT_TRUE(ai->weapons.EquipWeapon(0));
+    SetFloat(plain, kRecoilBurstMinAttrib, 0.5f);
+    SetFloat(plain, kRecoilBurstMaxAttrib, 0.5f);
+    SetFloat(plain, kRecoilPauseMinAttrib, 0.3f);
+    SetFloat(plain, kRecoilPauseMaxAttrib, 0.3f);
+    SetFloat(plain, kRecoilShotRateAttrib, 4.0f);
+    SetOut(soldier, kOut_FiringRangedWeapon, true);
+    AbilityData data;
+    data.target = target;
+    data.secondaryTarget = target;
+    data.rank = 0;
+    ai->brain->thinkTimer.Start(0.0f, gEngineGameTime);
+    ASSERT_TRUE(Run(soldier, ABILITYFUNC_CONTINUOUS_RECOIL_RANGED_WEAPON, &data));
+    AbilityManager& abilities = *AbilityManager::Get();
+    AbilityTimer* slot = abilities.FindTimer(soldier, AbilityKey("plain"), true);
+    ASSERT_NE(slot, nullptr);
+    Step(0.1f);
+    EXPECT_EQ(slot->data.phase, 1) << "bursting";
+    EXPECT_GE(ai->brain->thinkTimer.endTime, slot->data.timerA.endTime) << "the brain waits for the burst";
+    weapon->projectile = target;   // a beam in flight
+    bool cooled = false;
+    float pauseEnd = 0.0f;
+    for (int i = 0; i < 6 && !cooled; ++i) {
+        Step(0.1f);
+        cooled = InSignalOf(soldier, kIn_CoolDown);
+        pauseEnd = slot->data.timerB.endTime;
+    }
+    ASSERT_TRUE(cooled) << "the burst gave way to the pause";
+    EXPECT_EQ(slot->data.phase, kContinuousRecoilPause);
+    EXPECT_EQ(weapon->projectile, 0u) << "the beam ended with the burst";
+    EXPECT_GE(ai->brain->thinkTimer.endTime, pauseEnd);
+    Step(0.1f, 4);
+    EXPECT_FALSE(InSignalOf(soldier, kIn_CoolDown));
+    EXPECT_EQ(abilities.LiveCount(), 0) << "the pause ends the ability";
+
+    // A firing move set that stops firing ends it at once.
+    ASSERT_TRUE(Run(soldier, ABILITYFUNC_CONTINUOUS_RECOIL_RANGED_WEAPON, &data));
+    Step(0.1f);
+    SetOut(soldier, kOut_FiringRangedWeapon, false);
+    Step(0.1f);
+    EXPECT_EQ(abilities.LiveCount(), 0);
+    ai->weapons.Reset();
+    guns.DestroyAll();
+    gpRangedWeaponManager = saved;
 }
 
 } // namespace
