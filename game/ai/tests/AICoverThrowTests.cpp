@@ -28,6 +28,10 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/CharacterRoom.h"
+
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +428,40 @@ TEST_F(CoverThrowTest, AFloatedObjectThatIsGoneIsDroppedAndItsStateTimesOut)
     zeroG.UpdateFloat();
     EXPECT_EQ(zeroG.object, 0u);
     EXPECT_EQ(zeroG.state, AIBehaviorZeroG::kApproach);
+}
+
+} // namespace
+
+namespace {
+
+// The floated crate cannot move (the physics world is not stepped): once it
+// has stayed within 0.1 on every axis for more than 2 s it is dropped and
+// marked as recently dropped, so no AI takes it up again at once.
+TEST_F(CoverThrowTest, AFloatedObjectWedgedForMoreThanTwoSecondsIsDroppedAndMarked)
+{
+    ai->currentAbility = AbilityKey("plain");
+    const RenID crate = Make("crate", Vec4(0, 1, 5, 1), kPlain);
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(crate);
+    CharacterRoom::DynamicBodyOf(*rig.world, *physics, crate, 0.0f, 1.0f, 5.0f, 0.25f);
+    const RenID point = Make("point", Vec4(0, 1, 1, 1), kPlain);
+    ai->heldObject = crate;
+    ai->heldPointRen = point;
+    ai->heldHalfSize = 0.25f;
+    auto& zeroG = *static_cast<AIBehaviorZeroG*>(ai->behaviors.GetBehavior(eBehaviorZeroG));
+    zeroG.object = crate;
+    zeroG.SetState(AIBehaviorZeroG::kFloat);
+    float held = 0.0f;
+    while (zeroG.object != 0 && held < 5.0f) {
+        Advance(0.25f);
+        held += 0.25f;
+        zeroG.UpdateFloat();
+    }
+    EXPECT_EQ(zeroG.object, 0u);
+    EXPECT_GT(held, 2.0f);
+    EXPECT_LE(held, 2.25f);
+    EXPECT_TRUE(AIComp::WasDroppedRecently(crate));
+    EXPECT_EQ(ai->heldObject, 0u) << "the hold let go";
+    gpPhysicsManager->DestroyComp(crate);
 }
 
 } // namespace
