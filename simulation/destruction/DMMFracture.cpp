@@ -5,6 +5,7 @@
 
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMReporting.h"
 #include "simulation/destruction/DMMServices.h"
 
 #include "simulation/destruction/DMMAffectorManager.h"
@@ -15,6 +16,7 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include "DMMMaterial.h"
 #include "DMMObject.h"
@@ -41,8 +43,19 @@ void DMMComp::OnFractured(uint32_t nodes, uint32_t previousNodes)
     if (!mObject || !gpDMMManager)
         return;
 
-    // One fracture effect, at the first new node whose material has one.
     Pixelux::Node* all = mObject->BeginNodes();
+    // One report a new node that lies in a tet.
+    DMMReporting::PriorityFilteredReport& reports = DMMReporting::Reports::Instance().mFractures;
+    for (uint32_t i = previousNodes; all && i < nodes && i < mObject->GetNumNodes(); ++i) {
+        Pixelux::Tet* const* tets = all[i].BeginTets();
+        if (!tets || tets == all[i].EndTets() || !*tets)
+            continue;
+        const Pixelux::Vector& p = all[i].GetPos();
+        const float position[3] = {p.x, p.y, p.z};
+        reports.Add(DMMReporting::PriorityFilteredEntry(position, mAudioMaterial, VintraMath::RandomFloat()));
+    }
+
+    // One fracture effect, at the first new node whose material has one.
     int started = 0;
     for (uint32_t i = previousNodes; all && i < nodes && i < mObject->GetNumNodes() && started == 0; ++i) {
         Pixelux::Node& node = all[i];
