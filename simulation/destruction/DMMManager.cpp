@@ -1,6 +1,7 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMSoundSystem.h"
 #include "simulation/destruction/DMMSoundTable.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
@@ -149,25 +150,17 @@ DMMManager::DMMManager(bool enabled, unsigned kitMode, bool activationHeapMode)
     mGripPoint = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-bool DMMManager::LoadSoundTable(const char* name)
-{
-    if (!mSoundTable)
-        mSoundTable = std::make_unique<Pixelux::SoundTable>();
-    return mSoundTable->Load(name);
-}
+bool DMMManager::LoadSoundTable(const char* name) { return DMMSoundSystem::Instance().LoadTable(name); }
 
-void DMMManager::ClearLevelSoundTables()
-{
-    if (mSoundTable)
-        mSoundTable->Unload();
-}
+void DMMManager::ClearLevelSoundTables() { DMMSoundSystem::Instance().UnloadWorldTable(); }
+
+Pixelux::SoundTable* DMMManager::GetSoundTable() const { return DMMSoundSystem::Instance().Table(); }
 
 DMMManager::~DMMManager()
 {
     DestroyAllComps();
     DMMManager::ReleaseTetProxies();
-    mSoundTable.reset();
-    Pixelux::CSound::FreeAllSounds();
+    DMMSoundSystem::Instance().UnloadWorldTable();
     jov_free(mScratchpad);
     if (gActivationHeapOwner == this) {
         DMMFreeSetAsideBuffer();

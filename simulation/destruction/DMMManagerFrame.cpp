@@ -6,7 +6,9 @@
 #include "simulation/destruction/DMMManager.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMReporting.h"
 #include "simulation/destruction/DMMServices.h"
+#include "simulation/destruction/DMMSoundSystem.h"
 #include "simulation/destruction/DMMSpatialIndex.h"
 
 #include "DMMScene.h"
@@ -193,6 +195,7 @@ void DMMManager::PostStep(float dt)
     ProcessContactMessages();
     FetchFullReport();
     ProcessProxyContacts(dt);
+    DMMSoundSystem::Instance().Update(mContacts, mContactCount);
     ReleaseReports();
 }
 
@@ -203,6 +206,8 @@ void DMMManager::FetchContacts()
     int count = -1;
     mContacts = mScene->GetContacts(&count);
     mContactCount = std::max(count, 0);
+    if (mContacts && mContactCount)
+        DMMReporting::Reports::Instance().ReportContactSummaries(mContacts, uint32_t(mContactCount));
 }
 
 void DMMManager::FetchFullReport()
@@ -212,10 +217,13 @@ void DMMManager::FetchFullReport()
     int count = -1;
     mFullReport = mScene->GetFullReport(&count);
     mFullReportCount = std::max(count, 0);
+    if (mFullReport && mFullReportCount)
+        DMMReporting::Reports::Instance().ReportFull_Contacts({mFullReport, uint32_t(mFullReportCount)});
 }
 
 void DMMManager::ReleaseReports()
 {
+    DMMReporting::Reports::Instance().Reset(false);
     if (mContacts) {
         if (mScene)
             mScene->ReleaseContacts(mContacts);

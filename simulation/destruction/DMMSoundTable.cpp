@@ -23,7 +23,8 @@ SoundTableServices& GetSoundTableServices()
 std::span<const jov::ServiceSlot> SoundTableServices::Slots()
 {
     static const jov::ServiceSlot kSlots[] = {JOV_SERVICE_SLOT(SoundTableServices, gameTime),
-                                              JOV_SERVICE_SLOT(SoundTableServices, preloadCue)};
+                                              JOV_SERVICE_SLOT(SoundTableServices, preloadCue),
+                                              JOV_SERVICE_SLOT(SoundTableServices, playCueAtPosition)};
     return kSlots;
 }
 
@@ -305,13 +306,15 @@ bool SoundTable::PlayCollisionSound(uint32_t materialA, uint32_t materialB, floa
 
 CSound* SoundTable::GetFractureSound(uint32_t material, float amount, SoundBucket** bucketOut)
 {
+    if (bucketOut)
+        *bucketOut = nullptr;
     auto it = mFracture.find(MaterialKey(material));
     if (it == mFracture.end())
         return nullptr;
     SoundBucket* bucket = it->second.threshold > amount ? it->second.few : it->second.many;
     CSound* sound = bucket ? bucket->GetSound() : nullptr;
     if (bucketOut)
-        *bucketOut = sound ? bucket : nullptr;
+        *bucketOut = bucket;
     return sound;
 }
 

@@ -25,6 +25,8 @@ namespace Pixelux {
 struct SoundTableServices {
     float (*gameTime)() = nullptr;            // seconds of the engine's game clock; none: 0
     void (*preloadCue)(uint32_t cue) = nullptr;   // looks the cue asset up ahead of its first play
+    // Plays a cue once at a place through the game's audio manager.
+    bool (*playCueAtPosition)(uint32_t cue, const VintraMath::Vec4& position, float volume) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();
 };
@@ -108,6 +110,7 @@ public:
                             const VintraMath::Vec4& position);
     // The set of the two materials, with the wildcard sets as fall-backs; null for none.
     CollisionSet* FindCollisionSet(uint32_t materialA, uint32_t materialB);
+    // The bucket is given also when it has no sound to give.
     CSound* GetFractureSound(uint32_t material, float amount, SoundBucket** bucket = nullptr);
     BendingChoice GetBendingSounds(uint32_t material);   // no loop: nothing at all
     CSound* GetSweetBendingSound(uint32_t material);

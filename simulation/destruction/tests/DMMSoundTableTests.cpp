@@ -1,8 +1,21 @@
 // The destruction sound table over a ".DMMSoundtable.xml" of the test's level
 // pack: the collision set of a pair of materials and its wildcard
 // fall-backs, the speed, size and count slots, buckets that take the sound
-// heard least recently, fracture and bending buckets, and the unload.
+// heard least recently, fracture and bending buckets, and the unload. Then
+// the sound system that turns the breaking objects of each frame into
+// fracture, bending and collision sounds.
 #include "simulation/destruction/DMMSoundTable.h"
+
+#include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMSoundSystem.h"
+
+#include "DMMContact.h"
+#include "DMMMaterial.h"
+#include "DMMNode.h"
+#include "DMMObject.h"
+#include "DMMScene.h"
+#include "DMMTet.h"
 
 #include "engine/root/AudioStartup.h"
 #include "engine/world/tests/WorldTestSupport.h"
@@ -20,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,6 +311,358 @@ TEST_F(SoundTableTest, WithAudioOffNothingLoadsPlaysOrIsMade)
     sound.asset = Cue("c1");
     EXPECT_FALSE(SoundTable::PlaySound(&sound, Vec4(0, 0, 0), 0.0f));
     EXPECT_EQ(sound.cue, 0u);
+}
+
+// --- the sound system -------------------------------------------------------------
+
+struct PlayedCue {
+    uint32_t cue;
+    Vec4 at;
+};
+std::vector<PlayedCue> gAudioManagerCues;
+
+// Objects of kit nodes and tets in the manager's scene, each with a
+// destructible component in the active list; the materials' sound names
+// are their own.
+class SoundSystemTest : public SoundTableTest {
+protected:
+    void SetUp() override
+    {
+        SoundTableTest::SetUp();
+        gAudioManagerCues.clear();
+        Pixelux::GetSoundTableServices().playCueAtPosition = [](uint32_t cue, const Vec4& at, float) {
+            gAudioManagerCues.push_back({cue, at});
+            return true;
+        };
+        manager = std::make_unique<Morvek::DMMManager>(true, 0u, false);
+        Morvek::gpDMMManager = manager.get();
+        manager->StartUp();
+        ASSERT_NE(manager->mScene, nullptr);
+        Morvek::DMMSoundSystem& s = System();
+        s.UnloadWorldTable();
+        s.mLastClock = gTableClock;
+        s.mBendQuietTime = 0.0f;
+    }
+    void TearDown() override
+    {
+        System().UnloadWorldTable();
+        manager.reset();
+        Morvek::gpDMMManager = nullptr;
+        SoundTableTest::TearDown();
+    }
+    static Morvek::DMMSoundSystem& System() { return Morvek::DMMSoundSystem::Instance(); }
+
+    // The level pack with the world's table and the cues it names, loaded.
+    void OpenTable(const std::string& xml, const std::vector<std::string>& cues)
+    {
+        std::vector<std::pair<std::string, std::string>> files = {{"W.DMMSoundtable.xml", xml}};
+        for (const std::string& cue : cues)
+            files.emplace_back(CuePath(cue), CueWrite::Text(CueWrite::Plain2D(60.0f)));
+        OpenRoom(files);
+        ASSERT_TRUE(manager->LoadSoundTable("W.DMMSoundtable.xml"));
+    }
+    Pixelux::Material* MaterialNamed(const char* name)
+    {
+        Pixelux::Material*& material = materials[name];
+        if (!material) {
+            auto* info = new Morvek::DMMMaterialInfo;   // the materials map frees the scene's records
+            info->mSoundMaterial = NameCrc(name);
+            material = manager->mScene->CreateMaterial();
+            material->SetUserData(info);
+        }
+        return material;
+    }
+    // An active breakable of one tet at x; room for 40 nodes and 10 tets.
+    Morvek::DMMComp* Object(const char* name, const char* material, float x)
+    {
+        const Morvek::RenID ren = Morvek::RenCreate(name, 0)->renID;
+        Morvek::DMMComp* comp = manager->CreateComp(ren, false, false, false);
+        comp->mObject = manager->mScene->CreateObject(40, 10);
+        Grow(comp, 4, true, x);
+        comp->mObject->BeginTets()[0].SetMaterial(MaterialNamed(material));
+        manager->mActiveBreakables.insert(comp);
+        return comp;
+    }
+    // New nodes from x on; with tets, one tet for each four of them.
+    static void Grow(Morvek::DMMComp* comp, int nodes, bool withTets, float x = 10.0f)
+    {
+        Pixelux::Object* object = comp->mObject;
+        std::vector<Pixelux::Node*> made;
+        for (int i = 0; i < nodes; ++i)
+            made.push_back(object->CreateNode({x + float(i & 1), float((i >> 1) & 1), float(i >= 2 && (i & 1) == 0), 0.0f}));
+        Pixelux::Material* material = object->GetNumTets() ? object->BeginTets()[0].GetMaterial() : nullptr;
+        for (size_t i = 0; withTets && i + 3 < made.size(); i += 4) {
+            Pixelux::Tet* tet = object->CreateTet(made[i], made[i + 1], made[i + 2], made[i + 3]);
+            ASSERT_NE(tet, nullptr);
+            tet->SetMaterial(material);
+        }
+    }
+    void Frame(float seconds = 2.0f, const Pixelux::ContactSummary* contacts = nullptr, int count = 0)
+    {
+        gTableClock += seconds;
+        System().Update(contacts, count);
+    }
+    Pixelux::SoundBucket* Bucket(const char* name) { return System().Table()->NamedBucket(NameCrc(name)); }
+    static bool Live(const CSound* sound) { return sound && TonvelCue_IsValid(sound->cue); }
+    // Whether any sound of the bucket plays.
+    bool Plays(const char* bucket)
+    {
+        for (const CSound* sound : Bucket(bucket)->sounds)
+            if (Live(sound))
+                return true;
+        return false;
+    }
+    void StopAll(const char* bucket)
+    {
+        for (CSound* sound : Bucket(bucket)->sounds)
+            SoundTable::StopSound(sound);
+    }
+
+    std::unique_ptr<Morvek::DMMManager> manager;
+    std::map<std::string, Pixelux::Material*> materials;
+};
+
+std::string FractureTable()
+{
+    return Table(BucketRow("crackFew", {"cf1", "cf2"}) + BucketRow("crackMany", {"cm1"}) +
+                     BucketRow("splinter", {"sp1"}),
+                 "",
+                 MaterialRow("glass", "mQuantity", "few", "crackFew") +
+                     MaterialRow("glass", "mQuantity", "many", "crackMany") +
+                     MaterialRow("wood", "mQuantity", "*", "splinter"));
+}
+const std::vector<std::string> kFractureCues = {"cf1", "cf2", "cm1", "sp1"};
+
+TEST_F(SoundSystemTest, OnlyTheObjectThatGrewMostSoundsAndNotInTheFrameItIsFirstSeen)
+{
+    OpenTable(FractureTable(), kFractureCues);
+    Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
+    Morvek::DMMComp* wood = Object("wood", "wood", 5.0f);
+    ASSERT_LT(glass->mRenID, wood->mRenID);
+    Grow(glass, 2, false);
+    Frame();
+    EXPECT_EQ(glass->mSoundNodeCount, 6);
+    EXPECT_EQ(System().mFractureSound, nullptr) << "a first-seen object is silent";
+    EXPECT_FALSE(Plays("crackFew"));
+
+    // Both grow alike: the first in the list wins.
+    Grow(glass, 2, false);
+    Grow(wood, 2, false);
+    Frame();
+    EXPECT_TRUE(Plays("crackFew"));
+    EXPECT_FALSE(Plays("splinter"));
+    EXPECT_EQ(System().mFractureBucket, Bucket("crackFew"));
+    // The larger growth wins whatever the order.
+    StopAll("crackFew");
+    System().mFractureBucket = nullptr;
+    Grow(glass, 1, false);
+    Grow(wood, 2, false);
+    Frame();
+    EXPECT_TRUE(Plays("splinter"));
+    EXPECT_FALSE(Plays("crackFew"));
+    // No growth: the state goes.
+    Frame();
+    EXPECT_EQ(System().mFractureBucket, nullptr);
+    EXPECT_EQ(System().mFractureSound, nullptr);
+}
+
+TEST_F(SoundSystemTest, AFractureOfTheSameBucketIsSilentAndANullBucketKeepsTheState)
+{
+    OpenTable(FractureTable(), kFractureCues);
+    Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
+    Morvek::DMMComp* metal = Object("metal", "metal", 5.0f);   // no fracture entry
+    Frame();
+    Grow(glass, 2, false);
+    Frame();
+    ASSERT_EQ(System().mFractureBucket, Bucket("crackFew"));
+    CSound* first = System().mFractureSound;
+    ASSERT_TRUE(Live(first));
+
+    struct Step {
+        const char* what;
+        Morvek::DMMComp* grows;
+        int nodes;
+    };
+    for (const Step& step : {Step{"the same bucket", glass, 1}, Step{"a material without a bucket", metal, 4}}) {
+        Grow(step.grows, step.nodes, false);
+        Frame();
+        EXPECT_EQ(System().mFractureBucket, Bucket("crackFew")) << step.what;
+        EXPECT_EQ(System().mFractureSound, first) << step.what;
+        EXPECT_TRUE(gAudioManagerCues.empty()) << step.what;
+        EXPECT_EQ(std::count_if(Bucket("crackFew")->sounds.begin(), Bucket("crackFew")->sounds.end(), Live), 1)
+            << step.what;
+    }
+}
+
+TEST_F(SoundSystemTest, ADifferentBucketSoundsOnceThroughTheAudioManagerAtANewNodeInATet)
+{
+    OpenTable(FractureTable(), kFractureCues);
+    Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
+    Frame();
+    Grow(glass, 2, false);
+    Frame();
+    ASSERT_EQ(System().mFractureBucket, Bucket("crackFew"));
+    CSound* few = System().mFractureSound;
+
+    // Three nodes or more are many; new nodes of no tet have no place to be heard.
+    Grow(glass, 4, false);
+    Frame();
+    EXPECT_TRUE(gAudioManagerCues.empty());
+    EXPECT_EQ(System().mFractureBucket, Bucket("crackFew"));
+    EXPECT_EQ(System().mFractureSound, few);
+
+    Grow(glass, 4, true, 20.0f);
+    Frame();
+    ASSERT_EQ(gAudioManagerCues.size(), 1u);
+    EXPECT_EQ(gAudioManagerCues[0].cue, Cue("cm1"));
+    EXPECT_GE(gAudioManagerCues[0].at.x, 20.0f) << "one of the new nodes";
+    EXPECT_LE(gAudioManagerCues[0].at.x, 21.0f);
+    EXPECT_EQ(System().mFractureBucket, Bucket("crackMany"));
+    EXPECT_FALSE(Plays("crackMany")) << "a one-shot of the audio manager is not the bucket's live cue";
+
+}
+
+std::string BendingTable()
+{
+    return Table(BucketRow("creak", {"k1"}) + BucketRow("groan", {"g1"}) + BucketRow("ping", {"p1", "p2", "p3"}), "",
+                 "",
+                 MaterialRow("metal", "mBin", "loop", "creak") + MaterialRow("metal", "mBin", "sweet", "ping") +
+                     MaterialRow("iron", "mBin", "loop", "groan"));
+}
+const std::vector<std::string> kBendingCues = {"k1", "g1", "p1", "p2", "p3"};
+
+// A strain that changes at the rate over the sound system's step.
+void Bend(Morvek::DMMComp* comp, float rate)
+{
+    comp->mMovingTetCount = 1;
+    comp->mPeakStrainTet = 0;
+    comp->mPeakStrain = comp->mSoundPeakStrain + rate * Morvek::kDMMSoundRateStep;
+}
+
+TEST_F(SoundSystemTest, ABendingLoopStartsAboveItsRateAndStopsAfterAQuietSpell)
+{
+    OpenTable(BendingTable(), kBendingCues);
+    Morvek::DMMComp* metal = Object("metal", "metal", 0.0f);
+    struct Step {
+        float seconds;
+        float rate;
+        bool loopPlays;
+    };
+    const Step steps[] = {
+        {0.05f, 0.005f, false},   // too slow to start one
+        {0.05f, 0.5f, true},      // starts the loop with its accent
+        {0.05f, 0.0f, true},      // no bending for 0.05 s
+        {0.02f, 0.0f, false},     // and past 0.06 s: stopped
+        {1.5f, 0.5f, true},       // started again once the sound has rested
+        {0.1f, 0.005f, true},     // a little bending keeps it, however long
+        {0.01f, 0.0f, false},     // none at all after the quiet spell stops it at once
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        Bend(metal, step.rate);
+        Frame(step.seconds);
+        EXPECT_EQ(Plays("creak"), step.loopPlays) << "step " << i;
+        EXPECT_EQ(System().mBendLoopSound != nullptr, step.loopPlays) << "step " << i;
+        if (i == 1) {
+            EXPECT_TRUE(Plays("ping")) << "the accent with the loop";
+        }
+        ++i;
+    }
+    EXPECT_EQ(System().mBendBucket, nullptr);
+}
+
+TEST_F(SoundSystemTest, AnotherMaterialsLoopTakesOverAndTheSameLoopIsRefreshed)
+{
+    OpenTable(BendingTable(), kBendingCues);
+    Morvek::DMMComp* metal = Object("metal", "metal", 0.0f);
+    Morvek::DMMComp* iron = Object("iron", "iron", 5.0f);
+    Bend(metal, 1.0f);
+    Frame(0.05f);
+    ASSERT_TRUE(Plays("creak"));
+    // The same loop bends on past the quiet time: it keeps playing.
+    for (int i = 0; i < 3; ++i) {
+        Bend(metal, 1.0f);
+        Frame(0.05f);
+    }
+    EXPECT_TRUE(Plays("creak"));
+    EXPECT_EQ(System().mBendQuietTime, 0.0f);
+    // The iron bends harder: its loop replaces the metal's.
+    metal->mMovingTetCount = 0;
+    Bend(iron, 2.0f);
+    Frame(0.05f);
+    EXPECT_FALSE(Plays("creak"));
+    EXPECT_TRUE(Plays("groan"));
+    EXPECT_EQ(System().mBendBucket, Bucket("groan"));
+}
+
+TEST_F(SoundSystemTest, AnUnloadWhileALoopPlaysStopsItAndTheNextWorldStartsClean)
+{
+    OpenTable(BendingTable(), kBendingCues);
+    Morvek::DMMComp* metal = Object("metal", "metal", 0.0f);
+    Bend(metal, 1.0f);
+    Frame(0.05f);
+    CSound* loop = System().mBendLoopSound;
+    ASSERT_TRUE(Live(loop));
+    const TonvelCueHandle cue = loop->cue;
+
+    manager->ClearLevelSoundTables();
+    EXPECT_FALSE(TonvelCue_IsValid(cue)) << "the loop does not outlive its table";
+    EXPECT_EQ(System().mBendLoopSound, nullptr);
+    EXPECT_EQ(System().mBendSweetSound, nullptr);
+    EXPECT_EQ(System().mBendBucket, nullptr);
+    EXPECT_EQ(System().mFractureSound, nullptr);
+    EXPECT_EQ(CSound::LiveCount(), 0u);
+    Bend(metal, 0.0f);
+    Frame(0.5f);   // nothing of the freed sounds is touched
+
+    ASSERT_TRUE(manager->LoadSoundTable("W.DMMSoundtable.xml"));
+    Bend(metal, 1.0f);
+    Frame(0.05f);
+    EXPECT_TRUE(Plays("creak"));
+    EXPECT_EQ(System().mBendBucket, Bucket("creak"));
+}
+
+TEST_F(SoundSystemTest, ACollisionSoundsFromTheSlowCutoffAndItsCountClassFromTheFewAndManyCutoffs)
+{
+    OpenTable(Table(BucketRow("one", {"o1"}) + BucketRow("few", {"f1"}) + BucketRow("many", {"m1"}),
+                    CollisionRow("*", "*", "*", "*", "one", "", "one") + CollisionRow("*", "*", "*", "*", "few", "", "few") +
+                        CollisionRow("*", "*", "*", "*", "many", "", "many")),
+              {"o1", "f1", "m1"});
+    Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
+    Morvek::DMMComp* wood = Object("wood", "wood", 5.0f);
+    Frame();
+    struct Case {
+        float speed;
+        int count;
+        const char* bucket;   // empty: silent
+    };
+    const Case cases[] = {
+        {5.0f, 1, "one"}, {4.99f, 1, ""}, {5.0f, 2, "few"}, {20.0f, 9, "few"}, {5.0f, 10, "many"}, {0.0f, 10, ""},
+    };
+    for (const Case& c : cases) {
+        Pixelux::ContactSummary contact;
+        contact.tetA = &glass->mObject->BeginTets()[0];
+        contact.tetB = &wood->mObject->BeginTets()[0];
+        contact.materialA = contact.tetA->GetMaterial();
+        contact.materialB = contact.tetB->GetMaterial();
+        contact.count = uint32_t(c.count);
+        contact.maxSpeed = c.speed;
+        Frame(2.0f, &contact, 1);
+        for (const char* bucket : {"one", "few", "many"}) {
+            EXPECT_EQ(Plays(bucket), std::string(bucket) == c.bucket) << c.speed << " " << c.count << " " << bucket;
+            StopAll(bucket);
+        }
+    }
+}
+
+TEST_F(SoundSystemTest, TheRestVolumeOfATetIsASixthOfItsCornerDeterminant)
+{
+    Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
+    const Pixelux::Tet& tet = glass->mObject->BeginTets()[0];
+    EXPECT_NEAR(Morvek::DMMSoundSystem::TetRestVolume(&tet), 1.0f / 6.0f, 1e-6f);
+    // The current positions do not count.
+    glass->mObject->BeginNodes()[1].SetPos({9.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(Morvek::DMMSoundSystem::TetRestVolume(&tet), 1.0f / 6.0f, 1e-6f);
 }
 
 } // namespace
