@@ -1329,9 +1329,13 @@ void BindDestructionHooks(DisplayHooks& display)
         if (auto* comp = static_cast<DMMComp*>(ren->destructible); comp && comp->HasFlags(kDMMCharacterProxy))
             comp->mFlags |= kDMMFirstPuppetDrive;
     };
+    // Back in the world: an object that was never taken out wakes as before,
+    // one that was taken out only loses its removed mark.
     GetRenHooks().addDestructible = [](Ren* ren) {
-        if (auto* comp = static_cast<DMMComp*>(ren->destructible))
+        if (auto* comp = static_cast<DMMComp*>(ren->destructible)) {
             comp->EnableObject();
+            comp->OnAddedToWorld();
+        }
     };
     GetRenHooks().removeDestructible = [](Ren* ren) {
         if (auto* comp = static_cast<DMMComp*>(ren->destructible))
@@ -1359,6 +1363,9 @@ void BindSplineHooks()
     // The destruction sounds keep the game clock and preload their cues.
     Pixelux::GetSoundTableServices().gameTime = [] { return gEngineGameTime; };
     Pixelux::GetSoundTableServices().preloadCue = LookUpAudioCue;
+    Pixelux::GetSoundTableServices().playCueAtPosition = [](uint32_t cue, const VintraMath::Vec4& at, float volume) {
+        return gpAudioManager && gpAudioManager->PlayCueAtPosition(cue, at, volume);
+    };
     // Cue hooks cull distant sounds from the active game camera's eye.
     SetCueHookEye(ActiveCameraEye);
     // Cue hooks ask the audio manager whether a definition loops and how many channels it plays.
@@ -1523,6 +1530,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindEdgeSystemHooks();
     BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
+    BindComponentRemoval<&gpDMMAnimManager, S::DMMAnimManager, A::DMMAnimManager>();
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
     BindComponentRemoval<&gpCheckpointManager, S::CheckpointManager, A::CheckpointManager>();
     BindComponentRemoval<&gpRewardManager, S::RewardManager, A::RewardManager>();

@@ -52,6 +52,7 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
 
 #include <algorithm>
@@ -209,6 +210,8 @@ void SubmitFrame(MorvekEngine* engine)
     fx::DecalMgr::Get()->Update(gEngineFrameTime);
     if (gpDMMManager)
         gpDMMManager->Submit();
+    if (gpDMMAnimManager)
+        gpDMMAnimManager->PublishAll();
     if (gpClothManager)
         for (int stage = 0; stage < 3; ++stage)
             gpClothManager->Submit(stage);

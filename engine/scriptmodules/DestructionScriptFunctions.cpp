@@ -12,8 +12,6 @@
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMManager.h"
 
-#include "DMMObject.h"
-
 #include "JovTech/Core/LibJOV/JOVHeap.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
@@ -119,8 +117,10 @@ int GetAllRens(lua_State* L)
 
 int GetScale(lua_State* L)
 {
-    const DMMComp* comp = DestructibleOf(L);
-    PushVec(L, comp ? Vec4(comp->mScale.x, comp->mScale.y, comp->mScale.z, 0.0f) : Vec4(0, 0, 0, 0));
+    float scale[3] = {0.0f, 0.0f, 0.0f};
+    if (const DMMComp* comp = DestructibleOf(L))
+        comp->GetScale(scale);
+    PushVec(L, Vec4(scale[0], scale[1], scale[2], 0.0f));
     return 1;
 }
 
@@ -156,20 +156,12 @@ int GetMaterialValue(lua_State* L)
     return 1;
 }
 
+// The button by its first letter: "Up", "Down", "Left", "Right".
 int MenuButton(lua_State* L)
 {
     const char* button = luaL_checkstring(L, 1);
-    switch (button[0]) {
-    case 'U':
-    case 'D':
-    case 'L':
-    case 'R':
-    case 'X':
-        if (gpDMMManager)
-            gpDMMManager->MenuButton(button[0]);
-        break;
-    default: break;
-    }
+    if (gpDMMManager)
+        gpDMMManager->MenuButton(static_cast<unsigned char>(button[0]));
     return 0;
 }
 
@@ -227,17 +219,14 @@ int IsAwake(lua_State* L)
 
 int SetCollisionGroup(lua_State* L)
 {
-    DMMComp* comp = DestructibleOf(L);
-    const int group = MorvekLua::CheckLuaInt32(L, 2);
-    if (comp && comp->mObject)
-        comp->SetCollisionGroup(group);
+    const RenID ren = MorvekLua::ToRenID(L, 1);
+    DMMSetCollisionGroupOfRen(ren, MorvekLua::CheckLuaInt32(L, 2));
     return 0;
 }
 
 int GetCollisionGroup(lua_State* L)
 {
-    const DMMComp* comp = DestructibleOf(L);
-    lua_pushinteger(L, comp && comp->mObject ? comp->mObject->GetGroupNumber() : 0);
+    lua_pushinteger(L, DMMGetCollisionGroupOfRen(MorvekLua::ToRenID(L, 1)));
     return 1;
 }
 
@@ -523,7 +512,7 @@ const MorvekLua::FunctionRecord kDmmFunctions[] = {
     {"GetMaterialName", GetMaterialName, "( Ren ) = ( string ) 'The destruction material of a destructible object'"},
     {"SetMaterialValue", SetMaterialValue, "( sMaterial, iProperty, fValue ) = nil 'Set a property of a destruction material'"},
     {"GetMaterialValue", GetMaterialValue, "( sMaterial, iProperty ) = ( float ) 'A property of a destruction material'"},
-    {"MenuButton", MenuButton, "( sButton ) = nil 'Press U, D, L, R or X in the destruction menu'"},
+    {"MenuButton", MenuButton, "( sButton ) = nil 'Press Up, Down, Left or Right in the destruction menu'"},
     {"ToggleMenu", ToggleMenu, "( ) = nil 'The next page of the destruction menu'"},
     {"GetBreakagePercent", GetBreakagePercent, "( Ren ) = ( int ) 'How far a destructible object has broken'"},
     {"Activate", Activate<true>, "( Ren ) = nil 'Activate a destructible object'"},

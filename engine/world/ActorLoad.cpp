@@ -47,6 +47,7 @@
 #include "game/powers/VurorGripManager.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothManager.h"
+#include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/EdgeSystemManager.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
@@ -486,6 +487,8 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         if (AssetCatalogItem* model = AssetCatalog::FindItem(def->mkeyGTOModel, ASSET_TYPE_MODEL))
             model->mFlags |= made ? 0x400000u : 0x800000u;
     }
+    if (gpDMMAnimManager)
+        gpDMMAnimManager->GetOrCreateComp(id);   // only a model with a baked destruction gets one
     if (placement >= 0)
         pool.RegisterEntity(actorKey, placement, id);
 

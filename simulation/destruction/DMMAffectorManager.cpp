@@ -299,9 +299,7 @@ void DMMAffectorComp::OnMoved(const VintraMath::Mat44& previous, const LocationC
                 return;
             if (info.owner != run) {
                 run = info.owner;
-                auto& drivers = comp->mRenIDs;
-                if (std::find(drivers.begin(), drivers.end(), comp->mRenID) == drivers.end())
-                    drivers.push_back(comp->mRenID);
+                comp->AddRenID(comp->mRenID);
             }
             if (info.node >= 0 && uint32_t(info.node) < count)
                 array[info.node].SetNodeState(kDMMNodeAnchored);

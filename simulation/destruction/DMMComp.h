@@ -235,7 +235,12 @@ public:
     virtual void DisableTargeting() {}
     // The material of every tet; false (nothing changed) for an unknown name.
     bool ApplyMaterial(const char* name);
-    const char* GetMaterialName() const;   // of the first tet's material; "" for none
+    const char* GetMaterialName() const;   // of the first tet's material only; "" for none
+    void GetScale(float out[3]) const;     // x, y and z of mScale
+    // Its entity is back in the world: no longer removed, and a moving proxy
+    // makes the manager rebuild its proxy list.
+    void OnAddedToWorld();
+    void AddRenID(RenID ren);              // an affector driving its nodes; kept once
 
 private:
     void SetProxyAwake(bool awake, bool owesRefresh);
@@ -342,5 +347,9 @@ struct SortedCompOwner<DMMComp> {
 DMMComp* GetDMMComp(RenID ren);
 // Puts the object in the entity's destructible slot (null empties it); false for a stale handle.
 bool SetDMMComp(RenID ren, DMMComp* object);
+// The collision group of the entity's destructible object: set when it has
+// one; read as 0 for a stale handle, no object or no kit object yet.
+void DMMSetCollisionGroupOfRen(RenID ren, int group);
+int DMMGetCollisionGroupOfRen(RenID ren);
 
 } // namespace Morvek

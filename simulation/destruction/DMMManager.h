@@ -65,6 +65,14 @@ inline constexpr float kDMMNoPropertyValue = -100000000.0f;    // what an unknow
 inline constexpr int kDMMMenuPages = 8;
 inline constexpr int kDMMMenuMaterialPage = 2;                 // the page whose selection the buttons move
 
+// A property's label in the editor and its step.
+struct DMMPropertyStep {
+    const char* label;   // null for the unnamed ones
+    float add;
+    float factor;        // 0: not stepped
+};
+extern const DMMPropertyStep kDMMPropertySteps[kDMMPropertyCount];
+
 // The two materials files: the downloadable one replaces the base one whole.
 inline constexpr const char* kDMMMaterialsDlcFile = "Plenk/DlcContent/Assets/Pixelux/dmm_materials2.xml";
 inline constexpr const char* kDMMMaterialsFile = "Plenk/Assets/Pixelux/dmm_materials.xml";
@@ -203,7 +211,10 @@ public:
     Pixelux::Material* CacheMaterialVFX(const char* name) const;   // the material; its effects are found when started
     float GetMaterialValue(const Pixelux::Material* material, int property) const;  // kDMMNoPropertyValue outside 0 to 24
     void SetMaterialValue(Pixelux::Material* material, int property, float value);  // integer parameters round half up
-    void MenuButton(char button);   // 'U', 'D', 'L', 'R' or 'X' move the property editor's selection on page 2
+    // The property editor on page 2: 'U' and 'D' move within a level (or
+    // step the value), 'R' goes a level in, 'L' a level out; other codes
+    // and other pages do nothing.
+    void MenuButton(int button);
     void ToggleMenu();              // the next debug-menu page, 0 to 7
 
     // Impacts from powers, attacks, explosions, affectors and scripts. The
@@ -227,7 +238,7 @@ public:
     // that name (or audio is off). The tables go again when the world unloads.
     virtual bool LoadSoundTable(const char* name);
     virtual void ClearLevelSoundTables();
-    Pixelux::SoundTable* GetSoundTable() const { return mSoundTable.get(); }  // null before the first load
+    Pixelux::SoundTable* GetSoundTable() const;  // the sound system's table
 
     // What navigation and cover points ask of the destructible objects.
     virtual bool HasDestructible(RenID ren) const;        // the entity has a destructible object
@@ -249,6 +260,7 @@ public:
     bool mReportStepTimes = false;
     bool mReportMemory = false;
     bool mStreamDirty = true;
+    bool mProxyListDirty = false;    // a moving proxy came back into the world
     DMMCompList mBreakableComps;     // breakables that are neither proxy nor static
     DMMCompList mActiveBreakables;
     DMMCompList mDirtyBreakables;
@@ -302,8 +314,6 @@ private:
     void FetchContacts();
     void FetchFullReport();
     void ReleaseReports();
-
-    std::unique_ptr<Pixelux::SoundTable> mSoundTable;
 };
 
 DMMManager* GetDMMMgr();

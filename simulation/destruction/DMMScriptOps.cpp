@@ -9,6 +9,7 @@
 #include "DMMObject.h"
 #include "DMMTet.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Morvek {
@@ -29,6 +30,19 @@ constexpr int kPropertyParameter[kDMMPropertyCount] = {
 bool IsIntegerParameter(int parameter) { return parameter >= Pixelux::kMinIterations; }
 
 } // namespace
+
+// The editor's labels and steps: 'U' stores (v + add) × factor, 'D' (v − add) / factor.
+const DMMPropertyStep kDMMPropertySteps[kDMMPropertyCount] = {
+    {"Toughness", 0.0f, 10.0f},     {"Density", 0.0f, 10.0f},         {"DragCoefficient", 1.0f, 1.0f},
+    {"YoungsModulus", 0.0f, 10.0f}, {"PoissonsRatio", 1.0f, 1.0f},    {"YoungsModulusDamp", 0.0f, 10.0f},
+    {"PoissonsRatioDamp", 1.0f, 1.0f}, {"Yield", 1.0f, 1.0f},         {"MaxYield", 1.0f, 1.0f},
+    {"Creep", 1.0f, 1.0f},          {"Error", 1.0f, 1.0f},            {"Wakeup Radius", 1.0f, 1.0f},
+    {"Raleigh Damp", 1.0f, 1.0f},   {"Min Iter", 1.0f, 1.0f},         {"Max Iter", 1.0f, 1.0f},
+    {"Split Limit", 1.0f, 1.0f},    {"Group Split Ratio", 1.0f, 1.0f}, {nullptr, 0.0f, 0.0f},
+    {nullptr, 0.0f, 0.0f},          {nullptr, 0.0f, 0.0f},            {nullptr, 0.0f, 0.0f},
+    {nullptr, 0.0f, 0.0f},          {nullptr, 0.0f, 0.0f},            {nullptr, 0.0f, 0.0f},
+    {nullptr, 0.0f, 0.0f},
+};
 
 Pixelux::Material* DMMManager::FindMaterial(const char* name) const
 {
@@ -65,17 +79,45 @@ void DMMManager::SetMaterialValue(Pixelux::Material* material, int property, flo
     }
 }
 
-void DMMManager::MenuButton(char button)
+void DMMManager::MenuButton(int button)
 {
     if (mMenuMode != kDMMMenuMaterialPage)
         return;
-    const int materials = mMenuMaterialCount > 0 ? mMenuMaterialCount : 1;
-    switch (button) {
-    case 'U': mMenuProperty = (mMenuProperty + kDMMPropertyCount - 1) % kDMMPropertyCount; break;
-    case 'D': mMenuProperty = (mMenuProperty + 1) % kDMMPropertyCount; break;
-    case 'L': mMenuMaterial = (mMenuMaterial + materials - 1) % materials; break;
-    case 'R': mMenuMaterial = (mMenuMaterial + 1) % materials; break;
-    case 'X': mMenuLevel = mMenuLevel == 0 ? 1 : 0; break;
+    switch (mMenuLevel) {
+    case 0:   // the material list
+        if (button == 'U')
+            mMenuMaterial = std::max(mMenuMaterial - 1, 0);
+        else if (button == 'D')
+            mMenuMaterial = std::min(mMenuMaterial + 1, mMenuMaterialCount - 1);
+        else if (button == 'R')
+            mMenuLevel = 1;
+        break;
+    case 1:   // the property list, round in both directions
+        if (button == 'U')
+            mMenuProperty = mMenuProperty <= 0 ? kDMMPropertyCount - 1 : mMenuProperty - 1;
+        else if (button == 'D')
+            mMenuProperty = mMenuProperty >= kDMMPropertyCount - 1 ? 0 : mMenuProperty + 1;
+        else if (button == 'L')
+            mMenuLevel = 0;
+        else if (button == 'R')
+            mMenuLevel = 2;
+        break;
+    case 2:   // the selected value
+        if (button == 'L') {
+            mMenuLevel = 1;
+        } else if (button == 'U' || button == 'D') {
+            // An empty list leaves the material cursor at -1: nothing to edit then.
+            if (mMenuMaterial < 0 || size_t(mMenuMaterial) >= mMaterials.size() || mMenuProperty < 0 ||
+                mMenuProperty >= kDMMPropertyCount)
+                break;
+            const DMMPropertyStep& step = kDMMPropertySteps[mMenuProperty];
+            if (step.factor == 0.0f)
+                break;   // the unnamed properties have no step
+            Pixelux::Material* material = mMaterials[size_t(mMenuMaterial)];
+            const float v = GetMaterialValue(material, mMenuProperty);
+            SetMaterialValue(material, mMenuProperty, button == 'U' ? (v + step.add) * step.factor : (v - step.add) / step.factor);
+        }
+        break;
     default: break;
     }
 }
@@ -94,9 +136,41 @@ bool DMMComp::ApplyMaterial(const char* name)
 
 const char* DMMComp::GetMaterialName() const
 {
-    const Pixelux::Tet* first = mObject ? mObject->BeginTets() : nullptr;
+    const Pixelux::Tet* first = mObject && mObject->GetNumTets() > 0 ? mObject->BeginTets() : nullptr;
     const Pixelux::Material* material = first ? first->GetMaterial() : nullptr;
     return material ? material->GetName() : "";
+}
+
+void DMMComp::GetScale(float out[3]) const
+{
+    out[0] = mScale.x;
+    out[1] = mScale.y;
+    out[2] = mScale.z;
+}
+
+void DMMComp::OnAddedToWorld()
+{
+    mFlags &= ~kDMMRemovedFromWorld;
+    if (IsProxyKind() && !HasFlags(kDMMStaticProxy) && gpDMMManager)
+        gpDMMManager->mProxyListDirty = true;
+}
+
+void DMMComp::AddRenID(RenID ren)
+{
+    if (std::find(mRenIDs.begin(), mRenIDs.end(), ren) == mRenIDs.end())
+        mRenIDs.push_back(ren);
+}
+
+void DMMSetCollisionGroupOfRen(RenID ren, int group)
+{
+    if (DMMComp* comp = RenIsValid(ren) ? GetDMMComp(ren) : nullptr)
+        comp->SetCollisionGroup(group);
+}
+
+int DMMGetCollisionGroupOfRen(RenID ren)
+{
+    const DMMComp* comp = RenIsValid(ren) ? GetDMMComp(ren) : nullptr;
+    return comp && comp->mObject ? comp->mObject->GetGroupNumber() : 0;
 }
 
 } // namespace Morvek

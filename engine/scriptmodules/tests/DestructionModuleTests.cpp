@@ -62,6 +62,8 @@ protected:
         MorvekLua::SetScriptErrorIndicator(nullptr, nullptr);
         TraceLines().clear();
         anims.DestroyAllComps();
+        delete mModel.dmmAnim;
+        mModel.dmmAnim = nullptr;
         affectors.DestroyAllComps();
         Morvek::gpDMMAffectorManager = nullptr;
         Morvek::gpDMMAnimManager = nullptr;
@@ -99,6 +101,19 @@ protected:
         return ren->renID;
     }
     Pixelux::Material* Stone() { return Manager().mMaterialMap->Find("stone"); }
+    // The cube model gets a baked destruction of keys at 0, 30 and 60 and no
+    // tets of its own; an entity showing it gets an animation.
+    RenID Animated(const char* name)
+    {
+        if (!mModel.dmmAnim) {
+            static int keys[3] = {0, 30, 60};
+            mModel.dmmAnim = new Morvek::ModelDMMAnim{0, 60, keys, nullptr, 0, 3, 0};
+        }
+        const RenID ren = Breakable(name, 0.0f, nullptr);
+        Global(name, ren);
+        EXPECT_NE(anims.GetOrCreateComp(ren), nullptr);
+        return ren;
+    }
 
     Morvek::DMMAffectorManager affectors;
     Morvek::DMMAnimManager anims;
@@ -129,15 +144,18 @@ TEST_F(DestructionModuleTest, MaterialPropertiesGoToTheirKitParametersByIndex)
 TEST_F(DestructionModuleTest, MenuButtonsGoByTheirFirstLetterOnTheMaterialPage)
 {
     Manager().mMenuMaterialCount = 3;
-    ASSERT_TRUE(Run("dmm.MenuButton('Left')"));
+    ASSERT_TRUE(Run("dmm.MenuButton('Down')"));
     EXPECT_EQ(Manager().mMenuMaterial, 0) << "page 0 takes no buttons";
     ASSERT_TRUE(Run("dmm.ToggleMenu() dmm.ToggleMenu()"));
     ASSERT_EQ(Manager().mMenuMode, 2);
-    ASSERT_TRUE(Run("dmm.MenuButton('Left')"));
+    ASSERT_TRUE(Run("dmm.MenuButton('Down') dmm.MenuButton('Down') dmm.MenuButton('Down')"));
     EXPECT_EQ(Manager().mMenuMaterial, 2);
-    ASSERT_TRUE(Run("dmm.MenuButton('') dmm.MenuButton('left') dmm.MenuButton('Down')"));
+    ASSERT_TRUE(Run("dmm.MenuButton('') dmm.MenuButton('down') dmm.MenuButton('Left') dmm.MenuButton('X')"));
     EXPECT_EQ(Manager().mMenuMaterial, 2);
-    EXPECT_EQ(Manager().mMenuProperty, 1);
+    EXPECT_EQ(Manager().mMenuLevel, 0);
+    ASSERT_TRUE(Run("dmm.MenuButton('Right') dmm.MenuButton('Up')"));
+    EXPECT_EQ(Manager().mMenuLevel, 1);
+    EXPECT_EQ(Manager().mMenuProperty, 24);
     ASSERT_TRUE(Run("for i = 1, 6 do dmm.ToggleMenu() end"));
     EXPECT_EQ(Manager().mMenuMode, 0);
 }
@@ -157,6 +175,11 @@ TEST_F(DestructionModuleTest, TheDestructibleListAndItsBreakage)
     EXPECT_EQ(Eval("dmm.GetScale(cube).x .. ' ' .. dmm.GetScale(plain).x"), "1 0");
     ASSERT_TRUE(Run("dmm.SetCollisionGroup(cube, 4)"));
     EXPECT_EQ(Eval("dmm.GetCollisionGroup(cube) .. ' ' .. dmm.GetCollisionGroup(plain)"), "4 0");
+    const RenID waiting = Breakable("waiting", 5.0f);
+    ASSERT_TRUE(Manager().SetUpCompHeader(waiting, nullptr));
+    Global("waiting", waiting);
+    ASSERT_TRUE(Run("dmm.SetCollisionGroup(waiting, 4)"));
+    EXPECT_EQ(Eval("dmm.GetCollisionGroup(waiting)"), "0") << "no kit object yet";
     EXPECT_EQ(Eval("dmm.IsAwake(plain)"), "false");
     ASSERT_TRUE(Run("dmm.Disable(cube)"));
     EXPECT_TRUE(cube->HasFlags(Morvek::kDMMDisabled));
@@ -191,35 +214,39 @@ TEST_F(DestructionModuleTest, AffectorsAnswerTrueOnlyWithAnAffector)
 
 TEST_F(DestructionModuleTest, AnimationsPauseResumeAndRunBackwards)
 {
-    const RenID wreck = Plain("wreck");
-    Morvek::DMMAnimComp* anim = anims.GetOrCreateComp(wreck, 0, 60);
+    const RenID wreck = Animated("wreck");
+    Morvek::DMMAnimComp* anim = anims.FindComp(wreck);
+    ASSERT_NE(anim, nullptr);
     ASSERT_TRUE(Run("dmmAnim.Play(wreck)"));
-    anims.AdvanceAll(0.5f);
+    anims.UpdateAll(0.5f);
     EXPECT_FLOAT_EQ(anim->time, 0.5f);
+    EXPECT_EQ(anim->frame, 15);
     ASSERT_TRUE(Run("dmmAnim.Pause(wreck)"));
     EXPECT_FALSE(anim->playing);
-    anims.AdvanceAll(0.5f);
+    anims.UpdateAll(0.5f);
     EXPECT_FLOAT_EQ(anim->time, 0.5f) << "paused";
     ASSERT_TRUE(Run("dmmAnim.Resume(wreck)"));
     EXPECT_TRUE(anim->playing);
-    anims.AdvanceAll(0.5f);
+    anims.UpdateAll(0.5f);
     EXPECT_FLOAT_EQ(anim->time, 1.0f) << "the speed from before the pause";
     ASSERT_TRUE(Run("dmmAnim.Resume(wreck, 2)"));
-    anims.AdvanceAll(0.25f);
+    anims.UpdateAll(0.25f);
     EXPECT_FLOAT_EQ(anim->time, 1.5f) << "twice the speed";
     // Backwards from the last frame.
     ASSERT_TRUE(Run("dmmAnim.Play(wreck, -1)"));
     EXPECT_FLOAT_EQ(anim->time, 2.0f);
-    anims.AdvanceAll(0.5f);
+    anims.UpdateAll(0.5f);
     EXPECT_FLOAT_EQ(anim->time, 1.5f);
-    EXPECT_EQ(anim->CurrentFrame(), 45);
+    EXPECT_EQ(anim->frame, 45);
     ASSERT_TRUE(Run("dmmAnim.Reset(wreck, 30) dmmAnim.PauseAll() dmmAnim.Play(nil) dmmAnim.Debug()"));
     EXPECT_FLOAT_EQ(anim->time, 1.0f);
     EXPECT_TRUE(anims.debugDraw);
     ASSERT_TRUE(Run("dmmAnim.PlayAll(1, 40)"));
-    anims.AdvanceAll(2.0f);
-    EXPECT_EQ(anim->CurrentFrame(), 40);
-    EXPECT_FALSE(anim->playing);
+    anims.UpdateAll(2.0f);
+    EXPECT_EQ(anim->frame, 40);
+    anims.UpdateAll(0.1f);
+    EXPECT_FALSE(anim->playing) << "stopped on its stop frame";
+    EXPECT_EQ(anim->frame, 40);
 }
 
 TEST_F(DestructionModuleTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsFailureValue)
@@ -229,8 +256,8 @@ TEST_F(DestructionModuleTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsFailur
     Global("cube", cube->mRenID);
     const RenID pusher = Plain("pusher", VintraMath::Vec4(0, 1.5f, 0, 1));
     affectors.GetOrCreateComp(pusher)->SetTarget(cube->mRenID);
-    anims.GetOrCreateComp(pusher, 0, 10);
-    ASSERT_TRUE(Run(ModuleArgumentSweep::Script("'dmm', 'dmmAnim', 'dmmaffector'", "cube, pusher")));
+    Animated("wreck");
+    ASSERT_TRUE(Run(ModuleArgumentSweep::Script("'dmm', 'dmmAnim', 'dmmaffector'", "cube, pusher, wreck")));
     EXPECT_EQ(Eval("bad"), "");
     EXPECT_GT(std::stoi(Eval("checked")), 53 * 20);
 }

@@ -203,6 +203,7 @@ void* GtoSchemaMorvek::Geometry_Model_DMMAnim_positions(int count)
     if (anim->frameCount <= 0)
         return Skip("Geometry:Model:DMMAnim_positions: no frames before it");
     anim->tetsPerFrame = (count / 4) / anim->frameCount;
+    anim->positionCount = count;
     Replace(anim->positions, static_cast<float*>(Alloc16(size_t(count) * 12, kDestructionCategory, "DMMPositions")));
     return anim->positions;
 }

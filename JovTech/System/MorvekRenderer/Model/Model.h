@@ -74,6 +74,7 @@ struct ModelDMMAnim {
     float* positions;     // 3 floats each, jov_alloc category 7
     int tetsPerFrame;
     int frameCount;
+    int positionCount;    // 3-float entries read into positions
 };
 
 struct ModelCompressionInfo {
