@@ -1529,8 +1529,19 @@ void BindEngineRenHooks()
     });
     BindComponentRemoval<&gpEdgeSystemManager, S::EdgeSystemManager, A::EdgeSystemManager>();
     BindEdgeSystemHooks();
-    BindComponentRemoval<&gpDMMAffectorManager, S::DMMAffectorManager, A::DMMAffectorManager>();
-    BindComponentRemoval<&gpDMMAnimManager, S::DMMAnimManager, A::DMMAnimManager>();
+    // The baked destruction animations go in the affectors' step: with their entity and with the world.
+    SetRenDestroyStep(S::DMMAffectorManager, [](RenID ren) {
+        if (gpDMMAffectorManager)
+            gpDMMAffectorManager->DestroyComp(ren);
+        if (gpDMMAnimManager)
+            gpDMMAnimManager->DestroyComp(ren);
+    });
+    SetRenDestroyAllStep(A::DMMAffectorManager, [](bool) {
+        if (gpDMMAffectorManager)
+            gpDMMAffectorManager->DestroyAllComps();
+        if (gpDMMAnimManager)
+            gpDMMAnimManager->DestroyAllComps();
+    });
     BindComponentRemoval<&gpBreakableManager, S::BreakableManager, A::BreakableManager>();
     BindComponentRemoval<&gpCheckpointManager, S::CheckpointManager, A::CheckpointManager>();
     BindComponentRemoval<&gpRewardManager, S::RewardManager, A::RewardManager>();

@@ -282,7 +282,8 @@ void SoundTable::Unload()
     mBending.clear();
     mNamed.clear();
     if (mItem) {
-        AssetCatalog::UnlockAsset(mItem);
+        if (AssetCatalog::State())   // a catalog shut down first took its items along
+            AssetCatalog::UnlockAsset(mItem);
         mItem = nullptr;
     }
 }

@@ -4,6 +4,7 @@
 // read it through the model instance.
 #include "simulation/destruction/tests/DMMFrameTestSupport.h"
 
+#include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMTetTexture.h"
 
 #include "engine/root/WorldUpdate.h"
@@ -439,6 +440,88 @@ TEST_F(DMMTetTextureTest, TheEnginesDestructionStepMovesTheDrawnTextureAndAHeldB
     EXPECT_TRUE(draw.Draws());
     EXPECT_FLOAT_EQ(TextureFloats(cube, cube->mTetTextureDrawIndex)[4], y);
     mDisplays.back()->modelInstance = nullptr;
+}
+
+// A baked destruction of three keys (frames 0, 5 and 10) of nine tets: each
+// key it lands on goes into the other of its two textures, which then holds
+// exactly that key's corners; the model's sub-meshes draw from its catalog
+// entry, which shows the texture of the latest key once published.
+TEST_F(DMMTetTextureTest, ABakedAnimationUploadsEachKeyItLandsOnIntoItsTexturesInTurn)
+{
+    constexpr int kTets = 9;
+    static int keys[3] = {0, 5, 10};
+    std::vector<float> positions(size_t(3) * kTets * 12);
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = float(i) * 0.5f;
+    mModel.dmmAnim = new Morvek::ModelDMMAnim{0, 10, keys, positions.data(), kTets, 3, 3 * kTets * 4};
+    const Morvek::DisplayHooks saved = Morvek::GetDisplayHooks();
+    Morvek::BindDMMDisplayHooks(Morvek::GetDisplayHooks());
+    const Morvek::RenID ren = Breakable("baked", 0.0f, nullptr);
+    InstanceFixture model;
+    mDisplays.back()->modelInstance = model.instance;
+    Morvek::DMMAnimManager anims;
+    Morvek::DMMAnimComp* anim = anims.GetOrCreateComp(ren);
+    ASSERT_NE(anim, nullptr);
+    for (const Morvek::RenderItem& item : model.items) {
+        EXPECT_EQ(item.tetTexture, anim->textureItem);
+        auto* draw = dynamic_cast<Morvek::DMMRendererDrawCallback*>(item.drawCallback);
+        ASSERT_NE(draw, nullptr);
+        EXPECT_TRUE(draw->Draws()) << "drawn from the first frame on";
+    }
+    EXPECT_EQ(model.header.boundsBox, &anim->box.mInitialBox.min);
+    EXPECT_EQ(Morvek::DMMCompOfInstance(model.instance), nullptr) << "no destructible object behind it";
+
+    // The textures' records, through a lock.
+    const auto floats = [&](int which) {
+        std::vector<float> out;
+        Morvek::TextureResource* texture = anim->textures[which];
+        void* data = nullptr;
+        int pitch = 0;
+        if (!texture || FAILED(texture->LockLevel(&data, &pitch, D3DLOCK_READONLY, 0)) || !data)
+            return out;
+        for (uint32_t row = 0; row < texture->height; ++row) {
+            const auto* f = reinterpret_cast<const float*>(static_cast<const unsigned char*>(data) + row * size_t(pitch));
+            out.insert(out.end(), f, f + 128);
+        }
+        texture->UnlockLevel(0);
+        out.resize(size_t(kTets) * 16);
+        return out;
+    };
+    const auto expected = [&](int key) {
+        std::vector<float> out(size_t(kTets) * 16, 0.0f);
+        for (int t = 0; t < kTets; ++t)
+            for (int c = 0; c < 4; ++c)
+                for (int axis = 0; axis < 3; ++axis)
+                    out[size_t(t) * 16 + size_t(axis) * 4 + size_t(c)] =
+                        positions[(size_t(key) * kTets + size_t(t)) * 12 + size_t(c) * 3 + size_t(axis)];
+        return out;
+    };
+    ASSERT_EQ(anim->textures[0]->width, 32u);
+    ASSERT_EQ(anim->textures[0]->height, 2u);
+    EXPECT_EQ(anim->drawIndex, 0);
+    EXPECT_EQ(floats(0), expected(0));
+
+    anim->Play(1.0f, -1);   // the first frame again: the other texture
+    EXPECT_EQ(anim->drawIndex, 1);
+    for (int i = 0; i < 4; ++i)
+        anim->Update(1.0f / 30.0f);
+    EXPECT_EQ(anim->drawIndex, 1) << "no key between";
+    anim->Update(1.0f / 30.0f);
+    ASSERT_EQ(anim->frame, 5);
+    EXPECT_EQ(anim->drawIndex, 0);
+    EXPECT_EQ(floats(0), expected(1));
+    EXPECT_EQ(floats(1), expected(0));
+    anim->Reset(10);
+    EXPECT_EQ(anim->drawIndex, 1);
+    EXPECT_EQ(floats(1), expected(2));
+
+    anims.PublishAll();
+    EXPECT_EQ(anim->textureItem->mData, anim->textures[1]);
+    anims.DestroyAllComps();
+    mDisplays.back()->modelInstance = nullptr;
+    delete mModel.dmmAnim;
+    mModel.dmmAnim = nullptr;
+    Morvek::GetDisplayHooks() = saved;
 }
 
 } // namespace
