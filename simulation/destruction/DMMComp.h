@@ -238,7 +238,7 @@ public:
     const char* GetMaterialName() const;   // of the first tet's material only; "" for none
     void GetScale(float out[3]) const;     // x, y and z of mScale
     // Its entity is back in the world: no longer removed, and a moving proxy
-    // makes the manager rebuild its proxy list.
+    // makes the streaming pass rebuild the active proxy list.
     void OnAddedToWorld();
     void AddRenID(RenID ren);              // an affector driving its nodes; kept once
 

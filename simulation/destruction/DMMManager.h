@@ -260,7 +260,6 @@ public:
     bool mReportStepTimes = false;
     bool mReportMemory = false;
     bool mStreamDirty = true;
-    bool mProxyListDirty = false;    // a moving proxy came back into the world
     DMMCompList mBreakableComps;     // breakables that are neither proxy nor static
     DMMCompList mActiveBreakables;
     DMMCompList mDirtyBreakables;

@@ -152,7 +152,7 @@ void DMMComp::OnAddedToWorld()
 {
     mFlags &= ~kDMMRemovedFromWorld;
     if (IsProxyKind() && !HasFlags(kDMMStaticProxy) && gpDMMManager)
-        gpDMMManager->mProxyListDirty = true;
+        gpDMMManager->mStreamDirty = true;   // the streaming pass rebuilds the active proxies
 }
 
 void DMMComp::AddRenID(RenID ren)

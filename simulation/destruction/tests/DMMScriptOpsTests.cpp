@@ -90,7 +90,7 @@ TEST_F(DMMScriptOpsTest, TheCollisionGroupByHandleIsZeroWithoutAKitObject)
     EXPECT_EQ(Manager().FindComp(waiting)->mCollisionGroup, 4) << "kept for the kit object to come";
 }
 
-TEST_F(DMMScriptOpsTest, AnAffectorIsListedOnceAndOnlyAMovingProxyBackInTheWorldDirtiesTheProxyList)
+TEST_F(DMMScriptOpsTest, AnAffectorIsListedOnceAndOnlyAMovingProxyBackInTheWorldAsksForTheActiveProxiesAgain)
 {
     DMMComp* cube = CastCube("cube", 0.0f);
     ASSERT_NE(cube, nullptr);
@@ -114,10 +114,10 @@ TEST_F(DMMScriptOpsTest, AnAffectorIsListedOnceAndOnlyAMovingProxyBackInTheWorld
     for (const Case& c : cases) {
         DMMComp comp(Morvek::kNoRen);
         comp.mFlags = c.kind | Morvek::kDMMRemovedFromWorld;
-        Manager().mProxyListDirty = false;
+        Manager().mStreamDirty = false;
         comp.OnAddedToWorld();
         EXPECT_FALSE(comp.HasFlags(Morvek::kDMMRemovedFromWorld)) << c.what;
-        EXPECT_EQ(Manager().mProxyListDirty, c.dirties) << c.what;
+        EXPECT_EQ(Manager().mStreamDirty, c.dirties) << c.what;
     }
 }
 
