@@ -4,6 +4,7 @@
 #include "simulation/destruction/tests/DMMFrameTestSupport.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMReporting.h"
 
 #include "DMMContact.h"
 
@@ -226,6 +227,52 @@ TEST_F(DMMStepTest, TwoCubesMovingTogetherCollideInTheStepAndEachHearsOfTheOther
     }
     EXPECT_EQ(log.collisions.size(), 2u);
     EXPECT_EQ(Manager().mContacts, nullptr);  // given back after every step
+}
+
+// After each step the reports hold their own copy of the step's full contact
+// report (the kit's memory is given back) and the one before it; the view of
+// the contact summaries goes at the end of the step.
+TEST_F(DMMStepTest, TheReportsKeepCopiesOfTheLastTwoFullContactReportsAcrossSteps)
+{
+    using Morvek::DMMReporting::Reports;
+    Reports& reports = Reports::Instance();
+    reports.Reset(true);
+    DMMComp* a = Cube("a", 0.0f);
+    DMMComp* b = Cube("b", 1.05f);
+    ASSERT_TRUE(a && b);
+    Manager().mScene->SetGravity({});
+    b->SetCollisionGroup(3);
+    for (DMMComp* c : {a, b}) {
+        c->Unfreeze();
+        c->mObject->ClearObjectState(Pixelux::kObjectFrozen | Pixelux::kObjectAsleep);
+    }
+    a->mObject->SetNodesVelocity(a->mObject->BeginNodes(), a->mObject->EndNodes(), {3.0f, 0.0f, 0.0f, 0.0f});
+    b->mObject->SetNodesVelocity(b->mObject->BeginNodes(), b->mObject->EndNodes(), {-3.0f, 0.0f, 0.0f, 0.0f});
+    std::vector<unsigned char> buffer(0x400000);
+    for (int frame = 0; frame < 10 && reports.mFullContacts.mCount == 0; ++frame) {
+        ++log.frame;
+        Manager().Step(1.0f / 30.0f, buffer.data(), uint32_t(buffer.size()));
+    }
+    ASSERT_GT(reports.mFullContacts.mCount, 0u);
+    EXPECT_TRUE(reports.mFullContacts.mOwned);
+    EXPECT_EQ(Manager().mFullReport, nullptr) << "the kit's own report went back";
+    EXPECT_EQ(reports.mContactSummaries.mData, nullptr) << "the summaries' view ends with the step";
+    for (uint32_t i = 0; i < reports.mFullContacts.mCount; ++i) {
+        const Pixelux::CONTACT& c = reports.mFullContacts.mData[i];
+        for (const Pixelux::Tet* tet : {c.tetA, c.tetB})
+            EXPECT_TRUE(tet == nullptr || tet->GetObjectA() == a->mObject || tet->GetObjectA() == b->mObject);
+    }
+    const std::vector<Pixelux::CONTACT> first(reports.mFullContacts.mData,
+                                              reports.mFullContacts.mData + reports.mFullContacts.mCount);
+    ++log.frame;
+    Manager().Step(1.0f / 30.0f, buffer.data(), uint32_t(buffer.size()));
+    if (reports.mFullContacts.mCount > 0) {
+        ASSERT_EQ(reports.mPreviousFullContacts.mCount, first.size());
+        EXPECT_EQ(reports.mPreviousFullContacts.mData[0].normalVelocity, first[0].normalVelocity);
+    } else {
+        EXPECT_EQ(reports.mFullContacts.mCount, first.size()) << "a step without contacts keeps the last copy";
+    }
+    reports.Reset(true);
 }
 
 TEST_F(DMMStepTest, SeveralExpiredBreakablesLeaveTheWorldInOneReactPass)
