@@ -1216,6 +1216,54 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
     }
 }
 
+// The breakable pillar stands at the hall's back left (-1.55, 0, -9), 0.6
+// square and 1.8 high, seen through the doorway left of the swinging column.
+// The level's load builds its destructible object from the model's 144
+// tetrahedra, and a second in its blue shows over its face below and above
+// the column's banner. With destruction off (QO_DESTRUCTION=0) no
+// destructible is made and the display draws the model as it stands.
+TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDestructionIsOff)
+{
+    struct Setting {
+        const char* name;
+        std::vector<std::string> options;
+        bool destructible;
+    };
+    const Setting settings[] = {{"on", {"TIME=1", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}, true},
+                                {"off", {"TIME=1", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1", "QO_DESTRUCTION=0"}, false}};
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const fs::path snapshot = root / (std::string("pillar-") + setting.name + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", setting.options)) << "the program saved no frame";
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_TRUE(EntityAt("pillar", &x, &y, &z, &seconds)) << errors;
+        EXPECT_NEAR(x, -1.55f, 0.01f);
+        EXPECT_NEAR(z, -9.0f, 0.01f);
+        const size_t at = errors.find("snapshot: entity pillar at ");
+        const std::string report = errors.substr(at, errors.find('\n', at) - at);
+        EXPECT_EQ(report.find(", destructible of 144 tets") != std::string::npos, setting.destructible) << report;
+
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        // Its blue against the bricks, the floor, and the banner's cyan.
+        const auto blue = [](const Rgb& c) { return c.b > 100 && c.b > c.g + 40 && c.g > c.r + 15; };
+        const float front = z + 0.3f;
+        for (const float height : {0.3f, 0.5f, 1.5f, 1.7f})
+            for (const float dx : {-0.1f, 0.0f, 0.1f}) {
+                int px = 0, py = 0;
+                Project(x + dx, height, front, picture, &px, &py);
+                ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+                const Rgb c = picture.At(px, py);
+                EXPECT_TRUE(blue(c)) << "the pillar's face at (" << dx << ", " << height << "): " << c.r << " " << c.g << " " << c.b;
+            }
+        // Above its top the hall's back wall shows.
+        int px = 0, py = 0;
+        Project(x, 2.2f, front, picture, &px, &py);
+        const Rgb above = picture.At(px, py);
+        EXPECT_FALSE(blue(above)) << "above the pillar: " << above.r << " " << above.g << " " << above.b;
+    }
+}
+
 // A second into the level the world's script plays the doorway chime once,
 // a point cue by the doorway (a quarter second at 660 Hz, a harmonic the
 // obelisk's 220 Hz hum does not hold): a run ended at 2.5 s of game time

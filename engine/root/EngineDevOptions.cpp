@@ -240,6 +240,10 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
 {
     if (const char* jiggle = std::getenv("QO_JIGGLE"); jiggle && std::strcmp(jiggle, "0") == 0)
         options.jiggleEnabled = false;
+    // QO_DESTRUCTION=0: the destruction manager starts disabled, so no
+    // destructible object is made.
+    if (const char* destruction = std::getenv("QO_DESTRUCTION"); destruction && std::strcmp(destruction, "0") == 0)
+        options.destructionEnabled = false;
     // QO_RESTART_IN_PLACE (any value but "0"): after a death the player comes
     // back at a checkpoint of action 0 without the level being reloaded.
     if (const char* inPlace = std::getenv("QO_RESTART_IN_PLACE"); inPlace && *inPlace && std::strcmp(inPlace, "0") != 0)

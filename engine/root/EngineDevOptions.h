@@ -11,6 +11,8 @@
 //                        frame N - 1 has been drawn, so frame N reads them.
 //   QO_JIGGLE            "0" starts the program with its jiggle bones off
 //                        (the animation alone poses them).
+//   QO_DESTRUCTION       "0" starts the program with destruction off: no
+//                        destructible object is made.
 //   QO_PLAYER_TRACE      a file that gets one line per world frame: the local
 //                        player's position and facing, the game camera's eye,
 //                        target and position mode, and the player's ranged
@@ -71,7 +73,7 @@ bool LevelSelectOption();   // QO_LEVEL_SELECT is set and not "0"
 bool TitleScreenOption();   // QO_TITLE_SCREEN is set and not "0"
 
 struct EngineStartupOptions;
-// The start-up switches of the environment (QO_JIGGLE).
+// The start-up switches of the environment (QO_JIGGLE, QO_DESTRUCTION).
 void ReadDevStartupOptions(EngineStartupOptions& options);
 // The process's resident size in bytes (0 where the system does not say).
 long long ResidentBytes();

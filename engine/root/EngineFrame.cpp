@@ -40,6 +40,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "game/ai/AIBrain.h"
+#include "simulation/destruction/DMMComp.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
@@ -272,6 +273,10 @@ std::string SnapshotEntityState(RenID ren)
     }
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
         std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
+        text += part;
+    }
+    if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
+        std::snprintf(part, sizeof part, ", destructible of %u tets", unsigned(dmm->mTetCount));
         text += part;
     }
     return text;

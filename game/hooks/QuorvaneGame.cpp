@@ -148,6 +148,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterTargetingAttribSchema();
     Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();
+    Morvek::RegisterDestructionAttribSchema();
     Morvek::RegisterRangedWeaponAttribSchema();
     Morvek::RegisterProjectileAttribSchema();
     Morvek::RegisterMeleeWeaponAttribSchema();

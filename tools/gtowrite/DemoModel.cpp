@@ -239,6 +239,60 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
     return model;
 }
 
+GtoModel::Model PillarModel(uint32_t materialCrc)
+{
+    const float h = kPillarHalfWidth;
+    const Box box{{-h, 0, -h}, {h, kPillarHeight, h}};
+    const GtoModel::Mesh flat = BoxMesh({box}, materialCrc);
+    constexpr int kFlatStride = 32;
+    GtoModel::Mesh mesh = flat;
+    mesh.elements.push_back({0, 32, 0, 1, 2});   // the tetrahedron slot, written when the mesh is bound
+    GtoModel::Stream& stream = mesh.streams[0];
+    stream.stride = kFlatStride + 4;
+    stream.data.clear();
+    const std::vector<uint8_t>& from = flat.streams[0].data;
+    for (int v = 0; v < flat.streams[0].vertexCount; ++v) {
+        stream.data.insert(stream.data.end(), from.begin() + v * kFlatStride, from.begin() + (v + 1) * kFlatStride);
+        GtoModel::AppendFloats(stream.data, {0.0f});
+    }
+
+    // The grid's corners, x fastest, then y, then z.
+    const int n[3] = {kPillarCells[0], kPillarCells[1], kPillarCells[2]};
+    GtoModel::Tetrahedra tets;
+    for (int k = 0; k <= n[2]; ++k)
+        for (int j = 0; j <= n[1]; ++j)
+            for (int i = 0; i <= n[0]; ++i)
+                tets.vertices.insert(tets.vertices.end(), {box.lo[0] + (box.hi[0] - box.lo[0]) * float(i) / float(n[0]),
+                                                           box.lo[1] + (box.hi[1] - box.lo[1]) * float(j) / float(n[1]),
+                                                           box.lo[2] + (box.hi[2] - box.lo[2]) * float(k) / float(n[2])});
+    const auto corner = [&](int i, int j, int k) { return int32_t(i + (n[0] + 1) * (j + (n[1] + 1) * k)); };
+    // Each of the six paths from the cell's low corner to its high one, one
+    // axis a step, is a tetrahedron of the four corners it passes.
+    const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int k = 0; k < n[2]; ++k)
+        for (int j = 0; j < n[1]; ++j)
+            for (int i = 0; i < n[0]; ++i)
+                for (const auto& order : orders) {
+                    int at[3] = {i, j, k};
+                    tets.indices.push_back(corner(at[0], at[1], at[2]));
+                    for (const int axis : order) {
+                        ++at[axis];
+                        tets.indices.push_back(corner(at[0], at[1], at[2]));
+                    }
+                }
+
+    GtoModel::Model model;
+    model.name = "pillar";
+    model.crc = 0x0B311509;
+    for (int k = 0; k < 3; ++k) {
+        model.bboxCenter[k] = mesh.bboxCenter[k];
+        model.bboxExtents[k] = mesh.bboxExtents[k];
+    }
+    model.meshes.push_back(mesh);
+    model.tetrahedra = tets;
+    return model;
+}
+
 namespace {
 
 // A skinned model of boxes, each following one bone: the flat-shaded boxes

@@ -55,6 +55,17 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
 enum class BoxKind { Crate, Slab, Shard, Badge, Panel };
 GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 
+// The breakable pillar, 0.6 square and 1.8 high, standing on its origin: the
+// box's faces as one mesh whose vertices add a tetrahedron slot (a float at
+// 32, position usage index 2) to the flat-shaded layout, and its
+// tetrahedral mesh: a grid of kPillarCells cells, each cube cut into six
+// tetrahedra round its diagonal from the low corner to the high one, so that
+// neighbouring cells share their faces' triangles.
+constexpr const char* kPillarMaterial = "Shared/Models/pillar.material";
+constexpr float kPillarHalfWidth = 0.3f, kPillarHeight = 1.8f;
+constexpr int kPillarCells[3] = {2, 6, 2};
+GtoModel::Model PillarModel(uint32_t materialCrc);
+
 // A skinned column of three bones standing on its origin: "column_base",
 // "column_middle" and "column_upper", each 0.8 above its parent, and a
 // block 0.3 square and 0.8 high on each bone, every vertex following its

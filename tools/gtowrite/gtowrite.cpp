@@ -8,6 +8,7 @@
 //                                         breakable crate (layout 3, gzip-compressed)
 //   gtowrite skinned <out.gto>            the swinging column: three bones, a block on each (layout 3, gzip-compressed)
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
+//   gtowrite pillar <out.gto>             the breakable pillar: a box and its tetrahedral mesh (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
 //   gtowrite pattern <tiles|bricks|sprite> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels
@@ -39,6 +40,7 @@ int Usage()
                  "       gtowrite box <crate|slab|shard|hudbadge|hudpanel> <out.gto>\n"
                  "       gtowrite skinned <out.gto>\n"
                  "       gtowrite character <out.gto>\n"
+                 "       gtowrite pillar <out.gto>\n"
                  "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
                  "       gtowrite pattern <tiles|bricks|sprite> <out.dds>\n"
@@ -193,6 +195,9 @@ int main(int argc, char** argv)
         bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});
     } else if (what == "character" && argc == 3) {
         const GtoModel::Model model = demo::SkinnedCharacter(NameCrc(demo::kCharacterMaterial));
+        bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});
+    } else if (what == "pillar" && argc == 3) {
+        const GtoModel::Model model = demo::PillarModel(NameCrc(demo::kPillarMaterial));
         bytes = GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F});
     } else if (what == "pattern" && argc == 4) {
         const std::string pattern = argv[2];

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelRenderSetup.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelTetBinding.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Device/TextureAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
@@ -24,10 +25,12 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 using namespace Morvek;
@@ -324,6 +327,65 @@ TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
     }
     EXPECT_EQ(RunProgram(QO_GTOWRITE, {"model", folder + "/x.gto", "--version", "4"}), 2);
     fs::remove_all(folder);
+}
+
+// The breakable pillar's tetrahedra fill its box, 0.6 x 1.8 x 0.6, without
+// gaps or overlaps: their volumes add up to the box's, every inner triangle
+// is shared by exactly two and every other lies on the box's surface; the
+// render mesh binds to them.
+TEST(GtoWriteTool, ThePillarsTetrahedraFillItsBoxFaceToFaceAndItsMeshBindsToThem)
+{
+    char pattern[] = "/tmp/gtowrite_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string file = std::string(pattern) + "/pillar.gto";
+    ASSERT_EQ(RunProgram(QO_GTOWRITE, {"pillar", file}), 0);
+    Model* model = LoadModelFile(file.c_str());
+    fs::remove_all(pattern);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->dmmData, nullptr);
+    const ModelDMMData& d = *model->dmmData;
+    const uint32_t tets = d.tetIndexCount / 4;
+    EXPECT_GT(tets, 100u);
+    EXPECT_LE(tets, 300u);
+    const float lo[3] = {-0.3f, 0.0f, -0.3f}, hi[3] = {0.3f, 1.8f, 0.3f};
+    const auto at = [&](uint32_t v) { return d.tetVertices + 3 * size_t(v); };
+    double volume = 0;
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, int> faces;
+    for (uint32_t t = 0; t < tets; ++t) {
+        const uint32_t* q = d.tetIndices + 4 * t;
+        for (int c = 0; c < 4; ++c)
+            ASSERT_LT(q[c], d.tetVertexCount);
+        const float* p0 = at(q[0]);
+        double e[3][3];
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                e[c][k] = double(at(q[c + 1])[k]) - p0[k];
+        const double six = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                           e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                           e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+        EXPECT_GT(std::fabs(six), 1e-6) << "tetrahedron " << t << " is flat";
+        volume += std::fabs(six) / 6;
+        for (int skip = 0; skip < 4; ++skip) {
+            uint32_t f[3], n = 0;
+            for (int c = 0; c < 4; ++c)
+                if (c != skip)
+                    f[n++] = q[c];
+            std::sort(f, f + 3);
+            ++faces[{f[0], f[1], f[2]}];
+        }
+    }
+    EXPECT_NEAR(volume, 0.6 * 1.8 * 0.6, 1e-4);
+    for (const auto& [face, count] : faces) {
+        const uint32_t v[3] = {std::get<0>(face), std::get<1>(face), std::get<2>(face)};
+        bool onSurface = false;
+        for (int k = 0; k < 3 && !onSurface; ++k)
+            for (const float side : {lo[k], hi[k]})
+                onSurface = onSurface || (std::fabs(at(v[0])[k] - side) < 1e-5f && std::fabs(at(v[1])[k] - side) < 1e-5f &&
+                                          std::fabs(at(v[2])[k] - side) < 1e-5f);
+        EXPECT_EQ(count, onSurface ? 1 : 2) << "the triangle of vertices " << v[0] << ", " << v[1] << ", " << v[2];
+    }
+    EXPECT_TRUE(EmbedMeshesInTetMesh(model, -1, nullptr, nullptr));
+    DeleteModel(model);
 }
 
 // The debug font the engine loads at start, drawn as the text of the screen:
