@@ -294,6 +294,14 @@ public:
     int32_t chokeTimerMarker = -1;
     bool settled = false;
     RenID anchorRen = 0;   // the focus of a grip without an object
+    // What the held characters' reactions share with the grip: the slam's
+    // countdown (set to 0.6 by a slam, counted down by the held reactions),
+    // a grip that holds on tight, and the request to drop a held character
+    // with its timer (start, last, length; −1: not running).
+    float slamTimer = 0.0f;
+    bool tightGrip = false;
+    bool dropRequested = false;
+    float dropTimer[3] = {0.0f, 0.0f, -1.0f};
     // The grip's markers: the hand effect on the owner's hand locator, an
     // effect on the ground under a lifted object and one on the held object.
     uint32_t handEffect = 0;

@@ -2,6 +2,7 @@
 // from where and from which side the hit came, goes limp after 0.6 seconds and
 // the reaction finishes at 1.25 seconds. With no body free the character asks
 // its move set for the fallback reaction instead.
+#include "game/reactions/ReactionGrip.h"
 #include "game/reactions/ReactionTable.h"
 
 #include <BehaviorData.h>
@@ -177,6 +178,7 @@ void InstallReactionFunctions()
     SetReactionFunction(FindReactionType(NameCrc("GorvathAirborne")), ReactionGorvathAirborne);
     SetReactionFunction(FindReactionType(NameCrc("VurorLock")), ReactionVurorLock);
     SetReactionFunction(FindReactionType(NameCrc("NoAgentsLeft")), ReactionNoAgentsLeft);
+    InstallGripReactionFunctions();
 }
 
 } // namespace Morvek

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace BehaviorGlueFake {
@@ -27,6 +28,8 @@ struct State {
     std::set<uint32_t> refused;              // behaviours the kit has not
     std::map<const BehaviorSklMgr*, uint32_t> bodyType;
     std::map<const BehaviorSklMgr*, std::vector<Running>> running;
+    // Every start and stop the glue was asked for, in order (refused starts too).
+    std::vector<std::pair<const BehaviorSklMgr*, uint32_t>> starts, stops;
     Morvek::AnimationCompServices saved;
     bool bound = false;
 };
@@ -55,6 +58,13 @@ inline const Running* FindRunning(const BehaviorSklMgr* character, uint32_t name
     return nullptr;
 }
 inline bool IsRunning(const BehaviorSklMgr* character, uint32_t nameCrc) { return FindRunning(character, nameCrc) != nullptr; }
+inline int CountOf(std::vector<std::pair<const BehaviorSklMgr*, uint32_t>> const& log, const BehaviorSklMgr* character,
+                   uint32_t nameCrc)
+{
+    return int(std::count(log.begin(), log.end(), std::make_pair(character, nameCrc)));
+}
+inline int StartCount(const BehaviorSklMgr* character, uint32_t nameCrc) { return CountOf(Get().starts, character, nameCrc); }
+inline int StopCount(const BehaviorSklMgr* character, uint32_t nameCrc) { return CountOf(Get().stops, character, nameCrc); }
 
 // A start by name or by record: a body is taken when none is held, and what
 // runs is recorded with its values.
@@ -62,6 +72,7 @@ inline bool Start(BehaviorSklMgr& character, uint32_t nameCrc, BehaviorData::Par
                   uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord)
 {
     State& st = Get();
+    st.starts.emplace_back(&character, nameCrc);
     auto const type = st.bodyType.find(&character);
     if (st.refused.count(nameCrc) || type == st.bodyType.end() || type->second == 0)
         return false;
@@ -86,6 +97,7 @@ inline bool Start(BehaviorSklMgr& character, uint32_t nameCrc, BehaviorData::Par
 
 inline bool Stop(BehaviorSklMgr& character, uint32_t nameCrc)
 {
+    Get().stops.emplace_back(&character, nameCrc);
     std::vector<Running>& list = Get().running[&character];
     auto const before = list.size();
     list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
