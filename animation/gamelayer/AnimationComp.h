@@ -334,6 +334,11 @@ public:
     void ReleaseHandGrab(int hand);
     bool ReleaseGrabIfBroken(int hand);
     void ReleaseAllGrabs();
+    // Lets go of the object the hand grabs unless the hand keeps it; false
+    // when the hand grabs nothing, a point or ledge, or keeps its hold.
+    bool ReleaseHandIfHolding(int hand);
+    bool ReleaseLeftHandIfHolding() { return ReleaseHandIfHolding(kLeftHand); }
+    bool ReleaseRightHandIfHolding() { return ReleaseHandIfHolding(kRightHand); }
     MorvekPhysicsEntity_Base* GetHandHeldEntity(int hand);
     void SetGrabStrength(float strength);
     void UpdateGrabStrengths(float dt);
@@ -353,10 +358,13 @@ public:
     float FindNearestLedge(MorvekPhysicsEntity_Base* hand, float radius, GrabTarget& out) const;
     float FindNearestGrabLimb(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);
     float FindNearestGrabTarget(int hand, MorvekPhysicsEntity_Base* handPart, float radius, GrabTarget& out);
+    // With grabNow and reportFound, a target within the radius is also
+    // reported (found and its point) without starting the grab behaviour.
     bool UpdateHandGrab(int hand, float radius, float reach, bool& grabbed, float strength, bool& found,
-                        VintraMath::Vec4& grabPoint, bool grabNow);
+                        VintraMath::Vec4& grabPoint, bool grabNow, bool reportFound = false);
 
     MorvekPhysicsConstraint_Base* grabConstraints[2] = {};  // left, right
+    bool keepHold[2] = {};   // the hand does not let go of its grab when asked to let go if it may
     float grabStrength[2] = {10.0f, 10.0f};
     float grabStrengthRate[2] = {-0.5f, -0.5f};
     float maxGrabStrength = 10.0f;

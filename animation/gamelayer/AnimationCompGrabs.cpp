@@ -199,6 +199,15 @@ void AnimationComp::ReleaseAllGrabs()
     ReleaseHandGrab(kRightHand);
 }
 
+bool AnimationComp::ReleaseHandIfHolding(int hand)
+{
+    // A world point or a ledge is no object the hand could drop.
+    if (hand < 0 || hand > 1 || !grabConstraints[hand] || keepHold[hand] || !grabConstraints[hand]->GetEntityB())
+        return false;
+    ReleaseHandGrab(hand);
+    return true;
+}
+
 MorvekPhysicsEntity_Base* AnimationComp::GetHandHeldEntity(int hand)
 {
     if (hand < 0 || hand > 1)
@@ -387,7 +396,7 @@ float AnimationComp::FindNearestGrabTarget(int hand, MorvekPhysicsEntity_Base* h
 }
 
 bool AnimationComp::UpdateHandGrab(int hand, float radius, float reach, bool& grabbed, float strength, bool& found,
-                                   Vec4& grabPoint, bool grabNow)
+                                   Vec4& grabPoint, bool grabNow, bool reportFound)
 {
     found = false;
     if (hand < 0 || hand > 1)
@@ -413,6 +422,9 @@ bool AnimationComp::UpdateHandGrab(int hand, float radius, float reach, bool& gr
         params.SetVector(0, grabTargetStart.x, grabTargetStart.y, grabTargetStart.z);
         params.SetVector(1, grabTargetEnd.x, grabTargetEnd.y, grabTargetEnd.z);
         StartBehavior(NameCrc("GrabLedge_GrabNGo"), &params, true, true);
+        found = true;
+        grabPoint = target.point;
+    } else if (reportFound) {
         found = true;
         grabPoint = target.point;
     }

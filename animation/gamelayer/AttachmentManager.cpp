@@ -517,6 +517,14 @@ RenID AttachmentComp::FindAttachedWeapon(uint32_t pointCrc) const
     return kNoRen;
 }
 
+RenID AttachmentComp::FindAttachedRen(uint32_t pointCrc) const
+{
+    for (const AttachPoint& point : points)
+        if (point.nameCrc == pointCrc && (point.flags & AttachPoint::kReleased) == 0 && RenIsValid(point.attached))
+            return point.attached;
+    return kNoRen;
+}
+
 AttachPoint* AttachmentComp::SetAttachPointTranslation(uint32_t nameCrc, const VintraMath::Vec4& position)
 {
     AttachPoint* point = FindAttachPoint(nameCrc);

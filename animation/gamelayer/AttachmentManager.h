@@ -125,6 +125,7 @@ public:
     AttachPoint* FindAttachPointOfRen(RenID ren);                  // released and dead ones included
     RenID FindAttachedRenByName(uint32_t nameCrc) const;           // the first live one with that entity name
     RenID FindAttachedWeapon(uint32_t pointCrc) const;
+    RenID FindAttachedRen(uint32_t pointCrc) const;                // the live Ren held at the point, 0 for none
     AttachPoint* SetAttachPointTranslation(uint32_t nameCrc, const VintraMath::Vec4& position);
     void UpdateAttachPoints();      // the react pass: places the held Rens, prunes the rest
     void PlaceAttachedRecursive();  // at once, down the whole hierarchy

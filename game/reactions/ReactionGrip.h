@@ -71,6 +71,12 @@ inline void GripSetVector(BehaviorData::ParameterOverrideData& block, int i, con
     block.SetVector(i, v.x, v.y, v.z);
 }
 
+// The held objects of a gripped body: each distinct Ren its four hold
+// handles name goes once into the six entries, but a hand lets go of what
+// the gripper grips too; the count of entries filled.
+int GripCountHeldObjects(AnimationComp& anim, const VurorGripComp* grip, int32_t entries[6]);
+bool GripAnyHoldHandle(const AnimationComp& anim);
+
 // The grip reactions' functions, put into the table at start-up.
 bool ReactionVurorGripLift(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                            const ReactionDefData* definition);

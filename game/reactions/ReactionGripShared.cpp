@@ -147,6 +147,45 @@ void GripStopMobility(RenID owner)
 
 bool GripSignal(const EventComp* events, int signal) { return events && events->TestState(signal); }
 
+int GripCountHeldObjects(AnimationComp& anim, const VurorGripComp* grip, int32_t entries[6])
+{
+    for (int j = 0; j < 6; ++j)
+        entries[j] = 0;
+    for (int i = 0; i < 4; ++i) {
+        const RenID held = anim.limbPartners[i];
+        if (held == 0)
+            continue;
+        if (grip && grip->FindGrippedSlot(held) != -1) {
+            // The gripper holds it too: the hand lets it go rather than weigh on the grip.
+            if (i == AnimationComp::kLeftHand)
+                anim.ReleaseLeftHandGrab();
+            else if (i == AnimationComp::kRightHand)
+                anim.ReleaseRightHandGrab();
+            continue;
+        }
+        for (int j = 0; j < 6; ++j) {
+            if (entries[j] == int32_t(held))
+                break;
+            if (entries[j] == 0) {
+                entries[j] = int32_t(held);
+                break;
+            }
+        }
+    }
+    int count = 0;
+    for (int j = 0; j < 6; ++j)
+        count += entries[j] != 0 ? 1 : 0;
+    return count;
+}
+
+bool GripAnyHoldHandle(const AnimationComp& anim)
+{
+    for (RenID held : anim.limbPartners)
+        if (held != 0)
+            return true;
+    return false;
+}
+
 void GripStart(AnimationComp& anim, uint32_t behavior, const BehaviorData::ParameterOverrideData* block)
 {
     anim.StartBehavior(behavior, block, true, true);
@@ -163,6 +202,8 @@ void InstallGripReactionFunctions()
     SetReactionFunction(FindReactionType(NameCrc("VurorGripThrow")), ReactionVurorGripThrow);
     SetReactionFunction(FindReactionType(NameCrc("VurorGripImpale")), ReactionVurorGripImpale);
     SetReactionFunction(FindReactionType(NameCrc("GroundImpale")), ReactionGroundImpale);
+    SetReactionFunction(FindReactionType(NameCrc("VurorGripHold")), ReactionVurorGripHold);
+    SetReactionFunction(FindReactionType(NameCrc("VurorGripTranslate")), ReactionVurorGripTranslate);
 }
 
 } // namespace Morvek
