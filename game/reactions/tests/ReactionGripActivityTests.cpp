@@ -357,6 +357,29 @@ TEST_F(ReactionGripTranslateTest, CarriedObjectsSetTheLoad)
     }
 }
 
+int gLedgeSearches = 0;
+
+TEST_F(ReactionGripTranslateTest, AFreeHandSearchesForALedgeAtMostEveryTwentiethOfASecond)
+{
+    Morvek::GetAnimationCompServices().findEdges = [](Vec4 const&, float, Morvek::AnimationCompServices::Edge*, int) {
+        ++gLedgeSearches;
+        return 0;
+    };
+    gLedgeSearches = 0;
+    gEngineFrameTime = 0.01f;
+    Translate();
+    for (int i = 0; i < 100; ++i)
+        Step();
+    EXPECT_LE(gLedgeSearches, 2 * 20);
+    EXPECT_GE(gLedgeSearches, 2 * 12);  // the timer counts down to below zero: a search every 7th frame
+    // A hand that holds on to a ledge does not search.
+    gLedgeSearches = 0;
+    mHeldComp->grabConstraints[Morvek::AnimationComp::kLeftHand] = new MorvekPhysicsConstraint_Base;
+    for (int i = 0; i < 100; ++i)
+        Step();
+    EXPECT_LE(gLedgeSearches, 20);
+}
+
 TEST_F(ReactionGripTranslateTest, AHangingHandLimpsTheArmsOnceAndFreeHandsWithAReachStiffenThem)
 {
     Translate();
