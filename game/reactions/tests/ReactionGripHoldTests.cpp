@@ -276,6 +276,10 @@ TEST_F(ReactionGripHoldTest, HeldObjectsWeighOnTheHoldOnceEachAndWhatTheGripperG
     EXPECT_FLOAT_EQ(mState.mFloats[7], 1.95f);
     EXPECT_EQ(held[1], 0u);
     EXPECT_EQ(held[0], crate);
+    // A held object destroyed while it is counted: counted by its handle, it holds no hand's body.
+    Morvek::RenDestroy(crate);
+    EXPECT_TRUE(Run(ReactionVurorGripHold, kUpdate));
+    EXPECT_EQ(mHeldComp->GetHandHeldEntity(Morvek::AnimationComp::kLeftHand), nullptr);
 }
 
 TEST_F(ReactionGripHoldTest, ReachIntervalsFallBelowTheIntervalByUpToThreeAndBelowThreeTheArmsAreDueEveryFrame)
