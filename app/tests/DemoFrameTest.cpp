@@ -2422,8 +2422,11 @@ TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
     ASSERT_TRUE(LoadPicture((root / "pause-60.bmp").string(), &paused)) << SDL_GetError();
     ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
     ASSERT_GE(paused.height, 600);
-    // The panel: 480 x 240 UI units about the centre of the 800 x 600 window.
-    EXPECT_EQ(count(paused, panel, 170, 630, 190, 410), 460 * 220) << "the pause panel does not cover the middle";
+    // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
+    // counted around the band of its "RESUME" label (x 330-470, y 280-320).
+    const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 410) +
+                      count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320);
+    EXPECT_EQ(slate, 460 * 220 - 140 * 40) << "the pause panel does not cover the middle";
     EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
     EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 
