@@ -3,6 +3,7 @@
 // the start-up step that locks the mixer definitions and starts the library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Morvek {

@@ -1,6 +1,7 @@
 #include "engine/root/AudioStartup.h"
 #include "engine/root/AnimationScriptBindings.h"
 #include "engine/root/CinematicScriptSource.h"
+#include "engine/root/TweakScriptSource.h"
 #include "engine/root/EngineCreate.h"
 
 #include "engine/entity/LightManager.h"
@@ -2208,6 +2209,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     fx::InstallEnvironmentScriptParameters();
     InstallAnimationScriptSource();
     InstallEdlScriptSource();
+    InstallScriptTweaks();
     InstallRenScriptSource();
     InstallClothScriptSource();
     InstallMessageScriptSource();

@@ -8,6 +8,7 @@
 
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
 
 namespace Morvek {
 
@@ -35,7 +36,9 @@ bool CallScripts(const char* function, RenID ren)
     bool ok = false;
     if (PushScriptsFunction(L, function)) {
         MorvekLua::lua_pushrenid(L, ren);
+        MorvekLua::ProfilerBeginZone(function, "ScriptComp.cpp", __LINE__);
         ok = MorvekLua::PCall(L, 1, 0);
+        MorvekLua::ProfilerEndZone();
     }
     lua_settop(L, top);
     return ok;
@@ -171,7 +174,9 @@ void ScriptComp::PostMessage(const GameMessage& message, RenID sender, float tim
         MorvekLua::PushLuaRenID(L, "target", renID, table);
         MorvekLua::PushLuaFloat(L, "time", time, table);
         MorvekLua::lua_pushrenid(L, renID);
+        MorvekLua::ProfilerBeginZone("PostMessage", "ScriptComp.cpp", __LINE__);
         MorvekLua::PCall(L, 2, 0);
+        MorvekLua::ProfilerEndZone();
     } else {
         MorvekLua::Log(1, "morvek.SendMsg is not a function\n");
     }

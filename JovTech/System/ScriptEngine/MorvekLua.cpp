@@ -12,6 +12,7 @@
 #include "JovTech/System/ScriptEngine/ScriptClock.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -552,7 +553,9 @@ void CallScriptSender(const char* function, const char* name, Morvek::RenID owne
     lua_rawset(L, table);
     if (withTarget)
         lua_pushrenid(L, target);
+    ProfilerBeginZone(function, "MorvekLua.cpp", __LINE__);
     PCall(L, withTarget ? 2 : 1, 0);
+    ProfilerEndZone();
     lua_settop(L, top);
 }
 

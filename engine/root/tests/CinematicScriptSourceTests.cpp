@@ -5,6 +5,7 @@
 #include "engine/root/AssetHandlers.h"
 #include "engine/root/CinematicScriptSource.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/TweakScriptSource.h"
 #include "engine/world/EdlLoader.h"
 #include "engine/world/EdlRegistry.h"
 
@@ -12,6 +13,10 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Frame/ShadowSetup.h"
+#include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/ScriptEngine/modules/TweaksScriptModule.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "animation/core/ChoreSet.h"
@@ -29,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -369,3 +375,62 @@ TEST_F(CinematicScriptSourceTest, APreparedAnimationIsOneChoreAndHoldsItsClipAga
 }
 
 } // namespace
+
+// The engine's tweak list: the renderer's settings in their order, then the
+// frame-rate lock, which a full cinematic holds at 30.
+TEST_F(CinematicScriptSourceTest, TheTweaksAreTheRenderersThenTheFrameRateLockThatACinematicHolds)
+{
+    MorvekEngine engine;
+    engine.fixedFrameRate = 60.0f;
+    gpMorvekEngine = &engine;
+    MorvekLua::Shutdown();
+    Morvek::InstallScriptTweaks();
+    MorvekLua::Init();
+    ASSERT_TRUE(Run("_Vector.__index = function(v, k) return math.VectorGet(v, k) end"));
+
+    EXPECT_EQ(Eval("tweaks['UseSimpleSceneRender'].index"), "1");
+    EXPECT_EQ(Eval("tweaks['Framerate Lock'].index"), "61");
+    EXPECT_EQ(Eval("tweaks['Framerate Lock'].min .. ' ' .. tweaks['Framerate Lock'].max"), "30 60");
+    EXPECT_EQ(Eval("tweaks['Framerate Lock']:Get()"), "60");
+    ASSERT_EQ(Eval("edl.LoadEdl('Cine/Scene.edl.xml')"), "0");
+    ASSERT_TRUE(Run("edl.StoreGameState(0)"));
+    EXPECT_EQ(Eval("tweaks['Framerate Lock']:Get()"), "30");
+    ASSERT_TRUE(Run("edl.RestoreGameState()"));
+    EXPECT_EQ(Eval("tweaks['Framerate Lock']:Get()"), "60");
+
+    // Fog lives in the render globals, which exist without a renderer; the
+    // frame's settings read nil until there is one.
+    const float fogNear = Morvek::GetRenderGlobals().fogNear;
+    ASSERT_TRUE(Run("tweaks.fogNear:Set(25)"));
+    EXPECT_EQ(Morvek::GetRenderGlobals().fogNear, 25.0f);
+    Morvek::GetRenderGlobals().fogNear = fogNear;
+    EXPECT_EQ(Eval("tweaks.Exposure:Get()"), "nil");
+    EXPECT_TRUE(Run("tweaks.Exposure:Set(200)"));
+
+    // With a renderer the frame's settings are written in place, and each
+    // write re-derives the HDR constants.
+    Morvek::MorvekRenderer* const savedRenderer = Morvek::gpMorvekRenderer;
+    Morvek::MorvekGfx* const savedGfx = Morvek::gpMorvekGfx;
+    Morvek::MorvekRenderer renderer;
+    Morvek::MorvekGfx gfx;
+    Morvek::gpMorvekRenderer = &renderer;
+    Morvek::gpMorvekGfx = &gfx;
+    ASSERT_TRUE(Run("tweaks.Exposure:Set(200)"));
+    EXPECT_EQ(renderer.GetFrameContext().settings.exposure, 200.0f) << "the range is not enforced";
+    ASSERT_TRUE(Run("tweaks.Exposure:Set(1)"));
+    EXPECT_FLOAT_EQ(renderer.GetFrameContext().hdr.exposureScale, std::exp2(1.0f + 2.47393f));
+    ASSERT_TRUE(Run("tweaks['HDR-Enabled']:Set(nil)"));
+    EXPECT_FALSE(renderer.GetFrameContext().settings.hdrEnabled);
+    EXPECT_EQ(Eval("tweaks['HDR-Enabled']:Get()"), "false");
+    ASSERT_TRUE(Run("tweaks.ShadowEpsilon:Set(2.5) tweaks.SkyboxOffsetZ:Set(-7)"));
+    EXPECT_EQ(renderer.GetFrameContext().shadows.parameters[0], 2.5f);
+    EXPECT_EQ(renderer.GetFrameContext().settings.skyboxOffset[2], -7.0f);
+    EXPECT_EQ(Eval("tweaks['MotionBlur-DeformScale']:Get()"), "nil") << "until the full-screen passes bind it";
+    Morvek::gpMorvekGfx = savedGfx;
+    Morvek::gpMorvekRenderer = savedRenderer;
+    EXPECT_EQ(Eval("tweaks['?']['Anisotropic Filter'] .. '|' .. tweaks['?']['MotionBlur-DeformScale']"),
+              "Integer Field|Vec4() Field");
+
+    MorvekLua::SetTweakRecords({});
+    gpMorvekEngine = nullptr;
+}

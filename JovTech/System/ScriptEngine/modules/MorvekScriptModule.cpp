@@ -5,6 +5,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
+#include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -23,9 +24,6 @@ float NoTimeStep()
 }
 
 std::atomic<MorvekLua::TimeStepReader> gTimeStepReader{NoTimeStep};
-
-// The script profiler's per-frame step; it does nothing until the profiler is built in.
-void ProfilerFrameStep() {}
 
 using MorvekLua::MorvekScriptSource;
 
