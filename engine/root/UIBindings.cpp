@@ -7,6 +7,7 @@
 
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
 #include "JovTech/System/UI/UIServices.h"
 #include "engine/base/DebugMenu.h"
 #include "engine/base/EngineTime.h"
@@ -79,6 +80,15 @@ void MorvekBindDebugMenu()
             gEngineTimeMode = Morvek::kTimeRunning;
     };
     h.refresh = DrawDebugMenu;
+
+    // debug.UpdateDebugMenu: the menu's frame, then the input's with no time step.
+    MorvekLua::DebugScriptSource debug;
+    debug.updateDebugMenu = [] { Morvek::UpdateDebugMenu(&Morvek::DebugMenuMgr::Instance(), gEngineRealFrameTime); };
+    debug.updateInput = [] {
+        if (MorvekInput* input = EngineInput())
+            input->Update(0.0f);
+    };
+    MorvekLua::SetDebugScriptSource(debug);
 }
 
 void MorvekBindUIServices()

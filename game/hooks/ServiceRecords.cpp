@@ -27,6 +27,7 @@
 #include "JovTech/System/UI/UIServices.h"
 #include "JovTech/System/ScriptEngine/modules/AnimationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/CinematicScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/CollisionTagger.h"
@@ -110,6 +111,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("ProgressionUIHooks", Morvek::GetProgressionUIHooks()),
         MakeServiceRecord("EdlScriptSource", MorvekLua::GetEdlScriptSource()),
         MakeServiceRecord("AnimationScriptSource", MorvekLua::GetAnimationScriptSource()),
+        MakeServiceRecord("DebugScriptSource", MorvekLua::GetDebugScriptSource()),
     };
 }
 
