@@ -1343,6 +1343,32 @@ TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
     EXPECT_LT(brightness[1] + 15, brightness[0]) << brightness[0] << " then " << brightness[1];
 }
 
+// With QO_DEMO_ONLY=fade the world's script fades the screen out to black
+// over a second at 2 s and back in over a second at 3.5 s: the frame is
+// black at 3.2 s and the hall is back at 4.8 s.
+TEST_F(DemoFrame, TheWorldsScriptFadesTheScreenToBlackAndBackIn)
+{
+    for (const auto& [time, black] : {std::pair{"3.2", true}, std::pair{"4.8", false}}) {
+        SCOPED_TRACE(std::string("after ") + time + " s");
+        const fs::path snapshot = root / (std::string("fade-") + time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + time, "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=fade"}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        int brightest = 0;
+        for (const auto& [fx, fy] : {std::pair{0.25f, 0.5f}, std::pair{0.5f, 0.5f}, std::pair{0.75f, 0.6f},
+                                     std::pair{0.5f, 0.85f}})
+            brightest = std::max(brightest, MeanAround(picture, int(fx * float(picture.width)),
+                                                       int(fy * float(picture.height))).Sum());
+        if (black)
+            EXPECT_LT(brightest, 6) << "the screen is covered";
+        else
+            EXPECT_GT(brightest, 60) << "the hall is in view";
+    }
+}
+
 // With QO_DEMO_ONLY=tint the world's script gives the floor slab a brick-red
 // colour of its own instance at a second and a half: its grey-blue top turns
 // red.

@@ -7,11 +7,13 @@
 #include "JovTech/System/ScriptEngine/modules/CameraScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/DestructionScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/DisplayScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/EnvironmentScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/LightScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/LocationScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/PhysicsScriptModule.h"
 #include "JovTech/System/ScriptEngine/modules/SplineScriptModules.h"
 #include "JovTech/System/ScriptEngine/modules/TaggingScriptModule.h"
+#include "JovTech/System/ScriptEngine/modules/UIScriptModule.h"
 
 #include <cstring>
 
@@ -91,6 +93,8 @@ void InstallEngineScriptTables()
     MorvekLua::SetSanimScriptFunctions(SanimScriptFunctions());
     MorvekLua::SetCameraScriptFunctions(CameraScriptFunctions());
     MorvekLua::SetAudioScriptFunctions(AudioScriptFunctions());
+    MorvekLua::SetVfxScriptFunctions(VfxScriptFunctions());
+    MorvekLua::SetUIScriptFunctions(UIScriptFunctions());
 }
 
 } // namespace Morvek

@@ -1,7 +1,7 @@
 // The function tables of the engine's script modules that sit on its
 // systems ("physics", "volume", "display", "light", "tagging", "dmm",
 // "dmmAnim", "dmmaffector", "location", "camera", "audio", "spline",
-// "sanim", "attachment", "breakable" and "social"): the composition root hands them to the
+// "sanim", "attachment", "breakable", "social", "ui" and the effect functions of "vfx"): the composition root hands them to the
 // script engine before it starts the script state.
 #pragma once
 
@@ -35,6 +35,8 @@ std::span<const MorvekLua::FunctionRecord> TaggingScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> DmmScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> DmmAnimScriptFunctions();
 std::span<const MorvekLua::FunctionRecord> DmmAffectorScriptFunctions();
+std::span<const MorvekLua::FunctionRecord> VfxScriptFunctions();   // after the parameter families of "vfx"
+std::span<const MorvekLua::FunctionRecord> UIScriptFunctions();
 
 // What "display" keeps that no other system reads: the LOD threshold and
 // the portal display switch with its value.

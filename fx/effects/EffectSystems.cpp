@@ -1046,5 +1046,35 @@ void TrailEffectManager::ReleaseTrail(TrailEffect* trail)
     freeList = trail;
 }
 
+TrailEffect* TrailEffectManager::Find(uint32_t owner, uint32_t markerCrc, uint32_t assetKey) const
+{
+    for (TrailEffect* trail : m_heads)
+        if (trail->owner == owner && trail->nameCrc == markerCrc && trail->trailListKey == assetKey)
+            return trail;
+    return nullptr;
+}
+
+TrailEffect* TrailEffectManager::FindOrCreate(uint32_t owner, uint32_t markerCrc, uint32_t assetKey)
+{
+    if (TrailEffect* found = Find(owner, markerCrc, assetKey))
+        return found;
+    TrailEffect* trail = AcquireTrail(owner);
+    trail->nameCrc = markerCrc;
+    trail->trailListKey = assetKey;
+    trail->SetLeader(trail);
+    AddHead(trail);
+    return trail;
+}
+
+void TrailEffectManager::Destroy(uint32_t owner, uint32_t markerCrc, uint32_t assetKey)
+{
+    TrailEffect* trail = Find(owner, markerCrc, assetKey);
+    while (trail) {
+        TrailEffect* const next = trail->next;
+        ReleaseTrail(trail);
+        trail = next;
+    }
+}
+
 namespace Morvek {
 } // namespace Morvek

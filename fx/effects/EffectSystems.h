@@ -317,6 +317,12 @@ public:
     TrailEffect* FreeListHead() const { return freeList; }
     void AddHead(TrailEffect* head);              // listed: updated and drawn with the chain behind it
     const std::vector<TrailEffect*>& Heads() const { return m_heads; }
+    // Trails that scripts name by their owner, marker name CRC and trail
+    // asset key: the first listed trail of that triple (null for none), one
+    // made and listed when missing, and a listed one with its chain given back.
+    TrailEffect* Find(uint32_t owner, uint32_t markerCrc, uint32_t assetKey) const;
+    TrailEffect* FindOrCreate(uint32_t owner, uint32_t markerCrc, uint32_t assetKey);
+    void Destroy(uint32_t owner, uint32_t markerCrc, uint32_t assetKey);
 
     // The one hit callback: a weapon trail touched a surface (the contact
     // result of the collision system, and the trail's velocity).

@@ -118,6 +118,23 @@ void TrailEffect::SetActive(bool on)
         flags |= kActive;
 }
 
+void TrailEffect::SetDuration(float seconds, int trailNumber)
+{
+    if (!(seconds > 0.0f))
+        return;
+    int index = 0;
+    for (TrailEffect* trail = this; trail; trail = trail->next, ++index) {
+        if (trailNumber != -1 && index != trailNumber)
+            continue;
+        const float rate = float(std::max(1, trail->substeps)) * kSampleFramesPerSecond;
+        const float most = std::min(float(kMaxSegments), 62.0f * float(std::max(1, trail->substeps)));
+        const float wanted = std::clamp(rate * seconds, 2.0f, most);
+        trail->segmentCount = trail->workingSegmentCount = int(wanted);
+        if (index == trailNumber)
+            return;
+    }
+}
+
 void TrailEffect::Place(const VintraMath::Vec4& position, uint32_t listKey, const VintraMath::Quat& rotation,
                         const VintraMath::Vec4& scale)
 {

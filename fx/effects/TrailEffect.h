@@ -47,6 +47,12 @@ public:
     // Switches the trail on or off and forgets what it recorded; switching
     // off a trail that keeps its samples does nothing.
     void SetActive(bool on);
+    // The length of trail number n of this trail's chain (0 this one, -1
+    // every one) from a duration in seconds: its samples per second × the
+    // duration, from 2 to kMaxSegments and at most what 62 frames sample; a
+    // duration that is not above 0 keeps the length.
+    void SetDuration(float seconds, int trailNumber);
+    static constexpr float kSampleFramesPerSecond = 30.0f;   // the frame rate the sample count is reckoned at
     // The owner-local segment the ribbon follows: from the position along the
     // rotated Y axis, sized per axis by the scale; the trail list it shows.
     void Place(const VintraMath::Vec4& position, uint32_t trailListKey, const VintraMath::Quat& rotation,

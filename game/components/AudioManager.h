@@ -142,6 +142,7 @@ public:
     // value as its weight.
     bool PlayCueIfAudible(int key, uint32_t cue, const VintraMath::Vec4& position, int value);
     size_t ListenerQueueSize() const { return mListener.size(); }
+    const std::vector<ListenerCue>& ListenerQueue() const { return mListener; }   // in the order queued
     // The collision system's sounds of a category with its weight: recorded
     // and played at the position with the weight as volume.
     struct OneShot {

@@ -21,7 +21,9 @@
 #include <lauxlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace MorvekLua {
 
@@ -32,6 +34,8 @@ using Morvek::fx::Transitioner;
 using VintraMath::V4;
 
 EnvironmentParameterSource gSource;   // under the script-state lock
+std::span<const FunctionRecord> gVfxFunctions;
+std::vector<std::string> gVfxOrder;
 
 const EnvironmentParameter& ParameterOf(lua_State* L)
 {
@@ -191,6 +195,7 @@ void RegisterParameterFunctions(lua_State* L, const EnvironmentParameter& parame
             lua_pushvalue(L, closure++);
             if (vfx) {
                 const std::string name = family.vfxPrefix + std::string(parameter.name);
+                gVfxOrder.push_back(name);
                 AddFunctionValue(L, "vfx", name.c_str(),
                                  ("deprecated (use trans." + transName + " instead)  :  " + text).c_str());
             } else {
@@ -202,16 +207,57 @@ void RegisterParameterFunctions(lua_State* L, const EnvironmentParameter& parame
     lua_settop(L, top);
 }
 
+const EnvironmentParameter* FindParameter(const char* name)
+{
+    for (const EnvironmentParameter& parameter : gSource.parameters)
+        if (std::strcmp(parameter.name, name) == 0)
+            return &parameter;
+    return nullptr;
+}
+
+// ( near, far ): holds both fog planes as trans.PushForeverFogNear and
+// trans.PushForeverFogFar do, until a finite ramp on them.
+int SetFogPlane(lua_State* L)
+{
+    const float nearPlane = float(luaL_checknumber(L, 1));
+    const float farPlane = float(luaL_checknumber(L, 2));
+    for (const auto& [name, value] : {std::pair{"FogNear", nearPlane}, std::pair{"FogFar", farPlane}})
+        if (const EnvironmentParameter* parameter = FindParameter(name)) {
+            LinearTimeCurve4<V4> curve;
+            curve.values[0] = V4(value, 0, 0, 0);
+            Start(*parameter, curve, false);
+        }
+    return 0;
+}
+
+void AddVfxFunction(const char* name, lua_CFunction function, const char* documentation)
+{
+    gVfxOrder.push_back(name);
+    AddFunctionInternal("vfx", name, function, documentation);
+}
+
 void RegisterEnvironmentParameters()
 {
     StateLock lock("RegisterEnvironmentParameters");
     lua_State* L = GetState();
+    gVfxOrder.clear();
     if (L == nullptr)
         return;
     if (gSource.parameters.empty())
         Log(0, "trans: no environment parameters were given; the modules 'vfx' and 'trans' have no parameter functions");
-    for (const EnvironmentParameter& parameter : gSource.parameters)
+    static const char kFogPlaneText[] = "( near, far ) = nil 'holds the fog planes at the distances'";
+    bool fogPlane = false;
+    for (const EnvironmentParameter& parameter : gSource.parameters) {
         RegisterParameterFunctions(L, parameter);
+        if (std::strcmp(parameter.name, "ClearColor") == 0) {
+            AddVfxFunction("SetFogPlane", SetFogPlane, kFogPlaneText);
+            fogPlane = true;
+        }
+    }
+    if (!fogPlane)
+        AddVfxFunction("SetFogPlane", SetFogPlane, kFogPlaneText);
+    for (const FunctionRecord& record : gVfxFunctions)
+        AddVfxFunction(record.name, record.function, record.documentation);
 }
 
 } // namespace
@@ -220,6 +266,17 @@ void SetEnvironmentParameterSource(const EnvironmentParameterSource& source)
 {
     StateLock lock("SetEnvironmentParameterSource");
     gSource = source;
+}
+
+void SetVfxScriptFunctions(std::span<const FunctionRecord> functions)
+{
+    StateLock lock("SetVfxScriptFunctions");
+    gVfxFunctions = functions;
+}
+
+const std::vector<std::string>& VfxRegistrationOrder()
+{
+    return gVfxOrder;
 }
 
 } // namespace MorvekLua

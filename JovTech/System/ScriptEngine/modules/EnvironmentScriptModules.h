@@ -7,9 +7,12 @@
 // every parameter from it.
 
 #include "JovTech/Core/LibJOV/math/LinearTimeCurve4.h"
+#include "JovTech/System/ScriptEngine/ScriptModules.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace MorvekLua {
 
@@ -42,5 +45,14 @@ struct EnvironmentParameterSource {
 
 // Takes effect at the next registration of the modules (MorvekLua::Init).
 void SetEnvironmentParameterSource(const EnvironmentParameterSource& source);
+
+// The effect functions of "vfx", which sit on the effect systems above the
+// host: registered after every parameter family, in the order given (the
+// records outlive the host). "SetFogPlane" is the host's own and goes
+// between the ClearColor and AdjustLevelsInMinRGB families. Takes effect at
+// the next registration.
+void SetVfxScriptFunctions(std::span<const FunctionRecord> functions);
+// The names the last registration put into "vfx", in order.
+const std::vector<std::string>& VfxRegistrationOrder();
 
 } // namespace MorvekLua

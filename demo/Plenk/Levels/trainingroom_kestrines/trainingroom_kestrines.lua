@@ -159,3 +159,15 @@ if demo ~= nil and demo.only == "shock" then
         game.ExecuteAbilityGroup("obelisk", "Plenk/Abilities/demo_lightning.abilityGroup.xml", "Arc", "crate")
     end)
 end
+
+-- A run that names "fade" fades the screen out to black over a second at 2
+-- seconds and, once the hall has stood dark for half a second, back in over
+-- a second. Only such a run fades: the others keep every frame in view.
+if demo ~= nil and demo.only == "fade" then
+    morvek.AtTime(2, function()
+        vfx.FadeOut(1, math.Vector(0, 0, 0))
+    end)
+    morvek.AtTime(3.5, function()
+        vfx.FadeIn(1, math.Vector(0, 0, 0))
+    end)
+end

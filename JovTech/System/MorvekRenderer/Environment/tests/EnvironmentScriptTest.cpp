@@ -15,6 +15,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/tests/ScriptHostFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -487,6 +488,36 @@ TEST_F(EnvironmentScript, APushHoldsItsValueUntilARampReplacesIt)
     clear[0] = 0.25f, clear[1] = 0.5f, clear[2] = 0.75f, clear[3] = 1.0f;
     ASSERT_TRUE(Run("trans.PushForeverFogColor(trans.GetClearColor())"));
     EXPECT_EQ(std::vector<float>(fog.fogColour, fog.fogColour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.0f}));
+}
+
+// "vfx.SetFogPlane" comes between the ClearColor and AdjustLevelsInMinRGB
+// families and holds both planes as their pushes do.
+TEST_F(EnvironmentScript, TheFogPlaneSitsAfterTheClearColorFamilyAndHoldsBothPlanes)
+{
+    const std::vector<std::string>& order = MorvekLua::VfxRegistrationOrder();
+    const auto at = std::find(order.begin(), order.end(), "SetFogPlane");
+    ASSERT_NE(at, order.end());
+    ASSERT_NE(at, order.begin());
+    ASSERT_NE(at + 1, order.end());
+    EXPECT_EQ(*(at - 1), "TriggerRampClearColor");
+    EXPECT_EQ(*(at + 1), "SetAdjustLevelsInMinRGB");
+    EXPECT_EQ(std::count(order.begin(), order.end(), "SetFogPlane"), 1);
+
+    RenderGlobals& fog = GetRenderGlobals();
+    manager->SetBaseValue(&fog.fogNear, 10.0f, 0);
+    manager->SetBaseValue(&fog.fogFar, 50.0f, 0);
+    ASSERT_TRUE(Run("vfx.SetFogPlane(5, 40)"));
+    EXPECT_EQ(Read("trans.GetFogNear()"), std::vector<float>{5.0f});
+    EXPECT_EQ(Read("trans.GetFogFar()"), std::vector<float>{40.0f});
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(10.0f);
+    EXPECT_FLOAT_EQ(fog.fogNear, 5.0f);
+    EXPECT_FLOAT_EQ(fog.fogFar, 40.0f);
+    ASSERT_TRUE(Run("trans.TriggerRampFogFar(1, 0, 1, 60)"));
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(1.0f);
+    EXPECT_FLOAT_EQ(fog.fogFar, 50.0f) << "a finite ramp ends the hold";
+    EXPECT_FLOAT_EQ(fog.fogNear, 5.0f);
 }
 
 TEST_F(EnvironmentScript, BadRampAndPushArgumentsRaiseAndStartNothing)
