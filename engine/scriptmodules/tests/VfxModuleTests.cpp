@@ -37,8 +37,7 @@ class VfxModuleTest : public Fixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
-        gpVfxManager = new VfxManager;
+        Fixture::SetUp();   // its world made gpVfxManager
         screen = new ScreenEffectMgr;
         engine.screen = screen;
         InstallEngineAccess(&engine);
@@ -52,8 +51,6 @@ protected:
         GetVisualEffectMgr()->DestroyAllEffects();
         InstallEngineAccess(nullptr);
         delete screen;
-        delete gpVfxManager;
-        gpVfxManager = nullptr;
         Fixture::TearDown();
     }
     static size_t Requests() { return GetVisualEffectMgr()->started.size(); }

@@ -75,6 +75,8 @@ protected:
     }
     void StartOpenedHost()
     {
+        if (L())   // a fixture that starts its own host again: the first one goes
+            MorvekLua::Shutdown();
         MorvekLua::SetLogSink(CaptureTrace);
         MorvekLua::SetScriptErrorIndicator(&errorFlag, &errorTime);
         Morvek::InstallEngineScriptTables();
