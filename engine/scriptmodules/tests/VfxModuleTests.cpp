@@ -8,6 +8,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "fx/effects/TrailEffect.h"
+#include "fx/effects/VfxLight.h"
 #include "fx/effects/VfxManager.h"
 #include "fx/lightning/LightningSystem.h"
 
@@ -48,6 +49,7 @@ protected:
     void TearDown() override
     {
         TrailEffectManager::DestroyAll();
+        VfxLight::DestroyAll();   // as the world's unload does: the lights outlive their manager
         GetVisualEffectMgr()->DestroyAllEffects();
         InstallEngineAccess(nullptr);
         delete screen;
