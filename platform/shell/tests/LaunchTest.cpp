@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -92,7 +93,8 @@ protected:
             _exit(127);
         }
         int status = 0;
-        waitpid(child, &status, 0);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
         ProcessRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         run.report = ShellTest::ReadFile(folder + "/report.txt");
@@ -242,12 +244,14 @@ TEST_F(Launch, VersionInformationThatWasNotProcessedGivesANoteAndStartUpGoesOn)
 TEST_F(Launch, SlowProcessorGivesACautionAndStartUpGoesOn)
 {
     ProcessRun run = Start({}, {{"QO_TEST_CPU_MHZ", "499"}});
+    const auto told = [&run] { return "status " + std::to_string(run.status) + "\nreport:\n" + run.report + "\nerrors:\n" + run.errors; };
     EXPECT_NE(run.errors.find("alert (caution): Your processor is slower than Quorvane Overtide needs."), std::string::npos)
-        << run.errors;
-    EXPECT_NE(run.errors.find("at least 500 MHz"), std::string::npos);
-    EXPECT_NE(run.report.find("state=13"), std::string::npos);
+        << told();
+    EXPECT_NE(run.errors.find("at least 500 MHz"), std::string::npos) << told();
+    EXPECT_NE(run.report.find("state=13"), std::string::npos) << told();
     run = Start({}, {{"QO_TEST_CPU_MHZ", "500"}});
-    EXPECT_EQ(run.errors.find("alert (caution)"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("alert (caution)"), std::string::npos) << told();
+    EXPECT_NE(run.report.find("state=13"), std::string::npos) << told();
 }
 
 namespace {
