@@ -5,6 +5,7 @@
 // and the gravity-relative camera among them.
 #include "engine/scriptmodules/EngineScriptTables.h"
 #include "engine/scriptmodules/PhysicsScriptSupport.h"
+#include "engine/scriptmodules/PlayerCameras.h"
 
 #include "game/camera/GameCamera.h"
 #include "game/player/PlayerManager.h"
@@ -27,7 +28,6 @@ using PhysicsScript::CheckVec;
 using PhysicsScript::PushVec;
 using VintraMath::Vec4;
 
-constexpr int kMaxPlayers = 4;
 constexpr float kDefaultBlend = 0.4f;
 
 GameCamera* Active() { return GetActiveGameCamera(); }
@@ -86,19 +86,6 @@ struct Scripted {
     Vec4 eye, direction, target;
     GameCamera::ScriptedPosParams request;
 };
-
-// Calls fn with the active camera once for each player (0 to 3) that has a player component.
-template <class Fn>
-void ForEachPlayer(Fn&& fn)
-{
-    for (int i = 0; i < kMaxPlayers && gpPlayerManager; ++i) {
-        const RenID player = gpPlayerManager->GetPlayerRen(i);
-        if (player == 0 || !gpPlayerManager->GetPlayerComp(player))
-            continue;
-        if (GameCamera* camera = Active())
-            fn(*camera);
-    }
-}
 
 int PushTrue(lua_State* L)
 {
@@ -335,7 +322,7 @@ int TriggerShake(lua_State* L)
     if (!PointOrRen(L, 1, origin))
         origin = Vec4(0, 0, 0, 0);
     const uint32_t shake = ShakeArg(L, 2);
-    ForEachPlayer([&](GameCamera& camera) { camera.TriggerShake(origin, shake); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.TriggerShake(origin, shake); });
     return 0;
 }
 
@@ -346,7 +333,7 @@ int StartShake(lua_State* L)
         origin = Vec4(0, 0, 0, 0);
     const uint32_t shake = ShakeArg(L, 2);
     const int32_t handle = GameCamera::NewShakeHandle();
-    ForEachPlayer([&](GameCamera& camera) { camera.StartShake(handle, origin, shake); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.StartShake(handle, origin, shake); });
     lua_pushinteger(L, handle);
     return 1;
 }
@@ -354,7 +341,7 @@ int StartShake(lua_State* L)
 int StopShake(lua_State* L)
 {
     const int32_t handle = MorvekLua::CheckLuaInt32(L, 1);
-    ForEachPlayer([&](GameCamera& camera) { camera.StopShake(handle); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.StopShake(handle); });
     return 0;
 }
 

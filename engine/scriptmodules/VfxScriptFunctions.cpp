@@ -8,6 +8,7 @@
 // the script engine's own.
 #include "engine/scriptmodules/EngineScriptTables.h"
 #include "engine/scriptmodules/PhysicsScriptSupport.h"
+#include "engine/scriptmodules/PlayerCameras.h"
 
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
@@ -39,7 +40,6 @@ using VintraMath::Vec4;
 
 constexpr uint32_t kCharacterLightningAttribute = 0xEF637A13;
 constexpr float kLightningLifetime = 10.0f;
-constexpr int kMaxPlayers = 4;
 
 // The asset key of an effect, lightning, trail or shake name.
 uint32_t AssetKey(const char* name)
@@ -296,20 +296,6 @@ bool ShakeOrigin(lua_State* L, Vec4& origin)
     return true;
 }
 
-// Once per player found, on the current game camera: with two players the
-// camera shakes twice.
-template <class Fn>
-void ForEachPlayer(Fn&& fn)
-{
-    for (int i = 0; i < kMaxPlayers && gpPlayerManager; ++i) {
-        const RenID player = gpPlayerManager->GetPlayerRen(i);
-        if (player == 0 || !gpPlayerManager->GetPlayerComp(player))
-            continue;
-        if (GameCamera* camera = GetActiveGameCamera())
-            fn(*camera);
-    }
-}
-
 int StartCameraShake(lua_State* L)
 {
     Vec4 origin;
@@ -320,7 +306,7 @@ int StartCameraShake(lua_State* L)
     }
     const uint32_t shake = AssetKey(StrictName(L, 2));
     const int32_t handle = GameCamera::NewShakeHandle();
-    ForEachPlayer([&](GameCamera& camera) { camera.StartShake(handle, origin, shake); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.StartShake(handle, origin, shake); });
     lua_pushinteger(L, handle);
     return 1;
 }
@@ -328,7 +314,7 @@ int StartCameraShake(lua_State* L)
 int StopCameraShake(lua_State* L)
 {
     const int32_t handle = MorvekLua::CheckLuaInt32(L, 1);
-    ForEachPlayer([&](GameCamera& camera) { camera.StopShake(handle); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.StopShake(handle); });
     return 0;
 }
 
@@ -338,7 +324,7 @@ int TriggerCameraShake(lua_State* L)
     if (!ShakeOrigin(L, origin))
         return 0;
     const uint32_t shake = AssetKey(StrictName(L, 2));
-    ForEachPlayer([&](GameCamera& camera) { camera.TriggerShake(origin, shake); });
+    ForEachPlayerCamera([&](GameCamera& camera) { camera.TriggerShake(origin, shake); });
     return 0;
 }
 
