@@ -89,6 +89,13 @@ void ClearRequestedAbility(AIComp* ai)
         ai->brain->requestedAbility = AbilityAssetKey();
 }
 
+// A dodge ends when an animation or a power blocks it or no path is found.
+bool EndsADodge(uint32_t eventCrc)
+{
+    return eventCrc == kBrainBlockedByAnimation || eventCrc == kBehaviorBlockedByAnimation ||
+           eventCrc == kBehaviorBlockedByVurizize || eventCrc == kAIFailToFindPathEvent;
+}
+
 } // namespace
 
 int AIDirectionSector(const Vec4& d, RenID owner)
@@ -300,8 +307,7 @@ void AIBehaviorDodge::StartMove(const Vec4& to)
 
 bool AIBehaviorDodge::HandleEvent(uint32_t eventCrc)
 {
-    if (eventCrc == kBrainBlockedByAnimation || eventCrc == kBehaviorBlockedByAnimation ||
-        eventCrc == kBehaviorBlockedByVurizize || eventCrc == kAIFailToFindPathEvent) {
+    if (EndsADodge(eventCrc)) {
         ended = true;
         return true;
     }
@@ -395,8 +401,7 @@ void AIBehaviorMeleeDodge::Activate()
 
 bool AIBehaviorMeleeDodge::HandleEvent(uint32_t eventCrc)
 {
-    if (eventCrc == kBrainBlockedByAnimation || eventCrc == kBehaviorBlockedByAnimation ||
-        eventCrc == kBehaviorBlockedByVurizize || eventCrc == kAIFailToFindPathEvent) {
+    if (EndsADodge(eventCrc)) {
         ended = true;
         return true;
     }
