@@ -2460,6 +2460,9 @@ TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
     const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 410) +
                       count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320);
     EXPECT_EQ(slate, 460 * 220 - 140 * 40) << "the pause panel does not cover the middle";
+    // The label is drawn over the panel, whatever else the packs hold.
+    const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
     EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
     EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 

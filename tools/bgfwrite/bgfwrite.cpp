@@ -152,7 +152,9 @@ BgfWrite::Document OsdPresentation()
 }
 
 // The pause menu over the paused world: a dark slate panel of 480 by 240
-// units in the middle and "RESUME" on it.
+// units in the middle and "RESUME" on it. Their "layer" values order them
+// (the higher is drawn first): without them the two would sort as equals
+// and the label could land under the panel.
 BgfWrite::Document PausePresentation()
 {
     BgfWrite::Document d;
@@ -163,7 +165,7 @@ BgfWrite::Document PausePresentation()
         {3, Kind::Text, {Attribute::Text(Id("name"), "resume"), Attribute::Text(Id("textstring"), "RESUME"),
                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                         Attribute::Vector(Id("position"), -24, 8, 20)}},
+                         Attribute::Vector(Id("position"), -24, 8, 20), Attribute::Int32(Id("layer"), 0)}},
         {4, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "pausescript"), Attribute::Text(Id("scripttype"), "Lua"),
                                  Attribute::Text(Id("scriptname"), "pause"), Attribute::Text(Id("scriptdata"), kPauseScript)}},
         {5, Kind::Behavior, {Attribute::Text(Id("name"), "pausestart"), Attribute::Ref(Id("scriptbufref"), 4)}},
@@ -171,7 +173,7 @@ BgfWrite::Document PausePresentation()
                            Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
                            Attribute::Vector(Id("position"), 0, 0, 100)}},
         {7, Kind::Model, {Attribute::Text(Id("name"), "panel"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                          Attribute::Vector(Id("position"), 0, 0, 0)}},
+                          Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Int32(Id("layer"), 1)}},
         {8, Kind::Material, {Attribute::Text(Id("name"), "panelmaterial"), Attribute::Color(Id("diffuse"), 40, 48, 72, 255),
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
