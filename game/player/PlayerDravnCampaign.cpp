@@ -218,13 +218,15 @@ int32_t PlayerDravnPersistance::FindCinematic(uint32_t crc)
 namespace {
 
 // The profile-wide flag byte of an entry; null without the profile store
-// or past its bytes.
+// or past the bytes the save header keeps for its kind (an entry past them
+// would write into the other kind's bytes or past the header).
 uint8_t* ProfileFlag(bool conceptArt, int32_t index)
 {
-    if (!gpProfilePersistanceMgr || index < 0 || index >= ProfilePersistanceMgr::kMaxProfileUnlockables)
+    const int32_t count = conceptArt ? SaveHeader::kConceptArtFlagCount : SaveHeader::kCinematicFlagCount;
+    if (!gpProfilePersistanceMgr || index < 0 || index >= count)
         return nullptr;
     uint8_t* flags = conceptArt ? gpProfilePersistanceMgr->ConceptArtFlags() : gpProfilePersistanceMgr->CinematicFlags();
-    return flags ? flags + index : nullptr;
+    return flags + index;
 }
 
 bool UnlockProfileEntry(bool conceptArt, int32_t index)

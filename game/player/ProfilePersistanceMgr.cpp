@@ -3,10 +3,12 @@
 #include "engine/base/GameManager.h"
 #include "game/components/CampaignState.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/schemas/CampaignSchema.h"
 #include "input/MorvekInputBase.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/shell/GameInternal.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include <algorithm>
@@ -530,6 +532,28 @@ bool ProfilePersistanceMgr::IsSaveSlotPlayable(int slot) const
         return false;
     const uint32_t key = GetSlotCampaignKey(slot);
     return key == 0 || key == CurrentCampaignKey();
+}
+
+// The gem is copied out while its asset is locked, with its texts, so the
+// answer outlives the lock and an unloaded pack.
+const PowerGemDef* ProfilePersistanceMgr::FindExtraPowerGem(int32_t useSlot) const
+{
+    if (useSlot < 0)
+        return nullptr;
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_POWERGEM)) {
+        const PowerGemDef* def = nullptr;
+        AutoLockDefAsset hold(item->mNameCrc, ASSET_TYPE_POWERGEM, &def, kAutoLockNone);
+        if (!def || def->mUseSlot != useSlot)
+            continue;
+        mFoundGemName = def->mName ? def->mName : "";
+        mFoundGemAbility = def->mAbilityName ? def->mAbilityName : "";
+        mFoundGem = *def;
+        mFoundGem.mName = mFoundGemName.data();
+        mFoundGem.mAbilityName = mFoundGemAbility.data();
+        return &mFoundGem;
+    }
+    return nullptr;
 }
 
 void ProfilePersistanceMgr::TickPresence(float timeStep)

@@ -7,19 +7,22 @@
 // requester's completion callback. Every block read is checked before
 // anything uses it: a damaged header fails the load and keeps the working
 // header, a damaged slot loads as an empty one, and the damaged file is kept
-// once as "QVOVT.BIN.damaged" before a save can replace it.
+// once as "QVOVT.BIN.damaged" before a save can replace it. What belongs to
+// the profile rather than to a slot (the extras' unlocked pictures and
+// cinematics, the highest difficulty) lives in the header, so it is saved
+// and loaded with it.
 #pragma once
 
 #include "game/player/PlayerDravnPersistance.h"
+#include "game/schemas/CampaignSchema.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Morvek {
-
-struct PowerGemDef;
 
 static_assert(std::endian::native == std::endian::little, "the save image is the block's own bytes");
 
@@ -66,8 +69,15 @@ struct SaveHeader {
     int32_t mSlotsInUse = 0;
     SlotSummary mSlots[kNumSaveSlots];
     ProfileOptions mOptions;
-    uint8_t mFlags[96] = {};                 // bytes the scripts set and clear
-    uint8_t mReserved207 = 0;
+    // Bytes the scripts set and clear. The first 64 are the concept-art
+    // pictures' flag bytes and the next 32 the cinematics' (bit 0 unlocked,
+    // bit 1 not yet viewed): the extras menus read them here.
+    uint8_t mFlags[96] = {};
+    uint8_t mProfileFlags = 0;               // kProfileHighestDifficulty; the other bits are the scripts'
+
+    static constexpr int kConceptArtFlagCount = 64;   // header bytes 111..174
+    static constexpr int kCinematicFlagCount = 32;    // header bytes 175..206
+    static constexpr uint8_t kProfileHighestDifficulty = 1;
 
     // The block's defaults: no played time in the summaries, byte 104 at
     // 10; the reserved bytes are left as they are.
@@ -85,6 +95,8 @@ static_assert(offsetof(SaveHeader, mOptions) == 96);
 static_assert(offsetof(SaveHeader, mOptions.mLookSensitivity) == 104);
 static_assert(offsetof(SaveHeader, mOptions.mGripToggle) == 109);
 static_assert(offsetof(SaveHeader, mFlags) == 111);
+static_assert(offsetof(SaveHeader, mProfileFlags) == 207);
+static_assert(SaveHeader::kConceptArtFlagCount + SaveHeader::kCinematicFlagCount == sizeof(SaveHeader::mFlags));
 
 // The file image.
 struct MasterSaveData {
@@ -173,16 +185,17 @@ public:
     static constexpr size_t kSaveDataHeaderSize = sizeof(SaveHeader);
     uint8_t* SaveDataHeader() { return reinterpret_cast<uint8_t*>(&mHeader); }
 
-    // The game interface's profile-wide unlockables: one flag byte per
-    // concept-art picture and per cinematic of the campaign (bit 0 unlocked,
-    // bit 1 not yet viewed), the highest-difficulty flag, and the power gems
-    // that come with the profile rather than the campaign (none here).
-    static constexpr int kMaxProfileUnlockables = 128;
-    virtual uint8_t* ConceptArtFlags() { return mConceptArtFlags; }   // kMaxProfileUnlockables bytes
-    virtual uint8_t* CinematicFlags() { return mCinematicFlags; }
-    virtual void SetHighestDifficultyUnlocked() { mHighestDifficultyUnlocked = true; }
-    bool IsHighestDifficultyUnlocked() const { return mHighestDifficultyUnlocked; }
-    virtual const PowerGemDef* FindExtraPowerGem(int32_t) const { return nullptr; }   // by use slot
+    // The profile-wide unlockables, kept in the working header: one flag
+    // byte per concept-art picture and per cinematic of the campaign (bit 0
+    // unlocked, bit 1 not yet viewed; entries past the counts have no byte),
+    // and the highest-difficulty flag. The power gems that come with the
+    // profile rather than the campaign are those of the downloadable packs:
+    // found by use slot among the catalog's gem assets (none without packs).
+    uint8_t* ConceptArtFlags() { return mHeader.mFlags; }   // SaveHeader::kConceptArtFlagCount bytes
+    uint8_t* CinematicFlags() { return mHeader.mFlags + SaveHeader::kConceptArtFlagCount; }   // kCinematicFlagCount bytes
+    void SetHighestDifficultyUnlocked() { mHeader.mProfileFlags |= SaveHeader::kProfileHighestDifficulty; }
+    bool IsHighestDifficultyUnlocked() const { return (mHeader.mProfileFlags & SaveHeader::kProfileHighestDifficulty) != 0; }
+    const PowerGemDef* FindExtraPowerGem(int32_t useSlot) const;
 
     // The player index that requests act for (0..3): the profile key of its
     // progression record and its controller's platform user.
@@ -225,9 +238,9 @@ private:
     int mPresenceUpdates = 0;
     char mReturnMessage[128] = {};
     bool mReturnedToMenu = false;
-    uint8_t mConceptArtFlags[kMaxProfileUnlockables] = {};
-    uint8_t mCinematicFlags[kMaxProfileUnlockables] = {};
-    bool mHighestDifficultyUnlocked = false;
+    mutable PowerGemDef mFoundGem{};            // FindExtraPowerGem's answer
+    mutable std::string mFoundGemName;
+    mutable std::string mFoundGemAbility;
 };
 
 extern ProfilePersistanceMgr* gpProfilePersistanceMgr; // the process-wide manager; null until the engine creates it

@@ -167,7 +167,8 @@ void UIUpdaterPlayerQV::OnAttachContract(Kivra::CElement*)
         std::snprintf(text, sizeof text,
                       "scene = scene or Presentation.scene;\nif scene.PlayerContract1 then\n"
                       " scene.PlayerContract1.gameDifficulty = %d;\n scene.PlayerContract1.isExtraHardUnlocked = %s;\nend\n",
-                      record ? int(record->GetDifficulty()) + 1 : 1, "false");
+                      record ? int(record->GetDifficulty()) + 1 : 1,
+                      profile->IsHighestDifficultyUnlocked() ? "true" : "false");
         gpKivraManager->RunLuaScript(text, "profilePrefs");
     }
     if (MorvekInput* input = Engine().Input())

@@ -608,6 +608,33 @@ TEST_F(ProgressionCampaignTest, ANewRecordOpensThePowerGemPacksAndPreloadsEveryP
     EXPECT_EQ(AssetCatalog::State()->extraPacks.size(), open) << "an open pack is not opened twice";
 }
 
+// The campaign has no gem of the slot: the profile's, from a downloadable
+// pack, is found by its use slot and equipped, and stays usable once copied.
+TEST_F(ProgressionCampaignTest, ADownloadedPowerGemIsEquippedByItsUseSlot)
+{
+    WriteFile("ExternalPackList.txt", "powergem powergem 0x1\n");
+    WritePack("powergem", {Asset("Plenk/Gems/Dlc/storm.powergem.xml", ASSET_TYPE_POWERGEM,
+                                 "<PowerGem><mName>Storm</mName><mUseSlot>9</mUseSlot><mGlaiveDmgMult>3</mGlaiveDmgMult>"
+                                 "<mAbilityChancePct>15</mAbilityChancePct></PowerGem>")});
+    Campaign("Ruby", "");
+    ProfilePersistanceMgr profiles;
+    gpProfilePersistanceMgr = &profiles;
+    PlayerDravnPersistance record;   // opens the pack
+    EXPECT_EQ(profiles.FindExtraPowerGem(-1), nullptr);
+    EXPECT_EQ(profiles.FindExtraPowerGem(8), nullptr);
+    const PowerGemDef* gem = profiles.FindExtraPowerGem(9);
+    ASSERT_NE(gem, nullptr);
+    EXPECT_STREQ(gem->mName, "Storm");
+    EXPECT_STREQ(gem->mAbilityName, "");
+    EXPECT_TRUE(record.EquipPowerGem(9));
+    EXPECT_EQ(record.GetEquippedPowerGem(), 9);
+    EXPECT_EQ(record.GetGemGlaiveDamageMult(), 3.0f);
+    EXPECT_EQ(record.GetGemAbilityChance(), 15.0f);
+    EXPECT_FALSE(record.EquipPowerGem(8));
+    EXPECT_EQ(record.GetEquippedPowerGem(), 9);
+    gpProfilePersistanceMgr = nullptr;
+}
+
 TEST(ProgressionCheats, EveryRecordResetClearsTheProcesssCheatsUsedFlag)
 {
     PlayerDravnPersistance::SetCheatsUsed(true);

@@ -121,8 +121,7 @@ protected:
             "<mCompleatedUnlockPackage>CHALLENGE1_DONE</mCompleatedUnlockPackage></E>"
             "</mTutorialLevels>"
             "<mDatabank><E><mName>Kestrine</mName><mEnemy>kestrine</mEnemy></E><E><mName>Velk</mName></E></mDatabank>"
-            "<mConceptArt><E><mName>Sketch</mName></E></mConceptArt>"
-            "<mCinematic><E><mName>Intro</mName></E><E><mName>Outro</mName></E></mCinematic>"
+            + extras +
             "<mGlaivePowerGems><E><mName>Spark</mName><mUseSlot>3</mUseSlot></E></mGlaivePowerGems>" +
             colorGems + campaignMore + "</PlenkCampaign>\n";
         files.push_back({kCampaignPath, campaign});
@@ -141,7 +140,7 @@ protected:
 
     DataTracking tracker;
     ProfilePersistanceMgr profiles;
-    // The two lists a test may replace before Open.
+    // The lists a test may replace before Open.
     std::string levels =
         "<mSingleplayerLevels>"
         "<E><mName>Nimbara</mName><mStartsPlayable>1</mStartsPlayable><mLevelCostume>Ashen</mLevelCostume>"
@@ -153,6 +152,8 @@ protected:
         "<mAllObjectivesUnlockPackage>ALLOBJECTIVES_ULMORRA</mAllObjectivesUnlockPackage></E>"
         "</mSingleplayerLevels>";
     std::string colorGems = "<mGlaiveColorGems><E><mName>Ruby</mName></E><E><mName>Jade</mName></E></mGlaiveColorGems>";
+    std::string extras = "<mConceptArt><E><mName>Sketch</mName></E></mConceptArt>"
+                         "<mCinematic><E><mName>Intro</mName></E><E><mName>Outro</mName></E></mCinematic>";
 };
 
 TEST_F(UnlockTest, ActivationKeepsOnePairPerPackageAndRunsTheActionsEachTime)
@@ -476,6 +477,36 @@ TEST_F(UnlockTest, EntriesPastTheMasksBitsAreFoundButNeverSet)
     EXPECT_EQ(record.Data().mOwnedColorGems, 0u);
     record.SetCampaign(0, true);
     EXPECT_EQ(record.Data().mUnlockedLevels, 0xFFFFFFFFu);
+}
+
+// The save header keeps 64 concept-art and 32 cinematic bytes: a campaign
+// with more finds the others but stores nothing for them, and never writes
+// into the other kind's bytes or past the header.
+TEST_F(UnlockTest, ProfileEntriesPastTheirSaveBytesAreFoundButNeverSet)
+{
+    extras = "<mConceptArt>";
+    for (int i = 0; i < 70; ++i)
+        extras += "<E><mName>Art" + std::to_string(i) + "</mName></E>";
+    extras += "</mConceptArt><mCinematic>";
+    for (int i = 0; i < 40; ++i)
+        extras += "<E><mName>Film" + std::to_string(i) + "</mName></E>";
+    extras += "</mCinematic>";
+    Open(Package("ALL_ART", "BUY", Actions({{"Unlock_AllConceptArt", ""}})) +
+         Package("ALL_FILMS", "BUY", Actions({{"Unlock_AllCinematics", ""}})));
+    PlayerDravnPersistance record;
+    EXPECT_EQ(PlayerDravnPersistance::FindConceptArt(Crc("Art64")), 64);
+    EXPECT_FALSE(PlayerDravnPersistance::UnlockConceptArt("Art64"));
+    EXPECT_TRUE(PlayerDravnPersistance::UnlockConceptArt("Art63"));
+    EXPECT_FALSE(PlayerDravnPersistance::UnlockCinematic("Film32"));
+    const uint8_t* header = profiles.SaveDataHeader();
+    EXPECT_EQ(std::count(header + 175, header + 208, 0), 33) << "no cinematic byte and not byte 207";
+
+    ASSERT_TRUE(record.UnlockPackage(Crc("ALL_ART")));
+    EXPECT_EQ(std::count(header + 111, header + 175, kDataBankUnlocked | kDataBankNew), 64);
+    EXPECT_EQ(std::count(header + 175, header + 208, 0), 33);
+    ASSERT_TRUE(record.UnlockPackage(Crc("ALL_FILMS")));
+    EXPECT_EQ(std::count(header + 175, header + 207, kDataBankUnlocked | kDataBankNew), 32);
+    EXPECT_EQ(header[207], 0) << "the highest-difficulty flag";
 }
 
 TEST_F(UnlockTest, TheCurrentLevelStateSwitchesRankSetsAndKeepsTheCheckpointOnReentry)

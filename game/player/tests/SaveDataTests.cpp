@@ -188,6 +188,67 @@ TEST_F(SaveData, AReloadRestoresTheHeaderTheSlotSummariesAndTheLookSensitivity)
     EXPECT_FLOAT_EQ(mRecords.FindByProfile(0)->GetPlayTime(), 75.5f);
 }
 
+// The profile's own unlockables ride in the header: concept art from byte
+// 111, cinematics from byte 175, the highest difficulty in bit 0 of byte 207.
+TEST_F(SaveData, TheProfilesUnlockablesAreSavedWithTheHeaderAndComeBack)
+{
+    mSave->ConceptArtFlags()[0] = 3;
+    mSave->ConceptArtFlags()[63] = 1;
+    mSave->CinematicFlags()[0] = 2;
+    mSave->CinematicFlags()[31] = 3;
+    mSave->SetHighestDifficultyUnlocked();
+    const std::string file = GoodFile();
+    ASSERT_EQ(file.size(), kFileSize);
+    EXPECT_EQ(uint8_t(file[111]), 3);
+    EXPECT_EQ(uint8_t(file[174]), 1);
+    EXPECT_EQ(uint8_t(file[175]), 2);
+    EXPECT_EQ(uint8_t(file[206]), 3);
+    EXPECT_EQ(uint8_t(file[207]), 1);
+
+    struct Row {
+        const char* name;
+        std::function<void(std::string&)> change;
+        bool loads;
+        uint8_t art0, cinematic31;
+        bool highest;
+    };
+    const Row rows[] = {
+        {"the file as saved", [](std::string&) {}, true, 3, 3, true},
+        // A file written before these bytes held anything: all of them 0.
+        {"an older save", [](std::string& f) { std::memset(f.data() + 111, 0, 97); }, true, 0, 0, false},
+        {"another bit of byte 207 is the scripts'", [](std::string& f) { f[207] = 0x40; }, true, 3, 3, false},
+        {"a damaged slot", [](std::string& f) { PutAt<float>(f, SlotAt(3), -1.0f); }, true, 3, 3, true},
+        // The load fails: the working header's own unlockables stay.
+        {"a damaged header", [](std::string& f) { PutAt<int32_t>(f, 28, 9); }, false, 7, 7, true},
+        {"a file cut short", [](std::string& f) { f.resize(150); }, false, 7, 7, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string changed = file;
+        row.change(changed);
+        Write(changed);
+        ProfilePersistanceMgr reloaded;
+        Hook(reloaded);
+        reloaded.ConceptArtFlags()[0] = 7;
+        reloaded.CinematicFlags()[31] = 7;
+        reloaded.SetHighestDifficultyUnlocked();
+        gLoads.clear();
+        ASSERT_TRUE(reloaded.LoadMasterData());
+        Frames(reloaded);
+        ASSERT_EQ(gLoads.size(), 1u);
+        EXPECT_EQ(gLoads[0].first, row.loads);
+        EXPECT_EQ(reloaded.ConceptArtFlags()[0], row.art0);
+        EXPECT_EQ(reloaded.CinematicFlags()[31], row.cinematic31);
+        EXPECT_EQ(reloaded.IsHighestDifficultyUnlocked(), row.highest);
+    }
+
+    // A new profile starts with none of them.
+    mSave->Reset();
+    EXPECT_EQ(mSave->ConceptArtFlags()[0], 0);
+    EXPECT_EQ(mSave->CinematicFlags()[31], 0);
+    EXPECT_FALSE(mSave->IsHighestDifficultyUnlocked());
+}
+
 // Run in a child process: saves a played game into the folder the
 // environment names. Heap left dirty first, so a byte the save does not set
 // differs between two children.
