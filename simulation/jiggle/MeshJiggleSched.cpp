@@ -117,6 +117,9 @@ void MeshJiggleSimSched::Run(MeshJiggleSimTaskContext& c)
         }
         Integrate(c);
         ApplyRestrictions(c);
+        // As on the direct path: a step that runs away is not written.
+        if (IsUnstable(c))
+            Reset(c);
     }
     WriteBack(c);
 }

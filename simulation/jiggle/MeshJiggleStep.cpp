@@ -616,6 +616,11 @@ bool MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, fl
         }
         Integrate(h);
         ApplyRestrictions();
+        // A step that runs away or goes NaN is not shown either: the bones
+        // go back onto their targets now, before their state reaches the
+        // pose, the skinning and the figure's bounds.
+        if (HasNonFiniteState() || IsUnstable())
+            Reset();
     }
     WriteBack(pose, world);
     return true;

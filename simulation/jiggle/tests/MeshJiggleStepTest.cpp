@@ -657,6 +657,36 @@ TEST_F(JiggleStepTest, RunawayOrNonFiniteMotionResetsInTheNextUpdate)
     EXPECT_EQ(log.find("NaN or infinite", first + 1), std::string::npos);  // once for the component
 }
 
+// A bone far off its target on a stiff spring leaves one step with a
+// momentum past the limit: that state never reaches the pose, the bone is
+// back on its target at rest in the same update.
+TEST_F(JiggleStepTest, AStepThatRunsAwayIsResetBeforeItIsWritten)
+{
+    const struct {
+        const char* name;
+        float axisSpring, rotateSpring;
+        Quat turn;
+    } cases[] = {
+        {"momentum", 1e5f, 0.0f, Quat()},
+        {"angular momentum", 0.0f, 1e5f, Quat(0.0f, 0.0f, 0.7071068f, 0.7071068f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBones = {FreeBone(kJ1, kP, Vec4(0, 1, 0))};
+        mBones[0].mAxisSpring = mBones[0].mPlaneSpring = c.axisSpring;
+        mBones[0].mRotateSpring = c.rotateSpring;
+        Attach();
+        mSim.UpdateOn(mController, Mat44(), 0.02f);
+        mBones[0].mPosition = Vec4(0.0f, 1.0f + (c.axisSpring > 0.0f ? 1.0f : 0.0f), 0.0f, 1.0f);
+        mBones[0].mOrientation = c.turn;
+        mSim.UpdateOn(mController, Mat44(), 0.02f);
+        EXPECT_FALSE(mSim.IsUnstable());
+        EXPECT_VEC3_NEAR(mBones[0].mPosition, 0.0f, 1.0f, 0.0f, 1e-5f);
+        EXPECT_NEAR(mController.GetModel()[kJ1].t.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(std::fabs(mController.GetModel()[kJ1].q.w), 1.0f, 1e-3f);
+    }
+}
+
 TEST_F(JiggleStepTest, SwitchedOffOrDisabledComponentsFreezeAndWriteNothing)
 {
     Morvek::MeshJiggleManager manager;
