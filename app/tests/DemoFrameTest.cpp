@@ -2196,6 +2196,47 @@ std::map<int, TraceLine> ReadPlayerPlaces(const fs::path& path)
     return places;
 }
 
+// The demo's camera jolt (QO_DEMO_ONLY=shake): three seconds in, the demo's
+// script shakes the view with Plenk/runtime/cameraShakes/demo_jolt.camerashake.xml,
+// whose translation curve bobs the view by at most 0.3 units for 1.5 s. The
+// trace's rendered eye ("view") leaves the camera's own eye only that far,
+// only while the shake runs, and rests on it again once it has run out.
+TEST_F(DemoFrame, TheDemosJoltMovesTheRenderedEyeByItsAmplitudeAndThenRests)
+{
+    const fs::path snapshot = root / "shake.bmp", trace = root / "shake-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "200", "QO_FRAME_SNAPSHOT",
+                                   {"QO_DEMO_ONLY=shake", "QO_PLAYER_TRACE=" + trace.string()}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("demo: the camera jolts"), std::string::npos) << "the script shook the camera";
+    std::vector<float> apart;   // per frame, from frame 1
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0, mode = 0;
+        float px, py, pz, fx, fz, ex, ey, ez, tx, ty, tz, vx, vy, vz;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d view %f %f %f",
+                              &frame, &px, &py, &pz, &fx, &fz, &ex, &ey, &ez, &tx, &ty, &tz, &mode, &vx, &vy, &vz),
+                  16)
+            << line;
+        ASSERT_EQ(frame, int(apart.size()) + 1) << line;
+        apart.push_back(std::hypot(vx - ex, vy - ey, vz - ez));
+    }
+    ASSERT_GE(apart.size(), 200u);
+    int first = 0, last = 0;
+    float most = 0.0f;
+    for (size_t i = 0; i < apart.size(); ++i)
+        if (apart[i] > 1e-3f) {
+            first = first ? first : int(i) + 1;
+            last = int(i) + 1;
+            most = std::max(most, apart[i]);
+        }
+    ASSERT_NE(first, 0) << "the rendered eye never left the camera's eye";
+    EXPECT_GE(first, 60) << "at rest before the shake's time";
+    EXPECT_GT(most, 0.1f) << "the jolt moves the view visibly";
+    EXPECT_LE(most, 0.3f + 1e-3f) << "never farther than the curve's amplitude";
+    EXPECT_LE(last + 20, int(apart.size())) << "the view rests on the eye again after the release";
+}
+
 // The demo's death run (QO_DEMO_ONLY=death): walking through the doorway
 // the player is struck down as it enters the annex. The screen stays clear
 // for the camera file's wait before the fade (2.5 s, 75 frames), fades to

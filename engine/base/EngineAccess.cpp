@@ -58,6 +58,7 @@ Ren* EngineAccess::CreateLocatedRen(const char*, const char*, bool, const Vintra
     return nullptr;
 }
 void EngineAccess::RumbleForPlayerOf(RenID, int, float, float) {}
+void EngineAccess::SetControllerVibration(int, int, float, float) {}
 void EngineAccess::StartHitPause(int, float) {}
 void EngineAccess::StartSlowMotion(float, float) {}
 

@@ -94,6 +94,8 @@ public:
     // A controller rumble for the player whose entity this is; nothing for
     // an entity no local player drives.
     virtual void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration);
+    // A rumble of the controller (motor 0, 1 or 2 for both); nothing without a running world.
+    virtual void SetControllerVibration(int controller, int motor, float strength, float duration);
     // The full-screen effects of a heavy hit: a hold of the game's time (of
     // the kind, for the seconds) and a slow motion of the factor.
     virtual void StartHitPause(int kind, float duration);

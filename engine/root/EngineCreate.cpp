@@ -2081,6 +2081,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     if (gpGameHooks)
         gpGameHooks->LoadGamePrefs();
     engine->cameras.controller = new QVCameraController;
+    PreloadCameraShakes();
     ApplyProjectionForViews(engine, options);
 
     CommandQueue::Get().Init();

@@ -198,10 +198,11 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     const GameCamera* camera = engine ? engine->GetActiveCamera() : nullptr;
     if (camera) {
         const VintraMath::V4 eye = camera->GetEye(), target = camera->GetTarget();
+        const VintraMath::Vec4& view = camera->mCamera.eye;   // where the frame was drawn from, shakes and all
         used += std::snprintf(line + used, sizeof line - size_t(used),
-                              " eye %.4f %.4f %.4f target %.4f %.4f %.4f mode %d", double(eye[0]), double(eye[1]),
-                              double(eye[2]), double(target[0]), double(target[1]), double(target[2]),
-                              camera->GetModeType());
+                              " eye %.4f %.4f %.4f target %.4f %.4f %.4f mode %d view %.4f %.4f %.4f", double(eye[0]),
+                              double(eye[1]), double(eye[2]), double(target[0]), double(target[1]), double(target[2]),
+                              camera->GetModeType(), double(view.x), double(view.y), double(view.z));
     } else {
         used += std::snprintf(line + used, sizeof line - size_t(used), " nocamera");
     }

@@ -15,8 +15,10 @@
 //                        destructible object is made.
 //   QO_PLAYER_TRACE      a file that gets one line per world frame: the local
 //                        player's position and facing, the game camera's eye,
-//                        target and position mode, and the player's ranged
-//                        target (its actor, or "none").
+//                        target and position mode, the eye of the render
+//                        record the frame was drawn with ("view": the eye
+//                        moved by the camera's shakes), and the player's
+//                        ranged target (its actor, or "none").
 //   QO_FRAME_SNAPSHOT_FRAME  beside QO_FRAME_SNAPSHOT (EngineFrame.cpp), one
 //                        frame or a comma-separated list of them.
 //   QO_RESIDENT_TRACE    a file that gets one line per world frame: the

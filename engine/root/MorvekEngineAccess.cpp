@@ -148,6 +148,11 @@ public:
         if (player && player->GetPlayerIndex() >= 0)
             gpMorvekEngine->SetControllerVibration(player->GetPlayerIndex(), motor, strength, duration);
     }
+    void SetControllerVibration(int controller, int motor, float strength, float duration) override
+    {
+        if (gpMorvekEngine)
+            gpMorvekEngine->SetControllerVibration(controller, motor, strength, duration);
+    }
     void StartHitPause(int kind, float duration) override
     {
         if (gpFullScreenEffectsMgr)

@@ -1,9 +1,10 @@
 // What scripts hand the game camera: a request to enter one of the game's
-// scripted modes (the head, then the mode's parameters) and the record of
-// a curve-driven shake.
+// scripted modes (the head, then the mode's parameters), and the record of
+// a single shake curve (the camera-shake schema's).
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "game/schemas/CameraShakeSchema.h"
 
 #include <cstdint>
 
@@ -30,16 +31,6 @@ struct CameraModeRequest {
     uint32_t bones[2] = {};                 // 29: follow bone, target bone (name CRCs)
     // 25: maximum speed, dolly forward, dolly backward; 27, 28: offset x, y, z.
     float values[3] = {};
-};
-
-// A curve-driven shake: the curve type (a CameraShakeCurveType), six
-// numbers, two integers, two numbers and an integer, in script order.
-struct CameraShakeCurve {
-    int32_t curveType = 0;
-    float values[6] = {};
-    int32_t integers[2] = {};
-    float moreValues[2] = {};
-    int32_t lastInteger = 0;
 };
 
 } // namespace Morvek

@@ -16,7 +16,6 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
-#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,15 +49,6 @@ float Checked(float value, float current, const char* field, unsigned asset)
 GameCamera* GetActiveGameCamera()
 {
     return Engine().OwnGameCamera();
-}
-
-int32_t GameCamera::NewShakeHandle()
-{
-    static std::atomic<int32_t> next{0};
-    int32_t handle = next.fetch_add(1);
-    if (handle == -1)
-        handle = next.fetch_add(1);
-    return handle;
 }
 
 GameCamera::PosParams GameCamera::PosParams::Follow(int interp, float seconds, RenID ren)

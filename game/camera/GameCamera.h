@@ -8,6 +8,7 @@
 #include "game/camera/CameraModeRequest.h"
 #include "game/camera/CameraModeStates.h"
 #include "game/camera/CameraOrbitMode.h"
+#include "game/camera/CameraShakeSlot.h"
 #include "game/camera/CameraTransition.h"
 #include "game/camera/GameCameraSharedVariables.h"
 #include "game/camera/GameTimer.h"
@@ -120,22 +121,21 @@ public:
     virtual bool Save(const char* fileName);
     virtual bool Load(const char* fileName);
     virtual void SetOrbitToLookAt(const VintraMath::Vec4& point);   // from the follow Ren toward the point
-    // Starts the camera-shake definition, scaled down with the point's
-    // distance from the eye. The definitions' shakes are not built yet.
-    virtual void TriggerShake(const VintraMath::Vec4& point, uint32_t shake) { (void)point, (void)shake; }
-    // The same with a handle attached, and the end of every running shake
-    // that carries the handle.
-    virtual void StartShake(int32_t handle, const VintraMath::Vec4& point, uint32_t shake)
-    {
-        (void)handle, (void)point, (void)shake;
-    }
-    virtual void StopShake(int32_t handle) { (void)handle; }
-    static int32_t NewShakeHandle();   // a new number at every call, never -1
+    // Shakes. TriggerShake starts every curve of the camera-shake definition
+    // (its name CRC) fire and forget, scaled down with the origin's distance
+    // from the eye (origin (0, 0, 0): full strength), and rumbles the pad;
+    // StartShake does the same without the rumble, each curve held at its
+    // top under the handle until StopShake releases it. Curves of the same
+    // definition already running are scaled by its fReplaceScale first.
+    virtual void TriggerShake(const VintraMath::Vec4& origin, uint32_t shakeAsset);
+    virtual void StartShake(int32_t handle, const VintraMath::Vec4& origin, uint32_t shakeAsset);
+    virtual void StopShake(int32_t handle);                 // handle 0 changes nothing
+    static int32_t NewShakeHandle();   // the counter plus one, never 0 (after 0xFFFFFFFF comes 1)
+    // One curve, scaled; origin is not used. With 32 curves running the one
+    // that has run longest makes room.
     virtual void TriggerShakeCurve(const VintraMath::Vec4& origin, float scale, const CameraShakeCurve& curve,
-                                   uint32_t assetCrc)
-    {
-        (void)origin, (void)scale, (void)curve, (void)assetCrc;
-    }
+                                   uint32_t shakeAsset, int32_t handle = 0);
+    static float ShakeTimeShape(int shape, float x);        // x in [0, 1]; an unknown shape is linear
     int GetScriptMode() const { return mScriptRequest.modeId; }   // the last scripted mode asked for, 0 none
     // Registers the "Camera" debug menu (its entries built once, bound to
     // this camera) and answers it.
@@ -266,7 +266,11 @@ protected:
     // lets it ease back out once the way is clear (prev*: the frame's start).
     virtual void ResolveCameraCollisions(float dt, const VintraMath::Vec4& prevEye, const VintraMath::Vec4& prevTarget);
     virtual void HandleFadedRens() {}
-    virtual void UpdateShakes(float) {}
+    // Advances the running curves and recomputes the three shake outputs,
+    // each softly limited in length (1.3 units, 0.4 radians, 30 degrees).
+    virtual void UpdateShakes(float dt);
+    // Adds one curve's value to the outputs; false once it has ended.
+    bool EvaluateShakeSlot(CameraShakeSlot& slot, float dt);
 
 public:
     GameCameraSharedVariables mShared;
@@ -312,7 +316,9 @@ public:
     float mOrthoBounds[6] = {-160.0f, 160.0f, -90.0f, 90.0f, -500.0f, 500.0f};
     float mfMinimumPlayerTransparency = 0.0f;   // the faded-Ren record's first value
     float mfCollisionRadius = 0.4f;
-    int miShakeCount = 0;
+    static constexpr int kMaxShakes = 32;
+    CameraShakeSlot mShakes[kMaxShakes];
+    int miShakeCount = 0;                       // running, at the front of mShakes
     VintraMath::Vec4 mShakeOffset, mShakeRotation;   // rotation in radians about x, y, z
     float mfShakeFov = 0.0f;
     RenID mLocatorRen = kNoRen;
@@ -324,5 +330,9 @@ public:
 
 // The engine's current game camera (null before the camera system exists).
 GameCamera* GetActiveGameCamera();
+
+// Loads the camera-shake definitions under "plenk/runtime/cameraShakes" (up
+// to 256) ahead of their first shake; the number preloaded.
+int PreloadCameraShakes();
 
 } // namespace Morvek

@@ -4,6 +4,7 @@
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/EntityPhysics.h"
+#include "game/camera/GameCamera.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/player/PlayerManager.h"
 
@@ -106,7 +107,11 @@ bool LevelObjectServices::CameraShakeExists(uint32_t shake)
 {
     return shake != 0 && AssetCatalog::FindItem(shake, kCameraShakeAssetType) != nullptr;
 }
-void LevelObjectServices::TriggerShake(uint32_t, const VintraMath::Vec4&) {}
+void LevelObjectServices::TriggerShake(uint32_t shake, const VintraMath::Vec4& position)
+{
+    if (GameCamera* camera = GetActiveGameCamera())
+        camera->TriggerShake(position, shake);
+}
 bool LevelObjectServices::HasPlayerComp(RenID ren) { return gpPlayerManager && gpPlayerManager->GetPlayerComp(ren); }
 
 void LevelObjectServices::ExplodeRenVictim(const VintraMath::Vec4& centre, RenID source, float force, float radius,

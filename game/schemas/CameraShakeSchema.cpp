@@ -25,22 +25,23 @@ const SymbolMap kTimeShapes[] = {{0, "Linear", "kShakeLinear"}, {1, "Smooth", "k
 const SymbolMap kWaveForms[] = {{0, "Sine", "kShakeSine"}, {1, "Rand", "kShakeRand"}, {2, "One", "kShakeOne"}, {0, nullptr, nullptr}};
 
 DEF_MAP_FIELD gCurveFields[] = {
-    DefGenField("CurveType", DT_INT, offsetof(DefCameraShakeCurve, mCurveType), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kCurveTypes)),
-    DefGenField("WaveForm", DT_INT, offsetof(DefCameraShakeCurve, mWaveForm), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kWaveForms)),
-    DefGenField("TimeShape", DT_INT, offsetof(DefCameraShakeCurve, mTimeShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
+    DefGenField("eCurveType", DT_INT, offsetof(DefCameraShakeCurve, eCurveType), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kCurveTypes)),
     DefGenField("fAmplitude", DT_FLOAT, offsetof(DefCameraShakeCurve, fAmplitude), DefFloatValue(0.3f)),
     DefGenField("fAmplitudeRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fAmplitudeRand), DefFloatValue(0.3f)),
     DefGenField("fAttackTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fAttackTime), DefFloatValue(0.0f)),
     DefGenField("fSustainTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fSustainTime), DefFloatValue(0.0f)),
     DefGenField("fReleaseTime", DT_FLOAT, offsetof(DefCameraShakeCurve, fReleaseTime), DefFloatValue(0.3f)),
     DefGenField("fTimeRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fTimeRand), DefFloatValue(0.1f)),
+    DefGenField("eAttackShape", DT_INT, offsetof(DefCameraShakeCurve, eAttackShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
+    DefGenField("eReleaseShape", DT_INT, offsetof(DefCameraShakeCurve, eReleaseShape), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kTimeShapes)),
     DefGenField("fFreq", DT_FLOAT, offsetof(DefCameraShakeCurve, fFreq), DefFloatValue(5.0f)),
     DefGenField("fFreqRand", DT_FLOAT, offsetof(DefCameraShakeCurve, fFreqRand), DefFloatValue(0.3f)),
+    DefGenField("eWaveForm", DT_INT, offsetof(DefCameraShakeCurve, eWaveForm), 0, DEF_FIELD_ENUM, reinterpret_cast<uintptr_t>(kWaveForms)),
     DefGenEndField()};
 DEF_MAP gCurve = DefGenType("DT_CAMERASHAKE_CURVE", "CameraShakeCurve", sizeof(DefCameraShakeCurve), gCurveFields);
 
 DEF_MAP_FIELD gShakeFields[] = {
-    DefGenField("Duration", DT_FLOAT, offsetof(DefCameraShake, mDuration), DefFloatValue(1.0f)),
+    DefGenField("bNeedPlayer", DT_BOOL, offsetof(DefCameraShake, bNeedPlayer)),
     DefGenField("fReplaceScale", DT_FLOAT, offsetof(DefCameraShake, fReplaceScale), DefFloatValue(0.5f)),
     DefGenField("fInnerFalloff", DT_FLOAT, offsetof(DefCameraShake, fInnerFalloff), DefFloatValue(20.0f)),
     DefGenField("fOuterFalloff", DT_FLOAT, offsetof(DefCameraShake, fOuterFalloff), DefFloatValue(40.0f)),

@@ -52,23 +52,57 @@ TEST_F(GameSchemas, CameraShakeRegistersItsAssetTypeMapsAndTypes)
     EXPECT_EQ(asset->mDefType, shake);
     EXPECT_NE(DefTypeFromName("DT_CAMERASHAKE_CURVE"), 0u);
 
-    // A shake file reads through the registered maps.
+    // A shake file reads through the registered maps, every field by its
+    // name; a curve that names nothing reads the start-up defaults.
     Definition* def = ConvertXmlTextToDefinition(
-        "<CameraShake><Duration>0.5</Duration><tCurves><CameraShakeCurve><CurveType>RY</CurveType><WaveForm>Rand</WaveForm>"
-        "<fFreq>7</fFreq></CameraShakeCurve></tCurves></CameraShake>",
+        "<CameraShake><bNeedPlayer>1</bNeedPlayer><fReplaceScale>0.25</fReplaceScale><fInnerFalloff>3</fInnerFalloff>"
+        "<fOuterFalloff>9</fOuterFalloff><tCurves>"
+        "<CameraShakeCurve><eCurveType>RY</eCurveType><fAmplitude>2</fAmplitude><fAmplitudeRand>0.5</fAmplitudeRand>"
+        "<fAttackTime>0.1</fAttackTime><fSustainTime>0.2</fSustainTime><fReleaseTime>0.4</fReleaseTime>"
+        "<fTimeRand>0.05</fTimeRand><eAttackShape>Smooth</eAttackShape><eReleaseShape>SquareInv</eReleaseShape>"
+        "<fFreq>7</fFreq><fFreqRand>1.5</fFreqRand><eWaveForm>Rand</eWaveForm></CameraShakeCurve>"
+        "<CameraShakeCurve/></tCurves></CameraShake>",
         shake);
     ASSERT_NE(def, nullptr);
     const auto* block = static_cast<const Morvek::DefCameraShake*>(def->mData);
-    ASSERT_EQ(block->mCurveCount, 1u);
-    EXPECT_EQ(block->tCurves[0].mCurveType, Morvek::kShakeRY);
-    EXPECT_EQ(block->tCurves[0].mWaveForm, Morvek::kShakeRand);
-    EXPECT_EQ(block->tCurves[0].fFreq, 7.0f);
-    // Fields the file leaves out read their start-up defaults.
-    EXPECT_EQ(block->tCurves[0].fAmplitude, 0.3f);
-    EXPECT_EQ(block->tCurves[0].fTimeRand, 0.1f);
-    EXPECT_EQ(block->tCurves[0].fFreqRand, 0.3f);
+    EXPECT_EQ(block->bNeedPlayer, 1);
+    EXPECT_EQ(block->fReplaceScale, 0.25f);
+    EXPECT_EQ(block->fInnerFalloff, 3.0f);
+    EXPECT_EQ(block->fOuterFalloff, 9.0f);
+    ASSERT_EQ(block->mCurveCount, 2u);
+    const Morvek::DefCameraShakeCurve& full = block->tCurves[0];
+    EXPECT_EQ(full.eCurveType, Morvek::kShakeRY);
+    EXPECT_EQ(full.fAmplitude, 2.0f);
+    EXPECT_EQ(full.fAmplitudeRand, 0.5f);
+    EXPECT_EQ(full.fAttackTime, 0.1f);
+    EXPECT_EQ(full.fSustainTime, 0.2f);
+    EXPECT_EQ(full.fReleaseTime, 0.4f);
+    EXPECT_EQ(full.fTimeRand, 0.05f);
+    EXPECT_EQ(full.eAttackShape, Morvek::kShakeSmooth);
+    EXPECT_EQ(full.eReleaseShape, Morvek::kShakeSquareInv);
+    EXPECT_EQ(full.fFreq, 7.0f);
+    EXPECT_EQ(full.fFreqRand, 1.5f);
+    EXPECT_EQ(full.eWaveForm, Morvek::kShakeRand);
+    const Morvek::DefCameraShakeCurve& plain = block->tCurves[1];
+    EXPECT_EQ(plain.eCurveType, Morvek::kShakeTX);
+    EXPECT_EQ(plain.fAmplitude, 0.3f);
+    EXPECT_EQ(plain.fAmplitudeRand, 0.3f);
+    EXPECT_EQ(plain.fReleaseTime, 0.3f);
+    EXPECT_EQ(plain.fTimeRand, 0.1f);
+    EXPECT_EQ(plain.fFreq, 5.0f);
+    EXPECT_EQ(plain.fFreqRand, 0.3f);
+    EXPECT_EQ(plain.eWaveForm, Morvek::kShakeSine);
+    DefinitionDelete(def);
+
+    // Left out, the shake's own numbers read theirs.
+    def = ConvertXmlTextToDefinition("<CameraShake/>", shake);
+    ASSERT_NE(def, nullptr);
+    block = static_cast<const Morvek::DefCameraShake*>(def->mData);
+    EXPECT_EQ(block->bNeedPlayer, 0);
     EXPECT_EQ(block->fReplaceScale, 0.5f);
+    EXPECT_EQ(block->fInnerFalloff, 20.0f);
     EXPECT_EQ(block->fOuterFalloff, 40.0f);
+    EXPECT_EQ(block->mCurveCount, 0u);
     DefinitionDelete(def);
 }
 
