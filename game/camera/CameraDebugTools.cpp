@@ -69,7 +69,7 @@ DebugMenu* GameCamera::AddDebugMenus()
         DebugMenuDef::Float("Target Offset X", &s.mTargetOffset.x, -20.0f, 20.0f, 0.01f),
         DebugMenuDef::Float("Target Offset Y", &s.mTargetOffset.y, -20.0f, 20.0f, 0.01f),
         DebugMenuDef::Float("Target Offset Z", &s.mTargetOffset.z, -20.0f, 20.0f, 0.01f),
-        DebugMenuDef::Float("Minimum Player Transparency", &mfMinimumPlayerTransparency, 0.0f, 1.0f, 0.05f),
+        DebugMenuDef::Float("Minimum Player Transparency", &mFadedRens.mfMinimumPlayerTransparency, 0.0f, 1.0f, 0.05f),
         DebugMenuDef::Float("Auto Center Speed", &mSmartFollowState.mfRecentreRate, 0.0f, 1.0f, 0.05f),
         DebugMenuDef::Boolean("Camera Shake Enabled", &mbShakeEnabled),
     };

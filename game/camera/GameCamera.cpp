@@ -139,7 +139,7 @@ void GameCamera::GetLookAtMatrix(VintraMath::Mat44& out) const
 void GameCamera::SetMinimumPlayerTransparency(const DefCameraParameters* def)
 {
     if (def)
-        mfMinimumPlayerTransparency = std::clamp(def->fMinimumPlayerTransparency, 0.0f, 1.0f);
+        mFadedRens.mfMinimumPlayerTransparency = std::clamp(def->fMinimumPlayerTransparency, 0.0f, 1.0f);
 }
 
 bool GameCamera::ApplyCameraParameters(const unsigned* assetNameCrc)
@@ -216,6 +216,7 @@ void GameCamera::ResetForWorldUnload()
     mShared.ResetSharedVariables();
     mePosMode = kFly;
     mCamera.currentSector = nullptr;   // the world's sectors go with it
+    mFadedRens.RestoreAll();
 }
 
 void GameCamera::Update(float dt)

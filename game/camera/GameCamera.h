@@ -10,6 +10,7 @@
 #include "game/camera/CameraOrbitMode.h"
 #include "game/camera/CameraShakeSlot.h"
 #include "game/camera/CameraTransition.h"
+#include "game/camera/FadedRens.h"
 #include "game/camera/GameCameraSharedVariables.h"
 #include "game/camera/GameTimer.h"
 #include "game/camera/StackCamera.h"
@@ -314,7 +315,7 @@ public:
     float mfMaxFov = 175.0f;
     CameraModeRequest mScriptRequest;          // the last scripted mode request
     float mOrthoBounds[6] = {-160.0f, 160.0f, -90.0f, 90.0f, -500.0f, 500.0f};
-    float mfMinimumPlayerTransparency = 0.0f;   // the faded-Ren record's first value
+    FadedRens mFadedRens;                       // what stands in the view, faded out of the way
     float mfCollisionRadius = 0.4f;
     static constexpr int kMaxShakes = 32;
     CameraShakeSlot mShakes[kMaxShakes];

@@ -299,6 +299,10 @@ public:
     void SetupMarketingCamera();
     void UpdateMarketingCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
 
+protected:
+    void UpdateFadedRensFrame() override { mFadedRens.BeginFrame(); }
+    void HandleFadedRens() override { mFadedRens.HandleFadedRens(*this); }
+
 private:
     DebugMenu* mQvDebugMenu = nullptr;   // "QV Camera"; goes with the camera
     StackCamera* StackableMode(int mode);

@@ -282,4 +282,40 @@ TEST_F(CollisionRoom, TheRepulseReleaseBacksOffLevelOnlyWhenThatIsClearOfTheWall
     }
 }
 
+// The faded-Ren casts: from each watched Ren's middle to the eye, queued in
+// one frame and read in the next. A wall owned by a Ren marked fadeable
+// (the same instance mark the camera's sweep ignores) fades its owner; an
+// unmarked owner, or a watched Ren 50 units or more from the eye, fades
+// nothing; a record that goes away with a cast queued takes it along.
+TEST_F(CollisionRoom, WatchedRensFadeTheMarkedRensWhoseBodiesStandInTheirView)
+{
+    const RenID marked = IgnoringRen("ogre", true), plain = IgnoringRen("crate", false);
+    Wall(5.0f, marked, 0.2f, 0.0f);
+    Wall(5.0f, plain, 0.2f, 10.0f);
+    const RenID seen = MakeRen("seen", Vec4(0, 0, 0, 1)), other = MakeRen("other", Vec4(10, 0, 0, 1));
+    const RenID far = MakeRen("far", Vec4(0, 0, 60, 1));
+    camera->SetModeType(QVGameCamera::kStrafe);
+    const int queuedBefore = CollisionSystem::PendingQueryCount();
+    {
+        Morvek::FadedRens fades;
+        camera->SetEye(Vec4(0, 1, -10, 1));
+        for (int frame = 0; frame < 3; ++frame) {
+            fades.BeginFrame();
+            fades.AddWatchedRen(seen);
+            fades.AddWatchedRen(other);
+            fades.AddWatchedRen(far);
+            fades.HandleFadedRens(*camera);
+            EXPECT_TRUE(fades.IsCastPending(0));
+            EXPECT_FALSE(fades.IsCastPending(2)) << "beyond 50 units no cast is queued";
+            CollisionSystem::ProcessDeferredQueries();
+        }
+        ASSERT_EQ(fades.FadeCount(), 1) << "only the marked owner fades; the other lane's owner is plain";
+        EXPECT_EQ(fades.FadeAt(0).ren, marked);
+        // Read in frames 2 and 3: shown at 0.9, then 0.85, and 0.9 for the next frame.
+        EXPECT_NEAR(fades.FadeAt(0).alpha, 0.9f, 1e-5f);
+        EXPECT_GT(CollisionSystem::PendingQueryCount(), queuedBefore);
+    }
+    EXPECT_EQ(CollisionSystem::PendingQueryCount(), queuedBefore) << "the record's queued casts went with it";
+}
+
 } // namespace CameraCollisionRoomTests

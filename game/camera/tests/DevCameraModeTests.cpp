@@ -749,7 +749,7 @@ TEST_F(PlacementCamera, TheCameraMenusHoldTheirEntriesInOrderBoundToTheCamera)
         {"Target Offset X", Item::kFloat, &camera->mShared.mTargetOffset.x},
         {"Target Offset Y", Item::kFloat, &camera->mShared.mTargetOffset.y},
         {"Target Offset Z", Item::kFloat, &camera->mShared.mTargetOffset.z},
-        {"Minimum Player Transparency", Item::kFloat, &camera->mfMinimumPlayerTransparency},
+        {"Minimum Player Transparency", Item::kFloat, &camera->mFadedRens.mfMinimumPlayerTransparency},
         {"Auto Center Speed", Item::kFloat, &camera->mSmartFollowState.mfRecentreRate},
         {"Camera Shake Enabled", Item::kBoolean, &camera->mbShakeEnabled},
     };
