@@ -2316,7 +2316,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.reflectProjectile", "projectiles"},
     {"QuorvaneServices.tryStartPayoffCamera", "camera: the payoff camera"},
     {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
-    {"SplineAnimServices.cameraRequest", "camera: spline camera requests"},
     {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
     {"QuorvaneServices.aiClearUntouched", "AI brains"},
     {"QuorvaneServices.enemyTypeTuning", "AI brains"},

@@ -4,6 +4,9 @@
 
 #include "game/camera/FramingDataMap.h"
 
+#include "animation/gamelayer/SplineAnimManager.h"
+
+#include "engine/base/EngineAccess.h"
 #include "engine/entity/LocationComp.h"
 
 #include "JovTech/Core/LibJOV/JovFile.h"
@@ -27,6 +30,17 @@ bool AimPositionOf(RenID ren, VintraMath::Vec4& out)
 }
 
 } // namespace
+
+// Each frame of a spline camera: the view-0 camera takes the eye track's
+// point and the look-at track's (or keeps its own for a track without a
+// spline) as a manual view, with a 0.4 s blend.
+void BindCameraServices()
+{
+    GetSplineAnimServices().cameraRequest = [](const VintraMath::Vec4* eye, const VintraMath::Vec4* target) {
+        if (GameCamera* camera = Engine().ActiveCamera())
+            camera->SetupCamera(GameCamera::PosParams::Manual(kImmediate, 0.4f, eye, target));
+    };
+}
 
 GameCamera::PosParams GameCamera::PosParams::Gravity(int interp, float seconds, float maxRot,
                                                      const VintraMath::Vec4* gravityInitRot,

@@ -331,6 +331,9 @@ public:
 
 // The engine's current game camera (null before the camera system exists).
 GameCamera* GetActiveGameCamera();
+// The camera's start-up bindings: the spline animation's camera controller
+// hands the active camera its tracks' points as a manual view.
+void BindCameraServices();
 
 // Loads the camera-shake definitions under "plenk/runtime/cameraShakes" (up
 // to 256) ahead of their first shake; the number preloaded.

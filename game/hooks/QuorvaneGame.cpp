@@ -21,6 +21,7 @@
 #include "game/codescripts/CodeScriptNames.h"
 #include "game/codescripts/CodeScripts.h"
 #include "game/ai/AIManager.h"
+#include "game/camera/GameCamera.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -97,8 +98,9 @@ int CurrentCampaignIndex() { return Morvek::GameManager::GetCampaignState()->Get
 // The game's component class is in place before the engine makes any
 // component, its weapon operations reach the melee weapons, its progression
 // slots the records, and the finishing moves and the blocker reach the
-// player and the chore managers, and the weapon slots the player's hand. The
-// multiplayer managers live until the process ends.
+// player and the chore managers, the weapon slots the player's hand, and the
+// spline cameras the game camera. The multiplayer managers live until the
+// process ends.
 int QuorvaneGame::CreateGameSystems()
 {
     Morvek::CreateMpGameMgr();
@@ -122,6 +124,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterPlayerMessages();
     Morvek::BindVoiceServices();
     Morvek::BindMobilityServices();
+    Morvek::BindCameraServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -8,7 +8,9 @@
 #include "game/camera/QVGameCamera.h"
 #include "game/camera/tests/CameraCatalogWorld.h"
 
+#include "animation/gamelayer/SplineAnimManager.h"
 #include "engine/base/DebugMenu.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/base/EngineTime.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/root/MorvekEngine.h"
@@ -522,6 +524,40 @@ TEST_F(PlacementCamera, AFixedRequestHoldsItsPointsOrWhereTheCameraWas)
     Frame();
     ExpectNear(Eye(), eye, 0.0f, "the given eye");
     ExpectNear(Target(), target, 0.0f, "the given target");
+}
+
+// The spline animation's camera controller reaches the view-0 camera as a
+// manual view: a track without a spline leaves that point where it is, and
+// without an engine camera nothing happens.
+TEST_F(PlacementCamera, ASplineCameraHandsTheActiveCameraItsTracksPointsAsAManualView)
+{
+    struct ViewZero : Morvek::EngineAccess {
+        GameCamera* camera = nullptr;
+        GameCamera* ActiveCamera() const override { return camera; }
+    } access;
+    access.camera = camera.get();
+    Morvek::BindCameraServices();
+    const auto request = Morvek::GetSplineAnimServices().cameraRequest;
+    ASSERT_NE(request, nullptr);
+    Place(Vec4(1, 2, 3, 1), Vec4(4, 2, 0, 1));
+    const Vec4 eye(5, 3, 5, 1), target(0, 1, 0, 1);
+    request(&eye, &target);
+    Frame();
+    ExpectNear(Eye(), Vec4(1, 2, 3, 1), 0.0f, "no engine camera: untouched");
+
+    Morvek::InstallEngineAccess(&access);
+    camera->SetupCamera(GameCamera::PosParams::Fixed(Morvek::kImmediate, 0.0f, nullptr, nullptr));
+    request(&eye, nullptr);
+    EXPECT_EQ(camera->GetModeType(), GameCamera::kManual);
+    Frame();
+    ExpectNear(Eye(), eye, 0.0f, "the eye track's point");
+    ExpectNear(Target(), Vec4(4, 2, 0, 1), 0.0f, "no look-at track: the target kept");
+    request(nullptr, &target);
+    Frame();
+    ExpectNear(Eye(), eye, 0.0f, "no eye track: the eye kept");
+    ExpectNear(Target(), target, 0.0f, "the look-at track's point");
+    Morvek::InstallEngineAccess(nullptr);
+    Morvek::GetSplineAnimServices().cameraRequest = nullptr;
 }
 
 // Where a scripted request puts the eye and the view, then after the eye
