@@ -7,6 +7,7 @@
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
+#include "platform/d3d9/IDirect3DVertexShader_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
 #include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/StateDefaults.h"
@@ -392,7 +393,6 @@ void IDirect3DDevice_Mac::SetupCombiner(int stage)
 
 void IDirect3DDevice_Mac::PrepareFixedFunction()
 {
-    const QELGLCaps& caps = mAdapterRecord.glCaps;
     const int units = std::min(mTextureImageUnits, mFixedStages);
     bool cascadeOff = false;
     for (int i = 0; i < mTextureImageUnits; ++i) {
@@ -428,42 +428,16 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             }
         }
         mCache.BindTextureCached(target, name, true);
-        if (texture) {
-            const DWORD* sampler = mSamplerStates[i];
-            QELTexParamCache& params = texture->TexParams();
-            if (caps.lodBias)
-                mCache.SetLodBias(&unit, std::bit_cast<float>(sampler[D3DSAMP_MIPMAPLODBIAS]));
-            // Non-power-of-two textures stay clamped and linearly filtered, as the hardware wants them.
-            const bool restricted = texture->IsNPOT();
-            bool anisotropic = false;
-            const unsigned mag = QEL::FilterToGL(sampler[D3DSAMP_MAGFILTER], &anisotropic);
-            unsigned min = QEL::FilterToGL(sampler[D3DSAMP_MINFILTER], &anisotropic);
-            if (texture->GLMipLevels() > 1) {
-                if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
-                    min = min == GL_NEAREST ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
-                else if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR)
-                    min = min == GL_NEAREST ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
-            }
-            mCache.SetTextureFilters(target, &params, restricted, mag, min,
-                                     anisotropic ? static_cast<float>(sampler[D3DSAMP_MAXANISOTROPY]) : 1.0f);
-            const bool hasW = target == GL_TEXTURE_3D || target == GL_TEXTURE_CUBE_MAP;
-            mCache.SetTextureWrap(target, &params, restricted, QEL::AddressToGL(sampler[D3DSAMP_ADDRESSU], caps.mirroredRepeat, caps.mirrorOnce),
-                                  QEL::AddressToGL(sampler[D3DSAMP_ADDRESSV], caps.mirroredRepeat, caps.mirrorOnce),
-                                  hasW ? QEL::AddressToGL(sampler[D3DSAMP_ADDRESSW], caps.mirroredRepeat, caps.mirrorOnce) : 0);
-            // The largest level sampled is the texture's LOD or the sampler's
-            // MAXMIPLEVEL, with mip filtering or without (then it is the only
-            // level sampled); a level past the last is the last.
-            const DWORD lastLevel = std::max<DWORD>(texture->BaseGetLevelCount(), 1) - 1;
-            const int base = restricted ? 0 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]), lastLevel));
-            mCache.SetTextureBaseLevel(target, &params, restricted, base);
-            mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
-            if (caps.sRGBStorage)
-                mCache.SetTextureSRGBDecode(target, &params, sampler[D3DSAMP_SRGBTEXTURE] != 0);
-        }
+        if (texture)
+            ApplySamplerStates(texture, &unit, mSamplerStates[i]);
         if (i >= units)
             break;
         SetupCombiner(i);
     }
+    // Vertex shaders read their samplers through units of their own, the
+    // highest ones the pixel shader leaves free.
+    for (int i = 0; i < mTextureImageUnits && i < QEL::GLStateCache::kUnits; ++i)
+        ApplyVertexSamplerTexture(i);
 
     QELGLStateShadow& s = mCache.Shadow();
     const bool lighting = mRenderStates.Get(D3DRS_LIGHTING) != 0 && !IsPretransformedInput();
@@ -488,6 +462,61 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
     const QELGLStateShadow& shadow = mCache.Shadow();
     if (shadow.depthTest || shadow.stencilTest)
         PrepareDepthRows(false, (shadow.depthTest && shadow.depthWriteMask) || shadow.stencilTest);
+}
+
+void IDirect3DDevice_Mac::ApplySamplerStates(IDirect3DBaseTexture_Mac* texture, QELTextureUnitCache* unit, const DWORD* sampler)
+{
+    const QELGLCaps& caps = mAdapterRecord.glCaps;
+    const unsigned target = texture->GLTarget();
+    QELTexParamCache& params = texture->TexParams();
+    if (caps.lodBias)
+        mCache.SetLodBias(unit, std::bit_cast<float>(sampler[D3DSAMP_MIPMAPLODBIAS]));
+    // Non-power-of-two textures stay clamped and linearly filtered, as the hardware wants them.
+    const bool restricted = texture->IsNPOT();
+    bool anisotropic = false;
+    const unsigned mag = QEL::FilterToGL(sampler[D3DSAMP_MAGFILTER], &anisotropic);
+    unsigned min = QEL::FilterToGL(sampler[D3DSAMP_MINFILTER], &anisotropic);
+    if (texture->GLMipLevels() > 1) {
+        if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
+            min = min == GL_NEAREST ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+        else if (sampler[D3DSAMP_MIPFILTER] == D3DTEXF_LINEAR)
+            min = min == GL_NEAREST ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
+    }
+    mCache.SetTextureFilters(target, &params, restricted, mag, min,
+                             anisotropic ? static_cast<float>(sampler[D3DSAMP_MAXANISOTROPY]) : 1.0f);
+    const bool hasW = target == GL_TEXTURE_3D || target == GL_TEXTURE_CUBE_MAP;
+    mCache.SetTextureWrap(target, &params, restricted, QEL::AddressToGL(sampler[D3DSAMP_ADDRESSU], caps.mirroredRepeat, caps.mirrorOnce),
+                          QEL::AddressToGL(sampler[D3DSAMP_ADDRESSV], caps.mirroredRepeat, caps.mirrorOnce),
+                          hasW ? QEL::AddressToGL(sampler[D3DSAMP_ADDRESSW], caps.mirroredRepeat, caps.mirrorOnce) : 0);
+    // The largest level sampled is the texture's LOD or the sampler's
+    // MAXMIPLEVEL, with mip filtering or without (then it is the only
+    // level sampled); a level past the last is the last.
+    const DWORD lastLevel = std::max<DWORD>(texture->BaseGetLevelCount(), 1) - 1;
+    const int base = restricted ? 0 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]), lastLevel));
+    mCache.SetTextureBaseLevel(target, &params, restricted, base);
+    mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
+    if (caps.sRGBStorage)
+        mCache.SetTextureSRGBDecode(target, &params, sampler[D3DSAMP_SRGBTEXTURE] != 0);
+}
+
+bool IDirect3DDevice_Mac::ApplyVertexSamplerTexture(int unit)
+{
+    if (!mVertexShader || (mVertexShader->CurrentInstance().vertexSamplerMask & 0xF) == 0)
+        return false;
+    const int* units = mVertexShader->VertexSamplerUnits();
+    for (int i = 0; i < 4; ++i) {
+        if (units[i] != unit || !(mVertexShader->CurrentInstance().vertexSamplerMask & (1u << i)))
+            continue;
+        const int row = SamplerRow(D3DVERTEXTEXTURESAMPLER0 + static_cast<DWORD>(i));
+        IDirect3DBaseTexture_Mac* texture = mTextures[row];
+        if (!texture)
+            return true;
+        mCache.ActivateTextureUnit(unit);
+        mCache.BindTextureCached(texture->GLTarget(), texture->GLName(), true);
+        ApplySamplerStates(texture, &mCache.Unit(unit), mSamplerStates[row]);
+        return true;
+    }
+    return false;
 }
 
 bool IDirect3DDevice_Mac::IsPretransformedInput() const

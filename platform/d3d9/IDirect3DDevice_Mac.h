@@ -353,6 +353,11 @@ private:
     void SetVertexColourFromMaterial();
     void MaterialColoursFromStreams(int diffuseStream, int specularStream, UINT baseVertex);
     void SetupCombiner(int stage);
+    // The sampler states of a state row on the texture bound to the active unit.
+    void ApplySamplerStates(IDirect3DBaseTexture_Mac* texture, QELTextureUnitCache* unit, const DWORD* sampler);
+    // Binds the texture of the vertex sampler a vertex shader reads through
+    // the unit; false when no vertex sampler of the current shader uses it.
+    bool ApplyVertexSamplerTexture(int unit);
     void InitTransformsAndLights();
     void RebuildModelView();
     void RebuildScreenProjection();

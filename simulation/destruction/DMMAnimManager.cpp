@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelTetBinding.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
@@ -23,7 +24,6 @@ namespace {
 constexpr uint32_t kTetsPerRow = 8;
 constexpr uint32_t kFloatsPerTet = 16;
 constexpr uint32_t kAnimTextureItemFlags = 0x40;
-constexpr uint32_t kModelTetBindingPending = 0x1000;   // catalog item flag the model loader sets
 constexpr int kModelLoadNotBound = 2;
 
 float SecondsFrom(int frame, int first) { return float(frame - first) / kDMMAnimFramesPerSecond; }
@@ -102,10 +102,10 @@ void DMMAnimComp::BindToModel(DisplayComp* display)
         return;
     if (instance && instance->header && instance->header->boundsBox == nullptr)
         instance->header->boundsBox = &box.mInitialBox.min;
-    if (model->dmmData && (item->mFlags & kModelTetBindingPending)) {
+    if (model->dmmData && (item->mFlags & kModelItemTetBindingPending)) {
         if (model->loadMode != kModelLoadNotBound)
             EmbedMeshesInTetMesh(model, -1, nullptr, nullptr);
-        item->mFlags &= ~kModelTetBindingPending;
+        item->mFlags &= ~kModelItemTetBindingPending;
     }
     AssetCatalog::UnlockAsset(item);
 }

@@ -258,6 +258,7 @@ void DMMComp::Submit()
         return;
     const bool idle = mMovingTetCount == 0 && !HasFlags(kDMMFullRefresh | kDMMRestBlend);
     if (HasFlags(kDMMHandedOver | kDMMNaN) || !mObject || idle) {
+        ModelInstance::SetDeformed(mDisplayComp->GetModelInstance(), false);
         UpdateSubMeshVisibility();
         return;
     }
@@ -292,6 +293,7 @@ void DMMComp::Submit()
     if (gpDMMManager)
         gpDMMManager->mFrameTotal += mMovingTetCount;
     UpdateTetTexture();
+    ModelInstance::SetDeformed(mDisplayComp->GetModelInstance(), true);
     mDisplayComp->UpdateMobileSectors();
     UpdateSubMeshVisibility();
 }

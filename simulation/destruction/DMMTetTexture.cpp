@@ -22,6 +22,7 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelTetBinding.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
@@ -37,8 +38,10 @@ constexpr jov::AllocCategory kTetTextureCategory = 7;
 constexpr uint32_t kTetsPerRow = 8;
 constexpr uint32_t kFloatsPerTet = 16;
 constexpr uint32_t kTetTextureItemFlags = 0x40;
-constexpr uint32_t kModelTetBindingPending = 0x1000;   // catalog item flag the model loader sets
 constexpr int kModelLoadNotBound = 2;
+// Texels are read at their centres, one by one: point filters, clamped.
+constexpr uint32_t kTetTextureSampler = D3DTEXF_POINT | D3DTEXF_POINT << 4 | D3DTEXF_NONE << 8 | D3DTADDRESS_CLAMP << 12 |
+                                        D3DTADDRESS_CLAMP << 17 | D3DTADDRESS_CLAMP << 22;
 
 uint32_t TetTextureRows(uint32_t tets) { return (tets + kTetsPerRow - 1) / kTetsPerRow; }
 
@@ -82,6 +85,7 @@ AssetCatalogItem* DMMComp::CreateTetTexture(const char* name)
             return nullptr;
         }
         texture->pitch = texture->width * 16;
+        texture->samplerState = kTetTextureSampler;
     }
     mTetTextureDrawIndex = mTetTextureWriteIndex = -1;
     const size_t bytes = size_t(mTetCount) * kFloatsPerTet * sizeof(float);
@@ -339,6 +343,9 @@ bool DMMComp::BindModelInstance(ModelInstance* instance)
     for (uint32_t i = 0; i < header->itemCount; ++i)
         if (RenderItem* item = header->itemHeaders[i]->renderItem)
             RenderItem::SetLocalToProjectionToIdentity(item);
+    // From now on its vertices are weights of the tets: the renderer draws
+    // every item of the instance with its tet-reading vertex shaders.
+    ModelInstance::SetDeformed(instance, true);
     mSelf = this;
     return true;
 }
@@ -354,10 +361,10 @@ void DMMComp::RefreshRenderModel()
     if (model->meshCount > 0 && mDisplayComp->GetModelInstance())
         BindModelInstance(mDisplayComp->GetModelInstance());
     // The loader marks a freshly loaded model; its vertices learn their tets once per load.
-    if (model->dmmData && (item->mFlags & kModelTetBindingPending)) {
+    if (model->dmmData && (item->mFlags & kModelItemTetBindingPending)) {
         if (model->loadMode != kModelLoadNotBound)
             EmbedMeshesInTetMesh(model, -1, nullptr, nullptr);
-        item->mFlags &= ~kModelTetBindingPending;
+        item->mFlags &= ~kModelItemTetBindingPending;
     }
     AssetCatalog::UnlockAsset(item);
 }

@@ -205,6 +205,69 @@ const char* const kDepthPixel =
     " mul r0, t0.x, r0.x\n"
     " mov oC0, r0";
 
+// A destructible object's vertices: its position and the point one normal
+// along it hold the weights of their tet's first three corners (the fourth
+// is one less their sum), and the tet slot (position 2) its place in the
+// object's tet texture: the integer part is 8 (t mod 8) + 1, the column of
+// the tet's first texel in 64ths, the fraction the row's texel centre. The
+// tet's x, y and z of its four corners are three texels side by side (s0,
+// vertex sampler 0), already in world space, so the world-to-projection
+// matrix of the view (c10-c13) alone places the point. kPositionFromTets
+// leaves the world position in r5 and its projection in r8.
+const char* const kPositionFromTets =
+    "vs_3_0\n"
+    " def c8, 0.015625, 0.03125, 1, 0         ; a 64th, a texel, one, zero\n"
+    " def c9, 0.5, -0.5, 0, 0\n"
+    " dcl_position v0\n"
+    " dcl_normal v1\n"
+    " dcl_texcoord0 v2\n"
+    " dcl_position2 v3\n"
+    " dcl_2d s0\n"
+    " dcl_position o0\n"
+    " dcl_texcoord0 o1\n"
+    " dcl_texcoord1 o2\n"
+    " dcl_texcoord2 o3\n"
+    " dcl_texcoord3 o4\n"
+    " frc r0.y, v3.x\n"
+    " add r0.x, v3.x, -r0.y\n"
+    " mul r0.x, r0.x, c8.x\n"
+    " mov r0.zw, c8.w\n"
+    " texldl r1, r0, s0                      ; x of the four corners\n"
+    " add r0.x, r0.x, c8.y\n"
+    " texldl r2, r0, s0                      ; y\n"
+    " add r0.x, r0.x, c8.y\n"
+    " texldl r3, r0, s0                      ; z\n"
+    " mov r4.xyz, v0\n"
+    " dp3 r4.w, v0, c8.z\n"
+    " add r4.w, c8.z, -r4.w\n"
+    " dp4 r5.x, r1, r4\n"
+    " dp4 r5.y, r2, r4\n"
+    " dp4 r5.z, r3, r4\n"
+    " mov r5.w, c8.z\n"
+    " m4x4 r8, r5, c10\n"
+    " mov o0, r8\n";
+
+// kWorldVertex for a destructible object: its 'd' variation. The normal is
+// the difference of the two points the weights give.
+const std::string kTetWorldVertex = std::string(kPositionFromTets) +
+                                    " mov r6.xyz, v1\n"
+                                    " dp3 r6.w, v1, c8.z\n"
+                                    " add r6.w, c8.z, -r6.w\n"
+                                    " dp4 r7.x, r1, r6\n"
+                                    " dp4 r7.y, r2, r6\n"
+                                    " dp4 r7.z, r3, r6\n"
+                                    " add r7.xyz, r7, -r5\n"
+                                    " mov o1.xy, v2\n"
+                                    " mov o2.xyz, r5\n"
+                                    " mov o3.xyz, r7\n"
+                                    " mul r9.xy, r8, c9\n"
+                                    " mad o4.xy, r8.w, c9.x, r9\n"
+                                    " mov o4.zw, r8.w";
+
+// kDepthVertex for a destructible object drawn depth-only: its 'd' and 'z' variation.
+const std::string kTetDepthVertex = std::string(kPositionFromTets) + " mov o1.xy, r8.zw";
+
+const std::vector<Constant> kViewTransform = {{"gWorldToProjection", 10, 4}};
 const std::vector<Constant> kTransforms = {{"gLocalToProjection", 0, 4}, {"gLocalToWorld", 4, 4}};
 const std::vector<Constant> kLitConstants = {{"gTint", 0, 1},
                                              {"gSpotLightPos", 1, 6},
@@ -227,6 +290,8 @@ const std::vector<Pack>& Packs()
           depthOnly,
           {'v', kSkinnedWorldVertex, kSkinnedTransforms, "U1s1"},
           {'v', kSkinnedDepthVertex, kSkinnedTransforms, "U1s1z1"},
+          {'v', kTetWorldVertex, kViewTransform, "U1d1", {"DMMExtras"}},
+          {'v', kTetDepthVertex, kViewTransform, "U1d1z1", {"DMMExtras"}},
           {'p', kLitPixel, kLitConstants, "U1", {"gSamShadowMap"}}}},
         {"LitTextured",
          {{'v', kWorldVertex, kTransforms}, depthOnly,

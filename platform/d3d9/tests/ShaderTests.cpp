@@ -696,3 +696,74 @@ TEST_F(ShaderTest, APs1xTexOfAProjectedStageDividesByTheLastCoordinateInEitherLa
         ReleaseDevice();
     }
 }
+
+TEST_F(ShaderTest, AVs30TexldlReadsTheFloatTextureOfItsVertexSamplerBesideThePixelSamplersOwn)
+{
+    // A 2 x 1 float texture on vertex sampler 0; each row's coordinate picks
+    // one texel, which the vertex shader hands on as the colour. A texture on
+    // pixel sampler 0 of another colour must not take the vertex sampler's place.
+    const std::vector<uint32_t> vs = Assemble(
+        "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_2d s0\ndcl_position o0\ndcl_texcoord0 o1\n"
+        "texldl o1, v1, s0\nmov o0, v0", {});
+    const std::vector<uint32_t> ps = Assemble("ps_3_0\ndcl_texcoord0 v0\nmov oC0, v0", {});
+    struct Vertex {
+        float x, y, z;
+        float uv[4];
+    };
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
+    };
+    const struct Case {
+        float u;
+        Pixel expected;
+    } cases[] = {{0.25f, {64, 128, 191, 255}}, {0.75f, {255, 0, 64, 255}}};
+
+    OpenDevice(true);
+    IDirect3DTexture9* texels = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(2, 1, 1, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texels, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texels->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const float values[8] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 0.0f, 0.25f, 1.0f};
+    std::memcpy(locked.pBits, values, sizeof values);
+    ASSERT_EQ(texels->UnlockRect(0), D3D_OK);
+    IDirect3DTexture9* white = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &white, nullptr), D3D_OK);
+    ASSERT_EQ(white->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    *static_cast<uint32_t*>(locked.pBits) = 0xFFFFFFFFu;
+    ASSERT_EQ(white->UnlockRect(0), D3D_OK);
+
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    IDirect3DVertexShader9* vertex = VertexShader(vs);
+    IDirect3DPixelShader9* pixel = PixelShader(ps);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    mDevice->SetVertexDeclaration(declaration);
+    mDevice->SetVertexShader(vertex);
+    mDevice->SetPixelShader(pixel);
+    mDevice->SetTexture(0, white);
+    mDevice->SetTexture(D3DVERTEXTEXTURESAMPLER0, texels);
+    for (const DWORD state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
+        mDevice->SetSamplerState(D3DVERTEXTEXTURESAMPLER0, static_cast<D3DSAMPLERSTATETYPE>(state), D3DTEXF_POINT);
+    for (const Case& c : cases) {
+        const Vertex triangle[3] = {{-1, -1, 0.5f, {c.u, 0.5f, 0, 0}}, {-1, 3, 0.5f, {c.u, 0.5f, 0, 0}}, {3, -1, 0.5f, {c.u, 0.5f, 0, 0}}};
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(Vertex)), D3D_OK);
+        const Pixel got = ReadPixel(32, 32, 64);
+        EXPECT_TRUE(Near(got, c.expected, 2)) << c.u << ": " << Text(got);
+    }
+
+    mDevice->SetTexture(0, nullptr);
+    mDevice->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+    mDevice->SetVertexDeclaration(nullptr);
+    mDevice->SetVertexShader(nullptr);
+    mDevice->SetPixelShader(nullptr);
+    EXPECT_EQ(declaration->Release(), 0u);
+    EXPECT_EQ(vertex->Release(), 0u);
+    EXPECT_EQ(pixel->Release(), 0u);
+    EXPECT_EQ(texels->Release(), 0u);
+    EXPECT_EQ(white->Release(), 0u);
+    ReleaseDevice();
+}

@@ -250,8 +250,10 @@ View* LookupView(uint32_t nameCrc)
 
 void FrameContext::SetViewport(const View* view)
 {
-    if (view)
-        SetDeviceViewport(int(view->viewport[0]), int(view->viewport[1]), int(view->viewport[2]), int(view->viewport[3]));
+    if (!view)
+        return;
+    SetDeviceViewport(int(view->viewport[0]), int(view->viewport[1]), int(view->viewport[2]), int(view->viewport[3]));
+    SetViewVertexConstants(view);
 }
 
 void FrameContext::DrawListFiltered(uint32_t list, View* view)

@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "JovTech/System/MorvekRenderer/Frame/ViewActivation.h"
@@ -302,6 +303,7 @@ void RendererCore::RenderShadowMaps(int player)
             }
             SetDeviceViewport(int(view->viewport[0]), int(view->viewport[1]), int(view->viewport[2]),
                               int(view->viewport[3]));
+            SetViewVertexConstants(view);
             LatchDrawList(0);
             m_frame.DrawCasters(view, slot >= shadows.spotSlotCount);
         }

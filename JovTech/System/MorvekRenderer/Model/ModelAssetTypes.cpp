@@ -44,6 +44,10 @@ void* LoadModelAsset(AssetCatalogItem* item, uint32_t flags)
         DeleteModel(model);
         throw;
     }
+    if (model->dmmData)
+        item->mFlags |= kModelItemTetBindingPending;
+    else
+        item->mFlags &= ~kModelItemTetBindingPending;
     return model;
 }
 

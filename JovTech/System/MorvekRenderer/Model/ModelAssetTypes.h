@@ -9,6 +9,9 @@ struct AssetCatalogItem;
 namespace Morvek {
 
 constexpr uint32_t kModelItemKeptWithoutBuffers = 0x800;  // item flag: the record stayed, its buffers went
+// Item flag: a model loaded with a tetrahedral mesh whose vertices have not yet
+// been bound to its tets (the destruction system binds them, once per load).
+constexpr uint32_t kModelItemTetBindingPending = 0x1000;
 
 void InstallModelAssetHandlers(); // into the catalog's handler table
 

@@ -196,7 +196,10 @@ uint32_t RenderItem::GetFlags(const RenderItem* item, ShaderFlags* flagsOut, boo
         f.SetFlag('s', 1);
     const ModelInstance* instance = item->instance;
     const ModelInstanceHeader* ih = instance ? instance->header : nullptr;
-    if (ih && ih->deformed && (instance->flags & 0x80000000u) != 0 && ih->currentLod == 0)
+    // An instance the destruction system has bound holds tet weights in
+    // place of positions from then on, moving or at rest: its first level
+    // of detail always draws with the tet-reading variations.
+    if (ih && ih->deformed && ih->currentLod == 0)
         f.SetFlag('d', 1);
     const int shaderLights = lighting ? std::clamp(lighting->shaderLightCount, 0, 8) : 0;
     if (shaderLights)

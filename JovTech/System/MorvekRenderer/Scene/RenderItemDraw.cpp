@@ -47,6 +47,7 @@ constexpr uint32_t kNeverCachedLists = kListNoFadeBlend | kListNoFadeBlend2;
 constexpr uint32_t kNoFadeBlendLists = kListScreenOverlay | kListNoFadeBlend | kListNoFadeBlend2;
 constexpr uint32_t kHiddenIdentifiers[3] = {0x298E45F6u, 0x5339A978u, 0x6E2E3F26u};
 constexpr uint32_t kStencilOff = 255;
+constexpr uint32_t kShaderFlagDeformed = 0x4u;   // 'd'
 
 int Phase()
 {
@@ -321,6 +322,18 @@ void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation*
     const int32_t* r = vertex->registers;
     const TessellationParameters untessellated;
     SetVertex(device, r[VEC_gTessellationFactor], (tessellation ? *tessellation : untessellated).factor, 1);
+    // A destructible object's vertices are weights of its tets, whose
+    // current corners the 'd' variations read from the object's tet texture.
+    if ((vertex->flags.bits & kShaderFlagDeformed) && r[VEC_DMMExtras] >= 0 && item->tetTexture) {
+        // The item is the destruction system's own, not a loaded asset: its
+        // data is the texture it last published.
+        const auto* texture = static_cast<const TextureResource*>(item->tetTexture->mData);
+        IDirect3DDevice9* d3d = device->GetDeviceInterface();
+        if (d3d && texture && texture->texture) {
+            ApplySamplerWord(d3d, uint32_t(r[VEC_DMMExtras]), texture->samplerState);
+            d3d->SetTexture(DWORD(r[VEC_DMMExtras]), texture->texture);
+        }
+    }
     float m[16];
     Transposed(h.world, m);
     SetVertex(device, r[VEC_gLocalToWorld], m, 4);
@@ -334,6 +347,12 @@ void RenderItem::SetItemVertexConstants(RenderItem* item, VertexShaderVariation*
     }
     Transposed(item->localToProjection, m);
     SetVertex(device, r[VEC_gLocalToProjection], m, 4);
+    // Points already in the world (a destructible object's tets) need the view alone.
+    if (r[VEC_gWorldToProjection] >= 0) {
+        const View* view = CurrentView();
+        Transposed(view ? view->camera.viewProjection : VintraMath::Mat44::Identity(), m);
+        SetVertex(device, r[VEC_gWorldToProjection], m, 4);
+    }
     SetWindConstants(device, vertex);
     const float negative[4] = {(item->flags & kRenderItemMirrored) ? 1.0f : 0.0f, 0, 0, 0};
     SetVertex(device, r[VEC_gNegativelyScaled], negative, 1);

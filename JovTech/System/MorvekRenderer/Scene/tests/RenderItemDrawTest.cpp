@@ -5,7 +5,10 @@
 #include "JovTech/System/MorvekRenderer/MatSys/tests/MatSysDeviceTest.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawCallback.h"
 #include "JovTech/System/MorvekRenderer/Scene/DrawLists.h"
 #include "JovTech/System/MorvekRenderer/Scene/Light.h"
@@ -389,6 +392,58 @@ TEST_F(RenderItemDrawTest, TheItemRegistersCarryTheTessellationFactorAndThePulsa
     RenderItem::SetItemVertexConstants(mItem, &vertex, nullptr, nullptr);
     EXPECT_EQ(vertexRegister(30), (std::array<float, 4>{1, 1, 1, 1}));
     fx::GetWindSettings() = savedWind;
+}
+
+// A destructible object's 'd' variation reads its tets' corners through
+// vertex sampler 0 (Direct3D's sampler 257) and places them, already in the
+// world, with the view's world-to-projection alone; a variation without 'd'
+// gets no vertex texture.
+TEST_F(RenderItemDrawTest, TheDeformedVariationGetsTheTetTextureOnItsVertexSamplerAndTheViewsProjection)
+{
+    TextureResource* texture = TextureResource::Create(32, 2, D3DFMT_A32B32G32R32F);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->texture, nullptr);
+    texture->samplerState = D3DTEXF_POINT | D3DTEXF_POINT << 4 | D3DTADDRESS_CLAMP << 12 | D3DTADDRESS_CLAMP << 17;
+    AssetCatalogItem tets;
+    tets.mData = texture;
+    mItem->tetTexture = &tets;
+    View view("SceneP0");
+    const float eye[3] = {1, 2, 3}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    view.camera.SetPerspective(60.0f, 1.0f, 0.1f, 100.0f, false);
+    view.camera.LookAt(eye, target, up);
+    View* const previous = GetActiveView();
+    SetActiveViewRecord(&view);
+    for (const bool deformed : {true, false}) {
+        SCOPED_TRACE(deformed ? "'d'" : "without 'd'");
+        VertexShaderVariation vertex{};
+        std::fill(std::begin(vertex.registers), std::end(vertex.registers), -1);
+        vertex.flags.SetFlag('U', 1);
+        vertex.flags.SetFlag('d', deformed ? 1 : 0);
+        vertex.registers[VEC_DMMExtras] = int32_t(D3DVERTEXTEXTURESAMPLER0);
+        vertex.registers[VEC_gWorldToProjection] = 10;
+        recorded->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+        RenderItem::SetItemVertexConstants(mItem, &vertex, nullptr, nullptr);
+        IDirect3DBaseTexture9* bound = nullptr;
+        ASSERT_EQ(recorded->GetTexture(D3DVERTEXTEXTURESAMPLER0, &bound), D3D_OK);
+        EXPECT_EQ(bound, deformed ? texture->texture : nullptr);
+        if (bound)
+            bound->Release();
+        if (deformed) {
+            DWORD filter = 0;
+            ASSERT_EQ(recorded->GetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MINFILTER, &filter), D3D_OK);
+            EXPECT_EQ(filter, DWORD(D3DTEXF_POINT));
+        }
+        // Register 10 + k holds column k of the row-vector matrix.
+        std::array<float, 16> got{};
+        ASSERT_EQ(recorded->GetVertexShaderConstantF(10, got.data(), 4), D3D_OK);
+        for (int k = 0; k < 4; ++k)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_FLOAT_EQ(got[k * 4 + row], view.camera.viewProjection.m[row][k]) << k << ", " << row;
+    }
+    SetActiveViewRecord(previous);
+    mItem->tetTexture = nullptr;
+    recorded->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+    TextureResource::Destroy(texture);
 }
 
 TEST_F(RenderItemDrawTest, MissingPiecesDrawNothingAndTouchNoState)
