@@ -84,7 +84,7 @@ const PackBytes kRecordedPacks[] = {
     {"IBL_SHEvaluate", 372, 0x9AA95F5Bu},
     {"KivraFont", 524, 0x01DAB117u},
     {"Lightning", 788, 0x02C1B55Bu},
-    {"Lit", 2879, 0xBFBF442Fu},
+    {"Lit", 4341, 0x74668953u},
     {"LitTextured", 1837, 0x20729FDAu},
     {"LoadingIcon", 372, 0x9AA95F5Bu},
     {"LoadingIconBG", 372, 0x9AA95F5Bu},
