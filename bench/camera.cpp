@@ -4,7 +4,8 @@
 // and answered between frames; only the camera's update is timed), the
 // strafe camera's frame (the controller's update, then the camera's in the
 // strafe mode with its collision sweep through the room, the payoff record
-// idle), and FitFov over 48 spheres.
+// idle), FitFov over 48 spheres, the shakes with 32 curves, and the
+// faded-Ren pass with 8 watched Rens and 32 fades.
 //
 // Smart follow queues at most eleven casts in one frame: following alone it
 // sends the four view casts, the two ground rays and the speed-reduction ray
@@ -238,5 +239,70 @@ void BM_FitFov48(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FitFov48);
+
+// Shakes: 32 curves held under a handle (so none ends), each a sine on its
+// own channel and axis, advanced and summed with the soft limits.
+class ShakeStepCamera : public Morvek::QVGameCamera {
+public:
+    using GameCamera::UpdateShakes;
+};
+
+void BM_UpdateShakes32(benchmark::State& state)
+{
+    ShakeStepCamera camera;
+    for (int i = 0; i < Morvek::GameCamera::kMaxShakes; ++i) {
+        Morvek::CameraShakeCurve curve;
+        curve.eCurveType = i % 7;
+        curve.fAmplitude = 0.2f + 0.01f * float(i);
+        curve.fAttackTime = 0.2f, curve.fSustainTime = 1.0f, curve.fReleaseTime = 0.5f;
+        curve.eAttackShape = i % 4, curve.eReleaseShape = (i + 1) % 4;
+        curve.fFreq = 3.0f + float(i % 5);
+        curve.eWaveForm = i % 3;
+        camera.TriggerShakeCurve(VintraMath::Vec4(0, 0, 0, 0), 1.0f, curve, 1, 7);
+    }
+    for (auto _ : state) {
+        camera.UpdateShakes(1.0f / 30.0f);
+        benchmark::DoNotOptimize(camera.mShakeOffset);
+    }
+    if (camera.miShakeCount != Morvek::GameCamera::kMaxShakes)
+        state.SkipWithError("curves ended");
+}
+BENCHMARK(BM_UpdateShakes32);
+
+// The faded-Ren pass in the walled room: 8 watched Rens round the room's
+// middle, each queuing its cast to the eye every frame (answered between
+// frames, untimed), and 32 fades that never finish (rate 0).
+void BM_HandleFadedRens(benchmark::State& state)
+{
+    using namespace Morvek;
+    WalledRoom room;
+    {
+        QVGameCamera camera;
+        camera.SetEye(VintraMath::Vec4(0, 3, -10, 1));
+        camera.SetModeType(QVGameCamera::kStrafe);
+        FadedRens fades;
+        std::vector<RenID> watched;
+        for (int i = 0; i < FadedRens::kMaxWatched; ++i) {
+            Ren* ren = RenCreate("watched", 0);
+            gpLocationManager->GetOrCreateLocationComp(ren->renID)
+                ->SetPosition(VintraMath::Vec4(float(i) - 4.0f, 0, float(i % 3), 1), false);
+            watched.push_back(ren->renID);
+        }
+        for (int i = 0; i < FadedRens::kMaxFades; ++i)
+            fades.AddFade(RenCreate("faded", 0)->renID, 0.5f, 0.2f, 0.0f);
+        for (auto _ : state) {
+            CollisionSystem::ProcessDeferredQueries();
+            fades.BeginFrame();
+            for (const RenID ren : watched)
+                fades.AddWatchedRen(ren);
+            const auto start = std::chrono::steady_clock::now();
+            fades.HandleFadedRens(camera);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        if (fades.FadeCount() != FadedRens::kMaxFades || !fades.IsCastPending(FadedRens::kMaxWatched - 1))
+            state.SkipWithError("the fades ended or no cast was queued");
+    }
+}
+BENCHMARK(BM_HandleFadedRens)->UseManualTime();
 
 } // namespace

@@ -54,12 +54,44 @@ StackCamera& QVGameCamera::BossAxisCamMode::Copy(const StackCamera& other)
     return *this;
 }
 
+void QVGameCamera::DeathWatchCamera::Watch(const VintraMath::Vec4& eye, RenID ren)
+{
+    mbStopped = false;
+    mEye = eye;
+    const VintraMath::Vec4* at = RenIsValid(ren) && RenIsInWorld(ren) ? RenGetPosition(ren) : nullptr;
+    mWatched = at ? ren : kNoRen;
+    mLookAt = mWatchedPosition = at ? VintraMath::Vec4(at->x, at->y, at->z, 1.0f) : VintraMath::Vec4(0, 0, 0, 1);
+}
+
+bool QVGameCamera::DeathWatchCamera::IsFarBelow(const VintraMath::Vec4& p) const
+{
+    const float v[3] = {p.x - mEye.x, p.y - mEye.y, p.z - mEye.z};
+    float n[3];
+    if (VintraMath::Vec3MagSqr(v) <= 1.1920929e-7f)
+        VintraMath::Vec3Set(n, 0.0f, 0.0f, 1.0f);
+    else
+        VintraMath::Vec3Normalize(n, v);
+    return n[1] < -0.939f;
+}
+
 void QVGameCamera::DeathWatchCamera::Update(VintraMath::Vec4& eye, VintraMath::Vec4& target,
                                             GameCameraSharedVariables&, float)
 {
+    if (!mbStopped && RenIsValid(mWatched) && RenIsInWorld(mWatched))
+        if (const VintraMath::Vec4* p = RenGetPosition(mWatched)) {
+            const VintraMath::Vec4 at(p->x, p->y, p->z, 1.0f);
+            if (IsFarBelow(at))
+                mbStopped = true;
+            else
+                mWatchedPosition = at;
+        }
+    // Eased: far points are caught up almost at once, near ones slowly (half
+    // the way at about 4.9 units).
+    const float d[3] = {mWatchedPosition.x - mLookAt.x, mWatchedPosition.y - mLookAt.y, mWatchedPosition.z - mLookAt.z};
+    const float k = 1.0f - 24.0f / (VintraMath::Vec3MagSqr(d) + 24.0f);
+    mLookAt.x += d[0] * k, mLookAt.y += d[1] * k, mLookAt.z += d[2] * k;
     VintraMath::Vec3Set(eye, mEye.x, mEye.y, mEye.z);
-    if (const VintraMath::Vec4* p = RenGetPosition(mWatched))
-        VintraMath::Vec3Set(target, p->x, p->y, p->z);
+    VintraMath::Vec3Set(target, mLookAt.x, mLookAt.y, mLookAt.z);
 }
 
 StackCamera& QVGameCamera::DeathWatchCamera::Copy(const StackCamera& other)

@@ -76,20 +76,31 @@ public:
         CameraInfluenceList influences;
         CameraFovLimits fovLimits;
     };
-    // The death watch: the eye stays where the death began and looks at the
-    // Ren that entered the death volume.
+    // The death watch: the eye stays where the death began and the view
+    // follows the Ren that entered the death volume, eased, until it has
+    // dropped more than about 70 degrees below the eye's horizon; then it
+    // keeps looking at the last point it followed.
     class DeathWatchCamera : public StackCamera {
     public:
-        void Watch(const VintraMath::Vec4& eye, RenID ren) { mEye = eye, mWatched = ren; }
+        DeathWatchCamera() { Watch(VintraMath::Vec4(0, 0, 0, 1), kNoRen); }
+        // A Ren that is not live and in the world watches the origin.
+        void Watch(const VintraMath::Vec4& eye, RenID ren);
         void Update(VintraMath::Vec4& eye, VintraMath::Vec4& target, GameCameraSharedVariables&, float) override;
         int GetModeId() const override { return kDeathWatch; }
         StackCamera* Clone() const override { return new DeathWatchCamera(*this); }
-        StackCamera& Copy(const StackCamera& other) override;
+        StackCamera& Copy(const StackCamera& other) override;   // another mode's object changes nothing
         RenID Watched() const { return mWatched; }
+        bool Stopped() const { return mbStopped; }
+        const VintraMath::Vec4& LookAt() const { return mLookAt; }
+        // Whether a Ren at p is so far below the eye that the watch stops.
+        bool IsFarBelow(const VintraMath::Vec4& p) const;
 
     private:
         VintraMath::Vec4 mEye{0, 0, 0, 1};
+        VintraMath::Vec4 mLookAt{0, 0, 0, 1};
+        VintraMath::Vec4 mWatchedPosition{0, 0, 0, 1};
         RenID mWatched = kNoRen;
+        bool mbStopped = false;
     };
 
     // Mode 21, the lock-on camera: past the player towards the target.

@@ -208,6 +208,7 @@ TEST_F(ModeWorld, PushAndPopKeepTheBossAxisStateOverAFreshRequest)
 
     // The death watch and the boss spline are stackable too; a strafe is not.
     const RenID watched = MakeRen("watched", Vec4(0, 0, 0, 1));
+    Morvek::RenAddToWorld(Morvek::RenGetRecord(watched), Vec4(0, 0, 0, 1));   // only a Ren in the world is watched
     Ask(QVGameCamera::kDeathWatch, 0, watched);
     camera->PushCamera();
     Ask(QVGameCamera::kStrafe, 0, watched);
@@ -216,6 +217,84 @@ TEST_F(ModeWorld, PushAndPopKeepTheBossAxisStateOverAFreshRequest)
     camera->PopCamera();
     EXPECT_EQ(camera->GetModeType(), QVGameCamera::kDeathWatch);
     EXPECT_EQ(camera->mDeathWatch.Watched(), watched) << "the fresh request had no Ren; the stored state has it";
+}
+
+// The death watch: the eye stays, the view eases after the falling Ren
+// until it is more than about 70 degrees below the eye (2.7 units down for
+// every unit across), and then keeps to the last point it followed.
+TEST_F(ModeWorld, TheDeathWatchFollowsAFallUntilItDropsOutOfSight)
+{
+    using DeathWatch = QVGameCamera::DeathWatchCamera;
+    Morvek::GameCameraSharedVariables shared;
+    Vec4 eye, target;
+
+    // A dead Ren: the origin, for good.
+    const RenID gone = MakeRen("gone", Vec4(3, 3, 3, 1));
+    Morvek::RenDestroy(gone);
+    DeathWatch dead;
+    dead.Watch(Vec4(4, 5, 6, 1), gone);
+    for (int frame = 0; frame < 3; ++frame) {
+        dead.Update(eye, target, shared, 1.0f / 30.0f);
+        EXPECT_EQ(eye.x, 4.0f);
+        EXPECT_EQ(eye.y, 5.0f);
+        EXPECT_EQ(target.x, 0.0f);
+        EXPECT_EQ(target.y, 0.0f);
+        EXPECT_EQ(target.z, 0.0f);
+    }
+
+    const RenID faller = MakeRen("faller", Vec4(1, 0, 0, 1));
+    Morvek::RenAddToWorld(Morvek::RenGetRecord(faller), Vec4(1, 0, 0, 1));
+    DeathWatch watch;
+    watch.Watch(Vec4(0, 0, 0, 1), faller);
+    ASSERT_EQ(watch.Watched(), faller);
+    const struct {
+        float y;
+        bool stopped;
+    } rows[] = {{-1.0f, false}, {-2.6f, false}, {-2.8f, true}, {-10.0f, true}};
+    float lastFollowed = 0.0f;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.y);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(faller)->SetPosition(Vec4(1, row.y, 0, 1), false);
+        watch.Update(eye, target, shared, 1.0f / 30.0f);
+        EXPECT_EQ(watch.Stopped(), row.stopped);
+        if (!row.stopped)
+            lastFollowed = row.y;
+        EXPECT_EQ(eye.y, 0.0f) << "the eye stays";
+    }
+    for (int frame = 0; frame < 60; ++frame)
+        watch.Update(eye, target, shared, 1.0f / 30.0f);
+    EXPECT_LT(target.y, -2.0f) << "the view eases on toward the last point followed";
+    EXPECT_GE(target.y, lastFollowed) << "and never past it";
+    EXPECT_NEAR(target.x, 1.0f, 1e-5f);
+
+    // Eased by 1 - 24 / (d^2 + 24): half way at a distance of sqrt(24).
+    DeathWatch ease;
+    const RenID runner = MakeRen("runner", Vec4(0, 0, 0, 1));
+    Morvek::RenAddToWorld(Morvek::RenGetRecord(runner), Vec4(0, 0, 0, 1));
+    ease.Watch(Vec4(0, 0, -100, 1), runner);
+    Morvek::gpLocationManager->GetOrCreateLocationComp(runner)->SetPosition(Vec4(std::sqrt(24.0f), 0, 0, 1), false);
+    ease.Update(eye, target, shared, 1.0f / 30.0f);
+    EXPECT_NEAR(target.x, std::sqrt(24.0f) * 0.5f, 1e-4f);
+
+    // A copy of another mode's object changes nothing; one of its own takes everything.
+    QVGameCamera::BossAxisCamMode axis;
+    DeathWatch copy;
+    copy.Copy(axis);
+    EXPECT_EQ(copy.Watched(), Morvek::kNoRen);
+    EXPECT_EQ(copy.LookAt().x, 0.0f);
+    copy.Copy(watch);
+    EXPECT_EQ(copy.Watched(), faller);
+    EXPECT_TRUE(copy.Stopped());
+    std::unique_ptr<Morvek::StackCamera> clone(watch.Clone());
+    EXPECT_EQ(clone->GetModeId(), QVGameCamera::kDeathWatch);
+    EXPECT_EQ(static_cast<DeathWatch&>(*clone).LookAt().y, watch.LookAt().y);
+
+    // The watched Ren destroyed mid-watch: the view keeps its last point.
+    Morvek::RenDestroy(runner);
+    const float before = ease.LookAt().x;
+    ease.Update(eye, target, shared, 1.0f / 30.0f);
+    EXPECT_GT(target.x, before) << "still easing toward the last point";
+    EXPECT_LE(target.x, std::sqrt(24.0f));
 }
 
 TEST_F(ModeWorld, ScriptRequestsOfTheGameModesEnterThem)
