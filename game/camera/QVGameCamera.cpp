@@ -2,6 +2,7 @@
 // reserve stack and the influences of the boss modes.
 #include "game/camera/QVGameCamera.h"
 
+#include "game/camera/CameraGeometry.h"
 #include "game/camera/QVCameraController.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
@@ -12,9 +13,13 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 
+#include <algorithm>
+
 namespace Morvek {
 
 namespace {
+
+using VintraMath::Vec4;
 
 constexpr float kPopBlendTime = 0.4f;
 constexpr float kGripBlendTime = 0.5f;
@@ -42,9 +47,87 @@ StackCamera& QVGameCamera::BossSplineCamMode::Copy(const StackCamera& other)
     return *this;
 }
 
-void QVGameCamera::BossAxisCamMode::Setup(const PosParams& request)
+namespace {
+
+// The points' centre about the first, each further point weighted by its
+// squared distance from the first: full within a tenth of the squared radius,
+// nothing beyond it. Each point is pulled toward the first and its weight
+// scaled by the same amount, so far points also count less in the fit after.
+Vec4 WeightedCentre(const Vec4& first, Vec4* points, int count, float radiusSq)
+{
+    Vec4 sum(0, 0, 0, 0);
+    float total = 1.0f;
+    const float inner = 0.1f * radiusSq;
+    for (int i = 0; i < count; ++i) {
+        Vec4& p = points[i];
+        const float d[3] = {p.x - first.x, p.y - first.y, p.z - first.z};
+        const float h = VintraMath::Vec3MagSqr(d);
+        const float l = h > radiusSq ? 0.0f : h <= inner ? 1.0f : 1.0f - (h - inner) / (radiusSq - inner);
+        sum.x += d[0] * l, sum.y += d[1] * l, sum.z += d[2] * l;
+        p.x = first.x + d[0] * l, p.y = first.y + d[1] * l, p.z = first.z + d[2] * l;
+        p.w *= l;
+        total += l;
+    }
+    return Vec4(first.x + sum.x / total, first.y + sum.y / total, first.z + sum.z / total, 1.0f);
+}
+
+} // namespace
+
+void QVGameCamera::BossAxisCamMode::Setup(const PosParams& request, RenID playerRen, float currentFov)
 {
     VintraMath::Vec3Set(offset, request.Value(0), request.Value(1), request.Value(2));
+    offset.w = 0.0f;
+    if (VintraMath::Vec3MagSqr(offset) < 10.0f) {
+        if (!VintraMath::Vec3NormalizeSafe(offset, offset))
+            VintraMath::Vec3Set(offset, 1.0f, 0.0f, 0.0f);
+        VintraMath::Vec3Scale(offset, offset, 10.0f);
+    }
+    player = playerRen;
+    const VintraMath::Vec4* at = RenGetPosition(playerRen);
+    centre = target = at ? Vec4(at->x, at->y, at->z, 1.0f) : Vec4(0, 0, 0, 1);
+    fov = currentFov;
+    fovLimits.SetMinFov(5.0f);
+    fovLimits.SetMaxFov(43.0f);
+    influences.Clear();
+}
+
+void QVGameCamera::BossAxisCamMode::Update(Vec4& eye, Vec4& outTarget, GameCameraSharedVariables& shared, float)
+{
+    constexpr int kPoints = 48;
+    Vec4 points[kPoints];
+    RenID rens[kPoints - 1];
+    int count = 0;
+    if (RenIsValid(player)) {
+        GetRenCameraPoint(points[0], player, 0.5f);
+        count = 1;
+    }
+    const float radiusSq = std::max(3.0f * VintraMath::Vec3MagSqr(offset), 1.0f);
+    if (count == 1) {
+        const Vec4 around = RenGetPositionOrOrigin(player);
+        const int gathered = GatherConsideredRens(points + 1, rens, kPoints - 1, 0.5f, around, radiusSq, true);
+        for (int i = 0; i < gathered && fades; ++i)
+            fades->AddWatchedRen(rens[i]);
+        count += gathered;
+    }
+    influences.PurgeExpired();
+    count += influences.GatherPositions(points + count, kPoints - count);
+    if (count > 0) {
+        const Vec4 c = WeightedCentre(points[0], points + 1, count - 1, radiusSq);
+        centre.x += (c.x - centre.x) * 0.1f, centre.y += (c.y - centre.y) * 0.1f, centre.z += (c.z - centre.z) * 0.1f;
+    }
+    // Limits given out of order apply in order.
+    const float lo = std::min(fovLimits.GetMinFov(), fovLimits.GetMaxFov());
+    const float hi = std::max(fovLimits.GetMinFov(), fovLimits.GetMaxFov());
+    Vec4 working = centre;
+    const Vec4 workingEye(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z, 1.0f);
+    const float needed = count > 0 ? FitFov(working, hi, workingEye, points, count, 1, -0.5f) : lo;
+    target.x += (working.x - target.x) * 0.2f, target.y += (working.y - target.y) * 0.2f,
+        target.z += (working.z - target.z) * 0.2f;
+    const float u = std::max(needed, lo);
+    fov += (u - fov) * (fov < u ? 0.3f : 0.02f);
+    shared.mfFov = fov;
+    VintraMath::Vec3Set(eye, workingEye.x, workingEye.y, workingEye.z);
+    VintraMath::Vec3Set(outTarget, target.x, target.y, target.z);
 }
 
 StackCamera& QVGameCamera::BossAxisCamMode::Copy(const StackCamera& other)
@@ -329,7 +412,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         mFocusRen = kNoRen;
         break;
     case kBossAxis:
-        mBossAxis.Setup(request);
+        mBossAxis.Setup(request, gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen, mfFov);
         mbResolveCollisions = false;
         mFocusRen = kNoRen;
         break;
@@ -384,7 +467,11 @@ void QVGameCamera::UpdateMode(float dt)
             mPayoffOverShoulder.Update(*this, eye, target);
         break;
     case kBossSpline: mBossSpline.Update(eye, target, mShared, dt); break;
-    case kBossAxis: mBossAxis.Update(eye, target, mShared, dt); break;
+    case kBossAxis:
+        mBossAxis.player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen;
+        mBossAxis.fades = &mFadedRens;
+        mBossAxis.Update(eye, target, mShared, dt);
+        break;
     case kDeathWatch: mDeathWatch.Update(eye, target, mShared, dt); break;
     case kBone: UpdateBoneCamera(eye, target); break;
     case kMarketing: UpdateMarketingCamera(eye, target); break;

@@ -61,20 +61,30 @@ public:
         CameraInfluenceList influences;
         CameraFovLimits fovLimits;
     };
+    // Mode 28: the eye keeps a fixed offset from a softly followed centre
+    // of the action (the player, the boss-considered AIs near it and the
+    // influences), and the field of view widens and narrows to fit them.
     class BossAxisCamMode : public StackCamera {
     public:
-        void Setup(const PosParams& request);
-        void Update(VintraMath::Vec4&, VintraMath::Vec4&, GameCameraSharedVariables&, float) override
-        {
-            influences.PurgeExpired();
-        }
+        // Offset from the request (stretched to length 10 when shorter than
+        // its square root); centre and target on the player.
+        void Setup(const PosParams& request, RenID player, float fov);
+        void Update(VintraMath::Vec4& eye, VintraMath::Vec4& target, GameCameraSharedVariables& shared,
+                    float dt) override;
         int GetModeId() const override { return kBossAxis; }
         StackCamera* Clone() const override { return new BossAxisCamMode(*this); }
         StackCamera& Copy(const StackCamera& other) override;
 
+        VintraMath::Vec4 centre{0, 0, 0, 1};
+        VintraMath::Vec4 target{0, 0, 0, 1};
         VintraMath::Vec4 offset{20.0f, 20.0f, -20.0f, 0.0f};
-        CameraInfluenceList influences;
+        float fov = 43.0f;
         CameraFovLimits fovLimits;
+        CameraInfluenceList influences;
+        // Given by the camera before each update: whom it frames and where
+        // the AIs it frames are watched for fading.
+        RenID player = kNoRen;
+        FadedRens* fades = nullptr;
     };
     // The death watch: the eye stays where the death began and the view
     // follows the Ren that entered the death volume, eased, until it has

@@ -2,6 +2,7 @@
 // the stackable modes, the influences and field-of-view limits of the boss
 // modes, and the placement of the power, strafe, grip, held, finishing-move
 // and vazid-lock modes.
+#include "game/camera/CameraGeometry.h"
 #include "game/camera/QVGameCamera.h"
 #include "game/camera/StackCamera.h"
 
@@ -217,6 +218,79 @@ TEST_F(ModeWorld, PushAndPopKeepTheBossAxisStateOverAFreshRequest)
     camera->PopCamera();
     EXPECT_EQ(camera->GetModeType(), QVGameCamera::kDeathWatch);
     EXPECT_EQ(camera->mDeathWatch.Watched(), watched) << "the fresh request had no Ren; the stored state has it";
+}
+
+// The boss axis: the offset's length, the player framed alone with the
+// field of view easing to its lower limit, limits given out of order used in
+// order (the stored values kept), and a timed influence that runs out.
+TEST_F(ModeWorld, TheBossAxisKeepsItsOffsetFromTheSoftlyFollowedPlayer)
+{
+    const struct {
+        Vec4 asked, offset;
+    } offsets[] = {
+        {{1, 1, 1, 0}, {5.7735027f, 5.7735027f, 5.7735027f, 0}},   // stretched to length 10
+        {{20, 20, -20, 0}, {20, 20, -20, 0}},                     // the scripts' default, kept
+        {{0, 0, 0, 0}, {10, 0, 0, 0}},
+    };
+    const RenID player = MakeRen("player", Vec4(2, 0, 3, 1));
+    for (const auto& row : offsets) {
+        QVGameCamera::BossAxisCamMode axis;
+        Request request = Request::Game(Morvek::kImmediate, 0.0f, QVGameCamera::kBossAxis, 0, 0);
+        request.SetValue(0, row.asked.x), request.SetValue(1, row.asked.y), request.SetValue(2, row.asked.z);
+        axis.Setup(request, player, 43.0f);
+        EXPECT_NEAR(axis.offset.x, row.offset.x, 1e-4f) << row.asked.x;
+        EXPECT_NEAR(axis.offset.y, row.offset.y, 1e-4f);
+        EXPECT_NEAR(axis.offset.z, row.offset.z, 1e-4f);
+        EXPECT_EQ(axis.centre.x, 2.0f);
+        EXPECT_EQ(axis.target.z, 3.0f);
+    }
+
+    const struct {
+        float minFov, maxFov, settles;
+    } limits[] = {{5.0f, 43.0f, 5.0f}, {60.0f, 20.0f, 20.0f}};
+    for (const auto& row : limits) {
+        SCOPED_TRACE(row.minFov);
+        QVGameCamera::BossAxisCamMode axis;
+        Request request = Request::Game(Morvek::kImmediate, 0.0f, QVGameCamera::kBossAxis, 0, 0);
+        request.SetValue(0, 20.0f), request.SetValue(1, 20.0f), request.SetValue(2, -20.0f);
+        axis.Setup(request, player, 43.0f);
+        axis.fovLimits.SetMinFov(row.minFov);
+        axis.fovLimits.SetMaxFov(row.maxFov);
+        axis.player = player;
+        Morvek::GameCameraSharedVariables shared;
+        Vec4 eye, target;
+        for (int frame = 0; frame < 400; ++frame)
+            axis.Update(eye, target, shared, 1.0f / 30.0f);
+        EXPECT_NEAR(shared.mfFov, row.settles, 0.05f) << "eased to the lower limit, the player alone framed";
+        EXPECT_GE(shared.mfFov, row.settles - 1e-4f);
+        EXPECT_EQ(axis.fovLimits.GetMinFov(), row.minFov) << "the limits stay as given";
+        Vec4 aim;
+        Morvek::GetRenCameraPoint(aim, player, 0.5f);
+        EXPECT_NEAR(axis.centre.x, aim.x, 1e-3f);
+        EXPECT_NEAR(axis.centre.z, aim.z, 1e-3f);
+        EXPECT_NEAR(eye.x, axis.centre.x + 20.0f, 1e-4f);
+        EXPECT_NEAR(eye.z, axis.centre.z - 20.0f, 1e-4f);
+        // The fit aims along the line from the eye through the player.
+        const Vec4 toTarget(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0);
+        const Vec4 toAim(aim.x - eye.x, aim.y - eye.y, aim.z - eye.z, 0);
+        float across[3];
+        VintraMath::Vec3Cross(across, toTarget, toAim);
+        EXPECT_LT(Length(Vec4(across[0], across[1], across[2], 0)), 1e-2f * Length(toTarget) * Length(toAim));
+    }
+
+    QVGameCamera::BossAxisCamMode axis;
+    const RenID helper = MakeRen("helper", Vec4(6, 0, 3, 1));
+    axis.influences.Add(helper, true, 1.0f);
+    axis.influences.Add(player, false, 0.0f);
+    axis.player = player;
+    Morvek::GameCameraSharedVariables shared;
+    Vec4 eye, target;
+    axis.Update(eye, target, shared, 1.0f / 30.0f);
+    EXPECT_EQ(axis.influences.Count(), 2);
+    gEngineGameTime += 1.5f;
+    axis.Update(eye, target, shared, 1.0f / 30.0f);
+    ASSERT_EQ(axis.influences.Count(), 1) << "the timed influence ran out; the other stays";
+    EXPECT_EQ(axis.influences.At(0).ren, player);
 }
 
 // The death watch: the eye stays, the view eases after the falling Ren
