@@ -308,6 +308,18 @@ public:
     CharacterTimer slotReleaseTimer;
     RenID gripper = 0;
     RenID comboTarget = 0;       // the target of the blade-and-push combo steps; 0 none
+    // The one corruption a character carries: who corrupted it (0: not
+    // corrupted), the timer that began the chain it belongs to, the chain
+    // before that one, and the spreads between the chain's first victim and it.
+    struct CorruptionState {
+        RenID corruptor = 0;
+        uint32_t chainId = 0;
+        uint32_t previousChainId = 0;
+        int32_t generation = 0;
+    } corruption;
+    float rewardBonus = 0.0f;    // granted on death to the one who killed it (a corruption sets it)
+    float healBonus = 0.0f;            // share added to the heals this character gives
+    float receivedHealFactor = 1.0f;   // what the heals it receives are multiplied by
     float weaponThrowSpeedScale = 1.0f;   // the thrown weapon's speed multiplier of the player's rank
     RenID counteredRen = 0;
     float damageScale = 1.0f;

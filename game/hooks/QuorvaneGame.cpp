@@ -2,6 +2,7 @@
 #include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityStartFrame.h"
+#include "game/powers/CorruptionAbilities.h"
 #include "game/powers/FlyingAbilities.h"
 #include "game/powers/LightningPowers.h"
 
@@ -37,6 +38,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerMessages.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/powers/SupportAbilities.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -112,6 +114,8 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterFlyingAbilities();
     Morvek::RegisterLightningPowers();
     Morvek::RegisterAIAbilityStarts();
+    Morvek::RegisterCorruptionAbilities();
+    Morvek::RegisterSupportAbilities();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
@@ -160,6 +164,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterAIBehaviorAttribSchema();
     Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterLightningAttribSchema();
+    Morvek::RegisterPowerAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
     Morvek::RegisterVurorLockSchema();

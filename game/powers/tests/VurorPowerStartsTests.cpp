@@ -15,6 +15,7 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"

@@ -1,0 +1,78 @@
+// The attributes of the corruption and support powers (and the shared
+// charge-level and linked-ability tags they read) that no other schema
+// registers, and the Ren booleans the shields and buffs keep on the Rens
+// they touch. Their names are not known, so they are registered by CRC
+// alone; an attribute map keeps only registered tags.
+
+#include "game/schemas/AttribTagBuilders.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <vector>
+
+namespace Morvek {
+
+namespace {
+
+using namespace Def;
+using namespace AttribTags;
+
+std::vector<AttribTagSpec> AbilitySpecs()
+{
+    struct Entry {
+        uint32_t crc;
+        DefTypeHandle type;
+    };
+    const Entry entries[] = {
+        // Corruption: loss per generation, reward bonus, the charge pulses' ability and radius growth.
+        {0x9E5D8D16, DT_FLOAT}, {0x1359D31A, DT_FLOAT}, {0x17264336, DT_INT}, {0x5125F950, DT_FLOAT},
+        // Support: experience effect, energy at once, over time and its effect, health at once (or
+        // share), over time and its effect, buff duration and shield level, camera shake, text.
+        {0xFC63E1B0, DT_INT}, {0xF2E83524, DT_FLOAT}, {0x697CE8D5, DT_FLOAT}, {0x4DC70A73, DT_INT},
+        {0xAC1B4075, DT_FLOAT}, {0xE7CC1D2A, DT_FLOAT}, {0x2A741E30, DT_INT}, {0x542B6963, DT_FLOAT},
+        {0x154C7807, DT_INT}, {0xD187F404, DT_INT}, {0x62151BA5, DT_STRING},
+        // The third charge level's time.
+        {0x278DFC79, DT_FLOAT},
+        // The linked abilities E, G, level 3 and F: asset, group, entry name.
+        {0x0D066D9D, DT_INT}, {0x4C87B1A4, DT_INT}, {0xE953E2FE, DT_STRING},
+        {0x90098CEB, DT_INT}, {0x29E08AE2, DT_INT}, {0xE8E61FE3, DT_STRING},
+        {0xEC68A930, DT_INT}, {0x8649C728, DT_INT}, {0xEA3818C4, DT_STRING},
+        {0x9D06132E, DT_INT}, {0x6B283621, DT_INT}, {0x2492ED13, DT_STRING},
+    };
+    std::vector<AttribTagSpec> specs = {Named("ability_power_attribs", DT_BOOL)};
+    for (const Entry& e : entries)
+        specs.push_back(Tag(e.crc, nullptr, e.type, 0));
+    specs.push_back(EndOfGroup());
+    return specs;
+}
+
+std::vector<AttribTagSpec> ActorSpecs()
+{
+    std::vector<AttribTagSpec> specs = {Named("power_actor_attribs", DT_BOOL)};
+    // A shield's owner while it runs, each Ren a shield marks, a character no buff reaches.
+    for (const uint32_t crc : {0xF661DA7Bu, 0xD57E55B1u, 0x7FBAC3F4u})
+        specs.push_back(Tag(crc, nullptr, DT_BOOL, 0));
+    specs.push_back(EndOfGroup());
+    return specs;
+}
+
+} // namespace
+
+void RegisterPowerAttribSchema()
+{
+    static std::vector<AttribTagSpec> specs = AbilitySpecs();
+    static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ABILITY_POWERS", "Powers",
+                                                            "ability_power_attribs", {"ATTRIB_CLASS_ABILITY"},
+                                                            specs.data());
+    RegisterAttribTagGroup(&group);
+    static std::vector<AttribTagSpec> actorSpecs = ActorSpecs();
+    static AttribTagGroup actor = AttribTags::SwitchedGroup("ATTRIB_GROUP_ACTOR_POWERS", "Power Marks",
+                                                            "power_actor_attribs",
+                                                            {"ATTRIB_CLASS_ACTOR", "ATTRIB_CLASS_MARKER"},
+                                                            actorSpecs.data());
+    RegisterAttribTagGroup(&actor);
+}
+
+} // namespace Morvek
