@@ -3,6 +3,7 @@
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityStartFrame.h"
 #include "game/powers/CorruptionAbilities.h"
+#include "game/powers/ExplosionAbilities.h"
 #include "game/powers/FlyingAbilities.h"
 #include "game/powers/LightningPowers.h"
 
@@ -116,6 +117,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterAIAbilityStarts();
     Morvek::RegisterCorruptionAbilities();
     Morvek::RegisterSupportAbilities();
+    Morvek::RegisterExplosionAbilities();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();

@@ -250,7 +250,8 @@ void CorruptionChargePulseUpdate(RenID owner, AbilityAssetKey ability, AbilityDa
     if (data->phase == 2)
         return;
     const Definition d(ability);
-    const AbilityAssetKey applied{uint32_t(Int(d.def, kCorruptionPulseAbilityAttrib)), -1};
+    AbilityAssetKey applied;
+    AbilityRef::Set(applied, uint32_t(Int(d.def, kCorruptionPulseAbilityAttrib)));
     const float largest = Float(d.def, kCorruptionLargestRadiusAttrib);
     const float interval = Float(d.def, kCorruptionIntervalAttrib);
     const float duration = Scaled(owner, kCorruptionDuration, Float(d.def, kAbilityDurationAttrib));

@@ -1,4 +1,4 @@
-// The attributes of the corruption and support powers (and the shared
+// The attributes of the corruption, explosion and support powers (and the shared
 // charge-level and linked-ability tags they read) that no other schema
 // registers, and the Ren booleans the shields and buffs keep on the Rens
 // they touch. Their names are not known, so they are registered by CRC
@@ -33,6 +33,9 @@ std::vector<AttribTagSpec> AbilitySpecs()
         {0xFC63E1B0, DT_INT}, {0xF2E83524, DT_FLOAT}, {0x697CE8D5, DT_FLOAT}, {0x4DC70A73, DT_INT},
         {0xAC1B4075, DT_FLOAT}, {0xE7CC1D2A, DT_FLOAT}, {0x2A741E30, DT_INT}, {0x542B6963, DT_FLOAT},
         {0x154C7807, DT_INT}, {0xD187F404, DT_INT}, {0x62151BA5, DT_STRING},
+        // Explosions: the burst's carried ability, the direct explosion's force and event effect, the
+        // fireball's height.
+        {0x406EA9E8, DT_INT}, {0x230D3255, DT_FLOAT}, {0xDB3FEF13, DT_STRING}, {0x82CA6271, DT_FLOAT},
         // The third charge level's time.
         {0x278DFC79, DT_FLOAT},
         // The linked abilities E, G, level 3 and F: asset, group, entry name.

@@ -37,11 +37,11 @@ using VintraMath::Vec4;
 
 namespace {
 
-constexpr uint32_t kLinkedAAsset = 0x8FEB0980, kLinkedEAsset = 0x0D066D9D, kLinkedGAsset = 0x90098CEB,
-                   kLinkedFAsset = 0x9D06132E;
-constexpr int kBodyEffect = 0x51;
+constexpr uint32_t kCorruptLinkA = 0x8FEB0980, kCorruptLinkE = 0x0D066D9D, kCorruptLinkG = 0x90098CEB,
+                   kCorruptLinkF = 0x9D06132E;
+constexpr int kCorruptBodyEffect = 0x51;
 
-struct Fired {
+struct CorruptBolt {
     int kind;
     Vec4 start, direction;
     float speed, lifetime;
@@ -56,7 +56,7 @@ struct CorruptionProjectiles : ProjectileManager {
         fired.push_back({kind, start, direction, speed, lifetime, owner, target, ability});
         return RenID(7000 + fired.size());
     }
-    std::vector<Fired> fired;
+    std::vector<CorruptBolt> fired;
 };
 
 class CorruptionTest : public GameTestWorld::AbilityWorld {
@@ -81,7 +81,7 @@ protected:
         SetFloat(corruption, kCorruptionLossAttrib, 25.0f);
         SetFloat(corruption, kCorruptionShortestAttrib, 1.0f);
         SetFloat(corruption, kCorruptionIntervalAttrib, 0.5f);
-        SetInt(corruption, kCorruptionBodyEffectAttrib, kBodyEffect);
+        SetInt(corruption, kCorruptionBodyEffectAttrib, kCorruptBodyEffect);
         caster = Victim("caster", Vec4(-100, 0, 0, 1));
     }
     void TearDown() override
@@ -132,7 +132,7 @@ protected:
     {
         int n = 0;
         for (const auto& e : vfx->boneEffects)
-            n += e.ren == ren && e.effectSet == uint32_t(kBodyEffect) && e.attach == attach;
+            n += e.ren == ren && e.effectSet == uint32_t(kCorruptBodyEffect) && e.attach == attach;
         return n;
     }
     int CorruptedAmong(const std::vector<RenID>& rens)
@@ -331,7 +331,7 @@ TEST_F(CorruptionTest, ASpreadTakesAtMostTwentyAndAPulseAtMostAHundred)
     SetFloat(area, kAbilityDurationAttrib, 5.0f);
     SetFloat(area, kCorruptionRadiusAttrib, 30.0f);
     SetFloat(area, kCorruptionIntervalAttrib, 0.25f);
-    SetInt(area, kLinkedAAsset, int(Key(AbilityPath("timed"))));
+    SetInt(area, kCorruptLinkA, int(Key(AbilityPath("timed"))));
     SetFloat(corruption, kCorruptionShortestAttrib, 100.0f);   // nothing spreads
     AbilityData at;
     at.position = Vec4(2005, 0, 5, 1);
@@ -353,7 +353,7 @@ TEST_F(CorruptionTest, TheChargePulsesWhileItsEventIsHeldWithAGrowingRadius)
     charge->mExecution.funcAbility = ABILITYFUNC_VUROR_CORRUPT_CHARGE;
     Ability* release = Def("other");
     release->mExecution.funcAbility = ABILITYFUNC_VUROR_CORRUPT_RELEASE;
-    SetInt(charge, kLinkedAAsset, int(Key(AbilityPath("other"))));
+    SetInt(charge, kCorruptLinkA, int(Key(AbilityPath("other"))));
     SetInt(charge, kCorruptionPulseAbilityAttrib, int(Key(AbilityPath("timed"))));
     SetFloat(charge, kCorruptionLargestRadiusAttrib, 4.0f);
     SetFloat(charge, kCorruptionRadiusGrowthAttrib, 2.0f);   // 2 units per second held
@@ -391,9 +391,9 @@ TEST_F(CorruptionTest, TheReleaseThrowsTheBoltOfTheLevelReached)
     release->mExecution.funcAbility = ABILITYFUNC_VUROR_CORRUPT_RELEASE;
     SetFloat(release, kChargeLevel1Attrib, 0.5f);
     SetFloat(release, kChargeLevel2Attrib, 1.0f);
-    SetInt(release, kLinkedEAsset, int(Key(AbilityPath("plain"))));
-    SetInt(release, kLinkedGAsset, int(Key(AbilityPath("shock"))));
-    SetInt(release, kLinkedFAsset, int(Key(AbilityPath("untimed"))));
+    SetInt(release, kCorruptLinkE, int(Key(AbilityPath("plain"))));
+    SetInt(release, kCorruptLinkG, int(Key(AbilityPath("shock"))));
+    SetInt(release, kCorruptLinkF, int(Key(AbilityPath("untimed"))));
     SetFloat(Def("plain"), kAbilitySpeedAttrib, 20.0f);
     SetFloat(Def("plain"), kCorruptionRangeAttrib, 40.0f);
     SetFloat(Def("shock"), kAbilitySpeedAttrib, 10.0f);
@@ -428,7 +428,7 @@ TEST_F(CorruptionTest, TheReleaseThrowsTheBoltOfTheLevelReached)
         ASSERT_EQ(projectiles.fired.size(), c.fires ? 1u : 0u);
         if (!c.fires)
             continue;
-        const Fired& f = projectiles.fired[0];
+        const CorruptBolt& f = projectiles.fired[0];
         EXPECT_EQ(f.kind, PROJECTILE_TYPE_VURORCORRUPTION);
         EXPECT_EQ(f.ability, AbilityKey(c.level));
         EXPECT_NEAR(f.lifetime, c.lifetime, 1e-5f);

@@ -32,7 +32,7 @@ using VintraMath::Vec4;
 
 namespace {
 
-constexpr uint32_t kDuration = 0x26AE1494;
+constexpr uint32_t kSupportDurationTag = 0x26AE1494;
 
 class SupportTest : public GameTestWorld::AbilityWorld {
 protected:
@@ -182,7 +182,7 @@ TEST_F(SupportTest, ABuffIsKeptOnceRefreshedAndEndsWithItsBuffer)
 TEST_F(SupportTest, AShieldMarksTheRensAroundUnlessItsOwnerCarriesTheMark)
 {
     Ability* shield = Use("plain", ABILITYFUNC_SHIELD);
-    SetFloat(shield, kDuration, 2.0f);
+    SetFloat(shield, kSupportDurationTag, 2.0f);
     SetFloat(shield, 0x0D8944C2, 10.0f);   // the area
     SetInt(shield, 0xE93F0F28, 1);
     const RenID near = Person("near", Vec4(2, 0, 0, 1));

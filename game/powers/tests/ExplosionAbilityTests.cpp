@@ -1,0 +1,242 @@
+// The single-shot powers in the abilities' test world: the spherical burst
+// of push bolts (with and without its lower ring), the direct explosion and
+// its limits, the fireball's aim, and the storm charge's marker and timer.
+
+#include "game/powers/tests/GameTestWorld.h"
+
+#include "game/components/CharacterComp.h"
+#include "game/components/EntityPhysics.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityFunc.h"
+#include "game/powers/AbilityManager.h"
+#include "game/powers/AbilityTargeting.h"
+#include "game/powers/CorruptionAbilities.h"
+#include "game/powers/ExplosionAbilities.h"
+#include "game/powers/ProjectileComp.h"
+#include "game/powers/ProjectileManager.h"
+#include "game/powers/VurorPowerStarts.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace Morvek;
+using VintraMath::Vec4;
+
+namespace {
+
+constexpr uint32_t kBurstLinkA = 0x8FEB0980;
+
+struct BurstShot {
+    int kind;
+    Vec4 start, direction;
+    float speed, lifetime;
+    RenID owner, target;
+    AbilityAssetKey ability;
+};
+
+struct BurstRecorder : ProjectileManager {
+    RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float lifetime, RenID owner,
+                 RenID target, const AbilityAssetKey& ability, RenID) override
+    {
+        shots.push_back({kind, start, direction, speed, lifetime, owner, target, ability});
+        return RenID(8000 + shots.size());
+    }
+    std::vector<BurstShot> shots;
+};
+
+struct BurstBlast {
+    uint32_t type;
+    Vec4 centre;
+    float radius;
+};
+std::vector<BurstBlast>* gBurstBlasts = nullptr;
+
+class ExplosionTest : public GameTestWorld::AbilityWorld {
+protected:
+    void SetUp() override
+    {
+        RegisterAbilityAttribSchema();
+        RegisterAIBehaviorAttribSchema();
+        RegisterGripAbilityAttribSchema();
+        RegisterLightningAttribSchema();
+        RegisterRangedWeaponAttribSchema();
+        RegisterProjectileAttribSchema();
+        RegisterCharacterAttribSchema();
+        RegisterPowerAttribSchema();
+        AbilityWorld::SetUp();
+        RegisterExplosionAbilities();
+        RegisterVurorPowerStarts();
+        gpProjectileManager = &recorder;
+        gBurstBlasts = &blasts;
+        MorvekLua::SetExplosionResponse([](uint32_t type, const Vec4& centre, float radius) {
+            gBurstBlasts->push_back({type, centre, radius});
+        });
+        owner = Make("owner", Vec4(0, 0, 0, 1), kCharacter);
+        Face(owner, Vec4(0, 0, 1, 0));
+    }
+    void TearDown() override
+    {
+        MorvekLua::SetExplosionResponse(nullptr);
+        gBurstBlasts = nullptr;
+        AbilityManager::Get()->Clear();
+        gpProjectileManager = nullptr;
+        AbilityWorld::TearDown();
+    }
+    Ability* Use(const char* name, eAbilityFunc func)
+    {
+        Ability* def = Def(name);
+        def->mExecution.funcAbility = func;
+        return def;
+    }
+    bool Run(const char* name, RenID user, AbilityData* data = nullptr)
+    {
+        AbilityData empty;
+        return ExecuteAbility(user, AbilityKey(name), data ? data : &empty);
+    }
+
+    BurstRecorder recorder;
+    std::vector<BurstBlast> blasts;
+    RenID owner = 0;
+};
+
+TEST_F(ExplosionTest, ASphericalBurstSendsItsRingsAndThePlayerOneMoreBelow)
+{
+    Ability* burst = Use("area", ABILITYFUNC_SPHERICAL_EXPLOSION);
+    SetFloat(burst, kAbilitySpeedAttrib, 20.0f);
+    burst->mInitiateCheck.fMaxRange = 60.0f;
+    SetInt(burst, kBurstAbilityAttrib, int(Key(AbilityPath("push"))));
+    const RenID player = Make("player", Vec4(10, 0, 0, 1), kCharacter | kPlayer);
+    struct Case {
+        RenID user;
+        bool event9;
+        size_t shots;
+    } cases[] = {{owner, false, 15}, {player, false, 22}, {player, true, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shots);
+        SCOPED_TRACE(c.event9);
+        recorder.shots.clear();
+        SetIn(c.user, kPlayerUpstairsEvent, c.event9);
+        ASSERT_TRUE(Run("area", c.user));
+        ASSERT_EQ(recorder.shots.size(), c.shots);
+        for (size_t i = 0; i < c.shots; ++i) {
+            const BurstShot& s = recorder.shots[i];
+            EXPECT_EQ(s.kind, PROJECTILE_TYPE_VURORPUSH);
+            EXPECT_FLOAT_EQ(s.lifetime, 3.0f);
+            EXPECT_EQ(s.ability, AbilityKey("push"));
+            EXPECT_EQ(s.target, 0u);
+            EXPECT_NEAR(std::hypot(s.direction.x, s.direction.y, s.direction.z), 1.0f, 1e-5f);
+        }
+        const auto& s = recorder.shots;
+        EXPECT_NEAR(s[0].direction.z, 1.0f, 1e-6f) << "the level ring begins along +Z";
+        EXPECT_NEAR(s[2].direction.x, 1.0f, 1e-5f) << "a quarter turn two shots on";
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(s[i].direction.y, 0.0f, 1e-6f);
+        for (size_t i = 8; i < 14; ++i)
+            EXPECT_NEAR(s[i].direction.y, std::sin(50.0f * 3.14159265f / 180.0f), 1e-5f);
+        EXPECT_NEAR(s[11].direction.z, -std::cos(50.0f * 3.14159265f / 180.0f), 1e-5f) << "half way round";
+        if (c.shots == 22) {
+            for (size_t i = 14; i < 20; ++i)
+                EXPECT_NEAR(s[i].direction.y, -std::sin(50.0f * 3.14159265f / 180.0f), 1e-5f);
+            EXPECT_EQ(s[20].direction.y, -1.0f);
+        }
+        EXPECT_EQ(s.back().direction.y, 1.0f) << "the last goes straight up";
+    }
+}
+
+TEST_F(ExplosionTest, TheDirectExplosionWorksOnlyWithinItsLimits)
+{
+    Ability* blast = Use("falloff", ABILITYFUNC_DO_EXPLOSION);
+    SetFloat(blast, kExplosionForceAttrib, 50.0f);
+    SetInt(blast, kExplosionModeAttrib, 1);
+    Def::AttribMapSetString(blast->mAbilityAttribs, kExplosionEffectAttrib, "Boom");
+    struct Case {
+        float force, radius;
+        int mode;
+        bool explodes;
+    } cases[] = {
+        {50.0f, 100.0f, 1, true},  {50.0f, 100.001f, 1, false}, {50.0f, 0.0f, 1, false},
+        {0.0f, 10.0f, 1, false},   {50.0f, 10.0f, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        SCOPED_TRACE(c.force);
+        SCOPED_TRACE(c.mode);
+        blasts.clear();
+        SetFloat(blast, kExplosionForceAttrib, c.force);
+        SetFloat(blast, kExplosionRadiusAttrib, c.radius);
+        SetInt(blast, kExplosionModeAttrib, c.mode);
+        AbilityData data;
+        const bool result = Run("falloff", owner, &data);
+        ASSERT_EQ(blasts.size(), c.explodes ? 1u : 0u);
+        if (!c.explodes) {
+            EXPECT_FALSE(result);
+            continue;
+        }
+        EXPECT_EQ(blasts[0].type, NameCrc("Boom"));
+        EXPECT_EQ(blasts[0].radius, c.radius);
+        EXPECT_EQ(data.target, owner);
+    }
+    EXPECT_FALSE(Run("falloff", 0));
+}
+
+TEST_F(ExplosionTest, TheFireballFliesAtItsTargetOrAheadRaisedByItsHeight)
+{
+    Ability* fireball = Use("lightning", ABILITYFUNC_VUROR_FIREBALL_CB);
+    SetFloat(fireball, kAbilitySpeedAttrib, 10.0f);
+    SetFloat(fireball, kAbilityDurationAttrib, 2.0f);
+    SetFloat(fireball, kFireballHeightAttrib, 20.0f);
+    SetInt(fireball, kBurstLinkA, int(Key(AbilityPath("shock"))));
+    ASSERT_TRUE(Run("lightning", owner));
+    ASSERT_EQ(recorder.shots.size(), 1u);
+    const BurstShot& ahead = recorder.shots[0];
+    EXPECT_EQ(ahead.kind, PROJECTILE_TYPE_PROJECTILE_DROP);
+    EXPECT_EQ(ahead.target, 0u);
+    EXPECT_EQ(ahead.ability, AbilityKey("shock"));
+    EXPECT_FLOAT_EQ(ahead.lifetime, 2.0f);
+    // 20 ahead and 20 up: 45 degrees.
+    EXPECT_NEAR(ahead.direction.z, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(ahead.direction.y, std::sqrt(0.5f), 1e-5f);
+
+    const RenID target = Make("target", Vec4(30, 0, 0, 1), kCharacter);
+    CharacterOf(owner)->comboTarget = target;
+    SetFloat(fireball, kFireballHeightAttrib, 0.0f);
+    AbilityData right;
+    right.linkedRen = 1;
+    ASSERT_TRUE(Run("lightning", owner, &right));
+    ASSERT_EQ(recorder.shots.size(), 2u);
+    EXPECT_EQ(recorder.shots[1].target, target);
+    EXPECT_NEAR(recorder.shots[1].direction.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(right.direction.x, 1.0f, 1e-5f) << "the data keeps the direction";
+}
+
+TEST_F(ExplosionTest, TheStormChargeLeavesAMarkerAndATimerOfTheThirdLevelAndOneSecond)
+{
+    Ability* charge = Use("untimed", ABILITYFUNC_VUROR_STORM_CHARGE);
+    SetInt(charge, kBurstLinkA, int(Key(AbilityPath("other"))));
+    SetFloat(Def("other"), kChargeLevel3Attrib, 2.0f);
+    CharacterOf(owner)->SetTalentMultiplier(kTalentReducedChargeTime, 1.5f);
+    ASSERT_TRUE(Run("untimed", owner));
+    AbilityManager* abilities = AbilityManager::Get();
+    const AbilityTimer* marker = abilities->FindTimer(owner, AbilityKey("other"), true);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->untimed);
+    const AbilityTimer* own = abilities->FindTimer(owner, AbilityKey("untimed"), true);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NEAR(own->endTime - own->startTime, 4.0f, 1e-5f);
+    Step(0.5f, 8);
+    EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("untimed"), true), nullptr);
+    EXPECT_NE(abilities->FindTimer(owner, AbilityKey("other"), true), nullptr) << "the marker waits for the release";
+}
+
+} // namespace
