@@ -29,8 +29,8 @@ using VintraMath::Vec4;
 using VurorPower::Float;
 using VurorPower::Int;
 
-struct Definition {
-    explicit Definition(const AbilityAssetKey& key) : lock(key, &def) {}
+struct CorruptionDef {
+    explicit CorruptionDef(const AbilityAssetKey& key) : lock(key, &def) {}
     const Ability* def = nullptr;
     AutoLockAbilityKeyDef lock;
 };
@@ -130,7 +130,7 @@ bool CorruptCharacter(RenID caster, RenID victim, AbilityAssetKey ability, float
     const uint32_t timer = StartCorruptionTimer(caster, ability, duration, copy);
     if (timer == 0)
         return false;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     BodyEffect(victim, d.def, true);
     character->corruption.previousChainId = character->corruption.chainId;
     character->corruption.chainId = timer;
@@ -145,7 +145,7 @@ void CorruptionUpdate(RenID caster, AbilityAssetKey ability, AbilityData* data)
     CharacterComp* character = victim != 0 ? FindCharacterComp(victim) : nullptr;
     if (!character)
         return;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     if (data->phase == 2) {
         character->corruption.corruptor = 0;
         character->corruption.generation = 0;
@@ -201,14 +201,14 @@ bool AbilityCorruptSingleTarget(RenID owner, AbilityAssetKey ability, AbilityDat
         return false;
     if (Immune(victim) || character->corruption.corruptor != 0 || victim == owner)
         return true;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     CorruptCharacter(owner, victim, ability, Float(d.def, kAbilityDurationAttrib), data, 0);
     return true;
 }
 
 bool AbilityCorruptAreaEffect(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     if (AbilityManager* abilities = AbilityManager::Get())
         abilities->StartTimer(owner, ability, kNoFlagAttribute, CorruptionAreaPulseUpdate, AbilityAssetKey(),
                               Scaled(owner, kCorruptionDuration, Float(d.def, kAbilityDurationAttrib)), data, nullptr);
@@ -219,9 +219,9 @@ void CorruptionAreaPulseUpdate(RenID owner, AbilityAssetKey ability, AbilityData
 {
     if (data->phase == 2)
         return;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     const AbilityAssetKey applied = AbilityDefGetLinkedAbilityA(d.def);
-    const Definition a(applied);
+    const CorruptionDef a(applied);
     const float duration = Scaled(owner, kCorruptionDuration, Float(a.def, kAbilityDurationAttrib));
     const float radius = Scaled(owner, kCorruptionInfectionArea, Float(d.def, kCorruptionRadiusAttrib));
     data->chargeTime += gEngineFrameTime;
@@ -236,7 +236,7 @@ bool AbilityCorruptCharge(RenID owner, AbilityAssetKey ability, AbilityData* dat
     AbilityManager* abilities = AbilityManager::Get();
     if (!abilities)
         return true;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     const AbilityAssetKey release = AbilityDefGetLinkedAbilityA(d.def);
     abilities->EndTimers(owner, release);
     abilities->StartTimer(owner, release, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
@@ -249,7 +249,7 @@ void CorruptionChargePulseUpdate(RenID owner, AbilityAssetKey ability, AbilityDa
 {
     if (data->phase == 2)
         return;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     AbilityAssetKey applied;
     AbilityRef::Set(applied, uint32_t(Int(d.def, kCorruptionPulseAbilityAttrib)));
     const float largest = Float(d.def, kCorruptionLargestRadiusAttrib);
@@ -274,7 +274,7 @@ bool AbilityCorruptRelease(RenID owner, AbilityAssetKey ability, AbilityData* da
     AbilityManager* abilities = AbilityManager::Get();
     if (!abilities)
         return false;
-    const Definition d(ability);
+    const CorruptionDef d(ability);
     const float held = std::max(0.0f, abilities->GetTimerElapsed(owner, ability));
     const CharacterComp* character = FindCharacterComp(owner);
     const float level1 = Float(d.def, kChargeLevel1Attrib), level2 = Float(d.def, kChargeLevel2Attrib);
@@ -289,7 +289,7 @@ bool AbilityCorruptRelease(RenID owner, AbilityAssetKey ability, AbilityData* da
     abilities->EndTimers(owner, AbilityDefGetLinkedAbilityF(d.def));
     if (level.IsEmpty())
         return false;
-    const Definition reached(level);
+    const CorruptionDef reached(level);
     const float speed = Float(reached.def, kAbilitySpeedAttrib);
     // A bolt without speed would never cover its range.
     if (!(speed > 0.0f) || !gpProjectileManager)

@@ -29,8 +29,8 @@ using VintraMath::Vec4;
 using VurorPower::Float;
 using VurorPower::Int;
 
-struct Definition {
-    explicit Definition(const AbilityAssetKey& key) : lock(key, &def) {}
+struct ExplosionDef {
+    explicit ExplosionDef(const AbilityAssetKey& key) : lock(key, &def) {}
     const Ability* def = nullptr;
     AutoLockAbilityKeyDef lock;
 };
@@ -56,9 +56,9 @@ bool AbilityStormCharge(RenID owner, AbilityAssetKey ability, AbilityData* data)
     AbilityManager* abilities = AbilityManager::Get();
     if (!abilities)
         return true;
-    const Definition d(ability);
+    const ExplosionDef d(ability);
     const AbilityAssetKey release = AbilityDefGetLinkedAbilityA(d.def);
-    const Definition r(release);
+    const ExplosionDef r(release);
     float level3 = Float(r.def, kChargeLevel3Attrib);
     if (const CharacterComp* character = FindCharacterComp(owner))
         level3 = character->ScaleChargeTime(level3);
@@ -69,7 +69,7 @@ bool AbilityStormCharge(RenID owner, AbilityAssetKey ability, AbilityData* data)
 
 bool AbilitySphericalExplosion(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
-    const Definition d(ability);
+    const ExplosionDef d(ability);
     const uint32_t asset = uint32_t(Int(d.def, kBurstAbilityAttrib));
     AbilityAssetKey carried;
     AbilityRef::Set(carried, asset);
@@ -102,7 +102,7 @@ bool AbilityDoExplosion(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     if (!VurorPower::Live(owner))
         return false;
-    const Definition d(ability);
+    const ExplosionDef d(ability);
     const Vec4 centre = VurorPower::Aim(owner, 0);
     const float force = Float(d.def, kExplosionForceAttrib);
     const float radius = Float(d.def, kExplosionRadiusAttrib);
@@ -122,7 +122,7 @@ bool AbilityFireball(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     static const uint32_t kRightWeapon = NameCrc("rweapon[0]");
     static const uint32_t kLeftWeapon = NameCrc("lweapon[0]");
-    const Definition d(ability);
+    const ExplosionDef d(ability);
     const CharacterComp* character = FindCharacterComp(owner);
     RenID target = character ? character->comboTarget : 0;
     const float speed = Float(d.def, kAbilitySpeedAttrib);

@@ -35,13 +35,13 @@ using VintraMath::Vec4;
 using VurorPower::Float;
 using VurorPower::Int;
 
-struct Definition {
-    explicit Definition(const AbilityAssetKey& key) : lock(key, &def) {}
+struct SupportDef {
+    explicit SupportDef(const AbilityAssetKey& key) : lock(key, &def) {}
     const Ability* def = nullptr;
     AutoLockAbilityKeyDef lock;
 };
 
-AbilityManager* Abilities() { return AbilityManager::Get(); }
+AbilityManager* SupportTimers() { return AbilityManager::Get(); }
 GameComp* GameOf(RenID ren) { return gpGameManager && ren != 0 ? gpGameManager->FindGameComp(ren) : nullptr; }
 
 // The Ren attached to the owner under the definition's attach point; 0 when there is none.
@@ -125,11 +125,11 @@ bool AbilityAwardXp(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     if (!VurorPower::Live(owner))
         return false;
-    const Definition d(ability);
+    const SupportDef d(ability);
     PointEffect(owner, d.def, kSupportXpEffectAttrib, true);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
-    if (overTime > 0.0f && Abilities())
-        Abilities()->StartTimer(owner, ability, kNoFlagAttribute, AwardXpUpdate, AbilityAssetKey(), overTime, data,
+    if (overTime > 0.0f && SupportTimers())
+        SupportTimers()->StartTimer(owner, ability, kNoFlagAttribute, AwardXpUpdate, AbilityAssetKey(), overTime, data,
                                 nullptr);
     return true;
 }
@@ -138,7 +138,7 @@ void AwardXpUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     if (data->phase != 2)
         return;
-    const Definition d(ability);
+    const SupportDef d(ability);
     PointEffect(owner, d.def, kSupportXpEffectAttrib, false);
 }
 
@@ -148,15 +148,15 @@ bool AbilityHeal(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     if (!VurorPower::Live(owner) || !GameOf(owner))
         return false;
-    const Definition d(ability);
+    const SupportDef d(ability);
     const RenID healer = data ? data->target : 0;
     ApplyHeal(owner, healer, d.def, Float(d.def, kSupportHealNowAttrib));
     PointEffect(owner, d.def, kSupportHealEffectAttrib, true);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
     if (overTime > 0.0f) {
         const AbilityData copy = OverTime(data, overTime);
-        if (Abilities())
-            Abilities()->StartTimer(owner, ability, kNoFlagAttribute, HealUpdate, AbilityAssetKey(), overTime, &copy,
+        if (SupportTimers())
+            SupportTimers()->StartTimer(owner, ability, kNoFlagAttribute, HealUpdate, AbilityAssetKey(), overTime, &copy,
                                     HealStop);
         return true;
     }
@@ -169,7 +169,7 @@ bool AbilityHeal(RenID owner, AbilityAssetKey ability, AbilityData* data)
 
 void HealUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    const Definition d(ability);
+    const SupportDef d(ability);
     if (data->phase == 2) {
         PointEffect(owner, d.def, kSupportHealEffectAttrib, false);
         return;
@@ -182,9 +182,9 @@ void HealUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 
 void HealStop(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    const Definition d(ability);
+    const SupportDef d(ability);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
-    if (!Alive(GameOf(owner)) || !(overTime > 0.0f) || !Abilities())
+    if (!Alive(GameOf(owner)) || !(overTime > 0.0f) || !SupportTimers())
         return;
     const float elapsed = gEngineGameTime - data->timerA.startTime;
     const float left = std::clamp(1.0f - elapsed / overTime, 0.0f, 1.0f);
@@ -193,7 +193,7 @@ void HealStop(RenID owner, AbilityAssetKey ability, AbilityData* data)
 
 bool AbilityHealPercentage(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    const Definition d(ability);
+    const SupportDef d(ability);
     AbilityEffectTarget targets[kSupportAreaMax];
     const int count = AbilityGetEffectTargets(owner, owner, targets, kSupportAreaMax, ability);
     const float range = Float(d.def, kSupportRangeAttrib);
@@ -213,8 +213,8 @@ bool AbilityHealPercentage(RenID owner, AbilityAssetKey ability, AbilityData* da
         if (link.IsEmpty())
             continue;
         if (delay > 0.0f) {
-            if (Abilities())
-                Abilities()->StartTimer(ren, ability, kNoFlagAttribute, HealFollowUpUpdate, AbilityAssetKey(), delay,
+            if (SupportTimers())
+                SupportTimers()->StartTimer(ren, ability, kNoFlagAttribute, HealFollowUpUpdate, AbilityAssetKey(), delay,
                                         data, nullptr);
         } else {
             AbilityData fresh = data ? *data : AbilityData();
@@ -228,7 +228,7 @@ void HealFollowUpUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     if (data->phase != 2)
         return;
-    const Definition d(ability);
+    const SupportDef d(ability);
     RunLinkedA(owner, d.def, data);
 }
 
@@ -239,13 +239,13 @@ bool AbilityAddVurorEnergy(RenID owner, AbilityAssetKey ability, AbilityData* da
     CharacterComp* character = VurorPower::Live(owner) ? FindCharacterComp(owner) : nullptr;
     if (!character)
         return false;
-    const Definition d(ability);
+    const SupportDef d(ability);
     if (const float now = Float(d.def, kSupportEnergyNowAttrib); now > 0.0f)
         character->AddEnergy(now);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
     const AbilityData copy = OverTime(data, overTime);
-    if (overTime > 0.0f && Abilities())
-        Abilities()->StartTimer(owner, ability, kNoFlagAttribute, EnergyUpdate, AbilityAssetKey(), overTime, &copy,
+    if (overTime > 0.0f && SupportTimers())
+        SupportTimers()->StartTimer(owner, ability, kNoFlagAttribute, EnergyUpdate, AbilityAssetKey(), overTime, &copy,
                                 EnergyStop);
     return true;
 }
@@ -253,7 +253,7 @@ bool AbilityAddVurorEnergy(RenID owner, AbilityAssetKey ability, AbilityData* da
 void EnergyUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     CharacterComp* character = FindCharacterComp(owner);
-    const Definition d(ability);
+    const SupportDef d(ability);
     const float amount = Float(d.def, kSupportEnergyOverTimeAttrib);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
     if (!character || !(amount > 0.0f) || data->phase == 2 || data->phase < 0 || !(overTime > 0.0f))
@@ -264,7 +264,7 @@ void EnergyUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 void EnergyStop(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
     CharacterComp* character = FindCharacterComp(owner);
-    const Definition d(ability);
+    const SupportDef d(ability);
     const float amount = Float(d.def, kSupportEnergyOverTimeAttrib);
     const float overTime = Float(d.def, kSupportOverTimeAttrib);
     if (!character || !(amount > 0.0f) || !(overTime > 0.0f))
@@ -279,19 +279,19 @@ void EnergyStop(RenID owner, AbilityAssetKey ability, AbilityData* data)
 
 bool AbilityShield(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
-    const Definition d(ability);
-    if (Abilities())
-        Abilities()->StartTimer(owner, ability, kShieldOwnerFlag, ShieldUpdate, AbilityAssetKey(),
+    const SupportDef d(ability);
+    if (SupportTimers())
+        SupportTimers()->StartTimer(owner, ability, kShieldOwnerFlag, ShieldUpdate, AbilityAssetKey(),
                                 Float(d.def, 0x26AE1494), nullptr, nullptr);
     return true;
 }
 
 void ShieldUpdate(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
-    AbilityManager* abilities = Abilities();
+    AbilityManager* abilities = SupportTimers();
     if (!abilities)
         return;
-    const Definition d(ability);
+    const SupportDef d(ability);
     AbilityEffectTarget targets[kSupportAreaMax];
     const int count = AbilityGetEffectTargets(owner, 0, targets, kSupportAreaMax, ability);
     const float duration = Float(d.def, 0x26AE1494);
@@ -308,14 +308,14 @@ void ShieldUpdate(RenID owner, AbilityAssetKey ability, AbilityData*)
 
 bool AbilityText(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
-    const Definition d(ability);
+    const SupportDef d(ability);
     const char* text = d.def ? Def::AttribMapGetString(d.def->mAbilityAttribs, kSupportTextAttrib) : nullptr;
     return gpPlayerManager && gpPlayerManager->GetPlayerComp(owner) && text && *text;
 }
 
 bool AbilityCameraShake(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
-    const Definition d(ability);
+    const SupportDef d(ability);
     const uint32_t shake = uint32_t(Int(d.def, kSupportShakeAttrib));
     const Vec4 at = VurorPower::Aim(owner, 0);
     GameCamera* camera = GetActiveGameCamera();
@@ -333,10 +333,10 @@ bool AbilityCameraShake(RenID owner, AbilityAssetKey ability, AbilityData*)
 
 bool AbilityBuff(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    AbilityManager* abilities = Abilities();
+    AbilityManager* abilities = SupportTimers();
     if (!abilities || !gpCharacterManager)
         return true;
-    const Definition d(ability);
+    const SupportDef d(ability);
     const float duration = Float(d.def, kSupportBuffDurationAttrib);
     CompsInRadius<CharacterComp> found;
     const int count = gpCharacterManager->GetCharactersInRadius(VurorPower::Position(owner),
@@ -362,7 +362,7 @@ void BuffUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
         if (self) {
             while (self->RemoveShield(ability)) {
             }
-            const Definition d(ability);
+            const SupportDef d(ability);
             self->AddShield(ability, Int(d.def, kSupportBuffShieldAttrib), false);
         }
         return;
@@ -375,7 +375,7 @@ void BuffUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
     }
     const GameQuorvaneComp* buffer = GetGameQuorvaneComp(data->target);
     if (!self || !buffer || buffer->GetHealth() <= 0.0f || self->GetHealth() <= 0.0f)
-        if (AbilityManager* abilities = Abilities())
+        if (AbilityManager* abilities = SupportTimers())
             abilities->EndTimers(owner, ability);
 }
 
