@@ -26,6 +26,10 @@ class GameBlockEvent;
 constexpr int kGameQuorvaneCompKind = 1;
 constexpr uint32_t kMeterInvulnerable = 0x20;       // the health meter ignores damage (cues and windows)
 constexpr uint32_t kMeterIgnoresLightHits = 0x10;   // a player ignores damage types 1 to 5 (the same bit refills the meter)
+// Bits of GameQuorvaneComp::statusWord.
+constexpr uint32_t kGameStatusUntouchable = 0x02;   // ghosting or hidden in a shadow teleport: no push reaches it
+constexpr uint32_t kGameStatusInvincible = 0x10;
+constexpr uint32_t kGameStatusPushBlocked = 0x20;   // a further state that also turns pushes away
 
 // Damage types of the damage path beyond the hit-signal ones.
 constexpr uint16_t kDamageFallingDeath = 20;
@@ -121,6 +125,7 @@ public:
     // Damage from bodies that strike the character; made at binding for an
     // animated character with a physics character, off while it is dead.
     std::unique_ptr<CharacterDamageCollisionListener> bodyDamageListener;
+    uint32_t statusWord = 0;      // kGameStatus… bits
     uint8_t drawStatusBar = 1;
     uint8_t deathPrevented = 0;   // a would-be death keeps the character alive
     float baseMaxHealth = 0.0f;   // the maximum health the attributes gave at binding; talents scale it

@@ -40,6 +40,7 @@
 #include "game/player/PlayerMessages.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/SupportAbilities.h"
+#include "game/powers/PushPowers.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -118,6 +119,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterCorruptionAbilities();
     Morvek::RegisterSupportAbilities();
     Morvek::RegisterExplosionAbilities();
+    Morvek::RegisterPushPowers();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
@@ -167,6 +169,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterGripAbilityAttribSchema();
     Morvek::RegisterLightningAttribSchema();
     Morvek::RegisterPowerAttribSchema();
+    Morvek::RegisterPushPowerAttribSchema();
     Morvek::RegisterCodeScriptAttribSchema();
     Morvek::RegisterFinishingMoveSchema();
     Morvek::RegisterVurorLockSchema();

@@ -198,6 +198,14 @@ float AbilityManager::GetTimerElapsedBySerial(uint32_t serial)
     return slot ? gEngineGameTime - slot->startTime : -1.0f;
 }
 
+float AbilityManager::GetFinalCallElapsed(uint32_t serial)
+{
+    for (uint32_t i = 0; i < mCount; ++i)
+        if (mSlots[i].serial == serial && serial != 0xFFFFFFFF)
+            return gEngineGameTime - mSlots[i].startTime;
+    return -1.0f;
+}
+
 bool AbilityManager::SetTimerDuration(RenID owner, AbilityAssetKey ability, float seconds)
 {
     AbilityTimer* slot = FindTimer(owner, ability, true);

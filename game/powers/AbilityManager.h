@@ -65,6 +65,8 @@ public:
     AbilityTimer* FindTimerBySerial(uint32_t serial);
     float GetTimerElapsed(RenID owner, AbilityAssetKey ability);   // -1.0 without a live match
     float GetTimerElapsedBySerial(uint32_t serial);                // -1.0 without a live match
+    // The same, also for a slot in its final call (which every search skips).
+    float GetFinalCallElapsed(uint32_t serial);
     bool SetTimerDuration(RenID owner, AbilityAssetKey ability, float seconds);   // moves only the end
 
     // The final update call, then the slot ends: no follow-up, the flag attribute stays.

@@ -52,6 +52,7 @@ void RegisterAbilityAttribSchema();      // the costs, checks, area, damage and 
 void RegisterAIBehaviorAttribSchema();   // the ability attributes the AI behaviours read, mostly by CRC
 void RegisterGripAbilityAttribSchema();  // the throw abilities' link to their target search and its cone and range, by CRC
 void RegisterPowerAttribSchema();       // the corruption powers' attributes and the shared charge-level and linked-ability tags, by CRC
+void RegisterPushPowerAttribSchema();   // the push powers' attributes and a pushed Ren's own, by CRC
 void RegisterLightningAttribSchema();    // the lightning, shield and grapple powers' attributes and their targets', mostly by CRC
 void RegisterFinishingMoveSchema();      // "ASSET_TYPE_FINISHINGMOVE": the staged finishing moves
 void RegisterBodyCollisionDamageSchema(); // "ASSET_TYPE_BODY_COLLISION_DAMAGE": bone groups and the damage cap
