@@ -283,6 +283,18 @@ public:
     void StopFlightEffects();
     bool IsInHitList(RenID ren) const;
     void AddToHitList(RenID ren);
+
+    // The waves. The push wave sweeps its box, pushes what its node rays
+    // still see and ends when walls block all nine; the sphere gathers,
+    // applies and then breaks destructible objects. Both answer their test.
+    bool CheckForHitVurorPushWave();
+    bool CheckForHitExpandingsphere_v2();
+    bool ApplyPushToRen(const GameDamage& hit, const Ability* definition);   // false: the wave stops
+    void FetchOcclusionResults();
+    void DeferVurorOcclusionNodeRayCasts(const VintraMath::Vec4& start, const VintraMath::Vec4& end, float startRadius,
+                                         float endRadius);
+    float GetNodeCoverage(const VintraMath::Vec4& point) const;   // 0, 1/3, 2/3 or 1
+    AbilityAssetKey GetWaveAbility();
     bool HasContact() const { return mCollisionListener.contact != 0; }
     void CreateContactPointVfxRen();
     bool AddIgnoredRen(RenID ren);   // false when the eight entries are full

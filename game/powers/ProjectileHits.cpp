@@ -121,12 +121,12 @@ bool ProjectileComp::CheckForHit()
         return CheckForHitPulse();
     case PROJECTILE_TYPE_GRENADE:
         return CheckForHitGrenade();
-    // The push wave and the expanding sphere test with their kinds.
     case PROJECTILE_TYPE_VURORPUSH:
     case PROJECTILE_TYPE_VURORGRIPPUSH:
     case PROJECTILE_TYPE_QUORRLSPIKE:
+        return CheckForHitVurorPushWave();
     case PROJECTILE_TYPE_EXPANDINGSPHERE:
-        return false;
+        return CheckForHitExpandingsphere_v2();
     case PROJECTILE_TYPE_VURORPUSH_BB:
     case PROJECTILE_TYPE_PROJECTILE_DROP:
         return CheckForHitWithPhysicalObjectFromPreviousLocation();

@@ -48,17 +48,17 @@ constexpr uint32_t kDashPushTypeMask = 4543;
 constexpr uint32_t kDashPushFilter = 182;
 constexpr float kDegToRad = 0.017453292f;
 
-int PushRank(const CharacterComp* character) { return character ? character->GetVurorPushRank() : 1; }
-int RepulseRank(const CharacterComp* character) { return character ? character->GetVurorRepulseRank() : 1; }
+int DamagePushRank(const CharacterComp* character) { return character ? character->GetVurorPushRank() : 1; }
+int DamageRepulseRank(const CharacterComp* character) { return character ? character->GetVurorRepulseRank() : 1; }
 
-void SendPush(RenID victim, RenID from, const char* kind)
+void DamageSendPush(RenID victim, RenID from, const char* kind)
 {
     if (gpGameMessageMgr)
         gpGameMessageMgr->SendMessage(MsgNotifyVurorPush(NameCrc(kind)), victim, from);
 }
 
 // A push of the target record's Ren: the running data with that Ren as target.
-bool PushRecord(RenID owner, AbilityAssetKey ability, const AbilityData* data, RenID victim)
+bool DamagePushRecord(RenID owner, AbilityAssetKey ability, const AbilityData* data, RenID victim)
 {
     AbilityData copy = data ? *data : AbilityData();
     copy.target = victim;
@@ -96,9 +96,9 @@ bool AbilityVurorPushDamageStart(RenID owner, AbilityAssetKey ability, AbilityDa
         const bool pass = (!damaged && animation && !dead) || !(strength > 0.0f);
         if (!pass) {
             if (dead && damaged) {
-                const bool repulseKill = kind == kPowerRepulse && RepulseRank(character) > 2;
+                const bool repulseKill = kind == kPowerRepulse && DamageRepulseRank(character) > 2;
                 if (Bool(def, PushAttrib::kPushBodies) && !repulseKill)
-                    PushRecord(owner, ability, data, victim);
+                    DamagePushRecord(owner, ability, data, victim);
                 if (kind != kPowerRepulse || repulseKill) {
                     if (const int effect = Int(def, PushAttrib::kKillEffect); effect != 0 && gpVfxManager)
                         gpVfxManager->TriggerAtPosition(uint32_t(effect), VurorPower::Aim(victim, owner));
@@ -106,13 +106,13 @@ bool AbilityVurorPushDamageStart(RenID owner, AbilityAssetKey ability, AbilityDa
                         ai->Recycle();
                 }
             } else {
-                PushRecord(owner, ability, data, victim);
+                DamagePushRecord(owner, ability, data, victim);
             }
-            if (!followUp.IsEmpty() && (kind != kPowerPush || PushRank(character) >= 5))
+            if (!followUp.IsEmpty() && (kind != kPowerPush || DamagePushRank(character) >= 5))
                 ExecuteAbilityWithEffect(owner, followUp, data);
         }
         if (VurorPower::Live(victim))
-            SendPush(victim, owner, kind == kPowerPush ? "Push" : kind == kPowerRepulse ? "Repulse" : "None");
+            DamageSendPush(victim, owner, kind == kPowerPush ? "Push" : kind == kPowerRepulse ? "Repulse" : "None");
     }
     return any;
 }
@@ -123,7 +123,7 @@ bool AbilityPushAtkAAABStart(RenID owner, AbilityAssetKey ability, AbilityData* 
     const int count = AbilityGetEffectTargets(owner, 0, targets, kAbilityEffectTargetsMax, ability);
     bool last = false;
     for (int i = 0; i < count; ++i)
-        last = PushRecord(owner, ability, data, targets[i].ren);
+        last = DamagePushRecord(owner, ability, data, targets[i].ren);
     if (AbilityManager* manager = AbilityManager::Get())
         manager->EndTimers(owner, ability);
     const Ability* def = nullptr;
@@ -218,7 +218,7 @@ void AbilityDashPushUpdate(RenID owner, AbilityAssetKey ability, AbilityData* da
         data->AddHitRen(ren);
         if (const int effect = Int(def, PushAttrib::kHitEffect); effect != 0 && gpVfxManager)
             gpVfxManager->TriggerAtPosition(uint32_t(effect), hit.contactPoint);
-        SendPush(ren, owner, "None");
+        DamageSendPush(ren, owner, "None");
         GameDamage damage;
         damage.InitFromAbility(owner, def);
         if (!(SetupAbilityDamage(ren, ability, &damage) > 0.0f)) {

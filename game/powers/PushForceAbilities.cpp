@@ -54,25 +54,25 @@ constexpr float kPushSecondTime = 0.2f;
 constexpr float kThrowLift = 5.39f;   // added height per second squared of flight
 constexpr uint32_t kStatusPushBlocked = kGameStatusUntouchable | kGameStatusPushBlocked;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float ForceClamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-float Length(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float ForceLength(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-uint32_t HandPoint()
+uint32_t ForceHandPoint()
 {
     static const uint32_t crc = NameCrc("rWeapon[0]");
     return crc;
 }
 
 // The owner's charge time scale on a definition time; unscaled without a character.
-float ChargeTime(RenID owner, float value)
+float ForceChargeTime(RenID owner, float value)
 {
     const CharacterComp* character = FindCharacterComp(owner);
     return character ? character->ScaleChargeTime(value) : value;
 }
 
 // Falloff curve with keys (0, 1), (x, y), (1, end), clamped at its ends.
-float FalloffCurve(float midX, float midY, float end, float at)
+float ForceFalloffCurve(float midX, float midY, float end, float at)
 {
     PiecewiseLinearCurve curve;
     curve.AddKey(0.0f, 1.0f);
@@ -82,7 +82,7 @@ float FalloffCurve(float midX, float midY, float end, float at)
 }
 
 // The direction turned about the frame's side axis by the tilt.
-Vec4 Tilt(const Vec4& direction, float degrees)
+Vec4 ForceTilt(const Vec4& direction, float degrees)
 {
     const Vec4 up(0.0f, 1.0f, 0.0f, 0.0f);
     float side[3], upRow[3];
@@ -137,7 +137,7 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
     }
     const AbilityManager* manager = AbilityManager::Get();
     const float elapsed = manager ? const_cast<AbilityManager*>(manager)->GetTimerElapsed(owner, ability) : -1.0f;
-    const float full = ChargeTime(owner, Float(def, PushAttrib::kFullChargeTime));
+    const float full = ForceChargeTime(owner, Float(def, PushAttrib::kFullChargeTime));
     const float charge = full > 0.0f ? std::min(elapsed / full, 1.0f) : 0.0f;
     const float bonus = RenAttribGetFloat(owner, kRenChargeBonusAttrib);
     float f = (low + (high - low) * VintraMath::RandomFloat()) * m;
@@ -153,8 +153,8 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
         else
             tags = &PushAttrib::kCharacterFalloff;
     }
-    const float s1 = Clamp01(Float(def, tags->start1)), s2 = Clamp01(Float(def, tags->start2));
-    const float e1 = Clamp01(Float(def, tags->end1)), e2 = Clamp01(Float(def, tags->end2));
+    const float s1 = ForceClamp01(Float(def, tags->start1)), s2 = ForceClamp01(Float(def, tags->start2));
+    const float e1 = ForceClamp01(Float(def, tags->end1)), e2 = ForceClamp01(Float(def, tags->end2));
     const float a = data->values[1], q = data->values[2];
     const float g1 = a >= 1.0f - s1 ? 1.0f : a / (1.0f - s1);
     float g2 = 1.0f - q;
@@ -164,9 +164,9 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
         g2 = 1.0f - (q - s2) / (1.0f - s2);
     if (g1 < 0.0f || g2 < 0.0f)
         return false;
-    const float w1 = FalloffCurve(Float(def, tags->midX1), Float(def, tags->midY1), e1, 1.0f - g1);
+    const float w1 = ForceFalloffCurve(Float(def, tags->midX1), Float(def, tags->midY1), e1, 1.0f - g1);
     const float w2 = Bool(def, PushAttrib::kSecondCurve)
-                         ? FalloffCurve(Float(def, tags->midX2), Float(def, tags->midY2), e2, 1.0f - g2)
+                         ? ForceFalloffCurve(Float(def, tags->midX2), Float(def, tags->midY2), e2, 1.0f - g2)
                          : 1.0f;
 
     const bool victimIsPlayer = GetPlayerDravn(victim) != nullptr;
@@ -205,7 +205,7 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
         const float lowTilt = Float(def, PushAttrib::kTiltMin), highTilt = Float(def, PushAttrib::kTiltMax);
         const float tilt = lowTilt + (highTilt - lowTilt) * VintraMath::RandomFloat();
         if (std::fabs(tilt) > kEpsilon && direction.y < 1.0f)
-            direction = Tilt(direction, tilt);
+            direction = ForceTilt(direction, tilt);
     }
 
     uint32_t part = NameCrc("hips[0]");
@@ -288,7 +288,7 @@ bool AbilityVurorDashStart(RenID owner, AbilityAssetKey ability, AbilityData* da
     if (!(speed > 0.0f))
         return false;
     Vec4 delta = VurorPower::Minus(destination, VurorPower::Position(owner));
-    float length = Length(delta);
+    float length = ForceLength(delta);
     if (length < kEpsilon) {
         delta = Vec4(1.0f, 0.0f, 0.0f, 0.0f);
         length = 1.0f;
@@ -330,14 +330,14 @@ bool AbilityPickUpObjectStart(RenID owner, AbilityAssetKey ability, AbilityData*
         }
     // The hand's component may have moved while the actor was made.
     if (AttachmentComp* holder = gpAttachmentManager->FindComp(owner))
-        holder->AttachRenToNamedPoint(HandPoint(), rock);
+        holder->AttachRenToNamedPoint(ForceHandPoint(), rock);
     return true;
 }
 
 bool AbilityThrowObjectStart(RenID owner, AbilityAssetKey ability, AbilityData*)
 {
     AttachmentComp* hand = gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr;
-    const RenID rock = hand ? hand->FindAttachedRen(HandPoint()) : RenID(0);
+    const RenID rock = hand ? hand->FindAttachedRen(ForceHandPoint()) : RenID(0);
     if (!VurorPower::Live(rock))
         return true;
     hand->DetachRen(rock);

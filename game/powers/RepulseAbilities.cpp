@@ -58,7 +58,7 @@ constexpr int kProjectileExpandingSphere = 4;
 constexpr float kLaunchHeight = 1.3f;
 constexpr float kRingTurn = 6.2831855f;
 
-AbilityManager* Manager() { return AbilityManager::Get(); }
+AbilityManager* ChargeManager() { return AbilityManager::Get(); }
 
 float ChargeScale(RenID owner, float value)
 {
@@ -66,10 +66,10 @@ float ChargeScale(RenID owner, float value)
     return character ? character->ScaleChargeTime(value) : value;
 }
 
-float LevelTime(RenID owner, const Ability* def, int level) { return ChargeScale(owner, Float(def, kLevelTime[level])); }
+float ChargeLevelTime(RenID owner, const Ability* def, int level) { return ChargeScale(owner, Float(def, kLevelTime[level])); }
 
 // The Ren at the owner's attach point named by the definition's string; 0 without one.
-RenID Anchor(RenID owner, const Ability* def, uint32_t pointTag)
+RenID ChargeAnchor(RenID owner, const Ability* def, uint32_t pointTag)
 {
     const AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr;
     if (!attachments || !def)
@@ -78,53 +78,53 @@ RenID Anchor(RenID owner, const Ability* def, uint32_t pointTag)
     return attachments->FindAttachedRen(NameCrc(point ? point : ""));
 }
 
-void StartEffect(int effect, RenID on)
+void ChargeStartEffect(int effect, RenID on)
 {
     if (effect != 0 && gpVfxManager)
         gpVfxManager->StartEffectOnRen(uint32_t(effect), on);
 }
 
-void StopEffect(int effect, RenID on)
+void ChargeStopEffect(int effect, RenID on)
 {
     if (effect != 0 && gpVfxManager)
         gpVfxManager->StopEffectOnRen(uint32_t(effect), on);
 }
 
-void PlayRankCue(RenID owner, const Ability* def, int rank)
+void ChargePlayRankCue(RenID owner, const Ability* def, int rank)
 {
     if (const int cue = AbilityGetRankTag(def, "ability_sfx_rank_", rank); cue != 0 && gpAudioManager)
         gpAudioManager->PlayCueAtPosition(uint32_t(cue), VurorPower::Position(owner), 1.0f);
 }
 
 // The previous frame's elapsed time of a threshold callback.
-float PreviousElapsed(const AbilityData* data, float elapsed)
+float ChargePreviousElapsed(const AbilityData* data, float elapsed)
 {
     if (data->phase == 0)
         return -0.1f;
     return std::max(elapsed - gEngineFrameTime, -gEngineFrameTime);
 }
 
-uint32_t Marker(RenID owner, AbilityAssetKey ability)
+uint32_t ChargeMarker(RenID owner, AbilityAssetKey ability)
 {
-    AbilityManager* manager = Manager();
+    AbilityManager* manager = ChargeManager();
     if (!manager)
         return 0;
     manager->EndTimers(owner, ability);
     return manager->StartTimer(owner, ability, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
 }
 
-uint32_t Timer(RenID owner, AbilityAssetKey ability, AbilityTimerCallback update, float duration, AbilityData* data)
+uint32_t ChargeTimer(RenID owner, AbilityAssetKey ability, AbilityTimerCallback update, float duration, AbilityData* data)
 {
-    AbilityManager* manager = Manager();
+    AbilityManager* manager = ChargeManager();
     AbilityData copy = data ? *data : AbilityData();
     return manager ? manager->StartTimer(owner, ability, kNoFlagAttribute, update, AbilityAssetKey(), duration, &copy,
                                          nullptr)
                    : 0;
 }
 
-void EndAll(RenID owner, AbilityAssetKey ability)
+void ChargeEndAll(RenID owner, AbilityAssetKey ability)
 {
-    if (AbilityManager* manager = Manager(); manager && !ability.IsEmpty())
+    if (AbilityManager* manager = ChargeManager(); manager && !ability.IsEmpty())
         manager->EndTimers(owner, ability);
 }
 
@@ -137,29 +137,29 @@ bool AbilityRepulseChargeStart(RenID owner, AbilityAssetKey ability, AbilityData
     const AbilityAssetKey release = AbilityDefGetLinkedAbilityA(def);
     const Ability* releaseDef = nullptr;
     const AutoLockAbilityKeyDef releaseLock(release, &releaseDef);
-    const bool marked = Marker(owner, release) != 0;
-    const bool levels = Timer(owner, ability, RepulseChargeLevelsUpdate, -1.0f, data) != 0;
-    const bool complete = Timer(owner, ability, ChargeCompleteUpdate, LevelTime(owner, releaseDef, 2), data) != 0;
+    const bool marked = ChargeMarker(owner, release) != 0;
+    const bool levels = ChargeTimer(owner, ability, RepulseChargeLevelsUpdate, -1.0f, data) != 0;
+    const bool complete = ChargeTimer(owner, ability, ChargeCompleteUpdate, ChargeLevelTime(owner, releaseDef, 2), data) != 0;
     if (const CharacterComp* character = FindCharacterComp(owner))
-        PlayRankCue(owner, def, character->GetVurorRepulseRank());
+        ChargePlayRankCue(owner, def, character->GetVurorRepulseRank());
     return marked && levels && complete;
 }
 
 void RepulseChargeLevelsUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    AbilityManager* manager = Manager();
+    AbilityManager* manager = ChargeManager();
     if (!data || !manager)
         return;
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
     const Ability* release = nullptr;
     const AutoLockAbilityKeyDef releaseLock(AbilityDefGetLinkedAbilityA(def), &release);
-    const float level[3] = {LevelTime(owner, release, 0), LevelTime(owner, release, 1), LevelTime(owner, release, 2)};
-    const RenID anchor = Anchor(owner, def, kAttachPoint);
+    const float level[3] = {ChargeLevelTime(owner, release, 0), ChargeLevelTime(owner, release, 1), ChargeLevelTime(owner, release, 2)};
+    const RenID anchor = ChargeAnchor(owner, def, kAttachPoint);
     if (data->phase == 2) {
         const float t = data->chargeTime;
         const int shown = t >= level[2] ? 2 : t >= level[1] ? 1 : 0;
-        StopEffect(Int(def, kLevelEffect[shown]), anchor);
+        ChargeStopEffect(Int(def, kLevelEffect[shown]), anchor);
         return;
     }
     if (EventsOf(owner) && !VurorPower::OutSet(owner, kHoldRepulseFlag)) {
@@ -167,14 +167,14 @@ void RepulseChargeLevelsUpdate(RenID owner, AbilityAssetKey ability, AbilityData
         return;
     }
     const float e = manager->GetTimerElapsedBySerial(uint32_t(data->timerSerial));
-    const float previous = PreviousElapsed(data, e);
+    const float previous = ChargePreviousElapsed(data, e);
     for (int k = 2; k >= 0; --k) {
         if (!(e >= level[k] && level[k] > previous))
             continue;
         if (k > 0)
-            StopEffect(Int(def, kLevelEffect[k - 1]), anchor);
+            ChargeStopEffect(Int(def, kLevelEffect[k - 1]), anchor);
         if (const int effect = Int(def, kLevelEffect[k]); effect != 0) {
-            StartEffect(effect, anchor);
+            ChargeStartEffect(effect, anchor);
             data->chargeTime = e;
         }
         break;
@@ -183,7 +183,7 @@ void RepulseChargeLevelsUpdate(RenID owner, AbilityAssetKey ability, AbilityData
 
 void ChargeCompleteUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    AbilityManager* manager = Manager();
+    AbilityManager* manager = ChargeManager();
     if (!data || !manager || data->phase != 2)
         return;
     const Ability* def = nullptr;
@@ -191,31 +191,31 @@ void ChargeCompleteUpdate(RenID owner, AbilityAssetKey ability, AbilityData* dat
     const Ability* release = nullptr;
     const AutoLockAbilityKeyDef releaseLock(AbilityDefGetLinkedAbilityA(def), &release);
     const float e = manager->GetFinalCallElapsed(uint32_t(data->timerSerial));
-    if (!(e >= LevelTime(owner, release, 2)))
+    if (!(e >= ChargeLevelTime(owner, release, 2)))
         return;
     const int effect = Int(release, kFullChargeEffect);
     if (effect != 0 && gpAttachmentManager && gpAttachmentManager->FindComp(owner)) {
-        StartEffect(effect, Anchor(owner, release, kAttachPoint));
-        StartEffect(effect, Anchor(owner, release, kSecondAttachPoint));
+        ChargeStartEffect(effect, ChargeAnchor(owner, release, kAttachPoint));
+        ChargeStartEffect(effect, ChargeAnchor(owner, release, kSecondAttachPoint));
     }
     VurorPower::WriteIn(owner, kChargeFullEvent, true);
 }
 
 bool AbilityRepulseReleaseStart(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    AbilityManager* manager = Manager();
+    AbilityManager* manager = ChargeManager();
     const float t = std::max(manager ? manager->GetTimerElapsed(owner, ability) : -1.0f, 0.0f);
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
     AbilityAssetKey level;
-    if (t >= LevelTime(owner, def, 2))
+    if (t >= ChargeLevelTime(owner, def, 2))
         level = AbilityDefGetLinkedAbilityK(def);
-    else if (t >= LevelTime(owner, def, 1))
+    else if (t >= ChargeLevelTime(owner, def, 1))
         level = AbilityDefGetLinkedAbilityG(def);
-    else if (t >= LevelTime(owner, def, 0))
+    else if (t >= ChargeLevelTime(owner, def, 0))
         level = AbilityDefGetLinkedAbilityE(def);
     if (const CharacterComp* character = FindCharacterComp(owner))
-        PlayRankCue(owner, def, character->GetVurorRepulseRank());
+        ChargePlayRankCue(owner, def, character->GetVurorRepulseRank());
     if (level.IsEmpty())
         return false;
     return LaunchRepulse(owner, ability, level, data);
@@ -236,15 +236,15 @@ bool LaunchRepulse(RenID owner, AbilityAssetKey release, AbilityAssetKey level, 
     const AutoLockAbilityKeyDef levelLock(level, &levelDef);
     const CharacterComp* character = FindCharacterComp(owner);
     if (character && gpAttachmentManager && gpAttachmentManager->FindComp(owner))
-        StartEffect(AbilityGetRankTag(levelDef, "ability_vuror_repulse_vfx_Rank_", character->GetVurorRepulseRank()),
-                    Anchor(owner, levelDef, kAttachPoint));
+        ChargeStartEffect(AbilityGetRankTag(levelDef, "ability_vuror_repulse_vfx_Rank_", character->GetVurorRepulseRank()),
+                    ChargeAnchor(owner, levelDef, kAttachPoint));
     const float speed = Float(levelDef, PushAttrib::kProjectileSpeed);
     float range = levelDef ? levelDef->mInitiateCheck.fMaxRange : 0.0f;
     if (character)
         range = character->ApplyPowerMultiplier(kRepulseArea, range);
-    EndAll(owner, level);
-    EndAll(owner, release);
-    EndAll(owner, AbilityDefGetLinkedAbilityF(releaseDef));
+    ChargeEndAll(owner, level);
+    ChargeEndAll(owner, release);
+    ChargeEndAll(owner, AbilityDefGetLinkedAbilityF(releaseDef));
     // A sphere without speed would grow for ever: none is launched, the rest of the release runs.
     if (speed > 0.0f && gpProjectileManager) {
         Vec4 from = VurorPower::Position(owner);
@@ -264,7 +264,7 @@ bool AbilityAIRepulseSlamStart(RenID owner, AbilityAssetKey ability, AbilityData
     const Ability* ringDef = nullptr;
     const AutoLockAbilityKeyDef ringLock(ring, &ringDef);
     if (gpAttachmentManager && gpAttachmentManager->FindComp(owner))
-        StartEffect(Int(ringDef, kSlamEffect), Anchor(owner, ringDef, kAttachPoint));
+        ChargeStartEffect(Int(ringDef, kSlamEffect), ChargeAnchor(owner, ringDef, kAttachPoint));
     const float speed = Float(ringDef, PushAttrib::kProjectileSpeed);
     CharacterComp* character = FindCharacterComp(owner);
     float range = ringDef ? ringDef->mInitiateCheck.fMaxRange : 0.0f;
@@ -301,12 +301,12 @@ bool AbilityVurorWaveChargeStart(RenID owner, AbilityAssetKey ability, AbilityDa
     const AbilityAssetKey release = AbilityDefGetLinkedAbilityA(def);
     const Ability* releaseDef = nullptr;
     const AutoLockAbilityKeyDef releaseLock(release, &releaseDef);
-    EndAll(owner, ability);
-    const bool marked = Marker(owner, release) != 0;
-    const float full = LevelTime(owner, releaseDef, 2);
+    ChargeEndAll(owner, ability);
+    const bool marked = ChargeMarker(owner, release) != 0;
+    const float full = ChargeLevelTime(owner, releaseDef, 2);
     if (const CharacterComp* character = FindCharacterComp(owner))
-        PlayRankCue(owner, def, character->GetVurorPushRank());
-    return Timer(owner, ability, ChargeCompleteUpdate, full, data) != 0 && marked;
+        ChargePlayRankCue(owner, def, character->GetVurorPushRank());
+    return ChargeTimer(owner, ability, ChargeCompleteUpdate, full, data) != 0 && marked;
 }
 
 bool AbilityVurorWaveReleaseStart(RenID owner, AbilityAssetKey ability, AbilityData* data)
@@ -315,15 +315,15 @@ bool AbilityVurorWaveReleaseStart(RenID owner, AbilityAssetKey ability, AbilityD
     const AutoLockAbilityKeyDef lock(ability, &def);
     if (const int cue = Int(def, kWaveLoopCue); cue != 0 && gpAudioManager)
         gpAudioManager->StopCueOnRen(uint32_t(cue), owner);
-    EndAll(owner, AbilityDefGetLinkedAbilityF(def));
-    AbilityManager* manager = Manager();
+    ChargeEndAll(owner, AbilityDefGetLinkedAbilityF(def));
+    AbilityManager* manager = ChargeManager();
     const float t = manager ? manager->GetTimerElapsed(owner, ability) : -1.0f;
     RenAttribSetBoolean(owner, kWaveReleasedAttrib, true);
     const AbilityAssetKey third = AbilityDefGetLinkedAbilityK(def), second = AbilityDefGetLinkedAbilityG(def);
     AbilityAssetKey level = AbilityDefGetLinkedAbilityE(def);
-    if (t >= LevelTime(owner, def, 2) && !third.IsEmpty())
+    if (t >= ChargeLevelTime(owner, def, 2) && !third.IsEmpty())
         level = third;
-    else if (t >= LevelTime(owner, def, 1) && !second.IsEmpty())
+    else if (t >= ChargeLevelTime(owner, def, 1) && !second.IsEmpty())
         level = second;
     if (level.IsEmpty())
         return false;
@@ -332,7 +332,7 @@ bool AbilityVurorWaveReleaseStart(RenID owner, AbilityAssetKey ability, AbilityD
 
 bool AbilityAIChargedPushStart(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
-    return Timer(owner, ability, AIChargedPushUpdate, -1.0f, data) != 0;
+    return ChargeTimer(owner, ability, AIChargedPushUpdate, -1.0f, data) != 0;
 }
 
 void AIChargedPushUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
@@ -346,7 +346,7 @@ void AIChargedPushUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data
     const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(owner) : nullptr;
     const bool physical = animation && animation->HasPhysicalCharacter() && animation->IsBehaviorActiveAndDriving();
     if (!VurorPower::OutSet(owner, kHoldChargedPushFlag) || physical) {
-        if (AbilityManager* manager = Manager())
+        if (AbilityManager* manager = ChargeManager())
             manager->EndTimerBySerial(uint32_t(data->timerSerial));
         return;
     }

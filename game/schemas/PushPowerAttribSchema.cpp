@@ -2,7 +2,8 @@
 // routine's force range, charge, tilt, redirect search and the two falloff
 // curves of objects and characters; the dash, the picked-up and thrown
 // objects; the push damage and the dash push; the repulse and vazid-wave
-// charge levels, their effects and linked level abilities. Beside them what
+// charge levels, their effects and linked level abilities; the waves'
+// widths, cones and switches. Beside them what
 // a pushed Ren says of itself: its push scale (1 unless it says otherwise),
 // its mass factor (below 0: the player's push-by-mass curve decides) and
 // the bone a ground-bound AI is pushed at; and the pusher's charge bonus.
@@ -67,8 +68,13 @@ void RegisterPushPowerAttribSchema()
             {0x21DC85AE, DT_INT}, {0x667CFF7E, DT_INT}, {0x46D86942, DT_INT}, {0x9CB0FBE5, DT_STRING},
             {0x5E7807AF, DT_INT}, {0x46DA5824, DT_INT}, {0xA65389CA, DT_INT}, {0x9EC2BFA8, DT_FLOAT},
             {0xB9FD4CD6, DT_STRING},
-            // Linked abilities A, E, G, level 3 and F: asset, group, entry name.
-            {0x8FEB0980, DT_INT}, {0x59D92767, DT_INT}, {0x0FE69059, DT_STRING}, {0x0D066D9D, DT_INT},
+            // Waves: width and cone from launch to end, charged, stop at the target, the block's effect and
+            // cue, the rank flag handed on.
+            {0x62D1820B, DT_FLOAT}, {0x51B258DE, DT_FLOAT}, {0xB7D2F73F, DT_FLOAT}, {0xA0586404, DT_BOOL},
+            {0x0C0A605E, DT_BOOL}, {0xA5404E47, DT_BOOL}, {0x4BDAA000, DT_INT}, {0x0585CBC6, DT_BOOL},
+            // Linked abilities A, C, E, G, level 3 and F: asset, group, entry name.
+            {0x8FEB0980, DT_INT}, {0x59D92767, DT_INT}, {0x0FE69059, DT_STRING}, {0xD7363DE3, DT_INT},
+            {0x35895A99, DT_INT}, {0x38F4B571, DT_STRING}, {0x0D066D9D, DT_INT},
             {0x4C87B1A4, DT_INT}, {0xE953E2FE, DT_STRING}, {0x90098CEB, DT_INT}, {0x29E08AE2, DT_INT},
             {0xE8E61FE3, DT_STRING}, {0xEC68A930, DT_INT}, {0x8649C728, DT_INT}, {0xEA3818C4, DT_STRING},
             {0x9D06132E, DT_INT}, {0x6B283621, DT_INT}, {0x2492ED13, DT_STRING},

@@ -20,6 +20,8 @@
 #include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/components/SocialManager.h"
+#include "game/powers/ProjectileComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "fx/lightning/LightningBolt.h"
 #include "fx/lightning/LightningSystem.h"
@@ -1383,6 +1385,190 @@ TEST_F(GrenadeTest, AfterASecondTheOwnerCanBeHitAndAModelDestroyedMidArcLeavesNo
     for (int i = 0; i < 5; ++i)
         PhysicsFrame();
     projectiles->Deactivate(second);
+}
+
+// --- the waves ---------------------------------------------------------------------
+
+// Push waves and spheres of "plain", whose first linked ability "other" is what each Ren reached takes.
+class WaveTest : public ProjectileTest {
+protected:
+    void SetUp() override
+    {
+        RegisterPushPowerAttribSchema();
+        ProjectileTest::SetUp();
+        CharacterRoom::Floor(*rig.world);   // and the game's collision filter: body types decide what rays meet
+        SetInt(bolt, 0x8FEB0980, int(Key(AbilityPath("other"))));
+        SetFloat(bolt, kWidthStart, 0.5f);
+        SetFloat(bolt, kWidthEnd, 0.5f);
+        bolt->mInitiateCheck.fMaxRange = 10.0f;
+        vfx->triggered.clear();
+    }
+    // A loose dynamic crate of the Ren, with a game component.
+    RenID Crate(const char* name, const Vec4& at)
+    {
+        const RenID ren = Make(name, at, kPlain);
+        CharacterRoom::DynamicBodyOf(*rig.world, *gpPhysicsManager->GetOrCreatePhysicsComp(ren), ren, at.x, at.y, at.z,
+                                     0.25f, 1.0f);
+        return ren;
+    }
+    std::vector<RenID> Reached() const
+    {
+        std::vector<RenID> out;
+        for (const Executed& e : executed)
+            out.push_back(e.target);
+        return out;
+    }
+    static constexpr uint32_t kWidthStart = 0x84B12DEA, kWidthEnd = 0x62D1820B, kStopAtTarget = 0x0C0A605E,
+                              kEndEffectOnBlock = 0xA5404E47, kBlockedCue = 0x4BDAA000, kHitEffect = 0x4D1162EB,
+                              kCharged = 0xA0586404;
+};
+
+TEST_F(WaveTest, AWaveMeetingAWallSquarelyPlaysItsEndAndStopsThereWithoutPushingThroughIt)
+{
+    PlacedCues audio;
+    AudioManager* const saved = gpAudioManager;
+    gpAudioManager = &audio;
+    SetBool(bolt, kEndEffectOnBlock, true);
+    SetInt(bolt, kHitEffect, 0xE1);
+    SetInt(bolt, kBlockedCue, 0xC1);
+    Wall("wall", Vec4(0, 1, 3.5f, 1), 1.5f);
+    const RenID behind = Crate("behind", Vec4(0, 1, 6, 1));
+    const RenID wave = Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    ProjectileComp* comp = Comp(wave);
+    for (int i = 0; i < 10 && (comp->mFlags & kProjectileActive); ++i)
+        Frame(0.1f);
+    for (int node = 0; node < ProjectileComp::kOcclusionNodes; ++node)
+        EXPECT_EQ(comp->mNodePending[node], 0) << "node " << node << " hit the wall";
+    EXPECT_FALSE(comp->mFlags & kProjectileActive) << "the wave ended";
+    EXPECT_LT(At(wave).z, 3.5f) << "at the wall";
+    EXPECT_TRUE(Reached().empty()) << "nothing behind the wall is pushed";
+    EXPECT_NE(behind, 0u);
+    ASSERT_EQ(audio.played.size(), 1u);
+    EXPECT_EQ(audio.played[0].first, 0xC1u);
+    ASSERT_FALSE(vfx->triggered.empty());
+    EXPECT_EQ(vfx->triggered.back().effect, 0xE1u);
+    gpAudioManager = saved;
+}
+
+TEST_F(WaveTest, EachRenAheadIsReachedOnceAndAGroupOfWavesReachesItOnceForAll)
+{
+    const RenID near = Crate("near", Vec4(0, 1, 3, 1)), far = Crate("far", Vec4(0.3f, 1, 6, 1));
+    ProjectileGroup* group = projectiles->GetFreeGroup();
+    ASSERT_NE(group, nullptr);
+    const RenID first = Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    const RenID second = Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    projectiles->AddToGroup(group, first);
+    projectiles->AddToGroup(group, second);
+    for (int i = 0; i < 10; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(Reached(), (std::vector<RenID>{near, far}));
+    for (const Executed& e : executed)
+        EXPECT_EQ(e.user, shooter) << "the owner executes the wave's ability";
+}
+
+TEST_F(WaveTest, AWaveThatStopsAtItsTargetEndsThereAndAChargedOneTellsABodilessTargetOnly)
+{
+    SetBool(bolt, kStopAtTarget, true);
+    const RenID target = Crate("target", Vec4(0, 1, 3, 1)), past = Crate("past", Vec4(0, 1, 6, 1));
+    const RenID wave = Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f, target);
+    for (int i = 0; i < 6; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(Reached(), std::vector<RenID>{target}) << "not past it";
+    EXPECT_NE(past, 0u);
+    EXPECT_FALSE(Comp(wave)->mFlags & kProjectileActive) << "ended well before its time";
+
+    // A target whose physics component has no bodies hears of the push and takes no ability.
+    executed.clear();
+    SetBool(bolt, kCharged, true);
+    const RenID ghost = MakeAt("ghost", Vec4(3, 1, 3, 1));
+    gpGameManager->GetOrCreateGameComp(ghost);
+    gpPhysicsManager->GetOrCreatePhysicsComp(ghost);
+    ProjectileComp* comp = Comp(Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(3, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f, ghost));
+    GameDamage hit;
+    hit.InitHitInfo(Vec4(3, 1, 3, 1), Vec4(0, 0, 1, 0), ghost, Vec4(0, 0, -1, 0), nullptr);
+    EXPECT_TRUE(comp->ApplyPushToRen(hit, bolt));
+    EXPECT_TRUE(executed.empty());
+}
+
+TEST_F(WaveTest, ARenIsPushedWhenTwoOfItsThreeNearestNodesStillSeeItButNotOne)
+{
+    ProjectileComp* comp = Comp(Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f));
+    for (int i = 0; i < ProjectileComp::kOcclusionNodes; ++i)
+        comp->mOcclusionNodes[i] = Vec4(float(i), 1, 0, 1);
+    struct Case {
+        int blocked[2];
+        float coverage;
+    };
+    // Beside x = 1 the scan in node order keeps 0, then 1 as nearer: nodes 1, 0 and 0 count (a farther
+    // node after a nearer one never enters).
+    const Case cases[] = {{{-1, -1}, 1.0f}, {{1, -1}, 2.0f / 3.0f}, {{1, 2}, 2.0f / 3.0f}, {{0, -1}, 1.0f / 3.0f},
+                          {{5, 6}, 1.0f}};
+    for (const Case& c : cases) {
+        for (uint8_t& pending : comp->mNodePending)
+            pending = 1;
+        for (const int b : c.blocked)
+            if (b >= 0)
+                comp->mNodePending[b] = 0;
+        EXPECT_NEAR(comp->GetNodeCoverage(Vec4(1.1f, 1, 0, 1)), c.coverage, 1e-5f) << c.blocked[0] << c.blocked[1];
+    }
+    // A Ren of coverage 1/3 is passed over, one of 2/3 pushed.
+    const RenID crate = Crate("crate", Vec4(1.1f, 1, 0.5f, 1));
+    GameDamage hit;
+    hit.InitHitInfo(Vec4(1.1f, 1, 0.5f, 1), Vec4(0, 0, 1, 0), crate, Vec4(0, 0, -1, 0), nullptr);
+    for (uint8_t& pending : comp->mNodePending)
+        pending = 1;
+    comp->mNodePending[0] = 0;
+    comp->ApplyPushToRen(hit, bolt);
+    EXPECT_TRUE(executed.empty()) << "one node of three sees it";
+    comp->mNodePending[0] = 1;
+    comp->mNodePending[1] = 0;
+    comp->ApplyPushToRen(hit, bolt);
+    EXPECT_EQ(Reached(), std::vector<RenID>{crate});
+}
+
+TEST_F(WaveTest, TheNodeRaysStandAtFortyFiveDegreeStepsAroundTheWavesPath)
+{
+    ProjectileComp* comp = Comp(Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f));
+    comp->DeferVurorOcclusionNodeRayCasts(Vec4(0, 1, 0, 1), Vec4(0, 1, 2, 1), 0.5f, 0.5f);
+    EXPECT_NEAR(comp->mOcclusionNodes[0].z, 0.0f, 1e-6f);
+    for (int k = 1; k <= 8; ++k) {
+        const Vec4& node = comp->mOcclusionNodes[k];
+        const float angle = std::atan2(node.y - 1.0f, node.x);
+        EXPECT_NEAR(std::hypot(node.x, node.y - 1.0f), 0.5f, 1e-5f) << k;
+        const float step = std::remainder(angle - std::atan2(comp->mOcclusionNodes[8].y - 1.0f,
+                                                               comp->mOcclusionNodes[8].x),
+                                          6.2831853f);
+        EXPECT_NEAR(std::fabs(std::remainder(step, 0.78539816f)), 0.0f, 1e-4f) << k;
+        EXPECT_TRUE(CollisionSystem::IsQueryValid(&comp->mNodeQueries[k]));
+    }
+    const float turn = std::remainder(std::atan2(comp->mOcclusionNodes[1].y - 1.0f, comp->mOcclusionNodes[1].x) -
+                                          std::atan2(comp->mOcclusionNodes[8].y - 1.0f, comp->mOcclusionNodes[8].x),
+                                      6.2831853f);
+    EXPECT_NEAR(std::fabs(turn), 0.78539816f, 1e-4f) << "one step from the last node to the first";
+}
+
+TEST_F(WaveTest, ASpherePassesOverALooseWeaponAppliesToTheRestOnceAndNoRadiusGoesStraightToDestruction)
+{
+    RangedWeaponManager ranged;
+    gpRangedWeaponManager = &ranged;
+    const RenID gun = Crate("gun", Vec4(2, 1, 0, 1)), crate = Crate("crate", Vec4(-2, 1, 0, 1));
+    ranged.CreateRangedWeaponComp(gun);
+    social->GetOrCreateSocialComp(gun);
+    social->GetOrCreateSocialComp(crate);
+    const RenID sphere = Fire(PROJECTILE_TYPE_EXPANDINGSPHERE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 5.0f, 1.0f);
+    ProjectileComp* comp = Comp(sphere);
+    for (int i = 0; i < 4; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(Reached(), std::vector<RenID>{crate});
+    EXPECT_EQ(comp->mSpherePhase, 2);
+
+    executed.clear();
+    ProjectileComp* none = Comp(Fire(PROJECTILE_TYPE_EXPANDINGSPHERE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f, 1.0f));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(none->mSpherePhase, 2);
+    EXPECT_TRUE(executed.empty());
+    gpRangedWeaponManager = nullptr;
 }
 
 } // namespace
