@@ -28,6 +28,7 @@ class SparkEffect;
 namespace Morvek {
 
 class AttachmentComp;
+struct GameDamage;
 class VfxComp;
 struct ProjectileGroup;
 

@@ -64,7 +64,7 @@ constexpr uint32_t kWaveReachedBrainEvent = 0x4817E371;
 constexpr int kWaveBoxResults = 256;
 constexpr int kSphereSocials = 100;
 constexpr int kSphereAIs = 32;
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kWaveEpsilon = 1.1920929e-7f;
 constexpr const char kNodeRayTag[] = "DeferVurorOcclusionNodeRayCasts";
 constexpr const char kSphereTag[] = "CheckForHitExpandingsphere_v2";
 
@@ -184,7 +184,7 @@ void ProjectileComp::DeferVurorOcclusionNodeRayCasts(const Vec4& start, const Ve
                                                      float endRadius)
 {
     Vec4 d = VurorPower::Minus(end, start);
-    if (!(std::sqrt(WaveDistanceSq(end, start)) > kEpsilon))
+    if (!(std::sqrt(WaveDistanceSq(end, start)) > kWaveEpsilon))
         return;
     const auto queue = [&](int node, const Vec4& from, const Vec4& to) {
         mOcclusionNodes[node] = Vec4(from.x, from.y, from.z, 1.0f);
@@ -198,7 +198,7 @@ void ProjectileComp::DeferVurorOcclusionNodeRayCasts(const Vec4& start, const Ve
     queue(0, start, end);
     VurorPower::NormalizeSafe(d);
     Vec4 side(d.z, 0.0f, -d.x, 0.0f);   // d × (0, 1, 0)
-    if (!(std::sqrt(side.x * side.x + side.z * side.z) > kEpsilon))
+    if (!(std::sqrt(side.x * side.x + side.z * side.z) > kWaveEpsilon))
         side = Vec4(0.0f, d.z, -d.y, 0.0f);   // d × (1, 0, 0)
     VurorPower::NormalizeSafe(side);
     const Vec4 o1 = WaveScaled(side, startRadius), o2 = WaveScaled(side, endRadius);
@@ -267,14 +267,14 @@ bool ProjectileComp::ApplyPushToRen(const GameDamage& hit, const Ability* def)
     data.values[1] = range > 0.0f ? 1.0f - std::clamp(distance / range, 0.0f, 1.0f) : (distance > 0.0f ? 0.0f : 1.0f);
     data.values[2] = 0.0f;
     const float v = t >= 0.0f ? widthStart + t * (widthEnd - widthStart) : 1.0f;
-    if (distance > kEpsilon) {
+    if (distance > kWaveEpsilon) {
         Vec4 toward = VurorPower::Minus(aim, mStartPos);
         VurorPower::NormalizeSafe(toward);
         const float dot = std::clamp(toward.x * mDirection.x + toward.y * mDirection.y + toward.z * mDirection.z, -1.0f, 1.0f);
         const float a = std::asin(dot);
         const float travelled = std::sqrt(WaveDistanceSq(Position(), mStartPos));
-        const float spread = travelled > kEpsilon ? std::fabs(std::tan(v / travelled)) : 0.0f;
-        if (travelled > kEpsilon && spread > kEpsilon)
+        const float spread = travelled > kWaveEpsilon ? std::fabs(std::tan(v / travelled)) : 0.0f;
+        if (travelled > kWaveEpsilon && spread > kWaveEpsilon)
             data.values[2] = std::clamp((1.5707964f - a) / spread, 0.0f, 1.0f);
     }
     // Two of the three nearest nodes must still see the Ren: a third of 0.333 would let one node do.

@@ -46,7 +46,7 @@ constexpr int kPowerRepulse = 6;
 constexpr int kDashPushHits = 10;
 constexpr uint32_t kDashPushTypeMask = 4543;
 constexpr uint32_t kDashPushFilter = 182;
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kDashDegToRad = 0.017453292f;
 
 int DamagePushRank(const CharacterComp* character) { return character ? character->GetVurorPushRank() : 1; }
 int DamageRepulseRank(const CharacterComp* character) { return character ? character->GetVurorRepulseRank() : 1; }
@@ -192,7 +192,7 @@ void AbilityDashPushUpdate(RenID owner, AbilityAssetKey ability, AbilityData* da
     const Vec4 forward = VurorPower::MatrixRow(owner, 2, Vec4(0, 0, 1, 0));
     if (gpDMMManager)
         gpDMMManager->DMMApplyConeImpact(Float(def, PushAttrib::kDashImpact), &forward.x, &end.x,
-                                         Float(def, PushAttrib::kDashConeAngle) * kDegToRad, radius, 0.0f, -1, false,
+                                         Float(def, PushAttrib::kDashConeAngle) * kDashDegToRad, radius, 0.0f, -1, false,
                                          false, false, false, true, 0);
     MorvekPhysics::CastInput input;
     input.SetupInput(&start.x, &end.x, nullptr, kDashPushTypeMask, kDashPushFilter, false, "AbilityDashPushUpdate");

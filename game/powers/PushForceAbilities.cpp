@@ -47,7 +47,7 @@ using VurorPower::Float;
 using VurorPower::Int;
 using VurorPower::Bool;
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kForceEpsilon = 1.1920929e-7f;
 constexpr float kPushDegToRadians = 0.017453292f;
 constexpr float kObjectForceFactor = 400.0f;
 constexpr float kPushSecondTime = 0.2f;
@@ -160,7 +160,7 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
     float g2 = 1.0f - q;
     if (s2 >= q)
         g2 = 1.0f;
-    else if (s2 > kEpsilon)
+    else if (s2 > kForceEpsilon)
         g2 = 1.0f - (q - s2) / (1.0f - s2);
     if (g1 < 0.0f || g2 < 0.0f)
         return false;
@@ -204,7 +204,7 @@ bool PushAbilityTarget(RenID owner, AbilityAssetKey ability, AbilityData* data)
     if (!redirected) {
         const float lowTilt = Float(def, PushAttrib::kTiltMin), highTilt = Float(def, PushAttrib::kTiltMax);
         const float tilt = lowTilt + (highTilt - lowTilt) * VintraMath::RandomFloat();
-        if (std::fabs(tilt) > kEpsilon && direction.y < 1.0f)
+        if (std::fabs(tilt) > kForceEpsilon && direction.y < 1.0f)
             direction = ForceTilt(direction, tilt);
     }
 
@@ -289,7 +289,7 @@ bool AbilityVurorDashStart(RenID owner, AbilityAssetKey ability, AbilityData* da
         return false;
     Vec4 delta = VurorPower::Minus(destination, VurorPower::Position(owner));
     float length = ForceLength(delta);
-    if (length < kEpsilon) {
+    if (length < kForceEpsilon) {
         delta = Vec4(1.0f, 0.0f, 0.0f, 0.0f);
         length = 1.0f;
     }

@@ -42,7 +42,7 @@ using VurorPower::Int;
 constexpr uint32_t kLevelTime[3] = {0x6A455D72, 0xA1198ED7, 0x278DFC79};
 constexpr uint32_t kLevelEffect[3] = {0x1CBCAC1E, 0x21DC85AE, 0x667CFF7E};
 constexpr uint32_t kFullChargeEffect = 0x46D86942;
-constexpr uint32_t kAttachPoint = 0xB9FD4CD6;
+constexpr uint32_t kChargeAttachPoint = 0xB9FD4CD6;
 constexpr uint32_t kSecondAttachPoint = 0x9CB0FBE5;
 constexpr uint32_t kSlamEffect = 0x5E7807AF;
 constexpr uint32_t kSlamCount = 0x46DA5824;
@@ -54,8 +54,8 @@ constexpr int kChargedEvent = 35;
 constexpr int kFireEvent = 7;
 constexpr int kHoldChargedPushFlag = 66;
 constexpr int kHoldRepulseFlag = 81;
-constexpr int kProjectileExpandingSphere = 4;
-constexpr float kLaunchHeight = 1.3f;
+constexpr int kRepulseSphereKind = 4;
+constexpr float kRepulseLaunchHeight = 1.3f;
 constexpr float kRingTurn = 6.2831855f;
 
 AbilityManager* ChargeManager() { return AbilityManager::Get(); }
@@ -155,7 +155,7 @@ void RepulseChargeLevelsUpdate(RenID owner, AbilityAssetKey ability, AbilityData
     const Ability* release = nullptr;
     const AutoLockAbilityKeyDef releaseLock(AbilityDefGetLinkedAbilityA(def), &release);
     const float level[3] = {ChargeLevelTime(owner, release, 0), ChargeLevelTime(owner, release, 1), ChargeLevelTime(owner, release, 2)};
-    const RenID anchor = ChargeAnchor(owner, def, kAttachPoint);
+    const RenID anchor = ChargeAnchor(owner, def, kChargeAttachPoint);
     if (data->phase == 2) {
         const float t = data->chargeTime;
         const int shown = t >= level[2] ? 2 : t >= level[1] ? 1 : 0;
@@ -195,7 +195,7 @@ void ChargeCompleteUpdate(RenID owner, AbilityAssetKey ability, AbilityData* dat
         return;
     const int effect = Int(release, kFullChargeEffect);
     if (effect != 0 && gpAttachmentManager && gpAttachmentManager->FindComp(owner)) {
-        ChargeStartEffect(effect, ChargeAnchor(owner, release, kAttachPoint));
+        ChargeStartEffect(effect, ChargeAnchor(owner, release, kChargeAttachPoint));
         ChargeStartEffect(effect, ChargeAnchor(owner, release, kSecondAttachPoint));
     }
     VurorPower::WriteIn(owner, kChargeFullEvent, true);
@@ -237,7 +237,7 @@ bool LaunchRepulse(RenID owner, AbilityAssetKey release, AbilityAssetKey level, 
     const CharacterComp* character = FindCharacterComp(owner);
     if (character && gpAttachmentManager && gpAttachmentManager->FindComp(owner))
         ChargeStartEffect(AbilityGetRankTag(levelDef, "ability_vuror_repulse_vfx_Rank_", character->GetVurorRepulseRank()),
-                    ChargeAnchor(owner, levelDef, kAttachPoint));
+                    ChargeAnchor(owner, levelDef, kChargeAttachPoint));
     const float speed = Float(levelDef, PushAttrib::kProjectileSpeed);
     float range = levelDef ? levelDef->mInitiateCheck.fMaxRange : 0.0f;
     if (character)
@@ -248,8 +248,8 @@ bool LaunchRepulse(RenID owner, AbilityAssetKey release, AbilityAssetKey level, 
     // A sphere without speed would grow for ever: none is launched, the rest of the release runs.
     if (speed > 0.0f && gpProjectileManager) {
         Vec4 from = VurorPower::Position(owner);
-        from.y += kLaunchHeight;
-        gpProjectileManager->Launch(kProjectileExpandingSphere, from, VurorPower::MatrixRow(owner, 2, Vec4(0, 0, 1, 0)),
+        from.y += kRepulseLaunchHeight;
+        gpProjectileManager->Launch(kRepulseSphereKind, from, VurorPower::MatrixRow(owner, 2, Vec4(0, 0, 1, 0)),
                                     speed, range / speed, owner, 0, level, 0);
     }
     ExecuteAbilityWithEffect(owner, level, data);
@@ -264,14 +264,14 @@ bool AbilityAIRepulseSlamStart(RenID owner, AbilityAssetKey ability, AbilityData
     const Ability* ringDef = nullptr;
     const AutoLockAbilityKeyDef ringLock(ring, &ringDef);
     if (gpAttachmentManager && gpAttachmentManager->FindComp(owner))
-        ChargeStartEffect(Int(ringDef, kSlamEffect), ChargeAnchor(owner, ringDef, kAttachPoint));
+        ChargeStartEffect(Int(ringDef, kSlamEffect), ChargeAnchor(owner, ringDef, kChargeAttachPoint));
     const float speed = Float(ringDef, PushAttrib::kProjectileSpeed);
     CharacterComp* character = FindCharacterComp(owner);
     float range = ringDef ? ringDef->mInitiateCheck.fMaxRange : 0.0f;
     if (character)
         range = character->ApplyPowerMultiplier(kRepulseArea, range);
     Vec4 from = VurorPower::Position(owner);
-    from.y += kLaunchHeight;
+    from.y += kRepulseLaunchHeight;
     ProjectileGroup* group = gpProjectileManager ? gpProjectileManager->GetFreeGroup() : nullptr;
     const int count = Int(def, kSlamCount);
     // Pushes without speed would fly for ever: the ring is left out, the shield and vulnerable time are not.
