@@ -48,9 +48,9 @@ using VintraMath::Vec4;
 
 constexpr uint32_t kLinkedAAsset = 0x8FEB0980, kLinkedEAsset = 0x0D066D9D, kLinkedGAsset = 0x90098CEB,
                    kLinkedLevel3Asset = 0xEC68A930;
-constexpr uint32_t kLevelTimes[3] = {0x6A455D72, 0xA1198ED7, 0x278DFC79};
-constexpr uint32_t kLevelEffects[3] = {0x1CBCAC1E, 0x21DC85AE, 0x667CFF7E};
-constexpr uint32_t kBaseDamage = 0x0DEBCA98, kAreaRadius = 0x0D8944C2;
+constexpr uint32_t kPushTestLevelTimes[3] = {0x6A455D72, 0xA1198ED7, 0x278DFC79};
+constexpr uint32_t kPushTestLevelEffects[3] = {0x1CBCAC1E, 0x21DC85AE, 0x667CFF7E};
+constexpr uint32_t kPushTestBaseDamage = 0x0DEBCA98, kPushTestAreaRadius = 0x0D8944C2;
 
 struct Launch {
     int kind;
@@ -69,15 +69,15 @@ struct RecordingProjectiles : ProjectileManager {
     std::vector<::Launch> launched;
 };
 
-std::vector<AbilityAssetKey>* gStarts = nullptr;   // the abilities the recording start ran
+std::vector<AbilityAssetKey>* gPushTestStarts = nullptr;   // the abilities the recording start ran
 
-bool RecordStart(RenID, AbilityAssetKey ability, AbilityData*)
+bool RecordPushTestStart(RenID, AbilityAssetKey ability, AbilityData*)
 {
-    gStarts->push_back(ability);
+    gPushTestStarts->push_back(ability);
     return true;
 }
 
-float Length(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float PushTestLength(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 class PushPowerWorld : public AbilityWorld {
 protected:
@@ -88,10 +88,10 @@ protected:
         RegisterAIBehaviorAttribSchema();
         AbilityWorld::SetUp();
         gpProjectileManager = &projectiles;
-        gStarts = &starts;
+        gPushTestStarts = &starts;
         RegisterPushPowers();
         RegisterVurorPowerStarts();
-        RegisterAbilityStart(ABILITYFUNC_HEAL, RecordStart);
+        RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPushTestStart);
         Def("plain")->mExecution.funcAbility = ABILITYFUNC_HEAL;
         VintraMath::SetRandomSeed(99);
         owner = Make("owner", Vec4(0, 0.5f, 0, 1), kCharacter | kAI);
@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        gStarts = nullptr;
+        gPushTestStarts = nullptr;
         gpProjectileManager = nullptr;
         AbilityWorld::TearDown();
     }
@@ -116,7 +116,7 @@ protected:
         return id;
     }
     Vec4 Velocity(RenID ren) { return gpPhysicsManager->FindPhysicsComp(ren)->GetVelocity(); }
-    float Force(RenID ren) { return Length(Velocity(ren)) / 400.0f; }
+    float Force(RenID ren) { return PushTestLength(Velocity(ren)) / 400.0f; }
     bool Push(RenID victim, float a = 1.0f, float q = 0.0f)
     {
         AbilityData data;
@@ -186,7 +186,7 @@ TEST_F(PushPowerWorld, AShieldAnUntouchableVictimAndTheChargeChangeTheForce)
     CharacterOf(shielded)->shieldRen = Make("shield", Vec4(0, 0.5f, 4, 1), kPlain);
     CharacterOf(shielded)->shieldAbsorb = 0.5f;   // half of the damage gets through
     ASSERT_TRUE(CharacterOf(shielded)->IsShieldActive());
-    SetFloat(Def("push"), kBaseDamage, 5.0f);
+    SetFloat(Def("push"), kPushTestBaseDamage, 5.0f);
     GameOf(shielded)->SetMaxHealth(100.0f);
     GameOf(shielded)->SetHealth(100.0f);
     Def("push")->mExecution.funcAbility = ABILITYFUNC_VURORGRIP_PUSH_HIT;
@@ -348,7 +348,7 @@ TEST_F(PushPowerWorld, APickedUpRockTakesTheOwnersSideInItsHandAndAThrowArcsAtTh
     ASSERT_TRUE(ExecuteAbility(owner, toss, &data));
     EXPECT_EQ(gpAttachmentManager->FindComp(owner)->FindAttachedRen(NameCrc("rWeapon[0]")), 0u);
     const Vec4 v = Velocity(rock);
-    EXPECT_NEAR(Length(v), 20.0f, 1e-2f);
+    EXPECT_NEAR(PushTestLength(v), 20.0f, 1e-2f);
     const Vec4 at = *RenGetPosition(rock);
     const float dx = 20.0f - at.x;
     const float t = std::fabs(dx) / 20.0f;
@@ -368,8 +368,8 @@ protected:
         damage = AbilityKey("area");
         Ability* def = Def("area");
         def->mExecution.funcAbility = ABILITYFUNC_VUROR_PUSH_DAMAGE;
-        SetFloat(def, kBaseDamage, 10.0f);
-        SetFloat(def, kAreaRadius, 6.0f);
+        SetFloat(def, kPushTestBaseDamage, 10.0f);
+        SetFloat(def, kPushTestAreaRadius, 6.0f);
         SetFloat(def, PushAttrib::kForceMin, 10.0f);
         SetFloat(def, PushAttrib::kForceMax, 10.0f);
         Link("area", kLinkedAAsset, "plain");
@@ -409,7 +409,7 @@ TEST_F(PushDamageWorld, APushFollowsUpOnlyFromPushRankFiveAndStrengthZeroStillDa
     EXPECT_LT(GameOf(victim)->GetHealth(), before) << "strength 0 still damages";
     EXPECT_TRUE(InSignalOf(victim, kPushVictimEvent));
     EXPECT_TRUE(starts.empty()) << "but neither pushes nor follows up";
-    EXPECT_NEAR(Length(Velocity(victim)), Length(v), 1e-3f);
+    EXPECT_NEAR(PushTestLength(Velocity(victim)), PushTestLength(v), 1e-3f);
 }
 
 TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesTheBodyWhenAsked)
@@ -463,7 +463,7 @@ protected:
         Def("followUp")->mExecution.funcAbility = ABILITYFUNC_VUROR_REPULSE_RELEASE;
         Link("chained", kLinkedAAsset, "followUp");
         for (int k = 0; k < 3; ++k)
-            SetFloat(Def("followUp"), kLevelTimes[k], float(k + 1));
+            SetFloat(Def("followUp"), kPushTestLevelTimes[k], float(k + 1));
         // Levels 1, 2 and 3 release "plain", "timed" and "untimed"; each records its start.
         Link("followUp", kLinkedEAsset, "plain");
         Link("followUp", kLinkedGAsset, "timed");
@@ -515,7 +515,7 @@ TEST_F(ChargeWorld, AReleaseAtExactlyTheSecondLevelPicksGAndLaunchesTheSphere)
 TEST_F(ChargeWorld, HeldThroughEveryLevelTheShownLevelMovesOnAndTheFullChargeSetsItsEventOnlyAtFullLength)
 {
     for (int k = 0; k < 3; ++k)
-        SetInt(Def("chained"), kLevelEffects[k], 0x100 + k);
+        SetInt(Def("chained"), kPushTestLevelEffects[k], 0x100 + k);
     Hold(true);
     ASSERT_TRUE(Run(charge));
     AbilityTimer* levels = AbilityManager::Get()->FindTimerByCallback(owner, RepulseChargeLevelsUpdate, true);
