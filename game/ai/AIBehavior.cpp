@@ -380,10 +380,10 @@ void AIBehaviorController::StopBehavior(int type)
     currentData = AIBehaviorData();
 }
 
-bool AIBehaviorController::HandleEvent(uint32_t eventCrc, const void*)
+bool AIBehaviorController::HandleEvent(uint32_t eventCrc, const void* data)
 {
     AIBehaviorBase* current = GetBehavior(currentType);
-    return current && current->HandleEvent(eventCrc);
+    return current && current->HandleEventData(eventCrc, data);
 }
 
 int AIBehaviorController::CanActivateAbility(int type, const AbilityAssetKey& ability, AIBehaviorData* data)

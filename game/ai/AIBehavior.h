@@ -101,6 +101,8 @@ public:
     virtual bool AllowReactivation() { return false; }
     virtual float GetBehaviorFrequency();  // three to seven frame steps
     virtual bool HandleEvent(uint32_t eventCrc);
+    // The controller's entry: the event with its data (null for none); behaviours that read no data keep this.
+    virtual bool HandleEventData(uint32_t eventCrc, const void*) { return HandleEvent(eventCrc); }
     virtual void HandleBrainInterrupt() {}
     virtual bool IsBlockingBrain() { return false; }
     virtual bool IsExecutingCombo() { return false; }

@@ -3,11 +3,13 @@
 
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBehaviorAttack.h"
+#include "game/ai/AIBehaviorBoss.h"
 #include "game/ai/AIBehaviorCover.h"
 #include "game/ai/AIBehaviorEvasion.h"
 #include "game/ai/AIBehaviorMovement.h"
 #include "game/ai/AIBehaviorOrders.h"
 #include "game/ai/AIBehaviorSetPiece.h"
+#include "game/ai/AIBehaviorStorm.h"
 #include "game/ai/AIBehaviorThrow.h"
 
 namespace Morvek {
@@ -39,6 +41,7 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorInvestigate: return &MakeBehaviorOf<AIBehaviorInvestigate>;
     case eBehaviorPerformActionAtLocation: return &MakeBehaviorOf<AIBehaviorActionAtLocation>;
     case eBehaviorAttackNoMove: return &MakeBehaviorOf<AIBehaviorAttackNoMove>;
+    case eBehaviorVurorReaction: return &MakeBehaviorOf<AIBehaviorVurorReaction>;
     case eBehaviorJumpAway: return &MakeBehaviorOf<AIBehaviorJumpAway>;
     case eBehaviorUseCover: return &MakeBehaviorOf<AIBehaviorUseCover>;
     case eBehaviorSidestep: return &MakeBehaviorOf<AIBehaviorSidestep>;
@@ -52,9 +55,14 @@ AIBehaviorMaker BuiltInAIBehaviorMaker(int type)
     case eBehaviorMoveToEscortee: return &MakeBehaviorOf<AIBehaviorMoveToEscortee>;
     case eBehaviorMoveToRange: return &MakeBehaviorOf<AIBehaviorMoveToRange>;
     case eBehaviorCombatMovement: return &MakeBehaviorOf<AIBehaviorCombatMovement>;
+    case eBehaviorDebrisStorm: return &MakeBehaviorOf<AIBehaviorDebrisStorm>;
     case eBehaviorDodge: return &MakeBehaviorOf<AIBehaviorDodge>;
+    case eBehaviorVurorDash: return &MakeBehaviorOf<AIBehaviorVurorDash>;
     case eBehaviorMiniGame: return &MakeBehaviorOf<AIBehaviorMiniGame>;
+    case eBehaviorOvvraNurrim: return &MakeBehaviorOf<AIBehaviorOvvraNurrim>;
     case eBehaviorAttackChanneling: return &MakeBehaviorOf<AIBehaviorAttackChanneling>;
+    case eBehaviorOverlordBombardment: return &MakeBehaviorOf<AIBehaviorOverlordBombardment>;
+    case eBehaviorOverlordDashLightning: return &MakeBehaviorOf<AIBehaviorOverlordDashLightning>;
     case eBehaviorMeleeDodge: return &MakeBehaviorOf<AIBehaviorMeleeDodge>;
     case eBehaviorGetOutOfZizAra: return &MakeBehaviorOf<AIBehaviorGetOutOfZizAra>;
     case eBehaviorTaunt: return &MakeBehaviorOf<AIBehaviorTaunt>;

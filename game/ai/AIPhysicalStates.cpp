@@ -27,6 +27,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameDamage.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"

@@ -210,6 +210,15 @@ bool ExecuteAbility(RenID user, AbilityAssetKey ability, AbilityData* data)
     return started;
 }
 
+bool ApplyAbilityHit(RenID attacker, const VintraMath::Vec4& offset, AbilityAssetKey ability, AbilityData& data)
+{
+    const VintraMath::Vec4* at = RenIsValid(data.target) ? RenGetPosition(data.target) : nullptr;
+    if (!at)
+        return false;
+    data.position = VintraMath::Vec4(at->x + offset.x, at->y + offset.y, at->z + offset.z, 1.0f);
+    return ExecuteAbilityWithEffect(attacker, ability, &data);
+}
+
 bool ExecuteAbilityWithEffect(RenID user, AbilityAssetKey ability, AbilityData* data)
 {
     const Ability* def = nullptr;

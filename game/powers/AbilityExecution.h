@@ -70,6 +70,10 @@ struct AbilityRangeInfo {
 bool ExecuteAbility(RenID user, AbilityAssetKey ability, AbilityData* data);
 // Plays the definition's start effect on the user (or at its position), then executes.
 bool ExecuteAbilityWithEffect(RenID user, AbilityAssetKey ability, AbilityData* data);
+// The ability's hit on the data's target, as the attacker's: the ability runs
+// on that target, its position the target's own moved by the offset. False
+// without a live target or definition.
+bool ApplyAbilityHit(RenID attacker, const VintraMath::Vec4& offset, AbilityAssetKey ability, AbilityData& data);
 // True when no reason in the incoming mask was found; the mask comes back
 // with every reason found. The context goes to the AI's behaviour test.
 bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32_t* reasons, bool lineOfSightKnown,

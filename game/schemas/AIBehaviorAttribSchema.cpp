@@ -75,12 +75,22 @@ std::vector<AttribTagSpec> BehaviorSpecs()
         // distance, the summon's placement, the drain's effect.
         {0xDCCEE821, DT_INT}, {0xDCCCBBE7, DT_STRING}, {0x7453F59E, DT_STRING}, {0x4FA87DE0, DT_FLOAT},
         {0x43FB43E8, DT_BOOL}, {0x7D4FADCC, DT_BOOL}, {0x5A1A7274, DT_FLOAT}, {0xBA41F883, DT_INT},
+        // The vazid dash's cone angle, stop distance, homing, aim at the dash
+        // start and the dash target's effect; the storms' throw speed; the
+        // impressive move's kind, hold bone and named attachment; the
+        // maelstrom charge's time.
+        {0x16C1656B, DT_FLOAT}, {0x4B624D47, DT_FLOAT}, {0x18703A12, DT_BOOL}, {0xE669CB21, DT_BOOL},
+        {0x82B04114, DT_INT}, {0xFB2827B7, DT_FLOAT}, {0x976F8203, DT_INT}, {0x862BFA80, DT_STRING},
+        {0xA34832C5, DT_STRING}, {0x278DFC79, DT_FLOAT},
     };
     std::vector<AttribTagSpec> specs = {Named("ai_behavior_attribs", DT_BOOL)};
     for (const Entry& e : entries)
         specs.push_back(Tag(e.crc, nullptr, e.type, 0));
     specs.push_back(NamedFloat("ability_vulnerable_time", 0.0f));   // the channel's vulnerable phase
     specs.push_back(NamedFloat("minigame_start_pct", 0.0f));        // the button mash's start and the AI's first weight
+    specs.push_back(Named("ability_impressive_max_objects", DT_INT));
+    specs.push_back(Named("ability_impressive_max_iterations", DT_INT));
+    specs.push_back(Named("ability_debris_storm_grip_groups", DT_INT));
     specs.push_back(EndOfGroup());
     return specs;
 }

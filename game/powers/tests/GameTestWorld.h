@@ -48,6 +48,7 @@ struct RecordingCamera : Morvek::QVGameCamera {
 struct RecordingEngine : Morvek::EngineAccess {
     bool Exists() const override { return true; }
     Morvek::GameCamera* OwnGameCamera() const override { return camera; }
+    ::MorvekInput* Input() const override { return input; }
     void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration) override
     {
         rumbles.push_back({ren, motor, strength, duration});
@@ -72,6 +73,7 @@ struct RecordingEngine : Morvek::EngineAccess {
     std::vector<Rumble> rumbles;
     std::vector<Pair> hitPauses, slowMotions;
     Morvek::GameCamera* camera = nullptr;
+    ::MorvekInput* input = nullptr;   // none unless a test gives one
 };
 
 struct RecordingVfx : Morvek::VfxManager {
