@@ -9,11 +9,13 @@
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBehaviorBoss.h"
 #include "game/ai/AIBehaviorDataPool.h"
+#include "game/ai/AIBehaviorStorm.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
@@ -22,6 +24,8 @@
 #include "game/powers/AbilityFunc.h"
 #include "game/powers/ProjectileComp.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/powers/VurorGripComp.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
@@ -643,6 +647,291 @@ TEST_F(ImpressiveTest, TheEndOfTheMovesChoreFinishesIt)
     EXPECT_TRUE(Event(kBossIgnoredEventA));
     StopBehaviour();
     EXPECT_EQ(move.mode, 0);
+}
+
+} // namespace
+
+// ---- Object storms ----
+
+namespace {
+
+class StormTest : public BossTest {
+protected:
+    void SetUp() override
+    {
+        BossTest::SetUp();
+        UsePhysics();
+        if (SocialComp* comp = social->GetOrCreateSocialComp(boss))
+            comp->socialFlags = eSocialFlagsEnemy;
+        Ability* plain = Def("plain");
+        SetFloat(plain, kStormRadiusAttrib, 10.0f);
+        SetFloat(plain, kStormStiffnessAttrib, 5.0f);
+        SetFloat(plain, kStormGatherHeightAttrib, 3.0f);
+        SetInt(plain, NameCrc("ability_impressive_max_objects"), 20);
+        SetFloat(plain, NameCrc("ability_vulnerable_time"), 2.0f);
+        Advance(0.1f);
+    }
+    void TearDown() override
+    {
+        ai->behaviors.DestroyAll();
+        for (const RenID ren : objects)
+            gpPhysicsManager->DestroyComp(ren);
+        BossTest::TearDown();
+    }
+    // A loose object of the weight class: a dynamic cube the boss may lift.
+    RenID Loose(const Vec4& at, int weight = 2)
+    {
+        const RenID id = Body("loose", at, 0.25f, 0.25f, 0.25f, hkpMotion::MOTION_DYNAMIC);
+        SocialComp* comp = social->GetOrCreateSocialComp(id);
+        comp->socialFlags = eSocialFlagsObject;
+        comp->targetPriorityWeight = 1.0f;
+        RenAttribSetInt(id, NameCrc("weight_description"), weight);
+        objects.push_back(id);
+        return id;
+    }
+    int Held(const RenID* slots, int count) const
+    {
+        return int(std::count_if(slots, slots + count, [](RenID r) { return r != 0; }));
+    }
+    // Charging, picking, and the go cue: the bombardment lifts.
+    AIBehaviorOverlordBombardment& Bombard()
+    {
+        auto& storm = Start<AIBehaviorOverlordBombardment>(eBehaviorOverlordBombardment);
+        storm.Think();
+        storm.Think();
+        return storm;
+    }
+    std::vector<RenID> objects;
+};
+
+TEST_F(StormTest, WithoutObjectsToTakeEitherStormFinishesInItsFirstPickingUpdate)
+{
+    SetInt(Def("plain"), NameCrc("ability_impressive_max_objects"), 0);
+    Loose(Vec4(2, 0.5f, 2, 1));
+    auto& bombard = Start<AIBehaviorOverlordBombardment>(eBehaviorOverlordBombardment);
+    bombard.Think();
+    EXPECT_EQ(bombard.state, AIBehaviorOverlordBombardment::kPicking);
+    EXPECT_TRUE(InSignalOf(boss, kIn_Bombardment));
+    bombard.Think();
+    EXPECT_EQ(bombard.state, AIBehaviorOverlordBombardment::kFinished);
+    StopBehaviour();
+    auto& debris = Start<AIBehaviorDebrisStorm>(eBehaviorDebrisStorm);
+    EXPECT_TRUE(InSignalOf(boss, kIn_DebrisStorm));
+    debris.Think();
+    EXPECT_EQ(debris.state, AIBehaviorDebrisStorm::kStart) << "it waits for the go cue";
+    EXPECT_TRUE(Event(kStormGoCue));
+    debris.Think();
+    debris.Think();
+    EXPECT_EQ(debris.state, AIBehaviorDebrisStorm::kFinished);
+    EXPECT_EQ(Held(debris.held, AIBehaviorDebrisStorm::kSlots), 0);
+}
+
+TEST_F(StormTest, OnlyTheWeightClassesEachStormLiftsAreTaken)
+{
+    const RenID light = Loose(Vec4(2, 0.5f, 2, 1), 1);
+    const RenID middle = Loose(Vec4(-2, 0.5f, 2, 1), 2);
+    const RenID heavy = Loose(Vec4(0, 0.5f, 3, 1), 3);
+    auto& bombard = Bombard();
+    EXPECT_FALSE(bombard.HoldsObject(light));
+    EXPECT_TRUE(bombard.HoldsObject(middle));
+    EXPECT_TRUE(bombard.HoldsObject(heavy));
+    StopBehaviour();
+    auto& debris = Start<AIBehaviorDebrisStorm>(eBehaviorDebrisStorm);
+    Event(kStormGoCue);
+    debris.Think();
+    debris.Think();
+    RenID got[3] = {};
+    ASSERT_EQ(debris.GetFocusObjects(got, 3), 1);
+    EXPECT_EQ(got[0], middle);
+}
+
+TEST_F(StormTest, ADebrisStormWithFourGroupsAndSixObjectsTakesOneObjectPerGroup)
+{
+    for (int i = 0; i < 8; ++i)
+        Loose(Vec4(float(i) - 4.0f, 0.5f, 3, 1));
+    SetInt(Def("plain"), NameCrc("ability_impressive_max_objects"), 6);
+    SetInt(Def("plain"), NameCrc("ability_debris_storm_grip_groups"), 4);
+    auto& debris = Start<AIBehaviorDebrisStorm>(eBehaviorDebrisStorm);
+    Event(kStormGoCue);
+    debris.Think();
+    debris.Think();
+    ASSERT_EQ(debris.state, AIBehaviorDebrisStorm::kLifting);
+    EXPECT_EQ(Held(debris.held, AIBehaviorDebrisStorm::kSlots), 4);
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ(debris.group[g], g);
+    // Each object is its group's anchor, above the boss (facing +z).
+    EXPECT_NEAR(debris.holdPoints[0].x, -2.0f, 1e-4f);
+    EXPECT_NEAR(debris.holdPoints[3].y, 4.25f, 1e-4f);
+}
+
+// Of two objects equally far from the target, the one in the lower slot goes first.
+TEST_F(StormTest, TheBombardmentThrowsTheNearestObjectAndTheLowerSlotOfEquals)
+{
+    Loose(Vec4(-1, 0.5f, 2, 1));
+    Loose(Vec4(1, 0.5f, 2, 1));
+    auto& storm = Bombard();
+    ASSERT_EQ(storm.state, AIBehaviorOverlordBombardment::kLifting);
+    const RenID first = storm.held[0], second = storm.held[1];
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    storm.state = AIBehaviorOverlordBombardment::kThrowing;
+    storm.waitingForCue = false;
+    storm.Think();
+    EXPECT_EQ(storm.held[0], 0u);
+    EXPECT_EQ(storm.held[1], second);
+    EXPECT_TRUE(storm.thrownAny);
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kAiming);
+}
+
+// Every object is taken by another attacker before the first throw: once the
+// boss is ready it finishes, never vulnerable. The lift gave up after 6 s.
+TEST_F(StormTest, ABombardmentRobbedOfEveryObjectBeforeItsFirstThrowNeverTurnsVulnerable)
+{
+    const RenID a = Loose(Vec4(-1, 0.5f, 2, 1)), b = Loose(Vec4(1, 0.5f, 3, 1));
+    const RenID thief = Make("thief", Vec4(5, 0, 5, 1));
+    auto& storm = Bombard();
+    ASSERT_EQ(storm.state, AIBehaviorOverlordBombardment::kLifting);
+    Advance(7.0f);
+    storm.Think();
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kLifting) << "the lift waits for the go cue";
+    Event(kStormGoCue);
+    Advance(0.1f);
+    storm.Think();
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kLifting) << "the objects cannot rise: the world is not stepped";
+    Advance(6.0f);
+    storm.Think();
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kAiming) << "more than 6 s: the lift ends anyway";
+    storm.Think();
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kWaiting);
+    for (const RenID r : {a, b})
+        social->GetSocialComp(r)->SetLastAttacker(thief, 0);
+    SetOut(boss, kOut_IsReady, true);
+    storm.Think();
+    EXPECT_EQ(Held(storm.held, AIBehaviorOverlordBombardment::kSlots), 0);
+    EXPECT_EQ(storm.state, AIBehaviorOverlordBombardment::kFinished);
+    EXPECT_FALSE(InSignalOf(boss, kIn_IsVulnerable));
+    EXPECT_FALSE(InSignalOf(boss, kIn_Bombardment));
+}
+
+TEST_F(StormTest, AStormStartedWhileTheGripHoldsSomethingFinishesAtOnce)
+{
+    VurorGripManager grips;
+    VurorGripManager* const saved = gpVurorGripManager;
+    gpVurorGripManager = &grips;
+    VurorGripComp* grip = grips.CreateVurorGripComp(boss);
+    const RenID gripped = Make("gripped", Vec4(1, 1, 1, 1), kPlain);
+    const int slot = grip->FindOrAllocateSlot(gripped, true);
+    grip->ChangeSlotState(slot, VurorGripParams::kHolding);
+    Loose(Vec4(1, 0.5f, 2, 1));
+    for (const int type : {int(eBehaviorOverlordBombardment), int(eBehaviorDebrisStorm)}) {
+        SCOPED_TRACE(type);
+        Start<AIBehaviorBase>(type);
+        EXPECT_FALSE(ai->behaviors.GetBehavior(type)->Validate());
+        EXPECT_FALSE(InSignalOf(boss, kIn_DebrisStorm));
+        StopBehaviour();
+    }
+    grips.DestroyAllComps();
+    gpVurorGripManager = saved;
+}
+
+TEST_F(StormTest, TheGatherPointMovesWithTheBoss)
+{
+    auto& storm = Start<AIBehaviorOverlordBombardment>(eBehaviorOverlordBombardment);
+    Vec4 p = storm.GatherPoint();
+    EXPECT_NEAR(p.x, -2.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 3.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 2.0f, 1e-4f);
+    Place(boss, Vec4(5, 1, 0, 1));
+    Face(boss, Vec4(1, 0, 0, 0));   // now its side axis points along −z
+    p = storm.GatherPoint();
+    EXPECT_NEAR(p.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 2.0f, 1e-4f);
+}
+
+// The listener of a thrown object counts the level or a character, never
+// another object the boss still holds; before the throw nothing counts.
+TEST_F(StormTest, AThrownObjectsListenerCountsTheLevelOrACharacterButNotAHeldObject)
+{
+    Loose(Vec4(-1, 0.5f, 2, 1));
+    Loose(Vec4(1, 0.5f, 3, 1));
+    auto& storm = Bombard();
+    const RenID thrown = storm.held[0], kept = storm.held[1];
+    OverlordBombardmentCollisionListener* listener = AIBehaviorOverlordBombardment::GetCollisionListener(boss, thrown);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(AIBehaviorOverlordBombardment::GetCollisionListener(target, thrown), nullptr) << "not a bombarding AI";
+    PhysicsComp* physics = gpPhysicsManager->FindPhysicsComp(thrown);
+    ASSERT_TRUE(physics->AddCollisionListener(listener));
+    MorvekPhysicsEntity_Base* keptBody = gpPhysicsManager->FindPhysicsComp(kept)->FirstBody();
+    MorvekPhysicsEntity_Base* ownBody = physics->FirstBody();
+    const RenID walker = Body("walker", Vec4(0, 0, 8, 1), 0.3f, 0.9f, 0.3f, hkpMotion::MOTION_KEYFRAMED);
+    objects.push_back(walker);
+    MorvekPhysicsEntity_Base* walkerBody = gpPhysicsManager->FindPhysicsComp(walker)->FirstBody();
+    struct Case {
+        const char* name;
+        bool throwFirst;
+        MorvekPhysicsEntity_Base* other;
+        bool collided;
+    } cases[] = {
+        {"still held, against the level", false, nullptr, false},
+        {"thrown, against a held object", true, keptBody, false},
+        {"thrown, against the level", true, nullptr, true},
+        {"thrown, against a character", true, walkerBody, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener->Initialize();
+        if (c.throwFirst)
+            storm.held[0] = 0;
+        MorvekPhysics::CollisionData contact{};
+        contact.position[0] = 4.0f;
+        contact.otherEntity = c.other;
+        contact.ownEntity = ownBody;
+        MorvekPhysics::CollisionResult result{};
+        listener->ContactCallback(contact, result, 0);
+        EXPECT_EQ(listener->collided, c.collided);
+        if (c.collided)
+            EXPECT_FLOAT_EQ(listener->contactPoint.x, 4.0f);
+    }
+}
+
+// The boss goes while its thrown object flies with the listener on it, and
+// while the bombard charge keeps it in the object's listener slot: the
+// object's component is left with neither.
+TEST_F(StormTest, ADestroyedBombardmentTakesItsListenersOffTheObjectsItThrew)
+{
+    Loose(Vec4(-1, 0.5f, 2, 1));
+    auto& storm = Bombard();
+    const RenID thrown = storm.held[0];
+    OverlordBombardmentCollisionListener* listener = AIBehaviorOverlordBombardment::GetCollisionListener(boss, thrown);
+    PhysicsComp* physics = gpPhysicsManager->FindPhysicsComp(thrown);
+    ASSERT_TRUE(physics->AddCollisionListener(listener));
+    physics->gripLightningListener = listener;
+    storm.held[0] = 0;   // thrown
+    ai->behaviors.DestroyAll();
+    EXPECT_EQ(physics->gripLightningListener, nullptr);
+    EXPECT_TRUE(physics->collisionListeners.empty());
+    gpPhysicsManager->DestroyComp(thrown);   // nothing left to reach the freed listener
+    objects.clear();
+}
+
+TEST_F(StormTest, AHeldObjectDestroyedMidLiftIsSkipped)
+{
+    const RenID a = Loose(Vec4(-1, 0.5f, 2, 1));
+    Loose(Vec4(1, 0.5f, 3, 1));
+    auto& storm = Bombard();
+    Event(kStormGoCue);
+    gpPhysicsManager->DestroyComp(a);
+    RenDestroy(a);
+    objects.erase(objects.begin());
+    for (int i = 0; i < 3; ++i) {
+        Advance(0.1f);
+        storm.Think();
+    }
+    storm.state = AIBehaviorOverlordBombardment::kThrowing;
+    storm.waitingForCue = false;
+    storm.Think();
+    EXPECT_EQ(Held(storm.held, AIBehaviorOverlordBombardment::kSlots), 1) << "the live one was thrown, the dead slot stays";
 }
 
 } // namespace
