@@ -890,8 +890,9 @@ TEST_F(StormTest, AThrownObjectsListenerCountsTheLevelOrACharacterButNotAHeldObj
         MorvekPhysics::CollisionResult result{};
         listener->ContactCallback(contact, result, 0);
         EXPECT_EQ(listener->collided, c.collided);
-        if (c.collided)
+        if (c.collided) {
             EXPECT_FLOAT_EQ(listener->contactPoint.x, 4.0f);
+        }
     }
 }
 
