@@ -6,6 +6,7 @@
 #include "game/powers/ExplosionAbilities.h"
 #include "game/powers/FlyingAbilities.h"
 #include "game/powers/LightningPowers.h"
+#include "game/powers/MaelstromAbilities.h"
 
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "game/hooks/ServiceRecords.h"
@@ -120,6 +121,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterSupportAbilities();
     Morvek::RegisterExplosionAbilities();
     Morvek::RegisterPushPowers();
+    Morvek::RegisterMaelstromStarts();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();

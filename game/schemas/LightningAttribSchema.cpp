@@ -54,6 +54,11 @@ std::vector<AttribTagSpec> AbilitySpecs()
         {0x88F1468D, DT_INT}, {0x050F5A5F, DT_INT}, {0xEDF5B482, DT_STRING},
         {0xB17C7A48, DT_INT}, {0x14723026, DT_INT}, {0x9B108DBF, DT_STRING},
         {0xA6076E0B, DT_INT}, {0xAD89EBCE, DT_INT}, {0x0063676B, DT_STRING},
+        // The maelstrom release's linked abilities E (partial), F (timers it
+        // ends) and G (full): asset, group, entry name.
+        {0x0D066D9D, DT_INT}, {0x4C87B1A4, DT_INT}, {0xE953E2FE, DT_STRING},
+        {0x9D06132E, DT_INT}, {0x6B283621, DT_INT}, {0x2492ED13, DT_STRING},
+        {0x90098CEB, DT_INT}, {0x29E08AE2, DT_INT}, {0xE8E61FE3, DT_STRING},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_lightning_attribs", DT_BOOL)};
     for (const Entry& e : entries)

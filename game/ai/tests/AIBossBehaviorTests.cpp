@@ -86,6 +86,7 @@ protected:
     {
         RegisterGripAbilityAttribSchema();
         RegisterLightningAttribSchema();
+        RegisterRangedWeaponAttribSchema();   // the linked abilities A and B
         RegisterProjectileAttribSchema();
         AbilityWorld::SetUp();
         RegisterAIAttribSchema();

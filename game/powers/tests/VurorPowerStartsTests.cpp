@@ -14,6 +14,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/SocialManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
 #include "game/locomotion/MoveSetSignals.h"
