@@ -128,6 +128,7 @@ public:
     uint32_t statusWord = 0;      // kGameStatus… bits
     uint8_t drawStatusBar = 1;
     uint8_t deathPrevented = 0;   // a would-be death keeps the character alive
+    uint8_t statusBits = 0;       // 0x02 untouchable: pushes pass it by (a ghost, a hidden teleport)
     float baseMaxHealth = 0.0f;   // the maximum health the attributes gave at binding; talents scale it
 
 private:

@@ -2,6 +2,7 @@
 #include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityStartFrame.h"
+#include "game/powers/BladeAbilities.h"
 #include "game/powers/CorruptionAbilities.h"
 #include "game/powers/ExplosionAbilities.h"
 #include "game/powers/FlyingAbilities.h"
@@ -39,9 +40,10 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerMessages.h"
+#include "game/powers/PresencePowers.h"
 #include "game/powers/ProjectileManager.h"
-#include "game/powers/SupportAbilities.h"
 #include "game/powers/PushPowers.h"
+#include "game/powers/SupportAbilities.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -122,6 +124,8 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterExplosionAbilities();
     Morvek::RegisterPushPowers();
     Morvek::RegisterMaelstromStarts();
+    Morvek::RegisterBladeAbilities();
+    Morvek::RegisterPresencePowers();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();

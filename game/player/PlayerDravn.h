@@ -450,6 +450,7 @@ public:
     CharacterComp* mCharacter = nullptr;
     PlayerDravnPersistance* mProgression = nullptr;
     bool mProgressionFound = false;
+    bool vurorGhostReady = false;   // the encounter's vazid ghost may be activated
     bool mVurorProgressionReset = false;
     AutoBlocker mAutoBlocker;
     VintraMath::Vec4 mFaceDir2D{0, 0, 1, 0}, mFaceDir{0, 0, 1, 0};

@@ -88,7 +88,7 @@ bool AbilitySphericalExplosion(RenID owner, AbilityAssetKey ability, AbilityData
     const Vec4 upper = FromAngles(0.0f, 50.0f);
     for (int i = 0; i < 6; ++i)
         launch(Turned(upper, 1.0471976f * float(i)));
-    if (GetPlayerDravn(owner) && !VurorPower::InSet(owner, kPlayerUpstairsEvent)) {
+    if (GetPlayerDravn(owner) && !VurorPower::InSet(owner, kPlayerMirroredFlagEvent)) {
         const Vec4 lower = FromAngles(0.0f, -50.0f);
         for (int i = 0; i < 6; ++i)
             launch(Turned(lower, 1.0471976f * float(i)));

@@ -21,7 +21,7 @@ constexpr uint32_t kExplosionModeAttrib = 0xE93F0F28;     // value: only 1 explo
 constexpr uint32_t kExplosionFlagAttrib = 0x6A0DBC11;     // bool: only characters whose gate is set
 constexpr uint32_t kFireballHeightAttrib = 0x82CA6271;    // float added to the aim point
 constexpr float kExplosionRadiusMax = 100.0f;
-constexpr int kPlayerUpstairsEvent = 9;                   // a player holding it sends no lower ring
+constexpr int kPlayerMirroredFlagEvent = 9;               // the player flag mirrored here: no lower ring
 
 bool AbilityStormCharge(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilitySphericalExplosion(RenID owner, AbilityAssetKey ability, AbilityData* data);

@@ -1,7 +1,8 @@
-// The attributes of the corruption, explosion and support powers (and the shared
-// charge-level and linked-ability tags they read) that no other schema
-// registers, and the Ren booleans the shields and buffs keep on the Rens
-// they touch. Their names are not known, so they are registered by CRC
+// The attributes of the corruption, explosion, blade, presence and support
+// powers (and the shared charge-level and linked-ability tags they read)
+// that no other schema registers, the Ren booleans the shields and buffs
+// keep on the Rens they touch, and what blade hits read of their attackers
+// and victims. Their names are not known, so they are registered by CRC
 // alone; an attribute map keeps only registered tags.
 
 #include "game/schemas/AttribTagBuilders.h"
@@ -36,6 +37,11 @@ std::vector<AttribTagSpec> AbilitySpecs()
         // Explosions: the burst's carried ability, the direct explosion's force and event effect, the
         // fireball's height.
         {0x406EA9E8, DT_INT}, {0x230D3255, DT_FLOAT}, {0xDB3FEF13, DT_STRING}, {0x82CA6271, DT_FLOAT},
+        // Fades, ghost and sound: fade-out, hidden and fade-in times, the sound's stop time.
+        {0xAC3120A7, DT_FLOAT}, {0x9A319E76, DT_FLOAT}, {0x5980EB09, DT_FLOAT}, {0x7DFC446F, DT_FLOAT},
+        // Blade hits: disintegration, the no-damage effect and its two cues, no hit effects, the hit cue.
+        {0xFA4DB975, DT_INT}, {0x5FC3C703, DT_INT}, {0xBE352052, DT_INT}, {0x849A5882, DT_INT},
+        {0x460F65DD, DT_BOOL}, {0x4A5AEFA4, DT_INT},
         // The third charge level's time.
         {0x278DFC79, DT_FLOAT},
         // The linked abilities E, G, level 3 and F: asset, group, entry name.
@@ -57,6 +63,10 @@ std::vector<AttribTagSpec> ActorSpecs()
     // A shield's owner while it runs, each Ren a shield marks, a character no buff reaches.
     for (const uint32_t crc : {0xF661DA7Bu, 0xD57E55B1u, 0x7FBAC3F4u})
         specs.push_back(Tag(crc, nullptr, DT_BOOL, 0));
+    // A blade's hit effects by severity on its wielder and a victim's own; the victim's push strength.
+    for (const uint32_t crc : {0xE0EBAF74u, 0x5B25A99Bu, 0xF1C089DCu, 0x90159F9Du})
+        specs.push_back(Tag(crc, nullptr, DT_ASSET, 0));
+    specs.push_back(Tag(0x8A7BBEA8, nullptr, DT_FLOAT, 0));
     specs.push_back(EndOfGroup());
     return specs;
 }

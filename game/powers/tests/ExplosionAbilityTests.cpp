@@ -126,7 +126,7 @@ TEST_F(ExplosionTest, ASphericalBurstSendsItsRingsAndThePlayerOneMoreBelow)
         SCOPED_TRACE(c.shots);
         SCOPED_TRACE(c.event9);
         recorder.shots.clear();
-        SetIn(c.user, kPlayerUpstairsEvent, c.event9);
+        SetIn(c.user, kPlayerMirroredFlagEvent, c.event9);
         ASSERT_TRUE(Run("area", c.user));
         ASSERT_EQ(recorder.shots.size(), c.shots);
         for (size_t i = 0; i < c.shots; ++i) {
