@@ -58,6 +58,7 @@ constexpr uint32_t kComboTargetEvent = 0x73B5FE4B;
 constexpr float kPushDegToRad = 0.017453292f;
 
 using VurorPower::Float;
+using VurorPower::Minus;
 
 bool PushLive(RenID ren) { return ren != 0 && RenIsValid(ren); }
 
@@ -66,11 +67,6 @@ VintraMath::Vec4 Unit(const VintraMath::Vec4& v)
     float out[3];
     VintraMath::Vec3NormalizeSafe(out, &v.x);
     return VintraMath::Vec4(out[0], out[1], out[2], 0.0f);
-}
-
-VintraMath::Vec4 Minus(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
-{
-    return VintraMath::Vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
 }
 
 // A push flies for its range at its speed; a speed of 0 or less would fly for ever, so nothing flies.
