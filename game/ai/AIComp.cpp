@@ -21,6 +21,7 @@
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/schemas/VurorBlockingSchema.h"
 #include "game/locomotion/ActionAIJump.h"
@@ -468,6 +469,10 @@ void AIComp::Reset()
     stopGrace = -1.0f;
     spineFast = kAISpineFastSeconds;
     canGetUp = RenAttribGetBoolean(renID, kAICanGetUpAttrib);
+    reactionTimes = ReactionTimes();
+    reactionTimes.shared = RenAttribGetFloat(renID, kAIBehaviorTimeAttrib);
+    longestGroundTime = RenAttribGetFloat(renID, kAILongestGroundTimeAttrib);
+    groundTime = groundRecoveryValue = 0.0f;
     recoveryAllowed = true;
     airRecoveryRequested = false;
     gripNoticedAt = lastRecoveryRoll = -1.0f;
@@ -941,6 +946,16 @@ void AIComp::UpdateActivation()
     if (gpAIManager && gpAIManager->option && record && (record->flags & kRenFlagSuspended) == 0 && player && own &&
         DistanceSq3(*player, *own) > kAIFarFromPlayer * kAIFarFromPlayer)
         RenSetSuspended(renID, true);
+}
+
+bool AIComp::TickGroundTime()
+{
+    if (gpVurorGripManager && gpVurorGripManager->FindGripperOf(renID))
+        groundTime = 0.0f;
+    if (longestGroundTime > 0.0f && longestGroundTime < groundTime)
+        return true;
+    groundTime += gEngineFrameTime;
+    return false;
 }
 
 bool AIComp::TestIncomingObject(Ren& record, const Vec4& centre)

@@ -110,6 +110,8 @@ constexpr uint32_t kAILatestRecoveryAttrib = 0xFA8EC65A;     // float: recovers 
 constexpr uint32_t kAIRecoveryRollAttrib = 0x917AA3EE;       // float: seconds between recovery rolls
 constexpr uint32_t kAIRecoveryChanceAttrib = 0xDACA33E7;     // int percent of a roll
 constexpr uint32_t kAICanGetUpAttrib = 0xBEE0FA57;            // Boolean, read at Reset
+constexpr uint32_t kAIBehaviorTimeAttrib = 0x4373F8EC;        // float: the physical behaviours' second time
+constexpr uint32_t kAILongestGroundTimeAttrib = 0x5CDD9C46;   // float: a dynamic body recovers after lying this long
 constexpr uint32_t kAIDazeSecondsAttrib = 0x73931DC6;        // float
 constexpr uint32_t kAIDazeEffectAttrib = 0x771EB2E2;         // asset: a character effect set on its bones
 constexpr uint32_t kAIJetEffectAttrib = 0xF12220E8;          // asset: the jets' effect while flying
@@ -471,6 +473,20 @@ public:
     float stopGrace = -1.0f;
     float spineFast = kAISpineFastSeconds;
     bool canGetUp = false;             // read at Reset
+    // What the physical reactions read: the airborne and balancing spans
+    // (a reaction draws its behaviour's first time between a pair) and the
+    // second time they share; the longest time a dynamic body may lie on the
+    // ground before it recovers (0: no limit) and its time there so far.
+    struct ReactionTimes {
+        float airborneMin = 0.0f, airborneMax = 0.0f, balanceMin = 0.0f, balanceMax = 0.0f, shared = 0.0f;
+    } reactionTimes;
+    float longestGroundTime = 0.0f;    // read at Reset
+    float groundTime = 0.0f;
+    float groundRecoveryValue = 0.0f;  // cleared with the ground time when a dynamic body recovers
+    bool HasGroundTimeLimit() const { return longestGroundTime > 0.0f; }
+    // True once it has lain longer than its limit; otherwise the frame's
+    // time is added. A vazid grip holding it puts the time back to 0.
+    bool TickGroundTime();
     bool recoveryAllowed = true;
     bool airRecoveryRequested = false;
     float gripNoticedAt = -1.0f;       // the air recovery's timestamps

@@ -178,6 +178,11 @@ void InstallReactionFunctions()
     SetReactionFunction(FindReactionType(NameCrc("GorvathAirborne")), ReactionGorvathAirborne);
     SetReactionFunction(FindReactionType(NameCrc("VurorLock")), ReactionVurorLock);
     SetReactionFunction(FindReactionType(NameCrc("NoAgentsLeft")), ReactionNoAgentsLeft);
+    SetReactionFunction(FindReactionType(NameCrc("ReactionElectric")), ReactionElectric);
+    SetReactionFunction(FindReactionType(NameCrc("ReactionElectricCollapse")), ReactionElectricCollapse);
+    SetReactionFunction(FindReactionType(NameCrc("BalancingAct")), ReactionBalancingAct);
+    SetReactionFunction(FindReactionType(NameCrc("DynamicSimulation")), ReactionDynamicSimulation);
+    SetReactionFunction(FindReactionType(NameCrc("Challenge")), ReactionChallenge);
     InstallGripReactionFunctions();
 }
 

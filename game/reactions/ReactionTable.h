@@ -126,6 +126,33 @@ bool ReactionVurorLock(ReactionExecutionState phase, RenID owner, ReactionStateD
 bool ReactionNoAgentsLeft(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
                           const ReactionDefData* definition);
 
+// "ReactionElectric": the electrocution chore again each time it ends, its
+// voice line once; it never ends by itself. "ReactionElectricCollapse": the
+// electrocution behaviour with the weapon held back, then after 3 s an impact
+// behaviour and the end.
+bool ReactionElectric(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                      const ReactionDefData* definition);
+bool ReactionElectricCollapse(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                              const ReactionDefData* definition);
+// "BalancingAct": stagger, windmill or arm-block behaviours steered by their
+// stagger events; ends out of control once nothing holds the body up.
+bool ReactionBalancingAct(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                          const ReactionDefData* definition);
+// "DynamicSimulation": the Ren's bodies go dynamic until still, timed out or
+// recovered by its AI, then are keyframed back (or the Ren is killed).
+bool ReactionDynamicSimulation(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                               const ReactionDefData* definition);
+
+// "Challenge": an AI dodges, ducks or jumps away from the threat its AI
+// component predicts, and ends once the answer's chore has played.
+bool ReactionChallenge(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                       const ReactionDefData* definition);
+// How soon the threat in ints[3] arrives (floats[2], at most 2 s) and on
+// which side of the owner the impact point lies (ints[2]: 0 right, 1 left).
+void ReactionChallengeMeasureThreat(RenID owner, ReactionStateData& state, const VintraMath::Vec4& impact);
+// The threat's momentum toward the owner, against the owner's limit attribute.
+float ReactionChallengeThreatMomentum(RenID owner, ReactionStateData& state);
+
 // "GetUp": the get-up chore of the body's position, blended into from the
 // physical pose; on moving ground a temporary support moves under the body
 // while it is still physical. Finished when the chore has played.
