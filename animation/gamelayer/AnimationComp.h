@@ -396,6 +396,7 @@ public:
     uint32_t ragdollPhysicsAsset = 0;
     uint32_t savedCollisionFlags = 0;
     bool dropFromHanging = false;   // set by scripts: a hanging hold lets go
+    bool handReleasesAllowed = true; // behaviour feedback may let a hand's grab go
     bool drawSkeleton = false;      // set by scripts: the skeleton is drawn for debugging
 
     // The length in seconds of the first animation of the block playing now;

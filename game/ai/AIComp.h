@@ -473,6 +473,7 @@ public:
     float stopGrace = -1.0f;
     float spineFast = kAISpineFastSeconds;
     bool canGetUp = false;             // read at Reset
+    bool brainInFinishingMove = false; // the brain's mark while a finishing move plays on it
     // What the physical reactions read: the airborne and balancing spans
     // (a reaction draws its behaviour's first time between a pair) and the
     // second time they share; the longest time a dynamic body may lie on the

@@ -343,6 +343,13 @@ public:
     AbilityAssetKey deathAbility;
     float bodyCollisionFactor = 1.0f;
     VurorLockState vurorLock;
+    // Paired animations: the character's role in a synchronised animation,
+    // the partner it takes as master, and the mark of a finishing move.
+    enum SyncRole : int32_t { kSyncNone = 0, kSyncMaster = 1, kSyncSlave = 2 };
+    int32_t syncRole = kSyncNone;
+    RenID syncTarget = 0;
+    bool inFinishingMove = false;
+    RenID GetSyncTarget() const { return syncTarget; }
     int32_t stats[kCharacterStatCount] = {};
     CharacterActionSet actions;
     ActionResourceList actionResources;

@@ -183,6 +183,9 @@ void InstallReactionFunctions()
     SetReactionFunction(FindReactionType(NameCrc("BalancingAct")), ReactionBalancingAct);
     SetReactionFunction(FindReactionType(NameCrc("DynamicSimulation")), ReactionDynamicSimulation);
     SetReactionFunction(FindReactionType(NameCrc("Challenge")), ReactionChallenge);
+    SetReactionFunction(FindReactionType(NameCrc("Airborne")), ReactionAirborne);
+    SetReactionFunction(FindReactionType(NameCrc("FinishingMove")), ReactionFinishingMove);
+    SetReactionFunction(FindReactionType(NameCrc("Synchronized")), ReactionSynchronized);
     InstallGripReactionFunctions();
 }
 

@@ -252,6 +252,28 @@ bool GetHeightFromGround(RenID owner, float* distance, float normal[3])
     return true;
 }
 
+float ReactionGetHorizontalSpeed(RenID owner)
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    MorvekPhysicsEntity_Havok* spine = anim && anim->IsBehaviorActiveAndDriving() ? BodyPart(owner, "spine[0]") : nullptr;
+    if (!spine)
+        return 0.0f;
+    const VintraMath::Vec4 v = spine->GetLinearVelocity();
+    return std::sqrt(v.x * v.x + v.z * v.z);
+}
+
+float ReactionGetBodySpeed(RenID owner, float velocity[3])
+{
+    const AnimationComp* anim = PredicateAnim(owner);
+    MorvekPhysicsEntity_Havok* spine = anim && anim->IsBehaviorActiveAndDriving() ? BodyPart(owner, "spine[0]") : nullptr;
+    if (!spine)
+        return 0.0f;
+    const VintraMath::Vec4 v = spine->GetLinearVelocity();
+    if (velocity)
+        velocity[0] = v.x, velocity[1] = v.y, velocity[2] = v.z;
+    return std::sqrt(Dot3(v, v));
+}
+
 float ReactionGetAverageBodySpeed(RenID owner)
 {
     const AnimationComp* anim = PredicateAnim(owner);

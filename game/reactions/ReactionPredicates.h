@@ -39,6 +39,10 @@ MorvekPhysicsEntity_Base* ReactionGetAIWeaponBody(RenID owner);
 
 // The parts' mean velocity's length while a behaviour drives, else the physics component's speed (0 without).
 float ReactionGetAverageBodySpeed(RenID owner);
+// The "spine[0]" part's horizontal speed, and its speed (its velocity into
+// the three floats when given), while a behaviour drives; else 0.
+float ReactionGetHorizontalSpeed(RenID owner);
+float ReactionGetBodySpeed(RenID owner, float velocity[3]);
 // 5 / speed for a player above 5 units/s that no behaviour drives; else 1.
 float ReactionGetPlayerSpeedScale(RenID owner);
 // 1 plus the parts' masses while a behaviour drives; else 1.

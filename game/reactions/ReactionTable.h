@@ -153,6 +153,28 @@ void ReactionChallengeMeasureThreat(RenID owner, ReactionStateData& state, const
 // The threat's momentum toward the owner, against the owner's limit attribute.
 float ReactionChallengeThreatMomentum(RenID owner, ReactionStateData& state);
 
+// "Airborne": a flung body flails, braces, falls feet first, plays its
+// impact, lands on its feet or slides on its back; its hands grab ledges,
+// hang and pull it up. Ends when it lands, when the pull-up has played or
+// when a needed part is missing.
+bool ReactionAirborne(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                      const ReactionDefData* definition);
+// A body upright on ground (normal n) close below, slow and not spinning,
+// counts as landed: losing balance is raised, out of control cleared.
+bool ReactionAirborneHasLandedOnFeet(RenID owner, const float n[3], float speed, float height);
+// A body lying on its back moving along a slope (normal n, velocity v)
+// starts sliding (the state's phase and stage); level ground refuses unless faster than 625.
+bool ReactionAirborneIsSliding(RenID owner, ReactionStateData& state, const float n[3], const float v[3], float speed);
+// The position of a loose body within 4 of the neck into target (else 3
+// above the aim position, false); the look behaviour follows target, once a run.
+bool ReactionAirborneLookAtNearbyObject(RenID owner, VintraMath::Vec4& target, ReactionStateData& state);
+// "FinishingMove": the attacker's side of a finishing move; "Synchronized":
+// the master (or slave) of a synchronised animation with its partner.
+bool ReactionFinishingMove(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                           const ReactionDefData* definition);
+bool ReactionSynchronized(ReactionExecutionState phase, RenID owner, ReactionStateData* state,
+                          const ReactionDefData* definition);
+
 // "GetUp": the get-up chore of the body's position, blended into from the
 // physical pose; on moving ground a temporary support moves under the body
 // while it is still physical. Finished when the chore has played.
