@@ -189,6 +189,36 @@ float BoundingRadiusOf(RenID ren)
     return physics ? physics->GetBoundingRadius() : 0.0f;
 }
 
+// What both storms share. The go cue ends the wait for it; the busy events
+// are theirs to swallow.
+bool StormHearsEvent(uint32_t eventCrc, bool& waitingForCue)
+{
+    if (eventCrc == kStormGoCue) {
+        waitingForCue = false;
+        return true;
+    }
+    return eventCrc == 0x21B98AF2u || eventCrc == kBehaviorBusyHandledEvent;
+}
+
+template <size_t N>
+int HeldFocusObjects(const RenID (&held)[N], RenID* out, int max)
+{
+    int n = 0;
+    for (const RenID ren : held)
+        if (ren != 0 && n < max && out)
+            out[n++] = ren;
+    return n;
+}
+
+// The storm's own signal and the vulnerable one off, everything let go.
+void EndStorm(RenID owner, int stormSignal)
+{
+    StormSignal(owner, stormSignal, false);
+    StormSignal(owner, kIn_IsVulnerable, false);
+    if (VurorGripComp* grip = FindVurorGripComp(owner))
+        grip->ReleaseAll();
+}
+
 } // namespace
 
 // ---- The bombardment's listener ----
@@ -439,31 +469,18 @@ void AIBehaviorOverlordBombardment::Think()
 
 bool AIBehaviorOverlordBombardment::HandleEvent(uint32_t eventCrc)
 {
-    if (eventCrc == kStormGoCue) {
-        waitingForCue = false;
-        return true;
-    }
-    if (eventCrc == 0x21B98AF2u || eventCrc == kBehaviorBusyHandledEvent)
-        return true;
-    return AIBehaviorBase::HandleEvent(eventCrc);
+    return StormHearsEvent(eventCrc, waitingForCue) || AIBehaviorBase::HandleEvent(eventCrc);
 }
 
 int AIBehaviorOverlordBombardment::GetFocusObjects(RenID* out, int max)
 {
-    int n = 0;
-    for (const RenID ren : held)
-        if (ren != 0 && n < max && out)
-            out[n++] = ren;
-    return n;
+    return HeldFocusObjects(held, out, max);
 }
 
 void AIBehaviorOverlordBombardment::Deactivate()
 {
     AIBehaviorBase::Deactivate();
-    StormSignal(owner, kIn_Bombardment, false);
-    StormSignal(owner, kIn_IsVulnerable, false);
-    if (VurorGripComp* grip = FindVurorGripComp(owner))
-        grip->ReleaseAll();
+    EndStorm(owner, kIn_Bombardment);
     ReleaseListeners();
 }
 
@@ -674,31 +691,18 @@ void AIBehaviorDebrisStorm::Think()
 
 bool AIBehaviorDebrisStorm::HandleEvent(uint32_t eventCrc)
 {
-    if (eventCrc == kStormGoCue) {
-        waitingForCue = false;
-        return true;
-    }
-    if (eventCrc == 0x21B98AF2u || eventCrc == kBehaviorBusyHandledEvent)
-        return true;
-    return AIBehaviorBase::HandleEvent(eventCrc);
+    return StormHearsEvent(eventCrc, waitingForCue) || AIBehaviorBase::HandleEvent(eventCrc);
 }
 
 int AIBehaviorDebrisStorm::GetFocusObjects(RenID* out, int max)
 {
-    int n = 0;
-    for (const RenID ren : held)
-        if (ren != 0 && n < max && out)
-            out[n++] = ren;
-    return n;
+    return HeldFocusObjects(held, out, max);
 }
 
 void AIBehaviorDebrisStorm::Deactivate()
 {
     AIBehaviorBase::Deactivate();
-    StormSignal(owner, kIn_DebrisStorm, false);
-    StormSignal(owner, kIn_IsVulnerable, false);
-    if (VurorGripComp* grip = FindVurorGripComp(owner))
-        grip->ReleaseAll();
+    EndStorm(owner, kIn_DebrisStorm);
     if (CharacterComp* character = FindCharacterComp(owner); character && RenIsValid(character->shieldRen))
         character->DisableShield();
 }
