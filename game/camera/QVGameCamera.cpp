@@ -288,6 +288,12 @@ void QVGameCamera::SetMaxFov(float degrees)
         limits->SetMaxFov(degrees);
 }
 
+const GameCamera& QVGameCamera::ViewZero() const
+{
+    const GameCamera* view0 = GetActiveGameCamera();
+    return view0 ? *view0 : *this;
+}
+
 StackCamera* QVGameCamera::StackableMode(int mode)
 {
     switch (mode) {
@@ -426,9 +432,13 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         SetupMarketingCamera();
         mbResolveCollisions = false;
         break;
-    case kGrapple: mfCollisionRadius = 0.2f; break;
+    case kGlaiveLock: mGlaiveLock.Setup(mShared.mFollowRen, mShared.mTargetRen, ViewZero()); break;
+    case kGrapple:
+        mGrapple.Setup(mShared.mFollowRen, mShared.mTargetRen, ViewZero());
+        mfCollisionRadius = 0.2f;
+        break;
     case kDeathWatch: mDeathWatch.Watch(mEye, request.SecondRen()); break;
-    default: break;   // 17, 19, 20: nothing more yet
+    default: break;   // 17 and 19 start from the camera as it stands
     }
 }
 
@@ -459,6 +469,12 @@ void QVGameCamera::UpdateMode(float dt)
     case kInVurorGripped: UpdateInGripped(eye, target); break;
     case kFinishingMove: UpdateFinishingMove(eye, target); break;
     case kVurorLock: UpdateVurorLock(eye, target); break;
+    case kGlaiveLock:
+        mGlaiveLock.UpdateLock(eye, target, mShared.mfFov, mShared.mFollowRen, mShared.mTargetRen, ViewZero());
+        break;
+    case kGrapple:
+        mGrapple.Update(eye, target, mShared.mfFov, mShared.mFollowRen, mShared.mTargetRen, dt, *this, ViewZero());
+        break;
     case kStrafe: UpdateStrafe(eye, target); break;
     case kPayoff:
     case kPayoffCloseUp: UpdatePayoff(eye, target); break;

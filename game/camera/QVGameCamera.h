@@ -9,6 +9,7 @@
 
 #include "game/camera/CameraInfluences.h"
 #include "game/camera/GameCamera.h"
+#include "game/camera/GrappleCamMode.h"
 #include "game/camera/StackCamera.h"
 
 namespace Morvek {
@@ -314,6 +315,8 @@ public:
     StrafeState mStrafe;
     PayoffState mPayoff;
     PayoffOverShoulderCamMode mPayoffOverShoulder;
+    GrappleCamMode mGrapple;         // mode 31
+    GlaiveLockCamMode mGlaiveLock;   // mode 20
 
     void SetupBoneCamera(const PosParams& request);
     void UpdateBoneCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
@@ -326,6 +329,8 @@ protected:
 
 private:
     DebugMenu* mQvDebugMenu = nullptr;   // "QV Camera"; goes with the camera
+    // The camera of view 0 (this one when the engine has none).
+    const GameCamera& ViewZero() const;
     StackCamera* StackableMode(int mode);
     void SetupLightning();
     void UpdateLightning(VintraMath::Vec4& eye, VintraMath::Vec4& target);

@@ -9,6 +9,7 @@
 #include "platform/shell/GameInternal.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include <algorithm>

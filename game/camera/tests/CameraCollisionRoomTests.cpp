@@ -16,6 +16,8 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 
+#include "JovTech/Core/LibJOV/math/Angles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,3 +321,192 @@ TEST_F(CollisionRoom, WatchedRensFadeTheMarkedRensWhoseBodiesStandInTheirView)
 }
 
 } // namespace CameraCollisionRoomTests
+
+namespace CameraTwoRenShotTests {
+
+using CameraCollisionRoomTests::CollisionRoom;
+using Morvek::QVGameCamera;
+using Morvek::RenID;
+using VintraMath::Vec4;
+
+Vec4 Turned(const Vec4& v, float degrees)
+{
+    VintraMath::Mat44 m;
+    VintraMath::EulerDegToMat(&m.m[0][0], 0.0f, degrees, 0.0f);
+    Vec4 out;
+    VintraMath::Mat44MulVec3(out, &m.m[0][0], v);
+    return out;
+}
+
+float Length(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The two-Ren shots over the room: the player at x - 1 and its partner at
+// x + 1 (both at height 1), their middle at (x, 1, 0); view 0's eye where
+// the row puts it. The mode is entered through the camera's request.
+class TwoRenRoom : public CollisionRoom {
+protected:
+    RenID Pair(float x, int mode, const Vec4& viewEye, float spread = 1.0f)
+    {
+        player = MakeRen("player", Vec4(x - spread, 1, 0, 1));
+        const RenID partner = MakeRen("partner", Vec4(x + spread, 1, 0, 1));
+        camera->SetEye(viewEye);
+        camera->SetupCamera(QVGameCamera::PosParams::Game(Morvek::kImmediate, 0.0f, mode, partner, player));
+        return partner;
+    }
+    RenID player = 0;
+};
+
+// The grapple eye is chosen once: at least 9 m out on view 0's line, never
+// steeper than asin 0.7, else the first clear turn about the vertical in the
+// order 45, -45, 90, ...; with every turn blocked the farthest one (never the
+// blocked line itself), at its free distance.
+TEST_F(TwoRenRoom, TheGrappleEyeStandsAtLeastNineMetresOutOnAClearLine)
+{
+    struct Row {
+        const char* what;
+        Vec4 from;        // view 0's eye relative to the middle
+        int blocks;       // 0 none, 1 the line, 2 the line and its +45 turn, 3 and 4 boxes round the pair
+        Vec4 expected;    // the offset from the middle
+    };
+    const Vec4 line(0, 0, -9, 0);
+    const float rise = std::sqrt(1.0f - 0.49f) * 12.0f;
+    const float diagonal = (3.0f - 0.21f) * std::sqrt(2.0f);   // to a corner of the square box
+    const Row rows[] = {
+        {"4 m away", Vec4(0, 0, -4, 0), 0, line},
+        {"12 m away", Vec4(0, 0, -12, 0), 0, Vec4(0, 0, -12, 0)},
+        {"steep", Vec4(0, 11.9f, -1.5425f, 0), 0, Vec4(0, 0.7f * 12.0f, -rise, 0)},
+        {"line blocked", Vec4(0, 0, -4, 0), 1, Turned(line, 45.0f)},
+        {"line and +45 blocked", Vec4(0, 0, -4, 0), 2, Turned(line, -45.0f)},
+        {"boxed in 6 by 10: the back, never the line", Vec4(0, 0, -4, 0), 3, Vec4(0, 0, 4.79f, 0)},
+        {"boxed in 6 by 6: the first of the equal corners", Vec4(0, 0, -4, 0), 4,
+         Vec4(Turned(line, 45.0f).x * diagonal / 9.0f, 0, Turned(line, 45.0f).z * diagonal / 9.0f, 0)},
+    };
+    float x = 0.0f;
+    for (const Row& row : rows) {
+        x += 40.0f;
+        if (row.blocks == 1 || row.blocks == 2)
+            Block(Vec4(x, 1, -6, 1), 0.5f, 3.0f, 0.5f);
+        if (row.blocks == 2) {
+            const Vec4 plus45 = Turned(Vec4(0, 0, -6, 0), 45.0f);
+            Block(Vec4(x + plus45.x, 1, plus45.z, 1), 0.5f, 3.0f, 0.5f);
+        } else if (row.blocks >= 3) {
+            // Walls 3 to each side and 5 (or 3) ahead and behind, a floor and a roof.
+            const float ends = row.blocks == 3 ? 5.1f : 3.1f;
+            Block(Vec4(x - 3.1f, 1, 0, 1), 0.1f, 3.0f, 6.0f);
+            Block(Vec4(x + 3.1f, 1, 0, 1), 0.1f, 3.0f, 6.0f);
+            Block(Vec4(x, 1, -ends, 1), 4.0f, 3.0f, 0.1f);
+            Block(Vec4(x, 1, ends, 1), 4.0f, 3.0f, 0.1f);
+            Block(Vec4(x, 4.1f, 0, 1), 4.0f, 0.1f, 6.0f);
+            Block(Vec4(x, -2.1f, 0, 1), 4.0f, 0.1f, 6.0f);
+        }
+        Pair(x, QVGameCamera::kGrapple, Vec4(x + row.from.x, 1 + row.from.y, row.from.z, 1), 0.5f);
+        const Vec4& offset = camera->mGrapple.offset;
+        EXPECT_NEAR(offset.x, row.expected.x, 0.05f) << row.what;
+        EXPECT_NEAR(offset.y, row.expected.y, 0.05f) << row.what;
+        EXPECT_NEAR(offset.z, row.expected.z, 0.05f) << row.what;
+        const Vec4& eye = camera->mGrapple.eyePoint;
+        EXPECT_NEAR(eye.x - offset.x, x, 1e-3f) << row.what;
+        EXPECT_NEAR(eye.z - offset.z, 0.0f, 1e-3f) << row.what;
+        EXPECT_GT(camera->mGrapple.fieldOfView, 0.0f) << row.what;
+        EXPECT_LE(camera->mGrapple.fieldOfView, camera->mfDefaultFov) << row.what;
+    }
+}
+
+// In the shot the eye stays; the view follows the pair, and an obstruction
+// on the line to the player turns it at the player only when it stands 3 m
+// or more in front of the eye.
+TEST_F(TwoRenRoom, TheGrappleViewTurnsAtThePlayerOnlyForAnObstructionThreeMetresOut)
+{
+    struct Row {
+        float obstruction;   // in front of the eye along -z, 0 none
+        bool turns;
+    };
+    float x = 0.0f;
+    for (const Row& row : {Row{0.0f, false}, Row{2.0f, false}, Row{3.4f, true}}) {
+        x += 40.0f;
+        const RenID partner = Pair(x, QVGameCamera::kGrapple, Vec4(x - 1, 1, -12, 1), 1.0f);   // the player at x - 1
+        const Vec4 eye = camera->mGrapple.eyePoint;
+        ASSERT_NEAR(eye.x, x - 1, 0.1f);
+        if (row.obstruction > 0.0f)
+            Block(Vec4(x - 1, 1, eye.z + row.obstruction + 0.1f, 1), 0.3f, 0.3f, 0.1f);
+        Vec4 out = camera->mEye, lookAt;
+        float fov = 0.0f;
+        camera->mGrapple.Update(out, lookAt, fov, player, partner, 1.0f / 30.0f, *camera, *camera);
+        EXPECT_NEAR(out.x, eye.x, 1e-4f);
+        EXPECT_NEAR(out.z, eye.z, 1e-4f) << "the eye stays";
+        if (row.turns) {
+            EXPECT_NEAR(lookAt.x, x - 1, 0.02f) << "on the line to the player";
+            EXPECT_NEAR(lookAt.y, 1.0f, 0.02f);
+            EXPECT_GT(lookAt.z, eye.z + row.obstruction - 0.25f);
+            EXPECT_LT(lookAt.z, eye.z + row.obstruction + 0.01f);
+        } else {
+            EXPECT_NEAR(lookAt.x, camera->mGrapple.lookAtPoint.x, 1e-5f) << row.obstruction;
+            EXPECT_NEAR(lookAt.z, camera->mGrapple.lookAtPoint.z, 1e-5f) << row.obstruction;
+        }
+    }
+}
+
+// The glaive-lock shot: view 0's horizontal distance (at least 9) to the
+// side of the duel axis where view 0 is, turned 30 degrees along it; the
+// mirrored side when that is blocked; view 0's line shortened to the free
+// distance when both are; and (0, 0, 1) for duellists on one spot.
+TEST_F(TwoRenRoom, TheGlaiveLockShotKeepsTheCameraSideOfTheDuelAxis)
+{
+    struct Row {
+        const char* what;
+        float fromZ;      // view 0's eye at (middle.x, 1, fromZ)
+        float spread;     // half the duellists' distance along x
+        int blocks;       // 0 none, 1 the first side, 2 both sides
+        float shotSide;   // the sign of the shot's offset along z
+    };
+    const Row rows[] = {
+        {"camera on -z", -12.0f, 1.0f, 0, -1.0f},
+        {"camera on +z", 12.0f, 1.0f, 0, 1.0f},
+        {"first side blocked", -12.0f, 1.0f, 1, 1.0f},
+        {"both sides blocked", -12.0f, 1.0f, 2, -1.0f},
+        {"one spot: the fallback (0, 0, 1) turned away", 12.0f, 0.0f, 0, -1.0f},
+    };
+    float x = 0.0f;
+    for (const Row& row : rows) {
+        x += 40.0f;
+        const float side = row.fromZ < 0.0f ? -1.0f : 1.0f;
+        if (row.blocks >= 1)
+            Block(Vec4(x, 1, 4.0f * side, 1), 8.0f, 3.0f, 0.1f);
+        if (row.blocks >= 2)
+            Block(Vec4(x, 1, -4.0f * side, 1), 8.0f, 3.0f, 0.1f);
+        Pair(x, QVGameCamera::kGlaiveLock, Vec4(x, 1, row.fromZ, 1), row.spread);
+        const Vec4& offset = camera->mGlaiveLock.offset;
+        const float level = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+        if (row.blocks == 2) {
+            EXPECT_NEAR(offset.x, 0.0f, 1e-3f) << row.what;
+            EXPECT_NEAR(offset.z, row.shotSide * (4.0f - 0.1f - 0.2f), 0.05f) << "view 0's line, shortened";
+            continue;
+        }
+        EXPECT_NEAR(level, 12.0f, 1e-3f) << row.what;
+        const float across = std::fabs(offset.z) / level;
+        EXPECT_NEAR(across, std::cos(30.0f * 0.017453292f), 1e-4f) << "30 degrees along the axis: " << row.what;
+        EXPECT_GT(offset.z * row.shotSide, 0.0f) << row.what;
+    }
+}
+
+// In the lock the eye lags the duellists' middle by a tenth a frame and is
+// pulled in at once when the line from the middle to it is blocked.
+TEST_F(TwoRenRoom, TheGlaiveLockEyeLagsTheMiddleAndIsPulledInFrontOfWalls)
+{
+    const RenID partner = Pair(0.0f, QVGameCamera::kGlaiveLock, Vec4(0, 1, -12, 1));
+    const Vec4 start = camera->mGlaiveLock.eyePoint;
+    Morvek::RenGetMatrix(player)->SetPosition(Vec4(1, 1, 0, 1), false);
+    Morvek::RenGetMatrix(partner)->SetPosition(Vec4(3, 1, 0, 1), false);   // the middle moves 2 along x
+    camera->UpdateMode(1.0f / 30.0f);
+    Vec4 eye;
+    camera->GetEye(eye);
+    EXPECT_NEAR(eye.x - start.x, 0.2f, 1e-3f);
+    EXPECT_NEAR(eye.z, start.z, 1e-3f);
+    Block(Vec4(2, 1, -3.1f, 1), 8.0f, 3.0f, 0.1f);
+    camera->UpdateMode(1.0f / 30.0f);
+    camera->GetEye(eye);
+    EXPECT_NEAR(eye.z, -(3.0f - 0.2f), 0.02f) << "the cast's sphere touches the wall";
+    EXPECT_NEAR(eye.y, 1.0f, 1e-3f);
+}
+
+} // namespace CameraTwoRenShotTests
