@@ -29,7 +29,6 @@ float gPayOffCamOverTheShoulderMinFireVeloc = 0.0f;
 bool gEnableMPSplineCam = false;
 bool gEnableMPAxisCam = false;
 bool gDebugRails = false;
-bool gBossCamVurorLockBehavior = false;
 
 namespace {
 
@@ -270,6 +269,7 @@ void QVCameraController::Update(float)
     if (playerRen == kNoRen || player == nullptr || !CurrentMacroState(*player, state))
         return;
     camera->mSmartFollowState.mbJumping = InList(kJumpList, state);
+    camera->mDuelSelector.ControllerPass(player, InList(kGlaiveLockList, state), InList(kVurorLockList, state));
     if (!allowed)
         return;
 

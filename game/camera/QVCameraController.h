@@ -49,7 +49,6 @@ extern float gPayOffCamOverTheShoulderMinFireVeloc;
 extern bool gEnableMPSplineCam;
 extern bool gEnableMPAxisCam;
 extern bool gDebugRails;                  // shown in the menu; nothing reads it
-extern bool gBossCamVurorLockBehavior;    // the duel cameras' selector switch
 
 class QVCameraController {
 public:

@@ -376,6 +376,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         mShared.mFollowRen = request.SecondRen();
     }
     mTransition.Reset();
+    mDuelSelector.SetEnabled(false);
     mFocusRen = mShared.mFollowRen;
     mbAutoUp = true;
     meProjection = 0;
@@ -413,11 +414,13 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         mfCollisionRadius = 0.2f;
         break;
     case kBossSpline:
+        mDuelSelector.Arm();
         mBossSpline.Setup(request);
         mbResolveCollisions = false;
         mFocusRen = kNoRen;
         break;
     case kBossAxis:
+        mDuelSelector.Arm();
         mBossAxis.Setup(request, gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen, mfFov);
         mbResolveCollisions = false;
         mFocusRen = kNoRen;
@@ -482,11 +485,17 @@ void QVGameCamera::UpdateMode(float dt)
         if (!mPayoffOverShoulder.stopping)
             mPayoffOverShoulder.Update(*this, eye, target);
         break;
-    case kBossSpline: mBossSpline.Update(eye, target, mShared, dt); break;
+    case kBossSpline:
     case kBossAxis:
-        mBossAxis.player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen;
-        mBossAxis.fades = &mFadedRens;
-        mBossAxis.Update(eye, target, mShared, dt);
+        if (mePosMode == kBossSpline) {
+            mBossSpline.Update(eye, target, mShared, dt);
+        } else {
+            mBossAxis.player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen;
+            mBossAxis.fades = &mFadedRens;
+            mBossAxis.Update(eye, target, mShared, dt);
+        }
+        mDuelSelector.BlendPass(eye, target, mShared.mfFov, dt);
+        mDuelSelector.ViewPass(eye, target, mShared.mfFov);
         break;
     case kDeathWatch: mDeathWatch.Update(eye, target, mShared, dt); break;
     case kBone: UpdateBoneCamera(eye, target); break;

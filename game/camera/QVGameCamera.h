@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/camera/CameraInfluences.h"
+#include "game/camera/DuelCameraSelector.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GrappleCamMode.h"
 #include "game/camera/StackCamera.h"
@@ -317,6 +318,7 @@ public:
     PayoffOverShoulderCamMode mPayoffOverShoulder;
     GrappleCamMode mGrapple;         // mode 31
     GlaiveLockCamMode mGlaiveLock;   // mode 20
+    DuelCameraSelector mDuelSelector{this};   // the duel shots over modes 25 and 28
 
     void SetupBoneCamera(const PosParams& request);
     void UpdateBoneCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);

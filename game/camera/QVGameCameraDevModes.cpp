@@ -155,7 +155,7 @@ DebugMenu* QVGameCamera::AddDebugMenus()
                             180.0f, 5.0f),
         DebugMenuDef::Float("Vazid Grip cam Abandon following radius", &mVurorGrip.abandonFollowingRadius, 0.0f,
                             200.0f, 0.5f),
-        DebugMenuDef::Boolean("Boss Cam Vazid Lock Behavior", &gBossCamVurorLockBehavior),
+        DebugMenuDef::Boolean("Boss Cam Vazid Lock Behavior", &mDuelSelector.vurorLockSwitch),
         DebugMenuDef::Float("Repulse attack dist", &p.fRepulseAttackReleaseDist, 1.0f, 10.0f, 1.0f),
         DebugMenuDef::Float("Repulse attack min speed", &p.fRepulseAttackReleaseMinSpeed, 0.01f, 200.0f, 0.01f),
         DebugMenuDef::Float("Repulse attack speed multiplier", &p.fRepulseAttackReleaseSpeedMultiplier, 0.01f, 200.0f,

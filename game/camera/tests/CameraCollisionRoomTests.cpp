@@ -2,6 +2,7 @@
 // between the target and the eye pull the eye in, a freed eye eases back
 // out, and Rens that carry the camera-ignore flag themselves let the sweep
 // pass.
+#include "game/camera/CameraGeometry.h"
 #include "game/camera/QVGameCamera.h"
 
 #include "engine/base/EngineTime.h"
@@ -507,6 +508,67 @@ TEST_F(TwoRenRoom, TheGlaiveLockEyeLagsTheMiddleAndIsPulledInFrontOfWalls)
     camera->GetEye(eye);
     EXPECT_NEAR(eye.z, -(3.0f - 0.2f), 0.02f) << "the cast's sphere touches the wall";
     EXPECT_NEAR(eye.y, 1.0f, 1e-3f);
+}
+
+// The duel shot over the boss cameras: 2 m to the camera's side of the duel
+// axis and 0.5 m above the middle, then moved along its line of sight (in
+// by at most 2 m, back as far as needed) until both duellists' spheres just
+// fit the view; shown only when the lines from the middle and from each
+// duellist to the eye are clear.
+TEST_F(TwoRenRoom, TheDuelShotStandsBesideTheMiddleAndBacksOffUntilBothDuellistsFit)
+{
+    struct Row {
+        const char* what;
+        float spread;   // half the duellists' distance along x
+        int blocked;    // 0 nothing, 1 the middle's line to the eye, 2 one duellist's line
+        bool shown;
+    };
+    const Row rows[] = {{"1 m apart", 0.5f, 0, true},
+                        {"10 m apart", 5.0f, 0, true},
+                        {"the middle's line blocked", 0.5f, 1, false},
+                        {"one duellist's line blocked", 0.5f, 2, false}};
+    const float halfHorizontal =
+        std::atan(std::tan(camera->mfDefaultFov * 0.5f * 0.017453292f) * camera->mCamera.GetAspect());
+    float x = 0.0f;
+    for (const Row& row : rows) {
+        x += 40.0f;
+        const RenID a = MakeRen("player", Vec4(x - row.spread, 1, 0, 1));
+        const RenID b = MakeRen("opponent", Vec4(x + row.spread, 1, 0, 1));
+        camera->SetEye(Vec4(x, 3, -10, 1));
+        camera->SetTarget(Vec4(x, 1, 0, 1));
+        Morvek::GlaiveLockBehavior shot;
+        shot.view0 = camera.get();
+        ASSERT_TRUE(shot.PlaceDuelCamera(a, b)) << row.what;
+        const Vec4 eye = shot.viewEye;
+        if (row.blocked > 0) {
+            const Vec4 from = row.blocked == 1 ? Vec4(x, 1, 0, 1) : Vec4(x + row.spread, 1, 0, 1);
+            Block(Vec4((from.x + eye.x) * 0.5f, (from.y + eye.y) * 0.5f, (from.z + eye.z) * 0.5f, 1), 0.05f, 0.05f,
+                  0.05f);
+        }
+        EXPECT_EQ(shot.PlaceDuelCamera(a, b), row.shown) << row.what;
+        EXPECT_NEAR(shot.viewTarget.x, x, 1e-4f) << row.what;
+        EXPECT_FLOAT_EQ(shot.viewFov, camera->mfDefaultFov);
+        // On the line from the middle through (0, 0.5, -2): the camera's side.
+        const Vec4 out(eye.x - x, eye.y - 1, eye.z, 0);
+        EXPECT_NEAR(out.x, 0.0f, 1e-4f) << row.what;
+        EXPECT_NEAR(out.y * -2.0f - out.z * 0.5f, 0.0f, 1e-3f) << row.what;
+        EXPECT_LT(out.z, 0.0f) << row.what;
+        if (row.spread < 5.0f || row.blocked)
+            continue;
+        EXPECT_GT(Length(out), std::sqrt(4.25f)) << "pulled back past its first place";
+        // Both spheres inside the side planes, one of them touching.
+        VintraMath::Mat44 view;
+        Morvek::MakeLookAtMatrix(view, eye, shot.viewTarget, Vec4(0, 1, 0, 0));
+        float least = 1e9f;
+        for (const float px : {x - row.spread, x + row.spread}) {
+            const float d[3] = {px - eye.x, 1 - eye.y, -eye.z};
+            const float side = d[0] * view.m[0][0] + d[1] * view.m[0][1] + d[2] * view.m[0][2];
+            const float ahead = d[0] * view.m[2][0] + d[1] * view.m[2][1] + d[2] * view.m[2][2];
+            const float inside = ahead * std::sin(halfHorizontal) - std::fabs(side) * std::cos(halfHorizontal);
+            least = std::min(least, inside - 0.6f);   // the framing radius
+        }
+        EXPECT_NEAR(least, 0.0f, 0.02f);
+    }
 }
 
 } // namespace CameraTwoRenShotTests

@@ -12,6 +12,7 @@
 #include "game/schemas/QVCameraSchema.h"
 
 #include "engine/base/EngineAccess.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -51,6 +52,11 @@ std::string ControllerMoveSet()
                              "Release", "Repulse", "LightningCC", "Grip"})
         states.emplace_back(name);
     return MoveSetWrite::Write({"Idle", states});
+}
+
+float Length3(const Vec4& a, const Vec4& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
 } // namespace
@@ -300,6 +306,208 @@ TEST_F(CameraControllerTest, TheSmartFollowJumpingFlagFollowsTheJumpList)
     InState("Idle");
     controller->Update(0.0f);
     EXPECT_FALSE(Cam().mSmartFollowState.mbJumping);
+}
+
+// The duel shots over the boss cameras, in the boss axis mode: the
+// selector waits after its arming, goes idle without a lock and starts the
+// shot the locks and its switch ask for.
+class DuelShotTest : public CameraControllerTest {
+protected:
+    void SetUp() override
+    {
+        CameraControllerTest::SetUp();
+        own = gpCharacterManager->GetCharacterComp(player->Owner());
+        ASSERT_NE(own, nullptr);
+        player->mGlaiveLockOpponent = figure;
+        own->vurorLock.opponent = figure;
+        WorldTest::UseCollisionWorld(rig.world);   // the shots' casts see the room's boxes
+    }
+    void TearDown() override
+    {
+        WorldTest::UseCollisionWorld(nullptr);
+        CameraControllerTest::TearDown();
+    }
+    void Boss()
+    {
+        GameCamera::PosParams axis = GameCamera::PosParams::Game(kImmediate, 0.0f, QVGameCamera::kBossAxis, 0, 0);
+        axis.SetValue(0, 20.0f), axis.SetValue(1, 20.0f), axis.SetValue(2, -20.0f);
+        Cam().SetupCamera(axis);
+    }
+    // One frame of the camera after the controller's, `later` seconds on.
+    void Frame(float later)
+    {
+        gEngineGameTime += later;
+        Cam().UpdateMode(1.0f / 30.0f);
+    }
+    static void ExpectAt(const Vec4& p, const Vec4& q, const char* what)
+    {
+        EXPECT_NEAR(p.x, q.x, 1e-3f) << what;
+        EXPECT_NEAR(p.y, q.y, 1e-3f) << what;
+        EXPECT_NEAR(p.z, q.z, 1e-3f) << what;
+    }
+    Vec4 BossEye() const
+    {
+        const QVGameCamera::BossAxisCamMode& m = const_cast<DuelShotTest*>(this)->Cam().mBossAxis;
+        return Vec4(m.centre.x + m.offset.x, m.centre.y + m.offset.y, m.centre.z + m.offset.z, 1);
+    }
+    // A fixed box on the camera's collision layer.
+    void Block(const Vec4& c, float hx, float hy, float hz)
+    {
+        auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_position = hkVector4(c.x, c.y, c.z);
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+        entity->SetTypeFlags(MorvekCollisionFlags::kAllPhysical | 0x4000u);
+        entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
+        ASSERT_TRUE(rig.world->AddEntity(entity));
+    }
+    DuelCameraSelector& Duel() { return Cam().mDuelSelector; }
+
+    CharacterComp* own = nullptr;
+};
+
+TEST_F(DuelShotTest, TheLocksAndTheSwitchChooseTheShotAndAShotWithoutOpponentWaits)
+{
+    enum Which { kNone, kGlaive, kVuror };
+    struct Row {
+        const char* what;
+        bool glaive, vuror, vurorSwitch, vurorOpponent;
+        Which which;
+        int state;
+    };
+    const Row rows[] = {
+        {"both locks, switch set", true, true, true, true, kVuror, DuelCameraSelector::kActive},
+        {"both locks, switch clear", true, true, false, true, kGlaive, DuelCameraSelector::kActive},
+        {"the glaive lock", true, false, true, true, kGlaive, DuelCameraSelector::kActive},
+        {"a vazid lock without opponent", false, true, true, false, kVuror, DuelCameraSelector::kWaiting},
+        {"no lock", false, false, true, true, kNone, DuelCameraSelector::kIdle},
+    };
+    for (const Row& row : rows) {
+        own->vurorLock.opponent = row.vurorOpponent ? figure : 0;
+        Duel().vurorLockSwitch = row.vurorSwitch;
+        Boss();
+        EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kWaiting) << "armed: " << row.what;
+        EXPECT_TRUE(Duel().IsEnabled());
+        Duel().ControllerPass(player, false, false);
+        ASSERT_EQ(Duel().GetState(), DuelCameraSelector::kIdle) << row.what;
+        Duel().ControllerPass(player, row.glaive, row.vuror);
+        const BossBehavior* expected = row.which == kVuror    ? &Duel().vurorLock
+                                       : row.which == kGlaive ? static_cast<const BossBehavior*>(&Duel().glaiveLock)
+                                                              : nullptr;
+        EXPECT_EQ(Duel().Current(), expected) << row.what;
+        EXPECT_EQ(Duel().GetState(), row.state) << row.what;
+    }
+    // A lock already running when the boss camera starts gets no shot.
+    Boss();
+    Duel().ControllerPass(player, true, false);
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kWaiting);
+    EXPECT_EQ(Duel().Current(), nullptr);
+}
+
+// Through the controller: the glaive-lock state starts the shot over the
+// boss view, which blends into it over 1.5 s, holds it and blends back to
+// the boss view after the lock; a request for another mode disables the
+// selector and leaves its state.
+TEST_F(DuelShotTest, TheShotBlendsInOverTheBossViewHoldsAndBlendsBackAfterTheLock)
+{
+    InState("Idle");
+    Boss();
+    EXPECT_EQ(Decide(), QVGameCamera::kBossAxis);
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kIdle);
+    InState("Glaive");
+    EXPECT_EQ(Decide(), QVGameCamera::kBossAxis) << "the boss camera stays under the shot";
+    ASSERT_EQ(Duel().GetState(), DuelCameraSelector::kActive);
+    const GlaiveLockBehavior& shot = Duel().glaiveLock;
+    Frame(0.0f);
+    ASSERT_TRUE(Duel().Transition().IsStarted());
+    ASSERT_FALSE(Duel().Transition().IsCut());
+    ExpectAt(Cam().mEye, BossEye(), "the blend starts at the boss view");
+    Frame(0.75f);
+    const float between = Length3(Cam().mEye, shot.viewEye);
+    EXPECT_GT(between, 0.1f);
+    EXPECT_LT(between, Length3(BossEye(), shot.viewEye));
+    Frame(1.0f);
+    ExpectAt(Cam().mEye, shot.viewEye, "held at the shot");
+    ExpectAt(Cam().mTarget, shot.viewTarget, "looking at the duellists' middle");
+    EXPECT_FLOAT_EQ(Cam().GetFov(), shot.viewFov);
+
+    InState("Idle");
+    Decide();
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kReturning);
+    Frame(0.0f);
+    ExpectAt(Cam().mEye, shot.viewEye, "the way back starts at the shot");
+    Frame(1.6f);
+    ExpectAt(Cam().mEye, BossEye(), "back at the boss view");
+    Decide();
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kIdle);
+
+    InState("Glaive");
+    Decide();
+    ASSERT_EQ(Duel().GetState(), DuelCameraSelector::kActive);
+    Cam().SetupCamera(GameCamera::PosParams::Follow(kImmediate, 0.0f, player->Owner()));
+    EXPECT_FALSE(Duel().IsEnabled());
+    InState("Idle");
+    Duel().ControllerPass(player, false, false);
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kActive) << "disabled, the state stays";
+}
+
+// A shot whose line from the middle to its eye is blocked is never shown.
+TEST_F(DuelShotTest, AShotWhoseLineToTheEyeIsBlockedIsNeverShown)
+{
+    InState("Idle");
+    Boss();
+    Decide();
+    GlaiveLockBehavior probe;
+    probe.view0 = &Cam();
+    ASSERT_TRUE(probe.PlaceDuelCamera(player->Owner(), figure));
+    const Vec4 middle = probe.viewTarget, eye = probe.viewEye;
+    {
+        // A small box half way along the middle's line to the eye.
+        Block(Vec4((middle.x + eye.x) * 0.5f, (middle.y + eye.y) * 0.5f, (middle.z + eye.z) * 0.5f, 1), 0.1f, 0.1f,
+              0.1f);
+        InState("Glaive");
+        Decide();
+        EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kWaiting);
+        for (float later : {0.0f, 1.0f, 1.0f}) {
+            Frame(later);
+            ExpectAt(Cam().mEye, BossEye(), "never the shot");
+            Decide();
+            EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kWaiting);
+        }
+        InState("Idle");
+        Decide();
+        EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kIdle) << "the lock over, it may start again";
+    }
+}
+
+// A return whose path is blocked cuts straight back to the boss view, and
+// the next controller pass ends the shot.
+TEST_F(DuelShotTest, ABlockedReturnCutsStraightBackToTheBossView)
+{
+    InState("Idle");
+    Boss();
+    Decide();
+    InState("Glaive");
+    Decide();
+    ASSERT_EQ(Duel().GetState(), DuelCameraSelector::kActive);
+    Frame(0.0f);
+    Frame(1.6f);
+    const Vec4 eye = Duel().glaiveLock.viewEye;
+    ExpectAt(Cam().mEye, eye, "held at the shot");
+    // A roof 1.5 m above the shot: the way up to the boss view passes it.
+    Block(Vec4(eye.x, eye.y + 1.6f, eye.z, 1), 15.0f, 0.1f, 15.0f);
+    InState("Idle");
+    Decide();
+    ASSERT_EQ(Duel().GetState(), DuelCameraSelector::kReturning);
+    Frame(0.0f);
+    EXPECT_TRUE(Duel().Transition().IsCut());
+    ExpectAt(Cam().mEye, BossEye(), "the boss view at once");
+    Decide();
+    EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kIdle);
 }
 
 } // namespace PlayerDravnTesting
