@@ -408,6 +408,12 @@ void ProfilePersistanceMgr::Update()
     }
 }
 
+void ProfilePersistanceMgr::EnsureMasterData()
+{
+    if (!mMaster)
+        mMaster = std::make_unique<MasterSaveData>();
+}
+
 bool ProfilePersistanceMgr::NewGameInSlot(int slot)
 {
     if (slot < 0 || slot >= kNumSaveSlots)

@@ -148,6 +148,7 @@ public:
     bool IsSaving() const { return mSaving; }
 
     void Reset();                   // no master data, header defaults, player 0, no slot, no callbacks
+    void EnsureMasterData();        // eight empty slots when no master data is there yet
     void ResetDefaults();           // the working header's options to their defaults
 
     // Slots 0..7; every operation refuses any other.

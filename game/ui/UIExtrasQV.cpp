@@ -4,12 +4,15 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIServices.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "game/components/CurrentCampaign.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIAttributes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 namespace Morvek {
 
@@ -129,6 +132,143 @@ void UIUpdaterNetworkQV::Update(Kivra::CElement* element)
         return;
     for (const char* name : {"gameList", "playerNames", "playerCharNames", "connectStatus"})
         UISetPlaceholderText(element, GetKivraAttributeId(name));
+}
+
+namespace {
+
+void PreloadPicture(const char* path)
+{
+    if (path && *path)
+        AssetCatalog::PreloadAssetByName(path);
+}
+
+} // namespace
+
+void UIUpdaterDatabankQV::OnAttachContract(Kivra::CElement*)
+{
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    // The databank's entries name no picture of their own: every entry shows the missing-art picture.
+    if (def && def->mDatabank && def->mDatabankCount > 0)
+        PreloadPicture(kMissingArt);
+}
+
+void UIUpdaterDatabankQV::Update(Kivra::CElement* element)
+{
+    if (!element || TakeRequest(element) != 1)
+        return;
+    const int selection = UIGetElementInt(element, GetKivraAttributeId("selection"), 0);
+    if (selection < 1 || selection > 3)
+        return;
+    const uint32_t category = 1u << (selection - 1);
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    const PlayerDravnPersistance* record = PlayerZeroRecord();
+    std::string rows;
+    for (uint32_t i = 0; def && def->mDatabank && i < def->mDatabankCount; ++i) {
+        // Every entry belongs to the first category: the entries carry no category mask.
+        if (!(category & 1u))
+            continue;
+        const DatabankUnlockablesDef& entry = def->mDatabank[i];
+        const bool unlocked = record && i < uint32_t(kNumDataBankFlags) &&
+                              (record->Data().mDataBankFlags[i] & kDataBankUnlocked) != 0;
+        rows += (entry.mName && *entry.mName ? std::string(entry.mName) : "DatabankItem " + std::to_string(i + 1)) +
+                "\t" + (unlocked ? "0" : "1") + "\t\t" + kMissingArt + "\n";
+    }
+    UISetElementString(element, GetKivraAttributeId("listItems"), rows.c_str());
+}
+
+void UIUpdaterArtViewerQV::OnAttachContract(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    const uint8_t* header = gpProfilePersistanceMgr ? gpProfilePersistanceMgr->SaveDataHeader() : nullptr;
+    const uint32_t count = def && def->mConceptArt ? std::min<uint32_t>(def->mConceptArtCount, SaveHeader::kConceptArtFlagCount) : 0;
+    if (count > 0)
+        PreloadPicture(UIUpdaterDatabankQV::kMissingArt);
+    std::string rows;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool unlocked = header && (header[111 + i] & 1) != 0;
+        const char* name = def->mConceptArt[i].mName;
+        rows += std::string(name ? name : "") + "\t" + (unlocked ? "0" : "1") + "\t" + UIUpdaterDatabankQV::kMissingArt +
+                "\t" + UIUpdaterDatabankQV::kMissingArt + "\n";
+    }
+    UISetElementString(element, GetKivraAttributeId("unlockTable"), rows.c_str());
+}
+
+int UIWrapupMusic(const char* levelName, bool endingReached)
+{
+    static const struct {
+        const char* level;
+        int music;
+    } kMusic[] = {{"VelkFactory_Act1", 1}, {"DrevannePrime_Act1", 1}, {"Virenth_Act1", 1}, {"DelmarchLab_Act2", 2},
+                  {"Nimbara_Act2", 2},     {"Tarnwald_Act2", 2},      {"Virenth_Act2", 2}, {"DrevannePrime_Act2", 2}};
+    if (!levelName)
+        return 0;
+    for (const auto& row : kMusic)
+        if (strcasecmp(row.level, levelName) == 0)
+            return row.music;
+    if (strcasecmp(levelName, "Ulmorra") == 0)
+        return endingReached ? 3 : 4;
+    return 0;
+}
+
+void UIUpdaterWrapupQV::OnAttachContract(Kivra::CElement* element)
+{
+    PlayerDravnPersistance* record = PlayerZeroRecord();
+    const CampaignState* state = GameManager::GetCampaignState();
+    if (!element || !record || !state)
+        return;
+    const char* level = state->GetCurrentEntryName();
+    if (const int music = UIWrapupMusic(level, record->IsMarkedUltimateGood()))
+        UISetElementInt(element, GetKivraAttributeId("musak"), music);
+    UISetElementString(element, GetKivraAttributeId("WUprimaryObjective"), record->Data().mPrimaryObjective);
+    record->ClearObjectives();
+    if (gpKivraManager) {
+        UISetElementString(element, GetKivraAttributeId("rewardsList"),
+                           UIWrapupRewardRows(gpKivraManager->pendingNotificationFlags).c_str());
+        gpKivraManager->pendingNotificationFlags = 0;
+    }
+}
+
+void UIUpdaterCreditsQV::OnAttachContract(Kivra::CElement* element)
+{
+    const PlayerDravnPersistance* record = PlayerZeroRecord();
+    if (element)
+        UISetElementInt(element, GetKivraAttributeId("musak"), !record || record->IsMarkedUltimateGood() ? 3 : 4);
+}
+
+void UIUpdaterMarketplaceQV::OnAttachContract(Kivra::CElement* element)
+{
+    if (element)
+        UISetElementBool(element, GetKivraAttributeId("enabled"), false);
+}
+
+void UIUpdaterMarketplaceQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    TakeRequest(element);
+    // The desktop has no store to ask: the check is done at once and offers nothing.
+    for (const char* name : {"enabled", "dlcAvailable", "marketplaceAvailable"})
+        UISetElementBool(element, GetKivraAttributeId(name), false);
+    const uint32_t done = GetKivraAttributeId("dlcDoneChecking");
+    if (!UIElementHasAttribute(element, done) || !UIGetElementBool(element, done, false))
+        UISetElementBool(element, done, true);
+}
+
+void UIUpdaterDynamicLoadTextureQV::OnAttachContract(Kivra::CElement* element)
+{
+    static const char* const kControllerPictures[] = {
+        "keys_left2", "keys_rest2", "keys_right2", "keys_down2", "mouse_rest",    "mouse_up",      "mouse_down",
+        "keys_ls",    "keys_rs",    "Win_A_lg",    "Win_B_lg",   "Win_X_lg",      "Win_Y_lg",      "Win_A_sm_grey",
+        "Win_B_sm_grey", "Win_X_sm_grey", "Win_Y_sm_grey"};
+    for (const char* name : kControllerPictures)
+        PreloadPicture((std::string("Plenk/Assets/Kivra/maps/Controller/") + name + ".dds").c_str());
+    if (element)
+        UISetElementInt(element, GetKivraAttributeId("platform"), 1);
 }
 
 std::string UIWrapupRewardRows(uint32_t pendingFlags)

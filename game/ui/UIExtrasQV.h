@@ -47,7 +47,56 @@ public:
     void Update(Kivra::CElement* element) override;
 };
 
+// "DBContract": the databank's entries of the category "selection" picks
+// (1..3); "1" while an entry is locked.
+class UIUpdaterDatabankQV : public UIUpdater {
+public:
+    static constexpr const char* kMissingArt = "Plenk/Assets/Kivra/maps/Databank/ArtAsset/db_MissingAsset_384x480.dds";
+
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+};
+
+// "ArtViewerContract": the concept art, "1" while a picture is locked.
+class UIUpdaterArtViewerQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement*) override {}
+};
+
+// "WrapupContract": the end of a level: its music, the rewards still to be
+// told (the pending notices are cleared once listed).
+class UIUpdaterWrapupQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement*) override {}
+};
+
+// "CreditsContract": the credits' music by the ending reached.
+class UIUpdaterCreditsQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement*) override {}
+};
+
+// "Marketplace": no store exists on the desktop; the page learns that the
+// content check is done and that nothing is offered.
+class UIUpdaterMarketplaceQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+};
+
+// "DynamicLoadTextureContract": preloads the controller pictures.
+class UIUpdaterDynamicLoadTextureQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement*) override {}
+};
+
 // The wrap-up's reward rows for the UI manager's pending-notification flags.
 std::string UIWrapupRewardRows(uint32_t pendingFlags);
+// The wrap-up's "musak" after a level; 0 for a level that sets none.
+int UIWrapupMusic(const char* levelName, bool endingReached);
 
 } // namespace Morvek

@@ -6,8 +6,10 @@
 #include "game/ui/UIExtrasQV.h"
 #include "game/ui/UIGameEvents.h"
 #include "game/ui/UIHudUpdatersQV.h"
+#include "game/ui/UIMenusQV.h"
 #include "game/ui/UIMiniGameWidgets.h"
 #include "game/ui/UIOptionsQV.h"
+#include "game/ui/UISignInQV.h"
 #include "game/ui/UIWorldMapQV.h"
 
 #include <iterator>
@@ -68,14 +70,31 @@ void UIHooksQV::RegisterUpdaters()
     RegisterUpdater("SwingmeterContract", new UIUpdaterSwingMeterQV);
     RegisterUpdater("MiniGameContract1", new UIUpdaterMiniGameQV);
     RegisterUpdater("TimerContract", new UIUpdaterTimeMeterQV);
+    RegisterUpdater("GemUpgrades", new UIUpdaterGemUpgradesQV);
+    RegisterUpdater("PowersUnlockable", new UIUpdaterPowersUnlockableQV);
+    RegisterUpdater("TalentsUnlockable", new UIUpdaterTalentsUnlockableQV);
+    RegisterUpdater("CobmosUnlockable", new UIUpdaterCombosUnlockableQV);
+    RegisterUpdater("LoadContract", new UIUpdaterLoadQV);
+    RegisterUpdater("SaveContract", new UIUpdaterSaveQV);
+    RegisterUpdater("SaveGameContract", new UIUpdaterSaveGameQV);
+    RegisterUpdater("CostumeContract", new UIUpdaterCostumeQV);
+    RegisterUpdater("DBContract", new UIUpdaterDatabankQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
+    RegisterUpdater("WrapupContract", new UIUpdaterWrapupQV);
+    RegisterUpdater("CreditsContract", new UIUpdaterCreditsQV);
     RegisterUpdater("CinematicsContract", new UIUpdaterCinematicsQV);
     RegisterUpdater("TrailersContract", new UIUpdaterTrailersQV);
+    RegisterUpdater("ArtViewerContract", new UIUpdaterArtViewerQV);
+    RegisterUpdater("ProfileSignIn", new UIUpdaterProfileSignInQV);
+    RegisterUpdater("ProfileSignOut", new UIUpdaterProfileSignOutQV);
+    RegisterUpdater("Marketplace", new UIUpdaterMarketplaceQV);
+    RegisterUpdater("CheatContract", new UIUpdaterCheatCodeQV);
     RegisterUpdater("LoadingScreen", new UIUpdaterLoadingScreenQV);
     RegisterUpdater("WorldMapContract", new UIUpdaterWorldMap);
     RegisterUpdater("TutorialContract", new UIUpdaterTutorialQV);
     RegisterUpdater("NetworkContract", new UIUpdaterNetworkQV);
     RegisterUpdater("PositionContract", new UIUpdaterPositionQV);
+    RegisterUpdater("DynamicLoadTextureContract", new UIUpdaterDynamicLoadTextureQV);
 }
 
 void UIHooksQV::RegisterInputEvents()
