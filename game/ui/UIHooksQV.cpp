@@ -79,6 +79,7 @@ void UIHooksQV::RegisterUpdaters()
     RegisterUpdater("SaveGameContract", new UIUpdaterSaveGameQV);
     RegisterUpdater("CostumeContract", new UIUpdaterCostumeQV);
     RegisterUpdater("DBContract", new UIUpdaterDatabankQV);
+    RegisterUpdater("optionsContract", new UIUpdaterOptionsQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
     RegisterUpdater("WrapupContract", new UIUpdaterWrapupQV);
     RegisterUpdater("CreditsContract", new UIUpdaterCreditsQV);

@@ -4,7 +4,10 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "game/components/AudioManager.h"
+#include "engine/base/EngineAccess.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
+#include "input/MorvekInput.h"
 #include "game/ui/GameUIAttributes.h"
 
 #include <algorithm>
@@ -126,6 +129,110 @@ void UIUpdaterOptionsFrontendQV::Apply(Kivra::CElement* element)
 {
     if (!element || !gpProfilePersistanceMgr || !gpKivraManager)
         return;
+    UIWriteHeaderFloat(SaveHeaderOptions::kBrightness, UIChoiceToBrightness(ReadChoice(element, kVideo1)));
+    for (const GainRow& gain : kGains)
+        UIWriteHeaderFloat(gain.offset, UIChoiceToVolume(ReadChoice(element, gain.choice)));
+    ApplyStoredGains();
+}
+
+namespace {
+
+constexpr uint32_t kDifficulty1 = GetKivraAttributeId("difficulty1");
+
+// The on/off options of the in-game pages by their save-header byte.
+struct SwitchRow {
+    const char* choice;
+    size_t headerByte;
+};
+const SwitchRow kSwitches[] = {
+    {"difficulty3", 97},  {"difficulty4", 98}, {"difficulty5", 99},  {"difficulty6", 100}, {"difficulty7", 101},
+    {"difficulty8", 103}, {"controller1", 105}, {"controller2", 107}, {"controller4", 108}, {"controller5", 106},
+    {"controller6", 109},
+};
+constexpr size_t kSensitivityByte = 104;
+constexpr size_t kVibrationByte = 105;
+constexpr size_t kXInversionByte = 106;
+constexpr size_t kYInversionByte = 107;
+
+int32_t OnOffChoice(uint8_t stored) { return stored ? 1 : 2; }
+
+// What an option changes besides its byte: the input layer keeps the
+// rumble switch and the camera stick's inversions of the first pad; the
+// player, the camera and the HUD read the rest from the header.
+void ApplySwitch(size_t headerByte, bool on)
+{
+    MorvekInput* input = Engine().Input();
+    if (!input)
+        return;
+    if (headerByte == kVibrationByte)
+        input->SetRumbleDisabled(!on);
+    else if (headerByte == kXInversionByte)
+        input->SetXAxisInverted(on, 0, 1);
+    else if (headerByte == kYInversionByte)
+        input->SetYAxisInverted(on, 0, 1);
+}
+
+} // namespace
+
+std::string UIUpdaterOptionsQV::DifficultyRows(bool highestUnlocked)
+{
+    return std::string("MENU_FRONTEND_DIFFICULTY_NOVICE\t0\nMENU_FRONTEND_DIFFICULTY_DRAVNWARRIOR\t0\n"
+                       "MENU_FRONTEND_DIFFICULTY_DRAVNLORD\t0\n") +
+           (highestUnlocked ? "MENU_FRONTEND_DIFFICULTY_DRAVNMASTER\t0\n" : "MENU_FRONTEND_DIFFICULTY_DRAVNMASTER\t1\n");
+}
+
+void UIUpdaterOptionsQV::OnAttachContract(Kivra::CElement* element) { Refresh(element); }
+
+void UIUpdaterOptionsQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request == 0)
+        return;
+    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request == 1)
+        Refresh(element);
+    else if (request == 2)
+        Apply(element);
+}
+
+void UIUpdaterOptionsQV::Refresh(Kivra::CElement* element)
+{
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    const PlayerDravnPersistance* record = PlayerZeroRecord();
+    if (!element || !save || !record)
+        return;
+    UISetElementString(element, GetKivraAttributeId("difficultyOptions"),
+                       DifficultyRows(save->IsHighestDifficultyUnlocked()).c_str());
+    UISetElementInt(element, kDifficulty1, record->GetDifficulty() + 1);
+    const uint8_t* header = save->SaveDataHeader();
+    for (const SwitchRow& row : kSwitches)
+        UISetElementInt(element, GetKivraAttributeId(row.choice), OnOffChoice(header[row.headerByte]));
+    UISetElementInt(element, GetKivraAttributeId("controller3"), std::clamp<int>(int8_t(header[kSensitivityByte]), 1, 19));
+    UISetElementInt(element, kVideo1, UIBrightnessToChoice(UIReadHeaderFloat(SaveHeaderOptions::kBrightness)));
+    for (const GainRow& gain : kGains)
+        UISetElementInt(element, gain.choice, UIVolumeToChoice(UIReadHeaderFloat(gain.offset)));
+}
+
+void UIUpdaterOptionsQV::Apply(Kivra::CElement* element)
+{
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    PlayerDravnPersistance* record = PlayerZeroRecord();
+    if (!element || !save || !gpKivraManager || !record)
+        return;
+    record->SetDifficulty(uint8_t(std::clamp(ReadChoice(element, kDifficulty1) - 1, 0, 3)));
+    gpKivraManager->optionsChanged = true;
+    uint8_t* header = save->SaveDataHeader();
+    for (const SwitchRow& row : kSwitches) {
+        const uint8_t on = ReadChoice(element, GetKivraAttributeId(row.choice)) == 1 ? 1 : 0;
+        if (header[row.headerByte] == on)
+            continue;
+        header[row.headerByte] = on;
+        ApplySwitch(row.headerByte, on != 0);
+    }
+    // The player reads the sensitivity from the header each frame.
+    header[kSensitivityByte] = uint8_t(std::clamp(ReadChoice(element, GetKivraAttributeId("controller3")), 1, 19));
     UIWriteHeaderFloat(SaveHeaderOptions::kBrightness, UIChoiceToBrightness(ReadChoice(element, kVideo1)));
     for (const GainRow& gain : kGains)
         UIWriteHeaderFloat(gain.offset, UIChoiceToVolume(ReadChoice(element, gain.choice)));

@@ -7,6 +7,7 @@
 #include "JovTech/System/UI/UIHooks.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Morvek {
 
@@ -39,6 +40,21 @@ public:
 
     static void Refresh(Kivra::CElement* element);
     static void Apply(Kivra::CElement* element);
+};
+
+// "optionsContract": the in-game pages. Request 1 (and the attach) shows
+// the difficulty rows, the record's difficulty and every stored option;
+// request 2 stores the page's choices, applies the ones that changed and
+// re-applies brightness and the three gains. On/off choices are 1 on, 2 off.
+class UIUpdaterOptionsQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+
+    static void Refresh(Kivra::CElement* element);
+    static void Apply(Kivra::CElement* element);
+    // The difficulty rows: a string id, a tab and 1 when the row is locked.
+    static std::string DifficultyRows(bool highestUnlocked);
 };
 
 } // namespace Morvek

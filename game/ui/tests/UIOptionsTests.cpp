@@ -1,7 +1,9 @@
-// The options pages' conversions between choices and stored values, and
-// the front-end page's refresh and apply on the save header.
+// The options pages' conversions between choices and stored values, the
+// front-end page's refresh and apply on the save header, and the in-game
+// pages' difficulty rows and options.
 #include "game/ui/tests/GameUITestFixture.h"
 
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIBindings.h"
 #include "game/ui/UIOptionsQV.h"
@@ -115,6 +117,87 @@ TEST_F(FrontEndOptions, WithoutSaveDataARequestIsResetAndChangesNothing)
     Request(1);
     EXPECT_EQ(Choice("video1"), 7);
     EXPECT_EQ(Morvek::UIReadHeaderFloat(SaveHeaderOptions::kBrightness), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class InGameOptions : public GameUIFixture {
+protected:
+    void SetUp() override
+    {
+        GameUIFixture::SetUp();
+        Morvek::gpProfilePersistanceMgr = &save;
+        Morvek::gpPlayerDravnPersistanceManager = &records;
+        records.FindOrCreateByProfile(0)->SetDifficulty(2);
+        hooks.RegisterUpdater("optionsContract", new Morvek::UIUpdaterOptionsQV);
+        ui->SetHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        GameUIFixture::TearDown();
+        Morvek::gpProfilePersistanceMgr = nullptr;
+        Morvek::gpPlayerDravnPersistanceManager = nullptr;
+    }
+    int Choice(const char* name) const { return int(Number("optionsContract", name)); }
+    void Request(int code)
+    {
+        Morvek::UISetElementInt(Contract("optionsContract"), Id("requestRefresh"), code);
+        ui->ThinkAll();
+        EXPECT_EQ(Choice("requestRefresh"), 0);
+    }
+
+    Morvek::ProfilePersistanceMgr save;
+    Morvek::PlayerDravnPersistanceManager records;
+    Morvek::UIHooks hooks;
+};
+
+TEST_F(InGameOptions, TheHighestDifficultyIsLockedUntilUnlocked)
+{
+    Load({"optionsContract"});
+    const std::string locked = Text("optionsContract", "difficultyOptions");
+    EXPECT_EQ(locked, "MENU_FRONTEND_DIFFICULTY_NOVICE\t0\nMENU_FRONTEND_DIFFICULTY_DRAVNWARRIOR\t0\n"
+                      "MENU_FRONTEND_DIFFICULTY_DRAVNLORD\t0\nMENU_FRONTEND_DIFFICULTY_DRAVNMASTER\t1\n");
+    save.SetHighestDifficultyUnlocked();
+    Request(1);
+    EXPECT_EQ(Text("optionsContract", "difficultyOptions").substr(locked.size() - 2), "0\n");
+}
+
+TEST_F(InGameOptions, ThePagesShowTheStoredOptionsAndAnUntouchedApplyKeepsEveryByte)
+{
+    Morvek::ProfileOptions& options = save.Options();
+    options.mMinimapShown = 0;
+    options.mYAxisInverted = 1;
+    options.mLookSensitivity = 19;
+    options.mSubtitles = 1;
+    // Gains on the page's steps (the default -12.5 dB lies between two).
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kMusicGain, -25.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kEffectsGain, 0.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kSpeechGain, kSilence);
+    Load({"optionsContract"});
+    const struct {
+        const char* choice;
+        int value;
+    } shown[] = {{"difficulty1", 3}, {"difficulty3", 2}, {"difficulty4", 1}, {"difficulty8", 1},
+                 {"controller2", 1}, {"controller5", 2}, {"controller3", 19}, {"audio2", 2}, {"video1", 10}};
+    for (const auto& row : shown)
+        EXPECT_EQ(Choice(row.choice), row.value) << row.choice;
+
+    uint8_t before[Morvek::ProfilePersistanceMgr::kSaveDataHeaderSize];
+    std::memcpy(before, save.SaveDataHeader(), sizeof before);
+    Request(2);
+    EXPECT_EQ(std::memcmp(before, save.SaveDataHeader(), sizeof before), 0) << "the same bytes written back";
+    EXPECT_TRUE(ui->optionsChanged);
+    EXPECT_EQ(records.FindByProfile(0)->GetDifficulty(), 2);
+
+    Morvek::UISetElementInt(Contract("optionsContract"), Id("difficulty3"), 1);
+    Morvek::UISetElementInt(Contract("optionsContract"), Id("controller3"), 40);   // past the scale
+    Morvek::UISetElementInt(Contract("optionsContract"), Id("difficulty1"), 1);
+    Request(2);
+    EXPECT_EQ(save.GetOptions().mMinimapShown, 1);
+    EXPECT_EQ(save.GetOptions().mLookSensitivity, 19);
+    EXPECT_EQ(records.FindByProfile(0)->GetDifficulty(), 0);
 }
 
 } // namespace
