@@ -265,11 +265,10 @@ void UIUpdaterUnlockablesQV::Refresh(Kivra::CElement* element) const
         groups.push_back(info.mGroup);
         const int32_t maxRank = record->GetUnlockPackageMaxRank(info.mGroup);
         const int32_t rank = std::max(record->GetUnlockPackageCurRank(info.mGroup), 0);
-        // A package is refundable once owned; every rank of this screen can be taken back.
-        const bool owned = rank > 0;
-        refundable = refundable || owned;
+        // Every owned rank of this screen can be taken back by the refund.
+        refundable = refundable || rank > 0;
         unlocks += std::string(info.mTitle) + "\t" + std::to_string(rank) + "\t" + info.mExtendedInfo + "\t" +
-                   (rank >= maxRank || owned ? "0" : "1") + "\t" + std::to_string(info.mGroup) + "\n";
+                   (rank >= maxRank ? "0" : "1") + "\t" + std::to_string(info.mGroup) + "\n";
         std::string cost, description;
         for (int32_t r = 1; r <= maxRank; ++r) {
             UnlockPackageInfo rankInfo;

@@ -12,6 +12,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/UIExtrasQV.h"
+#include "game/schemas/UnlockTableSchema.h"
 #include "game/ui/UIMenusQV.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
         Morvek::gpPlayerDravnPersistanceManager = &records;
         Morvek::gpProfilePersistanceMgr = &save;
         for (const char* contract : {"LoadContract", "SaveGameContract", "GemUpgrades", "CostumeContract",
-                                     "CheatContract", "DBContract"})
+                                     "CheatContract", "DBContract", "PowersUnlockable"})
             Register(contract);
         ui->SetHooks(&hooks);
         BuildCampaign();
@@ -70,6 +71,8 @@ protected:
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterCheatCodeQV);
         else if (contract == "DBContract")
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterDatabankQV);
+        else if (contract == "PowersUnlockable")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterPowersUnlockableQV);
     }
     // A campaign of one level and one training room, two colour gems, a
     // power gem and two databank entries, made current.
@@ -299,6 +302,66 @@ TEST_F(ProgressMenus, TheWornCostumeChangesNothingAndAnotherReloadsTheLevelOnClo
     EXPECT_EQ(Number("CostumeContract", "selection"), 1.0f);
     ui->UnloadAll();
     EXPECT_EQ(engine.loads, std::vector<std::string>{"Nimbara_Act2"});
+}
+
+TEST_F(ProgressMenus, PurchasesRaiseTheRankForItsCostUntilTheHighestAndARefundTakesEveryRankBack)
+{
+    // One power package of two ranks (category bits 1 and 4: listed on the powers screen, relocked by its refund).
+    static Morvek::UnlockPackageDef packages[2] = {};
+    const uint32_t group = NameCrc("StormGroup");
+    const struct {
+        const char* hash;
+        int rank;
+        int cost;
+        const char* description;
+    } ranks[] = {{"Storm1", 1, 3, "first"}, {"Storm2", 2, 5, "second"}};
+    for (int i = 0; i < 2; ++i) {
+        packages[i] = {};
+        packages[i].strHashName = NameCrc(ranks[i].hash);
+        packages[i].strGroupHashName = group;
+        packages[i].nRank = ranks[i].rank;
+        packages[i].strLocalizedTitle = Str("STORM");
+        packages[i].strLocalizedDesc = Str(ranks[i].description);
+        packages[i].strLocalizedExtendedInfo = Str("more");
+        packages[i].flagCategory = 5;
+        packages[i].nVurorSphereCost = ranks[i].cost;
+    }
+    static Morvek::UnlockTableDef table{2, packages};
+    const Morvek::UnlockTableDef* pointer = &table;
+    std::vector<uint8_t> block(sizeof pointer);
+    std::memcpy(block.data(), &pointer, sizeof pointer);
+    File("Plenk/main.unlocktable.xml", block, 0, ASSET_TYPE_UNLOCKTABLE);
+    campaign.mUnlockTableAsset = AssetCatalog::AssetNameCrc("Plenk/main.unlocktable.xml", false);
+    Record().SetStatPoints(10, 0);
+
+    Load({"UIContract", "PowersUnlockable"});
+    const std::string id = std::to_string(group);
+    EXPECT_EQ(Text("PowersUnlockable", "unlockTable"), "STORM\t0\tmore\t1\t" + id + "\n");
+    EXPECT_EQ(Text("PowersUnlockable", "costTable"), "3\t5\n");
+    EXPECT_EQ(Text("PowersUnlockable", "descriptionTable"), "first\tsecond\n");
+    EXPECT_EQ(Number("PowersUnlockable", "rankSpheres"), 10.0f);
+    EXPECT_FALSE(Bool("PowersUnlockable", "hasPointsToRespec", true));
+
+    const struct {
+        int rank;
+        int spheres;
+    } purchases[] = {{1, 7}, {2, 2}, {2, 2}};   // the third finds the highest rank: nothing taken
+    for (const auto& purchase : purchases) {
+        Morvek::UISetElementString(Contract("PowersUnlockable"), Id("groupHandle"), id.c_str());
+        Request("PowersUnlockable", 2);
+        EXPECT_EQ(Record().GetUnlockPackageCurRank(group), purchase.rank);
+        EXPECT_EQ(Record().GetStatPoints(0), purchase.spheres);
+    }
+    EXPECT_EQ(Text("PowersUnlockable", "unlockTable"), "STORM\t2\tmore\t0\t" + id + "\n");
+    EXPECT_TRUE(Bool("PowersUnlockable", "hasPointsToRespec"));
+
+    // Not a number: a refund to the points the screen shows.
+    Morvek::UISetElementString(Contract("PowersUnlockable"), Id("groupHandle"), "storm");
+    Set("PowersUnlockable", "rankSpheres", 10);
+    Request("PowersUnlockable", 2);
+    EXPECT_EQ(Record().GetStatPoints(0), 10);
+    EXPECT_LT(Record().GetUnlockPackageCurRank(group), 1);
+    EXPECT_EQ(Number("PowersUnlockable", "rankSpheres"), 10.0f);
 }
 
 TEST_F(ProgressMenus, TheDatabankListsItsEntriesForTheFirstCategoryOnly)
