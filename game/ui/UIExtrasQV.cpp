@@ -6,6 +6,8 @@
 #include "JovTech/System/UI/UIServices.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "game/components/CurrentCampaign.h"
+#include "game/components/DataTracking.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIAttributes.h"
@@ -143,6 +145,56 @@ void PreloadPicture(const char* path)
 }
 
 } // namespace
+
+void UIUpdaterObjectivesQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request != 1 && request != 2)
+        return;
+    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+    const PlayerDravnPersistance* record = PlayerZeroRecord();
+    if (!record)
+        return;
+    const CampaignState* state = GameManager::GetCampaignState();
+    const char* playing = state ? state->GetCurrentEntryName() : "";
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    const SingleplayerLevelDef* level = nullptr;
+    for (uint32_t i = 0; def && def->mSingleplayerLevels && playing && *playing && i < def->mSingleplayerLevelsCount; ++i)
+        if (def->mSingleplayerLevels[i].mName && strcasecmp(def->mSingleplayerLevels[i].mName, playing) == 0)
+            level = &def->mSingleplayerLevels[i];
+    const uint32_t levelName = GetKivraAttributeId("levelName");
+    if (level) {
+        // The title first, then the key, which is the value the page keeps.
+        UISetElementString(element, levelName, level->mLocalizedTitle ? level->mLocalizedTitle : "");
+        UISetElementString(element, levelName, level->mName);
+    }
+    const PlayerDravnPersistentData& data = record->Data();
+    UISetElementString(element, GetKivraAttributeId("primaryObjectiveText"), data.mPrimaryObjective);
+    std::string steps;
+    for (int32_t i = std::min(data.mPrimaryObjectiveStep, kMaxObjectiveSteps - 1); i >= 0; --i)
+        steps += std::string(data.mPrimaryObjectiveSteps[i]) + "\n";
+    UISetElementString(element, GetKivraAttributeId("objList"), steps.c_str());
+    const DataTracking* tracking = gpDataTracking;
+    if (!level || !tracking)
+        return;
+    const uint32_t key = NameCrc(level->mName);
+    const std::vector<LevelObjectiveData> objectives = tracking->GetLevelObjectives(2, key);
+    if (!objectives.empty()) {
+        UISetElementString(element, GetKivraAttributeId("secObjText"), data.mSecondaryObjective);
+        UISetElementBool(element, GetKivraAttributeId("secObjOn"), objectives.front().mCompleted);
+    }
+    const int points = int(tracking->GetLevelStat(9, 0, key));
+    const int cubes = int(tracking->GetLevelStat(7, 0, key));
+    UISetElementInt(element, GetKivraAttributeId("nPointsCollected"), points);
+    UISetElementInt(element, GetKivraAttributeId("nPointsGoal"), level->mPointsGoal);
+    UISetElementInt(element, GetKivraAttributeId("nGrellCollected"), cubes);
+    UISetElementInt(element, GetKivraAttributeId("nGrellGoal"), level->mTotalLumicubes);
+    UISetElementBool(element, GetKivraAttributeId("bPointsPip"), points >= level->mPointsGoal);
+    UISetElementBool(element, GetKivraAttributeId("bGrellPip"), cubes >= level->mTotalLumicubes);
+}
 
 void UIUpdaterDatabankQV::OnAttachContract(Kivra::CElement*)
 {

@@ -47,6 +47,15 @@ public:
     void Update(Kivra::CElement* element) override;
 };
 
+// "ObjectivesContract": the pause menu's objectives page on request 1 or
+// 2: the level, the record's primary objective and its steps from the
+// current one back to the first, the secondary objective and the level's
+// collectibles against their goals.
+class UIUpdaterObjectivesQV : public UIUpdater {
+public:
+    void Update(Kivra::CElement* element) override;
+};
+
 // "DBContract": the databank's entries of the category "selection" picks
 // (1..3); "1" while an entry is locked.
 class UIUpdaterDatabankQV : public UIUpdater {

@@ -77,10 +77,14 @@ void UIHooksQV::RegisterUpdaters()
     RegisterUpdater("LoadContract", new UIUpdaterLoadQV);
     RegisterUpdater("SaveContract", new UIUpdaterSaveQV);
     RegisterUpdater("SaveGameContract", new UIUpdaterSaveGameQV);
+    RegisterUpdater("MissionContract", new UIUpdaterMissionSelectQV);
+    RegisterUpdater("CampaignContract", new UIUpdaterCampaignQV);
+    RegisterUpdater("TrainingContract", new UIUpdaterTrainingSelectQV);
     RegisterUpdater("CostumeContract", new UIUpdaterCostumeQV);
     RegisterUpdater("DBContract", new UIUpdaterDatabankQV);
     RegisterUpdater("optionsContract", new UIUpdaterOptionsQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
+    RegisterUpdater("ObjectivesContract", new UIUpdaterObjectivesQV);
     RegisterUpdater("WrapupContract", new UIUpdaterWrapupQV);
     RegisterUpdater("CreditsContract", new UIUpdaterCreditsQV);
     RegisterUpdater("CinematicsContract", new UIUpdaterCinematicsQV);

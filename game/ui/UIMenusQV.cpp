@@ -147,6 +147,177 @@ void UIUpdaterSaveQV::Update(Kivra::CElement* element)
     WriteSlotTable(element);
 }
 
+// --- campaigns, missions and training rooms ------------------------------
+
+namespace {
+
+const uint32_t kMissionToLoad = GetKivraAttributeId("missionToLoad");
+constexpr const char* kLocked = "MENU_INGAME_LEGEND_LOCKED";
+
+const char* PlayingLevel()
+{
+    const CampaignState* state = GameManager::GetCampaignState();
+    return state ? state->GetCurrentEntryName() : "";
+}
+
+int PlayingKind()
+{
+    const CampaignState* state = GameManager::GetCampaignState();
+    return state ? state->GetEntryKind(state->GetCurrentIndex()) : 0;
+}
+
+int ChosenSlot()
+{
+    const ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    return save && save->GetCurrentSlot() >= 0 ? save->GetCurrentSlot() : 0;
+}
+
+} // namespace
+
+void UIUpdaterCampaignQV::OnAttachContract(Kivra::CElement* element)
+{
+    if (element)
+        UISetElementString(element, kLoadTable, "");
+}
+
+void UIUpdaterCampaignQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request == 1) {
+        UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+        // The desktop knows one campaign, the one the campaign state runs.
+        const CurrentCampaignLock campaign;
+        const PlenkCampaignDef* def = campaign.get();
+        std::string rows;
+        if (def) {
+            const char* name = def->mCampaignStateMachines && def->mCampaignStateMachinesCount > 0
+                                   ? def->mCampaignStateMachines[0].mCampaignName
+                                   : nullptr;
+            const char* firstLevel = def->mSingleplayerLevels && def->mSingleplayerLevelsCount > 0
+                                         ? def->mSingleplayerLevels[0].mLocalizedTitle
+                                         : nullptr;
+            rows = std::string(Text(def->mLocalizedTitle)) + "\t" + Text(def->mLocalizedDesc) + "\t" + Text(name) +
+                   "\t" + Text(firstLevel) + "\t0\n";
+        }
+        UISetElementString(element, kLoadTable, rows.c_str());
+    } else if (request == 2) {
+        UISetElementInt(element, UIAttr::kRequestRefresh, 3);
+        CampaignState* state = GameManager::GetCampaignState();
+        const char* name = UIGetElementString(element, GetKivraAttributeId("campaignToLoad"));
+        if (state && *name)
+            state->SelectStateMachineForLevel(name);
+    }
+}
+
+void UIUpdaterMissionSelectQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = TakeMenuRequest(element);
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    PlayerDravnPersistance* record = MenuRecord();
+    if (request == 1) {
+        std::string rows;
+        const EngineAccess& engine = Engine();
+        const bool building = engine.PackBuildMode() || engine.CargoBuildMode() || engine.CatalogBuildMode();
+        for (uint32_t i = 0; !building && def && def->mSingleplayerLevels && i < def->mSingleplayerLevelsCount; ++i) {
+            const SingleplayerLevelDef& level = def->mSingleplayerLevels[i];
+            if (!level.mName || !*level.mName)
+                continue;
+            const bool current = record && record->GetCurrentLevelCrc() == NameCrc(level.mName);
+            const bool locked = !current && !(record && record->IsLevelUnlocked(i));
+            rows += std::string(locked ? kLocked : TextOr(level.mLocalizedTitle, level.mName)) + "\t" +
+                    (locked ? kLocked : Text(level.mLocalizedDesc)) + "\t" + level.mName + "\t" +
+                    TextOr(level.mMissionThumbnailName, "blank") + "\t" + (current ? "1" : "0") + "\t" +
+                    (locked ? "1" : "0") + "\n";
+        }
+        UISetElementString(element, kLoadTable, rows.c_str());
+        return;
+    }
+    if (request != 2 || !record || !def)
+        return;
+    const char* chosen = UIGetElementString(element, kMissionToLoad);
+    if (!*chosen)
+        return;
+    record->ClearObjectives();
+    CampaignState* state = GameManager::GetCampaignState();
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    const int slot = ChosenSlot();
+    const bool isCurrent = record->GetCurrentLevelCrc() == NameCrc(chosen);
+    if (isCurrent && UIGetElementBool(element, GetKivraAttributeId("loadSavePoint"), false)) {
+        if (save)
+            save->StartSinglePlayerGame(slot);
+        return;
+    }
+    if (!isCurrent && save) {
+        // A level of another costume: the slot's record takes the chosen level's costume.
+        std::string costume = record->GetCostume();
+        for (uint32_t i = 0; i < def->mSingleplayerLevelsCount; ++i)
+            if (record->GetCurrentLevelCrc() == NameCrc(Text(def->mSingleplayerLevels[i].mName)) &&
+                SameName(record->GetCostumeForLevel(def->mSingleplayerLevels[i].mName), costume.c_str())) {
+                save->CopySlotToProfile(slot);
+                record->SetCostume(record->GetCostumeForLevel(chosen));
+                save->CommitSinglePlayerProgress(slot);
+                break;
+            }
+    }
+    if (save) {
+        save->ClearSlotCheckpoint(slot);
+        save->LoadSlotIntoProfile(slot, true);
+    }
+    if (state)
+        state->GoToLevel(chosen, true, true, true);
+}
+
+void UIUpdaterTrainingSelectQV::Update(Kivra::CElement* element)
+{
+    if (!element)
+        return;
+    const int request = TakeMenuRequest(element);
+    const CurrentCampaignLock campaign;
+    const PlenkCampaignDef* def = campaign.get();
+    PlayerDravnPersistance* record = MenuRecord();
+    const int kind = PlayingKind();
+    if (request == 1) {
+        std::string rows;
+        for (uint32_t i = 0; def && def->mTutorialLevels && i < def->mTutorialLevelsCount; ++i) {
+            const TutorialLevelDef& level = def->mTutorialLevels[i];
+            if (!level.mName || !*level.mName)
+                continue;
+            const bool locked = !(record && record->IsTrainingLevelUnlocked(i));
+            const bool playing = SameName(PlayingLevel(), level.mName);
+            const bool completed = record && record->IsTrainingLevelCompleted(NameCrc(level.mName));
+            rows += std::string(locked ? kLocked : level.mName) + "\t\t" + level.mName + "\tblank\t" +
+                    (playing ? "1" : "0") + "\t" + (locked ? "1" : "0") + "\t" + (completed ? "1" : "0") + "\n";
+        }
+        UISetElementString(element, kLoadTable, rows.c_str());
+        if (kind == kLevelStateLevel || kind == kLevelStateTrainingRoom)
+            UISetElementBool(element, GetKivraAttributeId("confirmSelection"), true);
+        return;
+    }
+    if (request != 2)
+        return;
+    CampaignState* state = GameManager::GetCampaignState();
+    if (UIGetElementBool(element, GetKivraAttributeId("levelSelected"), true)) {
+        const char* chosen = UIGetElementString(element, kMissionToLoad);
+        if (state && record && *chosen && record->IsTrainingLevelUnlockedByName(chosen))
+            state->GoToLevel(chosen, true, true, true);
+        return;
+    }
+    if (kind == kLevelStateLevel || kind == kLevelStateTrainingRoom)
+        return;
+    ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
+    if (!save || (save->IsAutoSaveAllowed() && save->GetCurrentSlot() < 0)) {
+        if (*PlayingLevel())
+            Engine().LoadLevel(PlayingLevel(), 0, true);
+    } else {
+        save->StartSinglePlayerGame(ChosenSlot());
+    }
+}
+
 // --- the storage dialogue ------------------------------------------------
 
 UIUpdaterSaveGameQV::Status& UIUpdaterSaveGameQV::SaveStatus()

@@ -57,6 +57,29 @@ public:
     static bool SaveCurrentProgress();                    // false when it cannot start
 };
 
+// "CampaignContract": the campaigns there are; request 2 selects the one
+// named by "campaignToLoad".
+class UIUpdaterCampaignQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+};
+
+// "MissionContract": the campaign's levels, locked ones hidden; request 2
+// starts the level "missionToLoad" from its beginning (or from its save
+// point when "loadSavePoint" asks for the level being played).
+class UIUpdaterMissionSelectQV : public UIUpdater {
+public:
+    void Update(Kivra::CElement* element) override;
+};
+
+// "TrainingContract": the campaign's training rooms and lessons; request 2
+// starts the one chosen or returns to the game.
+class UIUpdaterTrainingSelectQV : public UIUpdater {
+public:
+    void Update(Kivra::CElement* element) override;
+};
+
 // The three upgrade screens share one implementation: the packages of one
 // category bought with one kind of sphere point.
 class UIUpdaterUnlockablesQV : public UIUpdater {

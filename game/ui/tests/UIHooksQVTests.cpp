@@ -21,7 +21,7 @@ TEST_F(GameHooksInstalled, InitRegistersTheUpdatersAndTheEighteenInputEventsInPa
     Morvek::UIHooksQV hooks;
     ui->SetHooks(&hooks);
     EXPECT_EQ(hooks.GetProcessors().size(), 6u + 22u);   // the engine's and the game's
-    EXPECT_EQ(hooks.GetUpdaters().size(), 32u);
+    EXPECT_EQ(hooks.GetUpdaters().size(), 36u);
     const auto& events = ui->GetInputEvents();
     ASSERT_EQ(events.size(), 18u) << "the list is cleared first";
     const struct Row {

@@ -41,7 +41,8 @@ protected:
         Morvek::gpPlayerDravnPersistanceManager = &records;
         Morvek::gpProfilePersistanceMgr = &save;
         for (const char* contract : {"LoadContract", "SaveGameContract", "GemUpgrades", "CostumeContract",
-                                     "CheatContract", "DBContract", "PowersUnlockable"})
+                                     "CheatContract", "DBContract", "PowersUnlockable", "MissionContract",
+                                     "TrainingContract", "CampaignContract", "ObjectivesContract"})
             Register(contract);
         ui->SetHooks(&hooks);
         BuildCampaign();
@@ -71,6 +72,14 @@ protected:
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterCheatCodeQV);
         else if (contract == "DBContract")
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterDatabankQV);
+        else if (contract == "MissionContract")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterMissionSelectQV);
+        else if (contract == "TrainingContract")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterTrainingSelectQV);
+        else if (contract == "CampaignContract")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterCampaignQV);
+        else if (contract == "ObjectivesContract")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterObjectivesQV);
         else if (contract == "PowersUnlockable")
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterPowersUnlockableQV);
     }
@@ -378,6 +387,53 @@ TEST_F(ProgressMenus, TheDatabankListsItsEntriesForTheFirstCategoryOnly)
     Request("DBContract", 1);
     const std::string missing = Morvek::UIUpdaterDatabankQV::kMissingArt;
     EXPECT_EQ(Text("DBContract", "listItems"), "Walker\t0\t\t" + missing + "\nDatabankItem 2\t1\t\t" + missing + "\n");
+}
+
+TEST_F(ProgressMenus, MissionTrainingAndCampaignTablesShowWhatTheRecordHasOpened)
+{
+    Load({"MissionContract", "TrainingContract", "CampaignContract"});
+    Request("MissionContract", 1);   // not unlocked, not the record's level
+    EXPECT_EQ(Text("MissionContract", "loadTable"),
+              "MENU_INGAME_LEGEND_LOCKED\tMENU_INGAME_LEGEND_LOCKED\tNimbara_Act2\tthumb_nimbara\t0\t1\n");
+    Record().Data().mLevelStateCrc = NameCrc("Nimbara_Act2");
+    Request("MissionContract", 1);
+    EXPECT_EQ(Text("MissionContract", "loadTable"), "LEVEL_NIMBARA\t\tNimbara_Act2\tthumb_nimbara\t1\t0\n");
+
+    Request("TrainingContract", 1);
+    EXPECT_EQ(Text("TrainingContract", "loadTable"),
+              "MENU_INGAME_LEGEND_LOCKED\t\ttrainingroom_kestrines\tblank\t0\t1\t0\n");
+    EXPECT_TRUE(Bool("TrainingContract", "confirmSelection")) << "a campaign level is being played";
+    Record().UnlockTrainingLevel("trainingroom_kestrines");
+    Request("TrainingContract", 1);
+    EXPECT_EQ(Text("TrainingContract", "loadTable"),
+              "trainingroom_kestrines\t\ttrainingroom_kestrines\tblank\t0\t0\t0\n");
+
+    Request("CampaignContract", 1);
+    EXPECT_EQ(Text("CampaignContract", "loadTable"), "CAMPAIGN_MAIN\t\tMain\tLEVEL_NIMBARA\t0\n");
+    Set("CampaignContract", "requestRefresh", 2);
+    ui->ThinkAll();
+    EXPECT_EQ(Number("CampaignContract", "requestRefresh"), 3.0f);
+}
+
+TEST_F(ProgressMenus, TheObjectivesPageShowsTheLevelAndTheStepsFromTheLatestBack)
+{
+    Morvek::PlayerDravnPersistentData& data = Record().Data();
+    std::strcpy(data.mPrimaryObjective, "OBJ_STRIKE");
+    std::strcpy(data.mPrimaryObjectiveSteps[0], "STEP_FIND");
+    std::strcpy(data.mPrimaryObjectiveSteps[1], "STEP_HIT");
+    data.mPrimaryObjectiveStep = 1;
+    Load({"ObjectivesContract"});
+    EXPECT_FALSE(Has("ObjectivesContract", "primaryObjectiveText")) << "written on request only";
+    Request("ObjectivesContract", 1);
+    EXPECT_EQ(Text("ObjectivesContract", "levelName"), "Nimbara_Act2");
+    EXPECT_EQ(Text("ObjectivesContract", "primaryObjectiveText"), "OBJ_STRIKE");
+    EXPECT_EQ(Text("ObjectivesContract", "objList"), "STEP_HIT\nSTEP_FIND\n");
+    data.mPrimaryObjectiveStep = 99;   // past the steps: from the last one
+    std::strcpy(data.mPrimaryObjectiveSteps[14], "STEP_LAST");
+    Request("ObjectivesContract", 2);
+    const std::string all = Text("ObjectivesContract", "objList");
+    EXPECT_EQ(all.rfind("STEP_LAST\n", 0), 0u) << all;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 15);
 }
 
 } // namespace
