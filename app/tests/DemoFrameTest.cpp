@@ -2469,7 +2469,8 @@ TEST_F(DemoFrame, TheHudsHealthBarSpansTheWidthOfThePlayersFullHealth)
 
 // Escape is the pad's back button: the on-screen display's script pauses the
 // game and asks for the pause menu, whose dark panel covers the middle of
-// the screen while the player, W held, stands still; a second Escape resumes
+// the screen with the room's objective on it while the player, W held,
+// stands still; a second Escape resumes
 // and returns to the on-screen display (its badge back in its corner), and W
 // walks the player again.
 TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
@@ -2496,13 +2497,21 @@ TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
     ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
     ASSERT_GE(paused.height, 600);
     // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
-    // counted around the band of its "RESUME" label (x 330-470, y 280-320).
-    const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 410) +
-                      count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320);
-    EXPECT_EQ(slate, 460 * 220 - 140 * 40) << "the pause panel does not cover the middle";
+    // counted around the band of its "RESUME" label (x 330-470, y 280-320)
+    // and the band of the objective's line under it (x 290-590, y 332-364).
+    const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 332) +
+                      count(paused, panel, 170, 630, 364, 410) + count(paused, panel, 170, 290, 332, 364) +
+                      count(paused, panel, 590, 630, 332, 364) + count(paused, panel, 170, 330, 280, 320) +
+                      count(paused, panel, 470, 630, 280, 320);
+    EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32) << "the pause panel does not cover the middle";
     // The label is drawn over the panel, whatever else the packs hold.
     const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
     EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
+    // The objectives page: the room's script set its objective, the game's
+    // objectives updater hands its string id to the menu, whose line shows
+    // the localised text in amber (no line, no amber: the band is slate).
+    const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
+    EXPECT_GT(count(paused, amber, 290, 590, 332, 364), 500) << "no objective under the label";
     EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
     EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 

@@ -18,7 +18,8 @@
 //                                   start-up chunk, which pauses the game and asks for the
 //                                   pause menu on the pad's back or start
 //   bgfwrite --pause <folder> <name> the pause menu: <folder>/<name>.xni, a dark panel in the
-//                                   middle with "RESUME" on it; back or start resumes the
+//                                   middle with "RESUME" and the current objective on it;
+//                                   back or start resumes the
 //                                   game and returns to the on-screen display
 //   bgfwrite --strings <file>       the game's global string table (UTF-16LE with its mark)
 #include "JovTech/System/UI/KivraAssetStream.h"
@@ -105,7 +106,14 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "local function resume() print('pause: resume on ' .. contract.name) send('onPauseGame', '0') send('onScreenSelected', 'OSD_default') end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onBack', resume)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onStart', resume)\n"
-                                 "Presentation.scene:registerForEvent(contract, 'onB', resume)\n";
+                                 "Presentation.scene:registerForEvent(contract, 'onB', resume)\n"
+                                 // The objectives page: the game writes the primary objective's
+                                 // string id once asked, and the line under the label shows it.
+                                 "pauseObjectives = Presentation.scene.ObjectivesContract\n"
+                                 "pauseObjective = Presentation.scene.objective\n"
+                                 "Presentation.scene:registerForChange(pauseObjectives, 'primaryObjectiveText', "
+                                 "function(me, el, name, value) pauseObjective.textstring = value or '' end)\n"
+                                 "pauseObjectives.requestRefresh = 1\n";
 
 // The presentation is laid out for the program's first-start window of
 // 800 x 600: the UI's origin is the screen's centre, y upwards.
@@ -152,7 +160,7 @@ BgfWrite::Document OsdPresentation()
 }
 
 // The pause menu over the paused world: a dark slate panel of 480 by 240
-// units in the middle and "RESUME" on it. Their "layer" values order them
+// units in the middle, "RESUME" on it and the current objective under it. Their "layer" values order them
 // (the higher is drawn first): without them the two would sort as equals
 // and the label could land under the panel.
 BgfWrite::Document PausePresentation()
@@ -178,8 +186,15 @@ BgfWrite::Document PausePresentation()
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
+        // The objectives page's contract and the objective's line under the label, in amber.
+        {10, Kind::Contract, {Attribute::Text(Id("name"), "ObjectivesContract"),
+                              Attribute::Text(Id("_AKContractClass"), "ObjectivesContract")}},
+        {11, Kind::Text, {Attribute::Text(Id("name"), "objective"), Attribute::Text(Id("textstring"), ""),
+                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                          Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
+                          Attribute::Vector(Id("position"), -100, -40, 20), Attribute::Int32(Id("layer"), 0)}},
     };
-    d.root = {1, {{2, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {3, {}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {3, {}}, {11, {}}, {5, {}}}};
     return d;
 }
 
@@ -189,6 +204,7 @@ bool WriteStrings(const std::string& path)
     const char16_t* const rows[] = {
         u"LOCALE_BEGIN\ten\tfr\tde\tes\tit\r\n",
         u"HUD_ROOM_NAME\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
+        u"OBJ_TRAINING\tStrike the target dummy\tFrappez le mannequin\tTriff die Puppe\tGolpea el mu\u00f1eco\tColpisci il manichino\r\n",
         u"LOCALE_END\r\n",
     };
     std::vector<uint8_t> bytes = {0xFF, 0xFE};

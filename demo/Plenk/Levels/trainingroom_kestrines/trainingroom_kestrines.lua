@@ -9,6 +9,11 @@ exec("demo_player")
 -- The view's jolt at 3 seconds.
 exec("demo_camera")
 
+-- The room's objective, which the pause menu shows.
+morvek.AtFirstFrame(function()
+    ui.SetupPrimaryObj("OBJ_TRAINING")
+end)
+
 -- The column beside the obelisk swings from the start. The walker, a
 -- soldier, goes for the target dummy in the annex once the order below has
 -- taken it to the hall's far left corner and back; a while
