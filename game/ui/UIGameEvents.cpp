@@ -213,8 +213,14 @@ bool ParsePlayerAndSlot(const Kivra::CElement* event, int& player, int& slot)
 void UIReportSaveResult(bool success, int32_t code) { ReportResult("SaveGameContract", "save", success, code); }
 void UIReportLoadResult(bool success, int32_t code) { ReportResult("LoadContract", "load", success, code); }
 
-// A new game in the slot; a negative slot saves the running game's progress
-// into its current slot, and the save's completion reports.
+// "player, slot" within range: a player 0..3 and a slot 0..7 or -1 (the
+// event's default).
+namespace {
+bool IsPlayerAndSlot(int player, int slot) { return player >= 0 && player <= 3 && slot >= -1 && slot < kNumSaveSlots; }
+} // namespace
+
+// A new game in the slot (-1: slot 0); a player or slot out of range is
+// refused with nothing changed.
 void UISaveGameEventQV::Process(Kivra::CElement* event)
 {
     ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
@@ -226,15 +232,13 @@ void UISaveGameEventQV::Process(Kivra::CElement* event)
     int player = 0, slot = 0;
     if (!ParsePlayerAndSlot(event, player, slot))
         player = slot = 0;
+    if (!IsPlayerAndSlot(player, slot)) {
+        UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
+    }
     if (slot == -1)
         slot = 0;
     save->SetActiveProfileKey(player);
-    if (slot < 0) {
-        const bool saved = save->CommitSinglePlayerProgress(save->GetCurrentSlot()) && save->SaveMasterData();
-        if (!saved)
-            UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
-        return;
-    }
     if (!save->NewGameInSlot(slot)) {
         UIReportSaveResult(false, ProfilePersistanceMgr::kResultBusy);
         return;
@@ -255,6 +259,10 @@ void UILoadGameEventQV::Process(Kivra::CElement* event)
     if (!ParsePlayerAndSlot(event, player, slot)) {
         player = 0;
         slot = -1;
+    }
+    if (!IsPlayerAndSlot(player, slot)) {
+        UIReportLoadResult(false, ProfilePersistanceMgr::kResultBusy);
+        return;
     }
     save->SetActiveProfileKey(player);
     if (slot < 0)

@@ -172,9 +172,13 @@ TEST_F(GameEvents, SaveAndLoadEventsReportOnTheirContracts)
     EXPECT_TRUE(save.IsSlotUsed(0));
     EXPECT_EQ(save.GetActiveProfileKey(), 1);
     EXPECT_EQ(save.GetCurrentSlot(), 0);
-    Send("onSaveGame", "0, 9");
-    EXPECT_EQ(saveResult(), "2 failed") << "a slot outside the eight";
-    EXPECT_EQ(save.Header().mSlotsInUse, 1);
+    for (const char* refused : {"0, 9", "1, 9", "7, 0", "-1, 0", "1, -2"}) {   // a slot or a player out of range
+        Morvek::UISetElementBool(Contract("SaveGameContract"), Id("saveSuccess"), true);
+        Send("onSaveGame", refused);
+        EXPECT_EQ(saveResult(), "2 failed") << refused;
+        EXPECT_EQ(save.Header().mSlotsInUse, 1) << refused;
+        EXPECT_EQ(save.GetActiveProfileKey(), 1) << refused;
+    }
 
     // Unparsable: the slot of the last commit (0 here), which is in use but
     // has no master data to load from; slot 4 is not in use.
@@ -182,6 +186,11 @@ TEST_F(GameEvents, SaveAndLoadEventsReportOnTheirContracts)
     EXPECT_EQ(save.GetActiveProfileKey(), 0);
     Send("onLoadGame", "0, 4");
     EXPECT_EQ(loadResult(), "13 failed");
+    for (const char* refused : {"0, 8", "4, 0", "-3, 1", "2, -7"}) {
+        Send("onLoadGame", refused);
+        EXPECT_EQ(loadResult(), "2 failed") << refused;
+        EXPECT_EQ(save.GetActiveProfileKey(), 0) << refused;
+    }
 
     Morvek::gpProfilePersistanceMgr = nullptr;
     Send("onSaveGame", "0, 2");
