@@ -7,6 +7,10 @@
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIBindings.h"
 #include "game/ui/UIOptionsQV.h"
+#include "JovTech/System/Tonvel/Tonvel.h"
+#include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/tests/FakeXAudio2.h"
+#include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,39 @@ TEST_F(FrontEndOptions, TheAttachShowsTheStoredValuesAndAnUntouchedApplyKeepsThe
     Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kMusicGain, -12.5f);
     Request(1);
     EXPECT_EQ(Choice("audio2"), 11);
+}
+
+// The audio library started over a fake device and a mixer of the three
+// buses the pages set: an apply reaches the buses, read back from the mixer.
+TEST_F(FrontEndOptions, AnApplySetsTheThreeBusesGainsInTheAudioLibrary)
+{
+    FakeDriverPlatform platform;
+    TestMixerDefinitions mixer(MixerWrite::Mixer({{"Master", "Master", {1, 2, 3}, {}}, {"Master_SFX", "Leaf", {}, {}},
+                                                  {"Music", "Leaf", {}, {}}, {"Speech", "Leaf", {}, {}}}),
+                               MixerWrite::Presets({MixerWrite::AllAt("Silence", {"Master_SFX", "Music", "Speech"}, -50.0f)}));
+    static const uint32_t kSettings[4] = {0, 0, 0, 1};
+    const auto lookup = [](uint32_t, const void** definition, void** asset) {
+        *definition = nullptr;
+        *asset = nullptr;
+        return false;
+    };
+    ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, mixer.Mixer(), mixer.Presets(), lookup,
+                                       [](void*) {}, [](const char*, char*, char*) { return false; },
+                                       [](const char*) { return false; }, nullptr, nullptr, false, false));
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kEffectsGain, -25.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kMusicGain, 0.0f);
+    Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kSpeechGain, Morvek::UIChoiceToVolume(11));
+    for (const char* bus : {"Master_SFX", "Music", "Speech"})
+        Morvek::TonvelSetUserGain(bus, -40.0f);
+    Load({"optionsFrontEndContract"});
+    Request(2);   // untouched: the stored gains, applied again
+    EXPECT_EQ(Morvek::TonvelGetUserGain("Master_SFX"), -25.0f);
+    EXPECT_EQ(Morvek::TonvelGetUserGain("Music"), 0.0f);
+    EXPECT_NEAR(Morvek::TonvelGetUserGain("Speech"), Morvek::UIChoiceToVolume(11), 1e-5f);
+    Morvek::UISetElementInt(Contract("optionsFrontEndContract"), Id("audio2"), 1);   // silence
+    Request(2);
+    EXPECT_LE(Morvek::TonvelGetUserGain("Music"), -50.0f) << "silence is the mixer's floor";
+    Morvek::TonvelShutdown();
 }
 
 TEST_F(FrontEndOptions, WithoutSaveDataARequestIsResetAndChangesNothing)
