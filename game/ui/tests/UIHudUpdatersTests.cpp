@@ -5,6 +5,13 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
+#include "engine/entity/Ren.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/CharacterManager.h"
+#include "game/player/PlayerManager.h"
 #include "game/ui/UIHudUpdatersQV.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +267,55 @@ TEST_F(HudUpdaters, TheSelectorChoosesTargetModeWhateverItsCase)
         EXPECT_FALSE(Bool("PositionContract", "bValid", true)) << "no player, no target: " << row.selector;
         ui->UnloadAll();
     }
+}
+
+// The player's bar of its target follows the target's health and falls back
+// to 0 when the player has none, rather than keeping the last target's.
+TEST_F(HudUpdaters, TheTargetsHealthIsZeroWithoutATarget)
+{
+    Morvek::RenInitTable(false);
+    Morvek::gpPlayerManager = new Morvek::PlayerManager;
+    Morvek::gpGameManager = new Morvek::GameManager;
+    Morvek::gpCharacterManager = new Morvek::CharacterManager;
+    Morvek::AIManager ais;
+    Morvek::gpAIManager = &ais;
+    const auto make = [](const char* name) {
+        const Morvek::RenID ren = Morvek::RenCreate(name, 0)->renID;
+        Morvek::GameComp* game = Morvek::gpGameManager->GetOrCreateGameComp(ren);
+        game->SetMaxHealth(100.0f);
+        game->SetHealth(100.0f);
+        Morvek::gpCharacterManager->CreateCharacterComp(ren);
+        return ren;
+    };
+    const Morvek::RenID player = make("player0");
+    Morvek::gpPlayerManager->GetOrCreateComp(player, 0);
+    Morvek::AIComp* ai = ais.GetOrCreateAIComp(player);
+    const Morvek::RenID enemy = make("enemy");
+    Morvek::gpGameManager->FindGameComp(enemy)->SetHealth(40.0f);
+
+    hooks.RegisterUpdater("PlayerContract1", new Morvek::UIUpdaterPlayerQV(0));
+    ui->SetHooks(&hooks);
+    LoadWith({{"PlayerContract1", {}}});
+    EXPECT_EQ(Number("PlayerContract1", "targetHealth", 0.0f), 0.0f) << "no target yet";
+    EXPECT_EQ(Number("PlayerContract1", "playerHealth"), 100.0f) << "the player is found";
+
+    ai->target = enemy;
+    Frame();
+    EXPECT_EQ(Number("PlayerContract1", "targetHealth"), 40.0f);
+
+    ai->target = Morvek::kNoRen;
+    Frame();
+    EXPECT_EQ(Number("PlayerContract1", "targetHealth"), 0.0f) << "the last target's health stays";
+
+    ui->UnloadAll();
+    Morvek::gpAIManager = nullptr;
+    delete Morvek::gpCharacterManager;
+    Morvek::gpCharacterManager = nullptr;
+    delete Morvek::gpGameManager;
+    Morvek::gpGameManager = nullptr;
+    delete Morvek::gpPlayerManager;
+    Morvek::gpPlayerManager = nullptr;
+    Morvek::RenDisposeTable();
 }
 
 } // namespace
