@@ -1226,8 +1226,10 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
 // The breakable pillar stands at the hall's back left (-1.55, 0, -9), 0.6
 // square and 1.8 high, seen through the doorway left of the swinging column.
 // The level's load builds its destructible object from the model's 144
-// tetrahedra, and a second in its blue shows over its face below and above
-// the column's banner. With destruction off (QO_DESTRUCTION=0) no
+// tetrahedra and its model then draws through the object's tet texture (the
+// load binds its vertices to the tets while the loading screen holds the
+// device): a second in, its blue shows over its face below and above the
+// column's banner. With destruction off (QO_DESTRUCTION=0) no
 // destructible is made and the display draws the model as it stands.
 TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDestructionIsOff)
 {
@@ -1249,6 +1251,7 @@ TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDe
         const size_t at = errors.find("snapshot: entity pillar at ");
         const std::string report = errors.substr(at, errors.find('\n', at) - at);
         EXPECT_EQ(report.find(", destructible of 144 tets") != std::string::npos, setting.destructible) << report;
+        EXPECT_EQ(report.find(", drawn through its tet texture") != std::string::npos, setting.destructible) << report;
 
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();

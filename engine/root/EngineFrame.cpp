@@ -55,6 +55,8 @@
 #include "simulation/cloth/ClothManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMTetTexture.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -278,6 +280,11 @@ std::string SnapshotEntityState(RenID ren)
     if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
         std::snprintf(part, sizeof part, ", destructible of %u tets", unsigned(dmm->mTetCount));
         text += part;
+        // Its model draws through the tet texture once the instance is bound
+        // to the object and a drawn texture exists.
+        const ModelInstance* instance = dmm->mDisplayComp ? dmm->mDisplayComp->GetModelInstance() : nullptr;
+        if (DMMCompOfInstance(instance) == dmm && dmm->HasDrawableTetTexture())
+            text += ", drawn through its tet texture";
     }
     return text;
 }

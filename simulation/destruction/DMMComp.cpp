@@ -225,6 +225,7 @@ int DMMComp::Configure(bool loading)
         if (mRen && mObject && RenRecordAttribGetBoolean(mRen, kAttrPrepareObject))
             mObject->PrepareObject();
         ReadObjectData();
+        RefreshRenderModel();
     }
     if ((mFlags2 & kDMM2DisabledUntilImpact) || (mFlags & kDMMDisabledUntilCharged))
         SetDisabled(true);

@@ -233,6 +233,8 @@ bool DMMManager::SetUpComp(DMMComp* comp)
         if (ok) {
             if (comp->IsProxyKind() && comp->mDisplayComp)
                 comp->mDisplayComp->SetRenderItemsFlag(false);
+            else if (comp->mDisplayComp)
+                comp->mDisplayComp->SetDmmTetTexture(comp);  // its model draws through the tets from now on
             if (comp->HasFlags(kDMMPostSetUp))
                 comp->SetUp(false);
             if (wake) {

@@ -18,6 +18,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/DeviceContextAssets.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
@@ -100,6 +101,14 @@ AssetCatalogItem* DMMComp::CreateTetTexture(const char* name)
         key = NameCrcN("+", 1, key);
     AssetCatalogItem* item = AssetCatalog::GetOrAddItem(key, ASSET_TYPE_TEXTURE, kTetTextureItemFlags, mTetTextures[0], 0);
     mTetTextureItem[0] = mTetTextureItem[1] = item;
+    {
+        // Every breakable gets its first upload now: the model draws only
+        // through a drawn texture, and an object far from the player may wait
+        // long for its activation. A world loads while the loading screen
+        // draws on a worker, so the device's context is taken for the upload.
+        ScopedCatalogAndContext held;
+        PrimeTetTexture();
+    }
     mFlags |= kDMMFullRefresh;
     UpdateTetTexture();
     NumberTets();
@@ -355,6 +364,9 @@ void DMMComp::RefreshRenderModel()
     if (!mDisplayComp || !mDisplayComp->modelAsset)
         return;
     AssetCatalogItem* item = mDisplayComp->modelAsset;
+    // The binding rewrites the model's vertex buffers: the device's context is
+    // needed, which the loading thread does not hold while the loading screen draws.
+    ScopedCatalogAndContext held;
     auto* model = static_cast<Model*>(AssetCatalog::LockAsset(item));
     if (!model)
         return;

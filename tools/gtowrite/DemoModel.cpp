@@ -267,18 +267,32 @@ GtoModel::Model PillarModel(uint32_t materialCrc)
                                                            box.lo[2] + (box.hi[2] - box.lo[2]) * float(k) / float(n[2])});
     const auto corner = [&](int i, int j, int k) { return int32_t(i + (n[0] + 1) * (j + (n[1] + 1) * k)); };
     // Each of the six paths from the cell's low corner to its high one, one
-    // axis a step, is a tetrahedron of the four corners it passes.
+    // axis a step, is a tetrahedron of the four corners it passes. The
+    // destruction system takes a tetrahedron as written only when
+    // ((p3 - p0) x (p2 - p0)) . (p1 - p0) > 0 and otherwise swaps its first
+    // two corners, while the render mesh's weights follow the order written:
+    // the paths of odd order are written with those two swapped already.
     const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    const auto point = [&](int32_t c) { return &tets.vertices[size_t(c) * 3]; };
     for (int k = 0; k < n[2]; ++k)
         for (int j = 0; j < n[1]; ++j)
             for (int i = 0; i < n[0]; ++i)
                 for (const auto& order : orders) {
                     int at[3] = {i, j, k};
-                    tets.indices.push_back(corner(at[0], at[1], at[2]));
-                    for (const int axis : order) {
-                        ++at[axis];
-                        tets.indices.push_back(corner(at[0], at[1], at[2]));
+                    int32_t q[4] = {corner(at[0], at[1], at[2]), 0, 0, 0};
+                    for (int step = 0; step < 3; ++step) {
+                        ++at[order[step]];
+                        q[step + 1] = corner(at[0], at[1], at[2]);
                     }
+                    const float *p0 = point(q[0]), *p1 = point(q[1]), *p2 = point(q[2]), *p3 = point(q[3]);
+                    const float a[3] = {p3[0] - p0[0], p3[1] - p0[1], p3[2] - p0[2]};
+                    const float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                    const float c[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                    const float orientation = (a[1] * b[2] - a[2] * b[1]) * c[0] + (a[2] * b[0] - a[0] * b[2]) * c[1] +
+                                              (a[0] * b[1] - a[1] * b[0]) * c[2];
+                    if (orientation < 0.0f)
+                        std::swap(q[0], q[1]);
+                    tets.indices.insert(tets.indices.end(), q, q + 4);
                 }
 
     GtoModel::Model model;

@@ -226,9 +226,7 @@ TEST_F(DMMTetTextureTest, UploadsAlternateAfterActivationAndStopAfterPrimingAlon
 {
     DMMComp* comp = NineTets();
     ASSERT_NE(comp->CreateTetTexture("DMM_tet_texture_9"), nullptr);
-    EXPECT_EQ(comp->mTetTextureDrawIndex, -1);   // nothing uploaded at creation
-
-    comp->PrimeTetTexture();
+    // Creation primes texture 0 alone.
     EXPECT_EQ(comp->mTetTextureDrawIndex, 0);
     EXPECT_EQ(comp->mTetTextureWriteIndex, -1);
     EXPECT_EQ(comp->mTetTextures[1]->texture, nullptr);
@@ -264,10 +262,11 @@ TEST_F(DMMTetTextureTest, ASubMeshDrawsOnlyWhileItsObjectHasADrawnTexture)
         ASSERT_TRUE(comp->BindModelInstance(model.instance));
         EXPECT_FALSE(comp->BindModelInstance(model.instance));   // bound once
         EXPECT_EQ(Morvek::DMMCompOfInstance(model.instance), comp);
-        ASSERT_NE(comp->CreateTetTexture("DMM_tet_texture_cube"), nullptr);
         Morvek::DMMRendererDrawCallback draw(&model.items[0], true);
         EXPECT_FALSE(draw.Draws());                                  // before the first upload
         EXPECT_TRUE(Morvek::DMMRendererDrawCallback(&model.items[0], false).Draws());   // the animation's twin
+        ASSERT_NE(comp->CreateTetTexture("DMM_tet_texture_cube"), nullptr);
+        EXPECT_TRUE(draw.Draws());                                   // primed at creation
         ASSERT_TRUE(comp->EnableObject());
         EXPECT_TRUE(draw.Draws());
         if (c.broken)

@@ -331,8 +331,8 @@ TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
 
 // The breakable pillar's tetrahedra fill its box, 0.6 x 1.8 x 0.6, without
 // gaps or overlaps: their volumes add up to the box's, every inner triangle
-// is shared by exactly two and every other lies on the box's surface; the
-// render mesh binds to them.
+// is shared by exactly two and every other lies on the box's surface; each
+// is wound the way the destruction object takes it; the render mesh binds to them.
 TEST(GtoWriteTool, ThePillarsTetrahedraFillItsBoxFaceToFaceAndItsMeshBindsToThem)
 {
     char pattern[] = "/tmp/gtowrite_XXXXXX";
@@ -364,6 +364,9 @@ TEST(GtoWriteTool, ThePillarsTetrahedraFillItsBoxFaceToFaceAndItsMeshBindsToThem
                            e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
                            e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
         EXPECT_GT(std::fabs(six), 1e-6) << "tetrahedron " << t << " is flat";
+        // Wound as the destruction object keeps its corners (it swaps the first
+        // two of any other), so the mesh's weights name the object's corners.
+        EXPECT_LT(six, 0.0) << "tetrahedron " << t << " would have its first two corners swapped";
         volume += std::fabs(six) / 6;
         for (int skip = 0; skip < 4; ++skip) {
             uint32_t f[3], n = 0;
