@@ -497,6 +497,71 @@ TEST_F(DemoFrame, TheBoltKnocksTheStruckCrateOffTheSlab)
         }
 }
 
+// A run that names "grenade" leaves the struck crate on the slab and
+// throws a grenade at 8 s from the air before the hall's back wall to a
+// point on the floor behind the two crates and to their right: at 8.23 s
+// (frame 248) it is in the air on its way, by 9.5 s (frame 286) its model
+// lies within a metre of the aim point with both crates still at rest, and
+// once its fuse has burnt out the blast has thrown the struck crate at least
+// half a metre (at 11 s, frame 330, the model is out of the world again).
+// The frames before and after the blast show the crate's wood in two
+// places: where it rested and where it lies.
+TEST_F(DemoFrame, TheGrenadeArcsToTheCratesAndItsBlastThrowsThem)
+{
+    const fs::path snapshot = root / "grenade.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "grenade-330.bmp", "248,286,330", "QO_FRAME_SNAPSHOT",
+                                   {"NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=grenade",
+                                    "ENTITY=GrenadePoolActor_0_crate_shard.actor.xml,crate,struck_crate"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    // The report of an entity in the snapshot of a frame: "at" with its place, or "out of the world".
+    const auto report = [&](const std::string& name, int frame) {
+        const size_t saved = errors.find("world frame " + std::to_string(frame) + " saved");
+        const size_t previous = saved == std::string::npos ? saved : errors.rfind(" saved as ", saved);
+        const size_t line = saved == std::string::npos ? saved : errors.rfind("snapshot: entity " + name + " ", saved);
+        if (line == std::string::npos || (previous != std::string::npos && line < previous))
+            return std::string();
+        return errors.substr(line, errors.find('\n', line) - line);
+    };
+    const auto at = [&](const std::string& name, int frame, float* x, float* y, float* z) {
+        const std::string line = report(name, frame);
+        return std::sscanf(line.c_str(), ("snapshot: entity " + name + " at %f %f %f").c_str(), x, y, z) == 3;
+    };
+    const std::string model = "GrenadePoolActor_0_crate_shard.actor.xml";
+    const float startX = -0.8f, aimX = 1.9f, aimY = 0.1f, aimZ = -7.3f;
+    const float restX = 1.45f, restY = 0.45f, restZ = -5.95f;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(at(model, 248, &x, &y, &z)) << "thrown: " << errors;
+    EXPECT_GT(y, 0.5f) << "in the air";
+    EXPECT_GT(x, startX + 0.5f);
+    EXPECT_LT(x, aimX - 0.5f) << "on its way";
+    ASSERT_TRUE(at(model, 286, &x, &y, &z)) << errors;
+    EXPECT_LE(std::hypot(x - aimX, y - aimY, z - aimZ), 1.0f) << "landed at " << x << " " << y << " " << z;
+    ASSERT_TRUE(at("struck_crate", 286, &x, &y, &z)) << errors;
+    EXPECT_LE(std::hypot(x - restX, y - restY, z - restZ), 0.05f) << "at rest until the blast";
+    EXPECT_EQ(report(model, 330), "snapshot: entity " + model + " out of the world");
+    float ax = 0, ay = 0, az = 0;
+    ASSERT_TRUE(at("struck_crate", 330, &ax, &ay, &az)) << errors;
+    EXPECT_GE(std::hypot(ax - restX, ay - restY, az - restZ), 0.5f) << "thrown to " << ax << " " << ay << " " << az;
+    ASSERT_TRUE(at("crate", 330, &x, &y, &z)) << errors;
+    EXPECT_GE(std::hypot(x - 1.0f, y - 0.45f, z + 6.5f), 0.5f) << "the other crate too";
+
+    Picture before, after;
+    ASSERT_TRUE(LoadPicture((root / "grenade-286.bmp").string(), &before));
+    ASSERT_TRUE(LoadPicture((root / "grenade-330.bmp").string(), &after));
+    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
+    // The lower left of its face toward the camera at its rest (its right is
+    // behind the doorway's post), the right of that face where it lies (the
+    // obelisk may stand before its left).
+    int rx = 0, ry = 0, lx = 0, ly = 0;
+    Project(restX - 0.15f, restY - 0.1f, restZ + 0.25f, before, &rx, &ry);
+    Project(ax + 0.12f, ay - 0.05f, az + 0.25f, after, &lx, &ly);
+    EXPECT_TRUE(wood(MeanAround(before, rx, ry))) << "resting before the blast";
+    EXPECT_FALSE(wood(MeanAround(before, lx, ly))) << "nothing yet where it will lie";
+    EXPECT_FALSE(wood(MeanAround(after, rx, ry))) << "gone from its rest";
+    EXPECT_TRUE(wood(MeanAround(after, lx, ly))) << "where it lies after the blast";
+}
+
 // With the player in the hall, the world's script has its grip lift the
 // crate off the slab at 4 s and throw it at the mark on the hall's back wall
 // at 6 s: at 5.5 s the crate hangs with its base more than a metre above the

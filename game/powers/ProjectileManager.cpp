@@ -170,6 +170,10 @@ void ProjectileManager::RegisterActorAsset(uint32_t key, bool grenade, AssetCata
     mRegisteredGrenade[mRegisteredCount] = grenade ? 1u : 0u;
     mRegisteredItems[mRegisteredCount] = item;
     ++mRegisteredCount;
+    // Abilities load when first used, mostly after the world has made its
+    // pool actors: a model registered then gets its actors at once.
+    if (mGroups[0] != nullptr)
+        CreatePoolActors(key, grenade);
 }
 
 void ProjectileManager::PrepareAbility(const Ability* definition)

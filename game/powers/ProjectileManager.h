@@ -91,6 +91,8 @@ public:
     void AddToGroup(ProjectileGroup* group, RenID ren);
     void RemoveFromGroup(ProjectileComp* comp);
     void RemoveFromAnyGroups(RenID ren);
+    // A model actor asset (at most 20 keys, each once); one registered while
+    // a world is loaded gets its hidden actors at once.
     void RegisterActorAsset(uint32_t key, bool grenade, AssetCatalogItem* item);
 
     // What the tests and the benchmark read.

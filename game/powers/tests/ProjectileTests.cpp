@@ -1387,6 +1387,57 @@ TEST_F(GrenadeTest, AfterASecondTheOwnerCanBeHitAndAModelDestroyedMidArcLeavesNo
     projectiles->Deactivate(second);
 }
 
+// Abilities load when first used, after the world made its pool actors: a
+// grenade model registered then gets its twenty hidden actors at once,
+// named by pool index and the actor's file, and its grenade flies with one.
+// A second registration of the key makes none, and between a world's unload
+// and the next load a registration waits for the load.
+TEST_F(GrenadeTest, AModelRegisteredWhileTheWorldIsLoadedGetsItsTwentyHiddenActorsAtOnce)
+{
+    constexpr uint32_t kLateKey = 0x1A7E;
+    ASSERT_NE(AssetCatalog::AddItem(kLateKey, ASSET_TYPE_ACTOR, 0, "Plenk/Actors/late.actor.xml", nullptr, nullptr),
+              nullptr);
+    std::vector<std::string> spawned;
+    const auto made = engine.spawnActor;
+    engine.spawnActor = [&](const char* name, uint32_t key, const Vec4& at) {
+        spawned.push_back(name);
+        return made(name, key, at);
+    };
+    ASSERT_EQ(projectiles->ActorLists().size(), 1u) << "the fixture's model, made at the load";
+    projectiles->RegisterActorAsset(kLateKey, true, nullptr);
+    ASSERT_EQ(spawned.size(), size_t(ProjectileManager::kGrenadeActors));
+    EXPECT_EQ(spawned[0], "GrenadePoolActor_0_late.actor.xml");
+    EXPECT_EQ(spawned[19], "GrenadePoolActor_19_late.actor.xml");
+    for (int i = 0; i < ProjectileManager::kGrenadeActors; ++i) {
+        const RenID actor = projectiles->FindPoolActor(kLateKey, i);
+        ASSERT_NE(actor, 0u) << i;
+        EXPECT_FALSE(InWorld(actor)) << i;
+    }
+    projectiles->RegisterActorAsset(kLateKey, true, nullptr);
+    EXPECT_EQ(spawned.size(), size_t(ProjectileManager::kGrenadeActors)) << "a key is registered once";
+    EXPECT_EQ(projectiles->ActorLists().size(), 2u);
+
+    SetInt(bolt, ProjectileAttrib::kModelActor, int(kLateKey));
+    const Vec4 from(0, 1.5f, 0, 1);
+    const RenID ren = Throw(from, Vec4(4, 1.5f, 0, 1));
+    ASSERT_NE(ren, 0u) << "the late model is there to throw";
+    const RenID model = Comp(ren)->mModelRen;
+    EXPECT_EQ(model, projectiles->FindPoolActor(kLateKey, Comp(ren)->mPoolIndex));
+    EXPECT_TRUE(InWorld(model));
+    for (int i = 0; i < 10; ++i)
+        PhysicsFrame();
+    EXPECT_GT(At(model).x, from.x + 0.5f) << "it flies its arc";
+    projectiles->Deactivate(ren);
+
+    projectiles->DestroyAllComps();
+    spawned.clear();
+    projectiles->RegisterActorAsset(kLateKey, true, nullptr);
+    EXPECT_TRUE(spawned.empty()) << "no world, no actors";
+    projectiles->PostLoadWorld();
+    EXPECT_EQ(spawned.size(), size_t(ProjectileManager::kGrenadeActors)) << "made once, at the next load";
+    AssetCatalog::RemoveItem(kLateKey, ASSET_TYPE_ACTOR);
+}
+
 // --- the waves ---------------------------------------------------------------------
 
 // Push waves and spheres of "plain", whose first linked ability "other" is what each Ren reached takes.

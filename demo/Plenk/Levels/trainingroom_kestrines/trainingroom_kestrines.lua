@@ -72,8 +72,12 @@ end)
 
 -- A bolt at 3 seconds: a pulse from above the slab's left edge, at the
 -- struck crate's middle, flying right at 20 units a second; its hit knocks
--- the crate off the slab (Plenk/Abilities/bolt.ability.xml).
+-- the crate off the slab (Plenk/Abilities/bolt.ability.xml). A run that
+-- names "grenade" leaves the crate on the slab for the grenade.
 morvek.AtTime(3, function()
+    if demo ~= nil and demo.only == "grenade" then
+        return
+    end
     projectile.Launch(projectile.Type.Pulse, {0.3, 0.45, -5.95}, {1, 0, 0}, 20, 2, nil, nil,
                       "Plenk/Abilities/bolt.ability.xml", "")
 end)
@@ -177,5 +181,24 @@ if demo ~= nil and demo.only == "fade" then
     end)
     morvek.AtTime(3.5, function()
         vfx.FadeIn(1, math.Vector(0, 0, 0))
+    end)
+end
+
+-- A run that names "grenade" throws a grenade at 8 seconds
+-- (Plenk/Abilities/demo_grenade.ability.xml): from the air in front of the
+-- hall's back wall, right of the pillar, it arcs over the floor behind the
+-- slab and comes down beside the two crates resting there, behind them and
+-- to their right. Its first touch lights its fuse; a second and a half
+-- later it goes off and its blast throws both crates forward and to the
+-- left, off the slab toward the doorway. Half a second before the throw the
+-- obelisk executes the grenade's thrower, whose loading readies the
+-- grenade's model.
+if demo ~= nil and demo.only == "grenade" then
+    morvek.AtTime(7.5, function()
+        game.ExecuteAbility("obelisk", "Plenk/Abilities/demo_grenade_thrower.ability.xml")
+    end)
+    morvek.AtTime(8, function()
+        projectile.Launch(projectile.Type.Grenade, {-0.8, 1.7, -8.8}, {2.7, -1.6, 1.5}, 1, 6, nil, nil,
+                          "Plenk/Abilities/demo_grenade.ability.xml", "")
     end)
 end
