@@ -433,6 +433,33 @@ int AbilityGetEffectTargets(RenID user, RenID target, AbilityEffectTarget* out, 
     return count;
 }
 
+int AbilityAreaPulse(RenID owner, RenID source, AbilityAssetKey ability, const AbilityData& data)
+{
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(ability, &def);
+    const float radius = AbilityFloat(def, kAbilityAreaRadiusAttrib);
+    if (def == nullptr || !(radius > 0.0f) || owner == 0 || !RenIsValid(owner) || !gpGameManager)
+        return 0;
+    CompsInRadius<GameComp> found;
+    const int gathered = gpGameManager->GetAllInRadius(data.position, radius, found, kAbilityEffectTargetsMax);
+    // Gathered first: an execution may take Rens out of the world.
+    RenID reached[kAbilityEffectTargetsMax];
+    int count = 0;
+    for (int i = 0; i < gathered; ++i) {
+        const RenID m = found.comps[i]->Owner();
+        // The pulse's own radius is its shape: only a refusal counts.
+        uint32_t mask = kAffectRefused;
+        if (m != source && AbilityCanAffect(owner, m, ability, &mask, true))
+            reached[count++] = m;
+    }
+    for (int i = 0; i < count; ++i) {
+        AbilityData pulse = data;
+        pulse.target = reached[i];
+        ExecuteAbilityWithEffect(owner, ability, &pulse);
+    }
+    return count;
+}
+
 float ComputeAbilityDamage(RenID attacker, RenID victim, float distance, AbilityAssetKey ability)
 {
     const Ability* def = nullptr;

@@ -83,6 +83,10 @@ bool AbilityInEffectShape(RenID user, RenID target, const Ability* definition);
 bool AbilityCanAffect(RenID user, RenID target, AbilityAssetKey ability, uint32_t* reasons, bool lineOfSightConfirmed);
 // Writes at most min(capacity, 100) entries and returns how many.
 int AbilityGetEffectTargets(RenID user, RenID target, AbilityEffectTarget* out, int capacity, AbilityAssetKey ability);
+// One pulse of an ability around the data's position: each Ren within its
+// area radius that the ability may affect, the source left out, takes the
+// ability from the owner with the data (and itself as the target); how many did.
+int AbilityAreaPulse(RenID owner, RenID source, AbilityAssetKey ability, const AbilityData& data);
 float ComputeAbilityDamage(RenID attacker, RenID victim, float distance, AbilityAssetKey ability);
 bool AbilityTryBlock(RenID target, AbilityAssetKey ability, GameDamage& damage);
 // The damage dealt; 0 without a game component of the victim (the side effects run anyway).

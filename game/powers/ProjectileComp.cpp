@@ -202,12 +202,14 @@ RenID ProjectileComp::Launch(int type, const Vec4& origin, const Vec4& direction
     const bool lightning = type == PROJECTILE_TYPE_LIGHTNING_ARC || type == PROJECTILE_TYPE_LIGHTNING_SHIELD_ARC;
     if (lightning)
         SpawnLaunchSpark();
-    // The beam and lurker kinds are placed the common way until their own
-    // placements are built.
     if (lightning)
         SetupLightning(origin, direction, speed, owner);
     else if (type == PROJECTILE_TYPE_GRENADE)
         SetupGrenade(origin, direction, speed, owner);
+    else if (type == PROJECTILE_TYPE_CONTINUOUS_BEAM || type == PROJECTILE_TYPE_LEACH)
+        SetupBeam(origin, direction, speed, owner);
+    else if (type == PROJECTILE_TYPE_LURKER)
+        SetupLurker(origin, direction, speed, owner);
     else
         Place(origin, direction, speed, owner);
     SetupBrake();
@@ -473,11 +475,14 @@ void ProjectileComp::Move()
     case PROJECTILE_TYPE_PROJECTILE_DROP:
         MoveDrop(dt);
         break;
-    // The maelstrom, beam and lurker motions come with their kinds; until
-    // then they stay where they were placed.
-    case PROJECTILE_TYPE_MAELSTROM:
     case PROJECTILE_TYPE_CONTINUOUS_BEAM:
     case PROJECTILE_TYPE_LEACH:
+        MoveBeam();
+        break;
+    case PROJECTILE_TYPE_MAELSTROM:
+        MoveMaelstrom(dt);
+        break;
+    // A lurker does not move.
     case PROJECTILE_TYPE_EXPANDINGSPHERE:
     case PROJECTILE_TYPE_VURORSTORM_PUSH:
     case PROJECTILE_TYPE_LURKER:

@@ -132,6 +132,9 @@ constexpr uint32_t kDropClimbLimit = 0x6442FE59;
 constexpr uint32_t kDropTurnDownDistance = 0xBC7439E5;
 constexpr uint32_t kDropHomingDistance = 0x3C689380;
 constexpr uint32_t kDropTurnDownTime = 0xBFF10D2E;    // without a target
+// Beams and leaches of an AI.
+constexpr uint32_t kBeamKeepsFireMatrix = 0xB3E2ABA3;  // bool: the weapon's own frame, not aimed
+constexpr uint32_t kMaelstromPulseInterval = 0x22EA6256;   // float of the linked ability D: seconds between pulses
 } // namespace ProjectileAttrib
 
 // The body type mask every projectile cast asks for.
@@ -375,6 +378,10 @@ private:
     void SetupGrenade(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
     void MoveGrenade(float dt);
     void MoveDrop(float dt);
+    void SetupBeam(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
+    void MoveBeam();
+    void MoveMaelstrom(float dt);
+    void SetupLurker(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float speed, RenID owner);
     void SetupBrake();
     void StartLaunchEffects();
     uint32_t GetEffectAsset();

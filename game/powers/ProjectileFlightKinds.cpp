@@ -1,14 +1,24 @@
 // The flights of their own: the grenade rides its model along a ballistic
 // arc, kinematically until it first touches something (or from the start as
 // a spinning free body), then as a body of the physics; the grenade model's
-// contact listener; and the drop, which flies at its target and dives onto
-// it once close.
+// contact listener; the maelstrom, which drifts and pulses its linked
+// ability; the beams and leaches glued to their AI's weapon; the lurker
+// under the AI's target; and the drop, which flies at its target and dives
+// onto it once close.
 #include "game/powers/ProjectileComp.h"
 
 #include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityRef.h"
+#include "game/powers/AbilityTargeting.h"
+#include "game/powers/VurorPowerHelpers.h"
 #include "game/powers/ProjectileMath.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/entity/LocationComp.h"
 #include "physics/CollisionListeners.h"
@@ -42,11 +52,31 @@ constexpr uint32_t kClampingBodies = 0x11BF;
 constexpr uint32_t kCharacterBodies = 0xB0;
 constexpr float kOwnerSafeTime = 1.0f;
 constexpr float kDivedLifetime = 999.9f;
+constexpr int kMaelstromPulseEvent = 167;   // of the owner: its maelstrom pulses while it is set
 
 float FlightFloat(const Ability* def, uint32_t tag) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, tag) : 0.0f; }
 bool FlightBool(const Ability* def, uint32_t tag) { return def && Def::AttribMapGetBool(def->mAbilityAttribs, tag); }
 
 Ren* LiveRen(RenID ren) { return ren != 0 && RenIsValid(ren) ? RenGetRecord(ren) : nullptr; }
+
+// The frame an AI's current weapon fires from: its ranged weapon's muzzle
+// (or the weapon itself), else the AI's own; false for an owner without an AI.
+bool AIFireMatrix(RenID owner, VintraMath::Mat44& out)
+{
+    const AIComp* ai = gpAIManager && owner ? gpAIManager->GetAIComp(owner) : nullptr;
+    if (ai == nullptr)
+        return false;
+    const RenID gun = ai->weapons.GetRangedWeapon(ai->weapons.currentSlot);
+    if (const RangedWeaponComp* weapon = gpRangedWeaponManager && LiveRen(gun) ? gpRangedWeaponManager->GetRangedWeaponComp(gun) : nullptr) {
+        out = RangedWeaponComp::GetMuzzleMatrix(weapon->weapon, owner, weapon->muzzleLocator, true);
+        return true;
+    }
+    const LocationComp* location = RenGetMatrix(owner);
+    if (location == nullptr)
+        return false;
+    out = location->matrix;
+    return true;
+}
 
 // The frame a grenade model flies in: along the direction, turned a quarter
 // about its side axis when the ability asks, at the position.
@@ -153,8 +183,12 @@ void ProjectileComp::SetupGrenade(const Vec4& origin, const Vec4& direction, flo
         attachments->AttachRen(mRenID);
     mStartPos = Point(origin);
     const bool turned = FlightBool(def, ProjectileAttrib::kGrenadeTurned);
+    // Unturned, an AI's grenade leaves from the frame its weapon fires from.
+    VintraMath::Mat44 frame = GrenadeFrame(direction, mStartPos, turned);
+    if (VintraMath::Mat44 fire; !turned && AIFireMatrix(owner, fire))
+        frame = fire;
     if (LocationComp* location = RenGetLocationComp(model)) {
-        location->SetMatrix(GrenadeFrame(direction, mStartPos, turned));
+        location->SetMatrix(frame);
         location->UpdatePrevPosition();
         if (LiveRen(owner))
             location->InheritSectors(owner);
@@ -218,6 +252,87 @@ void ProjectileComp::MoveGrenade(float dt)
     Vec4 position, direction;
     mArc.Evaluate(gEngineGameTime - mArc.startTime + dt, position, direction);
     physics->MoveAllToKeyframe(GrenadeFrame(direction, position, FlightBool(def, ProjectileAttrib::kGrenadeTurned)), dt);
+}
+
+// --- the maelstrom ----------------------------------------------------------------
+
+// It drifts, homing on a live target, and while its owner holds the pulse
+// event it sets off its linked ability's pulse around itself at that
+// ability's interval.
+void ProjectileComp::MoveMaelstrom(float dt)
+{
+    if (LiveRen(mTarget))
+        UpdateHoming();
+    if (VurorPower::InSet(mOwner, kMaelstromPulseEvent)) {
+        const Ability* def = nullptr;
+        const AutoLockAbilityKeyDef lock(mAbility, &def);
+        const AbilityAssetKey pulse = AbilityDefGetLinkedAbilityD(def);
+        const Ability* pulseDef = nullptr;
+        const AutoLockAbilityKeyDef pulseLock(pulse, &pulseDef);
+        if (pulseDef) {
+            mPulseTimer += dt;
+            if (mPulseTimer > FlightFloat(pulseDef, ProjectileAttrib::kMaelstromPulseInterval)) {
+                mPulseTimer = 0.0f;
+                AbilityData data;
+                data.position = Position();
+                AbilityAreaPulse(mOwner, mRenID, pulse, data);
+            }
+        }
+    }
+    SetPosition(Add(Position(), Scale(mVelocity, dt)));
+}
+
+// --- beams, leaches and the lurker -------------------------------------------------
+
+void ProjectileComp::SetupBeam(const Vec4& origin, const Vec4& direction, float speed, RenID owner)
+{
+    Vec4 from = origin, along = direction;
+    VintraMath::Mat44 fire;
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(mAbility, &def);
+    if (AIFireMatrix(owner, fire) && FlightBool(def, ProjectileAttrib::kBeamKeepsFireMatrix)) {
+        from = Vec4(fire.m[3][0], fire.m[3][1], fire.m[3][2], 1.0f);
+        along = Vec4(fire.m[2][0], fire.m[2][1], fire.m[2][2], 0.0f);
+    }
+    Place(from, along, speed, owner);
+}
+
+// The beam stays on its AI's weapon: the weapon's own frame, or from the
+// weapon's fire point toward the AI's aim point.
+void ProjectileComp::MoveBeam()
+{
+    VintraMath::Mat44 fire;
+    Ren* own = LiveRen(mRenID);
+    if (own == nullptr || !AIFireMatrix(mOwner, fire))
+        return;
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(mAbility, &def);
+    Vec4 aim;
+    const AIComp* ai = gpAIManager->GetAIComp(mOwner);
+    if (!FlightBool(def, ProjectileAttrib::kBeamKeepsFireMatrix) && ai->GetAimTarget(aim)) {
+        const Vec4 point(fire.m[3][0], fire.m[3][1], fire.m[3][2], 1.0f);
+        const Vec4 toward(aim.x - point.x, aim.y - point.y, aim.z - point.z, 0.0f);
+        if (LengthSq(toward) > kNormaliseEpsilon) {
+            VintraMath::Mat44FromDirection(&fire, &toward);
+            fire.m[3][0] = point.x, fire.m[3][1] = point.y, fire.m[3][2] = point.z, fire.m[3][3] = 1.0f;
+        }
+    }
+    RenRecordSetMatrix(own, fire);
+}
+
+// A lurker waits where its AI's target stood when the target's current
+// state timer started; without an AI, a target or the target's character
+// it stays where it was launched.
+void ProjectileComp::SetupLurker(const Vec4& origin, const Vec4& direction, float speed, RenID owner)
+{
+    const AIComp* ai = gpAIManager && owner ? gpAIManager->GetAIComp(owner) : nullptr;
+    const RenID target = ai && LiveRen(ai->target) ? ai->target : 0;
+    const CharacterComp* character = target && gpCharacterManager ? gpCharacterManager->GetCharacterComp(target) : nullptr;
+    if (character == nullptr) {
+        Place(origin, direction, speed, owner);
+        return;
+    }
+    Place(Point(character->stateTimer.position), Vec4(1.0f, 0.0f, 0.0f, 0.0f), 0.0f, owner);
 }
 
 // --- the drop ---------------------------------------------------------------------

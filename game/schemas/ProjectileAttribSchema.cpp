@@ -44,6 +44,8 @@ std::vector<AttribTagSpec> ProjectileSpecs()
         {0xC8C45587, DT_BOOL}, {0x32DC3C9C, DT_FLOAT}, {0xB9B0A9E9, DT_FLOAT}, {0x3507D4B5, DT_FLOAT},
         {0xF8944291, DT_FLOAT}, {0xE2AF84A2, DT_FLOAT}, {0x6442FE59, DT_FLOAT}, {0xBC7439E5, DT_FLOAT},
         {0x3C689380, DT_FLOAT},
+        // A beam of an AI keeps its weapon's own frame.
+        {0xB3E2ABA3, DT_BOOL},
         // The endings by kind.
         {0xA2D9D5B7, DT_FLOAT}, {0xD5DEE521, DT_FLOAT}, {0x4CD7B49B, DT_FLOAT}, {0x4121D7A1, DT_FLOAT},
         {0x7D2CE8F8, DT_FLOAT}, {0xBB7EB102, DT_STRING},

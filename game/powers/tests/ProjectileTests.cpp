@@ -19,6 +19,7 @@
 #include "game/components/EventManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityTargeting.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/components/SocialManager.h"
 #include "game/powers/ProjectileComp.h"
@@ -33,10 +34,12 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/Trig.h"
 #include "physics/CollisionListeners.h"
 #include "game/player/AutoBlocker.h"
+#include "game/player/PlayerDravn.h"
 #include "game/schemas/GameSchemas.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -264,6 +267,160 @@ TEST_F(ProjectileTest, ABeamOfAnAIIsTheRunningBeamOfItsCurrentRangedWeapon)
     EXPECT_EQ(ranged.GetRangedWeaponComp(gun)->projectile, beam);
     EXPECT_FLOAT_EQ(Comp(beam)->mTimeLeft, 9999.0f);
     gpRangedWeaponManager = nullptr;
+}
+
+// A beam of an AI rides its ranged weapon: with the fire-frame switch it
+// leaves along the weapon's own frame and keeps to it as the weapon moves;
+// without it, it starts from the launch and each frame points from the
+// weapon toward the AI's aim point. A beam of a shooter without an AI keeps
+// the launch's place and direction.
+TEST_F(ProjectileTest, ABeamFollowsItsAIsWeaponFrameOrAimsFromItAtTheAimPoint)
+{
+    RangedWeaponManager ranged;
+    gpRangedWeaponManager = &ranged;
+    const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    const RenID gun = MakeAt("gun", Vec4(2, 1.5f, 0, 1));
+    ranged.CreateRangedWeaponComp(gun);
+    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
+    weapons.entries[0] = {gun, 0, true, true};
+    weapons.entryCount = 1;
+    weapons.slotMap[0] = 0;
+    weapons.currentSlot = 0;
+    const auto face = [](RenID ren, const Vec4& at, const Vec4& along) {
+        VintraMath::Mat44 m;
+        VintraMath::Mat44FromDirection(&m, &along);
+        m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z, m.m[3][3] = 1.0f;
+        RenGetMatrix(ren)->SetMatrix(m);
+    };
+    face(gun, Vec4(2, 1.5f, 0, 1), Vec4(1, 0, 0, 0));
+    const RenID aimed = Make("aimed", Vec4(2, 1.5f, 6, 1));
+    AIComp::AimRecord& aim = AI(gunner)->aim;
+    aim.aimRen = aimed;
+    aim.point = Vec4(2, 1.5f, 6, 1);
+    aim.offset = Vec4(0, 0, 0, 0);
+    const auto forward = [&](RenID ren) {
+        const LocationComp* location = RenGetMatrix(ren);
+        return Vec4(location->matrix.m[2][0], location->matrix.m[2][1], location->matrix.m[2][2], 0);
+    };
+    struct Case {
+        const char* name;
+        bool keepsFrame;
+        RenID owner;
+        Vec4 placed, placedForward, flownForward;   // at launch, and after a frame
+    };
+    const Case cases[] = {
+        {"the weapon's frame", true, gunner, Vec4(2, 1.5f, 0, 1), Vec4(1, 0, 0, 0), Vec4(1, 0, 0, 0)},
+        {"aimed from the weapon", false, gunner, Vec4(0, 1, 0, 1), Vec4(0, 1, 0, 0), Vec4(0, 0, 1, 0)},
+        {"no AI", true, shooter, Vec4(0, 1, 0, 1), Vec4(0, 1, 0, 0), Vec4(0, 1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBool(bolt, ProjectileAttrib::kBeamKeepsFireMatrix, c.keepsFrame);
+        const RenID beam = projectiles->Launch(PROJECTILE_TYPE_CONTINUOUS_BEAM, Vec4(0, 1, 0, 1), Vec4(0, 1, 0), 0.0f,
+                                               3.0f, c.owner, 0, AbilityKey("plain"), gun);
+        ASSERT_NE(beam, 0u);
+        const auto near = [](const Vec4& a, const Vec4& b) {
+            return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+        };
+        EXPECT_TRUE(near(At(beam), c.placed)) << At(beam).x << " " << At(beam).y << " " << At(beam).z;
+        EXPECT_TRUE(near(Comp(beam)->mDirection, c.placedForward));
+        Frame(0.1f);
+        EXPECT_TRUE(near(forward(beam), c.flownForward));
+        if (c.owner == gunner) {
+            EXPECT_TRUE(near(At(beam), Vec4(2, 1.5f, 0, 1))) << "on the weapon";
+            face(gun, Vec4(2, 2.5f, -1, 1), Vec4(1, 0, 0, 0));
+            Frame(0.1f);
+            EXPECT_TRUE(near(At(beam), Vec4(2, 2.5f, -1, 1))) << "it follows the weapon";
+            face(gun, Vec4(2, 1.5f, 0, 1), Vec4(1, 0, 0, 0));
+        }
+        projectiles->Deactivate(beam);
+    }
+    SetBool(bolt, ProjectileAttrib::kBeamKeepsFireMatrix, false);
+    gpRangedWeaponManager = nullptr;
+}
+
+// A lurker of an AI waits where the AI's target stood when the target's
+// state timer last started, and stays there; without an AI, a target or
+// the target's character it stays where it was launched.
+TEST_F(ProjectileTest, ALurkerWaitsWhereItsAIsTargetStoodWhenItsStateTimerStarted)
+{
+    const RenID hunter = Make("hunter", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    const RenID prey = Make("prey", Vec4(3, 0, 4, 1), kCharacter);
+    const RenID prop = Make("prop", Vec4(-3, 0, 4, 1), kPlain);
+    CharacterOf(prey)->TrackStateTimer(2.0f, true);
+    RenGetMatrix(prey)->SetPosition(Vec4(6, 0, 8, 1));   // it has moved on since
+    struct Case {
+        const char* name;
+        RenID owner, target;
+        Vec4 at;
+    };
+    const Case cases[] = {
+        {"the target's state-timer place", hunter, prey, Vec4(3, 0, 4, 1)},
+        {"a target without character", hunter, prop, Vec4(0, 50, 0, 1)},
+        {"no target", hunter, 0, Vec4(0, 50, 0, 1)},
+        {"an owner without AI", shooter, prey, Vec4(0, 50, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AI(hunter)->target = c.target;
+        const RenID lurker = projectiles->Launch(PROJECTILE_TYPE_LURKER, Vec4(0, 50, 0, 1), Vec4(0, 0, 1), 5.0f, 3.0f,
+                                                 c.owner, 0, AbilityKey("plain"), 0);
+        ASSERT_NE(lurker, 0u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(At(lurker).x, c.at.x, 1e-4f);
+            EXPECT_NEAR(At(lurker).y, c.at.y, 1e-4f);
+            EXPECT_NEAR(At(lurker).z, c.at.z, 1e-4f);
+            Frame(0.1f);
+        }
+        projectiles->Deactivate(lurker);
+    }
+}
+
+// A maelstrom drifts along its flight and, while its owner holds the pulse
+// event (167), sets off its linked ability D around itself at D's interval:
+// each Ren within D's area radius takes it from the owner. Without the event
+// or without a linked ability it only drifts.
+TEST_F(ProjectileTest, AMaelstromPulsesItsLinkedAbilityAroundItselfWhileItsOwnerHoldsThePulseEvent)
+{
+    constexpr uint32_t kLinkedD = 0xA5DE7002;
+    RegisterGripAbilityAttribSchema();   // the pulse interval's tag
+    events->CreateEventComp(shooter);     // whose signals hold the pulse event
+    events->InitEventComp(shooter);
+    SetFloat(other, ProjectileAttrib::kMaelstromPulseInterval, 0.25f);
+    SetFloat(other, kAbilityAreaRadiusAttrib, 3.0f);
+    const RenID near = Make("near", Vec4(22, 1, 0, 1), kCharacter);
+    Make("far", Vec4(32, 1, 0, 1), kCharacter);   // the shooter stands far off too, at the origin
+    struct Case {
+        const char* name;
+        bool event, linked;
+        size_t pulses;   // executions on the near Ren in six frames of 0.1 s
+    };
+    const Case cases[] = {
+        {"the event held", true, true, 2},
+        {"no event", false, true, 0},
+        {"no linked ability", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetIn(shooter, 167, c.event);
+        SetInt(bolt, kLinkedD, c.linked ? int(Key(AbilityPath("other"))) : 0);
+        const RenID ren = Fire(PROJECTILE_TYPE_MAELSTROM, Vec4(20, 1, 0, 1), Vec4(0, 0, 1), 1.0f, 5.0f);
+        ASSERT_NE(ren, 0u);
+        executed.clear();
+        for (int i = 0; i < 6; ++i)
+            Frame(0.1f);
+        size_t onNear = 0;
+        for (const Executed& e : executed) {
+            EXPECT_EQ(e.user, shooter) << "the owner pulses";
+            EXPECT_EQ(e.target, near) << "only what lies within the radius";
+            onNear += e.target == near ? 1 : 0;
+        }
+        EXPECT_EQ(onNear, c.pulses);
+        EXPECT_NEAR(At(ren).z, 0.6f, 1e-4f) << "it drifts at its speed";
+        projectiles->Deactivate(ren);
+    }
+    SetIn(shooter, 167, false);
+    SetInt(bolt, kLinkedD, 0);
 }
 
 TEST_F(ProjectileTest, TheOwnerAndItsAttachmentsFillAtMostEightIgnoreEntries)
@@ -830,6 +987,54 @@ TEST_F(ProjectileTest, ThePlayersBlockerSeesALaunchedBolt)
     ResetAutoBlockerServices();
 }
 
+// A bolt that reaches a wall while a player other than its shooter blocks
+// drops the hit and lets go of its sweep, as long as it is blockable; the
+// player's own bolts and unblockable ones hit.
+TEST_F(ProjectileTest, ABlockingPlayerDropsTheHitOfABlockableBoltAndItsSweep)
+{
+    Wall("wall", Vec4(0, 1, 5, 1), 0.5f);
+    const RenID player = Make("player", Vec4(8, 0, 0, 1), kCharacter | kPlayer);
+    ASSERT_NE(GetPlayerDravn(player), nullptr);
+    // The player reads its signals through its character's events.
+    events->CreateEventComp(player);
+    events->InitEventComp(player);
+    CharacterOf(player)->eventComp = events->GetEventComp(player);
+    GetPlayerDravn(player)->mCharacter = CharacterOf(player);
+    struct Case {
+        const char* name;
+        bool blockable, blocking, playerShoots, hits;
+    };
+    const Case cases[] = {
+        {"blockable, the player blocks", true, true, false, false},
+        {"blockable, no block", true, false, false, true},
+        {"not blockable, the player blocks", false, true, false, true},
+        {"the blocking player's own bolt", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        executed.clear();
+        SetIn(player, kIn_VurorGripped, c.blocking);
+        SetIn(player, kIn_BlockHolding, c.blocking);
+        ASSERT_EQ(GetPlayerDravn(player)->IsBlocking(), c.blocking);
+        SetBool(bolt, ProjectileAttrib::kBlockable, c.blockable);
+        const RenID ren = projectiles->Launch(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 20.0f, 2.0f,
+                                              c.playerShoots ? player : shooter, 0, AbilityKey("plain"), 0);
+        ASSERT_NE(ren, 0u);
+        ProjectileComp* p = Comp(ren);
+        CollisionSystem::ProcessDeferredQueries();
+        bool released = false;
+        for (int i = 0; i < 6; ++i) {
+            Frame(0.1f);
+            released = released || (p->mType == PROJECTILE_TYPE_PULSE && !CollisionSystem::IsQueryValid(&p->mSweepQuery));
+        }
+        EXPECT_EQ(executed.size(), c.hits ? 1u : 0u);
+        EXPECT_EQ(released, !c.hits) << "a dropped hit lets go of the sweep";
+        projectiles->Deactivate(ren);
+    }
+    SetIn(player, kIn_VurorGripped, false);
+    SetIn(player, kIn_BlockHolding, false);
+}
+
 // Lifetimes.
 
 TEST_F(ProjectileTest, RensThatGoWhileProjectilesFlyLeaveNothingDangling)
@@ -1385,6 +1590,28 @@ TEST_F(GrenadeTest, AfterASecondTheOwnerCanBeHitAndAModelDestroyedMidArcLeavesNo
     for (int i = 0; i < 5; ++i)
         PhysicsFrame();
     projectiles->Deactivate(second);
+}
+
+// A script ends a grenade in flight: it explodes from its own Ren, its
+// listener leaves the model and the model leaves the world.
+TEST_F(GrenadeTest, AGrenadeEndedByAScriptExplodesFromItsOwnRenAndLeavesItsModel)
+{
+    const RenID ren = Throw(Vec4(0, 3, 0, 1), Vec4(4, 0, 0, 1));
+    ProjectileComp* p = Comp(ren);
+    const RenID model = p->mModelRen;
+    PhysicsComp* physics = gpPhysicsManager->FindPhysicsComp(model);
+    ASSERT_NE(physics, nullptr);
+    for (int i = 0; i < 5; ++i)
+        PhysicsFrame();
+    ASSERT_EQ(p->mCollisionListener.GetOwner(), physics) << "bound while it flies";
+    executed.clear();
+    EXPECT_TRUE(projectiles->Deactivate(ren));
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].user, ren) << "the grenade explodes from its own Ren";
+    EXPECT_EQ(p->mCollisionListener.GetOwner(), nullptr);
+    EXPECT_FALSE(physics->RemoveCollisionListener(&p->mCollisionListener)) << "no longer bound to the model";
+    EXPECT_FALSE(InWorld(model));
+    EXPECT_EQ(p->mType, PROJECTILE_TYPE_NONE);
 }
 
 // Abilities load when first used, after the world made its pool actors: a

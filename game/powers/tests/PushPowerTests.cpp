@@ -575,6 +575,34 @@ TEST_F(ChargeWorld, AWaveReleaseFallsBackALevelForAnEmptySlotAndReleasesEEvenWit
     EXPECT_EQ(starts, std::vector<AbilityAssetKey>{AbilityKey("plain")}) << "no second or third level: E";
 }
 
+// A slam of eight with a free group sends its ring's pushes level from
+// above the AI every 45 degrees, the first along +z, the next turned toward
+// +x, each for the ring's range at its speed.
+TEST_F(ChargeWorld, ASlamOfEightSendsItsPushesEveryFortyFiveDegreesFromPlusZ)
+{
+    projectiles.PostLoadWorld();   // the world's groups
+    const AbilityAssetKey slam = AbilityKey("drain");
+    Def("drain")->mExecution.funcAbility = ABILITYFUNC_AI_REPULSE_SLAM;
+    Link("drain", kLinkedAAsset, "plain");
+    SetInt(Def("drain"), 0x46DA5824, 8);
+    Def("plain")->mInitiateCheck.fMaxRange = 6.0f;
+    ASSERT_TRUE(Run(slam));
+    ASSERT_EQ(projectiles.launched.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const ::Launch& l = projectiles.launched[size_t(i)];
+        const float angle = 0.78539816f * float(i);
+        EXPECT_NEAR(l.direction.x, std::sin(angle), 1e-5f);
+        EXPECT_NEAR(l.direction.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(l.direction.z, std::cos(angle), 1e-5f);
+        EXPECT_FLOAT_EQ(l.speed, 10.0f);
+        EXPECT_FLOAT_EQ(l.lifetime, 0.6f);
+        EXPECT_NEAR(l.start.y, 0.5f + 1.3f, 1e-5f) << "from above the AI";
+        EXPECT_EQ(l.owner, owner);
+    }
+    projectiles.DestroyAllComps();
+}
+
 TEST_F(ChargeWorld, ASlamWithoutAFreeGroupLaunchesNothingButDropsTheShieldAndLeavesTheAIVulnerable)
 {
     const AbilityAssetKey slam = AbilityKey("drain");
