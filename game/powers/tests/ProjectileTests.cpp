@@ -23,6 +23,7 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/components/SocialManager.h"
 #include "game/powers/ProjectileComp.h"
+#include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "fx/lightning/LightningBolt.h"
 #include "fx/lightning/LightningSystem.h"
@@ -1033,6 +1034,20 @@ TEST_F(ProjectileTest, ABlockingPlayerDropsTheHitOfABlockableBoltAndItsSweep)
     }
     SetIn(player, kIn_VurorGripped, false);
     SetIn(player, kIn_BlockHolding, false);
+}
+
+// The push message a hit sends: a copy (as the message manager queues it)
+// keeps its kind, its class's name and its group; the name's CRC is taken
+// once and kept in the class's record.
+TEST(ProjectileMessages, ACopiedPushMessageKeepsItsKindNameAndGroup)
+{
+    const MsgNotifyVurorPush message(NameCrc("Repulse"));
+    std::unique_ptr<GameMessage> copy(message.Clone());
+    ASSERT_NE(dynamic_cast<MsgNotifyVurorPush*>(copy.get()), nullptr);
+    EXPECT_EQ(static_cast<MsgNotifyVurorPush*>(copy.get())->Get().type, NameCrc("Repulse"));
+    EXPECT_EQ(copy->nameCrc, NameCrc("MsgNotifyVurorPush"));
+    EXPECT_EQ(copy->groupCrc, MessageGroupCrc(MessageGroup::Vurizize));
+    EXPECT_EQ(MsgNotifyVurorPush::TypeName().crc, NameCrc("MsgNotifyVurorPush")) << "kept after the first use";
 }
 
 // Lifetimes.
