@@ -1607,6 +1607,57 @@ TEST_F(GrenadeTest, AfterASecondTheOwnerCanBeHitAndAModelDestroyedMidArcLeavesNo
     projectiles->Deactivate(second);
 }
 
+// An AI's grenade leaves from the frame its ranged weapon fires from; one
+// whose ability turns the model, or one of a shooter without an AI, takes
+// the frame along its throw at the launch point.
+TEST_F(GrenadeTest, AnAIsGrenadeLeavesFromItsWeaponsFrameUnlessTheModelIsTurned)
+{
+    RangedWeaponManager ranged;
+    gpRangedWeaponManager = &ranged;
+    const RenID thrower = Make("thrower", Vec4(0, 0, 5, 1), kCharacter | kAI);
+    const RenID gun = MakeAt("gun", Vec4(0.5f, 1.2f, 5, 1));
+    ranged.CreateRangedWeaponComp(gun);
+    AIComp::WeaponSet& weapons = AI(thrower)->weapons;
+    weapons.entries[0] = {gun, 0, true, true};
+    weapons.entryCount = 1;
+    weapons.slotMap[0] = 0;
+    weapons.currentSlot = 0;
+    VintraMath::Mat44 gunFrame;
+    const Vec4 gunForward(-1, 0, 0, 0);
+    VintraMath::Mat44FromDirection(&gunFrame, &gunForward);
+    gunFrame.m[3][0] = 0.5f, gunFrame.m[3][1] = 1.2f, gunFrame.m[3][2] = 5.0f, gunFrame.m[3][3] = 1.0f;
+    RenGetMatrix(gun)->SetMatrix(gunFrame);
+    struct Case {
+        const char* name;
+        RenID owner;
+        bool turned;
+        Vec4 at, forward;   // the model's place and forward axis at launch
+    };
+    const Case cases[] = {
+        {"an AI's", thrower, false, Vec4(0.5f, 1.2f, 5, 1), gunForward},
+        {"an AI's, turned", thrower, true, Vec4(0, 1.5f, 5, 1), Vec4(0, -1, 0, 0)},
+        {"no AI", shooter, false, Vec4(0, 1.5f, 5, 1), Vec4(0, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBool(bolt, ProjectileAttrib::kGrenadeTurned, c.turned);
+        const RenID ren = projectiles->Launch(PROJECTILE_TYPE_GRENADE, Vec4(0, 1.5f, 5, 1), Vec4(0, 0, 4, 0), 1.0f, 4.0f,
+                                              c.owner, 0, AbilityKey("plain"), 0);
+        ASSERT_NE(ren, 0u);
+        const LocationComp* model = RenGetMatrix(Comp(ren)->mModelRen);
+        ASSERT_NE(model, nullptr);
+        EXPECT_NEAR(model->matrix.m[3][0], c.at.x, 1e-4f);
+        EXPECT_NEAR(model->matrix.m[3][1], c.at.y, 1e-4f);
+        EXPECT_NEAR(model->matrix.m[3][2], c.at.z, 1e-4f);
+        EXPECT_NEAR(model->matrix.m[2][0], c.forward.x, 1e-4f);
+        EXPECT_NEAR(model->matrix.m[2][1], c.forward.y, 1e-4f);
+        EXPECT_NEAR(model->matrix.m[2][2], c.forward.z, 1e-4f);
+        projectiles->Deactivate(ren);
+    }
+    SetBool(bolt, ProjectileAttrib::kGrenadeTurned, false);
+    gpRangedWeaponManager = nullptr;
+}
+
 // A script ends a grenade in flight: it explodes from its own Ren, its
 // listener leaves the model and the model leaves the world.
 TEST_F(GrenadeTest, AGrenadeEndedByAScriptExplodesFromItsOwnRenAndLeavesItsModel)
