@@ -1036,6 +1036,49 @@ TEST_F(ProjectileTest, ABlockingPlayerDropsTheHitOfABlockableBoltAndItsSweep)
     SetIn(player, kIn_BlockHolding, false);
 }
 
+// A fresh execution record under the names the powers use: no Rens, no
+// timer (serial -1), the forward direction, run-out phase timers, the
+// default hit location unset, rank -1, damage applied, an empty hit list.
+// Initialising it again keeps the scratch words after the first.
+TEST(AbilityDataRecord, AFreshRecordHoldsItsInitialValuesAndInitialisingKeepsTheScratchWords)
+{
+    AbilityData data;
+    EXPECT_EQ(data.target, 0u);
+    EXPECT_EQ(data.secondaryTarget, 0u);
+    EXPECT_EQ(data.chargeTime, 0.0f);
+    EXPECT_EQ(data.timerSerial, -1);
+    EXPECT_EQ(data.direction.z, 1.0f);
+    EXPECT_EQ(data.direction.x + data.direction.y, 0.0f);
+    EXPECT_EQ(data.position.x + data.position.y + data.position.z, 0.0f);
+    for (const AbilityGameTimer* timer : {&data.timerA, &data.timerB}) {
+        EXPECT_LE(timer->endTime, gEngineGameTime) << "run out";
+        EXPECT_LT(timer->pausedAt, 0.0f);
+    }
+    EXPECT_EQ(data.linkedRen, 0u);
+    EXPECT_EQ(data.values[0] + data.values[1] + data.values[2], 0.0f);
+    EXPECT_EQ(data.effectRen, 0u);
+    EXPECT_EQ(data.phase, 0);
+    EXPECT_FALSE(data.hitLocation.set);
+    EXPECT_EQ(data.hitLocation.direction.y, 1.0f);
+    EXPECT_EQ(data.hitLocation.normal.y, -1.0f);
+    EXPECT_EQ(data.rank, -1);
+    EXPECT_TRUE(data.applyDamageFlag);
+    EXPECT_FALSE(data.pushFlag);
+    EXPECT_EQ(data.hitRenCount, 0u);
+    EXPECT_EQ(data.damageScale, 0.0f);
+
+    data.target = 7;
+    data.rank = 3;
+    for (int i = 0; i < AbilityData::kLightningWords; ++i)
+        data.lightningHandle[i] = uint32_t(100 + i);
+    data.Initialize();
+    EXPECT_EQ(data.target, 0u);
+    EXPECT_EQ(data.rank, -1);
+    EXPECT_EQ(data.lightningHandle[0], 0u) << "the first word is the record's own float";
+    for (int i = 1; i < AbilityData::kLightningWords; ++i)
+        EXPECT_EQ(data.lightningHandle[i], uint32_t(100 + i)) << i;
+}
+
 // The push message a hit sends: a copy (as the message manager queues it)
 // keeps its kind, its class's name and its group; the name's CRC is taken
 // once and kept in the class's record.
