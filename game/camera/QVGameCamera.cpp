@@ -29,23 +29,7 @@ int InterpolationOf(int transition) { return transition == kCameraCut ? kImmedia
 } // namespace
 
 // ---------------------------------------------------------------------------
-// The stackable stand-ins.
-
-void QVGameCamera::BossSplineCamMode::Setup(const PosParams& request)
-{
-    guideRail = request.FirstRen();
-    cameraRail = request.SecondRen();
-    maxSpeed = request.Value(0);
-    dollyForward = request.Value(1);
-    dollyBackward = request.Value(2);
-}
-
-StackCamera& QVGameCamera::BossSplineCamMode::Copy(const StackCamera& other)
-{
-    if (other.GetModeId() == GetModeId())
-        *this = static_cast<const BossSplineCamMode&>(other);
-    return *this;
-}
+// The boss axis and the death watch.
 
 namespace {
 
@@ -415,7 +399,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         break;
     case kBossSpline:
         mDuelSelector.Arm();
-        mBossSpline.Setup(request);
+        mBossSpline.Setup(request, gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen, mfFov, mEye);
         mbResolveCollisions = false;
         mFocusRen = kNoRen;
         break;
@@ -426,7 +410,13 @@ void QVGameCamera::SetupCamera(const PosParams& request)
         mFocusRen = kNoRen;
         break;
     case kMpSpline:
-    case kMpAxis: mbResolveCollisions = false; break;
+        SetupMpSpline(request);
+        mbResolveCollisions = false;
+        break;
+    case kMpAxis:
+        SetupMpAxis(request);
+        mbResolveCollisions = false;
+        break;
     case kBone:
         SetupBoneCamera(request);
         mbResolveCollisions = false;
@@ -488,6 +478,9 @@ void QVGameCamera::UpdateMode(float dt)
     case kBossSpline:
     case kBossAxis:
         if (mePosMode == kBossSpline) {
+            mBossSpline.player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen;
+            mBossSpline.fades = &mFadedRens;
+            mBossSpline.view = &ViewZero();
             mBossSpline.Update(eye, target, mShared, dt);
         } else {
             mBossAxis.player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(miPlayerIndex) : kNoRen;
@@ -497,6 +490,8 @@ void QVGameCamera::UpdateMode(float dt)
         mDuelSelector.BlendPass(eye, target, mShared.mfFov, dt);
         mDuelSelector.ViewPass(eye, target, mShared.mfFov);
         break;
+    case kMpSpline: UpdateMpSpline(eye, target); break;
+    case kMpAxis: UpdateMpAxis(eye, target); break;
     case kDeathWatch: mDeathWatch.Update(eye, target, mShared, dt); break;
     case kBone: UpdateBoneCamera(eye, target); break;
     case kMarketing: UpdateMarketingCamera(eye, target); break;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/camera/CameraInfluences.h"
+#include "game/camera/CameraRailFollower.h"
 #include "game/camera/DuelCameraSelector.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GrappleCamMode.h"
@@ -43,25 +44,42 @@ public:
     static bool IsGameMode(int mode) { return mode >= kVurorLightning && mode <= kDeathWatch; }
     static bool IsPayoffMode(int mode) { return mode == kPayoff || mode == kPayoffCloseUp || mode == kPayoffOverShoulder; }
 
-    // The boss cameras' stackable state: what their requests set up, the
-    // influences and the field-of-view limits the scripts give them. Their
-    // own placement comes with the boss fights; until then the camera holds
-    // still in these modes.
+    // Mode 25: the eye rides a camera rail, steered by where the action is
+    // along a guide rail; the view widens and narrows to frame the player,
+    // what it holds, the boss-considered AIs with what their behaviours
+    // focus on and the influences, and dollies along the line of sight
+    // only when the field-of-view limits cannot frame them.
     class BossSplineCamMode : public StackCamera {
     public:
-        void Setup(const PosParams& request);
-        void Update(VintraMath::Vec4&, VintraMath::Vec4&, GameCameraSharedVariables&, float) override
-        {
-            influences.PurgeExpired();
-        }
+        // Rails from the request (guide first, camera second), else the
+        // default names; the eye on the camera rail at the player. Without
+        // rails the eye stays where the camera's eye is.
+        void Setup(const PosParams& request, RenID player, float fov, const VintraMath::Vec4& currentEye);
+        void Update(VintraMath::Vec4& eye, VintraMath::Vec4& target, GameCameraSharedVariables& shared,
+                    float dt) override;
         int GetModeId() const override { return kBossSpline; }
         StackCamera* Clone() const override { return new BossSplineCamMode(*this); }
         StackCamera& Copy(const StackCamera& other) override;
 
-        RenID guideRail = kNoRen, cameraRail = kNoRen;
-        float maxSpeed = 100.0f, dollyForward = 0.0f, dollyBackward = 0.0f;
-        CameraInfluenceList influences;
+        VintraMath::Vec4 target{0, 0, 0, 1};
+        VintraMath::Vec4 eye{0, 0, 0, 1};
+        CameraRailFollower follower;   // both smoothing flags off
+        float fov = 43.0f;
+        RenID guideRail = kNoRen, cameraRail = kNoRen;   // as the request gave them
+        float maxSpeed = 100.0f;                         // metres a second
+        float dolly = 0.0f;                              // along the line of sight, forward positive
+        float dollyForward = 0.0f, dollyBackward = 0.0f;   // the dolly's limits
         CameraFovLimits fovLimits;
+        CameraInfluenceList influences;
+        float lastEyeMove = 0.0f, lastTargetMove = 0.0f;
+        int pointCount = 0;
+        float pointCountTime = 0.0f;   // seconds the framed count has stayed
+        // Given by the camera before each update: whom it frames, where the
+        // AIs it frames are watched for fading, and whose render camera's
+        // aspect and planes the dolly fits.
+        RenID player = kNoRen;
+        FadedRens* fades = nullptr;
+        const GameCamera* view = nullptr;
     };
     // Mode 28: the eye keeps a fixed offset from a softly followed centre
     // of the action (the player, the boss-considered AIs near it and the
@@ -113,6 +131,22 @@ public:
         VintraMath::Vec4 mWatchedPosition{0, 0, 0, 1};
         RenID mWatched = kNoRen;
         bool mbStopped = false;
+    };
+
+    // Mode 26: the eye rides a camera rail, steered by the players' middle
+    // along a guide rail (focus, parameter and eye all lag).
+    struct MpSplineState {
+        VintraMath::Vec4 centre{0, 0, 0, 1};
+        CameraRailFollower follower;
+        float fov = 43.0f;
+    };
+    // Mode 27: the eye keeps a fixed offset from the players' softly
+    // followed middle.
+    struct MpAxisState {
+        VintraMath::Vec4 centre{0, 0, 0, 1};
+        VintraMath::Vec4 target{0, 0, 0, 1};
+        VintraMath::Vec4 offset{0, 10, -20, 0};
+        float fov = 43.0f;
     };
 
     // Mode 21, the lock-on camera: past the player towards the target.
@@ -302,6 +336,8 @@ public:
     DeathWatchCamera mDeathWatch;
     BossSplineCamMode mBossSpline;
     BossAxisCamMode mBossAxis;
+    MpSplineState mMpSpline;
+    MpAxisState mMpAxis;
     bool mbEnableMarketingCam = false;
     bool mbEnableBossSplineCam = false, mbEnableBossAxisCam = false;
     PowerShotTuning mPowerShots;
@@ -322,6 +358,12 @@ public:
 
     void SetupBoneCamera(const PosParams& request);
     void UpdateBoneCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    // The multiplayer arenas frame the live players, what their grips hold
+    // and the AIs near them; with nobody to frame the camera holds still.
+    void SetupMpSpline(const PosParams& request);
+    void UpdateMpSpline(VintraMath::Vec4& eye, VintraMath::Vec4& target);
+    void SetupMpAxis(const PosParams& request);
+    void UpdateMpAxis(VintraMath::Vec4& eye, VintraMath::Vec4& target);
     void SetupMarketingCamera();
     void UpdateMarketingCamera(VintraMath::Vec4& eye, VintraMath::Vec4& target);
 

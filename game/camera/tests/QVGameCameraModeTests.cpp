@@ -2,6 +2,7 @@
 // the stackable modes, the influences and field-of-view limits of the boss
 // modes, and the placement of the power, strafe, grip, held, finishing-move
 // and vazid-lock modes.
+#include "animation/gamelayer/SplineManager.h"
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/QVGameCamera.h"
 #include "game/camera/StackCamera.h"
@@ -972,6 +973,163 @@ TEST_F(ModeWorld, ReleaseShotsLetGoAfterTheDelayOfTheSetTheNearPresetPicks)
         camera->GetEye(eye);
         ExpectNearXYZ(eye, Vec4(5 - row.released * forward.x, 1 - row.released * forward.y, -row.released * forward.z, 1),
                       1e-4f, "carried with the target point");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rails: the follower and the boss spline mode.
+
+class RailWorld : public ModeWorld {
+protected:
+    void SetUp() override
+    {
+        ModeWorld::SetUp();
+        Morvek::gpSplineManager = &splines;
+    }
+    void TearDown() override
+    {
+        splines.DestroyAllComps();
+        Morvek::gpSplineManager = nullptr;
+        ModeWorld::TearDown();
+    }
+    // A rail through the knots, one a second from 0.
+    RenID Rail(const char* name, std::initializer_list<Vec4> knots)
+    {
+        const RenID ren = MakeRen(name, Vec4(0, 0, 0, 1));
+        Morvek::SplineComp* spline = splines.GetOrCreateComp(ren);
+        float t = 0.0f;
+        for (const Vec4& k : knots)
+            spline->InsertKnot(t++, k);
+        return ren;
+    }
+    Morvek::SplineManager splines;
+};
+
+// Along a straight guide rail the parameter steps at most an eighth of the
+// range a frame toward the closest place; the eye stands at the same
+// fraction of the camera rail, at once without smoothing, lagging with it.
+TEST_F(RailWorld, TheFollowerSnapsToTheRailWithoutSmoothingAndLagsWithIt)
+{
+    const RenID guide = Rail("guide", {Vec4(0, 0, 0, 1), Vec4(5, 0, 0, 1), Vec4(10, 0, 0, 1)});
+    const RenID track = Rail("track", {Vec4(0, 5, -10, 1), Vec4(10, 5, -10, 1), Vec4(20, 5, -10, 1)});
+    struct Row {
+        bool smooth;
+        float low, high;   // the eye's x after one step from the rail's place of x = 2 toward x = 3
+    };
+    for (const Row& row : {Row{false, 5.9f, 6.1f}, Row{true, 4.0f, 4.2f}}) {
+        Morvek::CameraRailFollower follower;
+        follower.smoothEye = follower.smoothFocus = row.smooth;
+        follower.Setup(Vec4(2, 0, 0, 1), track, guide);
+        ASSERT_TRUE(follower.HasRails());
+        ASSERT_NEAR(follower.parameter, 0.4f, 0.02f);
+        follower.Update(Vec4(2, 0, 0, 1));
+        ASSERT_NEAR(follower.eyePoint.x, 4.0f, 0.05f) << "the same fraction of the camera rail";
+        follower.Update(Vec4(3, 0, 0, 1));
+        EXPECT_GT(follower.eyePoint.x, row.low) << row.smooth;
+        EXPECT_LT(follower.eyePoint.x, row.high) << row.smooth;
+        EXPECT_NEAR(follower.eyePoint.y, 5.0f, 0.05f);
+        // Far along, the parameter gains at most an eighth of the range a frame.
+        const float before = follower.parameter;
+        follower.Update(Vec4(10, 0, 0, 1));
+        EXPECT_LE(follower.parameter - before, 0.25f + 1e-4f) << row.smooth;
+    }
+}
+
+// A closed guide rail: walking past its end wraps the parameter to its
+// start, and the eye jumps to the start of the camera rail.
+TEST_F(RailWorld, AClosedGuideRailWrapsAndTheEyeJumpsToTheCameraRailsStart)
+{
+    const RenID guide = Rail("loop", {Vec4(0, 0, 0, 1), Vec4(10, 0, 0, 1), Vec4(10, 0, 10, 1), Vec4(0, 0, 10, 1),
+                                      Vec4(0, 0, 0, 1)});
+    const RenID track = Rail("track", {Vec4(0, 5, -10, 1), Vec4(10, 5, -10, 1), Vec4(20, 5, -10, 1),
+                                       Vec4(30, 5, -10, 1), Vec4(40, 5, -10, 1)});
+    Morvek::CameraRailFollower follower;
+    follower.Setup(Vec4(0, 0, 2, 1), track, guide);
+    ASSERT_GT(follower.parameter, 3.5f);
+    for (const Vec4& p : {Vec4(0, 0, 1, 1), Vec4(0, 0, 0.3f, 1), Vec4(1, 0, 0, 1), Vec4(1.5f, 0, 0, 1)})
+        follower.Update(p);
+    EXPECT_LT(follower.parameter, 0.5f) << "wrapped to the start";
+    EXPECT_LT(follower.eyePoint.x, 5.0f) << "at the camera rail's start";
+}
+
+// Rails that are not there: none given and none by the default names, a
+// rail with a single knot (an empty range), a rail whose Ren has gone. The
+// follower then moves nothing and the boss spline eye stays where it was.
+TEST_F(RailWorld, WithoutUsableRailsTheFollowerAndTheBossSplineEyeStay)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1));
+    const RenID single = MakeRen("single", Vec4(0, 0, 0, 1));   // one knot, at 1 s: an empty range
+    splines.GetOrCreateComp(single)->InsertKnot(1.0f, Vec4(0, 5, -10, 1));
+    const RenID guide = Rail("guide", {Vec4(0, 0, 0, 1), Vec4(10, 0, 0, 1)});
+    const RenID gone = Rail("gone", {Vec4(0, 5, -10, 1), Vec4(10, 5, -10, 1)});
+    struct Row {
+        const char* what;
+        RenID track;
+    };
+    for (const Row& row : {Row{"no rails", 0}, Row{"a rail without range", single}, Row{"a rail that went", gone}}) {
+        Morvek::CameraRailFollower follower;
+        if (row.track == gone) {
+            follower.Setup(Vec4(2, 0, 0, 1), gone, guide);
+            ASSERT_TRUE(follower.HasRails());
+            Morvek::RenDestroy(gone);
+        } else {
+            follower.Setup(Vec4(2, 0, 0, 1), row.track, guide);
+        }
+        EXPECT_FALSE(follower.HasRails()) << row.what;
+        const Vec4 before = follower.eyePoint;
+        follower.Update(Vec4(8, 0, 0, 1));
+        ExpectNearXYZ(follower.eyePoint, before, 0.0f, row.what);
+
+        QVGameCamera::BossSplineCamMode mode;
+        const Vec4 eye(3, 4, -12, 1);
+        mode.Setup(Request::Game(Morvek::kImmediate, 0.0f, QVGameCamera::kBossSpline, guide, row.track), player,
+                   43.0f, eye);
+        Vec4 out = eye, target;
+        for (int frame = 0; frame < 5; ++frame)
+            mode.Update(out, target, camera->mShared, 1.0f / 30.0f);
+        ExpectNearXYZ(out, eye, 1e-4f, row.what);
+    }
+}
+
+// A request without rail Rens takes the Rens named "camRailA" and
+// "guideRailA". With both dolly limits 0 (the scripts' default) the camera
+// never dollies and keeps its field of view within the limits; with room
+// to dolly it moves in toward a lone player it would have to frame below
+// the minimum field of view.
+TEST_F(RailWorld, TheBossSplineTakesTheDefaultRailsAndDolliesOnlyWithinItsLimits)
+{
+    const RenID player = MakeRen("player", Vec4(0, 0, 0, 1));
+    const RenID track = Rail("camRailA", {Vec4(-20, 5, -20, 1), Vec4(20, 5, -20, 1)});
+    const RenID guide = Rail("guideRailA", {Vec4(-20, 0, 0, 1), Vec4(20, 0, 0, 1)});
+    struct Row {
+        float dollyLimit;
+        bool dollies;
+    };
+    for (const Row& row : {Row{0.0f, false}, Row{5.0f, true}}) {
+        QVGameCamera::BossSplineCamMode mode;
+        Request request = Request::Game(Morvek::kImmediate, 0.0f, QVGameCamera::kBossSpline, 0, 0);
+        request.SetValue(0, 100.0f);
+        request.SetValue(1, row.dollyLimit);
+        request.SetValue(2, row.dollyLimit);
+        mode.Setup(request, player, 43.0f, Vec4(0, 3, 10, 1));
+        EXPECT_EQ(mode.follower.cameraRail, track);
+        EXPECT_EQ(mode.follower.guideRail, guide);
+        ASSERT_NEAR(mode.eye.x, 0.0f, 0.1f) << "on the camera rail across from the player";
+        ASSERT_NEAR(mode.eye.z, -20.0f, 0.1f);
+        Vec4 eye, target;
+        for (int frame = 0; frame < 60; ++frame)
+            mode.Update(eye, target, camera->mShared, 1.0f / 30.0f);
+        if (row.dollies) {
+            EXPECT_GT(mode.dolly, 0.5f);
+            EXPECT_LE(mode.dolly, row.dollyLimit);
+            EXPECT_GT(eye.z, -19.5f) << "moved in toward the player";
+        } else {
+            EXPECT_FLOAT_EQ(mode.dolly, 0.0f);
+            EXPECT_NEAR(eye.z, -20.0f, 0.1f);
+        }
+        EXPECT_GE(mode.fov, 5.0f - 1e-3f);
+        EXPECT_LE(mode.fov, 43.0f + 1e-3f);
+        EXPECT_FLOAT_EQ(camera->mShared.mfFov, mode.fov);
     }
 }
 

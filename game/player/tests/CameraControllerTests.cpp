@@ -308,6 +308,34 @@ TEST_F(CameraControllerTest, TheSmartFollowJumpingFlagFollowsTheJumpList)
     EXPECT_FALSE(Cam().mSmartFollowState.mbJumping);
 }
 
+// The multiplayer axis camera keeps its offset from the players' softly
+// followed middle; with every player down it freezes.
+TEST_F(CameraControllerTest, TheArenaAxisCameraFollowsTheLivePlayersAndFreezesWhenAllAreDown)
+{
+    GameComp* game = gpGameManager->FindGameComp(player->Owner());
+    ASSERT_NE(game, nullptr);
+    ASSERT_GT(game->GetHealth(), 0.0f);
+    GameCamera::PosParams axis = GameCamera::PosParams::Game(kImmediate, 0.0f, QVGameCamera::kMpAxis, 0, 0);
+    axis.SetValue(0, 0.0f), axis.SetValue(1, 10.0f), axis.SetValue(2, -20.0f);
+    Cam().SetupCamera(axis);
+    ASSERT_EQ(Cam().GetModeType(), QVGameCamera::kMpAxis);
+    Cam().UpdateMode(1.0f / 30.0f);
+    const Vec4 centre = Cam().mMpAxis.centre;
+    EXPECT_NEAR(Cam().mEye.y - centre.y, 10.0f, 1e-4f);
+    EXPECT_NEAR(Cam().mEye.z - centre.z, -20.0f, 1e-4f);
+    RenRecordSetPosition(RenGetRecord(player->Owner()), Vec4(10, 0, 0, 1));
+    Cam().UpdateMode(1.0f / 30.0f);
+    EXPECT_NEAR(Cam().mMpAxis.centre.x - centre.x, 3.0f, 0.05f) << "three tenths of the way to the player";
+    EXPECT_NEAR(Cam().mEye.x, Cam().mMpAxis.centre.x, 1e-4f);
+    game->SetHealth(0.0f);
+    const Vec4 frozen = Cam().mEye;
+    RenRecordSetPosition(RenGetRecord(player->Owner()), Vec4(-10, 0, 0, 1));
+    for (int frame = 0; frame < 3; ++frame)
+        Cam().UpdateMode(1.0f / 30.0f);
+    EXPECT_NEAR(Cam().mEye.x, frozen.x, 1e-5f) << "frozen";
+    EXPECT_NEAR(Cam().mEye.z, frozen.z, 1e-5f);
+}
+
 // The duel shots over the boss cameras, in the boss axis mode: the
 // selector waits after its arming, goes idle without a lock and starts the
 // shot the locks and its switch ask for.
