@@ -2305,6 +2305,49 @@ TEST_F(DemoFrame, TheDemosJoltMovesTheRenderedEyeByItsAmplitudeAndThenRests)
     EXPECT_LE(last + 20, int(apart.size())) << "the view rests on the eye again after the release";
 }
 
+// The demo's boss camera (QO_DEMO_ONLY=boss): two seconds in, the demo's
+// script marks the standing figure for the boss camera and asks for it with
+// the offset (2, 3, -7) and a widest view of 60 degrees. From then on the trace reads mode 28; the eye,
+// once settled, stands at that offset from a centre between the player and
+// the figure (the figure counts in the framing), and the picture shows the
+// figure's red.
+TEST_F(DemoFrame, TheDemosBossCameraFramesThePlayerAndTheStandingFigure)
+{
+    const fs::path snapshot = root / "boss.bmp", trace = root / "boss-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "150", "QO_FRAME_SNAPSHOT",
+                                   {"QO_DEMO_ONLY=boss", "QO_PLAYER_TRACE=" + trace.string()}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("demo: the boss camera frames the player and the figure"), std::string::npos);
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 150u);
+    for (int frame = 1; frame <= 150; ++frame) {
+        const int mode = t[size_t(frame)].mode;
+        if (frame < 50) {
+            EXPECT_EQ(mode, 0) << "frame " << frame;
+        } else if (frame > 70) {
+            EXPECT_EQ(mode, 28) << "frame " << frame;
+        }
+    }
+    const TraceLine& settled = t[150];
+    EXPECT_NEAR(settled.ex, t[140].ex, 0.05f) << "the eye has settled";
+    EXPECT_NEAR(settled.ez, t[140].ez, 0.05f);
+    // The centre the eye keeps its offset from, on the ground between the
+    // player and the figure at (-5, -1).
+    const float cx = settled.ex - 2.0f, cz = settled.ez + 7.0f;
+    const float fx = -5.0f - settled.x, fz = -1.0f - settled.z;
+    const float along = ((cx - settled.x) * fx + (cz - settled.z) * fz) / (fx * fx + fz * fz);
+    EXPECT_GT(along, 0.3f) << "the figure draws the centre toward it";
+    EXPECT_LT(along, 0.7f) << "and the player holds it back";
+    const float across = std::fabs((cx - settled.x) * fz - (cz - settled.z) * fx) / std::hypot(fx, fz);
+    EXPECT_LT(across, 0.5f) << "on the line between them";
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    const auto red = [](const Rgb& c) { return c.r > 180 && c.g < 70 && c.b < 70; };   // not the bricks' red
+    EXPECT_GT(CountPixels(picture, 0, 0, picture.width - 1, picture.height - 1, red), picture.width * picture.height / 500)
+        << "the figure in view";
+}
+
 // The demo's death run (QO_DEMO_ONLY=death): walking through the doorway
 // the player is struck down as it enters the annex. The screen stays clear
 // for the camera file's wait before the fade (2.5 s, 75 frames), fades to
