@@ -4,8 +4,10 @@
 // and answered between frames; only the camera's update is timed), the
 // strafe camera's frame (the controller's update, then the camera's in the
 // strafe mode with its collision sweep through the room, the payoff record
-// idle), FitFov over 48 spheres, the shakes with 32 curves, and the
-// faded-Ren pass with 8 watched Rens and 32 fades.
+// idle), FitFov over 48 spheres, the shakes with 32 curves, the
+// faded-Ren pass with 8 watched Rens and 32 fades, and the boss spline
+// camera's update framing 48 points (the player and 47 marked AIs) from a
+// camera rail steered along a guide rail.
 //
 // Smart follow queues at most eleven casts in one frame: following alone it
 // sends the four view casts, the two ground rays and the speed-reduction ray
@@ -13,7 +15,13 @@
 // fan of seven rays instead of three of the view casts (11). The "casts"
 // counter is the mean number queued per frame.
 
+#include "animation/gamelayer/SplineManager.h"
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/RenAttribs.h"
+#include "game/ai/AIManager.h"
+#include "game/schemas/GameSchemas.h"
 #include "engine/entity/Ren.h"
 #include "engine/base/EngineTime.h"
 #include "game/camera/CameraGeometry.h"
@@ -304,5 +312,70 @@ void BM_HandleFadedRens(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HandleFadedRens)->UseManualTime();
+
+// The boss spline camera in the walled room: the player walks a circle
+// among 47 boss-considered AIs with health (48 points in all), the camera
+// rail runs along one wall and the guide rail across the room; the dolly
+// may move 5 m either way.
+void BM_BossSplineUpdate48(benchmark::State& state)
+{
+    using namespace Morvek;
+    WalledRoom room;
+    RegisterAIAttribSchema();   // the boss cameras' mark
+    AIManager ais;
+    gpAIManager = &ais;
+    gpGameManager = new GameManager;
+    SplineManager splines;
+    gpSplineManager = &splines;
+    {
+        const auto rail = [&](const char* name, const VintraMath::Vec4& a, const VintraMath::Vec4& b) {
+            Ren* ren = RenCreate(name, 0);
+            gpLocationManager->GetOrCreateLocationComp(ren->renID);
+            SplineComp* spline = splines.GetOrCreateComp(ren->renID);
+            spline->InsertKnot(0.0f, a);
+            spline->InsertKnot(1.0f, b);
+            return ren->renID;
+        };
+        const RenID track = rail("track", VintraMath::Vec4(-10, 5, -10, 1), VintraMath::Vec4(10, 5, -10, 1));
+        const RenID guide = rail("guide", VintraMath::Vec4(-10, 0, 0, 1), VintraMath::Vec4(10, 0, 0, 1));
+        Ren* player = RenCreate("player", 0);
+        LocationComp* location = gpLocationManager->GetOrCreateLocationComp(player->renID);
+        location->SetPosition(VintraMath::Vec4(0, 0, 0, 1), false);
+        for (int i = 0; i < 47; ++i) {
+            Ren* ai = RenCreate("boss", 0);
+            gpLocationManager->GetOrCreateLocationComp(ai->renID)
+                ->SetPosition(VintraMath::Vec4(float(i % 8) - 4.0f, 0, float(i / 8) - 2.0f, 1), false);
+            ais.GetOrCreateAIComp(ai->renID);
+            GameComp* game = gpGameManager->GetOrCreateGameComp(ai->renID);
+            game->SetMaxHealth(100.0f);
+            game->SetHealth(100.0f);
+            RenAttribSetBoolean(ai->renID, kConsideredByBossCamAttrib, true);
+        }
+        QVGameCamera::BossSplineCamMode mode;
+        GameCamera::PosParams request = GameCamera::PosParams::Game(kImmediate, 0.0f, QVGameCamera::kBossSpline,
+                                                                    guide, track);
+        request.SetValue(0, 100.0f);
+        request.SetValue(1, 5.0f);
+        request.SetValue(2, 5.0f);
+        mode.Setup(request, player->renID, 43.0f, VintraMath::Vec4(0, 5, -10, 1));
+        GameCameraSharedVariables shared;
+        VintraMath::Vec4 eye, target;
+        int frame = 0;
+        for (auto _ : state) {
+            const float a = float(++frame) * 0.02f;
+            location->SetPosition(VintraMath::Vec4(6 * std::sin(a), 0, 3 * std::cos(a), 1), false);
+            mode.Update(eye, target, shared, 1.0f / 30.0f);
+            benchmark::DoNotOptimize(eye);
+        }
+        if (mode.pointCount != 48 || !mode.follower.HasRails())
+            state.SkipWithError("fewer than 48 points or no rails");
+    }
+    splines.DestroyAllComps();
+    gpSplineManager = nullptr;
+    delete gpGameManager;
+    gpGameManager = nullptr;
+    gpAIManager = nullptr;
+}
+BENCHMARK(BM_BossSplineUpdate48);
 
 } // namespace
