@@ -1257,6 +1257,8 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("figure", &x, &y, &z, &seconds)) << errors;
     EXPECT_LE(EntityValue("figure", "health"), 0.0f) << "killed by the bolt's hit: " << errors;
+    EXPECT_EQ(EntityValue("figure", "driven"), 1.0f) << "its body the behaviour kit's: " << errors;
+    EXPECT_LT(EntityValue("figure", "top part"), 0.5f) << "none of its body's parts higher than half a metre: " << errors;
     const int floor = RowsShowing(after, x, z, 0.0f, 0.3f, 1.0f, green, &rows);
     EXPECT_GT(floor * 2, rows) << floor << " of " << rows << " rows just above the floor where it lies show its green";
 }
@@ -2880,6 +2882,89 @@ TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
     Picture roomPicture;
     ASSERT_TRUE(LoadPicture(room.string(), &roomPicture)) << SDL_GetError();
     ExpectTheTrainingRoomSeenFromTheStart(roomPicture);
+}
+
+// The gripped figure stands in the hall ahead of the player's start, to the
+// left of its facing, until the player's grip catches it at 12 s (the
+// world's script): its "VurorGripLift" reaction hands its body to the
+// behaviour kit, which carries its trunk up to the grip's point with its
+// limbs flailing, and the grip holds it there. At 13.5 s its trunk stands
+// far above where it stood and the player's view shows its green above its
+// standing height, where at 11 s there was none; held, it stays about there
+// until the throw (it neither sinks nor drifts up). The throw at 15 s flies it
+// at the mark on the hall's left wall; at 20 s it lies by that wall, more
+// than 2 m from where it stood. (Game time runs in fixed steps of a
+// thirtieth of a second: world frame 331 is at 11 s, 406 at 13.5 s, 448 at
+// 14.9 s and 601 at 20 s.)
+TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
+{
+    constexpr float kStandX = -1.5f, kStandZ = -4.2f;  // "gripped_figure" of the training room's description
+    constexpr float kStandingSpine = 1.19f;            // its trunk's root part, standing (Shared/Vurizize/character.art)
+    constexpr float kStandingHeight = 1.98f;           // its antenna's tip, standing (Shared/Models/character.gto)
+    constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kThrown = 601;
+    const float fov = CameraFileValue("fFOV");
+    ASSERT_GT(fov, 0.0f);
+    const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
+    // Pixels of its green in the player's view between two heights over the
+    // spot it stood on, within `half` to either side across the view.
+    const auto greenAbove = [&](const Picture& picture, const TraceLine& at, float low, float high, float half) {
+        const float eye[3] = {at.ex, at.ey, at.ez}, target[3] = {at.tx, at.ty, at.tz};
+        const float fx = at.tx - at.ex, fz = at.tz - at.ez, fl = std::hypot(fx, fz);
+        const float rx = -fz / fl * half, rz = fx / fl * half;
+        int left = 0, right = 0, top = 0, bottom = 0, unused = 0;
+        ProjectSeenFrom(eye, target, fov, kStandX - rx, high, kStandZ - rz, picture, &left, &top);
+        ProjectSeenFrom(eye, target, fov, kStandX + rx, low, kStandZ + rz, picture, &right, &unused);
+        ProjectSeenFrom(eye, target, fov, kStandX, low, kStandZ, picture, &unused, &bottom);
+        if (left > right)
+            std::swap(left, right);
+        top = std::clamp(top, 0, picture.height - 1), bottom = std::clamp(bottom, 0, picture.height - 1);
+        left = std::clamp(left, 0, picture.width - 1), right = std::clamp(right, 0, picture.width - 1);
+        int count = 0;
+        for (int py = top; py <= bottom; ++py)
+            for (int px = left; px <= right; ++px)
+                count += green(picture.At(px, py)) ? 1 : 0;
+        return count;
+    };
+    const fs::path snapshot = root / "gripped.bmp", trace = root / "gripped-trace.txt";
+    const auto picturePath = [&](int frame) { return root / ("gripped-" + std::to_string(frame) + ".bmp"); };
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, picturePath(kThrown),
+                                   std::to_string(kStanding) + "," + std::to_string(kLifted) + "," + std::to_string(kHeld) +
+                                       "," + std::to_string(kThrown),
+                                   "QO_FRAME_SNAPSHOT", {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure", "QO_PLAYER_TRACE=" + trace.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> lines = ReadTrace(trace);
+    ASSERT_GT(lines.size(), size_t(kLifted)) << "a trace line for each frame up to the lift's picture";
+    // The entity reports of the four pictures, in order.
+    std::vector<std::string> reports;
+    for (size_t at = errors.find("snapshot: entity gripped_figure at "); at != std::string::npos;
+         at = errors.find("snapshot: entity gripped_figure at ", at + 1))
+        reports.push_back(errors.substr(at, errors.find('\n', at) - at));
+    ASSERT_EQ(reports.size(), 4u) << errors;
+    const auto value = [](const std::string& report, const std::string& what) {
+        const size_t at = report.find(", " + what + " ");
+        return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+    };
+
+    Picture standing, lifted;
+    ASSERT_TRUE(LoadPicture(picturePath(kStanding).string(), &standing)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture(picturePath(kLifted).string(), &lifted)) << SDL_GetError();
+    const int trunk = greenAbove(standing, lines[kStanding], 0.6f, 1.5f, 0.4f);
+    const int aboveStanding = greenAbove(standing, lines[kStanding], kStandingHeight + 0.12f, 3.2f, 0.6f);
+    const int aboveLifted = greenAbove(lifted, lines[kLifted], kStandingHeight + 0.12f, 3.2f, 0.6f);
+    std::fprintf(stderr, "gripped figure's green: %d in its trunk standing; above %.2f: %d standing, %d lifted\n", trunk,
+                 double(kStandingHeight + 0.12f), aboveStanding, aboveLifted);
+    EXPECT_GT(trunk, 50) << "standing, its trunk in view";
+    EXPECT_EQ(aboveStanding, 0) << "standing, none of it above its height";
+    EXPECT_GT(aboveLifted, 50) << "lifted, its green above its standing height";
+    EXPECT_EQ(value(reports[1], "driven"), 1.0f) << "lifted, its body the behaviour kit's: " << reports[1];
+    EXPECT_GT(value(reports[1], "spine"), kStandingSpine + 0.6f) << "its trunk lifted: " << reports[1];
+    EXPECT_NEAR(value(reports[2], "spine"), value(reports[1], "spine"), 0.4f) << "held up: " << reports[2];
+
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(reports[3].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    EXPECT_GT(std::hypot(x - kStandX, z - kStandZ), 2.0f) << "thrown away from where it stood: " << reports[3];
+    EXPECT_LT(x, -4.0f) << "toward the hall's left wall";
+    EXPECT_LT(value(reports[3], "top part"), 0.6f) << "lying on the floor: " << reports[3];
 }
 
 } // namespace

@@ -37,6 +37,8 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimPhysicsQueries.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/ScreenEffectMgr.h"
 #include "game/ai/AIBrain.h"
@@ -262,8 +264,9 @@ void SubmitFrame(MorvekEngine* engine)
 }
 
 // What the entity report adds after an entity's position: an AI's mind
-// state (0 normal, 1 agitated, 2 combat, 3 sniper) and the health of an
-// entity with a game component.
+// state (0 normal, 1 agitated, 2 combat, 3 sniper), the health of an
+// entity with a game component, and of a character with a body of the
+// behaviour kit whether the kit drives it and how high its parts are.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -276,6 +279,22 @@ std::string SnapshotEntityState(RenID ren)
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
         std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
         text += part;
+    }
+    // A character whose body the behaviour kit holds: whether the kit drives
+    // it, the height of its highest part and of its trunk's root part.
+    const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    if (anim && anim->HasPhysicalCharacter() && anim->GetPhysicalPartCount() > 0) {
+        float top = -3.4e38f;
+        for (int i = 0; i < anim->GetPhysicalPartCount(); ++i)
+            if (const MorvekPhysicsEntity_Base* body = anim->GetPhysicalPart(i))
+                top = std::max(top, BodyPosition(body).y);
+        std::snprintf(part, sizeof part, ", driven %d, top part %.3f", anim->IsBehaviorActiveAndDriving() ? 1 : 0,
+                      double(top));
+        text += part;
+        if (const MorvekPhysicsEntity_Base* spine = anim->FindPhysicalPartByBone(NameCrc("Spine[0]"))) {
+            std::snprintf(part, sizeof part, ", spine %.3f", double(BodyPosition(spine).y));
+            text += part;
+        }
     }
     if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
         std::snprintf(part, sizeof part, ", destructible of %u tets", unsigned(dmm->mTetCount));

@@ -69,6 +69,13 @@ bool ThrowTargetPoint(RenID target, VintraMath::Vec4& out)
     return true;
 }
 
+// Where the thrown body is: its upper spine, or for a body without one its
+// trunk's root part, so that a simpler body is still drawn to the target.
+bool ThrowBodyPoint(const AnimationComp& anim, VintraMath::Vec4& out)
+{
+    return GripPartPosition(anim, NameCrc("spine[3]"), out) || GripPartPosition(anim, NameCrc("Spine[0]"), out);
+}
+
 bool ThrowFlyingStep(RenID owner, AnimationComp& anim, const VurorGripComp& grip, ReactionStateData& state,
                      const ReactionDefData* definition)
 {
@@ -84,7 +91,7 @@ bool ThrowFlyingStep(RenID owner, AnimationComp& anim, const VurorGripComp& grip
         return true;  // plain flight goes on
     }
     VintraMath::Vec4 target, self;
-    if (!ThrowTargetPoint(slot.throwTarget, target) || !GripPartPosition(anim, NameCrc("spine[3]"), self))
+    if (!ThrowTargetPoint(slot.throwTarget, target) || !ThrowBodyPoint(anim, self))
         return false;
     const float d2 = VintraMath::Vec3DistSqr(&target.x, &self.x);
     float cutoff = 0.0f;

@@ -107,6 +107,21 @@ TEST_F(ReactionGripThrowTest, WithCutOffZeroThePullNeverStopsAndItsPointIsRegist
     EXPECT_EQ(live, &mState.mVectors[0].x);
 }
 
+// A body whose rig has no upper spine part is drawn from its trunk's root
+// part: the seek point runs three ahead of "Spine[0]", and the pull runs.
+TEST_F(ReactionGripThrowTest, ABodyWithoutAnUpperSpineIsDrawnFromItsTrunksRoot)
+{
+    DropParts({"spine[1]", "Spine[2]", "spine[3]"});
+    const Morvek::RenID target = Target(10.0f);
+    Throw(1, 0, 0, 10.0f, target);
+    ASSERT_TRUE(Run(ReactionVurorGripThrow, kEnter));
+    const Vec4 aim = Morvek::GripAimPoint(target);
+    MovePart("Spine[0]", Vec4(aim.x - 8.0f, aim.y, aim.z));
+    ASSERT_TRUE(Run(ReactionVurorGripThrow, kUpdate));
+    EXPECT_NEAR(Seek()[0], aim.x - 5.0f, 1e-4f);
+    EXPECT_TRUE(Running("VurorGripThrowGravitate_Plenk"));
+}
+
 TEST_F(ReactionGripThrowTest, ALostSlotOrTargetEndsThePullButNotTheFlight)
 {
     const Morvek::RenID target = Target(10.0f);

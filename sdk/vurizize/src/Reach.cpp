@@ -291,9 +291,11 @@ Posture prepareSeek(ContextState& state, Agent& agent, RunningBehaviour& b, floa
     const int rootPart = agent.rig->role(Role::Pelvis);
     hkpRigidBody* root = agent.parts[static_cast<size_t>(rootPart)].body;
     const hkVector4 target = vectorOrDynamic(state, b, "target", "dynamicTarget");
-    // the target's own velocity, from where it stood at the last pre-step
+    // the target's own velocity, from where it stood at the last pre-step;
+    // without it the root is damped toward rest at the target, so a target
+    // that is moved onto the root each frame holds the body where it is
     hkVector4 targetVelocity(0, 0, 0);
-    if (b.state.stage == 1) {
+    if (b.state.stage == 1 && paramBool(b, "followTargetVelocity", true)) {
         targetVelocity.setSub4(target, hkVector4(b.state.memo[0], b.state.memo[1], b.state.memo[2]));
         targetVelocity.mul4(1.0f / dt);
     }

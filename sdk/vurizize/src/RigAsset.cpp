@@ -56,7 +56,7 @@ const PrimitiveParam kSeekParams[] = {
     {"dynamicSpringStrength", kPI, -1}, {"useLean", kPB, 0}, {"leanX", kPF, 0}, {"leanY", kPF, 1}, {"leanZ", kPF, 0},
     {"dynamicLean", kPI, -1}, {"upX", kPF, 0}, {"upY", kPF, 1}, {"upZ", kPF, 0}, {"dynamicUp", kPI, -1}, {"useLookAt", kPB, 0},
     {"lookAtX", kPF, 0}, {"lookAtY", kPF, 0}, {"lookAtZ", kPF, 0}, {"dynamicLookAt", kPI, -1}, {"turnStrength", kPF, 1},
-    {"strength", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+    {"strength", kPF, 1}, {"followTargetVelocity", kPB, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kLookAtParams[] = {{"targetX", kPF, 0}, {"targetY", kPF, 0}, {"targetZ", kPF, 0}, {"dynamicTarget", kPI, -1},
                                         {"strength", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kReachParams[] = {

@@ -64,6 +64,42 @@ TEST(KitSeek, TheRootFollowsAMovingTargetAndHoldsAPointAboveTheFloor)
     EXPECT_LT(distanceTo(t.part(0), target), 0.2f) << "held 1 m above the floor";
 }
 
+// A target put on the root at every frame: followed with its velocity the
+// root keeps the speed it has (nothing tells it to stop); without, the root
+// is damped to rest where it is.
+TEST(KitSeek, ATargetKeptOnTheRootHoldsItStillOnlyWithoutTheTargetsVelocity)
+{
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "following the target's velocity" : "without the target's velocity");
+        ReachBody t;
+        float target[3] = {0, 1, 0};
+        t.scene.context->registerDynamicVector(5, target);
+        ART::MessageParams seek;
+        seek.addInt("dynamicTarget", 5);
+        seek.addBool("followTargetVelocity", follow);
+        ASSERT_TRUE(t.scene.send(t.agent, "seek", seek));
+        t.frames(90);  // at rest 1 m up
+        // the whole body thrown upward at 1.5 units a second
+        for (const char* name : {"hips", "spine", "head", "lUpperArm", "lForearm", "rUpperArm", "rForearm", "lThigh", "lShin",
+                                 "rThigh", "rShin"}) {
+            hkpRigidBody* part = t.body(name);
+            ASSERT_NE(part, nullptr) << name;
+            part->setLinearVelocity(hkVector4(0, 1.5f, 0));
+        }
+        const float start = t.part(0).m[3][1];
+        for (int f = 0; f < 60; ++f) {
+            const ART::Matrix44 at = t.part(0);
+            target[0] = at.m[3][0], target[1] = at.m[3][1], target[2] = at.m[3][2];
+            t.scene.frame();
+        }
+        const float risen = t.part(0).m[3][1] - start;
+        if (follow)
+            EXPECT_GT(risen, 0.8f) << "carried on up";
+        else
+            EXPECT_LT(risen, 0.4f) << "stopped near where it was";
+    }
+}
+
 TEST(KitSeek, TheSpineLeansAndTheHeadLooksAtTheirTargets)
 {
     ReachBody t;

@@ -103,6 +103,24 @@ morvek.AtTime(6, function()
     animation.SetSignal("Player", "In_GripAtkHolding", 0)
 end)
 
+-- The player's grip catches the gripped figure at 12 seconds and lifts it,
+-- flailing, above the floor; the grip holds it up until 15 seconds and
+-- throws it at the mark on the hall's left wall, toward which it flies and
+-- by which it drops ("LiftFigure", "ThrowFigure" of the same group). The
+-- gripping state is held from just before the lift to the throw.
+morvek.AtTime(11.5, function()
+    animation.SetSignal("Player", "In_GripAtkHolding", 1)
+end)
+
+morvek.AtTime(12, function()
+    game.ExecuteAbilityGroup("Player", gripGroup, "LiftFigure", "gripped_figure")
+end)
+
+morvek.AtTime(15, function()
+    game.ExecuteAbilityGroup("Player", gripGroup, "ThrowFigure", "figure_throw_mark")
+    animation.SetSignal("Player", "In_GripAtkHolding", 0)
+end)
+
 -- The script-module actions play in turn; a run started with the setting
 -- QO_DEMO_ONLY (demo.only) plays only the one it names.
 local function Plays(action)
