@@ -1,5 +1,5 @@
 // The demo's packs as the game loads them: the global pack's behaviour files
-// read when the kit starts, and the training room's world asking for two
+// read when the kit starts, and the training room's world asking for three
 // bodies of the character's type as it populates.
 #include <BehaviorData.h>
 #include <BehaviorSklMgr.h>
@@ -45,7 +45,7 @@ protected:
     MorvekPhysicsWorld_Havok mWorld;
 };
 
-TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsTwoBodies)
+TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsThreeBodies)
 {
     ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
@@ -58,15 +58,20 @@ TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMa
     ASSERT_NE(male, nullptr);
     EXPECT_EQ(male->numVolumes, 6);
     EXPECT_EQ(male->volumeBoneCrcs[0], NameCrc("Spine[0]"));
-    EXPECT_EQ(male->macroBehaviors.count(NameCrc("PlayDead_Plenk")), 1u);
-    EXPECT_EQ(male->macroBehaviors.count(NameCrc("Death_Front_C")), 1u);
-    EXPECT_GE(male->macroBehaviors.size(), 17u);
-    // The world's behaviour parameters ask for two; each is an agent of its own.
-    ASSERT_EQ(male->poolCount, 2);
-    ASSERT_EQ(male->bodies.size(), 2u);
-    EXPECT_GE(male->bodies[0]->agentID, 0);
-    EXPECT_GE(male->bodies[1]->agentID, 0);
-    EXPECT_NE(male->bodies[0]->agentID, male->bodies[1]->agentID);
+    // The death's and the grip's behaviours, which the demo's reactions start by name.
+    for (const char* macro : {"PlayDead_Plenk", "Death_Front_C", "VurorGripLift_Plenk", "VurorGripLiftWindMill_Plenk",
+                              "VurorGripThrow_Plenk", "FlyThroughAir_Plenk", "VurorGripThrowGravitate_Plenk"})
+        EXPECT_EQ(male->macroBehaviors.count(NameCrc(macro)), 1u) << macro;
+    EXPECT_GE(male->macroBehaviors.size(), 22u);
+    // The world's behaviour parameters ask for three (the struck figure, the
+    // gripped one and the soldier); each is an agent of its own.
+    ASSERT_EQ(male->poolCount, 3);
+    ASSERT_EQ(male->bodies.size(), 3u);
+    for (size_t i = 0; i < male->bodies.size(); ++i) {
+        EXPECT_GE(male->bodies[i]->agentID, 0);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(male->bodies[i]->agentID, male->bodies[j]->agentID);
+    }
     for (const auto& body : male->bodies)
         for (int k = 0; k < body->partCount; ++k)
             EXPECT_NE(body->parts[size_t(k)], nullptr) << k;
