@@ -6,7 +6,10 @@
 
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/ProjectileComp.h"
+#include "game/powers/ProjectileManager.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -125,6 +128,58 @@ TEST_F(ReactionChallengeTest, TheImpactsHeightSideAndTheThreatsWeightChooseTheAn
         EXPECT_EQ(mState.mInts[2], c.side);
         EXPECT_EQ(mState.mInts[3], int32_t(threat));
         EXPECT_NEAR(mState.mFloats[2], std::sqrt(36.0f + 1.0f) / 6.0f, 1e-4f);
+    }
+}
+
+// A threat that carries a projectile (a thrown body with a bolt stuck in
+// it) is dodged, forward when it comes high, where a plain one of the same
+// flight is ducked; a projectile whose model is another Ren does not count.
+TEST_F(ReactionChallengeTest, AThreatCarryingAProjectileIsDodged)
+{
+    // The attachments and a pool of bolts, for this test only.
+    struct Managers {
+        Managers()
+        {
+            Morvek::gpAttachmentManager = new Morvek::AttachmentManager;
+            Morvek::gpAttacheeManager = new Morvek::AttacheeManager;
+            Morvek::gpProjectileManager = new Morvek::ProjectileManager;
+            Morvek::gpProjectileManager->PostLoadWorld();
+        }
+        ~Managers()
+        {
+            delete Morvek::gpProjectileManager;
+            Morvek::gpProjectileManager = nullptr;
+            delete Morvek::gpAttachmentManager;
+            Morvek::gpAttachmentManager = nullptr;
+            delete Morvek::gpAttacheeManager;
+            Morvek::gpAttacheeManager = nullptr;
+        }
+    } managers;
+    const struct {
+        const char* what;
+        bool attached, modelIsThreat;
+        int answer;
+    } cases[] = {
+        {"plain", false, false, kDuck},
+        {"carrying its projectile", true, true, kDodge},
+        {"carrying another's projectile", true, false, kDuck},
+    };
+    float x = -30.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Morvek::AnimationComp* anim = Dodger(x += 15.0f);
+        const RenID threat = Threat(Vec4(x, 1, 6), Vec4(0, 0, -6), Vec4(x + 0.5f, 2.5f, 1));
+        if (c.attached) {
+            Morvek::ProjectileComp* bolt = Morvek::gpProjectileManager->BoltSlot(int(&c - cases));  // a pooled bolt
+            ASSERT_NE(bolt, nullptr);
+            bolt->mModelRen = c.modelIsThreat ? threat : anim->owner;
+            Morvek::gpAttachmentManager->GetOrCreateComp(threat);
+            Morvek::gpAttachmentManager->AttachRen(threat, bolt->mRenID);
+        }
+        mState.Reset(0.0f);
+        ASSERT_TRUE(Run(anim, ReactionExecutionState::Enter));
+        EXPECT_EQ(mState.mInts[0], c.answer);
+        EXPECT_EQ(mState.mInts[2], c.answer == kDodge ? kForward : kRight);
     }
 }
 
