@@ -89,6 +89,23 @@ public:
 
     int WindowCount(int signal) const;   // 0 for a signal that is not counted
 
+    // Status flags: a bit array of their own beside the signals, raised and
+    // cleared by whoever reports the state (an id out of range reads false).
+    static constexpr int kStatusFlagCount = 256;
+    bool TestStatusFlag(int id) const
+    {
+        return id >= 0 && id < kStatusFlagCount && (statusFlags[id / 32] >> (id % 32) & 1u) != 0;
+    }
+    void SetStatusFlag(int id, bool on)
+    {
+        if (id < 0 || id >= kStatusFlagCount)
+            return;
+        if (on)
+            statusFlags[id / 32] |= 1u << (id % 32);
+        else
+            statusFlags[id / 32] &= ~(1u << (id % 32));
+    }
+
     // Facing: turns about the world's up axis; the player's controller is
     // told its facing changed.
     void RotateOwner(float angle);                              // radians, positive from z toward x
@@ -104,6 +121,7 @@ public:
     float severityThresholds[kThresholdCount] = {};
     uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted
     uint32_t stateWords[(kStateCount - kMoveSetInSignalCount + 31) / 32] = {};   // states from the in-signal count up
+    uint32_t statusFlags[kStatusFlagCount / 32] = {};
 };
 
 } // namespace Morvek

@@ -3,6 +3,7 @@
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityStartFrame.h"
 #include "game/powers/BladeAbilities.h"
+#include "game/powers/BossProjectileAbilities.h"
 #include "game/powers/CorruptionAbilities.h"
 #include "game/powers/ExplosionAbilities.h"
 #include "game/powers/FlyingAbilities.h"
@@ -126,6 +127,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterMaelstromStarts();
     Morvek::RegisterBladeAbilities();
     Morvek::RegisterPresencePowers();
+    Morvek::RegisterBossProjectileAbilities();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();

@@ -11,10 +11,14 @@
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
 #include "game/powers/CorruptionAbilities.h"
+#include "game/powers/LightningPowers.h"
 #include "game/powers/ProjectileComp.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorPowerHelpers.h"
+#include "game/powers/VurorGripComp.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/powers/VurorPowerStarts.h"
+#include "fx/effects/VfxManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
@@ -153,12 +157,69 @@ bool AbilityFireball(RenID owner, AbilityAssetKey ability, AbilityData* data)
     return true;
 }
 
+bool AbilityGripCombo(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (!data || !VurorPower::Live(data->target))
+        return false;
+    const ExplosionDef d(ability);
+    ExecuteAbilityWithEffect(owner, AbilityDefGetLinkedAbilityA(d.def), data);
+    if (EventComp* events = EventsOf(data->target))
+        events->SetEvent(kGripComboVictimEvent, true, EventComp::kHeld);
+    AbilityManager* abilities = AbilityManager::Get();
+    // A refused timer leaves nothing raised on the victim.
+    if (!abilities || abilities->StartTimer(owner, ability, kNoFlagAttribute, GripComboUpdate, AbilityAssetKey(),
+                                            Float(d.def, kGripComboWindowAttrib), data, nullptr) == 0) {
+        if (EventComp* events = EventsOf(data->target))
+            events->SetEvent(kGripComboVictimEvent, false, EventComp::kHeld);
+        return false;
+    }
+    return true;
+}
+
+void GripComboUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    const CharacterComp* character = FindCharacterComp(owner);
+    const RenID gripped = character ? character->comboTarget : 0;
+    const ExplosionDef d(ability);
+    if (data->phase != 2) {
+        if (!VurorPower::Live(gripped)) {
+            if (AbilityManager* abilities = AbilityManager::Get())
+                abilities->EndTimerBySerial(uint32_t(data->timerSerial));
+            return;
+        }
+        EventComp* events = EventsOf(gripped);
+        if (!events)
+            return;
+        VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(owner) : nullptr;
+        const int slot = grip && gripped != 0 ? grip->FindGrippedSlot(gripped) : -1;
+        VurorGripParams* held = slot >= 0 ? grip->Slot(slot) : nullptr;
+        if (events->TestStatusFlag(kGripComboRenewStatus)) {
+            events->SetStatusFlag(kGripComboRenewStatus, false);
+            if (held) {
+                held->holdTime = 0.0f;
+                held->holdLimit = Float(d.def, kAbilityDurationAttrib);
+            }
+        } else if (!held || held->holdTime >= held->holdLimit) {
+            if (AbilityManager* abilities = AbilityManager::Get())
+                abilities->EndTimerBySerial(uint32_t(data->timerSerial));
+        }
+        return;
+    }
+    if (const uint32_t effect = uint32_t(Int(d.def, kGripComboEndEffectAttrib)); effect != 0 && gpVfxManager &&
+                                                                                  VurorPower::Live(gripped))
+        gpVfxManager->TriggerAtPosition(effect, VurorPower::Aim(gripped, owner));
+    AbilityGripHoldLightningExplodeStart(owner, ability, data);
+    if (EventComp* events = EventsOf(data->target))
+        events->SetEvent(kGripComboVictimEvent, false, EventComp::kHeld);
+}
+
 void RegisterExplosionAbilities()
 {
     RegisterAbilityStart(ABILITYFUNC_VUROR_STORM_CHARGE, AbilityStormCharge);
     RegisterAbilityStart(ABILITYFUNC_SPHERICAL_EXPLOSION, AbilitySphericalExplosion);
     RegisterAbilityStart(ABILITYFUNC_DO_EXPLOSION, AbilityDoExplosion);
     RegisterAbilityStart(ABILITYFUNC_VUROR_FIREBALL_CB, AbilityFireball);
+    RegisterAbilityStart(ABILITYFUNC_VUROR_GRIP_CD, AbilityGripCombo);
 }
 
 } // namespace Morvek

@@ -122,6 +122,7 @@ void VurorGripParams::Invalidate()
     ren = 0;
     leader = -1;
     timeInState = 0.0f;
+    holdTime = holdLimit = 0.0f;
     for (float& v : lift)
         v = 0.0f;
     moveScale = VintraMath::Vec4();

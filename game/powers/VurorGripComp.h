@@ -47,6 +47,10 @@ struct VurorGripParams {
     RenID ren = 0;                 // 0: a free slot
     int32_t leader = -1;           // the slot this one follows; -1 none
     float timeInState = 0.0f;
+    // Seconds the slot has gripped its Ren, and the limit a combo holding it
+    // sets; the combo ends once the time reaches the limit.
+    float holdTime = 0.0f;
+    float holdLimit = 0.0f;
     // Lift: liftHeight, liftMaxTime, liftVuror, (unused), liftCounterVurorScaler,
     // liftLinearDamping, liftAngularDamping, liftMaxLinearVelocity, liftMaxAngularVelocity.
     float lift[9] = {};

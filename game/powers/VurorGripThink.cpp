@@ -335,6 +335,7 @@ void VurorGripComp::ThinkSlot(int slot, float dt)
     }
 
     s.timeInState += dt;
+    s.holdTime += dt;
     if (s.quickGrip && s.timeInState > s.quickGripTime && !chokeMode)
         ChangeSlotState(slot, VurorGripParams::kDropped);
     UpdateThrowAtTargetSystem(slot);

@@ -37,6 +37,8 @@ std::vector<AttribTagSpec> AbilitySpecs()
         // Explosions: the burst's carried ability, the direct explosion's force and event effect, the
         // fireball's height.
         {0x406EA9E8, DT_INT}, {0x230D3255, DT_FLOAT}, {0xDB3FEF13, DT_STRING}, {0x82CA6271, DT_FLOAT},
+        // The grip combo's closing effect.
+        {0xF387C7D8, DT_INT},
         // Fades, ghost and sound: fade-out, hidden and fade-in times, the sound's stop time.
         {0xAC3120A7, DT_FLOAT}, {0x9A319E76, DT_FLOAT}, {0x5980EB09, DT_FLOAT}, {0x7DFC446F, DT_FLOAT},
         // Blade hits: disintegration, the no-damage effect and its two cues, no hit effects, the hit cue.

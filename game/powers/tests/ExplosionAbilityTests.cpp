@@ -1,6 +1,7 @@
 // The single-shot powers in the abilities' test world: the spherical burst
 // of push bolts (with and without its lower ring), the direct explosion and
-// its limits, the fireball's aim, and the storm charge's marker and timer.
+// its limits, the fireball's aim, the storm charge's marker and timer, and
+// the grip combo's window over a gripped victim.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -14,6 +15,10 @@
 #include "game/powers/ExplosionAbilities.h"
 #include "game/powers/ProjectileComp.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/components/EventComp.h"
+#include "game/powers/LightningPowers.h"
+#include "game/powers/VurorGripComp.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -237,6 +242,105 @@ TEST_F(ExplosionTest, TheStormChargeLeavesAMarkerAndATimerOfTheThirdLevelAndOneS
     Step(0.5f, 8);
     EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("untimed"), true), nullptr);
     EXPECT_NE(abilities->FindTimer(owner, AbilityKey("other"), true), nullptr) << "the marker waits for the release";
+}
+
+class GripCombo : public ExplosionTest {
+protected:
+    static constexpr uint32_t kBlastEffect = 0x4D1162EB;   // the grip-held explosion's own effect
+    static constexpr uint32_t kEndEffect = 0x6C6F7365;
+    void SetUp() override
+    {
+        ExplosionTest::SetUp();
+        RegisterLightningPowers();
+        gpVurorGripManager = new VurorGripManager;
+        grip = gpVurorGripManager->CreateVurorGripComp(owner);
+        gpVurorGripManager->InitVurorGripComp(owner);
+        victim = Make("victim", Vec4(0, 0, 3, 1), kCharacter);
+        combo = Use("timed", ABILITYFUNC_VUROR_GRIP_CD);
+        SetFloat(combo, kGripComboWindowAttrib, 3.0f);
+        SetFloat(combo, kAbilityDurationAttrib, 1.5f);   // each renewal's hold limit
+        SetInt(combo, kGripComboEndEffectAttrib, int(kEndEffect));
+        SetInt(combo, kBlastEffect, int(kBlastEffect));
+        CharacterOf(owner)->comboTarget = victim;
+    }
+    void TearDown() override
+    {
+        AbilityManager::Get()->Clear();
+        delete gpVurorGripManager;
+        gpVurorGripManager = nullptr;
+        ExplosionTest::TearDown();
+    }
+    int Grip(RenID ren)
+    {
+        const int slot = grip->FindOrAllocateSlot(ren, false);
+        grip->Slot(slot)->state = VurorGripParams::kHolding;
+        return slot;
+    }
+    EventComp* Events(RenID ren) { return gpEventManager->GetEventComp(ren); }
+    int Triggered(uint32_t effect) const
+    {
+        int n = 0;
+        for (const auto& t : vfx->triggered)
+            n += t.effect == effect ? 1 : 0;
+        return n;
+    }
+    bool Running() { return AbilityManager::Get()->FindTimer(owner, AbilityKey("timed"), true) != nullptr; }
+
+    VurorGripComp* grip = nullptr;
+    RenID victim = 0;
+    Ability* combo = nullptr;
+};
+
+TEST_F(GripCombo, TheVictimsRenewalsHoldTheGripForTheWholeWindowWhichEndsInTheExplosion)
+{
+    struct Case {
+        bool renewEverySecond;
+        float lastsAtLeast, endsBy;
+    } cases[] = {{true, 2.85f, 3.15f}, {false, 1.35f, 1.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renewEverySecond);
+        vfx->triggered.clear();
+        const int slot = Grip(victim);
+        ASSERT_GE(slot, 0);
+        Events(victim)->SetStatusFlag(kGripComboRenewStatus, true);   // raised as the combo opens
+        AbilityData data;
+        data.target = victim;
+        ASSERT_TRUE(ExecuteAbility(owner, AbilityKey("timed"), &data));
+        EXPECT_TRUE(InSignalOf(victim, kGripComboVictimEvent));
+        float t = 0.0f, ended = -1.0f;
+        while (t < 4.0f && ended < 0.0f) {
+            grip->Slot(slot)->holdTime += 0.05f;   // as the grip's think counts it
+            Step(0.05f);
+            t += 0.05f;
+            if (c.renewEverySecond && std::fmod(t + 1e-4f, 1.0f) < 0.05f)
+                Events(victim)->SetStatusFlag(kGripComboRenewStatus, true);
+            if (!Running())
+                ended = t;
+        }
+        EXPECT_GE(ended, c.lastsAtLeast);
+        EXPECT_LE(ended, c.endsBy);
+        EXPECT_FLOAT_EQ(grip->Slot(slot)->holdLimit, 1.5f);
+        EXPECT_EQ(Triggered(kEndEffect), 1);
+        EXPECT_EQ(Triggered(kBlastEffect), 1);
+        EXPECT_FALSE(InSignalOf(victim, kGripComboVictimEvent));
+        grip->InvalidateSlot(slot);
+    }
+}
+
+TEST_F(GripCombo, ALetGoVictimEndsTheComboAtOnceAndADeadTargetStartsNothing)
+{
+    AbilityData data;
+    data.target = victim;
+    ASSERT_TRUE(ExecuteAbility(owner, AbilityKey("timed"), &data));   // held by no slot
+    Step(0.05f);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Triggered(kBlastEffect), 1);
+    EXPECT_FALSE(InSignalOf(victim, kGripComboVictimEvent));
+
+    AbilityData none;
+    none.target = 4242;   // never a live Ren
+    EXPECT_FALSE(ExecuteAbility(owner, AbilityKey("timed"), &none));
+    EXPECT_FALSE(Running());
 }
 
 } // namespace
