@@ -408,6 +408,11 @@ public:
     // The floated object, stopped at the hold's attach point, is attached to it.
     void AttachZeroGObject();
     void NotifyTeleported();
+    // Where a shadow teleport will bring the AI back (x, y and z kept).
+    void SetShadowTeleportDestination(const VintraMath::Vec4& at)
+    {
+        shadowTeleportDestination = VintraMath::Vec4(at.x, at.y, at.z, 1.0f);
+    }
     void PlayVoiceEventWithRiders(int voiceEvent);
     void PassDamageSeverityToMount(float severity);
     AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C
@@ -610,6 +615,7 @@ public:
     AIBrain* brain = nullptr;
     int brainDisabled = 0;        // kAIBrainOff | kAIMoveSetOff
     RenID target = 0;             // the perception's current target
+    VintraMath::Vec4 shadowTeleportDestination{0.0f, 0.0f, 0.0f, 1.0f};
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
     RenID turretInUse = 0;        // the turret whose aim it uses (the one it operates), 0 its own

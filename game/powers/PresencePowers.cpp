@@ -2,11 +2,15 @@
 
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIReachablePoint.h"
 #include "game/components/AudioManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityFunc.h"
 #include "game/powers/AbilityKeyLock.h"
@@ -14,11 +18,17 @@
 #include "game/powers/VurorPowerHelpers.h"
 
 #include "engine/base/EngineTime.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 
+#include "JovTech/Core/LibJOV/math/Angles.h"
+#include "JovTech/Core/LibJOV/math/DerivedRotations.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace Morvek {
 
@@ -79,6 +89,40 @@ void SetStatus(RenID ren, uint8_t bit, bool on)
         game->statusBits = uint8_t(on ? game->statusBits | bit : game->statusBits & ~bit);
 }
 
+SocialComp* SocialOf(RenID ren) { return gpSocialManager ? gpSocialManager->GetSocialComp(ren) : nullptr; }
+AIComp* AIOf(RenID ren) { return gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr; }
+
+// Out of sight the owner is nobody's target; back in view its own class counts again.
+void Untargetable(RenID owner, bool on)
+{
+    if (SocialComp* social = SocialOf(owner)) {
+        if (on)
+            social->ApplyTargetPriorityWeights(0);
+        else
+            social->RefreshTargetPriorityWeights();
+    }
+}
+
+// The first player drops its lock-on when it is locked on the owner.
+void EndLockOnOwner(RenID owner)
+{
+    PlayerDravn* player = gpPlayerManager ? GetPlayerDravn(gpPlayerManager->GetPlayerRen(0)) : nullptr;
+    if (player && player->GetLockOnTarget() == owner && player->mStrafeActive)
+        player->SetStrafeMode(false);
+}
+
+// Status flags that call a fade back into view at once.
+bool FadeCalledBack(RenID owner)
+{
+    const EventComp* events = EventsOf(owner);
+    if (!events)
+        return false;
+    for (const int flag : {31, 56, 69, 70, 71, 72, 109})
+        if (events->TestStatusFlag(flag))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---- Fade in from spawn ----
@@ -125,10 +169,11 @@ bool AbilityFadeOutAndIn(RenID owner, AbilityAssetKey ability, AbilityData* data
 void FadeOutAndInInterrupt(RenID owner, AbilityAssetKey, AbilityData* data)
 {
     SuppressWeapons(owner, data, false);
-    AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
-    if (!EventsOf(owner) || !(gpSocialManager && gpSocialManager->GetSocialComp(owner)) || !ai)
+    AIComp* ai = AIOf(owner);
+    if (!EventsOf(owner) || !SocialOf(owner) || !ai)
         return;
     SetAlpha(owner, data, 1.0f);
+    Untargetable(owner, false);
     SetEvent(owner, kFadingEvent, false);
     RenSetVisible(owner, true, true);
     if (ai->vurorBlocking)
@@ -142,11 +187,27 @@ void FadeOutAndInUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
         return;
     }
     const PresenceDef d(ability);
-    const float out = Float(d.def, kFadeOutTimeAttrib), in = Float(d.def, kFadeInTimeAttrib);
+    const float out = Float(d.def, kFadeOutTimeAttrib);
+    float in = Float(d.def, kFadeInTimeAttrib);
+    if (data->phase != 0 && data->phase != kFadeInPhase && FadeCalledBack(owner)) {
+        // Back into view from the alpha reached: the rest of the way at the fade-in's pace.
+        const Ren* record = RenGetRecord(owner);
+        const float alpha = record && record->display ? data->values[0] : 0.0f;
+        RenSetVisible(owner, true, true);
+        data->phase = kFadeInPhase;
+        in *= 1.0f - alpha;
+        StartPhase(data->timerB, in);
+        data->values[1] = in;
+        data->values[2] = alpha;
+        SuppressWeapons(owner, data, false);
+        Untargetable(owner, false);
+    }
     if (data->phase == 0) {
         data->phase = kFadeOutPhase;
         StartPhase(data->timerB, out);
         SuppressWeapons(owner, data, true);
+        Untargetable(owner, true);
+        EndLockOnOwner(owner);
         SetEvent(owner, kFadingEvent, true);
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr; ai && ai->vurorBlocking)
             ai->SetVurorBlockingEnabled(false);
@@ -169,20 +230,183 @@ void FadeOutAndInUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
             RenSetVisible(owner, true, true);
             data->phase = kFadeInPhase;
             StartPhase(data->timerB, in);
+            data->values[1] = in;
+            data->values[2] = 0.0f;
             SuppressWeapons(owner, data, false);
+            Untargetable(owner, false);
         }
         break;
-    case kFadeInPhase:
-        alpha = in > 0.0f ? 1.0f - (in - elapsed) / in : 1.0f;
+    case kFadeInPhase: {
+        // From the alpha the fade-in began at, over the length it was given.
+        const float length = data->values[1], from = data->values[2];
+        alpha = length > 0.0f ? from + (1.0f - from) * (1.0f - (length - elapsed) / length) : 1.0f;
         if (Expired(data->timerB)) {
             SetAlpha(owner, data, alpha);
             EndOwn(data);
             return;
         }
         break;
+    }
     default: break;
     }
     SetAlpha(owner, data, alpha);
+}
+
+// ---- Shadow teleport ----
+
+namespace {
+
+// The next destination, step seconds of hopping from the current one: round
+// the target (beside it on the side drawn at the start, or behind it), or on
+// along the last direction once the target is gone. The next hop is due a
+// hop time later whatever this step was, so a frame's lateness never adds up.
+void ShadowHop(RenID owner, const Ability* def, AbilityData* data, float step)
+{
+    StartPhase(data->timerA, kShadowHopTime);
+    const RenID target = data->secondaryTarget;
+    if (VurorPower::Live(target)) {
+        VintraMath::Vec4 d = VurorPower::Minus(VurorPower::Position(target), data->position);
+        if (!VurorPower::NormalizeSafe(d))
+            d = data->direction;
+        const float u = 2.0f + 2.0f * VintraMath::RandomFloat();
+        const float a = (u - 3.0f) * 30.0f;
+        float turn = a + 90.0f;
+        if (VurorPower::Bool(def, kShadowBehindAttrib))
+            turn = a + 180.0f;
+        else if (data->flags[0])
+            turn = -turn;
+        float out[3];
+        VintraMath::Vec3RotateY_UA(out, &d.x, turn * 0.017453292f);
+        data->direction = VintraMath::Vec4(out[0], out[1], out[2], 0.0f);
+    }
+    data->position = AIComputeReachablePoint(data->direction, data->position, owner,
+                                             step * Float(def, kShadowHopSpeedAttrib));
+    if (AIComp* ai = AIOf(owner))
+        ai->SetShadowTeleportDestination(data->position);
+}
+
+void ShadowHide(RenID owner, AbilityData* data)
+{
+    data->phase = kFadeInPhase;
+    SetEvent(owner, kShadowHidingEvent, true);
+    StartPhase(data->timerA, kShadowHopTime);
+    Untargetable(owner, true);
+    EndLockOnOwner(owner);
+    RenSetVisible(owner, false, true);
+    if (AIComp* ai = AIOf(owner))
+        ai->SetIsFlying(true);
+    if (Ren* record = RenGetRecord(owner))
+        RenRecordSetPosition(record, VintraMath::Vec4(kShadowHideX, kShadowHideY, kShadowHideZ, 1.0f));
+    SetStatus(owner, kUntouchableStatus, true);
+}
+
+// Back at the last destination, facing the target, then fading in.
+void ShadowReappear(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (!RenIsInWorld(owner)) {
+        FadeInFromSpawnInterrupt(owner, ability, data);
+        return;
+    }
+    if (AIComp* ai = AIOf(owner))
+        ai->SetIsFlying(false);
+    RenSetVisible(owner, true, true);
+    SetStatus(owner, kUntouchableStatus, false);
+    Untargetable(owner, false);
+    VintraMath::Vec4 facing = data->direction;
+    if (VurorPower::Live(data->secondaryTarget))
+        facing = VurorPower::Minus(VurorPower::Position(data->secondaryTarget), data->position);
+    facing.y = 0.0f;
+    if (!VurorPower::NormalizeSafe(facing))
+        facing = data->direction;
+    VintraMath::Mat44 m;
+    VintraMath::Mat44FromDirection(&m, &facing);
+    m.m[3][0] = data->position.x;
+    m.m[3][1] = data->position.y;
+    m.m[3][2] = data->position.z;
+    m.m[3][3] = 1.0f;
+    if (Ren* record = RenGetRecord(owner))
+        RenRecordSetMatrix(record, m);
+    if (LocationComp* location = RenGetMatrix(owner))
+        location->NotifyTeleported(1);
+    if (MobilityComp* mobility = gpMobilityManager ? gpMobilityManager->GetMobilityComp(owner) : nullptr)
+        mobility->RequestStop();
+    SetEvent(owner, kShadowHidingEvent, false);
+    AbilityFadeInFromSpawn(owner, ability, data);
+}
+
+} // namespace
+
+bool AbilityShadowTeleport(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    const PresenceDef d(ability);
+    AbilityManager* abilities = PresenceTimers();
+    return abilities && abilities->StartTimer(owner, ability, kNoFlagAttribute, ShadowTeleportUpdate, AbilityAssetKey(),
+                                              Float(d.def, kFadeOutTimeAttrib) + Float(d.def, kFadeHiddenTimeAttrib),
+                                              data, FadeInFromSpawnInterrupt) != 0;
+}
+
+void FadeInFromSpawnInterrupt(RenID owner, AbilityAssetKey, AbilityData* data)
+{
+    // Whatever else is missing, the owner is seen and touchable again.
+    SetStatus(owner, kUntouchableStatus, false);
+    SetAlpha(owner, data, 1.0f);
+    RenSetVisible(owner, true, true);
+    AIComp* ai = AIOf(owner);
+    if (!ai)
+        return;
+    SetEvent(owner, kShadowHidingEvent, false);
+    ai->SetIsFlying(false);
+    Untargetable(owner, false);
+    // Stopped while hidden, it comes back where it was heading rather than staying under the level.
+    const VintraMath::Vec4 at = VurorPower::Position(owner);
+    if (RenIsInWorld(owner) && at.y == kShadowHideY && at.x == kShadowHideX &&
+        at.z == kShadowHideZ)
+        if (Ren* record = RenGetRecord(owner))
+            RenRecordSetPosition(record, VintraMath::Vec4(data->position.x, data->position.y, data->position.z, 1.0f));
+}
+
+void ShadowTeleportUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    const bool final = data->phase == 2;
+    const EventComp* events = EventsOf(owner);
+    AIComp* ai = AIOf(owner);
+    if (!ai || !SocialOf(owner) || !events || !events->TestStatusFlag(kShadowTeleportStatus)) {
+        if (final) {
+            FadeInFromSpawnInterrupt(owner, ability, data);
+        } else {
+            SetAlpha(owner, data, 1.0f);
+            EndOwn(data);
+        }
+        return;
+    }
+    const PresenceDef d(ability);
+    if (final) {
+        ShadowHop(owner, d.def, data, gEngineGameTime - data->timerA.startTime);
+        ShadowReappear(owner, ability, data);
+        return;
+    }
+    bool first = false;
+    if (data->phase == 0) {
+        StartPhase(data->timerB, Float(d.def, kFadeOutTimeAttrib));
+        data->position = VurorPower::Position(owner);
+        data->direction = VurorPower::Forward(owner);
+        data->secondaryTarget = ai->target;
+        data->flags[0] = int(2.0f * VintraMath::RandomFloat() - 0.000001f) != 0;
+        data->phase = kFadeOutPhase;
+        first = true;
+    }
+    if (data->phase == kFadeOutPhase) {
+        const AbilityGameTimer& t = data->timerB;
+        const float length = t.endTime - t.startTime;
+        SetAlpha(owner, data, length > 0.0f ? 1.0f - (gEngineGameTime - t.startTime) / length : 0.0f);
+        if (Expired(t))
+            ShadowHide(owner, data);
+        else if (first)
+            ShadowHop(owner, d.def, data, kShadowHopTime);
+        return;
+    }
+    if (Expired(data->timerA))
+        ShadowHop(owner, d.def, data, gEngineGameTime - data->timerA.startTime);
 }
 
 // ---- The vazid ghost ----
@@ -268,6 +492,7 @@ void RegisterPresencePowers()
 {
     RegisterAbilityStart(ABILITYFUNC_FADE_IN_FROM_SPAWN, AbilityFadeInFromSpawn);
     RegisterAbilityStart(ABILITYFUNC_FADEOUTANDIN, AbilityFadeOutAndIn);
+    RegisterAbilityStart(ABILITYFUNC_SHADOW_TELEPORT, AbilityShadowTeleport);
     RegisterAbilityStart(ABILITYFUNC_VURORGHOST, AbilityVurorGhost);
     RegisterAbilityStart(ABILITYFUNC_VURORGHOST_ACTIVATE, AbilityVurorGhostActivate);
     RegisterAbilityStart(ABILITYFUNC_PLAY_SFX, AbilityPlaySfx);

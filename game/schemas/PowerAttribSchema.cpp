@@ -41,6 +41,8 @@ std::vector<AttribTagSpec> AbilitySpecs()
         {0xF387C7D8, DT_INT},
         // Fades, ghost and sound: fade-out, hidden and fade-in times, the sound's stop time.
         {0xAC3120A7, DT_FLOAT}, {0x9A319E76, DT_FLOAT}, {0x5980EB09, DT_FLOAT}, {0x7DFC446F, DT_FLOAT},
+        // The shadow teleport's hop speed and its "behind" choice.
+        {0xA9BEC87F, DT_FLOAT}, {0x00CEBCB6, DT_BOOL},
         // Blade hits: disintegration, the no-damage effect and its two cues, no hit effects, the hit cue.
         {0xFA4DB975, DT_INT}, {0x5FC3C703, DT_INT}, {0xBE352052, DT_INT}, {0x849A5882, DT_INT},
         {0x460F65DD, DT_BOOL}, {0x4A5AEFA4, DT_INT},
