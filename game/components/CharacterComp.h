@@ -320,6 +320,12 @@ public:
     float rewardBonus = 0.0f;    // granted on death to the one who killed it (a corruption sets it)
     float healBonus = 0.0f;            // share added to the heals this character gives
     float receivedHealFactor = 1.0f;   // what the heals it receives are multiplied by
+    // Timed boosts of the player: the super lightning's factor, the super
+    // push's two factors, and what a super push leaves on the characters it
+    // touches (all 1 when none runs).
+    float superLightningFactor = 1.0f;
+    float superPushFactors[2] = {1.0f, 1.0f};
+    float pushTakenFactor = 1.0f;
     float weaponThrowSpeedScale = 1.0f;   // the thrown weapon's speed multiplier of the player's rank
     RenID counteredRen = 0;
     float damageScale = 1.0f;

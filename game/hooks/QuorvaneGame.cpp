@@ -41,6 +41,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerMessages.h"
+#include "game/powers/PowerUpAbilities.h"
 #include "game/powers/PresencePowers.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/PushPowers.h"
@@ -128,6 +129,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterBladeAbilities();
     Morvek::RegisterPresencePowers();
     Morvek::RegisterBossProjectileAbilities();
+    Morvek::RegisterPowerUpAbilities();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();

@@ -451,6 +451,21 @@ public:
     PlayerDravnPersistance* mProgression = nullptr;
     bool mProgressionFound = false;
     bool vurorGhostReady = false;   // the encounter's vazid ghost may be activated
+    // What the timed power-ups and encounter boosts set, each restored at its end.
+    struct PowerUpValues {
+        static constexpr int kMaxSuperPushed = 32;
+        uint32_t timerSerial = 0;   // the running power-up's timer; 0 none
+        float damageIncrease = 1.0f;
+        float drainPerSecond = 0.0f, drainRadius = 0.0f, drainHealFraction = 0.0f;
+        float rageFactor = 1.0f;
+        float trancePushResistance = 1.0f, tranceEnergyRecharge = 1.0f, tranceDamageTaken = 1.0f;
+        bool vampireOn = false;
+        float vampireFactor = 1.0f;
+        RenID superPushed[kMaxSuperPushed] = {};   // characters a super push touched
+        int superPushedCount = 0;
+        bool highlightShown = false;               // the power-up's highlight as it last left it
+        VintraMath::Vec4 highlightColour{0.0f, 0.0f, 0.0f, 0.0f};
+    } powerUps;
     bool mVurorProgressionReset = false;
     AutoBlocker mAutoBlocker;
     VintraMath::Vec4 mFaceDir2D{0, 0, 1, 0}, mFaceDir{0, 0, 1, 0};

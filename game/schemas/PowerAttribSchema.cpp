@@ -43,6 +43,11 @@ std::vector<AttribTagSpec> AbilitySpecs()
         {0xAC3120A7, DT_FLOAT}, {0x9A319E76, DT_FLOAT}, {0x5980EB09, DT_FLOAT}, {0x7DFC446F, DT_FLOAT},
         // The shadow teleport's hop speed and its "behind" choice.
         {0xA9BEC87F, DT_FLOAT}, {0x00CEBCB6, DT_BOOL},
+        // Power-ups and encounter boosts: the highlight's colour, damage or rage factor, the drain per
+        // second, its radius and heal share, super lightning and push, vampire, the trance's three shares.
+        {0xBE0A2094, DT_VEC3}, {0xC2E0DA48, DT_FLOAT}, {0x1BEB3735, DT_FLOAT}, {0x7A9BFDE9, DT_FLOAT},
+        {0x5A38DAEC, DT_FLOAT}, {0xAEC43099, DT_FLOAT}, {0x286F44E4, DT_FLOAT}, {0x45B2BC47, DT_FLOAT},
+        {0xB2739B99, DT_FLOAT}, {0x60ADE8F6, DT_FLOAT}, {0x2D3605B7, DT_FLOAT}, {0xD574A5C9, DT_FLOAT},
         // Blade hits: disintegration, the no-damage effect and its two cues, no hit effects, the hit cue.
         {0xFA4DB975, DT_INT}, {0x5FC3C703, DT_INT}, {0xBE352052, DT_INT}, {0x849A5882, DT_INT},
         {0x460F65DD, DT_BOOL}, {0x4A5AEFA4, DT_INT},
