@@ -46,6 +46,7 @@
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/PushPowers.h"
 #include "game/powers/SupportAbilities.h"
+#include "game/powers/ThrownWeaponAbilities.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/CampaignSchema.h"
 #include "game/schemas/GlaiveDefSchema.h"
@@ -130,6 +131,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::RegisterPresencePowers();
     Morvek::RegisterBossProjectileAbilities();
     Morvek::RegisterPowerUpAbilities();
+    Morvek::RegisterThrownWeaponAbilities();
     Morvek::RegisterAbilityRumble();
     Morvek::BindSocialServices();
     Morvek::BindBreakableServices();
