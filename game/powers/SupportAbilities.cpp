@@ -1,9 +1,13 @@
 #include "game/powers/SupportAbilities.h"
 
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityFunc.h"
@@ -18,6 +22,7 @@
 #include "engine/base/GameComp.h"
 #include "engine/base/GameDamage.h"
 #include "engine/base/GameManager.h"
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
@@ -379,6 +384,50 @@ void BuffUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
             abilities->EndTimers(owner, ability);
 }
 
+// ---- The drain gem ----
+
+bool AbilityHealthDrainGem(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (!data || !VurorPower::Live(data->target) || !GameOf(owner))
+        return false;
+    const SupportDef d(ability);
+    if (const float now = Float(d.def, kSupportHealNowAttrib); now > 0.0f)
+        PlainHeal(owner, owner, d.def, now);
+    if (const float overTime = Float(d.def, kSupportOverTimeAttrib); overTime > 0.0f && SupportTimers()) {
+        const AbilityData copy = OverTime(data, overTime);
+        SupportTimers()->StartTimer(owner, ability, kNoFlagAttribute, HealUpdate, AbilityAssetKey(), overTime, &copy,
+                                    nullptr);
+    }
+    RenID weapon = 0;
+    if (const PlayerDravn* player = GetPlayerDravn(owner)) {
+        weapon = player->mMeleeWeapon ? player->mMeleeWeapon->weapon : 0;
+    } else {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
+        if (!ai)
+            return false;
+        weapon = ai->weapons.GetMeleeWeapon(ai->weapons.currentSlot);
+    }
+    if (!VurorPower::Live(weapon))
+        return false;
+    const uint32_t beam = uint32_t(Int(d.def, kSupportDrainBeamAttrib));
+    if (beam == 0 || !gpVfxManager)
+        return true;
+    const Vec4 blade = VurorPower::Position(weapon);
+    const AbilityHitLocation hit = data->hitLocation.set ? data->hitLocation : AbilityHitLocation();
+    const Vec4 gap = VurorPower::Minus(hit.position, blade);
+    const bool atHit = gap.x * gap.x + gap.y * gap.y + gap.z * gap.z <= kSupportDrainReach * kSupportDrainReach;
+    const Vec4 at = atHit ? Vec4(hit.position.x, hit.position.y, hit.position.z, 1.0f) : blade;
+    const RenID shown = gpVfxManager->SpawnEffectRen(beam);
+    if (VfxComp* effects = shown ? FindVfxComp(shown) : nullptr) {
+        effects->StopHook(beam);
+        if (Ren* record = RenGetRecord(shown))
+            RenRecordSetPosition(record, at);
+        if (!effects->IsHookRunning(beam))
+            effects->StartHook(beam);
+    }
+    return true;
+}
+
 void RegisterSupportAbilities()
 {
     RegisterAbilityStart(ABILITYFUNC_AWARD_XP, AbilityAwardXp);
@@ -386,6 +435,7 @@ void RegisterSupportAbilities()
     RegisterAbilityStart(ABILITYFUNC_ADD_VUROR_ENERGY, AbilityAddVurorEnergy);
     RegisterAbilityStart(ABILITYFUNC_SHIELD, AbilityShield);
     RegisterAbilityStart(ABILITYFUNC_HEAL_PERCENTAGE, AbilityHealPercentage);
+    RegisterAbilityStart(ABILITYFUNC_HEALTH_DRAIN_GEM, AbilityHealthDrainGem);
     RegisterAbilityStart(ABILITYFUNC_TEXT, AbilityText);
     RegisterAbilityStart(ABILITYFUNC_BUFF, AbilityBuff);
     RegisterAbilityStart(ABILITYFUNC_CAMERA_SHAKE, AbilityCameraShake);

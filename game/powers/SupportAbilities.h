@@ -30,6 +30,8 @@ constexpr uint32_t kSupportBuffDurationAttrib = 0x542B6963;    // float seconds
 constexpr uint32_t kSupportBuffShieldAttrib = 0x154C7807;      // the buff's resistance-shield level
 constexpr uint32_t kSupportShakeAttrib = 0xD187F404;           // int camera-shake asset
 constexpr uint32_t kSupportTextAttrib = 0x62151BA5;            // string
+constexpr uint32_t kSupportDrainBeamAttrib = 0xDCCEE821;       // int: the drain gem's beam effect
+constexpr float kSupportDrainReach = 1.5f;                     // a hit this near the blade draws the beam there
 // Ren booleans: a shield's owner while it runs, each Ren it marks, and a character the buffs never reach.
 constexpr uint32_t kShieldOwnerFlag = 0xF661DA7B;
 constexpr uint32_t kShieldMarkFlag = 0xD57E55B1;
@@ -43,6 +45,9 @@ bool AbilityHeal(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityAddVurorEnergy(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityShield(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityHealPercentage(RenID owner, AbilityAssetKey ability, AbilityData* data);
+// The drain gem: the owner heals at once and over time, and a beam effect
+// stands at the hit (when it lies by the blade) or at the owner's blade.
+bool AbilityHealthDrainGem(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityText(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityBuff(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityCameraShake(RenID owner, AbilityAssetKey ability, AbilityData* data);

@@ -1,13 +1,15 @@
 // The support abilities in the abilities' test world: heals and energy at
 // once, over time and what is left when stopped; heals by a share of the
 // maximum; the shield's marks; resistance buffs kept, refreshed and ended;
-// the shown text and the camera shake for every player.
+// the shown text and the camera shake for every player; the drain gem.
 
 #include "game/powers/tests/GameTestWorld.h"
 
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/player/PlayerDravn.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityFunc.h"
 #include "game/powers/AbilityManager.h"
@@ -215,6 +217,43 @@ TEST_F(SupportTest, TextAndCameraShakeAnswerWithoutShowingAnything)
     EXPECT_TRUE(Run("other", owner));
     ASSERT_EQ(camera.shakes.size(), 1u);
     EXPECT_EQ(camera.shakes[0].shake, 0x5Au);
+}
+
+TEST_F(SupportTest, TheDrainGemHealsThePlainAmountNowAndOverTimeAndDrawsItsBeamAtTheBlade)
+{
+    const RenID player = Person("player", Vec4(0, 0, 0, 1), kCharacter | kPlayer);
+    const RenID gem = Make("gem", Vec4(1, 0, 1, 1), kPlain);
+    const RenID weapon = weapons->SpawnMeleeWeapon(0, NameCrc("player"), false);
+    GetPlayerDravn(player)->mMeleeWeapon = weapons->GetMeleeWeaponComp(weapon);
+    CharacterOf(player)->receivedHealFactor = 0.5f;   // the gem's heal is the plain amount all the same
+    Ability* def = Use("timed", ABILITYFUNC_HEALTH_DRAIN_GEM);
+    SetFloat(def, kSupportHealNowAttrib, 10.0f);
+    SetFloat(def, kSupportHealOverTimeAttrib, 20.0f);
+    SetInt(def, kSupportDrainBeamAttrib, 0x5151);
+    EXPECT_FALSE(Run("timed", player, 4242)) << "no gem";
+    EXPECT_FLOAT_EQ(Health(player), 100.0f);
+
+    struct Case {
+        float overTime;
+        int timers;
+    } cases[] = {{0.0f, 0}, {2.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overTime);
+        gpGameManager->FindGameComp(player)->SetHealth(100.0f);
+        SetFloat(def, kSupportOverTimeAttrib, c.overTime);
+        const int before = RenLiveCount();
+        ASSERT_TRUE(Run("timed", player, gem));
+        EXPECT_FLOAT_EQ(Health(player), 110.0f);
+        EXPECT_EQ(TimersOf(player, "timed"), c.timers);
+        EXPECT_EQ(RenLiveCount(), before + 1) << "the beam's effect";
+        AbilityManager::Get()->Clear();
+    }
+    // Without a blade there is nothing to draw from.
+    GetPlayerDravn(player)->mMeleeWeapon = nullptr;
+    SetFloat(def, kSupportOverTimeAttrib, 0.0f);
+    EXPECT_FALSE(Run("timed", player, gem));
+    const RenID plain = Person("plain", Vec4(3, 0, 0, 1), kCharacter);
+    EXPECT_FALSE(Run("timed", plain, gem)) << "neither a player nor an AI";
 }
 
 } // namespace
