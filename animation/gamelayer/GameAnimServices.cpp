@@ -53,6 +53,7 @@ std::span<const jov::ServiceSlot> Morvek::GameAnimServices::Slots()
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, getAIAbility),
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, activeAbilityRate),
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, sendAIEvent),
+        JOV_SERVICE_SLOT(Morvek::GameAnimServices, aiAnimCue),
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, resolveOptionalAbility),
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, characterIdList),
         JOV_SERVICE_SLOT(Morvek::GameAnimServices, hasCharacter),

@@ -46,6 +46,9 @@ struct GameAnimServices {
     float (*activeAbilityRate)(RenID owner) = nullptr;
     // The AI component's event handler; does nothing for an owner without one.
     void (*sendAIEvent)(RenID owner, uint32_t eventCrc, int32_t data) = nullptr;
+    // A cue of an AI's chore that the game component does not act on
+    // itself: the AI's behaviour and brain hear it; false when neither takes it.
+    bool (*aiAnimCue)(RenID owner, uint32_t cueCrc, uint32_t nodeId) = nullptr;
     // The ability the optional attribute tags (a, b, c) of the ability's definition name; empty when none.
     AbilityAssetKey (*resolveOptionalAbility)(AbilityAssetKey const& ability, uint32_t a, uint32_t b,
                                               uint32_t c) = nullptr;

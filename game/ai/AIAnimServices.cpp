@@ -4,6 +4,9 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AILookups.h"
 
+#include "game/locomotion/AnimationMoveSetBody.h"
+
+#include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimServices.h"
 
 namespace Morvek {
@@ -35,6 +38,21 @@ void BindAIAnimServices()
     services.sendAIEvent = [](RenID owner, uint32_t eventCrc, int32_t data) {
         if (AIComp* ai = FindAIComp(owner); ai && ai->brain)
             ai->brain->HandleEvent(eventCrc, &data);
+    };
+    services.aiAnimCue = [](RenID owner, uint32_t cueCrc, uint32_t nodeId) {
+        AIComp* ai = FindAIComp(owner);
+        return ai && ai->OnAnimationEvent(cueCrc, nodeId);
+    };
+    // A finished chore block the game asked to hear of reaches the brain,
+    // which hands it to its behaviour first.
+    GetChoreManagerServices().sendBrainMessage = [](RenID owner, uint32_t message, int32_t argument) {
+        if (AIComp* ai = FindAIComp(owner); ai && ai->brain)
+            ai->brain->HandleEvent(message, &argument);
+    };
+    // A chore-less move-set state runs the AI's ability.
+    GetMoveSetBodyServices().runMoveSetAbility = [](RenID owner) {
+        if (AIComp* ai = FindAIComp(owner))
+            ai->ExecuteCurrentAbility();
     };
 }
 

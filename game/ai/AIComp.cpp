@@ -18,6 +18,7 @@
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
@@ -1377,6 +1378,25 @@ bool AIComp::IsPooled() const
 {
     const Ren* ren = RenGetRecord(renID);
     return ren && (ren->flags & kRenFlagPooled) != 0;
+}
+
+bool AIComp::OnAnimationEvent(uint32_t cueCrc, uint32_t chore)
+{
+    if (AIBehaviorBase* current = behaviors.Current(); current && current->OnEventCue(cueCrc, chore))
+        return true;
+    int32_t data = int32_t(chore);
+    return brain && brain->HandleEvent(cueCrc, &data);
+}
+
+bool AIComp::ExecuteCurrentAbility()
+{
+    AbilityAssetKey key = currentAbility;
+    if (key.IsEmpty() && gpMoveSetManager)
+        if (const MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID))
+            key = moveSet->Layer(MoveSetComp::kMainLayer).GetCurrentAbility();
+    if (key.IsEmpty())
+        return false;
+    return ExecuteAbility(renID, key, &abilityData);
 }
 
 } // namespace Morvek

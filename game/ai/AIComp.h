@@ -522,6 +522,15 @@ public:
     void OnCoverSetPosition();   // the animation's "CoverPointSetPosition"
     bool IsAtCover();
     void OnTurretStartPosition();   // the animation's "UseTurretSetStartPosition"
+    // A cue of the AI's chores: the current behaviour's OnEventCue first;
+    // a cue it does not take (the move set's go cue among them) its brain
+    // hears as an event, which the behaviour hears first. False when
+    // neither took it.
+    bool OnAnimationEvent(uint32_t cueCrc, uint32_t chore);
+    // A move-set state without a chore runs the AI's ability: the current
+    // ability when it has one, else the one the move set's current state
+    // names, with the AI's ability data. False when there is none.
+    bool ExecuteCurrentAbility();
     // The mover gave up at a point: unless the brain handles
     // "FailToFindPath" itself, the point is remembered as unreachable and
     // the brain hears that its mover is stuck.

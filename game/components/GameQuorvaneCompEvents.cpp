@@ -169,6 +169,8 @@ bool GameQuorvaneComp::OnAnimCue(uint32_t nameCrc, uint32_t nodeId)
     } else if (nameCrc == Crc("TriggerNextFinishingMoveNextStage")) {
         if (FinishingMoveComp* finishing = FindFinishingMoveComp(owner))
             finishing->OnAdvanceEvent();
+    } else if (auto aiCue = GetGameAnimServices().aiAnimCue; aiCue && IsAIRen(owner)) {
+        aiCue(owner, nameCrc, nodeId);   // the AI's behaviour and brain hear the others
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/ai/AIAnimServices.h"
 #include "game/ai/AIBehavior.h"
 #include "game/ai/AIBehaviorBoss.h"
 #include "game/ai/AIBehaviorDataPool.h"
@@ -16,6 +17,7 @@
 #include "game/components/CharacterComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
@@ -28,6 +30,8 @@
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
@@ -387,6 +391,53 @@ TEST_F(BossTest, TheDashTargetGoingAwayMidDashFallsBackToTheOwnersForwardAxis)
     EXPECT_NEAR(dash.direction.z, 1.0f, 1e-5f);
     EXPECT_FALSE(std::isnan(dash.probeEnd.x));
     StopBehaviour();
+}
+
+// ---- The animation's answers ----
+
+// Bound as the game binds them: a chore's cue reaches the behaviour's cue
+// handler, and one it does not take (the storm's go cue) its brain and so
+// its behaviour; a finished block the brain hears as the chore's end; a
+// chore-less move-set state runs the current ability with the AI's data.
+TEST_F(BossTest, CuesFinishedBlocksAndChorelessStatesReachTheAIAsTheGameBindsThem)
+{
+    const GameAnimServices savedAnim = GetGameAnimServices();
+    const ChoreManagerServices savedChores = GetChoreManagerServices();
+    const MoveSetBodyServices savedBody = GetMoveSetBodyServices();
+    BindAIAnimServices();
+    const GameAnimServices& anim = GetGameAnimServices();
+    ASSERT_TRUE(anim.aiAnimCue && GetChoreManagerServices().sendBrainMessage && GetMoveSetBodyServices().runMoveSetAbility);
+
+    auto& dash = Start<AIBehaviorVurorDash>(eBehaviorVurorDash);
+    dash.Think();
+    EXPECT_TRUE(anim.aiAnimCue(boss, NameCrc("StartDash"), 0));
+    EXPECT_TRUE(dash.dashCueReceived);
+    GetChoreManagerServices().sendBrainMessage(boss, ChoreManager::kBlockFinishedMessage, 3);
+    EXPECT_EQ(dash.state, AIBehaviorVurorDash::kDashing) << "the wind-up's end starts the dash";
+    EXPECT_FALSE(anim.aiAnimCue(boss, NameCrc("NobodysCue"), 0));
+    EXPECT_FALSE(anim.aiAnimCue(target, NameCrc("StartDash"), 0)) << "no AI";
+    StopBehaviour();
+
+    auto& debris = Start<AIBehaviorDebrisStorm>(eBehaviorDebrisStorm);
+    debris.Think();
+    ASSERT_EQ(debris.state, AIBehaviorDebrisStorm::kStart);
+    EXPECT_TRUE(anim.aiAnimCue(boss, kStormGoCue, 0)) << "the go cue through the brain";
+    debris.Think();
+    EXPECT_NE(debris.state, AIBehaviorDebrisStorm::kStart);
+    StopBehaviour();
+
+    ai->currentAbility = AbilityKey("plain");
+    ai->abilityData.target = target;
+    GetMoveSetBodyServices().runMoveSetAbility(boss);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], target);
+    ai->currentAbility = AbilityAssetKey();
+    GetMoveSetBodyServices().runMoveSetAbility(boss);
+    EXPECT_EQ(hits.size(), 1u) << "no ability and no move set: nothing runs";
+
+    GetGameAnimServices() = savedAnim;
+    GetChoreManagerServices() = savedChores;
+    GetMoveSetBodyServices() = savedBody;
 }
 
 // ---- Vazid reaction ----
