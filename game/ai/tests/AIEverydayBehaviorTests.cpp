@@ -259,6 +259,58 @@ TEST_F(EverydayBehaviorTest, HoldAndAttackFacesAndAttacksWithoutMovingWhereAttac
     }
 }
 
+// Out of sight of the player it attacks from beyond two units, the attacker
+// takes one of the player's own cover points: reserved and moved to (state
+// 1) until it is within a unit, and given up when the attack turns to a
+// blade ability. Reaching it (state 2) the same movement step goes on to the
+// player-cover step, which gives the point up; the next one takes it again.
+TEST_F(EverydayBehaviorTest, APlayersCoverPointIsReservedReachedAndGivenUpForABladeAbility)
+{
+    const RenID player = Make("player", Vec4(0, 0, 8, 1), kCharacter | kPlayer);
+    PlayerDravn* controller = GetPlayerDravn(player);
+    if (!controller)
+        GTEST_SKIP() << "the test world's player has no controller";
+    const RenID cover = Make("cover", Vec4(3, 0, 3, 1), kPlain);
+    CoverPointComp* point = covers->GetOrCreateCoverPointComp(cover, false);
+    ASSERT_NE(point, nullptr);
+    point->Init(COVER_POINT_LEFT, nullptr, nullptr, false);
+    controller->mActionPoints.mPoints.push_back({cover, kNoNavCompHandle});
+    // The left side's sight of the player is known to be clear.
+    point->sight[0].timer.Start(10.0f, gEngineGameTime);
+    point->sight[0].lastTarget = player;
+    point->sight[0].word = 0;
+    Def("plain")->mInitiateCheck.fMaxRange = 10.0f;
+    SetBool(Def("other"), kAbilityNeedsBladeAttrib, true);   // the blade ability
+    ai->target = player;
+    See(false);
+
+    auto& attack = Start<AIBehaviorAttack>(eBehaviorAttack);
+    ai->abilityCheckReasons = kAbilityOutOfRange;
+    attack.Think();
+    ASSERT_EQ(attack.coverState, 1);
+    EXPECT_EQ(attack.coverPoint, cover);
+    EXPECT_EQ(point->reservedBy, soldier);
+    EXPECT_EQ(Kind(), MobilityRequestKind::kMoveToCover);
+    Place(soldier, Vec4(3.0f, 0.0f, 1.8f, 1.0f));
+    attack.Think();
+    EXPECT_EQ(attack.coverState, 1) << "1.2 away: still on its way";
+    attack.SetAbilityMoveSetFlags(AbilityKey("other"));
+    EXPECT_EQ(attack.coverState, 0);
+    EXPECT_EQ(attack.coverPoint, 0u);
+    EXPECT_EQ(point->reservedBy, kNoRen);
+
+    attack.Think();
+    ASSERT_EQ(attack.coverState, 1) << "taken again";
+    Place(soldier, Vec4(3.0f, 0.0f, 2.2f, 1.0f));
+    attack.Think();
+    EXPECT_EQ(attack.coverState, 0) << "reached and given up in one step";
+    EXPECT_EQ(point->reservedBy, kNoRen);
+    attack.Think();
+    EXPECT_EQ(attack.coverState, 1);
+    EXPECT_EQ(point->reservedBy, soldier);
+    controller->mActionPoints.mPoints.clear();
+}
+
 TEST_F(EverydayBehaviorTest, ATargetJustLostFromSightIsStillAttackedForTheAbilitysSecondsWithItsVoice)
 {
     SetFloat(Def("plain"), kAttackLostSightSecondsAttrib, 2.0f);
@@ -749,6 +801,56 @@ TEST_F(EverydayBehaviorTest, ALoneTaunterCirclesOnlyOnItsCircleCountdown)
     taunt.Think();
     EXPECT_EQ(taunt.circlingMode, 3);
     EXPECT_EQ(Kind(), MobilityRequestKind::kOrbitTarget);
+}
+
+// The taunter keeps to the distance band of the player's ring that holds
+// it: the near ring (three places), the far ring (five), or neither. Only
+// the band of its own ring lies beyond it (it backs off); the other two lie
+// short of it, so reading the wrong ring's band walks it closer instead.
+TEST_F(EverydayBehaviorTest, ATauntersDistanceBandIsTheOneOfThePlayersRingThatHoldsIt)
+{
+    const RenID player = Make("player", Vec4(0, 0, 4, 1), kCharacter | kPlayer);
+    PlayerDravn* controller = GetPlayerDravn(player);
+    if (!controller)
+        GTEST_SKIP() << "the test world's player has no controller";
+    const RenID other = Make("other", Vec4(4, 0, 4, 1), kCharacter | kAI);
+    enum Ring { kNeither, kNear, kFar };
+    const uint32_t bands[3][2] = {{0x2CF79678, 0x3FB270D3}, {0x7E916136, 0x6DD4879D}, {0xDDA90A85, 0x9CBE3503}};
+    Ability* plain = Def("plain");
+    SetFloat(plain, 0xBE597F81, 30.0f);
+    SetFloat(plain, 0x42845154, 60.0f);
+    ai->target = player;
+    ai->perception.targetDistance = 4.0f;
+    for (const Ring ring : {kNeither, kNear, kFar}) {
+        SCOPED_TRACE(ring);
+        for (int b = 0; b < 3; ++b) {
+            SetFloat(plain, bands[b][0], b == ring ? 6.0f : 1.0f);
+            SetFloat(plain, bands[b][1], b == ring ? 8.0f : 2.0f);
+        }
+        controller->mNearTaunters.clear();
+        controller->mFarTaunters.clear();
+        PlayerDravn::EnemyTargetingSelfData self, beside;
+        self.ren = soldier, self.angle = 10.0f;
+        beside.ren = other, beside.angle = 200.0f;
+        if (ring == kNear) {
+            controller->mNearTaunters.push_back(self);
+            controller->mNearTaunters.push_back(beside);
+        } else if (ring == kFar) {
+            controller->mFarTaunters.push_back(self);
+            controller->mFarTaunters.push_back(beside);
+        } else {
+            controller->mNearTaunters.push_back(beside);   // another taunter's rings, not its own
+        }
+        Mover().RequestStop();
+        Mover().GetRequest().kind = MobilityRequestKind::kNone;
+        ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+        auto& taunt = Start<AIBehaviorTaunt>(eBehaviorTaunt);
+        taunt.Think();
+        EXPECT_EQ(Kind(), MobilityRequestKind::kEvade) << "backs off to its own ring's band";
+        EXPECT_TRUE(taunt.adjustingDistance);
+    }
+    controller->mNearTaunters.clear();
+    controller->mFarTaunters.clear();
 }
 
 TEST_F(EverydayBehaviorTest, TheMiniGameRunsToItsResultShowsTheOutcomesSignalsAndEnds)

@@ -19,12 +19,15 @@
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
 
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameDamage.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -248,6 +251,40 @@ TEST_F(AIAbilityStartsTest, ADazeIsAvoidedByTheTargetsPercentage)
     EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
     RenAttribSetValue(victim, NameCrc("ai_daze_avoid_percentage"), Def::DT_FLOAT, std::bit_cast<uint32_t>(0.0f));
     EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_POWER_DAZE, &data));
+}
+
+// The slam throws each character within its radius upwards from the pelvis
+// with a strength drawn from its range, and neither the caster standing
+// inside its own radius, a character beyond it nor a prop that is no character.
+TEST_F(AIAbilityStartsTest, AGroundSlamThrowsTheCharactersAroundItUpwardsButNotItsCaster)
+{
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter | kSocial);
+    const RenID near = Make("near", Vec4(0, 0, 2, 1), kCharacter | kSocial);
+    const RenID far = Make("far", Vec4(0, 0, 9, 1), kCharacter | kSocial);
+    const RenID prop = Make("prop", Vec4(1, 0, 1, 1), kPlain | kSocial);
+    gpPhysicsManager->GetOrCreatePhysicsComp(prop)->flags |= 0x2000;   // a reaction would throw it
+    int physicalCharacter = 0;   // stands for the physical character: only its presence is asked
+    for (const RenID ren : {caster, near, far}) {
+        gpAnimationManager->CreateAnimationComp(ren, 0);
+        gpAnimationManager->GetAnimationComp(ren)->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(&physicalCharacter);
+    }
+    RegisterGripAbilityAttribSchema();   // the strength range
+    SetFloat(plain, kGroundSlamRadiusAttrib, 5.0f);
+    SetFloat(plain, kGroundSlamMinAttrib, 3.0f);
+    SetFloat(plain, kGroundSlamMaxAttrib, 3.0f);
+    SetFloat(plain, kGroundSlamValueAttrib, 1.5f);
+    EXPECT_TRUE(Run(caster, ABILITYFUNC_GROUND_SLAM));
+    const CharacterComp* thrown = CharacterOf(near);
+    EXPECT_EQ(thrown->bodyVuror[0], 3.0f);
+    EXPECT_EQ(thrown->bodyVurorBone, NameCrc("Pelvis"));
+    EXPECT_EQ(thrown->vurorApplyDirection.x, 0.0f);
+    EXPECT_EQ(thrown->vurorApplyDirection.y, 1.0f);
+    EXPECT_EQ(thrown->vurorApplyDirection.z, 0.0f);
+    EXPECT_EQ(CharacterOf(caster)->bodyVuror[0], 0.0f) << "not its caster";
+    EXPECT_EQ(CharacterOf(far)->bodyVuror[0], 0.0f) << "beyond the radius";
+    EXPECT_FALSE(InSignalOf(prop, kIn_OutOfControl)) << "no character";
+    for (const RenID ren : {caster, near, far})
+        gpAnimationManager->GetAnimationComp(ren)->behaviorCharacter = nullptr;
 }
 
 // The range's minimum must lie between 0 and the maximum; a target that
