@@ -35,6 +35,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 
+#include "input/MorvekInput.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -895,6 +897,43 @@ TEST_F(EverydayBehaviorTest, TheMiniGameRunsToItsResultShowsTheOutcomesSignalsAn
     }
     ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
     EXPECT_EQ(static_cast<AIBehaviorMiniGame*>(ai->behaviors.GetBehavior(eBehaviorMiniGame))->state, 0);
+}
+
+// The player's input is the mini game's while it plays and its own again
+// once the behaviour ends, whatever the outcome.
+class MiniGameInputTest : public EverydayBehaviorTest {
+protected:
+    void SetUp() override
+    {
+        extraFiles.push_back({"Plenk/runtime/inputMaps/playerMiniGame.inputmap.xml", "<MAP>\n</MAP>\n"});
+        EverydayBehaviorTest::SetUp();
+        input.AddInputMapFolder("Plenk/runtime/inputMaps/");
+        engine.input = &input;
+    }
+    void TearDown() override
+    {
+        engine.input = nullptr;
+        EverydayBehaviorTest::TearDown();
+    }
+    MorvekInput input;
+};
+
+TEST_F(MiniGameInputTest, TheMiniGameTakesThePlayersInputWhileItPlaysAndGivesItBackWhenItEnds)
+{
+    const RenID player = Make("player", Vec4(0, 0, 2, 1), kCharacter | kPlayer);
+    PlayerDravn* controller = GetPlayerDravn(player);
+    if (!controller || gpPlayerManager->GetPlayerRen(0) != player)
+        GTEST_SKIP() << "the test world's player has no controller";
+    for (const int32_t result : {MiniGameBase::kSucceeded, MiniGameBase::kFailed}) {
+        SCOPED_TRACE(result);
+        auto& game = Start<AIBehaviorMiniGame>(eBehaviorMiniGame);
+        ASSERT_EQ(input.GetMapStack(0).size(), 1u);
+        EXPECT_EQ(input.GetMapStack(0)[0].map->name, "playerMiniGame");
+        controller->mMiniGames.mButtonMash.mState = result;
+        game.Think();
+        ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityAssetKey(), kAIBrainResetPriority, nullptr);
+        EXPECT_TRUE(input.GetMapStack(0).empty()) << "given back";
+    }
 }
 
 // ---- Lifetimes ----
