@@ -1,7 +1,9 @@
 // The level-object code scripts over recorded services: the names they
 // compare against, attaching by group key, the electrified object's arcs,
 // the explodable object's fuse, limiter and blast, the grip-loosened
-// object's lift and detach, and the look-at object's message component.
+// object's lift and detach, and the look-at object's message component;
+// then the electrified object's arcs as lightning links through the real
+// services.
 
 #include "game/codescripts/tests/CodeScriptTestSupport.h"
 
@@ -10,6 +12,17 @@
 #include "game/powers/VurorGripComp.h"
 
 #include "engine/base/GameMessages.h"
+
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxManager.h"
+#include "fx/lightning/LightningSystem.h"
+
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/tests/TempCatalogRoot.h"
+
+#include <cstring>
 
 #include <cmath>
 
@@ -151,6 +164,146 @@ TEST_F(LevelObjectTest, ElectrifiedObjectIndexFourSelectsShockVolume)
     Frame(0.6f);
     EXPECT_EQ(services.Count("lightning "), 2);
     EXPECT_EQ(script->endPointIndex, 0);   // 0 × 5 − 0.000001 truncates to 0
+}
+
+// The same arcs through the level objects' own services, which start and
+// stop the visual-effect manager's lightning links: a world with the
+// lightning system started over a one-definition library list.
+class ElectrifiedLinkTest : public CodeScriptFixture {
+protected:
+    // Records the calls and hands the lightning ones on to the real services.
+    struct PassingServices : RecordingServices {
+        void StartLightningBetween(RenID from, RenID to, uint32_t effect, float duration, float fade, bool arc,
+                                   const char* tag) override
+        {
+            RecordingServices::StartLightningBetween(from, to, effect, duration, fade, arc, tag);
+            LevelObjectServices::StartLightningBetween(from, to, effect, duration, fade, arc, tag);
+        }
+        void StopLightningBetween(RenID from, RenID to) override
+        {
+            RecordingServices::StopLightningBetween(from, to);
+            LevelObjectServices::StopLightningBetween(from, to);
+        }
+    };
+
+    void SetUp() override
+    {
+        CodeScriptFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(root.Open("electrified_links"));
+        TempCatalogRoot::StartCatalog();
+        AddAsset(fx::StringToLightningDefName(fx::Lightning::kLibraryList), ASSET_TYPE_LIGHTNINGVFX_DEFINITION,
+                 "arc\n");
+        AddAsset(NameCrc("arc.xml"), ASSET_TYPE_XML, "");
+        AddAsset(NameCrc("arc.s1.xml"), ASSET_TYPE_XML, "<parameter name=\"mEnabled\" type=\"BOOL\" value=\"1\"/>\n");
+        fx::Lightning::DefaultSparkEffectKey() = 0;
+        LightningSystemInitialize();
+        manager.gameTime = &gEngineGameTime;
+        gpVfxManager = &manager;
+        SetLevelObjectServices(&passing);
+    }
+    void TearDown() override
+    {
+        manager.WorldUnLoad();
+        fx::Lightning::Shutdown();
+        gpVfxManager = nullptr;
+        for (const auto& [key, type] : files) {
+            if (AssetCatalogItem* item = AssetCatalog::FindAsset(key, type, false)) {
+                jov_free(item->mData);
+                item->mData = nullptr;
+            }
+            AssetCatalog::RemoveItem(key, type);
+        }
+        root.Close();
+        CodeScriptFixture::TearDown();
+    }
+    void AddAsset(uint32_t key, uint32_t type, const std::string& text)
+    {
+        auto* bytes = static_cast<char*>(jov_alloc(16, text.size() + 1, 14, "test", __FILE__, __LINE__));
+        std::memcpy(bytes, text.data(), text.size());
+        ASSERT_NE(AssetCatalog::GetOrAddItem(key, type, 0, bytes, uint32_t(text.size())), nullptr);
+        files.emplace_back(key, type);
+    }
+    // A frame of the world: the scripts think, the links follow their Rens
+    // and end, the lightning grows its bolts.
+    void WorldFrame(float step)
+    {
+        Frame(step);
+        manager.UpdateLightningSlots();
+        fx::Lightning::UpdateAll(step);
+    }
+    const VfxManager::LightningSlot* Running(RenID from, RenID to)
+    {
+        for (const VfxManager::LightningSlot& slot : manager.LightningSlots())
+            if (slot.active && slot.source == from && slot.target == to)
+                return &slot;
+        return nullptr;
+    }
+    RenID Coil(float minDuration, float minPause)
+    {
+        const RenID ren = MakeRen("coil", Vec4(0, 1, 0, 1));
+        SetGroup(ren, CodeScriptClass::ElectrifiedObject);
+        SetFloat(ren, "cs_ges_MinSparkDuration", minDuration);
+        SetFloat(ren, "cs_ges_MinSparkPause", minPause);
+        const char* names[] = {"lightningMarker0", "lightningMarker1", "lightningMarker2", "lightningMarker3",
+                               "shockVol"};
+        for (int i = 0; i < 5; ++i)
+            passing.attachments[ren].push_back({names[i], MakeRen(names[i], Vec4(float(i), 0, 2, 1))});
+        AttachElectrifiedObject(ren);
+        return ren;
+    }
+
+    TempCatalogRoot root;
+    std::vector<std::pair<uint32_t, uint32_t>> files;
+    VfxManager manager;
+    PassingServices passing;
+};
+
+TEST_F(ElectrifiedLinkTest, AnArcHoldsARunningLinkForItsTenSecondsBetweenTheObjectAndItsMarker)
+{
+    const RenID coil = Coil(20.0f, 1.0f);   // the object holds the arc longer than the link lasts
+    WorldFrame(0.1f);                        // initialisation
+    Draws() = {0.3f, 0.5f};                  // marker 1; the arc's extra hold
+    WorldFrame(0.1f);                        // the arc starts at game time 0.2
+    const RenID marker = passing.attachments[coil][1].second;
+    const VfxManager::LightningSlot* slot = Running(coil, marker);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->nodeCount, 2);
+    ASSERT_NE(slot->effect, nullptr);
+    EXPECT_FLOAT_EQ(slot->due, 0.2f + 10.0f);
+
+    for (int i = 0; i < 98; ++i)   // 9.8 s more: still running at game time 10.0
+        WorldFrame(0.1f);
+    ASSERT_EQ(Running(coil, marker), slot);
+    EXPECT_NE(slot->effect->firstBolt, nullptr) << "the link draws a bolt from the object to the marker";
+    EXPECT_FLOAT_EQ(slot->effect->targets[1].position[0], 1.0f);
+    EXPECT_FLOAT_EQ(slot->effect->targets[1].position[2], 2.0f);
+
+    for (int i = 0; i < 3; ++i)    // past 10.2: its time is up
+        WorldFrame(0.1f);
+    EXPECT_EQ(Running(coil, marker), nullptr);
+    EXPECT_EQ(passing.Count("stop lightning"), 0);   // it ended with its time, not by a stop
+}
+
+TEST_F(ElectrifiedLinkTest, TheObjectsStopEndsTheLinkAndTheNextArcStartsAnother)
+{
+    const RenID coil = Coil(0.3f, 1.0f);
+    WorldFrame(0.1f);
+    Draws() = {0.0f, 0.0f};   // marker 0, no extra hold: the arc lasts 0.3 s
+    WorldFrame(0.1f);
+    const RenID first = passing.attachments[coil][0].second;
+    ASSERT_NE(Running(coil, first), nullptr);
+    Draws() = {0.0f};         // no extra pause
+    WorldFrame(0.3f);         // elapsed 0.4: the object stops its arc
+    EXPECT_EQ(passing.Count("stop lightning"), 1);
+    EXPECT_EQ(Running(coil, first), nullptr);
+    int running = 0;
+    for (const VfxManager::LightningSlot& slot : manager.LightningSlots())
+        running += slot.active;
+    EXPECT_EQ(running, 0);
+
+    Draws() = {0.9999f, 0.0f};   // the shock volume
+    WorldFrame(1.0f);            // past the pause: the next arc
+    EXPECT_NE(Running(coil, passing.attachments[coil][4].second), nullptr);
 }
 
 // --- explodable object ---------------------------------------------------------------
