@@ -4,6 +4,8 @@
 #include "fx/lightning/LightningSystem.h"
 
 #include "engine/entity/LocationManager.h"
+#include "physics/PhysicsManager.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,6 +254,127 @@ TEST_F(VfxLightningTest, CharacterLightningRunsThroughOneBoneOfEachBucket)
         EXPECT_EQ(Active(), 0);
         Frame(0.1f);   // the stopped effects go back to their pool
     }
+}
+
+// Lightning over a prop: ten arcs across the box of its physics body, the
+// first from where the camera looks at it (from the top when the camera is
+// at its centre), each arc's ends held in the prop's own frame.
+class PropLightningTest : public VfxLightningTest {
+protected:
+    void SetUp() override
+    {
+        VfxLightningTest::SetUp();
+        kit = std::make_unique<MorvekPhysicsManager_Havok>();
+        stack.resize(1 << 20);
+        ASSERT_TRUE(kit->Init(stack.data(), stack.size(), false, nullptr, nullptr));
+        world = new MorvekPhysicsWorld_Havok;
+        ASSERT_TRUE(world->InitDefault());
+        gpPhysicsManager = new PhysicsManager;
+        // A crate: a fixed unit cube centred at (0, 5, 0), the prop placed there.
+        prop = Place("crate", Vec4(0, 5, 0, 1));
+        PhysicsComp* comp = gpPhysicsManager->GetOrCreatePhysicsComp(prop);
+        MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, 5.0f);
+        ASSERT_TRUE(world->AddEntity(body));
+        body->owner = prop;
+        comp->bodies.push_back({body, 1u, -1, 1});
+        VintraMath::SetRandomSeed(166);
+    }
+    void TearDown() override
+    {
+        GetVfxServices().cameraEye = nullptr;
+        manager.WorldUnLoad();
+        delete gpPhysicsManager;
+        gpPhysicsManager = nullptr;
+        kit.reset();
+        world = nullptr;
+        VfxLightningTest::TearDown();
+    }
+    const VfxManager::LightningSlot* SlotOf(uint32_t serial)
+    {
+        for (const VfxManager::LightningSlot& s : manager.LightningSlots())
+            if (s.serial == serial)
+                return &s;
+        return nullptr;
+    }
+
+    std::vector<unsigned char> stack;
+    std::unique_ptr<MorvekPhysicsManager_Havok> kit;
+    MorvekPhysicsWorld_Havok* world = nullptr;
+    RenID prop = 0;
+};
+
+TEST_F(PropLightningTest, TenArcsCrossTheBoxFirstFromWhereTheCameraLooks)
+{
+    struct Row {
+        const char* name;
+        void (*eye)(Vec4&);
+        V4 firstEnd;   // in the prop's frame
+    };
+    const Row rows[] = {
+        {"no camera: its centre", nullptr, V4(0, 0.5f, 0, 1)},
+        {"camera at the centre", [](Vec4& e) { e = Vec4(0, 5, 0, 1); }, V4(0, 0.5f, 0, 1)},
+        {"camera to the side", [](Vec4& e) { e = Vec4(10, 5, 0, 1); }, V4(0.5f, 0, 0, 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GetVfxServices().cameraEye = row.eye;
+        const VfxManager::LightningSerials result = manager.StartLightningOnProp(prop, 0);
+        ASSERT_EQ(result.count, 10);
+        for (int k = 0; k < 10; ++k) {
+            const VfxManager::LightningSlot* slot = SlotOf(result.serials[k]);
+            ASSERT_NE(slot, nullptr) << k;
+            EXPECT_TRUE(slot->active) << k;
+            ASSERT_EQ(slot->nodeCount, 2) << k;
+            for (int n = 0; n < 2; ++n) {
+                // Every end lies on the box's surface: one coordinate at ±0.5.
+                const V4& at = slot->nodes[n].localOffset;
+                const float edge = std::max({std::fabs(at[0]), std::fabs(at[1]), std::fabs(at[2])});
+                EXPECT_NEAR(edge, 0.5f, 1e-4f) << k << " node " << n;
+            }
+            if (k > 0) {   // each arc starts where the one before ended
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(slot->nodes[0].localOffset[c], SlotOf(result.serials[k - 1])->nodes[1].localOffset[c], 1e-4f);
+            }
+        }
+        const VfxManager::LightningSlot* first = SlotOf(result.serials[0]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(first->nodes[0].localOffset[c], row.firstEnd[c], 1e-4f) << c;
+        // CRC 0 on the first call: the lightning system's default definition.
+        EXPECT_EQ(first->effect->definition, fx::Lightning::GetDefaultSparkEffectDef());
+    }
+    // Each call ended the calls before: only the last ten run.
+    int running = 0;
+    for (const VfxManager::LightningSlot& s : manager.LightningSlots())
+        running += s.active ? 1 : 0;
+    EXPECT_EQ(running, 10);
+
+    // Moving the prop carries its arcs along.
+    gpLocationManager->GetOrCreateLocationComp(prop)->SetPosition(Vec4(3, 5, 0, 1), false);
+    Frame(0.1f);
+    const VfxManager::LightningSlot* slot = &manager.LightningSlots()[0];
+    for (const VfxManager::LightningSlot& s : manager.LightningSlots())
+        if (s.active)
+            slot = &s;
+    EXPECT_NEAR(slot->nodes[0].position[0], 3.0f + slot->nodes[0].localOffset[0], 1e-4f);
+}
+
+TEST_F(PropLightningTest, WithoutAPhysicsBodyNothingStartsAndTheLastDefinitionIsKept)
+{
+    AddAsset(NameCrc("bolt.xml"), ASSET_TYPE_XML, "");
+    AddAsset(NameCrc("bolt.s1.xml"), ASSET_TYPE_XML, "<parameter name=\"mEnabled\" type=\"BOOL\" value=\"1\"/>\n");
+    fx::Lightning::RegisterSparkEffectDef("bolt");
+    const uint32_t bolt = fx::Lightning::SparkEffectDefKey("bolt");
+    ASSERT_NE(fx::Lightning::GetSparkEffectDef(bolt, false), nullptr);
+    ASSERT_NE(fx::Lightning::GetSparkEffectDef(bolt, false), fx::Lightning::GetDefaultSparkEffectDef());
+
+    const RenID bare = Place("bare", Vec4(0, 0, 10, 1));
+    EXPECT_EQ(manager.StartLightningOnProp(bare, bolt).count, 0);
+    EXPECT_EQ(manager.LightningSlots().size(), 0u);
+    EXPECT_EQ(manager.StartLightningOnProp(0, 0).count, 0);
+    // The CRC of the refused call is remembered: a later CRC 0 uses it.
+    const VfxManager::LightningSerials result = manager.StartLightningOnProp(prop, 0);
+    ASSERT_EQ(result.count, 10);
+    EXPECT_EQ(SlotOf(result.serials[0])->effect->definition, fx::Lightning::GetSparkEffectDef(bolt, false));
 }
 
 } // namespace
