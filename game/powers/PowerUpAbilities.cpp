@@ -12,6 +12,7 @@
 #include "game/powers/AbilityFunc.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/AbilityRef.h"
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/VurorPowerHelpers.h"
 
