@@ -332,6 +332,14 @@ void AIComp::TearDown()
     spawner = 0;
     vurorBlocking.reset();
     weapons.DestroyWeapons();
+    // Its riders walk again; as a rider it leaves its mount's slot.
+    DismountRiders();
+    if (AIComp* mount = gpAIManager ? gpAIManager->GetAIComp(riddenAI) : nullptr) {
+        for (int slot = 0; slot < 2; ++slot)
+            if (mount->riders[slot] == renID)
+                mount->riders[slot] = 0;
+    }
+    riddenAI = 0;
 }
 
 void AIComp::WeaponSet::ShowWeaponRen(RenID weapon, bool show)
@@ -492,7 +500,7 @@ void AIComp::Reset()
     secondaryTimer.Start(0.0f, now);
     actionTimer.Start(0.0f, now);
     markedForRecycle = false;
-    riders[0] = riders[1] = 0;
+    DismountRiders();
     riddenAI = 0;
     renToAvoid = 0;
     recentBlocks = 0;
@@ -531,6 +539,8 @@ void AIComp::Init()
     // A start-up in-signal from data; one outside the table is ignored.
     if (const int signal = RenAttribGetInt(renID, kAIStartSignalAttrib); signal != 0)
         RaiseInSignal(renID, signal);
+    if (!HasRiders())
+        SpawnRiders();
     // Its contact listener: a second Init replaces the first.
     if (collisionListener) {
         AIQV07Listener* old = collisionListener;
@@ -1203,6 +1213,7 @@ void AIComp::OnDeath()
     perception.SetTarget(*this, 0);
     target = 0;
     behaviors.StopBehavior(behaviors.currentType);
+    DismountRiders();   // riders live only while their mount does
 }
 
 void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)

@@ -501,6 +501,17 @@ public:
     uint32_t dazeEffect = 0;           // the effect set on its bones while dazed, 0 none
     int ridingSignal = 0;              // the in-signal it carries for its riders, 0 none
     uint32_t riderPoints[2] = {};      // where each rider sits on it
+    // Riders: the two AIs a mount carries, spawned from its rider asset and
+    // attach-point attributes. A mounted rider flies, hangs at its point on
+    // the mount, follows the mount socially and hides its weapon; dismounted
+    // it walks again. Either way it is the controlling Ren of its own eight
+    // locomotion resources. A rider gone from the world only frees its slot.
+    void SpawnRiders();                // the slots whose asset and point are both given
+    RenID SpawnRider(uint32_t actorAsset, int slot, const char* attachPoint);   // the rider, 0 none
+    void SetRider(RenID rider, bool attach, int slot, uint32_t attachPointCrc);
+    void DismountRiders();             // both slots emptied
+    bool HasRiders() const { return riders[0] != 0 || riders[1] != 0; }
+    bool HasAllRiders() const;         // a rider in each slot its attributes ask for
 
     // Movement: flight and jumps the AI may make, and the moves it was asked for.
     void SetIsFlying(bool on);    // the mover's gravity step is off while flying

@@ -13,7 +13,9 @@
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/SocialManager.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
+#include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
@@ -25,10 +27,13 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "engine/base/EngineAccess.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameDamage.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenFind.h"
 #include "fx/effects/VfxManager.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -309,6 +314,130 @@ std::string MakeRiderName(const char* actorAsset, const char* mount)
     char name[kAIRiderNameLength + 1];
     std::snprintf(name, sizeof name, "%s_Rider_on_%s", base, mount ? mount : "");
     return name;
+}
+
+namespace {
+
+// The eight locomotion resources a rider controls, mounted or not.
+void TakeOwnResources(RenID rider)
+{
+    ActionResourceList* list = GetCharacterActionResources(rider);
+    if (!list)
+        return;
+    for (const uint32_t id :
+         {kActionResourceDesiredSpeed, kActionResourceDestinationPoint, kActionResourceEngagedInCombat,
+          kActionResourceFacing2D, kActionResourceHeading2D, kActionResourceLocomotionLock,
+          kActionResourceMobilityType, kActionResourceRun})
+        if (ActionResourceBase* resource = list->FindResource(id))
+            resource->sourceRen = rider;
+}
+
+void TellRiderLocomotion(RenID rider, uint32_t context)
+{
+    if (auto* locomotion = static_cast<ActionDirectLocomotionAI*>(GetActionDirectLocomotionAI(rider)))
+        locomotion->ChangeLocomotionContext(context);
+}
+
+} // namespace
+
+void AIComp::SpawnRiders()
+{
+    for (int slot = 0; slot < 2; ++slot)
+        SpawnRider(RenAttribGetAsset(renID, kAIRiderAssetAttribs[slot]), slot,
+                   RenAttribGetString(renID, kAIRiderPointAttribs[slot]));
+}
+
+RenID AIComp::SpawnRider(uint32_t actorAsset, int slot, const char* attachPoint)
+{
+    if (actorAsset == 0 || !attachPoint || !*attachPoint || slot < 0 || slot > 1)
+        return 0;
+    const Ren* mount = RenGetRecord(renID);
+    if (!mount || !mount->location)
+        return 0;
+    const char* asset = AssetCatalog::GetAssetName(actorAsset, ASSET_TYPE_ACTOR);
+    const std::string base = MakeRiderName(asset, RenGetActorName(renID));
+    char name[kRenNameBufferSize];
+    if (!RenMakeUniqueName(name, base.c_str()))
+        std::snprintf(name, sizeof name, "%s", base.c_str());
+    VintraMath::TQPair placement;
+    placement.FromMatrix(mount->location->matrix);
+    const Ren* spawned = Engine().SpawnActor(name, nullptr, actorAsset, placement.t, placement.q, Vec4(1, 1, 1, 0));
+    if (!spawned)
+        return 0;
+    SetRider(spawned->renID, true, slot, NameCrc(attachPoint));
+    return spawned->renID;
+}
+
+void AIComp::SetRider(RenID rider, bool attach, int slot, uint32_t attachPointCrc)
+{
+    if (slot < 0 || slot > 1)
+        return;
+    if (attach) {
+        riders[slot] = rider;
+        riderPoints[slot] = attachPointCrc;
+    }
+    const RenID current = riders[slot];
+    if (current == 0)
+        return;
+    AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(current) : nullptr;
+    if (!RenIsValid(current) || !ai) {
+        riders[slot] = 0;   // gone with its AI: nothing left to mount or dismount
+        riderPoints[slot] = 0;
+        return;
+    }
+    AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->GetOrCreateComp(renID) : nullptr;
+    SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(current) : nullptr;
+    EventComp* events = EventsOf(current);
+    if (attach) {
+        ai->SetIsFlying(true);
+        if (attachments)
+            attachments->AttachRenToNamedPoint(attachPointCrc, current);
+        TellRiderLocomotion(current, kAIRiderAttachEvent);
+        SetPhysicalSignal(current, kIn_RideVehicle, true);
+        ai->riddenAI = renID;
+        if (social)
+            social->secondOwner = gpSocialManager->GetSocialComp(renID);
+        if (events)
+            events->SetCountedFlag(kWindow_HideWeapon, true);
+        ai->weapons.UpdateHideWeapon(false);
+        if (social)
+            social->ApplyTargetPriorityWeights(0);
+    } else {
+        ai->SetIsFlying(false);
+        if (attachments)
+            attachments->DetachRen(current);
+        TellRiderLocomotion(current, NameCrc("Combat"));
+        SetPhysicalSignal(current, kIn_RideVehicle, false);
+        SetPhysicalSignal(current, ai->ridingSignal, false);
+        ai->ridingSignal = 0;
+        ai->riddenAI = 0;
+        if (social) {
+            social->secondOwner = nullptr;
+        }
+        if (events)
+            events->SetCountedFlag(kWindow_HideWeapon, false);
+        ai->weapons.UpdateHideWeapon(false);
+        if (social)
+            social->RefreshTargetPriorityWeights();
+        riders[slot] = 0;
+        riderPoints[slot] = 0;
+    }
+    TakeOwnResources(current);
+}
+
+void AIComp::DismountRiders()
+{
+    for (int slot = 0; slot < 2; ++slot)
+        SetRider(0, false, slot, 0);
+    riders[0] = riders[1] = 0;
+}
+
+bool AIComp::HasAllRiders() const
+{
+    for (int slot = 0; slot < 2; ++slot)
+        if (RenAttribGetAsset(renID, kAIRiderAssetAttribs[slot]) != 0 && !RenIsValid(riders[slot]))
+            return false;
+    return true;
 }
 
 void AIComp::OnBlockedHit(const GameDamage& hit, bool counter)

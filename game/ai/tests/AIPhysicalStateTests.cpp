@@ -1,8 +1,8 @@
 // The AI's physical states in the abilities' test world: what holds it up
 // in the react step (over real bodies of the physics world), breaking out of
 // a grip in the air by its attributes and the seeded rolls, the daze, the
-// reactions to a blocked hit and the counters they pick, riders' names and
-// riding signals.
+// reactions to a blocked hit and the counters they pick, riders' names,
+// riding signals, and riders mounting and dismounting.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -11,11 +11,14 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/SocialManager.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/locomotion/ActionResource.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AbilityRef.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameDamage.h"
@@ -334,6 +337,80 @@ TEST_F(AIPhysicalStateTest, RiderNamesStayWithin63CharactersAndRidingSignalsStay
     EXPECT_FALSE(InSignalOf(mount, kIn_RideVehicle));
     EXPECT_EQ(AI(mount)->ridingSignal, 0);
     EXPECT_EQ(AI(rider)->ridingSignal, 0);
+}
+
+// A rider mounted on its seat flies, hangs there, follows its mount and hides
+// its weapon; dismounted it walks and shows it again. Either way it controls
+// its own eight locomotion resources. The mount's death, a rider's tear-down
+// and a rider gone from the world each leave the slots empty.
+TEST_F(AIPhysicalStateTest, RidersMountAndDismountWithTheirOwnResources)
+{
+    const RenID mount = MakeAI("mount");
+    const RenID rider = MakeAI("rider", Vec4(0, 2, 0, 1));
+    const uint32_t seat = NameCrc("seat");
+    gpAttachmentManager->GetOrCreateComp(mount)->AddAttachPoint(seat, 0, nullptr, nullptr, true);
+    SocialComp* mountSocial = social->GetOrCreateSocialComp(mount);
+    SocialComp* riderSocial = social->GetOrCreateSocialComp(rider);
+    AddAIActionResources(rider);
+    ActionResourceList* resources = GetCharacterActionResources(rider);
+    ASSERT_NE(resources, nullptr);
+    const uint32_t ids[] = {kActionResourceDesiredSpeed, kActionResourceDestinationPoint, kActionResourceEngagedInCombat,
+                            kActionResourceFacing2D,     kActionResourceHeading2D,        kActionResourceLocomotionLock,
+                            kActionResourceMobilityType, kActionResourceRun};
+    const auto ownResources = [&] {
+        int own = 0;
+        for (const uint32_t id : ids)
+            own += resources->FindResource(id) && resources->FindResource(id)->sourceRen == rider ? 1 : 0;
+        return own;
+    };
+    const RenID gun = Make("gun", Vec4(0, 2, 0, 1), kPlain);
+    AIComp& r = *AI(rider);
+    ASSERT_TRUE(r.weapons.AddEntry({gun, NameCrc("gun"), true, true}));
+    ASSERT_TRUE(r.weapons.EquipWeapon(0));
+
+    resources->SetSourceOfAll(mount);
+    AI(mount)->SetRider(rider, true, 0, seat);
+    EXPECT_EQ(AI(mount)->riders[0], rider);
+    EXPECT_TRUE(AI(mount)->HasRiders());
+    EXPECT_TRUE(r.IsFlying());
+    EXPECT_EQ(gpAttachmentManager->GetParent(rider), mount);
+    EXPECT_TRUE(InSignalOf(rider, kIn_RideVehicle));
+    EXPECT_EQ(r.riddenAI, mount);
+    EXPECT_EQ(riderSocial->secondOwner, mountSocial);
+    EXPECT_EQ(RenGetRecord(gun)->flags & kRenFlagVisible, 0u) << "its weapon hides while it rides";
+    EXPECT_EQ(ownResources(), 8);
+
+    SetRidingSignal(mount, rider, kIn_RideVehicle + 1, true);
+    resources->SetSourceOfAll(mount);
+    AI(mount)->DismountRiders();
+    EXPECT_EQ(AI(mount)->riders[0], 0u);
+    EXPECT_FALSE(r.IsFlying());
+    EXPECT_EQ(gpAttachmentManager->GetParent(rider), 0u);
+    EXPECT_FALSE(InSignalOf(rider, kIn_RideVehicle));
+    EXPECT_FALSE(InSignalOf(rider, kIn_RideVehicle + 1)) << "the riding signal it carried";
+    EXPECT_EQ(r.ridingSignal, 0);
+    EXPECT_EQ(r.riddenAI, 0u);
+    EXPECT_EQ(riderSocial->secondOwner, nullptr);
+    EXPECT_NE(RenGetRecord(gun)->flags & kRenFlagVisible, 0u);
+    EXPECT_EQ(ownResources(), 8);
+
+    // The mount's death dismounts.
+    AI(mount)->SetRider(rider, true, 1, seat);
+    AI(mount)->OnDeath();
+    EXPECT_FALSE(AI(mount)->HasRiders());
+    EXPECT_EQ(r.riddenAI, 0u);
+
+    // A rider torn down leaves its slot; one gone from the world is let go.
+    AI(mount)->SetRider(rider, true, 0, seat);
+    aiManager->DestroyAIComp(rider);
+    EXPECT_EQ(AI(mount)->riders[0], 0u);
+    const RenID second = MakeAI("second", Vec4(0, 2, 0, 1));
+    AI(mount)->SetRider(second, true, 1, seat);
+    RenDestroy(second);
+    AI(mount)->DismountRiders();
+    EXPECT_FALSE(AI(mount)->HasRiders());
+    // A mount whose rider attributes name nothing needs no riders.
+    EXPECT_TRUE(AI(mount)->HasAllRiders());
 }
 
 } // namespace
