@@ -12,6 +12,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/Vec3Ops.h"
@@ -194,6 +195,87 @@ bool AIComp::WeaponSet::AddEntry(const Entry& entry)
     return true;
 }
 
+namespace {
+
+uint32_t CrcOrZero(const char* text) { return text && *text ? NameCrc(text) : 0; }
+
+// The default weapon and the start weapons of a list, hashed; how many.
+int StartWeaponNames(const ActorWeaponListDef& list, uint32_t* out, int capacity)
+{
+    int n = 0;
+    if (list.mDefaultWeapon && *list.mDefaultWeapon && n < capacity)
+        out[n++] = NameCrc(list.mDefaultWeapon);
+    for (uint32_t i = 0; i < list.mDefaultWeaponsCount && list.mDefaultWeapons && n < capacity; ++i)
+        if (const char* name = list.mDefaultWeapons[i].mWeaponName; name && *name)
+            out[n++] = NameCrc(name);
+    return n;
+}
+
+} // namespace
+
+void AIComp::WeaponSet::LoadWeapons(const ActorWeaponListDef* list)
+{
+    if (!list || !list->mActorWeaponList)
+        return;
+    uint32_t start[1 + kMaxEntries * 4];
+    const int starts = StartWeaponNames(*list, start, int(std::size(start)));
+    for (uint32_t i = 0; i < list->mActorWeaponListCount; ++i) {
+        const ActorWeaponDef& def = list->mActorWeaponList[i];
+        const uint32_t name = CrcOrZero(def.mWeaponName);
+        AddWeapon(def, std::find(start, start + starts, name) != start + starts);
+    }
+}
+
+bool AIComp::WeaponSet::AddWeapon(const ActorWeaponDef& def, bool equip)
+{
+    Entry entry;
+    entry.name = CrcOrZero(def.mWeaponName);
+    if (entryCount >= kMaxEntries ||
+        std::any_of(entries, entries + entryCount, [&](const Entry& e) { return e.name == entry.name; }))
+        return false;
+    const uint32_t ownerName = RenGetNameCrc(owner);
+    entry.ranged = def.mIsRangedWeapon != 0;
+    entry.startVisible = def.mStartVisible != 0;
+    entry.asset = def.mWeaponActorFile;
+    entry.firePoint = CrcOrZero(def.mFirePointOrmandelLocator);
+    entry.muzzleLocator = CrcOrZero(def.mWeaponMuzzleLocatorNode);
+    entry.equipBone = CrcOrZero(def.mWeaponEquipBone);
+    entry.unequipBone = CrcOrZero(def.mWeaponUnequipBone);
+    entry.noWeaponMuzzleBone = CrcOrZero(def.mNoWeaponMuzzleBone);
+    if (entry.ranged) {
+        entry.weapon = gpRangedWeaponManager ? gpRangedWeaponManager->SpawnRangedWeapon(entry.asset, ownerName) : 0;
+        if (RangedWeaponComp* gun = entry.weapon ? gpRangedWeaponManager->GetRangedWeaponComp(entry.weapon) : nullptr) {
+            gun->SetOwnerRen(owner);
+            gun->SetMuzzle(entry.firePoint != 0 ? entry.firePoint : entry.muzzleLocator, true, entry.noWeaponMuzzleBone);
+        }
+    } else {
+        entry.weapon = gpMeleeWeaponManager ? gpMeleeWeaponManager->SpawnMeleeWeapon(entry.asset, ownerName,
+                                                                                   def.mIsEmberbrand != 0)
+                                            : 0;
+        if (MeleeWeaponComp* blade = entry.weapon ? gpMeleeWeaponManager->GetMeleeWeaponComp(entry.weapon) : nullptr)
+            blade->SetOwnerRen(owner);
+    }
+    if (entry.weapon == 0)
+        return false;
+    entries[entryCount++] = entry;
+    const int index = entryCount - 1;
+    if (equip && EquipWeapon(index))
+        return true;
+    if (Ren* weapon = RenGetRecord(entry.weapon); weapon && weapon->physics)
+        weapon->physics->ModifyCollisionFlags(false, kAIWeaponCollisionFlags);
+    StowWeapon(index, true);
+    return true;
+}
+
+void AIComp::WeaponSet::SelectBrainWeapons(const ActorWeaponListDef* list)
+{
+    if (!list)
+        return;
+    uint32_t start[1 + kMaxEntries * 4];
+    const int starts = StartWeaponNames(*list, start, int(std::size(start)));
+    SelectWeapons(start, starts, false);
+}
+
 bool AIComp::WeaponSet::IsEntryInSlots(int entry) const
 {
     return entry >= 0 && std::find(std::begin(slotMap), std::end(slotMap), entry) != std::end(slotMap);
@@ -223,6 +305,12 @@ bool AIComp::WeaponSet::EquipWeapon(int entry)
             weapon->physics->ModifyCollisionFlags(false, kAIWeaponCollisionFlags);
         RenSetVisible(e.weapon, e.startVisible, true);
     }
+    if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr) {
+        if (e.unequipBone != 0)
+            attachments->DetachRen(e.weapon);
+        if (e.equipBone != 0)
+            attachments->AttachRenToNamedPoint(e.equipBone, e.weapon);
+    }
     usesRanged = e.ranged;
     usesMelee = !e.ranged;
     // A flying AI keeps its locomotion context.
@@ -234,12 +322,18 @@ bool AIComp::WeaponSet::EquipWeapon(int entry)
     return true;
 }
 
-void AIComp::WeaponSet::StowWeapon(int entry, bool)
+void AIComp::WeaponSet::StowWeapon(int entry, bool holster)
 {
     if (entry < 0 || entry >= kMaxEntries || entry >= entryCount)
         return;
-    // (Hanging it on the character comes with the weapons' attach points.)
-    if (Ren* weapon = RenGetRecord(entries[entry].weapon))
+    const Entry& e = entries[entry];
+    AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr;
+    if (attachments && e.equipBone != 0)
+        attachments->DetachRen(e.weapon);
+    // Holstered, it hangs on the character; otherwise it leaves the world.
+    if (holster && attachments && e.unequipBone != 0 && attachments->AttachRenToNamedPoint(e.unequipBone, e.weapon))
+        return;
+    if (Ren* weapon = RenGetRecord(e.weapon))
         RenRemoveFromWorld(weapon);
 }
 
@@ -526,6 +620,16 @@ void AIComp::Init()
         brain->BindComponents(*this);
         if (gpAIManager)
             SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
+    }
+    // Its weapons, once: the weapons list of its AI abilities, else its own.
+    if (weapons.entryCount == 0) {
+        static const uint32_t kAIWeaponsListAttrib = NameCrc("weapons_list");
+        const AIAbilities* abilities = brain ? brain->GetAbilitiesDef() : nullptr;
+        const ActorWeaponListDef* list = abilities && abilities->weapons_list.mActorWeaponListCount > 0
+                                             ? &abilities->weapons_list
+                                             : reinterpret_cast<const ActorWeaponListDef*>(
+                                                   RenAttribGet(renID, kAIWeaponsListAttrib, 0));
+        weapons.LoadWeapons(list);
     }
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);

@@ -24,6 +24,8 @@
 #include <vector>
 
 class MorvekPhysicsEntity_Base;
+struct ActorWeaponDef;
+struct ActorWeaponListDef;
 
 namespace Morvek {
 
@@ -218,6 +220,12 @@ public:
             uint32_t name = 0;
             bool ranged = false;
             bool startVisible = false;
+            uint32_t asset = 0;                 // the weapon's actor
+            uint32_t firePoint = 0;             // name CRCs: where the muzzle Ren hangs,
+            uint32_t muzzleLocator = 0;         // the muzzle node, the bones it is held
+            uint32_t equipBone = 0;             // at and hung on, and the owner's own
+            uint32_t unequipBone = 0;           // muzzle bone without a weapon; 0 none
+            uint32_t noWeaponMuzzleBone = 0;
         };
         Entry entries[kMaxEntries];
         int slotMap[kSlots] = {-1, -1, -1, -1, -1, -1};
@@ -236,6 +244,16 @@ public:
         void Reset();                            // every slot unused, each weapon out of the world and hidden
         // A new entry for a spawned weapon: nothing with six entries or one of the same name.
         bool AddEntry(const Entry& entry);
+        // The weapons of a weapons list, each spawned for the owner (a ranged
+        // one with its weapon component, a melee one armed for its wielder)
+        // and equipped when it is the default or a start weapon, else hung
+        // at its unequip bone or kept out of the world. Nothing for a
+        // seventh weapon, a second of the same name or a weapon that cannot
+        // be spawned.
+        void LoadWeapons(const ActorWeaponListDef* list);
+        bool AddWeapon(const ActorWeaponDef& def, bool equip);
+        // The default and start weapons of the list are selected again.
+        void SelectBrainWeapons(const ActorWeaponListDef* list);
         bool IsEntryInSlots(int entry) const;    // false for -1
         RenID FindWeapon(uint32_t name) const;   // the first entry's weapon of that name, else 0
         // The first free slot takes the entry: the weapon goes into the world

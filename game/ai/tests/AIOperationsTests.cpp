@@ -12,6 +12,8 @@
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/MeleeWeaponManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/ActionAIJump.h"
 #include "game/locomotion/MoveSetSignals.h"
@@ -23,6 +25,7 @@
 #include "engine/base/GameDamage.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/EngineTime.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/base/GameMeter.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/entity/RenAttribs.h"
@@ -33,6 +36,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +320,75 @@ TEST_F(AIOperationsTest, TheWeaponSetEquipsWhatIsSelectedAndHidesAStartVisibleWe
     set.Reset();
     EXPECT_FALSE(set.IsEntryInSlots(2));
     EXPECT_EQ(RenGetRecord(guns[2])->flags & (kRenFlagVisible | kRenFlagInWorld), 0u);
+}
+
+// A weapons list spawns its weapons for the owner: the default and start
+// ones are equipped, the others hang at their unequip bone; a second of the
+// same name and a seventh are not spawned; the brain's weapons come back.
+TEST_F(AIOperationsTest, AWeaponsListSpawnsItsWeaponsAndEquipsTheStartOnes)
+{
+    RangedWeaponManager guns;
+    RangedWeaponManager* const savedGuns = gpRangedWeaponManager;
+    gpRangedWeaponManager = &guns;
+    const RenID ren = MakeAI("armed");
+    AttachmentComp* attachments = gpAttachmentManager->GetOrCreateComp(ren);
+    attachments->AddAttachPoint(NameCrc("hip"), 0, nullptr, nullptr, true);
+    attachments->AddAttachPoint(NameCrc("hand"), 0, nullptr, nullptr, true);
+    char rifle[] = "rifle", blade[] = "blade", hip[] = "hip", hand[] = "hand", muzzle[] = "muzzle";
+    char extra[6][8] = {"a", "b", "c", "d", "e", "f"};
+    ActorWeaponDef defs[9] = {};
+    defs[0].mWeaponName = rifle;
+    defs[0].mIsRangedWeapon = 1;
+    defs[0].mStartVisible = 1;
+    defs[0].mWeaponEquipBone = hand;
+    defs[0].mFirePointOrmandelLocator = muzzle;
+    defs[1].mWeaponName = blade;
+    defs[1].mWeaponUnequipBone = hip;
+    defs[2].mWeaponName = rifle;   // a second of the same name
+    for (int i = 3; i < 9; ++i)
+        defs[i].mWeaponName = extra[i - 3];
+    PlenkWeaponNameDef start = {blade};
+    ActorWeaponListDef list = {};
+    list.mDefaultWeapon = rifle;
+    list.mActorWeaponListCount = 9;
+    list.mActorWeaponList = defs;
+
+    AIComp::WeaponSet& set = AI(ren)->weapons;
+    set.LoadWeapons(&list);
+    ASSERT_EQ(set.entryCount, AIComp::WeaponSet::kMaxEntries);
+    EXPECT_EQ(set.entries[2].name, NameCrc("a")) << "the second rifle was skipped";
+    EXPECT_EQ(set.FindWeapon(NameCrc("f")), 0u) << "a seventh";
+    const RenID gun = set.FindWeapon(NameCrc("rifle")), sword = set.FindWeapon(NameCrc("blade"));
+    ASSERT_NE(gun, 0u);
+    ASSERT_NE(sword, 0u);
+    ASSERT_NE(guns.GetRangedWeaponComp(gun), nullptr);
+    EXPECT_EQ(guns.GetRangedWeaponComp(gun)->owner, ren);
+    EXPECT_EQ(guns.GetRangedWeaponComp(gun)->muzzleLocator, NameCrc("muzzle"));
+    ASSERT_NE(weapons->GetMeleeWeaponComp(sword), nullptr);
+    EXPECT_TRUE(set.IsEntryInSlots(0));
+    EXPECT_FALSE(set.IsEntryInSlots(1));
+    EXPECT_TRUE(set.usesRanged);
+    EXPECT_EQ(gpAttachmentManager->GetAttachPoint(gun), NameCrc("hand")) << "held at its equip bone";
+    EXPECT_EQ(gpAttachmentManager->GetAttachPoint(sword), NameCrc("hip")) << "hung at its unequip bone";
+
+    // With the blade a start weapon too, the brain's selection equips both.
+    const uint32_t other[] = {NameCrc("a")};
+    ASSERT_TRUE(set.SelectWeapons(other, 1, true));
+    EXPECT_FALSE(set.IsEntryInSlots(0));
+    EXPECT_EQ(gpAttachmentManager->GetAttachPoint(gun), 0u) << "stowed without an unequip bone: out of the world";
+    list.mDefaultWeaponsCount = 1;
+    list.mDefaultWeapons = &start;
+    set.SelectBrainWeapons(&list);
+    EXPECT_TRUE(set.IsEntryInSlots(0));
+    EXPECT_TRUE(set.IsEntryInSlots(1));
+    EXPECT_FALSE(set.IsEntryInSlots(2));
+    EXPECT_FALSE(set.fireCurrentSlotOnly);
+    EXPECT_TRUE(set.usesMelee) << "the last one equipped decides";
+
+    set.DestroyWeapons();
+    EXPECT_FALSE(RenIsValid(gun));
+    EXPECT_FALSE(RenIsValid(sword));
+    gpRangedWeaponManager = savedGuns;
 }
 
 // The turret claim: who may use a turret, in the order of its refusals.

@@ -673,8 +673,9 @@ TEST_F(AILocomotionTest, StrafingFromIdleStopsThroughTheStopBlockIntoStrafeIdle)
     EXPECT_FALSE(Loco()->IsStrafeMode());
 }
 
-// Flight moves the AI's locomotion to its "Jetpack" context; landing moves
-// it to "CombatRanged" while its AI carries a ranged weapon, else to "Combat".
+// Flight moves the AI's locomotion to its "Jetpack" context, which a weapon
+// equipped in flight leaves alone; landing moves it to "CombatRanged" while
+// its AI carries a ranged weapon, else to "Combat".
 TEST_F(AILocomotionTest, FlightSwitchesToTheJetpackContextAndLandingBackToCombat)
 {
     Spawn("Idle");
@@ -696,6 +697,8 @@ TEST_F(AILocomotionTest, FlightSwitchesToTheJetpackContextAndLandingBackToCombat
     ASSERT_TRUE(comp->weapons.AddEntry(gun));
     fly();
     EXPECT_TRUE(comp->IsFlying());
+    ASSERT_TRUE(comp->weapons.EquipWeapon(0));
+    EXPECT_EQ(Loco()->GetCurrentAnimContext(), NameCrc("Jetpack")) << "a flying AI's equip keeps its context";
     EXPECT_TRUE(AbilityStopFlying(ai));
     EXPECT_EQ(Loco()->GetCurrentAnimContext(), NameCrc("CombatRanged"));
     aiManager.DestroyAIComp(ai);
