@@ -77,7 +77,7 @@ protected:
     }
     static void SetColour(Ability* def, float r, float g, float b)
     {
-        const float colour[3] = {r, g, b};
+        const float colour[4] = {r, g, b, 0.0f};   // a vector block holds four floats
         Def::AttribMapSetValue(def->mAbilityAttribs, Def::DT_VEC3, kPowerUpColourAttrib,
                                reinterpret_cast<Def::DefValue>(colour), true);
     }

@@ -80,7 +80,7 @@ protected:
         SetFloat(def, kThrowCatchNearAttrib, 1.5f);
         SetFloat(def, kThrowCatchStopAttrib, 0.5f);
         SetFloat(def, kThrowHeightLimitAttrib, 2.0f);
-        const float hand[3] = {0.0f, 1.0f, 0.0f};
+        const float hand[4] = {0.0f, 1.0f, 0.0f, 0.0f};   // a vector block holds four floats
         Def::AttribMapSetValue(def->mAbilityAttribs, Def::DT_VEC3, kThrowCatchPointAttrib,
                                reinterpret_cast<Def::DefValue>(hand), true);
         Def("plain")->mExecution.funcAbility = ABILITYFUNC_CALL_REINFORCEMENTS;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -68,6 +69,7 @@ protected:
     {
         GameUIFixture::TearDown();
         Morvek::gpProfilePersistanceMgr = nullptr;
+        mixer.reset();   // it clears the definition schemas: only once the presentations are unfiled
     }
     int Choice(const char* name) const { return int(Number("optionsFrontEndContract", name)); }
     void Request(int code)
@@ -79,6 +81,7 @@ protected:
 
     Morvek::ProfilePersistanceMgr save;
     Morvek::UIHooks hooks;
+    std::unique_ptr<TestMixerDefinitions> mixer;
 };
 
 TEST_F(FrontEndOptions, TheAttachShowsTheStoredValuesAndAnUntouchedApplyKeepsThemAndAppliesThem)
@@ -117,16 +120,17 @@ TEST_F(FrontEndOptions, TheAttachShowsTheStoredValuesAndAnUntouchedApplyKeepsThe
 TEST_F(FrontEndOptions, AnApplySetsTheThreeBusesGainsInTheAudioLibrary)
 {
     FakeDriverPlatform platform;
-    TestMixerDefinitions mixer(MixerWrite::Mixer({{"Master", "Master", {1, 2, 3}, {}}, {"Master_SFX", "Leaf", {}, {}},
-                                                  {"Music", "Leaf", {}, {}}, {"Speech", "Leaf", {}, {}}}),
-                               MixerWrite::Presets({MixerWrite::AllAt("Silence", {"Master_SFX", "Music", "Speech"}, -50.0f)}));
+    mixer = std::make_unique<TestMixerDefinitions>(
+        MixerWrite::Mixer({{"Master", "Master", {1, 2, 3}, {}}, {"Master_SFX", "Leaf", {}, {}},
+                           {"Music", "Leaf", {}, {}}, {"Speech", "Leaf", {}, {}}}),
+        MixerWrite::Presets({MixerWrite::AllAt("Silence", {"Master_SFX", "Music", "Speech"}, -50.0f)}));
     static const uint32_t kSettings[4] = {0, 0, 0, 1};
     const auto lookup = [](uint32_t, const void** definition, void** asset) {
         *definition = nullptr;
         *asset = nullptr;
         return false;
     };
-    ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, mixer.Mixer(), mixer.Presets(), lookup,
+    ASSERT_EQ(Tonvel::kOk, Tonvel_Init("root", "English", kSettings, mixer->Mixer(), mixer->Presets(), lookup,
                                        [](void*) {}, [](const char*, char*, char*) { return false; },
                                        [](const char*) { return false; }, nullptr, nullptr, false, false));
     Morvek::UIWriteHeaderFloat(SaveHeaderOptions::kEffectsGain, -25.0f);
