@@ -24,6 +24,7 @@
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 
@@ -194,6 +195,52 @@ void HealStop(RenID owner, AbilityAssetKey ability, AbilityData* data)
     const float elapsed = gEngineGameTime - data->timerA.startTime;
     const float left = std::clamp(1.0f - elapsed / overTime, 0.0f, 1.0f);
     ApplyHeal(owner, data->target, d.def, left * Float(d.def, kSupportHealOverTimeAttrib));
+}
+
+// ---- Pickups ----
+
+bool AbilityPickup(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (!VurorPower::Live(owner) || !data || !VurorPower::Live(data->target))
+        return false;
+    const SupportDef d(ability);
+    const uint32_t effect = uint32_t(Int(d.def, kSupportPickupEffectAttrib));
+    if (effect == 0) {
+        RunLinkedA(owner, d.def, data);
+        return false;
+    }
+    const RenID holder = gpPlayerManager ? gpPlayerManager->GetFreeEffectRen1() : 0;
+    VintraMath::Mat44 at = VintraMath::Mat44::Identity();
+    const Vec4 from = VurorPower::Position(data->target);
+    at.m[3][0] = from.x, at.m[3][1] = from.y, at.m[3][2] = from.z;
+    fx::Effect* made = GetVisualEffectMgr()->Trigger(effect, at, nullptr, -1.0f);
+    if (!made)
+        return false;
+    static const uint32_t kGatherPoint = NameCrc("playerGather");
+    if (gpVfxManager)
+        gpVfxManager->AddMovingExposedTransform(kGatherPoint, made, owner, 1.0f);
+    data->effectRen = holder;
+    AbilityManager* abilities = SupportTimers();
+    if (!abilities || abilities->StartTimer(owner, ability, kNoFlagAttribute, PickupUpdate, AbilityAssetKey(),
+                                            Float(d.def, kSupportOverTimeAttrib), data, PickupEnd) == 0)
+        PickupEnd(owner, ability, data);   // what the pickup gives is not lost with a refused timer
+    return true;
+}
+
+void PickupUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (data->phase == 2)
+        PickupEnd(owner, ability, data);
+}
+
+void PickupEnd(RenID owner, AbilityAssetKey ability, AbilityData* data)
+{
+    if (data->effectRen != 0 && RenIsValid(data->effectRen) && gpVfxManager)
+        gpVfxManager->StopEffectsOnRen(data->effectRen);
+    if (!Alive(GameOf(owner)))
+        return;
+    const SupportDef d(ability);
+    RunLinkedA(owner, d.def, data);
 }
 
 bool AbilityHealPercentage(RenID owner, AbilityAssetKey ability, AbilityData* data)
@@ -433,6 +480,7 @@ void RegisterSupportAbilities()
     RegisterAbilityStart(ABILITYFUNC_AWARD_XP, AbilityAwardXp);
     RegisterAbilityStart(ABILITYFUNC_HEAL, AbilityHeal);
     RegisterAbilityStart(ABILITYFUNC_ADD_VUROR_ENERGY, AbilityAddVurorEnergy);
+    RegisterAbilityStart(ABILITYFUNC_PICKUP, AbilityPickup);
     RegisterAbilityStart(ABILITYFUNC_SHIELD, AbilityShield);
     RegisterAbilityStart(ABILITYFUNC_HEAL_PERCENTAGE, AbilityHealPercentage);
     RegisterAbilityStart(ABILITYFUNC_HEALTH_DRAIN_GEM, AbilityHealthDrainGem);

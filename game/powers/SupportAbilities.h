@@ -1,6 +1,6 @@
 // The abilities that give rather than attack: experience effects, heals at
 // once and over time, vazid energy, shields that mark the Rens around their
-// owner, heals by a share of the maximum health, shown text, resistance
+// owner, pickups whose effect travels to their owner, heals by a share of the maximum health, shown text, resistance
 // buffs on the characters around and camera shakes for every player. The
 // timed ones hand what is left of their gift over when their owner's
 // abilities are stopped. RegisterSupportAbilities puts the starts in the
@@ -31,6 +31,7 @@ constexpr uint32_t kSupportBuffShieldAttrib = 0x154C7807;      // the buff's res
 constexpr uint32_t kSupportShakeAttrib = 0xD187F404;           // int camera-shake asset
 constexpr uint32_t kSupportTextAttrib = 0x62151BA5;            // string
 constexpr uint32_t kSupportDrainBeamAttrib = 0xDCCEE821;       // int: the drain gem's beam effect
+constexpr uint32_t kSupportPickupEffectAttrib = 0xBA41F883;    // int: the effect that travels to the owner
 constexpr float kSupportDrainReach = 1.5f;                     // a hit this near the blade draws the beam there
 // Ren booleans: a shield's owner while it runs, each Ren it marks, and a character the buffs never reach.
 constexpr uint32_t kShieldOwnerFlag = 0xF661DA7B;
@@ -45,6 +46,10 @@ bool AbilityHeal(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityAddVurorEnergy(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityShield(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityHealPercentage(RenID owner, AbilityAssetKey ability, AbilityData* data);
+// A pickup: its effect rises at the data's target and travels to the owner's
+// "playerGather" point; linked ability A runs on the owner at the end (at
+// once, answering false, when there is no effect to send).
+bool AbilityPickup(RenID owner, AbilityAssetKey ability, AbilityData* data);
 // The drain gem: the owner heals at once and over time, and a beam effect
 // stands at the hit (when it lies by the blade) or at the owner's blade.
 bool AbilityHealthDrainGem(RenID owner, AbilityAssetKey ability, AbilityData* data);
@@ -58,6 +63,8 @@ void HealStop(RenID owner, AbilityAssetKey ability, AbilityData* data);   // the
 void EnergyUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
 void EnergyStop(RenID owner, AbilityAssetKey ability, AbilityData* data);   // the energy that is left
 void ShieldUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
+void PickupUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
+void PickupEnd(RenID owner, AbilityAssetKey ability, AbilityData* data);   // also its stop callback
 void HealFollowUpUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
 void BuffUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
 

@@ -1,7 +1,8 @@
 // The support abilities in the abilities' test world: heals and energy at
 // once, over time and what is left when stopped; heals by a share of the
 // maximum; the shield's marks; resistance buffs kept, refreshed and ended;
-// the shown text and the camera shake for every player; the drain gem.
+// the shown text and the camera shake for every player; the drain gem;
+// the pickup's travelling effect and its end.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -10,6 +11,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/player/PlayerDravn.h"
+#include "game/player/PlayerManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityFunc.h"
 #include "game/powers/AbilityManager.h"
@@ -20,6 +22,8 @@
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/RenAttribs.h"
+#include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -35,6 +39,7 @@ using VintraMath::Vec4;
 namespace {
 
 constexpr uint32_t kSupportDurationTag = 0x26AE1494;
+constexpr uint32_t kSupportLinkA = 0x8FEB0980;
 
 class SupportTest : public GameTestWorld::AbilityWorld {
 protected:
@@ -254,6 +259,61 @@ TEST_F(SupportTest, TheDrainGemHealsThePlainAmountNowAndOverTimeAndDrawsItsBeamA
     EXPECT_FALSE(Run("timed", player, gem));
     const RenID plain = Person("plain", Vec4(3, 0, 0, 1), kCharacter);
     EXPECT_FALSE(Run("timed", plain, gem)) << "neither a player nor an AI";
+}
+
+TEST_F(SupportTest, APickupSendsItsEffectToItsOwnerAndGivesItsLinkAtTheEnd)
+{
+    gpPlayerManager->InitPostWorldLoad();   // the pickup effects' own entities
+    GetVisualEffectMgr()->effectFactory = [](uint32_t) { return new fx::Effect; };
+    Ability* gift = Use("timed", ABILITYFUNC_HEAL);
+    SetFloat(gift, kSupportHealNowAttrib, 25.0f);
+    Ability* pickup = Use("plain", ABILITYFUNC_PICKUP);
+    SetInt(pickup, kSupportLinkA, int(Key(AbilityPath("timed"))));
+    SetFloat(pickup, kSupportOverTimeAttrib, 1.0f);
+    const RenID orb = Make("orb", Vec4(4, 1, 0, 1), kPlain);
+    EXPECT_FALSE(Run("plain", owner, 0)) << "nothing to pick up";
+    EXPECT_FALSE(Run("plain", owner, 4242));
+
+    // Without an effect the link is given at once, and the answer is false.
+    EXPECT_FALSE(Run("plain", owner, orb));
+    EXPECT_NEAR(Health(owner), 125.0f, 1e-3f);
+    EXPECT_EQ(TimersOf(owner, "plain"), 0);
+
+    SetInt(pickup, kSupportPickupEffectAttrib, 0x7E);
+    struct Case {
+        bool stopped, dead;
+        float health;   // at the end, from 100
+    } cases[] = {{false, false, 125.0f}, {true, false, 125.0f}, {true, true, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopped);
+        SCOPED_TRACE(c.dead);
+        gpGameManager->FindGameComp(owner)->SetHealth(100.0f);
+        vfx->movingExposedTransforms.clear();
+        const RenID holder = gpPlayerManager->GetFreeEffectRen1();
+        ASSERT_NE(holder, 0u);
+        ASSERT_TRUE(Run("plain", owner, orb));
+        ASSERT_EQ(vfx->movingExposedTransforms.size(), 1u);
+        const auto& travel = vfx->movingExposedTransforms[0];
+        EXPECT_EQ(travel.nameCrc, NameCrc("playerGather"));
+        EXPECT_EQ(travel.ren, owner);
+        EXPECT_EQ(travel.framesLeft, 1000u);
+        EXPECT_FLOAT_EQ(travel.height, 1.0f);
+        ASSERT_NE(travel.effect, nullptr);
+        ASSERT_EQ(TimersOf(owner, "plain"), 1);
+        EXPECT_EQ(AbilityManager::Get()->FindTimer(owner, AbilityKey("plain"), true)->data.effectRen, holder);
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(Health(owner), 100.0f) << "nothing before the end";
+        if (c.dead)
+            gpGameManager->FindGameComp(owner)->SetHealth(0.0f);
+        if (c.stopped)
+            AbilityManager::Get()->StopAbilitiesOfRen(owner);
+        else
+            Step(0.25f, 4);
+        EXPECT_EQ(TimersOf(owner, "plain"), 0);
+        EXPECT_NEAR(Health(owner), c.health, 1e-3f);
+    }
+    GetVisualEffectMgr()->effectFactory = nullptr;
+    GetVisualEffectMgr()->DestroyAllEffects();
 }
 
 } // namespace
