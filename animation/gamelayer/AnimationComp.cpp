@@ -280,19 +280,22 @@ int32_t AnimationComp::GetOverlayClass(uint32_t chore, uint32_t block) const
     return b ? b->Def()->mOverlayClass : 0;
 }
 
-void AnimationComp::GetBlockRootDisplacement(uint32_t chore, uint32_t block, VintraMath::Vec4& out) const
+namespace {
+
+// How far the block's first clip (the one the block bound, else the
+// catalog's copy held for the samples) carries the "root[0]" track from its
+// start to its end; zero when either sample fails. False without a clip.
+bool BlockClipRootDisplacement(Animation::Block const* b, VintraMath::Vec4& out)
 {
     out = VintraMath::Vec4(0, 0, 0, 0);
-    Animation::Block const* const b = choreManager ? choreManager->FindBlock(chore, block) : nullptr;
     if (!b || b->Def()->mAnimInfosCount == 0)
-        return;
-    // The clip the block bound, else the catalog's copy held for the samples.
+        return false;
     AssetCatalogItem* item = nullptr;
     const void* clip = b->GetAnimClip(0);
     if (!clip)
         clip = AssetCatalog::GetAssetData(uint32_t(b->Def()->mAnimInfos[0].mAnimID), ASSET_TYPE_ANIMATION, &item);
     if (!clip)
-        return;
+        return false;
     const Animation::TrackSetData data(clip);
     VintraMath::TQPair start, end;
     if (data.SampleTrackByName("root[0]", 0.0f, nullptr, start) &&
@@ -300,6 +303,19 @@ void AnimationComp::GetBlockRootDisplacement(uint32_t chore, uint32_t block, Vin
         out = VintraMath::Vec4(end.t.x - start.t.x, end.t.y - start.t.y, end.t.z - start.t.z, 0.0f);
     if (item)
         AssetCatalog::UnlockAsset(item);
+    return true;
+}
+
+} // namespace
+
+void AnimationComp::GetBlockRootDisplacement(uint32_t chore, uint32_t block, VintraMath::Vec4& out) const
+{
+    BlockClipRootDisplacement(choreManager ? choreManager->FindBlock(chore, block) : nullptr, out);
+}
+
+bool AnimationComp::GetActiveBlockRootDisplacement(VintraMath::Vec4& out) const
+{
+    return BlockClipRootDisplacement(choreManager ? choreManager->GetActiveBlock() : nullptr, out);
 }
 
 uint32_t AnimationComp::GetChoreId(uint32_t chore, uint32_t block) const

@@ -183,6 +183,8 @@ public:
     // How far the block's first clip carries "root[0]" from its start to its
     // end; zero when the chore, block, clip or track is missing.
     void GetBlockRootDisplacement(uint32_t chore, uint32_t block, VintraMath::Vec4& out) const;
+    // The same for the block playing now; false (out zero) when it has no clip.
+    bool GetActiveBlockRootDisplacement(VintraMath::Vec4& out) const;
     bool IsBehaviorActiveAndDriving() const { return behaviorDriving && choreManager && choreManager->IsBehaviorDriving(); }
     // The controller fills the parameters of a block without a runtime parameter setter.
     void FillBlockParams(uint32_t chore, uint32_t block, Animation::Params& params);

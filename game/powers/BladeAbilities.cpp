@@ -208,6 +208,13 @@ bool AbilityEmberbrandDamage(RenID attacker, AbilityAssetKey ability, AbilityDat
             record.amount = character->ApplyPowerMultiplier(kGlaiveThrowDamage, record.amount) *
                             RenGetStat(victim, 9) * 0.01f;
     }
+    // The distance the attack's clip carries the attacker stands in for the definition's.
+    if (const AnimationComp* moving = gpAnimationManager ? gpAnimationManager->GetAnimationComp(attacker) : nullptr) {
+        Vec4 travel;
+        if (moving->GetActiveBlockRootDisplacement(travel))
+            record.extraFloat[kBladeTravelDistanceSlot] =
+                std::sqrt(travel.x * travel.x + travel.y * travel.y + travel.z * travel.z);
+    }
     const float dealt = SetupAbilityDamage(victim, ability, &record);
     if (gpGameManager && gpGameManager->FindGameComp(victim) && gpGameMessageMgr)
         gpGameMessageMgr->SendMessage(MsgNotifyGlaiveHit(record), victim, attacker);

@@ -33,6 +33,8 @@ constexpr int kBladeHitEvent = 150;           // on the attacker after every bla
 constexpr int kBladeThrowingEvent = 412;      // cleared on a thrower
 constexpr int kBladeDeflectStatus = 67;       // the victim deflects: no no-damage feedback
 constexpr uint16_t kBladeNoPushKind = 19;
+// The damage record's extra float that carries the attack's travel distance (attribute 0xC4995205).
+constexpr int kBladeTravelDistanceSlot = 3;
 
 // The class of a reaction kind that picks the attacker's hit effect: 1 to 3, 0 none, 4 any other.
 int BladeSeverityClass(int reactionKind);

@@ -847,6 +847,19 @@ TEST_F(AnimationManagerTest, ABlocksRootDisplacementIsHowFarItsFirstClipCarriesT
         EXPECT_NEAR(d.y, c.expected.y, 1e-5f) << c.block;
         EXPECT_NEAR(d.z, c.expected.z, 1e-5f) << c.block;
     }
+
+    // The block playing now answers the same, and without one there is no clip to read.
+    Morvek::AnimationComp* playing = mManager.GetAnimationComp(id);
+    Vec4 d(9, 9, 9, 9);
+    EXPECT_FALSE(playing->GetActiveBlockRootDisplacement(d)) << "nothing plays yet";
+    EXPECT_EQ(d.z, 0.0f);
+    for (const auto& [block, z] : {std::pair{"step", 2.0f}, std::pair{"rootless", 0.0f}}) {
+        ASSERT_TRUE(playing->PlayChoreBlockWithParams(Crc(kChoreName), Crc(block), nullptr, true).IsValid());
+        playing->choreManager->StartUpdate(0.1f);
+        playing->choreManager->Step(nullptr);
+        EXPECT_TRUE(playing->GetActiveBlockRootDisplacement(d)) << block;
+        EXPECT_NEAR(d.z, z, 1e-5f) << block;
+    }
 }
 
 TEST_F(AnimationManagerTest, AnOverlayClassIsTheBlocksOrTheOneEveryBlockOfTheChoreShares)
