@@ -45,6 +45,7 @@
 #include "physics/PhysicsManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
+#include "BehaviorSklMgr.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
@@ -304,6 +305,21 @@ MorvekPhysicsPhantomObject* MeleeWeaponComp::ReferenceBodyOf(const BladeTrace& t
     return inside(trace.previousPose) && inside(trace.pose) ? physics->character : nullptr;
 }
 
+namespace {
+
+// The body part a blade met, by its bone's name, when the body it hit is one
+// a behaviour drives; 0 for anything else.
+uint32_t HitBodyPart(RenID target, const GameDamage& hit)
+{
+    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(target) : nullptr;
+    if (!hit.HasHitInfo() || !hit.hit.physicsEntity || !animation || !animation->behaviorCharacter)
+        return 0;
+    return animation->behaviorCharacter->GetBoneCrcForEntity(
+        static_cast<const MorvekPhysicsEntity_Base*>(hit.hit.physicsEntity));
+}
+
+} // namespace
+
 bool MeleeWeaponComp::OnBladeHit(const GameDamage& hitLocation, RenID wielderRen)
 {
     const RenID hitRen = hitLocation.HasHitInfo() ? hitLocation.hit.entity : 0;
@@ -360,6 +376,7 @@ bool MeleeWeaponComp::OnBladeHit(const GameDamage& hitLocation, RenID wielderRen
     data.hitLocation.position = incoming.hit.position;
     data.hitLocation.direction = direction;
     data.hitLocation.entity = target;
+    data.hitLocation.part = HitBodyPart(target, incoming);
     data.hitLocation.set = true;
     data.position = incoming.hit.position;
     data.direction = direction;

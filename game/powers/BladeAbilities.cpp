@@ -95,7 +95,7 @@ VintraMath::Mat44 Facing(const Vec4& direction, const Vec4& at)
 
 // The push a behaviour-driven body takes from a blade: along the hit's
 // direction flattened to a slight rise, at 150 × the victim's strength.
-void PushDrivenBody(RenID victim, const GameDamage& record)
+void PushDrivenBody(RenID victim, const GameDamage& record, uint32_t hitPart)
 {
     AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(victim) : nullptr;
     if (!animation || !animation->HasPhysicalCharacter() || !animation->IsBehaviorActiveAndDriving())
@@ -112,12 +112,11 @@ void PushDrivenBody(RenID victim, const GameDamage& record)
     block.Clear();
     block.SetVector(0, direction.x * strength, direction.y * strength, direction.z * strength);
     block.SetParamA(0, 3.0f);
-    // The hit body part travels in the body-part bank by its bone's name;
-    // a hit on something that is no part of the body leaves it out.
-    if (record.hit.set && record.hit.physicsEntity && animation->behaviorCharacter)
-        if (const uint32_t bone = animation->behaviorCharacter->GetBoneCrcForEntity(
-                static_cast<const MorvekPhysicsEntity_Base*>(record.hit.physicsEntity)))
-            block.SetParamB(0, bone);
+    // The hit body part travels in the body-part bank by its bone's name (as
+    // the blade's sweep found it); a hit on something that is no part of the
+    // body leaves the bank empty.
+    if (hitPart != 0)
+        block.SetParamB(0, hitPart);
     static const uint32_t kApplyVuror = NameCrc("ApplyVuror_Plenk");
     animation->StartBehavior(kApplyVuror, &block, true, true);
 }
@@ -252,7 +251,7 @@ bool AbilityEmberbrandDamage(RenID attacker, AbilityAssetKey ability, AbilityDat
             }
             const int kind = d.def ? int(Def::AttribMapGetValue(d.def->mAbilityAttribs, kBladeReactionKindAttrib)) : 0;
             if (kind != kBladeNoPushKind && !RenAttribGetBoolean(victim, kBladeNoPushAttrib))
-                PushDrivenBody(victim, record);
+                PushDrivenBody(victim, record, data->hitLocation.set ? uint32_t(data->hitLocation.part) : 0u);
             PlayAt(uint32_t(Int(d.def, kBladeHitCueAttrib)), hitPoint);
             if (const AbilityAssetKey link = AbilityDefGetLinkedAbilityA(d.def); !link.IsEmpty())
                 ExecuteAbilityWithEffect(attacker, link, data);

@@ -45,6 +45,8 @@
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
+
+#include "BehaviorSklMgr.h"
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 
@@ -69,6 +71,7 @@ namespace {
 struct Hit {
     RenID owner, target;
     uint32_t ability;
+    uint32_t part = 0;   // the body part the hit names
 };
 
 struct Record {
@@ -191,7 +194,7 @@ protected:
             return slot < int(weapons.size()) ? weapons[size_t(slot)] : RenID(0);
         };
         s.executeAbility = [](RenID owner, const AbilityAssetKey& ability, AbilityData& data, bool, bool) {
-            gRecord->hits.push_back(Hit{owner, data.target, ability.assetKey});
+            gRecord->hits.push_back(Hit{owner, data.target, ability.assetKey, uint32_t(data.hitLocation.part)});
             return true;
         };
 
@@ -387,6 +390,39 @@ TEST_F(MeleeTest, WielderAndTargetInDifferentAreaVolumesCannotHitEachOther)
         EXPECT_EQ(HitsOn(grunt), c.hit ? 1 : 0);
         EXPECT_EQ(weapon->IsInHitList(grunt), c.hit);
     }
+}
+
+TEST_F(MeleeTest, AHitOnABodyABehaviourDrivesNamesTheBonePartItMet)
+{
+    MeleeWeaponComp* weapon = nullptr;
+    const RenID hero = MakeWielder(&weapon);
+    const RenID grunt = MakeTarget("grunt", 0.0f);
+    AnimationManager animations;
+    gpAnimationManager = &animations;
+    animations.CreateAnimationComp(grunt, 0);
+    AnimationComp* animation = animations.GetAnimationComp(grunt);
+    ASSERT_NE(animation, nullptr);
+    animation->behaviorCharacter = new BehaviorSklMgr;   // the component's own
+    // Stand-ins for the bodies' entities: the body only compares them.
+    static char arm = 0, elsewhere = 0;
+    auto* armBody = reinterpret_cast<MorvekPhysicsEntity_Base*>(&arm);
+    animation->behaviorCharacter->AddPart(NameCrc("lArm[1]"), armBody);
+    const struct {
+        void* entity;
+        uint32_t part;
+    } cases[] = {{armBody, NameCrc("lArm[1]")}, {&elsewhere, 0}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        record.hits.clear();
+        weapon->ClearHitList();
+        GameDamage at;
+        at.InitHitInfo(Vec4(0, 0, 0, 1), Vec4(1, 0, 0, 0), grunt, Vec4(-1, 0, 0, 0), c.entity);
+        ASSERT_TRUE(weapon->OnBladeHit(at, hero));
+        ASSERT_EQ(record.hits.size(), 1u);
+        EXPECT_EQ(record.hits[0].part, c.part);
+    }
+    animations.DestroyAll();
+    gpAnimationManager = nullptr;
 }
 
 TEST_F(MeleeTest, AFullHitListRefusesTheRenItCannotHoldInsteadOfHittingItEveryFrame)

@@ -1,7 +1,8 @@
 // The blade powers in the abilities' test world: the weapon throw's core
 // (taken from the hand, trail lengths, the weapon's own timer, a refused
 // timer) and the damage step of a blade hit (the no-damage feedback, the hit
-// cue and effects, the notice, a missing weapon, the severity classes).
+// cue and effects, the notice, a missing weapon, the severity classes) and
+// its push on a body a behaviour drives.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -17,6 +18,10 @@
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
@@ -28,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -236,6 +242,94 @@ TEST_F(BladePowerTest, AVictimLeftWithoutHealthDisintegrates)
     EXPECT_TRUE(Hit(victim, 1000.0f));
     EXPECT_LE(gpGameManager->FindGameComp(victim)->GetHealth(), 0.0f);
     EXPECT_EQ(Triggered(0x55), 1);
+}
+
+// The victim's body is driven by a behaviour, so a blade hit may push it.
+class BladePush : public BladePowerTest {
+protected:
+    void SetUp() override
+    {
+        RegisterAIAttribSchema();   // the victim's refusal of pushes
+        BladePowerTest::SetUp();
+        BehaviorGlueFake::Bind();
+        BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 4;
+        gpAnimationManager->CreateAnimationComp(victim, 0);
+        animation = gpAnimationManager->GetAnimationComp(victim);
+        ASSERT_NE(animation, nullptr);
+        if (!animation->choreManager)
+            animation->choreManager = ChoreManager::Create(victim, "");
+        body = new BehaviorSklMgr;   // the animation component's own from here on
+        BehaviorGlueFake::Init(*body, NameCrc("MaleAverage"));
+        animation->behaviorCharacter = body;
+        ASSERT_TRUE(animation->StartBehavior(NameCrc("Flail"), nullptr, true, false));
+        ASSERT_TRUE(animation->IsBehaviorActiveAndDriving());
+        RenAttribSetFloat(victim, kBladePushStrengthAttrib, 2.0f);
+    }
+    void TearDown() override
+    {
+        BehaviorGlueFake::Unbind();
+        BladePowerTest::TearDown();
+    }
+    bool Strike(float damage, uint32_t part)
+    {
+        SetFloat(hit, kAbilityBaseDamageAttrib, damage);
+        AbilityData data;
+        data.target = victim;
+        data.hitLocation.set = true;
+        data.hitLocation.position = Vec4(0, 1, 2, 1);
+        data.hitLocation.direction = Vec4(3, -2, 4, 0);
+        data.hitLocation.part = part;
+        return ExecuteAbility(attacker, AbilityKey("push"), &data);
+    }
+    int Pushes() const { return BehaviorGlueFake::StartCount(body, NameCrc("ApplyVuror_Plenk")); }
+
+    BehaviorSklMgr* body = nullptr;
+    AnimationComp* animation = nullptr;
+};
+
+TEST_F(BladePush, AHurtingHitPushesTheDrivenBodyAlongItsFlattenedDirectionWithTheHitPart)
+{
+    const uint32_t spine = NameCrc("Spine[2]");
+    ASSERT_TRUE(Strike(10.0f, spine));
+    ASSERT_EQ(Pushes(), 1);
+    const BehaviorGlueFake::Running* push = BehaviorGlueFake::FindRunning(body, NameCrc("ApplyVuror_Plenk"));
+    ASSERT_NE(push, nullptr);
+    float v[3], a = 0.0f;
+    uint32_t part = 0;
+    ASSERT_TRUE(push->params.GetVector(0, v));
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 300.0f, 1e-2f) << "150 × a strength of 2";
+    // (3, 0.1, 4) by its length: the rise is the flattened direction's own.
+    const float length = std::sqrt(9.0f + 0.01f + 16.0f);
+    EXPECT_NEAR(v[0], 300.0f * 3.0f / length, 1e-2f);
+    EXPECT_NEAR(v[1], 300.0f * 0.1f / length, 1e-2f);
+    EXPECT_NEAR(v[2], 300.0f * 4.0f / length, 1e-2f);
+    ASSERT_TRUE(push->params.GetParamA(0, a));
+    EXPECT_FLOAT_EQ(a, 3.0f);
+    ASSERT_TRUE(push->params.GetParamB(0, part));
+    EXPECT_EQ(part, spine);
+
+    // A hit on no part of the body leaves the body-part bank empty.
+    ASSERT_TRUE(Strike(10.0f, 0));
+    ASSERT_EQ(Pushes(), 2);
+    push = BehaviorGlueFake::FindRunning(body, NameCrc("ApplyVuror_Plenk"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_FALSE(push->params.GetParamB(0, part));
+}
+
+TEST_F(BladePush, NoPushWithoutDamageForKind19OrForAVictimThatRefusesIt)
+{
+    EXPECT_FALSE(Strike(0.0f, 0));
+    EXPECT_EQ(Pushes(), 0) << "a hit rated 0";
+    SetInt(hit, kBladeReactionKindAttrib, kBladeNoPushKind);
+    EXPECT_TRUE(Strike(10.0f, 0));
+    EXPECT_EQ(Pushes(), 0) << "reaction kind 19";
+    SetInt(hit, kBladeReactionKindAttrib, 4);
+    RenAttribSetBoolean(victim, kBladeNoPushAttrib, true);
+    EXPECT_TRUE(Strike(10.0f, 0));
+    EXPECT_EQ(Pushes(), 0) << "the victim's own refusal";
+    RenAttribSetBoolean(victim, kBladeNoPushAttrib, false);
+    EXPECT_TRUE(Strike(10.0f, 0));
+    EXPECT_EQ(Pushes(), 1);
 }
 
 } // namespace
