@@ -425,7 +425,8 @@ void BuffUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data)
             }
         return;
     }
-    const GameQuorvaneComp* buffer = GetGameQuorvaneComp(data->target);
+    // A buffer that is gone ends the buff, whether or not its components have gone yet.
+    const GameQuorvaneComp* buffer = VurorPower::Live(data->target) ? GetGameQuorvaneComp(data->target) : nullptr;
     if (!self || !buffer || buffer->GetHealth() <= 0.0f || self->GetHealth() <= 0.0f)
         if (AbilityManager* abilities = SupportTimers())
             abilities->EndTimers(owner, ability);

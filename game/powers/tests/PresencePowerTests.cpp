@@ -6,6 +6,7 @@
 #include "game/powers/tests/GameTestWorld.h"
 
 #include "game/ai/AIComp.h"
+#include "game/ai/AIVurorBlocking.h"
 #include "game/components/AudioManager.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -123,13 +125,17 @@ TEST_F(PresenceTest, AFadeOutAndInHidesTheOwnerAndAStopLeavesItAsItWas)
     EXPECT_FALSE(InSignalOf(owner, kFadingEvent));
 
     // Stopped while hidden.
+    // Stopped while hidden: seen again and ready to block vazid again.
+    AI(owner)->vurorBlocking = std::make_unique<AIVurorBlocking>(owner);
     ASSERT_TRUE(Run("untimed", owner));
     Step(0.5f, 3);
     ASSERT_FALSE(Visible(owner));
+    EXPECT_FALSE(AI(owner)->vurorBlocking->enabled) << "no vazid blocking while faded";
     AbilityManager::Get()->StopAbilitiesOfRen(owner);
     EXPECT_TRUE(Visible(owner));
     EXPECT_FALSE(InSignalOf(owner, kFadingEvent));
     EXPECT_EQ(TimerOf(owner, "untimed"), nullptr);
+    EXPECT_TRUE(AI(owner)->vurorBlocking->enabled);
 }
 
 TEST_F(PresenceTest, TheGhostRunsOnceForEachReadyFlagAndLeavesTheOwnerTouchable)

@@ -184,6 +184,16 @@ TEST_F(SupportTest, ABuffIsKeptOnceRefreshedAndEndsWithItsBuffer)
     Step(0.1f);
     EXPECT_EQ(TimersOf(ally, "untimed"), 0);
     EXPECT_TRUE(GetGameQuorvaneComp(ally)->shields.empty());
+
+    // A buffer that is destroyed outright ends its buffs the same way.
+    const RenID buffer = Person("buffer", Vec4(1, 0, 0, 1));
+    ASSERT_TRUE(Run("untimed", buffer));
+    Step(0.1f);
+    ASSERT_EQ(TimersOf(ally, "untimed"), 1);
+    RenDestroy(buffer);
+    Step(0.1f, 2);
+    EXPECT_EQ(TimersOf(ally, "untimed"), 0);
+    EXPECT_TRUE(GetGameQuorvaneComp(ally)->shields.empty());
 }
 
 TEST_F(SupportTest, AShieldMarksTheRensAroundUnlessItsOwnerCarriesTheMark)
