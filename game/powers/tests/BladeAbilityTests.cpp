@@ -15,6 +15,7 @@
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/BladeAbilities.h"
+#include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -24,6 +25,8 @@
 #include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
+#include "engine/base/GameMessageMgr.h"
+#include "engine/base/MessageComp.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/TrailEffect.h"
@@ -242,6 +245,37 @@ TEST_F(BladePowerTest, AVictimLeftWithoutHealthDisintegrates)
     EXPECT_TRUE(Hit(victim, 1000.0f));
     EXPECT_LE(gpGameManager->FindGameComp(victim)->GetHealth(), 0.0f);
     EXPECT_EQ(Triggered(0x55), 1);
+
+    // An AI left without health is recycled as well.
+    const RenID grunt = Make("grunt", Vec4(0, 0, 3, 1), kCharacter | kAI);
+    RenAttribSetBoolean(grunt, NameCrc("Orsek_CanDie"), true);
+    gpGameManager->FindGameComp(grunt)->SetMaxHealth(100.0f);
+    gpGameManager->FindGameComp(grunt)->SetHealth(100.0f);
+    const auto recycled = AI(grunt)->recycles;
+    EXPECT_TRUE(Hit(grunt, 1000.0f));
+    EXPECT_EQ(Triggered(0x55), 2);
+    EXPECT_EQ(AI(grunt)->recycles, recycled + 1);
+}
+
+std::vector<std::pair<RenID, float>>* gGlaiveNotices = nullptr;
+
+TEST_F(BladePowerTest, EveryHitTellsItsVictimWithOrWithoutAWeapon)
+{
+    std::vector<std::pair<RenID, float>> notices;
+    gGlaiveNotices = &notices;
+    gpGameMessageMgr->GetOrCreateMessageComp(victim)->RegisterHandler(
+        MsgNotifyGlaiveHit::Type(), [](const GameMessage& m, RenID sender, RenID) {
+            gGlaiveNotices->push_back({sender, static_cast<const MsgNotifyGlaiveHit&>(m).Get().damageAmount});
+            return true;
+        });
+    EXPECT_TRUE(Hit(victim, 10.0f));
+    AI(attacker)->weapons.slotMap[0] = -1;
+    EXPECT_FALSE(Hit(victim, 5.0f));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].first, attacker);
+    EXPECT_GT(notices[0].second, 0.0f);
+    EXPECT_LT(notices[1].second, notices[0].second);
+    gGlaiveNotices = nullptr;
 }
 
 // The victim's body is driven by a behaviour, so a blade hit may push it.
