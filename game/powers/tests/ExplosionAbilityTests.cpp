@@ -5,6 +5,8 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/player/tests/SkinnedRenRig.h"
+
 #include "game/components/CharacterComp.h"
 #include "game/components/EntityPhysics.h"
 #include "game/powers/AbilityExecution.h"
@@ -223,6 +225,49 @@ TEST_F(ExplosionTest, TheFireballFliesAtItsTargetOrAheadRaisedByItsHeight)
     EXPECT_EQ(recorder.shots[1].target, target);
     EXPECT_NEAR(recorder.shots[1].direction.x, 1.0f, 1e-5f);
     EXPECT_NEAR(right.direction.x, 1.0f, 1e-5f) << "the data keeps the direction";
+}
+
+TEST_F(ExplosionTest, TheFireballLeavesFromTheRightOrTheLeftWeaponBoneByTheSelector)
+{
+    Ability* fireball = Use("lightning", ABILITYFUNC_VUROR_FIREBALL_CB);
+    SetFloat(fireball, kAbilitySpeedAttrib, 10.0f);
+    SetFloat(fireball, kAbilityDurationAttrib, 2.0f);
+    // The rig's hands with a weapon bone each, a fifth of a unit further out.
+    PlayerTest::SkinnedRenRig rig;
+    const struct {
+        const char* name;
+        int parent;
+        float x;
+    } weapons[] = {{"rweapon[0]", 4, -0.2f}, {"lweapon[0]", 5, 0.2f}};
+    for (const auto& w : weapons) {
+        VintraMath::Mat44 m;
+        m.m[3][0] = w.x;
+        rig.matrices.push_back(m);
+        rig.crcs.push_back(NameCrc(w.name));
+        rig.parents.push_back(w.parent);
+    }
+    rig.skeleton->basePose = rig.matrices.data();
+    rig.skeleton->boneCrcs = rig.crcs.data();
+    rig.skeleton->boneParents = rig.parents.data();
+    rig.skeleton->boneCount = int(rig.parents.size());
+    const RenID caster = rig.Make("caster", Vec4(20, 0, 0, 1));
+    ASSERT_NE(caster, 0u);
+    const struct {
+        RenID selector;
+        float x;
+    } cases[] = {{1, 20.0f - 0.8f}, {0, 20.0f + 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        recorder.shots.clear();
+        AbilityData data;
+        data.linkedRen = c.selector;
+        ASSERT_TRUE(Run("lightning", caster, &data));
+        ASSERT_EQ(recorder.shots.size(), 1u);
+        EXPECT_NEAR(recorder.shots[0].start.x, c.x, 1e-4f);
+        EXPECT_NEAR(recorder.shots[0].start.y, 1.4f, 1e-4f);
+        EXPECT_NEAR(recorder.shots[0].start.z, 0.0f, 1e-4f);
+    }
+    RenDestroy(caster);
 }
 
 TEST_F(ExplosionTest, TheStormChargeLeavesAMarkerAndATimerOfTheThirdLevelAndOneSecond)
