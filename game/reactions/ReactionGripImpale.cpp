@@ -101,6 +101,13 @@ bool ReactionVurorGripImpale(ReactionExecutionState phase, RenID owner, Reaction
 {
     const RenID gripper = GripperOf(owner);
     AnimationComp* anim = GripAnimOf(owner);
+    // The pull stops at the exit also when the gripper has gone, or it would
+    // go on drawing the body toward the point where the weapon waited.
+    if (phase == ReactionExecutionState::Exit) {
+        if (anim)
+            anim->StopBehavior(PullCrc());
+        return false;
+    }
     if (gripper == 0 || !anim || !state)
         return false;
     if (!anim->IsBehaviorBodyAvailable()) {
@@ -108,10 +115,6 @@ bool ReactionVurorGripImpale(ReactionExecutionState phase, RenID owner, Reaction
             events->SetEvent(kIn_NoAgentsLeft, true, EventComp::kHeld);
             return false;
         }
-    }
-    if (phase == ReactionExecutionState::Exit) {
-        anim->StopBehavior(PullCrc());
-        return false;
     }
     if (phase == ReactionExecutionState::Enter || state->mInts[0] == kImpaleWaiting) {
         if (!GripStartGate(phase, *anim, state->mInts[0]))

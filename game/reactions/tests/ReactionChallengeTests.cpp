@@ -6,6 +6,7 @@
 
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/ProjectileComp.h"
