@@ -79,6 +79,7 @@ constexpr int kAIAllyAlertMax = 20;
 constexpr uint32_t kAIDeathAwardAttrib = 0x6C2554F4;   // Boolean: its death counts for an award
 constexpr uint32_t kAIDeathAwardEvent = 0x6CAAA212;
 constexpr uint32_t kAIStartSignalAttrib = 0xFD6BA0E8;   // int: an in-signal set at start-up
+constexpr uint32_t kAIRangedAttackAttrib = 0x5D5A4B57;  // the ranged attack (an actor ability) fired when gripped
 
 constexpr uint32_t kAIBlockArcAttrib = 0xCEF904C5;           // float degrees: the arc it blocks in
 constexpr uint32_t kAIBlockInsideChanceAttrib = 0x1E8E78DA;  // float: the block chance inside the arc
@@ -710,6 +711,12 @@ public:
     float behaviorOverrideValue = 0.0f;
 
     WeaponSet weapons;
+    // Held in a vazid grip, it fires its gun: the ranged attack of its
+    // attribute selects its weapons, and the shot of that attack's linked
+    // ability leaves the current weapon's muzzle along its up axis, by the
+    // kind the linked ability names, with its cue. False without the
+    // attribute or without a ranged weapon in the current slot.
+    bool FireWhileGripped();
     // What the ranged weapon reads of the AI.
     bool fireHold = false;
     RenID partnerRen = 0;

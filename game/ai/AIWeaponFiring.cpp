@@ -4,14 +4,31 @@
 
 #include "game/ai/AIComp.h"
 #include "game/ai/AILookups.h"
+#include "game/components/AudioManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityRef.h"
+#include "game/powers/ProjectileManager.h"
 
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <vector>
 
 namespace Morvek {
 
 namespace {
+
+constexpr uint32_t kGrippedShotKindAttrib = 0x8DA69730;      // int on the linked ability: the projectile kind
+constexpr uint32_t kGrippedShotLifetimeAttrib = 0xEAA0ED2C;  // float on the shot's ability
+constexpr uint32_t kGrippedShotSpeedAttrib = 0x9C82F977;     // float on the shot's ability
+constexpr uint32_t kGrippedShotCueAttrib = 0x86861190;       // int on the shot's ability: its audio cue
+constexpr int kGrippedBoltKind = 1;                          // launched at speed 0
 
 RangedWeaponComp* RangedCompOf(const AIComp::WeaponSet& set, int slot)
 {
@@ -70,6 +87,57 @@ RenID AIComp::WeaponSet::GetCurrentFirePointRen() const
 {
     const RangedWeaponComp* weapon = RangedCompOf(*this, currentSlot);
     return weapon ? RangedWeaponComp::FindMuzzleRen(weapon->weapon, owner, weapon->muzzleLocator) : 0;
+}
+
+bool AIComp::FireWhileGripped()
+{
+    // Only an actor-ability block is read as one.
+    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(kAIRangedAttackAttrib);
+    const Def::DefTypeHandle abilityType = Def::DefTypeFromName("DT_ACTORABILITY");
+    if (!spec || abilityType == 0 || spec->mhDefinitionType != abilityType)
+        return false;
+    const auto* attack = reinterpret_cast<const ActorAbilityDef*>(RenAttribGet(renID, kAIRangedAttackAttrib, abilityType));
+    if (!attack)
+        return false;
+    std::vector<uint32_t> names;
+    for (uint32_t i = 0; i < attack->mWeaponsListCount && attack->mWeaponsList; ++i)
+        if (const char* name = attack->mWeaponsList[i].mWeaponName; name && *name)
+            names.push_back(NameCrc(name));
+    weapons.SelectWeapons(names.data(), int(names.size()), attack->mAlternateRangedWeapons != 0);
+    const RenID gun = weapons.GetRangedWeapon(weapons.currentSlot);
+    if (gun == 0 || !RenIsValid(gun))
+        return false;
+    AbilityAssetKey key;
+    AbilityRef::SetInGroup(key, attack->keygroupAbility, attack->keygroupString);
+    const Ability* def = nullptr;
+    AutoLockAbilityKeyDef lock(key, &def);
+    const AbilityAssetKey linkedKey = def ? AbilityDefGetLinkedAbilityB(def) : AbilityAssetKey();
+    const Ability* linked = nullptr;
+    AutoLockAbilityKeyDef lockLinked(linkedKey, &linked);
+    // The linked ability's selected child: its own linked ability A when it
+    // selects a child and has one, else itself.
+    AbilityAssetKey shotKey = linkedKey;
+    if (linked && linked->mBrain.selectChild && !AbilityDefGetLinkedAbilityA(linked).IsEmpty())
+        shotKey = AbilityDefGetLinkedAbilityA(linked);
+    const Ability* shot = nullptr;
+    AutoLockAbilityKeyDef lockShot(shotKey, &shot);
+    if (!def || !linked || !shot)
+        return true;
+    const RangedWeaponComp* comp = gpRangedWeaponManager ? gpRangedWeaponManager->GetRangedWeaponComp(gun) : nullptr;
+    const VintraMath::Mat44 muzzle =
+        RangedWeaponComp::GetMuzzleMatrix(gun, renID, comp ? comp->muzzleLocator : 0, comp ? comp->useWeaponForMuzzle : true);
+    const float* t = muzzle.Row(3);
+    const float* up = muzzle.Row(1);
+    const VintraMath::Vec4 position(t[0], t[1], t[2], 1.0f), direction(up[0], up[1], up[2], 0.0f);
+    const int kind = Def::AttribMapGetInt(linked->mAbilityAttribs, kGrippedShotKindAttrib);
+    const float lifetime = Def::AttribMapGetFloat(shot->mAbilityAttribs, kGrippedShotLifetimeAttrib);
+    const float speed = kind == kGrippedBoltKind ? 0.0f : Def::AttribMapGetFloat(shot->mAbilityAttribs, kGrippedShotSpeedAttrib);
+    if (gpProjectileManager)
+        gpProjectileManager->Launch(kind, position, direction, speed, lifetime, renID, target, shotKey, gun);
+    if (const uint32_t cue = uint32_t(Def::AttribMapGetInt(shot->mAbilityAttribs, kGrippedShotCueAttrib));
+        cue != 0 && gpAudioManager)
+        gpAudioManager->PlayCueAtPosition(cue, position, 1.0f);
+    return true;
 }
 
 } // namespace Morvek

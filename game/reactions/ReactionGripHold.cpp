@@ -586,6 +586,9 @@ void GripHoldUpdateWeaponFire(Hold& h)
         if (timing.x < 0.0f) {
             h.DrawFireCountdown();
             timing.y = h.Param(N().recoveryTime);
+            // A held AI fires its own gun.
+            if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(h.owner) : nullptr)
+                ai->FireWhileGripped();
             GripHoldFireShot(h);
             h.SetFireState(kSecondShot);
         }

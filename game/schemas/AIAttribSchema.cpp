@@ -4,7 +4,8 @@
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
 // the steering behaviours' update times; falls, incoming objects, the
 // counter chance, its vazid blocking, the ally alert and the start-up signal; its AI-abilities
-// definition and movement speed, and how its corpse fades and goes.
+// definition and movement speed, how its corpse fades and goes, its weapons
+// list and the ranged attack it fires when held in a grip.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -13,6 +14,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <cstring>
 
 namespace Morvek {
 
@@ -87,6 +90,8 @@ void RegisterAIAttribSchema()
         Tag(0x7E5B2216, nullptr, DT_FLOAT, 0),   // the least spread, in degrees, against a crowded player
         Tag(0x3B050E96, nullptr, DT_STRING, 0),  // the bone aimers aim at
         Tag(0x27F74CD3, nullptr, DT_BOOL, 0),    // a loose object an AI may float or throw
+        Tag(0x5D5A4B57, nullptr, 0, 0),          // the ranged attack (an actor ability) it fires when gripped
+        Named("weapons_list", 0),                // its weapons when its AI abilities list none
         NamedFloat("ai_evade_repath_time", 1.0f),
         NamedFloat("ai_wander_min_update", 3.0f),
         NamedFloat("ai_wander_max_update", 6.0f),
@@ -94,6 +99,13 @@ void RegisterAIAttribSchema()
         NamedFloat("ai_combo_continue_ratio", 0.0f),    // the chance that a combo goes on to its next step
         EndOfGroup(),
     };
+    // The two block tags take the engine's types as they are now registered.
+    for (AttribTagSpec& spec : specs) {
+        if (spec.mTag == 0x5D5A4B57)
+            spec.mhDefinitionType = DefTypeFromName("DT_ACTORABILITY");
+        else if (spec.mTagName && std::strcmp(spec.mTagName, "weapons_list") == 0)
+            spec.mhDefinitionType = DefTypeFromName("DT_ACTOR_WEAPON_LIST");
+    }
     static AttribTagGroup group =
         SwitchedGroup("ATTRIB_GROUP_ACTOR_AI", "AI", "ai_attribs", {"ATTRIB_CLASS_ACTOR", "ATTRIB_CLASS_MARKER"}, specs);
     RegisterAttribTagGroup(&group);

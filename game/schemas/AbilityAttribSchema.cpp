@@ -64,6 +64,8 @@ std::vector<AttribTagSpec> Specs()
         {0xE18F7675, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)}, {0x3EB8BB6A, DT_FLOAT, std::bit_cast<uint32_t>(0.2f)},
         {0x1365EB97, DT_FLOAT, std::bit_cast<uint32_t>(10000.0f)}, {0xA2B7347C, DT_FLOAT},
         {0xCB8F415B, DT_FLOAT},
+        // The shot a gripped AI fires: the projectile kind on the ranged attack's linked ability, the shot's cue.
+        {0x8DA69730, DT_INT}, {0x86861190, DT_INT},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)

@@ -19,6 +19,7 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/SteeringCursor.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/ProjectileManager.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
@@ -389,6 +390,82 @@ TEST_F(AIOperationsTest, AWeaponsListSpawnsItsWeaponsAndEquipsTheStartOnes)
     EXPECT_FALSE(RenIsValid(gun));
     EXPECT_FALSE(RenIsValid(sword));
     gpRangedWeaponManager = savedGuns;
+}
+
+// Held in a grip, an AI fires the ranged attack of its attribute: it
+// selects the attack's weapon and launches the shot of the attack's linked
+// ability from the gun's muzzle along its up axis, by the linked ability's
+// kind (kind 1 at speed 0). Without the attribute, or with no gun in the
+// current slot, nothing is fired.
+TEST_F(AIOperationsTest, AGrippedAIFiresItsRangedAttacksShotByTheLinkedAbilitysKind)
+{
+    struct Launch {
+        int kind;
+        Vec4 start, direction;
+        float speed, lifetime;
+        RenID shooter, weapon;
+    };
+    struct Launcher : ProjectileManager {
+        RenID Launch(int kind, const Vec4& start, const Vec4& direction, float speed, float lifetime, RenID attacker,
+                     RenID, const AbilityAssetKey&, RenID weapon) override
+        {
+            launched.push_back({kind, start, direction, speed, lifetime, attacker, weapon});
+            return 0;
+        }
+        std::vector<struct Launch> launched;
+    } launcher;
+    ProjectileManager* const savedLauncher = gpProjectileManager;
+    gpProjectileManager = &launcher;
+    RegisterRangedWeaponAttribSchema();   // the linked abilities
+
+    const RenID ren = MakeAI("held");
+    EXPECT_FALSE(AI(ren)->FireWhileGripped()) << "no ranged attack";
+    char gunName[] = "gun", knifeName[] = "knife";
+    WeaponNameDef weaponNames[] = {{gunName}};
+    ActorAbilityDef attack = {};
+    attack.keygroupAbility = AbilityKey("plain").assetKey;
+    attack.mWeaponsListCount = 1;
+    attack.mWeaponsList = weaponNames;
+    RenAttribSetValue(ren, kAIRangedAttackAttrib, Def::DefTypeFromName("DT_ACTORABILITY"), Def::DefPtrValue(&attack));
+    AIComp& ai = *AI(ren);
+    const RenID knife = Make("knife", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({knife, NameCrc(knifeName), false, true}));
+    EXPECT_FALSE(ai.FireWhileGripped()) << "its only weapon is not a gun";
+
+    const RenID gun = Make("gun", Vec4(1, 2, 3, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({gun, NameCrc(gunName), true, true}));
+    SetInt(Def("plain"), 0xF3EBB038, int(AbilityKey("other").assetKey));   // linked ability B
+    SetFloat(Def("other"), 0x9C82F977, 30.0f);
+    SetFloat(Def("other"), 0xEAA0ED2C, 2.0f);
+    struct Case {
+        int kind;
+        float speed;
+    } cases[] = {{1, 0.0f}, {5, 30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        launcher.launched.clear();
+        SetInt(Def("other"), 0x8DA69730, c.kind);
+        ASSERT_TRUE(ai.FireWhileGripped());
+        EXPECT_TRUE(ai.weapons.IsEntryInSlots(1)) << "the attack's gun is selected";
+        ASSERT_EQ(launcher.launched.size(), 1u);
+        const auto& shot = launcher.launched[0];
+        EXPECT_EQ(shot.kind, c.kind);
+        EXPECT_FLOAT_EQ(shot.speed, c.speed);
+        EXPECT_FLOAT_EQ(shot.lifetime, 2.0f);
+        EXPECT_EQ(shot.shooter, ren);
+        EXPECT_EQ(shot.weapon, gun);
+        EXPECT_FLOAT_EQ(shot.start.x, 1.0f) << "from the gun's own matrix";
+        EXPECT_FLOAT_EQ(shot.start.z, 3.0f);
+        EXPECT_FLOAT_EQ(shot.direction.y, 1.0f) << "along its up axis";
+    }
+    // A linked ability that selects a child fires its child's shot.
+    SetInt(Def("other"), 0x8FEB0980, int(AbilityKey("drain").assetKey));   // its linked ability A
+    SetFloat(Def("drain"), 0xEAA0ED2C, 4.0f);
+    launcher.launched.clear();
+    ASSERT_TRUE(ai.FireWhileGripped());
+    ASSERT_EQ(launcher.launched.size(), 1u);
+    EXPECT_FLOAT_EQ(launcher.launched[0].lifetime, 4.0f);
+    gpProjectileManager = savedLauncher;
 }
 
 // The turret claim: who may use a turret, in the order of its refusals.
