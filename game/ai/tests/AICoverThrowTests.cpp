@@ -29,6 +29,8 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "physics/PhysicsComp.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/CharacterRoom.h"
 
@@ -462,6 +464,51 @@ TEST_F(CoverThrowTest, AFloatedObjectWedgedForMoreThanTwoSecondsIsDroppedAndMark
     EXPECT_TRUE(AIComp::WasDroppedRecently(crate));
     EXPECT_EQ(ai->heldObject, 0u) << "the hold let go";
     gpPhysicsManager->DestroyComp(crate);
+}
+
+// Taking cover stops the AI colliding with the object its cover leans on,
+// and leaving it gives the collision back; an AI standing on that object
+// keeps colliding with it, or it would fall through.
+TEST_F(CoverThrowTest, AnAIStandingOnTheObjectItsCoverLeansOnKeepsCollidingWithIt)
+{
+    const CollisionSystem::Hooks savedHooks = CollisionSystem::GetHooks();
+    CollisionSystem::Hooks hooks = savedHooks;
+    hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* e) { return e ? RenGetRecord(e->owner) : nullptr; };
+    hooks.renOfHandle = [](uint32_t ren) { return RenGetRecord(ren); };
+    CollisionSystem::SetHooks(hooks);
+    CollisionSystem::SetWorld(rig.world);
+    const RenID crate = Make("crate", Vec4(5, 0.5f, 5, 1), kPlain);
+    PhysicsComp* crateBody = gpPhysicsManager->GetOrCreatePhysicsComp(crate);
+    MorvekPhysicsEntity_Havok* box = CharacterRoom::Box(*rig.world, 5.0f, 0.5f, 5.0f, 1.0f, 0.5f, 1.0f, 0.0f, hkpMotion::MOTION_FIXED);
+    box->SetTypeFlags(MorvekCollisionFlags::kStatic);
+    box->owner = crate;
+    crateBody->bodies.push_back({box, 1u, -1, 1});
+    crateBody->Activate();
+    gpPhysicsManager->GetOrCreatePhysicsComp(soldier)->Activate();
+
+    struct Case {
+        const char* name;
+        Vec4 at;
+        RenID ignored;
+    } cases[] = {
+        {"beside it", Vec4(5, 0, 7.5f, 1), crate},
+        {"on top of it", Vec4(5, 1.05f, 5, 1), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoverPointComp* cover = MakeCover(Vec4(5, 0, 6.2f, 1), COVER_POINT_LEFT);
+        cover->destructible = crate;
+        auto& use = Start<AIBehaviorUseCover>(eBehaviorUseCover, cover->owner);
+        Place(soldier, c.at);
+        use.EnterCover();
+        EXPECT_EQ(use.ignoredCoverObject, c.ignored);
+        StopBehaviour();
+        EXPECT_EQ(use.ignoredCoverObject, 0u) << "given back on leaving";
+        covers->DestroyAllComps();
+    }
+    gpPhysicsManager->DestroyComp(crate);
+    CollisionSystem::SetWorld(nullptr);   // the world goes with the test
+    CollisionSystem::SetHooks(savedHooks);
 }
 
 } // namespace
