@@ -845,6 +845,33 @@ TEST_F(GlaiveWorld, WithoutATargetTheBladeFliesToThePointTurnsThereAndIsCaughtAt
     EXPECT_FALSE(blade->thrown);
 }
 
+TEST_F(GlaiveWorld, WithoutSpinTheBladeLiesAlongItsPathTurnedAQuarterAndATenthOutAndBack)
+{
+    SetFloat(Def("lightning"), kGlaiveSpin, 0.0f);
+    Throw(0, VintraMath::Vec4(0, 1, 6, 1));
+    // The blade's forward axis against the way it moves: cos(π/2 + 0.1) out, cos(−π/2 + 0.1) back.
+    const float tilt = std::sin(0.1f);
+    int out = 0, back = 0;
+    VintraMath::Vec4 last = At();
+    for (int frame = 0; frame < 200 && AbilityManager::Get()->LiveCount() > 0; ++frame) {
+        Step(1.0f / 30.0f);
+        const VintraMath::Vec4 now = At();
+        const VintraMath::Vec4 moved(now.x - last.x, now.y - last.y, now.z - last.z, 0.0f);
+        last = now;
+        const float length = std::sqrt(moved.x * moved.x + moved.y * moved.y + moved.z * moved.z);
+        if (length < 0.05f || AbilityManager::Get()->LiveCount() == 0)
+            continue;
+        const VintraMath::Mat44& m = RenGetMatrix(weapon)->matrix;
+        const float along = (m.m[2][0] * moved.x + m.m[2][1] * moved.y + m.m[2][2] * moved.z) / length;
+        const bool outward = moved.z > 0.0f;
+        EXPECT_NEAR(along, outward ? -tilt : tilt, 0.02f) << frame;
+        EXPECT_NEAR(std::fabs(m.m[0][0]), 1.0f, 0.02f) << "turned about its side axis";
+        (outward ? out : back) += 1;
+    }
+    EXPECT_GT(out, 3);
+    EXPECT_GT(back, 3);
+}
+
 TEST_F(GlaiveWorld, AFarThrowTurnsHomeAtThreeSecondsAndEveryThrowEndsByTenSeconds)
 {
     SetFloat(Def("lightning"), kGlaiveCatch, 0.0f);   // never caught
