@@ -29,6 +29,9 @@
 #include "game/schemas/GameSchemas.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
+#include "fx/effects/VfxComp.h"
+#include "fx/effects/VfxManager.h"
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -49,6 +52,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 // A namespace of its own: the file shares a unity batch with other ability tests.
@@ -901,6 +905,47 @@ TEST_F(LightningShield, ATapStartsAProtectivePhaseOfTheLeastTime)
     Step(0.1f, 3);
     EXPECT_EQ(Timers("drain"), 0);
     EXPECT_FALSE(InSignalOf(owner, kIn_LightningShieldActivated));
+}
+
+TEST_F(LightningShield, InItsLastLeastSecondsTheRankEffectGivesWayToTheChargedEffect)
+{
+    AttachmentManager attachments;
+    AttachmentManager* const saved = gpAttachmentManager;
+    gpAttachmentManager = &attachments;
+    const RenID hand = Make("shield_hand", *RenGetPosition(owner), kPlain);
+    attachments.GetOrCreateComp(owner);
+    attachments.AttachRen(owner, hand);
+    ASSERT_EQ(attachments.FindComp(owner)->FindAttachedRenByName(NameCrc("shield_hand")), hand);
+    constexpr uint32_t kHandPoint = 0xEBB7CB73, kRankEffect = 0x51, kWarning = 0x52;
+    // The tap's protective phase runs three seconds; its own least time is one.
+    const AbilityAssetKey tap = Use("other", ABILITYFUNC_LIGHTNING_SHIELD_TAPPED);
+    SetFloat(Def("other"), kLeastCharge, 3.0f);
+    Link("other", kLinkedBAsset, "drain");
+    Ability* phase = Def("drain");
+    Def::AttribMapSetString(phase->mAbilityAttribs, kHandPoint, "shield_hand");
+    const int rank = CharacterOf(owner)->GetLightningShieldRank();
+    SetInt(phase, NameCrc(("ability_vfx_Rank_" + std::to_string(rank)).c_str()), int(kRankEffect));
+    SetInt(phase, kChargedEffect, int(kWarning));
+    auto wanted = [&](uint32_t effect) {
+        const VfxComp* effects = gpVfxManager->FindComp(hand);
+        return effects && effects->IsHookWanted(effect);
+    };
+    AbilityData data;
+    ASSERT_TRUE(ExecuteAbility(owner, tap, &data));
+    Step(0.1f);
+    EXPECT_TRUE(wanted(kRankEffect));
+    EXPECT_FALSE(wanted(kWarning));
+    Step(0.1f, 18);   // 1.9 s
+    EXPECT_TRUE(wanted(kRankEffect));
+    EXPECT_FALSE(wanted(kWarning));
+    Step(0.1f, 2);    // 2.1 s: within the last second
+    EXPECT_FALSE(wanted(kRankEffect));
+    EXPECT_TRUE(wanted(kWarning));
+    Step(0.1f, 12);
+    EXPECT_EQ(Timers("drain"), 0);
+    EXPECT_FALSE(wanted(kRankEffect));
+    attachments.DestroyAllComps();
+    gpAttachmentManager = saved;
 }
 
 TEST_F(LightningShield, AnEmptyHealthMeterEndsTheProtectivePhaseOnce)
