@@ -8,12 +8,14 @@
 #include "game/ai/AIBehaviorDataPool.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIScript.h"
+#include "game/locomotion/CoverPointManager.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
+#include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -30,6 +32,19 @@ namespace {
 using namespace Morvek;
 
 constexpr char kStrike[] = "Plenk/Abilities/strike.ability.xml";
+constexpr char kTakeCover[] = "Plenk/Abilities/takecover.ability.xml";
+constexpr char kCovererPath[] = "Plenk/AI/coverer.aiabilities.xml";
+constexpr char kCovererXml[] = R"(<?xml version="1.0"?>
+<AIAbilities>
+  <ai_mind_states>
+    <normalState>
+      <abilityList>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/takecover.ability.xml</keygroupAbility><nMaxRange>1000</nMaxRange><nWeight>10</nWeight></ActorAbilityDef>
+      </abilityList>
+    </normalState>
+  </ai_mind_states>
+</AIAbilities>
+)";
 
 class AIBrainScriptTest : public GameScriptTest::Fixture {
 protected:
@@ -39,7 +54,11 @@ protected:
         savedServices = GetQuorvaneServices();
         savedHooks = GetGameCompHooks();
         RegisterAbilityAttribSchema();
-        StartHostWithFiles({{kStrike, "<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>strike</strName></Ability>\n"}});
+        RegisterAIAttribSchema();
+        RegisterAIAbilitiesSchema();
+        StartHostWithFiles({{kStrike, "<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>strike</strName></Ability>\n"},
+                            {kTakeCover, "<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>takecover</strName></Ability>\n"},
+                            {kCovererPath, kCovererXml}});
         BindAIServices();   // installs the handler, as the start-up does
         const Ability* def = nullptr;
         locks.emplace_back(Key(kStrike), int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
@@ -206,6 +225,51 @@ TEST_F(AIBrainScriptTest, AnAbilityWithoutASignalIsPossibleToExecute)
     const_cast<Ability*>(def)->mStartEvent.strMoveSetSignal = kIn_ScriptAnimation;   // no state leaves on it
     ASSERT_TRUE(Run("ok = ai.ConfirmAbilityPossibleToBeExecuted(soldier, 'Plenk/Abilities/strike.ability.xml', '')"));
     EXPECT_EQ(Eval("ok"), "false");
+}
+
+// "UseCover" sends the real AI to a cover point with the cover ability of its
+// list: the order remembers the cover and its breakout distance. Without a
+// cover ability, to a Ren that is no cover point, or to one another AI has
+// reserved, it fails and changes nothing.
+TEST_F(AIBrainScriptTest, ACoverOrderTakesTheAIsCoverAbilityAndFailsWithoutChangingAnything)
+{
+    CoverPointManager covers;
+    CoverPointManager* const savedCovers = gpCoverPointManager;
+    gpCoverPointManager = &covers;
+    const RenID post = MakePlain("post", VintraMath::Vec4(4, 0, 4, 1));
+    covers.GetOrCreateCoverPointComp(post, false)->Init(COVER_POINT_LEFT, nullptr, nullptr, false);
+    MakePlain("rock", VintraMath::Vec4(2, 0, 2, 1));   // a script global, no cover point
+    ASSERT_TRUE(Run("ok = ai.UseCover(soldier, post, 7)"));
+    EXPECT_EQ(Eval("ok"), "false") << "the soldier has no cover ability";
+    EXPECT_EQ(ai->script.coverRen, 0u);
+
+    const RenID id = MakeCharacter("coverer");
+    RenAttribSetValue(id, kAIAbilitiesAttrib, Def::DT_ASSET, Key(kCovererPath));
+    gpAIManager->GetOrCreateAIComp(id);
+    gpAIManager->InitAIComp(id);
+    AIComp* coverer = gpAIManager->GetAIComp(id);
+    ASSERT_NE(coverer, nullptr);
+    const Ability* def = nullptr;
+    locks.emplace_back(Key(kTakeCover), int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
+    ASSERT_NE(def, nullptr);
+    const_cast<Ability*>(def)->mBrain.behavior = eBehaviorUseCover;
+
+    ASSERT_TRUE(Run("ok = ai.UseCover(coverer, rock, 7)"));
+    EXPECT_EQ(Eval("ok"), "false") << "no cover point";
+    covers.GetCoverPointComp(post)->SetReservedBy(soldier);
+    ASSERT_TRUE(Run("ok = ai.UseCover(coverer, post, 7)"));
+    EXPECT_EQ(Eval("ok"), "false") << "reserved by another";
+    EXPECT_EQ(coverer->script.coverRen, 0u);
+    EXPECT_EQ(coverer->script.breakoutDistance, 0.0f);
+
+    covers.GetCoverPointComp(post)->SetReservedBy(0);
+    ASSERT_TRUE(Run("ok = ai.UseCover(coverer, post, 7)"));
+    EXPECT_EQ(Eval("ok"), "true");
+    EXPECT_EQ(coverer->script.coverRen, post);
+    EXPECT_FLOAT_EQ(coverer->script.breakoutDistance, 7.0f);
+    gpAIManager->DestroyAIComp(id);
+    covers.DestroyAllComps();
+    gpCoverPointManager = savedCovers;
 }
 
 } // namespace
