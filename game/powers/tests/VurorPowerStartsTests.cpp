@@ -4,6 +4,10 @@
 // and its cone, the combo steps, the area damage and the crossing push.
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -1188,6 +1192,59 @@ TEST_F(ImpaleWorld, AVictimKilledByTheImpactEndsTheThrowersGripHoldWhenItSaysSo)
         EXPECT_EQ(grip->slots[slot].state, endsGrip ? VurorGripParams::kDropped : VurorGripParams::kHolding);
         AbilityManager::Get()->EndTimers(weapon, impale);
     }
+}
+
+TEST_F(ImpaleWorld, ADrivenVictimIsCarriedForTheHoldTimeThenPulledTowardsTheThrower)
+{
+    RegisterAbilityStart(ABILITYFUNC_HEAL, RecordPowerStart);
+    // A victim whose body a behaviour drives, so that the blade can stay in it.
+    struct GlueBound {
+        GlueBound() { BehaviorGlueFake::Bind(); }
+        ~GlueBound() { BehaviorGlueFake::Unbind(); }
+    } glue;
+    BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 4;
+    const RenID victim = Victim("carried", VintraMath::Vec4(0, 0, -1, 0));
+    gpAnimationManager->CreateAnimationComp(victim, 0);
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(victim);
+    ASSERT_NE(animation, nullptr);
+    if (!animation->choreManager)
+        animation->choreManager = ChoreManager::Create(victim, "");
+    BehaviorSklMgr* body = new BehaviorSklMgr;   // the animation component's own
+    BehaviorGlueFake::Init(*body, NameCrc("MaleAverage"));
+    animation->behaviorCharacter = body;
+    ASSERT_TRUE(animation->StartBehavior(NameCrc("Flail"), nullptr, true, false));
+    const uint32_t push = NameCrc("ApplyVuror_Plenk");
+    SetFloat(Def("lightning"), 0xA13A5CF8, 50.0f);   // the pull's force
+
+    AbilityData* data = ThrowAt(victim);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->phase, 4);
+    EXPECT_EQ(BehaviorGlueFake::StartCount(body, push), 1) << "the impact";
+    const uint32_t serial = AbilityManager::Get()->FindTimer(weapon, impale, true)->serial;
+    const auto elapsed = [&] { return AbilityManager::Get()->GetTimerElapsedBySerial(serial); };
+    const VintraMath::Vec4 at = *RenGetPosition(victim);
+    int carried = 0;
+    while (elapsed() >= 0.0f && elapsed() < 0.95f) {
+        Step(1.0f / 30.0f);
+        EXPECT_TRUE(InSignalOf(victim, kIn_Impaled));
+        EXPECT_LT(std::hypot(At().x - at.x, At().z - at.z), 0.6f) << "the blade rides on the victim";
+        ++carried;
+    }
+    EXPECT_GT(carried, 5);
+    Step(1.0f / 30.0f, 3);   // past the hold time
+    EXPECT_FALSE(InSignalOf(victim, kIn_Impaled));
+    ASSERT_EQ(BehaviorGlueFake::StartCount(body, push), 2) << "torn free";
+    const BehaviorGlueFake::Running* pull = BehaviorGlueFake::FindRunning(body, push);
+    ASSERT_NE(pull, nullptr);
+    float v[3];
+    ASSERT_TRUE(pull->params.GetVector(0, v));
+    const VintraMath::Vec4 thrower = *RenGetPosition(user);
+    const float towards = v[0] * (thrower.x - at.x) + v[2] * (thrower.z - at.z);
+    EXPECT_NEAR(towards, 50.0f * std::hypot(thrower.x - at.x, thrower.z - at.z), 10.0f) << "towards the thrower";
+    for (int i = 0; i < 300 && AbilityManager::Get()->LiveCount() > 0; ++i)
+        Step(1.0f / 30.0f);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+    EXPECT_EQ(BehaviorGlueFake::StartCount(body, push), 3) << "the final call pushes once more";
 }
 
 // --- lifetimes ------------------------------------------------------------------
