@@ -19,9 +19,12 @@
 #include "game/powers/VurorPowerStarts.h"
 #include "game/schemas/GameSchemas.h"
 
+#include "animation/core/ChoreSet.h"
+#include "animation/core/ChoreSetGroupParser.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
 #include "animation/gamelayer/tests/BehaviorGlueFake.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -30,6 +33,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/TrailEffect.h"
+#include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -37,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -364,6 +370,66 @@ TEST_F(BladePush, NoPushWithoutDamageForKind19OrForAVictimThatRefusesIt)
     RenAttribSetBoolean(victim, kBladeNoPushAttrib, false);
     EXPECT_TRUE(Strike(10.0f, 0));
     EXPECT_EQ(Pushes(), 1);
+}
+
+// The attacker swings through a block whose clip carries its root two units
+// forward (or not at all): the hit's travel distance is that of the clip.
+class BladeTravel : public BladePowerTest {
+protected:
+    static constexpr const char* kStride = "Plenk/Anims/stride.animations";
+    static constexpr const char* kStill = "Plenk/Anims/still.animations";
+    static constexpr const char* kChores = "Plenk/Anims/swings.choreset.xml";
+    static std::string StrideClipFile()
+    {
+        AnimWrite::Clip clip;
+        std::string error;
+        AnimWrite::ParseDescription("name stride\ntrack root[0] 0x8311\ntimes 0 30\n"
+                                    "key 0 0 0  0 0 0 1\nkey 0 0 2  0 0 0 1\n",
+                                    &clip, &error);
+        const std::vector<uint8_t> bytes =
+            AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    BladeTravel()
+    {
+        namespace W = ChoreSetWrite;
+        extraFiles.push_back({kStride, StrideClipFile()});
+        extraFiles.push_back({kStill, AnimWrite::StillRootClipFile("still")});
+        extraFiles.push_back({kChores, W::Write(W::ChoreSet({W::Chore(
+                                           "Attack", {W::Block("Lunge", {}, {W::AnimData(kStride)}),
+                                                      W::Block("Cut", {}, {W::AnimData(kStill)})})}))});
+    }
+    void TearDown() override
+    {
+        gpAnimationManager->DestroyAll();
+        Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
+        BladePowerTest::TearDown();
+    }
+    float TravelOf(const GameDamage& hit) const { return hit.extraFloat[kBladeTravelDistanceSlot]; }
+};
+
+TEST_F(BladeTravel, AHitTakesTheDistanceThePlayingClipCarriesTheAttackersRoot)
+{
+    SetFloat(hit, 0xC4995205, 7.0f);   // the definition's own travel distance
+    ASSERT_TRUE(Hit(victim, 1.0f));
+    EXPECT_FLOAT_EQ(TravelOf(gpGameManager->FindGameComp(victim)->LastDamage()), 7.0f) << "nothing plays";
+
+    RegisterGameAnimationDefCallbacks();
+    ASSERT_TRUE(Animation::LoadChoreSetsByName(kChores));
+    gpAnimationManager->CreateAnimationComp(attacker, 0);
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(attacker);
+    ASSERT_NE(animation, nullptr);
+    if (!animation->choreManager)
+        animation->choreManager = ChoreManager::Create(attacker, "");
+    ASSERT_TRUE(animation->choreManager->SetChoreSet(kChores));
+    for (const auto& [block, travel] : {std::pair{"Lunge", 2.0f}, std::pair{"Cut", 0.0f}}) {
+        SCOPED_TRACE(block);
+        ASSERT_NE(animation->PlayChoreBlock(NameCrc("Attack"), NameCrc(block), false).mSerial, 0);
+        animation->choreManager->StartUpdate(1.0f / 30.0f);
+        animation->choreManager->Step(nullptr);
+        ASSERT_TRUE(Hit(victim, 1.0f));
+        EXPECT_NEAR(TravelOf(gpGameManager->FindGameComp(victim)->LastDamage()), travel, 1e-4f);
+    }
 }
 
 } // namespace
