@@ -413,4 +413,34 @@ TEST_F(AIPhysicalStateTest, RidersMountAndDismountWithTheirOwnResources)
     EXPECT_TRUE(AI(mount)->HasAllRiders());
 }
 
+// A mount whose attributes name a rider and its seat spawns it at start-up,
+// under a name of the rider's asset on the mount, and mounts it; a second
+// start-up spawns no second rider.
+TEST_F(AIPhysicalStateTest, AMountSpawnsTheRiderItsAttributesNameAndMountsIt)
+{
+    std::vector<std::string> names;
+    engine.spawnActor = [&](const char* name, uint32_t, const Vec4& at) {
+        names.push_back(name);
+        const RenID id = MakeAI(("spawned" + std::to_string(names.size())).c_str(), at);
+        return RenGetRecord(id);
+    };
+    const RenID mount = Make("mount", Vec4(1, 0, 2, 1), kCharacter | kAI);
+    gpAttachmentManager->GetOrCreateComp(mount)->AddAttachPoint(NameCrc("saddle"), 0, nullptr, nullptr, true);
+    RenAttribSetValue(mount, kAIRiderAssetAttribs[0], Def::DT_ASSET, Key("Plenk/Actors/gunner.actor.xml"));
+    RenAttribSetString(mount, kAIRiderPointAttribs[0], "saddle");
+    EXPECT_FALSE(AI(mount)->HasAllRiders());
+    aiManager->InitAIComp(mount);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_NE(names[0].find("_Rider_on_"), std::string::npos) << names[0];
+    const RenID rider = AI(mount)->riders[0];
+    ASSERT_NE(rider, 0u);
+    EXPECT_EQ(AI(rider)->riddenAI, mount);
+    EXPECT_TRUE(AI(rider)->IsFlying());
+    EXPECT_EQ(gpAttachmentManager->GetAttachPoint(rider), NameCrc("saddle"));
+    EXPECT_TRUE(AI(mount)->HasAllRiders());
+    aiManager->InitAIComp(mount);
+    EXPECT_EQ(names.size(), 1u);
+    engine.spawnActor = nullptr;
+}
+
 } // namespace
