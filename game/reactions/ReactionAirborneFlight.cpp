@@ -225,6 +225,11 @@ float TimeToImpact(RenID owner, float* speed = nullptr)
 bool HandOver(Air& a)
 {
     TakeGrabPoints(a);
+    // What the busy hand holds, as at the start; no ledge of an earlier grab.
+    const int hand = a.s.mBools[bLeftBusy] ? AnimationComp::kLeftHand : AnimationComp::kRightHand;
+    const MorvekPhysicsEntity_Base* held = a.anim.GetHandHeldEntity(hand);
+    a.s.mInts[iGrabbedRen] = held ? int32_t(held->owner) : 0;
+    a.s.mInts[iGrabBody] = 0;
     a.s.mInts[iPhase] = kSlidingOrHanging;
     a.s.mInts[iStage] = 6;
     a.anim.StopAllBehaviors();
@@ -413,9 +418,28 @@ void FindSlideGrab(Air& a)
     }
 }
 
+// The ledge whose body the hands took has gone, and its body with it: the
+// hands let go, the grab or hang that names the body stops, and the body
+// flies again.
+bool LetGoOfGoneLedge(Air& a)
+{
+    ReactionStateData& s = a.s;
+    if (s.mInts[iStage] < 4 || s.mInts[iGrabbedRen] == 0 || s.mInts[iGrabBody] == 0 || GrabbedBody(s) != nullptr)
+        return false;
+    ReleaseHand(a, AnimationComp::kLeftHand);
+    ReleaseHand(a, AnimationComp::kRightHand);
+    s.mInts[iGrabbedRen] = 0, s.mInts[iGrabBody] = 0;
+    a.anim.StopAllBehaviors();
+    s.mInts[iPhase] = kFlying, s.mInts[iStage] = 0;
+    s.mFloats[fLedgeProbe] = kLedgeProbeInterval;
+    return true;
+}
+
 bool SlidingAndHangingStages(Air& a)
 {
     ReactionStateData& s = a.s;
+    if (LetGoOfGoneLedge(a))
+        return true;
     for (;;) {
         switch (s.mInts[iStage]) {
         case 0:

@@ -358,6 +358,49 @@ TEST_F(ReactionAirborneFlightTest, ASlideGrabsTheNearerLedgeHoldsOnThroughTheFee
     EXPECT_EQ(anim->GetHandHeldEntity(Morvek::AnimationComp::kRightHand), nullptr);
 }
 
+// The ledge destroyed while the body hangs from it: its body goes with its
+// physics component. The hands let go of it, the hang (which names the
+// ledge's body) stops, and the body flies again.
+TEST_F(ReactionAirborneFlightTest, ALedgeDestroyedDuringTheHangIsLetGoOf)
+{
+    gEngineFrameTime = 0.25f;
+    Morvek::AnimationComp* anim = Flyer(0.0f, 0.3f, Vec4(), true);
+    Morvek::RenAttribSetBoolean(anim->owner, NameCrc("grab_rightHand"), true);
+    const RenID ledge = mWorld.Entity("ledge", Vec4(0.5f, 0.6f, 0));
+    Morvek::PhysicsComp* ledgePhysics = mWorld.GiveBodies(ledge);
+    MorvekPhysicsEntity_Havok* ledgeBody =
+        CharacterRoom::Box(*mWorld.world, 0.5f, 0.6f, 0, 0.1f, 0.1f, 1.0f, 0.0f, hkpMotion::MOTION_FIXED);
+    ledgeBody->owner = ledge;
+    ledgePhysics->bodies.push_back({ledgeBody, 0u, 0, 1});
+    gLedgeOwner = ledge, gLedgeStart = Vec4(0.4f, 0.6f, -1, 1), gLedgeEnd = Vec4(0.4f, 0.6f, 1, 1);
+    Events(anim->owner)->SetEvent(Morvek::kIn_Supported, true, Morvek::EventComp::kHeld);
+    Events(anim->owner)->SetEvent(Morvek::kIn_MovingFast, true, Morvek::EventComp::kHeld);
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Enter));
+    mState.mInts[iPhase] = 1, mState.mInts[iStage] = 2;
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));  // slides and finds the ledge
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));  // the grab
+    anim->animFeedback.received[16] = true;
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));
+    anim->animFeedback.received[16] = false;
+    ASSERT_EQ(anim->GetHandHeldEntity(Morvek::AnimationComp::kRightHand), ledgeBody);
+    for (int i = 0; i < 6 && !Running(anim, kHang); ++i)
+        ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));
+    ASSERT_TRUE(Running(anim, kHang));
+
+    gLedgeOwner = 0;
+    ledgePhysics->bodies.clear();
+    delete ledgeBody;  // as its physics component does when the ledge is destroyed
+    Morvek::RenDestroy(ledge);
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));
+    EXPECT_EQ(anim->grabConstraints[Morvek::AnimationComp::kRightHand], nullptr) << "the hand lets go";
+    EXPECT_FALSE(Running(anim, kHang));
+    EXPECT_EQ(mState.mInts[iPhase], 0) << "flying again";
+    EXPECT_EQ(mState.mInts[iGrabbedRen], 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));
+    EXPECT_FALSE(Run(anim, ReactionExecutionState::Exit));
+}
+
 TEST_F(ReactionAirborneFlightTest, AGrabFarFromTheSpineLetsGo)
 {
     Morvek::AnimationComp* anim = Flyer(0.0f, 5.0f, Vec4());
