@@ -224,6 +224,32 @@ TEST_F(ReactionChallengeTest, ASlowThreatFarAwayIsDuckedJustBeforeItsImpactAndAR
     }
 }
 
+// The threat destroyed while the AI waits to duck it: the answer was chosen
+// at the start and is played out on its own timing; nothing reads the threat again.
+TEST_F(ReactionChallengeTest, AThreatDestroyedDuringTheChallengeLeavesItsAnswerToPlayOut)
+{
+    Morvek::AnimationComp* anim = Dodger(0.0f);
+    Events(anim->owner)->SetEvent(Morvek::kIn_Challenge, true, Morvek::EventComp::kHeld);
+    const RenID threat = Threat(Vec4(0, 0, 10), Vec4(0, 0, -0.5f), Vec4(0, 2.5f, 0));
+    mState.Reset(0.0f);
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Enter));
+    ASSERT_EQ(mState.mInts[0], kDuck);
+    ASSERT_TRUE(Run(anim, ReactionExecutionState::Update));
+    Morvek::PhysicsComp* physics = Morvek::RenGetRecord(threat)->physics;
+    MorvekPhysicsEntity_Base* box = physics->bodies[0].body;
+    physics->bodies.clear();
+    delete box;  // as the threat's physics component does when it goes
+    Morvek::RenDestroy(threat);
+    mAI->incomingObject = 0;
+    int updates = 1;
+    while (Run(anim, ReactionExecutionState::Update) && updates < 20)
+        ++updates;
+    EXPECT_EQ(updates, 9) << "waiting to 1.5 s, the duck at 1.75 s and its 0.5 s; the next update ends it";
+    EXPECT_TRUE(mState.mBools[0]) << "the duck was played";
+    EXPECT_FALSE(Events(anim->owner)->TestState(Morvek::kIn_Challenge));
+    EXPECT_FALSE(Run(anim, ReactionExecutionState::Exit));
+}
+
 TEST_F(ReactionChallengeTest, AJumpIsMarkedWhileItPlaysAndTheExitStopsTheDeflectionAndClearsTheSignals)
 {
     Morvek::AnimationComp* anim = Dodger(0.0f);
