@@ -229,8 +229,18 @@ void MsgNotifyCollision::PushToLua(lua_State* L, int tableIndex) const
 
 namespace {
 
-// Scripts may name these types from the start, before any is sent.
-MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
+// Scripts may name these types from the start, before any is sent: every
+// message type of the program is a field of the scripts' "messages" table.
+// The types whose classes live above this layer (the powers, the player, the
+// cinematics, the interface), or that are only ever named, have a name record
+// here; registering a name again with its class's own record is harmless.
+MessageTypeName gNamedTypes[] = {
+    {0, "MsgNotifyVurorLightning"},  {0, "MsgNotifyLightningExplosionHit"}, {0, "MsgNotifyVurorPush"},
+    {0, "MsgNotifyGlaiveHit"},       {0, "MsgNotifyVisibility"},            {0, "MsgNotifyVurorGrip"},
+    {0, "MsgNotifyGlaiveLock"},      {0, "MsgNotifyOnPickupReward"},        {0, "MsgVurorLockStarted"},
+    {0, "MsgNotifyLevelUp"},         {0, "MsgNotifyTimerMeterDone"},        {0, "MsgNotifyCinematicStarted"},
+    {0, "MsgNotifyCinematicEnded"},  {0, "MsgNotifyCineWatchEnded"},        {0, "MsgNotifyCombatTrigger"},
+};
 
 [[maybe_unused]] const bool gMessageTypesRegistered = [] {
     MsgNotifyOnHit::Type();
@@ -247,12 +257,16 @@ MessageTypeName gCineWatchEnded{0, "MsgNotifyCineWatchEnded"};
     MsgNotifyDMMFracture::Type();
     MsgNotifyDMMHitFracture::Type();
     MsgNotifyAIRecycled::Type();
+    MsgChangeMindState::Type();
+    MsgNotifyAIMsg::Type();
+    MsgNotifyAIProjectileHitMsg::Type();
     MsgNotifyAISpawned::Type();
     MsgNotifyZeroGOnAcquired::Type();
     MsgNotifyZeroGOnRelased::Type();
     MsgNotifyEnterVolume::Type();
     MsgNotifyExitVolume::Type();
-    MessageCRCInStringConstant(gCineWatchEnded);
+    for (MessageTypeName& record : gNamedTypes)
+        MessageCRCInStringConstant(record);
     return true;
 }();
 

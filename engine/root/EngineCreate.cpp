@@ -857,9 +857,18 @@ void InstallMorvekScriptSource()
 // Scripts name actors by their entity names and start chores on them.
 void InstallAnimationScriptSource()
 {
+    // A name may carry its folders ("level/hall/door", "../door"): the leaf
+    // is looked for in the folder the path reaches from the given one; a
+    // folder that does not exist leaves the leaf to be looked for everywhere.
     MorvekLua::SetRenNameResolver([](const char* name, uint32_t folder) -> RenID {
+        if (name == nullptr)
+            return kNoRen;
+        const char* leaf = nullptr;
+        uint32_t reached = 0;
+        if (!GetPathTable().SplitPath(name, folder, &leaf, &reached))
+            reached = 0;
         Ren* found[kRenFindAllMax];
-        return name && RenFindAll(found, NameCrc(name), folder) == 1 ? found[0]->renID : kNoRen;
+        return RenFindAll(found, NameCrc(leaf), reached) == 1 ? found[0]->renID : kNoRen;
     });
     MorvekLua::AnimationScriptSource source;
     BindAnimationScriptSource(source);

@@ -394,7 +394,14 @@ TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
         {"return ren.FindByCRC(stricrc32('twin')) == first", 1},
         {"return ren.Find('twin', ren.GetPath(second)) == second", 1},
         {"return ren.FindSilent('level/yard/twin') == second", 1},
-        {"return ren.FindSilent('level\\nowhere\\door') == nil", 1},
+        {"return ren.Find('level/yard/twin') == second", 1},           // the folder of a qualified name
+        {"return ren.Find('../yard/twin', ren.GetPath(first)) == second", 1},
+        {"return ren.IsValid('level/hall/twin') and not ren.IsValid('level/twin')", 1},
+        // Backslashes: the folder is unknown, so FindSilent gives nothing and
+        // Find takes the leaf from the root, in every folder.
+        {"return ren.FindSilent('level\\\\nowhere\\\\door') == nil", 1},
+        {"return ren.Find('level\\\\nowhere\\\\door') == door", 1},
+        {"return ren.Find('level\\\\nowhere\\\\twin') == nil", 1},
         {"return ren.GetAllInPath() == nil", 1},
         {"return #ren.GetAllInPath(ren.GetPath(door))", 2},
         {"return ren.MakeInvisible(door, true) and not ren.IsVisible(door)", 1},
@@ -412,6 +419,33 @@ TEST_F(EngineEntryTest, TheRenScriptModuleReachesTheEntityTable)
         EXPECT_EQ(value, expected) << text;
     }
     RenDestroyAll(false);
+    MorvekEngineShutdown();
+    MorvekLua::Shutdown();
+}
+
+// Every message type of the program is a field of "messages" from the
+// start, holding the CRC of its name as stricrc32 gives it.
+TEST_F(EngineEntryTest, TheMessagesTableNamesEveryMessageTypeOfTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEngineWithScripts());
+    const char* const types[] = {
+        "MsgNotifyVurorLightning", "MsgNotifyLightningExplosionHit", "MsgNotifyVurorPush", "MsgNotifyGlaiveHit",
+        "MsgNotifyAIMsg", "MsgNotifyAIProjectileHitMsg", "MsgChangeMindState", "MsgNotifyAIRecycled",
+        "MsgNotifyZeroGOnAcquired", "MsgNotifyZeroGOnRelased", "MsgNotifyVisibility", "MsgNotifyVurorGrip",
+        "MsgNotifyGlaiveLock", "MsgNotifyOnPickupReward", "MsgVurorLockStarted", "MsgNotifyLevelUp",
+        "MsgNotifyTimerMeterDone", "MsgNotifyOnHit", "MsgNotifyOnDeath", "MsgNotifyOnArrival", "MsgNotifyAISpawned",
+        "MsgNotifySplineEnd", "MsgNotifyCinematicStarted", "MsgNotifyCinematicEnded", "MsgNotifyDMMFracture",
+        "MsgNotifyDMMHitFracture", "MsgNotifyOnGameReset", "MsgNotifyOnGameKnockDown", "MsgNotifyBreak",
+        "MsgNotifyLevelResetComplete", "MsgNotifyCineWatchEnded", "MsgNotifyCollision", "MsgNotifyGenMessage",
+        "MsgNotifyOnGrab", "MsgNotifyEnterVolume", "MsgNotifyExitVolume", "MsgNotifyCombatTrigger"};
+    ASSERT_EQ(std::size(types), 37u);
+    for (const char* type : types) {
+        const std::string text = std::string("return (type(messages.") + type + ") == 'userdata' and messages." +
+                                 type + " == stricrc32('" + type + "')) and 1 or 0";
+        int value = -1;
+        ASSERT_TRUE(MorvekLua::EvalCmd(text.c_str(), &value)) << type;
+        EXPECT_EQ(value, 1) << type;
+    }
     MorvekEngineShutdown();
     MorvekLua::Shutdown();
 }

@@ -19,6 +19,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
+#include "engine/root/TweakScriptSource.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
@@ -27,6 +28,8 @@
 #include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Frame/RendererCore.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
+#include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "JovTech/System/ScriptEngine/modules/TweaksScriptModule.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +413,27 @@ TEST_F(McGuffinGameTest, TweakStoresAValueInsideItsSettingsRangeAndIgnoresTheRes
     EXPECT_EQ(*lag, 0.5f);
     set("exposurelag", 0.25f);
     EXPECT_EQ(*lag, 0.5f) << "names match exactly";
+
+    // The scripts' "Exposure" tweak and the block write the same live value:
+    // whichever wrote last is what the frame and both readers see.
+    MorvekLua::Shutdown();
+    InstallScriptTweaks();
+    MorvekLua::Init();
+    const auto scriptExposure = [] {
+        float value = -1.0f;
+        EXPECT_TRUE(MorvekLua::EvalCmd("return tweaks.Exposure:Get()", &value));
+        return value;
+    };
+    MorvekLua::RunScript("tweaks.Exposure:Set(5)", "tweak");
+    EXPECT_EQ(*exposure, 5.0f);
+    set("Exposure", 7.0f);
+    EXPECT_EQ(*exposure, 7.0f);
+    EXPECT_EQ(scriptExposure(), 7.0f) << "the block wrote last";
+    MorvekLua::RunScript("tweaks.Exposure:Set(-2)", "tweak");
+    EXPECT_EQ(*exposure, -2.0f) << "the script wrote last";
+    EXPECT_EQ(scriptExposure(), -2.0f);
+    MorvekLua::Shutdown();
+    MorvekLua::SetTweakRecords({});
     SetRendererCoreLookup(nullptr);
     gTweakTestCore = nullptr;
 }

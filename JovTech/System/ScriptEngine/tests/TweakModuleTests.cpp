@@ -125,4 +125,34 @@ TEST_F(TweakModuleTest, ARewrittenTableStillReachesOnlyItsOwnValue)
     EXPECT_EQ(Eval("_Tweak.Get(1e30)"), "nil");
 }
 
+// Get and Set of every tweak, and the methods called on other values, fed
+// nothing, nils, the wrong types, NaN, huge numbers and long strings: an
+// argument error or nothing, never a crash nor an undefined conversion.
+TEST_F(TweakModuleTest, BadArgumentsGiveAnErrorOrNothing)
+{
+    ASSERT_TRUE(Run(R"(
+        local big = string.rep('x', 10000)
+        local values = {nil, big, {}, true, false, 1.5, -1, 1e9, 0/0, 1e30, -1e30, math.huge, -math.huge,
+                        4294967296, 2^31, -2^31 - 1, math.Vector(1, 2, 3), math.Matrix()}
+        local selves = {false, 0, 61, -1, 0/0, 1e30, big, {}, {index = 2}, {index = 1e30}}
+        for _, t in pairs(tweaks) do if type(t) == 'table' and t.index then table.insert(selves, t) end end
+        checked, bad = 0, {}
+        for _, self in ipairs(selves) do
+            for _, method in ipairs({_Tweak.Get, _Tweak.Set}) do
+                for i = 0, #values do
+                    local ok, err = pcall(method, self, values[i])
+                    checked = checked + 1
+                    if not ok and not string.find(tostring(err), 'bad argument', 1, true) and
+                       not string.find(tostring(err), 'invalid vector', 1, true) then
+                        table.insert(bad, tostring(err))
+                    end
+                end
+            end
+        end
+        bad = table.concat(bad, '\n')
+    )"));
+    EXPECT_EQ(Eval("bad"), "");
+    EXPECT_GE(std::stoi(Eval("checked")), 15 * 2 * 19);
+}
+
 } // namespace
