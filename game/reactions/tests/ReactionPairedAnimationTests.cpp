@@ -11,6 +11,7 @@
 #include "game/components/BreakableManager.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/powers/AbilityManager.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ReactionChoreTests {
 namespace {
@@ -65,6 +67,13 @@ Param BoolParam(const char* name, bool value)
     p.kind = Param::kBool, p.name = NameCrc(name), p.b = value;
     return p;
 }
+
+// The Rens whose abilities were stopped, in order.
+class AbilityStops : public Morvek::AbilityManager {
+public:
+    void StopAbilitiesOfRen(RenID owner) override { stopped.push_back(owner); }
+    std::vector<RenID> stopped;
+};
 
 class ReactionPairedAnimationTest : public ReactionChoreFixture {
 protected:
@@ -131,7 +140,12 @@ TEST_F(ReactionPairedAnimationTest, AFinishingMoveMarksBothPlaysBothChoresRestar
     const RenID victim = Character("victim", Vec4(0, 0, 1.5f))->owner;
     Morvek::AIComp* ai = Morvek::gpAIManager->GetOrCreateAIComp(victim);
     Morvek::FinishingMoveComp* move = Move(attacker, victim);
+    AbilityStops abilities;
+    Morvek::AbilityManager* const previous = Morvek::AbilityManager::Get();
+    Morvek::AbilityManager::Set(&abilities);
     ASSERT_TRUE(Finishing(attacker, ReactionExecutionState::Enter));
+    Morvek::AbilityManager::Set(previous);
+    EXPECT_EQ(abilities.stopped, (std::vector<RenID>{attacker, victim})) << "both Rens' abilities stop as it starts";
     EXPECT_TRUE(CharacterOf(attacker)->inFinishingMove);
     EXPECT_TRUE(CharacterOf(victim)->inFinishingMove);
     EXPECT_TRUE(ai->brainInFinishingMove);
