@@ -771,11 +771,48 @@ TEST_F(DemoFrame, TheBreakableCratesBurstThrowsYellowSpritesWhereItLandsAndIsGon
 // is a skinned model of three blocks whose chore the world's script starts
 // on the first frame: its upper block swings 30 degrees to the left at
 // 0.5 s and to the right at 1.5 s, about its joint 1.6 above the floor,
-// while the blocks below it stand still.
+// while the blocks below it stand still. The world's visual script starts
+// the column's bone blur on the first frame: the pink trail of the upper
+// block's top over the last second lies beside the block on the side it
+// swung from, and on the first frame, with one sample kept, none is drawn.
 TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
 {
     const float columnX = -1.0f, front = -6.5f + 0.15f;   // the column's axis and its face toward the camera
     const auto green = [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; };
+    // The trail's pink texture at its alpha over the bricks behind.
+    const auto pink = [](const Rgb& c) { return c.r > 150 && c.b > 110 && c.r > c.g + 80 && c.b > c.g + 40; };
+    // Pink pixels round the upper block, from 1.9 to 2.5 high and 0.6 to
+    // either side of the axis, and the middles of its pink and its green there.
+    const auto trail = [&](const Picture& picture, float* pinkMiddle, float* greenMiddle) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        Project(columnX - 0.6f, 2.5f, front, picture, &left, &top);
+        Project(columnX + 0.6f, 1.9f, front, picture, &right, &bottom);
+        int pinks = 0, greens = 0;
+        double pinkSum = 0, greenSum = 0;
+        for (int y = std::max(top, 0); y <= std::min(bottom, picture.height - 1); ++y)
+            for (int x = std::max(left, 0); x <= std::min(right, picture.width - 1); ++x) {
+                const Rgb c = picture.At(x, y);
+                if (pink(c)) {
+                    ++pinks;
+                    pinkSum += x;
+                } else if (green(c)) {
+                    ++greens;
+                    greenSum += x;
+                }
+            }
+        *pinkMiddle = pinks ? float(pinkSum / pinks) : 0.0f;
+        *greenMiddle = greens ? float(greenSum / greens) : 0.0f;
+        return pinks;
+    };
+    {
+        const fs::path first = root / "column-first.bmp";
+        ASSERT_TRUE(RunUntilSnapshot(first, 1, "QO_FRAME_SNAPSHOT", {"ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+            << "the program saved no frame";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(first.string(), &picture)) << SDL_GetError();
+        float pinkMiddle = 0, greenMiddle = 0;
+        EXPECT_EQ(trail(picture, &pinkMiddle, &greenMiddle), 0) << "no trail on the first frame";
+    }
     struct Moment {
         const char* time;
         float seconds;
@@ -824,6 +861,13 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
             }
         ASSERT_GT(count, 3) << "the upper block at 2.1";
         EXPECT_GT(sum * m.leans, 2 * count) << "the upper block's middle is " << double(sum) / count << " pixels from the axis";
+
+        // The trail behind the block: on the side it came from, away from its lean.
+        float pinkMiddle = 0, greenMiddle = 0;
+        const int pinks = trail(picture, &pinkMiddle, &greenMiddle);
+        EXPECT_GE(pinks, 40) << "the bone blur's trail beside the upper block";
+        EXPECT_LT((pinkMiddle - greenMiddle) * float(m.leans), -2.0f)
+            << "the trail's middle " << pinkMiddle << ", the block's " << greenMiddle;
     }
 }
 

@@ -369,7 +369,7 @@ GtoModel::Model SkinnedBoxes(const std::vector<SkinnedBox>& boxes, const std::ve
 std::vector<BonePlace> ColumnSkeleton()
 {
     std::vector<BonePlace> bones;
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 4; ++b)
         // The root at the origin, the others one block above their parent.
         bones.push_back({kColumnBones[b], b - 1, 0.0f, b == 0 ? 0.0f : kColumnBoneLength, 0.0f});
     return bones;

@@ -66,12 +66,15 @@ constexpr float kPillarHalfWidth = 0.3f, kPillarHeight = 1.8f;
 constexpr int kPillarCells[3] = {2, 6, 2};
 GtoModel::Model PillarModel(uint32_t materialCrc);
 
-// A skinned column of three bones standing on its origin: "column_base",
-// "column_middle" and "column_upper", each 0.8 above its parent, and a
-// block 0.3 square and 0.8 high on each bone, every vertex following its
+// A skinned column of three blocks standing on its origin, on the bones
+// "column_base", "column_middle" and "column_upper", each 0.8 above its
+// parent, and a fourth bone "column_tip" at the top of the upper block
+// (nothing is skinned to it; it follows the upper bone, so that a trail
+// behind the block's top has a bone to follow): a block 0.3 square and 0.8
+// high on each of the first three bones, every vertex following its
 // block's bone alone. Its vertices add a blend weight (four normalised bytes)
 // and a blend index (four bytes) to the flat-shaded layout.
-constexpr const char* kColumnBones[3] = {"column_base", "column_middle", "column_upper"};
+constexpr const char* kColumnBones[4] = {"column_base", "column_middle", "column_upper", "column_tip"};
 constexpr float kColumnBoneLength = 0.8f;
 // The column's second sub-mesh, "banner": a cloth strip of 16 x 12 vertices
 // in the x-y plane facing +z, its fixed edge of 16 (binding 1) along the

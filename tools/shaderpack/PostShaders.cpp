@@ -26,6 +26,7 @@ struct ShaderCoded {
     bool blended = false;                   // placed geometry, alpha-blended without depth, its blend factors
                                             // and depth write properties an instance may override
     bool depthTested = false;               // with vertexColour: tested against the scene's depth, both faces drawn
+    const char* texture = nullptr;          // the samplers' default texture; none set without one
 };
 
 // A UI material's stage: the texture coordinate (u, v, 1, 0) through the
@@ -329,6 +330,12 @@ std::vector<ShaderCoded> Materials()
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
         {"ParticleRibbons", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true},
+        // Bone-blur trails: the trail texture times the vertex colour (white,
+        // its alpha the trail's), blended over the scene behind what stands
+        // in front of them.
+        {"BoneBlur", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, true,
+         "Shared/Textures/BoneBlur.dds"},
         // Lightning ribbons: the vertex colour's alpha is the glow's strength,
         // its red the core's; t0 holds (u, v) across the ribbon (0 on its
         // centre line, ±1 at its edges and caps), the core's share of the
@@ -368,7 +375,7 @@ std::vector<ShaderCoded> Materials()
 // The default set's other shader-coded materials draw their colour.
 const char* const kColourMaterials[] = {
     "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
-    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug", "BoneBlur",
+    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug",
     "Decal",
     "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
     "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
@@ -396,7 +403,7 @@ std::string MaterialXml(const ShaderCoded& s)
         inputs += "          <input name=\"" + std::string(c.name) + "\" variable=\"Materials." + c.name + "\"/>\n";
     }
     for (const char* sampler : s.samplers) {
-        properties += PropertyXml(sampler, "texture", "[NoTextureSet]");
+        properties += PropertyXml(sampler, "texture", s.texture ? s.texture : "[NoTextureSet]");
         inputs += "          <input name=\"" + std::string(sampler) + "\" variable=\"Materials." + sampler + "\"/>\n";
     }
     std::string state = "        <routine name=\"SetRenderState\"/>\n";

@@ -31,7 +31,7 @@ struct PackBytes {
 // Every pack in Shared/Shaders, written by shaderpack (Default, Lit,
 // LitTextured, ZOut, ZPass) and by postfxwrite (the rest).
 const PackBytes kRecordedPacks[] = {
-    {"BoneBlur", 372, 0x9AA95F5Bu},
+    {"BoneBlur", 516, 0xD652E2D3u},
     {"ColAlpha", 372, 0x9AA95F5Bu},
     {"ColOpaque", 372, 0x9AA95F5Bu},
     {"ColorMultiply", 424, 0x87724D49u},
