@@ -259,6 +259,26 @@ TEST_F(LightningSystemTest, ListsIncludeEachOtherOnceAndTheFirstDefinitionIsTheD
     EXPECT_EQ(Morvek::fx::StringToLightningDefName("more.LightningDef"), Morvek::fx::StringToLightningDefName("more"));
 }
 
+// A damaged list: control and high bytes, a zero, a line of 100,000
+// characters (read in pieces of the line buffer, each a name that fails)
+// and a last name without a line end, which still loads.
+TEST_F(LightningSystemTest, ADamagedListIsReadWithinItsLineBufferAndItsLastUnendedNameLoads)
+{
+    GetLightningWarnings().sink = [](const char*) {};
+    std::string text = "alpha\n";
+    text += std::string("\x01\x7f\xff\xfe junk\n");
+    text += std::string("bin") + '\0' + "ary\n";
+    text += std::string(100000, 'z') + "\n";
+    text += "beta";   // no line end
+    AddList(kLibraryList, text);
+    AddXml("alpha.xml", "");
+    AddXml("beta.xml", "");
+    EXPECT_NE(GetSparkEffectDef(SparkEffectDefKey("alpha"), false), nullptr);
+    EXPECT_NE(GetSparkEffectDef(SparkEffectDefKey("beta"), false), nullptr);
+    EXPECT_EQ(GetDefaultSparkEffectDef(), GetSparkEffectDef(SparkEffectDefKey("alpha"), false));
+    EXPECT_EQ(GetSparkEffectDef(SparkEffectDefKey(std::string(2047, 'z').c_str()), false), nullptr);
+}
+
 TEST_F(LightningSystemTest, EffectFilesFillTheirTableOverItsDefaults)
 {
     GetLightningWarnings().sink = [](const char*) {};
