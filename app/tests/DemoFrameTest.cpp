@@ -2489,7 +2489,6 @@ const OpenSlot kOpenSlots[] = {
     {"AttachmentServices.resetEffectHooksOnRen", "effects framework"},
     {"AttachmentServices.softStopEffectsOnRen", "effects framework"},
     {"AttachmentServices.killEffectsOnRen", "effects framework"},
-    {"DisplayHooks.removeInstanceDecals", "effects framework"},
     {"QuorvaneServices.rewardMessage", "game user interface"},
     {"QuorvaneServices.secondaryObjectiveMessage", "game user interface"},
     {"QuorvaneServices.currentMusicTransition", "audio"},

@@ -15,11 +15,14 @@
 #include "game/player/PlayerManager.h"
 #include "physics/CollisionTagger.h"
 
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <algorithm>
 
 using VintraMath::Mat44;
 using VintraMath::Vec4;
@@ -75,8 +78,14 @@ void TaggerRegisterDecal(const Decal& decal)
     const uint32_t textures[3] = {decal.mTextureAsset, decal.mTextureAsset2, decal.mTextureAssetParallaxMap};
     DecalMgr* decals = DecalMgr::Get();
     decals->RegisterMaterial(DecalMgr::kQuadDecal, decal.mMaterialAsset, 0, textures);
-    if (decal.mMaterialProjectedAssetListCount != 0 && decal.mMaterialProjectedAssetList)
+    if (decal.mMaterialProjectedAssetListCount != 0 && decal.mMaterialProjectedAssetList) {
         decals->RegisterMaterial(DecalMgr::kProjectedDecal, decal.mMaterialProjectedAssetList[0], 4, textures);
+        // One material per decal count, the last listed standing in for any not listed.
+        uint32_t projected[DecalMgr::kDecalsPerSet];
+        for (uint32_t k = 0; k < uint32_t(DecalMgr::kDecalsPerSet); ++k)
+            projected[k] = decal.mMaterialProjectedAssetList[std::min(k, decal.mMaterialProjectedAssetListCount - 1)];
+        decals->CreateProjGroup(projected, textures[0], textures[1], textures[2], DecalMgr::kDecalsPerSet);
+    }
     decals->RegisterMaterial(DecalMgr::kVolumeDecal, decal.mMaterialVolumeAsset, 0, textures);
 }
 
@@ -95,6 +104,9 @@ void TaggerProjectedDecal(uint32_t ren, uint32_t key, float size, float length, 
                           const Vec4& n, bool flag)
 {
     DecalMgr::Get()->AddProjectedDecal(ren, key, size, length, p, v, n, flag);
+    const Morvek::Ren* record = Morvek::RenGetRecord(ren);
+    if (Morvek::ModelInstance* instance = record && record->display ? record->display->GetModelInstance() : nullptr)
+        DecalMgr::Get()->AddProjected(instance, key, size, length, &p, &v, &n, flag ? 1 : 0);
 }
 
 bool TaggerTakesProjectedDecals(uint32_t ren)

@@ -48,6 +48,7 @@
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
+#include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 #include "JovTech/System/MorvekRenderer/Environment/EnvironmentParameters.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
@@ -1517,6 +1518,9 @@ void BindEngineRenHooks()
     display.frameTime = &gEngineFrameTime;
     display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
     display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
+    // A released instance takes its projected decals with it; the scene pass draws the others.
+    display.removeInstanceDecals = [](ModelInstance* instance) { fx::DecalMgr::Get()->RemoveModelInstance(instance); };
+    SetProjectedDecalDrawer([](uint32_t viewBit) { fx::DecalMgr::Get()->DrawProjected(viewBit); });
     // A new model instance brings the entity's bodies from its physics asset.
     display.releaseRigidBodies = [](Ren* ren) {
         if (ren->physics)

@@ -25,6 +25,8 @@
 #include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Scene/Frustum.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
 #include <algorithm>
@@ -592,7 +594,13 @@ DecalMgr* DecalMgr::Get()
     return &decals;
 }
 
-DecalMgr::~DecalMgr() { Clear(); }
+DecalMgr::DecalMgr() : sets(new ProjectedDecalSet[kProjectedSets]) {}
+
+DecalMgr::~DecalMgr()
+{
+    Clear();
+    delete[] sets;
+}
 
 namespace {
 
@@ -943,6 +951,204 @@ void DecalMgr::Clear()
     for (auto& entry : volumePools)
         delete entry.second;
     volumePools.clear();
+    for (int i = 0; i < kProjectedSets; ++i)
+        sets[i] = ProjectedDecalSet();
+    projGroups.clear();
+    nextSet = 0;
+}
+
+// --- projected decals ---------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* DecalParameter(AssetCatalogItem* material, const char* name, int digit)
+{
+    const Material* m = MaterialOf(material);
+    if (!m)
+        return nullptr;
+    char full[32];
+    std::snprintf(full, sizeof full, "%s%d", name, digit);
+    Mattrib* a = Material::FindMattribByName(m, full);
+    return a ? a->Value<T>() : nullptr;
+}
+
+// Points the set's decals 0 … n at material n's values and makes it current.
+void BindSetMaterial(ProjectedDecalSet& set, int n)
+{
+    DecalMgr::ProjGroup& g = *set.group;
+    for (int i = 0; i <= n; ++i) {
+        set.decals[i].texMatrix = g.texMatrix[n][i];
+        set.decals[i].direction = g.direction[n][i];
+        set.decals[i].ageValue = g.age[n][i];
+    }
+    set.material = g.materials[n];
+}
+
+} // namespace
+
+void ProjectedDecalSet::Unregister()
+{
+    if (!registeredIn)
+        return;
+    auto& list = *registeredIn;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->first == instance && it->second == this) {
+            list.erase(it);
+            break;
+        }
+    registeredIn = nullptr;
+    count = 0;
+}
+
+void DecalMgr::CreateProjGroup(const uint32_t* materialCrcs, uint32_t texture, uint32_t texture2, uint32_t heightMap,
+                               int count)
+{
+    if (!materialCrcs || materialCrcs[0] == 0)
+        return;
+    const uint32_t key = materialCrcs[0] + texture;
+    if (FindProjGroup(key))
+        return;
+    auto group = std::make_unique<ProjGroup>();
+    count = std::min(std::max(count, 0), int(kDecalsPerSet));
+    for (int k = 0; k < count; ++k) {
+        AssetCatalogItem* material = CreateDecalMaterial(materialCrcs[k], texture, texture2, heightMap);
+        group->materials[k] = material;
+        // The debug material has no decal values: its slots stay unbound.
+        if (material == GetColAlphaMaterial())
+            continue;
+        for (int i = 0; i <= k; ++i) {
+            group->texMatrix[k][i] = DecalParameter<VintraMath::Mat44>(material, "TexMatrix", i);
+            group->direction[k][i] = DecalParameter<VintraMath::Vec4>(material, "Direction", i);
+            group->age[k][i] = DecalParameter<VintraMath::Vec4>(material, "Age", i);
+        }
+    }
+    // The first material's fade times; a missing property leaves 0.
+    if (const Material* m = MaterialOf(group->materials[0]); m && group->materials[0] != GetColAlphaMaterial()) {
+        if (Mattrib* hold = Material::FindMattrib(m, NameCrc("FadeOutHold2")); hold && hold->Value<float>())
+            group->hold = *hold->Value<float>() > 0.0f ? *hold->Value<float>() : kDefaultHold;
+        if (Mattrib* falloff = Material::FindMattrib(m, NameCrc("FadeOutFalloff2")); falloff && falloff->Value<float>())
+            group->falloff = *falloff->Value<float>() > 0.0f ? *falloff->Value<float>() : kDefaultFalloff;
+    }
+    group->instances.reserve(8);
+    InsertByKey(projGroups, key, std::move(group));
+}
+
+DecalMgr::ProjGroup* DecalMgr::FindProjGroup(uint32_t key)
+{
+    auto* found = FindByKey(projGroups, key);
+    return found ? found->get() : nullptr;
+}
+
+void DecalMgr::AddProjected(ModelInstance* instance, uint32_t key, float halfWidth, float halfHeight,
+                            const VintraMath::Vec4* centre, const VintraMath::Vec4* direction,
+                            const VintraMath::Vec4* axis, uint8_t)
+{
+    ProjGroup* group = FindProjGroup(key);
+    if (!group || !instance || !centre || !direction || !axis)
+        return;
+    auto& list = group->instances;
+    const auto byInstance = [](const std::pair<ModelInstance*, ProjectedDecalSet*>& e, ModelInstance* i) {
+        return std::less<ModelInstance*>()(e.first, i);
+    };
+    ProjectedDecalSet* set = nullptr;
+    for (auto it = std::lower_bound(list.begin(), list.end(), instance, byInstance);
+         it != list.end() && it->first == instance; ++it)
+        if (it->second->count <= kDecalsPerSet - 1) {
+            set = it->second;
+            break;
+        }
+    if (!set) {
+        set = &sets[nextSet];
+        nextSet = (nextSet + 1) % kProjectedSets;
+        set->Unregister();
+        set->count = 0;
+        set->instance = instance;
+        set->group = group;
+        // Before the entries of the same instance: its newest set first.
+        list.insert(std::lower_bound(list.begin(), list.end(), instance, byInstance), {instance, set});
+        set->registeredIn = &list;
+    }
+    const int n = set->count;
+    BindSetMaterial(*set, n);
+    ProjectedDecalSet::Decal& d = set->decals[n];
+    d.towards = *direction;
+    const VintraMath::Vec4 a = Unit3(Cross3(*direction, *axis));
+    const VintraMath::Vec4 b = Unit3(Cross3(*axis, a));
+    const bool flipA = !RandomAboveHalf(), flipB = !RandomAboveHalf();
+    const VintraMath::Vec4 row0 = Scale3(a, flipA ? -2.0f * halfWidth : 2.0f * halfWidth);
+    const VintraMath::Vec4 row1 = Scale3(b, flipB ? -2.0f * halfHeight : 2.0f * halfHeight);
+    VintraMath::Mat44 rows;
+    const VintraMath::Vec4 r3 = Sub3(Sub3(*centre, Scale3(row0, 0.5f)), Scale3(row1, 0.5f));
+    const VintraMath::Vec4 all[4] = {row0, row1, *axis, r3};
+    for (int r = 0; r < 4; ++r) {
+        rows.m[r][0] = all[r].x;
+        rows.m[r][1] = all[r].y;
+        rows.m[r][2] = all[r].z;
+        rows.m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+    if (!VintraMath::Mat44InvertAffine(&d.worldToDecal.m[0][0], &rows.m[0][0]))
+        d.worldToDecal = VintraMath::Mat44();
+    d.hold = group->hold;
+    d.falloff = group->falloff;
+    d.age = 0.0f;
+    set->count = n + 1;
+}
+
+void DecalMgr::RemoveProjectedDecal(ProjectedDecalSet& set, int index)
+{
+    if (index < 0 || index >= set.count)
+        return;
+    --set.count;
+    if (set.count == 0) {
+        set.Unregister();
+        return;
+    }
+    if (index != set.count)
+        set.decals[index] = set.decals[set.count];
+    BindSetMaterial(set, set.count - 1);
+}
+
+void DecalMgr::DrawProjected(uint32_t itemMask)
+{
+    for (int s = 0; s < kProjectedSets; ++s) {
+        ProjectedDecalSet& set = sets[s];
+        if (set.count == 0 || !set.instance)
+            continue;
+        const ModelInstanceHeader* header = set.instance->header;
+        if (!header || header->lodCount == 0 || header->currentLod >= header->lodCount) {
+            set.count = 0;   // not drawn this frame: its decals go, the set stays registered
+            continue;
+        }
+        int expired = -1;
+        for (int i = 0; i < set.count; ++i) {
+            ProjectedDecalSet::Decal& d = set.decals[i];
+            if (d.texMatrix)
+                *d.texMatrix = d.worldToDecal;
+            if (d.direction)
+                *d.direction = d.towards;
+            if (d.ageValue)
+                *d.ageValue = VintraMath::Vec4(d.age, d.age, d.age, d.age);
+            d.age += frameStep;
+            if (d.age >= d.hold + d.falloff)
+                expired = i;
+        }
+        ModelInstance::DrawMaskedItems(set.instance, itemMask, set.material, 0x800010);
+        if (expired >= 0)
+            RemoveProjectedDecal(set, expired);
+    }
+}
+
+void DecalMgr::RemoveModelInstance(ModelInstance* instance)
+{
+    if (!instance)
+        return;
+    for (int s = 0; s < kProjectedSets; ++s)
+        if (sets[s].instance == instance) {
+            sets[s].Unregister();
+            sets[s].instance = nullptr;
+            sets[s].count = 0;
+        }
 }
 
 } // namespace Morvek::fx

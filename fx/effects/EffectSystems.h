@@ -21,6 +21,10 @@
 
 struct AssetCatalogItem;
 
+namespace Morvek {
+class ModelInstance;
+}
+
 namespace Morvek::fx {
 
 class Effect;
@@ -161,6 +165,8 @@ void Shutdown();
 
 } // namespace Lightning
 
+struct ProjectedDecalSet;
+
 // The marks hits leave: quad decals laid on surfaces and decal volumes
 // (boxes around the hit drawn with a decal material), in groups of 128 by
 // the pair (material, texture), whose key is the sum of the two name CRCs.
@@ -233,9 +239,39 @@ public:
                       const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
     void AddVolumeDecal(uint32_t key, float size, float length, const VintraMath::Vec4& position,
                         const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
-    // Recorded only: projected decals are not built yet.
+    // Records a projected decal asked for on an entity (the placed list).
     void AddProjectedDecal(uint32_t owner, uint32_t key, float size, float length, const VintraMath::Vec4& position,
                            const VintraMath::Vec4& direction, const VintraMath::Vec4& normal, bool flag);
+
+    // Projected decals live on a model instance, in its own space, and are
+    // drawn by drawing the instance's items again with a decal material that
+    // takes up to four decals; a group has one material per decal count.
+    static constexpr int kProjectedSets = 8, kDecalsPerSet = 4;
+    struct ProjGroup {
+        // The sets registered per instance, sorted by instance; an instance's newest set first.
+        std::vector<std::pair<ModelInstance*, ProjectedDecalSet*>> instances;
+        AssetCatalogItem* materials[kDecalsPerSet] = {};   // k draws k + 1 decals
+        // Per material k and decal i <= k: the material's "TexMatrix<i>",
+        // "Direction<i>" and "Age<i>" values (null when it has none).
+        VintraMath::Mat44* texMatrix[kDecalsPerSet][kDecalsPerSet] = {};
+        VintraMath::Vec4* direction[kDecalsPerSet][kDecalsPerSet] = {};
+        VintraMath::Vec4* age[kDecalsPerSet][kDecalsPerSet] = {};
+        float hold = 0.0f, falloff = 0.0f;
+    };
+    // Makes the group of key materials[0] + texture unless it exists; nothing without a first material.
+    void CreateProjGroup(const uint32_t* materials, uint32_t texture, uint32_t texture2, uint32_t heightMap, int count);
+    ProjGroup* FindProjGroup(uint32_t key);
+    // One decal on the instance: centre, direction and axis in its own space.
+    // The instance's first set with room takes it, else the ring's next set.
+    void AddProjected(ModelInstance* instance, uint32_t key, float halfWidth, float halfHeight,
+                      const VintraMath::Vec4* centre, const VintraMath::Vec4* direction, const VintraMath::Vec4* axis,
+                      uint8_t flag);
+    // Draws each set's instance again for the view's item mask, ages the
+    // decals by the frame's step and retires at most one expired decal a set;
+    // a set whose instance is not drawn this frame loses its decals.
+    void DrawProjected(uint32_t itemMask);
+    void RemoveModelInstance(ModelInstance* instance);   // its sets freed; nothing for null
+    void RemoveProjectedDecal(ProjectedDecalSet& set, int index);
     void ForgetPlaced();  // the placed decals and registered materials of a world that goes
     void Update(float dt);     // the step SubmitAll ages decals by
     void SubmitAll();
@@ -251,6 +287,34 @@ public:
     int materialsHint = 0;
     std::vector<PlacedDecal> placed;
     std::vector<RegisteredMaterial> materials;
+    std::vector<std::pair<uint32_t, std::unique_ptr<ProjGroup>>> projGroups;   // by key
+    ProjectedDecalSet* sets = nullptr;   // kProjectedSets, the ring
+    int nextSet = 0;                     // the set the ring hands over next
+
+    DecalMgr();
+    DecalMgr(const DecalMgr&) = delete;
+    DecalMgr& operator=(const DecalMgr&) = delete;
+};
+
+// Up to four projected decals on one model instance.
+struct alignas(16) ProjectedDecalSet {
+    struct alignas(16) Decal {
+        VintraMath::Mat44* texMatrix = nullptr;   // its values in the current material
+        VintraMath::Vec4* direction = nullptr;
+        VintraMath::Vec4* ageValue = nullptr;
+        VintraMath::Vec4 towards;                 // its direction
+        VintraMath::Mat44 worldToDecal;           // row vectors
+        float hold = 0.0f, falloff = 0.0f, age = 0.0f;
+    };
+    ModelInstance* instance = nullptr;   // null when free
+    int count = 0;                       // 0 … 4
+    AssetCatalogItem* material = nullptr;   // the group's material for the count
+    Decal decals[DecalMgr::kDecalsPerSet];
+    std::vector<std::pair<ModelInstance*, ProjectedDecalSet*>>* registeredIn = nullptr;
+    DecalMgr::ProjGroup* group = nullptr;
+
+    // Out of its instance list, and empty.
+    void Unregister();
 };
 
 // The asset key of an effect name: NameCrc of the name with ".vfx"

@@ -54,6 +54,8 @@ void BeginPass(TextureResource* target, DepthBuffer* depth, uint32_t clearFlags,
     Device::Instance()->BeginRenderPass(&target, 1, 0, depth, clearFlags, colour ? colour : kBlack, 0.0f, 0.0f, 0, 0, -1);
 }
 
+ProjectedDecalDrawer gProjectedDecalDrawer = nullptr;
+
 } // namespace
 
 void SetPassDefaultRenderStates()
@@ -462,6 +464,8 @@ void FrameContext::SetHighlightColour(const VintraMath::Vec4& colour)
         *cell = colour;
 }
 
+void SetProjectedDecalDrawer(ProjectedDecalDrawer drawer) { gProjectedDecalDrawer = drawer; }
+
 void FrameContext::DrawHighlights(View* view)
 {
     GfxState* const gfx = GetGfxState();
@@ -511,6 +515,9 @@ void FrameContext::RenderOpaque(View* view)
     DrawHighlights(view);
     if (!gfx || !gfx->halfResolution) {
         State(D3DRS_CULLMODE, D3DCULL_NONE);
+        if (gProjectedDecalDrawer)
+            if (const VisibilityView* record = GameVisibilitySystem::FindView(view))
+                gProjectedDecalDrawer(record->viewBit);
         State(D3DRS_CULLMODE, D3DCULL_CW);
         DrawListFiltered(5, view);
     }

@@ -59,6 +59,10 @@ public:
 };
 void SetSceneItemDrawer(SceneItemDrawer* drawer);   // null: the passes draw no items
 SceneItemDrawer* GetSceneItemDrawer();
+// Draws the projected decals of the instances a view sees (its visibility
+// bit given), with back faces drawn too; null: no projected decals.
+using ProjectedDecalDrawer = void (*)(uint32_t viewBit);
+void SetProjectedDecalDrawer(ProjectedDecalDrawer drawer);
 
 struct FrameSettings;
 
