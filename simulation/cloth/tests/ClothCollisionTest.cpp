@@ -722,3 +722,112 @@ TEST_F(ClothBodyTest, ASheetCrumpledOntoItselfAndEveryShapeFillsEveryLimitSafely
 }
 
 } // namespace
+
+namespace {
+
+bool gBlocking = false;
+
+// Which force-out the Collide program may use, by cape mode, cinematic, block and motion.
+TEST_F(ClothBodyTest, TheForceOutIsWithheldOrTakenOverByCapeModeCinematicAndBlock)
+{
+    Morvek::GetClothServices().playerBlocking = [](uint32_t) { return gBlocking; };
+    Parts({Sphere(0.2f)});
+    ClothPiece* piece = Sheet(3, 3);
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    ClothBodyCollider& c = piece->mCollision;
+    ASSERT_NE(c.mParams, nullptr);
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    const float all = std::bit_cast<float>(0xFFFFFFFFu);
+    skin.mVurorOutActiveMask = Vec4(all, all, all, all);
+    skin.mVurorOutToSkinnedMask = Vec4(all, all, all, all);
+    skin.mVurorOutWrongSide = 0;
+    skin.mVurorOutDir = Vec4(0, 0, 1, 0);
+    c.mVurorOutDirWorld = Vec4(1, 0, 0, 0);
+    // The spine faces along x: its row 2 is (0, 1, 0) here.
+    VintraMath::Mat44 spine;
+    spine.m[1][1] = 0.0f, spine.m[1][2] = 1.0f;
+    spine.m[2][1] = 1.0f, spine.m[2][2] = 0.0f;
+    piece->mForces.mSpineWorldMatrix = spine;
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool cinematic, blocking, fast, disabled;
+        bool mask, toSkin;
+        uint8_t wrongSide, spares;
+        float motion;
+        Vec4 dir;
+    } const cases[] = {
+        {"plain", 0, false, false, false, false, true, true, 0, 0, 1, {1, 0, 0, 0}},
+        {"a cinematic withholds it", 0, true, false, false, false, false, false, 0, 0, 1, {1, 0, 0, 0}},
+        {"mode 3 in a cinematic: along the spine", 3, true, false, false, false, true, true, 1, 1, 1, {0, 1, 0, 0}},
+        {"mode 3 in a cinematic while blocking", 3, true, true, false, false, true, false, 1, 1, 1, {0, 1, 0, 0}},
+        {"mode 3 while blocking", 3, false, true, false, false, false, false, 1, 1, 1, {1, 0, 0, 0}},
+        {"mode 2 while blocking", 2, false, true, false, false, true, true, 0, 0, 1, {1, 0, 0, 0}},
+        {"mode 1 keeps the surface still", 1, false, false, false, false, true, true, 0, 0, 0, {1, 0, 0, 0}},
+        {"the root moving fast", 0, false, false, true, false, false, false, 0, 0, 1, {1, 0, 0, 0}},
+        {"force-out switched off", 0, false, false, false, true, false, false, 0, 0, 1, {1, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        piece->mForces.mCapeSpecialMode = k.mode;
+        manager->mCinematicMode = k.cinematic;
+        gBlocking = k.blocking;
+        piece->mForces.mRootMovingFast = k.fast ? 1 : 0;
+        skin.mVurorOutDisabled = k.disabled ? 1 : 0;
+        c.FillCollideParams(0.02f);
+        const ClothCollideParams& p = *c.mParams;
+        EXPECT_EQ(std::bit_cast<uint32_t>(p.vurorOutMask.x) != 0, k.mask);
+        EXPECT_EQ(std::bit_cast<uint32_t>(p.toSkinnedMask.x) != 0, k.toSkin);
+        EXPECT_EQ(p.wrongSide, k.wrongSide);
+        EXPECT_EQ(p.wrongSideSparesBound, k.spares);
+        EXPECT_EQ(p.surfaceMotion.x, k.motion);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR((&p.vurorOutDir.x)[a], (&k.dir.x)[a], 1e-6f) << a;
+    }
+    manager->mCinematicMode = false;
+    gBlocking = false;
+}
+
+// A pair names its particle and its shape in 16 bits each: a cloth beyond that fails its setup.
+TEST_F(ClothBodyTest, MoreParticlesOrShapesThanAPairCanNameFailTheSetupWithALogLine)
+{
+    Parts({Sphere(0.2f)});
+    ClothPiece* piece = Sheet(3, 3);
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    ClothBodyCollider& c = piece->mCollision;
+    const uint32_t particles = piece->mSkin.mParticleCount;
+    struct Case {
+        uint32_t particles;
+        size_t parts;
+        bool fails;
+    } const cases[] = {{65536, 1, false}, {65537, 1, true}, {particles, 65535, false}, {particles, 65536, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.particles << " particles, " << k.parts << " parts");
+        std::vector<MorvekPhysicsEntity_Havok*> none(k.parts - 1, nullptr);
+        body->bodies.resize(1);
+        for (size_t i = 0; i < none.size(); ++i)
+            body->bodies.push_back({nullptr, uint32_t(0x2000 + i), -1, 1});
+        c.Release();
+        piece->mFailed = false;
+        piece->mSkin.mParticleCount = k.particles;
+        testing::internal::CaptureStderr();
+        c.Setup();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(piece->mFailed, k.fails);
+        EXPECT_EQ(c.mShapes == nullptr, k.fails);
+        EXPECT_EQ(c.mPairs == nullptr, k.fails);
+        EXPECT_EQ(log.find("more than body collision can index") != std::string::npos, k.fails) << log;
+        if (!k.fails) {
+            EXPECT_EQ(c.mShapeCount, int32_t(k.parts + 1));
+            EXPECT_EQ(c.mPairCapacity, int32_t(2 * k.particles + 1)) << "the sphere and the floor, and the spare";
+        }
+    }
+    body->bodies.resize(1);
+    c.Release();
+    piece->mSkin.mParticleCount = particles;
+    piece->mFailed = false;
+    c.Setup();
+    ASSERT_NE(c.mShapes, nullptr);
+}
+
+} // namespace
