@@ -831,3 +831,50 @@ TEST_F(ClothBodyTest, MoreParticlesOrShapesThanAPairCanNameFailTheSetupWithALogL
 }
 
 } // namespace
+
+namespace {
+
+// The slab rides a platform the character stands on up to ten units a second;
+// faster, it drops away while the platform's velocity is still carried.
+TEST_F(ClothBodyTest, APlatformUnderTheCharacterKeepsTheSlabUpToTenUnitsASecondAndGivesItsVelocity)
+{
+    Morvek::GetClothServices().playerSupport = SupportFake::Player;
+    SupportFake::player = true, SupportFake::grounded = 1, SupportFake::normal = Vec4(0, 1, 0, 0);
+    Parts({Sphere(0.2f)});
+    ClothPiece* piece = Sheet(3, 3);
+    ASSERT_TRUE(piece && piece->mSetUp);
+    auto* world = new MorvekPhysicsWorld_Havok;  // the manager destroys it
+    ASSERT_TRUE(world->InitDefault());
+    hkpRigidBodyCinfo info;
+    auto* shape = new hkpBoxShape(hkVector4(2, 0.5f, 2), 0.0f);
+    info.m_shape = shape;
+    info.m_position = hkVector4(0, 0, 0);
+    info.m_motionType = hkpMotion::MOTION_KEYFRAMED;
+    auto* plate = new hkpRigidBody(info);
+    shape->removeReference();
+    auto* platform = new MorvekPhysicsEntity_Havok(nullptr, plate);
+    ASSERT_TRUE(world->AddEntity(platform));
+    const uint32_t flags = ren->flags;
+    ren->flags |= Morvek::kRenFlagInWorld;
+    location.matrix.m[3][1] = 0.5f;  // standing on the platform's top
+    ClothBodyCollider& c = piece->mCollision;
+    ClothBodyShape& floor = c.mShapes[1];
+    ASSERT_TRUE(floor.mFlags & Morvek::kShapeFloor);
+    struct Case {
+        float speed;
+        uint8_t active;
+    } const cases[] = {{0.0f, 1}, {4.0f, 1}, {12.0f, 0}, {-4.0f, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.speed << " units a second");
+        plate->setLinearVelocity(hkVector4(k.speed, 0, 0));
+        c.UpdateShapes(0.02f);
+        EXPECT_EQ(c.mFloorActive, k.active);
+        EXPECT_NEAR(c.mSupportVelocity.x, k.speed, 1e-4f) << "the velocity is kept either way";
+        EXPECT_NEAR(floor.mWorldMatrix.m[3][1], (k.active ? 0.5f : -1000000.0f) + 0.02f - 5.0f - 0.05f,
+                    k.active ? 1e-4f : 1.0f);
+    }
+    ren->flags = flags;
+    SupportFake::player = false;
+}
+
+} // namespace
