@@ -2,6 +2,7 @@
 // pair exclusions, the repulsion's mirror rule, and turn compensation.
 
 #include "simulation/cloth/ClothMath.h"
+#include "simulation/cloth/ClothServices.h"
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
 #include "engine/entity/LocationComp.h"
@@ -307,6 +308,80 @@ TEST_F(ClothTurnTest, ASharpTurnTurnsTheClothAndOpensAWindowOfThirtySensitiveSte
         const float turnedBy = std::atan2(before.z, before.x) - std::atan2(after.z, after.x);
         EXPECT_NEAR(std::fabs(std::remainder(turnedBy, 6.2831853f)), a, 1e-3f);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The angle the point turned by about the vertical, in the sense the owner's heading grows.
+float TurnedBy(const Vec4& before, const Vec4& after)
+{
+    return std::remainder(std::atan2(before.z, before.x) - std::atan2(after.z, after.x), 6.2831853f);
+}
+
+TEST_F(ClothTurnTest, TheClothAndItsShapesTurnWithTheOwnerEitherWayUnlessABehaviourDrivesIt)
+{
+    ClothPiece* piece = Sheet();
+    ASSERT_TRUE(piece && piece->mSetUp);
+    Morvek::ClothSkinPartPost& post = piece->mSkinPost;
+    Morvek::ClothSkinPart& skin = piece->mSkin;
+    skin.mPrevWorldMatrix = VintraMath::Mat44();
+    skin.mPrevWorldMatrixInv = VintraMath::Mat44();
+    Morvek::ClothBodyCollider& collider = piece->mCollision;
+    Morvek::ClothBodyShape* floor = nullptr;
+    for (int32_t i = 0; i < collider.mShapeCount; ++i)
+        if (collider.mShapes[i].mFlags & Morvek::kShapeFloor)
+            floor = &collider.mShapes[i];
+    ASSERT_NE(floor, nullptr);
+    const Morvek::ClothServices saved = Morvek::GetClothServices();
+    post.PrepareStep(0.02f);
+    struct Case {
+        float degrees;
+        bool behaviour;
+        bool turned;
+    } const cases[] = {{70.0f, false, true}, {-70.0f, false, true}, {-70.0f, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees" << (c.behaviour ? ", a behaviour drives" : ""));
+        post.mVurorRotateFrames = 0.0f;
+        Morvek::GetClothServices().behaviorBodyPart =
+            c.behaviour ? [](uint32_t, int, MorvekPhysicsEntity_Base**) { return 0; } : saved.behaviorBodyPart;
+        const Vec4 before = skin.mParticleHot[7].mPos;
+        const Vec4 axisBefore(floor->mWorldMatrix.m[0][0], 0, floor->mWorldMatrix.m[0][2], 0);
+        Turn(c.degrees);
+        post.PrepareStep(0.02f);
+        EXPECT_FLOAT_EQ(post.mVurorRotateFrames, 30.0f) << "the window opens either way";
+        const Vec4 after = skin.mParticleHot[7].mPos;
+        const Vec4 axisAfter(floor->mWorldMatrix.m[0][0], 0, floor->mWorldMatrix.m[0][2], 0);
+        const float a = c.turned ? c.degrees * 3.14159265f / 180.0f : 0.0f;
+        EXPECT_NEAR(TurnedBy(before, after), a, 1e-3f) << "the particles";
+        EXPECT_NEAR(TurnedBy(axisBefore, axisAfter), a, 1e-3f) << "the shapes";
+    }
+    Morvek::GetClothServices() = saved;
+}
+
+// The first frame's post program: fixed particles on their skin, at rest; free ones left alone.
+TEST(ClothSkinPostTest, TheFirstFramePutsFixedParticlesOnTheirSkinAtRest)
+{
+    Morvek::ClothParticle particles[2];
+    Morvek::ClothParticleHotData hot[2];
+    std::memset(static_cast<void*>(particles), 0, sizeof particles);
+    std::memset(static_cast<void*>(hot), 0, sizeof hot);
+    for (int i = 0; i < 2; ++i) {
+        particles[i].mSkinnedPosition = Vec4(1, 2, 3, 0);
+        particles[i].mPositionCorrection = Vec4(0.1f, 0, 0, 0);
+        hot[i].mPos = Vec4(5, 5, 5, 0);
+        hot[i].mVel = Vec4(0, -1, 0, 0);
+    }
+    hot[0].mFlags = Morvek::kClothParticleFixed;
+    Morvek::ClothSkinPartPostRun(particles, hot, 2);
+    EXPECT_EQ(hot[0].mPos.x, 1.0f);
+    EXPECT_EQ(hot[0].mPos.z, 3.0f);
+    EXPECT_EQ(hot[0].mVel.y, 0.0f);
+    EXPECT_EQ(particles[0].mPositionCorrection.x, 0.0f);
+    EXPECT_EQ(hot[1].mPos.x, 5.0f);
+    EXPECT_EQ(hot[1].mVel.y, -1.0f);
+    EXPECT_EQ(particles[1].mPositionCorrection.x, 0.1f);
 }
 
 } // namespace
