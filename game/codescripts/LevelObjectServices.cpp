@@ -117,8 +117,10 @@ bool LevelObjectServices::HasPlayerComp(RenID ren) { return gpPlayerManager && g
 void LevelObjectServices::ExplodeRenVictim(const VintraMath::Vec4& centre, RenID source, float force, float radius,
                                            uint32_t taggerType, int flag, uint32_t kind)
 {
-    // The blast's tagger word travels in the explosion's social-filter slot, as the object scripts hand it on.
-    MorvekLua::ExplodeRenVictim(centre, source, force, radius, int(taggerType), flag != 0, kind);
+    // An exploding object hurts whoever stands near it: every social flag. The
+    // tagger type names the blast's collision responses, never whom it spares.
+    (void)taggerType;
+    MorvekLua::ExplodeRenVictim(centre, source, force, radius, -1, flag != 0, kind);
 }
 void LevelObjectServices::DoRadialDamage(const VintraMath::Vec4& centre, float radius, RenID attacker, float amount,
                                          int damageType, int flag)

@@ -12,6 +12,8 @@
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/core/Skeleton.h"
 #include "physics/CollisionTagger.h"
 #include "physics/PhysicsComp.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -20,7 +22,12 @@
 #include "engine/entity/LocationComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include "hkpRigidBody.h"
 
@@ -162,6 +169,57 @@ void SetRenLinearVelocity(RenID ren, const VintraMath::Vec4& velocity)
 bool GetRenSide(RenID ren, VintraMath::Vec4& out) { return MatrixRow(ren, 0, out); }
 bool GetRenForward(RenID ren, VintraMath::Vec4& out) { return MatrixRow(ren, 2, out); }
 
+bool GetRenBoneModelPosition(RenID ren, uint32_t boneCrc, VintraMath::Vec4& out)
+{
+    ChoreManager* chores = RenIsValid(ren) ? AnimationManager::GetChoreManager(ren) : nullptr;
+    const Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+    if (skeleton == nullptr)
+        return false;
+    const int bone = skeleton->FindBoneIndex(boneCrc);
+    const Animation::Controller& controller = chores->GetController();
+    if (bone < 0 || bone >= controller.GetBoneCount() || bone >= skeleton->GetBoneCount())
+        return false;
+    VintraMath::Mat44 m;
+    controller.GetBoneModelSpaceMatrix(bone, m);
+    out = VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+    return true;
+}
+
+bool GetRenBoneWorldPosition(RenID ren, uint32_t boneCrc, VintraMath::Vec4& inOut)
+{
+    const LocationComp* location = RenIsValid(ren) ? RenGetMatrix(ren) : nullptr;
+    if (location == nullptr) {
+        inOut = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    const bool found = GetRenBoneModelPosition(ren, boneCrc, inOut);
+    const auto& w = location->matrix.m;
+    const VintraMath::Vec4 p = inOut;
+    inOut = VintraMath::Vec4(w[0][0] * p.x + w[1][0] * p.y + w[2][0] * p.z + w[3][0],
+                             w[0][1] * p.x + w[1][1] * p.y + w[2][1] * p.z + w[3][1],
+                             w[0][2] * p.x + w[1][2] * p.y + w[2][2] * p.z + w[3][2], 1.0f);
+    return found;
+}
+
+bool GetRenModelBounds(RenID ren, VintraMath::Vec4& corner1, VintraMath::Vec4& corner2)
+{
+    const Ren* record = RenGetRecord(ren);
+    const DisplayComp* display = record ? record->display : nullptr;
+    if (display == nullptr || display->GetModelInstance() == nullptr)
+        return false;
+    const Model* model = display->modelAsset ? static_cast<const Model*>(AssetCatalog::LockAsset(display->modelAsset)) : nullptr;
+    if (model == nullptr) {
+        if (display->modelAsset)
+            AssetCatalog::UnlockAsset(display->modelAsset);
+        corner1 = corner2 = VintraMath::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    corner1 = VintraMath::Vec4(model->boundsCenter.x, model->boundsCenter.y, model->boundsCenter.z, corner1.w);
+    corner2 = VintraMath::Vec4(model->boundsExtents.x, model->boundsExtents.y, model->boundsExtents.z, corner2.w);
+    AssetCatalog::UnlockAsset(display->modelAsset);
+    return true;
+}
+
 } // namespace Morvek
 
 namespace MorvekLua {
@@ -214,10 +272,15 @@ void ExplodeRenVictim(const VintraMath::Vec4& centre, RenID skipped, float force
                     continue;
                 if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(victim) : nullptr; ai && ai->brain)
                     ai->brain->HandleEvent(kExplosionVictimBrainEvent, nullptr);
-                SendMsg("ExplodeRenVictim", kNoRen, victim, 0.0f);
+                SendNamedEvent("ExplodeRenVictim", kNoRen, victim);
             }
             ApplyVurorToRen(victim, direction, force * (radius - distance), nullptr);
         }
+    }
+    // The destructible objects take the blast on their nodes, full at the radius.
+    if (gpDMMManager) {
+        const float at[3] = {centre.x, centre.y, centre.z};
+        gpDMMManager->DMMApplyExplosionVuror(force, at, radius, 0.0f, true);
     }
     if (explosionType != 0)
         gExplosionResponse(explosionType, centre, radius);

@@ -33,6 +33,19 @@ void SetRenLinearVelocity(RenID ren, const VintraMath::Vec4& velocity);
 bool GetRenSide(RenID ren, VintraMath::Vec4& out);
 bool GetRenForward(RenID ren, VintraMath::Vec4& out);
 
+// The translation row of the bone's model-space matrix in the Ren's current
+// pose; false, out untouched, without a chore manager or that bone.
+bool GetRenBoneModelPosition(RenID ren, uint32_t boneCrc, VintraMath::Vec4& out);
+// The bone's position through the Ren's world matrix. Without the bone the
+// vector passed in is transformed as it stands (zero gives the Ren's
+// position) and the result is false; a dead handle or a Ren without a
+// location gives false and a zero vector.
+bool GetRenBoneWorldPosition(RenID ren, uint32_t boneCrc, VintraMath::Vec4& inOut);
+// The two bounding corners stored at the head of the display model: false
+// with zero corners when the model asset gives no data, false with the
+// corners untouched for a dead Ren or one without a display or model.
+bool GetRenModelBounds(RenID ren, VintraMath::Vec4& corner1, VintraMath::Vec4& corner2);
+
 constexpr int kExplosionMaxVictims = 50;
 constexpr uint32_t kExplosionVictimBrainEvent = 0x6B4B0D66;
 

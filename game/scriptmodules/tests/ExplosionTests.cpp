@@ -4,6 +4,7 @@
 // told of the blast, and nothing at all for a force or radius of 0.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
+#include "game/codescripts/LevelObjectServices.h"
 #include "game/components/EntityPhysics.h"
 #include "game/components/SocialManager.h"
 #include "engine/base/GameComp.h"
@@ -31,6 +32,13 @@ std::vector<Response>& Responses()
 // The social filter refuses one Ren.
 RenID gStranger = kNoRen;
 bool RefuseStranger(RenID, RenID target, int) { return target != gStranger; }
+// The social filter lets everyone through and keeps the flags it was asked with.
+std::vector<int> gAskedFlags;
+bool RecordFlags(RenID, RenID, int flags)
+{
+    gAskedFlags.push_back(flags);
+    return true;
+}
 
 class ExplosionTest : public Fixture {
 protected:
@@ -220,6 +228,57 @@ TEST_F(ExplosionTest, ImpulsesAndVelocitiesGoThroughThePhysicsComponent)
     EXPECT_FALSE(GetRenSide(0x7FFF1234u, side));
     EXPECT_FALSE(GetRenForward(0, forward));
     EXPECT_EQ(side.x + side.y + side.z + forward.x + forward.y + forward.z, 0.0f) << "dead handles give zero vectors";
+}
+
+// An exploding object's blast asks the social filter with every flag, so it
+// pushes friend and foe alike; its tagger type is no filter.
+TEST_F(ExplosionTest, AnExplodingObjectsBlastPassesEverySocialFlag)
+{
+    const QuorvaneServices services = GetQuorvaneServices();
+    GetQuorvaneServices().passesSocialFilter = RecordFlags;
+    gAskedFlags.clear();
+    const RenID barrel = Crate("barrel", VintraMath::Vec4(0, 0, 0, 1));
+    const RenID guard = Crate("guard", VintraMath::Vec4(1, 0, 0, 1));
+    gpAnimationManager->CreateAnimationComp(guard, 0);
+    GetLevelObjectServices().ExplodeRenVictim(VintraMath::Vec4(0, 0, 0, 1), barrel, 30.0f, 4.0f, NameCrc("Grenade"), 0,
+                                              NameCrc("Grenade"));
+    EXPECT_EQ(gAskedFlags, (std::vector<int>{-1}));
+    EXPECT_GT(Velocity(guard).x, 0.0f);
+    EXPECT_EQ(Velocity(barrel).x, 0.0f) << "the object itself is left out";
+    ASSERT_EQ(Responses().size(), 1u);
+    EXPECT_EQ(Responses()[0].type, NameCrc("Grenade"));
+    GetQuorvaneServices() = services;
+}
+
+// Bone positions: without the bone (here: without any pose) the vector
+// passed in goes through the Ren's world matrix, so zero gives its position;
+// a dead handle gives a zero vector. Model bounds need a display model.
+TEST_F(ExplosionTest, BonePositionsFallBackOnTheRensTransformAndDeadHandlesGiveZero)
+{
+    const RenID post = MakePlain("post", VintraMath::Vec4(3, 1, -2, 1));
+    VintraMath::Vec4 at(0, 0, 0, 1);
+    EXPECT_FALSE(GetRenBoneWorldPosition(post, NameCrc("Head"), at));
+    EXPECT_EQ(at.x, 3.0f);
+    EXPECT_EQ(at.y, 1.0f);
+    EXPECT_EQ(at.z, -2.0f);
+    at = VintraMath::Vec4(0, 2, 0, 1);
+    EXPECT_FALSE(GetRenBoneWorldPosition(post, NameCrc("Head"), at));
+    EXPECT_EQ(at.y, 3.0f) << "the vector passed in, moved with the Ren";
+
+    VintraMath::Vec4 model(5, 5, 5, 5);
+    EXPECT_FALSE(GetRenBoneModelPosition(post, NameCrc("Head"), model));
+    EXPECT_EQ(model.x, 5.0f) << "left as it was";
+
+    VintraMath::Vec4 dead(7, 7, 7, 7);
+    EXPECT_FALSE(GetRenBoneWorldPosition(0x7FFF1234u, NameCrc("Head"), dead));
+    EXPECT_EQ(dead.x + dead.y + dead.z, 0.0f);
+    EXPECT_FALSE(GetRenBoneWorldPosition(kNoRen, NameCrc("Head"), dead));
+
+    VintraMath::Vec4 lo(8, 8, 8, 8), hi(9, 9, 9, 9);
+    EXPECT_FALSE(GetRenModelBounds(post, lo, hi)) << "no display";
+    EXPECT_FALSE(GetRenModelBounds(0x7FFF1234u, lo, hi));
+    EXPECT_EQ(lo.x, 8.0f);
+    EXPECT_EQ(hi.x, 9.0f);
 }
 
 } // namespace
