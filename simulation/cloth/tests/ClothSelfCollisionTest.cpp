@@ -385,3 +385,49 @@ TEST(ClothSkinPostTest, TheFirstFramePutsFixedParticlesOnTheirSkinAtRest)
 }
 
 } // namespace
+
+namespace {
+
+// A sheet folded over along its middle, the top layer thrown at the bottom one:
+// with self-collision the layers keep at least half the repulsion distance apart,
+// without it they pass.
+TEST_F(ClothSelfTest, AFoldedSheetsLayersStayAtLeastHalfTheRepulsionDistanceApart)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "self-collision on" : "self-collision off");
+        if (manager)
+            manager->DestroyAllComps();
+        ClothPiece* piece = Sheet(
+            "<mGravityMultiplier>0</mGravityMultiplier><mSelfCollisionRepulseExclDist>1.5</mSelfCollisionRepulseExclDist>");
+        ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+        piece->mSkin.mUsesSelfCollision = on ? 1 : 0;
+        for (int frame = 0; frame < 20; ++frame)  // past the blend-in that holds a new piece on its skin
+            Frame(1.0f / 30.0f);
+        manager->FinishFrame();
+        Morvek::ClothSkinPart& skin = piece->mSkin;
+        ASSERT_EQ(skin.mParticleCount, 36u);
+        for (uint32_t i = 0; i < 36; ++i) {
+            const float r = float(i / 6), c = float(i % 6);
+            const bool top = i / 6 >= 3;
+            skin.mParticleHot[i].mPos = top ? Vec4(c, 0.2f, 5.0f - r, 0) : Vec4(c, 0, r, 0);
+            skin.mParticleHot[i].mVel = top ? Vec4(0, -1.5f, 0, 0) : Vec4(0, 0, 0, 0);
+        }
+        float nearest = 1e9f;
+        for (int frame = 0; frame < 30; ++frame) {
+            Frame(1.0f / 30.0f);
+            manager->FinishFrame();
+            // Rows 4 and 5 lie over rows 1 and 0, three and five rest rows away.
+            for (uint32_t a = 24; a < 36; ++a)
+                for (uint32_t b = 0; b < 12; ++b) {
+                    const Vec4 d = Morvek::ClothSub(skin.mParticleHot[a].mPos, skin.mParticleHot[b].mPos);
+                    nearest = std::min(nearest, Morvek::ClothLength3(d));
+                }
+        }
+        if (on)
+            EXPECT_GE(nearest, 0.15f);
+        else
+            EXPECT_LT(nearest, 0.15f) << "the throw brings the layers together";
+    }
+}
+
+} // namespace
