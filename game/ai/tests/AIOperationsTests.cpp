@@ -417,6 +417,7 @@ TEST_F(AIOperationsTest, AGrippedAIFiresItsRangedAttacksShotByTheLinkedAbilitysK
     ProjectileManager* const savedLauncher = gpProjectileManager;
     gpProjectileManager = &launcher;
     RegisterRangedWeaponAttribSchema();   // the linked abilities
+    RegisterGripAbilityAttribSchema();    // the shot's lifetime
 
     const RenID ren = MakeAI("held");
     EXPECT_FALSE(AI(ren)->FireWhileGripped()) << "no ranged attack";
