@@ -431,3 +431,26 @@ TEST_F(ClothSelfTest, AFoldedSheetsLayersStayAtLeastHalfTheRepulsionDistanceApar
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClothSelfTest, AParticleThatDoesNotSelfCollideTakesNoPartAndPairsWithNone)
+{
+    cloth_test::ClothMesh mesh = Grid(6, 6, {1.0f});
+    for (cloth_test::Vertex& v : mesh.vertices)
+        v.vertexFlags = 1.0f;
+    mesh.vertices[20].vertexFlags = 0.0f;
+    UseMeshes({mesh});
+    Cloth({Definition(std::string(kSelfFields) + "<mSelfCollisionRepulseExclDist>0</mSelfCollisionRepulseExclDist>")});
+    manager->PrepareRender();
+    ClothPiece* piece = Piece();
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    const Morvek::ClothSelfCollider& self = piece->mSelfCollision;
+    const uint32_t n = piece->mSkin.mParticleCount;
+    EXPECT_EQ(self.mParticipantCount, int32_t(n - 1));
+    for (uint32_t j = 0; j < n; ++j)
+        EXPECT_TRUE(Morvek::ClothPairState(self.mPairStates, 20, j) & 8) << j;
+    EXPECT_FALSE(Morvek::ClothPairState(self.mPairStates, 21, 33) & 8) << "two colliding free particles far apart";
+}
+
+} // namespace
