@@ -6,6 +6,9 @@
 #include "simulation/cloth/ClothServices.h"
 #include "simulation/cloth/tests/ClothTestRoom.h"
 
+#include "animation/core/Controller.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
 #include "engine/entity/LocationComp.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/tests/PhysicsTestSupport.h"
@@ -875,6 +878,54 @@ TEST_F(ClothBodyTest, APlatformUnderTheCharacterKeepsTheSlabUpToTenUnitsASecondA
     }
     ren->flags = flags;
     SupportFake::player = false;
+}
+
+} // namespace
+
+namespace {
+
+// Each shape rides the bone its body part names; a bone the skeleton lacks leaves the shape on the owner.
+TEST_F(ClothBodyTest, AShapeFollowsItsBoneAndOneWhoseBoneTheSkeletonLacksFollowsTheOwner)
+{
+    cloth_test::FourBoneSkeleton skeleton(model, {0.5f, 0.5f, 0.5f, 0.5f}, 0xC1082);
+    UseMeshes({Grid(3, 3)});
+    std::unique_ptr<Morvek::ChoreManager> chores(Morvek::ChoreManager::Create(ren->renID, ""));
+    ASSERT_TRUE(chores->BindModelSkeleton(instance.get()));
+    Morvek::AnimationComp* comp = animation.GetAnimationComp(ren->renID);
+    ASSERT_NE(comp, nullptr);
+    comp->choreManager = chores.get();
+    struct Unbind {
+        Morvek::AnimationComp* c;
+        ~Unbind() { c->choreManager = nullptr; }
+    } unbind{comp};
+    body->bodies.clear();
+    body->bodies.push_back({Sphere(0.1f), NameCrc("spine"), -1, 1});
+    body->bodies.push_back({Sphere(0.2f), NameCrc("no such bone"), -1, 1});
+    location.matrix.m[3][2] = 5.0f;
+    Cloth({Definition(kCollideFields)});
+    manager->PrepareRender();
+    ClothPiece* piece = Piece();
+    ASSERT_TRUE(piece && piece->mSetUp && !piece->mFailed);
+    Morvek::Animation::Controller& controller = chores->GetController();
+    VintraMath::Mat44 bone;
+    bone.m[3][0] = 1.0f, bone.m[3][1] = 2.0f;
+    controller.SetBoneFromMatrix(1, bone);
+    controller.PublishSkinning();
+    VintraMath::Mat44 now;
+    controller.GetBoneModelSpaceMatrix(1, now);
+    ClothBodyCollider& c = piece->mCollision;
+    c.UpdateShapes(0.02f);
+    ASSERT_EQ(c.mSphereCount, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const ClothBodyShape& s = c.mShapes[i];
+        const bool onBone = s.mRadius < 0.15f;
+        SCOPED_TRACE(onBone ? "the spine's shape" : "the shape of a missing bone");
+        const float x = onBone ? now.m[3][0] : 0.0f, y = onBone ? now.m[3][1] : 0.0f;
+        EXPECT_NEAR(s.mWorldMatrix.m[3][0], x, 1e-4f);
+        EXPECT_NEAR(s.mWorldMatrix.m[3][1], y, 1e-4f);
+        EXPECT_NEAR(s.mWorldMatrix.m[3][2], 5.0f, 1e-4f);
+    }
+    EXPECT_GT(std::fabs(now.m[3][1]), 0.1f) << "the bone stands apart from the owner";
 }
 
 } // namespace
