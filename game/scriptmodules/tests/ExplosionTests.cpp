@@ -6,7 +6,13 @@
 
 #include "game/codescripts/LevelObjectServices.h"
 #include "game/components/EntityPhysics.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
+#include "game/components/EventComp.h"
+#include "game/components/EventManager.h"
 #include "game/components/SocialManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/GameComp.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -279,6 +285,59 @@ TEST_F(ExplosionTest, BonePositionsFallBackOnTheRensTransformAndDeadHandlesGiveZ
     EXPECT_FALSE(GetRenModelBounds(0x7FFF1234u, lo, hi));
     EXPECT_EQ(lo.x, 8.0f);
     EXPECT_EQ(hi.x, 9.0f);
+}
+
+// A push on a character proxy throws it into its dynamic body first and
+// sets both events on its move set; a crate takes the whole magnitude.
+TEST_F(ExplosionTest, APushThrowsACharacterProxyDynamicAndFlagsItsEvents)
+{
+    const RenID walker = MakeCharacter("walker");
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(walker);
+    MorvekPhysicsEntity_Havok* body = PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, 0.0f, 0.5f, 0.0f);
+    ASSERT_TRUE(rig.world->AddEntity(body));
+    body->owner = walker;
+    body->SetCollisionTypeCountData(physics->typeCounts);
+    physics->bodies.push_back({body, NameCrc("pelvis"), 0, 0});
+    physics->CreateCharacter(RenGetMatrix(walker)->matrix);
+    ASSERT_TRUE(physics->HasCharacter());
+    physics->SetMotionState(kMotionMayGoDynamic);
+    const EventComp* events = gpEventManager->GetEventComp(walker);
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(ApplyVurorToRen(walker, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr));
+    EXPECT_EQ(physics->GetMotionState(), uint32_t(kMotionDynamic));
+    EXPECT_TRUE(events->TestState(200)) << "a push arrived";
+    EXPECT_TRUE(events->TestState(146)) << "it threw the character dynamic";
+
+    const RenID crate = Crate("crate", VintraMath::Vec4(4, 0, 0, 1));
+    EXPECT_TRUE(ApplyImpulseToRen(crate, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr));
+    EXPECT_NEAR(Velocity(crate).x, 400.0f, 1e-2f) << "the full magnitude on a one-kilogram box";
+}
+
+// While a physical behaviour holds the body, the push goes to the character
+// component's body-force record, scaled by 0.0025 and aimed at the spine,
+// and nothing reaches the physics component.
+TEST_F(ExplosionTest, ABehaviourDrivenCharacterTakesTheScaledPushOnItsBody)
+{
+    const RenID hero = Crate("hero", VintraMath::Vec4(0, 0, 0, 1));
+    gpAnimationManager->CreateAnimationComp(hero, 0);
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(hero);
+    ASSERT_NE(animation, nullptr);
+    gpCharacterManager->CreateCharacterComp(hero);
+    // Only the presence of the behaviour's character is read on this path.
+    alignas(16) static char standIn[16];
+    animation->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(standIn);
+    const bool pushed = ApplyVurorToRen(hero, VintraMath::Vec4(0, 2, 0, 0), 400.0f, nullptr);
+    const bool dead = ApplyVurorToRen(0x7FFF1234u, VintraMath::Vec4(0, 2, 0, 0), 400.0f, nullptr);
+    animation->behaviorCharacter = nullptr;
+    EXPECT_TRUE(pushed);
+    EXPECT_FALSE(dead);
+    const CharacterComp* character = gpCharacterManager->GetCharacterComp(hero);
+    EXPECT_FLOAT_EQ(character->bodyVuror[0], 1.0f);
+    EXPECT_EQ(character->bodyVuror[1], 0.0f);
+    EXPECT_FLOAT_EQ(character->bodyVuror[2], 0.2f);
+    EXPECT_EQ(character->bodyVurorBone, NameCrc("spine[0]"));
+    EXPECT_EQ(character->vurorApplyDirection.y, 2.0f) << "the direction as given";
+    EXPECT_EQ(Velocity(hero).y, 0.0f) << "the physics component is left alone";
 }
 
 } // namespace
