@@ -229,6 +229,10 @@ TEST_F(McGuffinGameTest, ClothBlocksCallTheirOperationOnTheNamedClothOrEveryClot
     run("ClothStopWindDAS", {});
     EXPECT_EQ(pieces[0]->mForces.ActiveWindCount() + pieces[1]->mForces.ActiveWindCount(), 0);
 
+    const int wrongSide = pieces[0]->mSkin.mVurorOutWrongSide, repulsions = pieces[0]->mSkin.mBodyAccurateRepulsionsOn;
+    run("ClothBulkReset", {"no_such_submesh"});
+    EXPECT_EQ(pieces[0]->mSkin.mVurorOutWrongSide, wrongSide) << "an unknown sub-mesh changes nothing";
+    EXPECT_EQ(pieces[0]->mSkin.mBodyAccurateRepulsionsOn, repulsions);
     run("ClothBulkReset", {"cape"});
     EXPECT_EQ(pieces[0]->mSkin.mVurorOutWrongSide, 0);
     EXPECT_EQ(pieces[0]->mSkin.mBodyAccurateRepulsionsOn, 1);
