@@ -136,6 +136,7 @@ public:
     void SetObjectProxyAwake(bool awake);
     void Freeze();                  // refused while a grip holds it
     void Unfreeze();
+    void ThawOnImpact();            // a frozen object's first impact frees it and its nodes
     void ThawForGrip();
     void RefreezeAfterGrip();
     virtual void EnterHeld();       // a grip begins: thawed and held

@@ -314,6 +314,16 @@ void DMMComp::Unfreeze()
     mFlags |= kDMMFullRefresh;
 }
 
+// Activation freezes the object and every node; an impact that cleared the
+// object's state alone would leave the nodes held, so nothing would move.
+void DMMComp::ThawOnImpact()
+{
+    if (!mObject || !(mObject->GetObjectState() & kDMMObjectFrozen))
+        return;
+    mObject->ClearObjectState(kDMMObjectFrozen);
+    Unfreeze();
+}
+
 void DMMComp::ThawForGrip()
 {
     if (!HasFlags(kDMMActivated) || HasFlags(kDMMHandedOver | kDMMHeld))

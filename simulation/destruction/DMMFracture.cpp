@@ -186,7 +186,7 @@ void DMMComp::HitFracture(const VintraMath::Vec4* hitPoint, const Pixelux::Vecto
     const bool noFracture = mRen && RenRecordAttribGetBoolean(mRen, kAttrHitNoFracture);
     const bool push = strength > FLT_MIN;
     if ((push || !noFracture) && !mHitTets.empty()) {
-        mObject->ClearObjectState(kDMMObjectFrozen);
+        ThawOnImpact();
         if (mFlags2 & kDMM2DisabledUntilImpact) {
             SetDisabled(false);
             mFlags2 &= ~kDMM2DisabledUntilImpact;

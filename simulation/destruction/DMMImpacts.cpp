@@ -167,8 +167,10 @@ float DMMManager::DMMApplySphereImpact(float strength, const float centre[3], fl
             Pixelux::Vector unit;
             if (!InShell(centre, nodes[i].GetPos(), innerSq, outerSq, d2, unit))
                 continue;
-            if (!any)
+            if (!any) {
                 NoticeCollision(comp, instigator, notices);
+                comp->ThawOnImpact();
+            }
             any = true;
             if (WakesOnImpact(comp)) {
                 comp->SetDisabled(false);
@@ -246,7 +248,7 @@ void DMMManager::DMMApplyDirectionalPush(float strength, const float direction[3
     ForObjectsNear(centre, outerRadius, false, [&](DMMComp* comp) {
         if (comp->HasFlags(kDMMGroup2 | kDMMReactsToGrip) || Disabled(comp) || KitDeactivated(comp) || !comp->mObject)
             return;
-        comp->mObject->ClearObjectState(kDMMObjectFrozen);
+        comp->ThawOnImpact();
         const bool release = AttrOn(comp, kAttrAnchorRelease);
         float a1 = Attr(comp, kAttrPushForceScale), a2 = Attr(comp, kAttrPushHoldStrength);
         if (useMultipliers) {
@@ -315,7 +317,7 @@ float DMMManager::DMMApplyConeImpact(float strength, const float axis[3], const 
             continue;
         if (!comp->mMeshData || !comp->mObject || !comp->mObject->BeginNodes())
             continue;
-        comp->mObject->ClearObjectState(kDMMObjectFrozen);
+        comp->ThawOnImpact();
         const bool release = AttrOn(comp, kAttrAnchorRelease);
         float a1 = 0.0f, a2 = 0.0f;
         bool chosen = false;

@@ -1004,7 +1004,8 @@ struct Stepper {
     static void Step(Scene& scene, float dt, void* buffer, size_t bytes)
     {
         ++scene.m_stepCount;
-        // Objects that step: a pushed sleeper wakes first.
+        // Objects that step: a pushed sleeper wakes first, and so does one
+        // given a velocity (falling asleep stilled every node).
         uint32_t islandCount = 0;
         uint32_t tetCount = 0;
         for (uint32_t i = 0; i < scene.m_objectCount; ++i) {
@@ -1012,7 +1013,7 @@ struct Stepper {
             o.m_nanMended = 0;
             if ((o.m_state & kObjectAsleep) && !(o.m_state & kObjectDeactivated)) {
                 for (uint32_t n = 0; n < o.m_nodeCount; ++n)
-                    if (HasPushes(o.m_nodes[n])) {
+                    if (HasPushes(o.m_nodes[n]) || Dot(o.m_nodes[n].m_vel, o.m_nodes[n].m_vel) > 0.0f) {
                         o.m_state &= ~kObjectAsleep;
                         o.m_restTime = 0.0f;
                         break;

@@ -92,6 +92,33 @@ TEST_F(DMMImpactTest, ASphereImpactReachesTheEvenNodesOfItsShellBoundsIncluded)
     EXPECT_NEAR(NodeOf(cube, 4).GetVel().z, 0.0f, 1e-6f);
 }
 
+// An activated object is frozen, every node with it, and asleep until
+// something strikes it: a sphere impact thaws the objects it reaches, nodes
+// and all, and the velocities it gives wake them, so the next step moves the
+// struck nodes; an object out of its reach stays frozen.
+TEST_F(DMMImpactTest, ASphereImpactThawsTheFrozenObjectItReachesAndTheNextStepMovesItsNodes)
+{
+    DMMComp* struck = CastCube("struck", 0.0f);
+    DMMComp* apart = CastCube("apart", 10.0f);
+    ASSERT_TRUE(struck && apart);
+    SetImpactScale(struck, 1.0f);
+    for (DMMComp* comp : {struck, apart}) {
+        EXPECT_TRUE(comp->mObject->GetObjectState() & Morvek::kDMMObjectFrozen);
+        EXPECT_TRUE(comp->mObject->GetObjectState() & Pixelux::kObjectAsleep);
+    }
+    const Pixelux::Vector before = NodeOf(struck, 4).GetPos();
+    const float centre[3] = {0, 0, -1};
+    Manager().DMMApplySphereImpact(3.0f, centre, 2.5f, 0.0f, false, Morvek::kNoRen, -1.0f);
+    EXPECT_FALSE(struck->mObject->GetObjectState() & Morvek::kDMMObjectFrozen);
+    EXPECT_FALSE(NodeOf(struck, 4).GetNodeState() & Morvek::kDMMNodeFrozen);
+    EXPECT_TRUE(apart->mObject->GetObjectState() & Morvek::kDMMObjectFrozen);
+    EXPECT_TRUE(NodeOf(apart, 4).GetNodeState() & Morvek::kDMMNodeFrozen);
+    std::vector<unsigned char> buffer(0x400000);
+    Manager().Step(1.0f / 30.0f, buffer.data(), uint32_t(buffer.size()));
+    EXPECT_FALSE(struck->mObject->GetObjectState() & Pixelux::kObjectAsleep);
+    EXPECT_GT(NodeOf(struck, 4).GetPos().z, before.z + 0.01f);   // driven away from the centre below
+}
+
 TEST_F(DMMImpactTest, ElevenHitObjectsGiveTenCollisionNoticesAndEachItsPushNotice)
 {
     std::vector<DMMComp*> cubes;
