@@ -1,13 +1,20 @@
-// The attribute through which level data makes an actor breakable: the
+// The attributes through which level data makes an actor breakable: the
 // destruction material of the object built from its model's tetrahedral
-// mesh. The destruction manager reads it by CRC alone, so the data gives it
-// under any element name of that CRC.
+// mesh, whether scripts alone wake it (the streaming by the player's
+// distance leaves it be), when it breaks down and fades away (by default
+// never: a tag the data leaves out reads its default), how hard sphere
+// impacts push it, how many nodes its pieces may take and which of its
+// nodes hold it where it stands. The destruction manager reads them by CRC
+// alone, so the data gives them under any element name of that CRC.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
+#include <bit>
+#include <cstdint>
 
 namespace Morvek {
 
@@ -18,6 +25,20 @@ void RegisterDestructionAttribSchema()
     static AttribTagSpec specs[] = {
         Named("ATTRIB_GROUP_DESTRUCTIBLE", DT_BOOL),
         Tag(0x37B9EC60, nullptr, DT_STRING),   // the destruction material's name
+        Tag(0x7C44F200, nullptr, DT_BOOL),     // woken and put to sleep by scripts alone
+        // The break-down: the broken fraction that starts it (negative:
+        // never) and the seconds of its fade-out.
+        Tag(0xF6DD92DC, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),
+        Tag(0x8165FA96, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),
+        // The scale of the force a sphere impact puts on its nodes.
+        Tag(0x755503B9, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),
+        // The nodes its kit object holds, as 1.4 times a share of its
+        // tetrahedra (0: no more than the mesh's own, so it never cracks).
+        Tag(0x549B8D08, nullptr, DT_FLOAT, 0),
+        // The region of its rest shape whose nodes are anchored (0 none, 2
+        // below the bottom plus the inset) and that inset.
+        Tag(0x5A112B4D, nullptr, DT_INT, 0),
+        Tag(0x57B3AC93, nullptr, DT_FLOAT, 0),
         EndOfGroup(),
     };
     static AttribTagGroup group = SwitchedGroup("ATTRIB_GROUP_DESTRUCTIBLE", "Destructible", "ATTRIB_GROUP_DESTRUCTIBLE",

@@ -45,7 +45,7 @@ void RegisterAIAbilitiesSchema();        // "DT_AIABILITIES" and its mind states
 void RegisterTargetingAttribSchema();    // target priority, extended targetable range and faction
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
 void RegisterNavBlockingAttribSchema();  // "blockNavGraph" and "doNotBlockNavGraph" of resting physical Rens
-void RegisterDestructionAttribSchema();  // the destruction material (by CRC) of breakable actors
+void RegisterDestructionAttribSchema();  // the attributes (by CRC) of breakable actors
 void RegisterMeleeWeaponAttribSchema();  // melee weapons' look, cues and volumes, and their targets' rebuff switch
 void RegisterMixerPresetAttribSchema();  // "ATTRIB_GROUP_MIXER_PRESETS": a plane volume's far- and near-side presets
 void RegisterAbilityAttribSchema();      // the costs, checks, area, damage and hit attributes of every ability, by CRC

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -364,6 +366,39 @@ TEST_F(GameSchemas, TheNavigationBlockingSwitchesHaveNamesTheDataCanUse)
         SCOPED_TRACE(name);
         EXPECT_EQ(GetAttribTagId(name), NameCrc(name));
         EXPECT_EQ(GetAttribTagDefType(NameCrc(name)), DT_BOOL);
+    }
+}
+
+// The destructible group's tags read as the destruction system expects when
+// an actor leaves them out: no material, woken by the streaming, and no
+// break-down (a threshold of -1, which a read of 0 would have made "break down
+// at once") with a fade of one second, sphere impacts at their full force
+// (a read of 0 pushed nothing), no spare nodes and nothing anchored; the data
+// names them by texts of those CRCs.
+TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDataCanUse)
+{
+    Morvek::RegisterDestructionAttribSchema();
+    struct Case {
+        const char* name;  // a name the data uses, or null
+        uint32_t key;
+        DefTypeHandle type;
+        float fallback;
+    };
+    for (const Case& c : {Case{"dmmMaterial_cxvferr", 0x37B9EC60u, DT_STRING, 0.0f},
+                          Case{"dmmScripted_kqj6eo", 0x7C44F200u, DT_BOOL, 0.0f},
+                          Case{"dmmBreakDownAt_06zs3r", 0xF6DD92DCu, DT_FLOAT, -1.0f},
+                          Case{nullptr, 0x8165FA96u, DT_FLOAT, 1.0f}, Case{nullptr, 0x755503B9u, DT_FLOAT, 1.0f},
+                          Case{"dmmSpareNodes_e6t8l2", 0x549B8D08u, DT_FLOAT, 0.0f},
+                          Case{"dmmAnchorRegion_6768ov", 0x5A112B4Du, DT_INT, 0.0f},
+                          Case{"dmmAnchorInset_hg12v3", 0x57B3AC93u, DT_FLOAT, 0.0f}}) {
+        SCOPED_TRACE(c.key);
+        if (c.name) {
+            EXPECT_EQ(NameCrc(c.name), c.key);
+        }
+        const AttribTagSpec* spec = FindAttribTagSpec(c.key);
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(GetAttribTagDefType(c.key), c.type);
+        EXPECT_EQ(std::bit_cast<float>(uint32_t(spec->mDefaultValue)), c.fallback);
     }
 }
 
