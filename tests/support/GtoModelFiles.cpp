@@ -54,6 +54,8 @@ File ModelFile(const Model& model)
     for (const Mesh& mesh : model.meshes)
         vertices += mesh.vertexCount;
     geometry.push_back(Ints("NumVertices", {vertices}));
+    if (model.breakable)
+        geometry.push_back(Ints("Breakable", {*model.breakable}));
     if (!model.dmmFrames.empty())
         geometry.push_back(Ints("DMMAnim_frames", model.dmmFrames));
     if (!model.dmmPositions.empty())

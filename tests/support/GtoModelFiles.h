@@ -80,6 +80,7 @@ struct Model {
     std::optional<Skeleton> skeleton;
     std::vector<Mesh> meshes;
     std::optional<Tetrahedra> tetrahedra;
+    std::optional<int32_t> breakable;  // whether its tetrahedra may fracture (the file's default: unset)
     std::vector<int32_t> dmmFrames;
     std::vector<float> dmmPositions;  // 3 floats each
 };

@@ -304,6 +304,7 @@ GtoModel::Model PillarModel(uint32_t materialCrc)
     }
     model.meshes.push_back(mesh);
     model.tetrahedra = tets;
+    model.breakable = 1;   // its tetrahedra may crack, with nodes to spare for the pieces
     return model;
 }
 
