@@ -220,3 +220,14 @@ if demo ~= nil and demo.only == "grenade" then
                           "Plenk/Abilities/demo_grenade.ability.xml", "")
     end)
 end
+
+-- The breakable pillar in the hall breaks two seconds in: "dmm" activates
+-- it (its streaming leaves it to scripts), and a sphere impact at its middle
+-- thaws it and drives its tetrahedra apart, cracking it across; its top
+-- falls away from the base its anchors hold.
+morvek.AtTime(2, function()
+    dmm.Activate(ren.Find("pillar"))
+end)
+morvek.AtTime(2.2, function()
+    dmm.ApplyRadialVuror(30, math.Vector(-1.55, 0.9, -9), 0.8)
+end)
