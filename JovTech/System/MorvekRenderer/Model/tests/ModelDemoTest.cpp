@@ -332,7 +332,9 @@ TEST(GtoWriteTool, EveryFormOfTheDemoModelLoadsTheSame)
 // The breakable pillar's tetrahedra fill its box, 0.6 x 1.8 x 0.6, without
 // gaps or overlaps: their volumes add up to the box's, every inner triangle
 // is shared by exactly two and every other lies on the box's surface; each
-// is wound the way the destruction object takes it; the render mesh binds to them.
+// is wound the way the destruction object takes it; the render mesh binds to
+// them; the model is marked breakable (without the mark its object keeps no
+// nodes to spare, so it could never crack).
 TEST(GtoWriteTool, ThePillarsTetrahedraFillItsBoxFaceToFaceAndItsMeshBindsToThem)
 {
     char pattern[] = "/tmp/gtowrite_XXXXXX";
@@ -342,6 +344,7 @@ TEST(GtoWriteTool, ThePillarsTetrahedraFillItsBoxFaceToFaceAndItsMeshBindsToThem
     Model* model = LoadModelFile(file.c_str());
     fs::remove_all(pattern);
     ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->breakable, 1);
     ASSERT_NE(model->dmmData, nullptr);
     const ModelDMMData& d = *model->dmmData;
     const uint32_t tets = d.tetIndexCount / 4;
