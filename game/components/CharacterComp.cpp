@@ -240,12 +240,17 @@ CharacterComp::CharacterComp(RenID owner_) : owner(owner_), actionResources(owne
     collisionDamageWindow = CharacterTimer{now, now, -1.0f};
     slotReleaseTimer = CharacterTimer{now, now, -1.0f};
     stateTimer.ren = owner;
-    vurorLock.owner = owner;
+    vurorLock.Init(owner);
     Reset();
 }
 
 CharacterComp::~CharacterComp()
 {
+    // The duel's effects go with the character; the other side sees the lock
+    // broken in its next update.
+    vurorLock.miniGame = nullptr;
+    vurorLock.KillEffects();
+    vurorLock.DestroyEffectRen();
     // The actions go before the resources they read.
     actions.DestroyAll();
     actionResources.DeleteAll();
@@ -527,6 +532,7 @@ void CharacterComp::Think(float dt)
     if (HasOut(kOut_GrappleEnd))
         ReleaseGrapplePartner();
     actions.ThinkAll(dt);
+    vurorLock.Update();
 }
 
 // Ranks and multipliers.

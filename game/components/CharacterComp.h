@@ -90,19 +90,60 @@ struct VurorLockContestServices {
 };
 VurorLockContestServices& GetVurorLockContestServices();
 
-// The vazid-lock windows of a character: the counted window and the power it
-// offers; and the contest it is paired in.
+class MiniGameBase;
+struct VurorLockDef;
+
+// The effects a vazid lock shows: the spark from each hand to the meeting
+// point, the glow where the powers meet and the effect its end leaves. The
+// default works through the effect manager; tests install a recorder.
+class VurorLockEffects {
+public:
+    virtual ~VurorLockEffects() = default;
+    // A spark joining the two points; 0 when none could start.
+    virtual uint32_t SpawnSpark(RenID owner, uint32_t effect, const VintraMath::Vec4& from, const VintraMath::Vec4& to);
+    virtual void MoveSpark(uint32_t spark, const VintraMath::Vec4& from, const VintraMath::Vec4& to);
+    virtual void ReleaseSpark(uint32_t spark);
+    virtual RenID SpawnEffectRen(uint32_t effect);   // 0 when none is made
+    virtual void StartEffectRen(RenID ren);
+    virtual bool KillEffectRen(RenID ren);           // false when it ran no effect
+    virtual void TriggerAt(uint32_t effect, const VintraMath::Vec4& position);
+};
+VurorLockEffects& GetVurorLockEffects();
+void SetVurorLockEffects(VurorLockEffects* effects);   // null: the default
+
+// The vazid-lock windows of a character, and the duel it is paired in: the
+// two sides' powers meet between their left hands, a player side answers
+// with a mini game, a side without one with its definition's score.
 struct VurorLockState {
     RenID owner = 0;
-    uint32_t lockPower = 0;   // name CRC of the power, 0 none
+    uint32_t lockPower = 0;   // name CRC of the kind of window this side holds open, 0 none
     RenID opponent = 0;       // 0: no contest open
     uint32_t choreCrc = 0;    // the contest's chore, with its loop, win and lose blocks
 
+    VintraMath::Vec4 handPos{0.0f, 0.0f, 0.0f, 0.0f};       // this side's left hand
+    VintraMath::Vec4 meetingPoint{0.0f, 0.0f, 0.0f, 0.0f};  // where the powers meet
+    RenID meetingEffectRen = 0;   // the receiving side's glow
+    uint32_t setKey = 0;          // the vazid-lock set found on the side whose window was answered
+    uint32_t kind = 0;            // name CRC of the lock kind
+    float aiScore = -1.0f;
+    bool started = false;         // this side's reaction began its loop
+    bool scoreLatched = false;
+    float latchedScore = -1.0f;
+    bool receiver = false;        // this side's window was answered
+    bool savedHealthLock = false; // the health meter refused decreases before the lock
+    MiniGameBase* miniGame = nullptr;   // a player side's running game
+    uint32_t spark = 0;
+    float nextAllowedTime = 0.0f; // engine time
+
+    void Init(RenID ownerRen);
     void BeginWindow(EventComp* events, uint32_t windowCrc);
     void EndWindow(EventComp* events);
     // Against the owner's target (the player's explicit target or the AI's)
     // while the target holds a vazid-lock window open.
     void StartOnTarget();
+    // Answers the target's open window of that kind: pairs both records when
+    // every condition of distance, cooldown, support, set and chance holds.
+    bool TryStart(RenID target, uint32_t kindCrc);
 
     // The contest, as the lock reaction drives it.
     void Start();
@@ -110,7 +151,28 @@ struct VurorLockState {
     bool IsWinner();
     void Finish();
     void ResetBoth();
+
+    void Update();              // every frame: ends a broken lock, slides the meeting point
+    float GetBalance() const;   // this side's share, 0 to 1
+    void Reset();
+    void KillEffects();
+    void DestroyEffectRen();
+
+    // The contest's own steps, which the bound contest services run.
+    void ContestStart();
+    bool ContestIsResolved() const;
+    bool ContestIsWinner();
+    void ContestFinish();
+    void ContestResetBoth();
+
+private:
+    void Begin();
+    void PlaceMeetingEffect();
+    void SpawnEndEffect();
+    const VurorLockDef* Entry() const;
 };
+// Binds the contest services and the lock start to the duel above.
+void BindVurorLockContest();
 
 // Power multipliers in field order.
 enum PowerMultiplier : int {

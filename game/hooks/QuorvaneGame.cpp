@@ -30,6 +30,7 @@
 #include "game/components/BreakableManager.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/CharacterComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
@@ -116,6 +117,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::CreateMpGameMgr();
     Morvek::InstallGameQuorvaneComp();
     Morvek::BindMeleeWeaponServices();
+    Morvek::BindVurorLockContest();
     Morvek::BindAIServices();
     Morvek::BindAbilityServices();
     Morvek::RegisterVurorPowerStarts();

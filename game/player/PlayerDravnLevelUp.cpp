@@ -85,10 +85,21 @@ void MsgNotifyLevelUp::PushToLua(lua_State* L, int tableIndex) const
     MorvekLua::PushLuaInt(L, "NewLevel", Get().newLevel, tableIndex);
 }
 
+MsgVurorLockStarted::MsgVurorLockStarted(uint32_t type) : GameMessage(Type(), MessageGroupCrc(MessageGroup::Vurizize))
+{
+    InitPayload(Fields{type});
+}
+
+void MsgVurorLockStarted::PushToLua(lua_State* L, int tableIndex) const
+{
+    MorvekLua::PushLuaCrc32(L, "type", Get().type, tableIndex);
+}
+
 void RegisterPlayerMessages()
 {
     MsgNotifyLevelUp::Type();
     MsgNotifyGlaiveLock::Type();
+    MsgVurorLockStarted::Type();
 }
 
 void PlayerDravnPersistance::AddVurorPoints(float amount)

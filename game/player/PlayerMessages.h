@@ -1,4 +1,4 @@
-// The game messages the player sends: a level gained, a glaive lock started.
+// The game messages the player sends: a level gained, a glaive or vazid lock started.
 #pragma once
 
 #include "engine/base/GameMessage.h"
@@ -23,6 +23,20 @@ class MsgNotifyGlaiveLock : public SimpleGameMessage<MsgNotifyGlaiveLock, Messag
 public:
     MORVEK_MESSAGE_TYPE(MsgNotifyGlaiveLock)
     void PushToLua(lua_State*, int) const override {}   // it writes nothing to the scripts
+};
+
+// Sent to a player's character, by it, when its vazid lock begins; the
+// scripts read the lock kind as "type".
+class MsgVurorLockStarted : public GameMessage {
+public:
+    MORVEK_MESSAGE_TYPE(MsgVurorLockStarted)
+    struct Fields {
+        uint32_t type;   // name CRC of the lock kind
+    };
+    explicit MsgVurorLockStarted(uint32_t type);
+    GameMessage* Clone() const override { return new MsgVurorLockStarted(*this); }
+    void PushToLua(lua_State* L, int tableIndex) const override;
+    const Fields& Get() const { return PayloadAs<Fields>(); }
 };
 
 void RegisterPlayerMessages();   // the message names, for the scripts' handlers
