@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1361,7 +1362,7 @@ TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDe
         EXPECT_NEAR(z, -9.0f, 0.01f);
         const size_t at = errors.find("snapshot: entity pillar at ");
         const std::string report = errors.substr(at, errors.find('\n', at) - at);
-        EXPECT_EQ(report.find(", destructible of 144 tets") != std::string::npos, setting.destructible) << report;
+        EXPECT_EQ(report.find(", destructible of 144 tets, 0 % broken") != std::string::npos, setting.destructible) << report;
         EXPECT_EQ(report.find(", drawn through its tet texture") != std::string::npos, setting.destructible) << report;
 
         Picture picture;
@@ -1382,6 +1383,35 @@ TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDe
         Project(x, 2.2f, front, picture, &px, &py);
         const Rgb above = picture.At(px, py);
         EXPECT_FALSE(blue(above)) << "above the pillar: " << above.r << " " << above.g << " " << above.b;
+    }
+}
+
+// At 2 s the world's script activates the pillar and strikes its middle: a
+// moment later it has cracked (fracturing has used some of its spare nodes)
+// and its top has dropped away, so where its upper face stood the hall's
+// back wall shows.
+TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
+{
+    const fs::path snapshot = root / "pillar-broken.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=2.8", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
+    const size_t at = errors.find("snapshot: entity pillar at ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    const std::string report = errors.substr(at, errors.find('\n', at) - at);
+    const size_t tets = report.find(", destructible of 144 tets, ");
+    ASSERT_NE(tets, std::string::npos) << report;
+    const int broken = std::atoi(report.c_str() + tets + std::strlen(", destructible of 144 tets, "));
+    EXPECT_GT(broken, 0) << report;
+
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    const auto blue = [](const Rgb& c) { return c.b > 100 && c.b > c.g + 40 && c.g > c.r + 15; };
+    for (const float height : {1.5f, 1.7f}) {
+        int px = 0, py = 0;
+        Project(-1.55f, height, -9.0f + 0.3f, picture, &px, &py);
+        ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+        const Rgb c = picture.At(px, py);
+        EXPECT_FALSE(blue(c)) << "where the pillar's top stood, " << height << " high: " << c.r << " " << c.g << " " << c.b;
     }
 }
 

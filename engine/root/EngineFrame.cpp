@@ -297,7 +297,8 @@ std::string SnapshotEntityState(RenID ren)
         }
     }
     if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
-        std::snprintf(part, sizeof part, ", destructible of %u tets", unsigned(dmm->mTetCount));
+        std::snprintf(part, sizeof part, ", destructible of %u tets, %d %% broken", unsigned(dmm->mTetCount),
+                      dmm->GetProgressPercent());
         text += part;
         // Its model draws through the tet texture once the instance is bound
         // to the object and a drawn texture exists.
