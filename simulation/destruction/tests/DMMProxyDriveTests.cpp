@@ -117,6 +117,44 @@ TEST_F(DMMProxyDriveTest, ACharactersProxyShapeFollowsItsKindAndItsBones)
     }
 }
 
+// The kit refuses the memory of a character's object: that character goes
+// without a proxy, the refusal is reported once however often it comes, no
+// component of it is left for the frame to use, and the next character, with
+// memory given again, gets its puppet.
+bool RefuseObjects(size_t, size_t, const char* tag) { return std::string(tag) != "Object"; }
+
+TEST_F(DMMProxyDriveTest, ACharacterWhoseObjectTheKitRefusesGoesWithoutAProxyReportedOnce)
+{
+    DMMComp* first = Character("first", 0, false);
+    ASSERT_TRUE(first && first->mObject);
+    Pixelux::DMM* kit = Manager().mKit;
+    ASSERT_NE(kit, nullptr);
+    const Pixelux::MallocTestFunction saved = kit->GetMallocTest();
+    kit->SetMallocTest(RefuseObjects);
+    testing::internal::CaptureStderr();
+    DMMComp* refused = Character("refused", 0, false);
+    DMMComp* again = Character("refused again", 2, false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    kit->SetMallocTest(saved);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(again, nullptr);
+    size_t reports = 0;
+    for (size_t at = said.find("no room for the proxy of a character"); at != std::string::npos;
+         at = said.find("no room for the proxy of a character", at + 1))
+        ++reports;
+    static bool firstRun = true;  // the report is once a process
+    EXPECT_EQ(reports, firstRun ? 1u : 0u) << said;
+    firstRun = false;
+
+    // The frame drives what is left: the first character's puppet.
+    first->mObject->ClearObjectState(Pixelux::kObjectDeactivated);
+    Manager().PrePhysics();
+    DMMComp* later = Character("later", 0, false);
+    ASSERT_TRUE(later && later->mObject);
+    EXPECT_EQ(later->mObject->GetNumTets(), 10u);
+    EXPECT_EQ(Manager().FindComp(first->mRenID), first);
+}
+
 TEST_F(DMMProxyDriveTest, ThePuppetIsPlacedByItsFirstDriveThenMovedAndAResetLeavesItAtRest)
 {
     DMMComp* comp = Character("walker", 0, false);
