@@ -264,20 +264,35 @@ TEST_F(DMMProxyShapeTest, TheSweptDragDragsOrdinaryObjectsAndClearsEveryHitList)
     };
     const Case cases[] = {
         {"through it", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), 0, true, true},
+        // A path of no length touches nothing: no direction to drag along.
+        {"standing still in it", P(0.5f, 0.5f, 0.5f), P(0.5f, 0.5f, 0.5f), 0, true, false},
         {"an object of group 2", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), Morvek::kDMMGroup2, true, false},
+        {"an object the grip moves", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), Morvek::kDMMReactsToGrip, true, false},
         {"no body", P(-1, 0.5f, 0.5f), P(2, 0.5f, 0.5f), 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        cube->mFlags = (cube->mFlags & ~Morvek::kDMMGroup2) | c.cubeFlags;
+        cube->mFlags = (cube->mFlags & ~(Morvek::kDMMGroup2 | Morvek::kDMMReactsToGrip)) | c.cubeFlags;
         cube->mFlags2 |= Morvek::kDMM2DisabledUntilImpact;
         cube->mHitTets.clear();
+        std::vector<uint32_t> draggers;
+        std::vector<float> pulls;
+        for (const Pixelux::Node* n = cube->mObject->BeginNodes(); n != cube->mObject->EndNodes(); ++n)
+            draggers.push_back(n->GetDraggerCount()), pulls.push_back(n->GetDragger().x);
         prop->mPhysicsComp->bodies[0].body = c.body ? ball : nullptr;
         prop->DoHavokSweptShapeDragger(c.from, c.to);
         prop->mPhysicsComp->bodies[0].body = ball;
         EXPECT_EQ((cube->mFlags2 & Morvek::kDMM2DisabledUntilImpact) == 0, c.dragged);
         EXPECT_TRUE(cube->mHitTets.empty());
+        if (!c.dragged) {  // no node of the cube took a dragger
+            size_t i = 0;
+            for (const Pixelux::Node* n = cube->mObject->BeginNodes(); n != cube->mObject->EndNodes(); ++n, ++i) {
+                EXPECT_EQ(n->GetDraggerCount(), draggers[i]) << i;
+                EXPECT_EQ(n->GetDragger().x, pulls[i]) << i;
+            }
+        }
     }
+    cube->mFlags &= ~(Morvek::kDMMGroup2 | Morvek::kDMMReactsToGrip);
 }
 
 } // namespace
