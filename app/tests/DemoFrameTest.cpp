@@ -2495,7 +2495,6 @@ const OpenSlot kOpenSlots[] = {
     {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
     {"QuorvaneServices.playerChanceAbility", "powers"},
     {"QuorvaneServices.reflectProjectile", "projectiles"},
-    {"QuorvaneServices.tryStartPayoffCamera", "camera: the payoff camera"},
     {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
     {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
     {"QuorvaneServices.aiClearUntouched", "AI brains"},

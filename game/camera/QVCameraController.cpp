@@ -197,13 +197,9 @@ void QVCameraController::ApplyCameraParameters(uint32_t assetNameCrc)
     }
     gPayOffCamStandardCloseMinFireVeloc = def->fPayOffCamStandardCloseMinFireVeloc;
     gPayOffCamOverTheShoulderMinFireVeloc = def->fPayOffCamOverTheShoulderMinFireVeloc;
-    EventCameraState& e = mEventCamera;
-    e.fPayOffCancelTimeDefault = def->fPayOffCancelTimeDefault;
-    e.fPayOffCancelTimeAfterRest = def->fPayOffCancelTimeAfterRest;
-    e.fCoolDownTimeBetweenPayOffs = def->fCoolDownTimeBetweenPayOffs;
-    e.fAbilityWindow = def->fAbilityWindow;
-    e.fKeyPressWindow = def->fKeyPressWindow;
-    e.fGroundTestRayLength = def->fGroundTestRayLength;
+    mEventCamera.SetParameters(def->fPayOffCancelTimeDefault, def->fPayOffCancelTimeAfterRest,
+                               def->fCoolDownTimeBetweenPayOffs, def->fAbilityWindow, def->fKeyPressWindow,
+                               def->fGroundTestRayLength);
 }
 
 void QVCameraController::RequestStrafeCamera(RenID follow, RenID target, bool force)
@@ -289,16 +285,16 @@ void QVCameraController::Update(float)
         steering = suppressed || (player->SignalOut(kOut_DoneThrowing) && !player->SignalOut(kOut_NewControllerInput) &&
                                   player->SignalIn(kIn_DirectionCentered));
 
-    mEventCamera.Update();
+    mEventCamera.Update(player, camera);
 
     // The first matching row decides.
     if (mEventCamera.IsActive()) {
-        const RenID target = mEventCamera.target;
+        const RenID target = mEventCamera.GetActiveTarget();
         if (!RenIsInWorld(target)) {
-            mEventCamera.EndPayoff();
+            mEventCamera.EndPayoff(player);
             return;
         }
-        switch (mEventCamera.kind) {
+        switch (mEventCamera.GetActiveKind()) {
         case EventCameraState::kStandard: Request(*camera, Mode::kPayoff, kTransition, 0.4f, target, playerRen); break;
         case EventCameraState::kOverTheShoulder:
             Request(*camera, Mode::kPayoffOverShoulder, kTimeLerp, 0.6f, target, playerRen);

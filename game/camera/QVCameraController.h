@@ -7,6 +7,8 @@
 // from the move-set camera map (a ".qvcamera.xml" definition).
 #pragma once
 
+#include "game/camera/EventCameraState.h"
+
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 
@@ -17,30 +19,6 @@ namespace Morvek {
 
 class PlayerDravn;
 class QVGameCamera;
-
-// A payoff shot asked for on a hit: its target, its kind and the player that asked.
-struct PayoffCameraRequest {
-    RenID target = 0;
-    int32_t kind = 0;
-    PlayerDravn* player = nullptr;
-};
-
-// The payoff shots' record: whether one runs, its kind and target, and the
-// tuning the move-set camera map gives them.
-struct EventCameraState {
-    enum PayoffKind : int32_t { kNone = 0, kStandard = 1, kCloseUp = 2, kOverTheShoulder = 3 };
-
-    bool IsActive() const { return active; }
-    void Start(RenID shotTarget, int32_t shotKind) { active = true, target = shotTarget, kind = shotKind; }
-    void EndPayoff() { active = false, kind = kNone, target = kNoRen; }
-    void Update() {}
-
-    bool active = false;
-    int32_t kind = kNone;
-    RenID target = kNoRen;
-    float fPayOffCancelTimeDefault = 0.0f, fPayOffCancelTimeAfterRest = 0.0f, fCoolDownTimeBetweenPayOffs = 0.0f,
-          fAbilityWindow = 0.0f, fKeyPressWindow = 0.0f, fGroundTestRayLength = 0.0f;
-};
 
 // The move-set camera map's launch speeds below which no payoff starts.
 extern float gPayOffCamStandardCloseMinFireVeloc;
@@ -86,15 +64,17 @@ public:
     // mode (a cut when instant), as the player's action type asks.
     virtual void EndScriptControl(bool instant);
     // The player started an ability on a target: the event camera may arm
-    // itself on the target. The payoff shots are not built yet: nothing happens.
+    // its key-press payoff on the target.
     virtual void EventCameraOnAbility(const AbilityAssetKey& ability, RenID target, PlayerDravn* player)
     {
-        (void)ability, (void)target, (void)player;
+        mEventCamera.OnAbilityExecuted(ability, target, player);
     }
-    // An automatic payoff shot the player asks for. The payoff shots are
-    // not built yet: the request is only counted.
-    virtual void RegisterAutoPayoffRequest(const PayoffCameraRequest& request) { (void)request, ++autoPayoffRequests; }
-    bool skipAutomaticPayoffPreconditions = false;   // payoff shots are asked for without the automatic checks
+    // An automatic payoff shot the player asks for; counted as it arrives.
+    virtual void RegisterAutoPayoffRequest(const PayoffCameraRequest& request)
+    {
+        ++autoPayoffRequests;
+        mEventCamera.RegisterAutoRequest(request);
+    }
     int autoPayoffRequests = 0;
     // Resets the player's camera when the camera is not in the player's own
     // mode for the action type (1 strafing at a target, 0 moving freely, 5

@@ -352,7 +352,7 @@ void QVGameCamera::SetupCamera(const PosParams& request)
     mbResolveCollisions = true;
     if (!IsPayoffMode(mode) && gpPlayerManager && GetPlayerDravn(gpPlayerManager->GetPlayerRen(0)))
         if (QVCameraController* controller = Engine().CameraController())
-            controller->GetEventCameraState().EndPayoff();
+            controller->GetEventCameraState().EndPayoff(GetPlayerDravn(gpPlayerManager->GetPlayerRen(0)));
     const bool game = IsGameMode(mode);
     if (game) {
         BeginBlend(request.interpolation, request.time);

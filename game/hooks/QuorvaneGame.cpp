@@ -30,6 +30,7 @@
 #include "game/components/BreakableManager.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/camera/EventCameraState.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/MpEncounterMgr.h"
@@ -147,6 +148,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindVoiceServices();
     Morvek::BindMobilityServices();
     Morvek::BindCameraServices();
+    Morvek::BindPayoffCameraServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -216,7 +216,7 @@ void PlayerDravn::TryStartPayoffCamera(RenID hit, int32_t kind)
     QVCameraController* controller = Engine().CameraController();
     if (!gpPlayerManager || gpPlayerManager->GetPlayerRen(0) != mOwner || hit == 0 || !RenIsValid(hit) || !controller)
         return;
-    if (!controller->skipAutomaticPayoffPreconditions) {
+    if (!controller->GetEventCameraState().skipAutomaticPreconditions) {
         if (!RenAttribGetBoolean(hit, kMayGetAutomaticPayoff))
             return;
         const float radius = RenAttribGetFloat(hit, kPayoffClearRadius);

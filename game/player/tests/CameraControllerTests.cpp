@@ -6,12 +6,14 @@
 
 #include "game/camera/QVCameraController.h"
 #include "game/camera/QVGameCamera.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/QVCameraSchema.h"
 
 #include "engine/base/EngineAccess.h"
+#include "engine/entity/RenPresence.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -147,7 +149,7 @@ TEST_F(CameraControllerTest, TheMapIsReadOnceIntoTheListsTheCameraAndThePayoffRe
     EXPECT_FLOAT_EQ(Cam().mVurorLock.fVurorLockDist, 4.0f);
     EXPECT_FLOAT_EQ(Cam().mPayoffOverShoulder.fVurorGripPosDistFromTarget, 6.0f);
     EXPECT_FLOAT_EQ(Cam().mVurorGrip.fVurorGripPosDistFromTarget, 0.0f) << "the grip shot has its own field";
-    EXPECT_FLOAT_EQ(controller->GetEventCameraState().fCoolDownTimeBetweenPayOffs, 2.0f);
+    EXPECT_FLOAT_EQ(controller->GetEventCameraState().coolDown, 2.0f);
     EXPECT_FLOAT_EQ(Morvek::gPayOffCamStandardCloseMinFireVeloc, 9.0f);
 
     // A second map (here one that is not there) changes nothing.
@@ -231,6 +233,13 @@ TEST_F(CameraControllerTest, ThePayoffRowsComeFirstAndEveryOtherRequestEndsThePa
 {
     InState("Finish");
     EventCameraState& payoff = controller->GetEventCameraState();
+    // A payoff already running on the figure.
+    const auto running = [&](RenID target, int kind) {
+        payoff.state = EventCameraState::kActive;
+        payoff.activeKind = kind;
+        payoff.activeTarget = target;
+        payoff.cancelGate.Start(10.0f, gEngineGameTime);
+    };
     struct Row {
         int kind, mode, interpolation;
         float time;
@@ -238,7 +247,7 @@ TEST_F(CameraControllerTest, ThePayoffRowsComeFirstAndEveryOtherRequestEndsThePa
     for (const Row& row : {Row{1, QVGameCamera::kPayoff, kTransition, 0.4f},
                            Row{3, QVGameCamera::kPayoffOverShoulder, kTimeLerp, 0.6f},
                            Row{2, QVGameCamera::kPayoffCloseUp, kTransition, 0.4f}}) {
-        payoff.Start(figure, row.kind);
+        running(figure, row.kind);
         EXPECT_EQ(Decide(), row.mode) << row.kind;
         EXPECT_EQ(Cam().mShared.meInterpolation, row.interpolation) << row.kind;
         EXPECT_NEAR(Cam().mEyeBlendTimer.Duration(), row.time, 1e-4f) << row.kind;
@@ -250,7 +259,7 @@ TEST_F(CameraControllerTest, ThePayoffRowsComeFirstAndEveryOtherRequestEndsThePa
     Cam().SetupCamera(GameCamera::PosParams::Follow(kImmediate, 0.0f, player->Owner()));
     EXPECT_FALSE(payoff.IsActive());
     // A payoff whose target has gone ends without a request.
-    payoff.Start(figure, 1);
+    running(figure, 1);
     RenDestroy(figure);
     EXPECT_EQ(Decide(), GameCamera::kSmartFollow);
     EXPECT_FALSE(payoff.IsActive());
@@ -536,6 +545,187 @@ TEST_F(DuelShotTest, ABlockedReturnCutsStraightBackToTheBossView)
     ExpectAt(Cam().mEye, BossEye(), "the boss view at once");
     Decide();
     EXPECT_EQ(Duel().GetState(), DuelCameraSelector::kIdle);
+}
+
+// The payoff record over the controller's player and camera: how a payoff is
+// chosen, started, cancelled, stopped and ended.
+class PayoffCameraTest : public CameraControllerTest {
+protected:
+    void SetUp() override
+    {
+        CameraControllerTest::SetUp();
+        GameQuorvaneComp* game = GetGameQuorvaneComp(player->Owner());
+        ASSERT_NE(game, nullptr);
+        game->health.SetMax(100.0f);
+        game->health.SetValue(100.0f);
+        game->health.flags = 0;
+        gPressed.clear();
+        GetLocationHooks().frameTime = &gEngineFrameTime;   // velocities over the frame's step
+        // The tuning the map leaves out: the record's own values.
+        Payoff().SetParameters(10.0f, 2.0f, 5.0f, 6.0f, 10.0f, 30.0f);
+    }
+    void TearDown() override
+    {
+        GetLocationHooks().frameTime = nullptr;
+        CameraControllerTest::TearDown();
+    }
+    EventCameraState& Payoff() { return controller->GetEventCameraState(); }
+    // One frame of the record with the actions pressed.
+    void Frame(std::vector<std::string> pressed = {}, float step = 1.0f / 30.0f)
+    {
+        gPressed = std::move(pressed);
+        Payoff().Update(player, &Cam());
+        gPressed.clear();
+        gEngineGameTime += step;
+    }
+    // The figure flies along +z at the speed (its last position behind it).
+    void Launch(float speed)
+    {
+        LocationComp* loc = gpLocationManager->GetOrCreateLocationComp(figure);
+        loc->prevPosition = Vec4(loc->matrix.m[3][0], loc->matrix.m[3][1], loc->matrix.m[3][2] - speed * gEngineFrameTime, 1);
+    }
+    // A qualifying hit on the figure a moment ago.
+    void HitFigure()
+    {
+        Payoff().abilityWindow.Start(6.0f, gEngineGameTime);
+        Payoff().abilityTarget = figure;
+    }
+    // Chosen by a key press and past the start delay: the payoff runs.
+    void StartRunning()
+    {
+        HitFigure();
+        Launch(15.0f);
+        Frame({"START_PAYOFF_CAM_STANDARD"});
+        gEngineGameTime += EventCameraState::kStartDelay;
+        Frame();
+        ASSERT_TRUE(Payoff().IsActive());
+    }
+    GameMeter& Health() { return GetGameQuorvaneComp(player->Owner())->health; }
+};
+
+TEST_F(PayoffCameraTest, AKeyPressNeedsARecentHitAndTheFirstPressedKindInOrderWins)
+{
+    Frame({"START_PAYOFF_CAM_STANDARD"});
+    EXPECT_EQ(Payoff().state, EventCameraState::kIdle) << "no hit: the key-press window just runs";
+    EXPECT_EQ(Payoff().lastPressedKind, EventCameraState::kStandard);
+    const struct {
+        std::vector<std::string> pressed;
+        int kind;
+    } rows[] = {
+        {{"START_PAYOFF_CAM_OVERTHESHOULDER", "START_PAYOFF_CAM_CLOSEUP", "START_PAYOFF_CAM_STANDARD"}, 1},
+        {{"START_PAYOFF_CAM_OVERTHESHOULDER", "START_PAYOFF_CAM_CLOSEUP"}, 2},
+        {{"START_PAYOFF_CAM_OVERTHESHOULDER"}, 3},
+    };
+    for (const auto& row : rows) {
+        Payoff().EndPayoff(player);
+        HitFigure();
+        Frame(row.pressed);
+        EXPECT_EQ(Payoff().state, EventCameraState::kStarting) << row.kind;
+        EXPECT_EQ(Payoff().GetActiveKind(), row.kind);
+        EXPECT_EQ(Payoff().GetActiveTarget(), figure);
+        EXPECT_TRUE(Payoff().startedByKeyPress);
+    }
+    // A figure flying slower than the launch speed of the shot (here the
+    // over-the-shoulder one's) starts nothing.
+    gPayOffCamOverTheShoulderMinFireVeloc = 9.0f;
+    Launch(8.5f);
+    gEngineGameTime += EventCameraState::kStartDelay;
+    Frame();
+    EXPECT_EQ(Payoff().state, EventCameraState::kIdle);
+    gPayOffCamOverTheShoulderMinFireVeloc = 0.0f;
+    // Nothing at all in a multiplayer game.
+    gpPlayerManager->mMultiplayerFlag = true;
+    Payoff().lastPressedKind = 0;
+    Frame({"START_PAYOFF_CAM_CLOSEUP"});
+    EXPECT_EQ(Payoff().lastPressedKind, 0);
+    gpPlayerManager->mMultiplayerFlag = false;
+}
+
+TEST_F(PayoffCameraTest, AnAutomaticRequestPassesTheCoolDownOnlyWhenSkippedAndIsNeverKept)
+{
+    PayoffCameraRequest request;
+    request.target = figure;
+    request.kind = EventCameraState::kCloseUp;
+    request.player = player;
+    Payoff().coolDownTimer.Start(5.0f, gEngineGameTime);
+    Payoff().RegisterAutoRequest(request);
+    EXPECT_TRUE(Payoff().automaticRequestPending);
+    Frame();
+    EXPECT_EQ(Payoff().state, EventCameraState::kIdle) << "within the cool-down";
+    EXPECT_FALSE(Payoff().automaticRequestPending) << "not kept to the next frame";
+    Frame();
+    EXPECT_EQ(Payoff().state, EventCameraState::kIdle);
+    Payoff().skipAutomaticPreconditions = true;
+    Payoff().RegisterAutoRequest(request);
+    Frame();
+    EXPECT_EQ(Payoff().state, EventCameraState::kStarting);
+    EXPECT_EQ(Payoff().GetActiveKind(), EventCameraState::kCloseUp);
+    EXPECT_FALSE(Payoff().startedByKeyPress);
+    // Requests outside the idle state, without a player or for a dead target are dropped.
+    Payoff().automaticRequestPending = false;
+    Payoff().RegisterAutoRequest(request);
+    EXPECT_FALSE(Payoff().automaticRequestPending);
+    Payoff().state = EventCameraState::kIdle;
+    request.player = nullptr;
+    Payoff().RegisterAutoRequest(request);
+    request.player = player;
+    request.target = 0;
+    Payoff().RegisterAutoRequest(request);
+    EXPECT_FALSE(Payoff().automaticRequestPending);
+}
+
+TEST_F(PayoffCameraTest, ARunningPayoffSleepsThePlayerHoldsItsHealthAndIgnoresAnEarlyCancel)
+{
+    for (bool lockedBefore : {false, true}) {
+        Payoff().EndPayoff(player);
+        Health().flags = lockedBefore ? 0x2u : 0u;
+        StartRunning();
+        EXPECT_TRUE(player->mSleeping);
+        EXPECT_NE(Health().flags & 0x2u, 0u);
+        Frame({"PAYOFF_CAM_CANCEL"});
+        EXPECT_TRUE(Payoff().IsActive()) << "a cancel within 0.5 s is ignored";
+        gEngineGameTime += 0.5f;
+        Frame({"PAYOFF_CAM_CANCEL"});
+        EXPECT_FALSE(Payoff().IsActive());
+        EXPECT_FALSE(player->mSleeping);
+        EXPECT_EQ(Health().flags & 0x2u, lockedBefore ? 0x2u : 0u) << "a lock from before stays";
+        EXPECT_FALSE(Payoff().coolDownTimer.IsDone(gEngineGameTime)) << "the cool-down runs";
+    }
+}
+
+TEST_F(PayoffCameraTest, WithoutGroundOrANavigationNodeTheShotStopsAndEndsOnceItsModeIsDone)
+{
+    StartRunning();
+    EXPECT_FALSE(Cam().mPayoff.stopping);
+    Frame();
+    EXPECT_TRUE(Cam().mPayoff.stopping) << "no navigation node within 20: the retest timer runs out at once";
+    const float end = Cam().mPayoff.stopTimer.endTime;
+    Frame();
+    Payoff().StopPayoffMode(&Cam());
+    EXPECT_EQ(Cam().mPayoff.stopTimer.endTime, end) << "a second stop does not prolong it";
+    EXPECT_TRUE(Payoff().IsActive());
+    gEngineGameTime = end;
+    Frame();
+    EXPECT_FALSE(Payoff().IsActive()) << "the mode is done: the payoff ends";
+}
+
+TEST_F(PayoffCameraTest, ATargetThatKeepsMovingNeverRunsOutOfItsRestTimer)
+{
+    StartRunning();
+    Payoff().cancelTime = 100.0f;
+    for (int i = 0; i < 120; ++i) {   // four seconds, half a metre a frame
+        Vec4 at = RenGetPositionOrOrigin(figure);
+        RenRecordSetPosition(RenGetRecord(figure), Vec4(at.x, at.y, at.z + 0.5f, 1));
+        Cam().mPayoff.stopping = false;   // the shot itself goes on (the room has no navigation graph)
+        Frame();
+        ASSERT_FALSE(Payoff().restTimer.IsDone(gEngineGameTime)) << i;
+    }
+    // At rest the timer runs out after the rest time.
+    for (int i = 0; i < 90; ++i) {
+        Cam().mPayoff.stopping = false;
+        Frame();
+    }
+    EXPECT_TRUE(Payoff().restTimer.IsDone(gEngineGameTime));
 }
 
 } // namespace PlayerDravnTesting

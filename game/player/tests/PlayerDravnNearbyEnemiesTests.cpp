@@ -242,7 +242,7 @@ TEST_F(NearbyEnemiesTest, APayoffNeedsNoOtherLivingCharacterNearTheTarget)
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 1) << "the target does not take automatic payoffs";
     EXPECT_EQ(voices.speakers.size(), 1u);
-    controller->skipAutomaticPayoffPreconditions = true;
+    controller->GetEventCameraState().skipAutomaticPreconditions = true;
     RenRecordSetPosition(RenGetRecord(other), Vec4(3, 0, 0, 1));
     player->TryStartPayoffCamera(hit, 1);
     EXPECT_EQ(controller->autoPayoffRequests, 2) << "the checks are skipped";
