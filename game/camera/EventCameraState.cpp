@@ -91,6 +91,9 @@ void DesirableLocationTest::Update(float now)
         desirable = result.hit;
     if (!LiveInWorld(tested))
         desirable = false;
+    // A ray still unanswered gives its slot back before the next one goes out.
+    if (CollisionSystem::IsQueryValid(&pending) && !CollisionSystem::IsQueryDone(&pending))
+        CollisionSystem::CancelQuery(&pending);
     pending = CollisionSystem::QueryHandle{};
     const VintraMath::Vec4* at = LiveInWorld(tested) ? RenGetPosition(tested) : nullptr;
     if (at) {
