@@ -21,6 +21,13 @@ CollisionSystem* gInstalled = nullptr;
 CollisionSystem::Hooks gHooks;
 MorvekPhysicsWorld_Havok* gWorld = nullptr;
 MorvekPhysicsEntity_Base* gCastSphere = nullptr;
+CollisionSystem::CastTrace gCastTrace = nullptr;
+
+void Trace(const CastInput& input)
+{
+    if (gCastTrace)
+        gCastTrace(input);
+}
 
 float Distance(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
 {
@@ -109,6 +116,7 @@ void CollisionSystem::SetWorld(MorvekPhysicsWorld_Havok* world)
 }
 
 MorvekPhysicsWorld_Havok* CollisionSystem::GetWorld() { return gWorld; }
+void CollisionSystem::SetCastTrace(CastTrace trace) { gCastTrace = trace; }
 MorvekPhysicsEntity_Base* CollisionSystem::GetCastSphere() { return gCastSphere; }
 
 void CollisionSystem::SetCastSphereRadius(float radius)
@@ -140,6 +148,7 @@ void CollisionSystem::SetCastSphereRadius(float radius)
 
 bool CollisionSystem::RayCastClosest(const CastInput& input, CollisionResult& out)
 {
+    Trace(input);
     CastHit hit;
     float distance = 0.0f;
     const bool worldHit = gWorld && gWorld->CastRayClosest(input, hit, &distance);
@@ -173,6 +182,7 @@ bool CollisionSystem::RayCastClosest(const CastInput& input, CollisionResult& ou
 
 bool CollisionSystem::SweptShapeCheckClosest(CastInput& input, CollisionResult& out)
 {
+    Trace(input);
     CastHit hit;
     float distance = 0.0f;
     const bool worldHit = gWorld && gWorld->LinearCastClosest(input, hit, &distance);
@@ -231,6 +241,7 @@ bool CollisionSystem::SphereCastClosest(CastInput& input, float radius, Collisio
 
 unsigned CollisionSystem::RayCastAll(CastInput& input, CollisionResult* out, unsigned capacity)
 {
+    Trace(input);
     if (out == nullptr || capacity == 0)
         return 0;
     CastBuffers& buffers = Buffers();
@@ -261,6 +272,7 @@ unsigned CollisionSystem::RayCastAll(CastInput& input, CollisionResult* out, uns
 
 unsigned CollisionSystem::ShapeCastAll(CastInput& input, CollisionResult* out, unsigned capacity)
 {
+    Trace(input);
     if (capacity > kHitBufferSize - 1 || out == nullptr || capacity == 0)
         return 0;
     CastBuffers& buffers = Buffers();

@@ -86,6 +86,11 @@ public:
     // The world every cast asks. Changing it drops the cast sphere.
     static void SetWorld(MorvekPhysicsWorld_Havok* world);
     static MorvekPhysicsWorld_Havok* GetWorld();
+    // Every cast the world is asked, immediate or deferred (when it is
+    // answered), is shown to the trace first, for diagnostics and tests.
+    // Null: none.
+    using CastTrace = void (*)(const MorvekPhysics::CastInput& input);
+    static void SetCastTrace(CastTrace trace);
 
     // Immediate casts.
     static bool RayCastClosest(const MorvekPhysics::CastInput& input, CollisionResult& out);

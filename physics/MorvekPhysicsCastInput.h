@@ -48,9 +48,11 @@ struct CastInput {
     int32_t ignoredCharacterCount = 0;
     uint32_t ignoredRens[kMaxIgnored] = {};
     int32_t ignoredRenCount = 0;
+    const char* tag = nullptr;  // the caller's name for the cast (a literal), for diagnostics
 
-    // The name is for diagnostics and is not kept. Flag bits other than the
-    // cast-word bit keep their value.
+    // The name given to the set-up becomes the tag; the one given to
+    // SetFromTo is not kept. Flag bits other than the cast-word bit keep
+    // their value.
     void SetupInput(const float fromPoint[4], const float toPoint[4], MorvekPhysicsEntity_Base* swept, uint32_t type,
                     uint32_t collision, bool castWordOnly, const char* name = nullptr);
     void SetFromTo(const float fromPoint[4], const float toPoint[4], const char* name = nullptr);

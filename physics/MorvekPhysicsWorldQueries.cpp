@@ -162,9 +162,10 @@ float FillCastHit(const hkpRootCdPoint& point, const hkVector4& from, const hkVe
 } // namespace
 
 void MorvekPhysics::CastInput::SetupInput(const float fromPoint[4], const float toPoint[4], MorvekPhysicsEntity_Base* swept,
-                                          uint32_t type, uint32_t collision, bool castWordOnly, const char*)
+                                          uint32_t type, uint32_t collision, bool castWordOnly, const char* name)
 {
     SetFromTo(fromPoint, toPoint);
+    tag = name;
     sweptEntity = swept;
     typeWord = type;
     collisionWord = collision;

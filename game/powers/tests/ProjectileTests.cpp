@@ -620,6 +620,75 @@ TEST_F(ProjectileTest, ABoltHitsWhatItsSweepFindsAFrameLaterAndAppliesItsAbility
     EXPECT_EQ(executed.size(), 1u);
 }
 
+// The casts the world was asked, as the collision system's trace shows them.
+struct TracedCast {
+    std::string tag;
+    uint32_t typeWord, collisionWord;
+    std::vector<uint32_t> ignored;
+};
+std::vector<TracedCast>* gTracedCasts = nullptr;
+
+void TraceCast(const MorvekPhysics::CastInput& input)
+{
+    if (gTracedCasts)
+        gTracedCasts->push_back({input.tag ? input.tag : "", input.typeWord, input.collisionWord,
+                                 std::vector<uint32_t>(input.ignoredRens, input.ignoredRens + input.ignoredRenCount)});
+}
+
+// Each kind's hit test asks the world with its own tag, the body types of every
+// physical kind but the character proxies' own (0x11BF) and its own filter word, and
+// leaves its owner out.
+TEST_F(ProjectileTest, EachHitTestCastsWithTheTagMaskAndFilterWordOfItsKind)
+{
+    attachments->GetOrCreateComp(shooter);   // an owner without one leaves the bolt's ignore list empty
+    std::vector<TracedCast> traced;
+    gTracedCasts = &traced;
+    CollisionSystem::SetCastTrace(TraceCast);
+    SetFloat(bolt, ProjectileAttrib::kHitTestRadius, 0.3f);
+    SetFloat(bolt, ProjectileAttrib::kBeamLength, 4.0f);
+    struct Case {
+        int kind;
+        float sweepRadius;
+        const char* tag;
+        uint32_t filter;
+    };
+    const Case cases[] = {
+        {PROJECTILE_TYPE_PULSE, 0.0f, "PulseCollisionCheck", 0x10000 | 0x800},
+        {PROJECTILE_TYPE_PULSE, 0.2f, "PulseCollisionCheck", 0x10000 | 0x400000},
+        {PROJECTILE_TYPE_PROJECTILE_DROP, 0.0f, "CheckForHitWithPhysicalObjectFromPreviousLocation", 0x11BF},
+        {PROJECTILE_TYPE_VURORPUSH_BB, 0.0f, "CheckForHitWithPhysicalObjectFromPreviousLocation", 0x11BF},
+        {PROJECTILE_TYPE_VURORCORRUPTION, 0.0f, "CheckForHitVurorCorruption", 0x8000B1},
+        {PROJECTILE_TYPE_MAELSTROM, 0.0f, "CheckForHitMaelstrom", 0x8000B1},
+        {PROJECTILE_TYPE_DASH_LIGHTNING, 0.0f, "CheckForHitDashLightning", 0xB6},
+        {PROJECTILE_TYPE_CONTINUOUS_BEAM, 0.2f, "CheckForHitContinuousBeam", 0x810000},
+        {PROJECTILE_TYPE_VURORPUSH, 0.0f, "DeferVurorOcclusionNodeRayCasts", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag + std::string(" of kind ") + std::to_string(c.kind));
+        SetFloat(bolt, ProjectileAttrib::kSweepRadius, c.sweepRadius);
+        traced.clear();
+        const RenID ren = Fire(c.kind, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f);
+        ASSERT_NE(ren, 0u);
+        Frame(0.1f);
+        Frame(0.1f);
+        int seen = 0;
+        for (const TracedCast& t : traced) {
+            if (t.tag != c.tag)
+                continue;
+            ++seen;
+            EXPECT_EQ(t.typeWord, 0x11BFu);
+            EXPECT_EQ(t.collisionWord, c.filter);
+            if (c.kind != PROJECTILE_TYPE_VURORPUSH) {
+                EXPECT_NE(std::find(t.ignored.begin(), t.ignored.end(), shooter), t.ignored.end()) << "the owner";
+            }
+        }
+        EXPECT_GT(seen, 0) << "the test cast";
+        projectiles->Deactivate(ren);
+    }
+    CollisionSystem::SetCastTrace(nullptr);
+    gTracedCasts = nullptr;
+}
+
 TEST_F(ProjectileTest, ARicochetMirrorsOffAWallWithoutGameComponentUntilNoneAreLeft)
 {
     Wall("wall", Vec4(0, 1, 5, 1), 0.5f, false);
