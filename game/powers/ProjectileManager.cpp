@@ -232,6 +232,14 @@ void ProjectileManager::CreateAllPoolActors()
 {
     for (int i = 0; i < mRegisteredCount; ++i)
         CreatePoolActors(mRegisteredKeys[i], mRegisteredGrenade[i] != 0);
+    // A cargo-data build records the model keys the pools were made for.
+    if (mRegisteredCount > 0 && Engine().CargoBuildMode()) {
+        AssetCatalogState* state = AssetCatalog::State();
+        const uint32_t count = uint32_t(mRegisteredCount);
+        CargoData::WriteBlob(state, "ProjectileManagerCountCargoDataID", sizeof count, &count, false);
+        CargoData::WriteBlob(state, "ProjectileManagerAssetKeysCargoDataID", count * 4, mRegisteredKeys, false);
+        CargoData::WriteBlob(state, "ProjectileManagerIsGrenadeCargoDataID", count * 4, mRegisteredGrenade, false);
+    }
 }
 
 ProjectileComp* ProjectileManager::GetOrCreateComp(RenID ren)

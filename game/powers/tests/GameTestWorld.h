@@ -47,6 +47,8 @@ struct RecordingCamera : Morvek::QVGameCamera {
 
 struct RecordingEngine : Morvek::EngineAccess {
     bool Exists() const override { return true; }
+    bool CargoBuildMode() const override { return cargoBuild; }
+    bool cargoBuild = false;
     Morvek::GameCamera* OwnGameCamera() const override { return camera; }
     ::MorvekInput* Input() const override { return input; }
     void RumbleForPlayerOf(RenID ren, int motor, float strength, float duration) override

@@ -33,6 +33,8 @@
 #include "engine/entity/RenAttribs.h"
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/math/DerivedRotations.h"
@@ -998,6 +1000,55 @@ TEST_F(ProjectileTest, AModelFindsTheProjectileAttachedToItButAnotherCarrierDoes
 }
 
 // The manager.
+
+// A cargo-data build writes, when the pool actors are made, the number of model keys,
+// the keys and their grenade flags, in that order; any other build writes nothing.
+TEST_F(ProjectileTest, ACargoDataBuildRecordsTheModelKeysOfThePoolsInThreeBlobsInOrder)
+{
+    AssetCatalogState* state = AssetCatalog::State();
+    ASSERT_NE(state, nullptr);
+    const bool wasRecording = state->cargoRecording;
+    const std::vector<uint8_t> savedLead = state->cargoLead;
+    state->cargoRecording = true;
+    state->cargoLead.clear();
+    // The world goes (and its registrations with it); the next load's abilities register two models.
+    auto reload = [&] {
+        projectiles->DestroyAllComps();
+        projectiles->RegisterActorAsset(0x4242, true, nullptr);
+        projectiles->RegisterActorAsset(0x5151, false, nullptr);
+        projectiles->PostLoadWorld();
+    };
+    reload();
+    EXPECT_TRUE(state->cargoLead.empty()) << "not a cargo-data build";
+
+    engine.cargoBuild = true;
+    reload();
+    struct Blob {
+        uint32_t name;
+        std::vector<uint32_t> words;
+    };
+    std::vector<Blob> blobs;
+    for (size_t at = 0; at + 16 <= state->cargoLead.size();) {
+        uint32_t head[2];
+        std::memcpy(head, &state->cargoLead[at], sizeof head);
+        Blob blob{head[0], std::vector<uint32_t>(head[1] / 4)};
+        std::memcpy(blob.words.data(), &state->cargoLead[at + 16], blob.words.size() * 4);
+        blobs.push_back(blob);
+        at += LevelPackBlobSpan(head[1]);
+    }
+    ASSERT_EQ(blobs.size(), 3u);
+    EXPECT_EQ(blobs[0].name, NameCrc("ProjectileManagerCountCargoDataID"));
+    EXPECT_EQ(blobs[0].words, std::vector<uint32_t>{2u});
+    EXPECT_EQ(blobs[1].name, NameCrc("ProjectileManagerAssetKeysCargoDataID"));
+    EXPECT_EQ(blobs[1].words, (std::vector<uint32_t>{0x4242u, 0x5151u}));
+    EXPECT_EQ(blobs[2].name, NameCrc("ProjectileManagerIsGrenadeCargoDataID"));
+    ASSERT_EQ(blobs[2].words.size(), 2u);
+    EXPECT_NE(blobs[2].words[0], 0u);
+    EXPECT_EQ(blobs[2].words[1], 0u);
+    engine.cargoBuild = false;
+    state->cargoLead = savedLead;
+    state->cargoRecording = wasRecording;
+}
 
 TEST_F(ProjectileTest, RegistrationsGroupsAndTheRadiusQuery)
 {
