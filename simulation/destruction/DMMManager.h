@@ -229,9 +229,10 @@ public:
     void DMMApplyDirectionalPush(float strength, const float direction[3], const float centre[3], float outerRadius,
                                  float innerRadius, int32_t pushId, bool falloff, bool useMultipliers,
                                  RenID instigator);
-    float DMMApplyConeImpact(float strength, const float axis[3], const float apex[3], float halfAngle,
-                             float outerRadius, float innerRadius, int32_t pushId, bool falloff, bool angularFalloff,
-                             bool useMultipliers, bool charged, bool alternateSet, RenID instigator);
+    virtual float DMMApplyConeImpact(float strength, const float axis[3], const float apex[3], float halfAngle,
+                                     float outerRadius, float innerRadius, int32_t pushId, bool falloff,
+                                     bool angularFalloff, bool useMultipliers, bool charged, bool alternateSet,
+                                     RenID instigator);   // the strength used up; a seam for the waves' tests
     void SetNodeVelocity(Pixelux::Node* node, const float velocity[3]);
 
     // The level's sound table by file name; false when there is none of

@@ -49,6 +49,7 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "physics/tests/CharacterRoom.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -2052,6 +2053,81 @@ TEST_F(WaveTest, TheNodeRaysStandAtFortyFiveDegreeStepsAroundTheWavesPath)
                                           std::atan2(comp->mOcclusionNodes[8].y - 1.0f, comp->mOcclusionNodes[8].x),
                                       6.2831853f);
     EXPECT_NEAR(std::fabs(turn), 0.78539816f, 1e-4f) << "one step from the last node to the first";
+}
+
+// The destruction in the place of the simulation: each cone impact is kept and
+// uses up the strength it is set to use.
+class BudgetDestruction : public DMMManager {
+public:
+    struct Cone {
+        float strength;
+        Vec4 apex;
+        float halfAngle, outer, inner;
+        int32_t pushId;
+        bool grouped, charged;
+    };
+    float DMMApplyConeImpact(float strength, const float[3], const float apex[3], float halfAngle, float outer,
+                             float inner, int32_t pushId, bool, bool, bool grouped, bool charged, bool,
+                             RenID) override
+    {
+        cones.push_back({strength, Vec4(apex[0], apex[1], apex[2], 1), halfAngle, outer, inner, pushId, grouped,
+                         charged});
+        return use;
+    }
+    std::vector<Cone> cones;
+    float use = 4.0f;
+};
+
+// The wave's cone impact reaches from 3 behind its start to 8 past where it stands,
+// its near edge 5 short of that but never under 3; the budget given to each impact is
+// what the impacts before it left, and a spent budget makes no more impacts.
+TEST_F(WaveTest, EachConeImpactOfAWaveSpendsItsBudgetUntilNoneIsLeft)
+{
+    BudgetDestruction destruction;
+    DMMManager* const saved = gpDMMManager;
+    gpDMMManager = &destruction;
+    SetFloat(other, ProjectileAttrib::kDestructionBudget, 10.0f);
+    SetFloat(bolt, 0x51B258DE, 2.0f);   // the cone's half size, at launch and at the end
+    SetFloat(bolt, 0xB7D2F73F, 2.0f);
+    SetBool(bolt, kCharged, true);
+    const RenID wave = Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f);
+    ProjectileComp* comp = Comp(wave);
+    ASSERT_FLOAT_EQ(comp->mDestructionBudget, 10.0f) << "from the linked ability";
+    std::vector<float> reach;
+    for (int i = 0; i < 5; ++i) {
+        reach.push_back(At(wave).z + 8.0f);
+        Frame(0.1f);
+    }
+    ASSERT_EQ(destruction.cones.size(), 3u) << "10, 6 and 2 left, then nothing";
+    const float strengths[3] = {10.0f, 6.0f, 2.0f};
+    for (size_t i = 0; i < destruction.cones.size(); ++i) {
+        SCOPED_TRACE(i);
+        const BudgetDestruction::Cone& c = destruction.cones[i];
+        EXPECT_FLOAT_EQ(c.strength, strengths[i]);
+        EXPECT_NEAR(c.apex.z, -3.0f, 1e-5f);
+        EXPECT_NEAR(c.apex.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(c.outer, reach[i], 1e-4f);
+        EXPECT_NEAR(c.inner, std::max(3.0f, reach[i] - 5.0f), 1e-4f);
+        EXPECT_NEAR(c.halfAngle, std::atan(2.0f / reach[i]), 1e-5f);
+        EXPECT_EQ(c.pushId, comp->mLaunchCount);
+        EXPECT_TRUE(c.charged);
+        EXPECT_FALSE(c.grouped);
+    }
+    EXPECT_FLOAT_EQ(comp->mDestructionBudget, 0.0f) << "never below 0";
+
+    // An impact that uses nothing leaves the budget whole for the next.
+    destruction.cones.clear();
+    destruction.use = 0.0f;
+    ProjectileComp* whole = Comp(Fire(PROJECTILE_TYPE_VURORPUSH, Vec4(5, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 1.0f));
+    ProjectileGroup* group = projectiles->GetFreeGroup();
+    ASSERT_NE(group, nullptr);
+    projectiles->AddToGroup(group, whole->mRenID);
+    Frame(0.1f);
+    Frame(0.1f);
+    ASSERT_EQ(destruction.cones.size(), 2u);
+    EXPECT_FLOAT_EQ(destruction.cones[1].strength, 10.0f);
+    EXPECT_TRUE(destruction.cones[1].grouped) << "a wave of a group says so";
+    gpDMMManager = saved;
 }
 
 TEST_F(WaveTest, ASpherePassesOverALooseWeaponAppliesToTheRestOnceAndNoRadiusGoesStraightToDestruction)

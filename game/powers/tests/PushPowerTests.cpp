@@ -6,18 +6,25 @@
 // and the vazid wave.
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/world/tests/WorldTestSupport.h"
 #include "game/ai/AIBehaviorEvasion.h"
 #include "game/ai/AIComp.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/locomotion/ActionMobilityControl.h"
+#include "game/locomotion/CharacterActionSet.h"
+#include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
@@ -235,6 +242,104 @@ TEST_F(PushPowerWorld, AVanishedVictimEndsThePushersTimersAndATiltTurnsThePushUp
     EXPECT_NEAR(v.x, 0.0f, 1e-3f);
 }
 
+// With the search on, a Ren inside the cone ahead of the victim turns the push toward
+// itself and the random tilt is left out; one outside the cone, or the search off,
+// leaves the push on its line with the tilt.
+TEST_F(PushPowerWorld, ASearchTurnsThePushTowardARenInsideItsConeAndLeavesOutTheTilt)
+{
+    Ability* def = Def("push");
+    SetFloat(def, PushAttrib::kRedirectLength, 10.0f);
+    SetFloat(def, PushAttrib::kRedirectHalfAngle, 30.0f);
+    SetFloat(def, PushAttrib::kTiltMin, 20.0f);
+    SetFloat(def, PushAttrib::kTiltMax, 20.0f);
+    struct Case {
+        const char* what;
+        bool search;
+        Vec4 other;        // where the other Ren stands; the victim stands 4 ahead of the owner
+        bool redirected;
+    };
+    const Case cases[] = {
+        {"26.6 degrees off, inside the cone", true, Vec4(2, 0.5f, 8, 1), true},
+        {"71.6 degrees off, outside it", true, Vec4(6, 0.5f, 6, 1), false},
+        {"inside, but no search", false, Vec4(2, 0.5f, 8, 1), false},
+        {"inside the cone beyond the search's length", true, Vec4(5, 0.5f, 16, 1), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBool(def, PushAttrib::kRedirect, c.search);
+        const std::string name = std::to_string(n++);
+        const RenID victim = Crate(("victim" + name).c_str(), Vec4(0, 0.5f, 4, 1));
+        const RenID other = Make(("other" + name).c_str(), c.other, kCharacter | kAI | kSocial);
+        social->GetSocialComp(other)->targetPriorityWeight = 1.0f;
+        ASSERT_TRUE(Push(victim));
+        const Vec4 v = Velocity(victim);
+        const float speed = PushTestLength(v);
+        ASSERT_GT(speed, 1.0f);
+        if (c.redirected) {
+            const float len = std::sqrt(c.other.x * c.other.x + (c.other.z - 4) * (c.other.z - 4));
+            EXPECT_NEAR(v.x / speed, c.other.x / len, 1e-3f) << "toward the other Ren";
+            EXPECT_NEAR(v.z / speed, (c.other.z - 4) / len, 1e-3f);
+            EXPECT_NEAR(v.y / speed, 0.0f, 1e-3f) << "no tilt";
+        } else {
+            EXPECT_NEAR(v.x / speed, 0.0f, 1e-3f) << "on the line of the push";
+            EXPECT_NEAR(std::fabs(std::atan2(v.y, v.z)) / 0.017453292f, 20.0f, 0.5f) << "tilted";
+        }
+        RenDestroy(other);
+        RenDestroy(victim);
+    }
+}
+
+// A character is pushed at its hips; an AI of normal locomotion (mobility type 0) at the
+// bone its Ren names; an AI of another mobility type at the hips again.
+TEST_F(PushPowerWorld, APushTakesTheHipsOrTheBoneThatAnAIOfNormalLocomotionNames)
+{
+    MobilityManager mobility;
+    MobilityManager* const savedMobility = gpMobilityManager;
+    gpMobilityManager = &mobility;
+    int physicalCharacter = 0;   // stands for the physical character: only its presence is asked
+    struct Case {
+        const char* what;
+        int parts;
+        int mobilityType;   // -1: no mobility selector
+        uint32_t part;
+    };
+    const Case cases[] = {
+        {"a character", kCharacter, -1, 0x81E9F174},
+        {"an AI of mobility type 0", kCharacter | kAI, 0, NameCrc("spine[2]")},
+        {"an AI of mobility type 1", kCharacter | kAI, 1, 0x81E9F174},
+        {"an AI without a selector (type 5)", kCharacter | kAI, -1, 0x81E9F174},
+        {"a character of type 0 but no AI", kCharacter, 0, 0x81E9F174},
+    };
+    ASSERT_EQ(NameCrc("hips[0]"), 0x81E9F174u);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "victim" + std::to_string(n);
+        const RenID victim = Make(name.c_str(), Vec4(float(n++) * 3.0f, 0.5f, 4, 1), c.parts);
+        gpAnimationManager->CreateAnimationComp(victim, 0);
+        gpAnimationManager->GetAnimationComp(victim)->behaviorCharacter =
+            reinterpret_cast<BehaviorSklMgr*>(&physicalCharacter);
+        mobility.GetOrCreateMobilityComp(victim);
+        RenAttribSetString(victim, kRenPushBoneAttrib, "spine[2]");
+        if (c.mobilityType >= 0) {
+            auto* selector = new ActionMobilityControl(victim);
+            selector->SetMobilityType(c.mobilityType);
+            CharacterActionSet* actions = GetCharacterActions(victim);
+            if (actions->GetSize() == 0)
+                actions->Resize(kActionSlotCount);
+            actions->SetAction(kActionSlotMobilityControl, selector);
+            ASSERT_EQ(FindMobilityComp(victim)->GetMobilityType(), c.mobilityType);
+        }
+        ASSERT_TRUE(Push(victim));
+        EXPECT_NEAR(CharacterOf(victim)->bodyVuror[0], 10.0f, 1e-4f);
+        EXPECT_EQ(CharacterOf(victim)->bodyVurorBone, c.part);
+        gpAnimationManager->GetAnimationComp(victim)->behaviorCharacter = nullptr;
+    }
+    mobility.DestroyAllComps();
+    gpMobilityManager = savedMobility;
+}
+
 TEST_F(PushPowerWorld, ThePushAttackFliesAlongTheForwardAxisAtNinetyOrZeroPitchAndPitchesUpOtherwise)
 {
     const AbilityAssetKey aab = AbilityKey("other");
@@ -448,6 +553,97 @@ TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesT
     EXPECT_EQ(vfx->triggered[0].effect, 0x1234u);
     EXPECT_EQ(AI(last)->recycles, 1) << "recycled";
     GetQuorvaneServices().playerRank = nullptr;
+}
+
+// The dash push sweeps the dasher's path of each frame: a crate that stays inside the
+// sweep for several frames is hit once, the next dash hits it again, and after twenty
+// different Rens the list starts over, so the first of them can be hit again and the
+// second, still listed, cannot.
+TEST_F(PushDamageWorld, TheDashPushHitsEachRenOncePerDashAndItsListStartsOverAfterTwenty)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    const AbilityAssetKey dash = AbilityKey("timed");
+    Ability* def = Def("timed");
+    def->mExecution.funcAbility = ABILITYFUNC_DASH_PUSH;
+    SetFloat(def, PushAttrib::kDuration, 100.0f);
+    SetFloat(def, PushAttrib::kDashRadius, 0.3f);
+    SetFloat(def, kPushTestBaseDamage, 5.0f);
+    SetFloat(def, PushAttrib::kForceMin, 10.0f);
+    SetFloat(def, PushAttrib::kForceMax, 10.0f);
+    SetInt(def, PushAttrib::kHitEffect, 0x77);
+    SetFloat(def, PushAttrib::kObjectFalloff.start1, 1.0f);   // full force whatever the distance
+    const RenID dasher = Make("dasher", Vec4(0, 0.5f, -10, 1), kCharacter | kAI);
+    auto moveTo = [&](const Vec4& at) {
+        LocationComp* location = RenGetMatrix(dasher);
+        VintraMath::Mat44 m = location->matrix;
+        m.m[3][0] = at.x;
+        m.m[3][1] = at.y;
+        m.m[3][2] = at.z;
+        location->SetMatrix(m, false);
+    };
+    // Each hit triggers the hit effect where the sweep met the crate's surface (the push
+    // that follows triggers it once more at the crate's centre, its aim point).
+    auto hitsOn = [&](RenID ren) {
+        const Vec4 at = *RenGetPosition(ren);
+        int n = 0;
+        for (const auto& t : vfx->triggered) {
+            const float d = PushTestLength(Vec4(t.position.x - at.x, t.position.y - at.y, t.position.z - at.z, 0));
+            n += t.effect == 0x77u && d > 0.1f && d < 0.5f;
+        }
+        return n;
+    };
+
+    // One crate beside the path, inside the sweep for four frames.
+    const RenID crate = Crate("crate", Vec4(0, 0.5f, 2, 1));
+    GameOf(crate)->SetMaxHealth(100.0f);
+    GameOf(crate)->SetHealth(100.0f);
+    moveTo(Vec4(0, 0.5f, 0, 1));
+    AbilityData data;
+    ASSERT_TRUE(ExecuteAbility(dasher, dash, &data));
+    for (int i = 1; i <= 8; ++i) {
+        moveTo(Vec4(0, 0.5f, 0.5f * float(i), 1));
+        Step(0.1f);
+    }
+    EXPECT_EQ(hitsOn(crate), 1) << "once, though it stayed in the sweep";
+    EXPECT_LT(GameOf(crate)->GetHealth(), 100.0f) << "damaged";
+    EXPECT_GT(Force(crate), 1.0f) << "and pushed";
+    AbilityManager::Get()->EndTimers(dasher, dash);   // the final call clears the list
+    moveTo(Vec4(0, 0.5f, 4, 1));
+    ASSERT_TRUE(ExecuteAbility(dasher, dash, &data));
+    for (int i = 1; i <= 8; ++i) {
+        moveTo(Vec4(0, 0.5f, 4.0f - 0.5f * float(i), 1));
+        Step(0.1f);
+    }
+    EXPECT_EQ(hitsOn(crate), 2) << "a new dash hits it again";
+    AbilityManager::Get()->EndTimers(dasher, dash);
+    RenDestroy(crate);
+
+    // Twenty-one crates in a row along x, then back along the same path.
+    std::vector<RenID> row;
+    for (int i = 0; i < 21; ++i) {
+        const std::string name = "row" + std::to_string(i);
+        row.push_back(Crate(name.c_str(), Vec4(2.0f + float(i), 0.5f, 10, 1)));
+        GameOf(row.back())->SetMaxHealth(100.0f);
+        GameOf(row.back())->SetHealth(100.0f);
+    }
+    moveTo(Vec4(0, 0.5f, 10, 1));
+    ASSERT_TRUE(ExecuteAbility(dasher, dash, &data));
+    for (int x = 1; x <= 24; ++x) {
+        moveTo(Vec4(float(x), 0.5f, 10, 1));
+        Step(0.02f);
+    }
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(hitsOn(row[i]), 1) << "crate " << i << " on the way out";
+    for (int x = 23; x >= 0; --x) {
+        moveTo(Vec4(float(x), 0.5f, 10, 1));
+        Step(0.02f);
+    }
+    EXPECT_EQ(hitsOn(row[0]), 2) << "the first, overwritten by the twenty-first, is hit again";
+    for (int i = 1; i < 20; ++i)
+        EXPECT_EQ(hitsOn(row[i]), 1) << "crate " << i << " is still listed";
+    EXPECT_EQ(hitsOn(row[20]), 1) << "the twenty-first heads the new list";
+    AbilityManager::Get()->EndTimers(dasher, dash);
+    WorldTest::UseCollisionWorld(nullptr);
 }
 
 // --- repulse and the vazid wave ------------------------------------------------------
