@@ -40,6 +40,7 @@ MorvekPhysicsConstraint_Base* EngineAccess::FindTrackedConstraint(uint32_t, uint
 void EngineAccess::QueueMovie(const char*) {}
 void EngineAccess::DropQueuedMovies() {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}
+void EngineAccess::SetPendingCountdown(int) {}
 void EngineAccess::WrapUpLevel(const char*) {}
 Ren* EngineAccess::SpawnActor(const char*, const char*, uint32_t, const VintraMath::Vec4&, const VintraMath::Quat&,
                               const VintraMath::Vec4&)

@@ -72,6 +72,9 @@ public:
     virtual void QueueMovie(const char* name);             // dropped when the queue is full
     virtual void DropQueuedMovies();
     virtual void LoadLevel(const char* name, int argument, bool fullLoad);
+    // Frames the engine counts before a pending level start settles; no
+    // cinematic starts until they have run.
+    virtual void SetPendingCountdown(int frames);
     virtual void WrapUpLevel(const char* levelName);       // the game's hook, at the end of a campaign group
     // World population, for the entities a system makes while the world
     // runs. An actor spawned without a marker; null when the catalog has no

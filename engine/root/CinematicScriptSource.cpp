@@ -264,7 +264,7 @@ void InstallEdlScriptSource()
     s.count = CountAt;
     s.attributes = AttributesAt;
     s.finishTestRun = [] { Registry().testRun = false; };
-    s.cinematicsAllowed = [] { return gpMorvekEngine != nullptr; };
+    s.cinematicsAllowed = [] { return gpMorvekEngine != nullptr && gpMorvekEngine->cinematicsAllowed; };
     s.frameRateLock = [] { return gpMorvekEngine ? gpMorvekEngine->fixedFrameRate : 0.0f; };
     s.setFrameRateLock = [](float rate) {
         if (gpMorvekEngine)

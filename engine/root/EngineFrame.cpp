@@ -590,6 +590,8 @@ void MorvekEngineFrame(MorvekEngine* engine)
         else
             engine->hudAllowed = false;
     }
+    if (engine->pendingCountdown > 0 && --engine->pendingCountdown == 0)
+        engine->cinematicsAllowed = true;
     MorvekDestroyMarkedRens();
     MorvekLevelTransitionStep(engine);
     MorvekPlayQueuedMovies(engine);

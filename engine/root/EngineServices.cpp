@@ -65,6 +65,12 @@ void MorvekEngine::SetHudCountdown(int frames)
     hudCountdown = frames;
 }
 
+void MorvekEngine::SetPendingCountdown(int frames)
+{
+    pendingCountdown = std::max(frames, 0);
+    cinematicsAllowed = pendingCountdown == 0;
+}
+
 void MorvekEngine::SetIdleTimerEnabled(bool enabled)
 {
     idleTime = 0.0f;

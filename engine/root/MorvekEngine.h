@@ -50,6 +50,9 @@ public:
     void UpdatePhysicsStep(float dt);
     void ResumeTime() { resumeFlag = true; }
     void SetHudCountdown(int frames);
+    // A level start from a save point: cinematics wait until the frames
+    // have run (the frame counts them down).
+    void SetPendingCountdown(int frames);
     void SetIdleTimerEnabled(bool enabled);
     Morvek::GameCamera* GetActiveCamera() const { return cameras.GetCamera(0); }
     Morvek::GameCamera* GetCamera(int view) const { return cameras.GetCamera(view); }
@@ -104,6 +107,8 @@ public:
     int transitionKind = -1, transitionArgument = 0;
     bool hudAllowed = true;
     int hudCountdown = 0;
+    int pendingCountdown = 0;
+    bool cinematicsAllowed = true;    // cleared while the pending countdown runs
     bool hudAllowedAfterCountdown = true;
     bool twoPlayers = false;
     bool appActive = true;

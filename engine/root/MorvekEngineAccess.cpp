@@ -109,6 +109,11 @@ public:
         if (gpMorvekEngine)
             gpMorvekEngine->LoadLevel(name, argument, fullLoad);
     }
+    void SetPendingCountdown(int frames) override
+    {
+        if (gpMorvekEngine)
+            gpMorvekEngine->SetPendingCountdown(frames);
+    }
     void WrapUpLevel(const char* levelName) override
     {
         if (gpGameHooks)

@@ -27,6 +27,7 @@ namespace Morvek {
 
 namespace {
 
+constexpr int kSavePointCountdown = 60;   // frames a start from a save point waits before cinematics
 constexpr const char* kDefaultGemImage = "Plenk/Assets/Kivra/maps/Emberbrand/GemColors/GlaiveGem_ColorPIPOn_Red.dds";
 
 const uint32_t kLoadTable = GetKivraAttributeId("loadTable");
@@ -702,8 +703,11 @@ void UIUpdaterCostumeQV::OnDetachContract(Kivra::CElement*)
     if (mCostumeChanged) {
         const CampaignState* state = GameManager::GetCampaignState();
         const char* level = state ? state->GetCurrentEntryName() : "";
-        if (level && *level)
+        if (level && *level) {
             Engine().LoadLevel(level, 0, true);
+            if (const PlayerDravnPersistance* record = MenuRecord(); record && record->HasCheckpoint())
+                Engine().SetPendingCountdown(kSavePointCountdown);
+        }
     }
     mCostumeChanged = false;
 }

@@ -207,6 +207,23 @@ TEST_F(EngineFrameTest, HudCountdownGivesTheFinalValueWhenItReachesZero)
     EXPECT_TRUE(engine->hudAllowed);
 }
 
+// A start from a save point holds cinematics back for its frames; the last of
+// them lets them run again.
+TEST_F(EngineFrameTest, APendingCountdownHoldsCinematicsBackForItsFrames)
+{
+    engine->SetPendingCountdown(3);
+    EXPECT_FALSE(engine->cinematicsAllowed);
+    ASSERT_TRUE(RunFrameAt(1.1));
+    ASSERT_TRUE(RunFrameAt(1.2));
+    EXPECT_FALSE(engine->cinematicsAllowed);
+    EXPECT_EQ(engine->pendingCountdown, 1);
+    ASSERT_TRUE(RunFrameAt(1.3));
+    EXPECT_TRUE(engine->cinematicsAllowed);
+    EXPECT_EQ(engine->pendingCountdown, 0);
+    engine->SetPendingCountdown(0);
+    EXPECT_TRUE(engine->cinematicsAllowed) << "no frames: nothing to wait for";
+}
+
 TEST_F(EngineFrameTest, ThePlatformsOwnOverlayPausesTheWorldUntilItCloses)
 {
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();

@@ -27,7 +27,9 @@ using namespace GameUITest;
 
 struct LevelLoadRecorder : Morvek::EngineAccess {
     void LoadLevel(const char* name, int, bool) override { loads.push_back(name ? name : ""); }
+    void SetPendingCountdown(int frames) override { countdowns.push_back(frames); }
     std::vector<std::string> loads;
+    std::vector<int> countdowns;
 };
 
 char* Str(const char* text) { return const_cast<char*>(text); }
@@ -311,6 +313,20 @@ TEST_F(ProgressMenus, TheWornCostumeChangesNothingAndAnotherReloadsTheLevelOnClo
     EXPECT_EQ(Number("CostumeContract", "selection"), 1.0f);
     ui->UnloadAll();
     EXPECT_EQ(engine.loads, std::vector<std::string>{"Nimbara_Act2"});
+    EXPECT_TRUE(engine.countdowns.empty()) << "a start from the level's beginning waits for nothing";
+
+    // A slot saved at a checkpoint: the reload starts from it, and cinematics wait 60 frames.
+    Record().Data().mCheckpointRenName = NameCrc("checkpoint_gate");
+    Commit(0, CampaignKey(), "Nimbara_Act2", 2.0f);
+    engine.loads.clear();
+    Load({"CostumeContract"});
+    Request("CostumeContract", 1);
+    Set("CostumeContract", "selection", 2);
+    Request("CostumeContract", 2);
+    ASSERT_STREQ(Record().GetCostume(), "robe");
+    ui->UnloadAll();
+    EXPECT_EQ(engine.loads, std::vector<std::string>{"Nimbara_Act2"});
+    EXPECT_EQ(engine.countdowns, std::vector<int>{60});
 }
 
 TEST_F(ProgressMenus, PurchasesRaiseTheRankForItsCostUntilTheHighestAndARefundTakesEveryRankBack)
