@@ -98,8 +98,8 @@ void DesirableLocationTest::Update(float now)
     const VintraMath::Vec4* at = LiveInWorld(tested) ? RenGetPosition(tested) : nullptr;
     if (at) {
         MorvekPhysics::CastInput input;
-        const float from[3] = {at->x, at->y + 1.0f, at->z};
-        const float to[3] = {at->x, at->y + 1.0f - rayLength, at->z};
+        const float from[4] = {at->x, at->y + 1.0f, at->z, 1.0f};
+        const float to[4] = {at->x, at->y + 1.0f - rayLength, at->z, 1.0f};
         input.range = rayLength;
         input.flags = kGroundRayFlags;
         input.SetFromTo(from, to, "DesirableLocationDeferredTest");
