@@ -100,20 +100,31 @@ void UIWriteHeaderFloat(size_t offset, float value)
         at[i] = uint8_t(bits >> (8 * i));
 }
 
+namespace {
+
+// An options page's request: 1 refreshes it, 2 applies it. Any request is
+// reset before it is acted on, so a page answers it once.
+int TakeOptionsRequest(Kivra::CElement* element)
+{
+    if (!element)
+        return 0;
+    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
+    if (request != 0)
+        UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+    return request;
+}
+
+} // namespace
+
 void UIUpdaterOptionsFrontendQV::OnAttachContract(Kivra::CElement* element) { Refresh(element); }
 
 void UIUpdaterOptionsFrontendQV::Update(Kivra::CElement* element)
 {
-    if (!element)
-        return;
-    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
-    if (request == 0)
-        return;
-    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
-    if (request == 1)
-        Refresh(element);
-    else if (request == 2)
-        Apply(element);
+    switch (TakeOptionsRequest(element)) {
+    case 1: Refresh(element); break;
+    case 2: Apply(element); break;
+    default: break;
+    }
 }
 
 void UIUpdaterOptionsFrontendQV::Refresh(Kivra::CElement* element)
@@ -185,16 +196,11 @@ void UIUpdaterOptionsQV::OnAttachContract(Kivra::CElement* element) { Refresh(el
 
 void UIUpdaterOptionsQV::Update(Kivra::CElement* element)
 {
-    if (!element)
-        return;
-    const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
-    if (request == 0)
-        return;
-    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
-    if (request == 1)
-        Refresh(element);
-    else if (request == 2)
-        Apply(element);
+    switch (TakeOptionsRequest(element)) {
+    case 1: Refresh(element); break;
+    case 2: Apply(element); break;
+    default: break;
+    }
 }
 
 void UIUpdaterOptionsQV::Refresh(Kivra::CElement* element)
