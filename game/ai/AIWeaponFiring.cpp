@@ -92,9 +92,9 @@ RenID AIComp::WeaponSet::GetCurrentFirePointRen() const
 bool AIComp::FireWhileGripped()
 {
     // Only an actor-ability block is read as one.
-    const Def::AttribTagSpec* spec = Def::FindAttribTagSpec(kAIRangedAttackAttrib);
+    const Def::AttribTagSpec* tagSpec = Def::FindAttribTagSpec(kAIRangedAttackAttrib);
     const Def::DefTypeHandle abilityType = Def::DefTypeFromName("DT_ACTORABILITY");
-    if (!spec || abilityType == 0 || spec->mhDefinitionType != abilityType)
+    if (!tagSpec || abilityType == 0 || tagSpec->mhDefinitionType != abilityType)
         return false;
     const auto* attack = reinterpret_cast<const ActorAbilityDef*>(RenAttribGet(renID, kAIRangedAttackAttrib, abilityType));
     if (!attack)

@@ -100,11 +100,11 @@ void RegisterAIAttribSchema()
         EndOfGroup(),
     };
     // The two block tags take the engine's types as they are now registered.
-    for (AttribTagSpec& spec : specs) {
-        if (spec.mTag == 0x5D5A4B57)
-            spec.mhDefinitionType = DefTypeFromName("DT_ACTORABILITY");
-        else if (spec.mTagName && std::strcmp(spec.mTagName, "weapons_list") == 0)
-            spec.mhDefinitionType = DefTypeFromName("DT_ACTOR_WEAPON_LIST");
+    for (AttribTagSpec& tagSpec : specs) {
+        if (tagSpec.mTag == 0x5D5A4B57)
+            tagSpec.mhDefinitionType = DefTypeFromName("DT_ACTORABILITY");
+        else if (tagSpec.mTagName && std::strcmp(tagSpec.mTagName, "weapons_list") == 0)
+            tagSpec.mhDefinitionType = DefTypeFromName("DT_ACTOR_WEAPON_LIST");
     }
     static AttribTagGroup group =
         SwitchedGroup("ATTRIB_GROUP_ACTOR_AI", "AI", "ai_attribs", {"ATTRIB_CLASS_ACTOR", "ATTRIB_CLASS_MARKER"}, specs);

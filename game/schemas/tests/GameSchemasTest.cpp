@@ -395,10 +395,10 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
         if (c.name) {
             EXPECT_EQ(NameCrc(c.name), c.key);
         }
-        const AttribTagSpec* spec = FindAttribTagSpec(c.key);
-        ASSERT_NE(spec, nullptr);
+        const AttribTagSpec* tagSpec = FindAttribTagSpec(c.key);
+        ASSERT_NE(tagSpec, nullptr);
         EXPECT_EQ(GetAttribTagDefType(c.key), c.type);
-        EXPECT_EQ(std::bit_cast<float>(uint32_t(spec->mDefaultValue)), c.fallback);
+        EXPECT_EQ(std::bit_cast<float>(uint32_t(tagSpec->mDefaultValue)), c.fallback);
     }
 }
 
