@@ -6,142 +6,31 @@
 // run for real. A reaction that finishes is entered again at once, so the
 // crowd's mix stays the same from frame to frame.
 
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
-
-#include "animation/gamelayer/AnimationComp.h"
-#include "animation/gamelayer/AnimationManager.h"
-#include "animation/gamelayer/ChoreManager.h"
-#include "engine/base/EngineTime.h"
-#include "engine/entity/LocationManager.h"
-#include "engine/entity/RenHooks.h"
-#include "game/components/EventComp.h"
-#include "game/components/EventManager.h"
-#include "game/locomotion/MicroState.h"
-#include "game/locomotion/MoveSetComp.h"
-#include "game/reactions/ReactionTable.h"
-#include "physics/CollisionSystem.h"
-#include "physics/MorvekPhysicsObjects.h"
-#include "physics/MorvekPhysicsWorld_Havok.h"
-
-#include "hkpConvexShapes.h"
-#include "hkpRigidBody.h"
-
-#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "bench/BenchReactionWorld.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <vector>
 
 namespace {
 
 constexpr int kCharacters = 500;
 const char* const kTypes[4] = {"Death", "Knockdown", "GetUp", "NoAgentsLeft"};
 
-MorvekPhysicsEntity_Havok* BenchBox(MorvekPhysicsWorld_Havok& world, float x, float y, float z, float h, bool fixed,
-                                    Morvek::RenID owner)
-{
-    hkpRigidBodyCinfo info;
-    auto* shape = new hkpBoxShape(hkVector4(fixed ? 60.0f : h, h, fixed ? 60.0f : h), 0.0f);
-    info.m_shape = shape;
-    info.m_position = hkVector4(x, y, z);
-    info.m_mass = 10.0f;
-    info.m_motionType = fixed ? hkpMotion::MOTION_FIXED : hkpMotion::MOTION_KEYFRAMED;
-    auto* entity = new MorvekPhysicsEntity_Havok(nullptr, new hkpRigidBody(info));
-    shape->removeReference();
-    entity->SetTypeFlags(fixed ? 0x1u : 0x4u);
-    entity->owner = owner;
-    world.AddEntity(entity);
-    return entity;
-}
-
 struct Crowd {
-    Crowd()
+    Crowd() : room(kCharacters)
     {
-        Morvek::ResetRenHooks();
-        Morvek::RenInitTable(false);
-        BehaviorGlueFake::Bind();
-        BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = kCharacters;
-        world = std::make_unique<MorvekPhysicsWorld_Havok>();
-        world->InitDefault();
-        CollisionSystem::Hooks hooks;
-        hooks.renOfEntity = [](const MorvekPhysicsEntity_Base* e) { return e ? Morvek::RenGetRecord(e->owner) : nullptr; };
-        hooks.renOfHandle = [](uint32_t ren) { return Morvek::RenGetRecord(ren); };
-        CollisionSystem::SetHooks(hooks);
-        CollisionSystem::SetWorld(world.get());
-        Morvek::gpLocationManager = new Morvek::LocationManager;
-        Morvek::gpAnimationManager = new Morvek::AnimationManager;
-        Morvek::gpEventManager = new Morvek::EventManager;
-        Morvek::InstallReactionFunctions();
-        bodies.emplace_back(BenchBox(*world, 0, -0.5f, 0, 0.5f, true, 0));
+        const hkVector4 still(0, 0, 0);
+        room.AddBox(hkVector4(0, -0.5f, 0), hkVector4(60.0f, 0.5f, 60.0f), true, still, 0);
         for (int i = 0; i < kCharacters; ++i) {
             const float x = float(i % 25) * 2.0f - 25.0f, z = float(i / 25) * 2.0f - 20.0f;
-            const Morvek::RenID ren = Morvek::RenCreate("reacting", 0)->renID;
-            Morvek::gpLocationManager->GetOrCreateLocationComp(ren);
-            Morvek::gpAnimationManager->CreateAnimationComp(ren, 0);
-            Morvek::AnimationComp* anim = Morvek::gpAnimationManager->GetAnimationComp(ren);
-            anim->choreManager = Morvek::ChoreManager::Create(ren, "");
-            characters.push_back(std::make_unique<BehaviorSklMgr>());
-            BehaviorGlueFake::Init(*characters.back(), NameCrc("MaleAverage"));
-            anim->behaviorCharacter = characters.back().get();
-            for (const auto& [bone, y] : {std::pair{"Spine[0]", 0.9f}, std::pair{"Spine[3]", 1.3f}}) {
-                bodies.emplace_back(BenchBox(*world, x, y, z, 0.05f, false, ren));
-                characters.back()->AddPart(NameCrc(bone), bodies.back().get());
-            }
-            anim->StartBehavior(NameCrc("Flail"), nullptr, true, false);  // driven from the start
-            Morvek::gpEventManager->CreateEventComp(ren);
-            moveSets.push_back(std::make_unique<Morvek::MoveSetComp>(ren));
-            Morvek::gpEventManager->GetEventComp(ren)->Bind(moveSets.back().get());
-            comps.push_back(anim);
-            Morvek::ReactionDefData def;
-            def.reaction = NameCrc(kTypes[i % 4]);
-            micro.push_back(std::make_unique<Morvek::MicroStateReaction>(ren, def));
-            micro.back()->OnEnterState();
+            const Morvek::RenID ren = room.AddCharacter("reacting");
+            for (const auto& [bone, y] : {std::pair{"Spine[0]", 0.9f}, std::pair{"Spine[3]", 1.3f}})
+                room.AddPart(ren, bone, hkVector4(x, y, z), hkVector4(0.05f, 0.05f, 0.05f), still);
+            room.StartReaction(ren, kTypes[i % 4]);
         }
     }
-    ~Crowd()
-    {
-        micro.clear();
-        for (Morvek::AnimationComp* anim : comps)
-            anim->behaviorCharacter = nullptr;
-        delete Morvek::gpEventManager;
-        Morvek::gpEventManager = nullptr;
-        moveSets.clear();
-        delete Morvek::gpAnimationManager;
-        Morvek::gpAnimationManager = nullptr;
-        delete Morvek::gpLocationManager;
-        Morvek::gpLocationManager = nullptr;
-        characters.clear();
-        for (auto& body : bodies)
-            world->RemoveEntity(body.get());
-        bodies.clear();
-        CollisionSystem::SetWorld(nullptr);
-        CollisionSystem::SetHooks(CollisionSystem::Hooks());
-        world.reset();
-        BehaviorGlueFake::Unbind();
-        Morvek::RenDisposeTable();
-        Morvek::ResetRenHooks();
-        for (const char* type : kTypes)
-            Morvek::SetReactionFunction(Morvek::FindReactionType(NameCrc(type)), nullptr);
-    }
-    void Frame()
-    {
-        ++gEngineFrameCount;
-        for (auto& m : micro) {
-            m->OnUpdateState();
-            if (m->finished) {
-                m->OnExitState();
-                m->OnEnterState();
-            }
-        }
-    }
+    void Frame() { room.UpdateReactions(); }
 
-    std::unique_ptr<MorvekPhysicsWorld_Havok> world;
-    std::vector<std::unique_ptr<MorvekPhysicsEntity_Havok>> bodies;
-    std::vector<std::unique_ptr<BehaviorSklMgr>> characters;
-    std::vector<std::unique_ptr<Morvek::MoveSetComp>> moveSets;
-    std::vector<Morvek::AnimationComp*> comps;
-    std::vector<std::unique_ptr<Morvek::MicroStateReaction>> micro;
+    bench_support::ReactionWorld room;
 };
 
 void BM_ReactionMicroStates500(benchmark::State& state)
