@@ -30,12 +30,12 @@ if(QO_USE_LLD AND QO_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Linked programs keep their debug information compressed (zlib, which gdb
-# and addr2line read). The test and bench programs of a default tree then
-# take about half the disk (13 GB down to 6.9 GB) for about 15 s more of a
-# full relink on 15 cores. Sanitizer builds keep theirs as it is.
+# Linked programs keep their debug information compressed (zlib, which gdb,
+# addr2line and the sanitizers' symbolizer read). The test and bench programs
+# of a default tree then take about half the disk (13 GB down to 6.9 GB) for
+# about 15 s more of a full relink on 15 cores.
 option(QO_COMPRESS_DEBUG "Compress the debug sections of linked programs" ON)
-if(QO_COMPRESS_DEBUG AND NOT QO_SANITIZE AND NOT QO_TSAN)
+if(QO_COMPRESS_DEBUG)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
@@ -65,4 +65,14 @@ endif()
 if(QO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+# Instrumented code holds a pointer-laden record for every check it makes
+# (its source place, the types it compares); in a position-independent
+# program each such pointer is also a relocation for the loader, which alone
+# took a quarter of every sanitizer test program (115 MB of 450). Those
+# programs are linked at a fixed address instead: with their debug sections
+# compressed they take 37 % less disk (a sanitizer tree had grown to 32 GB,
+# more than a build machine's disk had room for beside the normal tree).
+if(QO_SANITIZE OR QO_TSAN)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
