@@ -8,6 +8,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Morvek::dmmgeo {
 
@@ -30,8 +37,74 @@ inline P3 Cross(const P3& a, const P3& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline float LengthSq(const P3& a) { return Dot(a, a); }
-inline P3 Min(const P3& a, const P3& b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)}; }
-inline P3 Max(const P3& a, const P3& b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)}; }
+// std::fmin and std::fmax to the bit (a NaN loses to the other value, equal
+// values give the second), written out so that they inline: the library
+// calls cost more than the box tests that use them.
+inline float Smaller(float a, float b) { return b != b ? a : (a < b ? a : b); }
+inline float Larger(float a, float b) { return b != b ? a : (a > b ? a : b); }
+inline P3 Min(const P3& a, const P3& b) { return {Smaller(a.x, b.x), Smaller(a.y, b.y), Smaller(a.z, b.z)}; }
+inline P3 Max(const P3& a, const P3& b) { return {Larger(a.x, b.x), Larger(a.y, b.y), Larger(a.z, b.z)}; }
+
+// Four values of one axis, such as the x of a tet's four corners, taken
+// together so that the box tests below can work on all four at once.
+struct Axis4 {
+#if defined(__SSE2__)
+    __m128 v;
+#else
+    float v[4];
+#endif
+};
+
+// Four values from v[0..3].
+inline Axis4 LoadAxis4(const float* v)
+{
+#if defined(__SSE2__)
+    return {_mm_loadu_ps(v)};
+#else
+    return {{v[0], v[1], v[2], v[3]}};
+#endif
+}
+
+// x * mx + y * my + z * mz + w lane by lane, added in that order (the order
+// of the scalar mapping of a point by a matrix column).
+inline Axis4 MapAxis4(const Axis4& x, const Axis4& y, const Axis4& z, float mx, float my, float mz, float w)
+{
+#if defined(__SSE2__)
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x.v, _mm_set1_ps(mx)), _mm_mul_ps(y.v, _mm_set1_ps(my))),
+                                  _mm_mul_ps(z.v, _mm_set1_ps(mz)));
+    return {_mm_add_ps(sum, _mm_set1_ps(w))};
+#else
+    Axis4 out;
+    for (int k = 0; k < 4; ++k)
+        out.v[k] = x.v[k] * mx + y.v[k] * my + z.v[k] * mz + w;
+    return out;
+#endif
+}
+
+// The smallest and largest of the four as Smaller(Smaller(v0, v1),
+// Smaller(v2, v3)) and its Larger counterpart give them, to the bit.
+inline void Extent4(const Axis4& a, float& lo, float& hi)
+{
+#if defined(__SSE2__)
+    // minps/maxps give the first operand where it is smaller/larger and else
+    // the second; where the second is a NaN the first is kept instead.
+    auto smaller = [](__m128 x, __m128 y) {
+        const __m128 nan = _mm_cmpunord_ps(y, y);
+        return _mm_or_ps(_mm_and_ps(nan, x), _mm_andnot_ps(nan, _mm_min_ps(x, y)));
+    };
+    auto larger = [](__m128 x, __m128 y) {
+        const __m128 nan = _mm_cmpunord_ps(y, y);
+        return _mm_or_ps(_mm_and_ps(nan, x), _mm_andnot_ps(nan, _mm_max_ps(x, y)));
+    };
+    const __m128 swapped = _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1));   // v1 v0 v3 v2
+    const __m128 pairLo = smaller(a.v, swapped), pairHi = larger(a.v, swapped);  // lanes 0 and 2 hold the pairs
+    lo = _mm_cvtss_f32(smaller(pairLo, _mm_movehl_ps(pairLo, pairLo)));
+    hi = _mm_cvtss_f32(larger(pairHi, _mm_movehl_ps(pairHi, pairHi)));
+#else
+    lo = Smaller(Smaller(a.v[0], a.v[1]), Smaller(a.v[2], a.v[3]));
+    hi = Larger(Larger(a.v[0], a.v[1]), Larger(a.v[2], a.v[3]));
+#endif
+}
 
 // The four corners of tet record `tet` of a world-space buffer (x of the
 // corners, y of the corners, z of the corners, then strain).
@@ -42,30 +115,86 @@ inline void TetCorners(const float* worldTets, uint32_t tet, P3 out[4])
         out[k] = {r[k], r[4 + k], r[8 + k]};
 }
 
-// Where the segment from..to (length `length`, unit direction `dir`) enters
-// the box: false when it does not. An axis the direction barely moves along
-// is parallel and only rejects when `from` lies outside the box on it. The
-// entry distance is 0 when `from` is inside.
-inline bool SlabEntry(const P3& from, const P3& dir, float length, const P3& lo, const P3& hi, float& entry)
+// A segment made ready for many slab tests: its start, its length and, per
+// axis, whether the direction barely moves along it (parallel) and else the
+// reciprocal of the direction. `order` lists the axes from the one the
+// segment moves least along: that axis rejects most boxes, so the tests
+// below try it first (the order never changes a result, only how soon a
+// miss is known).
+struct SlabSegment {
+    float from[3] = {};
+    float inverse[3] = {};
+    bool parallel[3] = {};
+    int order[3] = {0, 1, 2};
+    float length = 0.0f;
+};
+
+inline SlabSegment MakeSlabSegment(const P3& from, const P3& dir, float length)
 {
-    float nearT = 0.0f, farT = length;
+    SlabSegment s;
+    s.length = length;
     for (int a = 0; a < 3; ++a) {
-        if (std::fabs(dir[a]) < FLT_EPSILON) {
-            if (from[a] < lo[a] || from[a] > hi[a])
-                return false;
-            nearT = std::fmax(nearT, FLT_MIN);
-            continue;
-        }
-        const float r = 1.0f / dir[a];
-        const float t1 = (lo[a] - from[a]) * r, t2 = (hi[a] - from[a]) * r;
-        nearT = std::fmax(nearT, std::fmax(0.0f, std::fmin(t1, t2)));
-        farT = std::fmin(farT, std::fmax(t1, t2));
+        s.from[a] = from[a];
+        s.parallel[a] = std::fabs(dir[a]) < FLT_EPSILON;
+        s.inverse[a] = s.parallel[a] ? 0.0f : 1.0f / dir[a];
     }
-    if (!(nearT < farT))
-        return false;
-    // A parallel axis only lifts the entry to the smallest float; keep 0 for
-    // a start inside the box.
-    entry = nearT <= FLT_MIN ? 0.0f : nearT;
+    auto moves = [&](int a) { return s.parallel[a] ? -1.0f : std::fabs(dir[a]); };
+    for (int i = 1; i < 3; ++i)
+        for (int j = i; j > 0 && moves(s.order[j]) < moves(s.order[j - 1]); --j)
+            std::swap(s.order[j], s.order[j - 1]);
+    return s;
+}
+
+// One axis of the slab test: narrows nearT..farT to where the segment is
+// within lo..hi on axis a; false once the segment cannot enter the box.
+// nearT only grows and farT only shrinks, so a miss found on one axis
+// stands whatever the others say.
+[[gnu::always_inline]] inline bool SlabAxis(const SlabSegment& s, int a, float lo, float hi, float& nearT, float& farT)
+{
+    if (s.parallel[a]) {
+        if (s.from[a] < lo || s.from[a] > hi)
+            return false;
+        nearT = Larger(nearT, FLT_MIN);
+    } else {
+        const float r = s.inverse[a];
+        const float t1 = (lo - s.from[a]) * r, t2 = (hi - s.from[a]) * r;
+        nearT = Larger(nearT, Larger(0.0f, Smaller(t1, t2)));
+        farT = Smaller(farT, Larger(t1, t2));
+    }
+    return nearT < farT;
+}
+
+// The entry distance of a slab test that passed: a parallel axis only lifts
+// it to the smallest float, so a start inside the box keeps 0.
+inline float SlabEntryDistance(float nearT) { return nearT <= FLT_MIN ? 0.0f : nearT; }
+
+// Where the prepared segment enters the box: false when it does not. A
+// parallel axis only rejects when the start lies outside the box on it. The
+// entry distance is 0 when the start is inside.
+inline bool SlabEntry(const SlabSegment& s, const P3& lo, const P3& hi, float& entry)
+{
+    float nearT = 0.0f, farT = s.length;
+    for (const int a : s.order)
+        if (!SlabAxis(s, a, lo[a], hi[a], nearT, farT))
+            return false;
+    entry = SlabEntryDistance(nearT);
+    return true;
+}
+
+// The slab test against the box of tet record `tet` of a world-space buffer
+// (see TetCorners), each axis's extent read only when the test reaches it.
+[[gnu::always_inline]] inline bool TetSlabEntry(const SlabSegment& s, const float* worldTets, uint32_t tet,
+                                                float& entry)
+{
+    const float* r = worldTets + size_t(tet) * 16;
+    float nearT = 0.0f, farT = s.length;
+    for (const int a : s.order) {
+        float lo, hi;
+        Extent4(LoadAxis4(r + 4 * a), lo, hi);
+        if (!SlabAxis(s, a, lo, hi, nearT, farT))
+            return false;
+    }
+    entry = SlabEntryDistance(nearT);
     return true;
 }
 

@@ -93,6 +93,7 @@ bool DMMCastRay(DMMManager*, const MorvekPhysics::CastInput& input, VintraMath::
     // passed over for farther ones; ties keep the earlier one.
     RayCandidate candidates[kDMMRayCandidates];
     int count = 0;
+    const dmmgeo::SlabSegment segment = dmmgeo::MakeSlabSegment(from, dir, length);
     DMMCollisionIterator it(box);
     const uint32_t stamp = DMMNextQueryStamp();
     for (DMMAxisSortNode* node = it.Next(); node;) {
@@ -108,7 +109,7 @@ bool DMMCastRay(DMMManager*, const MorvekPhysics::CastInput& input, VintraMath::
         if (!overlap)
             continue;
         float entry = 0.0f;
-        if (!dmmgeo::SlabEntry(from, dir, length, lo, hi, entry))
+        if (!dmmgeo::SlabEntry(segment, lo, hi, entry))
             continue;
         int at = count;
         if (count == kDMMRayCandidates) {
@@ -168,17 +169,18 @@ bool DMMCastRayVsTetBounds(DMMManager*, const VintraMath::Vec4& fromV, const Vin
     float length = 0.0f;
     if (!RayDirection(from, to, dir, length))
         return false;
+    const dmmgeo::SlabSegment segment = dmmgeo::MakeSlabSegment(from, dir, length);
     float best = FLT_MAX;
     P3 bestPoint, bestNormal{0.0f, 1.0f, 0.0f};
     bool found = false;
     for (uint32_t t = 0; t < comp->mTetCount; ++t) {
+        float entry = 0.0f;
+        if (!dmmgeo::TetSlabEntry(segment, comp->mWorldTets, t, entry) || !(entry < best))
+            continue;
         P3 c[4];
         dmmgeo::TetCorners(comp->mWorldTets, t, c);
         const P3 lo = dmmgeo::Min(dmmgeo::Min(c[0], c[1]), dmmgeo::Min(c[2], c[3]));
         const P3 hi = dmmgeo::Max(dmmgeo::Max(c[0], c[1]), dmmgeo::Max(c[2], c[3]));
-        float entry = 0.0f;
-        if (!dmmgeo::SlabEntry(from, dir, length, lo, hi, entry) || !(entry < best))
-            continue;
         best = entry;
         bestPoint = from + dir * entry;
         const P3 out = bestPoint - (lo + hi) * 0.5f;
@@ -207,17 +209,17 @@ bool DMMCastRayVsTets(DMMManager*, const VintraMath::Vec4& fromV, const VintraMa
         return false;
     // Each face with the corner opposite it.
     static const int kFaces[4][4] = {{0, 3, 1, 2}, {0, 2, 3, 1}, {3, 2, 1, 0}, {0, 1, 2, 3}};
+    const dmmgeo::SlabSegment segment = dmmgeo::MakeSlabSegment(p, dir, length);
     float bestSq = FLT_MAX;
     P3 bestPoint, bestNormal{0.0f, 1.0f, 0.0f};
     bool found = false;
     for (uint32_t t = 0; t < comp->mTetCount; ++t) {
+        // Only a tet whose box the segment enters can have a face it crosses.
+        float entry = 0.0f;
+        if (!dmmgeo::TetSlabEntry(segment, comp->mWorldTets, t, entry))
+            continue;
         P3 c[4];
         dmmgeo::TetCorners(comp->mWorldTets, t, c);
-        const P3 lo = dmmgeo::Min(dmmgeo::Min(c[0], c[1]), dmmgeo::Min(c[2], c[3]));
-        const P3 hi = dmmgeo::Max(dmmgeo::Max(c[0], c[1]), dmmgeo::Max(c[2], c[3]));
-        float entry = 0.0f;
-        if (!dmmgeo::SlabEntry(p, dir, length, lo, hi, entry))
-            continue;
         for (const auto& f : kFaces) {
             const P3 &a = c[f[0]], &b = c[f[1]], &cc = c[f[2]], &o = c[f[3]];
             const P3 ab = b - a, ac = cc - a, n = dmmgeo::Cross(ab, ac);

@@ -40,24 +40,41 @@ bool SweepInside(const P3& s, const P3 p[4])
     return in(l0) && in(l1) && in(l2) && in(l3);
 }
 
-} // namespace
+// The path of the sphere's centre, worked out once for all the tets it is
+// tested against.
+struct SweepPath {
+    P3 s, e, n, unit;
+    float len = 0.0f;
+    dmmgeo::SlabSegment slab;
+};
 
-DMMSweepContact SweptUnitSphereVsTet(const VintraMath::Vec4& sV, const VintraMath::Vec4& eV,
-                                     const VintraMath::Vec4& p0, const VintraMath::Vec4& p1,
-                                     const VintraMath::Vec4& p2, const VintraMath::Vec4& p3, bool coarse)
+SweepPath MakeSweepPath(const P3& s, const P3& e)
+{
+    SweepPath path;
+    path.s = s;
+    path.e = e;
+    path.n = e - s;
+    path.len = std::sqrt(dmmgeo::LengthSq(path.n));
+    if (path.len > 0.0f) {
+        path.unit = path.n * (1.0f / path.len);
+        path.slab = dmmgeo::MakeSlabSegment(s, path.unit, path.len);
+    }
+    return path;
+}
+
+DMMSweepContact SweepTet(const SweepPath& path, const P3 p[4], bool coarse)
 {
     DMMSweepContact out;
-    const P3 s = dmmgeo::Of(sV), e = dmmgeo::Of(eV), n = e - s;
-    const P3 p[4] = {dmmgeo::Of(p0), dmmgeo::Of(p1), dmmgeo::Of(p2), dmmgeo::Of(p3)};
+    const P3 &s = path.s, &e = path.e, &n = path.n;
+    const float len = path.len;
 
     // The box test of both modes: the path against the tet's box grown by the radius.
     const P3 one{1.0f, 1.0f, 1.0f};
     const P3 lo = dmmgeo::Min(dmmgeo::Min(p[0], p[1]), dmmgeo::Min(p[2], p[3])) - one;
     const P3 hi = dmmgeo::Max(dmmgeo::Max(p[0], p[1]), dmmgeo::Max(p[2], p[3])) + one;
-    const float len = std::sqrt(dmmgeo::LengthSq(n));
     float entry = 0.0f;
     // A path of no length has no direction: nothing is touched.
-    if (!(len > 0.0f) || !dmmgeo::SlabEntry(s, n * (1.0f / len), len, lo, hi, entry))
+    if (!(len > 0.0f) || !dmmgeo::SlabEntry(path.slab, lo, hi, entry))
         return out;
 
     if (coarse) {
@@ -141,8 +158,9 @@ DMMSweepContact SweptUnitSphereVsTet(const VintraMath::Vec4& sV, const VintraMat
         accept(dmmgeo::LengthSq(n * t), P, a + d * (dmmgeo::Dot(P - a, d) / dd));
     }
     // 5. The spheres around the corners.
-    const P3 unit = n * (1.0f / len);
-    for (const P3& corner : p) {
+    const P3& unit = path.unit;
+    for (int k = 0; k < 4; ++k) {
+        const P3& corner = p[k];
         const P3 m = s - corner;
         const float b = dmmgeo::Dot(m, unit), c = dmmgeo::Dot(m, m) - 1.0f;
         if (c > 0.0f && b > 0.0f)
@@ -162,6 +180,16 @@ DMMSweepContact SweptUnitSphereVsTet(const VintraMath::Vec4& sV, const VintraMat
     return out;
 }
 
+} // namespace
+
+DMMSweepContact SweptUnitSphereVsTet(const VintraMath::Vec4& sV, const VintraMath::Vec4& eV,
+                                     const VintraMath::Vec4& p0, const VintraMath::Vec4& p1,
+                                     const VintraMath::Vec4& p2, const VintraMath::Vec4& p3, bool coarse)
+{
+    const P3 p[4] = {dmmgeo::Of(p0), dmmgeo::Of(p1), dmmgeo::Of(p2), dmmgeo::Of(p3)};
+    return SweepTet(MakeSweepPath(dmmgeo::Of(sV), dmmgeo::Of(eV)), p, coarse);
+}
+
 namespace {
 
 bool SweepIgnores(const MorvekPhysics::CastInput& input, RenID ren)
@@ -178,6 +206,28 @@ P3 SweepMap(const P3& p, const VintraMath::Mat44& m)
     return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
             p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+
+// The kernel's box test (the path against the box of the tet's corners in
+// unit space, grown by the radius) made before the corners are mapped: an
+// axis's mapped coordinates are worked out, as SweepMap works them out, only
+// when the test reaches that axis, so most tets are passed over after one
+// axis and the answer is the kernel's own.
+[[gnu::always_inline]] inline bool SweepBoxReached(const SweepPath& path, const float* record,
+                                                   const VintraMath::Mat44& m)
+{
+    if (!(path.len > 0.0f))
+        return false;
+    const dmmgeo::Axis4 x = dmmgeo::LoadAxis4(record), y = dmmgeo::LoadAxis4(record + 4),
+                        z = dmmgeo::LoadAxis4(record + 8);
+    float nearT = 0.0f, farT = path.slab.length;
+    for (const int a : path.slab.order) {
+        float lo, hi;
+        dmmgeo::Extent4(dmmgeo::MapAxis4(x, y, z, m.m[0][a], m.m[1][a], m.m[2][a], m.m[3][a]), lo, hi);
+        if (!dmmgeo::SlabAxis(path.slab, a, lo - 1.0f, hi + 1.0f, nearT, farT))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -233,7 +283,7 @@ bool DMMCastSweptShape(DMMManager*, const MorvekPhysics::CastInput& input, Morve
         if (!VintraMath::Mat44Invert(Winv, W))
             return false;
     }
-    const P3 s = SweepMap(start, W), e = SweepMap(end, W);
+    const SweepPath path = MakeSweepPath(SweepMap(start, W), SweepMap(end, W));
     const P3 sweepC = (dmmgeo::Of(sweep.min) + dmmgeo::Of(sweep.max)) * 0.5f;
     const P3 sweepH = (dmmgeo::Of(sweep.max) - dmmgeo::Of(sweep.min)) * 0.5f;
 
@@ -271,13 +321,14 @@ bool DMMCastSweptShape(DMMManager*, const MorvekPhysics::CastInput& input, Morve
         P3 bestContact, bestCentre;
         bool hit = false;
         for (uint32_t t = 0; t < comp->mTetCount; ++t) {
+            if (!SweepBoxReached(path, comp->mWorldTets + size_t(t) * 16, W))
+                continue;
             P3 corners[4];
             dmmgeo::TetCorners(comp->mWorldTets, t, corners);
-            VintraMath::Vec4 u[4];
+            P3 u[4];
             for (int k = 0; k < 4; ++k)
-                u[k] = dmmgeo::ToVec4(SweepMap(corners[k], W), 1.0f);
-            const DMMSweepContact r =
-                SweptUnitSphereVsTet(dmmgeo::ToVec4(s, 1.0f), dmmgeo::ToVec4(e, 1.0f), u[0], u[1], u[2], u[3], coarse);
+                u[k] = SweepMap(corners[k], W);
+            const DMMSweepContact r = SweepTet(path, u, coarse);
             if (!r.touched)
                 continue;
             if (r.key < bestKey) {

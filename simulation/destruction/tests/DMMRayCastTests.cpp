@@ -3,12 +3,14 @@
 // and the segment and triangle routines the other queries build on.
 #include "simulation/destruction/tests/DMMCastTestSupport.h"
 
+#include "simulation/destruction/DMMGeometry.h"
 #include "simulation/destruction/DMMRayCast.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -246,6 +248,36 @@ TEST(DMMClosestPointOnSegment, EndsAreReportedWithTheirFlags)
     uint8_t s = 0, e = 0;
     Morvek::ClosestPointOnSegment(&out, &s, &e, a, b, P(4, 2, 7));
     EXPECT_EQ(out.w, 5.0f);
+}
+
+// The box tests' own minimum and maximum, and the four-value extent of a tet
+// axis, give what std::fmin and std::fmax give: a NaN corner value is left
+// out of a tet's box (all four NaN: a NaN extent), infinities are kept.
+TEST(DMMGeometry, BoxExtentsMatchTheLibraryMinimumAndMaximum)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Equal, or both NaN (which zero sign the library gives for equal zeros
+    // is left open, and nothing downstream tells them apart).
+    auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, nan, inf, -inf, 1e-40f};
+    for (const float a : values)
+        for (const float b : values) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            EXPECT_TRUE(same(Morvek::dmmgeo::Smaller(a, b), std::fmin(a, b)));
+            EXPECT_TRUE(same(Morvek::dmmgeo::Larger(a, b), std::fmax(a, b)));
+        }
+    const std::array<float, 4> axes[] = {
+        {3.0f, 1.0f, 2.0f, 4.0f}, {nan, 1.0f, 2.0f, 4.0f},   {1.0f, nan, nan, 4.0f},
+        {nan, nan, nan, 7.0f},    {nan, nan, nan, nan},      {inf, -inf, nan, 2.0f},
+        {-0.0f, 0.0f, 5.0f, nan}, {2.0f, 2.0f, -1.0f, -1.0f},
+    };
+    for (const auto& v : axes) {
+        SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
+        float lo = 0.0f, hi = 0.0f;
+        Morvek::dmmgeo::Extent4(Morvek::dmmgeo::LoadAxis4(v.data()), lo, hi);
+        EXPECT_TRUE(same(lo, std::fmin(std::fmin(v[0], v[1]), std::fmin(v[2], v[3]))));
+        EXPECT_TRUE(same(hi, std::fmax(std::fmax(v[0], v[1]), std::fmax(v[2], v[3]))));
+    }
 }
 
 } // namespace
