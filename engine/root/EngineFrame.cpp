@@ -300,6 +300,11 @@ std::string SnapshotEntityState(RenID ren)
         std::snprintf(part, sizeof part, ", destructible of %u tets, %d %% broken", unsigned(dmm->mTetCount),
                       dmm->GetProgressPercent());
         text += part;
+        // Rigid bodies meet its material through the bodies its outer tets lend.
+        if (const uint32_t proxies = dmm->mTetProxySet.ProxyCount()) {
+            std::snprintf(part, sizeof part, ", %u tet proxies", unsigned(proxies));
+            text += part;
+        }
         // Its model draws through the tet texture once the instance is bound
         // to the object and a drawn texture exists.
         const ModelInstance* instance = dmm->mDisplayComp ? dmm->mDisplayComp->GetModelInstance() : nullptr;

@@ -4,8 +4,9 @@
 // distance leaves it be), when it breaks down and fades away (by default
 // never: a tag the data leaves out reads its default), how hard sphere
 // impacts push it, how many nodes its pieces may take and which of its
-// nodes hold it where it stands. The destruction manager reads them by CRC
-// alone, so the data gives them under any element name of that CRC.
+// nodes hold it where it stands, and whether rigid bodies collide with its
+// material. The destruction manager reads them by CRC alone, so the data
+// gives them under any element name of that CRC.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -39,6 +40,7 @@ void RegisterDestructionAttribSchema()
         // below the bottom plus the inset) and that inset.
         Tag(0x5A112B4D, nullptr, DT_INT, 0),
         Tag(0x57B3AC93, nullptr, DT_FLOAT, 0),
+        Tag(0xCDCE7D21, nullptr, DT_BOOL),     // awake, its outer tets lend keyframed bodies to the physics world
         EndOfGroup(),
     };
     static AttribTagGroup group = SwitchedGroup("ATTRIB_GROUP_DESTRUCTIBLE", "Destructible", "ATTRIB_GROUP_DESTRUCTIBLE",

@@ -373,8 +373,8 @@ TEST_F(GameSchemas, TheNavigationBlockingSwitchesHaveNamesTheDataCanUse)
 // an actor leaves them out: no material, woken by the streaming, and no
 // break-down (a threshold of -1, which a read of 0 would have made "break down
 // at once") with a fade of one second, sphere impacts at their full force
-// (a read of 0 pushed nothing), no spare nodes and nothing anchored; the data
-// names them by texts of those CRCs.
+// (a read of 0 pushed nothing), no spare nodes, nothing anchored and no
+// keyframed bodies for its tets; the data names them by texts of those CRCs.
 TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDataCanUse)
 {
     Morvek::RegisterDestructionAttribSchema();
@@ -390,7 +390,8 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
                           Case{nullptr, 0x8165FA96u, DT_FLOAT, 1.0f}, Case{nullptr, 0x755503B9u, DT_FLOAT, 1.0f},
                           Case{"dmmSpareNodes_e6t8l2", 0x549B8D08u, DT_FLOAT, 0.0f},
                           Case{"dmmAnchorRegion_6768ov", 0x5A112B4Du, DT_INT, 0.0f},
-                          Case{"dmmAnchorInset_hg12v3", 0x57B3AC93u, DT_FLOAT, 0.0f}}) {
+                          Case{"dmmAnchorInset_hg12v3", 0x57B3AC93u, DT_FLOAT, 0.0f},
+                          Case{"dmmTetProxies_cqqi3cj", 0xCDCE7D21u, DT_BOOL, 0.0f}}) {
         SCOPED_TRACE(c.key);
         if (c.name) {
             EXPECT_EQ(NameCrc(c.name), c.key);
