@@ -1415,6 +1415,45 @@ TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
     }
 }
 
+// A crate starts with its base 1.5 above the breakable pillar's top and
+// falls onto it. What holds it up is the destructible material: the world's
+// script wakes the pillar at the first frame, and an awake pillar that asks
+// for tet proxies lends its outer tets to keyframed bodies (rounded by the
+// physics kit's convex radius of 0.05). At 1.5 s the crate rests on the
+// top, within the pillar's square; once the script's strike at 2.2 s has
+// cracked the pillar across, the crate has come down with its top.
+TEST_F(DemoFrame, ACrateDroppedOnTheBreakablePillarRestsOnItsTopUntilThePillarBreaks)
+{
+    struct Run {
+        const char* time;
+        bool resting;
+    };
+    // The pillar, 0.6 square and 1.8 high, stands at (-1.55, 0, -9); the
+    // crate, 0.5 on a side, has its origin at its centre.
+    const float pillarTop = 1.8f, rounding = 0.05f, half = 0.25f;
+    for (const Run& run : {Run{"1.5", true}, Run{"3", false}}) {
+        SCOPED_TRACE(run.time);
+        const fs::path snapshot = root / (std::string("pillar-crate-") + run.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + run.time, "ENTITY=pillar_crate,pillar", "NOPLAYER=1", "NOFADE=1"}))
+            << "the program saved no frame";
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_TRUE(EntityAt("pillar_crate", &x, &y, &z, &seconds)) << errors;
+        EXPECT_GE(seconds, std::strtof(run.time, nullptr));
+        const size_t at = errors.find("snapshot: entity pillar at ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        const std::string pillar = errors.substr(at, errors.find('\n', at) - at);
+        EXPECT_NE(pillar.find(" tet proxies"), std::string::npos) << pillar;
+        if (run.resting) {
+            EXPECT_NEAR(y - half, pillarTop + rounding, 0.05f) << "the crate's base on the pillar's top";
+            EXPECT_LT(std::fabs(x + 1.55f), 0.3f) << "over the pillar";
+            EXPECT_LT(std::fabs(z + 9.0f), 0.3f) << "over the pillar";
+        } else {
+            EXPECT_LT(y - half, pillarTop - 0.3f) << "the crate's base well below where the top stood";
+        }
+    }
+}
+
 // A second into the level the world's script plays the doorway chime once,
 // a point cue by the doorway (a quarter second at 660 Hz, a harmonic the
 // obelisk's 220 Hz hum does not hold): a run ended at 2.5 s of game time

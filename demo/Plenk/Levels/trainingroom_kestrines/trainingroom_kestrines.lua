@@ -221,11 +221,13 @@ if demo ~= nil and demo.only == "grenade" then
     end)
 end
 
--- The breakable pillar in the hall breaks two seconds in: "dmm" activates
--- it (its streaming leaves it to scripts), and a sphere impact at its middle
--- thaws it and drives its tetrahedra apart, cracking it across; its top
--- falls away from the base its anchors hold.
-morvek.AtTime(2, function()
+-- The breakable pillar in the hall holds up the crate dropped onto it and
+-- breaks two seconds in: "dmm" activates it at the first frame (its
+-- streaming leaves it to scripts), so that its outer tets stand in the
+-- physics world before the crate comes down on them, and a sphere impact at
+-- its middle thaws it and drives its tetrahedra apart, cracking it across;
+-- its top falls away from the base its anchors hold, and the crate with it.
+morvek.AtFirstFrame(function()
     dmm.Activate(ren.Find("pillar"))
 end)
 morvek.AtTime(2.2, function()
