@@ -66,6 +66,8 @@ std::vector<AttribTagSpec> Specs()
         {0xCB8F415B, DT_FLOAT},
         // The shot a gripped AI fires: the projectile kind on the ranged attack's linked ability, the shot's cue.
         {0x8DA69730, DT_INT}, {0x86861190, DT_INT},
+        // A hit of this ability opens the player's key-press window for a payoff shot.
+        {0x4A3E52CB, DT_BOOL},
     };
     std::vector<AttribTagSpec> specs = {Named("ability_execution_attribs", DT_BOOL)};
     for (const Entry& e : entries)

@@ -8,16 +8,23 @@
 #include "game/camera/QVGameCamera.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/locomotion/MoveSetSignals.h"
+#include "game/locomotion/NavManager.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
+#include "game/schemas/GameSchemas.h"
 #include "game/schemas/QVCameraSchema.h"
 
 #include "engine/base/EngineAccess.h"
 #include "engine/entity/RenPresence.h"
+#include "input/MorvekInput.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
+#include <deque>
+#include <memory>
 #include <string>
 
 namespace PlayerDravnTesting {
@@ -72,7 +79,7 @@ protected:
     }
     void SetUp() override
     {
-        extraFiles = {{kMapPath, kMap}};
+        extraFiles.emplace_back(kMapPath, kMap);
         mainMoveSet = ControllerMoveSet();
         PlayerDravnTest::SetUp();
         MakeCameras();
@@ -103,6 +110,21 @@ protected:
     {
         controller->Update(0.0f);
         return Cam().GetModeType();
+    }
+    // A fixed box on the camera's collision layer.
+    void Block(const Vec4& c, float hx, float hy, float hz)
+    {
+        auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
+        hkpRigidBodyCinfo info;
+        info.m_shape = shape;
+        info.m_position = hkVector4(c.x, c.y, c.z);
+        info.m_motionType = hkpMotion::MOTION_FIXED;
+        auto* body = new hkpRigidBody(info);
+        shape->removeReference();
+        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
+        entity->SetTypeFlags(MorvekCollisionFlags::kAllPhysical | 0x4000u);
+        entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
+        ASSERT_TRUE(rig.world->AddEntity(entity));
     }
 
     PlayerDravn* player = nullptr;
@@ -387,21 +409,6 @@ protected:
         const QVGameCamera::BossAxisCamMode& m = const_cast<DuelShotTest*>(this)->Cam().mBossAxis;
         return Vec4(m.centre.x + m.offset.x, m.centre.y + m.offset.y, m.centre.z + m.offset.z, 1);
     }
-    // A fixed box on the camera's collision layer.
-    void Block(const Vec4& c, float hx, float hy, float hz)
-    {
-        auto* shape = new hkpBoxShape(hkVector4(hx, hy, hz), 0.0f);
-        hkpRigidBodyCinfo info;
-        info.m_shape = shape;
-        info.m_position = hkVector4(c.x, c.y, c.z);
-        info.m_motionType = hkpMotion::MOTION_FIXED;
-        auto* body = new hkpRigidBody(info);
-        shape->removeReference();
-        auto* entity = new MorvekPhysicsEntity_Havok(nullptr, body);
-        entity->SetTypeFlags(MorvekCollisionFlags::kAllPhysical | 0x4000u);
-        entity->SetCollisionFlags(MorvekCollisionFlags::kAllPhysical, false);
-        ASSERT_TRUE(rig.world->AddEntity(entity));
-    }
     DuelCameraSelector& Duel() { return Cam().mDuelSelector; }
 
     CharacterComp* own = nullptr;
@@ -551,9 +558,27 @@ TEST_F(DuelShotTest, ABlockedReturnCutsStraightBackToTheBossView)
 // chosen, started, cancelled, stopped and ended.
 class PayoffCameraTest : public CameraControllerTest {
 protected:
+    void RegisterMoreTypes() override
+    {
+        CameraControllerTest::RegisterMoreTypes();
+        RegisterSchemaAbility();   // the ability asset type, which the registry's reset dropped
+        RegisterAbilityAttribSchema();
+    }
     void SetUp() override
     {
+        const std::string map = "<MAP><BUTTON_MAPPING action=\"PAYOFF_CAM_CANCEL\"><BUTTON id=\"x360_btn_B\"/>"
+                                "</BUTTON_MAPPING></MAP>";
+        extraFiles = {{"Plenk/runtime/inputMaps/default.inputmap.xml", map},
+                      {"Plenk/runtime/inputMaps/payoffcam.inputmap.xml", map},
+                      {"Plenk/runtime/inputMaps/userinterface.inputmap.xml", map},
+                      {AbilityPath("launch"), AbilityXml("launch")},
+                      {AbilityPath("jab"), AbilityXml("jab")}};
         CameraControllerTest::SetUp();
+        input = new MorvekInput;
+        ASSERT_EQ(input->Initialize(true, false, true, true, true, nullptr), kInputOk);
+        input->AddInputMapFolder("Plenk/runtime/inputMaps/");
+        ASSERT_EQ(input->PushInputMap("default", 0), kInputOk);
+        gpMorvekEngine->input = input;
         GameQuorvaneComp* game = GetGameQuorvaneComp(player->Owner());
         ASSERT_NE(game, nullptr);
         game->health.SetMax(100.0f);
@@ -567,7 +592,52 @@ protected:
     void TearDown() override
     {
         GetLocationHooks().frameTime = nullptr;
+        locks.clear();
+        WorldTest::UseCollisionWorld(nullptr);
+        gpNavManager = nullptr;
+        nav.reset();
+        gpMorvekEngine->input = nullptr;
+        if (input)
+            input->Shutdown();
+        delete input;
         CameraControllerTest::TearDown();
+    }
+    static std::string AbilityPath(const char* name) { return std::string("Plenk/Abilities/") + name + ".ability.xml"; }
+    static std::string AbilityXml(const char* name)
+    {
+        return std::string("<?xml version=\"1.0\"?>\n<Ability ver=\"1\"><strName>") + name + "</strName></Ability>\n";
+    }
+    static AbilityAssetKey AbilityKey(const char* name)
+    {
+        return AbilityAssetKey{AssetCatalog::AssetNameCrc(AbilityPath(name).c_str(), false), -1};
+    }
+    // The names of controller 0's input maps, top first, "!" marking an exclusive one.
+    std::vector<std::string> Maps() const
+    {
+        std::vector<std::string> names;
+        for (const MorvekInputBase::MapStackEntry& entry : input->GetMapStack(0))
+            names.push_back((entry.exclusive ? "!" : "") + (entry.map ? entry.map->name : std::string("?")));
+        return names;
+    }
+    // A navigation graph of one node there.
+    void NodeAt(const Vec4& at)
+    {
+        nav = std::make_unique<NavManager>();
+        nav->Start();
+        node = NavPointDef{};
+        node.mfRadius = 1.0f;
+        node.mfHeight = 2.0f;
+        ASSERT_NE(nav->AddNavComp(kNoRen, NameCrc("node"), 0, at, &node, 0), nullptr);
+        nav->InitPostWorldLoad();
+        gpNavManager = nav.get();
+    }
+    // The loaded definition, pinned for the test; changed in place.
+    Ability* Locked(const char* name)
+    {
+        const Ability* def = nullptr;
+        locks.emplace_back(AbilityKey(name).assetKey, int(ASSET_TYPE_ABILITY), &def, kAutoLockNone);
+        EXPECT_NE(def, nullptr) << name;
+        return const_cast<Ability*>(def);
     }
     EventCameraState& Payoff() { return controller->GetEventCameraState(); }
     // One frame of the record with the actions pressed.
@@ -601,6 +671,11 @@ protected:
         ASSERT_TRUE(Payoff().IsActive());
     }
     GameMeter& Health() { return GetGameQuorvaneComp(player->Owner())->health; }
+
+    MorvekInput* input = nullptr;
+    std::deque<AutoLockDefAsset> locks;
+    std::unique_ptr<NavManager> nav;
+    NavPointDef node{};
 };
 
 TEST_F(PayoffCameraTest, AKeyPressNeedsARecentHitAndTheFirstPressedKindInOrderWins)
@@ -726,6 +801,82 @@ TEST_F(PayoffCameraTest, ATargetThatKeepsMovingNeverRunsOutOfItsRestTimer)
         Frame();
     }
     EXPECT_TRUE(Payoff().restTimer.IsDone(gEngineGameTime));
+}
+
+TEST_F(PayoffCameraTest, OnlyAHitOfAPayoffAbilityOpensTheShotWhichTakesTheInputAboveTheGame)
+{
+    Def::AttribMapSetBool(Locked("launch")->mAbilityAttribs, 0x4A3E52CB, true);
+    Def::AttribMapSetBool(Locked("jab")->mAbilityAttribs, 0x4A3E52CB, false);
+    Payoff().OnAbilityExecuted(AbilityKey("jab"), figure, player);
+    EXPECT_TRUE(Payoff().abilityWindow.IsDone(gEngineGameTime)) << "an ability without the payoff flag";
+    Frame({"START_PAYOFF_CAM_STANDARD"});
+    EXPECT_EQ(Payoff().state, EventCameraState::kIdle);
+    Payoff().OnAbilityExecuted(AbilityKey("launch"), figure, player);
+    EXPECT_FALSE(Payoff().abilityWindow.IsDone(gEngineGameTime));
+    EXPECT_EQ(Payoff().abilityTarget, figure);
+    Launch(15.0f);
+    Frame({"START_PAYOFF_CAM_STANDARD"});
+    ASSERT_EQ(Payoff().state, EventCameraState::kStarting);
+    EXPECT_EQ(Maps(), (std::vector<std::string>{"default"})) << "nothing pushed before the shot starts";
+    gEngineGameTime += EventCameraState::kStartDelay;
+    Frame();
+    ASSERT_TRUE(Payoff().IsActive());
+    EXPECT_EQ(Maps(), (std::vector<std::string>{"userinterface", "!payoffcam", "default"}))
+        << "the shot's map blocks the game's, the interface's sits above it";
+    gEngineGameTime += 1.0f;
+    Frame({"PAYOFF_CAM_CANCEL"});
+    EXPECT_FALSE(Payoff().IsActive());
+    EXPECT_EQ(Maps(), (std::vector<std::string>{"default"}));
+}
+
+TEST_F(PayoffCameraTest, AVictimStartsTheShotOnlyFlyingFasterThanTheLaunchSpeed)
+{
+    gEngineFrameTime = 0.25f;   // a step that keeps the speeds exact
+    const struct {
+        float speed, launchSpeed;
+        bool starts;
+    } rows[] = {{8.0f, 8.0f, false}, {8.0f, 7.5f, true}, {7.5f, 8.0f, false}};
+    for (const auto& row : rows) {
+        Payoff().EndPayoff(player);
+        gPayOffCamStandardCloseMinFireVeloc = row.launchSpeed;
+        HitFigure();
+        Launch(row.speed);
+        Frame({"START_PAYOFF_CAM_STANDARD"});
+        ASSERT_EQ(Payoff().state, EventCameraState::kStarting);
+        gEngineGameTime += EventCameraState::kStartDelay;
+        Frame();
+        EXPECT_EQ(Payoff().IsActive(), row.starts) << row.speed << " against " << row.launchSpeed;
+    }
+    Payoff().EndPayoff(player);
+    gPayOffCamStandardCloseMinFireVeloc = 0.0f;
+    gEngineFrameTime = 1.0f / 30.0f;
+}
+
+TEST_F(PayoffCameraTest, TheShotStopsWithoutGroundWithinTheRayOrANodeWithin20OfTheTarget)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    const Vec4 at = RenGetPositionOrOrigin(figure);
+    const struct {
+        float groundTop;   // below the target
+        float nodeAway;    // across from the target
+        bool stops;
+    } rows[] = {{-10.0f, 5.0f, false}, {-31.0f, 5.0f, true}, {-10.0f, 21.0f, true}, {-10.0f, 19.0f, false}};
+    int n = 0;
+    for (const auto& row : rows) {
+        // Each row its own floor, far from the others.
+        const float x = 200.0f * float(++n);
+        RenRecordSetPosition(RenGetRecord(figure), Vec4(at.x + x, at.y, at.z, 1));
+        Block(Vec4(at.x + x, at.y + row.groundTop - 0.5f, at.z, 1), 10.0f, 0.5f, 10.0f);
+        NodeAt(Vec4(at.x + x + row.nodeAway, at.y, at.z, 1));
+        Payoff().EndPayoff(player);
+        Cam().mPayoff.stopping = false;
+        StartRunning();
+        for (int i = 0; i < 15; ++i) {   // half a second: retests every 0.2 s
+            Frame();
+            CollisionSystem::ProcessDeferredQueries();
+        }
+        EXPECT_EQ(Cam().mPayoff.stopping, row.stops) << "ground " << row.groundTop << ", node " << row.nodeAway;
+    }
 }
 
 } // namespace PlayerDravnTesting
