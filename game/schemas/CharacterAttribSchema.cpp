@@ -1,8 +1,8 @@
 // The attribute tags of characters that the character and game components
 // read: energy, grapple, damage and block switches, and the tags the data
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
-// credited-object switch and the full-speed switch, the glaive lock's tuning
-// and the grip escape), the locomotion definition
+// credited-object switch and the full-speed switch, the glaive lock's tuning,
+// the grip escape and the vazid lock's distances, set and end effect), the locomotion definition
 // and the flier's gravity switch under the names the data gives them,
 // the finishing-move switches, the body-collision damage settings and the
 // physical body.
@@ -277,6 +277,13 @@ std::vector<AttribTagSpec> Specs()
         specs.push_back(Tag(crc, nullptr, DT_INT, 0));
     for (uint32_t crc : {0xE42A4314u, 0x653F6E53u, 0x9E04C973u, 0x14B8C7D7u, 0xD4CA9D12u})
         specs.push_back(Tag(crc, nullptr, DT_BOOL, 0));
+    // The vazid lock: the distances from which this character answers another's
+    // window, the set of locks its own window offers, and the effect left at
+    // the other side when a lock ends.
+    specs.push_back(Tag(0x2C7258AE, nullptr, DT_FLOAT, 0));   // the nearest it answers from
+    specs.push_back(Tag(0xBC014844, nullptr, DT_FLOAT, 0));   // the farthest it answers from
+    specs.push_back(Tag(0xCC8A260F, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VURORLOCK")));
+    specs.push_back(Tag(0x37F1953C, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VISUALFX")));
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).
     for (int i = 0; i < kCharacterStatCount; ++i)
         specs.push_back(Tag(kCharacterStatCrcs[i], nullptr, DT_INT, DefValue(i <= 1 ? 0 : 100)));

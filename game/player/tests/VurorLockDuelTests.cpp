@@ -12,9 +12,12 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerMessages.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/schemas/GameSchemas.h"
 #include "game/schemas/VurorLockSchema.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 
 #include <string>
 #include <vector>
@@ -24,21 +27,17 @@ namespace {
 using namespace PlayerDravnTesting;
 
 constexpr char kSetPath[] = "Plenk/runtime/vurorlocks/duel.vurorlock.xml";
+constexpr char kGroupPath[] = "Plenk/Abilities/duel.abilityGroup.xml";
 constexpr uint32_t kMinDistance = 0x2C7258AE, kMaxDistance = 0xBC014844, kSetAttrib = 0xCC8A260F;
 
-// The lock's attributes on a character.
-void RegisterLockTags()
-{
-    static Def::AttribTagSpec tags[] = {
-        {kMinDistance, nullptr, Def::DT_FLOAT, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {kMaxDistance, nullptr, Def::DT_FLOAT, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        {kSetAttrib, nullptr, Def::DT_ASSET, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
-        Def::AttribTagSpec{},
-    };
-    static Def::AttribTagGroup group{NameCrc("VurorLockTestTags"), "VurorLockTestTags", "VurorLockTestTags", 0,
-                                     {NameCrc("ATTRIB_GROUP_VUROR_LOCK_TEST"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
-    Def::RegisterAttribTagGroup(&group);
-}
+// The abilities the lock's end ran: who used which entry on whom.
+struct RanAbility {
+    RenID user;
+    int entry;
+    RenID target;
+    bool operator==(const RanAbility&) const = default;
+};
+std::vector<RanAbility> gRan;
 
 std::string LockSet(float probability, float cooldown)
 {
@@ -46,7 +45,9 @@ std::string LockSet(float probability, float cooldown)
            "<keySendEffect>11</keySendEffect><keyReceiveEffect>12</keyReceiveEffect><keyMeetingEffect>13</keyMeetingEffect>"
            "<fAIMaximumScore>0.6</fAIMaximumScore><fActivationProbability>" +
            std::to_string(probability) + "</fActivationProbability><fCooldownTime>" + std::to_string(cooldown) +
-           "</fCooldownTime><tMinigame><MiniGameDef><tButtonMatchGame><ButtonMatchMiniGameDef><eButton>PushButton</eButton>"
+           "</fCooldownTime><keyAbilityGroup>" + std::string(kGroupPath) +
+           "</keyAbilityGroup><strWinnerAbilityName>Win</strWinnerAbilityName>"
+           "<strLoserAbilityName>Lose</strLoserAbilityName><tMinigame><MiniGameDef><tButtonMatchGame><ButtonMatchMiniGameDef><eButton>PushButton</eButton>"
            "<fTimeOut>-1</fTimeOut></ButtonMatchMiniGameDef></tButtonMatchGame></MiniGameDef></tMinigame>"
            "</VurorLockDef></tVurorLocks></DefVurorLockSet>";
 }
@@ -78,18 +79,31 @@ struct EffectRecorder : VurorLockEffects {
 
 class VurorLockDuelTest : public PlayerDravnTest {
 protected:
-    void RegisterMoreTypes() override { RegisterVurorLockSchema(); }
+    void RegisterMoreTypes() override
+    {
+        RegisterSchemaAbility();   // the ability asset types, which the registry's reset dropped
+        RegisterCharacterAttribSchema();
+        RegisterVurorLockSchema();
+    }
     void SetUp() override
     {
-        extraFiles = {{kSetPath, LockSet(1.0f, 20.0f)}, {"Plenk/runtime/vurorlocks/never.vurorlock.xml", LockSet(0.0f, 20.0f)}};
+        const auto ability = [](const char* name) { return std::string("<Ability ver=\"1\"><strName>") + name + "</strName></Ability>"; };
+        extraFiles = {{kSetPath, LockSet(1.0f, 20.0f)},
+                      {"Plenk/runtime/vurorlocks/never.vurorlock.xml", LockSet(0.0f, 20.0f)},
+                      {kGroupPath, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + ability("Lose") + ability("Win") +
+                                       "</mAbilities></AbilityGroup>\n"}};
         PlayerDravnTest::SetUp();
-        RegisterLockTags();
+        gRan.clear();
+        SetAbilityAfterExecution([](RenID user, AbilityAssetKey key, AbilityData* data) {
+            gRan.push_back({user, key.groupIndex, data ? data->target : 0});
+        });
         BindVurorLockContest();
         SetVurorLockEffects(&effects);
         VintraMath::SetRandomSeed(1);
     }
     void TearDown() override
     {
+        SetAbilityAfterExecution(nullptr);
         SetVurorLockEffects(nullptr);
         GetVurorLockContestServices() = {};
         ResetQuorvaneServices();
@@ -234,6 +248,12 @@ TEST_F(VurorLockDuelTest, APlayerSideBeginsOneMiniGameAndTheScoresDecideTheWinne
     EXPECT_FALSE(Lock(b).IsWinner());
     game->mScore = 0.0f;
     EXPECT_TRUE(Lock(a).IsWinner()) << "the score was taken once";
+    // Each side's end runs its result's ability of the set's group for the
+    // opponent, on this side: the foe takes the winner's entry on the player,
+    // the player the loser's entry on the foe.
+    Lock(a).Finish();
+    Lock(b).Finish();
+    EXPECT_EQ(gRan, (std::vector<RanAbility>{{b, 1, a}, {a, 0, b}}));
     Lock(a).ResetBoth();
     EXPECT_EQ(Lock(a).miniGame, nullptr);
     EXPECT_EQ(Lock(a).spark, 0u);

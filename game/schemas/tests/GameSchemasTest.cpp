@@ -403,4 +403,36 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
     }
 }
 
+
+// The tags the data carries only by their CRCs for the vazid lock (on the
+// character) and the payoff shot (on an ability): without a registration an
+// attribute map drops them, so no level could let a character lock or an
+// ability open a payoff.
+TEST_F(GameSchemas, TheVazidLockAndPayoffTagsAreKnownToTheirOwnersGroups)
+{
+    Morvek::RegisterCharacterAttribSchema();
+    Morvek::RegisterAbilityAttribSchema();
+    struct Case {
+        uint32_t key;
+        DefTypeHandle type;
+        const char* assetType;   // for an asset key, or null
+        const char* group;
+    };
+    for (const Case& c : {Case{0x2C7258AEu, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xBC014844u, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xCC8A260Fu, DT_ASSET, "ASSET_TYPE_VURORLOCK", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x37F1953Cu, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x4A3E52CBu, DT_BOOL, nullptr, "ATTRIB_GROUP_ABILITY_EXECUTION"}}) {
+        SCOPED_TRACE(c.key);
+        const AttribTagSpec* tagSpec = FindAttribTagSpec(c.key);
+        ASSERT_NE(tagSpec, nullptr);
+        EXPECT_EQ(GetAttribTagDefType(c.key), c.type);
+        if (c.assetType) {
+            EXPECT_EQ(tagSpec->mAssetType, NameCrc(c.assetType));
+        }
+        ASSERT_NE(tagSpec->mGroup, nullptr);
+        EXPECT_EQ(tagSpec->mGroup->mTagGroup, NameCrc(c.group));
+    }
+}
+
 } // namespace
