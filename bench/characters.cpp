@@ -2,7 +2,8 @@
 // manager's think (pending damage, then every component) and move, and the
 // character manager's think, move and react. Every character regenerates
 // energy; every tenth one takes a hit each frame and every fiftieth holds
-// a damage window of collision credit open.
+// a damage window of collision credit open. Also the vazid-lock step of the
+// same crowd with no lock running.
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -24,47 +25,74 @@ namespace {
 
 constexpr int kCharacters = 500;
 
+// 500 characters with their game and character components, all
+// regenerating energy, laid out on a grid; the managers go with the crowd.
+struct Crowd {
+    Crowd()
+    {
+        using namespace Morvek;
+        RegisterCharacterAttribSchema();
+        RenInitTable(false);
+        MorvekResetEngineTime();
+        InstallGameQuorvaneComp();
+        gpLocationManager = new LocationManager;
+        gpGameMessageMgr = new GameMessageMgr;
+        gpGameManager = new GameManager;
+        gpCharacterManager = new CharacterManager;
+        for (int i = 0; i < kCharacters; ++i) {
+            Ren* ren = RenCreate("character", 0);
+            const RenID id = ren->renID;
+            gpLocationManager->GetOrCreateLocationComp(id);
+            RenRecordSetPosition(ren, VintraMath::Vec4(float(i % 25), 0.0f, float(i / 25), 1.0f));
+            RenAttribSetBoolean(id, NameCrc("Orsek_Stat_UseEnergy"), true);
+            RenAttribSetFloat(id, NameCrc("Orsek_Stat_MaxEnergy"), 100.0f);
+            RenAttribSetFloat(id, NameCrc("Orsek_Stat_EnergyRegen"), 5.0f);
+            gpGameManager->GetOrCreateGameComp(id);
+            gpCharacterManager->CreateCharacterComp(id);
+            gpGameManager->InitCrossComp(id);
+            gpCharacterManager->InitCharacterComp(id);
+            ids.push_back(id);
+        }
+    }
+    ~Crowd()
+    {
+        using namespace Morvek;
+        delete gpCharacterManager;
+        gpCharacterManager = nullptr;
+        delete gpGameManager;
+        gpGameManager = nullptr;
+        delete gpGameMessageMgr;
+        gpGameMessageMgr = nullptr;
+        delete gpLocationManager;
+        gpLocationManager = nullptr;
+        SetGameCompFactory(nullptr, 0);
+        RenDisposeTable();
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    std::vector<Morvek::RenID> ids;
+};
+
 void BM_CharacterPasses500(benchmark::State& state)
 {
     using namespace Morvek;
-    RegisterCharacterAttribSchema();
-    RenInitTable(false);
-    MorvekResetEngineTime();
-    InstallGameQuorvaneComp();
-    gpLocationManager = new LocationManager;
-    gpGameMessageMgr = new GameMessageMgr;
-    gpGameManager = new GameManager;
-    gpCharacterManager = new CharacterManager;
-    std::vector<RenID> crowd;
-    for (int i = 0; i < kCharacters; ++i) {
-        Ren* ren = RenCreate("character", 0);
-        const RenID id = ren->renID;
-        gpLocationManager->GetOrCreateLocationComp(id);
-        RenRecordSetPosition(ren, VintraMath::Vec4(float(i % 25), 0.0f, float(i / 25), 1.0f));
-        RenAttribSetBoolean(id, NameCrc("Orsek_Stat_UseEnergy"), true);
-        RenAttribSetFloat(id, NameCrc("Orsek_Stat_MaxEnergy"), 100.0f);
-        RenAttribSetFloat(id, NameCrc("Orsek_Stat_EnergyRegen"), 5.0f);
-        gpGameManager->GetOrCreateGameComp(id);
-        gpCharacterManager->CreateCharacterComp(id);
-        gpGameManager->InitCrossComp(id);
-        gpCharacterManager->InitCharacterComp(id);
-        crowd.push_back(id);
-    }
+    Crowd crowd;
     const float dt = 1.0f / 30.0f;
     int frame = 0;
     for (auto _ : state) {
         for (int i = frame % 10; i < kCharacters; i += 10) {
-            GameQuorvaneComp* game = GetGameQuorvaneComp(crowd[size_t(i)]);
+            GameQuorvaneComp* game = GetGameQuorvaneComp(crowd.ids[size_t(i)]);
             GameDamage hit;
             hit.amount = 0.01f;
-            hit.attacker = crowd[size_t((i + 1) % kCharacters)];
+            hit.attacker = crowd.ids[size_t((i + 1) % kCharacters)];
             game->TakeDamage(hit, true);
             game->SetHealth(100.0f);
-            gpCharacterManager->GetCharacterComp(crowd[size_t(i)])->ConsumeEnergy(1.0f, false);
+            gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])->ConsumeEnergy(1.0f, false);
         }
         for (int i = frame % 50; i < kCharacters; i += 50)
-            gpCharacterManager->GetCharacterComp(crowd[size_t(i)])
-                ->AccumulateCollisionDamage(1.0f, 21, 0.5f, crowd[size_t((i + 3) % kCharacters)], 0);
+            gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])
+                ->AccumulateCollisionDamage(1.0f, 21, 0.5f, crowd.ids[size_t((i + 3) % kCharacters)], 0);
         gEngineGameTime += dt;
         gpGameManager->ThinkAll(dt);
         gpGameManager->MoveAll();
@@ -73,18 +101,25 @@ void BM_CharacterPasses500(benchmark::State& state)
         gpCharacterManager->ReactAll();
         ++frame;
     }
-    delete gpCharacterManager;
-    gpCharacterManager = nullptr;
-    delete gpGameManager;
-    gpGameManager = nullptr;
-    delete gpGameMessageMgr;
-    gpGameMessageMgr = nullptr;
-    delete gpLocationManager;
-    gpLocationManager = nullptr;
-    SetGameCompFactory(nullptr, 0);
-    RenDisposeTable();
+}
+
+// The vazid-lock step of a frame for 500 characters of which none is locked:
+// the cost every character pays each think when no duel runs.
+void BM_VurorLockUpdate500Unlocked(benchmark::State& state)
+{
+    using namespace Morvek;
+    Crowd crowd;
+    std::vector<VurorLockState*> locks;
+    for (const RenID id : crowd.ids)
+        locks.push_back(&gpCharacterManager->GetCharacterComp(id)->vurorLock);
+    for (auto _ : state) {
+        for (VurorLockState* lock : locks)
+            lock->Update();
+        benchmark::ClobberMemory();
+    }
 }
 
 } // namespace
 
 BENCHMARK(BM_CharacterPasses500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VurorLockUpdate500Unlocked)->Unit(benchmark::kMicrosecond);
