@@ -298,6 +298,45 @@ bool ImpliedEdgeFilter::Accept(int id)
     return true;
 }
 
+namespace {
+
+// Stands between the tree search and FindEdges' filter: gathers the ids the
+// walk meets and starts fetching their edges, then hands the ids on in the
+// order met. The edges' loads overlap the rest of the walk instead of each
+// stalling the filter in turn.
+class EdgeFetchAhead : public EdgeTree::SearchFilter {
+public:
+    EdgeFetchAhead(const EdgeSystemManager& manager, ImpliedEdgeFilter& filter) : mManager(manager), mFilter(filter) {}
+
+    bool Accept(int id) override
+    {
+        if (const Edge* edge = mManager.GetEdge(id)) {
+            __builtin_prefetch(edge);
+            __builtin_prefetch(reinterpret_cast<const char*>(edge) + sizeof(Edge) - 1);
+        }
+        mIds[mCount++] = id;
+        if (mCount == kHeld)
+            Flush();
+        return true;
+    }
+
+    void Flush()
+    {
+        for (uint32_t i = 0; i < mCount; ++i)
+            mFilter.Accept(mIds[i]);
+        mCount = 0;
+    }
+
+private:
+    static constexpr uint32_t kHeld = 32;
+    const EdgeSystemManager& mManager;
+    ImpliedEdgeFilter& mFilter;
+    int mIds[kHeld];
+    uint32_t mCount = 0;
+};
+
+} // namespace
+
 uint32_t EdgeSystemManager::FindEdges(int* ids, uint32_t maxCount, const Vec4& point, float radius,
                                       uint32_t requiredFlags, EdgeTree::SearchFilter* extraFilter) const
 {
@@ -313,7 +352,9 @@ uint32_t EdgeSystemManager::FindEdges(int* ids, uint32_t maxCount, const Vec4& p
     filter.manager = this;
     const float min[2] = {point.x - radius, point.z - radius};
     const float max[2] = {point.x + radius, point.z + radius};
-    mTree.Search(min, max, &filter);
+    EdgeFetchAhead ahead(*this, filter);
+    mTree.Search(min, max, &ahead);
+    ahead.Flush();
     return filter.count;
 }
 

@@ -10,6 +10,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace Morvek {
 
 // With Construct, a slot's object is default-constructed when handed out and
@@ -64,12 +68,19 @@ public:
         Coord max[Dims];
     };
     struct Node;
+    // A branch of an internal node names its child, a leaf's its value: the
+    // two share their bytes, which keeps a node to fewer cache lines.
     struct Branch {
         Rect rect;
-        Node* child;  // internal nodes
-        Data data;    // leaves
+        union {
+            Node* child;  // internal nodes
+            Data data;    // leaves
+        };
     };
-    struct Node {
+    static_assert(std::is_trivially_copyable_v<Data>, "a branch's value shares its bytes with a child pointer");
+    // Nodes start on a cache line, so a search reads a node in as few lines
+    // as its size allows.
+    struct alignas(64) Node {
         int32_t count;  // branches in use
         int32_t level;  // 0 = leaf; -1 while being split
         Branch branches[MaxNodes];
@@ -224,6 +235,9 @@ typename MORVEK_RTREE::Node* MORVEK_RTREE::NewNode(int level)
     Node* node = mNodePool.Object(mNodePool.NewObject());
     node->count = 0;
     node->level = level;
+    // Searches read every branch slot (and ignore those beyond the count),
+    // so the slots hold defined values from the start.
+    std::memset(static_cast<void*>(node->branches), 0, sizeof(node->branches));
     return node;
 }
 
@@ -256,10 +270,12 @@ Real MORVEK_RTREE::RectArea(const Rect& r)
 MORVEK_RTREE_TEMPLATE
 bool MORVEK_RTREE::Overlap(const Rect& a, const Rect& b)
 {
+    // Every comparison is made and the results combined without branching:
+    // a search meets overlaps and misses in no order a predictor could learn.
+    bool apart = false;
     for (int d = 0; d < Dims; ++d)
-        if (a.min[d] > b.max[d] || b.min[d] > a.max[d])
-            return false;
-    return true;
+        apart |= (a.min[d] > b.max[d]) | (b.min[d] > a.max[d]);
+    return !apart;
 }
 
 MORVEK_RTREE_TEMPLATE
@@ -554,15 +570,46 @@ int MORVEK_RTREE::Search(const Coord min[Dims], const Coord max[Dims], SearchFil
 MORVEK_RTREE_TEMPLATE
 void MORVEK_RTREE::SearchRec(const Node* node, const Rect& rect, SearchFilter* filter, int& found) const
 {
-    for (int i = 0; i < node->count; ++i) {
-        const Branch& b = node->branches[i];
-        if (!Overlap(rect, b.rect))
-            continue;
-        if (node->level > 0)
-            SearchRec(b.child, rect, filter, found);
-        else if (!filter || filter->Accept(b.data))
-            ++found;
+    // Which branches overlap, one bit each, found without a branch per test:
+    // the walk then only branches on the branches it takes, in their order.
+    static_assert(MaxNodes <= 32, "a node's overlaps fit one word");
+    uint32_t overlaps = 0;
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Coord, float> && Dims == 2) {
+        // Overlap's four comparisons in one: (query min, branch min) against
+        // (branch max, query max); any lane greater keeps the two apart.
+        // Every slot is tested, in use or not, so the loop has a fixed length
+        // and no exit to mispredict; the slots beyond the count are masked off.
+        const __m128 query = _mm_loadu_ps(&rect.min[0]);
+#pragma GCC unroll 32
+        for (int i = 0; i < MaxNodes; ++i) {
+            const __m128 branch = _mm_loadu_ps(&node->branches[i].rect.min[0]);
+            const __m128 lows = _mm_shuffle_ps(query, branch, _MM_SHUFFLE(1, 0, 1, 0));
+            const __m128 highs = _mm_shuffle_ps(branch, query, _MM_SHUFFLE(3, 2, 3, 2));
+            overlaps |= uint32_t(_mm_movemask_ps(_mm_cmpgt_ps(lows, highs)) == 0) << i;
+        }
+        overlaps &= MaxNodes < 32 ? (1u << node->count) - 1u : ~0u;
+    } else
+#endif
+    {
+        for (int i = 0; i < node->count; ++i)
+            overlaps |= uint32_t(Overlap(rect, node->branches[i].rect)) << i;
     }
+    if (node->level == 0) {
+        for (; overlaps; overlaps &= overlaps - 1)
+            if (!filter || filter->Accept(node->branches[__builtin_ctz(overlaps)].data))
+                ++found;
+        return;
+    }
+    // The children are fetched ahead of the descent (a node spans several
+    // cache lines), then walked in branch order.
+    for (uint32_t ahead = overlaps; ahead; ahead &= ahead - 1) {
+        const char* bytes = reinterpret_cast<const char*>(node->branches[__builtin_ctz(ahead)].child);
+        for (size_t at = 0; at < sizeof(Node); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
+    for (; overlaps; overlaps &= overlaps - 1)
+        SearchRec(node->branches[__builtin_ctz(overlaps)].child, rect, filter, found);
 }
 
 #undef MORVEK_RTREE

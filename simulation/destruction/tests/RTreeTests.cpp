@@ -94,7 +94,11 @@ TEST(RTreeTest, OverlapRulesForTouchingPointsAndRemovalKeys)
     } const cases[] = {
         {1, 1, 2, 2, {1}},          // touches a corner
         {-1, 0.5f, 0, 0.5f, {1}},   // touches an edge with a line
-        {1.001f, 0, 2, 1, {}},
+        {1.001f, 0, 2, 1, {}},      // just past each side in turn
+        {0, 1.001f, 1, 2, {}},
+        {-1, 0, -0.001f, 1, {}},
+        {0, -1, 1, -0.001f, {}},
+        {-1, 1.001f, 0.5f, 2, {}},  // over x, past on z only
         {5, 5, 5, 5, {2}},          // the point itself
         {4, 4, 5, 5, {2}},
         {0, 0, 5, 5, {1, 2}},
