@@ -13,6 +13,7 @@
 #include "game/player/MiniGames.h"
 #include "game/player/PlayerMessages.h"
 #include "game/powers/AbilityExecution.h"
+#include "engine/world/ActorSpawn.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/VurorLockSchema.h"
 
@@ -29,6 +30,17 @@ using namespace PlayerDravnTesting;
 constexpr char kSetPath[] = "Plenk/runtime/vurorlocks/duel.vurorlock.xml";
 constexpr char kGroupPath[] = "Plenk/Abilities/duel.abilityGroup.xml";
 constexpr uint32_t kMinDistance = 0x2C7258AE, kMaxDistance = 0xBC014844, kSetAttrib = 0xCC8A260F;
+
+// A character whose level data lets it lock from 1 to 10 away with the duel
+// set (the character group knows the lock's tags by their CRCs only: the
+// element names are texts of those CRCs).
+constexpr char kDuellistActor[] = "Plenk/Actors/duellist.actor.xml";
+constexpr char kDuellistActorXml[] =
+    "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mAttribs><ATTRIB_GROUP_ACTOR_CHARACTER>"
+    "<vurorLockMinDistance_b1pah_9>1</vurorLockMinDistance_b1pah_9>"
+    "<vurorLockMaxDistance_dfab7cc>10</vurorLockMaxDistance_dfab7cc>"
+    "<vurorLockSet_ar5rpbf>Plenk/runtime/vurorlocks/duel.vurorlock.xml</vurorLockSet_ar5rpbf>"
+    "</ATTRIB_GROUP_ACTOR_CHARACTER></mAttribs></Actor>\n";
 
 // The abilities the lock's end ran: who used which entry on whom.
 struct RanAbility {
@@ -81,7 +93,8 @@ class VurorLockDuelTest : public PlayerDravnTest {
 protected:
     void RegisterMoreTypes() override
     {
-        RegisterSchemaAbility();   // the ability asset types, which the registry's reset dropped
+        RegisterSchemaAbility();   // the ability and actor asset types, which the registry's reset dropped
+        RegisterSchemaActor();
         RegisterCharacterAttribSchema();
         RegisterVurorLockSchema();
     }
@@ -89,6 +102,7 @@ protected:
     {
         const auto ability = [](const char* name) { return std::string("<Ability ver=\"1\"><strName>") + name + "</strName></Ability>"; };
         extraFiles = {{kSetPath, LockSet(1.0f, 20.0f)},
+                      {kDuellistActor, kDuellistActorXml},
                       {"Plenk/runtime/vurorlocks/never.vurorlock.xml", LockSet(0.0f, 20.0f)},
                       {kGroupPath, "<?xml version=\"1.0\"?>\n<AbilityGroup><mAbilities>" + ability("Lose") + ability("Win") +
                                        "</mAbilities></AbilityGroup>\n"}};
@@ -116,6 +130,25 @@ protected:
         RenAttribSetFloat(id, kMinDistance, 1.0f);
         RenAttribSetFloat(id, kMaxDistance, 10.0f);
         RenAttribSetValue(id, kSetAttrib, Def::DT_ASSET, AssetCatalog::AssetNameCrc(set, false));
+        SetIn(id, kIn_Supported, true);
+        return id;
+    }
+    // A character spawned from the duellist's actor data, standing on the ground.
+    RenID FromData(const char* name, const Vec4& at)
+    {
+        Ren* ren = SpawnActor(name, "room", AssetCatalog::AssetNameCrc(kDuellistActor, false), at, VintraMath::Quat(),
+                              Vec4(1, 1, 1, 0));
+        EXPECT_NE(ren, nullptr);
+        if (!ren)
+            return 0;
+        const RenID id = ren->renID;
+        gpLocationManager->GetOrCreateLocationComp(id);
+        RenRecordSetPosition(ren, at);
+        Character(id, "main");
+        gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        gpGameManager->InitCrossComp(id);
+        gpCharacterManager->InitCharacterComp(id);
         SetIn(id, kIn_Supported, true);
         return id;
     }
@@ -299,6 +332,27 @@ TEST_F(VurorLockDuelTest, EitherSideLosingItsLockOrGoingEndsTheLockForBoth)
             sparks += call.rfind("release", 0) == 0, glows += call == "kill glow";
         EXPECT_EQ(sparks, 2) << which;
         EXPECT_EQ(glows, 1) << which;
+    }
+}
+
+TEST_F(VurorLockDuelTest, CharactersWhoseLevelDataNamesTheLockDistancesAndSetLock)
+{
+    const RenID a = FromData("a", Vec4(0, 0, 0, 1));
+    ASSERT_NE(a, 0u);
+    EXPECT_FLOAT_EQ(RenAttribGetFloat(a, kMinDistance), 1.0f);
+    EXPECT_FLOAT_EQ(RenAttribGetFloat(a, kMaxDistance), 10.0f);
+    EXPECT_EQ(RenAttribGetAssetKey(a, kSetAttrib), AssetCatalog::AssetNameCrc(kSetPath, false));
+    const struct {
+        float apart;
+        bool starts;
+    } rows[] = {{4.0f, true}, {0.5f, false}, {12.0f, false}};
+    int n = 0;
+    for (const auto& row : rows) {
+        const float z = 20.0f * float(++n);
+        const RenID x = FromData(("x" + std::to_string(n)).c_str(), Vec4(0, 0, z, 1));
+        const RenID y = FromData(("y" + std::to_string(n)).c_str(), Vec4(row.apart, 0, z, 1));
+        EXPECT_EQ(Lock(x).TryStart(y, NameCrc("Push")), row.starts) << row.apart;
+        EXPECT_EQ(Lock(y).opponent, row.starts ? x : 0u) << row.apart;
     }
 }
 
