@@ -1384,38 +1384,7 @@ void BindSplineHooks()
     GetCueHookServices().cueDefChannelCount = &AudioManager::GetCueDefChannelCount;
     // The cloth pulls its draw positions toward the active game camera's eye.
     GetClothServices().cameraEye = ActiveCameraEye;
-    // The cloth's floor slab and force-out read the player's support state and block.
-    GetClothServices().playerSupport = [](uint32_t owner, uint8_t& grounded, VintraMath::Vec4& normal) {
-        const PlayerDravn* player = GetPlayerDravn(owner);
-        if (!player)
-            return false;
-        grounded = player->IsSupported() ? 1 : 0;
-        normal = player->mSupportNormal;
-        return true;
-    };
-    GetClothServices().playerBlocking = [](uint32_t owner) {
-        const PlayerDravn* player = GetPlayerDravn(owner);
-        return player && player->IsBlocking();
-    };
-    // The cape keeps off the player's melee weapon: its matrix only while the stored handle is
-    // still the live entity of its slot (a reused slot holds another entity).
-    GetClothServices().playerWeaponMatrix = [](uint32_t owner, VintraMath::Mat44& out) {
-        const PlayerDravn* player = GetPlayerDravn(owner);
-        const LocationComp* weapon = player ? RenGetMatrix(player->mWeaponRen) : nullptr;
-        if (!weapon)
-            return false;
-        out = weapon->matrix;
-        return true;
-    };
-    // The cape's turn response and weapon push read the owner's event component.
-    GetClothServices().ownerEventState = [](uint32_t owner, uint32_t& stateFlags, bool& weaponSuppressed) {
-        const EventComp* events = gpEventManager ? gpEventManager->GetEventComp(owner) : nullptr;
-        if (!events)
-            return false;
-        stateFlags = events->mobilityFlags;
-        weaponSuppressed = events->WindowCount(kWindow_GlaiveNotAllowed) > 0;
-        return true;
-    };
+    // The player and event-component reads of the cloth are bound by the game.
     SplineServices& services = GetSplineServices();
     services.loadGroupAtPoint = [](const VintraMath::Vec4& point) {
         const Sector* sector = FindSectorAtPoint(point, 0.0f);

@@ -40,6 +40,7 @@
 #include "game/components/VoiceManager.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/player/AutoBlocker.h"
+#include "game/player/PlayerClothServices.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerMessages.h"
@@ -144,6 +145,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindProjectileServices();
     Morvek::BindPlayerWeaponServices();
     Morvek::BindPlayerServices();
+    Morvek::BindPlayerClothServices();
     Morvek::RegisterPlayerMessages();
     Morvek::BindVoiceServices();
     Morvek::BindMobilityServices();

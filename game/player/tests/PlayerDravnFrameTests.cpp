@@ -7,9 +7,12 @@
 
 #include "animation/core/ChoreSetGroupParser.h"
 #include "engine/base/EngineTime.h"
+#include "game/player/PlayerClothServices.h"
 #include "game/powers/AbilityManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/PhysicsTestSupport.h"
+#include "simulation/cloth/ClothPiece.h"
+#include "simulation/cloth/ClothServices.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMShield.h"
 #include "physics/CollisionSystem.h"
@@ -17,6 +20,8 @@
 #include "tests/support/ChoreSetWriter.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+
+#include <memory>
 
 
 namespace {
@@ -886,6 +891,116 @@ TEST_F(PlayerReactTest, AReleasedLockWithTwoRequestsEndsTwoFramesAfterItsTimeOut
     EXPECT_TRUE(player->mStrafeActive) << "one request left";
     ReactAt(0.0f);
     EXPECT_FALSE(player->mStrafeActive);
+}
+
+// ---------------------------------------------------------------------------
+// The cloth's reads of the player, as the game binds them.
+
+class PlayerClothTest : public PlayerReactTest {
+protected:
+    void SetUp() override
+    {
+        PlayerReactTest::SetUp();
+        saved = GetClothServices();
+        BindPlayerClothServices();
+        piece.reset(new ClothPiece);
+        piece->mOwner = id;
+        piece->mBodyParts.mPiece = piece->mCollision.mPiece = piece->mForces.mPiece = piece.get();
+    }
+    void TearDown() override
+    {
+        piece->mCollision.Release();
+        piece->mSkin.mParticleHot = nullptr;
+        piece->mSkin.mParticleCount = 0;
+        piece.reset();
+        GetClothServices() = saved;
+        PlayerReactTest::TearDown();
+    }
+    ClothServices saved;
+    std::unique_ptr<ClothPiece> piece;
+};
+
+// The floor slab of the cape follows the real player's react pass: standing
+// on the floor it lies just under its feet, in the air it drops far below,
+// and landing brings it back.
+TEST_F(PlayerClothTest, TheFloorSlabLiesAtTheFeetOfThePlayerStandingOnAFloorAndDropsWhileItIsInTheAir)
+{
+    // One body part, a small box the component owns; the slab is the last shape.
+    physics->bodies.push_back({PhysicsFixture::Cube(hkpMotion::MOTION_KEYFRAMED, 1.0f, 0.2f), NameCrc("spine"), -1, 1});
+    const float D = 0.05f;
+    piece->mSkin.mCollideRepulsionMaxDist = D;
+    piece->mCollision.Setup();
+    ASSERT_FALSE(piece->mFailed);
+    ASSERT_EQ(piece->mCollision.mShapeCount, 2);
+    ClothBodyShape* floor = nullptr;
+    for (int32_t i = 0; i < piece->mCollision.mShapeCount; ++i)
+        if (piece->mCollision.mShapes[i].mFlags & kShapeFloor)
+            floor = &piece->mCollision.mShapes[i];
+    ASSERT_NE(floor, nullptr);
+
+    struct Row {
+        const char* what;
+        float height;
+        bool supported;
+    } const rows[] = {{"standing", 0.0f, true}, {"in the air", 5.0f, false}, {"landed again", 0.0f, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ReactAt(row.height);
+        ASSERT_EQ(player->IsSupported(), row.supported);
+        piece->mCollision.UpdateShapes(kStep);
+        EXPECT_EQ(piece->mCollision.mFloorActive, row.supported ? 1 : 0);
+        const VintraMath::Mat44& at = floor->mWorldMatrix;
+        const LocationComp* feet = RenGetMatrix(id);
+        ASSERT_NE(feet, nullptr);
+        if (row.supported) {
+            // The slab's top is 0.02 - D above the feet, its up axis the support normal.
+            EXPECT_NEAR(at.m[3][0], feet->matrix.m[3][0], 1e-4f);
+            EXPECT_NEAR(at.m[3][1] + 5.0f, feet->matrix.m[3][1] + 0.02f - D, 1e-4f);
+            EXPECT_NEAR(at.m[3][2], feet->matrix.m[3][2], 1e-4f);
+            EXPECT_NEAR(at.m[1][1], 1.0f, 1e-4f);
+        } else {
+            EXPECT_LT(at.m[3][1], -900000.0f);
+        }
+    }
+}
+
+// The cape's weapon push reads the player's melee weapon only while the
+// stored handle is still the live entity of its slot: once the weapon is
+// destroyed and another entity takes its slot, nothing pushes.
+TEST_F(PlayerClothTest, AWeaponWhoseSlotAnotherEntityTookPushesNothing)
+{
+    alignas(16) ClothParticleHotData hot{};
+    piece->mSkin.mParticleHot = &hot;
+    piece->mSkin.mParticleCount = 1;
+    piece->mForces.mSpineWorldMatrix = VintraMath::Mat44();
+    piece->mForces.mSpineWorldMatrix.m[3][0] = 1.0f;   // the push goes along y x (1, 0, 0) = -z
+    const auto push = [&] {
+        hot.mPos = Vec4(0.1f, 1.0f, 0.0f, 1.0f);   // 0.1 beside the blade's line
+        hot.mVuror = Vec4(0, 0, 0, 0);
+        piece->mForces.WeaponPush();
+        return hot.mVuror;
+    };
+    const auto entityAtOrigin = [](const char* name) {
+        Ren* ren = RenCreate(name, 0);
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+        RenRecordSetPosition(ren, Vec4(0, 0, 0, 1));
+        return ren->renID;
+    };
+    const RenID weapon = entityAtOrigin("blade");
+    player->mWeaponRen = weapon;
+    EXPECT_NEAR(push().z, -2.4f, 1e-3f) << "the live weapon pushes";
+
+    RenDestroy(weapon);
+    const RenID other = entityAtOrigin("crate");
+    ASSERT_EQ(other & 0xFFFF, weapon & 0xFFFF) << "the weapon's slot is reused";
+    ASSERT_NE(other, weapon);
+    VintraMath::Mat44 matrix;
+    EXPECT_FALSE(GetClothServices().playerWeaponMatrix(id, matrix));
+    EXPECT_EQ(push().z, 0.0f) << "the slot's new entity is not the weapon";
+
+    player->mWeaponRen = other;
+    EXPECT_NEAR(push().z, -2.4f, 1e-3f) << "a weapon handed over again pushes";
+    player->mWeaponRen = 0;
 }
 
 } // namespace
