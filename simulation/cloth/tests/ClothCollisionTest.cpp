@@ -527,6 +527,38 @@ TEST(ClothCollideTest, ContactsInManyBatchesAddUpToOneLargeBatchAndFloorContacts
     }
 }
 
+// The contact point's lane w says whether the resolve may redirect the
+// contact along the force-out direction: clear for the floor slab, all bits
+// for a body part, in both narrow phases.
+TEST(ClothCollideTest, AFloorContactPointHasLaneWClearAndABodyPartsHasItSet)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int useNew;
+        uint32_t lane;
+    } const cases[] = {
+        {"floor, classic", Morvek::kShapeActive | Morvek::kShapeFloor, 0, 0u},
+        {"floor, new", Morvek::kShapeActive | Morvek::kShapeFloor, 1, 0u},
+        {"body part, classic", Morvek::kShapeActive | Morvek::kShapeBodyPart, 0, 0xFFFFFFFFu},
+        {"body part, new", Morvek::kShapeActive | Morvek::kShapeBodyPart, 1, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollideRig rig(3);
+        rig.AddShape(Morvek::kClothShapeBox, At(0, 0, 0), At(0, 0, 0), {10, 1, 10, 0}, c.flags);
+        for (size_t i = 0; i < 3; ++i)
+            rig.hot[i].mPos = Vec4(float(i) - 1.0f, 1.02f, 0.0f, 0.0f);   // 0.02 over the top
+        ClothCollideParams& p = rig.Block(c.useNew, Morvek::kClothShapeBox);
+        Morvek::ClothCollideRun(&p);
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_GT(rig.hot[i].mVuror.y, 0.0f) << "particle " << i << " is in contact";
+            EXPECT_NEAR(rig.points[i].y, 1.0f, 1e-5f) << "on the top face";
+            EXPECT_EQ(std::bit_cast<uint32_t>(rig.points[i].w), c.lane) << "particle " << i;
+        }
+    }
+}
+
 // One contact on a sphere of radius 1 at the origin, the particle above it.
 struct OneContact {
     explicit OneContact(float height, const Vec4& velocity = Vec4(0, 0, 0, 0)) : rig(1)
