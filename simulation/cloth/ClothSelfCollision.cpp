@@ -111,23 +111,66 @@ void ClothSelfRemovePair(ClothSelfCollideParams& p, uint32_t hi, uint32_t lo)
     *last = ClothPairNode{};
 }
 
-void ClothSelfEvent(ClothSelfCollideParams& p, const ClothSweepEndpoint& a, const ClothSweepEndpoint& b, uint32_t bit)
+// One event of the sort: the moving entry (a lower end when `begin`) passed
+// an entry of the other kind. k is the pair's place in the state table.
+struct ClothSweepEvent {
+    uint64_t k;
+    uint32_t hi, lo;
+    uint32_t bit;
+    uint32_t begin;
+};
+
+ClothSweepEvent ClothMakeSweepEvent(const ClothSweepEndpoint& a, const ClothSweepEndpoint& b, uint32_t bit)
 {
     const uint32_t hi = std::max(a.mIndex, b.mIndex), lo = std::min(a.mIndex, b.mIndex);
-    if (b.mKind == 1 && a.mKind == 0) {
-        const uint32_t was = ClothPairState(p.mPairStates, hi, lo);
-        const uint32_t now = was | bit;
-        ClothSetPairState(p.mPairStates, hi, lo, now);
-        if (was != 7 && now == 7)
-            ClothSelfAddPair(p, hi, lo);
-    } else if (b.mKind == 0 && a.mKind == 1) {
-        const uint32_t was = ClothPairState(p.mPairStates, hi, lo);
-        const uint32_t now = was & ~bit;
-        ClothSetPairState(p.mPairStates, hi, lo, now);
-        if (was == 7 && now != 7)
-            ClothSelfRemovePair(p, hi, lo);
-    }
+    return {uint64_t(hi) * (hi + 1) / 2 + lo, hi, lo, bit, b.mKind == 1 ? 1u : 0u};
 }
+
+// The event rule: a lower end passing an upper end sets the axis bit, an
+// upper end passing a lower end clears it; the pair is added on reaching 7
+// and removed on leaving it.
+void ClothApplySweepEvent(ClothSelfCollideParams& p, const ClothSweepEvent& e)
+{
+    uint8_t& byte = p.mPairStates[e.k / 2];
+    const uint32_t shift = (e.k & 1) ? 4u : 0u;
+    const uint32_t was = (uint32_t(byte) >> shift) & 0x0F;
+    const uint32_t now = e.begin ? (was | e.bit) : (was & ~e.bit);
+    byte = uint8_t((byte & ~(0x0Fu << shift)) | (now << shift));
+    if (e.begin && was != 7 && now == 7)
+        ClothSelfAddPair(p, e.hi, e.lo);
+    else if (!e.begin && was == 7 && now != 7)
+        ClothSelfRemovePair(p, e.hi, e.lo);
+}
+
+// The events in the order the sort meets them, applied a fixed distance
+// behind it: the state bytes, scattered over the table, are fetched while the
+// sort runs on. The sort never reads a pair state, so the lag changes nothing.
+class ClothSweepEventQueue {
+public:
+    explicit ClothSweepEventQueue(ClothSelfCollideParams& p) : mParams(p) {}
+    void Push(const ClothSweepEvent& e)
+    {
+        __builtin_prefetch(&mParams.mPairStates[e.k / 2], 1);
+        if (mCount == kLag) {
+            ClothApplySweepEvent(mParams, mRing[mHead]);
+            mHead = (mHead + 1) % kLag;
+            --mCount;
+        }
+        mRing[(mHead + mCount) % kLag] = e;
+        ++mCount;
+    }
+    void Flush()
+    {
+        for (; mCount > 0; --mCount, mHead = (mHead + 1) % kLag)
+            ClothApplySweepEvent(mParams, mRing[mHead]);
+    }
+
+private:
+    static constexpr uint32_t kLag = 16;
+    ClothSelfCollideParams& mParams;
+    ClothSweepEvent mRing[kLag];
+    uint32_t mHead = 0, mCount = 0;
+};
 
 void ClothSelfSweep(ClothSelfCollideParams& p)
 {
@@ -158,14 +201,36 @@ void ClothSelfSweep(ClothSelfCollideParams& p)
             list[e].mKey = int32_t(k);
         }
     }
+    // The insertion step: the moving entry passes every predecessor whose key
+    // is not below its own (ties move too), meeting each of the other kind in
+    // turn; the passed entries then shift up by one in a single move. A flat
+    // sheet holds long runs of equal keys, which every frame passes again.
+    ClothSweepEventQueue events(p);
     for (uint32_t i = 1; i < entries; ++i)
         for (int a = 0; a < 3; ++a) {
             ClothSweepEndpoint* list = p.mLists[a];
-            for (uint32_t j = i; j > 0 && list[j - 1].mKey >= list[j].mKey; --j) {
-                ClothSelfEvent(p, list[j - 1], list[j], 1u << a);
-                std::swap(list[j - 1], list[j]);
+            const ClothSweepEndpoint b = list[i];
+            uint32_t j = i;
+            // Four passed entries of the moving entry's own kind meet nothing: skipped at once.
+            while (j >= 4) {
+                const ClothSweepEndpoint* q = &list[j - 4];
+                const bool passed = (q[0].mKey >= b.mKey) & (q[1].mKey >= b.mKey) & (q[2].mKey >= b.mKey) &
+                                    (q[3].mKey >= b.mKey);
+                const bool same = ((q[0].mKind ^ b.mKind) | (q[1].mKind ^ b.mKind) | (q[2].mKind ^ b.mKind) |
+                                   (q[3].mKind ^ b.mKind)) == 0;
+                if (!(passed & same))
+                    break;
+                j -= 4;
+            }
+            for (; j > 0 && list[j - 1].mKey >= b.mKey; --j)
+                if (list[j - 1].mKind != b.mKind)
+                    events.Push(ClothMakeSweepEvent(list[j - 1], b, 1u << a));
+            if (j != i) {
+                std::memmove(static_cast<void*>(&list[j + 1]), &list[j], (i - j) * sizeof(ClothSweepEndpoint));
+                list[j] = b;
             }
         }
+    events.Flush();
 }
 
 } // namespace
