@@ -404,6 +404,8 @@ void BM_ClothPairFinder(benchmark::State& state)
     state.counters["still_us"] = benchmark::Counter(still * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["still_over_first"] = first > 0.0 ? still / first : 0.0;
 }
-BENCHMARK(BM_ClothPairFinder)->Unit(benchmark::kMicrosecond)->UseManualTime();
+// A fixed count: each iteration's untimed setup costs far more than the
+// timed still run, so a time target would take minutes to reach.
+BENCHMARK(BM_ClothPairFinder)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 } // namespace
