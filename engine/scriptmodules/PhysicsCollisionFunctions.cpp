@@ -267,25 +267,72 @@ uint32_t OptionalMask(lua_State* L, int index)
     return uint32_t(int64_t(n));
 }
 
+// The field names of a cast result, made into Lua strings once per state and
+// kept in the registry: a cast then stores its fields without hashing and
+// looking up each name again.
+enum CastResultKey {
+    kKeySuccess = 1,
+    kKeyPos,
+    kKeyNorm,
+    kKeyDist,
+    kKeyRenId,
+    kKeyContactPoint,
+    kCastResultKeys = kKeyContactPoint,
+};
+char gCastResultKeysSlot = 0;   // its address keys the names in the registry
+
+// Pushes the table of the names, making it the first time a state asks.
+void PushCastResultKeys(lua_State* L)
+{
+    lua_pushlightuserdata(L, &gCastResultKeysSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    static const char* const kNames[kCastResultKeys] = {"success", "pos", "norm", "dist", "ren_id", "contactPoint"};
+    lua_createtable(L, kCastResultKeys, 0);
+    for (int i = 0; i < kCastResultKeys; ++i) {
+        lua_pushstring(L, kNames[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &gCastResultKeysSlot);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// t[name] = the value on top (popped): t is the fresh result table, which
+// has no metatable, so a raw store is what lua_setfield would do.
+void SetCastResultField(lua_State* L, int table, int keys, CastResultKey key)
+{
+    lua_rawgeti(L, keys, key);
+    lua_insert(L, -2);
+    lua_rawset(L, table);
+}
+
 void PushCastResult(lua_State* L, bool hit, const CollisionSystem::CollisionResult& result, bool contact)
 {
-    lua_createtable(L, 0, contact ? 6 : 5);
+    PushCastResultKeys(L);
+    const int keys = lua_gettop(L);
+    // Sized for the fields it gets.
+    lua_createtable(L, 0, 4 + (result.ren ? 1 : 0) + (contact ? 1 : 0));
+    const int table = keys + 1;
     lua_pushboolean(L, hit);
-    lua_setfield(L, -2, "success");
+    SetCastResultField(L, table, keys, kKeySuccess);
     PushVec3(L, result.position.x, result.position.y, result.position.z);
-    lua_setfield(L, -2, "pos");
+    SetCastResultField(L, table, keys, kKeyPos);
     PushVec3(L, result.normal.x, result.normal.y, result.normal.z);
-    lua_setfield(L, -2, "norm");
+    SetCastResultField(L, table, keys, kKeyNorm);
     lua_pushnumber(L, result.distance);
-    lua_setfield(L, -2, "dist");
+    SetCastResultField(L, table, keys, kKeyDist);
     if (result.ren) {
         MorvekLua::lua_pushrenid(L, result.ren->id);
-        lua_setfield(L, -2, "ren_id");
+        SetCastResultField(L, table, keys, kKeyRenId);
     }
     if (contact) {
         PushVec3(L, result.contactPoint.x, result.contactPoint.y, result.contactPoint.z);
-        lua_setfield(L, -2, "contactPoint");
+        SetCastResultField(L, table, keys, kKeyContactPoint);
     }
+    lua_remove(L, keys);
 }
 
 // The cast record the casts fill, kept between calls (scripts run one at a

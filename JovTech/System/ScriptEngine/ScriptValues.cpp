@@ -34,12 +34,49 @@ uint32_t ValueOf(const void* pointer)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// The globals whose tables are the vector and matrix metatables. Vectors go
+// back and forth with every script call on positions, so the names are made
+// into Lua strings once per state (kept in the registry under the address of
+// `slot`) rather than hashed and looked up on each use.
+struct TypeGlobal {
+    const char* name;
+    char slot;
+};
+TypeGlobal gVectorGlobal{"_Vector", 0};
+TypeGlobal gMatrixGlobal{"_Matrix", 0};
+
+// Pushes the global, as lua_getfield on the globals table does.
+void PushTypeGlobal(lua_State* L, TypeGlobal& global)
+{
+    lua_pushlightuserdata(L, &global.slot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        lua_pushstring(L, global.name);
+        lua_pushlightuserdata(L, &global.slot);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_gettable(L, LUA_GLOBALSINDEX);
+}
+
+// Whether the value at index has the global's table as its metatable.
+bool HasTypeMetatable(lua_State* L, int index, TypeGlobal& global)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    PushTypeGlobal(L, global);
+    const bool equal = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return equal;
+}
+
 // Pushes a new userdata of the given size and gives it the metatable held
-// by the global of that name (none when the global is not a table).
-void* PushTypedUserdata(lua_State* L, size_t size, const char* metatableGlobal)
+// by the global (none when the global is not a table).
+void* PushTypedUserdata(lua_State* L, size_t size, TypeGlobal& metatableGlobal)
 {
     void* block = lua_newuserdata(L, size);
-    lua_getfield(L, LUA_GLOBALSINDEX, metatableGlobal);
+    PushTypeGlobal(L, metatableGlobal);
     if (lua_istable(L, -1))
         lua_setmetatable(L, -2);
     else
@@ -48,9 +85,9 @@ void* PushTypedUserdata(lua_State* L, size_t size, const char* metatableGlobal)
 }
 
 // The block of a typed userdata, or a Lua error with the given text.
-float* ToTypedUserdata(lua_State* L, int index, const char* metatableGlobal, const char* error)
+float* ToTypedUserdata(lua_State* L, int index, TypeGlobal& metatableGlobal, const char* error)
 {
-    if (lua_type(L, index) == LUA_TUSERDATA && GetFieldIfPresent(L, index, metatableGlobal))
+    if (lua_type(L, index) == LUA_TUSERDATA && HasTypeMetatable(L, index, metatableGlobal))
         return static_cast<float*>(lua_touserdata(L, index));
     lua_pushstring(L, error);
     lua_error(L);
@@ -272,22 +309,22 @@ bool ToNameCrc(lua_State* L, int index, uint32_t* crc, const char** name)
 
 bool IsLuaVector(lua_State* L, int index)
 {
-    return GetFieldIfPresent(L, index, "_Vector");
+    return HasTypeMetatable(L, index, gVectorGlobal);
 }
 
 bool IsLuaMatrix(lua_State* L, int index)
 {
-    return GetFieldIfPresent(L, index, "_Matrix");
+    return HasTypeMetatable(L, index, gMatrixGlobal);
 }
 
 float* ToVector(lua_State* L, int index)
 {
-    return ToTypedUserdata(L, index, "_Vector", "Trying to get an invalid vector from lua.");
+    return ToTypedUserdata(L, index, gVectorGlobal, "Trying to get an invalid vector from lua.");
 }
 
 float* ToMatrix(lua_State* L, int index)
 {
-    return ToTypedUserdata(L, index, "_Matrix", "Trying to get an invalid matrix from lua.");
+    return ToTypedUserdata(L, index, gMatrixGlobal, "Trying to get an invalid matrix from lua.");
 }
 
 void LuaVectorConvert(float out[4], lua_State* L, int index)
@@ -297,7 +334,7 @@ void LuaVectorConvert(float out[4], lua_State* L, int index)
 
 void PushVectorUserdata(lua_State* L, const float vector[4])
 {
-    std::memcpy(PushTypedUserdata(L, 4 * sizeof(float), "_Vector"), vector, 4 * sizeof(float));
+    std::memcpy(PushTypedUserdata(L, 4 * sizeof(float), gVectorGlobal), vector, 4 * sizeof(float));
 }
 
 void PushVector3Userdata(lua_State* L, float x, float y, float z)
@@ -308,7 +345,7 @@ void PushVector3Userdata(lua_State* L, float x, float y, float z)
 
 void PushMatrixUserdata(lua_State* L, const float matrix[16])
 {
-    std::memcpy(PushTypedUserdata(L, 16 * sizeof(float), "_Matrix"), matrix, 16 * sizeof(float));
+    std::memcpy(PushTypedUserdata(L, 16 * sizeof(float), gMatrixGlobal), matrix, 16 * sizeof(float));
 }
 
 } // namespace MorvekLua
