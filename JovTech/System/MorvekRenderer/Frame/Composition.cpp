@@ -242,7 +242,7 @@ void FrameContext::ComposeAndDrawUi()
             if (post.lightningClear)
                 *post.lightningClear = VintraMath::Vec4(lightningClearColour[0], lightningClearColour[1],
                                                         lightningClearColour[2], lightningClearColour[3]);
-            DrawMaterialQuad(post.adjustLightning, *quad);
+            DrawMaterialQuad(LightningAddsNothing() && post.adjust ? post.adjust : post.adjustLightning, *quad);
         }
         State(D3DRS_ALPHATESTENABLE, 1);
         State(D3DRS_ALPHABLENDENABLE, 1);

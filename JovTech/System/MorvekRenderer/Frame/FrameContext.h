@@ -234,6 +234,9 @@ public:
     void CopyToPreRefract();
     void RenderRefraction(View* view);
     void RenderLightning(View* view);
+    // True while "[LightningTex]" holds only a clear colour within 0..1: the
+    // lightning composition would add nothing, so the plain one is drawn.
+    bool LightningAddsNothing() const;
     void DrawListFiltered(uint32_t list, View* view);
     bool AnyInListVisible(uint32_t list, View* view) const; // an item DrawListFiltered would draw
     void SetViewport(const View* view);

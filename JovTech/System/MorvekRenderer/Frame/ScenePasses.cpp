@@ -628,4 +628,14 @@ void FrameContext::RenderLightning(View* view)
     std::copy(clearColour, clearColour + 4, lightningClearColour);
 }
 
+// The lightning composition adds what its target holds above the clear
+// colour less a rounding step (0.004). A clear colour within 0 to 1 is
+// stored within 1/510 of itself, so then it adds nothing and the plain
+// composition gives the same image; a colour outside is not stored as given.
+bool FrameContext::LightningAddsNothing() const
+{
+    return lightningCleared && std::all_of(lightningClearColour, lightningClearColour + 4,
+                                           [](float c) { return c >= 0.0f && c <= 1.0f; });
+}
+
 } // namespace Morvek

@@ -360,6 +360,50 @@ TEST_F(FramePasses, TheLightningTargetHoldsTheClearColourOnceItsItemsGo)
     InitRenderItemPool();
 }
 
+// The composed frame adds what the lightning target holds above its clear
+// colour: all of a lightning item while one is seen, nothing once the target
+// is cleared again (the composition then leaves the lightning out), and for
+// a clear colour outside 0 to 1, which the target does not store as given,
+// what it stores above that colour.
+TEST_F(FramePasses, TheComposedFrameAddsTheLightningAboveTheTargetsClearColour)
+{
+    Start(64, 64, 1);
+    frame->settings.hdrEnabled = false;
+    InitRenderItemPool();
+    struct SeenQuadDrawer : QuadDrawer {
+        bool IsVisibleInView(const RenderItemHeader*, const View*) override { return seen; }
+        bool seen = true;
+    } drawer;
+    drawer.material = GetMaterialOverride("Shared\\ShaderCoded\\FsFxColorBlack.material", "TestLightningWhite");
+    ASSERT_NE(drawer.material, nullptr);
+    ASSERT_NE(SetMaterialVec4(drawer.material, "gColour", VintraMath::Vec4(1.0f, 1.0f, 1.0f, 1.0f)), nullptr);
+    WireMaterial(drawer.material);
+    drawer.quad = frame->FindQuad("FullUVQuad");
+    SetSceneItemDrawer(&drawer);
+    RenderItem* lightning = AllocRenderItem(GetDrawListSpec(7).mask);
+    ASSERT_NE(lightning, nullptr);
+    SubmitRenderItemHeader(lightning->header);
+    const float camera[4] = {0, 0, 0, 1};
+    RunSortTask(camera);
+
+    const struct {
+        bool shown;
+        float red, green;   // the frame's clear colour
+        int r, g;           // the composed pixel
+    } frames[] = {{true, 0.25f, 0.0f, 254, 254},  {false, 0.25f, 0.0f, 64, 0}, {false, 0.25f, 0.0f, 64, 0},
+                  {false, -0.5f, 0.25f, 255, 64}, {false, 0.0f, 0.25f, 0, 64}};
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        drawer.seen = frames[i].shown;
+        const float clear[4] = {frames[i].red, frames[i].green, 0.0f, 1.0f};
+        std::copy(clear, clear + 4, frame->clearColour);
+        const std::array<int, 4> pixel = FramePixel(32, 32);
+        EXPECT_NEAR(pixel[0], frames[i].r, 1) << "frame " << i;
+        EXPECT_NEAR(pixel[1], frames[i].g, 1) << "frame " << i;
+    }
+    ClearDrawLists();
+    InitRenderItemPool();
+}
+
 // A reset requested through the visibility system's byte (as the light
 // manager sets it) clears every item's light counts in the next frame, once; the started front object also has a sector reset
 // relocate every model instance.
