@@ -206,7 +206,8 @@ void FrameContext::RenderShadowMask(int player)
     if (!material || !mask || !scaled || !blurred || !quad)
         return;
     SetMaskConstants(material, GetRenderGlobals().shadow, player, std::min(shadows.totalSlotCount, kShadowSlots));
-    DrawMaskQuad(mask, material, *quad, true, false);
+    // The mask quad writes every texel unblended: nothing of a clear would show.
+    DrawMaskQuad(mask, material, *quad, false, true);
     DrawMaskQuad(scaled, shadowMaterials.blur, *quad, false, false);
     Device::Instance()->SetTexture(15, nullptr);
     DrawMaskQuad(blurred, shadowMaterials.blurVertical, *quad, false, true);
