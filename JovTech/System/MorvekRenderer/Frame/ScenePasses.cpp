@@ -503,7 +503,9 @@ void FrameContext::RenderOpaque(View* view)
     RenderSkyQuad(true);
     SetPassDefaultRenderStates();
     State(D3DRS_ALPHATESTENABLE, 0);
+    // Only the depth the pre-pass left passes: writing it again changes nothing.
     State(D3DRS_ZFUNC, D3DCMP_EQUAL);
+    State(D3DRS_ZWRITEENABLE, 0);
     if (gfx)
         gfx->renderPhase = 5;
     DrawListFiltered(4, view);
