@@ -142,36 +142,6 @@ void ClothApplySweepEvent(ClothSelfCollideParams& p, const ClothSweepEvent& e)
         ClothSelfRemovePair(p, e.hi, e.lo);
 }
 
-// The events in the order the sort meets them, applied a fixed distance
-// behind it: the state bytes, scattered over the table, are fetched while the
-// sort runs on. The sort never reads a pair state, so the lag changes nothing.
-class ClothSweepEventQueue {
-public:
-    explicit ClothSweepEventQueue(ClothSelfCollideParams& p) : mParams(p) {}
-    void Push(const ClothSweepEvent& e)
-    {
-        __builtin_prefetch(&mParams.mPairStates[e.k / 2], 1);
-        if (mCount == kLag) {
-            ClothApplySweepEvent(mParams, mRing[mHead]);
-            mHead = (mHead + 1) % kLag;
-            --mCount;
-        }
-        mRing[(mHead + mCount) % kLag] = e;
-        ++mCount;
-    }
-    void Flush()
-    {
-        for (; mCount > 0; --mCount, mHead = (mHead + 1) % kLag)
-            ClothApplySweepEvent(mParams, mRing[mHead]);
-    }
-
-private:
-    static constexpr uint32_t kLag = 16;
-    ClothSelfCollideParams& mParams;
-    ClothSweepEvent mRing[kLag];
-    uint32_t mHead = 0, mCount = 0;
-};
-
 void ClothSelfSweep(ClothSelfCollideParams& p)
 {
     const uint32_t n = p.mParticleCount;
@@ -205,7 +175,19 @@ void ClothSelfSweep(ClothSelfCollideParams& p)
     // is not below its own (ties move too), meeting each of the other kind in
     // turn; the passed entries then shift up by one in a single move. A flat
     // sheet holds long runs of equal keys, which every frame passes again.
-    ClothSweepEventQueue events(p);
+    // The events go through a ring in the order the sort meets them and are
+    // applied kLag behind it: the state bytes, scattered over the table, are
+    // fetched while the sort runs on. The sort never reads a pair state, so
+    // the lag changes nothing.
+    constexpr uint32_t kLag = 16;
+    ClothSweepEvent ring[kLag];
+    uint32_t written = 0, applied = 0;
+    const auto push = [&](const ClothSweepEvent& e) {
+        __builtin_prefetch(&p.mPairStates[e.k / 2], 1);
+        if (written - applied == kLag)
+            ClothApplySweepEvent(p, ring[applied++ % kLag]);
+        ring[written++ % kLag] = e;
+    };
     for (uint32_t i = 1; i < entries; ++i)
         for (int a = 0; a < 3; ++a) {
             ClothSweepEndpoint* list = p.mLists[a];
@@ -224,13 +206,14 @@ void ClothSelfSweep(ClothSelfCollideParams& p)
             }
             for (; j > 0 && list[j - 1].mKey >= b.mKey; --j)
                 if (list[j - 1].mKind != b.mKind)
-                    events.Push(ClothMakeSweepEvent(list[j - 1], b, 1u << a));
+                    push(ClothMakeSweepEvent(list[j - 1], b, 1u << a));
             if (j != i) {
                 std::memmove(static_cast<void*>(&list[j + 1]), &list[j], (i - j) * sizeof(ClothSweepEndpoint));
                 list[j] = b;
             }
         }
-    events.Flush();
+    while (applied != written)
+        ClothApplySweepEvent(p, ring[applied++ % kLag]);
 }
 
 } // namespace
