@@ -81,6 +81,19 @@ inline Axis4 MapAxis4(const Axis4& x, const Axis4& y, const Axis4& z, float mx, 
 #endif
 }
 
+// v + d lane by lane.
+inline Axis4 AddAxis4(const Axis4& v, float d)
+{
+#if defined(__SSE2__)
+    return {_mm_add_ps(v.v, _mm_set1_ps(d))};
+#else
+    Axis4 out;
+    for (int k = 0; k < 4; ++k)
+        out.v[k] = v.v[k] + d;
+    return out;
+#endif
+}
+
 // The smallest and largest of the four as Smaller(Smaller(v0, v1),
 // Smaller(v2, v3)) and its Larger counterpart give them, to the bit.
 inline void Extent4(const Axis4& a, float& lo, float& hi)
@@ -103,6 +116,25 @@ inline void Extent4(const Axis4& a, float& lo, float& hi)
 #else
     lo = Smaller(Smaller(a.v[0], a.v[1]), Smaller(a.v[2], a.v[3]));
     hi = Larger(Larger(a.v[0], a.v[1]), Larger(a.v[2], a.v[3]));
+#endif
+}
+
+// Whether `from` lies below the smallest of `low` or above the largest of
+// `high`, as Extent4's extents tell it (NaNs left out; four NaNs reject
+// nothing): no value of `low` at or below it, or none of `high` at or above
+// it. `low` and `high` hold NaNs in the same lanes; `from` is not a NaN.
+inline bool OutsideAxis4(const Axis4& low, const Axis4& high, float from)
+{
+#if defined(__SSE2__)
+    const __m128 f = _mm_set1_ps(from);
+    if (_mm_movemask_ps(_mm_cmpord_ps(low.v, low.v)) == 0)
+        return false;
+    return _mm_movemask_ps(_mm_cmple_ps(low.v, f)) == 0 || _mm_movemask_ps(_mm_cmpge_ps(high.v, f)) == 0;
+#else
+    float lo, hi, unused;
+    Extent4(low, lo, unused);
+    Extent4(high, unused, hi);
+    return from < lo || from > hi;
 #endif
 }
 
@@ -189,8 +221,18 @@ inline bool SlabEntry(const SlabSegment& s, const P3& lo, const P3& hi, float& e
     const float* r = worldTets + size_t(tet) * 16;
     float nearT = 0.0f, farT = s.length;
     for (const int a : s.order) {
+        const Axis4 v = LoadAxis4(r + 4 * a);
+        if (s.parallel[a] && s.from[a] == s.from[a]) {
+            // SlabAxis's parallel case without working out the extent.
+            if (OutsideAxis4(v, v, s.from[a]))
+                return false;
+            nearT = Larger(nearT, FLT_MIN);
+            if (!(nearT < farT))
+                return false;
+            continue;
+        }
         float lo, hi;
-        Extent4(LoadAxis4(r + 4 * a), lo, hi);
+        Extent4(v, lo, hi);
         if (!SlabAxis(s, a, lo, hi, nearT, farT))
             return false;
     }

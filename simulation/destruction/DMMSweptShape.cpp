@@ -222,8 +222,21 @@ P3 SweepMap(const P3& p, const VintraMath::Mat44& m)
                         z = dmmgeo::LoadAxis4(record + 8);
     float nearT = 0.0f, farT = path.slab.length;
     for (const int a : path.slab.order) {
+        const dmmgeo::Axis4 v = dmmgeo::MapAxis4(x, y, z, m.m[0][a], m.m[1][a], m.m[2][a], m.m[3][a]);
+        const float from = path.slab.from[a];
+        if (path.slab.parallel[a] && from == from) {
+            // SlabAxis's parallel case without working out the extent: taking
+            // the radius off every value and then the smallest is taking the
+            // smallest and then the radius off (rounding keeps the order).
+            if (dmmgeo::OutsideAxis4(dmmgeo::AddAxis4(v, -1.0f), dmmgeo::AddAxis4(v, 1.0f), from))
+                return false;
+            nearT = dmmgeo::Larger(nearT, FLT_MIN);
+            if (!(nearT < farT))
+                return false;
+            continue;
+        }
         float lo, hi;
-        dmmgeo::Extent4(dmmgeo::MapAxis4(x, y, z, m.m[0][a], m.m[1][a], m.m[2][a], m.m[3][a]), lo, hi);
+        dmmgeo::Extent4(v, lo, hi);
         if (!dmmgeo::SlabAxis(path.slab, a, lo - 1.0f, hi + 1.0f, nearT, farT))
             return false;
     }

@@ -277,6 +277,15 @@ TEST(DMMGeometry, BoxExtentsMatchTheLibraryMinimumAndMaximum)
         Morvek::dmmgeo::Extent4(Morvek::dmmgeo::LoadAxis4(v.data()), lo, hi);
         EXPECT_TRUE(same(lo, std::fmin(std::fmin(v[0], v[1]), std::fmin(v[2], v[3]))));
         EXPECT_TRUE(same(hi, std::fmax(std::fmax(v[0], v[1]), std::fmax(v[2], v[3]))));
+        // A start outside the extent, plain and grown by one either way, on
+        // its ends included.
+        const auto four = Morvek::dmmgeo::LoadAxis4(v.data());
+        const auto low = Morvek::dmmgeo::AddAxis4(four, -1.0f), high = Morvek::dmmgeo::AddAxis4(four, 1.0f);
+        for (const float from : {-5.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 8.0f, inf}) {
+            SCOPED_TRACE(from);
+            EXPECT_EQ(Morvek::dmmgeo::OutsideAxis4(four, four, from), from < lo || from > hi);
+            EXPECT_EQ(Morvek::dmmgeo::OutsideAxis4(low, high, from), from < lo - 1.0f || from > hi + 1.0f);
+        }
     }
 }
 
