@@ -1273,10 +1273,10 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
 // damage kills it; its "Death" reaction hands its body to a death behaviour
 // of the kit and after 2 s lets it lie limp. Before the blow its green shows
 // where its trunk stands; 3 s after it, its health is gone, none of its
-// green is left above 1 m where it stood, and it lies on the floor where
-// the kit's body has taken it. (Seen from above, a part lying a
-// metre behind the spot shows where the spot's 0.8 m would: the band starts
-// at 1 m.)
+// green is left above 0.6 m where it stood, and it lies on the floor where
+// the kit's body has taken it. (It stands turned half round, so that it
+// falls toward the camera: seen from above, a part lying behind the spot
+// would show where the spot's upper heights do.)
 TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
 {
     constexpr float kFigureX = -2.0f, kFigureZ = 4.0f;  // "figure" of the training room's description
@@ -1297,8 +1297,8 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
         << "the program saved no frame";
     Picture after;
     ASSERT_TRUE(LoadPicture(fallen.string(), &after)) << SDL_GetError();
-    const int above = greenRows(after, 1.0f, 1.9f, 0.6f, &rows);
-    EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 1 m where it stood still show its green";
+    const int above = greenRows(after, 0.6f, 1.9f, 0.6f, &rows);
+    EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 0.6 m where it stood still show its green";
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("figure", &x, &y, &z, &seconds)) << errors;
     EXPECT_LE(EntityValue("figure", "health"), 0.0f) << "killed by the bolt's hit: " << errors;
