@@ -1583,22 +1583,50 @@ TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty
 // The world's visual script (a marker of the training room's set) plays when
 // the run asks for it: it waits a second, ramps the fog density from the
 // current value to 0.35 over the next second, and a little later prints the
-// density the renderer holds. A run that asks for another action leaves it
-// at its first node.
-TEST_F(DemoFrame, TheWorldsVisualScriptRampsTheFogDensityAfterASecond)
+// density the renderer holds. Both rooms fog exponentially toward a pale
+// blue-grey at a density of 0, so before the ramp, and in a run that asks
+// for another action (the script then stays at its first node), the hall's
+// back wall, the farthest surface the camera's start sees through the
+// doorway, shows its brick red; at 2.5 s it has gone into the fog.
+TEST_F(DemoFrame, TheWorldsVisualScriptRampsTheFogAndTheFarWallFadesIntoIt)
 {
     struct Run {
         const char* only;
-        bool printed;
+        const char* time;
+        bool fogged;
     };
-    for (const Run& run : {Run{"fog", true}, Run{"hide", false}}) {
-        SCOPED_TRACE(std::string("QO_DEMO_ONLY=") + run.only);
-        const fs::path snapshot = root / (std::string("fog-") + run.only + ".bmp");
+    const Rgb fogColour{int(0.55f * 255), int(0.6f * 255), int(0.7f * 255)};   // the sectors' mFogColor
+    const auto distance = [](const Rgb& a, const Rgb& b) {
+        return std::sqrt(float((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)));
+    };
+    float before = 0.0f;
+    for (const Run& run : {Run{"fog", "0.5", false}, Run{"fog", "2.5", true}, Run{"hide", "2.5", false}}) {
+        SCOPED_TRACE(std::string("QO_DEMO_ONLY=") + run.only + " at " + run.time + " s");
+        const fs::path snapshot = root / (std::string("fog-") + run.only + "-" + run.time + ".bmp");
         ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {"TIME=3.0", "NOPLAYER=1", "NOFADE=1", std::string("QO_DEMO_ONLY=") + run.only}))
+                                     {std::string("TIME=") + run.time, "NOPLAYER=1", "NOFADE=1",
+                                      std::string("QO_DEMO_ONLY=") + run.only}))
             << "the program saved no frame";
-        EXPECT_EQ(errors.find("visual script: fog density 0.35") != std::string::npos, run.printed) << errors;
+        EXPECT_EQ(errors.find("visual script: fog density 0.35") != std::string::npos, run.fogged) << errors;
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        int x = 0, y = 0;
+        Project(0.2f, 2.8f, -10.0f, picture, &x, &y);   // the back wall above the obelisk, below the doorway's top
+        const Rgb wall = MeanAround(picture, x, y);
+        const float away = distance(wall, fogColour);
+        std::fprintf(stderr, "the far wall at %s s (%s): %d %d %d, %.0f from the fog colour\n", run.time, run.only, wall.r,
+                     wall.g, wall.b, double(away));
+        if (run.fogged) {
+            EXPECT_GT(wall.b, wall.r) << "the fog's blue-grey";
+            EXPECT_LT(away, before * 0.6f) << "much nearer the fog colour";
+        } else {
+            EXPECT_GT(wall.r, wall.b + 20) << "brick red";
+            if (before == 0.0f)
+                before = away;
+            else
+                EXPECT_NEAR(away, before, 15.0f) << "without the ramp, as before it";
+        }
     }
 }
 

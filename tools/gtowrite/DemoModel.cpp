@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cmath>
 #include <initializer_list>
 
 namespace demo {
@@ -98,7 +99,11 @@ namespace {
 
 // The boxes' faces as one mesh: per face four vertices of its own (flat
 // normals), wound counter-clockwise seen from outside like the obelisk's.
-GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
+// With a step above 0 each face is a grid of cells at most that long: the
+// vertex fog is a factor per vertex that the rasteriser interpolates, and
+// over a floor or wall many metres long (a corner of it behind the camera)
+// the interpolated factor would be far from the fog at each point.
+GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc, float step = 0.0f)
 {
     GtoModel::Mesh mesh = FlatShadedMesh(materialCrc);
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
@@ -114,27 +119,34 @@ GtoModel::Mesh BoxMesh(const std::vector<Box>& boxes, uint32_t materialCrc)
                 const int c = side ? (axis + 2) % 3 : (axis + 1) % 3;
                 float n[3] = {0, 0, 0};
                 n[axis] = side ? 1.0f : -1.0f;
-                const float corners[4][2] = {{box.lo[b], box.lo[c]},
-                                             {box.hi[b], box.lo[c]},
-                                             {box.hi[b], box.hi[c]},
-                                             {box.lo[b], box.hi[c]}};
-                uint16_t first = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const auto& corner = corners[k];
-                    float p[3];
-                    p[axis] = side ? box.hi[axis] : box.lo[axis];
-                    p[b] = corner[0];
-                    p[c] = corner[1];
-                    // Floors take x and z, walls their length and the height (down the texture).
-                    const float u = axis == 0 ? p[2] : p[0];
-                    const float v = axis == 1 ? p[2] : -p[1];
-                    const uint16_t index =
-                        AddVertex(mesh, {p[0], p[1], p[2]}, {n[0], n[1], n[2]}, u * 0.5f, v * 0.5f);
-                    if (k == 0)
-                        first = index;
-                }
-                AddTriangles(mesh, {first, uint16_t(first + 1), uint16_t(first + 2), first, uint16_t(first + 2),
-                                    uint16_t(first + 3)});
+                const auto cells = [step](float lo, float hi) {
+                    return step > 0.0f ? std::max(1, int(std::ceil((hi - lo) / step - 1e-4f))) : 1;
+                };
+                const int nb = cells(box.lo[b], box.hi[b]), nc = cells(box.lo[c], box.hi[c]);
+                const auto at = [](float lo, float hi, int i, int n) { return i == n ? hi : lo + (hi - lo) * float(i) / float(n); };
+                for (int i = 0; i < nb; ++i)
+                    for (int j = 0; j < nc; ++j) {
+                        const float b0 = at(box.lo[b], box.hi[b], i, nb), b1 = at(box.lo[b], box.hi[b], i + 1, nb);
+                        const float c0 = at(box.lo[c], box.hi[c], j, nc), c1 = at(box.lo[c], box.hi[c], j + 1, nc);
+                        const float corners[4][2] = {{b0, c0}, {b1, c0}, {b1, c1}, {b0, c1}};
+                        uint16_t first = 0;
+                        for (int k = 0; k < 4; ++k) {
+                            const auto& corner = corners[k];
+                            float p[3];
+                            p[axis] = side ? box.hi[axis] : box.lo[axis];
+                            p[b] = corner[0];
+                            p[c] = corner[1];
+                            // Floors take x and z, walls their length and the height (down the texture).
+                            const float u = axis == 0 ? p[2] : p[0];
+                            const float v = axis == 1 ? p[2] : -p[1];
+                            const uint16_t index =
+                                AddVertex(mesh, {p[0], p[1], p[2]}, {n[0], n[1], n[2]}, u * 0.5f, v * 0.5f);
+                            if (k == 0)
+                                first = index;
+                        }
+                        AddTriangles(mesh, {first, uint16_t(first + 1), uint16_t(first + 2), first,
+                                            uint16_t(first + 2), uint16_t(first + 3)});
+                    }
             }
         }
     }
@@ -190,8 +202,8 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
             {{-4 - t, -t, 12}, {4 + t, h, 12 + t}},     // back
         };
     }
-    model.meshes.push_back(BoxMesh(floor, floorMaterialCrc));
-    model.meshes.push_back(BoxMesh(walls, wallMaterialCrc));
+    model.meshes.push_back(BoxMesh(floor, floorMaterialCrc, 1.0f));
+    model.meshes.push_back(BoxMesh(walls, wallMaterialCrc, 1.0f));
     float lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
         lo[k] = std::min(model.meshes[0].bboxCenter[k] - model.meshes[0].bboxExtents[k],

@@ -29,9 +29,44 @@ struct Pack {
     std::vector<Shader> shaders;
 };
 
+// The fog factor of the world's vertex shaders, written to oFog as vertex
+// fog: below shader model 3.0 the device blends the pixel shader's colour
+// toward the fog colour by it (f C + (1 - f) fog colour), the fog states
+// the frame sets for the scene's draws. r9.xyz holds the point's world
+// position. The factor follows the renderer's fog type (fixed registers:
+// c223 the type, c209 near, c210 far, c211 density, c208 the camera's
+// position, c227 its viewing direction) with the fixed pipeline's formulas
+// over the depth d along the view: exponential e^(-d density), quadratic
+// e^(-(d density)^2), linear (far - d) / (far - near); no fog (type 0, or
+// any other) gives 1. Each formula is taken less one and masked by its
+// type, so that exactly one, or none, moves the factor away from 1; far -
+// near is kept from 0, so that the linear one stays finite (a step) and
+// never turns the mask's product into NaN.
+const char* const kFogRows =
+    " def c190, 1.442695, 0.5, 1, 0.0001    ; log2(e), half, one, the least far - near\n"
+    " def c191, 1, 2, 3, 0                  ; the fog types exponential, quadratic, linear\n"
+    " add r5.xyz, r9, -c208\n"
+    " dp3 r5.x, r5, c227                    ; d\n"
+    " mul r5.y, r5.x, c211.x                ; d density\n"
+    " mul r5.z, r5.y, r5.y\n"
+    " mul r5.yz, r5, -c190.x\n"
+    " exp r6.x, r5.y                        ; exponential\n"
+    " exp r6.y, r5.z                        ; quadratic\n"
+    " add r7.x, c210.x, -r5.x\n"
+    " add r7.y, c210.x, -c209.x\n"
+    " max r7.y, r7.y, c190.w\n"
+    " rcp r7.y, r7.y\n"
+    " mul r6.z, r7.x, r7.y                  ; linear\n"
+    " add r6.xyz, r6, -c190.z\n"
+    " add r8.xyz, c223.x, -c191\n"
+    " abs r8.xyz, r8\n"
+    " slt r8.xyz, r8, c190.y                ; 1 for the fog type in use\n"
+    " dp3 r6.x, r6, r8\n"
+    " add oFog, r6.x, c190.z\n";
+
 // The lit vertex shader: a fixed key light above and behind the viewer of
 // the demo's room plus a quarter of ambient, the shade in texture coordinate 0.
-const char* const kLitVertex =
+const std::string kLitVertex = std::string(
     "vs_2_0\n"
     " def c10, 0, 0.4472136, -0.8944272, 0   ; towards the key light, world space\n"
     " def c11, 0, 0.25, 1, 0                 ; zero, ambient, one\n"
@@ -43,7 +78,8 @@ const char* const kLitVertex =
     " dp3 r2.x, r1, c10\n"
     " max r2.x, r2.x, c11.x\n"
     " add r2.x, r2.x, c11.y\n"
-    " mov oT0, r2.x                          ; unclamped: the tint scales it";
+    " mov oT0, r2.x                          ; unclamped: the tint scales it\n"
+    " m4x3 r9.xyz, v0, c4\n") + kFogRows;
 
 // The tint shaded by the vertex light.
 const char* const kTintPixel =
@@ -58,7 +94,7 @@ const char* const kTintPixel =
 // the point's place on the screen before the division by w: u = (x + w) / 2,
 // v = (w - y) / 2, counted from the top left as the screen-space shadow
 // mask is.
-const char* const kWorldVertex =
+const std::string kWorldVertex = std::string(
     "vs_2_0\n"
     " def c8, 0.5, -0.5, 0, 0\n"
     " dcl_position v0\n"
@@ -66,12 +102,13 @@ const char* const kWorldVertex =
     " dcl_texcoord0 v2\n"
     " m4x4 r0, v0, c0\n"
     " mov oPos, r0\n"
-    " m4x3 oT1.xyz, v0, c4\n"
+    " m4x3 r9.xyz, v0, c4\n"
+    " mov oT1.xyz, r9\n"
     " m3x3 oT2.xyz, v1, c4\n"
     " mov oT0.xy, v2\n"
     " mul r1.xy, r0, c8\n"
     " mad oT3.xy, r0.w, c8.x, r1\n"
-    " mov oT3.zw, r0.w";
+    " mov oT3.zw, r0.w\n") + kFogRows;
 
 // The lit pixel shaders: the surface colour lit by the item's first four
 // shader lights plus a fifth of ambient. The renderer packs the lights four
@@ -183,12 +220,13 @@ const char* const kSkinnedPrefix =
 
 // kWorldVertex for a skinned item: its 's' variation.
 const std::string kSkinnedWorldVertex = std::string(kSkinnedPrefix) +
-                                        " m4x3 oT1.xyz, r3, c4\n"
+                                        " m4x3 r9.xyz, r3, c4\n"
+                                        " mov oT1.xyz, r9\n"
                                         " m3x3 oT2.xyz, r4, c4\n"
                                         " mov oT0.xy, v2\n"
                                         " mul r1.xy, r0, c8\n"
                                         " mad oT3.xy, r0.w, c8.x, r1\n"
-                                        " mov oT3.zw, r0.w";
+                                        " mov oT3.zw, r0.w\n" + kFogRows;
 
 // kDepthVertex for a skinned item drawn depth-only: its 's' and 'z' variation.
 const std::string kSkinnedDepthVertex = std::string(kSkinnedPrefix) + " mov oT0.xy, r0.zw";

@@ -23,6 +23,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Device/OcclusionQueryStore.h"
 #include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
@@ -55,6 +56,23 @@ void BeginPass(TextureResource* target, DepthBuffer* depth, uint32_t clearFlags,
 }
 
 ProjectedDecalDrawer gProjectedDecalDrawer = nullptr;
+
+// The scene's fog as the device's fog states, for the opaque and blended
+// draws of a view: the world's vertex shaders write their fog factor (vertex
+// fog), which the device blends toward the fog colour after the pixel
+// shader. Both fog modes stay none, so a draw whose shader writes no fog
+// (the sky, effects, the screen passes) is left as it is.
+void SceneFogStates(bool on)
+{
+    State(D3DRS_FOGENABLE, on ? 1u : 0u);
+    if (!on)
+        return;
+    const float* c = GetRenderGlobals().fogColour;
+    const auto channel = [](float v) { return DWORD(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    State(D3DRS_FOGCOLOR, D3DCOLOR_ARGB(channel(c[3]), channel(c[0]), channel(c[1]), channel(c[2])));
+    State(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    State(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+}
 
 } // namespace
 
@@ -506,6 +524,7 @@ void FrameContext::RenderOpaque(View* view)
     // Only the depth the pre-pass left passes: writing it again changes nothing.
     State(D3DRS_ZFUNC, D3DCMP_EQUAL);
     State(D3DRS_ZWRITEENABLE, 0);
+    SceneFogStates(true);
     if (gfx)
         gfx->renderPhase = 5;
     DrawListFiltered(4, view);
@@ -523,6 +542,7 @@ void FrameContext::RenderOpaque(View* view)
         State(D3DRS_CULLMODE, D3DCULL_CW);
         DrawListFiltered(5, view);
     }
+    SceneFogStates(false);
     if (gfx)
         gfx->renderPhase = 0;
     device->EndRenderPass();
