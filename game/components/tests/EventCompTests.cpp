@@ -4,8 +4,12 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/Ren.h"
 #include "engine/base/GameDamage.h"
+#include "game/components/EntityPhysics.h"
 #include "game/components/QuorvaneServices.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +179,46 @@ TEST_F(EventCompTest, SeverityBandsAreHalfOpenAtEachThreshold)
         e.FlagDamageSeverity(c.amount);
         for (int s : bands)
             EXPECT_EQ(In(1, 0, s), s == c.signal) << c.amount << " " << s;
+    }
+}
+
+// A push flags its severity before it reaches any body: a character whose
+// body a physical behaviour holds takes it scaled by 0.0025 (400 gives 1.0),
+// anything else at its whole magnitude (400), even without physics to push.
+TEST_F(EventCompTest, APushFlagsTheBehaviourBodysScaledSeverityAndAnObjectsWholeMagnitude)
+{
+    Morvek::Ren* const heldRen = Morvek::RenCreate("held", 0);
+    Morvek::Ren* const objectRen = Morvek::RenCreate("object", 0);
+    ASSERT_TRUE(heldRen && objectRen);
+    const RenID h = heldRen->renID, o = objectRen->renID;
+    EventComp& held = Make(h);
+    EventComp& object = Make(o);
+    for (EventComp* e : {&held, &object}) {
+        const float t[EventComp::kThresholdCount] = {0.5f, 2.0f, 100.0f, 300.0f, 1000.0f, 5000.0f};
+        std::copy(std::begin(t), std::end(t), e->severityThresholds);
+    }
+    Morvek::AnimationManager animations;
+    Morvek::AnimationManager* const previous = Morvek::gpAnimationManager;
+    Morvek::gpAnimationManager = &animations;
+    animations.CreateAnimationComp(h, 0);
+    Morvek::AnimationComp* animation = animations.GetAnimationComp(h);
+    ASSERT_NE(animation, nullptr);
+    // Only the presence of the behaviour's character is read on this path.
+    alignas(16) static char standIn[16];
+    animation->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(standIn);
+    const bool pushedHeld = Morvek::ApplyVurorToRen(h, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr);
+    const bool pushedObject = Morvek::ApplyVurorToRen(o, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr);
+    animation->behaviorCharacter = nullptr;
+    animations.DestroyAll();
+    Morvek::gpAnimationManager = previous;
+    EXPECT_TRUE(pushedHeld);
+    EXPECT_FALSE(pushedObject) << "no physics took it";
+    const int bands[] = {Morvek::kIn_DamageType_Flinch, Morvek::kIn_DamageType_Light, Morvek::kIn_DamageType_Medium,
+                         Morvek::kIn_DamageType_Heavy, Morvek::kIn_DamageType_Knockdown, Morvek::kIn_DamageType_KnockdownFar,
+                         Morvek::kIn_VurorApplied};
+    for (int s : bands) {
+        EXPECT_EQ(In(h, 0, s), s == Morvek::kIn_DamageType_Light) << "severity 1.0: band " << s;
+        EXPECT_EQ(In(o, 0, s), s == Morvek::kIn_DamageType_Knockdown) << "severity 400: band " << s;
     }
 }
 
