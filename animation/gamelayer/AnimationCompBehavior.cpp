@@ -540,7 +540,9 @@ int32_t AnimationComp::DetermineGetupPosition()
 {
     static float const cos45 = std::cos(0.7853982f), cos125 = std::cos(2.1816616f), cos90 = std::cos(1.5707964f),
                        cos55 = std::cos(0.9599311f);
-    MorvekPhysicsEntity_Base* spine = FindPhysicalPartByBone(NameCrc("Spine[0]"));
+    static uint32_t const kSpine = NameCrc("Spine[0]"), kNeck = NameCrc("Neck[2]");
+    static uint32_t const kFeet[2] = {NameCrc("rFoot[0]"), NameCrc("lFoot[0]")};
+    MorvekPhysicsEntity_Base* spine = FindPhysicalPartByBone(kSpine);
     if (!behaviorCharacter || !spine)
         return kGetupNone;
     bool const skipGround = RenAttribGetBoolean(owner, kSkipGroundAttribute);
@@ -562,10 +564,10 @@ int32_t AnimationComp::DetermineGetupPosition()
         float const spineHeight = physics ? physics->spineHeight : -1.0f;
         if (!castDown(spineHeight))
             return kGetupNone;
-        for (const char* foot : {"rFoot[0]", "lFoot[0]"})
-            if (MorvekPhysicsEntity_Base* part = FindPhysicalPartByBone(NameCrc(foot)); part && p.y - BodyPosition(part).y < 0.5f)
+        for (uint32_t const foot : kFeet)
+            if (MorvekPhysicsEntity_Base* part = FindPhysicalPartByBone(foot); part && p.y - BodyPosition(part).y < 0.5f)
                 return kGetupNone;
-        MorvekPhysicsEntity_Base* neck = FindPhysicalPartByBone(NameCrc("Neck[2]"));
+        MorvekPhysicsEntity_Base* neck = FindPhysicalPartByBone(kNeck);
         Vec4 const n = neck ? BodyPosition(neck) : p;
         float const lengthSq = LengthSq(Sub(n, p));
         Vec4 const d(n.x - p.x, 0.0f, n.z - p.z);

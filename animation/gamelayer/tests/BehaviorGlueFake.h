@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,10 +25,11 @@ struct Running {
 };
 
 struct State {
-    std::map<uint32_t, int32_t> freeBodies;  // by body type
-    std::set<uint32_t> refused;              // behaviours the kit has not
-    std::map<const BehaviorSklMgr*, uint32_t> bodyType;
-    std::map<const BehaviorSklMgr*, std::vector<Running>> running;
+    // Looked up by hash: the benchmarks ask for hundreds of characters a frame.
+    std::unordered_map<uint32_t, int32_t> freeBodies;  // by body type
+    std::set<uint32_t> refused;                        // behaviours the kit has not
+    std::unordered_map<const BehaviorSklMgr*, uint32_t> bodyType;
+    std::unordered_map<const BehaviorSklMgr*, std::vector<Running>> running;
     // Every start and stop the glue was asked for, in order (refused starts too).
     std::vector<std::pair<const BehaviorSklMgr*, uint32_t>> starts, stops;
     Morvek::AnimationCompServices saved;
