@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
 #include "JovTech/System/MorvekRenderer/Scene/Light.h"
 #include "JovTech/System/MorvekRenderer/Scene/ReflectorGroup.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderGlobals.h"
 #include "JovTech/System/MorvekRenderer/Visibility/LightSubmit.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/Frame/FilterKernels.h"
@@ -1719,6 +1720,71 @@ TEST_F(DemoShaderPasses, HighlightsDrawInTheirColoursWhereTheViewSeesTheItems)
     }
     instance.header = nullptr;
     gfx->ResetInstanceLists();
+    GameVisibilitySystem::ResetViews();
+    InitRenderItemPool();
+}
+
+// The opaque pass fogs the demo's lit shaders by the scene's fog values:
+// the colour drawn is f C + (1 - f) fog colour with the fog factor f of the
+// fog type over the depth along the view (6 for a square 6 units in front):
+// none 1, exponential e^(-d density), quadratic e^(-(d density)^2), linear
+// (far - d) / (far - near) kept in 0...1; a type it does not know fogs
+// nothing.
+TEST_F(DemoShaderPasses, TheSceneFogBlendsTheLitColourTowardTheFogColourByItsTypesFactor)
+{
+    Start(64, 64, 1);
+    AssetCatalogItem* obelisk = LoadDemoShaders();
+    ASSERT_NE(obelisk, nullptr);
+    AssetCatalogItem* copy = TargetCopy("TestFogCopy", "[Scene]");
+    ASSERT_NE(copy, nullptr);
+    InitRenderItemPool();
+    VintraMath::Mat44 world = VintraMath::Mat44::Identity();
+    world.m[3][2] = -6.0f;
+    RenderItem* item = nullptr;
+    View* scene = SquareInFront(obelisk, world, &item);
+    ASSERT_NE(scene, nullptr);
+    GameVisibilitySystem::ResetViews();
+    ASSERT_TRUE(GameVisibilitySystem::AddView(scene, true, true, false, 0x1, false, 1.0f, 0, 0, 0));
+    item->header->viewId = GameVisibilitySystem::FindView(scene)->viewBit;
+
+    RenderGlobals& globals = GetRenderGlobals();
+    const RenderGlobals kept = globals;
+    const float fogColour[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::copy(fogColour, fogColour + 4, globals.fogColour);
+    const auto centre = [&](float type, float nearDistance, float farDistance, float density) {
+        globals.fogType = type, globals.fogNear = nearDistance, globals.fogFar = farDistance;
+        globals.fogDensity = density;
+        SetActiveView(scene, 0, 1);
+        frame->RenderDepthPrepass(scene);
+        frame->RenderOpaque(scene);
+        const std::vector<uint32_t> pixels = ReadThrough(copy);
+        return pixels.size() == 64u * 64u ? pixels[32 * 64 + 32] : 0u;
+    };
+    const uint32_t lit = centre(0, 10, 50, 0.5f);
+    ASSERT_NE(lit & 0xFFFFFFu, 0u) << "the square draws";
+    const struct {
+        const char* what;
+        float type, nearDistance, farDistance, density, factor;
+    } cases[] = {
+        {"no fog, whatever the density", 0, 10, 50, 0.5f, 1.0f},
+        {"exponential at density 0", 1, 10, 50, 0.0f, 1.0f},
+        {"exponential", 1, 10, 50, 0.1f, std::exp(-0.6f)},
+        {"quadratic", 2, 10, 50, 0.1f, std::exp(-0.36f)},
+        {"linear, halfway from near to far", 3, 2, 10, 0.5f, 0.5f},
+        {"linear, beyond far", 3, 1, 4, 0.5f, 0.0f},
+        {"linear with near at far: a step", 3, 6.5f, 6.5f, 0.5f, 1.0f},
+        {"a type it does not know", 7, 2, 10, 0.5f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        const uint32_t got = centre(c.type, c.nearDistance, c.farDistance, c.density);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int shift = 16 - 8 * channel;
+            const float own = float((lit >> shift) & 0xFF), fog = fogColour[channel] * 255.0f;
+            EXPECT_NEAR(float((got >> shift) & 0xFF), c.factor * own + (1.0f - c.factor) * fog, 3.0f)
+                << c.what << ", channel " << channel;
+        }
+    }
+    globals = kept;
     GameVisibilitySystem::ResetViews();
     InitRenderItemPool();
 }
