@@ -2153,6 +2153,55 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
         << b.stone << " about column " << b.stoneColumn << " after";
 }
 
+// The player walks into the breakable pillar and stops at its face. A run
+// that names another action of the world's script leaves the pillar
+// standing (the script does not strike it), and the world starts without
+// its fade-in, which holds the player a moment. W walks the player from its
+// start toward the hall's left wall; the mouse then orbits the camera round
+// to the player's right, up against the doorway's wall, so that W walks it
+// toward the back wall and onto the pillar's front face (z = -8.7) from the
+// left of the column, clear of the gripped figure. Held four seconds, W
+// brings the player to the face; its capsule (radius 0.3) then stays within
+// 0.1 of the face and never crosses it while in front of it, and the walk
+// only slides it sideways along the face.
+TEST_F(DemoFrame, ThePlayerWalkingIntoTheStandingPillarStopsAtItsFace)
+{
+    const fs::path snapshot = root / "pillar-walk.bmp", trace = root / "pillar-walk-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "262", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "NOFADE=1", "QO_DEMO_ONLY=hide",
+                                    "QO_INPUT_SCRIPT=10 key W down; 97 key W up; 110 mouse 500 0; 115 mouse 250 0; "
+                                    "120 mouse 100 0; 140 key W down; 260 key W up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 262u) << "a trace line for each frame up to the picture";
+    // The pillar: 0.6 square about (-1.55, -9), its front face at z = -8.7.
+    const float face = -8.7f, radius = 0.3f, left = -1.85f - radius, right = -1.25f + radius;
+    const auto inFront = [&](const TraceLine& l) { return l.x > left && l.x < right; };
+    int reached = 0;          // the first frame the capsule came within 0.1 of the face
+    float nearest = 1e9f;     // the capsule's least distance to the face while in front of it
+    for (int frame = 140; frame <= 262; ++frame) {
+        const TraceLine& l = t[size_t(frame)];
+        if (!inFront(l) || l.z > face + 2.0f)
+            continue;
+        const float gap = (l.z - radius) - face;
+        nearest = std::min(nearest, gap);
+        if (!reached && gap < 0.1f)
+            reached = frame;
+        EXPECT_GT(gap, -0.02f) << "the capsule inside the pillar, frame " << frame << ": " << l.x << " " << l.z;
+    }
+    ASSERT_GT(reached, 0) << "the player never came to the pillar's face; nearest " << nearest;
+    EXPECT_LT(reached, 255) << "the walk reaches the face before W is let go";
+    EXPECT_LT(nearest, 0.1f);
+    // From then on the walk presses it against the face: it moves no nearer
+    // and no further than it stood.
+    for (int frame = reached + 1; frame <= 262; ++frame) {
+        const TraceLine& l = t[size_t(frame)];
+        if (!inFront(l))
+            break;
+        EXPECT_NEAR(l.z, t[size_t(reached)].z, 0.03f) << "held at the face, frame " << frame;
+    }
+}
+
 // A data tree like demo/ whose global pack holds the given mixer presets,
 // under `at` with a copy of the program's bundle beside it (the program
 // reads the "Assets" folder beside its bundle): every other data file is

@@ -226,10 +226,13 @@ end
 -- streaming leaves it to scripts), so that its outer tets stand in the
 -- physics world before the crate comes down on them, and a sphere impact at
 -- its middle thaws it and drives its tetrahedra apart, cracking it across;
--- its top falls away from the base its anchors hold, and the crate with it.
+-- its top falls away from the base its anchors hold, and the crate with it
+-- ("break": a run that names another action leaves the pillar standing).
 morvek.AtFirstFrame(function()
     dmm.Activate(ren.Find("pillar"))
 end)
-morvek.AtTime(2.2, function()
-    dmm.ApplyRadialVuror(30, math.Vector(-1.55, 0.9, -9), 0.8)
-end)
+if Plays("break") then
+    morvek.AtTime(2.2, function()
+        dmm.ApplyRadialVuror(30, math.Vector(-1.55, 0.9, -9), 0.8)
+    end)
+end
