@@ -376,11 +376,8 @@ std::vector<ShaderCoded> Materials()
 const char* const kColourMaterials[] = {
     "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
     "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug",
-    "Decal",
-    "DecalBlast", "DecalPulse", "DecalPulseProjected1", "DecalPulseProjected2", "DecalPulseProjected3",
-    "DecalPulseProjected4", "DecalPulseVolume", "DecalBlastProjected1", "DecalBlastProjected2",
-    "DecalBlastProjected3", "DecalBlastProjected4", "DecalBlastVolume", "DecalProjected1", "DecalProjected2",
-    "DecalProjected3", "DecalProjected4", "DecalVolume", "IBL_SHEvaluate", "TexColAlphaW",
+    "Decal", "DecalBlast", "DecalPulse", "DecalPulseVolume", "DecalBlastVolume", "DecalVolume", "IBL_SHEvaluate",
+    "TexColAlphaW",
 };
 
 std::string PropertyXml(const std::string& name, const std::string& type, const std::string& value,
@@ -468,6 +465,120 @@ bool Assemble(const ShaderCoded& s, std::vector<Variation>* variations, std::str
     return true;
 }
 
+// Decals projected onto a model instance: the set's first n decals drawn
+// over the instance's own items in one pass. Each decal i has its world-to-
+// decal matrix TexMatrix<i> (the decal's square at u, v in 0 … 1), the
+// direction it was cast in Direction<i> and its age in Age<i>. The vertex
+// shader hands the pixel shader (u, v, facing) per decal in t<i>, facing
+// being -N·direction (0 or more on faces turned toward the cast). The pixel
+// shader takes the texture × gColour where u and v lie in 0 … 1 and the face
+// is turned toward the cast, its alpha faded from 1 at the end of the hold
+// (FadeOutHold2) to 0 after the falloff (FadeOutFalloff2), and lays the
+// decals over one another in order.
+const char* const kProjectedFamilies[] = {"Decal", "DecalBlast", "DecalPulse"};
+constexpr int kProjectedTextureMatrixRegister = 8;   // vertex: TexMatrix<i> at c8 + 4i
+constexpr int kProjectedDirectionRegister = 24;      // vertex: Direction<i> at c24 + i
+constexpr int kProjectedAgeRegister = 3;             // pixel: gColour c0, hold c1, falloff c2, Age<i> at c3 + i
+
+std::string ProjectedVertexRows(int n)
+{
+    std::string rows = "vs_2_0\ndcl_position v0\ndcl_normal v1\nm4x4 oPos, v0, c0\nm4x4 r0, v0, c4\n"
+                       "m3x3 r1.xyz, v1, c4\n";
+    for (int i = 0; i < n; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "m4x4 r2, r0, c%d\ndp3 r3.x, r1, c%d\nmov oT%d.xy, r2\nmov oT%d.z, -r3.x\n"
+                      "mov oT%d.w, r2.w\n", kProjectedTextureMatrixRegister + 4 * i, kProjectedDirectionRegister + i, i, i,
+                      i);
+        rows += line;
+    }
+    return rows;
+}
+
+std::string ProjectedPixelRows(int n)
+{
+    std::string rows = "ps_2_0\n";
+    for (int i = 0; i < n; ++i)
+        rows += "dcl t" + std::to_string(i) + "\n";
+    rows += "dcl_2d s0\ndef c20, 1, 0, 0.0001, 0\nmov r5, c20.y\nadd r6.x, c1.x, c2.x\nmax r6.y, c2.x, c20.z\n"
+            "rcp r6.y, r6.y\n";
+    for (int i = 0; i < n; ++i) {
+        char line[600];
+        std::snprintf(line, sizeof line,
+                      "texld r1, t%d, s0\n"
+                      "mad r2.xy, -t%d, t%d, t%d\n"          // u - u², v - v²: 0 or more inside the square
+                      "min r2.x, r2.x, r2.y\n"
+                      "min r2.x, r2.x, t%d.z\n"
+                      "cmp r2.x, r2.x, c20.x, c20.y\n"
+                      "add r3.x, r6.x, -c%d.x\n"              // (hold + falloff - age) / falloff, kept in 0 … 1
+                      "mul_sat r3.x, r3.x, r6.y\n"
+                      "mul r2.x, r2.x, r3.x\n"
+                      "mul r1, r1, c0\n"
+                      "mul r2.x, r2.x, r1.w\n"
+                      "lrp r5.xyz, r2.x, r1, r5\n"
+                      "mad r5.w, -r2.x, r5.w, r5.w\n"
+                      "add r5.w, r5.w, r2.x\n",
+                      i, i, i, i, i, kProjectedAgeRegister + i);
+        rows += line;
+    }
+    return rows + "max r7.x, r5.w, c20.z\nrcp r7.x, r7.x\nmul r5.xyz, r5, r7.x\nmov oC0, r5\n";
+}
+
+bool ProjectedDecalMaterial(const std::string& name, int n, MaterialFile* file, std::string* error)
+{
+    qo_test::ShaderAssembler vertex, pixel;
+    vertex.AddFloatConstant("gLocalToProjection", 0, 4);
+    vertex.AddFloatConstant("gLocalToWorld", 4, 4);
+    pixel.AddFloatConstant("gColour", 0);
+    pixel.AddFloatConstant("FadeOutHold2", 1);
+    pixel.AddFloatConstant("FadeOutFalloff2", 2);
+    pixel.AddSampler("BaseTexture", 0);
+    std::string properties = PropertyXml("gColour", "rgba", "1 1 1 1") + PropertyXml("FadeOutHold2", "float", "6") +
+                             PropertyXml("FadeOutFalloff2", "float", "2") +
+                             PropertyXml("BaseTexture", "texture", "[NoTextureSet]");
+    std::string inputs;
+    for (const char* input : {"gColour", "FadeOutHold2", "FadeOutFalloff2", "BaseTexture"})
+        inputs += "          <input name=\"" + std::string(input) + "\" variable=\"Materials." + input + "\"/>\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string digit = std::to_string(i);
+        vertex.AddFloatConstant("TexMatrix" + digit, uint16_t(kProjectedTextureMatrixRegister + 4 * i), 4);
+        vertex.AddFloatConstant("Direction" + digit, uint16_t(kProjectedDirectionRegister + i));
+        pixel.AddFloatConstant("Age" + digit, uint16_t(kProjectedAgeRegister + i));
+        properties += PropertyXml("TexMatrix" + digit, "matrix", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1") +
+                      PropertyXml("Direction" + digit, "xyz", "0 0 -1 0") + PropertyXml("Age" + digit, "rgba", "0 0 0 0");
+        for (const std::string& input : {"TexMatrix" + digit, "Direction" + digit, "Age" + digit})
+            inputs += "          <input name=\"" + input + "\" variable=\"Materials." + input + "\"/>\n";
+    }
+    // Over the instance's own colour, where the opaque pass left its depth.
+    const char* const kBlend[][3] = {{"Alpha", "bool", "TRUE"},  {"SrcBlend", "int", "5"},   {"DestBlend", "int", "6"},
+                                     {"ZWrite", "bool", "FALSE"}, {"ZEnable", "bool", "TRUE"}, {"CullMode", "int", "1"}};
+    std::string state = "        <routine name=\"SetRenderState\">\n";
+    for (const auto& b : kBlend) {
+        properties += PropertyXml(b[0], b[1], b[2]);
+        state += "          <input name=\"" + std::string(b[0]) + "\" variable=\"MaterialV." + b[0] + "\"/>\n";
+    }
+    state += "        </routine>\n";
+    Variation v{'v', "U1", {}}, p{'p', "U1", {}};
+    std::string message;
+    if (!vertex.Assemble(ProjectedVertexRows(n), &v.tokens, &message) ||
+        !pixel.Assemble(ProjectedPixelRows(n), &p.tokens, &message)) {
+        *error = name + ": " + message;
+        return false;
+    }
+    file->materialPath = "Shared/ShaderCoded/" + name + ".material";
+    file->materialText = "<materialDefinition name=\"" + name + "\">\n" + properties +
+                         "  <techniques>\n    <technique platform=\"hlsl\">\n      <pass>\n" + state +
+                         "        <routine name=\"Draw\">\n"
+                         "          <input name=\"ShaderFile\" type=\"string\" constant=\"Shared/Shaders/" +
+                         name + ".fx\"/>\n" + inputs +
+                         "        </routine>\n      </pass>\n    </technique>\n  </techniques>\n</materialDefinition>\n";
+    file->packPath = "Shared/Shaders/" + name;
+    std::vector<Variation> variations;
+    variations.push_back(std::move(v));
+    variations.push_back(std::move(p));
+    file->packBytes = WriteVariationPack(variations);
+    return true;
+}
+
 } // namespace
 
 bool BuildShaderCodedMaterials(std::vector<MaterialFile>* files, std::string* error)
@@ -482,6 +593,13 @@ bool BuildShaderCodedMaterials(std::vector<MaterialFile>* files, std::string* er
         files->push_back({"Shared/ShaderCoded/" + std::string(s.name) + ".material", MaterialXml(s),
                           "Shared/Shaders/" + std::string(s.name), WriteVariationPack(variations)});
     }
+    for (const char* family : kProjectedFamilies)
+        for (int n = 1; n <= 4; ++n) {
+            MaterialFile file;
+            if (!ProjectedDecalMaterial(std::string(family) + "Projected" + std::to_string(n), n, &file, error))
+                return false;
+            files->push_back(std::move(file));
+        }
     return true;
 }
 

@@ -433,6 +433,16 @@ Mattrib* MaterialRegistry::BuildProperty(Material* material, std::vector<Mattrib
                 array->Value<VintraMath::Vec4>()[index] = v;
             return array;
         }
+    } else if (SameNameNoCase(type, "matrix")) {
+        // Sixteen numbers, row by row; missing ones keep the identity's.
+        VintraMath::Mat44 m;
+        char numbers[512];
+        std::snprintf(numbers, sizeof numbers, "%s", text != nullptr ? text : "");
+        int filled = 0;
+        for (char* save = nullptr, *word = strtok_r(numbers, " ", &save); word != nullptr && filled < 16;
+             word = strtok_r(nullptr, " ", &save), ++filled)
+            m.m[filled / 4][filled % 4] = float(std::atof(word));
+        made = pool.AllocMattrib<VintraMath::Mat44>(MATTRIB_MAT44, name, &m, 1, nullptr, true);
     } else if (SameNameNoCase(type, "texture")) {
         AssetCatalogItem* item =
             AssetCatalog::FindAsset(NameCrc(text != nullptr ? text : "[NoTextureSet]"), kTextureAssetType, false);

@@ -1789,6 +1789,129 @@ TEST_F(DemoShaderPasses, TheSceneFogBlendsTheLitColourTowardTheFogColourByItsTyp
     InitRenderItemPool();
 }
 
+namespace {
+
+// What the projected-decal drawer of the test below draws: the instance's
+// items once more with the decal material, as the decal manager does.
+ModelInstance* gDecalInstance = nullptr;
+AssetCatalogItem* gDecalMaterial = nullptr;
+
+void DrawTestDecals(uint32_t viewBit)
+{
+    ModelInstance::DrawMaskedItems(gDecalInstance, viewBit, gDecalMaterial, 0x800010);
+}
+
+} // namespace
+
+// The two-decal projected material drawn over a lit square by the opaque
+// pass: inside a decal's square the square takes the decal texture's colour,
+// faded out over the falloff (2 s) after the hold (6 s); outside both squares
+// and once faded the square keeps its own lit colour. Each decal has its own
+// world-to-decal matrix and age.
+TEST_F(DemoShaderPasses, AProjectedDecalDrawsItsTextureOnTheInstanceFadingAfterItsHold)
+{
+    Start(64, 64, 1);
+    AssetCatalogItem* obelisk = LoadDemoShaders();
+    ASSERT_NE(obelisk, nullptr);
+    AssetCatalogItem* copy = TargetCopy("TestDecalSceneCopy", "[Scene]");
+    ASSERT_NE(copy, nullptr);
+    AssetCatalogItem* decal = GetMaterialOverride("Shared\\ShaderCoded\\DecalProjected2.material", "TestDecal");
+    ASSERT_NE(decal, nullptr);
+    // The decal's texture: a render target cleared to one colour (224, 32, 32).
+    const uint32_t kTexture = 0xFFE02020u;
+    TextureResource* target = frame->targets.toneMapBlur;
+    AssetCatalogItem* texture = frame->TargetItem("[TMblur]");
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(texture, nullptr);
+    Device* device = Device::Instance();
+    device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+    ClearTargets(kClearTarget, 224.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f, 0.0f, 0.0f);
+    device->EndRenderPass();
+    ASSERT_NE(SetMaterialTexture(decal, "BaseTexture", texture), nullptr);
+    VintraMath::Mat44* matrices[2] = {SetMaterialMat44(decal, "TexMatrix0", VintraMath::Mat44()),
+                                      SetMaterialMat44(decal, "TexMatrix1", VintraMath::Mat44())};
+    VintraMath::Vec4* ages[2] = {SetMaterialVec4(decal, "Age0", VintraMath::Vec4(0, 0, 0, 0)),
+                                 SetMaterialVec4(decal, "Age1", VintraMath::Vec4(0, 0, 0, 0))};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(matrices[i], nullptr);
+        ASSERT_NE(ages[i], nullptr);
+    }
+    WireMaterial(decal);
+    MaterialRegistry::Instance().WirePendingMaterials();
+    InitRenderItemPool();
+
+    // The 2 x 2 square 6 units in front of the camera; decal 0's half-metre
+    // square about its centre, decal 1's about (0.6, 0.6): u = 2 (x - cx) + 0.5.
+    VintraMath::Mat44 world = VintraMath::Mat44::Identity();
+    world.m[3][2] = -6.0f;
+    RenderItem* item = nullptr;
+    View* scene = SquareInFront(obelisk, world, &item);
+    ASSERT_NE(scene, nullptr);
+    GameVisibilitySystem::ResetViews();
+    ASSERT_TRUE(GameVisibilitySystem::AddView(scene, true, true, false, 0x1, false, 1.0f, 0, 0, 0));
+    item->header->viewId = GameVisibilitySystem::FindView(scene)->viewBit;
+    const float centres[2][2] = {{0.0f, 0.0f}, {0.6f, 0.6f}};
+    for (int i = 0; i < 2; ++i) {
+        VintraMath::Mat44 m = VintraMath::Mat44::Identity();
+        m.m[0][0] = 2.0f, m.m[1][1] = 2.0f;
+        m.m[3][0] = 0.5f - 2.0f * centres[i][0], m.m[3][1] = 0.5f - 2.0f * centres[i][1], m.m[3][2] = 6.0f;
+        *matrices[i] = m;
+    }
+    ModelInstance instance;
+    ModelInstanceHeader header;
+    RenderItemHeader* items[1] = {item->header};
+    header.itemHeaders = items;
+    header.itemCount = 1;
+    header.lodStart[1] = 1;
+    instance.header = &header;
+    gDecalInstance = &instance;
+    gDecalMaterial = decal;
+
+    // The colour at a point of the square, with or without the decals.
+    const auto colourAt = [&](float x, float y, bool decals) {
+        SetProjectedDecalDrawer(decals ? &DrawTestDecals : nullptr);
+        SetActiveView(scene, 0, 1);
+        frame->RenderDepthPrepass(scene);
+        frame->RenderOpaque(scene);
+        SetProjectedDecalDrawer(nullptr);
+        const std::vector<uint32_t> pixels = ReadThrough(copy);
+        const VintraMath::Vec4 p = DepthSquareDrawer::Project(scene->camera.viewProjection, x, y, -6.0f);
+        const int column = int((p.x + 1.0f) * 32.0f), row = int((1.0f - p.y) * 32.0f);
+        return pixels.size() == 64u * 64u ? pixels[size_t(row) * 64 + size_t(column)] : 0u;
+    };
+    const struct {
+        const char* what;
+        float x, y, age0, age1, share;   // share: how much of the texture's colour the point takes
+    } cases[] = {
+        {"inside decal 0, new", 0.05f, -0.05f, 0.0f, 0.0f, 1.0f},
+        {"inside decal 0, at the end of its hold", 0.05f, -0.05f, 5.9f, 0.0f, 1.0f},
+        {"inside decal 0, halfway through its falloff", 0.05f, -0.05f, 7.0f, 0.0f, 0.5f},
+        {"inside decal 0, faded out", 0.05f, -0.05f, 8.5f, 0.0f, 0.0f},
+        {"outside both squares", -0.6f, -0.6f, 0.0f, 0.0f, 0.0f},
+        {"just outside decal 0's square", 0.35f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"inside decal 1, new", 0.6f, 0.65f, 8.5f, 0.0f, 1.0f},
+        {"inside decal 1, three quarters through its falloff", 0.6f, 0.65f, 0.0f, 7.5f, 0.25f},
+    };
+    for (const auto& c : cases) {
+        *ages[0] = VintraMath::Vec4(c.age0, c.age0, c.age0, c.age0);
+        *ages[1] = VintraMath::Vec4(c.age1, c.age1, c.age1, c.age1);
+        const uint32_t lit = colourAt(c.x, c.y, false);
+        ASSERT_NE(lit & 0xFFFFFFu, 0u) << c.what << ": the square draws";
+        const uint32_t got = colourAt(c.x, c.y, true);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int shift = 16 - 8 * channel;
+            const float own = float((lit >> shift) & 0xFF), mark = float((kTexture >> shift) & 0xFF);
+            EXPECT_NEAR(float((got >> shift) & 0xFF), c.share * mark + (1.0f - c.share) * own, 4.0f)
+                << c.what << ", channel " << channel;
+        }
+    }
+    gDecalInstance = nullptr;
+    gDecalMaterial = nullptr;
+    instance.header = nullptr;
+    GameVisibilitySystem::ResetViews();
+    InitRenderItemPool();
+}
+
 // The same shaders draw the casters' light depth into the shadow map: the
 // caster's shadow falls on the floor as in the drawn-depth test above, also
 // under the demo annex's clear colour, which the map (cleared to the
