@@ -1389,7 +1389,7 @@ TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDe
 // At 2 s the world's script activates the pillar and strikes its middle: a
 // moment later it has cracked (fracturing has used some of its spare nodes)
 // and its top has dropped away, so where its upper face stood the hall's
-// back wall shows.
+// back wall shows; the pieces then come to rest on the hall's floor.
 TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
 {
     const fs::path snapshot = root / "pillar-broken.bmp";
@@ -1413,6 +1413,21 @@ TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
         const Rgb c = picture.At(px, py);
         EXPECT_FALSE(blue(c)) << "where the pillar's top stood, " << height << " high: " << c.r << " " << c.g << " " << c.b;
     }
+
+    // Later its pieces lie on the hall's floor: none below it, none above the
+    // anchored base's top (0.6).
+    ASSERT_TRUE(RunUntilSnapshot(root / "pillar-resting.bmp", 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=4.5", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
+    const size_t later = errors.find("snapshot: entity pillar at ");
+    ASSERT_NE(later, std::string::npos) << errors;
+    const std::string lying = errors.substr(later, errors.find('\n', later) - later);
+    float low = 0, high = 0;
+    const size_t nodes = lying.find(", its nodes from ");
+    ASSERT_NE(nodes, std::string::npos) << lying;
+    ASSERT_EQ(std::sscanf(lying.c_str() + nodes, ", its nodes from %f to %f high", &low, &high), 2) << lying;
+    EXPECT_GT(low, -0.05f) << lying;
+    EXPECT_LT(high, 0.65f) << lying;
 }
 
 // A crate starts with its base 1.5 above the breakable pillar's top and

@@ -60,6 +60,9 @@
 #include "simulation/destruction/DMMTetTexture.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 
+#include "DMMNode.h"
+#include "DMMObject.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +306,14 @@ std::string SnapshotEntityState(RenID ren)
         // Rigid bodies meet its material through the bodies its outer tets lend.
         if (const uint32_t proxies = dmm->mTetProxySet.ProxyCount()) {
             std::snprintf(part, sizeof part, ", %u tet proxies", unsigned(proxies));
+            text += part;
+        }
+        // How high its nodes stand: where the pieces of a broken one lie.
+        float low = 3.4e38f, high = -3.4e38f;
+        for (const Pixelux::Node* n = dmm->mObject->BeginNodes(); n && n != dmm->mObject->EndNodes(); ++n)
+            low = std::min(low, n->GetPos().y), high = std::max(high, n->GetPos().y);
+        if (low <= high) {
+            std::snprintf(part, sizeof part, ", its nodes from %.3f to %.3f high", double(low), double(high));
             text += part;
         }
         // Its model draws through the tet texture once the instance is bound

@@ -41,6 +41,9 @@ void RegisterDestructionAttribSchema()
         Tag(0x5A112B4D, nullptr, DT_INT, 0),
         Tag(0x57B3AC93, nullptr, DT_FLOAT, 0),
         Tag(0xCDCE7D21, nullptr, DT_BOOL),     // awake, its outer tets lend keyframed bodies to the physics world
+        // The entity asks for a stand-in in the destruction kit: a fixed one
+        // is part of its sector's static scenery, which pieces land on.
+        Tag(0xB81D0F4C, nullptr, DT_BOOL),
         EndOfGroup(),
     };
     static AttribTagGroup group = SwitchedGroup("ATTRIB_GROUP_DESTRUCTIBLE", "Destructible", "ATTRIB_GROUP_DESTRUCTIBLE",

@@ -352,5 +352,8 @@ bool SetDMMComp(RenID ren, DMMComp* object);
 // one; read as 0 for a stale handle, no object or no kit object yet.
 void DMMSetCollisionGroupOfRen(RenID ren, int group);
 int DMMGetCollisionGroupOfRen(RenID ren);
+// The kit's group number and group and collide bits of a collision group, on
+// any kit object (the per-sector static objects have no component).
+void DMMApplyCollisionGroup(Pixelux::Object* object, int group);
 
 } // namespace Morvek

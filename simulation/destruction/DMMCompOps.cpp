@@ -259,17 +259,22 @@ void DMMComp::SetDisabled(bool disabled)
 void DMMComp::SetCollisionGroup(int group)
 {
     mCollisionGroup = group;
-    if (!mObject)
+    DMMApplyCollisionGroup(mObject, group);
+}
+
+void DMMApplyCollisionGroup(Pixelux::Object* object, int group)
+{
+    if (!object)
         return;
-    mObject->SetGroupNumber(group);
-    mObject->ClearGroupBits(0x1f);
-    mObject->ClearCollideBits(0x7f);
+    object->SetGroupNumber(group);
+    object->ClearGroupBits(0x1f);
+    object->ClearCollideBits(0x7f);
     switch (group) {
-    case 1: mObject->SetCollideBits(0x1f); break;
+    case 1: object->SetCollideBits(0x1f); break;
     case 2: break;
-    case 3: mObject->SetGroupBits(0x1), mObject->SetCollideBits(0x1f); break;
-    case 4: mObject->SetGroupBits(0x4), mObject->SetCollideBits(0x2); break;
-    default: mObject->SetGroupBits(0x2), mObject->SetCollideBits(0x20); break;
+    case 3: object->SetGroupBits(0x1), object->SetCollideBits(0x1f); break;
+    case 4: object->SetGroupBits(0x4), object->SetCollideBits(0x2); break;
+    default: object->SetGroupBits(0x2), object->SetCollideBits(0x20); break;
     }
 }
 

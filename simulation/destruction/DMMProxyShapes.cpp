@@ -491,6 +491,11 @@ bool DMMManager::IsStaticProxySource(Ren* ren) const
     const PhysicsComp* physics = ren->physics;
     if (!physics->IsCharacterOrAllFixed() || physics->IsCharacterOrAllDynamic())
         return false;
+    // Collision-only scenery (a room's floor box, with no display at all) is
+    // the very thing broken pieces must land on, so it qualifies as well as
+    // a fixed prop whose model has no tetrahedral mesh.
+    if (!ren->display)
+        return true;
     const LockedDisplayModel display(ren);
     return display.model() && !display.hasTetMesh();
 }
@@ -540,6 +545,9 @@ void DMMManager::BuildSectorStaticObjects()
         object->SetObjectState(0x800);
         object->ClearObjectState(0x10000);
         object->SetUserData(nullptr);
+        // Scenery collides as a static proxy does; with no group bits of its
+        // own the kit would let every piece pass through it.
+        DMMApplyCollisionGroup(object, 1);
         const Mat44 identity;
         AddSphereShapes(nullptr, object, identity, lists.spheres, true);
         AddBoxShapes(nullptr, object, identity, lists.boxes, true);

@@ -120,8 +120,15 @@ void DMMManager::StreamWithBudget()
     const auto playerHook = GetDMMServices().playerRen;
     const RenID player = playerHook ? playerHook() : kNoRen;
     const LocationComp* playerLocation = player != kNoRen ? RenGetMatrix(player) : nullptr;
-    if (!playerLocation)
+    if (!playerLocation) {
+        // Nothing to stream around, but what is already awake (a breakable
+        // a script woke) still lands on the scenery: every sector's static
+        // object stands.
+        for (uint32_t i = 0; mSectorObjects && i < mSectorObjectCount; ++i)
+            if (mSectorObjects[i])
+                mSectorObjects[i]->ClearObjectState(kSectorObjectAsleep);
         return;
+    }
     const Vec4 focus(playerLocation->matrix.m[3][0], playerLocation->matrix.m[3][1], playerLocation->matrix.m[3][2], 1.0f);
     const auto gripHook = GetDMMServices().heldGripRen;
     const RenID gripped = gripHook ? gripHook() : kNoRen;
