@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -403,6 +406,48 @@ TEST_F(DMMStepTest, AContactRestartsATakeoverWithFourFramesLeftButNotWithFive)
     proxy->mTakeoverFrames = 0;
     proxy->NoteProxyContact(&contact, 0, 0.016f, other->mRenID, other);
     EXPECT_EQ(proxy->mTakeoverFrames, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The step's proxy overlap test writes its boxes and results into the load
+// buffer: with more active proxies than its smallest buffer holds, it writes
+// nothing past the buffer, the proxies it reaches get their overlap bits
+// from the test (none meets the breakable here), and those beyond keep the
+// bits they had.
+TEST_F(DMMStepTest, ProxiesPastTheOverlapBufferKeepTheirBitsAndNothingIsWrittenBeyondIt)
+{
+    DMMComp* cube = Cube("cube", 0.0f);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(Morvek::DMMSpatialIndex().head[0] && Morvek::DMMSpatialIndex().head[1]);
+    constexpr uint32_t kBuffer = 0x100000;      // the smallest buffer the test runs with
+    constexpr size_t kProxies = kBuffer / 48 + 8;  // more than fit at 48 bytes a proxy
+    std::vector<std::unique_ptr<DMMComp>> proxies;
+    proxies.reserve(kProxies);
+    for (size_t i = 0; i < kProxies; ++i) {
+        auto proxy = std::make_unique<DMMComp>(Morvek::RenID(1000000 + i));  // no entity behind it
+        proxy->mWorldBox = VintraMath::BoundingBox(VintraMath::Vec4(500.0f, 0.0f, 0.0f), VintraMath::Vec4(501.0f, 1.0f, 1.0f));
+        for (Morvek::DMMAxisSortNode& node : proxy->mSortNodes)
+            node.flags |= Morvek::kDMMSortOverlapBits;
+        Manager().mActiveProxies.insert(proxy.get());
+        proxies.push_back(std::move(proxy));
+    }
+    constexpr size_t kGuard = 4096;
+    std::vector<unsigned char> buffer(kBuffer + kGuard, 0xA5);
+    Manager().UpdateProxyOverlaps(buffer.data(), kBuffer);
+    EXPECT_TRUE(std::all_of(buffer.begin() + kBuffer, buffer.end(), [](unsigned char b) { return b == 0xA5; }))
+        << "written past the buffer";
+    size_t tested = 0;
+    while (tested < kProxies && !(proxies[tested]->mSortNodes[0].flags & Morvek::kDMMSortOverlapBits))
+        ++tested;
+    EXPECT_GT(tested, kProxies / 2) << "the proxies the buffer holds are tested";
+    EXPECT_LT(tested, kProxies);
+    for (size_t i = tested; i < kProxies; ++i)
+        for (const Morvek::DMMAxisSortNode& node : proxies[i]->mSortNodes)
+            ASSERT_EQ(node.flags & Morvek::kDMMSortOverlapBits, Morvek::kDMMSortOverlapBits) << "proxy " << i;
+    Manager().mActiveProxies.clear();
 }
 
 } // namespace
