@@ -484,6 +484,28 @@ bool DMMManager::ConstructCharacterProxy(DMMComp* comp, const char*)
     return true;
 }
 
+namespace {
+
+constexpr float kSceneryDepth = 1.0f;   // the least depth of a level box in the kit (half of it let pieces through)
+
+// A level box of scenery (a floor slab) thinner than kSceneryDepth is made
+// that deep in the kit, downwards from its top: a piece falls further than
+// a thin slab's depth in one step, and its tets would pass into the slab
+// before any contact pushed them back out (which then threw them about).
+// Only boxes upright in the world; the physics world keeps the slab as it is.
+void DeepenFlatScenery(MorvekPhysics::BoxShapeDesc& box)
+{
+    const float up = box.local.m[1][1];
+    const float half = std::fabs(box.halfExtents.y);
+    if (std::fabs(up) < 0.999f || half >= kSceneryDepth * 0.5f)
+        return;
+    const float grow = kSceneryDepth * 0.5f - half;
+    box.halfExtents.y = kSceneryDepth * 0.5f;
+    box.local.m[3][1] -= grow;   // the top stays where it was
+}
+
+} // namespace
+
 bool DMMManager::IsStaticProxySource(Ren* ren) const
 {
     if (!ren || !ren->physics || !RenRecordAttribGetOwnBoolean(ren, kAttrObjectProxyRequest))
@@ -528,8 +550,11 @@ void DMMManager::BuildSectorStaticObjects()
                 body->GetTransform(world);
                 for (auto& d : own.spheres)
                     d.local = Times(d.local, world), lists.spheres.push_back(d);
-                for (auto& d : own.boxes)
-                    d.local = Times(d.local, world), lists.boxes.push_back(d);
+                for (auto& d : own.boxes) {
+                    d.local = Times(d.local, world);
+                    DeepenFlatScenery(d);
+                    lists.boxes.push_back(d);
+                }
                 for (auto& d : own.cylinders)
                     d.local = Times(d.local, world), lists.cylinders.push_back(d);
             }
