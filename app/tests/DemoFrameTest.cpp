@@ -1469,6 +1469,53 @@ TEST_F(DemoFrame, ACrateDroppedOnTheBreakablePillarRestsOnItsTopUntilThePillarBr
     }
 }
 
+// The pillar's fracture at 2.2 s (the world's script strikes it) asks the
+// level's destruction sound table for a sound: its crack (990 Hz) or
+// crumble (770 Hz) cue starts at the pillar within half a second of the
+// strike, as the audio system's cue hooks record it (QO_FRAME_SNAPSHOT_CUES),
+// and its tone is in what the program plays.
+TEST_F(DemoFrame, ThePillarsFractureStartsItsSoundAtThePillarWithinHalfASecondOfTheStrike)
+{
+    const fs::path capture = root / "fracture.wav", conf = root / "alsoft.conf", snapshot = root / "fracture.bmp";
+    fs::remove(capture);
+    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=3", "NOPLAYER=1", "NOFADE=1", "CUES=1", "ALSOFT_DRIVERS=wave",
+                                  "ALSOFT_CONF=" + conf.string()}))
+        << "the program saved no frame";
+    struct Cue {
+        const char* name;
+        double hz;
+    };
+    constexpr double kStrike = 2.2;
+    double hz = 0.0;
+    for (size_t at = errors.find("snapshot: cue "); at != std::string::npos; at = errors.find("snapshot: cue ", at + 1)) {
+        const std::string line = errors.substr(at, errors.find('\n', at) - at);
+        for (const Cue& cue : {Cue{"Shared/Sounds/pillar_crack.cue.xml", 990.0}, Cue{"Shared/Sounds/pillar_crumble.cue.xml", 770.0}}) {
+            const std::string head = std::string("snapshot: cue ") + cue.name + " started at ";
+            float x = 0, y = 0, z = 0, seconds = 0;
+            if (line.rfind(head, 0) != 0 ||
+                std::sscanf(line.c_str() + head.size(), "%f %f %f after %f s", &x, &y, &z, &seconds) != 4)
+                continue;
+            SCOPED_TRACE(line);
+            EXPECT_NEAR(x, -1.55f, 0.5f);
+            EXPECT_NEAR(z, -9.0f, 0.5f);
+            EXPECT_GE(seconds, kStrike - 0.05);
+            EXPECT_LE(seconds, kStrike + 0.5);
+            if (hz == 0.0)
+                hz = cue.hz;
+        }
+    }
+    ASSERT_NE(hz, 0.0) << "no fracture cue started:\n" << errors;
+    AudioCapture::Capture heard;
+    ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+    ASSERT_GT(heard.rate, 0u);
+    float loudest = 0.0f;
+    for (double t = 0.0; t + 0.1 <= double(heard.first.size()) / heard.rate; t += 0.05)
+        loudest = std::max(loudest, AudioCapture::ToneLevel(heard, t, 0.1, hz));
+    EXPECT_GT(loudest, 0.005f) << "the fracture's " << hz << " Hz tone";
+}
+
 // A second into the level the world's script plays the doorway chime once,
 // a point cue by the doorway (a quarter second at 660 Hz, a harmonic the
 // obelisk's 220 Hz hum does not hold): a run ended at 2.5 s of game time

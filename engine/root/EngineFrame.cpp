@@ -59,6 +59,7 @@
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMTetTexture.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include "DMMNode.h"
 #include "DMMObject.h"
@@ -354,6 +355,29 @@ void WriteSnapshotEffects()
         std::fprintf(stderr, "snapshot: effect started %s\n", SnapshotEffectName(record->assetId).c_str());
 }
 
+// The cues hooks started in the world, for QO_FRAME_SNAPSHOT_CUES: each
+// with where it was placed and the world's game time then.
+float gSnapshotWorldStart = -1.0f;
+std::vector<std::string> gSnapshotCueStarts;
+
+void RecordCueStart(uint32_t cueDef, const VintraMath::Vec4* position)
+{
+    const AssetCatalogItem* item = AssetCatalog::FindItem(cueDef, ASSET_TYPE_CUE);
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x", cueDef);
+    const float seconds = gSnapshotWorldStart < 0.0f ? 0.0f : gEngineGameTime - gSnapshotWorldStart;
+    char line[512];
+    if (position)
+        std::snprintf(line, sizeof line, "snapshot: cue %s started at %.4f %.4f %.4f after %.3f s",
+                      item && item->mName ? item->mName : name, double(position->x), double(position->y),
+                      double(position->z), double(seconds));
+    else
+        std::snprintf(line, sizeof line, "snapshot: cue %s started unplaced after %.3f s",
+                      item && item->mName ? item->mName : name, double(seconds));
+    if (gSnapshotCueStarts.size() < 1000)
+        gSnapshotCueStarts.emplace_back(line);
+}
+
 // Developer option: with QO_FRAME_SNAPSHOT naming a file, the composed
 // picture of the QO_FRAME_SNAPSHOT_FRAME-th world frame (60 when not given)
 // is saved there as a BMP file, once per run; a list of frames
@@ -364,15 +388,22 @@ void WriteSnapshotEffects()
 // positions are written to standard error when a picture is saved (with an
 // AI's mind state and an entity's health), or that they are out of the world;
 // QO_FRAME_SNAPSHOT_EFFECTS (any value but "0") writes the particle effects
-// there too (WriteSnapshotEffects).
+// there too (WriteSnapshotEffects), and QO_FRAME_SNAPSHOT_CUES (any value but
+// "0") the sound cues started in the world so far, from the audio system's
+// own cue hooks.
 void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
     static bool read = false, done = false;
     static std::vector<long> frames;
     static size_t next = 0;
     static std::string path;
+    static bool cues = false;
     if (!read) {
         read = true;
+        const char* cueText = std::getenv("QO_FRAME_SNAPSHOT_CUES");
+        cues = cueText && *cueText && std::strcmp(cueText, "0") != 0;
+        if (cues)
+            SetCueStartListener(&RecordCueStart);
         const char* named = std::getenv("QO_FRAME_SNAPSHOT");
         done = !named || !*named;
         path = named ? named : "";
@@ -414,6 +445,13 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
     }
     if (const char* effects = std::getenv("QO_FRAME_SNAPSHOT_EFFECTS"); effects && *effects && std::strcmp(effects, "0") != 0)
         WriteSnapshotEffects();
+    if (cues) {
+        for (const std::string& line : gSnapshotCueStarts)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        gSnapshotCueStarts.clear();
+        if (done)
+            SetCueStartListener(nullptr);
+    }
     SaveBackBufferSnapshot(SnapshotPathForFrame(path, frame, frames.size() > 1),
                            "world frame " + std::to_string(worldFrames));
 }
@@ -436,13 +474,12 @@ bool WorldFadeLeftOut()
 void WorldFrameDevOptions(MorvekEngine* engine)
 {
     static int worldFrames = 0;
-    static float worldStart = -1.0f;
     if (engine->loadingScreenUp || (gEngineGameState != kGameStateWorld && gEngineGameState != kGameStateSystemPause))
         return;
-    if (worldStart < 0.0f)
-        worldStart = gEngineGameTime;
+    if (gSnapshotWorldStart < 0.0f)
+        gSnapshotWorldStart = gEngineGameTime;
     ++worldFrames;
-    SaveFrameSnapshot(worldFrames, gEngineGameTime - worldStart);
+    SaveFrameSnapshot(worldFrames, gEngineGameTime - gSnapshotWorldStart);
     RunFrameDevOptions(engine, worldFrames);
 }
 

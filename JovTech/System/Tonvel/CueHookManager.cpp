@@ -23,6 +23,7 @@ bool AudioOn() { return TonvelIsStarted(); }
 const DefTonvelCue* DefinitionOf(const CueHook& hook) { return Tonvel::CueDefinitionOfName(hook.cueDef); }
 
 bool (*gCueHookEye)(VintraMath::Vec4& out) = nullptr;
+CueStartListener gCueStartListener = nullptr;
 
 // From the camera's eye when the game installed one and has a camera, else
 // from the listener.
@@ -42,6 +43,7 @@ float EyeDistanceSqr(const VintraMath::Vec4& position)
 } // namespace
 
 void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out)) { gCueHookEye = eye; }
+void SetCueStartListener(CueStartListener listener) { gCueStartListener = listener; }
 
 CueHookServices& GetCueHookServices()
 {
@@ -158,11 +160,14 @@ void CueHook::Play(const VintraMath::Vec4* position, bool cull)
         TonvelCue_SetFadeVolume(cue, 0.0f);
         if (position)
             TonvelCue_Set3DPosition(cue, position->x, position->y, position->z);
+        Tonvel::Result started = Tonvel::kOk;
         switch (mode) {
-        case kCueHookRestartPlay: TonvelCue_Stop(cue); TonvelCue_Play(cue); break;
-        case kCueHookPlainPlay: TonvelCue_Play(cue); break;
-        default: TonvelCue_AutoPlay(nullptr, cue); break;
+        case kCueHookRestartPlay: TonvelCue_Stop(cue); started = TonvelCue_Play(cue); break;
+        case kCueHookPlainPlay: started = TonvelCue_Play(cue); break;
+        default: started = TonvelCue_AutoPlay(nullptr, cue); break;
         }
+        if (started == Tonvel::kOk && gCueStartListener)
+            gCueStartListener(cueDef, position);
     }
     pending = false;
 }

@@ -39,6 +39,12 @@ constexpr int kCueCullPriority = 70;
 // without a camera); without it, or without a camera, the listener.
 void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out));
 
+// Told of every cue a hook starts: its definition's name CRC and, for a
+// placed cue, where (null otherwise). A developer's record of what played
+// when; null (the default) tells no one.
+using CueStartListener = void (*)(uint32_t cueDef, const VintraMath::Vec4* position);
+void SetCueStartListener(CueStartListener listener);
+
 // What a hook asks the game's audio manager of its definition, bound at
 // start-up: whether it loops (through the cue sources it names, remembered
 // in the definition) and the most channels its waves have. Unbound, a hook
