@@ -477,32 +477,6 @@ inline void DecodeRotationAs(PlainLayout layout, Quat& q, uint16_t format, const
     }
 }
 
-// Keys k and k + 1 of a plain (not bit-packed) track of a known format, the
-// layout worked out once for both.
-void DecodePlainKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k, TQPair const& def)
-{
-    const int tBytes = TranslationBytes(format), rBytes = RotationBytes(format);
-    const int header = HasScaleHeader(format) ? 4 : 0;
-    const float scale = header ? LoadF32(keyData) : 1.0f;
-    const size_t stride = size_t(tBytes + rBytes);
-    const uint8_t* key = keyData + header + size_t(k) * stride;
-    const PlainLayout tLayout = TranslationLayout(format), rLayout = RotationLayout(format);
-    if (tLayout != PlainLayout::kNone) {
-        DecodeTranslationAs(tLayout, a.t, format, key, scale);
-        DecodeTranslationAs(tLayout, b.t, format, key + stride, scale);
-    } else {
-        a.t = def.t;
-        b.t = def.t;
-    }
-    if (rLayout != PlainLayout::kNone) {
-        DecodeRotationAs(rLayout, a.q, format, key + tBytes);
-        DecodeRotationAs(rLayout, b.q, format, key + stride + tBytes);
-    } else {
-        a.q = def.q;
-        b.q = def.q;
-    }
-}
-
 void DecodeKey(TQPair& out, uint16_t format, const uint8_t* keyData, int keyIndex, TQPair const& def)
 {
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
@@ -528,6 +502,201 @@ void DecodeKey(TQPair& out, uint16_t format, const uint8_t* keyData, int keyInde
         out.q = def.q;
 }
 
+namespace {
+
+// --- sampling fast paths -----------------------------------------------------
+//
+// Each decodes keys k and k + 1 of one track with the work that depends on the
+// format alone done once, and computes what DecodeKey gives for both keys,
+// operation for operation.
+
+// A plain track's layouts fixed at compile time; kGeneral (a mixed presence
+// pattern) reads the format word.
+template <PlainLayout TL>
+inline int TranslationBytesOf(uint16_t format)
+{
+    switch (TL) {
+    case PlainLayout::kNone: return 0;
+    case PlainLayout::kFloat4: return 16;
+    case PlainLayout::kShort3: return 6;
+    case PlainLayout::kFloat3: return 12;
+    default: return TranslationBytes(format);
+    }
+}
+
+template <PlainLayout RL>
+inline int RotationBytesOf(uint16_t format)
+{
+    switch (RL) {
+    case PlainLayout::kNone: return 0;
+    case PlainLayout::kFloat4: return 16;
+    case PlainLayout::kShort4: return 8;
+    case PlainLayout::kShort3: return 6;
+    case PlainLayout::kFloat3: return 12;
+    default: return RotationBytes(format);
+    }
+}
+
+template <PlainLayout TL, PlainLayout RL>
+void SamplePlainPair(TQPair& out, uint16_t format, const uint8_t* keyData, int k0, float weight, TQPair const& def)
+{
+    const int tBytes = TranslationBytesOf<TL>(format), rBytes = RotationBytesOf<RL>(format);
+    const bool header = TL == PlainLayout::kShort3 || (TL == PlainLayout::kGeneral && HasScaleHeader(format));
+    const float scale = header ? LoadF32(keyData) : 1.0f;
+    const size_t stride = size_t(tBytes + rBytes);
+    const uint8_t* key = keyData + (header ? 4 : 0) + size_t(k0) * stride;
+    TQPair a, b;
+    if constexpr (TL == PlainLayout::kNone) {
+        a.t = def.t;
+        b.t = def.t;
+    } else {
+        DecodeTranslationAs(TL, a.t, format, key, scale);
+        DecodeTranslationAs(TL, b.t, format, key + stride, scale);
+    }
+    if constexpr (RL == PlainLayout::kNone) {
+        a.q = def.q;
+        b.q = def.q;
+    } else {
+        DecodeRotationAs(RL, a.q, format, key + tBytes);
+        DecodeRotationAs(RL, b.q, format, key + stride + tBytes);
+    }
+    VintraMath::LerpTQPairs(out, a, b, weight);
+}
+
+using PlainSampler = void (*)(TQPair&, uint16_t, const uint8_t*, int, float, TQPair const&);
+
+template <PlainLayout TL>
+constexpr PlainSampler PlainSamplerOf(PlainLayout rl)
+{
+    switch (rl) {
+    case PlainLayout::kNone: return SamplePlainPair<TL, PlainLayout::kNone>;
+    case PlainLayout::kFloat4: return SamplePlainPair<TL, PlainLayout::kFloat4>;
+    case PlainLayout::kShort3: return SamplePlainPair<TL, PlainLayout::kShort3>;
+    case PlainLayout::kFloat3: return SamplePlainPair<TL, PlainLayout::kFloat3>;
+    case PlainLayout::kShort4: return SamplePlainPair<TL, PlainLayout::kShort4>;
+    default: return SamplePlainPair<TL, PlainLayout::kGeneral>;
+    }
+}
+
+PlainSampler PlainSamplerOf(PlainLayout tl, PlainLayout rl)
+{
+    switch (tl) {
+    case PlainLayout::kNone: return PlainSamplerOf<PlainLayout::kNone>(rl);
+    case PlainLayout::kFloat4: return PlainSamplerOf<PlainLayout::kFloat4>(rl);
+    case PlainLayout::kShort3: return PlainSamplerOf<PlainLayout::kShort3>(rl);
+    case PlainLayout::kFloat3: return PlainSamplerOf<PlainLayout::kFloat3>(rl);
+    default: return PlainSamplerOf<PlainLayout::kGeneral>(rl);
+    }
+}
+
+// A field of n bits (0 to 16) at bit position `bit` of a copy of the keys'
+// bytes padded with at least eight zero bytes, as ReadPackedField reads it.
+inline int16_t PackedFieldOfCopy(const uint8_t* copy, unsigned bit, int n, uint16_t base)
+{
+    if (n == 0)
+        return int16_t(base);
+    uint64_t word;
+    std::memcpy(&word, copy + bit / 8, sizeof word);
+    word = __builtin_bswap64(word);  // most significant bit first
+    const uint32_t f = uint32_t((word << (bit % 8)) >> (64 - n));
+    return int16_t(uint16_t(f - ((1u << (n - 1)) - 1u) + base));
+}
+
+// Keys k and k + 1 of a bit-packed track: the bytes both keys cover copied
+// once (only those), the fields read from the copy.
+void DecodePackedKeyPair(TQPair& a, TQPair& b, PackedHeader const& h, uint16_t format, const uint8_t* keyData,
+                         int k0, TQPair const& def)
+{
+    const unsigned keyBits = unsigned(h.tBits + h.rBits);
+    const uint64_t first = uint64_t(k0) * keyBits;
+    const unsigned lead = unsigned(first % 8);
+    const size_t bytes = (lead + 2 * keyBits + 7) / 8;  // at most 25: fields are at most 16 bits, 6 a key
+    uint8_t copy[40] = {};
+    std::memcpy(copy, keyData + h.bytes + first / 8, bytes);
+    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+    unsigned bit = lead;
+    TQPair* keys[2] = {&a, &b};
+    for (TQPair* out : keys) {
+        if (hasT) {
+            float t[3] = {0, 0, 0};
+            for (int i = 0; i < h.tCount; ++i) {
+                t[h.tComp[i]] = float(PackedFieldOfCopy(copy, bit, h.tWidth[i], h.tBase[i])) * kInv32767 * h.scale;
+                bit += h.tWidth[i];
+            }
+            out->t = Vec4(t[0], t[1], t[2], 0.0f);
+        } else {
+            out->t = def.t;
+        }
+        if (hasR) {
+            float r[3] = {0, 0, 0};
+            for (int i = 0; i < h.rCount; ++i) {
+                r[h.rComp[i]] = float(PackedFieldOfCopy(copy, bit, h.rWidth[i], h.rBase[i])) * kInv32767;
+                bit += h.rWidth[i];
+            }
+            out->q = Quat(r[0], r[1], r[2], ReconstructW(r[0], r[1], r[2]));
+        } else {
+            out->q = def.q;
+        }
+    }
+}
+
+// FindKeyIndex for one time kind.
+template <int Kind>
+inline uint32_t KeyFrameOf(const uint8_t* keyTimes, int key)
+{
+    if constexpr (Kind == 1)
+        return keyTimes[key];
+    else if constexpr (Kind == 2)
+        return LoadU16(keyTimes + 2 * key);
+    else
+        return FloatKeyFrame(LoadF32(keyTimes + 4 * key));
+}
+
+template <int Kind>
+inline int FindFrameKeyIndex(uint32_t f, const uint8_t* keyTimes, int keyCount)
+{
+    if (f < KeyFrameOf<Kind>(keyTimes, 0))
+        return -1;
+    int lo = 0, hi = keyCount, mid = keyCount >> 1;
+    while (lo < mid) {
+        const uint32_t k = KeyFrameOf<Kind>(keyTimes, mid);
+        if (k == f)
+            return mid;
+        if (f < k)
+            hi = mid;
+        else
+            lo = mid;
+        mid = (lo + hi) >> 1;
+    }
+    return mid;
+}
+
+// The first key of the pair to blend and the weight of the second.
+template <int Kind>
+inline int KeyPairAt(uint32_t frameTime, const uint8_t* keyTimes, int keyCount, float& weight)
+{
+    weight = 0.0f;
+    int i;
+    if constexpr (Kind == 4)
+        i = FindKeyIndex(int(frameTime >> 16), kFormatTimeFloat, keyTimes, keyCount);
+    else
+        i = FindFrameKeyIndex<Kind>(frameTime >> 16, keyTimes, keyCount);
+    if (i >= keyCount - 1) {
+        weight = 1.0f;
+        return keyCount - 2;
+    }
+    if (i < 0)
+        return 0;
+    const uint32_t f0 = KeyFrameOf<Kind>(keyTimes, i), f1 = KeyFrameOf<Kind>(keyTimes, i + 1);
+    // Keys on one frame (or out of order) cannot come from a checked load; a
+    // built set may hold them, and then the first key holds.
+    if (f1 > f0)
+        weight = float((frameTime - (f0 << 16)) / (f1 - f0)) * (1.0f / 65536.0f);
+    return i;
+}
+
+} // namespace
+
 void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData, int keyCount,
                      uint32_t frameTime, TQPair const& def)
 {
@@ -540,20 +709,12 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
             DecodeKey(out, format, keyData, 0, def);
         return;
     }
-    const int i = FindKeyIndex(int(frameTime >> 16), format, keyTimes, keyCount);
-    int k0 = i;
-    float weight = 0.0f;
-    if (i >= keyCount - 1) {
-        k0 = keyCount - 2;
-        weight = 1.0f;
-    } else if (i < 0) {
-        k0 = 0;
-    } else {
-        const uint32_t f0 = KeyFrame(format, keyTimes, i), f1 = KeyFrame(format, keyTimes, i + 1);
-        // Keys on one frame (or out of order) cannot come from a checked
-        // load; a built set may hold them, and then the first key holds.
-        if (f1 > f0)
-            weight = float((frameTime - (f0 << 16)) / (f1 - f0)) * (1.0f / 65536.0f);
+    float weight;
+    int k0;
+    switch (TimeKind(format)) {
+    case 1: k0 = KeyPairAt<1>(frameTime, keyTimes, keyCount, weight); break;
+    case 2: k0 = KeyPairAt<2>(frameTime, keyTimes, keyCount, weight); break;
+    default: k0 = KeyPairAt<4>(frameTime, keyTimes, keyCount, weight); break;
     }
     if (IsPacked(format)) {
         const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
@@ -564,8 +725,7 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
         PackedHeader h;
         ParsePackedHeader(h, format, keyData);
         TQPair a, b;
-        DecodePackedKey(a, h, format, keyData, k0, def);
-        DecodePackedKey(b, h, format, keyData, k0 + 1, def);
+        DecodePackedKeyPair(a, b, h, format, keyData, k0, def);
         if (hasR && !hasT) {
             out.t = def.t;
             out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
@@ -573,40 +733,40 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
             LerpTQPairs(out, a, b, weight);
         }
         return;
-    } else {
-        switch (format & 0x3FF) {
-        case kFormatRotation16: {
-            const uint8_t* p = keyData + 8 * size_t(k0);
-            const V4 s = V4Splat(kInv32767);
-            const V4 q0 = V4Mul(V4(float(LoadS16(p)), float(LoadS16(p + 2)), float(LoadS16(p + 4)), float(LoadS16(p + 6))), s);
-            const V4 q1 = V4Mul(V4(float(LoadS16(p + 8)), float(LoadS16(p + 10)), float(LoadS16(p + 12)), float(LoadS16(p + 14))), s);
-            out.t = def.t;
-            out.q = Quat(BlendRotations(q0, q1, weight));
-            return;
-        }
-        case kFormatRawBoth: {
-            const uint8_t* p = keyData + 32 * size_t(k0);
-            float f[16];
-            std::memcpy(f, p, sizeof f);  // little-endian floats, as the machine's
-            const V4 t0 = V4LoadUA(f), t1 = V4LoadUA(f + 8);
-            out.t = Vec4(V4MulAdd(V4Sub(t1, t0), V4Splat(weight), t0));
-            out.q = Quat(BlendRotations(V4LoadUA(f + 4), V4LoadUA(f + 12), weight));
-            return;
-        }
-        case kFormatRawRotation: {
-            float f[8];
-            std::memcpy(f, keyData + 16 * size_t(k0), sizeof f);
-            out.t = def.t;
-            out.q = Quat(BlendRotations(V4LoadUA(f), V4LoadUA(f + 4), weight));
-            return;
-        }
-        default: break;
-        }
     }
-    TQPair a = def, b = def;
-    if (IsKnownTrackFormat(format))
-        DecodePlainKeyPair(a, b, format, keyData, k0, def);
-    LerpTQPairs(out, a, b, weight);
+    switch (format & 0x3FF) {
+    case kFormatRotation16: {
+        const uint8_t* p = keyData + 8 * size_t(k0);
+        const V4 s = V4Splat(kInv32767);
+        const V4 q0 = V4Mul(V4(float(LoadS16(p)), float(LoadS16(p + 2)), float(LoadS16(p + 4)), float(LoadS16(p + 6))), s);
+        const V4 q1 = V4Mul(V4(float(LoadS16(p + 8)), float(LoadS16(p + 10)), float(LoadS16(p + 12)), float(LoadS16(p + 14))), s);
+        out.t = def.t;
+        out.q = Quat(BlendRotations(q0, q1, weight));
+        return;
+    }
+    case kFormatRawBoth: {
+        const uint8_t* p = keyData + 32 * size_t(k0);
+        float f[16];
+        std::memcpy(f, p, sizeof f);  // little-endian floats, as the machine's
+        const V4 t0 = V4LoadUA(f), t1 = V4LoadUA(f + 8);
+        out.t = Vec4(V4MulAdd(V4Sub(t1, t0), V4Splat(weight), t0));
+        out.q = Quat(BlendRotations(V4LoadUA(f + 4), V4LoadUA(f + 12), weight));
+        return;
+    }
+    case kFormatRawRotation: {
+        float f[8];
+        std::memcpy(f, keyData + 16 * size_t(k0), sizeof f);
+        out.t = def.t;
+        out.q = Quat(BlendRotations(V4LoadUA(f), V4LoadUA(f + 4), weight));
+        return;
+    }
+    default: break;
+    }
+    if (!IsKnownTrackFormat(format)) {
+        LerpTQPairs(out, def, def, weight);
+        return;
+    }
+    PlainSamplerOf(TranslationLayout(format), RotationLayout(format))(out, format, keyData, k0, weight, def);
 }
 
 void SampleTrackKeysAtTime(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,

@@ -191,6 +191,76 @@ TEST(TrackSetDataTest, EveryEncodingSamplesToItsPinnedBits)
     }
 }
 
+// Sampling decodes the two keys around the time in one pass per format; what
+// it blends must be what DecodeKey gives for each key alone. Five keys of
+// unlike sizes (so packed fields take unlike widths and cross bytes),
+// sampled on and between every pair of keys, every lane compared bit for bit.
+TEST(TrackSetDataTest, SamplingBlendsWhatDecodeKeyGivesForEveryFormat)
+{
+    struct Case {
+        uint16_t format;
+        bool normalised;  // the blended rotation is renormalised
+    };
+    const Case cases[] = {
+        {0x4311, false}, {0xC311, false}, {0x8311, false}, {0x0311, false}, {0x4220, false}, {0xC210, false},
+        {0x8230, true},  {0x4101, true},  {0x8332, true},  {0xC321, true},  {0x4102, true},  {0x57FF, true},
+        {0x6BFF, true},  {0x57DD, true},  {0x6BAA, true},  {0x97FF, true},  {0xBFFF, true},  {0x7FFF, true},
+        {0xFEF0, false}, {0x7D0F, true},  {0x7FDD, true},  {0xFED0, false}, {0xBD0A, true},  {0x4312, true},
+        {0x4331, true},  {0x8321, true},  {0x47B1, true},
+    };
+    const TQPair keys[5] = {
+        Key(0.5f, -1.0f, 2.0f, Quat(0.1f, 0.2f, 0.3f, 0.9f)),   Key(1.5f, 0.0f, 1.03f, Quat(-0.2f, 0.4f, 0.1f, 0.85f)),
+        Key(-3.25f, 2.0f, 0.0f, Quat(0.3f, -0.1f, 0.5f, 0.7f)), Key(0.01f, 0.02f, -7.5f, Quat(-0.6f, 0.01f, -0.2f, 0.3f)),
+        Key(2.0f, -0.3f, 0.4f, Quat(0.05f, 0.9f, -0.02f, -0.4f)),
+    };
+    for (const Case& c : cases) {
+        AnimWrite::Track track;
+        track.boneCrc = NameCrc("root[0]");
+        track.format = c.format;
+        const bool seconds = (c.format & 0x8000) == 0;
+        for (int k = 0; k < 5; ++k)
+            track.times.push_back(seconds ? 4 * k / 30.0 : 4 * k);
+        track.keys.assign(std::begin(keys), std::end(keys));
+        AnimWrite::Clip clip;
+        clip.tracks = {track};
+        LoadedClip loaded(AnimWrite::WriteBlock(clip));
+        ASSERT_TRUE(loaded.ok) << std::hex << c.format << ": " << loaded.why;
+        const TrackSetData block = loaded.Block();
+        const uint8_t* times = block.GetTrackKeyTimes(0);
+        const uint8_t* data = block.GetTrackKeyData(0);
+        for (int k = 0; k < 4; ++k) {
+            TQPair a, b;
+            DecodeKey(a, c.format, data, k, kDefault);
+            DecodeKey(b, c.format, data, k + 1, kDefault);
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                // Frame 4k plus a quarter of the four frames to the next key:
+                // the weight is exactly quarter / 4.
+                const uint32_t frameTime = (uint32_t(4 * k) << 16) + uint32_t(quarter) * 0x10000u;
+                const float w = 0.25f * float(quarter);
+                TQPair out;
+                SampleTrackKeys(out, c.format, times, data, 5, frameTime, kDefault);
+                TQPair want;
+                if (c.normalised) {
+                    VintraMath::LerpTQPairs(want, a, b, w);
+                } else {
+                    want.t = Vec4(a.t.x + (b.t.x - a.t.x) * w, a.t.y + (b.t.y - a.t.y) * w, a.t.z + (b.t.z - a.t.z) * w,
+                                  a.t.w + (b.t.w - a.t.w) * w);
+                    const float d = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w;
+                    const float w0 = d < 0.0f ? w - 1.0f : 1.0f - w;
+                    want.q = Quat(b.q.x * w + a.q.x * w0, b.q.y * w + a.q.y * w0, b.q.z * w + a.q.z * w0,
+                                  b.q.w * w + a.q.w * w0);
+                }
+                const float got[8] = {out.t.x, out.t.y, out.t.z, out.t.w, out.q.x, out.q.y, out.q.z, out.q.w};
+                const float expected[8] = {want.t.x, want.t.y, want.t.z, want.t.w, want.q.x, want.q.y, want.q.z, want.q.w};
+                for (int lane = 0; lane < 8; ++lane)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(got[lane]), std::bit_cast<uint32_t>(expected[lane]))
+                        << "format 0x" << std::hex << c.format << std::dec << ", key " << k << ", quarter " << quarter
+                        << ", lane " << lane;
+            }
+        }
+    }
+}
+
 TEST(TrackSetDataTest, ComponentsATrackDoesNotStoreAreZero)
 {
     AnimWrite::Track t;
