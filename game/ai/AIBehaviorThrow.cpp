@@ -265,9 +265,16 @@ void AIBehaviorThrowObject::Think()
             const AIAbilityView throwView(throwKey);
             ReadGripThrowParams(throwView.def, request);
         }
+        // The object flies from where it is at the target: the grip comp
+        // refuses a throw without a direction (it would only let go), and an
+        // AI queues none.
         request.aimAtTarget = true;
         request.target = aiComp->target;
-        request.useGivenDirection = false;
+        Vec4 along = ThrowHorizontalUnit(ThrowPositionOf(slot->ren), ThrowPositionOf(aiComp->target));
+        if (!(Dot3(along, along) > 0.0f))
+            along = ThrowForwardOf(owner);
+        request.useGivenDirection = true;
+        request.direction = along;
         slot->aiHeld = false;
         grip->ThrowSlot(grip->currentSlot, request);
         SetState(kThrown);

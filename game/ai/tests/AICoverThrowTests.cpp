@@ -375,6 +375,45 @@ TEST_F(CoverThrowTest, AThrowStartedWhileTheGripHoldsSomethingEndsAtOnce)
     gpVurorGripManager = saved;
 }
 
+// The throw waits for its release cue, then lets the held object fly at
+// the target: it hands the grip a direction toward the target, since the
+// grip lets go of (drops) an object thrown without one and an AI queues none.
+TEST_F(CoverThrowTest, AtTheReleaseCueTheHeldObjectIsThrownAtTheTargetNotDropped)
+{
+    VurorGripManager grips;
+    VurorGripManager* const saved = gpVurorGripManager;
+    gpVurorGripManager = &grips;
+    VurorGripComp* grip = grips.CreateVurorGripComp(soldier);
+    ASSERT_NE(grip, nullptr);
+    const RenID crate = Make("crate", Vec4(4, 1, 0, 1), kPlain);
+    const int slot = grip->FindOrAllocateSlot(crate, true);
+    ASSERT_GE(slot, 0);
+    grip->currentSlot = slot;
+    grip->ChangeSlotState(slot, VurorGripParams::kHolding);
+    ai->currentAbility = AbilityKey("plain");
+    auto& throwing = *static_cast<AIBehaviorThrowObject*>(ai->behaviors.GetBehavior(eBehaviorThrowObject));
+    throwing.object = crate;
+    throwing.SetState(AIBehaviorThrowObject::kThrow);
+    throwing.waitingForRelease = true;
+    throwing.Think();
+    EXPECT_EQ(throwing.state, AIBehaviorThrowObject::kThrow) << "no cue yet";
+    EXPECT_EQ(grip->Slot(slot)->state, VurorGripParams::kHolding);
+
+    EXPECT_TRUE(throwing.HandleEvent(kThrowReleaseCue));
+    throwing.Think();
+    EXPECT_EQ(throwing.state, AIBehaviorThrowObject::kThrown);
+    const VurorGripParams& thrown = *grip->Slot(slot);
+    EXPECT_EQ(thrown.state, VurorGripParams::kThrownAtTargetFirstFrame);
+    EXPECT_EQ(thrown.throwTarget, target);
+    // From (4, 1, 0) toward the target at (0, 0, 20), level.
+    const float length = std::hypot(4.0f, 20.0f);
+    EXPECT_NEAR(thrown.throwRequestDirection[0], -4.0f / length, 1e-4f);
+    EXPECT_NEAR(thrown.throwRequestDirection[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(thrown.throwRequestDirection[2], 20.0f / length, 1e-4f);
+    grips.DestroyAllComps();
+    gpVurorGripManager = saved;
+}
+
 // An object that never reaches the carry point is thrown after 6 s; one
 // that is destroyed mid-carry ends the behaviour.
 TEST_F(CoverThrowTest, ACarryThatNeverArrivesIsThrownAfterSixSecondsAndAVanishedObjectEndsIt)
