@@ -245,6 +245,8 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Named("weight_description", DT_INT));
     specs.push_back(Named("VurorGrip_NoLiftClass", DT_BOOL));
     specs.push_back(Named("VurorGrip_FocusObject", DT_INT));
+    // Whether an AI character grips objects itself (its actor then gets a grip component).
+    specs.push_back(Named("VurorGrip_CanGrip", DT_BOOL));
     // The chore and block a grapple partner names for the player's half.
     for (const char* name : {"GrappleGround_PlayerChore", "GrappleGround_PlayerBlock", "GrappleLauncher_PlayerChore",
                              "GrappleLauncher_PlayerBlock", "GrappleGround_HitReact_PlayerChore",

@@ -406,9 +406,10 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
 
 
 // The tags the data carries only by their CRCs for the vazid lock (on the
-// character) and the payoff shot (on an ability): without a registration an
-// attribute map drops them, so no level could let a character lock or an
-// ability open a payoff.
+// character) and the payoff shot (on an ability), and the switch that gives
+// an AI character its own grip: without a registration an attribute map
+// drops them, so no level could let a character lock, an ability open a
+// payoff or an AI grip and throw.
 TEST_F(GameSchemas, TheVazidLockAndPayoffTagsAreKnownToTheirOwnersGroups)
 {
     Morvek::RegisterCharacterAttribSchema();
@@ -423,7 +424,8 @@ TEST_F(GameSchemas, TheVazidLockAndPayoffTagsAreKnownToTheirOwnersGroups)
                           Case{0xBC014844u, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
                           Case{0xCC8A260Fu, DT_ASSET, "ASSET_TYPE_VURORLOCK", "ATTRIB_GROUP_ACTOR_CHARACTER"},
                           Case{0x37F1953Cu, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
-                          Case{0x4A3E52CBu, DT_BOOL, nullptr, "ATTRIB_GROUP_ABILITY_EXECUTION"}}) {
+                          Case{0x4A3E52CBu, DT_BOOL, nullptr, "ATTRIB_GROUP_ABILITY_EXECUTION"},
+                          Case{NameCrc("VurorGrip_CanGrip"), DT_BOOL, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"}}) {
         SCOPED_TRACE(c.key);
         const AttribTagSpec* tagSpec = FindAttribTagSpec(c.key);
         ASSERT_NE(tagSpec, nullptr);
