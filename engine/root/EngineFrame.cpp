@@ -268,7 +268,8 @@ void SubmitFrame(MorvekEngine* engine)
 }
 
 // What the entity report adds after an entity's position: an AI's mind
-// state (0 normal, 1 agitated, 2 combat, 3 sniper), the health of an
+// state (0 normal, 1 agitated, 2 combat, 3 sniper) and the type of the
+// behaviour it runs, the health of an
 // entity with a game component, and of a character with a body of the
 // behaviour kit whether the kit drives it and how high its parts are.
 std::string SnapshotEntityState(RenID ren)
@@ -277,7 +278,7 @@ std::string SnapshotEntityState(RenID ren)
     char part[64];
     const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
     if (ai && ai->brain) {
-        std::snprintf(part, sizeof part, ", mind state %d", ai->brain->mindState);
+        std::snprintf(part, sizeof part, ", mind state %d, behaviour %d", ai->brain->mindState, ai->behaviors.currentType);
         text += part;
     }
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
