@@ -5,9 +5,14 @@
 
 #include <BehaviorSklMgr.h>
 
+#include "physics/MorvekPhysicsCollisionFilter.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/VurizizeCollision.h"
 #include "sdk/vurizize/tests/KitTestSupport.h"
+
+#include "hkpConvexShapes.h"
+#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -223,6 +228,32 @@ TEST_F(BehaviorKitTest, TheWorldAsksTheKitAboutTwoPartsOfOneBody)
         EXPECT_EQ(own->isCollisionEnabled(*c.a->getCollidable(), *c.b->getCollidable()), c.enabled);
         EXPECT_EQ(world->isCollisionEnabled(*c.a->getCollidable(), *c.b->getCollidable()), c.enabled);
     }
+    // The kit's filter passing a pair does not overrule the engine's filter
+    // beside it in the world's list: a crate whose collision word leaves out
+    // the behaviour bodies' type is passed by the kit and still refused by
+    // the world, either way round.
+    MorvekPhysicsCollisionFilter_Havok engine;
+    ASSERT_TRUE(engine.Initialize());
+    ASSERT_TRUE(mWorld.AddCollisionFilter(&engine));
+    MorvekPhysicsEntity_Havok crate;
+    hkpRigidBodyCinfo info;
+    hkpShape* box = new hkpBoxShape(hkVector4(0.2f, 0.2f, 0.2f), 0.0f);
+    info.m_shape = box;
+    info.m_motionType = hkpMotion::MOTION_DYNAMIC;
+    info.m_mass = 1.0f;
+    crate.SetRigidBody(new hkpRigidBody(info));  // takes the reference
+    box->removeReference();
+    crate.SetTypeFlags(MorvekCollisionFlags::kDynamic);
+    ASSERT_TRUE(crate.SetCollisionFlags(MorvekCollisionFlags::kAll & ~MorvekCollisionFlags::kVurizize, false));
+    const hkpCollidable& crateSide = *crate.GetRigidBody()->getCollidable();
+    EXPECT_TRUE(own->isCollisionEnabled(*middle->getCollidable(), crateSide));
+    EXPECT_FALSE(world->isCollisionEnabled(*middle->getCollidable(), crateSide));
+    EXPECT_FALSE(world->isCollisionEnabled(crateSide, *middle->getCollidable()));
+    ASSERT_TRUE(crate.SetCollisionFlags(MorvekCollisionFlags::kAll, false));
+    EXPECT_TRUE(world->isCollisionEnabled(*middle->getCollidable(), crateSide));  // the same pair, let through
+    EXPECT_FALSE(world->isCollisionEnabled(*middle->getCollidable(), *base->getCollidable()));  // the kit's rule still holds
+    ASSERT_TRUE(mWorld.RemoveCollisionFilter(&engine));
+
     // Containers and rays are never the kit's business, not even for a part and its parent.
     struct NoChildren : hkpShapeContainer {
         int getNumChildShapes() const override { return 0; }
