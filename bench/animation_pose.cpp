@@ -164,4 +164,25 @@ void BM_CrowdLocalToModel(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdLocalToModel)->Unit(benchmark::kMicrosecond);
 
+// The same pass over the whole crowd in one call.
+void BM_CrowdLocalToModelOfPoses(benchmark::State& state)
+{
+    Crowd crowd;
+    std::vector<const TQPair*> in;
+    std::vector<TQPair*> out;
+    for (int c = 0; c < kCharacters; ++c) {
+        for (int i = 0; i < kBones; ++i) {
+            const float a = 0.01f * float(c) + 0.1f * float(i);
+            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
+        }
+        in.push_back(crowd.sum[size_t(c)].data());
+        out.push_back(crowd.model[size_t(c)].data());
+    }
+    for (auto _ : state) {
+        Task::LocalToModelOfPoses(in.data(), crowd.parents.data(), kBones, out.data(), kCharacters);
+        benchmark::DoNotOptimize(crowd.model.data());
+    }
+}
+BENCHMARK(BM_CrowdLocalToModelOfPoses)->Unit(benchmark::kMicrosecond);
+
 } // namespace

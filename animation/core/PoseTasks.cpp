@@ -241,29 +241,38 @@ inline __m128 Normalised(__m128 q)
 } // namespace
 #endif
 
+#if VINTRAMATH_SSE
+namespace {
+
+// One joint of LocalToModel: ComposeRigidTransforms and NormalizeRotation
+// kept in registers, the rows of the parent's rotation built three lanes at
+// a time.
+inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out)
+{
+    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
+    if (p >= 0 && p < i) {
+        const __m128 at = _mm_load_ps(&out[p].t.x), aq = _mm_load_ps(&out[p].q.x);
+        __m128 row0, row1, row2;
+        BasisRows(aq, row0, row1, row2);
+        __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
+        r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
+        r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
+        t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
+        q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
+    }
+    _mm_store_ps(&out[i].t.x, t);
+    _mm_store_ps(&out[i].q.x, Normalised(q));
+}
+
+} // namespace
+#endif
+
 void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
 {
 #if VINTRAMATH_SSE
-    // ComposeRigidTransforms and NormalizeRotation kept in registers, joint
-    // after joint: the parent's rotation feeds the child's at once, and the
-    // rows of the parent's rotation are built three lanes at a time.
-    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        const int p = parents[i];
-        __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
-        if (p >= 0 && p < i) {
-            const __m128 at = _mm_load_ps(&out[p].t.x), aq = _mm_load_ps(&out[p].q.x);
-            __m128 row0, row1, row2;
-            BasisRows(aq, row0, row1, row2);
-            __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
-            r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
-            r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
-            t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
-            q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
-        }
-        _mm_store_ps(&out[i].t.x, t);
-        _mm_store_ps(&out[i].q.x, Normalised(q));
-    }
+    for (int i = 0; i < count; ++i)
+        ModelJoint(in, parents[i], i, out);
 #else
     for (int i = 0; i < count; ++i) {
         const int p = parents[i];
@@ -273,6 +282,130 @@ void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
             VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
         NormalizeRotation(out[i].q);
     }
+#endif
+}
+
+#if VINTRAMATH_SSE
+namespace {
+
+// Four transforms, lane k of each register from pose k.
+struct FourTransforms {
+    __m128 tx, ty, tz, tw, qx, qy, qz, qw;
+};
+
+inline void LoadFour(const TQPair* const* poses, int i, FourTransforms& f)
+{
+    f.tx = _mm_load_ps(&poses[0][i].t.x);
+    f.ty = _mm_load_ps(&poses[1][i].t.x);
+    f.tz = _mm_load_ps(&poses[2][i].t.x);
+    f.tw = _mm_load_ps(&poses[3][i].t.x);
+    _MM_TRANSPOSE4_PS(f.tx, f.ty, f.tz, f.tw);
+    f.qx = _mm_load_ps(&poses[0][i].q.x);
+    f.qy = _mm_load_ps(&poses[1][i].q.x);
+    f.qz = _mm_load_ps(&poses[2][i].q.x);
+    f.qw = _mm_load_ps(&poses[3][i].q.x);
+    _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
+}
+
+inline void StoreFour(TQPair* const* poses, int i, FourTransforms f)
+{
+    _MM_TRANSPOSE4_PS(f.tx, f.ty, f.tz, f.tw);
+    _mm_store_ps(&poses[0][i].t.x, f.tx);
+    _mm_store_ps(&poses[1][i].t.x, f.ty);
+    _mm_store_ps(&poses[2][i].t.x, f.tz);
+    _mm_store_ps(&poses[3][i].t.x, f.tw);
+    _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
+    _mm_store_ps(&poses[0][i].q.x, f.qx);
+    _mm_store_ps(&poses[1][i].q.x, f.qy);
+    _mm_store_ps(&poses[2][i].q.x, f.qz);
+    _mm_store_ps(&poses[3][i].q.x, f.qw);
+}
+
+// ModelJoint for four poses at once, one pose a lane: every lane takes the
+// same operations in the same order as ModelJoint's lanes do (sums of
+// products as BasisRows and V4QuatMul pair them, the squares summed x, y, z,
+// w in turn), so each pose gets the bits it gets alone.
+inline void ModelFour(FourTransforms const& a, FourTransforms& j)
+{
+    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
+    const __m128 xx = _mm_mul_ps(a.qx, a.qx), yy = _mm_mul_ps(a.qy, a.qy), zz = _mm_mul_ps(a.qz, a.qz);
+    const __m128 xy = _mm_mul_ps(a.qx, a.qy), xz = _mm_mul_ps(a.qx, a.qz), yz = _mm_mul_ps(a.qy, a.qz);
+    const __m128 xw = _mm_mul_ps(a.qx, a.qw), yw = _mm_mul_ps(a.qy, a.qw), zw = _mm_mul_ps(a.qz, a.qw);
+    const __m128 r00 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz)));
+    const __m128 r01 = _mm_mul_ps(two, _mm_add_ps(xy, zw)), r02 = _mm_mul_ps(two, _mm_sub_ps(xz, yw));
+    const __m128 r10 = _mm_mul_ps(two, _mm_sub_ps(xy, zw));
+    const __m128 r11 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(zz, xx)));
+    const __m128 r12 = _mm_mul_ps(two, _mm_add_ps(yz, xw));
+    const __m128 r20 = _mm_mul_ps(two, _mm_add_ps(xz, yw)), r21 = _mm_mul_ps(two, _mm_sub_ps(yz, xw));
+    const __m128 r22 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy)));
+    const __m128 tx = _mm_add_ps(_mm_mul_ps(j.tz, r20), _mm_add_ps(_mm_mul_ps(j.ty, r10), _mm_mul_ps(j.tx, r00)));
+    const __m128 ty = _mm_add_ps(_mm_mul_ps(j.tz, r21), _mm_add_ps(_mm_mul_ps(j.ty, r11), _mm_mul_ps(j.tx, r01)));
+    const __m128 tz = _mm_add_ps(_mm_mul_ps(j.tz, r22), _mm_add_ps(_mm_mul_ps(j.ty, r12), _mm_mul_ps(j.tx, r02)));
+    j.tx = _mm_add_ps(a.tx, tx);
+    j.ty = _mm_add_ps(a.ty, ty);
+    j.tz = _mm_add_ps(a.tz, tz);
+    j.tw = a.tw;
+    // aw·(bx, by, bz, bw) + ax·(bw, −bz, by, −bx) + ay·(bz, bw, −bx, −by) + az·(−by, bx, bw, −bz)
+    const __m128 bx = j.qx, by = j.qy, bz = j.qz, bw = j.qw;
+    j.qx = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a.qy, bz), _mm_add_ps(_mm_mul_ps(a.qx, bw), _mm_mul_ps(a.qw, bx))),
+                      _mm_mul_ps(a.qz, by));
+    j.qy = _mm_add_ps(_mm_mul_ps(a.qz, bx), _mm_add_ps(_mm_mul_ps(a.qy, bw), _mm_sub_ps(_mm_mul_ps(a.qw, by), _mm_mul_ps(a.qx, bz))));
+    j.qz = _mm_add_ps(_mm_mul_ps(a.qz, bw), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a.qx, by), _mm_mul_ps(a.qw, bz)), _mm_mul_ps(a.qy, bx)));
+    j.qw = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(a.qw, bw), _mm_mul_ps(a.qx, bx)), _mm_mul_ps(a.qy, by)),
+                      _mm_mul_ps(a.qz, bz));
+}
+
+// Normalised for four rotations, one a lane.
+inline void NormaliseFour(FourTransforms& j)
+{
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(j.qx, j.qx), _mm_mul_ps(j.qy, j.qy)), _mm_mul_ps(j.qz, j.qz)),
+                                _mm_mul_ps(j.qw, j.qw));
+    const __m128 scaled = _mm_cmpgt_ps(n, _mm_set1_ps(kNormalizeThreshold));  // false for NaN too
+    const __m128 r0 = _mm_rsqrt_ps(n);
+    const __m128 cube = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(n, r0), r0), r0);
+    const __m128 r = _mm_add_ps(r0, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(r0, cube)));
+    auto pick = [scaled](__m128 q, __m128 s) { return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(q, s)), _mm_andnot_ps(scaled, q)); };
+    j.qx = pick(j.qx, r);
+    j.qy = pick(j.qy, r);
+    j.qz = pick(j.qz, r);
+    j.qw = pick(j.qw, r);
+}
+
+} // namespace
+#endif
+
+void LocalToModelOfPoses(const TQPair* const* in, const int* parents, int count, TQPair* const* out, int poses)
+{
+#if VINTRAMATH_SSE
+    // A joint waits on its parent's rotation, so one pose alone is a chain of
+    // dependent steps; four poses run side by side, one a lane.
+    int k = 0;
+    for (; k + 4 <= poses; k += 4) {
+        const TQPair* const* in4 = in + k;
+        TQPair* const* out4 = out + k;
+        FourTransforms last{};
+        for (int i = 0; i < count; ++i) {
+            const int p = parents[i];
+            FourTransforms j;
+            LoadFour(in4, i, j);
+            if (p >= 0 && p < i) {
+                FourTransforms a;
+                if (p == i - 1)
+                    a = last;
+                else
+                    LoadFour(out4, p, a);
+                ModelFour(a, j);
+            }
+            NormaliseFour(j);
+            StoreFour(out4, i, j);
+            last = j;
+        }
+    }
+    for (; k < poses; ++k)
+        LocalToModel(in[k], parents, count, out[k]);
+#else
+    for (int k = 0; k < poses; ++k)
+        LocalToModel(in[k], parents, count, out[k]);
 #endif
 }
 

@@ -84,6 +84,10 @@ void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const 
 // The bone-to-track map of a clip: the one function cursors fill theirs with.
 inline constexpr auto& MapBonesToTracks = BuildBoneToTrackMap;
 void LocalToModel(const VintraMath::TQPair* in, const int* parents, int count, VintraMath::TQPair* out);
+// LocalToModel of several poses of one skeleton (in[k] to out[k]), each
+// result the same as LocalToModel's; faster than one call per pose.
+void LocalToModelOfPoses(const VintraMath::TQPair* const* in, const int* parents, int count,
+                         VintraMath::TQPair* const* out, int poses);
 void ComposePoses(const VintraMath::TQPair* a, const VintraMath::TQPair* b, int count, VintraMath::TQPair* out);
 
 // One weighted clip of a block, as the block controller fills it.

@@ -204,6 +204,8 @@ struct RootMotionRig {
 // for, bit for bit: a chain, a branching skeleton, a parent that does not
 // precede its child, non-unit, zero and tiny rotations, and translations
 // with a spare fourth lane of -0 that a copy of the parent keeps.
+// Six poses per skeleton: one call each, then all of them at once (four side
+// by side and two more), every pose's bits as composing bone by bone gives.
 TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
 {
     using VintraMath::Quat;
@@ -215,37 +217,53 @@ TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
         skeletons[1].push_back(i == 0 ? -1 : (i - 1) / 2);     // branching
         skeletons[2].push_back(i % 7 == 3 ? i + 2 : i % 5 == 0 ? -1 : (i * 5) % (i + 1));  // some parents at or after their bones
     }
+    constexpr int kPoses = 6;
     for (size_t k = 0; k < std::size(skeletons); ++k) {
         const std::vector<int>& parents = skeletons[k];
         const int n = int(parents.size());
         const size_t bones = parents.size();
-        std::vector<TQPair> local(bones), model(bones), expected(bones);
-        for (int i = 0; i < n; ++i) {
-            const float a = 0.37f * float(i + 1) + float(k) + 0.011f * float(i * i);
-            local[size_t(i)] = TQPair(Vec4(std::sin(a) * 3.0f, 0.25f * float(i), std::cos(a * 1.7f), i % 2 ? -0.0f : 0.5f),
-                                      Quat(std::sin(a) * 1.3f, std::cos(a * 0.3f), 0.2f - std::sin(a * 2.0f), std::cos(a) * 0.9f));
+        std::vector<TQPair> local[kPoses], model[kPoses], together[kPoses], expected[kPoses];
+        const TQPair* in[kPoses];
+        TQPair* out[kPoses];
+        for (int pose = 0; pose < kPoses; ++pose) {
+            local[pose].resize(bones);
+            model[pose].resize(bones);
+            together[pose].resize(bones);
+            expected[pose].resize(bones);
+            for (int i = 0; i < n; ++i) {
+                const float a = 0.37f * float(i + 1) + float(k) + 0.011f * float(i * i) + 0.7f * float(pose);
+                local[pose][size_t(i)] =
+                    TQPair(Vec4(std::sin(a) * 3.0f, 0.25f * float(i), std::cos(a * 1.7f), i % 2 ? -0.0f : 0.5f),
+                           Quat(std::sin(a) * 1.3f, std::cos(a * 0.3f), 0.2f - std::sin(a * 2.0f), std::cos(a) * 0.9f));
+            }
+            local[pose][3].q = Quat(0.0f, 0.0f, 0.0f, 0.0f);     // left as it is
+            local[pose][5].q = Quat(1e-5f, 0.0f, -1e-5f, 1e-4f);  // below the threshold too
+            for (int i = 0; i < n; ++i) {
+                const int p = parents[size_t(i)];
+                if (p < 0 || p >= i)
+                    expected[pose][size_t(i)] = local[pose][size_t(i)];
+                else
+                    VintraMath::ComposeRigidTransforms(expected[pose][size_t(i)], expected[pose][size_t(p)],
+                                                       local[pose][size_t(i)]);
+                NormalizeRotation(expected[pose][size_t(i)].q);
+            }
+            Task::LocalToModel(local[pose].data(), parents.data(), n, model[pose].data());
+            in[pose] = local[pose].data();
+            out[pose] = together[pose].data();
         }
-        local[3].q = Quat(0.0f, 0.0f, 0.0f, 0.0f);     // left as it is
-        local[5].q = Quat(1e-5f, 0.0f, -1e-5f, 1e-4f);  // below the threshold too
-        for (int i = 0; i < n; ++i) {
-            const int p = parents[size_t(i)];
-            if (p < 0 || p >= i)
-                expected[size_t(i)] = local[size_t(i)];
-            else
-                VintraMath::ComposeRigidTransforms(expected[size_t(i)], expected[size_t(p)], local[size_t(i)]);
-            NormalizeRotation(expected[size_t(i)].q);
-        }
-        Task::LocalToModel(local.data(), parents.data(), n, model.data());
-        for (int i = 0; i < n; ++i) {
-            const float got[8] = {model[size_t(i)].t.x, model[size_t(i)].t.y, model[size_t(i)].t.z, model[size_t(i)].t.w,
-                                  model[size_t(i)].q.x, model[size_t(i)].q.y, model[size_t(i)].q.z, model[size_t(i)].q.w};
-            const float want[8] = {expected[size_t(i)].t.x, expected[size_t(i)].t.y, expected[size_t(i)].t.z,
-                                   expected[size_t(i)].t.w, expected[size_t(i)].q.x, expected[size_t(i)].q.y,
-                                   expected[size_t(i)].q.z, expected[size_t(i)].q.w};
-            for (int lane = 0; lane < 8; ++lane)
-                EXPECT_EQ(std::bit_cast<uint32_t>(got[lane]), std::bit_cast<uint32_t>(want[lane]))
-                    << "skeleton " << k << " bone " << i << " lane " << lane;
-        }
+        Task::LocalToModelOfPoses(in, parents.data(), n, out, kPoses);
+        for (int pose = 0; pose < kPoses; ++pose)
+            for (const std::vector<TQPair>* result : {&model[pose], &together[pose]})
+                for (int i = 0; i < n; ++i) {
+                    const TQPair& g = (*result)[size_t(i)];
+                    const TQPair& e = expected[pose][size_t(i)];
+                    const float got[8] = {g.t.x, g.t.y, g.t.z, g.t.w, g.q.x, g.q.y, g.q.z, g.q.w};
+                    const float want[8] = {e.t.x, e.t.y, e.t.z, e.t.w, e.q.x, e.q.y, e.q.z, e.q.w};
+                    for (int lane = 0; lane < 8; ++lane)
+                        EXPECT_EQ(std::bit_cast<uint32_t>(got[lane]), std::bit_cast<uint32_t>(want[lane]))
+                            << "skeleton " << k << " pose " << pose << (result == &model[pose] ? " alone" : " together")
+                            << " bone " << i << " lane " << lane;
+                }
     }
 }
 
