@@ -36,17 +36,19 @@ private:
 template <class T, class KeyFn>
 void MinHeap<T, KeyFn>::push(const T& item)
 {
-    mItems.push_back(item);
+    const T value = item;  // the item may live in this heap's storage
+    mItems.push_back(value);
+    T* const items = mItems.data();
     size_t i = mItems.size() - 1;
-    const auto key = mKey(item);
+    const auto key = mKey(value);
     while (i > 0) {
         const size_t parent = (i - 1) / 2;
-        if (!(key < mKey(mItems[parent])))
+        if (!(key < mKey(items[parent])))
             break;
-        mItems[i] = mItems[parent];
+        items[i] = items[parent];
         i = parent;
     }
-    mItems[i] = item;
+    items[i] = value;
 }
 
 template <class T, class KeyFn>
@@ -59,20 +61,31 @@ T MinHeap<T, KeyFn>::pop()
     if (n == 0)
         return out;
     const auto key = mKey(moving);
+    T* const items = mItems.data();
     size_t i = 0;
+    // Each child's key is read once per level; the loop runs down to the last
+    // full pair of children, then a lone left child at the end.
     for (;;) {
         const size_t left = 2 * i + 1, right = left + 1;
-        if (left >= n)
+        if (right >= n)
             break;
-        size_t child = left;
-        if (right < n && !(mKey(mItems[left]) < mKey(mItems[right])))
-            child = right;
-        if (!(mKey(mItems[child]) < key))
-            break;
-        mItems[i] = mItems[child];
+        const auto leftKey = mKey(items[left]);
+        const auto rightKey = mKey(items[right]);
+        const bool takeLeft = leftKey < rightKey;
+        const size_t child = takeLeft ? left : right;
+        if (!((takeLeft ? leftKey : rightKey) < key)) {
+            items[i] = moving;
+            return out;
+        }
+        items[i] = items[child];
         i = child;
     }
-    mItems[i] = moving;
+    const size_t left = 2 * i + 1;
+    if (left < n && mKey(items[left]) < key) {
+        items[i] = items[left];
+        i = left;
+    }
+    items[i] = moving;
     return out;
 }
 

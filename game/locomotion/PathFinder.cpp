@@ -215,6 +215,9 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
     const float limit = CostLimit(first.estimate, s.request.distanceLimit);
     if (best)
         *best = std::min(first.estimate, s.request.goalTolerance) + kNearSlack;
+    const NavComp* const base = s.nodes.data();
+    const float clearance = s.request.clearance;
+    const int32_t mask = s.mask;
     int last = -1;
     while (!open.empty()) {
         last = open.pop().pad;
@@ -226,14 +229,17 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
         if (popped.expanded)
             continue;
         popped.expanded = true;
+        // No link lowers the cost of the node it leaves (lengths and entry
+        // costs are never negative), so the popped cost holds for every link.
+        const float from = popped.cost;
         const NavComp& node = s.Node(last);
         for (const NavLink& link : node.links) {
             const NavComp& to = *link.to;
-            if (!LinkOpen(s, link) || s.request.clearance > to.radius || (to.flags & s.mask))
+            if (!LinkOpen(s, link) || clearance > to.radius || (to.flags & mask))
                 continue;
-            const int index = s.Index(&to);
+            const int index = int(&to - base);  // links only join nodes of this graph
             ScratchPad& pad = pads[size_t(index)];
-            const float cost = pads[size_t(last)].cost + link.length + to.entryCost;
+            const float cost = from + link.length + to.entryCost;
             float h;
             if (pad.stamp == s.stamp) {
                 if (!(cost < pad.cost))
