@@ -9,8 +9,10 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/ToolModes.h"
+#include "game/reactions/BehaviorData.h"
 #include "engine/base/LevelName.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
@@ -447,6 +449,29 @@ TEST_F(LevelAssetGroupTest, EntitiesMarkTheirModelsWithTheirSectorsAndFollowedEn
     GetVisualEffectMgr()->prepared.clear();
     AssetCatalog::RemoveItem(effectKey, ASSET_TYPE_VISUALFX);
     Def::DefinitionDelete(record);
+}
+
+// An actor preview keeps one behaviour body of every body type a previewed
+// actor may be, whatever the list held before, and leaves other entries be.
+TEST_F(ToolModeTest, AnActorPreviewAsksForOneBodyOfEachType)
+{
+    // The sizes are set before the actor is spawned; this one does not spawn.
+    WritePack("preview", {Asset("Plenk/Actors/figure.actor.xml", ASSET_TYPE_ACTOR, "<Actor/>")});
+    StartCatalog();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "preview"));
+    MakeEngine();
+    BehaviorData::AssetPoolSizes& sizes = GetEngineBehaviorData().poolSizes;
+    const BehaviorData::AssetPoolSizes saved = sizes;
+    sizes.Clear();
+    sizes.SetPoolSize(NameCrc("MaleAverage"), 6);
+    sizes.SetPoolSize(NameCrc("Ogre"), 4);
+    EXPECT_TRUE(MorvekHandleNonWorldLevel("Plenk/Actors/figure.actor.xml", ""));
+    for (const char* type : {"MaleAverage", "FemaleAverage", "MaleBrute", "FemaleGorvath", "Dwarf", "Grahl", "BigGrahl", "Pellik"})
+        EXPECT_EQ(sizes.GetPoolSize(NameCrc(type)), 1) << type;
+    EXPECT_EQ(sizes.GetPoolSize(NameCrc("Ogre")), 4);
+    EXPECT_EQ(sizes.Entries().size(), 9u);
+    EXPECT_EQ(sizes.Entries()[0].nameCrc, NameCrc("MaleAverage"));  // replaced in place
+    sizes = saved;
 }
 
 } // namespace
