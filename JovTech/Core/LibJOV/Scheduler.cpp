@@ -22,6 +22,9 @@ struct SchedulerState {
     std::atomic<uint64_t> tasksRun{0};
     // Kicks and idle threads meet here, apart from the takers' lines.
     alignas(64) std::atomic<uint32_t> kicks{0};  // bumped by every kick
+    // Sleepers a kick still wants woken; each thread it wakes passes the
+    // wake-up on to up to two more while entries wait to be taken.
+    std::atomic<uint32_t> wakesWanted{0};
 };
 
 std::atomic<SchedulerState*> gScheduler{nullptr};
@@ -43,12 +46,13 @@ inline void Pause()
 
 // Returns once the thread should run another round: a kick came since its
 // last round began, or it is to stop. A waker claims a sleeper by exchanging
-// its sleeping flag to 0 and then releases its semaphore once; a thread
-// that finds a kick after raising its flag takes itself back unless a waker
-// already claimed it, and then consumes that waker's release. Either way no
+// its sleeping flag to 0 and then notifies the flag; a thread that finds a
+// kick after raising its flag takes itself back unless a waker already
+// claimed it, and then waits until the flag is 0. Either way no
 // kick goes unseen: the kick count is bumped before wakers read the sleeping
-// flags, and a flag is raised before its thread reads the kick count.
-void AwaitKick(SchedulerState& s, SchedulerThread& t)
+// flags, and a flag is raised before its thread reads the kick count. True
+// when the thread slept and was woken.
+bool AwaitKick(SchedulerState& s, SchedulerThread& t)
 {
     auto kicked = [&] { return s.kicks.load() != t.seenKicks || t.state.load() != 0; };
     const auto until = std::chrono::steady_clock::now() + kIdleSpin;
@@ -64,8 +68,13 @@ void AwaitKick(SchedulerState& s, SchedulerThread& t)
     }
     t.sleeping.store(1);
     if (kicked() && t.sleeping.exchange(0) == 1)
-        return;
-    t.wake.Wait();
+        return false;
+    // The flag itself is the thing slept on: a wake-up is one futex call, not
+    // a lock, a broadcast and a second wake for the lock's waiter. A waker
+    // that cleared the flag before this wait begins makes it return at once.
+    while (t.sleeping.load() == 1)
+        t.sleeping.wait(1);
+    return true;
 }
 
 // Wakes up to count sleeping threads; the number woken.
@@ -75,11 +84,40 @@ uint32_t WakeSleepers(SchedulerState& s, uint32_t count)
     for (uint32_t i = 0; i < s.threadCount && woken < count; ++i) {
         SchedulerThread& t = s.threads[i];
         if (t.sleeping.load() == 1 && t.sleeping.exchange(0) == 1) {
-            t.wake.Release(1);
+            t.sleeping.notify_one();
             ++woken;
         }
     }
     return woken;
+}
+
+bool AnyEntriesToTake(SchedulerState& s)
+{
+    for (uint32_t i = 0; i < s.slotCount; ++i) {
+        const TaskList* list = s.slots[i].load();
+        if (list && list->HasEntriesToTake())
+            return true;
+    }
+    return false;
+}
+
+// A thread just woken for a kick wakes up to two of the sleepers the kick
+// still wants, as long as something is left to take: the wake-ups spread
+// over the woken threads instead of queueing on the kicking one, and stop
+// once the work is gone.
+void PassOnWakes(SchedulerState& s)
+{
+    for (int k = 0; k < 2; ++k) {
+        uint32_t wanted = s.wakesWanted.load();
+        do {
+            if (wanted == 0)
+                return;
+        } while (!s.wakesWanted.compare_exchange_weak(wanted, wanted - 1));
+        if (!AnyEntriesToTake(s) || WakeSleepers(s, 1) == 0) {
+            s.wakesWanted.store(0);  // nothing left to take, or nobody left asleep
+            return;
+        }
+    }
 }
 
 DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
@@ -88,9 +126,11 @@ DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
     tSchedulerThread = t;
     SchedulerState& s = *gScheduler.load(std::memory_order_acquire);
     for (;;) {
-        AwaitKick(s, *t);
+        const bool woken = AwaitKick(s, *t);
         if (t->state.load() != 0)
             break;
+        if (woken)
+            PassOnWakes(s);
         t->seenKicks = s.kicks.load();
         t->entry();
     }
@@ -120,7 +160,6 @@ bool Scheduler::Create(uint32_t slots)
     for (uint32_t i = 0; i < threads; ++i) {
         s->threads[i].entry = &Scheduler::Execute;
         s->threads[i].index = i;
-        s->threads[i].wake.Create(0, 0x0FFFFFFF);
     }
     gScheduler.store(s, std::memory_order_release);
     for (uint32_t i = 0; i < threads; ++i) {
@@ -144,7 +183,8 @@ void Scheduler::Destroy()
     for (uint32_t i = 0; i < s->threadCount; ++i) {
         SchedulerThread& t = s->threads[i];
         t.state.store(1);
-        t.wake.Release(1);
+        t.sleeping.store(0);
+        t.sleeping.notify_one();
         while (t.thread && t.state.load() != 2)
             JovSleep(0);
         if (t.thread) {
@@ -234,12 +274,19 @@ void Scheduler::WakeForWork(uint32_t entries)
     if (!s || entries == 0)
         return;
     s->kicks.fetch_add(1);
-    // Spinning threads and threads inside a round see the count move; every
-    // sleeper is woken as well. Waking only as many as the entries need
-    // saves the wake-ups, but on a busy machine the one thread woken for a
-    // frame's single task may wait long for a processor while the frame
-    // waits on it; the first of all the woken threads to run takes it.
-    WakeSleepers(*s, s->threadCount);
+    // Spinning threads and threads inside a round see the count move. Of the
+    // sleepers, as many as there are entries are wanted, at most one for
+    // each thread: this thread wakes the first, and each woken thread wakes
+    // more while entries are left (PassOnWakes).
+    const uint32_t wanted = entries < s->threadCount ? entries : s->threadCount;
+    if (wanted > 1)
+        s->wakesWanted.fetch_add(wanted - 1);
+    if (WakeSleepers(*s, 1) == 0 && wanted > 1) {
+        // Nobody asleep: nobody to pass the wake-ups on either.
+        uint32_t left = s->wakesWanted.load();
+        while (!s->wakesWanted.compare_exchange_weak(left, left > wanted - 1 ? left - (wanted - 1) : 0)) {
+        }
+    }
 }
 
 void Scheduler::WaitUntilNotVisited(TaskList* list)

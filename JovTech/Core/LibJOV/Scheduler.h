@@ -2,8 +2,10 @@
 // The task scheduler: max(cores + 1, 3) threads visit a small array of task
 // list slots in turn and run whatever the scheduled lists hold. A thread
 // that finds nothing watches briefly for the next kick, then sleeps on its
-// wake semaphore; a TaskList::Kick that leaves entries to take wakes the
-// sleepers, while the watching threads see it without a wake-up.
+// sleeping flag; a TaskList::Kick that leaves entries to take wakes as
+// many sleepers as there are entries (one itself, the rest passed on from
+// woken thread to woken thread while entries are left), while the watching
+// threads see it without a wake-up.
 
 #include "JovTech/Core/LibJOV/JovSemaphore.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -20,11 +22,10 @@ struct SchedulerThread {
     void (*entry)() = nullptr;                    // Scheduler::Execute
     void* thread = nullptr;                       // the platform's thread handle
     uint32_t threadId = 0;
-    JovSemaphore wake;                            // (0, 0x0FFFFFFF)
     uint32_t index = 0;
     std::atomic<uint32_t> state{0};               // 0 running, 1 stop requested, 2 stopped
     std::atomic<TaskList*> visiting{nullptr};     // the list this thread is draining
-    std::atomic<uint32_t> sleeping{0};            // 1 while on (or about to be on) its semaphore; a waker claims it by exchange
+    std::atomic<uint32_t> sleeping{0};            // 1 while asleep on it (or about to be); a waker claims it by exchange to 0 and notifies it
     uint32_t seenKicks = 0;                       // the kick count its last round started from
 };
 
@@ -41,7 +42,7 @@ public:
     static void Execute();                               // one round over the slots on the calling thread
     static void ReplaceSlot(TaskList* oldList, TaskList* newList);  // waits until a slot holding oldList is found
     static void WakeThreads();                           // every thread runs Execute once more
-    static void WakeForWork(uint32_t entries);           // a kick that leaves entries to take: every thread runs Execute once more
+    static void WakeForWork(uint32_t entries);           // a kick that leaves entries to take: every awake thread runs Execute once more, and up to entries sleepers are woken
     static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
     static uint64_t TasksRun();                          // tasks the scheduler's own threads ran since Create; 0 without one
 };

@@ -77,6 +77,12 @@ TaskList::Counters TaskList::ReadCounters() const
     return Counters{InFlight(c), ReadIndex(c), EndIndex(c), uint16_t(mPushed.load(std::memory_order_acquire))};
 }
 
+bool TaskList::HasEntriesToTake() const
+{
+    const uint64_t c = mCounters.load(std::memory_order_acquire);
+    return ReadIndex(c) < EndIndex(c);
+}
+
 // Pushers hold the push lock. Entries are written first and the pushed
 // count moved after them, so every entry below the count that Kick reads is
 // whole.

@@ -55,6 +55,7 @@ public:
     uint16_t WaitUntilDone();                                      // until read >= end and nothing in flight; returns read
     void ExecuteNow();                                             // runs everything pushed on the calling thread
     Counters ReadCounters() const;
+    bool HasEntriesToTake() const;                                 // kicked entries not yet taken (a wait point may still hold them)
 
     bool TakeNext(Entry* entry);                                   // false when nothing can be taken now
     uint32_t TakeRun(Entry* entries, uint32_t most);               // up to most consecutive entries at once (only the first may be other than a task); 0 when none

@@ -311,4 +311,56 @@ TEST(Scheduler, KickAndWaitUnderContentionLoseNoWakeUp)
     CountTask::hits = nullptr;
 }
 
+// Each task holds its thread until every task of the batch has started, so
+// a batch of n runs only when n threads are awake at once.
+struct MeetTask : jov::TaskProgram<MeetTask> {
+    static constexpr const char* kTaskName = "MeetTask";
+    static inline std::atomic<int> arrived{0};
+    static inline std::atomic<int> expected{0};
+    static inline std::atomic<int> gaveUp{0};
+    static void Main(uintptr_t*)
+    {
+        arrived.fetch_add(1);
+        // The bound only keeps a broken wake-up from hanging the suite.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (arrived.load() < expected.load()) {
+            if (std::chrono::steady_clock::now() > bound) {
+                gaveUp.fetch_add(1);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+};
+
+// One kick of n tasks, pushed while every scheduler thread sleeps, wakes a
+// thread for each of them: the kicker wakes one and the woken pass the
+// wake-up on. Two tasks, half the threads and all of them, several rounds.
+TEST(Scheduler, OneKickWakesAsManySleepersAsItHasTasks)
+{
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    const int threads = int(jov::Scheduler::ThreadCount());
+    const Word meet[] = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&MeetTask::Main)), MakeWord(kOpRun, 0, 0)};
+    {
+        jov::TaskList list{uint32_t(threads)};
+        list.Schedule();
+        for (const int n : {2, threads / 2, threads, threads}) {
+            MeetTask::arrived = 0;
+            MeetTask::expected = n;
+            MeetTask::gaveUp = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // long past the idle threads' watch
+            list.Reset();
+            for (int k = 0; k < n; ++k)
+                ASSERT_TRUE(list.PushTask(meet, 2));
+            list.Kick();
+            EXPECT_EQ(list.WaitUntilDone(), uint16_t(n));
+            EXPECT_EQ(MeetTask::arrived.load(), n) << n << " tasks";
+            EXPECT_EQ(MeetTask::gaveUp.load(), 0) << n << " tasks met on fewer threads";
+        }
+        list.Unschedule();
+    }
+    jov::Scheduler::Destroy();
+}
+
 } // namespace
