@@ -52,6 +52,10 @@ void ChainSlots(unsigned char* storage, uint32_t count, uint32_t stride)
     }
 }
 
+// Threads are spread over a pool's caches in the order they first use one.
+std::atomic<uint32_t> gNextCacheIndex{0};
+thread_local uint32_t tCacheIndex = ~0u;
+
 } // namespace
 
 void JOVPoolAllocator::MemChunk::SetShape(uint32_t n, uint32_t size, unsigned char* at)
@@ -98,7 +102,7 @@ JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t 
         count = 1;  // a chunk needs at least one slot
     mFirst.Setup(count, SlotStride(elementSize, mAlignment), mAlignment, heap, name);
     PoisonSlots(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
-    mFreeCount = int32_t(count);
+    mCounts.store(count, std::memory_order_relaxed);
     mCurrent = &mFirst;
 }
 
@@ -125,10 +129,8 @@ void* JOVPoolAllocator::TakeFrom(MemChunk* chunk)
     unsigned char* slot = chunk->storage + size_t(chunk->freeIndex) * chunk->elementSize;
     UnpoisonSlots(slot, chunk->elementSize);
     std::memcpy(&chunk->freeIndex, slot, sizeof(int32_t));
-    --mFreeCount;
-    ++mUsed;
-    if (mUsed > mPeak)
-        mPeak = mUsed;
+    if (mPoisonFreeSlots.load(std::memory_order_relaxed))
+        PoisonSlots(slot, chunk->elementSize);  // free until handed out of a cache
     return slot;
 }
 
@@ -140,41 +142,140 @@ uint64_t JOVPoolAllocator::TotalBytes() const
     return total;
 }
 
-void* JOVPoolAllocator::Alloc()
+JOVPoolAllocator::Cache& JOVPoolAllocator::MyCache()
 {
-    jov::AutoSpinLock lock(mSection);
+    if (tCacheIndex == ~0u)
+        tCacheIndex = gNextCacheIndex.fetch_add(1, std::memory_order_relaxed);
+    return mCaches[tCacheIndex % kCaches];
+}
+
+void JOVPoolAllocator::CountTaken()
+{
+    const uint32_t used = uint32_t((mCounts.fetch_add((uint64_t(1) << 32) - 1, std::memory_order_acq_rel) >> 32) + 1);
+    uint32_t peak = mPeak.load(std::memory_order_relaxed);
+    while (used > peak && !mPeak.compare_exchange_weak(peak, used, std::memory_order_acq_rel)) {
+    }
+}
+
+void* JOVPoolAllocator::TakeSlotLocked()
+{
     if (mCurrent->freeIndex < 0) {
         MemChunk* found = nullptr;
         for (MemChunk* c = &mFirst; c && !found; c = c->next.load(std::memory_order_acquire))
             if (c->freeIndex >= 0)
                 found = c;
-        if (found) {
-            mCurrent = found;
-        } else {
-            switch (mBehavior) {
-            case kAllocFromHeap:
-                return jov_alloc_heap(mAlignment, mFirst.elementSize, mHeap, mName, kPoolSourceFile, __LINE__);
-            case kGrow: {
-                const uint64_t growBytes = uint64_t(mGrowthCount) * mFirst.elementSize;
-                if (TotalBytes() + growBytes > mByteLimit)
-                    return nullptr;
-                MemChunk* chunk = MemChunk::CreateAndSetup(mGrowthCount, mFirst.elementSize, mAlignment, mHeap, mName);
-                if (!chunk)
-                    return nullptr;
-                if (mPoisonFreeSlots)
-                    PoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
-                chunk->next.store(mFirst.next.load(std::memory_order_relaxed), std::memory_order_relaxed);
-                mFirst.next.store(chunk, std::memory_order_release);
-                mCurrent = chunk;
-                mFreeCount = int32_t(mGrowthCount);
-                break;
-            }
-            default:
-                return nullptr;
-            }
-        }
+        if (!found)
+            return nullptr;
+        mCurrent = found;
     }
     return TakeFrom(mCurrent);
+}
+
+void JOVPoolAllocator::ReturnSlotLocked(void* p)
+{
+    MemChunk* c = ChunkHolding(p);
+    const uint32_t index = c->IndexOf(p);
+    unsigned char* slot = c->storage + size_t(index) * c->elementSize;
+    UnpoisonSlots(slot, c->elementSize);
+    std::memcpy(slot, &c->freeIndex, sizeof(int32_t));
+    if (mPoisonFreeSlots.load(std::memory_order_relaxed))
+        PoisonSlots(slot, c->elementSize);
+    c->freeIndex = int32_t(index);
+    if (mCurrent->freeIndex < 0 || mCurrent == c)
+        mCurrent = c;
+}
+
+// The cache is empty and held. Slots taken in chunk order are handed out in
+// that order.
+void JOVPoolAllocator::Refill(Cache& cache)
+{
+    void* taken[kBatch];
+    uint32_t n = 0;
+    {
+        jov::AutoSpinLock lock(mSection);
+        while (n < kBatch && (taken[n] = TakeSlotLocked()) != nullptr)
+            ++n;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        cache.slots[n - 1 - i] = taken[i];
+    cache.count = n;
+}
+
+// The cache is held; its oldest slots go, so the ones freed last stay.
+void JOVPoolAllocator::Spill(Cache& cache, uint32_t count)
+{
+    {
+        jov::AutoSpinLock lock(mSection);
+        for (uint32_t i = 0; i < count; ++i)
+            ReturnSlotLocked(cache.slots[i]);
+    }
+    for (uint32_t i = count; i < cache.count; ++i)
+        cache.slots[i - count] = cache.slots[i];
+    cache.count -= count;
+}
+
+void JOVPoolAllocator::SpillAll()
+{
+    for (Cache& cache : mCaches) {
+        jov::AutoSpinLock lock(cache.lock);
+        if (cache.count)
+            Spill(cache, cache.count);
+    }
+}
+
+void* JOVPoolAllocator::AllocWhenFull()
+{
+    jov::AutoSpinLock lock(mSection);
+    if (void* slot = TakeSlotLocked())
+        return slot;
+    switch (mBehavior) {
+    case kAllocFromHeap:
+        return nullptr;  // the caller takes a heap block, outside the lock
+    case kGrow: {
+        const uint64_t growBytes = uint64_t(mGrowthCount) * mFirst.elementSize;
+        if (TotalBytes() + growBytes > mByteLimit)
+            return nullptr;
+        MemChunk* chunk = MemChunk::CreateAndSetup(mGrowthCount, mFirst.elementSize, mAlignment, mHeap, mName);
+        if (!chunk)
+            return nullptr;
+        if (mPoisonFreeSlots.load(std::memory_order_relaxed))
+            PoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
+        chunk->next.store(mFirst.next.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        mFirst.next.store(chunk, std::memory_order_release);
+        mCurrent = chunk;
+        mCounts.fetch_add(mGrowthCount, std::memory_order_acq_rel);
+        return TakeFrom(chunk);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void* JOVPoolAllocator::Alloc()
+{
+    Cache& cache = MyCache();
+    void* slot = nullptr;
+    {
+        jov::AutoSpinLock lock(cache.lock);
+        if (cache.count == 0)
+            Refill(cache);
+        if (cache.count)
+            slot = cache.slots[--cache.count];
+    }
+    if (!slot) {
+        // Every chunk is empty; free slots may still wait in other threads'
+        // caches, and the failure behaviour applies only once they are back.
+        SpillAll();
+        slot = AllocWhenFull();
+        if (!slot) {
+            if (mBehavior == kAllocFromHeap)
+                return jov_alloc_heap(mAlignment, mFirst.elementSize, mHeap, mName, kPoolSourceFile, __LINE__);
+            return nullptr;
+        }
+    }
+    UnpoisonSlots(slot, mFirst.elementSize);
+    CountTaken();
+    return slot;
 }
 
 bool JOVPoolAllocator::Free(void* p) { return FreeSafe(p); }
@@ -183,18 +284,16 @@ bool JOVPoolAllocator::FreeSafe(void* p)
 {
     if (!p)
         return false;
-    jov::AutoSpinLock lock(mSection);
     if (MemChunk* c = ChunkHolding(p)) {
-        const uint32_t index = c->IndexOf(p);
-        unsigned char* slot = c->storage + size_t(index) * c->elementSize;
-        std::memcpy(slot, &c->freeIndex, sizeof(int32_t));
-        if (mPoisonFreeSlots)
+        void* slot = c->storage + size_t(c->IndexOf(p)) * c->elementSize;
+        if (mPoisonFreeSlots.load(std::memory_order_relaxed))
             PoisonSlots(slot, c->elementSize);
-        c->freeIndex = int32_t(index);
-        ++mFreeCount;
-        --mUsed;
-        if (mCurrent->freeIndex < 0 || mCurrent == c)
-            mCurrent = c;
+        CountReturned();
+        Cache& cache = MyCache();
+        jov::AutoSpinLock lock(cache.lock);
+        if (cache.count == kCacheSlots)
+            Spill(cache, kBatch);
+        cache.slots[cache.count++] = slot;
         return true;
     }
     if (mBehavior == kAllocFromHeap) {
@@ -215,7 +314,7 @@ JOVPoolAllocator::MemChunk* JOVPoolAllocator::ChunkHolding(const void* p) const
 void JOVPoolAllocator::KeepFreeSlotsReadable()
 {
     jov::AutoSpinLock lock(mSection);
-    mPoisonFreeSlots = false;
+    mPoisonFreeSlots.store(false, std::memory_order_relaxed);
     for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
         UnpoisonSlots(c->storage, size_t(c->count) * c->elementSize);
 }

@@ -2,6 +2,9 @@
 // Equal-sized slots handed out from chunks of memory taken once per pool.
 // Free slots form an intrusive list through their first 32-bit word. What
 // happens when every chunk is full is the pool's failure behaviour.
+// Threads take and return slots through small caches of their own (one of
+// a few per pool, picked by thread), which refill from and spill to the
+// chunks in batches; the counts stay exact, kept in one word of their own.
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
@@ -63,30 +66,56 @@ public:
 
     uint32_t ElementSize() const { return mFirst.elementSize; }
     unsigned char* FirstChunkSlots() const { return mBehavior == kGrow ? nullptr : mFirst.storage; }  // slot i at i * ElementSize(); null for a growing pool
-    int32_t FreeCount() const { return mFreeCount; }
-    uint32_t UsedCount() const { return mUsed; }
-    uint32_t PeakUsed() const { return mPeak; }
+    int32_t FreeCount() const { return int32_t(uint32_t(mCounts.load(std::memory_order_acquire))); }
+    uint32_t UsedCount() const { return uint32_t(mCounts.load(std::memory_order_acquire) >> 32); }
+    uint32_t PeakUsed() const { return mPeak.load(std::memory_order_acquire); }
     uint32_t GrowthCount() const { return mGrowthCount; }
     uint32_t ChunkCount() const;
     AllocationFailureBehavior Behavior() const { return mBehavior; }
     const char* Name() const { return mName; }
 
 private:
-    void* TakeFrom(MemChunk* chunk);
+    static constexpr uint32_t kCaches = 8;
+    static constexpr uint32_t kCacheSlots = 16;
+    static constexpr uint32_t kBatch = kCacheSlots / 2;   // slots moved between a cache and the chunks at once
+
+    // Padded rather than aligned, so that pools stay placeable wherever
+    // they were before; two threads' caches never share a cache line.
+    struct Cache {
+        jov::SpinLock lock;
+        uint32_t count = 0;
+        void* slots[kCacheSlots];                         // the last one is handed out first
+        char apart[64];
+    };
+
+    void* TakeFrom(MemChunk* chunk);                      // a free slot of chunk, under mSection
+    void* TakeSlotLocked();                               // a free slot of any chunk, null when all are full
+    void ReturnSlotLocked(void* p);                       // back onto its chunk's list, under mSection
+    void Refill(Cache& cache);                            // up to kBatch slots from the chunks
+    void Spill(Cache& cache, uint32_t count);             // count of the cache's oldest slots back to the chunks
+    void SpillAll();                                      // every cache's slots back to the chunks
+    void* AllocWhenFull();                                // the failure behaviour, once the caches are spilled
+    void CountTaken();
+    void CountReturned() { mCounts.fetch_add(1 - (uint64_t(1) << 32), std::memory_order_acq_rel); }
+    Cache& MyCache();
     MemChunk* ChunkHolding(const void* p) const;
     uint64_t TotalBytes() const;
 
-    jov::SpinLock mSection;  // every allocation and release holds it
+    jov::SpinLock mSection;  // the chunks' lists are changed only under it
     jov::GameHeapID mHeap;
-    int32_t mFreeCount = 0;
-    uint32_t mUsed = 0;
-    uint32_t mPeak = 0;
+    // Slots handed out (high half) and free slots, in caches or on the
+    // chunks (low half), moved by one atomic step on every hand-out and return.
+    char mApart[64];  // off the lock's line
+    std::atomic<uint64_t> mCounts{0};
+    char mApartToo[56];
+    std::atomic<uint32_t> mPeak{0};
     size_t mAlignment;
     uint32_t mGrowthCount;
     uint64_t mByteLimit = kByteLimit;
     MemChunk* mCurrent = nullptr;
     const char* mName;
     AllocationFailureBehavior mBehavior;
-    bool mPoisonFreeSlots = true;
+    std::atomic<bool> mPoisonFreeSlots{true};
     MemChunk mFirst;
+    Cache mCaches[kCaches];
 };

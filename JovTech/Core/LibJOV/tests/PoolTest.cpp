@@ -177,6 +177,42 @@ TEST(JOVPoolAllocator, ManyThreadsAllocatingAndFreeingOneAnothersSlots)
     }
 }
 
+// Slots another thread freed wait in that thread's cache: a full-able pool
+// still hands every one of them out before it refuses, a growing pool adds
+// no chunk while they are there, and the counts stay exact throughout.
+TEST(JOVPoolAllocator, SlotsFreedOnAnotherThreadAreHandedOutBeforeThePoolIsFull)
+{
+    for (auto behavior : {Pool::kReturnNull, Pool::kGrow}) {
+        constexpr int kCount = 40;
+        Pool pool(kCount, 16, 16, 9, behavior, "cached");
+        std::thread([&pool] {
+            std::vector<void*> mine;
+            for (int i = 0; i < kCount; ++i)
+                mine.push_back(pool.Alloc());
+            for (void* p : mine)
+                pool.Free(p);
+        }).join();
+        EXPECT_EQ(pool.UsedCount(), 0u) << behavior;
+        EXPECT_EQ(pool.FreeCount(), kCount) << behavior;
+        std::set<void*> all;
+        for (int i = 0; i < kCount; ++i)
+            all.insert(pool.Alloc());
+        EXPECT_EQ(all.size(), size_t(kCount)) << behavior;
+        EXPECT_EQ(all.count(nullptr), 0u) << behavior;
+        EXPECT_EQ(pool.ChunkCount(), 1u) << behavior;
+        EXPECT_EQ(pool.UsedCount(), uint32_t(kCount)) << behavior;
+        EXPECT_EQ(pool.FreeCount(), 0) << behavior;
+        EXPECT_EQ(pool.PeakUsed(), uint32_t(kCount)) << behavior;
+        void* more = pool.Alloc();
+        EXPECT_EQ(more != nullptr, behavior == Pool::kGrow) << behavior;
+        if (more)
+            all.insert(more);
+        for (void* p : all)
+            EXPECT_TRUE(pool.Free(p)) << behavior;
+        EXPECT_EQ(pool.UsedCount(), 0u) << behavior;
+    }
+}
+
 struct Tracked {
     static inline int live = 0;
     int value = 42;
