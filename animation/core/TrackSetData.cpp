@@ -589,54 +589,101 @@ PlainSampler PlainSamplerOf(PlainLayout tl, PlainLayout rl)
     }
 }
 
-// A field of n bits (0 to 16) at bit position `bit` of a copy of the keys'
-// bytes padded with at least eight zero bytes, as ReadPackedField reads it.
-inline int16_t PackedFieldOfCopy(const uint8_t* copy, unsigned bit, int n, uint16_t base)
+// The stored components of a presence pattern (x, y, z as bits 2, 1, 0), in
+// storage order.
+constexpr uint8_t kPresentComponents[8][3] = {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 2, 0},
+                                              {0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 1, 2}};
+
+// A packed track's fields as the sampler walks them, always six: where each
+// lands (0 to 2 translation, 4 to 6 rotation; lane 3 takes the fields the
+// track lacks), its bit offset in a key, the shift that leaves its n bits
+// (63 − n, after a first shift by one, so 0 bits give 0), the bias that turns
+// them into the signed component (ReadPackedField's base minus half the range,
+// modulo 2^16) and its factor after the 16-bit scale (the translation scale;
+// 1 for rotation, which leaves the product exact).
+struct PackedFields {
+    unsigned keyBits = 0;
+    int bytes = 0;       // header bytes before key 0
+    bool wide = false;   // a field over 16 bits: no checked load passes one
+    uint8_t lane[6] = {3, 3, 3, 3, 3, 3}, offset[6] = {}, shift[6] = {63, 63, 63, 63, 63, 63};
+    uint16_t bias[6] = {};
+    float factor[6] = {};
+};
+
+inline void AddPackedField(PackedFields& f, int i, uint8_t lane, uint16_t base, unsigned width, float factor)
 {
-    if (n == 0)
-        return int16_t(base);
-    uint64_t word;
-    std::memcpy(&word, copy + bit / 8, sizeof word);
-    word = __builtin_bswap64(word);  // most significant bit first
-    const uint32_t f = uint32_t((word << (bit % 8)) >> (64 - n));
-    return int16_t(uint16_t(f - ((1u << (n - 1)) - 1u) + base));
+    f.wide = f.wide || width > 16;
+    f.lane[i] = lane;
+    f.offset[i] = uint8_t(f.keyBits);
+    f.shift[i] = uint8_t(63 - width);
+    f.bias[i] = width == 0 ? base : uint16_t(base - ((1u << (width - 1)) - 1u));
+    f.factor[i] = factor;
+    f.keyBits += width;
 }
 
-// Keys k and k + 1 of a bit-packed track: the bytes both keys cover copied
-// once (only those), the fields read from the copy.
-void DecodePackedKeyPair(TQPair& a, TQPair& b, PackedHeader const& h, uint16_t format, const uint8_t* keyData,
-                         int k0, TQPair const& def)
+inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* data)
 {
-    const unsigned keyBits = unsigned(h.tBits + h.rBits);
-    const uint64_t first = uint64_t(k0) * keyBits;
+    const uint8_t* p = data;
+    int field = 0;
+    if (Has(format, kFormatHasTranslation)) {
+        const unsigned present = TranslationPresent(format);
+        const int n = PresentCount(present);
+        const float scale = LoadF32(p);
+        p += 4;
+        for (int i = 0; i < n; ++i)
+            AddPackedField(f, field++, kPresentComponents[present][i], LoadU16(p + 2 * i), p[2 * n + i], scale);
+        p += 3 * n;
+    }
+    if (Has(format, kFormatHasRotation)) {
+        const unsigned present = RotationPresent(format);
+        const int n = PresentCount(present);
+        for (int i = 0; i < n; ++i)
+            AddPackedField(f, field++, uint8_t(4 + kPresentComponents[present][i]), LoadU16(p + 2 * i), p[2 * n + i], 1.0f);
+        p += 3 * n;
+    }
+    f.bytes = int(p - data);
+}
+
+// Keys k and k + 1 of a bit-packed track of keyCount keys: the bytes both
+// keys cover copied once (never a byte past the track's stream), the fields
+// read from the copy as ReadPackedField reads them.
+void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
+                         TQPair const& def)
+{
+    PackedFields f;
+    ParsePackedFields(f, format, keyData);
+    if (f.wide) {  // a built set may hold one; read it as DecodeKey does
+        PackedHeader h;
+        ParsePackedHeader(h, format, keyData);
+        DecodePackedKey(a, h, format, keyData, k0, def);
+        DecodePackedKey(b, h, format, keyData, k0 + 1, def);
+        return;
+    }
+    const uint64_t first = uint64_t(k0) * f.keyBits;
     const unsigned lead = unsigned(first % 8);
-    const size_t bytes = (lead + 2 * keyBits + 7) / 8;  // at most 25: fields are at most 16 bits, 6 a key
-    uint8_t copy[40] = {};
-    std::memcpy(copy, keyData + h.bytes + first / 8, bytes);
+    const uint8_t* from = keyData + f.bytes + first / 8;
+    const uint64_t streamBytes = (uint64_t(keyCount) * f.keyBits + 7) / 8;
+    uint8_t copy[48] = {};  // fields of at most 16 bits, six a key: 25 bytes and the reads' eight
+    if (first / 8 + 32 <= streamBytes)
+        std::memcpy(copy, from, 32);
+    else
+        std::memcpy(copy, from, (lead + 2 * f.keyBits + 7) / 8);
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
-    unsigned bit = lead;
+    unsigned start = lead;
     TQPair* keys[2] = {&a, &b};
     for (TQPair* out : keys) {
-        if (hasT) {
-            float t[3] = {0, 0, 0};
-            for (int i = 0; i < h.tCount; ++i) {
-                t[h.tComp[i]] = float(PackedFieldOfCopy(copy, bit, h.tWidth[i], h.tBase[i])) * kInv32767 * h.scale;
-                bit += h.tWidth[i];
-            }
-            out->t = Vec4(t[0], t[1], t[2], 0.0f);
-        } else {
-            out->t = def.t;
+        float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 6; ++i) {
+            const unsigned bit = start + f.offset[i];
+            uint64_t word;
+            std::memcpy(&word, copy + bit / 8, sizeof word);
+            word = __builtin_bswap64(word);  // most significant bit first
+            const uint32_t field = uint32_t(((word << (bit % 8)) >> 1) >> f.shift[i]);
+            v[f.lane[i]] = float(int16_t(uint16_t(field + f.bias[i]))) * kInv32767 * f.factor[i];
         }
-        if (hasR) {
-            float r[3] = {0, 0, 0};
-            for (int i = 0; i < h.rCount; ++i) {
-                r[h.rComp[i]] = float(PackedFieldOfCopy(copy, bit, h.rWidth[i], h.rBase[i])) * kInv32767;
-                bit += h.rWidth[i];
-            }
-            out->q = Quat(r[0], r[1], r[2], ReconstructW(r[0], r[1], r[2]));
-        } else {
-            out->q = def.q;
-        }
+        start += f.keyBits;
+        out->t = hasT ? Vec4(v[0], v[1], v[2], 0.0f) : def.t;
+        out->q = hasR ? Quat(v[4], v[5], v[6], ReconstructW(v[4], v[5], v[6])) : def.q;
     }
 }
 
@@ -722,10 +769,8 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
             LerpTQPairs(out, def, def, weight);  // no key of it decodes
             return;
         }
-        PackedHeader h;
-        ParsePackedHeader(h, format, keyData);
         TQPair a, b;
-        DecodePackedKeyPair(a, b, h, format, keyData, k0, def);
+        DecodePackedKeyPair(a, b, format, keyData, k0, keyCount, def);
         if (hasR && !hasT) {
             out.t = def.t;
             out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
