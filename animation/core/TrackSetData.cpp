@@ -10,6 +10,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Morvek::Animation {
 
@@ -67,7 +70,7 @@ inline int RotationWidth(uint16_t format) { return (format >> 10) & 3; }
 // population-count instruction, and the library call showed in every sample.
 inline int PresentCount(unsigned bits3)
 {
-    constexpr int kCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    static constexpr int kCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
     return kCount[bits3 & 7u];
 }
 inline unsigned TranslationPresent(uint16_t format) { return format & 7u; }
@@ -602,12 +605,12 @@ constexpr uint8_t kPresentComponents[8][3] = {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {
 // modulo 2^16) and its factor after the 16-bit scale (the translation scale;
 // 1 for rotation, which leaves the product exact).
 struct PackedFields {
-    unsigned keyBits = 0;
-    int bytes = 0;       // header bytes before key 0
-    bool wide = false;   // a field over 16 bits: no checked load passes one
-    uint8_t lane[6] = {3, 3, 3, 3, 3, 3}, offset[6] = {}, shift[6] = {63, 63, 63, 63, 63, 63};
-    uint16_t bias[6] = {};
-    float factor[6] = {};
+    unsigned keyBits;
+    int bytes;   // header bytes before key 0
+    bool wide;   // a field over 16 bits: no checked load passes one
+    uint8_t lane[6], offset[6], shift[6];
+    uint16_t bias[6];
+    float factor[6];
 };
 
 inline void AddPackedField(PackedFields& f, int i, uint8_t lane, uint16_t base, unsigned width, float factor)
@@ -616,7 +619,9 @@ inline void AddPackedField(PackedFields& f, int i, uint8_t lane, uint16_t base, 
     f.lane[i] = lane;
     f.offset[i] = uint8_t(f.keyBits);
     f.shift[i] = uint8_t(63 - width);
-    f.bias[i] = width == 0 ? base : uint16_t(base - ((1u << (width - 1)) - 1u));
+    // Half the range of n bits less one, 2^(n − 1) − 1, and 0 for no bits.
+    static constexpr uint16_t kHalf[17] = {0, 0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767};
+    f.bias[i] = uint16_t(base - kHalf[width <= 16 ? width : 0]);
     f.factor[i] = factor;
     f.keyBits += width;
 }
@@ -625,6 +630,8 @@ inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* d
 {
     const uint8_t* p = data;
     int field = 0;
+    f.keyBits = 0;
+    f.wide = false;
     if (Has(format, kFormatHasTranslation)) {
         const unsigned present = TranslationPresent(format);
         const int n = PresentCount(present);
@@ -641,6 +648,8 @@ inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* d
             AddPackedField(f, field++, uint8_t(4 + kPresentComponents[present][i]), LoadU16(p + 2 * i), p[2 * n + i], 1.0f);
         p += 3 * n;
     }
+    while (field < 6)
+        AddPackedField(f, field++, 3, 0, 0, 0.0f);  // no bits, into the lane no channel reads
     f.bytes = int(p - data);
 }
 
@@ -664,10 +673,17 @@ void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* k
     const uint8_t* from = keyData + f.bytes + first / 8;
     const uint64_t streamBytes = (uint64_t(keyCount) * f.keyBits + 7) / 8;
     uint8_t copy[48] = {};  // fields of at most 16 bits, six a key: 25 bytes and the reads' eight
-    if (first / 8 + 32 <= streamBytes)
+    if (first / 8 + 32 <= streamBytes) {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+#else
         std::memcpy(copy, from, 32);
-    else
+#endif
+    } else {
         std::memcpy(copy, from, (lead + 2 * f.keyBits + 7) / 8);
+    }
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
     unsigned start = lead;
     TQPair* keys[2] = {&a, &b};
