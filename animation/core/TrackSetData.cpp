@@ -606,6 +606,7 @@ constexpr uint8_t kPresentComponents[8][3] = {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {
 // 1 for rotation, which leaves the product exact).
 struct PackedFields {
     unsigned keyBits;
+    int count;   // fields the track stores
     int bytes;   // header bytes before key 0
     bool wide;   // a field over 16 bits: no checked load passes one
     uint8_t lane[6], offset[6], shift[6];
@@ -648,9 +649,34 @@ inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* d
             AddPackedField(f, field++, uint8_t(4 + kPresentComponents[present][i]), LoadU16(p + 2 * i), p[2 * n + i], 1.0f);
         p += 3 * n;
     }
+    f.count = field;
     while (field < 6)
         AddPackedField(f, field++, 3, 0, 0, 0.0f);  // no bits, into the lane no channel reads
     f.bytes = int(p - data);
+}
+
+// The first N fields of two keys from the copy of their bytes.
+template <int N>
+inline void ReadPackedKeyPair(TQPair& a, TQPair& b, PackedFields const& f, uint16_t format, const uint8_t* copy,
+                              unsigned lead, TQPair const& def)
+{
+    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
+    unsigned start = lead;
+    TQPair* keys[2] = {&a, &b};
+    for (TQPair* out : keys) {
+        float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < N; ++i) {
+            const unsigned bit = start + f.offset[i];
+            uint64_t word;
+            std::memcpy(&word, copy + bit / 8, sizeof word);
+            word = __builtin_bswap64(word);  // most significant bit first
+            const uint32_t field = uint32_t(((word << (bit % 8)) >> 1) >> f.shift[i]);
+            v[f.lane[i]] = float(int16_t(uint16_t(field + f.bias[i]))) * kInv32767 * f.factor[i];
+        }
+        start += f.keyBits;
+        out->t = hasT ? Vec4(v[0], v[1], v[2], 0.0f) : def.t;
+        out->q = hasR ? Quat(v[4], v[5], v[6], ReconstructW(v[4], v[5], v[6])) : def.q;
+    }
 }
 
 // Keys k and k + 1 of a bit-packed track of keyCount keys: the bytes both
@@ -684,23 +710,10 @@ void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* k
     } else {
         std::memcpy(copy, from, (lead + 2 * f.keyBits + 7) / 8);
     }
-    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
-    unsigned start = lead;
-    TQPair* keys[2] = {&a, &b};
-    for (TQPair* out : keys) {
-        float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int i = 0; i < 6; ++i) {
-            const unsigned bit = start + f.offset[i];
-            uint64_t word;
-            std::memcpy(&word, copy + bit / 8, sizeof word);
-            word = __builtin_bswap64(word);  // most significant bit first
-            const uint32_t field = uint32_t(((word << (bit % 8)) >> 1) >> f.shift[i]);
-            v[f.lane[i]] = float(int16_t(uint16_t(field + f.bias[i]))) * kInv32767 * f.factor[i];
-        }
-        start += f.keyBits;
-        out->t = hasT ? Vec4(v[0], v[1], v[2], 0.0f) : def.t;
-        out->q = hasR ? Quat(v[4], v[5], v[6], ReconstructW(v[4], v[5], v[6])) : def.q;
-    }
+    if (f.count <= 3)
+        ReadPackedKeyPair<3>(a, b, f, format, copy, lead, def);
+    else
+        ReadPackedKeyPair<6>(a, b, f, format, copy, lead, def);
 }
 
 // FindKeyIndex for one time kind.
