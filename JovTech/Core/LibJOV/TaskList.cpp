@@ -199,7 +199,11 @@ uint16_t TaskList::WaitUntilDone()
         if (spin % 16 == 0) {
             if (std::chrono::steady_clock::now() >= until)
                 break;
-            jov::sys::Yield();  // on a busy machine the thread this one waits for may need the processor
+            // Seldom: a yield on a busy machine may give the processor away
+            // for longer than the whole batch takes; on an overloaded one the
+            // thread this one waits for may still need it.
+            if (spin % 128 == 0)
+                jov::sys::Yield();
         }
         // Between looks the word stays with the takers, who move it.
         for (int i = 0; i < 8; ++i) {
