@@ -71,9 +71,12 @@ T MinHeap<T, KeyFn>::pop()
             break;
         const auto leftKey = mKey(items[left]);
         const auto rightKey = mKey(items[right]);
+        // Which child moves up is a coin toss to the branch predictor, so it
+        // is chosen by arithmetic rather than by a jump.
         const bool takeLeft = leftKey < rightKey;
-        const size_t child = takeLeft ? left : right;
-        if (!((takeLeft ? leftKey : rightKey) < key)) {
+        const size_t child = right - size_t(takeLeft);
+        const auto childKey = takeLeft ? leftKey : rightKey;
+        if (!(childKey < key)) {
             items[i] = moving;
             return out;
         }
