@@ -215,17 +215,23 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
     const float limit = CostLimit(first.estimate, s.request.distanceLimit);
     if (best)
         *best = std::min(first.estimate, s.request.goalTolerance) + kNearSlack;
+    // The loop works from copies: its stores into the pads could otherwise
+    // stand for writes to the request, the search or the target.
     const NavComp* const base = s.nodes.data();
+    ScratchPad* const pad0 = pads.data();
+    const Vec4 goalAt = target;
     const float clearance = s.request.clearance;
     const int32_t mask = s.mask;
+    const bool blockedOpen = (mask & kDisabled_By_Dynamic_Object) != 0;
+    const int stampNow = s.stamp, goal = s.goal;
     int last = -1;
     while (!open.empty()) {
         last = open.pop().pad;
-        if (last == s.goal)
+        if (last == goal)
             break;
         // Expanding a node again at the cost it was expanded with lowers no
         // neighbour's cost and pushes nothing, so that reference is passed over.
-        ScratchPad& popped = pads[size_t(last)];
+        ScratchPad& popped = pad0[last];
         if (popped.expanded)
             continue;
         popped.expanded = true;
@@ -235,19 +241,19 @@ int PathFinderImpl::AStar(Search& s, const Vec4& target, float* best, int* close
         const NavComp& node = s.Node(last);
         for (const NavLink& link : node.links) {
             const NavComp& to = *link.to;
-            if (!LinkOpen(s, link) || clearance > to.radius || (to.flags & mask))
-                continue;
+            if ((link.blockCount != 0 && !blockedOpen) || clearance > to.radius || (to.flags & mask))
+                continue;  // as LinkOpen
             const int index = int(&to - base);  // links only join nodes of this graph
-            ScratchPad& pad = pads[size_t(index)];
+            ScratchPad& pad = pad0[index];
             const float cost = from + link.length + to.entryCost;
             float h;
-            if (pad.stamp == s.stamp) {
+            if (pad.stamp == stampNow) {
                 if (!(cost < pad.cost))
                     continue;
                 h = pad.estimate - pad.cost;
             } else {
-                pad.stamp = s.stamp;
-                h = Distance3(to.position, target);
+                pad.stamp = stampNow;
+                h = Distance3(to.position, goalAt);
             }
             pad.parent = last;
             pad.cost = cost;
