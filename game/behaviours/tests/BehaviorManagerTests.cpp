@@ -463,6 +463,39 @@ TEST_F(BehaviorManagerTest, OverridesAndRangeDrawsFillEachParameter)
     EXPECT_EQ(handle & 0xFF000000u, 0u);
 }
 
+// An asset's kit behaviour names get indices up to 255, one byte of a
+// handle; the names after that get none, and a dynamic entry of theirs
+// sends -1 rather than a handle that would run into the agent's bits.
+TEST_F(BehaviorManagerTest, BehavioursPastThe255thIndexSendNoHandles)
+{
+    mAsset->behaviorIndices.clear();  // "relax" is then first seen after the crowd
+    std::string crowd = "<MacroBehaviors><MacroBehavior name=\"Crowd\">";
+    for (int i = 0; i < 300; ++i)
+        crowd += "<VurizizeBehavior Name=\"crowd " + std::to_string(i) + "\"/>";
+    crowd += "</MacroBehavior><MacroBehavior name=\"Late\"><VurizizeBehavior Name=\"relax\" StartStop=\"false\">"
+             "<Parameter name=\"entity\" type=\"int\" value=\"7\" override=\"PhysicsEntity_0\"/>"
+             "<Parameter name=\"part\" type=\"int\" value=\"7\" override=\"BodyPart_0\"/>"
+             "</VurizizeBehavior></MacroBehavior></MacroBehaviors>";
+    Add("Test/Crowd.xml", crowd);
+    ASSERT_TRUE(BehaviorData::LoadMacroBehaviors(*mAsset, "Test/Crowd.xml", false));
+    EXPECT_EQ(mAsset->behaviorIndices.size(), 255u);
+    EXPECT_EQ(mAsset->behaviorIndices.at(NameCrc("crowd 254")), 255);
+    EXPECT_EQ(mAsset->behaviorIndices.count(NameCrc("crowd 255")), 0u);
+    EXPECT_EQ(mAsset->behaviorIndices.count(NameCrc("relax")), 0u);
+
+    BehaviorSklMgr& m = Character();
+    MorvekPhysicsEntity_Havok wall(nullptr, nullptr);
+    Params block;
+    block.SetPointerC(0, &wall);
+    block.SetParamB(0, mAsset->volumeBoneCrcs[2]);
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Late"), nullptr, &block, 1, 0x10010, 0x813FF));
+    ART::Agent* agent = Agent(m);
+    const int last = ART::TestView::messageCount(Kit(), agent) - 1;
+    EXPECT_STREQ(ART::TestView::message(Kit(), agent, last)->name, "relax");
+    EXPECT_EQ(ParamsOf(agent, last).find("entity")->i, -1);
+    EXPECT_EQ(ParamsOf(agent, last).find("part")->i, 2);  // a body part needs no handle
+}
+
 TEST_F(BehaviorManagerTest, CapturesAlternateAndTheKitsPoseComesBackInModelSpace)
 {
     BehaviorSklMgr& m = Character();
