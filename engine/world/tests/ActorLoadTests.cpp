@@ -11,7 +11,9 @@
 #include "engine/entity/RenInstancePool.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/MorvekEngine.h"
+#include "engine/root/WorldUpdate.h"
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -40,9 +42,17 @@
 #include "simulation/jiggle/MeshJiggleManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/RenderItem.h"
+#include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/DMMServices.h"
+#include "simulation/destruction/DMMTetTexture.h"
+
+#include "DMMScene.h"
 
 #include "tests/support/MoveSetWriter.h"
 
@@ -759,6 +769,167 @@ TEST_F(ActorDisplayTest, ABreakableActorStartsTheKitAtTheEndOfPopulationAndItsMo
     }
     Morvek::gpDMMManager = saved;
     model.model.dmmData = nullptr;
+}
+
+// The off-screen device of the renderer's tests, made inside a test.
+class DeviceHolder : public renderer_test::DeviceTest {
+public:
+    void Up() { SetUp(); }
+    void Down() { TearDown(); }
+    void TestBody() override {}
+};
+
+// A breakable actor of a populated world in the engine's frame: the engine's
+// destruction step moves its kit object, its model's items draw through its
+// tet texture, whose records follow the kit's nodes; a frame whose load buffer
+// is held elsewhere steps nothing and its items keep last frame's texture.
+TEST_F(ActorDisplayTest, ABreakableActorIsSteppedByTheFramesDestructionStepAndDrawsThroughItsTetTexture)
+{
+    constexpr uint32_t kMaterialTag = 0x37B9EC60;   // known to the data only by its CRC
+    static Def::AttribTagSpec tags[] = {
+        {kMaterialTag, nullptr, Def::DT_STRING, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group = {NameCrc("destructible frame test"), "destructible frame test", "Destructible", 0,
+                                        {NameCrc("ATTRIB_CLASS_MARKER"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        Def::RegisterAttribTagGroup(&group);
+    }
+    // A pillar of three stacked cells (0.6 square, 1.8 high), five tets each;
+    // node x + 2z + 4 * level.
+    Morvek::ModelDMMData pillar;
+    float corners[16 * 3];
+    for (int i = 0; i < 16; ++i) {
+        corners[3 * i + 0] = 0.6f * float(i & 1);
+        corners[3 * i + 1] = 0.6f * float(i >> 2);
+        corners[3 * i + 2] = 0.6f * float((i >> 1) & 1);
+    }
+    const uint32_t cell[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
+    uint32_t tets[60];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t corner = cell[i];   // a cube's corner: bit 0 x, bit 1 y, bit 2 z
+            tets[20 * c + i] = (corner & 1u) + 2u * ((corner >> 2) & 1u) + 4u * (uint32_t(c) + ((corner >> 1) & 1u));
+        }
+    pillar.tetVertexCount = 16;
+    pillar.tetVertices = corners;
+    pillar.tetIndexCount = 60;
+    pillar.tetIndices = tets;
+    model.model.dmmData = &pillar;
+
+    DeviceHolder device;
+    device.Up();
+    const Morvek::DisplayHooks savedHooks = Morvek::GetDisplayHooks();
+    const Morvek::DMMServices savedServices = Morvek::GetDMMServices();
+    Morvek::BindDMMDisplayHooks(Morvek::GetDisplayHooks());
+    Morvek::GetDMMServices().frameTime = [] { return 1.0f / 30.0f; };
+    Morvek::DMMManager* saved = Morvek::gpDMMManager;
+    {
+        Morvek::DMMManager destruction;
+        Morvek::gpDMMManager = &destruction;
+        OpenRoomWithModel({{"pillar", {}}});
+        ASSERT_NE(AssetCatalog::AddItem(Key(kModel), ASSET_TYPE_MODEL, 0, kModel, nullptr, nullptr), nullptr);
+        Def::AttribMapSetString(marker, kMaterialTag, "stone");
+        const Morvek::Ren* ren = Place("pillar");
+        ASSERT_NE(ren, nullptr);
+        destruction.PostWorldLoad();
+        Morvek::DMMComp* comp = Morvek::GetDMMComp(ren->renID);
+        ASSERT_TRUE(comp && comp->mObject);
+        ASSERT_EQ(comp->mTetCount, 15u);
+        Morvek::ModelInstance* instance = InstanceOf(ren);
+        ASSERT_TRUE(instance && instance->header && instance->header->itemCount > 0);
+        Morvek::RenderItem* item = instance->header->itemHeaders[0]->renderItem;
+        auto* draw = dynamic_cast<Morvek::DMMRendererDrawCallback*>(item->drawCallback);
+        ASSERT_NE(draw, nullptr) << "the model's items draw through the tets";
+        ASSERT_NE(item->tetTexture, nullptr);
+
+        // The script's wake: nothing holds it, so it falls.
+        ASSERT_TRUE(comp->EnableObject());
+        comp->Unfreeze();
+        comp->mObject->ClearObjectState(Pixelux::kObjectFrozen | Pixelux::kObjectAsleep);
+        const auto frame = [&] {
+            destruction.Think();
+            destruction.PrePhysics();
+            MorvekDestructionStep(gpMorvekEngine, 1.0f / 30.0f);
+            destruction.React();
+            destruction.Submit();
+        };
+        // The texture the items draw: its tets' records, each the x of its
+        // four corners, then y, then z, then the strain display.
+        const auto drawnRecords = [&] {
+            std::vector<float> out;
+            auto* texture = static_cast<Morvek::TextureResource*>(item->tetTexture->mData);
+            void* data = nullptr;
+            int pitch = 0;
+            if (!texture || FAILED(texture->LockLevel(&data, &pitch, D3DLOCK_READONLY, 0)) || !data)
+                return out;
+            for (uint32_t row = 0; row < texture->height; ++row) {
+                const auto* f = reinterpret_cast<const float*>(static_cast<const unsigned char*>(data) + row * size_t(pitch));
+                out.insert(out.end(), f, f + 128);
+            }
+            texture->UnlockLevel(0);
+            out.resize(size_t(comp->mTetCount) * 16);
+            return out;
+        };
+        const auto kitNodes = [&] {
+            std::vector<float> out;
+            const Pixelux::Tet* t = comp->mObject->BeginTets();
+            for (uint32_t i = 0; i < comp->mTetCount; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                    for (int k = 0; k < 4; ++k) {
+                        const Pixelux::Vector& p = t[i].GetNode(k)->GetPos();
+                        out.push_back(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+                    }
+            return out;
+        };
+        const auto positionsOf = [&](const std::vector<float>& records) {
+            std::vector<float> out;
+            for (size_t i = 0; i < records.size(); ++i)
+                if (i % 16 < 12)
+                    out.push_back(records[i]);
+            return out;
+        };
+        const auto lowestY = [](const std::vector<float>& positions) {
+            float lowest = positions.empty() ? 0.0f : positions[4];
+            for (size_t i = 0; i < positions.size(); ++i)
+                if (i % 12 >= 4 && i % 12 < 8)
+                    lowest = std::min(lowest, positions[i]);
+            return lowest;
+        };
+
+        const uint32_t steps = destruction.mScene->GetStepCount();
+        frame();
+        frame();
+        ASSERT_EQ(destruction.mScene->GetStepCount(), steps + 2);
+        ASSERT_TRUE(draw->Draws());
+        EXPECT_EQ(item->tetTexture->mData, comp->mTetTextures[comp->mTetTextureDrawIndex]) << "the texture just written";
+        const std::vector<float> written = drawnRecords();
+        const std::vector<float> nodes = kitNodes();
+        ASSERT_EQ(nodes.size(), size_t(15 * 12));
+        EXPECT_EQ(positionsOf(written), nodes) << "the drawn records are the kit's nodes";
+        EXPECT_LT(lowestY(nodes), 0.0f) << "the pillar has fallen";
+
+        ASSERT_NE(JovAcquireLoadBuffer(0x400000), nullptr);
+        frame();
+        JovReleaseLoadBuffer();
+        EXPECT_EQ(destruction.mScene->GetStepCount(), steps + 2) << "no step while the buffer is held";
+        EXPECT_TRUE(draw->Draws());
+        EXPECT_EQ(kitNodes(), nodes);
+        EXPECT_EQ(drawnRecords(), written) << "the items draw last frame's records";
+
+        frame();
+        EXPECT_EQ(destruction.mScene->GetStepCount(), steps + 3);
+        const std::vector<float> moved = kitNodes();
+        EXPECT_EQ(positionsOf(drawnRecords()), moved);
+        EXPECT_LT(lowestY(moved), lowestY(nodes)) << "still falling, and drawn so";
+        destruction.DestroyAllComps();
+    }
+    Morvek::gpDMMManager = saved;
+    Morvek::GetDMMServices() = savedServices;
+    Morvek::GetDisplayHooks() = savedHooks;
+    model.model.dmmData = nullptr;
+    device.Down();
 }
 
 TEST_F(ActorDisplayTest, LightingGroupsComeFromTheMarkerElseTheActorElseGroupZero)
