@@ -563,6 +563,47 @@ TEST_F(DemoFrame, TheGrenadeArcsToTheCratesAndItsBlastThrowsThem)
     EXPECT_TRUE(wood(MeanAround(after, lx, ly))) << "where it lies after the blast";
 }
 
+// A run that names "scorch" sets off a faint scorch blast at 2 s just in
+// front of the struck crate's face toward the camera: the decal matrix's
+// scorch-on-wood row leaves its blue square projected onto the crate's
+// model where the blast met the face, drawn by the opaque pass over the
+// crate's own colour. Before the blast (frame 50) the face is wood
+// throughout; after it (frame 75) blue at the hit and wood beside it.
+TEST_F(DemoFrame, TheScorchBlastLeavesItsDecalProjectedOntoTheStruckCratesFace)
+{
+    const fs::path snapshot = root / "scorch.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "scorch-75.bmp", "50,75", "QO_FRAME_SNAPSHOT",
+                                   {"NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=scorch"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    Picture before, after;
+    ASSERT_TRUE(LoadPicture((root / "scorch-50.bmp").string(), &before));
+    ASSERT_TRUE(LoadPicture((root / "scorch-75.bmp").string(), &after));
+    // The wood of the face, in the shade the hall's light leaves on it.
+    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 4; };
+    const auto blue = [](const Rgb& c) { return c.b > 150 && c.r < 110 && c.b > c.g + 40; };
+    // The hit on the face (z = -5.7) and a point on the face 0.15 m to its
+    // left, beyond the decal's square (0.15 m across).
+    const float hitX = 1.45f, hitY = 0.55f, faceZ = -5.7f;
+    const struct {
+        const char* what;
+        const Picture* picture;
+        float x;
+        bool scorched;
+    } cases[] = {
+        {"at the hit before the blast", &before, hitX, false},
+        {"at the hit after the blast", &after, hitX, true},
+        {"beside the hit after the blast", &after, hitX - 0.15f, false},
+    };
+    for (const auto& c : cases) {
+        int px = 0, py = 0;
+        Project(c.x, hitY, faceZ, *c.picture, &px, &py);
+        const Rgb seen = MeanAround(*c.picture, px, py);
+        EXPECT_EQ(blue(seen), c.scorched) << c.what << ": " << seen.r << " " << seen.g << " " << seen.b;
+        EXPECT_EQ(wood(seen), !c.scorched) << c.what << ": " << seen.r << " " << seen.g << " " << seen.b;
+    }
+}
+
 // With the player in the hall, the world's script has its grip lift the
 // crate off the slab at 4 s and throw it at the mark on the hall's back wall
 // at 6 s: at 5.5 s the crate hangs with its base more than a metre above the

@@ -466,9 +466,10 @@ bool Assemble(const ShaderCoded& s, std::vector<Variation>* variations, std::str
 }
 
 // Decals projected onto a model instance: the set's first n decals drawn
-// over the instance's own items in one pass. Each decal i has its world-to-
+// over the instance's own items in one pass. Each decal i has its model-to-
 // decal matrix TexMatrix<i> (the decal's square at u, v in 0 … 1), the
-// direction it was cast in Direction<i> and its age in Age<i>. The vertex
+// direction it was cast in Direction<i>, both in the model's own space so
+// that the decal moves with the instance, and its age in Age<i>. The vertex
 // shader hands the pixel shader (u, v, facing) per decal in t<i>, facing
 // being -N·direction (0 or more on faces turned toward the cast). The pixel
 // shader takes the texture × gColour where u and v lie in 0 … 1 and the face
@@ -482,11 +483,10 @@ constexpr int kProjectedAgeRegister = 3;             // pixel: gColour c0, hold 
 
 std::string ProjectedVertexRows(int n)
 {
-    std::string rows = "vs_2_0\ndcl_position v0\ndcl_normal v1\nm4x4 oPos, v0, c0\nm4x4 r0, v0, c4\n"
-                       "m3x3 r1.xyz, v1, c4\n";
+    std::string rows = "vs_2_0\ndcl_position v0\ndcl_normal v1\nm4x4 oPos, v0, c0\n";
     for (int i = 0; i < n; ++i) {
         char line[200];
-        std::snprintf(line, sizeof line, "m4x4 r2, r0, c%d\ndp3 r3.x, r1, c%d\nmov oT%d.xy, r2\nmov oT%d.z, -r3.x\n"
+        std::snprintf(line, sizeof line, "m4x4 r2, v0, c%d\ndp3 r3.x, v1, c%d\nmov oT%d.xy, r2\nmov oT%d.z, -r3.x\n"
                       "mov oT%d.w, r2.w\n", kProjectedTextureMatrixRegister + 4 * i, kProjectedDirectionRegister + i, i, i,
                       i);
         rows += line;
@@ -527,7 +527,6 @@ bool ProjectedDecalMaterial(const std::string& name, int n, MaterialFile* file, 
 {
     qo_test::ShaderAssembler vertex, pixel;
     vertex.AddFloatConstant("gLocalToProjection", 0, 4);
-    vertex.AddFloatConstant("gLocalToWorld", 4, 4);
     pixel.AddFloatConstant("gColour", 0);
     pixel.AddFloatConstant("FadeOutHold2", 1);
     pixel.AddFloatConstant("FadeOutFalloff2", 2);

@@ -236,3 +236,14 @@ if Plays("break") then
         dmm.ApplyRadialVuror(30, math.Vector(-1.55, 0.9, -9), 0.8)
     end)
 end
+
+-- A run that names "scorch" sets off a faint scorch blast at 2 seconds just
+-- in front of the struck crate's face toward the camera: the blast's hit on
+-- the crate's wood leaves the blue scorch decal projected onto the crate
+-- (CollisionMatrix_Decal.decalmatrix.xml), which holds for six seconds and
+-- fades out over the next two.
+if demo ~= nil and demo.only == "scorch" then
+    morvek.AtTime(2, function()
+        physics.SimulateExplosion(math.Vector(1.45, 0.55, -5.45), 0.001, 0.3, "Scorch")
+    end)
+end

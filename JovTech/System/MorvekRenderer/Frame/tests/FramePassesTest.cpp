@@ -1841,7 +1841,8 @@ TEST_F(DemoShaderPasses, AProjectedDecalDrawsItsTextureOnTheInstanceFadingAfterI
     InitRenderItemPool();
 
     // The 2 x 2 square 6 units in front of the camera; decal 0's half-metre
-    // square about its centre, decal 1's about (0.6, 0.6): u = 2 (x - cx) + 0.5.
+    // square about its centre, decal 1's about (0.6, 0.6), in the square's
+    // own space: u = 2 (x - cx) + 0.5.
     VintraMath::Mat44 world = VintraMath::Mat44::Identity();
     world.m[3][2] = -6.0f;
     RenderItem* item = nullptr;
@@ -1854,7 +1855,7 @@ TEST_F(DemoShaderPasses, AProjectedDecalDrawsItsTextureOnTheInstanceFadingAfterI
     for (int i = 0; i < 2; ++i) {
         VintraMath::Mat44 m = VintraMath::Mat44::Identity();
         m.m[0][0] = 2.0f, m.m[1][1] = 2.0f;
-        m.m[3][0] = 0.5f - 2.0f * centres[i][0], m.m[3][1] = 0.5f - 2.0f * centres[i][1], m.m[3][2] = 6.0f;
+        m.m[3][0] = 0.5f - 2.0f * centres[i][0], m.m[3][1] = 0.5f - 2.0f * centres[i][1];
         *matrices[i] = m;
     }
     ModelInstance instance;
