@@ -33,8 +33,10 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// Push and pop are the inner loop of a search: inlined into it, the search
+// keeps the heap's storage and key table in registers across the calls.
 template <class T, class KeyFn>
-void MinHeap<T, KeyFn>::push(const T& item)
+__attribute__((always_inline)) inline void MinHeap<T, KeyFn>::push(const T& item)
 {
     const T value = item;  // the item may live in this heap's storage
     mItems.push_back(value);
@@ -52,7 +54,7 @@ void MinHeap<T, KeyFn>::push(const T& item)
 }
 
 template <class T, class KeyFn>
-T MinHeap<T, KeyFn>::pop()
+__attribute__((always_inline)) inline T MinHeap<T, KeyFn>::pop()
 {
     const T out = mItems.front();
     const T moving = mItems.back();
