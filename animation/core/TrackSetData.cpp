@@ -10,9 +10,6 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Morvek::Animation {
 
@@ -655,9 +652,10 @@ inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* d
     f.bytes = int(p - data);
 }
 
-// The first N fields of two keys from the copy of their bytes.
+// The first N fields of two keys from their bytes (eight readable past each
+// field's first byte).
 template <int N>
-inline void ReadPackedKeyPair(TQPair& a, TQPair& b, PackedFields const& f, uint16_t format, const uint8_t* copy,
+inline void ReadPackedKeyPair(TQPair& a, TQPair& b, PackedFields const& f, uint16_t format, const uint8_t* bytes,
                               unsigned lead, TQPair const& def)
 {
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
@@ -668,7 +666,7 @@ inline void ReadPackedKeyPair(TQPair& a, TQPair& b, PackedFields const& f, uint1
         for (int i = 0; i < N; ++i) {
             const unsigned bit = start + f.offset[i];
             uint64_t word;
-            std::memcpy(&word, copy + bit / 8, sizeof word);
+            std::memcpy(&word, bytes + bit / 8, sizeof word);
             word = __builtin_bswap64(word);  // most significant bit first
             const uint32_t field = uint32_t(((word << (bit % 8)) >> 1) >> f.shift[i]);
             v[f.lane[i]] = float(int16_t(uint16_t(field + f.bias[i]))) * kInv32767 * f.factor[i];
@@ -698,22 +696,19 @@ void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* k
     const unsigned lead = unsigned(first % 8);
     const uint8_t* from = keyData + f.bytes + first / 8;
     const uint64_t streamBytes = (uint64_t(keyCount) * f.keyBits + 7) / 8;
-    uint8_t copy[48] = {};  // fields of at most 16 bits, six a key: 25 bytes and the reads' eight
-    if (first / 8 + 32 <= streamBytes) {
-#if defined(__SSE2__)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + 16),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
-#else
-        std::memcpy(copy, from, 32);
-#endif
-    } else {
+    // Fields are read eight bytes at a time: straight from the track while
+    // 32 bytes of it remain (the two keys cover at most 25 of them), from a
+    // zero-padded copy of the keys' bytes near its end.
+    const uint8_t* bytes = from;
+    uint8_t copy[48] = {};
+    if (first / 8 + 32 > streamBytes) {
         std::memcpy(copy, from, (lead + 2 * f.keyBits + 7) / 8);
+        bytes = copy;
     }
     if (f.count <= 3)
-        ReadPackedKeyPair<3>(a, b, f, format, copy, lead, def);
+        ReadPackedKeyPair<3>(a, b, f, format, bytes, lead, def);
     else
-        ReadPackedKeyPair<6>(a, b, f, format, copy, lead, def);
+        ReadPackedKeyPair<6>(a, b, f, format, bytes, lead, def);
 }
 
 // FindKeyIndex for one time kind.
