@@ -8,7 +8,9 @@
 
 #include "game/behaviours/BehaviorKit.h"
 
+#include "animation/core/ConstraintSolver.h"
 #include "animation/core/Controller.h"
+#include "animation/core/IKSolver.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "physics/CollisionSystem.h"
@@ -130,10 +132,92 @@ bool BehaviorSklMgr::SetIncomingTransforms(float multiplier, bool firstStart)
     return true;
 }
 
-void BehaviorSklMgr::ApplyAnimationConstraints(Morvek::ChoreManager*, std::vector<ART::Matrix44>&)
+void BehaviorSklMgr::ApplyAnimationConstraints(Morvek::ChoreManager* chores, std::vector<ART::Matrix44>& buffer)
 {
-    // The chore manager's planting solver lists no chains the kit's parts
-    // could take yet: the captured pose goes to the kit as animated.
+    // The planted limbs of the chore manager's solver: each slot with a plant
+    // in force names its end bone and the goal it computed (model space).
+    Controller* controller = ControllerOf(chores);
+    Morvek::Animation::ConstraintSolver* solver = chores ? chores->GetConstraintSolver() : nullptr;
+    Morvek::Animation::IKSolver* ik = chores ? chores->GetIKSolver() : nullptr;
+    if (!controller || !solver || !ik)
+        return;
+    const Mat44 world = ToMat(worldMatrix);
+    PlantChain chains[Morvek::Animation::ConstraintSolver::kMaxSlots];
+    int count = 0;
+    for (int s = 0; s < solver->GetSlotCount() && count < Morvek::Animation::ConstraintSolver::kMaxSlots; ++s) {
+        Morvek::Animation::ConstraintSlot const* slot = solver->GetSlot(s);
+        bool planted = false;
+        for (int e = 0; e < slot->entryCount; ++e)
+            planted = planted || Morvek::Animation::ConstraintSolver::IsEntryActive(slot->entries[e]);
+        if (!planted || slot->effectorBone < 0)
+            continue;
+        chains[count].endBone = slot->effectorBone;
+        chains[count].goal = ToKit(Mul(FromPair(slot->goalEffector), world));
+        ++count;
+    }
+    PlantChains(*controller->GetSkeleton(), *ik, chains, count, buffer);
+}
+
+int BehaviorSklMgr::PlantChains(Skeleton const& skeleton, Morvek::Animation::IKSolver& ik, PlantChain const* chains,
+                                int count, std::vector<ART::Matrix44>& buffer) const
+{
+    const int parts = std::min({partCount, int(partBoneIndices.size()), int(buffer.size())});
+    if (parts <= 0 || !chains)
+        return 0;
+    const int bones = skeleton.GetBoneCount();
+    const int* parents = skeleton.GetParents();
+    auto parentOf = [&](int bone) { return bone >= 0 && bone < bones ? parents[bone] : -1; };
+    auto partOf = [&](int bone) {
+        for (int p = 0; bone >= 0 && p < parts; ++p)
+            if (partBoneIndices[size_t(p)] == bone)
+                return p;
+        return -1;
+    };
+    const int rootBone = partBoneIndices[0];
+    int planted = 0;
+    for (int c = 0; c < count; ++c) {
+        const int end = chains[c].endBone;
+        const int mid = parentOf(end);
+        const int top = parentOf(mid);
+        const int chain[3] = {partOf(top), partOf(mid), partOf(end)};
+        if (chain[0] < 0 || chain[1] < 0 || chain[2] < 0 || rootBone < 0)
+            continue;
+        // The limb must hang from part 0's bone (or start at it).
+        bool under = false;
+        for (int b = top, guard = 0; b >= 0 && guard <= bones && !under; b = parentOf(b), ++guard)
+            under = b == rootBone;
+        if (!under)
+            continue;
+        VintraMath::TQPair joints[3], solved[3], goal;
+        for (int k = 0; k < 3; ++k)
+            joints[k].FromMatrix(ToMat(buffer[size_t(chain[k])]));
+        goal.FromMatrix(ToMat(chains[c].goal));
+        ik.SolveLimb(joints, goal, skeleton.FindHingeAxis(end), solved);
+        const Mat44 oldEnd = ToMat(buffer[size_t(chain[2])]);
+        for (int k = 0; k < 3; ++k)
+            buffer[size_t(chain[k])] = ToKit(FromPair(solved[k]));
+        // The end's change (old inverted, then new) carries every part that
+        // hangs from it, and theirs in turn.
+        Mat44 inverseOld;
+        VintraMath::Mat44InvertOrtho(inverseOld, oldEnd);
+        const Mat44 change = Mul(inverseOld, FromPair(solved[2]));
+        std::vector<int> open{chain[2]};
+        std::vector<char> moved(size_t(parts), 0);
+        moved[size_t(chain[0])] = moved[size_t(chain[1])] = moved[size_t(chain[2])] = 1;
+        while (!open.empty()) {
+            const int from = open.back();
+            open.pop_back();
+            for (int p = 0; p < parts && p < int(parentParts.size()); ++p) {
+                if (parentParts[size_t(p)] != from || moved[size_t(p)])
+                    continue;
+                moved[size_t(p)] = 1;
+                buffer[size_t(p)] = ToKit(Mul(ToMat(buffer[size_t(p)]), change));
+                open.push_back(p);
+            }
+        }
+        ++planted;
+    }
+    return planted;
 }
 
 bool BehaviorSklMgr::ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 const& world)

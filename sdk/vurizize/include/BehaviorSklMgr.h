@@ -22,6 +22,8 @@ namespace Morvek {
 class ChoreManager;
 namespace Animation {
 class Controller;
+class IKSolver;
+class Skeleton;
 }
 }
 
@@ -131,6 +133,17 @@ public:
     bool CaptureIncomingTransforms(Morvek::ChoreManager* chores, ART::Matrix44 const& world);
     bool SetIncomingTransforms(float multiplier, bool firstStart);
     void ApplyAnimationConstraints(Morvek::ChoreManager* chores, std::vector<ART::Matrix44>& buffer);
+    // One planted limb: its end bone and where the end must go (world space).
+    struct PlantChain {
+        int32_t endBone = -1;
+        ART::Matrix44 goal;
+    };
+    // Bends each chain whose end bone, the end's parent and grandparent are
+    // all volume bones under part 0's bone so that its end takes the goal,
+    // and moves the parts hanging from the end part along with it. Other
+    // chains leave the buffer as it was. Answers how many chains were bent.
+    int PlantChains(Morvek::Animation::Skeleton const& skeleton, Morvek::Animation::IKSolver& ik,
+                    PlantChain const* chains, int count, std::vector<ART::Matrix44>& buffer) const;
     bool ApplyKitPose(Morvek::ChoreManager* chores, ART::Matrix44 const& world);
     bool AfterPhysicsUpdate(float dt, Morvek::ChoreManager* chores, ART::Matrix44 const& world);
     // Watches the links of the held body for stretch; a limb caught on the
