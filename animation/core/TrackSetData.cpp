@@ -373,26 +373,49 @@ float GetKeyTime(uint16_t format, const uint8_t* keyTimes, int key)
     }
 }
 
+namespace {
+
+// FindKeyIndex for a time kind in frames.
+template <int Kind>
+inline uint32_t KeyFrameOf(const uint8_t* keyTimes, int key)
+{
+    if constexpr (Kind == 1)
+        return keyTimes[key];
+    else if constexpr (Kind == 2)
+        return LoadU16(keyTimes + 2 * key);
+    else
+        return FloatKeyFrame(LoadF32(keyTimes + 4 * key));
+}
+
+template <int Kind>
+inline int FindFrameKeyIndex(uint32_t f, const uint8_t* keyTimes, int keyCount)
+{
+    if (f < KeyFrameOf<Kind>(keyTimes, 0))
+        return -1;
+    int lo = 0, hi = keyCount, mid = keyCount >> 1;
+    while (lo < mid) {
+        const uint32_t k = KeyFrameOf<Kind>(keyTimes, mid);
+        if (k == f)
+            return mid;
+        if (f < k)
+            hi = mid;
+        else
+            lo = mid;
+        mid = (lo + hi) >> 1;
+    }
+    return mid;
+}
+
+} // namespace
+
 int FindKeyIndex(int frame, uint16_t format, const uint8_t* keyTimes, int keyCount)
 {
     if (keyCount <= 0)
         return -1;
-    if (TimeKind(format) != 4) {
-        const uint32_t f = uint32_t(frame);
-        if (f < KeyFrame(format, keyTimes, 0))
-            return -1;
-        int lo = 0, hi = keyCount, mid = keyCount >> 1;
-        while (lo < mid) {
-            const uint32_t k = KeyFrame(format, keyTimes, mid);
-            if (k == f)
-                return mid;
-            if (f < k)
-                hi = mid;
-            else
-                lo = mid;
-            mid = (lo + hi) >> 1;
-        }
-        return mid;
+    switch (TimeKind(format)) {
+    case 1: return FindFrameKeyIndex<1>(uint32_t(frame), keyTimes, keyCount);
+    case 2: return FindFrameKeyIndex<2>(uint32_t(frame), keyTimes, keyCount);
+    default: break;
     }
     const float time = float(uint32_t(frame)) * kFrameDuration;
     if (LoadF32(keyTimes) > time)
@@ -709,37 +732,6 @@ void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* k
         ReadPackedKeyPair<3>(a, b, f, format, bytes, lead, def);
     else
         ReadPackedKeyPair<6>(a, b, f, format, bytes, lead, def);
-}
-
-// FindKeyIndex for one time kind.
-template <int Kind>
-inline uint32_t KeyFrameOf(const uint8_t* keyTimes, int key)
-{
-    if constexpr (Kind == 1)
-        return keyTimes[key];
-    else if constexpr (Kind == 2)
-        return LoadU16(keyTimes + 2 * key);
-    else
-        return FloatKeyFrame(LoadF32(keyTimes + 4 * key));
-}
-
-template <int Kind>
-inline int FindFrameKeyIndex(uint32_t f, const uint8_t* keyTimes, int keyCount)
-{
-    if (f < KeyFrameOf<Kind>(keyTimes, 0))
-        return -1;
-    int lo = 0, hi = keyCount, mid = keyCount >> 1;
-    while (lo < mid) {
-        const uint32_t k = KeyFrameOf<Kind>(keyTimes, mid);
-        if (k == f)
-            return mid;
-        if (f < k)
-            hi = mid;
-        else
-            lo = mid;
-        mid = (lo + hi) >> 1;
-    }
-    return mid;
 }
 
 // The first key of the pair to blend and the weight of the second.
