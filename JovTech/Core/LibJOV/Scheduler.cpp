@@ -91,21 +91,28 @@ uint32_t WakeSleepers(SchedulerState& s, uint32_t count)
     return woken;
 }
 
-bool AnyEntriesToTake(SchedulerState& s)
+// Looks at each scheduled list as Execute does: the visit is announced and
+// the slot checked again before the list is read, so a list unscheduled
+// meanwhile (and perhaps freed after WaitUntilNotVisited) is never touched.
+bool AnyEntriesToTake(SchedulerState& s, SchedulerThread& t)
 {
-    for (uint32_t i = 0; i < s.slotCount; ++i) {
-        const TaskList* list = s.slots[i].load();
-        if (list && list->HasEntriesToTake())
-            return true;
+    bool any = false;
+    for (uint32_t i = 0; i < s.slotCount && !any; ++i) {
+        TaskList* list = s.slots[i].load();
+        if (!list)
+            continue;
+        t.visiting.store(list);
+        any = s.slots[i].load() == list && list->HasEntriesToTake();
+        t.visiting.store(nullptr);
     }
-    return false;
+    return any;
 }
 
 // A thread just woken for a kick wakes up to two of the sleepers the kick
 // still wants, as long as something is left to take: the wake-ups spread
 // over the woken threads instead of queueing on the kicking one, and stop
 // once the work is gone.
-void PassOnWakes(SchedulerState& s)
+void PassOnWakes(SchedulerState& s, SchedulerThread& t)
 {
     for (int k = 0; k < 2; ++k) {
         uint32_t wanted = s.wakesWanted.load();
@@ -113,7 +120,7 @@ void PassOnWakes(SchedulerState& s)
             if (wanted == 0)
                 return;
         } while (!s.wakesWanted.compare_exchange_weak(wanted, wanted - 1));
-        if (!AnyEntriesToTake(s) || WakeSleepers(s, 1) == 0) {
+        if (!AnyEntriesToTake(s, t) || WakeSleepers(s, 1) == 0) {
             s.wakesWanted.store(0);  // nothing left to take, or nobody left asleep
             return;
         }
@@ -130,7 +137,7 @@ DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
         if (t->state.load() != 0)
             break;
         if (woken)
-            PassOnWakes(s);
+            PassOnWakes(s, *t);
         t->seenKicks = s.kicks.load();
         t->entry();
     }
