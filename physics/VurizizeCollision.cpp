@@ -4,9 +4,6 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include <ARTContext.h>
-#include <BehaviorSklMgr.h>
-
-#include <algorithm>
 
 #include "hkpRigidBody.h"
 
@@ -41,13 +38,6 @@ private:
     const ART::Context* m_kit;
 };
 
-uint32_t RenOf(const MorvekPhysicsEntity_Base* entity, const MorvekPhysicsPhantomObject* character)
-{
-    if (entity)
-        return entity->owner;
-    return character ? character->owner : 0u;
-}
-
 } // namespace
 
 VurizizeCollisionFilter::~VurizizeCollisionFilter()
@@ -71,18 +61,6 @@ bool VurizizeCollisionFilter::Initialize()
 
 void VurizizeCollisionListener::ContactCallback(const MorvekPhysics::CollisionData& data)
 {
-    if (manager == nullptr)
-        return;
-    BehaviorData::ParameterOverrideData block;
-    block.SetParamB(0, boneCrc);
-    block.SetParamA(0, data.speed);
-    block.SetVector(0, data.position[0], data.position[1], data.position[2]);
-    block.SetParamC(0, int32_t(RenOf(data.otherEntity, data.otherCharacter)));
-    block.SetParamC(1, int32_t(RenOf(data.ownEntity, data.ownCharacter)));
-    BehaviorContact contact;
-    std::copy(data.position, data.position + 3, contact.position);
-    contact.strength = data.speed;
-    contact.value = data.otherMass;
-    contact.entity = data.otherEntity;
-    manager->DeliverEvent(BehaviorData::Feedback::kContactEvent, block, &contact);
+    if (manager != nullptr)
+        Deliver(data);
 }

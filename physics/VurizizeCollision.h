@@ -36,15 +36,17 @@ private:
     hkpCollisionFilter* m_behaviorFilter = nullptr;
 };
 
-// Reports each contact on one part of a pooled behaviour body to the
-// listeners of the manager holding the body, as event 13 with a block of
-// the part's bone CRC (body part 0), the contact's speed (float 0), its
-// position (vector 0) and the user values of the other and the own entity
-// (ints 0 and 1). While the body is free (no manager) it is silent.
+// Hears the contacts on one part of a pooled behaviour body. While a manager
+// holds the body, each contact goes on to Deliver, where the behaviour glue
+// turns it into the manager's event; while the body is free (no manager) the
+// part is silent. Physics knows the manager by its address only.
 class VurizizeCollisionListener : public MorvekCollisionListener {
 public:
     void ContactCallback(const MorvekPhysics::CollisionData& data) override;
 
     BehaviorSklMgr* manager = nullptr;
-    uint32_t boneCrc = 0;
+    uint32_t boneCrc = 0;  // the part's volume bone
+
+protected:
+    virtual void Deliver(const MorvekPhysics::CollisionData& data) = 0;
 };

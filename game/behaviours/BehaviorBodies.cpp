@@ -108,7 +108,7 @@ void BehaviorData::AssetInfo::CreateBodyPool(int32_t count)
             auto* entity = new MorvekPhysicsEntity_Havok(nullptr, rigid);
             entity->SetTypeFlags(kPooledTypeFlags);
             entity->SetCollisionFlags(entity->GetCollisionFlags() | kPooledCollisionBit, true);
-            auto* listener = new VurizizeCollisionListener;
+            auto* listener = new BehaviorPartListener;
             listener->boneCrc = volumeBoneCrcs[size_t(k)];
             entity->AddEntityListenerEntry(listener);
             body.parts[size_t(k)] = entity;

@@ -1,5 +1,5 @@
-// The kit's reports on a pooled body, turned into override blocks and the
-// small event codes the listeners know.
+// The kit's reports on a pooled body and the contacts on its parts, turned
+// into override blocks and the small event codes the listeners know.
 #include <BehaviorData.h>
 #include <BehaviorSklMgr.h>
 
@@ -8,6 +8,7 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,4 +149,31 @@ int BehaviorData::Feedback::onBehaviourEvent()
     const int code = EventCode(NameCrc(name), event);
     owner->DeliverEvent(code, event, nullptr);
     return -1;
+}
+
+namespace {
+
+uint32_t RenOf(const MorvekPhysicsEntity_Base* entity, const MorvekPhysicsPhantomObject* character)
+{
+    if (entity)
+        return entity->owner;
+    return character ? character->owner : 0u;
+}
+
+} // namespace
+
+void BehaviorPartListener::Deliver(const MorvekPhysics::CollisionData& data)
+{
+    Block block;
+    block.SetParamB(0, boneCrc);
+    block.SetParamA(0, data.speed);
+    block.SetVector(0, data.position[0], data.position[1], data.position[2]);
+    block.SetParamC(0, int32_t(RenOf(data.otherEntity, data.otherCharacter)));
+    block.SetParamC(1, int32_t(RenOf(data.ownEntity, data.ownCharacter)));
+    BehaviorContact contact;
+    std::copy(data.position, data.position + 3, contact.position);
+    contact.strength = data.speed;
+    contact.value = data.otherMass;
+    contact.entity = data.otherEntity;
+    manager->DeliverEvent(BehaviorData::Feedback::kContactEvent, block, &contact);
 }

@@ -8,13 +8,23 @@
 #include <ARTContext.h>
 #include <BehaviorData.h>
 
+#include "physics/VurizizeCollision.h"
+
 #include "JovTech/Core/LibJOV/JovMutex.h"
 
 #include <expat.h>
 
 #include <cstdint>
 
-class VurizizeCollisionFilter;
+// The listener on each part of a pooled body: a contact while a manager holds
+// the body reaches the manager's receivers as event 13, with a block of the
+// part's bone CRC (body part 0), the contact's speed (float 0), its position
+// (vector 0) and the user values of the other and the own entity (ints 0 and
+// 1), and the contact beside it (the other entity and its mass).
+class BehaviorPartListener final : public VurizizeCollisionListener {
+protected:
+    void Deliver(const MorvekPhysics::CollisionData& data) override;
+};
 
 // The kit's messages go nowhere: nothing of the game reads them.
 class ARTLogger : public NMutils::BasicLogger {

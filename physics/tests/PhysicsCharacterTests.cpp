@@ -6,7 +6,6 @@
 #include "physics/tests/CharacterRoom.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
-#include <BehaviorSklMgr.h>
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
@@ -619,60 +618,28 @@ TEST_F(CharacterShapesTest, AMissingOrBrokenShapesAssetLoadsNothing)
     EXPECT_EQ(broken->KitCharacter()->GetShapeCount(), 0u);
 }
 
-TEST(VurizizeCollisionTest, ContactsReachTheManagersListenersInOrderAndNothingWithoutAManager)
+TEST(VurizizeCollisionTest, AContactGoesOnToTheGlueOnlyWhileAManagerHoldsTheBody)
 {
-    VurizizeCollisionListener listener;
+    // The glue's side, which turns a contact into the manager's event.
+    struct Heard : VurizizeCollisionListener {
+        void Deliver(const MorvekPhysics::CollisionData& data) override { speeds.push_back(data.speed); }
+        std::vector<float> speeds;
+    };
+    Heard listener;
+    listener.boneCrc = 0xB0E5u;
     MorvekPhysics::CollisionData data;
     data.speed = 4.5f;
-    data.otherMass = 3.0f;
-    data.position[0] = 1, data.position[1] = 2, data.position[2] = 3;
-    MorvekPhysicsEntity_Havok other, own;
-    other.owner = 0x10005;
-    own.owner = 0x20007;
-    data.otherEntity = &other;
-    data.ownEntity = &own;
-
-    struct Heard : BehaviorFeedback {
-        Heard(std::vector<std::string>& log, const char* name) : log(log), name(name) {}
-        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& p, BehaviorContact const* c) override
-        {
-            log.push_back(name);
-            EXPECT_EQ(index, 13);
-            uint32_t bone = 0;
-            float speed = 0.0f, y = 0.0f;
-            int32_t first = 0, second = 0;
-            EXPECT_TRUE(p.GetParamB(0, bone));
-            EXPECT_EQ(bone, 0xB0E5u);
-            EXPECT_TRUE(p.GetParamA(0, speed));
-            EXPECT_EQ(speed, 4.5f);
-            EXPECT_TRUE(p.GetVectorY(0, y));
-            EXPECT_EQ(y, 2.0f);
-            EXPECT_TRUE(p.GetParamC(0, first));
-            EXPECT_TRUE(p.GetParamC(1, second));
-            EXPECT_EQ(uint32_t(first), 0x10005u);
-            EXPECT_EQ(uint32_t(second), 0x20007u);
-            ASSERT_NE(c, nullptr);
-            EXPECT_EQ(c->strength, 4.5f);
-            EXPECT_EQ(c->value, 3.0f);
-            EXPECT_EQ(c->position[2], 3.0f);
-            EXPECT_EQ(c->entity, other);
-        }
-        std::vector<std::string>& log;
-        const char* name;
-        const MorvekPhysicsEntity_Base* other = nullptr;
-    };
-    std::vector<std::string> heard;
-    Heard first(heard, "first"), second(heard, "second");
-    first.other = second.other = &other;
-    BehaviorSklMgr manager;
-    manager.AddFeedback(&first);
-    manager.AddFeedback(&second);
-    listener.boneCrc = 0xB0E5u;
     listener.ContactCallback(data);  // the body is free: nobody hears
-    EXPECT_TRUE(heard.empty());
-    listener.manager = &manager;
+    EXPECT_TRUE(listener.speeds.empty());
+    int holder = 0;  // physics only keeps the manager's address
+    listener.manager = reinterpret_cast<BehaviorSklMgr*>(&holder);
     listener.ContactCallback(data);
-    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+    data.speed = 1.0f;
+    listener.ContactCallback(data);
+    EXPECT_EQ(listener.speeds, (std::vector<float>{4.5f, 1.0f}));
+    listener.manager = nullptr;
+    listener.ContactCallback(data);
+    EXPECT_EQ(listener.speeds.size(), 2u);
 }
 
 class VurizizeFilterTest : public PhysicsFixture {};

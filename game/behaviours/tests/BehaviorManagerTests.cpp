@@ -258,10 +258,13 @@ struct HeardContact : BehaviorFeedback {
         codes.push_back(index);
         block.CopyFrom(params);
         hadContact = contact != nullptr;
+        if (contact)
+            heardContact = *contact;
     }
     std::vector<int> codes;
     Params block;
     bool hadContact = false;
+    BehaviorContact heardContact;
 };
 
 TEST_F(BehaviorManagerTest, AContactOnAPartReachesTheCharactersReceiversAsEvent13)
@@ -277,6 +280,7 @@ TEST_F(BehaviorManagerTest, AContactOnAPartReachesTheCharactersReceiversAsEvent1
     MorvekPhysics::CollisionData data;
     data.position[0] = 1.0f, data.position[1] = 2.0f, data.position[2] = 3.0f;
     data.speed = 4.5f;
+    data.otherMass = 3.0f;
     data.ownEntity = Part(body, 2);
     data.otherEntity = &crate;
     body.listeners[2]->ContactCallback(data);
@@ -296,6 +300,10 @@ TEST_F(BehaviorManagerTest, AContactOnAPartReachesTheCharactersReceiversAsEvent1
         EXPECT_TRUE(heard->block.GetParamC(1, own));
         EXPECT_EQ(other, 5);
         EXPECT_EQ(own, 77);
+        EXPECT_FLOAT_EQ(heard->heardContact.strength, 4.5f);
+        EXPECT_FLOAT_EQ(heard->heardContact.value, 3.0f);
+        EXPECT_FLOAT_EQ(heard->heardContact.position[2], 3.0f);
+        EXPECT_EQ(heard->heardContact.entity, &crate);
     }
     // A free body's contacts reach nobody.
     ASSERT_TRUE(m.Deactivate(nullptr));
