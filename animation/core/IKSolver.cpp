@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kTinyLengthSq = 1.1920929e-7f;
 constexpr float kReachTolerance = 0.001f;
+constexpr float kStretchTolerance = 1e-6f;  // of the limb's length
 
 struct Circle {
     Vec4 centre;
@@ -106,6 +107,11 @@ IKSolver::IKSolver() = default;
 
 float IKSolver::HingeStep(float current, float desired) const
 {
+    // Bending away from straight is never damped: a limb animated nearly
+    // straight whose goal comes nearer bends all the way to it, rather than
+    // falling short and leaving the difference to the stretch.
+    if (desired <= current)
+        return desired - current;
     float excess = 0.0f;
     if (current > kPi) {
         excess = kPi - current;
@@ -212,10 +218,14 @@ void IKSolver::SolveLimb(TQPair const joints[3], TQPair const& goal, Vec4 const*
 
     // Stretch toward the goal, by at most the largest length change.
     float const endDistance = Length(Sub(J[2].t, J[0].t));
+    float const goalDistance = Length(Sub(G.t, J[0].t));
     float const total = Length(Sub(J[1].t, J[0].t)) + Length(Sub(J[2].t, J[1].t));
-    if (endDistance > 0.0f && total > 0.0f) {
+    // An end the hinge brought to the goal's distance keeps the bones as
+    // they are: a goal at the root (folded limb, end a rounding error from
+    // it) would otherwise read as a ratio far from 1.
+    if (endDistance > 0.0f && total > 0.0f && std::fabs(goalDistance - endDistance) > kStretchTolerance * total) {
         float const limit = mMaxLimbStretch / total;
-        float const s = std::clamp(Length(Sub(G.t, J[0].t)) / endDistance - 1.0f, -limit, limit);
+        float const s = std::clamp(goalDistance / endDistance - 1.0f, -limit, limit);
         Vec4 const move = Scale(Sub(J[1].t, J[0].t), s);
         J[1].t = Add(J[1].t, move);
         J[2].t = Add(J[2].t, move);

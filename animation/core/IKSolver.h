@@ -53,8 +53,9 @@ public:
     float GetMaxLimbStretch() const { return mMaxLimbStretch; }
     float GetMaxRootMovement() const { return mMaxRootMovement; }
 
-    // The hinge's change from angle current to angle desired (radians),
-    // damped above the threshold so that the limb never snaps straight.
+    // The hinge's change from angle current to angle desired (radians).
+    // Straightening is damped above the threshold so that the limb never
+    // snaps straight; bending is not.
     float HingeStep(float current, float desired) const;
 
 private:

@@ -99,7 +99,68 @@ TEST(IKSolver, ReachableGoalIsReachedWithTheBonesKeptAndTheHingeBentAboutItsAxis
     }
 }
 
-TEST(IKSolver, HingeFollowsTheDesiredAngleOnlyBelowTheDampingThreshold)
+TEST(IKSolver, ALimbKeepsItsBoneLengthsAndItsJointsAloneReachAGoalInReach)
+{
+    // threshold and stretch: the solver's settings (degrees, length); a
+    // threshold of 180 and no stretch leave the limb nothing but its joints.
+    // reached: the end takes the goal; else the limb lies straight toward it.
+    struct Case {
+        char const* what;
+        float threshold, stretch;
+        TQPair joints[3];
+        Vec4 const* axis;
+        TQPair goal;
+        bool reached;
+    };
+    Leg const leg;
+    // 0.453 a bone, the knee 0.05 off the hip–ankle line: nearly straight.
+    TQPair const straightish[3] = {Move(0, 0, 0), Move(0, -0.45f, -0.05f), Move(0, -0.9f, 0)};
+    TQPair const straightishForward[3] = {Move(0, 0, 0), Move(0, -0.45f, 0.05f), Move(0, -0.9f, 0)};
+    Vec4 const forward(1, 0, 0);  // the knee's own axis: bends it toward +z
+    float const full = 2.0f * std::sqrt(1.25f);
+    Vec4 const down = Scale(Vec4(0.3f, -1.0f, 0.4f), 1.0f / std::sqrt(1.25f));
+    Case const cases[] = {
+        {"well in reach, nearly straight, bent back", 145, 0.1f, {straightish[0], straightish[1], straightish[2]},
+         nullptr, Move(0.1f, -0.8f, 0.05f), true},
+        {"well in reach, nearly straight, bent forward", 145, 0.1f,
+         {straightishForward[0], straightishForward[1], straightishForward[2]}, nullptr, Move(0.1f, -0.8f, 0.05f),
+         true},
+        {"well in reach, nearly straight, own axis", 145, 0.1f,
+         {straightishForward[0], straightishForward[1], straightishForward[2]}, &forward,
+         TQPair(Vec4(0, -0.7f, 0.2f), PoseTest::TurnZ(0.3f)), true},
+        {"in reach, bent", 145, 0.1f, {leg.joints[0], leg.joints[1], leg.joints[2]}, nullptr,
+         TQPair(Vec4(0.3f, 0.4f, 0.5f), PoseTest::TurnZ(-0.5f)), true},
+        {"at full reach", 180, 0.0f, {leg.joints[0], leg.joints[1], leg.joints[2]}, nullptr,
+         Move(leg.joints[0].t.x + full * down.x, leg.joints[0].t.y + full * down.y, leg.joints[0].t.z + full * down.z),
+         true},
+        {"beyond reach", 180, 0.0f, {leg.joints[0], leg.joints[1], leg.joints[2]}, nullptr, Move(2, -3, 1), false},
+        {"at the root", 145, 0.1f, {leg.joints[0], leg.joints[1], leg.joints[2]}, nullptr, leg.joints[0], true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        IKSolver ik;
+        ik.SetHingeDampingThresholdDegrees(c.threshold);
+        ik.SetMaxLimbStretch(c.stretch);
+        TQPair out[3];
+        ik.SolveLimb(c.joints, c.goal, c.axis, out);
+        for (auto const& t : out)
+            ASSERT_TRUE(Finite(t));
+        EXPECT_NEAR(Length(Sub(out[1].t, out[0].t)), Length(Sub(c.joints[1].t, c.joints[0].t)), 1e-5f);
+        EXPECT_NEAR(Length(Sub(out[2].t, out[1].t)), Length(Sub(c.joints[2].t, c.joints[1].t)), 1e-5f);
+        EXPECT_NEAR(Length(Sub(out[0].t, c.joints[0].t)), 0.0f, 1e-5f);
+        if (c.reached) {
+            EXPECT_NEAR(Length(Sub(out[2].t, c.goal.t)), 0.0f, 1e-4f);
+            continue;
+        }
+        Vec4 const limb = Sub(out[2].t, out[0].t);
+        Vec4 const wanted = Sub(c.goal.t, out[0].t);
+        EXPECT_NEAR(Dot(limb, wanted) / (Length(limb) * Length(wanted)), 1.0f, 1e-5f);
+        EXPECT_NEAR(Length(limb), Length(Sub(c.joints[1].t, c.joints[0].t)) + Length(Sub(c.joints[2].t, c.joints[1].t)),
+                    1e-4f);
+    }
+}
+
+TEST(IKSolver, HingeFollowsTheDesiredAngleExceptWhereItStraightensPastTheDampingThreshold)
 {
     struct Case {
         float threshold;  // degrees
@@ -109,7 +170,7 @@ TEST(IKSolver, HingeFollowsTheDesiredAngleOnlyBelowTheDampingThreshold)
     Case const cases[] = {
         {180.0f, 1.0f, 3.0f, false},  {180.0f, 3.0f, 0.5f, false}, {180.0f, 3.5f, 2.0f, false},
         {145.0f, 1.0f, 2.0f, false},  {145.0f, 2.0f, 1.0f, false}, {145.0f, 1.0f, 3.1f, true},
-        {145.0f, 2.6f, 3.1f, true},   {145.0f, 3.1f, 1.0f, true},
+        {145.0f, 2.6f, 3.1f, true},   {145.0f, 3.1f, 1.0f, false}, {145.0f, 3.5f, 2.0f, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.threshold << "° " << c.current << " → " << c.desired);
@@ -184,7 +245,7 @@ TEST(IKSolver, KneeBendsTheWayItIsBentWhicheverWayItsAxisPoints)
     // about +x the same pose reads as bent far past straight. Either way a
     // goal in reach is reached with the knee still forward. A knee only a
     // little past straight is over-extended: it comes back to bend about its
-    // axis (damped on the way, so not all the way to the goal).
+    // axis, all the way to the goal.
     struct Case {
         char const* what;
         Vec4 axis;
@@ -200,7 +261,7 @@ TEST(IKSolver, KneeBendsTheWayItIsBentWhicheverWayItsAxisPoints)
         {"axis reversed, nearer", Vec4(1, 0, 0), {leg.joints[0], leg.joints[1], leg.joints[2]}, Move(0, 0.6f, 0.2f), true},
         {"axis reversed, further", Vec4(1, 0, 0), {leg.joints[0], leg.joints[1], leg.joints[2]}, Move(0.1f, 0.2f, 0.1f), true},
         {"just past straight, nearer", Vec4(-1, 0, 0), {overStraight[0], overStraight[1], overStraight[2]},
-         Move(0, 0.5f, 0), false},
+         Move(0, 0.5f, 0), true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
