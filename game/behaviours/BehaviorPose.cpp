@@ -197,24 +197,27 @@ int BehaviorSklMgr::PlantChains(Skeleton const& skeleton, Morvek::Animation::IKS
         for (int k = 0; k < 3; ++k)
             buffer[size_t(chain[k])] = ToKit(FromPair(solved[k]));
         // The end's change (old inverted, then new) carries every part that
-        // hangs from it, and theirs in turn.
+        // hangs from it, and theirs in turn: a part rides along when its
+        // line of parent parts reaches the end part before leaving the limb
+        // or the parts (a cycle of parents runs out of steps). Found by
+        // walking up, so a frame's planting allocates nothing.
         Mat44 inverseOld;
         VintraMath::Mat44InvertOrtho(inverseOld, oldEnd);
         const Mat44 change = Mul(inverseOld, FromPair(solved[2]));
-        std::vector<int> open{chain[2]};
-        std::vector<char> moved(size_t(parts), 0);
-        moved[size_t(chain[0])] = moved[size_t(chain[1])] = moved[size_t(chain[2])] = 1;
-        while (!open.empty()) {
-            const int from = open.back();
-            open.pop_back();
-            for (int p = 0; p < parts && p < int(parentParts.size()); ++p) {
-                if (parentParts[size_t(p)] != from || moved[size_t(p)])
-                    continue;
-                moved[size_t(p)] = 1;
-                buffer[size_t(p)] = ToKit(Mul(ToMat(buffer[size_t(p)]), change));
-                open.push_back(p);
+        const int linked = std::min(parts, int(parentParts.size()));
+        auto ridesOnEnd = [&](int p) {
+            for (int steps = 0; steps < linked; ++steps) {
+                p = parentParts[size_t(p)];
+                if (p == chain[2])
+                    return true;
+                if (p < 0 || p >= linked || p == chain[0] || p == chain[1])
+                    return false;
             }
-        }
+            return false;
+        };
+        for (int p = 0; p < linked; ++p)
+            if (p != chain[0] && p != chain[1] && p != chain[2] && ridesOnEnd(p))
+                buffer[size_t(p)] = ToKit(Mul(ToMat(buffer[size_t(p)]), change));
         ++planted;
     }
     return planted;

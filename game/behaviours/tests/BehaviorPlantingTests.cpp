@@ -5,6 +5,7 @@
 
 #include "animation/core/IKSolver.h"
 #include "animation/core/Skeleton.h"
+#include "JovTech/System/Tonvel/tests/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,11 @@ TEST(BehaviorPlanting, OnlyALimbOfThreeVolumeBonesUnderPartZeroTakesItsGoal)
         chain.endBone = c.endBone;
         chain.goal = PlacedAt(foot.m[3][0], foot.m[3][1] + 0.1f, foot.m[3][2] + 0.1f);
         IKSolver ik;
-        EXPECT_EQ(mgr.PlantChains(*skeleton, ik, &chain, 1, buffer), c.planted ? 1 : 0);
+        // Planting runs every frame for every planted limb: it allocates nothing.
+        TonvelTest::StartCountingAllocations();
+        const int bent = mgr.PlantChains(*skeleton, ik, &chain, 1, buffer);
+        EXPECT_EQ(TonvelTest::StopCountingAllocations(), 0);
+        EXPECT_EQ(bent, c.planted ? 1 : 0);
         if (!c.planted) {
             for (int p = 0; p < kLimbBones; ++p)
                 EXPECT_TRUE(SameTransform(buffer[size_t(p)], captured[size_t(p)])) << "part " << p;
