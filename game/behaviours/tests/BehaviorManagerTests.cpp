@@ -336,6 +336,42 @@ TEST_F(BehaviorManagerTest, AClonedPartStandsAloneAndAnEmptyPoolGivesNone)
     EXPECT_EQ(clone->GetWorld(), nullptr);
     EXPECT_EQ(m.ClonePartBody(6), nullptr);
     copy.reset();
+    // Every part's copy is unscaled: each leaf shape keeps the part's own
+    // size (sphere radius, box half extents, capsule radius and length) and
+    // the body its mass; it is typed 2 and its word loses the pool's 0xC0000.
+    auto size = [](const MorvekPhysicsEntity_Havok& e) {
+        std::vector<MorvekPhysics::SphereShapeDesc> spheres;
+        std::vector<MorvekPhysics::BoxShapeDesc> boxes;
+        std::vector<MorvekPhysics::CapsuleShapeDesc> capsules;
+        std::vector<float> out;
+        e.GetShapeInfoLists(&spheres, &boxes, &capsules, nullptr, nullptr, nullptr, nullptr, nullptr);
+        for (const auto& sphere : spheres)
+            out.push_back(sphere.radius);
+        for (const auto& box : boxes)
+            out.insert(out.end(), {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z});
+        for (const auto& capsule : capsules) {
+            const float d[3] = {capsule.end2.x - capsule.end1.x, capsule.end2.y - capsule.end1.y,
+                                capsule.end2.z - capsule.end1.z};
+            out.insert(out.end(), {capsule.radius, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])});
+        }
+        return out;
+    };
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(::testing::Message() << "part " << k);
+        const MorvekPhysicsEntity_Havok* part = Part(*mAsset->bodies.front(), k);
+        std::unique_ptr<MorvekPhysicsEntity_Base> owned(m.ClonePartBody(k));
+        ASSERT_NE(owned, nullptr);
+        auto* each = static_cast<MorvekPhysicsEntity_Havok*>(owned.get());
+        const std::vector<float> want = size(*part), got = size(*each);
+        ASSERT_FALSE(want.empty());
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-6f) << i;
+        EXPECT_NEAR(each->GetRigidBody()->getMass(), part->GetRigidBody()->getMass(), 1e-5f);
+        EXPECT_EQ(each->GetTypeFlags(), 0x2u);
+        EXPECT_NE(part->GetCollisionFlags() & 0xC0000u, 0u);
+        EXPECT_EQ(each->GetCollisionFlags(), part->GetCollisionFlags() & ~0xC0000u);
+    }
     Pool(0);
     EXPECT_EQ(m.ClonePartBody(1), nullptr);
 }
