@@ -120,6 +120,9 @@ TEST(BehaviorPlanting, OnlyALimbOfThreeVolumeBonesUnderPartZeroTakesItsGoal)
         // The limb turns about its upper joint, which stays put; the knee moves.
         EXPECT_LT(Apart(buffer[1], captured[1]), 1e-4f);
         EXPECT_GT(Apart(buffer[2], captured[2]), 1e-3f);
+        // The goal is well within reach: the knee bends, the bones keep their lengths.
+        EXPECT_NEAR(Apart(buffer[1], buffer[2]), Apart(captured[1], captured[2]), 1e-5f);
+        EXPECT_NEAR(Apart(buffer[2], buffer[3]), Apart(captured[2], captured[3]), 1e-5f);
         // The toe rides on the foot: same place in the foot's frame as captured.
         float before[3], after[3];
         PointInFrame(captured[3], captured[4], before);
