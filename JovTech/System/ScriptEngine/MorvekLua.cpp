@@ -2,7 +2,6 @@
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovFile.h"
-#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -10,6 +9,7 @@
 #include "JovTech/System/ScriptEngine/EngineScriptModules.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/ScriptEngine/ScriptClock.h"
+#include "JovTech/System/ScriptEngine/ScriptHeap.h"
 #include "JovTech/System/ScriptEngine/ScriptModules.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "JovTech/System/ScriptEngine/modules/DebugScriptModules.h"
@@ -28,13 +28,10 @@ namespace MorvekLua {
 
 namespace {
 
-constexpr jov::AllocCategory kScriptAllocCategory = 19;
-// Lua's objects hold pointers and doubles' worth of alignment; 16 bytes
-// covers every object of the state.
-constexpr size_t kScriptAllocAlignment = 16;
 constexpr size_t kChunkNameSize = 260;
 
 lua_State* gState = nullptr;
+ScriptHeap* gHeap = nullptr;   // gState's allocator, closed after it
 enum SenderKey { kKeyMorvek, kKeySendMsg, kKeyBroadcastMsg, kKeyName, kKeyOwner, kKeyTarget, kKeyTime, kSenderKeyCount };
 int gSenderKeys[kSenderKeyCount];
 lua_State* gSenderKeysState = nullptr;   // the state the keys were made on
@@ -69,21 +66,6 @@ jov_mutex_t& StateMutex()
         return m;
     }();
     return *mutex;
-}
-
-// The Lua allocation function. Lua wants null back when memory runs out (it
-// then raises its memory error); the engine allocator throws instead.
-void* l_alloc_MorvekOverride(void*, void* block, size_t, size_t newSize)
-{
-    if (newSize == 0) {
-        jov_free(block);
-        return nullptr;
-    }
-    try {
-        return jov_realloc(block, kScriptAllocAlignment, newSize, kScriptAllocCategory);
-    } catch (...) {
-        return nullptr;
-    }
 }
 
 // Nothing to do: the Lua runtime ends the process after an error raised
@@ -261,12 +243,16 @@ StateLock::~StateLock()
 
 int Init()
 {
-    lua_State* L = lua_newstate(l_alloc_MorvekOverride, nullptr);
+    auto* heap = new ScriptHeap;
+    lua_State* L = heap->NewState();
     if (L != nullptr)
         lua_atpanic(L, Panic);
+    else
+        delete heap;
     {
         StateLock lock("Init");
         gState = L;
+        gHeap = L != nullptr ? heap : nullptr;
     }
     if (L == nullptr)
         return 0;
@@ -302,11 +288,18 @@ lua_State* GetState()
     return gState;
 }
 
+const ScriptHeap* GetHeap()
+{
+    return gHeap;
+}
+
 void Shutdown()
 {
     StateLock lock("Shutdown");
     if (gState != nullptr)
         lua_close(gState);
+    delete gHeap;   // after the close, which frees every block through it
+    gHeap = nullptr;
     gState = nullptr;
     gSenderKeysState = nullptr;
     ResetClock();

@@ -21,6 +21,8 @@ namespace MorvekLua {
 
 int Init();                        // creates the state, the globals and every engine module; the final collection's result
 lua_State* GetState();             // null before Init
+class ScriptHeap;
+const ScriptHeap* GetHeap();       // the state's allocator and its small-block cache (ScriptHeap.h); null before Init
 void Shutdown();                   // closes the state (tests and tools; the game keeps it until the process ends)
 
 // --- the script-state lock -----------------------------------------------
