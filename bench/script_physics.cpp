@@ -109,6 +109,7 @@ void BM_ScriptRayCasts(benchmark::State& state)
     }
     if (hits != kCasts)
         state.SkipWithError("a script cast missed its box");
+    state.counters["lua_kb"] = lua_gc(L, LUA_GCCOUNT, 0);
     state.SetItemsProcessed(state.iterations() * kCasts);
 }
 BENCHMARK(BM_ScriptRayCasts)->Unit(benchmark::kMillisecond);

@@ -300,39 +300,54 @@ void PushCastResultKeys(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// t[name] = the value on top (popped): t is the fresh result table, which
-// has no metatable, so a raw store is what lua_setfield would do.
-void SetCastResultField(lua_State* L, int table, int keys, CastResultKey key)
-{
-    lua_rawgeti(L, keys, key);
-    lua_insert(L, -2);
-    lua_rawset(L, table);
-}
-
+// The cast's result: { success, pos, norm, dist, [ren_id], [contactPoint] },
+// pushed on top. The table is fresh and has no metatable, so raw stores do
+// what lua_setfield would; the names come from the state's key table and
+// the vectors' metatable is looked up once.
 void PushCastResult(lua_State* L, bool hit, const CollisionSystem::CollisionResult& result, bool contact)
 {
     PushCastResultKeys(L);
     const int keys = lua_gettop(L);
+    const MorvekLua::VectorRun vectors(L);
     // Sized for the fields it gets.
     lua_createtable(L, 0, 4 + (result.ren ? 1 : 0) + (contact ? 1 : 0));
-    const int table = keys + 1;
+    const int table = lua_gettop(L);
+    lua_rawgeti(L, keys, kKeySuccess);
     lua_pushboolean(L, hit);
-    SetCastResultField(L, table, keys, kKeySuccess);
-    PushVec3(L, result.position.x, result.position.y, result.position.z);
-    SetCastResultField(L, table, keys, kKeyPos);
-    PushVec3(L, result.normal.x, result.normal.y, result.normal.z);
-    SetCastResultField(L, table, keys, kKeyNorm);
+    lua_rawset(L, table);
+    lua_rawgeti(L, keys, kKeyPos);
+    vectors.Push(result.position.x, result.position.y, result.position.z, 0.0f);
+    lua_rawset(L, table);
+    lua_rawgeti(L, keys, kKeyNorm);
+    vectors.Push(result.normal.x, result.normal.y, result.normal.z, 0.0f);
+    lua_rawset(L, table);
+    lua_rawgeti(L, keys, kKeyDist);
     lua_pushnumber(L, result.distance);
-    SetCastResultField(L, table, keys, kKeyDist);
+    lua_rawset(L, table);
     if (result.ren) {
+        lua_rawgeti(L, keys, kKeyRenId);
         MorvekLua::lua_pushrenid(L, result.ren->id);
-        SetCastResultField(L, table, keys, kKeyRenId);
+        lua_rawset(L, table);
     }
     if (contact) {
-        PushVec3(L, result.contactPoint.x, result.contactPoint.y, result.contactPoint.z);
-        SetCastResultField(L, table, keys, kKeyContactPoint);
+        lua_rawgeti(L, keys, kKeyContactPoint);
+        vectors.Push(result.contactPoint.x, result.contactPoint.y, result.contactPoint.z, 0.0f);
+        lua_rawset(L, table);
     }
-    lua_remove(L, keys);
+    lua_replace(L, keys);
+    lua_settop(L, keys);
+}
+
+// A cast's two ends, arguments 1 and 2, with one look-up of the vectors'
+// metatable; raises as CheckVec.
+void CheckCastEnds(lua_State* L, float from[4], float to[4])
+{
+    const MorvekLua::VectorRun vectors(L);
+    const float* f = vectors.ToVector(1);
+    const float* t = vectors.ToVector(2);
+    from[0] = f[0], from[1] = f[1], from[2] = f[2], from[3] = 1.0f;
+    to[0] = t[0], to[1] = t[1], to[2] = t[2], to[3] = 1.0f;
+    lua_pop(L, 1);
 }
 
 // The cast record the casts fill, kept between calls (scripts run one at a
@@ -353,13 +368,12 @@ MorvekPhysics::CastInput& ScratchInput()
 
 int RayCast(lua_State* L)
 {
-    const Vec4 from = CheckVec(L, 1);
-    const Vec4 to = CheckVec(L, 2);
+    float f[4], t[4];
+    CheckCastEnds(L, f, t);
     const uint32_t typeMask = CheckFlags(L, 4);
     MorvekPhysics::CastInput& input = ScratchInput();
     input.range = 100.0f;
     ReadIgnored(L, 3, input);
-    const float f[4] = {from.x, from.y, from.z, 1.0f}, t[4] = {to.x, to.y, to.z, 1.0f};
     // The cast's collision word meets the bodies' types, its type word their collision flags.
     input.SetupInput(f, t, nullptr, OptionalMask(L, 5), typeMask, false, "Physics_RayCast");
     CollisionSystem::CollisionResult result;
@@ -370,14 +384,13 @@ int RayCast(lua_State* L)
 
 int SweptSphereCheck(lua_State* L)
 {
-    const Vec4 from = CheckVec(L, 1);
-    const Vec4 to = CheckVec(L, 2);
+    float f[4], t[4];
+    CheckCastEnds(L, f, t);
     const float radius = Number(L, 3);
     const uint32_t typeMask = CheckFlags(L, 5);
     MorvekPhysics::CastInput& input = ScratchInput();
     input.range = 100.0f;
     ReadIgnored(L, 4, input);
-    const float f[4] = {from.x, from.y, from.z, 1.0f}, t[4] = {to.x, to.y, to.z, 1.0f};
     input.SetupInput(f, t, nullptr, OptionalMask(L, 6), typeMask, false, "Physics_SweptSphereCheck");
     if (lua_isboolean(L, 7)) {
         if (lua_toboolean(L, 7))

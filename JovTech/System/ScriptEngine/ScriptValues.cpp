@@ -84,14 +84,21 @@ void* PushTypedUserdata(lua_State* L, size_t size, TypeGlobal& metatableGlobal)
     return block;
 }
 
+[[noreturn]] void RaiseText(lua_State* L, const char* text)
+{
+    lua_pushstring(L, text);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+constexpr const char* kInvalidVector = "Trying to get an invalid vector from lua.";
+
 // The block of a typed userdata, or a Lua error with the given text.
 float* ToTypedUserdata(lua_State* L, int index, TypeGlobal& metatableGlobal, const char* error)
 {
     if (lua_type(L, index) == LUA_TUSERDATA && HasTypeMetatable(L, index, metatableGlobal))
         return static_cast<float*>(lua_touserdata(L, index));
-    lua_pushstring(L, error);
-    lua_error(L);
-    return nullptr;
+    RaiseText(L, error);
 }
 
 } // namespace
@@ -319,7 +326,7 @@ bool IsLuaMatrix(lua_State* L, int index)
 
 float* ToVector(lua_State* L, int index)
 {
-    return ToTypedUserdata(L, index, gVectorGlobal, "Trying to get an invalid vector from lua.");
+    return ToTypedUserdata(L, index, gVectorGlobal, kInvalidVector);
 }
 
 float* ToMatrix(lua_State* L, int index)
@@ -346,6 +353,33 @@ void PushVector3Userdata(lua_State* L, float x, float y, float z)
 void PushMatrixUserdata(lua_State* L, const float matrix[16])
 {
     std::memcpy(PushTypedUserdata(L, 16 * sizeof(float), gMatrixGlobal), matrix, 16 * sizeof(float));
+}
+
+VectorRun::VectorRun(lua_State* L) : mL(L)
+{
+    PushTypeGlobal(L, gVectorGlobal);
+    mSlot = lua_gettop(L);
+}
+
+float* VectorRun::ToVector(int index) const
+{
+    if (index < mSlot && lua_type(mL, index) == LUA_TUSERDATA && lua_getmetatable(mL, index)) {
+        const bool vector = lua_rawequal(mL, -1, mSlot) != 0;
+        lua_pop(mL, 1);
+        if (vector)
+            return static_cast<float*>(lua_touserdata(mL, index));
+    }
+    RaiseText(mL, kInvalidVector);
+}
+
+void VectorRun::Push(float x, float y, float z, float w) const
+{
+    float* block = static_cast<float*>(lua_newuserdata(mL, 4 * sizeof(float)));
+    block[0] = x, block[1] = y, block[2] = z, block[3] = w;
+    if (lua_istable(mL, mSlot)) {
+        lua_pushvalue(mL, mSlot);
+        lua_setmetatable(mL, -2);
+    }
 }
 
 } // namespace MorvekLua

@@ -61,6 +61,24 @@ void PushVectorUserdata(lua_State* L, const float vector[4]);
 void PushVector3Userdata(lua_State* L, float x, float y, float z);                       // w is 0
 void PushMatrixUserdata(lua_State* L, const float matrix[16]);                           // no alignment required
 
+// The "_Vector" metatable looked up once for a run of vector reads and
+// pushes with no script running in between (a script could change the
+// global): a cast's two ends, or its result's vectors. It sits on the stack
+// from construction at Slot(); the caller takes it off. Reads and pushes
+// behave as ToVector and PushVectorUserdata; an index at or above the slot
+// reads as no value.
+class VectorRun {
+public:
+    explicit VectorRun(lua_State* L);                                                    // pushes the metatable (or nil)
+    int Slot() const { return mSlot; }
+    float* ToVector(int index) const;                                                    // a positive index
+    void Push(float x, float y, float z, float w) const;
+
+private:
+    lua_State* mL;
+    int mSlot;
+};
+
 // Message names scripts may use: every message type registers its class name
 // and CRC here the first time it is asked for.
 void RegisterMessageName(const char* name, uint32_t crc);
