@@ -1,17 +1,22 @@
 // One character's pose each pass: two clips of 60 bones summed into a pose,
 // normalised, turned into model space and published as skinning transforms;
 // the counter "per_bone" is the time of all of it for one bone. Then a crowd
-// of such characters without the skinning step, and its model-space pass.
+// of such characters without the skinning step, and its model-space pass:
+// one pose a call, four a call, and through the frame's pass over the
+// characters' controllers.
 #include <benchmark/benchmark.h>
 
 #include "animation/core/AnimationAsset.h"
+#include "animation/core/Controller.h"
 #include "animation/core/PoseTasks.h"
+#include "animation/core/Skeleton.h"
 #include "tests/support/AnimWriter.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace Morvek::Animation;
@@ -184,5 +189,36 @@ void BM_CrowdLocalToModelOfPoses(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CrowdLocalToModelOfPoses)->Unit(benchmark::kMicrosecond);
+
+// The same pass as the frame runs it: each character's controller (its own
+// copy of the skeleton) added to the frame's model-space pass, then the pass.
+void BM_CrowdModelSpacePass(benchmark::State& state)
+{
+    Crowd crowd;
+    std::vector<uint32_t> crcs(kBones);
+    for (int i = 0; i < kBones; ++i)
+        crcs[size_t(i)] = 1000u + uint32_t(i);
+    const Skeleton shared(crowd.parents.data(), crcs.data(), crowd.bind.data(), kBones, nullptr, nullptr, nullptr,
+                          nullptr, 0, nullptr);
+    std::vector<std::unique_ptr<Skeleton>> skeletons;
+    std::vector<Controller> controllers(kCharacters);
+    for (int c = 0; c < kCharacters; ++c) {
+        skeletons.emplace_back(new Skeleton(shared));
+        controllers[size_t(c)].Init(skeletons.back().get(), nullptr);
+        for (int i = 0; i < kBones; ++i) {
+            const float a = 0.01f * float(c) + 0.1f * float(i);
+            controllers[size_t(c)].GetLocal()[i] =
+                TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
+        }
+    }
+    ModelSpacePass pass;
+    for (auto _ : state) {
+        for (Controller& c : controllers)
+            pass.Add(c);
+        pass.Run();
+        benchmark::DoNotOptimize(controllers.data());
+    }
+}
+BENCHMARK(BM_CrowdModelSpacePass)->Unit(benchmark::kMicrosecond);
 
 } // namespace

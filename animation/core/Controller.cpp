@@ -8,6 +8,7 @@
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -53,6 +54,12 @@ void ComputeModelTransformsTask::Main(uintptr_t* parameters)
 {
     Task::LocalToModel(reinterpret_cast<const TQPair*>(parameters[0]), reinterpret_cast<const int*>(parameters[1]),
                        int(parameters[2]), reinterpret_cast<TQPair*>(parameters[3]));
+}
+
+void ComputeModelTransformsOfGroupTask::Main(uintptr_t* parameters)
+{
+    auto const& group = *reinterpret_cast<ModelSpacePass::Group const*>(parameters[0]);
+    Task::LocalToModelOfPoses(group.in, group.parents, group.count, group.out, group.poses);
 }
 
 void ComputeSkinningTransformsTask::Main(uintptr_t* parameters)
@@ -196,6 +203,58 @@ void Controller::GetBoneToParentBaseMatrix(int bone, Mat44& out) const
         return;
     }
     ToMatrix(mSkeleton->GetBindPose()[bone], out);
+}
+
+// --- the frame's model-space pass -------------------------------------------------------------
+
+void ModelSpacePass::Add(Controller& controller)
+{
+    if (controller.GetModel() != nullptr && controller.GetSkeleton() != nullptr)
+        mControllers.push_back(&controller);
+}
+
+void ModelSpacePass::Remove(Controller const& controller)
+{
+    mControllers.erase(std::remove(mControllers.begin(), mControllers.end(), &controller), mControllers.end());
+}
+
+void ModelSpacePass::Run(jov::TaskBuilder* builder, jov::TaskList* tasks)
+{
+    // Groups fill in the order controllers were added; skeletons are often
+    // copies per character, so parent tables are compared by content.
+    mGroups.clear();
+    mGroups.reserve(mControllers.size());
+    for (Controller* c : mControllers) {
+        const int* parents = c->GetSkeleton()->GetParents();
+        const int count = c->GetBoneCount();
+        Group* group = nullptr;
+        for (Group& g : mGroups)
+            if (g.poses < 4 && g.count == count &&
+                (g.parents == parents || std::equal(parents, parents + count, g.parents))) {
+                group = &g;
+                break;
+            }
+        if (group == nullptr) {
+            mGroups.push_back(Group{{}, {}, parents, count, 0});
+            group = &mGroups.back();
+        }
+        group->in[group->poses] = c->GetLocal();
+        group->out[group->poses] = c->GetModel();
+        ++group->poses;
+    }
+    mControllers.clear();
+    const bool handOut = builder != nullptr && tasks != nullptr;
+    for (Group const& g : mGroups) {
+        if (handOut) {
+            builder->BeginTask();
+            builder->InsertLoadProg<ComputeModelTransformsOfGroupTask>();
+            builder->AddParameter(0, reinterpret_cast<uintptr_t>(&g));
+            builder->AddRun();
+            if (builder->PushTask(*tasks))
+                continue;
+        }
+        Task::LocalToModelOfPoses(g.in, g.parents, g.count, g.out, g.poses);
+    }
 }
 
 } // namespace Morvek::Animation

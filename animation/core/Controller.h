@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace jov {
 class TaskBuilder;
@@ -25,6 +26,12 @@ class Skeleton;
 // rotations renormalised. Parameters: local, parents, count, model.
 struct ComputeModelTransformsTask : jov::TaskProgram<ComputeModelTransformsTask> {
     static constexpr const char* kTaskName = "ComputeModelTransformsTask";
+    static void Main(uintptr_t* parameters);
+};
+// ComputeModelTransformsTask for up to four poses of one skeleton side by
+// side. Parameter 0: the ModelSpacePass::Group to compute.
+struct ComputeModelTransformsOfGroupTask : jov::TaskProgram<ComputeModelTransformsOfGroupTask> {
+    static constexpr const char* kTaskName = "ComputeModelTransformsOfGroupTask";
     static void Main(uintptr_t* parameters);
 };
 // out[i] = model[i] ∘ inverse base[i]. Parameters: model, inverse base, count, out.
@@ -86,6 +93,34 @@ private:
     VintraMath::TQPair* mOwnInverseBase = nullptr;
     int mBoneCount = 0;
     size_t mStorageTransforms = 0;
+};
+
+// The frame's model-space pass over many controllers: controllers whose
+// skeletons share a parent table are composed four at a time, one to an SSE
+// lane, each model pose bit for bit what its own ComputeModelSpace gives.
+class ModelSpacePass {
+public:
+    // Up to four controllers of one parent table.
+    struct Group {
+        const VintraMath::TQPair* in[4];
+        VintraMath::TQPair* out[4];
+        const int* parents;
+        int count;
+        int poses;
+    };
+
+    void Add(Controller& controller);           // once a frame; a controller without storage is skipped
+    void Remove(Controller const& controller);  // one about to be destroyed before Run
+    int GetCount() const { return int(mControllers.size()); }
+    // Every added controller's model space, then the pass is empty. At once
+    // without a task list, else one task per group pushed onto it (the pass
+    // and the builder must then live until the list has run; a group that
+    // cannot be pushed is computed at once).
+    void Run(jov::TaskBuilder* builder = nullptr, jov::TaskList* tasks = nullptr);
+
+private:
+    std::vector<Controller*> mControllers;
+    std::vector<Group> mGroups;
 };
 
 } // namespace Morvek::Animation

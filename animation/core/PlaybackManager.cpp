@@ -192,10 +192,14 @@ void PlaybackManager::GetRootMotion(PlaybackTaskList* tasks)
                 mConstraintSolver->Solve(mConstraintMode, mTimeStep, *pose, mTree->GetRoot());
         }
         const bool handOut = tasks && tasks->builder && tasks->list;
-        mController.ComputeModelSpace(handOut ? tasks->builder : nullptr, handOut ? tasks->list : nullptr);
+        const bool deferred = tasks && tasks->modelSpace;
+        if (deferred)
+            tasks->modelSpace->Add(mController);
+        else
+            mController.ComputeModelSpace(handOut ? tasks->builder : nullptr, handOut ? tasks->list : nullptr);
         mFinishing = true;
-        if (handOut)
-            return;   // the listeners hear at the next call, once the tasks have run
+        if (handOut || deferred)
+            return;   // the listeners hear at the next call, once the model space is made
     }
     for (PlaybackManagerListener* listener : mListeners)
         if (listener)

@@ -32,6 +32,7 @@ class Controller;
 class DummyNode;
 class FadeNode;
 class IKSolver;
+class ModelSpacePass;
 class ModifierNode;
 class OverlayNode;
 class Params;
@@ -42,10 +43,13 @@ class ProceduralAnimNode;
 class Skeleton;
 class TransitionNode;
 
-// Where an update step may hand work: both or neither.
+// Where an update step may hand work: builder and list both or neither. With
+// a model-space pass the controller's model space is left to it: the caller
+// runs the pass once every manager of the frame has stepped.
 struct PlaybackTaskList {
     jov::TaskBuilder* builder = nullptr;
     jov::TaskList* list = nullptr;
+    ModelSpacePass* modelSpace = nullptr;
 };
 
 class PosePool {

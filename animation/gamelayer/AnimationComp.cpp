@@ -409,6 +409,17 @@ bool AnimationComp::PrepareMoveStep()
     return true;
 }
 
+void AnimationComp::AdvancePose(float dt, Animation::ModelSpacePass& modelSpace)
+{
+    if (moveStepState != kMoveBegin)
+        return;
+    choreManager->StartUpdate(dt);
+    Animation::PlaybackTaskList tasks;
+    tasks.modelSpace = &modelSpace;
+    choreManager->Step(&tasks);
+    moveStepState = kMoveRoot;
+}
+
 void AnimationComp::MoveStep(int, float dt)
 {
     AnimationCompServices const& services = GetAnimationCompServices();

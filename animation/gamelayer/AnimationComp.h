@@ -197,6 +197,9 @@ public:
     // The frame.
     void ThinkStep(float dt);
     bool PrepareMoveStep();
+    // The move step up to the new pose, its model space left to the frame's
+    // pass; MoveStep then goes on from there once the pass has run.
+    void AdvancePose(float dt, Animation::ModelSpacePass& modelSpace);
     void MoveStep(int argument, float dt);
     bool BeginReactStep();
     void ReactStep(int argument);

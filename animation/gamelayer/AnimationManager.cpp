@@ -48,6 +48,9 @@ void AnimationManager::ThinkAll(float dt)
     }
 }
 
+// Every pose first, then their model space in one pass (characters of one
+// skeleton four at a time), then the steps that read it: root rotation and
+// keyframed bodies.
 void AnimationManager::MoveAll(float dt)
 {
     if (dt == 0.0f)
@@ -56,6 +59,14 @@ void AnimationManager::MoveAll(float dt)
         AnimationComp* comp = mComps[i];
         const RenID owner = comp->owner;
         if (comp->PrepareMoveStep())
+            comp->AdvancePose(dt, mModelSpace);
+        i = mComps.indexAfter(owner);
+    }
+    mModelSpace.Run();
+    for (size_t i = 0; i < mComps.size();) {
+        AnimationComp* comp = mComps[i];
+        const RenID owner = comp->owner;
+        if (comp->moveStepState != AnimationComp::kMoveIdle)
             comp->MoveStep(0, dt);
         i = mComps.indexAfter(owner);
     }
@@ -125,6 +136,8 @@ void AnimationManager::DestroyAnimationComp(RenID ren)
     if (!comp)
         return;
     comp->RemoveKeyframedBodies();
+    if (comp->choreManager)
+        mModelSpace.Remove(comp->choreManager->GetController());
     comp->ReleaseOwnedObjects();
     mComps.erase(comp);
     delete comp;

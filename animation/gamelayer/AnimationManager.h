@@ -57,6 +57,7 @@ private:
     void StartBehaviorKit();  // once, at the first initialisation that finds the game's glue
 
     SortedCompPtrList<AnimationComp> mComps;
+    Animation::ModelSpacePass mModelSpace;   // the move pass's, between the poses and what reads them
     bool mBehaviorKitStarted = false;
 };
 

@@ -668,6 +668,11 @@ void ChoreManager::GetRootMotion(Animation::PlaybackTaskList* tasks)
         *pose->GetBoneTQ(0) = TQPair();
         pose->SetRootTransform(composed);
     }
+    if (tasks && tasks->modelSpace) {
+        tasks->modelSpace->Add(mController);   // made by the frame's pass before anything reads it
+        mUpdateFinished = true;
+        return;
+    }
     const bool handOut = tasks && tasks->builder && tasks->list;
     mController.ComputeModelSpace(handOut ? tasks->builder : nullptr, handOut ? tasks->list : nullptr);
     if (handOut) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -181,6 +182,85 @@ TEST(ControllerTest, TasksPublishOneBufferWhileTheOtherIsRead)
         EXPECT_TRUE(SameTransform(c.GetSkinningBuffer(0)[kBones - 1], Identity()));
     }
     Controller::SetCurrentBufferIndex(0);
+}
+
+// The frame's model-space pass against each controller composing alone, bit
+// for bit: 1, 3, 4, 5 and 9 controllers of one skeleton, and a mix where a
+// copy of the skeleton joins its group of four while a skeleton of as many
+// bones but other parents does not; at once and as tasks. A controller
+// removed before the pass runs is left as it was.
+TEST(ControllerTest, TheModelSpacePassGivesEachControllerTheBitsItGetsAlone)
+{
+    constexpr int kBones = 24;
+    std::vector<int> tree;
+    for (int i = 0; i < kBones; ++i)
+        tree.push_back(i == 0 ? -1 : (i - 1) / 2);
+    const std::vector<TQPair> bind(kBones, TQPair(Vec4(0, 1, 0, 0), TurnZ(0.1f)));
+    Rig chain(Rig::Chain(kBones), bind), chainCopy(Rig::Chain(kBones), bind), branching(tree, bind);
+    Skeleton* a = chain.skeleton.get();
+    Skeleton* b = chainCopy.skeleton.get();
+    Skeleton* t = branching.skeleton.get();
+    struct Case {
+        const char* name;
+        std::vector<Skeleton*> skeletons;
+    };
+    const Case cases[] = {
+        {"one", {a}},
+        {"three", {a, a, a}},
+        {"four", {a, a, a, a}},
+        {"five", {a, a, a, a, a}},
+        {"nine", {a, a, a, a, a, a, a, a, a}},
+        {"mixed", {a, t, b, a, t, a, b, t, a, a, t}},
+    };
+    for (Case const& c : cases)
+        for (bool asTasks : {false, true}) {
+            const size_t n = c.skeletons.size();
+            std::vector<Controller> passed(n + 1), alone(n);
+            ModelSpacePass pass;
+            for (size_t k = 0; k < n; ++k) {
+                ASSERT_TRUE(passed[k].Init(c.skeletons[k], nullptr));
+                ASSERT_TRUE(alone[k].Init(c.skeletons[k], nullptr));
+                for (int i = 0; i < kBones; ++i) {
+                    const float x = 0.31f * float(i) + 0.77f * float(k);
+                    const TQPair local(Vec4(std::sin(x), 0.5f + 0.01f * float(i), std::cos(x * 1.3f), 0),
+                                       Quat(std::sin(x) * 0.4f, std::cos(x * 0.7f), 0.3f - std::sin(x * 2), 1.1f));
+                    passed[k].GetLocal()[i] = local;
+                    alone[k].GetLocal()[i] = local;
+                }
+                alone[k].ComputeModelSpace();
+                pass.Add(passed[k]);
+            }
+            // One more, added and then removed, as a character destroyed
+            // before the pass runs.
+            Controller& removed = passed[n];
+            ASSERT_TRUE(removed.Init(a, nullptr));
+            const TQPair before = removed.GetModel()[kBones - 1];
+            removed.GetLocal()[1] = Move(5, 0, 0);
+            pass.Add(removed);
+            pass.Remove(removed);
+            EXPECT_EQ(pass.GetCount(), int(n));
+            if (asTasks) {
+                jov::TaskList list(64);
+                jov::TaskBuilder words(4096);
+                pass.Run(&words, &list);
+                TaskTest::DrainOnWorkers(list, 3);
+            } else {
+                pass.Run();
+            }
+            EXPECT_EQ(pass.GetCount(), 0);
+            EXPECT_TRUE(SameTransform(removed.GetModel()[kBones - 1], before, 0.0f)) << c.name;
+            for (size_t k = 0; k < n; ++k)
+                for (int i = 0; i < kBones; ++i) {
+                    TQPair const& g = passed[k].GetModel()[i];
+                    TQPair const& e = alone[k].GetModel()[i];
+                    const float got[8] = {g.t.x, g.t.y, g.t.z, g.t.w, g.q.x, g.q.y, g.q.z, g.q.w};
+                    const float want[8] = {e.t.x, e.t.y, e.t.z, e.t.w, e.q.x, e.q.y, e.q.z, e.q.w};
+                    for (int lane = 0; lane < 8; ++lane)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(got[lane]), std::bit_cast<uint32_t>(want[lane]))
+                            << c.name << (asTasks ? " as tasks" : " at once") << ", controller " << k << " bone " << i
+                            << " lane " << lane;
+                }
+        }
 }
 
 } // namespace
