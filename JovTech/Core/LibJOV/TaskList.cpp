@@ -9,6 +9,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 namespace jov {
 
 namespace {
@@ -20,6 +24,17 @@ inline uint16_t ReadIndex(uint64_t c) { return uint16_t(c >> 16); }
 inline uint16_t EndIndex(uint64_t c) { return uint16_t(c >> 32); }
 
 inline uint64_t With(uint64_t c, int shift, uint16_t value) { return (c & ~(kFieldMask << shift)) | (uint64_t(value) << shift); }
+
+// A cheap clock for sizing runs of tasks: the time-stamp counter where
+// there is one (a few thousand counts are about a microsecond), else
+// nanoseconds.
+#if defined(__x86_64__) || defined(__i386__)
+inline uint64_t RunClock() { return __rdtsc(); }
+constexpr uint64_t kQuickRun = 2000;
+#else
+inline uint64_t RunClock() { return uint64_t(std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1)); }
+constexpr uint64_t kQuickRun = 1000;
+#endif
 
 // ExecuteNow serialises all its callers on one shared context.
 Task::ContextPool& ExecuteNowPool()
@@ -224,12 +239,14 @@ uint16_t TaskList::WaitUntilDone()
 
 bool TaskList::TakeNext(Entry* entry) { return TakeRun(entry, 1) == 1; }
 
-uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0, false); }
+uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0, 0); }
 
 // As TakeRun; the same compare-and-swap that takes the run also finishes
 // the finished count of entries this thread took before (only a take of
 // tasks carries it, so the caller finishes them itself when 0 comes back).
-uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, bool spread)
+// With spread, a run is at most that fraction of what is left, and at least
+// one entry.
+uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, uint32_t spread)
 {
     if (largest == 0)
         return 0;
@@ -239,11 +256,11 @@ uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t f
         const uint16_t end = EndIndex(c);
         if (read >= end)
             return 0;
-        // Spread: a thirty-second of what is left, so that the last tasks
-        // still go one at a time to whichever threads are free.
+        // Spread: a share of what is left, so that the last tasks still go
+        // one at a time to whichever threads are free.
         uint32_t most = largest;
         if (spread) {
-            const uint32_t share = uint32_t(end - read) / 32;
+            const uint32_t share = uint32_t(end - read) / spread;
             most = share < 1 ? 1 : share < largest ? share : largest;
         }
         if (!mMixed.load(std::memory_order_relaxed)) {
@@ -309,21 +326,40 @@ int TaskList::Drain(std::atomic<uint64_t>* tasksRun)
     // share the list meet on its counter word less often; one at a time
     // near the end, so that the last tasks still spread over the threads.
     // A run is finished by the compare-and-swap that takes the next one.
+    //
+    // A run's size follows how long the last one took. At first, and after
+    // any run that took long, a run is a thirty-second of what is left: with
+    // tasks of real work no thread holds much more than its share. After a
+    // run that was over within about a microsecond the next may be twice its
+    // size, up to a quarter of what is left: tasks that cheap cost less than
+    // the line of the counter word that every take moves between the threads.
     constexpr uint32_t kMostPerTake = 64;
+    constexpr uint32_t kSpreadSlow = 32;
+    constexpr uint32_t kSpreadQuick = 4;
     bool ran = false;
     Entry run[kMostPerTake];
     uint32_t finished = 0;
+    uint32_t largest = kMostPerTake;
+    uint32_t spread = kSpreadSlow;
     Task::Context* const context = Task::CurrentContext();  // fetched once, not per task
     for (;;) {
-        const uint32_t n = TakeRunFinishing(run, kMostPerTake, finished, true);
+        const uint32_t n = TakeRunFinishing(run, largest, finished, spread);
         if (n == 0)
             break;
+        const uint64_t started = RunClock();
         uint32_t tasks = 0;
         for (uint32_t i = 0; i < n; ++i) {
             if ((run[i].control & 0xFFu) == kTask) {
                 Task::Interpret(context, reinterpret_cast<const Task::Word*>(run[i].operand), run[i].control >> 8);
                 ++tasks;
             }
+        }
+        if (RunClock() - started < kQuickRun) {
+            largest = 2 * n < kMostPerTake ? 2 * n : kMostPerTake;
+            spread = kSpreadQuick;
+        } else {
+            largest = kMostPerTake;
+            spread = kSpreadSlow;
         }
         // Counted once a run, not once a task: every thread shares the count.
         if (tasks) {

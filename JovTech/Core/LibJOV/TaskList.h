@@ -67,7 +67,7 @@ public:
     bool IsScheduled() const { return mScheduled.load(); }
 
 private:
-    uint32_t TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, bool spread);
+    uint32_t TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t finished, uint32_t spread);
     void LockPush();
     bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
     uint32_t OpenPushed();
