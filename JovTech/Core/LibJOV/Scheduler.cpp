@@ -13,13 +13,16 @@ namespace jov {
 namespace {
 
 struct SchedulerState {
+    // Read on every visit and written only by Create: kept off the lines
+    // that the threads write.
     std::atomic<TaskList*>* slots = nullptr;
     uint32_t slotCount = 0;
-    std::atomic<uint32_t> rotor{0};
     SchedulerThread* threads = nullptr;
     uint32_t threadCount = 0;
-    Task::ContextPool pool;
-    std::atomic<uint64_t> tasksRun{0};
+    // Each of these is written by every thread: a line each.
+    alignas(64) std::atomic<uint32_t> rotor{0};
+    alignas(64) Task::ContextPool pool;
+    alignas(64) std::atomic<uint64_t> tasksRun{0};
     // Kicks and idle threads meet here, apart from the takers' lines.
     alignas(64) std::atomic<uint32_t> kicks{0};  // bumped by every kick
     // Sleepers a kick still wants woken; each thread it wakes passes the
@@ -33,9 +36,12 @@ thread_local SchedulerThread* tSchedulerThread = nullptr;
 constexpr size_t kSchedulerStackSize = 0x20000;
 
 // How long an idle thread watches for the next kick before it sleeps: long
-// enough to span a client's reset, push and kick between two batches, so
-// that a frame's bursts of tasks cost no kernel wake-ups.
-constexpr std::chrono::microseconds kIdleSpin{50};
+// enough to span a client's reset, push and kick of a few hundred tasks
+// between two batches, so that a frame's bursts of tasks cost no kernel
+// wake-ups; short enough that idle threads soon leave the processors to
+// the others on a loaded machine (the batch benchmarks ran as fast with a
+// watch of 2 to 50 microseconds).
+constexpr std::chrono::microseconds kIdleSpin{10};
 
 inline void Pause()
 {
@@ -229,22 +235,36 @@ void Scheduler::Execute()
     Task::Context* context = s->pool.Acquire();
     Task::SetCurrentContext(context);
     SchedulerThread* self = tSchedulerThread;
-    for (uint32_t i = 0; i < s->slotCount; ++i) {
+    const uint32_t n = s->slotCount;
+    for (uint32_t i = 0; i < n; ++i) {
         const uint32_t a = s->rotor.load();
-        TaskList* list = s->slots[a].load();
+        // Empty slots from the rotor on are visits that run nothing: they are
+        // passed over here, counted, and the rotor is moved past them in the
+        // same step as past the list visited after them, instead of one
+        // contended step each.
+        uint32_t b = a;
+        TaskList* list = s->slots[b].load();
+        while (!list && i + 1 < n) {
+            b = b + 1 == n ? 0 : b + 1;
+            ++i;
+            list = s->slots[b].load();
+        }
         if (list && self) {
             // Announce the visit, then check the list is still scheduled, so
             // that Unschedule can wait for visitors to leave.
             self->visiting.store(list);
-            if (s->slots[a].load() != list)
+            if (s->slots[b].load() != list)
                 list = nullptr;
         }
         if (list && list->Drain(self ? &s->tasksRun : nullptr) == 0)
             i = 0;
         if (self)
-            self->visiting.store(nullptr);
+            self->visiting.store(nullptr, std::memory_order_release);
+        // Moved only from where this visit found it: a thread that sees it
+        // moved already leaves the line alone.
         uint32_t expected = a;
-        s->rotor.compare_exchange_strong(expected, (a + 1) % s->slotCount);
+        if (s->rotor.load(std::memory_order_relaxed) == a)
+            s->rotor.compare_exchange_strong(expected, b + 1 == n ? 0 : b + 1);
     }
     Task::SetCurrentContext(nullptr);
     s->pool.Release(context);

@@ -18,7 +18,9 @@ namespace jov {
 class TaskList;
 class Scheduler;
 
-struct SchedulerThread {
+// A line of its own: each thread writes its visits here on every slot it
+// looks at, and wakers read the sleeping flags of all.
+struct alignas(64) SchedulerThread {
     void (*entry)() = nullptr;                    // Scheduler::Execute
     void* thread = nullptr;                       // the platform's thread handle
     uint32_t threadId = 0;
