@@ -116,19 +116,6 @@ namespace Task {
 
 namespace {
 
-// The clip's track for the bone at the frame time, or the default bone.
-void SampleBone(TrackSetData const& clip, int trackCount, const uint8_t* map, int bone, uint32_t frameTime,
-                TQPair const& def, TQPair& out)
-{
-    const int track = map ? int(map[bone]) : int(kNoTrack);
-    if (track == kNoTrack || track >= trackCount) {
-        out = def;
-        return;
-    }
-    SampleTrackKeys(out, clip.GetTrackFormat(track), clip.GetTrackKeyTimes(track), clip.GetTrackKeyData(track),
-                    clip.GetTrackKeyCount(track), frameTime, def);
-}
-
 void Scale(Vec4& v, float k) { v = Vec4(v.x * k, v.y * k, v.z * k, v.w * k); }
 
 } // namespace
@@ -144,9 +131,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
     const float wt = p.weight * p.translationScale;
     if (!p.accumulate)
         std::memmove(p.sumOut, p.defaultPose, sizeof(TQPair) * size_t(p.boneCount));
-    ForEachCoveredBone(p.subset, p.subsetCount, p.boneCount, [&](int b) {
-        TQPair s;
-        SampleBone(clip, trackCount, p.boneToTrack, b, frameTime, p.defaultPose[b], s);
+    auto add = [&](int b, TQPair const& s) __attribute__((always_inline)) {
         TQPair& out = p.sumOut[b];
         if (!p.accumulate) {
             if (p.lastRotations)
@@ -165,7 +150,51 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         const TQPair& in = p.sumIn ? p.sumIn[b] : out;
         out.t = Vec4(in.t.x + wt * s.t.x, in.t.y + wt * s.t.y, in.t.z + wt * s.t.z, in.t.w + wt * s.t.w);
         out.q = Quat(in.q.x + wq * q.x, in.q.y + wq * q.y, in.q.z + wq * q.z, in.q.w + wq * q.w);
+    };
+    // Tracks of the formats sampled four at a time wait for three more;
+    // the others are sampled at once. Each bone's sum is its own, so the
+    // order does not change a bit.
+    TrackKeys tracks[4];
+    int bones[4];
+    int waiting = 0;
+    alignas(16) TQPair samples[4];
+    TQPair* const sampleOut[4] = {&samples[0], &samples[1], &samples[2], &samples[3]};
+    uint16_t lastFormat = 0;
+    bool lastTogether = SamplesFourTracksAtOnce(0);
+    ForEachCoveredBone(p.subset, p.subsetCount, p.boneCount, [&](int b) {
+        const int track = p.boneToTrack ? int(p.boneToTrack[b]) : int(kNoTrack);
+        if (track == kNoTrack || track >= trackCount) {
+            add(b, p.defaultPose[b]);
+            return;
+        }
+        const uint8_t* record = clip.GetTrackRecord(track);
+        const TrackKeys keys{TrackRecordFormat(record), TrackRecordKeyTimes(record), TrackRecordKeyData(record),
+                             TrackRecordKeyCount(record), &p.defaultPose[b]};
+        if (keys.format != lastFormat) {
+            lastFormat = keys.format;
+            lastTogether = SamplesFourTracksAtOnce(keys.format);
+        }
+        if (!lastTogether) {
+            TQPair s;
+            SampleTrackKeys(s, keys.format, keys.keyTimes, keys.keyData, keys.keyCount, frameTime, *keys.def);
+            add(b, s);
+            return;
+        }
+        tracks[waiting] = keys;
+        bones[waiting++] = b;
+        if (waiting < 4)
+            return;
+        SampleFourTracks(tracks, frameTime, sampleOut);
+        for (int k = 0; k < 4; ++k)
+            add(bones[k], samples[k]);
+        waiting = 0;
     });
+    for (int k = 0; k < waiting; ++k) {
+        TQPair s;
+        SampleTrackKeys(s, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount, frameTime,
+                        *tracks[k].def);
+        add(bones[k], s);
+    }
 }
 
 void BlendPoses(const TQPair* a, const TQPair* b, int boneCount, const uint8_t* subset, int subsetCount,

@@ -59,19 +59,16 @@ int TimeKind(uint16_t format)
     }
 }
 
-inline bool Has(uint16_t format, uint16_t bit) { return (format & bit) != 0; }
-inline bool IsPacked(uint16_t format) { return (format & kFormatPackedClass) == kFormatPackedClass; }
-inline int TranslationWidth(uint16_t format) { return (format >> 12) & 3; }
-inline int RotationWidth(uint16_t format) { return (format >> 10) & 3; }
+constexpr bool Has(uint16_t format, uint16_t bit) { return (format & bit) != 0; }
+constexpr bool IsPacked(uint16_t format) { return (format & kFormatPackedClass) == kFormatPackedClass; }
+constexpr int TranslationWidth(uint16_t format) { return (format >> 12) & 3; }
+constexpr int RotationWidth(uint16_t format) { return (format >> 10) & 3; }
 // A table, not std::popcount: the build's baseline processor has no
 // population-count instruction, and the library call showed in every sample.
-inline int PresentCount(unsigned bits3)
-{
-    static constexpr int kCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-    return kCount[bits3 & 7u];
-}
-inline unsigned TranslationPresent(uint16_t format) { return format & 7u; }
-inline unsigned RotationPresent(uint16_t format) { return (format >> 4) & 7u; }
+constexpr int kPresentCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+constexpr int PresentCount(unsigned bits3) { return kPresentCount[bits3 & 7u]; }
+constexpr unsigned TranslationPresent(uint16_t format) { return format & 7u; }
+constexpr unsigned RotationPresent(uint16_t format) { return (format >> 4) & 7u; }
 
 // Unsigned frame number of float key seconds: the truncation of
 // max(30 t + 0.5, 0), saturating.
@@ -191,7 +188,7 @@ void DecodePackedKey(TQPair& out, PackedHeader const& h, uint16_t format, const 
     }
 }
 
-int TranslationBytes(uint16_t format)
+constexpr int TranslationBytes(uint16_t format)
 {
     if (!Has(format, kFormatHasTranslation))
         return 0;
@@ -209,7 +206,7 @@ int TranslationBytes(uint16_t format)
     }
 }
 
-int RotationBytes(uint16_t format)
+constexpr int RotationBytes(uint16_t format)
 {
     if (!Has(format, kFormatHasRotation))
         return 0;
@@ -315,7 +312,9 @@ int HeaderBytesOfFormat(uint16_t format)
     return HasScaleHeader(format) ? 4 : 0;
 }
 
-bool IsKnownTrackFormat(uint16_t format)
+namespace {
+
+constexpr bool KnownFormat(uint16_t format)
 {
     const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
     if (!hasT && !hasR)
@@ -324,6 +323,10 @@ bool IsKnownTrackFormat(uint16_t format)
         return (!hasT || Has(format, kFormatTranslationPresence)) && (!hasR || Has(format, kFormatRotationPresence));
     return TranslationBytes(format) >= 0 && RotationBytes(format) >= 0;
 }
+
+} // namespace
+
+bool IsKnownTrackFormat(uint16_t format) { return KnownFormat(format); }
 
 TrackKeyLayout DescribeTrackKeys(uint16_t format, const uint8_t* keyData)
 {
@@ -442,7 +445,7 @@ int FindKeyIndex(int frame, uint16_t format, const uint8_t* keyTimes, int keyCou
 // operation; mixed presence patterns go to them.
 enum class PlainLayout : uint8_t { kNone, kFloat4, kShort3, kFloat3, kShort4, kGeneral };
 
-PlainLayout TranslationLayout(uint16_t format)
+constexpr PlainLayout TranslationLayout(uint16_t format)
 {
     if (!Has(format, kFormatHasTranslation))
         return PlainLayout::kNone;
@@ -453,7 +456,7 @@ PlainLayout TranslationLayout(uint16_t format)
     return TranslationWidth(format) == kFormatWidth16 ? PlainLayout::kShort3 : PlainLayout::kFloat3;
 }
 
-PlainLayout RotationLayout(uint16_t format)
+constexpr PlainLayout RotationLayout(uint16_t format)
 {
     if (!Has(format, kFormatHasRotation))
         return PlainLayout::kNone;
@@ -561,14 +564,13 @@ inline int RotationBytesOf(uint16_t format)
 }
 
 template <PlainLayout TL, PlainLayout RL>
-void SamplePlainPair(TQPair& out, uint16_t format, const uint8_t* keyData, int k0, float weight, TQPair const& def)
+void DecodePlainPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, TQPair const& def)
 {
     const int tBytes = TranslationBytesOf<TL>(format), rBytes = RotationBytesOf<RL>(format);
     const bool header = TL == PlainLayout::kShort3 || (TL == PlainLayout::kGeneral && HasScaleHeader(format));
     const float scale = header ? LoadF32(keyData) : 1.0f;
     const size_t stride = size_t(tBytes + rBytes);
     const uint8_t* key = keyData + (header ? 4 : 0) + size_t(k0) * stride;
-    TQPair a, b;
     if constexpr (TL == PlainLayout::kNone) {
         a.t = def.t;
         b.t = def.t;
@@ -583,25 +585,24 @@ void SamplePlainPair(TQPair& out, uint16_t format, const uint8_t* keyData, int k
         DecodeRotationAs(RL, a.q, format, key + tBytes);
         DecodeRotationAs(RL, b.q, format, key + stride + tBytes);
     }
-    VintraMath::LerpTQPairs(out, a, b, weight);
 }
 
-using PlainSampler = void (*)(TQPair&, uint16_t, const uint8_t*, int, float, TQPair const&);
+using PlainSampler = void (*)(TQPair&, TQPair&, uint16_t, const uint8_t*, int, TQPair const&);
 
 template <PlainLayout TL>
 constexpr PlainSampler PlainSamplerOf(PlainLayout rl)
 {
     switch (rl) {
-    case PlainLayout::kNone: return SamplePlainPair<TL, PlainLayout::kNone>;
-    case PlainLayout::kFloat4: return SamplePlainPair<TL, PlainLayout::kFloat4>;
-    case PlainLayout::kShort3: return SamplePlainPair<TL, PlainLayout::kShort3>;
-    case PlainLayout::kFloat3: return SamplePlainPair<TL, PlainLayout::kFloat3>;
-    case PlainLayout::kShort4: return SamplePlainPair<TL, PlainLayout::kShort4>;
-    default: return SamplePlainPair<TL, PlainLayout::kGeneral>;
+    case PlainLayout::kNone: return DecodePlainPair<TL, PlainLayout::kNone>;
+    case PlainLayout::kFloat4: return DecodePlainPair<TL, PlainLayout::kFloat4>;
+    case PlainLayout::kShort3: return DecodePlainPair<TL, PlainLayout::kShort3>;
+    case PlainLayout::kFloat3: return DecodePlainPair<TL, PlainLayout::kFloat3>;
+    case PlainLayout::kShort4: return DecodePlainPair<TL, PlainLayout::kShort4>;
+    default: return DecodePlainPair<TL, PlainLayout::kGeneral>;
     }
 }
 
-PlainSampler PlainSamplerOf(PlainLayout tl, PlainLayout rl)
+constexpr PlainSampler PlainSamplerOf(PlainLayout tl, PlainLayout rl)
 {
     switch (tl) {
     case PlainLayout::kNone: return PlainSamplerOf<PlainLayout::kNone>(rl);
@@ -611,6 +612,45 @@ PlainSampler PlainSamplerOf(PlainLayout tl, PlainLayout rl)
     default: return PlainSamplerOf<PlainLayout::kGeneral>(rl);
     }
 }
+
+// The layouts of a plain track, looked up by its format word's low 14 bits
+// (the time kind does not change them) instead of worked out per sample:
+// 1 + 6 x translation layout + rotation layout, 0 for a format outside the
+// encodings.
+constexpr int kLayoutCount = 6;
+constexpr int kPlainFormatBits = 0x3FFF;
+constexpr int PlainLayoutsOf(PlainLayout tl, PlainLayout rl) { return 1 + kLayoutCount * int(tl) + int(rl); }
+
+struct PlainLayoutTable {
+    uint8_t of[kPlainFormatBits + 1];
+};
+
+constexpr PlainLayoutTable MakePlainLayoutTable()
+{
+    PlainLayoutTable table{};
+    for (int f = 0; f <= kPlainFormatBits; ++f) {
+        const uint16_t format = uint16_t(f);
+        table.of[f] = !IsPacked(format) && KnownFormat(format)
+                          ? uint8_t(PlainLayoutsOf(TranslationLayout(format), RotationLayout(format)))
+                          : 0;
+    }
+    return table;
+}
+constexpr PlainLayoutTable kPlainLayouts = MakePlainLayoutTable();
+
+struct PlainSamplerTable {
+    PlainSampler of[1 + kLayoutCount * kLayoutCount];
+};
+
+constexpr PlainSamplerTable MakePlainSamplerTable()
+{
+    PlainSamplerTable table{};
+    for (int t = 0; t < kLayoutCount; ++t)
+        for (int r = 0; r < kLayoutCount; ++r)
+            table.of[PlainLayoutsOf(PlainLayout(t), PlainLayout(r))] = PlainSamplerOf(PlainLayout(t), PlainLayout(r));
+    return table;
+}
+constexpr PlainSamplerTable kPlainSamplers = MakePlainSamplerTable();
 
 // The stored components of a presence pattern (x, y, z as bits 2, 1, 0), in
 // storage order.
@@ -760,8 +800,22 @@ inline int KeyPairAt(uint32_t frameTime, const uint8_t* keyTimes, int keyCount, 
 
 } // namespace
 
-void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData, int keyCount,
-                     uint32_t frameTime, TQPair const& def)
+namespace {
+
+__attribute__((always_inline)) inline int KeyPairOf(uint16_t format, uint32_t frameTime, const uint8_t* keyTimes, int keyCount, float& weight)
+{
+    switch (TimeKind(format)) {
+    case 1: return KeyPairAt<1>(frameTime, keyTimes, keyCount, weight);
+    case 2: return KeyPairAt<2>(frameTime, keyTimes, keyCount, weight);
+    default: return KeyPairAt<4>(frameTime, keyTimes, keyCount, weight);
+    }
+}
+
+// A track's sample at the frame time. Most formats' sample is LerpTQPairs of
+// two keys: then the keys and the weight of the second come back (true) for
+// the caller to blend; the others' sample comes back in out (false).
+__attribute__((always_inline)) inline bool SampleOrKeyPair(TQPair& out, TQPair& a, TQPair& b, float& weight, uint16_t format, const uint8_t* keyTimes,
+                     const uint8_t* keyData, int keyCount, uint32_t frameTime, TQPair const& def)
 {
     using namespace VintraMath;
     // Tracks of fewer than two keys only come from run-time builders: one key
@@ -770,30 +824,22 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
         out = def;
         if (keyCount == 1)
             DecodeKey(out, format, keyData, 0, def);
-        return;
+        return false;
     }
-    float weight;
-    int k0;
-    switch (TimeKind(format)) {
-    case 1: k0 = KeyPairAt<1>(frameTime, keyTimes, keyCount, weight); break;
-    case 2: k0 = KeyPairAt<2>(frameTime, keyTimes, keyCount, weight); break;
-    default: k0 = KeyPairAt<4>(frameTime, keyTimes, keyCount, weight); break;
-    }
+    const int k0 = KeyPairOf(format, frameTime, keyTimes, keyCount, weight);
     if (IsPacked(format)) {
         const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
         if (!hasR && !IsKnownTrackFormat(format)) {
-            LerpTQPairs(out, def, def, weight);  // no key of it decodes
-            return;
+            a = b = def;  // no key of it decodes
+            return true;
         }
-        TQPair a, b;
         DecodePackedKeyPair(a, b, format, keyData, k0, keyCount, def);
         if (hasR && !hasT) {
             out.t = def.t;
             out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
-        } else {
-            LerpTQPairs(out, a, b, weight);
+            return false;
         }
-        return;
+        return true;
     }
     switch (format & 0x3FF) {
     case kFormatRotation16: {
@@ -803,7 +849,7 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
         const V4 q1 = V4Mul(V4(float(LoadS16(p + 8)), float(LoadS16(p + 10)), float(LoadS16(p + 12)), float(LoadS16(p + 14))), s);
         out.t = def.t;
         out.q = Quat(BlendRotations(q0, q1, weight));
-        return;
+        return false;
     }
     case kFormatRawBoth: {
         const uint8_t* p = keyData + 32 * size_t(k0);
@@ -812,22 +858,227 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
         const V4 t0 = V4LoadUA(f), t1 = V4LoadUA(f + 8);
         out.t = Vec4(V4MulAdd(V4Sub(t1, t0), V4Splat(weight), t0));
         out.q = Quat(BlendRotations(V4LoadUA(f + 4), V4LoadUA(f + 12), weight));
-        return;
+        return false;
     }
     case kFormatRawRotation: {
         float f[8];
         std::memcpy(f, keyData + 16 * size_t(k0), sizeof f);
         out.t = def.t;
         out.q = Quat(BlendRotations(V4LoadUA(f), V4LoadUA(f + 4), weight));
-        return;
+        return false;
     }
     default: break;
     }
-    if (!IsKnownTrackFormat(format)) {
-        LerpTQPairs(out, def, def, weight);
+    const int layouts = kPlainLayouts.of[format & kPlainFormatBits];
+    if (layouts == 0) {
+        a = b = def;
+        return true;
+    }
+    kPlainSamplers.of[layouts](a, b, format, keyData, k0, def);
+    return true;
+}
+
+#if VINTRAMATH_SSE
+// The keys of four plain tracks of one format side by side: each lane
+// decodes as DecodePlainPair does, rebuilds w as ReconstructW does (the
+// packed estimate gives each lane what the scalar one gives it) and blends as
+// LerpTQPairs does, operation for operation, so every result has the bits
+// SampleTrackKeys gives it.
+using FourSampler = void (*)(TrackKeys const*, const int*, const float*, TQPair* const*);
+
+// A key as eight floats, translation then rotation; w is left at 0 for the
+// three-component rotations, rebuilt four at a time.
+template <PlainLayout TL>
+inline void DecodeTranslationInto(float* t, const uint8_t* p, float scale, Vec4 const& def)
+{
+    if constexpr (TL == PlainLayout::kNone) {
+        t[0] = def.x, t[1] = def.y, t[2] = def.z, t[3] = def.w;
+    } else if constexpr (TL == PlainLayout::kFloat4) {
+        t[0] = LoadF32(p), t[1] = LoadF32(p + 4), t[2] = LoadF32(p + 8), t[3] = LoadF32(p + 12);
+    } else if constexpr (TL == PlainLayout::kShort3) {
+        t[0] = Short(p) * scale, t[1] = Short(p + 2) * scale, t[2] = Short(p + 4) * scale, t[3] = 0.0f;
+    } else {
+        t[0] = LoadF32(p), t[1] = LoadF32(p + 4), t[2] = LoadF32(p + 8), t[3] = 0.0f;
+    }
+}
+
+template <PlainLayout RL>
+inline void DecodeRotationInto(float* q, const uint8_t* p, Quat const& def)
+{
+    if constexpr (RL == PlainLayout::kNone) {
+        q[0] = def.x, q[1] = def.y, q[2] = def.z, q[3] = def.w;
+    } else if constexpr (RL == PlainLayout::kFloat4) {
+        q[0] = LoadF32(p), q[1] = LoadF32(p + 4), q[2] = LoadF32(p + 8), q[3] = LoadF32(p + 12);
+    } else if constexpr (RL == PlainLayout::kShort4) {
+        q[0] = Short(p), q[1] = Short(p + 2), q[2] = Short(p + 4), q[3] = Short(p + 6);
+    } else if constexpr (RL == PlainLayout::kShort3) {
+        q[0] = Short(p), q[1] = Short(p + 2), q[2] = Short(p + 4), q[3] = 0.0f;
+    } else {
+        q[0] = LoadF32(p), q[1] = LoadF32(p + 4), q[2] = LoadF32(p + 8), q[3] = 0.0f;
+    }
+}
+
+// Four floats at `at` of four keys as registers, one component each, lane k
+// from key k.
+inline void LoadColumns(const float (*keys)[8], int at, __m128& x, __m128& y, __m128& z, __m128& w)
+{
+    x = _mm_load_ps(keys[0] + at);
+    y = _mm_load_ps(keys[1] + at);
+    z = _mm_load_ps(keys[2] + at);
+    w = _mm_load_ps(keys[3] + at);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+}
+
+// ReconstructW of four rotations.
+inline __m128 ReconstructFourW(__m128 x, __m128 y, __m128 z)
+{
+    const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    const __m128 t = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_set1_ps(1.0f), s));
+    return _mm_andnot_ps(_mm_cmpeq_ps(t, _mm_setzero_ps()), _mm_mul_ps(t, _mm_rsqrt_ps(t)));
+}
+
+template <PlainLayout TL, PlainLayout RL>
+void SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
+{
+    alignas(16) float keys[2][4][8];
+    for (int k = 0; k < 4; ++k) {
+        TrackKeys const& track = tracks[k];
+        const int tBytes = TranslationBytesOf<TL>(track.format), rBytes = RotationBytesOf<RL>(track.format);
+        constexpr bool header = TL == PlainLayout::kShort3;
+        const float scale = header ? LoadF32(track.keyData) : 1.0f;
+        const size_t stride = size_t(tBytes + rBytes);
+        const uint8_t* p = track.keyData + (header ? 4 : 0) + size_t(k0[k]) * stride;
+        for (int j = 0; j < 2; ++j, p += stride) {
+            DecodeTranslationInto<TL>(keys[j][k], p, scale, track.def->t);
+            DecodeRotationInto<RL>(keys[j][k] + 4, p + tBytes, track.def->q);
+        }
+    }
+    __m128 atx, aty, atz, atw, btx, bty, btz, btw, aqx, aqy, aqz, aqw, bqx, bqy, bqz, bqw;
+    LoadColumns(keys[0], 0, atx, aty, atz, atw);
+    LoadColumns(keys[1], 0, btx, bty, btz, btw);
+    LoadColumns(keys[0], 4, aqx, aqy, aqz, aqw);
+    LoadColumns(keys[1], 4, bqx, bqy, bqz, bqw);
+    if constexpr (RL == PlainLayout::kShort3 || RL == PlainLayout::kFloat3) {
+        aqw = ReconstructFourW(aqx, aqy, aqz);
+        bqw = ReconstructFourW(bqx, bqy, bqz);
+    }
+    // LerpTQPairs: t = (b - a) s + a; the rotations' dot product summed as
+    // (x + z) + (y + w); their blend b s + a wa with wa = 1 - s, negated
+    // when the dot product is negative; then times 1/sqrt(n) of its squared
+    // length, a correctly rounded square root and division.
+    const __m128 s = _mm_loadu_ps(weight);
+    __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btx, atx), s), atx);
+    __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bty, aty), s), aty);
+    __m128 tz = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btz, atz), s), atz);
+    __m128 tw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btw, atw), s), atw);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aqx, bqx), _mm_mul_ps(aqz, bqz)),
+                                _mm_add_ps(_mm_mul_ps(aqy, bqy), _mm_mul_ps(aqw, bqw)));
+    const __m128 flip = _mm_and_ps(_mm_cmplt_ps(d, _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+    const __m128 wa = _mm_xor_ps(_mm_sub_ps(_mm_set1_ps(1.0f), s), flip);
+    const __m128 rx = _mm_add_ps(_mm_mul_ps(bqx, s), _mm_mul_ps(aqx, wa));
+    const __m128 ry = _mm_add_ps(_mm_mul_ps(bqy, s), _mm_mul_ps(aqy, wa));
+    const __m128 rz = _mm_add_ps(_mm_mul_ps(bqz, s), _mm_mul_ps(aqz, wa));
+    const __m128 rw = _mm_add_ps(_mm_mul_ps(bqw, s), _mm_mul_ps(aqw, wa));
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(rz, rz)),
+                                _mm_add_ps(_mm_mul_ps(ry, ry), _mm_mul_ps(rw, rw)));
+    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(n));
+    __m128 qx = _mm_mul_ps(rx, r), qy = _mm_mul_ps(ry, r), qz = _mm_mul_ps(rz, r), qw = _mm_mul_ps(rw, r);
+    _MM_TRANSPOSE4_PS(tx, ty, tz, tw);
+    _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+    _mm_store_ps(&out[0]->t.x, tx);
+    _mm_store_ps(&out[0]->q.x, qx);
+    _mm_store_ps(&out[1]->t.x, ty);
+    _mm_store_ps(&out[1]->q.x, qy);
+    _mm_store_ps(&out[2]->t.x, tz);
+    _mm_store_ps(&out[2]->q.x, qz);
+    _mm_store_ps(&out[3]->t.x, tw);
+    _mm_store_ps(&out[3]->q.x, qw);
+}
+
+// The four-wide sampler of a translation and a rotation layout; null for
+// the ones that go track by track (mixed presence patterns).
+template <PlainLayout TL>
+constexpr FourSampler FourSamplerOf(PlainLayout rl)
+{
+    switch (rl) {
+    case PlainLayout::kNone:
+        if constexpr (TL == PlainLayout::kNone)
+            return nullptr;
+        else
+            return SampleFourPlain<TL, PlainLayout::kNone>;
+    case PlainLayout::kFloat4: return SampleFourPlain<TL, PlainLayout::kFloat4>;
+    case PlainLayout::kShort3: return SampleFourPlain<TL, PlainLayout::kShort3>;
+    case PlainLayout::kFloat3: return SampleFourPlain<TL, PlainLayout::kFloat3>;
+    case PlainLayout::kShort4: return SampleFourPlain<TL, PlainLayout::kShort4>;
+    default: return nullptr;
+    }
+}
+
+struct FourSamplerTable {
+    FourSampler of[1 + kLayoutCount * kLayoutCount];
+};
+
+constexpr FourSamplerTable MakeFourSamplerTable()
+{
+    FourSamplerTable table{};
+    for (int r = 0; r < kLayoutCount; ++r) {
+        const PlainLayout rl = PlainLayout(r);
+        table.of[PlainLayoutsOf(PlainLayout::kNone, rl)] = FourSamplerOf<PlainLayout::kNone>(rl);
+        table.of[PlainLayoutsOf(PlainLayout::kFloat4, rl)] = FourSamplerOf<PlainLayout::kFloat4>(rl);
+        table.of[PlainLayoutsOf(PlainLayout::kShort3, rl)] = FourSamplerOf<PlainLayout::kShort3>(rl);
+        table.of[PlainLayoutsOf(PlainLayout::kFloat3, rl)] = FourSamplerOf<PlainLayout::kFloat3>(rl);
+    }
+    return table;
+}
+constexpr FourSamplerTable kFourSamplers = MakeFourSamplerTable();
+#endif
+
+} // namespace
+
+void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData, int keyCount,
+                     uint32_t frameTime, TQPair const& def)
+{
+    TQPair a, b;
+    float weight = 0.0f;
+    if (SampleOrKeyPair(out, a, b, weight, format, keyTimes, keyData, keyCount, frameTime, def))
+        VintraMath::LerpTQPairs(out, a, b, weight);
+}
+
+bool SamplesFourTracksAtOnce(uint16_t format)
+{
+#if VINTRAMATH_SSE
+    const unsigned code = format & 0x3FFu;
+    return kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]] != nullptr && code != kFormatRotation16 &&
+           code != kFormatRawBoth && code != kFormatRawRotation;
+#else
+    (void)format;
+    return false;
+#endif
+}
+
+void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* const out[4])
+{
+#if VINTRAMATH_SSE
+    // Side by side when the four are plain tracks of one format, of two keys
+    // or more, whose sample LerpTQPairs blends (not the formats blended
+    // without renormalising, nor those of mixed presence patterns).
+    const uint16_t format = tracks[0].format;
+    const FourSampler four = kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]];
+    bool together = SamplesFourTracksAtOnce(format);
+    for (int k = 0; k < 4 && together; ++k)
+        together = tracks[k].format == format && tracks[k].keyCount >= 2;
+    if (together) {
+        int k0[4];
+        float weight[4];
+        for (int k = 0; k < 4; ++k)
+            k0[k] = KeyPairOf(format, frameTime, tracks[k].keyTimes, tracks[k].keyCount, weight[k]);
+        four(tracks, k0, weight, out);
         return;
     }
-    PlainSamplerOf(TranslationLayout(format), RotationLayout(format))(out, format, keyData, k0, weight, def);
+#endif
+    for (int k = 0; k < 4; ++k)
+        SampleTrackKeys(*out[k], tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount,
+                        frameTime, *tracks[k].def);
 }
 
 void SampleTrackKeysAtTime(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,

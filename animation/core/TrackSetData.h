@@ -116,6 +116,33 @@ void DecodeKey(VintraMath::TQPair& out, uint16_t format, const uint8_t* keyData,
                VintraMath::TQPair const& def);
 void SampleTrackKeys(VintraMath::TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,
                      int keyCount, uint32_t frameTime, VintraMath::TQPair const& def);
+// One track's keys as SampleTrackKeys takes them.
+struct TrackKeys {
+    uint16_t format = 0;
+    const uint8_t* keyTimes = nullptr;
+    const uint8_t* keyData = nullptr;
+    int keyCount = 0;
+    const VintraMath::TQPair* def = nullptr;
+};
+// SampleTrackKeys of four tracks at one frame time, out[k] from tracks[k],
+// each bit for bit what SampleTrackKeys gives; the blends of the four keys'
+// pairs run side by side.
+void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, VintraMath::TQPair* const out[4]);
+// Whether SampleFourTracks samples four tracks of the format side by side
+// (else it samples them one by one).
+bool SamplesFourTracksAtOnce(uint16_t format);
+// A (relocated) track record's fields, as GetTrackFormat, GetTrackKeyCount,
+// GetTrackKeyTimes and GetTrackKeyData read them.
+inline uint16_t TrackRecordFormat(const uint8_t* record) { return uint16_t(record[14] | record[15] << 8); }
+inline int TrackRecordKeyCount(const uint8_t* record) { return int16_t(uint16_t(record[12] | record[13] << 8)); }
+inline const uint8_t* TrackRecordField(const uint8_t* record, int at)
+{
+    const uint32_t offset = uint32_t(record[at]) | uint32_t(record[at + 1]) << 8 | uint32_t(record[at + 2]) << 16 |
+                            uint32_t(record[at + 3]) << 24;
+    return record + int32_t(offset);
+}
+inline const uint8_t* TrackRecordKeyTimes(const uint8_t* record) { return TrackRecordField(record, 4); }
+inline const uint8_t* TrackRecordKeyData(const uint8_t* record) { return TrackRecordField(record, 8); }
 void SampleTrackKeysAtTime(VintraMath::TQPair& out, uint16_t format, const uint8_t* keyTimes,
                            const uint8_t* keyData, int keyCount, float time, VintraMath::TQPair const& def);
 // Last key time of a (relocated) track record in seconds; 0 below one key.

@@ -1,6 +1,7 @@
 // Clip blocks written in every key-time kind and key encoding, checked,
 // relocated and sampled before, on, between and after their keys.
 #include "animation/core/TrackSetData.h"
+#include "animation/core/PoseTasks.h"
 #include "animation/core/tests/ClipTestSupport.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -257,6 +260,109 @@ TEST(TrackSetDataTest, SamplingBlendsWhatDecodeKeyGivesForEveryFormat)
                         << "format 0x" << std::hex << c.format << std::dec << ", key " << k << ", quarter " << quarter
                         << ", lane " << lane;
             }
+        }
+    }
+}
+
+// Tracks sampled four at a time against each sampled alone, bit for bit,
+// before, between, on and after their keys: four tracks of one format with
+// 5, 3, 7 and 5 keys, and groups that mix in a raw track or repeat one. Then
+// a pose sum over bones of both kinds and bones without a track, against
+// the same sum made one bone at a time.
+TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
+{
+    const uint16_t formats[] = {0x4311, 0xC311, 0x8311, 0x0311, 0x4220, 0xC210, 0x8230, 0x4101, 0x8332, 0xC321,
+                                0x4102, 0x57FF, 0x6BFF, 0x57DD, 0x6BAA, 0x97FF, 0xBFFF, 0x7FFF, 0xFEF0, 0x7D0F,
+                                0x7FDD, 0xFED0, 0xBD0A, 0x4312, 0x4331, 0x8321, 0x47B1};
+    auto bits = [](TQPair const& q) {
+        return std::array<uint32_t, 8>{std::bit_cast<uint32_t>(q.t.x), std::bit_cast<uint32_t>(q.t.y),
+                                       std::bit_cast<uint32_t>(q.t.z), std::bit_cast<uint32_t>(q.t.w),
+                                       std::bit_cast<uint32_t>(q.q.x), std::bit_cast<uint32_t>(q.q.y),
+                                       std::bit_cast<uint32_t>(q.q.z), std::bit_cast<uint32_t>(q.q.w)};
+    };
+    auto track = [](uint16_t format, int keys, int seed) {
+        AnimWrite::Track t;
+        t.boneCrc = 100u + uint32_t(seed);
+        t.format = format;
+        for (int k = 0; k < keys; ++k) {
+            const float a = 0.7f * float(k) + 1.3f * float(seed);
+            t.times.push_back((format & 0x8000) == 0 ? 4 * k / 30.0 : 4 * k);
+            t.keys.push_back(Key(std::sin(a) * 2.0f, std::cos(a * 1.1f), 0.5f - std::sin(a * 0.4f),
+                                 Quat(std::sin(a), std::cos(a * 0.6f), 0.3f * std::sin(a * 1.7f), 0.4f + std::cos(a))));
+        }
+        return t;
+    };
+    for (uint16_t format : formats) {
+        AnimWrite::Clip clip;
+        clip.tracks = {track(format, 5, 0), track(format, 3, 1), track(format, 7, 2), track(format, 5, 3),
+                       track(0x8311, 5, 4)};
+        LoadedClip loaded(AnimWrite::WriteBlock(clip));
+        ASSERT_TRUE(loaded.ok) << std::hex << format << ": " << loaded.why;
+        const TrackSetData block = loaded.Block();
+        const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}};
+        for (auto const& group : groups)
+            for (uint32_t frame = 0; frame < 4 * 32; ++frame) {
+                const uint32_t frameTime = frame << 14;  // quarter frames, to past the last key
+                TrackKeys tracks[4];
+                alignas(16) TQPair together[4];
+                TQPair* out[4];
+                for (int k = 0; k < 4; ++k) {
+                    const int i = group[k];
+                    tracks[k] = TrackKeys{block.GetTrackFormat(i), block.GetTrackKeyTimes(i), block.GetTrackKeyData(i),
+                                          block.GetTrackKeyCount(i), &kDefault};
+                    out[k] = &together[k];
+                }
+                SampleFourTracks(tracks, frameTime, out);
+                for (int k = 0; k < 4; ++k) {
+                    TQPair alone;
+                    SampleTrackKeys(alone, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount,
+                                    frameTime, kDefault);
+                    ASSERT_EQ(bits(together[k]), bits(alone))
+                        << "format 0x" << std::hex << format << std::dec << ", track " << group[k] << ", frame time "
+                        << frameTime;
+                }
+            }
+    }
+
+    // A pose sum: 16-bit and raw tracks in turn, and two bones without one.
+    AnimWrite::Clip clip;
+    for (int i = 0; i < 11; ++i)
+        clip.tracks.push_back(track(i % 3 == 2 ? 0x8311 : 0x97FF, 5 + i % 3, i));
+    LoadedClip loaded(AnimWrite::WriteBlock(clip));
+    ASSERT_TRUE(loaded.ok) << loaded.why;
+    constexpr int kBones = 13;
+    const uint8_t map[kBones] = {0, 1, kNoTrack, 2, 3, 4, 5, 6, kNoTrack, 7, 8, 9, 10};
+    std::vector<TQPair> def(kBones, kDefault);
+    for (bool accumulate : {false, true}) {
+        std::vector<TQPair> start(kBones), sum(kBones), alone(kBones), scratch(kBones);
+        for (int b = 0; b < kBones; ++b)
+            start[size_t(b)] = TQPair(Vec4(0.1f * float(b), 1.0f, -2.0f, 0.0f), Quat(0.2f, 0.1f * float(b), 0.3f, 0.9f));
+        std::vector<Vec4> last(kBones, Vec4(0.5f, -0.5f, 0.5f, -0.5f)), lastAlone(last);
+        Task::SampleAnimIntoPoseParams p;
+        p.clip = loaded.BlockBytes();
+        p.time = 0.37f;
+        p.boneToTrack = map;
+        p.defaultPose = def.data();
+        p.boneCount = kBones;
+        p.translationScale = 2.0f;
+        p.weight = 0.5f;
+        p.accumulate = accumulate;
+        p.sumIn = start.data();
+        p.sumOut = sum.data();
+        p.lastRotations = last.data();
+        Task::SampleAnimIntoPose(p);
+        for (int b = 0; b < kBones; ++b) {
+            const uint8_t one[] = {uint8_t(b)};
+            p.subset = one;
+            p.subsetCount = 1;
+            p.sumOut = scratch.data();
+            p.lastRotations = lastAlone.data();
+            Task::SampleAnimIntoPose(p);
+            alone[size_t(b)] = scratch[size_t(b)];
+        }
+        for (int b = 0; b < kBones; ++b) {
+            EXPECT_EQ(bits(sum[size_t(b)]), bits(alone[size_t(b)])) << (accumulate ? "adding" : "starting") << ", bone " << b;
+            EXPECT_EQ(bits(TQPair(last[size_t(b)], Quat())), bits(TQPair(lastAlone[size_t(b)], Quat()))) << "bone " << b;
         }
     }
 }
