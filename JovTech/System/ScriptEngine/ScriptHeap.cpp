@@ -130,16 +130,30 @@ void* ScriptHeap::Resize(void* block, size_t oldSize, size_t newSize)
         void* moved = EngineResize(block, newSize);
         if (moved != nullptr)
             mInUse = mInUse - oldSize + newSize;
-        return moved;
+        return ShrinkInPlaceIfOutOfMemory(moved, block, oldSize, newSize);
     }
     // A small block on either side: the new one from the lists or the
     // engine, the old one to the lists or the engine.
     void* fresh = Take(newSize);
     if (fresh == nullptr)
-        return nullptr;
+        return ShrinkInPlaceIfOutOfMemory(nullptr, block, oldSize, newSize);
     std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
     Give(block, oldSize);
     return fresh;
+}
+
+// Lua takes a shrink for granted (it may shrink in the middle of a
+// collection, where a memory error cannot be raised safely), so a shrink
+// that finds no memory for the smaller block keeps the old one: Lua uses its
+// first newSize bytes. The engine allocator then holds that block at its old
+// size while the figures count it at the new one, the one place they are not
+// exact; it only happens when memory has run out.
+void* ScriptHeap::ShrinkInPlaceIfOutOfMemory(void* resized, void* block, size_t oldSize, size_t newSize)
+{
+    if (resized != nullptr || newSize > oldSize)
+        return resized;
+    mInUse -= oldSize - newSize;
+    return block;
 }
 
 void ScriptHeap::ReleaseCache()

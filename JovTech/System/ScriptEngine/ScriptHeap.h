@@ -14,7 +14,8 @@
 // So for a state made over a heap, at any time between calls:
 //   InUseBytes() == what Lua counts (collectgarbage("count") in bytes),
 //   the engine allocator's live bytes from this heap == InUseBytes() + CachedBytes(),
-// both exact to the byte (blocks are cached at the size Lua asked for). The
+// both exact to the byte (blocks are cached at the size Lua asked for; the
+// one exception is a shrink made when memory has run out, see Resize). The
 // cache gives everything back when the heap is destroyed, after its state
 // has closed.
 
@@ -47,6 +48,7 @@ private:
     void* Take(size_t size);                                  // a block of that size; null when out of memory
     void Give(void* block, size_t size);                      // a block Lua no longer holds
     void* Resize(void* block, size_t oldSize, size_t newSize);
+    void* ShrinkInPlaceIfOutOfMemory(void* resized, void* block, size_t oldSize, size_t newSize);
 
     struct FreeBlock {
         FreeBlock* next;
