@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -394,9 +395,14 @@ void FrameContext::CreateTargets()
         if (!shadowMapMade)
             CreateShadowMap(s);
         MakeDepthSurface("[ShadowDepthSurface]", 3 * s, s);
-        colour("[ShadowMask]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
-        colour("[ShadowMaskScaled]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
-        targets.shadowMask = colour("[ShadowMaskBlurred]", w, h, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+        // The mask chain runs at half the player's size each way: a quarter
+        // of the texels to compare and blur, and the lit items read the
+        // blurred mask through linear filtering, which hides the coarser grid
+        // under the blur's own softness.
+        int const mw = std::max(w / 2, 1), mh = std::max(h / 2, 1);
+        colour("[ShadowMask]", mw, mh, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+        colour("[ShadowMaskScaled]", mw, mh, kFormatA8R8G8B8, kColourTargetDescriptor, false);
+        targets.shadowMask = colour("[ShadowMaskBlurred]", mw, mh, kFormatA8R8G8B8, kColourTargetDescriptor, false);
     } else {
         targets.shadowMask = colour("[ShadowMaskBlurred]", 32, 32, kFormatA8R8G8B8, kNoDescriptor, true);
     }

@@ -157,8 +157,13 @@ void FrameContext::CreateShadowMaterials()
     shadowMaterials.blurVertical = ShadowMaterialInstance("FsFxShadowBlurVertical", "FsFxShadowBlurVertical1",
                                                           "gColorSampler", TargetItem("[ShadowMaskScaled]"),
                                                           "gDepthSampler", depth);
-    SetVector(shadowMaterials.blur, "gBlurStep", TexelStep(BoundTexture("[ShadowMask]"), false));
-    SetVector(shadowMaterials.blurVertical, "gBlurStep", TexelStep(BoundTexture("[ShadowMaskScaled]"), true));
+    // The blur steps one pixel of the player's view ("[DepthTex]" is the
+    // view's size), half a texel of the half-size mask: its taps 1.5 pixels
+    // out read three mask texels (0.3, 0.4, 0.3), so the blur spans about as
+    // much of the screen as five taps over a full-size mask did.
+    TextureResource* const viewSized = BoundTexture("[DepthTex]");
+    SetVector(shadowMaterials.blur, "gBlurStep", TexelStep(viewSized, false));
+    SetVector(shadowMaterials.blurVertical, "gBlurStep", TexelStep(viewSized, true));
     shadowMaterials.render = ShadowMaterialInstance("RenderShadow", "RenderShadow1", "gSamplerShadowMap", map,
                                                     "gSamplerDepthChannel", depth);
 }

@@ -944,11 +944,13 @@ TEST_F(FramePasses, TheShadowMasksDownSamplesSampleTheMaskWithTheirKernels)
     EXPECT_FLOAT_EQ(offsets->Value<VintraMath::Vec4>()[0].y, 0.0f);
 }
 
-// The mask's blur spreads each texel over two texels either side, a fifth
-// to each, across into "[ShadowMaskScaled]" and then down into
-// "[ShadowMaskBlurred]": a lit column or row of the mask comes out five
-// texels wide at a fifth of its value, and reaches no further.
-TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
+// The half-size mask's blur steps one pixel of the view, half a mask texel:
+// it spreads each texel over one texel either side, across into
+// "[ShadowMaskScaled]" and then down into "[ShadowMaskBlurred]". A lit
+// column or row of the mask comes out three texels wide, 0.3, 0.4 and 0.3
+// of its value (as wide on screen as five taps over a full-size mask), and
+// reaches no further.
+TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverThreeAcrossAndDown)
 {
     StartWithShadows();
     MaterialRegistry::Instance().WirePendingMaterials();
@@ -962,6 +964,10 @@ TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
     const ScreenQuad* const quad = frame->FindQuad("FullUVQuad");
     ASSERT_TRUE(mask && scaled && blurred && quad);
     ASSERT_TRUE(frame->shadowMaterials.blur && frame->shadowMaterials.blurVertical);
+    // The chain's targets: half the 64 x 64 viewport each way.
+    constexpr int kSide = 32;
+    ASSERT_EQ(mask->width, unsigned(kSide));
+    ASSERT_EQ(blurred->height, unsigned(kSide));
     Device* const device = Device::Instance();
     IDirect3DDevice9* const d3d = device->GetDeviceInterface();
     // As the mask chain draws its quads: no depth, no blending.
@@ -982,8 +988,8 @@ TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
         D3DRECT lit;
         bool across;
     } cases[] = {
-        {"a lit column", {32, 0, 33, 64}, true},
-        {"a lit row", {0, 32, 64, 33}, false},
+        {"a lit column", {16, 0, 17, kSide}, true},
+        {"a lit row", {0, 16, kSide, 17}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1001,12 +1007,14 @@ TEST_F(FramePasses, TheShadowMasksBlurSpreadsEachTexelOverFiveAcrossAndDown)
         blur(blurred, frame->shadowMaterials.blurVertical);
         SetPassDefaultRenderStates();
         const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(d3d, blurred);
-        ASSERT_EQ(pixels.size(), 64u * 64u);
+        ASSERT_EQ(pixels.size(), size_t(kSide * kSide));
         for (int offset = -3; offset <= 3; ++offset) {
-            const int along = 32 + offset, elsewhere = 10;
+            const int along = 16 + offset, elsewhere = 8;
             const int x = c.across ? along : elsewhere, y = c.across ? elsewhere : along;
-            const int red = int((pixels[size_t(y) * 64 + size_t(x)] >> 16) & 0xFF);
-            EXPECT_NEAR(red, std::abs(offset) <= 2 ? 51 : 0, 1) << "at " << offset << " texels";
+            const int red = int((pixels[size_t(y) * kSide + size_t(x)] >> 16) & 0xFF);
+            const int expected = offset == 0 ? 102 : std::abs(offset) == 1 ? 77 : 0;
+            // The linear filter's weights at three quarters of a texel are rounded.
+            EXPECT_NEAR(red, expected, 2) << "at " << offset << " texels";
         }
     }
 }
@@ -1032,7 +1040,8 @@ TEST_F(FramePasses, TheShadowMaskReadsEachPointInTheCascadeItLiesIn)
     TextureResource* const mask = target("[ShadowMask]");
     const ScreenQuad* const quad = frame->FindQuad("FullUVQuad");
     ASSERT_TRUE(map && depth && mask && quad);
-    ASSERT_EQ(mask->width, 64u);
+    ASSERT_EQ(mask->width, 32u);   // half the viewport each way
+    ASSERT_EQ(mask->height, 32u);
     Device* const device = Device::Instance();
     IDirect3DDevice9* const d3d = device->GetDeviceInterface();
     // Clears rectangles of a target to grey levels (a float target reads level / 255).
@@ -1092,15 +1101,16 @@ TEST_F(FramePasses, TheShadowMaskReadsEachPointInTheCascadeItLiesIn)
         TextureResource* into = mask;
         const float transparent[4] = {0, 0, 0, 0};
         device->BeginRenderPass(&into, 1, 0, nullptr, kClearTarget, transparent, 0.0f, 0.0f, 0, 0, -1);
-        SetDeviceViewport(0, 0, 64, 64);
+        SetDeviceViewport(0, 0, 32, 32);
         EXPECT_TRUE(DrawMaterialQuad(c.material, *quad));
         device->EndRenderPass();
         SetPassDefaultRenderStates();
         const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(d3d, mask);
-        ASSERT_EQ(pixels.size(), 64u * 64u);
-        const int xs[3] = {10, 32, 54};
+        ASSERT_EQ(pixels.size(), 32u * 32u);
+        // Mask texels over the three depth bands (full-size columns 11, 33 and 55).
+        const int xs[3] = {5, 16, 27};
         for (int i = 0; i < 3; ++i) {
-            const uint32_t pixel = pixels[32 * 64 + size_t(xs[i])];
+            const uint32_t pixel = pixels[16 * 32 + size_t(xs[i])];
             EXPECT_EQ(int((pixel >> 16) & 0xFF), c.red[i]) << "red at depth " << i;
             EXPECT_EQ(int((pixel >> 8) & 0xFF), c.green[i]) << "green at depth " << i;
         }
@@ -1314,14 +1324,15 @@ void FramePasses::ExpectTheCastersShadowOnTheFloor()
     Light* lights[] = {&sun};
     frame->shadows.SetFrameLights(lights, 1);
 
-    // The mask at a floor point, counted from the top left.
+    // The mask at a floor point, counted from the top left; the mask is half
+    // the 64 x 64 viewport each way.
     auto maskAt = [&](float x, float z) {
         const VintraMath::Vec4 p = DepthSquareDrawer::Project(scene->camera.viewProjection, x, 0.0f, z);
-        const int column = int((p.x + 1.0f) * 32.0f), row = int((1.0f - p.y) * 32.0f);
+        const int column = int((p.x + 1.0f) * 16.0f), row = int((1.0f - p.y) * 16.0f);
         const std::vector<uint32_t> pixels = renderer_test::ReadTargetPixels(
             Device::Instance()->GetDeviceInterface(), frame->targets.shadowMask);
-        EXPECT_EQ(pixels.size(), 64u * 64u);
-        return pixels.size() == 64u * 64u ? int((pixels[size_t(row) * 64 + size_t(column)] >> 16) & 0xFF) : -1;
+        EXPECT_EQ(pixels.size(), 32u * 32u);
+        return pixels.size() == 32u * 32u ? int((pixels[size_t(row) * 32 + size_t(column)] >> 16) & 0xFF) : -1;
     };
     const struct {
         float alpha;

@@ -182,15 +182,15 @@ TEST_F(RenderTargets, FourPlayersSizeTheirTargetsByTheirViewport)
     EXPECT_EQ(renderer->GetFrameContext().motionBlur[3].targets[0], Target("[mbluraccumP3]"));
 }
 
-TEST_F(RenderTargets, ShadowsOnMakeTheMapItsDepthSurfaceAndFullMasks)
+TEST_F(RenderTargets, ShadowsOnMakeTheMapItsDepthSurfaceAndHalfSizeMasks)
 {
     Start(640, 360, 1, [](FrameContext& frame) { frame.shadows.enabled = true; });
     ExpectTargets(
         {
             {"[ShadowMap]", 1536, 512, D3DFMT_R32F},
-            {"[ShadowMask]", 640, 360, D3DFMT_A8R8G8B8},
-            {"[ShadowMaskScaled]", 640, 360, D3DFMT_A8R8G8B8},
-            {"[ShadowMaskBlurred]", 640, 360, D3DFMT_A8R8G8B8},
+            {"[ShadowMask]", 320, 180, D3DFMT_A8R8G8B8},
+            {"[ShadowMaskScaled]", 320, 180, D3DFMT_A8R8G8B8},
+            {"[ShadowMaskBlurred]", 320, 180, D3DFMT_A8R8G8B8},
         },
         "shadows");
     DepthBuffer* shadowDepth = renderer->depthBinder.LookupBinding("[ShadowDepthSurface]");
