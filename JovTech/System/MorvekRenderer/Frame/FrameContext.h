@@ -305,6 +305,7 @@ public:
     ScreenQuad quads[kScreenQuadCount];
     int hdrWidth8 = -1, hdrHeight8 = -1;     // W and H rounded down to 8, fixed on first use
     int blurPassesRun = 0;                   // depth-of-field blur passes of the last player
+    int hdrStagesRun = 0;                    // HDR chain stages the last player drew
     AssetCatalogItem* lastDofMaterial = nullptr;   // the blend drawn last; null when none was
     int loadingItemsDrawn = 0;               // items the last loading frame drew
     bool reflectorFound[kMaxPlayers] = {};   // a planar reflector mirrors the player's camera this frame

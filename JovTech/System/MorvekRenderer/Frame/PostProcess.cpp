@@ -474,11 +474,21 @@ void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
     TextureResource* const stageTargets[9] = {targets.hdrTexScaled,    targets.toneMap[3],      targets.toneMap[2],
                                               targets.toneMap[1],      targets.toneMap[0],      targets.oldAdaptedLuminance,
                                               targets.bloomHorizontal, targets.bloom1,          targets.toneMapped};
+    hdrStagesRun = 0;
     const ScreenQuad* quad = FindQuad("FullUVQuad");
     if (!quad)
         return;
-    for (int i = 0; i < 9; ++i)
+    // The tone map adds the bloom times the bloom scale: at a scale of
+    // exactly 0 the bloom adds nothing whatever it holds, so its two blur
+    // passes are not drawn. (A sector without bloom, as the demo's, saves
+    // two quarter-size passes of eleven taps each and their target switches.)
+    const bool bloomWeighed = hdr.bloomScale.x != 0.0f || hdr.bloomScale.y != 0.0f || hdr.bloomScale.z != 0.0f;
+    for (int i = 0; i < 9; ++i) {
+        if (!bloomWeighed && (i == 6 || i == 7))
+            continue;
         DrawQuad(kStageNames[i], stageTargets[i], *quad, post.hdrStage[i]);
+        ++hdrStagesRun;
+    }
 }
 
 } // namespace Morvek

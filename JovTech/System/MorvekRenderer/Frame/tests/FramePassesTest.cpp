@@ -605,6 +605,45 @@ TEST_F(FramePasses, TheDepthOfFieldBlurDrawsOnlyWhereTheBlendReadsIt)
     ExpectNear(pixels[0], Byte(0.05f * scale), Byte(0.05f * scale), Byte(0.1f * scale), "no blur");
 }
 
+// The tone map weighs the bloom by the bloom scale: at exactly 0 the two
+// bloom passes are not drawn (the chain draws 7 of its 9 stages); any other
+// scale, a not-a-number one included, draws them. In whole frames the bloom
+// target is filled with green first: without bloom the stale green is not
+// added, and with it the bloom pass overwrites the green (the dim scene is
+// below the bright pass's threshold), so both frames are the scene's.
+TEST_F(FramePasses, TheBloomDrawsOnlyWhereTheToneMapWeighsIt)
+{
+    Start(64, 64, 1);
+    const PlayerScreenDimensions dimensions(64, 64);
+    const struct {
+        float amount;
+        int stages;
+    } cases[] = {{0.0f, 7}, {-0.0f, 7}, {1e-6f, 9}, {0.75f, 9}, {NAN, 9}};
+    for (const auto& c : cases) {
+        frame->settings.bloomAmount = c.amount;
+        frame->RefreshHdrConstants();
+        frame->RunHdrChain(0, dimensions);
+        EXPECT_EQ(frame->hdrStagesRun, c.stages) << c.amount;
+    }
+
+    const float clear[4] = {0.05f, 0.05f, 0.1f, 1.0f};
+    std::copy(clear, clear + 4, frame->clearColour);
+    frame->settings.hdrEnabled = true;
+    Device* device = Device::Instance();
+    const float scale = std::exp2(-3.0f + 2.47393f);
+    for (const float amount : {0.0f, 0.75f}) {
+        frame->settings.bloomAmount = amount;
+        TextureResource* target = frame->targets.bloom1;
+        ASSERT_NE(target, nullptr);
+        device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+        ClearTargets(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        device->EndRenderPass();
+        FramePixel(32, 32);   // the first HDR frame adapts the exposure at once
+        ExpectNear(FramePixel(32, 32), Byte(0.05f * scale), Byte(0.05f * scale), Byte(0.1f * scale),
+                   amount == 0.0f ? "no bloom" : "bloom");
+    }
+}
+
 TEST_F(FramePasses, MotionBlurAmountOfTheCurrentFrame)
 {
     FrameSettings settings;
