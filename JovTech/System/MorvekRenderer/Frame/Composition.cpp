@@ -131,9 +131,31 @@ void FrameContext::RenderDepthOfField()
     // not drawn either: what follows takes "[TMout]" in the place of "[DoF]".
     // (Drawn, it would only resample the image half a texel off, as each
     // whole-screen quad does, at the cost of a whole-screen pass.)
-    lastDofMaterial = debug ? post.dofDebug : blurRead ? post.dof : nullptr;
+    lastDofMaterial = DepthOfFieldBlend();
     if (quad && lastDofMaterial)
         DrawQuad(debug ? "DofDebug" : "Dof", targets.depthOfField, *quad, lastDofMaterial);
+}
+
+AssetCatalogItem* FrameContext::DepthOfFieldBlend() const
+{
+    if (settings.depthOfFieldType == 3.0f)
+        return post.dofDebug;
+    const Vec4* farAmount = post.dofCells[0][2];
+    return !farAmount || farAmount->x != 0.0f ? post.dof : nullptr;
+}
+
+bool FrameContext::ToneMapComposable(float dt) const
+{
+    const GfxState* gfx = GetGfxState();
+    if (!settings.hdrEnabled || playerCount != 1 || (gfx && (gfx->screenDrawing || gfx->multiPass)) ||
+        DepthOfFieldBlend() || !LightningAddsNothing() || !post.hdrStage[8])
+        return false;
+    if (MotionBlurCurrentFrameAmount(settings, gMultiPassCamera.passIndex, 1, dt) != 1.0f)
+        return false;
+    const Vec4& minimum = adjustLayers.outLevelsOutMinimum;
+    const Vec4& range = adjustLayers.outLevelsOutRange;
+    return minimum.x == 0.0f && minimum.y == 0.0f && minimum.z == 0.0f && minimum.w == 0.0f && range.x == 1.0f &&
+           range.y == 1.0f && range.z == 1.0f && range.w == 1.0f;
 }
 
 TextureResource* FrameContext::DepthOfFieldResult() const
@@ -242,7 +264,13 @@ void FrameContext::ComposeAndDrawUi()
             if (post.lightningClear)
                 *post.lightningClear = VintraMath::Vec4(lightningClearColour[0], lightningClearColour[1],
                                                         lightningClearColour[2], lightningClearColour[3]);
-            DrawMaterialQuad(LightningAddsNothing() && post.adjust ? post.adjust : post.adjustLightning, *quad);
+            // A tone map left to the composition draws here, in the place of
+            // the copy of "[TMout]" it would have made.
+            const bool toneMapHere = toneMapComposed && pair.shown == TargetItem("[TMout]");
+            DrawMaterialQuad(toneMapHere                             ? post.hdrStage[8]
+                             : LightningAddsNothing() && post.adjust ? post.adjust
+                                                                     : post.adjustLightning,
+                             *quad);
         }
         State(D3DRS_ALPHATESTENABLE, 1);
         State(D3DRS_ALPHABLENDENABLE, 1);
@@ -264,6 +292,7 @@ void FrameContext::ComposeAndDrawUi()
         DrawBin(bins[5], full, DrawListSort::kSweep);
         DrawBin(bins[6], full, DrawListSort::kCreation);
     }
+    toneMapComposed = false;
     if (inScene)
         device->EndScene();
 }
@@ -435,10 +464,15 @@ void FrameContext::RenderPlayer(int player, float dt)
     if (settings.hdrEnabled) {
         const int w = GetBackBufferWidth() / (columns > 0 ? columns : 1);
         const int h = GetBackBufferHeight() / (rows > 0 ? rows : 1);
+        // Where the composition would only copy the tone-mapped image, the
+        // composition draws the tone map itself: one whole-screen pass and
+        // one target switch fewer, the same bytes on the back buffer.
+        toneMapComposed = ToneMapComposable(dt);
         RunHdrChain(player, PlayerScreenDimensions(w, h));
         RenderDepthOfField();
         AccumulateMotionBlur(player, DepthOfFieldResult(), dt);
     } else {
+        toneMapComposed = false;
         RenderDepthOfField();
         AccumulateMotionBlur(player, targets.scene, dt);
     }

@@ -248,6 +248,12 @@ public:
     void RefreshHdrConstants();
     void RefreshFrameSettings(float dt);
     void RunHdrChain(int player, const PlayerScreenDimensions& dimensions);
+    // True when the player's tone map can be drawn by the composition itself,
+    // straight onto the back buffer: one player, nothing after the tone map
+    // reads "[TMout]" (no depth-of-field blend, no motion-blur blend), the
+    // lightning adds nothing and the colour adjustment is the identity, so
+    // the composition would copy "[TMout]" unchanged.
+    bool ToneMapComposable(float dt) const;
     BoundConstant* BindConstant(AssetCatalogItem* material, const char* name, const VintraMath::Vec4& initial);
     void ApplyBoundConstants();
     void UpdateAutoHalfResolution();
@@ -257,6 +263,9 @@ public:
     void RenderDepthOfField();
     // The depth of field's image: "[DoF]" when the blend was drawn, else "[TMout]".
     TextureResource* DepthOfFieldResult() const;
+    // The blend RenderDepthOfField draws with the present settings: the debug
+    // view, the blend where it reads the blur, else none.
+    AssetCatalogItem* DepthOfFieldBlend() const;
     void AccumulateMotionBlur(int player, TextureResource* source, float dt);
     void ComposeAndDrawUi();
     void DrawLoadingScreenItems();
@@ -306,6 +315,7 @@ public:
     int hdrWidth8 = -1, hdrHeight8 = -1;     // W and H rounded down to 8, fixed on first use
     int blurPassesRun = 0;                   // depth-of-field blur passes of the last player
     int hdrStagesRun = 0;                    // HDR chain stages the last player drew
+    bool toneMapComposed = false;            // this frame's tone map is left to the composition
     AssetCatalogItem* lastDofMaterial = nullptr;   // the blend drawn last; null when none was
     int loadingItemsDrawn = 0;               // items the last loading frame drew
     bool reflectorFound[kMaxPlayers] = {};   // a planar reflector mirrors the player's camera this frame

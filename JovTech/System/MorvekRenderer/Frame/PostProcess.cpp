@@ -484,7 +484,7 @@ void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
     // two quarter-size passes of eleven taps each and their target switches.)
     const bool bloomWeighed = hdr.bloomScale.x != 0.0f || hdr.bloomScale.y != 0.0f || hdr.bloomScale.z != 0.0f;
     for (int i = 0; i < 9; ++i) {
-        if (!bloomWeighed && (i == 6 || i == 7))
+        if ((!bloomWeighed && (i == 6 || i == 7)) || (toneMapComposed && i == 8))
             continue;
         DrawQuad(kStageNames[i], stageTargets[i], *quad, post.hdrStage[i]);
         ++hdrStagesRun;

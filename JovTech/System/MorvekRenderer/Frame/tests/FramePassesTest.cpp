@@ -644,6 +644,70 @@ TEST_F(FramePasses, TheBloomDrawsOnlyWhereTheToneMapWeighsIt)
     }
 }
 
+// The composition draws the tone map itself where it would only copy
+// "[TMout]": with HDR, no depth-of-field or motion-blur blend, no lightning
+// and the identity colour adjustment. "[TMout]" is filled with green before
+// each whole frame: a composed frame leaves it green and shows the scene
+// tone-mapped all the same; a frame that is not composable (brightness 1
+// scales the levels out) draws the tone map into "[TMout]" as before.
+TEST_F(FramePasses, TheCompositionDrawsTheToneMapWhereItWouldOnlyCopyIt)
+{
+    Start(64, 64, 1);
+    const float dt = 1.0f / 30.0f;
+    frame->settings.hdrEnabled = true;
+    FramePixel(32, 32);   // a first frame: its lightning pass leaves the lightning target cleared
+    frame->RefreshFrameSettings(dt);
+    EXPECT_TRUE(frame->ToneMapComposable(dt));
+    const struct {
+        const char* what;
+        void (*change)(FrameContext&);
+    } cases[] = {
+        {"HDR off", [](FrameContext& f) { f.settings.hdrEnabled = false; }},
+        {"the depth-of-field debug view", [](FrameContext& f) { f.settings.depthOfFieldType = 3.0f; }},
+        {"a far blur", [](FrameContext& f) {
+             f.settings.depthOfFieldType = 2.0f;
+             f.settings.depthOfField[0].farBlurAmount = 0.5f;
+         }},
+        {"motion blur", [](FrameContext& f) {
+             f.settings.motionBlurEffective = 1.0f;
+             f.settings.motionBlurAmount = 0.1f;
+         }},
+        {"brightness", [](FrameContext& f) { f.brightness = 1.0f; }},
+    };
+    for (const auto& c : cases) {
+        const FrameSettings saved = frame->settings;
+        const float brightness = frame->brightness;
+        c.change(*frame);
+        frame->RefreshFrameSettings(dt);
+        EXPECT_FALSE(frame->ToneMapComposable(dt)) << c.what;
+        frame->settings = saved;
+        frame->brightness = brightness;
+        frame->RefreshFrameSettings(dt);
+        EXPECT_TRUE(frame->ToneMapComposable(dt)) << c.what << ", restored";
+    }
+
+    const float clear[4] = {0.05f, 0.05f, 0.1f, 1.0f};
+    std::copy(clear, clear + 4, frame->clearColour);
+    Device* device = Device::Instance();
+    IDirect3DDevice9* d3d = device->GetDeviceInterface();
+    const float scale = std::exp2(-3.0f + 2.47393f);
+    for (const float brightness : {0.0f, 1.0f}) {
+        frame->brightness = brightness;
+        FramePixel(32, 32);   // the first HDR frame adapts the exposure at once
+        TextureResource* target = frame->targets.toneMapped;
+        ASSERT_NE(target, nullptr);
+        device->BeginRenderPass(&target, 1, 0, nullptr, 0u, nullptr, 0.0f, 0.0f, 0, 0, -1);
+        ClearTargets(kClearTarget, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        device->EndRenderPass();
+        const float levels = brightness == 0.0f ? 1.0f : 1.4f;
+        ExpectNear(FramePixel(32, 32), Byte(0.05f * scale * levels), Byte(0.05f * scale * levels),
+                   Byte(0.1f * scale * levels), brightness == 0.0f ? "composed" : "copied");
+        const std::vector<uint32_t> texels = renderer_test::ReadTargetPixels(d3d, frame->targets.toneMapped);
+        ASSERT_FALSE(texels.empty());
+        EXPECT_EQ((texels[texels.size() / 2] & 0x00FFFFFFu) == 0x0000FF00u, brightness == 0.0f) << brightness;
+    }
+}
+
 TEST_F(FramePasses, MotionBlurAmountOfTheCurrentFrame)
 {
     FrameSettings settings;
