@@ -256,6 +256,65 @@ TEST(Scheduler, ManyThreadsPushingAndKickingWhileTheSchedulerTakes)
     CountTask::hits = nullptr;
 }
 
+// Lists in some slots of eight, empty slots before, between and after them
+// (the threads pass runs of empty slots in one step, the rotor wrapping past
+// the last slot): every task of every list runs once, round after round.
+TEST(Scheduler, ListsRunWhicheverSlotsTheyHoldWithEmptySlotsBetween)
+{
+    constexpr uint32_t kSlots = 8;
+    constexpr int kPerList = 40, kRounds = 4;
+    std::vector<std::atomic<int>> hits(kSlots * kPerList);
+    CountTask::hits = &hits;
+    std::vector<std::array<Word, 3>> words(hits.size());
+    for (size_t k = 0; k < words.size(); ++k)
+        words[k] = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&CountTask::Main)), MakeWord(kOpParameter, 0, uintptr_t(k)),
+                    MakeWord(kOpRun, 0, 0)};
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(kSlots));
+    for (const uint32_t held : {0x01u, 0x80u, 0x81u, 0x08u, 0x24u, 0xFEu, 0x7Fu, 0xFFu}) {
+        // Scheduled in turn, list i takes slot i; the others leave theirs.
+        std::vector<std::unique_ptr<jov::TaskList>> lists;
+        for (uint32_t i = 0; i < kSlots; ++i) {
+            lists.push_back(std::make_unique<jov::TaskList>(kPerList));
+            lists.back()->Schedule();
+        }
+        for (uint32_t i = 0; i < kSlots; ++i)
+            if (!(held & (1u << i)))
+                lists[i]->Unschedule();
+        for (int round = 0; round < kRounds; ++round) {
+            for (uint32_t i = 0; i < kSlots; ++i) {
+                if (!(held & (1u << i)))
+                    continue;
+                lists[i]->Reset();
+                ASSERT_TRUE(lists[i]->PushTasks(words[i * kPerList].data(), 3, kPerList));
+                lists[i]->Kick();
+            }
+            // A list its visitors never reach would hang WaitUntilDone: the
+            // bound turns that into a failure.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            for (uint32_t i = 0; i < kSlots; ++i) {
+                if (!(held & (1u << i)))
+                    continue;
+                for (;;) {
+                    const auto c = lists[i]->ReadCounters();
+                    if ((c.read == kPerList && c.inFlight == 0) || std::chrono::steady_clock::now() > bound)
+                        break;
+                    std::this_thread::yield();
+                }
+                const auto c = lists[i]->ReadCounters();
+                ASSERT_EQ(c.read, kPerList) << "slots " << held << " list " << i << " round " << round;
+                ASSERT_EQ(c.inFlight, 0u);
+                int wrong = 0;
+                for (int k = 0; k < kPerList; ++k)
+                    wrong += hits[i * kPerList + k].exchange(0) != 1;
+                EXPECT_EQ(wrong, 0) << "slots " << held << " list " << i << " round " << round;
+            }
+        }
+    }
+    jov::Scheduler::Destroy();
+    CountTask::hits = nullptr;
+}
+
 // Batches of 0 to 5 tasks kicked and waited on from several threads at once,
 // into lists of their own, now and then after a pause long enough for the
 // scheduler's threads to fall asleep: a lost wake-up would leave a wait
