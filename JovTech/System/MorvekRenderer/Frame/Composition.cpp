@@ -152,10 +152,14 @@ bool FrameContext::ToneMapComposable(float dt) const
         return false;
     if (MotionBlurCurrentFrameAmount(settings, gMultiPassCamera.passIndex, 1, dt) != 1.0f)
         return false;
+    // The colour adjustment must leave the colours as they are; its alpha
+    // (the levels' fourth component, 0 in the rooms' settings) only reaches
+    // the back buffer's alpha, which the window does not show, so the tone
+    // map's alpha may stand there in its place.
     const Vec4& minimum = adjustLayers.outLevelsOutMinimum;
     const Vec4& range = adjustLayers.outLevelsOutRange;
-    return minimum.x == 0.0f && minimum.y == 0.0f && minimum.z == 0.0f && minimum.w == 0.0f && range.x == 1.0f &&
-           range.y == 1.0f && range.z == 1.0f && range.w == 1.0f;
+    return minimum.x == 0.0f && minimum.y == 0.0f && minimum.z == 0.0f && range.x == 1.0f && range.y == 1.0f &&
+           range.z == 1.0f;
 }
 
 TextureResource* FrameContext::DepthOfFieldResult() const
@@ -466,7 +470,7 @@ void FrameContext::RenderPlayer(int player, float dt)
         const int h = GetBackBufferHeight() / (rows > 0 ? rows : 1);
         // Where the composition would only copy the tone-mapped image, the
         // composition draws the tone map itself: one whole-screen pass and
-        // one target switch fewer, the same bytes on the back buffer.
+        // one target switch fewer, the same colours on the back buffer.
         toneMapComposed = ToneMapComposable(dt);
         RunHdrChain(player, PlayerScreenDimensions(w, h));
         RenderDepthOfField();

@@ -251,8 +251,10 @@ public:
     // True when the player's tone map can be drawn by the composition itself,
     // straight onto the back buffer: one player, nothing after the tone map
     // reads "[TMout]" (no depth-of-field blend, no motion-blur blend), the
-    // lightning adds nothing and the colour adjustment is the identity, so
-    // the composition would copy "[TMout]" unchanged.
+    // lightning adds nothing and the colour adjustment leaves the colours as
+    // they are, so the composition would copy the colours of "[TMout]"
+    // unchanged (the back buffer's alpha, not shown, then holds the tone
+    // map's alpha in the place of the adjustment's).
     bool ToneMapComposable(float dt) const;
     BoundConstant* BindConstant(AssetCatalogItem* material, const char* name, const VintraMath::Vec4& initial);
     void ApplyBoundConstants();
