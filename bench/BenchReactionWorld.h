@@ -6,7 +6,7 @@
 // component with a chore manager, a behaviour character whose parts are
 // keyframed boxes, a move set and a reaction micro state; the world is never
 // stepped, so the parts go where the benchmark puts them.
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"

@@ -5,8 +5,8 @@
 // posed by their expressions, watches the body's links for stretch and hands
 // the kit its incoming transforms (body_us, per body); the kit's and the
 // world's steps run between, untimed.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 

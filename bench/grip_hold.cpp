@@ -5,7 +5,7 @@
 // fired, and every character is charged for a second in turn, so the
 // electrocution starts and ends as the frames go by.
 
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"

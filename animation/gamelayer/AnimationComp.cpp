@@ -695,6 +695,8 @@ std::span<const jov::ServiceSlot> Morvek::AnimationCompServices::Slots()
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, sendOnGrab),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startBehaviorKit),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, applyBehaviorPools),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, createBehaviorCharacter),
+        JOV_SERVICE_SLOT(Morvek::AnimationCompServices, newBehaviorParams),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, initBehaviorCharacter),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, canActivateBehavior),
         JOV_SERVICE_SLOT(Morvek::AnimationCompServices, startMacroBehavior),

@@ -6,10 +6,8 @@
 // bone transforms.
 
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
+#include "animation/gamelayer/BehaviorGlue.h"
 #include "animation/gamelayer/ChoreManager.h"
-
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
 
 #include "engine/entity/Ren.h"
 #include "engine/entity/SortedCompPtrList.h"
@@ -18,7 +16,10 @@
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class BehaviorData;  // the game's, handed through to the glue
 class MorvekPhysicsConstraint_Base;
 class MorvekPhysicsEntity_Base;
 
@@ -85,31 +86,34 @@ struct AnimationCompServices {
     bool (*startBehaviorKit)(void* physicsWorld) = nullptr;
     // Rebuilds the behaviour body pools the data's pool sizes ask for.
     void (*applyBehaviorPools)(BehaviorData const& data) = nullptr;
-    // The glue's side of one character; unbound, no character goes physical.
+    // The glue's side of one character, owned by the component; unbound (or
+    // null), the entity never goes physical and answers as without a body.
+    BehaviorCharacter* (*createBehaviorCharacter)() = nullptr;
+    // An empty override block of the glue's kind, owned by the caller; null unbound.
+    BehaviorParams* (*newBehaviorParams)() = nullptr;
     // Prepares the manager for the body type (false: it stays inert).
-    bool (*initBehaviorCharacter)(BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char* jointExpressions,
+    bool (*initBehaviorCharacter)(BehaviorCharacter& character, uint32_t bodyTypeCrc, const char* jointExpressions,
                                   Animation::Controller* controller, const void* modelAsset, bool highQuality) = nullptr;
-    bool (*canActivateBehavior)(BehaviorSklMgr const& character) = nullptr;  // a body is held or free to take
+    bool (*canActivateBehavior)(BehaviorCharacter const& character) = nullptr;  // a body is held or free to take
     // Starts the macro behaviour by name, taking a body when none is held.
-    bool (*startMacroBehavior)(BehaviorSklMgr& character, uint32_t nameCrc, ChoreManager* chores,
-                               BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
+    bool (*startMacroBehavior)(BehaviorCharacter& character, uint32_t nameCrc, ChoreManager* chores,
+                               BehaviorParams const* params, uint32_t userValue, uint32_t typeFlags,
                                uint32_t collisionWord) = nullptr;
-    bool (*stopMacroBehavior)(BehaviorSklMgr& character, uint32_t nameCrc) = nullptr;
+    bool (*stopMacroBehavior)(BehaviorCharacter& character, uint32_t nameCrc) = nullptr;
     // The same for a macro behaviour record the caller holds (a test behaviour).
-    bool (*startMacroBehaviorRecord)(BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record,
-                                     ChoreManager* chores, BehaviorData::ParameterOverrideData const* params,
-                                     uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) = nullptr;
-    bool (*stopMacroBehaviorRecord)(BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record) = nullptr;
+    bool (*startMacroBehaviorRecord)(BehaviorCharacter& character, BehaviorMacroRecord const& record,
+                                     ChoreManager* chores, BehaviorParams const* params, uint32_t userValue,
+                                     uint32_t typeFlags, uint32_t collisionWord) = nullptr;
+    bool (*stopMacroBehaviorRecord)(BehaviorCharacter& character, BehaviorMacroRecord const& record) = nullptr;
     // Reads a macro-behaviour file into records the caller owns, appended to
     // the list (the file read afresh with reload); the parse result.
-    bool (*readMacroBehaviorFile)(const char* fileName, std::vector<BehaviorSklMgr::MacroBehavior*>& out,
-                                  bool reload) = nullptr;
-    bool (*stopAllBehaviours)(BehaviorSklMgr& character) = nullptr;
-    bool (*deactivateBehavior)(BehaviorSklMgr& character, ChoreManager* chores) = nullptr;  // gives the body back
+    bool (*readMacroBehaviorFile)(const char* fileName, std::vector<BehaviorMacroRecord*>& out, bool reload) = nullptr;
+    bool (*stopAllBehaviours)(BehaviorCharacter& character) = nullptr;
+    bool (*deactivateBehavior)(BehaviorCharacter& character, ChoreManager* chores) = nullptr;  // gives the body back
     // The pose exchange after the physics step: the animated parts to the
     // kit, the kit's parts into the skeleton while a behaviour drives, and
     // the deformation watch.
-    void (*exchangeBehaviorPose)(BehaviorSklMgr& character, ChoreManager* chores, VintraMath::Mat44 const& world,
+    void (*exchangeBehaviorPose)(BehaviorCharacter& character, ChoreManager* chores, VintraMath::Mat44 const& world,
                                  float dt) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
@@ -246,9 +250,8 @@ public:
     class AnimBehaviorFeedback : public BehaviorFeedback {
     public:
         explicit AnimBehaviorFeedback(AnimationComp* comp) : mComp(comp) {}
-        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
-                             BehaviorContact const* contact) override;
-        bool received[BehaviorSklMgr::kEventCount] = {};
+        void OnBehaviorEvent(int index, BehaviorParams const& params, BehaviorContact const* contact) override;
+        bool received[BehaviorCharacter::kEventCount] = {};
 
     private:
         AnimationComp* mComp;
@@ -256,8 +259,7 @@ public:
     class CollisionBehaviorFeedback : public BehaviorFeedback {
     public:
         explicit CollisionBehaviorFeedback(AnimationComp* comp) : mComp(comp) {}
-        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
-                             BehaviorContact const* contact) override;
+        void OnBehaviorEvent(int index, BehaviorParams const& params, BehaviorContact const* contact) override;
 
     private:
         AnimationComp* mComp;
@@ -280,18 +282,17 @@ public:
     void RemoveBehaviorFeedback(BehaviorFeedback* receiver);
     void SetScriptListener(RenBehaviorScriptListener* listener);
 
-    bool StartBehavior(uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params, bool driving,
-                       bool exclusiveCollision);
+    bool StartBehavior(uint32_t nameCrc, BehaviorParams const* params, bool driving, bool exclusiveCollision);
     // A behaviour record's start, as StartBehavior's, also for an entity
     // outside the world (a test behaviour from a file).
-    bool StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record,
-                           BehaviorData::ParameterOverrideData const* params, bool driving, bool exclusiveCollision);
+    bool StartTestBehavior(BehaviorMacroRecord const& record, BehaviorParams const* params, bool driving,
+                           bool exclusiveCollision);
     bool StopBehavior(uint32_t nameCrc);
-    bool StopBehaviorRecord(BehaviorSklMgr::MacroBehavior const& record);   // false when it is not running
+    bool StopBehaviorRecord(BehaviorMacroRecord const& record);   // false when it is not running
     void StopAllBehaviors();
     bool StopPhysicalCharacter(bool restoreCollision, bool freezeAnimation);  // whether a body was active
-    bool ReturnFromBehaviorControl(BehaviorData::ParameterOverrideData const* blend, float duration,
-                                   BehaviorData::ParameterOverrideData const* behavior, bool throughBehavior);
+    bool ReturnFromBehaviorControl(BehaviorParams const* blend, float duration, BehaviorParams const* behavior,
+                                   bool throughBehavior);
     void CancelBlendToAnimation();
     void UpdateBlendToAnimation(float dt);
     void SetStationaryTimers(float time, float minSpeed, float delay, bool onlyIfDisabled);
@@ -301,7 +302,7 @@ public:
     // What the entity stands on does over a frame: its velocity (with the
     // turn's share at the reference point) and its turn about y.
     void GetSupportMotion(VintraMath::Vec4& velocity, VintraMath::Mat44& rotation) const;
-    void ForwardBehaviorEventToScript(int index, BehaviorData::ParameterOverrideData const& params);
+    void ForwardBehaviorEventToScript(int index, BehaviorParams const& params);
 
     // Get-ups.
     enum GetupPosition : int32_t {
@@ -384,10 +385,10 @@ public:
     float lastHitImpulse = 0.0f;
     VintraMath::Vec4 lastHitPosition;
     bool behaviorDriving = false;
-    BehaviorSklMgr* behaviorCharacter = nullptr;
+    BehaviorCharacter* behaviorCharacter = nullptr;  // the glue's, owned
     int32_t blendState = 0;
     float blendTimer = 0.0f, blendDelay = 0.0f, blendDuration = 0.0f;
-    BehaviorData::ParameterOverrideData blendParams;
+    std::unique_ptr<BehaviorParams> blendParams;  // the glue's block, made at the first blend
     bool blendParamsGiven = false;
     bool blendThroughBehavior = false;
     float stationaryTimer = 0.0f, stationaryTime = 1.0f, minAverageSpeed = 0.5f, checkDelay = 0.0f,
@@ -420,8 +421,8 @@ private:
     bool OwnerFlag(uint32_t flag) const;
     // The start shared by names and records: the body, collisions and
     // driving around the glue's start of the one or the other.
-    bool StartBehaviorWith(uint32_t nameCrc, BehaviorSklMgr::MacroBehavior const* record,
-                           BehaviorData::ParameterOverrideData const* params, bool driving, bool exclusiveCollision);
+    bool StartBehaviorWith(uint32_t nameCrc, BehaviorMacroRecord const* record, BehaviorParams const* params,
+                           bool driving, bool exclusiveCollision);
 };
 
 template <>

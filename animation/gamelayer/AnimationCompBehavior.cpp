@@ -20,12 +20,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace Morvek {
 
 using namespace Animation::VecOps;
 using VintraMath::Mat44;
-using Params = BehaviorData::ParameterOverrideData;
+using Params = BehaviorParams;
 
 namespace {
 
@@ -38,7 +39,7 @@ uint32_t const kLeanCountsUprightAttribute = NameCrc("getup_leanCountsUpright");
 constexpr float kHardHitStrength = 0.25f;
 
 // The names the script listener hears, by event index; null sends nothing.
-const char* const kEventNames[BehaviorSklMgr::kEventCount] = {
+const char* const kEventNames[BehaviorCharacter::kEventCount] = {
     nullptr, "Behavior:LeftArmReached", "Behavior:RightArmReached", "Behavior:Relaxed", "Behavior:Defend",
     "Behavior:Flail", "Behavior:Balanced_BalancingAct", nullptr, "Behavior:StaggerTrip", "Behavior:StaggerMaxSteps",
     nullptr, nullptr, nullptr, nullptr, nullptr, "Behavior:ConstrainLeftHand", "Behavior:ConstrainRightHand",
@@ -46,6 +47,13 @@ const char* const kEventNames[BehaviorSklMgr::kEventCount] = {
     "Behavior:MotionTransferIn", "Behavior:MotionTransferOut", "Behavior:BlendFrameDone"};
 
 AnimationCompServices const& BehaviorServices() { return GetAnimationCompServices(); }
+
+// An empty block of the glue's kind; null while the glue is not bound.
+std::unique_ptr<Params> NewParams()
+{
+    auto const make = BehaviorServices().newBehaviorParams;
+    return std::unique_ptr<Params>(make ? make() : nullptr);
+}
 
 Vec4 UnitOrZero(Vec4 v)
 {
@@ -64,9 +72,11 @@ bool AnimationComp::CreateBehaviorCharacter()
     const char* body = RenAttribGetString(owner, kBodyNameAttribute);
     const char* joints = RenAttribGetString(owner, NameCrc("JointExpressions"));
     bool const flag = RenAttribGetBoolean(owner, kBodyFlagAttribute);
-    if (!body || body[0] == '\0' || behaviorCharacter)
+    if (!body || body[0] == '\0' || behaviorCharacter || !BehaviorServices().createBehaviorCharacter)
         return false;
-    behaviorCharacter = new BehaviorSklMgr;
+    behaviorCharacter = BehaviorServices().createBehaviorCharacter();
+    if (!behaviorCharacter)
+        return false;
     behaviorCharacter->AddFeedback(&animFeedback);
     behaviorCharacter->AddFeedback(&collisionFeedback);
     Ren* ren = RenGetRecord(owner);
@@ -88,7 +98,7 @@ bool AnimationComp::BehaviorsDriveRotation() const { return behaviorCharacter &&
 
 namespace {
 
-bool StartGlueBehavior(BehaviorSklMgr& character, uint32_t nameCrc, ChoreManager* chores, Params const* params,
+bool StartGlueBehavior(BehaviorCharacter& character, uint32_t nameCrc, ChoreManager* chores, Params const* params,
                        uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord)
 {
     auto const start = BehaviorServices().startMacroBehavior;
@@ -99,7 +109,7 @@ bool StartGlueBehavior(BehaviorSklMgr& character, uint32_t nameCrc, ChoreManager
 
 bool AnimationComp::ConsumeBehaviorEvent(int index, bool clear)
 {
-    if (!behaviorCharacter || index < 0 || index >= BehaviorSklMgr::kEventCount)
+    if (!behaviorCharacter || index < 0 || index >= BehaviorCharacter::kEventCount)
         return false;
     bool const was = animFeedback.received[index];
     if (clear)
@@ -171,13 +181,13 @@ bool AnimationComp::StartBehavior(uint32_t nameCrc, Params const* params, bool d
     return StartBehaviorWith(nameCrc, nullptr, params, driving, exclusiveCollision);
 }
 
-bool AnimationComp::StartTestBehavior(BehaviorSklMgr::MacroBehavior const& record, Params const* params, bool driving,
+bool AnimationComp::StartTestBehavior(BehaviorMacroRecord const& record, Params const* params, bool driving,
                                       bool exclusiveCollision)
 {
     return StartBehaviorWith(0, &record, params, driving, exclusiveCollision);
 }
 
-bool AnimationComp::StartBehaviorWith(uint32_t nameCrc, BehaviorSklMgr::MacroBehavior const* record,
+bool AnimationComp::StartBehaviorWith(uint32_t nameCrc, BehaviorMacroRecord const* record,
                                       Params const* params, bool driving, bool exclusiveCollision)
 {
     Ren* ren = RenGetRecord(owner);
@@ -235,7 +245,7 @@ bool AnimationComp::StopBehavior(uint32_t nameCrc)
            BehaviorServices().stopMacroBehavior(*behaviorCharacter, nameCrc);
 }
 
-bool AnimationComp::StopBehaviorRecord(BehaviorSklMgr::MacroBehavior const& record)
+bool AnimationComp::StopBehaviorRecord(BehaviorMacroRecord const& record)
 {
     return behaviorCharacter && BehaviorServices().stopMacroBehaviorRecord &&
            BehaviorServices().stopMacroBehaviorRecord(*behaviorCharacter, record);
@@ -308,8 +318,12 @@ bool AnimationComp::ReturnFromBehaviorControl(Params const* blend, float duratio
     blendTimer = 0.0f;
     blendState = 1;
     if (blend) {
-        blendParams = *blend;
-        blendParamsGiven = true;
+        if (!blendParams)
+            blendParams = NewParams();
+        if (blendParams) {
+            blendParams->CopyFrom(*blend);
+            blendParamsGiven = true;
+        }
     }
     if (blendThroughBehavior)
         StartGlueBehavior(*behaviorCharacter, NameCrc("SuperBlendToAnimation_Shared"), choreManager, behavior, owner, 0,
@@ -357,19 +371,22 @@ void AnimationComp::UpdateBlendToAnimation(float dt)
     if (blendTimer < blendDelay)
         return;
     StopAllBehaviors();
-    if (!blendParamsGiven) {
-        blendParams.Clear();
+    if (!blendParams)
+        blendParams = NewParams();
+    if (blendParams && !blendParamsGiven) {
+        blendParams->Clear();
         float const s = blendThroughBehavior ? 0.66f * blendDuration * 0.5f : 0.5f * blendDuration;
-        blendParams.SetParamC(0, int32_t(s * 30.0f));
-        blendParams.SetParamC(1, int32_t(s * 20.0f));
-        blendParams.SetParamC(2, int32_t(s * 30.0f));
-        blendParams.SetParamC(3, int32_t(s * 10.0f));
-        blendParams.SetName(0, "all");
+        blendParams->SetParamC(0, int32_t(s * 30.0f));
+        blendParams->SetParamC(1, int32_t(s * 20.0f));
+        blendParams->SetParamC(2, int32_t(s * 30.0f));
+        blendParams->SetParamC(3, int32_t(s * 10.0f));
+        blendParams->SetName(0, "all");
     }
-    blendParams.SetVector(0, velocity.x * dt, velocity.y * dt, velocity.z * dt);
+    if (blendParams)
+        blendParams->SetVector(0, velocity.x * dt, velocity.y * dt, velocity.z * dt);
     if (behaviorCharacter)
-        StartGlueBehavior(*behaviorCharacter, NameCrc("BlendToAnimation_Shared"), choreManager, &blendParams, owner, 0,
-                          0);
+        StartGlueBehavior(*behaviorCharacter, NameCrc("BlendToAnimation_Shared"), choreManager, blendParams.get(),
+                          owner, 0, 0);
     blendState = 2;
 }
 
@@ -457,7 +474,7 @@ void AnimationComp::GetSupportMotion(Vec4& velocity, Mat44& rotation) const
 void AnimationComp::ForwardBehaviorEventToScript(int index, Params const& params)
 {
     RenBehaviorScriptListener const* listener = scriptListener;
-    if (!listener || !BehaviorServices().sendNamedEvent || index < 0 || index >= BehaviorSklMgr::kEventCount)
+    if (!listener || !BehaviorServices().sendNamedEvent || index < 0 || index >= BehaviorCharacter::kEventCount)
         return;
     char text[256];
     if (index == kEventUnknown) {
@@ -500,7 +517,7 @@ RenID OtherEntity(BehaviorContact const* contact, RenID owner)
 
 void AnimationComp::AnimBehaviorFeedback::OnBehaviorEvent(int index, Params const& params, BehaviorContact const* contact)
 {
-    if (index >= 0 && index < BehaviorSklMgr::kEventCount)
+    if (index >= 0 && index < BehaviorCharacter::kEventCount)
         received[index] = true;
     mComp->ForwardBehaviorEventToScript(index, params);
     if (index == kEventCollision && mComp->collisionFeedbackEnabled && mComp->componentAge >= mComp->collisionGraceTime &&
@@ -658,28 +675,36 @@ Animation::PlaybackHandle AnimationComp::BeginGetup(int32_t position, uint32_t c
     Animation::Block const* played = choreManager->GetNodeBlock(handle.mSerial);
     float const t = (played ? played->GetAnimLength(0) : 0.0f) * blendFraction;
     float const s = t * 0.66f * 0.5f;
-    Params blend;
-    blend.Clear();
+    std::unique_ptr<Params> const blend = NewParams();
     int32_t values[4] = {int32_t(s * 10.0f), int32_t(s * 20.0f), int32_t(s * 30.0f), int32_t(s * 10.0f)};
+    bool allParts = false;
     if (position == kGetupBack) {
         values[0] = int32_t(s * 30.0f), values[1] = int32_t(s * 20.0f), values[2] = int32_t(s * 30.0f);
-        blend.SetName(0, "all");
+        allParts = true;
     } else if (position == kGetupLeft || position == kGetupRight) {
         values[0] = int32_t(s * 30.0f), values[1] = int32_t(s * 30.0f), values[2] = int32_t(s * 30.0f);
-        blend.SetName(0, "all");
+        allParts = true;
     }
-    Params upright;
+    std::unique_ptr<Params> upright;
     bool const isUpright = position == kGetupUpright;
     if (isUpright) {
         values[0] = 10, values[1] = 0, values[2] = 0, values[3] = 10;
-        upright.Clear();
-        upright.SetParamA(0, 2.0f);
-        upright.SetName(0, "all");
-        upright.SetFlagParam(2, true);
+        upright = NewParams();
+        if (upright) {
+            upright->Clear();
+            upright->SetParamA(0, 2.0f);
+            upright->SetName(0, "all");
+            upright->SetFlagParam(2, true);
+        }
     }
-    for (int i = 0; i < 4; ++i)
-        blend.SetParamC(i, values[i]);
-    ReturnFromBehaviorControl(&blend, t, isUpright ? &upright : nullptr, true);
+    if (blend) {
+        blend->Clear();
+        if (allParts)
+            blend->SetName(0, "all");
+        for (int i = 0; i < 4; ++i)
+            blend->SetParamC(i, values[i]);
+    }
+    ReturnFromBehaviorControl(blend.get(), t, upright.get(), true);
     return handle;
 }
 

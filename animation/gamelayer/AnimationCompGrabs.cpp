@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <cmath>
+#include <memory>
 
 namespace Morvek {
 
@@ -418,10 +419,13 @@ bool AnimationComp::UpdateHandGrab(int hand, float radius, float reach, bool& gr
     if (!(distance < radius))
         return true;
     if (!grabNow) {
-        BehaviorData::ParameterOverrideData params;
-        params.SetVector(0, grabTargetStart.x, grabTargetStart.y, grabTargetStart.z);
-        params.SetVector(1, grabTargetEnd.x, grabTargetEnd.y, grabTargetEnd.z);
-        StartBehavior(NameCrc("GrabLedge_GrabNGo"), &params, true, true);
+        auto const make = GrabServices().newBehaviorParams;
+        std::unique_ptr<BehaviorParams> const params(make ? make() : nullptr);
+        if (params) {
+            params->SetVector(0, grabTargetStart.x, grabTargetStart.y, grabTargetStart.z);
+            params->SetVector(1, grabTargetEnd.x, grabTargetEnd.y, grabTargetEnd.z);
+        }
+        StartBehavior(NameCrc("GrabLedge_GrabNGo"), params.get(), true, true);
         found = true;
         grabPoint = target.point;
     } else if (reportFound) {

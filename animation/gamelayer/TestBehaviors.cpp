@@ -10,7 +10,7 @@
 namespace Morvek {
 namespace {
 
-using Record = BehaviorSklMgr::MacroBehavior;
+using Record = BehaviorMacroRecord;
 
 // Released with the program.
 std::list<std::unique_ptr<Record>>& TestBehaviors()

@@ -25,8 +25,8 @@
 #include "physics/PhysicsManager.h"
 #include "game/reactions/BehaviorData.h"
 
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include <cstring>
 #include <map>
@@ -404,7 +404,9 @@ void BindAnimationScriptSource(MorvekLua::AnimationScriptSource& s)
     s.reloadBehaviors = [](RenID ren, const char* file) {
         AnimationComp* comp = Comp(ren);
         const BehaviorData::AssetInfo* asset =
-            comp && comp->behaviorCharacter ? BehaviorData::FindAssetByID(comp->behaviorCharacter->vurizizeAssetID) : nullptr;
+            comp && comp->behaviorCharacter
+                ? BehaviorData::FindAssetByID(BehaviorSklMgr::Of(comp->behaviorCharacter)->vurizizeAssetID)
+                : nullptr;
         if (asset)   // the body type's macro behaviours, from the file (all of its files without one)
             BehaviorData::ReloadMacroBehaviors(asset->nameCrc, file && *file ? file : nullptr);
     };

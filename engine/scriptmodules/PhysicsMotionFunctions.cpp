@@ -25,7 +25,7 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
-#include "BehaviorData.h"
+#include "game/behaviours/BehaviorData.h"
 
 #include <lauxlib.h>
 

@@ -15,8 +15,8 @@
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include <cstdint>
 #include <memory>
@@ -408,7 +408,7 @@ public:
     class CollisionBehaviorFeedback : public BehaviorFeedback {
     public:
         explicit CollisionBehaviorFeedback(AIComp& owner) : aiComp(&owner) {}
-        void OnBehaviorEvent(int kind, BehaviorData::ParameterOverrideData const& params,
+        void OnBehaviorEvent(int kind, BehaviorParams const& params,
                              BehaviorContact const* contact) override;
         AIComp* aiComp;
     };

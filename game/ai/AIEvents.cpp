@@ -296,7 +296,7 @@ void AIComp::PassDamageSeverityToMount(float severity)
         events->FlagDamageSeverity(severity);
 }
 
-void AIComp::CollisionBehaviorFeedback::OnBehaviorEvent(int kind, BehaviorData::ParameterOverrideData const& params,
+void AIComp::CollisionBehaviorFeedback::OnBehaviorEvent(int kind, BehaviorParams const& params,
                                                         BehaviorContact const* contact)
 {
     if (kind != kAIBodyFeedbackKind || !contact || !contact->entity)

@@ -2,8 +2,8 @@
 // definition and the macro-behaviour files, read with expat from the asset
 // catalog. Element and attribute names and the value "true" are compared
 // without case; every recognised element is handled wherever it stands.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/XMLParser.h"

@@ -1,7 +1,7 @@
 // The pools of behaviour-driven bodies: per body type, kit agents made ahead
 // of time, each part wrapped in a physics entity with a contact listener.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 #include "physics/MorvekPhysicsObjects.h"

@@ -1,7 +1,7 @@
 // The kit's reports on a pooled body and the contacts on its parts, turned
 // into override blocks and the small event codes the listeners know.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 #include "physics/MorvekPhysicsObjects.h"

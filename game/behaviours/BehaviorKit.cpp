@@ -1,6 +1,6 @@
 #include "game/behaviours/BehaviorKit.h"
 
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -213,34 +213,52 @@ void BindServices()
         BehaviorData::ApplyPoolSizes(data.poolSizes);
     };
     Morvek::AnimationCompServices& s = Morvek::GetAnimationCompServices();
-    s.initBehaviorCharacter = [](BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char* joints,
+    // Every character and block the animation component holds is made here,
+    // so the casts below see only the glue's own.
+    using Block = BehaviorData::ParameterOverrideData;
+    using Macro = BehaviorSklMgr::MacroBehavior;
+    s.createBehaviorCharacter = []() -> BehaviorCharacter* { return new BehaviorSklMgr; };
+    s.newBehaviorParams = []() -> BehaviorParams* { return new Block; };
+    s.initBehaviorCharacter = [](BehaviorCharacter& character, uint32_t bodyTypeCrc, const char* joints,
                                  Morvek::Animation::Controller* controller, const void* model, bool highQuality) {
-        return character.Init(bodyTypeCrc, joints, controller, model, highQuality);
+        return BehaviorSklMgr::Of(&character)->Init(bodyTypeCrc, joints, controller, model, highQuality);
     };
-    s.canActivateBehavior = [](const BehaviorSklMgr& character) { return character.CanActivate(); };
-    s.startMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc, Morvek::ChoreManager* chores,
-                              const BehaviorData::ParameterOverrideData* params, uint32_t userValue, uint32_t typeFlags,
+    s.canActivateBehavior = [](const BehaviorCharacter& character) {
+        return BehaviorSklMgr::Of(&character)->CanActivate();
+    };
+    s.startMacroBehavior = [](BehaviorCharacter& character, uint32_t nameCrc, Morvek::ChoreManager* chores,
+                              const BehaviorParams* params, uint32_t userValue, uint32_t typeFlags,
                               uint32_t collisionWord) {
-        return character.StartMacroBehavior(nameCrc, chores, params, userValue, typeFlags, collisionWord);
+        return BehaviorSklMgr::Of(&character)->StartMacroBehavior(nameCrc, chores, Block::Of(params), userValue,
+                                                                  typeFlags, collisionWord);
     };
-    s.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) {
-        return character.StopMacroBehaviorByName(nameCrc);
+    s.stopMacroBehavior = [](BehaviorCharacter& character, uint32_t nameCrc) {
+        return BehaviorSklMgr::Of(&character)->StopMacroBehaviorByName(nameCrc);
     };
-    s.startMacroBehaviorRecord = [](BehaviorSklMgr& character, const BehaviorSklMgr::MacroBehavior& record,
-                                    Morvek::ChoreManager* chores, const BehaviorData::ParameterOverrideData* params,
-                                    uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) {
-        return character.StartMacroBehaviorInternal(record, chores, params, userValue, typeFlags, collisionWord);
+    s.startMacroBehaviorRecord = [](BehaviorCharacter& character, const BehaviorMacroRecord& record,
+                                    Morvek::ChoreManager* chores, const BehaviorParams* params, uint32_t userValue,
+                                    uint32_t typeFlags, uint32_t collisionWord) {
+        return BehaviorSklMgr::Of(&character)->StartMacroBehaviorInternal(
+            static_cast<const Macro&>(record), chores, Block::Of(params), userValue, typeFlags, collisionWord);
     };
-    s.stopMacroBehaviorRecord = [](BehaviorSklMgr& character, const BehaviorSklMgr::MacroBehavior& record) {
-        return character.StopMacroBehavior(record);
+    s.stopMacroBehaviorRecord = [](BehaviorCharacter& character, const BehaviorMacroRecord& record) {
+        return BehaviorSklMgr::Of(&character)->StopMacroBehavior(static_cast<const Macro&>(record));
     };
-    s.readMacroBehaviorFile = &BehaviorSklMgr::ParseMacroBehaviorFile;
-    s.stopAllBehaviours = [](BehaviorSklMgr& character) { return character.StopAllBehaviours(); };
-    s.deactivateBehavior = [](BehaviorSklMgr& character, Morvek::ChoreManager* chores) {
-        return character.Deactivate(chores);
+    s.readMacroBehaviorFile = [](const char* fileName, std::vector<BehaviorMacroRecord*>& out, bool reload) {
+        std::vector<Macro*> read;
+        const bool ok = BehaviorSklMgr::ParseMacroBehaviorFile(fileName, read, reload);
+        out.insert(out.end(), read.begin(), read.end());
+        return ok;
     };
-    s.exchangeBehaviorPose = [](BehaviorSklMgr& character, Morvek::ChoreManager* chores,
+    s.stopAllBehaviours = [](BehaviorCharacter& character) {
+        return BehaviorSklMgr::Of(&character)->StopAllBehaviours();
+    };
+    s.deactivateBehavior = [](BehaviorCharacter& character, Morvek::ChoreManager* chores) {
+        return BehaviorSklMgr::Of(&character)->Deactivate(chores);
+    };
+    s.exchangeBehaviorPose = [](BehaviorCharacter& glued, Morvek::ChoreManager* chores,
                                 const VintraMath::Mat44& world, float dt) {
+        BehaviorSklMgr& character = *BehaviorSklMgr::Of(&glued);
         if (character.GetAssetPartCount() <= 0)
             return;
         ART::Matrix44 placed;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <ARTContext.h>
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "physics/VurizizeCollision.h"
 

@@ -2,8 +2,8 @@
 // its body type, taking a pooled body and giving it back, putting it into the
 // kit's world and out again, starting and stopping macro behaviours as kit
 // messages, and a stand-alone copy of a part for a ragdoll.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 

@@ -1,6 +1,6 @@
 // The pool-size list of the behaviour bodies: the body types' names are
 // hashed once, in the order of the defaults.
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

@@ -3,8 +3,8 @@
 // continuous behaviours, keeps following) from, the kit's parts written back
 // into the skeleton with the other bones posed by their joint expressions,
 // and the per-character joint-expression files.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 

@@ -295,7 +295,7 @@ float CharacterDamageCollisionListener::ComputeAndApplyDamage(MorvekPhysicsEntit
 }
 
 void CharacterDamageCollisionListener::CharacterDamageBehaviorFeedback::OnBehaviorEvent(
-    int index, BehaviorData::ParameterOverrideData const& params, BehaviorContact const* contact)
+    int index, BehaviorParams const& params, BehaviorContact const* contact)
 {
     if (index != kBehaviourCollisionEvent)
         return;

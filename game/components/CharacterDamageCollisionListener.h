@@ -12,7 +12,7 @@
 #include "physics/PhysicsComp.h"
 #include "physics/RenCollisionListener.h"
 
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -58,7 +58,7 @@ public:
     class CharacterDamageBehaviorFeedback : public BehaviorFeedback {
     public:
         explicit CharacterDamageBehaviorFeedback(CharacterDamageCollisionListener* owner) : mOwner(owner) {}
-        void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
+        void OnBehaviorEvent(int index, BehaviorParams const& params,
                              BehaviorContact const* contact) override;
 
     private:

@@ -45,7 +45,7 @@
 #include "physics/PhysicsManager.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"

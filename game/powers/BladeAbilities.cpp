@@ -30,8 +30,8 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 
-#include "BehaviorData.h"
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <cmath>

@@ -36,7 +36,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/player/PlayerAimHelpers.h"
-#include "BehaviorData.h"
+#include "game/behaviours/BehaviorData.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"

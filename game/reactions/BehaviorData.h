@@ -3,6 +3,6 @@
 // ("MaleAverage", "Dwarf", ...).
 #pragma once
 
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 BehaviorData& GetEngineBehaviorData();  // the engine's behaviour data

@@ -1,6 +1,6 @@
 #include "game/reactions/PhysicalBehaviorSystem.h"
 
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 namespace Morvek {
 

@@ -5,7 +5,7 @@
 #include "game/reactions/ReactionPredicates.h"
 #include "game/reactions/ReactionTable.h"
 
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"

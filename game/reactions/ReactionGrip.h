@@ -6,7 +6,7 @@
 
 #include "game/reactions/ReactionTable.h"
 
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 

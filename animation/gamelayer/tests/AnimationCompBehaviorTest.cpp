@@ -31,10 +31,10 @@ namespace AnimationCompBehaviorTests {
 using namespace PlaybackTest;
 using Morvek::AnimationComp;
 using Morvek::RenID;
-using Params = BehaviorData::ParameterOverrideData;
+using Params = FakeBehaviorParams;
 
 // An int entry of a block; -1 when it is absent.
-int32_t IntOf(Params const& p, int i)
+int32_t IntOf(BehaviorParams const& p, int i)
 {
     int32_t value = -1;
     p.GetParamC(i, value);
@@ -158,8 +158,9 @@ protected:
         EXPECT_NE(comp->choreManager, nullptr);
         comp->choreManager->SetSkeleton(mChain.skeleton.get(), nullptr);
         comp->CreateBehaviorCharacter();   // no display here: the body is set up below
-        EXPECT_NE(comp->behaviorCharacter, nullptr);
-        BehaviorGlueFake::Init(*comp->behaviorCharacter, NameCrc("MaleAverage"));
+        EXPECT_EQ(comp->behaviorCharacter != nullptr, BehaviorGlueFake::Get().bound);  // the glue makes it
+        if (comp->behaviorCharacter)
+            BehaviorGlueFake::Init(*comp->behaviorCharacter, NameCrc("MaleAverage"));
         for (auto const& [bone, p] : parts)
             AddPart(comp, bone, p);
         return comp;
@@ -171,8 +172,13 @@ protected:
                                                                    axis, angle, hkpMotion::MOTION_KEYFRAMED);
         body->owner = comp->owner;
         mParts.emplace_back(body);
-        comp->behaviorCharacter->AddPart(NameCrc(bone), body);
+        Fake(comp)->AddPart(NameCrc(bone), body);
         return body;
+    }
+    // The glue's character of the component: this stand-in's.
+    static FakeBehaviorCharacter* Fake(AnimationComp* comp)
+    {
+        return static_cast<FakeBehaviorCharacter*>(comp->behaviorCharacter);
     }
     static void Drive(AnimationComp* comp)
     {
@@ -213,7 +219,7 @@ TEST_F(AnimationCompBehaviorTest, ReturningWhileABlendRunsChangesNothing)
     comp->UpdateBlendToAnimation(0.4f);
     EXPECT_EQ(comp->blendState, 2);
     EXPECT_TRUE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, NameCrc("BlendToAnimation_Shared")));
-    EXPECT_EQ(IntOf(comp->blendParams, 0), int32_t(0.66f * 1.0f * 0.5f * 30.0f));
+    EXPECT_EQ(IntOf(*comp->blendParams, 0), int32_t(0.66f * 1.0f * 0.5f * 30.0f));
     comp->UpdateBlendToAnimation(0.7f);
     EXPECT_EQ(comp->blendState, 0);
     EXPECT_FALSE(comp->behaviorCharacter->IsActive());
@@ -299,7 +305,7 @@ TEST_F(AnimationCompBehaviorTest, AHardHitCountsFromAQuarterOfStrength)
         contact.value = 4.0f;
         contact.position[1] = 2.0f;
         contact.entity = other;
-        comp->behaviorCharacter->DeliverEvent(AnimationComp::kEventCollision, Collision(1.0f), &contact);
+        Fake(comp)->DeliverEvent(AnimationComp::kEventCollision, Collision(1.0f), &contact);
         bool const hard = strength >= 0.25f;
         EXPECT_EQ(comp->hardHitVoicePending, hard);
         EXPECT_EQ(mRecorded.bits[std::make_pair(comp->owner, 296)], hard);
@@ -314,7 +320,7 @@ TEST_F(AnimationCompBehaviorTest, AHardHitCountsFromAQuarterOfStrength)
     BehaviorContact own;
     own.strength = 1.0f;
     own.entity = AddPart(comp, "Spine[0]", Vec4());
-    comp->behaviorCharacter->DeliverEvent(AnimationComp::kEventCollision, Collision(1.0f), &own);
+    Fake(comp)->DeliverEvent(AnimationComp::kEventCollision, Collision(1.0f), &own);
     EXPECT_FALSE(comp->hardHitVoicePending);
 }
 
@@ -337,7 +343,7 @@ TEST_F(AnimationCompBehaviorTest, TheScriptListenerHearsNamedEventsButNotEventSe
                    Case{13, 0.5f, "Behavior:Collision, 0.500000, 0, (0.000000,0.000000,0.000000)"}}) {
         SCOPED_TRACE(c.index);
         mRecorded.namedEvents.clear();
-        comp->behaviorCharacter->DeliverEvent(c.index, Collision(c.value));
+        Fake(comp)->DeliverEvent(c.index, Collision(c.value));
         EXPECT_TRUE(comp->ConsumeBehaviorEvent(c.index, true));
         EXPECT_FALSE(comp->ConsumeBehaviorEvent(c.index, false));
         if (!c.sent) {
@@ -352,8 +358,8 @@ TEST_F(AnimationCompBehaviorTest, TheScriptListenerHearsNamedEventsButNotEventSe
     EXPECT_EQ(listener.comp, nullptr);
 }
 
-// Without the game's glue in the slots a character has its behaviour
-// record but never goes physical, and answers as a character without a body.
+// Without the game's glue in the slots a character gets no behaviour
+// character, never goes physical, and answers as a character without a body.
 TEST_F(AnimationCompBehaviorTest, WithTheGluesSlotsEmptyNoBehaviourStartsAndNoBodyIsHeld)
 {
     BehaviorGlueFake::Unbind();
@@ -361,6 +367,8 @@ TEST_F(AnimationCompBehaviorTest, WithTheGluesSlotsEmptyNoBehaviourStartsAndNoBo
     s.deactivateBehavior = nullptr;
     s.exchangeBehaviorPose = nullptr;
     AnimationComp* comp = Character("hero", Vec4());
+    EXPECT_EQ(comp->behaviorCharacter, nullptr);
+    EXPECT_FALSE(comp->HasPhysicalCharacter());
     EXPECT_FALSE(comp->IsBehaviorBodyAvailable());
     EXPECT_FALSE(comp->StartBehavior(NameCrc("Flail"), nullptr, true, true));
     EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
@@ -371,7 +379,7 @@ TEST_F(AnimationCompBehaviorTest, WithTheGluesSlotsEmptyNoBehaviourStartsAndNoBo
     EXPECT_EQ(comp->GetPhysicalPartCount(), 0);
     EXPECT_EQ(comp->GetPhysicalPart(0), nullptr);
     EXPECT_EQ(comp->FindPhysicalPartByBone(NameCrc("Spine[0]")), nullptr);
-    EXPECT_TRUE(comp->BehaviorsDrivePosition());
+    EXPECT_FALSE(comp->BehaviorsDrivePosition());  // there is no body for the entity to follow
     mManager->ThinkAll(1.0f / 30.0f);  // the frame passes the pose exchange by
     EXPECT_FALSE(comp->choreManager->IsBehaviorDriving());
 }
@@ -402,8 +410,7 @@ TEST_F(AnimationCompBehaviorTest, ARecordStartsOutsideTheWorldAndStopsOnce)
     Morvek::PhysicsComp* physics = mWorld.GiveBodies(comp->owner);
     World::BoneBody(physics, 1, new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f), 0.0f))->SetCollisionFlags(0x13FF, false);
     Morvek::RenGetRecord(comp->owner)->flags &= ~Morvek::kRenFlagInWorld;
-    BehaviorSklMgr::MacroBehavior record;
-    record.name = "Flail";
+    BehaviorMacroRecord record;
     record.nameCrc = NameCrc("Flail");
     EXPECT_FALSE(comp->StartBehavior(record.nameCrc, nullptr, true, true));
     EXPECT_FALSE(BehaviorGlueFake::IsRunning(comp->behaviorCharacter, record.nameCrc));
@@ -444,7 +451,7 @@ TEST_F(AnimationCompBehaviorTest, ASpineLeaningExactly45DegreesStands)
             VintraMath::QuatMulVec3(up, t.q, Vec4(0, 1, 0));
             if (up.y == cos45) {
                 spine = body.get();
-                comp->behaviorCharacter->AddPart(NameCrc("Spine[0]"), spine);
+                Fake(comp)->AddPart(NameCrc("Spine[0]"), spine);
                 mParts.push_back(std::move(body));
                 break;
             }
@@ -509,9 +516,9 @@ TEST_F(AnimationCompBehaviorTest, GettingUpFromSlidingBackTurnsLikeTheBackButBle
             comp->BeginGetup(c.position, Crc(kChoreName), false, Crc("getup"), 1.0f);
         EXPECT_TRUE(handle.IsValid());
         EXPECT_EQ(comp->blendState, 1);
-        EXPECT_EQ(IntOf(comp->blendParams, 0), c.first);
+        EXPECT_EQ(IntOf(*comp->blendParams, 0), c.first);
         const char* name = nullptr;
-        EXPECT_EQ(comp->blendParams.GetName(0, name), c.name != nullptr);
+        EXPECT_EQ(comp->blendParams->GetName(0, name), c.name != nullptr);
         Morvek::Ren* ren = Morvek::RenGetRecord(comp->owner);
         yaw[n++] = std::atan2(ren->location->matrix.m[2][0], ren->location->matrix.m[2][2]);
         EXPECT_NEAR(ren->location->Position().x, 1.0f, 1e-6f);   // turned where it stands

@@ -1,171 +1,162 @@
 #pragma once
-// A stand-in for the game's behaviour glue in the animation component's
-// slots, for tests that want characters to go physical without the kit: it
-// keeps free bodies per body type, behaviours it refuses, and what runs on
-// each character with the values it was started with. Bind saves the slots
-// it replaces and Unbind puts them back.
+// The behaviour glue's stand-in for the animation layer's own tests, over
+// doubles of the glue's character and override block: the character keeps
+// the parts and receivers a test gives it and hands events to them; the
+// block keeps the entries the layer sets and reads.
 
-#include "animation/gamelayer/AnimationComp.h"
-
-#include <BehaviorSklMgr.h>
+#include "animation/gamelayer/BehaviorGlue.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
-#include <unordered_map>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
-namespace BehaviorGlueFake {
+class FakeBehaviorParams final : public BehaviorParams {
+public:
+    static constexpr int kBankSize = 24;
+    static constexpr int kNameCount = 2;
 
-struct Running {
-    uint32_t nameCrc = 0;
-    BehaviorData::ParameterOverrideData params;
-    uint32_t userValue = 0, typeFlags = 0, collisionWord = 0;
-};
-
-struct State {
-    // Looked up by hash: the benchmarks ask for hundreds of characters a frame.
-    std::unordered_map<uint32_t, int32_t> freeBodies;  // by body type
-    std::set<uint32_t> refused;                        // behaviours the kit has not
-    std::unordered_map<const BehaviorSklMgr*, uint32_t> bodyType;
-    std::unordered_map<const BehaviorSklMgr*, std::vector<Running>> running;
-    // Every start and stop the glue was asked for, in order (refused starts too).
-    std::vector<std::pair<const BehaviorSklMgr*, uint32_t>> starts, stops;
-    Morvek::AnimationCompServices saved;
-    bool bound = false;
-};
-
-inline State& Get()
-{
-    static State state;
-    return state;
-}
-
-// Gives the character a body type without any registry.
-inline void Init(BehaviorSklMgr& character, uint32_t bodyTypeCrc)
-{
-    Get().bodyType[&character] = bodyTypeCrc;
-    character.partCount = 1;
-}
-
-inline const Running* FindRunning(const BehaviorSklMgr* character, uint32_t nameCrc)
-{
-    auto const it = Get().running.find(character);
-    if (it == Get().running.end())
-        return nullptr;
-    for (Running const& r : it->second)
-        if (r.nameCrc == nameCrc)
-            return &r;
-    return nullptr;
-}
-inline bool IsRunning(const BehaviorSklMgr* character, uint32_t nameCrc) { return FindRunning(character, nameCrc) != nullptr; }
-inline int CountOf(std::vector<std::pair<const BehaviorSklMgr*, uint32_t>> const& log, const BehaviorSklMgr* character,
-                   uint32_t nameCrc)
-{
-    return int(std::count(log.begin(), log.end(), std::make_pair(character, nameCrc)));
-}
-inline int StartCount(const BehaviorSklMgr* character, uint32_t nameCrc) { return CountOf(Get().starts, character, nameCrc); }
-inline int StopCount(const BehaviorSklMgr* character, uint32_t nameCrc) { return CountOf(Get().stops, character, nameCrc); }
-
-// A start by name or by record: a body is taken when none is held, and what
-// runs is recorded with its values.
-inline bool Start(BehaviorSklMgr& character, uint32_t nameCrc, BehaviorData::ParameterOverrideData const* params,
-                  uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord)
-{
-    State& st = Get();
-    st.starts.emplace_back(&character, nameCrc);
-    auto const type = st.bodyType.find(&character);
-    if (st.refused.count(nameCrc) || type == st.bodyType.end() || type->second == 0)
-        return false;
-    if (!character.active) {
-        int32_t& free = st.freeBodies[type->second];
-        if (free <= 0)
+    void Clear() override { *this = FakeBehaviorParams(); }
+    bool SetVector(int i, float x, float y, float z) override
+    {
+        if (!In(i))
             return false;
-        --free;
-        character.active = true;
-    }
-    Running r;
-    r.nameCrc = nameCrc;
-    if (params)
-        r.params.CopyFrom(*params);
-    r.userValue = userValue, r.typeFlags = typeFlags, r.collisionWord = collisionWord;
-    std::vector<Running>& list = st.running[&character];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
-               list.end());
-    list.push_back(r);
-    return true;
-}
-
-inline bool Stop(BehaviorSklMgr& character, uint32_t nameCrc)
-{
-    Get().stops.emplace_back(&character, nameCrc);
-    std::vector<Running>& list = Get().running[&character];
-    auto const before = list.size();
-    list.erase(std::remove_if(list.begin(), list.end(), [&](Running const& x) { return x.nameCrc == nameCrc; }),
-               list.end());
-    return list.size() != before;
-}
-
-inline void Bind()
-{
-    State& s = Get();
-    Morvek::AnimationCompServices& a = Morvek::GetAnimationCompServices();
-    if (!s.bound)
-        s.saved = a;
-    s.bound = true;
-    a.initBehaviorCharacter = [](BehaviorSklMgr& character, uint32_t bodyTypeCrc, const char*,
-                                 Morvek::Animation::Controller*, const void*, bool) {
-        Init(character, bodyTypeCrc);
-        return bodyTypeCrc != 0;
-    };
-    a.canActivateBehavior = [](BehaviorSklMgr const& character) {
-        auto const type = Get().bodyType.find(&character);
-        return character.active || (type != Get().bodyType.end() && Get().freeBodies[type->second] > 0);
-    };
-    a.startMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc, Morvek::ChoreManager*,
-                              BehaviorData::ParameterOverrideData const* params, uint32_t userValue, uint32_t typeFlags,
-                              uint32_t collisionWord) {
-        return Start(character, nameCrc, params, userValue, typeFlags, collisionWord);
-    };
-    a.startMacroBehaviorRecord = [](BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record,
-                                    Morvek::ChoreManager*, BehaviorData::ParameterOverrideData const* params,
-                                    uint32_t userValue, uint32_t typeFlags, uint32_t collisionWord) {
-        return Start(character, record.nameCrc, params, userValue, typeFlags, collisionWord);
-    };
-    a.stopMacroBehavior = [](BehaviorSklMgr& character, uint32_t nameCrc) { return Stop(character, nameCrc); };
-    a.stopMacroBehaviorRecord = [](BehaviorSklMgr& character, BehaviorSklMgr::MacroBehavior const& record) {
-        return Stop(character, record.nameCrc);
-    };
-    a.stopAllBehaviours = [](BehaviorSklMgr& character) {
-        Get().running[&character].clear();
-        return character.active;
-    };
-    a.deactivateBehavior = [](BehaviorSklMgr& character, Morvek::ChoreManager*) {
-        Get().running[&character].clear();
-        if (!character.active)
-            return false;
-        character.active = false;
-        ++Get().freeBodies[Get().bodyType[&character]];
+        mVectors[i][0] = x, mVectors[i][1] = y, mVectors[i][2] = z;
+        mHasVector[i] = true;
         return true;
-    };
-}
-
-inline void Unbind()
-{
-    State& s = Get();
-    if (s.bound) {
-        Morvek::AnimationCompServices& a = Morvek::GetAnimationCompServices();
-        a.initBehaviorCharacter = s.saved.initBehaviorCharacter;
-        a.canActivateBehavior = s.saved.canActivateBehavior;
-        a.startMacroBehavior = s.saved.startMacroBehavior;
-        a.stopMacroBehavior = s.saved.stopMacroBehavior;
-        a.startMacroBehaviorRecord = s.saved.startMacroBehaviorRecord;
-        a.stopMacroBehaviorRecord = s.saved.stopMacroBehaviorRecord;
-        a.stopAllBehaviours = s.saved.stopAllBehaviours;
-        a.deactivateBehavior = s.saved.deactivateBehavior;
     }
-    s = State();
+    bool GetVector(int i, float out[3]) const override
+    {
+        if (!In(i) || !mHasVector[i])
+            return false;
+        std::copy(mVectors[i], mVectors[i] + 3, out);
+        return true;
+    }
+    bool SetParamA(int i, float value) override { return Put(mHasFloat, mFloats, i, value); }
+    bool GetParamA(int i, float& out) const override { return Take(mHasFloat, mFloats, i, out); }
+    bool SetParamC(int i, int32_t value) override { return Put(mHasInt, mInts, i, value); }
+    bool GetParamC(int i, int32_t& out) const override { return Take(mHasInt, mInts, i, out); }
+    bool SetFlagParam(int i, bool value) override { return Put(mHasFlag, mFlags, i, value); }
+    bool GetFlagParam(int i, bool& out) const override { return Take(mHasFlag, mFlags, i, out); }
+    bool SetName(int i, const char* text) override
+    {
+        if (i < 0 || i >= kNameCount)
+            return false;
+        std::snprintf(mNames[i], sizeof mNames[i], "%s", text ? text : "");
+        mHasName[i] = true;
+        return true;
+    }
+    bool GetName(int i, const char*& out) const override
+    {
+        if (i < 0 || i >= kNameCount || !mHasName[i])
+            return false;
+        out = mNames[i];
+        return true;
+    }
+    bool SetParamB(int i, uint32_t nameCrc) override { return Put(mHasPart, mParts, i, nameCrc); }
+    bool GetParamB(int i, uint32_t& out) const override { return Take(mHasPart, mParts, i, out); }
+    void CopyFrom(BehaviorParams const& source) override
+    {
+        auto const* same = dynamic_cast<FakeBehaviorParams const*>(&source);
+        *this = same ? *same : FakeBehaviorParams();
+    }
+
+private:
+    static bool In(int i) { return i >= 0 && i < kBankSize; }
+    template <class T>
+    bool Put(bool* has, T* values, int i, T value)
+    {
+        if (!In(i))
+            return false;
+        values[i] = value;
+        has[i] = true;
+        return true;
+    }
+    template <class T>
+    bool Take(bool const* has, T const* values, int i, T& out) const
+    {
+        if (!In(i) || !has[i])
+            return false;
+        out = values[i];
+        return true;
+    }
+
+    bool mHasVector[kBankSize] = {}, mHasFloat[kBankSize] = {}, mHasInt[kBankSize] = {}, mHasFlag[kBankSize] = {},
+         mHasPart[kBankSize] = {}, mHasName[kNameCount] = {};
+    float mVectors[kBankSize][3] = {};
+    float mFloats[kBankSize] = {};
+    int32_t mInts[kBankSize] = {};
+    bool mFlags[kBankSize] = {};
+    uint32_t mParts[kBankSize] = {};
+    char mNames[kNameCount][64] = {};
+};
+
+class FakeBehaviorCharacter final : public BehaviorCharacter {
+public:
+    int GetPartCount() const override { return int(mParts.size()); }
+    MorvekPhysicsEntity_Base* GetPartEntity(int i) const override
+    {
+        return i >= 0 && i < GetPartCount() ? mParts[size_t(i)].second : nullptr;
+    }
+    MorvekPhysicsEntity_Base* GetEntityForPart(uint32_t boneCrc) const override
+    {
+        for (auto const& [bone, entity] : mParts)
+            if (bone == boneCrc)
+                return entity;
+        return nullptr;
+    }
+    uint32_t GetBoneCrcForEntity(MorvekPhysicsEntity_Base const* entity) const override
+    {
+        for (auto const& [bone, part] : mParts)
+            if (entity && part == entity)
+                return bone;
+        return 0;
+    }
+    bool IsPartIntact(int) const override { return true; }
+    bool AddFeedback(BehaviorFeedback* receiver) override
+    {
+        if (!receiver || std::find(mReceivers.begin(), mReceivers.end(), receiver) != mReceivers.end())
+            return false;
+        mReceivers.push_back(receiver);
+        return true;
+    }
+    bool RemoveFeedback(BehaviorFeedback* receiver) override
+    {
+        auto const it = std::find(mReceivers.begin(), mReceivers.end(), receiver);
+        if (it == mReceivers.end())
+            return false;
+        mReceivers.erase(it);
+        return true;
+    }
+    bool IsActive() const override { return active; }
+    bool IsDrivingPosition() const override { return true; }
+    bool IsDrivingRotation() const override { return true; }
+    void SetDeformationEnabled(bool on) override { deformationEnabled = on; }
+    float GetOverstretchTime() const override { return overstretchTime; }
+
+    void AddPart(uint32_t boneCrc, MorvekPhysicsEntity_Base* entity) { mParts.emplace_back(boneCrc, entity); }
+    // What the glue does with a report of the kit or a part's contact.
+    void DeliverEvent(int index, BehaviorParams const& params, BehaviorContact const* contact = nullptr)
+    {
+        std::vector<BehaviorFeedback*> const receivers = mReceivers;
+        for (BehaviorFeedback* receiver : receivers)
+            receiver->OnBehaviorEvent(index, params, contact);
+    }
+
+    bool active = false;
+    int32_t partCount = 0;
+    bool deformationEnabled = true;
+    float overstretchTime = 0.0f;
+
+private:
+    std::vector<std::pair<uint32_t, MorvekPhysicsEntity_Base*>> mParts;
+    std::vector<BehaviorFeedback*> mReceivers;
+};
+
+namespace BehaviorGlueFake {
+using Character = FakeBehaviorCharacter;
+using Block = FakeBehaviorParams;
 }
 
-} // namespace BehaviorGlueFake
+#include "animation/gamelayer/tests/BehaviorGlueFakeCore.h"

@@ -28,8 +28,8 @@
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -99,16 +99,16 @@ protected:
         // availability and the records' starts and stops recorded.
         BehaviorKit::BindServices();
         services.startBehaviorKit = nullptr;
-        services.canActivateBehavior = [](const BehaviorSklMgr&) { return true; };
-        services.startMacroBehaviorRecord = [](BehaviorSklMgr&, const BehaviorSklMgr::MacroBehavior& record,
-                                               Morvek::ChoreManager*, const BehaviorData::ParameterOverrideData* params,
-                                               uint32_t, uint32_t, uint32_t) {
-            gStarted.push_back(record.name);
+        services.canActivateBehavior = [](const BehaviorCharacter&) { return true; };
+        services.startMacroBehaviorRecord = [](BehaviorCharacter&, const BehaviorMacroRecord& record,
+                                               Morvek::ChoreManager*, const BehaviorParams* params, uint32_t,
+                                               uint32_t, uint32_t) {
+            gStarted.push_back(static_cast<const BehaviorSklMgr::MacroBehavior&>(record).name);
             gStartsWithParams += params != nullptr;
             return true;
         };
-        services.stopMacroBehaviorRecord = [](BehaviorSklMgr&, const BehaviorSklMgr::MacroBehavior& record) {
-            gStopped.push_back(record.name);
+        services.stopMacroBehaviorRecord = [](BehaviorCharacter&, const BehaviorMacroRecord& record) {
+            gStopped.push_back(static_cast<const BehaviorSklMgr::MacroBehavior&>(record).name);
             return true;
         };
         services.deactivateBehavior = nullptr;

@@ -1,7 +1,7 @@
 // The behaviour asset registry read from its files: the asset list, a body
 // type's definition and its macro behaviours, whole and damaged.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 #include <ARTTestView.h>
 
 #include "game/behaviours/BehaviorKit.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A catalog holding a test's behaviour files (and, on request, the demo's
 // files with the rig the build writes); every file goes with the test.
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"

@@ -1,8 +1,8 @@
 // The demo's packs as the game loads them: the global pack's behaviour files
 // read when the kit starts, and the training room's world asking for three
 // bodies of the character's type as it populates.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 

@@ -1,7 +1,7 @@
 // The kit's reports on a pooled body: the event codes, the copy of the
 // kit's values, and who hears an event.
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -68,7 +68,7 @@ struct Heard {
 };
 struct Recorder : BehaviorFeedback {
     Recorder(std::vector<Heard>& log, const char* tag) : log(log), tag(tag) {}
-    void OnBehaviorEvent(int index, Block const& params, BehaviorContact const* contact) override
+    void OnBehaviorEvent(int index, BehaviorParams const& params, BehaviorContact const* contact) override
     {
         const char* text = nullptr;
         params.GetName(0, text);

@@ -3,7 +3,7 @@
 // its steps.
 #include "game/behaviours/BehaviorKit.h"
 
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsObjects.h"

@@ -3,8 +3,8 @@
 // starting and stopping macro behaviours as the kit's messages, and the
 // poses exchanged with the animation.
 #include <ARTTestView.h>
-#include <BehaviorData.h>
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorData.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "game/behaviours/BehaviorKit.h"
 #include "game/behaviours/tests/BehaviorCatalogFixture.h"
@@ -253,7 +253,7 @@ TEST_F(BehaviorManagerTest, AThirdCharacterWaitsForOneOfTwoBodiesAndAGoneManager
 
 // What the character's receivers hear of a contact on a part of its body.
 struct HeardContact : BehaviorFeedback {
-    void OnBehaviorEvent(int index, Params const& params, BehaviorContact const* contact) override
+    void OnBehaviorEvent(int index, BehaviorParams const& params, BehaviorContact const* contact) override
     {
         codes.push_back(index);
         block.CopyFrom(params);

@@ -1,7 +1,7 @@
 // Planting a captured pose: a limb of three volume bones hanging from part 0
 // is bent so that its end takes the goal, and the parts below the end move
 // with it; any other limb is left as captured.
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "animation/core/IKSolver.h"
 #include "animation/core/Skeleton.h"

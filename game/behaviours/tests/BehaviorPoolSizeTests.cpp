@@ -1,5 +1,5 @@
 // The pool-size list: the eight defaults in order, replacing and appending.
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 

@@ -1,5 +1,5 @@
 // The override block: presence flags, bank bounds, the text slots and copies.
-#include <BehaviorData.h>
+#include "game/behaviours/BehaviorData.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +235,54 @@ TEST(ParameterOverrideData, CopyFromKeepsEveryFlagAndValue)
     MorvekPhysicsEntity_Base* e = nullptr;
     EXPECT_TRUE(copy.GetPointerC(3, e));
     EXPECT_EQ(e, entity);
+}
+
+// The animation layer holds blocks as BehaviorParams: a copy through that
+// view keeps everything of a block of the glue's kind (also the banks the
+// view does not show), and a block of another kind leaves the copy cleared.
+TEST(ParameterOverrideData, ACopyThroughTheAnimationLayersViewKeepsOnlyTheGluesOwnKind)
+{
+    float live[3] = {7, 8, 9};
+    Block source;
+    FillAll(source, 3, nullptr, live);
+    const BehaviorParams& view = source;
+    EXPECT_EQ(Block::Of(&view), &source);
+    Block copy;
+    BehaviorParams& target = copy;
+    target.CopyFrom(view);
+    float* pointer = nullptr;
+    EXPECT_TRUE(copy.GetPointer(3, pointer));
+    EXPECT_EQ(pointer, live);
+    float scale = 0.0f;
+    EXPECT_TRUE(copy.GetScale(scale));
+
+    struct OtherKind : BehaviorParams {
+        void Clear() override {}
+        bool SetVector(int, float, float, float) override { return true; }
+        bool GetVector(int, float*) const override { return true; }
+        bool SetParamA(int, float) override { return true; }
+        bool GetParamA(int, float& out) const override
+        {
+            out = 1.0f;
+            return true;
+        }
+        bool SetParamC(int, int32_t) override { return true; }
+        bool GetParamC(int, int32_t&) const override { return true; }
+        bool SetFlagParam(int, bool) override { return true; }
+        bool GetFlagParam(int, bool&) const override { return true; }
+        bool SetName(int, const char*) override { return true; }
+        bool GetName(int, const char*&) const override { return true; }
+        bool SetParamB(int, uint32_t) override { return true; }
+        bool GetParamB(int, uint32_t&) const override { return true; }
+        void CopyFrom(BehaviorParams const&) override {}
+    } other;
+    EXPECT_EQ(Block::Of(&other), nullptr);
+    EXPECT_EQ(Block::Of(nullptr), nullptr);
+    target.CopyFrom(other);
+    float f = 0.0f;
+    EXPECT_FALSE(copy.GetParamA(3, f));
+    EXPECT_FALSE(copy.GetPointer(3, pointer));
+    EXPECT_FALSE(copy.GetScale(scale));
 }
 
 } // namespace

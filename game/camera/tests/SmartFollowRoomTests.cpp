@@ -25,7 +25,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/tests/PhysicsTestSupport.h"
 
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -398,7 +398,7 @@ TEST_F(FollowRoom, ARagdolledRenIsLookedAtByItsNeckWithoutTheVerticalOffset)
         anim->behaviorCharacter = new BehaviorSklMgr;
         std::unique_ptr<MorvekPhysicsEntity_Havok> part(
             RoomBox(hkpMotion::MOTION_KEYFRAMED, partAt, 0.05f, 0.05f, 0.05f));
-        anim->behaviorCharacter->AddPart(NameCrc(row.part), part.get());
+        BehaviorSklMgr::Of(anim->behaviorCharacter)->AddPart(NameCrc(row.part), part.get());
 
         camera = std::make_unique<QVGameCamera>();
         camera->mShared.mTargetOffset = Vec4(0, 1.5f, 0, 0);

@@ -205,7 +205,7 @@ TEST_F(EventCompTest, APushFlagsTheBehaviourBodysScaledSeverityAndAnObjectsWhole
     ASSERT_NE(animation, nullptr);
     // Only the presence of the behaviour's character is read on this path.
     alignas(16) static char standIn[16];
-    animation->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(standIn);
+    animation->behaviorCharacter = reinterpret_cast<BehaviorCharacter*>(standIn);
     const bool pushedHeld = Morvek::ApplyVurorToRen(h, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr);
     const bool pushedObject = Morvek::ApplyVurorToRen(o, VintraMath::Vec4(1, 0, 0, 0), 400.0f, nullptr);
     animation->behaviorCharacter = nullptr;

@@ -5,7 +5,7 @@
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/tests/GameManagersRig.h"
 #include "game/player/tests/SkinnedRenRig.h"

@@ -46,7 +46,7 @@
 #include "physics/tests/PhysicsTestSupport.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 #include "tests/support/AnimWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 
@@ -406,7 +406,7 @@ TEST_F(MeleeTest, AHitOnABodyABehaviourDrivesNamesTheBonePartItMet)
     // Stand-ins for the bodies' entities: the body only compares them.
     static char arm = 0, elsewhere = 0;
     auto* armBody = reinterpret_cast<MorvekPhysicsEntity_Base*>(&arm);
-    animation->behaviorCharacter->AddPart(NameCrc("lArm[1]"), armBody);
+    BehaviorSklMgr::Of(animation->behaviorCharacter)->AddPart(NameCrc("lArm[1]"), armBody);
     const struct {
         void* entity;
         uint32_t part;

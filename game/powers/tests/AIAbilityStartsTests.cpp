@@ -266,7 +266,7 @@ TEST_F(AIAbilityStartsTest, AGroundSlamThrowsTheCharactersAroundItUpwardsButNotI
     int physicalCharacter = 0;   // stands for the physical character: only its presence is asked
     for (const RenID ren : {caster, near, far}) {
         gpAnimationManager->CreateAnimationComp(ren, 0);
-        gpAnimationManager->GetAnimationComp(ren)->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(&physicalCharacter);
+        gpAnimationManager->GetAnimationComp(ren)->behaviorCharacter = reinterpret_cast<BehaviorCharacter*>(&physicalCharacter);
     }
     RegisterGripAbilityAttribSchema();   // the strength range
     SetFloat(plain, kGroundSlamRadiusAttrib, 5.0f);

@@ -496,7 +496,7 @@ TEST_F(AbilityDamageTest, AVurorReactionRespectsImmunityShieldsAndThrowsRigidObj
     AnimationComp* anim = gpAnimationManager->GetAnimationComp(immune);
     ASSERT_NE(anim, nullptr);
     int physicalCharacter = 0;   // stands for the physical character: only its presence is asked
-    anim->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(&physicalCharacter);
+    anim->behaviorCharacter = reinterpret_cast<BehaviorCharacter*>(&physicalCharacter);
     ApplyVurorReaction(immune, &up, 4.0f, 1.0f, 2.0f, 0.01f, 9);
     EXPECT_EQ(CharacterOf(immune)->bodyVuror[0], 0.0f);
     // The same character without immunity stores the pending reaction; with its shield up, nothing.

@@ -25,7 +25,7 @@
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 #include "animation/gamelayer/GameAnimDefCallbacks.h"
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"

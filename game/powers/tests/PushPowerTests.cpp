@@ -319,7 +319,7 @@ TEST_F(PushPowerWorld, APushTakesTheHipsOrTheBoneThatAnAIOfNormalLocomotionNames
         const RenID victim = Make(name.c_str(), Vec4(float(n++) * 3.0f, 0.5f, 4, 1), c.parts);
         gpAnimationManager->CreateAnimationComp(victim, 0);
         gpAnimationManager->GetAnimationComp(victim)->behaviorCharacter =
-            reinterpret_cast<BehaviorSklMgr*>(&physicalCharacter);
+            reinterpret_cast<BehaviorCharacter*>(&physicalCharacter);
         mobility.GetOrCreateMobilityComp(victim);
         RenAttribSetString(victim, kRenPushBoneAttrib, "spine[2]");
         if (c.mobilityType >= 0) {

@@ -4,6 +4,7 @@
 // the grip's markers and sounds follow the held crate, and a crate that
 // breaks hands its slot to its replacement.
 
+#include "game/behaviours/BehaviorSklMgr.h"
 #include "game/powers/tests/GripTestSupport.h"
 #include "game/powers/tests/RecordingDestructibles.h"
 
@@ -217,8 +218,8 @@ TEST_F(GripBodyTest, AFrozenCharactersPhysicalPartsStop)
     MorvekPhysicsEntity_Havok* spine = part(0.0f);
     MorvekPhysicsEntity_Havok* head = part(0.5f);
     MorvekPhysicsEntity_Havok* loose = part(5.0f);
-    animation->behaviorCharacter->AddPart(NameCrc("Spine[0]"), spine);
-    animation->behaviorCharacter->AddPart(NameCrc("Neck[0]"), head);
+    BehaviorSklMgr::Of(animation->behaviorCharacter)->AddPart(NameCrc("Spine[0]"), spine);
+    BehaviorSklMgr::Of(animation->behaviorCharacter)->AddPart(NameCrc("Neck[0]"), head);
 
     const int slot = Grab(victim);
     grip->HoldSlot(slot);

@@ -7,7 +7,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"

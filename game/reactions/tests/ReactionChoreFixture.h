@@ -6,7 +6,7 @@
 #pragma once
 
 #include "animation/core/tests/PlaybackTestSupport.h"
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "animation/gamelayer/tests/PhysicalWorldSupport.h"
 
 #include "animation/gamelayer/AnimationComp.h"
@@ -135,7 +135,7 @@ protected:
                                                                    axis, angle, hkpMotion::MOTION_KEYFRAMED);
         body->owner = comp->owner;
         mParts.emplace_back(body);
-        comp->behaviorCharacter->AddPart(NameCrc(bone), body);
+        BehaviorSklMgr::Of(comp->behaviorCharacter)->AddPart(NameCrc(bone), body);
         return body;
     }
     // A behaviour takes the body, so that it counts as driven.

@@ -5,7 +5,7 @@
 #include "game/reactions/ReactionPredicates.h"
 #include "game/reactions/ReactionTable.h"
 
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "game/reactions/tests/ReactionTestDraws.h"
 
 #include "animation/gamelayer/AnimationComp.h"

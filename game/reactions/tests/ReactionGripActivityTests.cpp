@@ -281,7 +281,7 @@ TEST_F(ReactionGripActivityTest, WithTheChoresTheChargeHoldsAPoseAndTheChokeChok
     AddChore("CHORE_CHOKE_ARMS", {{"Choke", -1.0f}});
     Morvek::AnimationComp* comp = Character("choked", Vec4(3, 1, 0));
     for (auto const& [bone, part] : mPart)
-        comp->behaviorCharacter->AddPart(NameCrc(bone.c_str()), part);
+        BehaviorSklMgr::Of(comp->behaviorCharacter)->AddPart(NameCrc(bone.c_str()), part);
     mHeldComp = comp;
     mHeld = comp->owner;
     mGrip->slots[mSlot].ren = mHeld;

@@ -87,7 +87,7 @@ protected:
     void MovePart(const char* bone, Vec4 const& at) { mPart[bone]->GetRigidBody()->setPosition(hkVector4(at.x, at.y, at.z)); }
     void MoveRen(Morvek::RenID ren, Vec4 const& at) { mWorld.Place(ren, at); }
 
-    BehaviorSklMgr* Body() const { return mHeldComp->behaviorCharacter; }
+    BehaviorSklMgr* Body() const { return BehaviorSklMgr::Of(mHeldComp->behaviorCharacter); }
     int Starts(const char* behavior) const { return BehaviorGlueFake::StartCount(Body(), NameCrc(behavior)); }
     int Stops(const char* behavior) const { return BehaviorGlueFake::StopCount(Body(), NameCrc(behavior)); }
     bool Running(const char* behavior) const { return BehaviorGlueFake::IsRunning(Body(), NameCrc(behavior)); }

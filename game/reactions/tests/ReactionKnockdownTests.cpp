@@ -3,7 +3,7 @@
 // fallback signal when no body is free.
 #include "game/reactions/ReactionTable.h"
 
-#include "animation/gamelayer/tests/BehaviorGlueFake.h"
+#include "game/behaviours/tests/BehaviorGlueFake.h"
 #include "game/reactions/tests/ReactionTestDraws.h"
 
 #include "animation/gamelayer/AnimationComp.h"

@@ -74,7 +74,7 @@ protected:
         mComps.erase(std::remove(mComps.begin(), mComps.end(), anim), mComps.end());
         // The component deletes its behaviour character, which gives its body
         // back to the kit: what ran on the body is gone with it.
-        BehaviorSklMgr* body = anim->behaviorCharacter;
+        BehaviorSklMgr* body = BehaviorSklMgr::Of(anim->behaviorCharacter);
         for (auto& character : mCharacters)
             if (character.get() == body)
                 (void)character.release();
@@ -101,7 +101,7 @@ TEST_F(ReactionLifetimeTest, AnOwnerDestroyedDuringEachReactionLeavesItsExitNoth
         const std::string who = std::string("reactor") + std::to_string(++n);
         Morvek::AnimationComp* anim = Reactor(who.c_str(), float(n) * 1.5f - 15.0f);
         const Morvek::RenID owner = anim->owner;
-        BehaviorSklMgr* body = anim->behaviorCharacter;
+        BehaviorSklMgr* body = BehaviorSklMgr::Of(anim->behaviorCharacter);
         BehaviorGlueFake::Get().freeBodies[NameCrc("MaleAverage")] = 8;  // a gone body's place is not given back
         Drive(anim);
         Morvek::ReactionDefData def;

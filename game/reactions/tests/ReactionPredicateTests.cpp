@@ -2,7 +2,7 @@
 // for its parts in a real physics world with a floor and a wall.
 #include "game/reactions/ReactionPredicates.h"
 
-#include <BehaviorSklMgr.h>
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"

@@ -325,7 +325,7 @@ TEST_F(ExplosionTest, ABehaviourDrivenCharacterTakesTheScaledPushOnItsBody)
     gpCharacterManager->CreateCharacterComp(hero);
     // Only the presence of the behaviour's character is read on this path.
     alignas(16) static char standIn[16];
-    animation->behaviorCharacter = reinterpret_cast<BehaviorSklMgr*>(standIn);
+    animation->behaviorCharacter = reinterpret_cast<BehaviorCharacter*>(standIn);
     const bool pushed = ApplyVurorToRen(hero, VintraMath::Vec4(0, 2, 0, 0), 400.0f, nullptr);
     const bool dead = ApplyVurorToRen(0x7FFF1234u, VintraMath::Vec4(0, 2, 0, 0), 400.0f, nullptr);
     animation->behaviorCharacter = nullptr;

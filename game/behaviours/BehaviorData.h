@@ -1,12 +1,15 @@
-// Behaviour kit (stand-in, plain C++ records): the kit's behaviour data, the
-// size of each body type's pool of behaviour assets, and the parameter block
-// a behaviour is started with.
+// The physical-behaviour glue's data: the size of each body type's pool of
+// behaviour bodies, the override block a behaviour is started with and its
+// reports fill, the registry of behaviour assets, the kit's feedback
+// receiver, and the kit's start-up and steps in the frame.
 #pragma once
+
+#include <ARTFeedbackInterface.h>
+
+#include "animation/gamelayer/BehaviorGlue.h"
 
 #include <cstdint>
 #include <vector>
-
-#include "ARTFeedbackInterface.h"
 
 class BehaviorSklMgr;
 class VurizizeCollisionListener;
@@ -40,56 +43,13 @@ public:
         std::vector<PoolSize> mSizes;
     };
 
-    // The run-time values a macro behaviour is started with, and the values
-    // its feedback carries back. Every entry has a presence flag: a getter
-    // answers false, leaving its output alone, while the flag is clear, and
-    // Clear lowers the flags only (old values stay behind them). Indices
-    // outside a bank are refused (false) by setters and getters alike.
-    // Pointer entries are borrowed: what they point to must outlive the
-    // behaviour that reads it.
-    class ParameterOverrideData {
-    public:
+    // The banks of an override block: presence flags, one per entry, bank by
+    // bank, and the values behind them. Plain data, cleared and copied whole.
+    struct OverrideBanks {
         static constexpr int kBankSize = 24;
         static constexpr int kNameCount = 2;
         static constexpr int kNameBytes = 64;  // at most 63 characters and the terminator
 
-        ParameterOverrideData();  // every value zero, every flag clear
-        void Clear();
-
-        bool SetVector(int i, float x, float y, float z);
-        bool GetVector(int i, float out[3]) const;
-        bool GetVectorX(int i, float& out) const;
-        bool GetVectorY(int i, float& out) const;
-        bool GetVectorZ(int i, float& out) const;
-        bool SetParamA(int i, float value);  // floats
-        bool GetParamA(int i, float& out) const;
-        bool SetParamC(int i, int32_t value);  // ints
-        bool GetParamC(int i, int32_t& out) const;
-        bool SetFlagParam(int i, bool value);  // bools
-        bool GetFlagParam(int i, bool& out) const;
-        bool SetName(int i, const char* text);  // null stores ""; longer texts keep 63 characters
-        bool GetName(int i, const char*& out) const;  // points into the block
-        bool SetParamB(int i, uint32_t nameCrc);  // body parts: a volume's or its bone's name CRC
-        bool GetParamB(int i, uint32_t& out) const;
-        bool SetPointerC(int i, MorvekPhysicsEntity_Base* entity);  // physics entities
-        bool GetPointerC(int i, MorvekPhysicsEntity_Base*& out) const;
-        // Live values the behaviour reads while it runs. Nothing of the game
-        // fills the bool and int banks; they read as absent unless a caller does.
-        bool GetDynamicBoolPointer(int i, bool*& out) const;
-        bool GetDynamicIntPointer(int i, int32_t*& out) const;
-        bool SetPointerB(int i, float* value);  // dynamic floats
-        bool GetPointerB(int i, float*& out) const;
-        bool SetPointer(int i, float* xyz);  // dynamic vectors: three floats
-        bool GetPointer(int i, float*& out) const;
-        void SetScale(float multiplier);  // replaces the macro behaviour's buffered-velocity multiplier
-        bool GetScale(float& out) const;
-        void CopyFrom(ParameterOverrideData const& source);
-
-    private:
-        static bool In(int i) { return i >= 0 && i < kBankSize; }
-        static bool InName(int i) { return i >= 0 && i < kNameCount; }
-
-        // Presence flags, one per entry, bank by bank.
         bool mHasVector[kBankSize];
         bool mHasFloat[kBankSize];
         bool mHasInt[kBankSize];
@@ -116,6 +76,62 @@ public:
 
         bool mHasScale;
         float mScale;
+    };
+
+    // The run-time values a macro behaviour is started with, and the values
+    // its feedback carries back. Every entry has a presence flag: a getter
+    // answers false, leaving its output alone, while the flag is clear, and
+    // Clear lowers the flags only (old values stay behind them). Indices
+    // outside a bank are refused (false) by setters and getters alike.
+    // Pointer entries are borrowed: what they point to must outlive the
+    // behaviour that reads it.
+    class ParameterOverrideData final : public BehaviorParams, private OverrideBanks {
+    public:
+        using OverrideBanks::kBankSize;
+        using OverrideBanks::kNameBytes;
+        using OverrideBanks::kNameCount;
+
+        ParameterOverrideData();  // every value zero, every flag clear
+        ParameterOverrideData(ParameterOverrideData const&) = default;
+        ParameterOverrideData& operator=(ParameterOverrideData const&) = default;
+        void Clear() override;
+
+        bool SetVector(int i, float x, float y, float z) override;
+        bool GetVector(int i, float out[3]) const override;
+        bool GetVectorX(int i, float& out) const;
+        bool GetVectorY(int i, float& out) const;
+        bool GetVectorZ(int i, float& out) const;
+        bool SetParamA(int i, float value) override;  // floats
+        bool GetParamA(int i, float& out) const override;
+        bool SetParamC(int i, int32_t value) override;  // ints
+        bool GetParamC(int i, int32_t& out) const override;
+        bool SetFlagParam(int i, bool value) override;  // bools
+        bool GetFlagParam(int i, bool& out) const override;
+        bool SetName(int i, const char* text) override;  // null stores ""; longer texts keep 63 characters
+        bool GetName(int i, const char*& out) const override;  // points into the block
+        bool SetParamB(int i, uint32_t nameCrc) override;  // body parts: a volume's or its bone's name CRC
+        bool GetParamB(int i, uint32_t& out) const override;
+        bool SetPointerC(int i, MorvekPhysicsEntity_Base* entity);  // physics entities
+        bool GetPointerC(int i, MorvekPhysicsEntity_Base*& out) const;
+        // Live values the behaviour reads while it runs. Nothing of the game
+        // fills the bool and int banks; they read as absent unless a caller does.
+        bool GetDynamicBoolPointer(int i, bool*& out) const;
+        bool GetDynamicIntPointer(int i, int32_t*& out) const;
+        bool SetPointerB(int i, float* value);  // dynamic floats
+        bool GetPointerB(int i, float*& out) const;
+        bool SetPointer(int i, float* xyz);  // dynamic vectors: three floats
+        bool GetPointer(int i, float*& out) const;
+        void SetScale(float multiplier);  // replaces the macro behaviour's buffered-velocity multiplier
+        bool GetScale(float& out) const;
+        void CopyFrom(ParameterOverrideData const& source);
+        void CopyFrom(BehaviorParams const& source) override;
+        // The glue's block behind a block pointer of the layers below; null
+        // for null or a block of another kind.
+        static ParameterOverrideData const* Of(BehaviorParams const* block);
+
+    private:
+        static bool In(int i) { return i >= 0 && i < kBankSize; }
+        static bool InName(int i) { return i >= 0 && i < kNameCount; }
     };
 
     // One body type of the registry (defined with the manager, whose macro

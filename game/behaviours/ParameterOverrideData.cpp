@@ -1,5 +1,6 @@
-// Behaviour kit (stand-in): plain C++ records of the kit's data.
-#include "BehaviorData.h"
+// The override block: eleven banks of 24 entries with their presence flags,
+// two names and the velocity multiplier.
+#include "game/behaviours/BehaviorData.h"
 
 #include <cstring>
 
@@ -28,7 +29,11 @@ bool Take(bool const* has, T const* values, int i, T& out, bool in)
 
 } // namespace
 
-Block::ParameterOverrideData() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+Block::ParameterOverrideData()
+{
+    BehaviorData::OverrideBanks& banks = *this;
+    std::memset(static_cast<void*>(&banks), 0, sizeof banks);
+}
 
 void Block::Clear()
 {
@@ -128,5 +133,15 @@ void Block::CopyFrom(ParameterOverrideData const& source)
 {
     // Plain data throughout: flags and values of every bank, both texts and the multiplier.
     if (&source != this)
-        std::memcpy(static_cast<void*>(this), static_cast<void const*>(&source), sizeof *this);
+        static_cast<BehaviorData::OverrideBanks&>(*this) = static_cast<BehaviorData::OverrideBanks const&>(source);
 }
+
+void Block::CopyFrom(BehaviorParams const& source)
+{
+    if (Block const* same = Of(&source))
+        CopyFrom(*same);
+    else
+        Clear();
+}
+
+Block const* Block::Of(BehaviorParams const* block) { return dynamic_cast<Block const*>(block); }

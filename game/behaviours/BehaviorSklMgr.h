@@ -1,15 +1,17 @@
 // The physical-behaviour character of one entity: the body type it can
 // take, how the type's volumes map onto the entity's skeleton, the pooled
 // body it holds while a macro behaviour runs, the poses exchanged with the
-// kit, the deformation watch and the receivers of its events. The records
-// and the light operations (parts, receivers, counters) are defined here;
-// the operations that drive the kit (Init, starts and stops, taking and
-// giving back bodies, the pose exchange) by the game's behaviour glue, which
-// the layers below the game reach through their service slots.
+// kit, the deformation watch and the receivers of its events. It is the
+// animation layer's BehaviorCharacter: the animation component holds one
+// and reaches the operations that drive the kit (Init, starts and stops,
+// taking and giving back bodies, the pose exchange) through the service
+// slots the game binds at start-up.
 #pragma once
 
-#include "ARTContext.h"
-#include "BehaviorData.h"
+#include <ARTContext.h>
+
+#include "animation/gamelayer/BehaviorGlue.h"
+#include "game/behaviours/BehaviorData.h"
 
 #include <cstdint>
 #include <map>
@@ -27,26 +29,8 @@ class Skeleton;
 }
 }
 
-// What a collision report carries beside its parameters.
-struct BehaviorContact {
-    float position[3] = {0.0f, 0.0f, 0.0f};
-    float strength = 0.0f;
-    float value = 0.0f;
-    MorvekPhysicsEntity_Base* entity = nullptr;  // what the body hit
-};
-
-class BehaviorFeedback {
+class BehaviorSklMgr final : public BehaviorCharacter {
 public:
-    virtual ~BehaviorFeedback() = default;
-    // contact is given for collision reports only.
-    virtual void OnBehaviorEvent(int index, BehaviorData::ParameterOverrideData const& params,
-                                 BehaviorContact const* contact) = 0;
-};
-
-class BehaviorSklMgr {
-public:
-    static constexpr int kEventCount = 23;
-
     // One kit behaviour message of a macro behaviour.
     struct BehaviorInfo {
         struct Value {
@@ -65,11 +49,10 @@ public:
         std::vector<Value> values;
         bool startStop = true;
     };
-    // A named combination of kit behaviours the game starts by name.
-    struct MacroBehavior {
+    // A named combination of kit behaviours the game starts by name (its
+    // name's CRC and its place in the file are the record's).
+    struct MacroBehavior : BehaviorMacroRecord {
         std::string name;
-        uint32_t nameCrc = 0;
-        int32_t index = 0;
         std::vector<BehaviorInfo> behaviors;
         float initialBufferedVelocityMultiplier = 1.0f;
         bool continuousBufferedData = false;
@@ -99,10 +82,17 @@ public:
     };
 
     BehaviorSklMgr();  // joins the list of every character
-    ~BehaviorSklMgr();  // gives a held body back first (through the glue), then leaves the list
+    ~BehaviorSklMgr() override;  // gives a held body back first (through the glue), then leaves the list
     BehaviorSklMgr(BehaviorSklMgr const&) = delete;
     BehaviorSklMgr& operator=(BehaviorSklMgr const&) = delete;
     static std::vector<BehaviorSklMgr*> const& GetAll();
+    // The glue's manager behind a character the animation component holds
+    // (every character the game's slots make is one).
+    static BehaviorSklMgr* Of(BehaviorCharacter* character) { return static_cast<BehaviorSklMgr*>(character); }
+    static BehaviorSklMgr const* Of(BehaviorCharacter const* character)
+    {
+        return static_cast<BehaviorSklMgr const*>(character);
+    }
     // Bound by the glue once the kit runs: gives back a body a manager going away still holds.
     static void (*releaseOnDestroy)(BehaviorSklMgr& manager);
 
@@ -154,27 +144,26 @@ public:
     // The parts while a body is held, else none (or those a caller bound).
     void AddPart(uint32_t boneCrc, MorvekPhysicsEntity_Base* entity);
     void ClearParts() { mParts.clear(); }
-    int GetPartCount() const { return int(mParts.size()); }
+    int GetPartCount() const override { return int(mParts.size()); }
     int GetAssetPartCount() const { return partCount; }
-    MorvekPhysicsEntity_Base* GetPartEntity(int i) const;                   // null outside the parts
+    MorvekPhysicsEntity_Base* GetPartEntity(int i) const override;                // null outside the parts
     uint32_t GetPartBoneCrc(int i) const;                                   // 0 outside the parts
-    MorvekPhysicsEntity_Base* GetEntityForPart(uint32_t boneCrc) const;     // null for none
-    uint32_t GetBoneCrcForEntity(MorvekPhysicsEntity_Base const* entity) const;  // 0 for none
-    bool IsPartIntact(int i) const;  // not marked deformed (always while no body is held)
+    MorvekPhysicsEntity_Base* GetEntityForPart(uint32_t boneCrc) const override;  // null for none
+    uint32_t GetBoneCrcForEntity(MorvekPhysicsEntity_Base const* entity) const override;  // 0 for none
+    bool IsPartIntact(int i) const override;  // not marked deformed (always while no body is held)
 
-    bool AddFeedback(BehaviorFeedback* receiver);     // false when registered already
-    bool RemoveFeedback(BehaviorFeedback* receiver);  // whether it was registered
-    void DeliverEvent(int index, BehaviorData::ParameterOverrideData const& params,
-                      BehaviorContact const* contact = nullptr);
+    bool AddFeedback(BehaviorFeedback* receiver) override;     // false when registered already
+    bool RemoveFeedback(BehaviorFeedback* receiver) override;  // whether it was registered
+    void DeliverEvent(int index, BehaviorParams const& params, BehaviorContact const* contact = nullptr);
 
-    bool IsActive() const { return active; }
-    bool IsDrivingPosition() const { return notDrivingPositionCount == 0; }
-    bool IsDrivingRotation() const { return notDrivingRotationCount == 0; }
+    bool IsActive() const override { return active; }
+    bool IsDrivingPosition() const override { return notDrivingPositionCount == 0; }
+    bool IsDrivingRotation() const override { return notDrivingRotationCount == 0; }
     // Counts a macro behaviour in (or out) of the three drive counters.
     void CountIn(MacroBehavior const& macro, int sign);
-    void SetDeformationEnabled(bool on) { deformationEnabled = on; }
+    void SetDeformationEnabled(bool on) override { deformationEnabled = on; }
     bool IsDeformationEnabled() const { return deformationEnabled; }
-    float GetOverstretchTime() const { return overstretchTime; }  // seconds stretched by 0.25 or more
+    float GetOverstretchTime() const override { return overstretchTime; }  // seconds stretched by 0.25 or more
 
     // The state, read and written by the glue and its tests.
     ART::Matrix44 worldMatrix;         // at the last capture

@@ -1,6 +1,6 @@
 // The physical-behaviour character's records and light operations: the list
 // of every character, the part table, the receivers and the drive counters.
-#include "BehaviorSklMgr.h"
+#include "game/behaviours/BehaviorSklMgr.h"
 
 #include <algorithm>
 
@@ -99,8 +99,7 @@ bool BehaviorSklMgr::RemoveFeedback(BehaviorFeedback* receiver)
     return true;
 }
 
-void BehaviorSklMgr::DeliverEvent(int index, BehaviorData::ParameterOverrideData const& params,
-                                  BehaviorContact const* contact)
+void BehaviorSklMgr::DeliverEvent(int index, BehaviorParams const& params, BehaviorContact const* contact)
 {
     // A receiver may remove itself while it hears the event.
     std::vector<BehaviorFeedback*> const receivers = mReceivers;
