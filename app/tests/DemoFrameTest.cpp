@@ -1114,15 +1114,15 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
 // The walker, a soldier standing left of the obelisk, is back on its own
 // brain once the world's order has taken it to the hall's far left corner
 // (about 7 s), notices the target dummy in the annex through the doorway,
-// walks over the Nav Points through it and strikes the dummy: at 16.5 s it
-// stands in the annex within 3.0 of the dummy, its mind in combat, the
-// dummy's health is below its start, and the soldier's yellow figure shows
-// in the camera's start view.
+// and once its throw of the loose crate is over walks over the Nav Points
+// through it and strikes the dummy: at 18 s it stands in the annex within
+// 3.0 of the dummy, its mind in combat, the dummy's health is below its
+// start, and the soldier's yellow figure shows in the camera's start view.
 TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
 {
     constexpr float kFullHealth = 100.0f;  // the most an AI of the training room starts with
     const fs::path snapshot = root / "soldier.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16.5", "ENTITY=walker,dummy", "NOPLAYER=1"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=18", "ENTITY=walker,dummy", "NOPLAYER=1"}))
         << "the program saved no frame";
     float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
     ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
@@ -1141,15 +1141,50 @@ TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksI
     EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
 }
 
+// Back in its own brain in the hall's far left corner, the soldier picks
+// its throw (the ThrowObject behaviour, type 45) before its strike: it grips
+// the loose crate ahead of it, carries it up beside itself and, at the
+// release cue of its move set's throw state, throws it through the doorway
+// at the dummy, where it comes to rest on the annex's floor.
+TEST_F(DemoFrame, TheSoldierGripsTheLooseCrateCarriesItAndThrowsItThroughTheDoorwayAtTheDummy)
+{
+    constexpr float kRestX = -5.1f, kRestZ = -9.3f, kHalf = 0.25f;
+    struct When {
+        const char* what;
+        const char* time;
+        bool carried;   // else thrown
+    } const whens[] = {{"carried", "TIME=6.3", true}, {"thrown", "TIME=20", false}};
+    for (const When& when : whens) {
+        SCOPED_TRACE(when.what);
+        const fs::path snapshot = root / (std::string(when.what) + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {when.time, "ENTITY=crate_loose,walker,dummy", "NOPLAYER=1"}))
+            << "the program saved no frame";
+        float x = 0, y = 0, z = 0, seconds = 0, wx = 0, wy = 0, wz = 0, dx = 0, dy = 0, dz = 0;
+        ASSERT_TRUE(EntityAt("crate_loose", &x, &y, &z, &seconds)) << errors;
+        ASSERT_TRUE(EntityAt("walker", &wx, &wy, &wz, &seconds)) << errors;
+        ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
+        EXPECT_GT(std::hypot(x - kRestX, z - kRestZ), 0.5f) << "away from its rest: " << x << " " << y << " " << z;
+        if (when.carried) {
+            EXPECT_EQ(EntityValue("walker", "behaviour"), 45.0f) << "throwing: " << errors;
+            EXPECT_GT(y - kHalf, 0.8f) << "held up: " << x << " " << y << " " << z;
+            EXPECT_LT(std::hypot(x - wx, z - wz), 2.0f) << "beside the soldier";
+        } else {
+            EXPECT_GT(z, 0.5f) << "in the annex";
+            EXPECT_NEAR(y, kHalf, 0.05f) << "at rest on the floor";
+            EXPECT_LT(std::hypot(x - dx, z - dz), 2.0f) << "by the dummy: " << x << " " << z;
+        }
+    }
+}
+
 // At the first frame the world's script orders the soldier to the hall's
 // far left corner; its script brain reports "arrived" through the scripts'
 // message sender, whose listener prints the line and gives the soldier its
-// own brain back, which takes it through the doorway: within 15 s the line
+// own brain back, which takes it through the doorway: within 16 s the line
 // is out and the soldier is in the annex.
 TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
 {
     const fs::path snapshot = root / "ordered.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=15", "ENTITY=walker", "NOPLAYER=1"}))
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16", "ENTITY=walker", "NOPLAYER=1"}))
         << "the program saved no frame";
     EXPECT_NE(errors.find("script: soldier arrived"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
@@ -1159,10 +1194,10 @@ TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
     EXPECT_GT(z, 0.5f) << "back through the doorway into the annex";
 }
 
-// At 17 s, once it is striking the dummy, the world's script hands the
+// At 19 s, once it is striking the dummy, the world's script hands the
 // soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
 // body): the kit's pose is written into its skeleton, and at
-// 20 s its yellow figure lies on the annex's floor where its trunk stood.
+// 22 s its yellow figure lies on the annex's floor where its trunk stood.
 // A run that names "testbehavior" starts the same behaviour as the first
 // test behaviour of the body type's file, with the same drop.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
@@ -1171,7 +1206,7 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
         SCOPED_TRACE(*only ? only : "by name");
         const fs::path snapshot = root / "dropped.bmp";
         fs::remove(snapshot);
-        std::vector<std::string> settings = {"TIME=20", "ENTITY=walker", "NOPLAYER=1"};
+        std::vector<std::string> settings = {"TIME=22", "ENTITY=walker", "NOPLAYER=1"};
         if (*only)
             settings.push_back(std::string("QO_DEMO_ONLY=") + only);
         ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", settings)) << "the program saved no frame";
@@ -1193,9 +1228,9 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
     }
 }
 
-// The walker's antenna swings on its jiggle bones. At frame 405 (13.5 s),
+// The walker's antenna swings on its jiggle bones. At frame 465 (15.5 s),
 // back from the hall's far left corner, the walker walks through the
-// doorway towards the camera and at frame 495 (16.5 s) it stands in the
+// doorway towards the camera and at frame 540 (18 s) it stands in the
 // annex; runs with the jiggle bones on and off
 // (QO_JIGGLE=0) show the same figure (game time runs in fixed steps, so the
 // animation is the same in both), and only the antenna, 1.78 to 1.98 m up,
@@ -1219,12 +1254,12 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
         float x = 0, y = 0, z = 0, seconds = 0;
     };
     Shot shots[2][2];  // [setting][walking, standing]
-    const int frames[2] = {405, 495};
+    const int frames[2] = {465, 540};
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(settings[s].name);
         const fs::path snapshot = root / (std::string("jiggle-") + settings[s].name + ".bmp");
-        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-495.bmp");
-        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "405,495", "QO_FRAME_SNAPSHOT", settings[s].options))
+        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-540.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "465,540", "QO_FRAME_SNAPSHOT", settings[s].options))
             << "the program saved no frame";
         // The entity report of each picture, in order.
         size_t at = 0;

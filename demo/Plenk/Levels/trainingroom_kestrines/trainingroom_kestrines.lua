@@ -57,7 +57,7 @@ end)
 -- behaviours instead: the script reads its body type's macro-behaviour file
 -- as the program's test behaviours and starts the file's first one
 -- ("PlayDead_Plenk") on it by its index.
-morvek.AtTime(17, function()
+morvek.AtTime(19, function()
     if demo ~= nil and demo.only == "testbehavior" then
         animation.ReloadTestBehaviors("Plenk/Assets/Vurizize/MaleAverage_Macros.xml")
         animation.StartTestBehavior("walker", 0)
@@ -66,7 +66,7 @@ morvek.AtTime(17, function()
     end
 end)
 
-morvek.AtTime(21, function()
+morvek.AtTime(23, function()
     animation.StartBehavior("walker", "Writhe_Plenk")
 end)
 
