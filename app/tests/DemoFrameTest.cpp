@@ -353,10 +353,13 @@ TEST_F(DemoFrame, TheTrainingRoomFadesInFromBlackWhenItStarts)
 
 // The obelisk hums through the real path: the level's bank, its cue and a
 // source voice on OpenAL Soft, here its wave-file output (which the loading
-// movie's 440 Hz tone shares before it). The last second before the run
-// ends (3 s into the level) holds the tone that tools/audiowrite writes for
-// the obelisk, 220 Hz. With the audio off the world runs as long, and no
-// part of the capture (if the movie's sound made one) holds that tone.
+// movie's 440 Hz tone shares before it). The last two seconds before the run
+// ends (3 s into the level) hold the tone that tools/audiowrite writes for
+// the obelisk, 220 Hz, alone for at least 0.4 s: the room's other sounds
+// come and go over it, and where they fall in the capture depends on how
+// fast the frames were drawn. With
+// the audio off the world runs as long, and no part of the capture (if the
+// movie's sound made one) holds that tone.
 TEST_F(DemoFrame, TheObeliskHumIsHeardAtItsToneOnceTheLevelIsInAndNotWithTheAudioOff)
 {
     for (const bool audio : {true, false}) {
@@ -375,9 +378,16 @@ TEST_F(DemoFrame, TheObeliskHumIsHeardAtItsToneOnceTheLevelIsInAndNotWithTheAudi
             ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
             ASSERT_GT(heard.rate, 0u);
             const double seconds = double(heard.first.size()) / heard.rate;
-            ASSERT_GT(seconds, 1.5);
-            EXPECT_GT(AudioCapture::Rms(heard, seconds - 1.0, 0.8), 0.001f);
-            EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02);
+            ASSERT_GT(seconds, 2.5);
+            double nearest = 0.0;   // the window's tone nearest the hum's, for the message
+            bool hum = false;
+            for (double from = seconds - 2.0; from + 0.4 <= seconds - 0.2 && !hum; from += 0.1) {
+                const double tone = AudioCapture::Frequency(heard, from, 0.4);
+                if (std::fabs(tone - 220.0) < std::fabs(nearest - 220.0))
+                    nearest = tone;
+                hum = AudioCapture::Rms(heard, from, 0.4) > 0.001f && std::fabs(tone - 220.0) < 220.0 * 0.02;
+            }
+            EXPECT_TRUE(hum) << "no 0.4 s of the last 2 s holds the hum's tone alone; nearest " << nearest << " Hz";
             continue;
         }
         if (!fs::exists(capture) || !AudioCapture::ReadCapture(capture.string(), &heard) || heard.rate == 0)
