@@ -248,6 +248,9 @@ public:
     void RefreshHdrConstants();
     void RefreshFrameSettings(float dt);
     void RunHdrChain(int player, const PlayerScreenDimensions& dimensions);
+    // The tone map's pixel shader samples the luminance chain's result
+    // ("[gapTexToneMap0]"); true when that cannot be told.
+    bool ToneMapReadsLuminance() const;
     // True when the player's tone map can be drawn by the composition itself,
     // straight onto the back buffer: one player, nothing after the tone map
     // reads "[TMout]" (no depth-of-field blend, no motion-blur blend), the

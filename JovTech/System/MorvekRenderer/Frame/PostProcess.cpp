@@ -13,6 +13,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/Frame/RenderTargets.h"
 #include "JovTech/System/MorvekRenderer/Frame/ScenePasses.h"
 
@@ -452,6 +453,27 @@ void FrameContext::RefreshFrameSettings(float)
     }
 }
 
+bool FrameContext::ToneMapReadsLuminance() const
+{
+    AssetCatalogItem* item = post.hdrStage[8];
+    if (!item || item->mAssetType != kMaterialAssetType)
+        return true;
+    ItemLock lock(item);
+    const Material* material = lock.as<Material>();
+    const Pass* pass = material ? material->passes : nullptr;
+    if (!pass || !pass->drawRoutine)
+        return true;
+    VertexShaderVariation* vertex = nullptr;
+    PixelShaderVariation* pixel = nullptr;
+    pass->drawRoutine->GetVariations(&vertex, &pixel, ShaderFlags(ShaderFlags::kBase));
+    if (!pixel || !pixel->shader)
+        return true;
+    const int32_t sampler = SamplerRegister(pixel->table, "gSamSrcAutoTex2");
+    if (sampler < 0)
+        return false;   // the shader has no sampler of that name to bind the result to
+    return sampler >= 32 || (pixel->samplersRead & (1u << sampler)) != 0;
+}
+
 void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
 {
     Vec4 offsets[11], weights[11];
@@ -464,6 +486,11 @@ void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
             *post.bloomThreshold[b] = SplatVec4(b == 0 ? settings.bloomThreshold : 0.001f);
         }
     }
+    // The luminance stages (1-5) feed only the tone map's exposure: a tone
+    // map whose shader never samples their result (a fixed exposure, as the
+    // demo's) gets none of them, nor the quarter-size copy (stage 0) unless
+    // the bloom reads it.
+    const bool luminanceRead = ToneMapReadsLuminance();
     if (post.exposureLag)
         *post.exposureLag = SplatVec4(gExposureAdapted ? settings.exposureLag : 1.0f);
     gExposureAdapted = true;
@@ -484,7 +511,8 @@ void FrameContext::RunHdrChain(int, const PlayerScreenDimensions& dimensions)
     // two quarter-size passes of eleven taps each and their target switches.)
     const bool bloomWeighed = hdr.bloomScale.x != 0.0f || hdr.bloomScale.y != 0.0f || hdr.bloomScale.z != 0.0f;
     for (int i = 0; i < 9; ++i) {
-        if ((!bloomWeighed && (i == 6 || i == 7)) || (toneMapComposed && i == 8))
+        if ((!bloomWeighed && (i == 6 || i == 7)) || (toneMapComposed && i == 8) ||
+            (!luminanceRead && i >= 1 && i <= 5) || (!luminanceRead && !bloomWeighed && i == 0))
             continue;
         DrawQuad(kStageNames[i], stageTargets[i], *quad, post.hdrStage[i]);
         ++hdrStagesRun;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace Morvek {
 
@@ -100,6 +101,43 @@ void PixelShaderVariation::ResolveEngineConstants()
         registers[i] = ConstantRegister(table, kPixelEngineConstantNames[i]);
     registers[PEC_gProjTexLightTex] = SamplerRegister(table, kPixelEngineConstantNames[PEC_gProjTexLightTex]);
     registers[PEC_gSamShadowMap] = SamplerRegister(table, kPixelEngineConstantNames[PEC_gSamShadowMap]);
+}
+
+uint32_t PixelShaderSamplersRead(const uint8_t* body, size_t size)
+{
+    const size_t count = body != nullptr ? size / 4 : 0;
+    auto word = [body](size_t i) {
+        uint32_t w;
+        std::memcpy(&w, body + 4 * i, 4);
+        return w;
+    };
+    if (count == 0 || (word(0) >> 16) != 0xFFFF || ((word(0) >> 8) & 0xFF) < 2)
+        return ~0u;
+    uint32_t read = 0;
+    size_t i = 1;
+    while (i < count) {
+        const uint32_t token = word(i);
+        const uint32_t opcode = token & 0xFFFF;
+        if (opcode == 0xFFFF)
+            return read;
+        // A comment counts its words in bits 16-30, an instruction its
+        // parameters in bits 24-27.
+        const size_t length = opcode == 0xFFFE ? (token >> 16) & 0x7FFF : (token >> 24) & 0xF;
+        if (i + length >= count)
+            return ~0u;
+        // Declarations name samplers without reading them; definitions hold
+        // values, not registers.
+        const bool reads = opcode != 0xFFFE && opcode != 0x1F && opcode != 0x51 && opcode != 0x30 && opcode != 0x2F;
+        for (size_t j = 1; reads && j <= length; ++j) {
+            const uint32_t parameter = word(i + j);
+            const uint32_t type = ((parameter >> 28) & 0x7) | ((parameter >> 8) & 0x18);
+            const uint32_t index = parameter & 0x7FF;
+            if (type == 10 && index < 32)   // D3DSPR_SAMPLER
+                read |= 1u << index;
+        }
+        i += 1 + length;
+    }
+    return ~0u;
 }
 
 // --- lookups ------------------------------------------------------------------
@@ -359,6 +397,8 @@ bool AddToList(const ShaderPackDevice& device, typename Stage::List*& list, Shad
         return false;
     }
     v->ResolveEngineConstants();
+    if constexpr (std::is_same_v<typename Stage::Variation, PixelShaderVariation>)
+        v->samplersRead = PixelShaderSamplersRead(body, size);
     list->AddVariation(flags.bits, v);
     return true;
 }

@@ -66,6 +66,7 @@ struct PixelShaderVariation {
     PixelTable* table = nullptr;
     uint32_t byteSize = 0;
     int32_t registers[PEC_Count];
+    uint32_t samplersRead = ~0u;          // bit s: an instruction samples s; every bit when unknown
 
     PixelShaderVariation();
     void ResolveEngineConstants();
@@ -75,6 +76,12 @@ struct PixelShaderVariation {
 // sampler index of a named sampler (-1 when absent).
 int32_t ConstantRegister(ID3DXConstantTable* table, const char* name);
 int32_t SamplerRegister(ID3DXConstantTable* table, const char* name);
+
+// The samplers a pixel shader's instructions sample (bit s for sampler s),
+// from its bytecode: a sampler that is only declared is not read. Every bit
+// when that cannot be told (a stream before shader model 2, or one that
+// does not walk to its end token).
+uint32_t PixelShaderSamplersRead(const uint8_t* body, size_t size);
 
 // A list of variations of one stage, looked up by their exact flags.
 template <class Variation>

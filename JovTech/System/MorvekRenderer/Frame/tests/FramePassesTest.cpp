@@ -20,6 +20,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/Material.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/MatSys/ShaderVariation.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
@@ -34,6 +35,7 @@
 #include "JovTech/System/MorvekRenderer/Frame/FrameVisibility.h"
 #include "platform/shell/RendererSettings.h"
 #include "tools/shaderpack/PostShaders.h"
+#include "tests/support/ShaderAssembler.h"
 
 #include <OpenGL/gl.h>
 #include <gtest/gtest.h>
@@ -606,8 +608,9 @@ TEST_F(FramePasses, TheDepthOfFieldBlurDrawsOnlyWhereTheBlendReadsIt)
 }
 
 // The tone map weighs the bloom by the bloom scale: at exactly 0 the two
-// bloom passes are not drawn (the chain draws 7 of its 9 stages); any other
-// scale, a not-a-number one included, draws them. In whole frames the bloom
+// bloom passes are not drawn, nor the quarter-size copy they read (the
+// fixture's tone map has a fixed exposure, so the chain draws the tone map
+// alone); any other scale, a not-a-number one included, draws all three. In whole frames the bloom
 // target is filled with green first: without bloom the stale green is not
 // added, and with it the bloom pass overwrites the green (the dim scene is
 // below the bright pass's threshold), so both frames are the scene's.
@@ -618,7 +621,7 @@ TEST_F(FramePasses, TheBloomDrawsOnlyWhereTheToneMapWeighsIt)
     const struct {
         float amount;
         int stages;
-    } cases[] = {{0.0f, 7}, {-0.0f, 7}, {1e-6f, 9}, {0.75f, 9}, {NAN, 9}};
+    } cases[] = {{0.0f, 1}, {-0.0f, 1}, {1e-6f, 4}, {0.75f, 4}, {NAN, 4}};
     for (const auto& c : cases) {
         frame->settings.bloomAmount = c.amount;
         frame->RefreshHdrConstants();
@@ -650,6 +653,66 @@ TEST_F(FramePasses, TheBloomDrawsOnlyWhereTheToneMapWeighsIt)
 // each whole frame: a composed frame leaves it green and shows the scene
 // tone-mapped all the same; a frame that is not composable (brightness 1
 // scales the levels out) draws the tone map into "[TMout]" as before.
+// The luminance stages feed only the tone map's "gSamSrcAutoTex2": a
+// tone-map shader that samples it gets them (and the quarter-size copy they
+// start from), one that only declares it, as the fixture's and the demo's
+// fixed exposure, gets none. First the bytecode walk on assembled shaders,
+// then the chain with the tone map's own shader as it is, as one that samples
+// the result, and as one whose reads are unknown.
+TEST_F(FramePasses, TheLuminanceChainDrawsOnlyWhereTheToneMapSamplesIt)
+{
+    const struct {
+        const char* rows;
+        uint32_t read;
+    } shaders[] = {
+        {"ps_2_0\ndcl t0\ndcl_2d s0\ndcl_2d s1\ndcl_2d s2\ntexld r0, t0, s0\ntexld r1, t0, s1\n"
+         "mad r0, r1, c1, r0\nmov oC0, r0\n",
+         0x3u},
+        {"ps_2_0\ndcl t0\ndcl_2d s0\ndcl_2d s5\ntexld r0, t0, s5\nmov oC0, r0\n", 0x20u},
+        {"ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n", 0x0u},
+    };
+    for (const auto& c : shaders) {
+        std::string error;
+        const std::vector<uint32_t> words = qo_test::AssembleShader(c.rows, &error);
+        ASSERT_FALSE(words.empty()) << error;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
+        EXPECT_EQ(PixelShaderSamplersRead(bytes, words.size() * 4), c.read) << c.rows;
+        EXPECT_EQ(PixelShaderSamplersRead(bytes, (words.size() - 1) * 4), ~0u) << "no end token: " << c.rows;
+    }
+    const uint32_t shaderModel1[] = {0xFFFF0101u, 0x0000FFFFu};
+    EXPECT_EQ(PixelShaderSamplersRead(reinterpret_cast<const uint8_t*>(shaderModel1), sizeof shaderModel1), ~0u);
+
+    Start(64, 64, 1);
+    const PlayerScreenDimensions dimensions(64, 64);
+    ItemLock lock(frame->post.hdrStage[8]);
+    Material* toneMap = lock.as<Material>();
+    ASSERT_TRUE(toneMap && toneMap->passes && toneMap->passes->drawRoutine);
+    VertexShaderVariation* vertex = nullptr;
+    PixelShaderVariation* pixel = nullptr;
+    toneMap->passes->drawRoutine->GetVariations(&vertex, &pixel, ShaderFlags(ShaderFlags::kBase));
+    ASSERT_NE(pixel, nullptr);
+    const int32_t sampler = SamplerRegister(pixel->table, "gSamSrcAutoTex2");
+    ASSERT_GE(sampler, 0);
+    ASSERT_LT(sampler, 32);
+    const uint32_t own = pixel->samplersRead;
+    EXPECT_EQ(own & (1u << sampler), 0u) << "the tone map declares the result but never samples it";
+    const struct {
+        uint32_t read;
+        float bloom;
+        int stages;
+    } cases[] = {{own, 0.0f, 1}, {own, 0.75f, 4}, {own | (1u << sampler), 0.0f, 7},
+                 {own | (1u << sampler), 0.75f, 9}, {~0u, 0.0f, 7}};
+    for (const auto& c : cases) {
+        pixel->samplersRead = c.read;
+        frame->settings.bloomAmount = c.bloom;
+        frame->RefreshHdrConstants();
+        frame->RunHdrChain(0, dimensions);
+        EXPECT_EQ(frame->ToneMapReadsLuminance(), (c.read & (1u << sampler)) != 0) << std::hex << c.read;
+        EXPECT_EQ(frame->hdrStagesRun, c.stages) << std::hex << c.read << " " << c.bloom;
+    }
+    pixel->samplersRead = own;
+}
+
 TEST_F(FramePasses, TheCompositionDrawsTheToneMapWhereItWouldOnlyCopyIt)
 {
     Start(64, 64, 1);
