@@ -1,12 +1,9 @@
 #include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
 
+#include "JovTech/Core/LibJOV/JovPoison.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
 
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -25,24 +22,8 @@ uint32_t SlotStride(uint32_t elementSize, size_t alignment)
 // use of a freed component is reported where it happens rather than reading
 // whatever the next owner of the slot wrote. The pool unpoisons a slot
 // before it reads the free link in it, and a chunk's whole storage before
-// it goes back to the heap, whose later users must not inherit the marks.
-void PoisonSlots(void* at, size_t bytes)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(at, bytes);
-#else
-    (void)at, (void)bytes;
-#endif
-}
-
-void UnpoisonSlots(void* at, size_t bytes)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
-#else
-    (void)at, (void)bytes;
-#endif
-}
+// it goes back to the heap, whose later users must not inherit the marks
+// (jov::PoisonMemory and jov::UnpoisonMemory).
 
 void ChainSlots(unsigned char* storage, uint32_t count, uint32_t stride)
 {
@@ -101,7 +82,7 @@ JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t 
     if (count == 0)
         count = 1;  // a chunk needs at least one slot
     mFirst.Setup(count, SlotStride(elementSize, mAlignment), mAlignment, heap, name);
-    PoisonSlots(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
+    jov::PoisonMemory(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
     mCounts.store(count, std::memory_order_relaxed);
     mCurrent = &mFirst;
 }
@@ -111,7 +92,7 @@ JOVPoolAllocator::~JOVPoolAllocator()
     MemChunk* chunk = mFirst.next;
     while (chunk) {
         MemChunk* next = chunk->next;
-        UnpoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
+        jov::UnpoisonMemory(chunk->storage, size_t(chunk->count) * chunk->elementSize);
         if (chunk->ownsStorage)
             jov_free(chunk->storage);
         chunk->~MemChunk();
@@ -119,7 +100,7 @@ JOVPoolAllocator::~JOVPoolAllocator()
         chunk = next;
     }
     mFirst.next = nullptr;
-    UnpoisonSlots(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
+    jov::UnpoisonMemory(mFirst.storage, size_t(mFirst.count) * mFirst.elementSize);
     if (mFirst.ownsStorage)
         jov_free(mFirst.storage);
 }
@@ -127,10 +108,10 @@ JOVPoolAllocator::~JOVPoolAllocator()
 void* JOVPoolAllocator::TakeFrom(MemChunk* chunk)
 {
     unsigned char* slot = chunk->storage + size_t(chunk->freeIndex) * chunk->elementSize;
-    UnpoisonSlots(slot, chunk->elementSize);
+    jov::UnpoisonMemory(slot, chunk->elementSize);
     std::memcpy(&chunk->freeIndex, slot, sizeof(int32_t));
     if (mPoisonFreeSlots.load(std::memory_order_relaxed))
-        PoisonSlots(slot, chunk->elementSize);  // free until handed out of a cache
+        jov::PoisonMemory(slot, chunk->elementSize);  // free until handed out of a cache
     return slot;
 }
 
@@ -176,10 +157,10 @@ void JOVPoolAllocator::ReturnSlotLocked(void* p)
     MemChunk* c = ChunkHolding(p);
     const uint32_t index = c->IndexOf(p);
     unsigned char* slot = c->storage + size_t(index) * c->elementSize;
-    UnpoisonSlots(slot, c->elementSize);
+    jov::UnpoisonMemory(slot, c->elementSize);
     std::memcpy(slot, &c->freeIndex, sizeof(int32_t));
     if (mPoisonFreeSlots.load(std::memory_order_relaxed))
-        PoisonSlots(slot, c->elementSize);
+        jov::PoisonMemory(slot, c->elementSize);
     c->freeIndex = int32_t(index);
     if (mCurrent->freeIndex < 0 || mCurrent == c)
         mCurrent = c;
@@ -239,7 +220,7 @@ void* JOVPoolAllocator::AllocWhenFull()
         if (!chunk)
             return nullptr;
         if (mPoisonFreeSlots.load(std::memory_order_relaxed))
-            PoisonSlots(chunk->storage, size_t(chunk->count) * chunk->elementSize);
+            jov::PoisonMemory(chunk->storage, size_t(chunk->count) * chunk->elementSize);
         chunk->next.store(mFirst.next.load(std::memory_order_relaxed), std::memory_order_relaxed);
         mFirst.next.store(chunk, std::memory_order_release);
         mCurrent = chunk;
@@ -273,7 +254,7 @@ void* JOVPoolAllocator::Alloc()
             return nullptr;
         }
     }
-    UnpoisonSlots(slot, mFirst.elementSize);
+    jov::UnpoisonMemory(slot, mFirst.elementSize);
     CountTaken();
     return slot;
 }
@@ -287,7 +268,7 @@ bool JOVPoolAllocator::FreeSafe(void* p)
     if (MemChunk* c = ChunkHolding(p)) {
         void* slot = c->storage + size_t(c->IndexOf(p)) * c->elementSize;
         if (mPoisonFreeSlots.load(std::memory_order_relaxed))
-            PoisonSlots(slot, c->elementSize);
+            jov::PoisonMemory(slot, c->elementSize);
         CountReturned();
         Cache& cache = MyCache();
         jov::AutoSpinLock lock(cache.lock);
@@ -316,7 +297,7 @@ void JOVPoolAllocator::KeepFreeSlotsReadable()
     jov::AutoSpinLock lock(mSection);
     mPoisonFreeSlots.store(false, std::memory_order_relaxed);
     for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
-        UnpoisonSlots(c->storage, size_t(c->count) * c->elementSize);
+        jov::UnpoisonMemory(c->storage, size_t(c->count) * c->elementSize);
 }
 
 bool JOVPoolAllocator::Owns(const void* p) const { return ChunkHolding(p) != nullptr; }

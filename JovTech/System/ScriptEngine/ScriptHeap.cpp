@@ -1,20 +1,9 @@
 #include "JovTech/System/ScriptEngine/ScriptHeap.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/JovPoison.h"
 
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QO_SCRIPT_HEAP_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QO_SCRIPT_HEAP_POISON 1
-#endif
-#endif
-
-#if defined(QO_SCRIPT_HEAP_POISON)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace MorvekLua {
 
@@ -24,26 +13,6 @@ constexpr jov::AllocCategory kScriptAllocCategory = 19;
 // Lua's objects hold pointers and doubles' worth of alignment; 16 bytes
 // covers every object of the state.
 constexpr size_t kScriptAllocAlignment = 16;
-
-// A cached block is unreachable for Lua: under AddressSanitizer it is
-// poisoned, so a use after Lua freed it is still caught.
-void Poison(void* block, size_t size)
-{
-#if defined(QO_SCRIPT_HEAP_POISON)
-    ASAN_POISON_MEMORY_REGION(block, size);
-#else
-    (void)block, (void)size;
-#endif
-}
-
-void Unpoison(void* block, size_t size)
-{
-#if defined(QO_SCRIPT_HEAP_POISON)
-    ASAN_UNPOISON_MEMORY_REGION(block, size);
-#else
-    (void)block, (void)size;
-#endif
-}
 
 bool Cacheable(size_t size)
 {
@@ -95,7 +64,7 @@ void* ScriptHeap::Take(size_t size)
     void* block = nullptr;
     if (Cacheable(size) && mFree[size] != nullptr) {
         FreeBlock* head = mFree[size];
-        Unpoison(head, size);
+        jov::UnpoisonMemory(head, size);
         mFree[size] = head->next;
         mCachedBytes -= size;
         --mCachedBlocks;
@@ -121,7 +90,7 @@ void ScriptHeap::Give(void* block, size_t size)
     mFree[size] = entry;
     mCachedBytes += size;
     ++mCachedBlocks;
-    Poison(block, size);
+    jov::PoisonMemory(block, size);  // unreachable for Lua: a use after Lua freed it is still caught
 }
 
 void* ScriptHeap::Resize(void* block, size_t oldSize, size_t newSize)
@@ -160,7 +129,7 @@ void ScriptHeap::ReleaseCache()
 {
     for (size_t size = 0; size <= kLargestCachedBlock; ++size) {
         while (FreeBlock* head = mFree[size]) {
-            Unpoison(head, size);
+            jov::UnpoisonMemory(head, size);
             mFree[size] = head->next;
             jov_free(head);
         }
