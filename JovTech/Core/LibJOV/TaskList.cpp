@@ -73,6 +73,7 @@ void TaskList::Reset()
 {
     mPushed.store(0, std::memory_order_relaxed);
     mMixed.store(false, std::memory_order_relaxed);
+    mRunSpan.store(0, std::memory_order_relaxed);
     const uint64_t round = (mCounters.load(std::memory_order_relaxed) >> 48) + 1;
     mCounters.store((round & kFieldMask) << 48, std::memory_order_release);
     mCounters.notify_all();
@@ -123,6 +124,17 @@ bool TaskList::PushRun(uint32_t count, uint32_t control, uintptr_t operand, uint
     }
     if ((control & 0xFFu) != kTask)
         mMixed.store(true, std::memory_order_relaxed);
+    if ((control & 0xFFu) == kTask && count > 1 && mRunSpan.load(std::memory_order_relaxed) == 0) {
+        // Kept whole: no entry line is written, so none has to be taken back
+        // from the threads that read it last round.
+        mRunControl.store(control, std::memory_order_relaxed);
+        mRunOperand.store(operand, std::memory_order_relaxed);
+        mRunStep.store(step, std::memory_order_relaxed);
+        mRunSpan.store(first | (count << 16), std::memory_order_release);
+        mPushed.store(first + count, std::memory_order_release);
+        mPushLock.store(0, std::memory_order_release);
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         mEntries[first + i].operand.store(operand + i * step, std::memory_order_relaxed);
         mEntries[first + i].control.store(control, std::memory_order_release);
@@ -237,6 +249,17 @@ uint16_t TaskList::WaitUntilDone()
     return ReadIndex(c);
 }
 
+// The entry at index, from the run kept whole when span holds it.
+TaskList::Entry TaskList::EntryAt(uint32_t index, uint32_t span) const
+{
+    const uint32_t inRun = index - (span & 0xFFFFu);
+    if (inRun < (span >> 16))
+        return Entry{mRunControl.load(std::memory_order_relaxed),
+                     mRunOperand.load(std::memory_order_relaxed) + inRun * mRunStep.load(std::memory_order_relaxed)};
+    const uint32_t control = mEntries[index].control.load(std::memory_order_acquire);
+    return Entry{control, mEntries[index].operand.load(std::memory_order_relaxed)};
+}
+
 bool TaskList::TakeNext(Entry* entry) { return TakeRun(entry, 1) == 1; }
 
 uint32_t TaskList::TakeRun(Entry* entries, uint32_t most) { return TakeRunFinishing(entries, most, 0, 0); }
@@ -272,14 +295,15 @@ uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t f
             const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n - finished));
             if (!mCounters.compare_exchange_weak(c, taken, std::memory_order_acq_rel))
                 continue;
-            for (uint32_t i = 0; i < n; ++i) {
-                entries[i].control = mEntries[read + i].control.load(std::memory_order_relaxed);
-                entries[i].operand = mEntries[read + i].operand.load(std::memory_order_relaxed);
-            }
+            const uint32_t span = mRunSpan.load(std::memory_order_acquire);
+            for (uint32_t i = 0; i < n; ++i)
+                entries[i] = EntryAt(read + i, span);
             return n;
         }
-        const uint32_t control = mEntries[read].control.load(std::memory_order_acquire);
-        const uintptr_t operand = mEntries[read].operand.load(std::memory_order_relaxed);
+        const uint32_t span = mRunSpan.load(std::memory_order_acquire);
+        const Entry first = EntryAt(read, span);
+        const uint32_t control = first.control;
+        const uintptr_t operand = first.operand;
         const uint32_t kind = control & 0xFFu;
         if (kind == kWaitPoint) {
             if (std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(operand)).load(std::memory_order_acquire) != 0)
@@ -299,11 +323,10 @@ uint32_t TaskList::TakeRunFinishing(Entry* entries, uint32_t largest, uint32_t f
         uint32_t n = 1;
         const uint32_t limit = most < uint32_t(end - read) ? most : uint32_t(end - read);
         for (; n < limit; ++n) {
-            const uint32_t next = mEntries[read + n].control.load(std::memory_order_acquire);
-            if ((next & 0xFFu) != kTask)
+            const Entry next = EntryAt(read + n, span);
+            if ((next.control & 0xFFu) != kTask)
                 break;
-            entries[n].control = next;
-            entries[n].operand = mEntries[read + n].operand.load(std::memory_order_relaxed);
+            entries[n] = next;
         }
         const uint64_t taken = With(With(c, 16, uint16_t(read + n)), 0, uint16_t(InFlight(c) + n - finished));
         if (mCounters.compare_exchange_strong(c, taken, std::memory_order_acq_rel))

@@ -72,6 +72,7 @@ private:
     bool PushRun(uint32_t count, uint32_t control, uintptr_t operand, uintptr_t step);
     uint32_t OpenPushed();
     void NotifyIfDone(uint64_t counters);
+    Entry EntryAt(uint32_t index, uint32_t span) const;
 
     // Takers' side: the counter word (in flight, read, end; its top field
     // counts resets) and the entries.
@@ -86,6 +87,14 @@ private:
     // (so before a kick can open the entry); cleared by Reset.
     std::atomic<bool> mMixed{false};
     uint32_t mCapacity;
+    // The first run of tasks pushed in one call since the reset, kept as its
+    // first task and the distance between tasks instead of entry by entry:
+    // the span is the first index | count << 16 (0 when there is none). Set
+    // under the push lock before the pushed count moves past it.
+    std::atomic<uint32_t> mRunSpan{0};
+    std::atomic<uint32_t> mRunControl{0};
+    std::atomic<uintptr_t> mRunOperand{0};
+    std::atomic<uintptr_t> mRunStep{0};
     char mApart[64];  // keeps pushers' writes off the takers' cache line
     // Pushers' side: the pushed count, moved only under the push lock.
     std::atomic<uint32_t> mPushed{0};
