@@ -327,6 +327,74 @@ TEST(TaskList, PushTasksPushesARangeWholeOrNotAtAll)
     EXPECT_EQ(list.WaitUntilDone(), 4u);
 }
 
+// Entries a taker sees, round after round: ranges of different strides
+// among single pushes and a wait point, in different orders after a reset.
+TEST(TaskList, EveryEntryNamesItsOwnTaskWhateverRangesWerePushedBefore)
+{
+    Word a[3][2], b[2][3];
+    const Word single = MakeWord(kOpRun, 0, 0);
+    uint32_t gate = 0;
+    struct Expected {
+        uintptr_t operand;
+        uint32_t control;
+    };
+    const uint32_t taskA = uint32_t(jov::TaskList::kTask) | (2u << 8), taskB = uint32_t(jov::TaskList::kTask) | (3u << 8),
+                   task1 = uint32_t(jov::TaskList::kTask) | (1u << 8);
+    const auto A = [&](int i) { return Expected{reinterpret_cast<uintptr_t>(&a[i][0]), taskA}; };
+    const auto B = [&](int i) { return Expected{reinterpret_cast<uintptr_t>(&b[i][0]), taskB}; };
+    const Expected one{reinterpret_cast<uintptr_t>(&single), task1};
+    const Expected wait{reinterpret_cast<uintptr_t>(&gate), uint32_t(jov::TaskList::kWaitPoint)};
+    jov::TaskList list(12);
+    for (int round = 0; round < 4; ++round) {
+        list.Reset();
+        std::vector<Expected> expected;
+        const auto pushA = [&] {
+            ASSERT_TRUE(list.PushTasks(&a[0][0], 2, 3));
+            for (int i = 0; i < 3; ++i)
+                expected.push_back(A(i));
+        };
+        const auto pushB = [&] {
+            ASSERT_TRUE(list.PushTasks(&b[0][0], 3, 2));
+            for (int i = 0; i < 2; ++i)
+                expected.push_back(B(i));
+        };
+        const auto pushOne = [&] {
+            ASSERT_TRUE(list.PushTask(&single, 1));
+            expected.push_back(one);
+        };
+        if (round == 0) {
+            pushA();
+            pushOne();
+            pushB();
+        } else if (round == 1) {
+            pushB();
+            pushA();
+        } else if (round == 2) {
+            pushOne();
+            pushOne();
+            pushA();
+            ASSERT_TRUE(list.PushWaitPoint(&gate));
+            expected.push_back(wait);
+            pushB();
+        } else {
+            pushA();
+            pushA();
+            pushB();
+        }
+        list.Kick();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i].control == uint32_t(jov::TaskList::kWaitPoint))
+                continue;  // an open wait point is passed by the take behind it
+            jov::TaskList::Entry e;
+            ASSERT_TRUE(list.TakeNext(&e)) << "round " << round << " entry " << i;
+            EXPECT_EQ(e.operand, expected[i].operand) << "round " << round << " entry " << i;
+            EXPECT_EQ(e.control, expected[i].control) << "round " << round << " entry " << i;
+            list.FinishOne();
+        }
+        EXPECT_EQ(list.WaitUntilDone(), uint16_t(expected.size()));
+    }
+}
+
 TEST(TaskList, ATakeOfSeveralStopsBeforeAWaitPoint)
 {
     jov::TaskList list(8);
