@@ -80,6 +80,11 @@ bool WaitDeadline(DWORD milliseconds, std::chrono::steady_clock::time_point* dea
 template <typename Ready> DWORD SyncPrimitive::WaitUntilReady(DWORD milliseconds, Ready ready)
 {
     std::unique_lock<std::mutex> held(mLock);
+    // A zero timeout only tests the state: a wait until a deadline already
+    // past would still enter the kernel and give up the processor, and the
+    // job dispatchers poll their workers this way many times a frame.
+    if (milliseconds == 0)
+        return ready() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     std::chrono::steady_clock::time_point deadline;
     if (!QEL::WaitDeadline(milliseconds, &deadline)) {
         mChanged.wait(held, ready);

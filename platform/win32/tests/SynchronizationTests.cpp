@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -297,6 +299,42 @@ TEST(Win32Semaphores, ProducerAndConsumersHandOverEveryCount)
     EXPECT_EQ(taken.load(), 1000);
     for (HANDLE consumer : consumers)
         CloseHandle(consumer);
+    CloseHandle(semaphore);
+}
+
+// A zero timeout tests the object and returns: the engine's job dispatch
+// polls every worker's semaphore this way, many times a frame, and a poll
+// that gave up the processor made the main thread's frame several times
+// longer. Counted by the thread's voluntary context switches, not by time.
+TEST(Win32Semaphores, AZeroTimeoutPollTakesWhatIsThereAndNeverSleeps)
+{
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 2, 2, nullptr);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(semaphore, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    LONG previous = -1;
+    ASSERT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
+    EXPECT_EQ(previous, 0);  // both polls took a count
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    constexpr int kPolls = 2000;
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    int timeouts = 0;
+    for (int i = 0; i < kPolls; ++i) {
+        timeouts += WaitForSingleObject(semaphore, 0) == WAIT_TIMEOUT;
+        timeouts += WaitForSingleObject(event, 0) == WAIT_TIMEOUT;
+    }
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(timeouts, 2 * kPolls);
+    // A poll that waited until its (past) deadline slept once each: 4,000 here.
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 40);
+    CloseHandle(event);
     CloseHandle(semaphore);
 }
 
