@@ -4,7 +4,8 @@
 // under Mesa) at 1024 x 768 with shadows on. Each iteration is one engine
 // frame, presented; the counters split its CPU time between the main thread
 // ("main_ms") and the rest of the process ("driver_ms": the GL driver's
-// rasteriser threads, and the engine's workers), and the whole process's
+// rasteriser threads, and the engine's job workers and scheduler threads,
+// which start as in the game), and the whole process's
 // ("process_ms"), in milliseconds per frame.
 // The loading screen's frames after the load run before the timing starts.
 #include "engine/root/EngineCreate.h"
@@ -18,6 +19,7 @@
 #include "engine/root/MorvekEngine.h"
 #include "game/hooks/QuorvaneGame.h"
 #include "platform/shell/RendererSettings.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +55,9 @@ MorvekEngine* LoadedEngine()
         setenv("ALSOFT_DRIVERS", "null", 0);
         std::filesystem::current_path(QO_DEMO_DIR);
         setenv("MORVEK_ROOT", QO_DEMO_DIR, 1);
+        // The shell's core is up before the game's entry runs, so the
+        // engine's job workers and scheduler threads start as in the game.
+        QEL::SetCoreInitialised(true);
         // The renderer settings the shell's start-up gives the device: no auxiliary buffers, software allowed.
         QEL::gRendererAuxBufferCount = 0;
         QEL::gRendererHardwareOnly = false;
