@@ -657,121 +657,186 @@ constexpr PlainSamplerTable kPlainSamplers = MakePlainSamplerTable();
 constexpr uint8_t kPresentComponents[8][3] = {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 2, 0},
                                               {0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 1, 2}};
 
-// A packed track's fields as the sampler walks them, always six: where each
-// lands (0 to 2 translation, 4 to 6 rotation; lane 3 takes the fields the
-// track lacks), its bit offset in a key, the shift that leaves its n bits
-// (63 − n, after a first shift by one, so 0 bits give 0), the bias that turns
-// them into the signed component (ReadPackedField's base minus half the range,
-// modulo 2^16) and its factor after the 16-bit scale (the translation scale;
-// 1 for rotation, which leaves the product exact).
-struct PackedFields {
-    unsigned keyBits;
-    int count;   // fields the track stores
-    int bytes;   // header bytes before key 0
-    bool wide;   // a field over 16 bits: no checked load passes one
-    uint8_t lane[6], offset[6], shift[6];
-    uint16_t bias[6];
-    float factor[6];
-};
+// --- bit-packed keys -----------------------------------------------------------
+//
+// The sampler stages a packed key as the signed 16-bit components its fields
+// stand for (what ReadPackedField gives), eight 32-bit lanes: translation x,
+// y, z and a spare 0, rotation x, y, z and a spare 0, a component the track
+// does not store 0. Its floats are those DecodePackedKey makes, operation for
+// operation: the integer times 1/32767, then times the translation scale for
+// a stored translation component (an unstored one stays +0 whatever the
+// scale); the rotation's w is rebuilt from x, y and z.
 
-inline void AddPackedField(PackedFields& f, int i, uint8_t lane, uint16_t base, unsigned width, float factor)
+// What a channel of a packed track stores: nothing, all three components, or
+// some of them (then the format word says which, at run time).
+enum class PackedChannel : uint8_t { kAbsent, kAll, kSome };
+
+constexpr PackedChannel TranslationChannel(uint16_t format)
 {
-    f.wide = f.wide || width > 16;
-    f.lane[i] = lane;
-    f.offset[i] = uint8_t(f.keyBits);
-    f.shift[i] = uint8_t(63 - width);
-    // Half the range of n bits less one, 2^(n − 1) − 1, and 0 for no bits.
-    static constexpr uint16_t kHalf[17] = {0, 0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767};
-    f.bias[i] = uint16_t(base - kHalf[width <= 16 ? width : 0]);
-    f.factor[i] = factor;
-    f.keyBits += width;
+    if (!Has(format, kFormatHasTranslation))
+        return PackedChannel::kAbsent;
+    return TranslationPresent(format) == 7u ? PackedChannel::kAll : PackedChannel::kSome;
 }
 
-inline void ParsePackedFields(PackedFields& f, uint16_t format, const uint8_t* data)
+constexpr PackedChannel RotationChannel(uint16_t format)
 {
-    const uint8_t* p = data;
-    int field = 0;
-    f.keyBits = 0;
-    f.wide = false;
-    if (Has(format, kFormatHasTranslation)) {
-        const unsigned present = TranslationPresent(format);
-        const int n = PresentCount(present);
-        const float scale = LoadF32(p);
+    if (!Has(format, kFormatHasRotation))
+        return PackedChannel::kAbsent;
+    return RotationPresent(format) == 7u ? PackedChannel::kAll : PackedChannel::kSome;
+}
+
+template <PackedChannel C>
+inline unsigned PresentOf(unsigned present)
+{
+    return C == PackedChannel::kAll ? 7u : C == PackedChannel::kAbsent ? 0u : present;
+}
+
+// Half the range of n bits less one, 2^(n − 1) − 1, and 0 for no bits.
+constexpr uint16_t kHalfRange[17] = {0, 0, 1, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767};
+
+// The field of n bits (1 to 16) at bit `bit` of `bytes`, eight of them
+// readable from the byte of its first bit, biased by ReadPackedField's base
+// minus half the range (modulo 2^16): the signed component.
+inline int32_t ExtractField(const uint8_t* bytes, unsigned bit, unsigned n, uint16_t bias)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes + bit / 8, sizeof word);
+    word = __builtin_bswap64(word);  // most significant bit first
+    return int16_t(uint16_t(uint32_t((word << (bit % 8)) >> (64 - n)) + bias));
+}
+
+// Keys k0 and k0 + 1 of a packed track of keyCount keys staged in key0 and
+// key1, the lanes of an absent channel left alone, and its translation scale
+// (1 without translation). The header is read as ParsePackedHeader reads it;
+// a field of no bits is its base in both keys. False, nothing staged, for a
+// track with a field over 16 bits (a built set may hold one), which
+// DecodePackedKey reads.
+template <PackedChannel TC, PackedChannel RC>
+inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale, uint16_t format, const uint8_t* keyData,
+                            int k0, int keyCount)
+{
+    const unsigned tPresent = PresentOf<TC>(TranslationPresent(format));
+    const unsigned rPresent = PresentOf<RC>(RotationPresent(format));
+    const int nT = TC == PackedChannel::kAll ? 3 : PresentCount(tPresent);
+    const int nR = RC == PackedChannel::kAll ? 3 : PresentCount(rPresent);
+    const uint8_t* p = keyData;
+    scale = 1.0f;
+    if constexpr (TC != PackedChannel::kAbsent) {
+        scale = LoadF32(p);
         p += 4;
-        for (int i = 0; i < n; ++i)
-            AddPackedField(f, field++, kPresentComponents[present][i], LoadU16(p + 2 * i), p[2 * n + i], scale);
-        p += 3 * n;
     }
-    if (Has(format, kFormatHasRotation)) {
-        const unsigned present = RotationPresent(format);
-        const int n = PresentCount(present);
-        for (int i = 0; i < n; ++i)
-            AddPackedField(f, field++, uint8_t(4 + kPresentComponents[present][i]), LoadU16(p + 2 * i), p[2 * n + i], 1.0f);
-        p += 3 * n;
+    const uint8_t* tBases = p;
+    const uint8_t* tWidths = p + 2 * nT;
+    const uint8_t* rBases = p + 3 * nT;
+    const uint8_t* rWidths = rBases + 2 * nR;
+    const uint8_t* stream = rBases + 3 * nR;
+    unsigned keyBits = 0;
+    bool wide = false;
+    for (int i = 0; i < nT; ++i) {
+        keyBits += tWidths[i];
+        wide |= tWidths[i] > 16;
     }
-    f.count = field;
-    while (field < 6)
-        AddPackedField(f, field++, 3, 0, 0, 0.0f);  // no bits, into the lane no channel reads
-    f.bytes = int(p - data);
-}
-
-// The first N fields of two keys from their bytes (eight readable past each
-// field's first byte).
-template <int N>
-inline void ReadPackedKeyPair(TQPair& a, TQPair& b, PackedFields const& f, uint16_t format, const uint8_t* bytes,
-                              unsigned lead, TQPair const& def)
-{
-    const bool hasT = Has(format, kFormatHasTranslation), hasR = Has(format, kFormatHasRotation);
-    unsigned start = lead;
-    TQPair* keys[2] = {&a, &b};
-    for (TQPair* out : keys) {
-        float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int i = 0; i < N; ++i) {
-            const unsigned bit = start + f.offset[i];
-            uint64_t word;
-            std::memcpy(&word, bytes + bit / 8, sizeof word);
-            word = __builtin_bswap64(word);  // most significant bit first
-            const uint32_t field = uint32_t(((word << (bit % 8)) >> 1) >> f.shift[i]);
-            v[f.lane[i]] = float(int16_t(uint16_t(field + f.bias[i]))) * kInv32767 * f.factor[i];
+    for (int i = 0; i < nR; ++i) {
+        keyBits += rWidths[i];
+        wide |= rWidths[i] > 16;
+    }
+    if (wide)
+        return false;
+    // Fields are read eight bytes at a time: straight from the track while
+    // 32 bytes of it remain (the two keys cover at most 25 of them), from a
+    // zero-padded copy of the keys' bytes near its end.
+    const uint64_t first = uint64_t(k0) * keyBits;
+    unsigned bit = unsigned(first % 8);
+    const uint8_t* bytes = stream + first / 8;
+    uint8_t copy[48];
+    if (first / 8 + 32 > (uint64_t(keyCount) * keyBits + 7) / 8) {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, bytes, (bit + 2 * keyBits + 7) / 8);
+        bytes = copy;
+    }
+    auto field = [&](int lane, const uint8_t* base, unsigned n) __attribute__((always_inline)) {
+        const uint16_t bias = uint16_t(LoadU16(base) - kHalfRange[n]);
+        if (n == 0) {
+            key0[lane] = key1[lane] = int16_t(bias);
+        } else {
+            key0[lane] = ExtractField(bytes, bit, n, bias);
+            key1[lane] = ExtractField(bytes, bit + keyBits, n, bias);
         }
-        start += f.keyBits;
-        out->t = hasT ? Vec4(v[0], v[1], v[2], 0.0f) : def.t;
-        out->q = hasR ? Quat(v[4], v[5], v[6], ReconstructW(v[4], v[5], v[6])) : def.q;
+        bit += n;
+    };
+    if constexpr (TC != PackedChannel::kAbsent) {
+        if constexpr (TC == PackedChannel::kSome)
+            key0[0] = key0[1] = key0[2] = key1[0] = key1[1] = key1[2] = 0;
+        key0[3] = key1[3] = 0;
+        for (int i = 0; i < nT; ++i)
+            field(kPresentComponents[tPresent][i], tBases + 2 * i, tWidths[i]);
+    }
+    if constexpr (RC != PackedChannel::kAbsent) {
+        if constexpr (RC == PackedChannel::kSome)
+            key0[4] = key0[5] = key0[6] = key1[4] = key1[5] = key1[6] = 0;
+        key0[7] = key1[7] = 0;
+        for (int i = 0; i < nR; ++i)
+            field(4 + kPresentComponents[rPresent][i], rBases + 2 * i, rWidths[i]);
+    }
+    return true;
+}
+
+// A staged key as DecodePackedKey gives it.
+template <PackedChannel TC, PackedChannel RC>
+inline void PackedKeyOf(TQPair& out, const int32_t* key, float scale, uint16_t format, TQPair const& def)
+{
+    if constexpr (TC == PackedChannel::kAbsent) {
+        out.t = def.t;
+    } else {
+        const unsigned present = PresentOf<TC>(TranslationPresent(format));
+        float t[3];
+        for (int c = 0; c < 3; ++c)
+            t[c] = float(key[c]) * kInv32767 * ((present & (4u >> c)) ? scale : 1.0f);
+        out.t = Vec4(t[0], t[1], t[2], 0.0f);
+    }
+    if constexpr (RC == PackedChannel::kAbsent) {
+        out.q = def.q;
+    } else {
+        const float x = float(key[4]) * kInv32767, y = float(key[5]) * kInv32767, z = float(key[6]) * kInv32767;
+        out.q = Quat(x, y, z, ReconstructW(x, y, z));
     }
 }
 
-// Keys k and k + 1 of a bit-packed track of keyCount keys: the bytes both
-// keys cover copied once (never a byte past the track's stream), the fields
-// read from the copy as ReadPackedField reads them.
-void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
-                         TQPair const& def)
+template <PackedChannel TC, PackedChannel RC>
+void DecodePackedPairAs(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
+                        TQPair const& def)
 {
-    PackedFields f;
-    ParsePackedFields(f, format, keyData);
-    if (f.wide) {  // a built set may hold one; read it as DecodeKey does
+    int32_t keys[2][8];
+    float scale;
+    if (!StagePackedPair<TC, RC>(keys[0], keys[1], scale, format, keyData, k0, keyCount)) {
         PackedHeader h;
         ParsePackedHeader(h, format, keyData);
         DecodePackedKey(a, h, format, keyData, k0, def);
         DecodePackedKey(b, h, format, keyData, k0 + 1, def);
         return;
     }
-    const uint64_t first = uint64_t(k0) * f.keyBits;
-    const unsigned lead = unsigned(first % 8);
-    const uint8_t* from = keyData + f.bytes + first / 8;
-    const uint64_t streamBytes = (uint64_t(keyCount) * f.keyBits + 7) / 8;
-    // Fields are read eight bytes at a time: straight from the track while
-    // 32 bytes of it remain (the two keys cover at most 25 of them), from a
-    // zero-padded copy of the keys' bytes near its end.
-    const uint8_t* bytes = from;
-    uint8_t copy[48] = {};
-    if (first / 8 + 32 > streamBytes) {
-        std::memcpy(copy, from, (lead + 2 * f.keyBits + 7) / 8);
-        bytes = copy;
+    PackedKeyOf<TC, RC>(a, keys[0], scale, format, def);
+    PackedKeyOf<TC, RC>(b, keys[1], scale, format, def);
+}
+
+// Keys k and k + 1 of a bit-packed track of keyCount keys, each what
+// DecodePackedKey gives; the track stores at least one channel.
+void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
+                         TQPair const& def)
+{
+    constexpr PackedChannel kAbsent = PackedChannel::kAbsent, kAll = PackedChannel::kAll, kSome = PackedChannel::kSome;
+    const PackedChannel tc = TranslationChannel(format), rc = RotationChannel(format);
+    switch (3 * int(tc) + int(rc)) {
+    case 3 * int(kAbsent) + int(kAll): DecodePackedPairAs<kAbsent, kAll>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kAbsent) + int(kSome): DecodePackedPairAs<kAbsent, kSome>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kAll) + int(kAbsent): DecodePackedPairAs<kAll, kAbsent>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kAll) + int(kAll): DecodePackedPairAs<kAll, kAll>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kAll) + int(kSome): DecodePackedPairAs<kAll, kSome>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kSome) + int(kAbsent): DecodePackedPairAs<kSome, kAbsent>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kSome) + int(kAll): DecodePackedPairAs<kSome, kAll>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kSome) + int(kSome): DecodePackedPairAs<kSome, kSome>(a, b, format, keyData, k0, keyCount, def); return;
+    default: a = b = def; return;
     }
-    if (f.count <= 3)
-        ReadPackedKeyPair<3>(a, b, f, format, bytes, lead, def);
-    else
-        ReadPackedKeyPair<6>(a, b, f, format, bytes, lead, def);
 }
 
 // The first key of the pair to blend and the weight of the second.
