@@ -712,8 +712,9 @@ inline int32_t ExtractField(const uint8_t* bytes, unsigned bit, unsigned n, uint
 // track with a field over 16 bits (a built set may hold one), which
 // DecodePackedKey reads.
 template <PackedChannel TC, PackedChannel RC>
-inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale, uint16_t format, const uint8_t* keyData,
-                            int k0, int keyCount)
+__attribute__((always_inline)) inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale,
+                                                           uint16_t format, const uint8_t* keyData, int k0,
+                                                           int keyCount)
 {
     const unsigned tPresent = PresentOf<TC>(TranslationPresent(format));
     const unsigned rPresent = PresentOf<RC>(RotationPresent(format));
@@ -730,26 +731,36 @@ inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale, uint16_t
     const uint8_t* rBases = p + 3 * nT;
     const uint8_t* rWidths = rBases + 2 * nR;
     const uint8_t* stream = rBases + 3 * nR;
-    unsigned keyBits = 0;
-    bool wide = false;
+    unsigned keyBits = 0, widest = 0;
+#pragma GCC unroll 3
     for (int i = 0; i < nT; ++i) {
         keyBits += tWidths[i];
-        wide |= tWidths[i] > 16;
+        widest |= tWidths[i];
     }
+#pragma GCC unroll 3
     for (int i = 0; i < nR; ++i) {
         keyBits += rWidths[i];
-        wide |= rWidths[i] > 16;
+        widest |= rWidths[i];
     }
-    if (wide)
-        return false;
-    // Fields are read eight bytes at a time: straight from the track while
-    // 32 bytes of it remain (the two keys cover at most 25 of them), from a
-    // zero-padded copy of the keys' bytes near its end.
+    // Widths of 16 or less, or-ed together, exceed 16 only when one of them is 16
+    // and another neither 0 nor 16; only then is each width tested.
+    if (widest > 16) {
+        bool wide = false;
+        for (int i = 0; i < nT; ++i)
+            wide |= tWidths[i] > 16;
+        for (int i = 0; i < nR; ++i)
+            wide |= rWidths[i] > 16;
+        if (wide)
+            return false;
+    }
+    // Fields are read eight bytes at a time, from the byte of their first bit:
+    // straight from the track while those bytes lie in its stream, from a
+    // zero-padded copy of the two keys' bytes near its end.
     const uint64_t first = uint64_t(k0) * keyBits;
     unsigned bit = unsigned(first % 8);
     const uint8_t* bytes = stream + first / 8;
     uint8_t copy[48];
-    if (first / 8 + 32 > (uint64_t(keyCount) * keyBits + 7) / 8) {
+    if (first / 8 + (bit + 2 * keyBits + 63) / 8 > (uint64_t(keyCount) * keyBits + 7) / 8) {
         std::memset(copy, 0, sizeof copy);
         std::memcpy(copy, bytes, (bit + 2 * keyBits + 7) / 8);
         bytes = copy;
@@ -768,6 +779,7 @@ inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale, uint16_t
         if constexpr (TC == PackedChannel::kSome)
             key0[0] = key0[1] = key0[2] = key1[0] = key1[1] = key1[2] = 0;
         key0[3] = key1[3] = 0;
+#pragma GCC unroll 3
         for (int i = 0; i < nT; ++i)
             field(kPresentComponents[tPresent][i], tBases + 2 * i, tWidths[i]);
     }
@@ -775,6 +787,7 @@ inline bool StagePackedPair(int32_t* key0, int32_t* key1, float& scale, uint16_t
         if constexpr (RC == PackedChannel::kSome)
             key0[4] = key0[5] = key0[6] = key1[4] = key1[5] = key1[6] = 0;
         key0[7] = key1[7] = 0;
+#pragma GCC unroll 3
         for (int i = 0; i < nR; ++i)
             field(4 + kPresentComponents[rPresent][i], rBases + 2 * i, rWidths[i]);
     }
@@ -949,7 +962,7 @@ __attribute__((always_inline)) inline bool SampleOrKeyPair(TQPair& out, TQPair& 
 // packed estimate gives each lane what the scalar one gives it) and blends as
 // LerpTQPairs does, operation for operation, so every result has the bits
 // SampleTrackKeys gives it.
-using FourSampler = void (*)(TrackKeys const*, const int*, const float*, TQPair* const*);
+using FourSampler = bool (*)(TrackKeys const*, const int*, const float*, TQPair* const*);
 
 // A key as eight floats, translation then rotation; w is left at 0 for the
 // three-component rotations, rebuilt four at a time.
@@ -1002,48 +1015,32 @@ inline __m128 ReconstructFourW(__m128 x, __m128 y, __m128 z)
     return _mm_andnot_ps(_mm_cmpeq_ps(t, _mm_setzero_ps()), _mm_mul_ps(t, _mm_rsqrt_ps(t)));
 }
 
-template <PlainLayout TL, PlainLayout RL>
-void SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
+// Keys a and b of four tracks as columns, lane k from track k: a[0] to a[3]
+// translation x, y, z, w, a[4] to a[7] rotation x, y, z, w.
+struct FourKeyPairs {
+    __m128 a[8], b[8];
+};
+
+// LerpTQPairs of four key pairs with their weights, out[k] from lane k:
+// t = (b - a) s + a; the rotations' dot product summed as (x + z) + (y + w);
+// their blend b s + a wa with wa = 1 - s, negated when the dot product is
+// negative; then times 1/sqrt(n) of its squared length, a correctly rounded
+// square root and division.
+inline void LerpFourPairs(FourKeyPairs const& k, const float* weight, TQPair* const* out)
 {
-    alignas(16) float keys[2][4][8];
-    for (int k = 0; k < 4; ++k) {
-        TrackKeys const& track = tracks[k];
-        const int tBytes = TranslationBytesOf<TL>(track.format), rBytes = RotationBytesOf<RL>(track.format);
-        constexpr bool header = TL == PlainLayout::kShort3;
-        const float scale = header ? LoadF32(track.keyData) : 1.0f;
-        const size_t stride = size_t(tBytes + rBytes);
-        const uint8_t* p = track.keyData + (header ? 4 : 0) + size_t(k0[k]) * stride;
-        for (int j = 0; j < 2; ++j, p += stride) {
-            DecodeTranslationInto<TL>(keys[j][k], p, scale, track.def->t);
-            DecodeRotationInto<RL>(keys[j][k] + 4, p + tBytes, track.def->q);
-        }
-    }
-    __m128 atx, aty, atz, atw, btx, bty, btz, btw, aqx, aqy, aqz, aqw, bqx, bqy, bqz, bqw;
-    LoadColumns(keys[0], 0, atx, aty, atz, atw);
-    LoadColumns(keys[1], 0, btx, bty, btz, btw);
-    LoadColumns(keys[0], 4, aqx, aqy, aqz, aqw);
-    LoadColumns(keys[1], 4, bqx, bqy, bqz, bqw);
-    if constexpr (RL == PlainLayout::kShort3 || RL == PlainLayout::kFloat3) {
-        aqw = ReconstructFourW(aqx, aqy, aqz);
-        bqw = ReconstructFourW(bqx, bqy, bqz);
-    }
-    // LerpTQPairs: t = (b - a) s + a; the rotations' dot product summed as
-    // (x + z) + (y + w); their blend b s + a wa with wa = 1 - s, negated
-    // when the dot product is negative; then times 1/sqrt(n) of its squared
-    // length, a correctly rounded square root and division.
     const __m128 s = _mm_loadu_ps(weight);
-    __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btx, atx), s), atx);
-    __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(bty, aty), s), aty);
-    __m128 tz = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btz, atz), s), atz);
-    __m128 tw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(btw, atw), s), atw);
-    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aqx, bqx), _mm_mul_ps(aqz, bqz)),
-                                _mm_add_ps(_mm_mul_ps(aqy, bqy), _mm_mul_ps(aqw, bqw)));
+    __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k.b[0], k.a[0]), s), k.a[0]);
+    __m128 ty = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k.b[1], k.a[1]), s), k.a[1]);
+    __m128 tz = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k.b[2], k.a[2]), s), k.a[2]);
+    __m128 tw = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k.b[3], k.a[3]), s), k.a[3]);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.a[4], k.b[4]), _mm_mul_ps(k.a[6], k.b[6])),
+                                _mm_add_ps(_mm_mul_ps(k.a[5], k.b[5]), _mm_mul_ps(k.a[7], k.b[7])));
     const __m128 flip = _mm_and_ps(_mm_cmplt_ps(d, _mm_setzero_ps()), _mm_set1_ps(-0.0f));
     const __m128 wa = _mm_xor_ps(_mm_sub_ps(_mm_set1_ps(1.0f), s), flip);
-    const __m128 rx = _mm_add_ps(_mm_mul_ps(bqx, s), _mm_mul_ps(aqx, wa));
-    const __m128 ry = _mm_add_ps(_mm_mul_ps(bqy, s), _mm_mul_ps(aqy, wa));
-    const __m128 rz = _mm_add_ps(_mm_mul_ps(bqz, s), _mm_mul_ps(aqz, wa));
-    const __m128 rw = _mm_add_ps(_mm_mul_ps(bqw, s), _mm_mul_ps(aqw, wa));
+    const __m128 rx = _mm_add_ps(_mm_mul_ps(k.b[4], s), _mm_mul_ps(k.a[4], wa));
+    const __m128 ry = _mm_add_ps(_mm_mul_ps(k.b[5], s), _mm_mul_ps(k.a[5], wa));
+    const __m128 rz = _mm_add_ps(_mm_mul_ps(k.b[6], s), _mm_mul_ps(k.a[6], wa));
+    const __m128 rw = _mm_add_ps(_mm_mul_ps(k.b[7], s), _mm_mul_ps(k.a[7], wa));
     const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(rz, rz)),
                                 _mm_add_ps(_mm_mul_ps(ry, ry), _mm_mul_ps(rw, rw)));
     const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(n));
@@ -1058,6 +1055,101 @@ void SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight
     _mm_store_ps(&out[2]->q.x, qz);
     _mm_store_ps(&out[3]->t.x, tw);
     _mm_store_ps(&out[3]->q.x, qw);
+}
+
+// BlendRotations of four key pairs' rotations (not renormalised), each
+// translation the track's default: b s + a wa, wa = 1 - s negated when the
+// dot product is negative.
+inline void BlendFourRotations(FourKeyPairs const& k, const float* weight, TrackKeys const* tracks,
+                               TQPair* const* out)
+{
+    const __m128 s = _mm_loadu_ps(weight);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.a[4], k.b[4]), _mm_mul_ps(k.a[6], k.b[6])),
+                                _mm_add_ps(_mm_mul_ps(k.a[5], k.b[5]), _mm_mul_ps(k.a[7], k.b[7])));
+    const __m128 flip = _mm_and_ps(_mm_cmplt_ps(d, _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+    const __m128 wa = _mm_xor_ps(_mm_sub_ps(_mm_set1_ps(1.0f), s), flip);
+    __m128 qx = _mm_add_ps(_mm_mul_ps(k.b[4], s), _mm_mul_ps(k.a[4], wa));
+    __m128 qy = _mm_add_ps(_mm_mul_ps(k.b[5], s), _mm_mul_ps(k.a[5], wa));
+    __m128 qz = _mm_add_ps(_mm_mul_ps(k.b[6], s), _mm_mul_ps(k.a[6], wa));
+    __m128 qw = _mm_add_ps(_mm_mul_ps(k.b[7], s), _mm_mul_ps(k.a[7], wa));
+    _MM_TRANSPOSE4_PS(qx, qy, qz, qw);
+    const __m128 q[4] = {qx, qy, qz, qw};
+    for (int i = 0; i < 4; ++i) {
+        _mm_store_ps(&out[i]->t.x, _mm_loadu_ps(&tracks[i].def->t.x));
+        _mm_store_ps(&out[i]->q.x, q[i]);
+    }
+}
+
+template <PlainLayout TL, PlainLayout RL>
+bool SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
+{
+    alignas(16) float keys[2][4][8];
+    for (int k = 0; k < 4; ++k) {
+        TrackKeys const& track = tracks[k];
+        const int tBytes = TranslationBytesOf<TL>(track.format), rBytes = RotationBytesOf<RL>(track.format);
+        constexpr bool header = TL == PlainLayout::kShort3;
+        const float scale = header ? LoadF32(track.keyData) : 1.0f;
+        const size_t stride = size_t(tBytes + rBytes);
+        const uint8_t* p = track.keyData + (header ? 4 : 0) + size_t(k0[k]) * stride;
+        for (int j = 0; j < 2; ++j, p += stride) {
+            DecodeTranslationInto<TL>(keys[j][k], p, scale, track.def->t);
+            DecodeRotationInto<RL>(keys[j][k] + 4, p + tBytes, track.def->q);
+        }
+    }
+    FourKeyPairs pairs;
+    for (int j = 0; j < 2; ++j) {
+        __m128* c = j == 0 ? pairs.a : pairs.b;
+        LoadColumns(keys[j], 0, c[0], c[1], c[2], c[3]);
+        LoadColumns(keys[j], 4, c[4], c[5], c[6], c[7]);
+        if constexpr (RL == PlainLayout::kShort3 || RL == PlainLayout::kFloat3)
+            c[7] = ReconstructFourW(c[4], c[5], c[6]);
+    }
+    LerpFourPairs(pairs, weight, out);
+    return true;
+}
+
+// The keys of four packed tracks of one format side by side: each staged as
+// StagePackedPair stages it, its floats made four at a time as PackedKeyOf
+// makes them, blended as SampleTrackKeys blends the track's keys (LerpTQPairs,
+// or BlendRotations for a track of rotations alone). False, nothing sampled,
+// when one of them has a field over 16 bits.
+template <PackedChannel TC, PackedChannel RC>
+bool SampleFourPacked(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
+{
+    alignas(16) int32_t keys[2][4][8];
+    alignas(16) float scale[4];
+    for (int k = 0; k < 4; ++k)
+        if (!StagePackedPair<TC, RC>(keys[0][k], keys[1][k], scale[k], tracks[k].format, tracks[k].keyData, k0[k],
+                                     tracks[k].keyCount))
+            return false;
+    const __m128 inv = _mm_set1_ps(kInv32767), one = _mm_set1_ps(1.0f), scales = _mm_load_ps(scale);
+    const unsigned tPresent = PresentOf<TC>(TranslationPresent(tracks[0].format));
+    FourKeyPairs pairs;
+    for (int j = 0; j < 2; ++j) {
+        __m128* c = j == 0 ? pairs.a : pairs.b;
+        if constexpr (TC != PackedChannel::kAbsent) {
+            LoadColumns(reinterpret_cast<const float(*)[8]>(keys[j]), 0, c[0], c[1], c[2], c[3]);
+            for (int i = 0; i < 3; ++i)
+                c[i] = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[i])), inv),
+                                  (tPresent & (4u >> i)) ? scales : one);
+            c[3] = _mm_setzero_ps();
+        }
+        if constexpr (RC == PackedChannel::kAbsent) {
+            for (int i = 0; i < 4; ++i)
+                c[4 + i] = _mm_loadu_ps(&tracks[i].def->q.x);
+            _MM_TRANSPOSE4_PS(c[4], c[5], c[6], c[7]);
+        } else {
+            LoadColumns(reinterpret_cast<const float(*)[8]>(keys[j]), 4, c[4], c[5], c[6], c[7]);
+            for (int i = 4; i < 7; ++i)
+                c[i] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[i])), inv);
+            c[7] = ReconstructFourW(c[4], c[5], c[6]);
+        }
+    }
+    if constexpr (TC == PackedChannel::kAbsent)
+        BlendFourRotations(pairs, weight, tracks, out);
+    else
+        LerpFourPairs(pairs, weight, out);
+    return true;
 }
 
 // The four-wide sampler of a translation and a rotation layout; null for
@@ -1096,6 +1188,50 @@ constexpr FourSamplerTable MakeFourSamplerTable()
     return table;
 }
 constexpr FourSamplerTable kFourSamplers = MakeFourSamplerTable();
+
+// The four-wide sampler of a packed track by what its channels store
+// (3 x translation + rotation); null without a channel.
+template <PackedChannel TC>
+constexpr FourSampler PackedFourSamplerOf(PackedChannel rc)
+{
+    switch (rc) {
+    case PackedChannel::kAbsent:
+        if constexpr (TC == PackedChannel::kAbsent)
+            return nullptr;
+        else
+            return SampleFourPacked<TC, PackedChannel::kAbsent>;
+    case PackedChannel::kAll: return SampleFourPacked<TC, PackedChannel::kAll>;
+    default: return SampleFourPacked<TC, PackedChannel::kSome>;
+    }
+}
+
+constexpr FourSampler kPackedFourSamplers[9] = {
+    PackedFourSamplerOf<PackedChannel::kAbsent>(PackedChannel::kAbsent),
+    PackedFourSamplerOf<PackedChannel::kAbsent>(PackedChannel::kAll),
+    PackedFourSamplerOf<PackedChannel::kAbsent>(PackedChannel::kSome),
+    PackedFourSamplerOf<PackedChannel::kAll>(PackedChannel::kAbsent),
+    PackedFourSamplerOf<PackedChannel::kAll>(PackedChannel::kAll),
+    PackedFourSamplerOf<PackedChannel::kAll>(PackedChannel::kSome),
+    PackedFourSamplerOf<PackedChannel::kSome>(PackedChannel::kAbsent),
+    PackedFourSamplerOf<PackedChannel::kSome>(PackedChannel::kAll),
+    PackedFourSamplerOf<PackedChannel::kSome>(PackedChannel::kSome),
+};
+
+// The four-wide sampler of a format, null for the formats sampled track by
+// track: those of the plain fast paths (blended without renormalising),
+// plain tracks of mixed presence patterns and formats outside the encodings.
+FourSampler FourSamplerOfFormat(uint16_t format)
+{
+    if (IsPacked(format)) {
+        if (!IsKnownTrackFormat(format))
+            return nullptr;
+        return kPackedFourSamplers[3 * int(TranslationChannel(format)) + int(RotationChannel(format))];
+    }
+    const unsigned code = format & 0x3FFu;
+    if (code == kFormatRotation16 || code == kFormatRawBoth || code == kFormatRawRotation)
+        return nullptr;
+    return kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]];
+}
 #endif
 
 } // namespace
@@ -1112,9 +1248,7 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
 bool SamplesFourTracksAtOnce(uint16_t format)
 {
 #if VINTRAMATH_SSE
-    const unsigned code = format & 0x3FFu;
-    return kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]] != nullptr && code != kFormatRotation16 &&
-           code != kFormatRawBoth && code != kFormatRawRotation;
+    return FourSamplerOfFormat(format) != nullptr;
 #else
     (void)format;
     return false;
@@ -1124,12 +1258,12 @@ bool SamplesFourTracksAtOnce(uint16_t format)
 void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* const out[4])
 {
 #if VINTRAMATH_SSE
-    // Side by side when the four are plain tracks of one format, of two keys
-    // or more, whose sample LerpTQPairs blends (not the formats blended
-    // without renormalising, nor those of mixed presence patterns).
+    // Side by side when the four are tracks of one format of two keys or
+    // more that FourSamplerOfFormat samples so, and (packed) none has a field
+    // over 16 bits.
     const uint16_t format = tracks[0].format;
-    const FourSampler four = kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]];
-    bool together = SamplesFourTracksAtOnce(format);
+    const FourSampler four = FourSamplerOfFormat(format);
+    bool together = four != nullptr;
     for (int k = 0; k < 4 && together; ++k)
         together = tracks[k].format == format && tracks[k].keyCount >= 2;
     if (together) {
@@ -1137,8 +1271,8 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
         float weight[4];
         for (int k = 0; k < 4; ++k)
             k0[k] = KeyPairOf(format, frameTime, tracks[k].keyTimes, tracks[k].keyCount, weight[k]);
-        four(tracks, k0, weight, out);
-        return;
+        if (four(tracks, k0, weight, out))
+            return;
     }
 #endif
     for (int k = 0; k < 4; ++k)
