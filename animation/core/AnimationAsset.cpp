@@ -110,6 +110,7 @@ void* PrepareAnimBlock(void* owner, size_t size, uint32_t tag, const char* asset
     const size_t rounded = (size + kAllocationGranule - 1) / kAllocationGranule * kAllocationGranule;
     WriteClipBlockRecord(block, ClipBlockRecord{owner, uint32_t(rounded), 0});
     TrackSetData::Relocate(block);
+    AttachPackedLayouts(block);
     if (LoadU32LE(block + 8) != tag)
         StoreU32LE(block + 8, tag);
     return block;
@@ -117,8 +118,10 @@ void* PrepareAnimBlock(void* owner, size_t size, uint32_t tag, const char* asset
 
 void FreeAnimBlock(void* block)
 {
-    if (block != nullptr)
-        jov_free(ReadClipBlockRecord(block).owner);
+    if (block == nullptr)
+        return;
+    FreePackedLayouts(static_cast<uint8_t*>(block));
+    jov_free(ReadClipBlockRecord(block).owner);
 }
 
 namespace {

@@ -29,11 +29,13 @@ constexpr size_t kAnimBlockHeaderSize = 16;
 bool FindAnimBlock(const uint8_t* data, size_t size, size_t* blockOffset, size_t* blockSize, std::string* why);
 // Finds, checks and relocates the block of a container held in `owner`
 // (freed with jov_free when the clip unloads), records the owner and its
-// size beside the block and stores `tag` when it differs. Null, with a
+// size beside the block, gives its packed tracks their layouts
+// (AttachPackedLayouts) and stores `tag` when it differs. Null, with a
 // message naming the asset, when the container is refused; the owner is then
 // left to the caller.
 void* PrepareAnimBlock(void* owner, size_t size, uint32_t tag, const char* assetName);
-// Frees a block prepared above or built at run time (null ignored).
+// Frees a block prepared above or built at run time, and its packed
+// layouts (null ignored).
 void FreeAnimBlock(void* block);
 
 void* LoadAnimationAsset(AssetCatalogItem* item, uint32_t flags);

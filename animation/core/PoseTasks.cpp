@@ -126,6 +126,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         return;
     const TrackSetData clip(p.clip);
     const int trackCount = p.clip ? clip.GetTrackCount() : 0;
+    const PackedTrackLayout* layouts = p.clip ? PackedLayoutsOf(clip.Bytes()) : nullptr;
     const uint32_t frameTime = TimeToFrameTime(p.time);
     const float wq = p.weight;
     const float wt = p.weight * p.translationScale;
@@ -174,13 +175,15 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
             lastFormat = keys.format;
             lastTogether = SamplesFourTracksAtOnce(keys.format);
         }
-        if (!lastTogether) {
+        if (!lastTogether) {  // no packed track of a known format: none has a layout
             TQPair s;
             SampleTrackKeys(s, keys.format, keys.keyTimes, keys.keyData, keys.keyCount, frameTime, *keys.def);
             add(b, s);
             return;
         }
         tracks[waiting] = keys;
+        if (layouts)
+            tracks[waiting].layout = layouts + track;
         bones[waiting++] = b;
         if (waiting < 4)
             return;
@@ -191,8 +194,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
     });
     for (int k = 0; k < waiting; ++k) {
         TQPair s;
-        SampleTrackKeys(s, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount, frameTime,
-                        *tracks[k].def);
+        SampleTrackKeysWithLayout(s, tracks[k], frameTime);
         add(bones[k], s);
     }
 }

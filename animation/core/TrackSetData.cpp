@@ -1,11 +1,13 @@
 #include "animation/core/TrackSetData.h"
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/PackBytes.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -794,6 +796,32 @@ __attribute__((always_inline)) inline bool StagePackedPair(int32_t* key0, int32_
     return true;
 }
 
+// StagePackedPair through the track's layout: the key of its fields of no
+// bits copied, then only the fields of one bit or more read.
+__attribute__((always_inline)) inline void StagePackedPairByLayout(int32_t* key0, int32_t* key1,
+                                                                   PackedTrackLayout const& layout,
+                                                                   const uint8_t* keyData, int k0, int keyCount)
+{
+    for (int i = 0; i < 8; ++i)
+        key0[i] = key1[i] = layout.constants[i];
+    const unsigned keyBits = layout.keyBits;
+    const uint64_t first = uint64_t(k0) * keyBits;
+    const unsigned lead = unsigned(first % 8);
+    const uint8_t* bytes = keyData + layout.headerBytes + first / 8;
+    uint8_t copy[48];
+    if (first / 8 + (lead + 2 * keyBits + 63) / 8 > (uint64_t(keyCount) * keyBits + 7) / 8) {
+        std::memset(copy, 0, sizeof copy);
+        std::memcpy(copy, bytes, (lead + 2 * keyBits + 7) / 8);
+        bytes = copy;
+    }
+    for (int i = 0; i < layout.count; ++i) {
+        const uint32_t f = layout.fields[i];
+        const unsigned bit = lead + (f >> 24), n = (f >> 19) & 31u, lane = (f >> 16) & 7u;
+        key0[lane] = ExtractField(bytes, bit, n, uint16_t(f));
+        key1[lane] = ExtractField(bytes, bit + keyBits, n, uint16_t(f));
+    }
+}
+
 // A staged key as DecodePackedKey gives it.
 template <PackedChannel TC, PackedChannel RC>
 inline void PackedKeyOf(TQPair& out, const int32_t* key, float scale, uint16_t format, TQPair const& def)
@@ -817,11 +845,13 @@ inline void PackedKeyOf(TQPair& out, const int32_t* key, float scale, uint16_t f
 
 template <PackedChannel TC, PackedChannel RC>
 void DecodePackedPairAs(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
-                        TQPair const& def)
+                        TQPair const& def, const PackedTrackLayout* layout)
 {
     int32_t keys[2][8];
-    float scale;
-    if (!StagePackedPair<TC, RC>(keys[0], keys[1], scale, format, keyData, k0, keyCount)) {
+    float scale = TC == PackedChannel::kAbsent ? 1.0f : LoadF32(keyData);
+    if (layout && layout->usable) {
+        StagePackedPairByLayout(keys[0], keys[1], *layout, keyData, k0, keyCount);
+    } else if (!StagePackedPair<TC, RC>(keys[0], keys[1], scale, format, keyData, k0, keyCount)) {
         PackedHeader h;
         ParsePackedHeader(h, format, keyData);
         DecodePackedKey(a, h, format, keyData, k0, def);
@@ -835,19 +865,19 @@ void DecodePackedPairAs(TQPair& a, TQPair& b, uint16_t format, const uint8_t* ke
 // Keys k and k + 1 of a bit-packed track of keyCount keys, each what
 // DecodePackedKey gives; the track stores at least one channel.
 void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* keyData, int k0, int keyCount,
-                         TQPair const& def)
+                         TQPair const& def, const PackedTrackLayout* layout)
 {
     constexpr PackedChannel kAbsent = PackedChannel::kAbsent, kAll = PackedChannel::kAll, kSome = PackedChannel::kSome;
     const PackedChannel tc = TranslationChannel(format), rc = RotationChannel(format);
     switch (3 * int(tc) + int(rc)) {
-    case 3 * int(kAbsent) + int(kAll): DecodePackedPairAs<kAbsent, kAll>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kAbsent) + int(kSome): DecodePackedPairAs<kAbsent, kSome>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kAll) + int(kAbsent): DecodePackedPairAs<kAll, kAbsent>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kAll) + int(kAll): DecodePackedPairAs<kAll, kAll>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kAll) + int(kSome): DecodePackedPairAs<kAll, kSome>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kSome) + int(kAbsent): DecodePackedPairAs<kSome, kAbsent>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kSome) + int(kAll): DecodePackedPairAs<kSome, kAll>(a, b, format, keyData, k0, keyCount, def); return;
-    case 3 * int(kSome) + int(kSome): DecodePackedPairAs<kSome, kSome>(a, b, format, keyData, k0, keyCount, def); return;
+    case 3 * int(kAbsent) + int(kAll): DecodePackedPairAs<kAbsent, kAll>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kAbsent) + int(kSome): DecodePackedPairAs<kAbsent, kSome>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kAll) + int(kAbsent): DecodePackedPairAs<kAll, kAbsent>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kAll) + int(kAll): DecodePackedPairAs<kAll, kAll>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kAll) + int(kSome): DecodePackedPairAs<kAll, kSome>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kSome) + int(kAbsent): DecodePackedPairAs<kSome, kAbsent>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kSome) + int(kAll): DecodePackedPairAs<kSome, kAll>(a, b, format, keyData, k0, keyCount, def, layout); return;
+    case 3 * int(kSome) + int(kSome): DecodePackedPairAs<kSome, kSome>(a, b, format, keyData, k0, keyCount, def, layout); return;
     default: a = b = def; return;
     }
 }
@@ -893,7 +923,8 @@ __attribute__((always_inline)) inline int KeyPairOf(uint16_t format, uint32_t fr
 // two keys: then the keys and the weight of the second come back (true) for
 // the caller to blend; the others' sample comes back in out (false).
 __attribute__((always_inline)) inline bool SampleOrKeyPair(TQPair& out, TQPair& a, TQPair& b, float& weight, uint16_t format, const uint8_t* keyTimes,
-                     const uint8_t* keyData, int keyCount, uint32_t frameTime, TQPair const& def)
+                     const uint8_t* keyData, int keyCount, uint32_t frameTime, TQPair const& def,
+                     const PackedTrackLayout* layout)
 {
     using namespace VintraMath;
     // Tracks of fewer than two keys only come from run-time builders: one key
@@ -911,7 +942,7 @@ __attribute__((always_inline)) inline bool SampleOrKeyPair(TQPair& out, TQPair& 
             a = b = def;  // no key of it decodes
             return true;
         }
-        DecodePackedKeyPair(a, b, format, keyData, k0, keyCount, def);
+        DecodePackedKeyPair(a, b, format, keyData, k0, keyCount, def, layout);
         if (hasR && !hasT) {
             out.t = def.t;
             out.q = Quat(BlendRotations(a.q.ToV4(), b.q.ToV4(), weight));
@@ -1026,7 +1057,8 @@ struct FourKeyPairs {
 // their blend b s + a wa with wa = 1 - s, negated when the dot product is
 // negative; then times 1/sqrt(n) of its squared length, a correctly rounded
 // square root and division.
-inline void LerpFourPairs(FourKeyPairs const& k, const float* weight, TQPair* const* out)
+__attribute__((always_inline)) inline void LerpFourPairs(FourKeyPairs const& k, const float* weight,
+                                                         TQPair* const* out)
 {
     const __m128 s = _mm_loadu_ps(weight);
     __m128 tx = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k.b[0], k.a[0]), s), k.a[0]);
@@ -1060,8 +1092,8 @@ inline void LerpFourPairs(FourKeyPairs const& k, const float* weight, TQPair* co
 // BlendRotations of four key pairs' rotations (not renormalised), each
 // translation the track's default: b s + a wa, wa = 1 - s negated when the
 // dot product is negative.
-inline void BlendFourRotations(FourKeyPairs const& k, const float* weight, TrackKeys const* tracks,
-                               TQPair* const* out)
+__attribute__((always_inline)) inline void BlendFourRotations(FourKeyPairs const& k, const float* weight,
+                                                              TrackKeys const* tracks, TQPair* const* out)
 {
     const __m128 s = _mm_loadu_ps(weight);
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k.a[4], k.b[4]), _mm_mul_ps(k.a[6], k.b[6])),
@@ -1097,12 +1129,13 @@ bool SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight
         }
     }
     FourKeyPairs pairs;
-    for (int j = 0; j < 2; ++j) {
-        __m128* c = j == 0 ? pairs.a : pairs.b;
-        LoadColumns(keys[j], 0, c[0], c[1], c[2], c[3]);
-        LoadColumns(keys[j], 4, c[4], c[5], c[6], c[7]);
-        if constexpr (RL == PlainLayout::kShort3 || RL == PlainLayout::kFloat3)
-            c[7] = ReconstructFourW(c[4], c[5], c[6]);
+    LoadColumns(keys[0], 0, pairs.a[0], pairs.a[1], pairs.a[2], pairs.a[3]);
+    LoadColumns(keys[1], 0, pairs.b[0], pairs.b[1], pairs.b[2], pairs.b[3]);
+    LoadColumns(keys[0], 4, pairs.a[4], pairs.a[5], pairs.a[6], pairs.a[7]);
+    LoadColumns(keys[1], 4, pairs.b[4], pairs.b[5], pairs.b[6], pairs.b[7]);
+    if constexpr (RL == PlainLayout::kShort3 || RL == PlainLayout::kFloat3) {
+        pairs.a[7] = ReconstructFourW(pairs.a[4], pairs.a[5], pairs.a[6]);
+        pairs.b[7] = ReconstructFourW(pairs.b[4], pairs.b[5], pairs.b[6]);
     }
     LerpFourPairs(pairs, weight, out);
     return true;
@@ -1118,33 +1151,43 @@ bool SampleFourPacked(TrackKeys const* tracks, const int* k0, const float* weigh
 {
     alignas(16) int32_t keys[2][4][8];
     alignas(16) float scale[4];
-    for (int k = 0; k < 4; ++k)
-        if (!StagePackedPair<TC, RC>(keys[0][k], keys[1][k], scale[k], tracks[k].format, tracks[k].keyData, k0[k],
-                                     tracks[k].keyCount))
+    for (int k = 0; k < 4; ++k) {
+        TrackKeys const& track = tracks[k];
+        if (track.layout && track.layout->usable) {
+            scale[k] = TC == PackedChannel::kAbsent ? 1.0f : LoadF32(track.keyData);
+            StagePackedPairByLayout(keys[0][k], keys[1][k], *track.layout, track.keyData, k0[k], track.keyCount);
+        } else if (!StagePackedPair<TC, RC>(keys[0][k], keys[1][k], scale[k], track.format, track.keyData, k0[k],
+                                            track.keyCount)) {
             return false;
+        }
+    }
     const __m128 inv = _mm_set1_ps(kInv32767), one = _mm_set1_ps(1.0f), scales = _mm_load_ps(scale);
     const unsigned tPresent = PresentOf<TC>(TranslationPresent(tracks[0].format));
     FourKeyPairs pairs;
-    for (int j = 0; j < 2; ++j) {
-        __m128* c = j == 0 ? pairs.a : pairs.b;
+    auto columns = [&](const int32_t (*key)[8], __m128* c) __attribute__((always_inline)) {
         if constexpr (TC != PackedChannel::kAbsent) {
-            LoadColumns(reinterpret_cast<const float(*)[8]>(keys[j]), 0, c[0], c[1], c[2], c[3]);
-            for (int i = 0; i < 3; ++i)
-                c[i] = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[i])), inv),
-                                  (tPresent & (4u >> i)) ? scales : one);
+            LoadColumns(reinterpret_cast<const float(*)[8]>(key), 0, c[0], c[1], c[2], c[3]);
+            c[0] = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[0])), inv), (tPresent & 4u) ? scales : one);
+            c[1] = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[1])), inv), (tPresent & 2u) ? scales : one);
+            c[2] = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[2])), inv), (tPresent & 1u) ? scales : one);
             c[3] = _mm_setzero_ps();
         }
         if constexpr (RC == PackedChannel::kAbsent) {
-            for (int i = 0; i < 4; ++i)
-                c[4 + i] = _mm_loadu_ps(&tracks[i].def->q.x);
+            c[4] = _mm_loadu_ps(&tracks[0].def->q.x);
+            c[5] = _mm_loadu_ps(&tracks[1].def->q.x);
+            c[6] = _mm_loadu_ps(&tracks[2].def->q.x);
+            c[7] = _mm_loadu_ps(&tracks[3].def->q.x);
             _MM_TRANSPOSE4_PS(c[4], c[5], c[6], c[7]);
         } else {
-            LoadColumns(reinterpret_cast<const float(*)[8]>(keys[j]), 4, c[4], c[5], c[6], c[7]);
-            for (int i = 4; i < 7; ++i)
-                c[i] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[i])), inv);
+            LoadColumns(reinterpret_cast<const float(*)[8]>(key), 4, c[4], c[5], c[6], c[7]);
+            c[4] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[4])), inv);
+            c[5] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[5])), inv);
+            c[6] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(c[6])), inv);
             c[7] = ReconstructFourW(c[4], c[5], c[6]);
         }
-    }
+    };
+    columns(keys[0], pairs.a);
+    columns(keys[1], pairs.b);
     if constexpr (TC == PackedChannel::kAbsent)
         BlendFourRotations(pairs, weight, tracks, out);
     else
@@ -1217,20 +1260,55 @@ constexpr FourSampler kPackedFourSamplers[9] = {
     PackedFourSamplerOf<PackedChannel::kSome>(PackedChannel::kSome),
 };
 
-// The four-wide sampler of a format, null for the formats sampled track by
-// track: those of the plain fast paths (blended without renormalising),
-// plain tracks of mixed presence patterns and formats outside the encodings.
-FourSampler FourSamplerOfFormat(uint16_t format)
+// The four-wide sampler of every format's low 14 bits (the time kind does
+// not change it), as an index into kFourSamplersByIndex: the plain layouts'
+// samplers, then the packed ones by what their channels store; 0 (null) for
+// the formats sampled track by track: those of the plain fast paths (blended
+// without renormalising), plain tracks of mixed presence patterns and
+// formats outside the encodings.
+constexpr int kPackedSamplersAt = 1 + kLayoutCount * kLayoutCount;
+
+struct FourSamplerList {
+    FourSampler of[kPackedSamplersAt + 9];
+};
+
+constexpr FourSamplerList MakeFourSamplerList()
 {
-    if (IsPacked(format)) {
-        if (!IsKnownTrackFormat(format))
-            return nullptr;
-        return kPackedFourSamplers[3 * int(TranslationChannel(format)) + int(RotationChannel(format))];
+    FourSamplerList list{};
+    for (int i = 0; i < kPackedSamplersAt; ++i)
+        list.of[i] = kFourSamplers.of[i];
+    for (int i = 0; i < 9; ++i)
+        list.of[kPackedSamplersAt + i] = kPackedFourSamplers[i];
+    return list;
+}
+constexpr FourSamplerList kFourSamplersByIndex = MakeFourSamplerList();
+
+struct FourSamplerIndexTable {
+    uint8_t of[kPlainFormatBits + 1];
+};
+
+constexpr FourSamplerIndexTable MakeFourSamplerIndexTable()
+{
+    FourSamplerIndexTable table{};
+    for (int f = 0; f <= kPlainFormatBits; ++f) {
+        const uint16_t format = uint16_t(f);
+        const unsigned code = format & 0x3FFu;
+        if (IsPacked(format)) {
+            if (KnownFormat(format))
+                table.of[f] =
+                    uint8_t(kPackedSamplersAt + 3 * int(TranslationChannel(format)) + int(RotationChannel(format)));
+        } else if (code != kFormatRotation16 && code != kFormatRawBoth && code != kFormatRawRotation &&
+                   kFourSamplers.of[kPlainLayouts.of[f]] != nullptr) {
+            table.of[f] = kPlainLayouts.of[f];
+        }
     }
-    const unsigned code = format & 0x3FFu;
-    if (code == kFormatRotation16 || code == kFormatRawBoth || code == kFormatRawRotation)
-        return nullptr;
-    return kFourSamplers.of[kPlainLayouts.of[format & kPlainFormatBits]];
+    return table;
+}
+constexpr FourSamplerIndexTable kFourSamplerIndex = MakeFourSamplerIndexTable();
+
+inline FourSampler FourSamplerOfFormat(uint16_t format)
+{
+    return kFourSamplersByIndex.of[kFourSamplerIndex.of[format & kPlainFormatBits]];
 }
 #endif
 
@@ -1241,7 +1319,16 @@ void SampleTrackKeys(TQPair& out, uint16_t format, const uint8_t* keyTimes, cons
 {
     TQPair a, b;
     float weight = 0.0f;
-    if (SampleOrKeyPair(out, a, b, weight, format, keyTimes, keyData, keyCount, frameTime, def))
+    if (SampleOrKeyPair(out, a, b, weight, format, keyTimes, keyData, keyCount, frameTime, def, nullptr))
+        VintraMath::LerpTQPairs(out, a, b, weight);
+}
+
+void SampleTrackKeysWithLayout(TQPair& out, TrackKeys const& track, uint32_t frameTime)
+{
+    TQPair a, b;
+    float weight = 0.0f;
+    if (SampleOrKeyPair(out, a, b, weight, track.format, track.keyTimes, track.keyData, track.keyCount, frameTime,
+                        *track.def, track.layout))
         VintraMath::LerpTQPairs(out, a, b, weight);
 }
 
@@ -1276,8 +1363,7 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
     }
 #endif
     for (int k = 0; k < 4; ++k)
-        SampleTrackKeys(*out[k], tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount,
-                        frameTime, *tracks[k].def);
+        SampleTrackKeysWithLayout(*out[k], tracks[k], frameTime);
 }
 
 void SampleTrackKeysAtTime(TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,
@@ -1340,8 +1426,10 @@ bool TrackSetData::SampleTrack(int index, float time, TQPair const* def, TQPair&
     if (index < 0 || index >= GetTrackCount())
         return false;
     const uint8_t* r = GetTrackRecord(index);
-    SampleTrackKeysAtTime(out, LoadU16(r + 14), r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12), time,
-                          def ? *def : kIdentity);
+    const PackedTrackLayout* layouts = PackedLayoutsOf(mBlock);
+    const TrackKeys track{LoadU16(r + 14), r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12),
+                          def ? def : &kIdentity, layouts ? layouts + index : nullptr};
+    SampleTrackKeysWithLayout(out, track, TimeToFrameTime(time));
     return true;
 }
 
@@ -1357,6 +1445,91 @@ float TrackSetData::ComputeDuration() const
     for (int i = 0; i < count; ++i)
         longest = std::fmax(longest, GetTrackLastKeyTime(GetTrackRecord(i)));
     return longest;
+}
+
+// --- packed layouts ----------------------------------------------------------
+
+namespace {
+
+constexpr size_t kOffLayouts = 28;  // header words 28 and 32, spare in this layout
+
+PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyData)
+{
+    PackedTrackLayout layout;
+    if (!IsPacked(format) || !IsKnownTrackFormat(format))
+        return layout;
+    PackedHeader h;
+    ParsePackedHeader(h, format, keyData);
+    unsigned bit = 0;
+    auto add = [&](int lane, uint16_t base, unsigned width) {
+        if (width == 0) {
+            layout.constants[lane] = int16_t(base);
+            return;
+        }
+        const uint16_t bias = uint16_t(base - kHalfRange[width]);
+        layout.fields[layout.count++] = bias | uint32_t(lane) << 16 | width << 19 | bit << 24;
+        bit += width;
+    };
+    for (int i = 0; i < h.tCount; ++i)
+        if (h.tWidth[i] > 16)
+            return layout;
+    for (int i = 0; i < h.rCount; ++i)
+        if (h.rWidth[i] > 16)
+            return layout;
+    for (int i = 0; i < h.tCount; ++i)
+        add(h.tComp[i], h.tBase[i], h.tWidth[i]);
+    for (int i = 0; i < h.rCount; ++i)
+        add(4 + h.rComp[i], h.rBase[i], h.rWidth[i]);
+    layout.keyBits = uint8_t(bit);
+    layout.headerBytes = uint8_t(h.bytes);
+    layout.usable = 1;
+    return layout;
+}
+
+} // namespace
+
+void AttachPackedLayouts(uint8_t* block)
+{
+    ClipBlockRecord record = ReadClipBlockRecord(block);
+    if (!(record.flags & kClipBlockRelocated) || (record.flags & kClipBlockPackedLayouts))
+        return;
+    const TrackSetData clip(block);
+    const int count = clip.GetTrackCount();
+    bool any = false;
+    for (int i = 0; i < count && !any; ++i)
+        any = LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i)).usable;
+    if (!any)
+        return;
+    auto* layouts = static_cast<PackedTrackLayout*>(jov_alloc(alignof(PackedTrackLayout),
+                                                              sizeof(PackedTrackLayout) * size_t(count), 5,
+                                                              "PackedTrackLayouts", __FILE__, __LINE__));
+    if (layouts == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        new (layouts + i) PackedTrackLayout(LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i)));
+    std::memcpy(block + kOffLayouts, &layouts, sizeof layouts);
+    record.flags |= kClipBlockPackedLayouts;
+    WriteClipBlockRecord(block, record);
+}
+
+void FreePackedLayouts(uint8_t* block)
+{
+    ClipBlockRecord record = ReadClipBlockRecord(block);
+    if (!(record.flags & kClipBlockPackedLayouts))
+        return;
+    jov_free(const_cast<PackedTrackLayout*>(PackedLayoutsOf(block)));
+    std::memset(block + kOffLayouts, 0, sizeof(void*));
+    record.flags &= ~kClipBlockPackedLayouts;
+    WriteClipBlockRecord(block, record);
+}
+
+const PackedTrackLayout* PackedLayoutsOf(const uint8_t* block)
+{
+    if (!(ReadClipBlockRecord(block).flags & kClipBlockPackedLayouts))
+        return nullptr;
+    const PackedTrackLayout* layouts;
+    std::memcpy(&layouts, block + kOffLayouts, sizeof layouts);
+    return layouts;
 }
 
 bool TrackSetData::Validate(const uint8_t* block, size_t size, std::string* why)

@@ -62,6 +62,7 @@ struct ClipBlockRecord {
 };
 static_assert(sizeof(ClipBlockRecord) == 16);
 constexpr uint32_t kClipBlockRelocated = 1;
+constexpr uint32_t kClipBlockPackedLayouts = 2;  // header bytes 28 to 35 point to the block's PackedTrackLayouts
 
 ClipBlockRecord ReadClipBlockRecord(const void* block);
 void WriteClipBlockRecord(void* block, ClipBlockRecord const& record);
@@ -116,14 +117,40 @@ void DecodeKey(VintraMath::TQPair& out, uint16_t format, const uint8_t* keyData,
                VintraMath::TQPair const& def);
 void SampleTrackKeys(VintraMath::TQPair& out, uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData,
                      int keyCount, uint32_t frameTime, VintraMath::TQPair const& def);
-// One track's keys as SampleTrackKeys takes them.
+// A bit-packed track's fields as the sampler reads them, worked out once
+// when its clip loads: a key staged as 16-bit components with every field of
+// no bits in place (the others 0), then each field of 1 to 16 bits: its bias
+// (base minus half its range, modulo 2^16) in bits 0 to 15, its lane (0 to 2
+// translation, 4 to 6 rotation) in 16 to 18, its width in 19 to 23 and its
+// bit offset in a key in 24 to 31. A track of another format or with a
+// field over 16 bits has none (usable 0).
+struct alignas(16) PackedTrackLayout {
+    int16_t constants[8] = {};
+    uint32_t fields[6] = {};
+    uint8_t count = 0;        // fields of one bit or more
+    uint8_t keyBits = 0;
+    uint8_t headerBytes = 0;  // before key 0
+    uint8_t usable = 0;
+};
+// Gives a relocated block one PackedTrackLayout a track, in an allocation
+// of their own that FreeAnimBlock frees (the record's kClipBlockPackedLayouts
+// says so), when it has a packed track they cover; else leaves it alone.
+void AttachPackedLayouts(uint8_t* block);
+void FreePackedLayouts(uint8_t* block);
+// The block's layouts, one a track, or null.
+const PackedTrackLayout* PackedLayoutsOf(const uint8_t* block);
+// One track's keys as SampleTrackKeys takes them; the packed layout, when
+// given, is the track's (the sample is the same without it).
 struct TrackKeys {
     uint16_t format = 0;
     const uint8_t* keyTimes = nullptr;
     const uint8_t* keyData = nullptr;
     int keyCount = 0;
     const VintraMath::TQPair* def = nullptr;
+    const PackedTrackLayout* layout = nullptr;
 };
+// SampleTrackKeys reading a packed track through its layout (null: without).
+void SampleTrackKeysWithLayout(VintraMath::TQPair& out, TrackKeys const& track, uint32_t frameTime);
 // SampleTrackKeys of four tracks at one frame time, out[k] from tracks[k],
 // each bit for bit what SampleTrackKeys gives; the blends of the four keys'
 // pairs run side by side.

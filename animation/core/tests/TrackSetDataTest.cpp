@@ -266,9 +266,10 @@ TEST(TrackSetDataTest, SamplingBlendsWhatDecodeKeyGivesForEveryFormat)
 
 // Tracks sampled four at a time against each sampled alone, bit for bit,
 // before, between, on and after their keys: four tracks of one format with
-// 5, 3, 7 and 5 keys, and groups that mix in a raw track or repeat one. Then
-// a pose sum over bones of both kinds and bones without a track, against
-// the same sum made one bone at a time.
+// 5, 3, 7 and 5 keys, and groups that mix in a raw track or repeat one, with
+// and without the packed tracks' load-time layouts (alone: without them,
+// and one by one through them). Then a pose sum over bones of both kinds and
+// bones without a track, against the same sum made one bone at a time.
 TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
 {
     const uint16_t formats[] = {0x4311, 0xC311, 0x8311, 0x0311, 0x4220, 0xC210, 0x8230, 0x4101, 0x8332, 0xC321,
@@ -299,29 +300,41 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
         LoadedClip loaded(AnimWrite::WriteBlock(clip));
         ASSERT_TRUE(loaded.ok) << std::hex << format << ": " << loaded.why;
         const TrackSetData block = loaded.Block();
+        const bool packed = (format & 0x3C00) == 0x3C00;
+        AttachPackedLayouts(loaded.BlockBytes());
+        const PackedTrackLayout* layouts = PackedLayoutsOf(loaded.BlockBytes());
+        EXPECT_EQ(layouts != nullptr, packed) << std::hex << format;
         const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}};
-        for (auto const& group : groups)
-            for (uint32_t frame = 0; frame < 4 * 32; ++frame) {
-                const uint32_t frameTime = frame << 14;  // quarter frames, to past the last key
-                TrackKeys tracks[4];
-                alignas(16) TQPair together[4];
-                TQPair* out[4];
-                for (int k = 0; k < 4; ++k) {
-                    const int i = group[k];
-                    tracks[k] = TrackKeys{block.GetTrackFormat(i), block.GetTrackKeyTimes(i), block.GetTrackKeyData(i),
-                                          block.GetTrackKeyCount(i), &kDefault};
-                    out[k] = &together[k];
+        for (bool withLayouts : {false, true})
+            for (auto const& group : groups)
+                for (uint32_t frame = 0; frame < 4 * 32; ++frame) {
+                    const uint32_t frameTime = frame << 14;  // quarter frames, to past the last key
+                    TrackKeys tracks[4];
+                    alignas(16) TQPair together[4];
+                    TQPair* out[4];
+                    for (int k = 0; k < 4; ++k) {
+                        const int i = group[k];
+                        tracks[k] = TrackKeys{block.GetTrackFormat(i), block.GetTrackKeyTimes(i), block.GetTrackKeyData(i),
+                                              block.GetTrackKeyCount(i), &kDefault,
+                                              withLayouts && layouts ? layouts + i : nullptr};
+                        out[k] = &together[k];
+                    }
+                    SampleFourTracks(tracks, frameTime, out);
+                    for (int k = 0; k < 4; ++k) {
+                        TQPair alone, throughLayout;
+                        SampleTrackKeys(alone, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData,
+                                        tracks[k].keyCount, frameTime, kDefault);
+                        SampleTrackKeysWithLayout(throughLayout, tracks[k], frameTime);
+                        ASSERT_EQ(bits(together[k]), bits(alone))
+                            << "format 0x" << std::hex << format << std::dec << ", track " << group[k]
+                            << ", frame time " << frameTime << (withLayouts ? ", with layouts" : "");
+                        ASSERT_EQ(bits(throughLayout), bits(alone))
+                            << "format 0x" << std::hex << format << std::dec << ", track " << group[k]
+                            << ", frame time " << frameTime << (withLayouts ? ", with layouts" : "");
+                    }
                 }
-                SampleFourTracks(tracks, frameTime, out);
-                for (int k = 0; k < 4; ++k) {
-                    TQPair alone;
-                    SampleTrackKeys(alone, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount,
-                                    frameTime, kDefault);
-                    ASSERT_EQ(bits(together[k]), bits(alone))
-                        << "format 0x" << std::hex << format << std::dec << ", track " << group[k] << ", frame time "
-                        << frameTime;
-                }
-            }
+        FreePackedLayouts(loaded.BlockBytes());
+        EXPECT_EQ(PackedLayoutsOf(loaded.BlockBytes()), nullptr);
     }
 
     // A pose sum: 16-bit and raw tracks in turn, and two bones without one.
@@ -445,11 +458,17 @@ TEST(TrackSetDataTest, PackedFieldsOfWidthZeroFiveAndSixteen)
     LoadedClip loaded(AnimWrite::WriteBlock(clip));
     ASSERT_TRUE(loaded.ok) << loaded.why;
     const float inv = std::bit_cast<float>(0x38000100u);
-    TQPair out;
-    ASSERT_TRUE(loaded.Block().SampleTrack(0, 0.0f, nullptr, out));
-    EXPECT_EQ(out.q.x, 1000.0f * inv);              // width 0: the base
-    EXPECT_EQ(out.q.y, 108.0f * inv);               // 23 − 15 + 100
-    EXPECT_EQ(out.q.z, float(200 - 32767) * inv);   // width 16, field 0: base − 32767
+    for (bool withLayouts : {false, true}) {  // read per sample, then through the load-time layout
+        if (withLayouts)
+            AttachPackedLayouts(loaded.BlockBytes());
+        ASSERT_EQ(PackedLayoutsOf(loaded.BlockBytes()) != nullptr, withLayouts);
+        TQPair out;
+        ASSERT_TRUE(loaded.Block().SampleTrack(0, 0.0f, nullptr, out));
+        EXPECT_EQ(out.q.x, 1000.0f * inv);              // width 0: the base
+        EXPECT_EQ(out.q.y, 108.0f * inv);               // 23 − 15 + 100
+        EXPECT_EQ(out.q.z, float(200 - 32767) * inv);   // width 16, field 0: base − 32767
+    }
+    FreePackedLayouts(loaded.BlockBytes());
 }
 
 TEST(TrackSetDataTest, AReconstructedWIsOneForAZeroVectorPartAndNeverNegative)
