@@ -800,7 +800,7 @@ __attribute__((always_inline)) inline bool StagePackedPair(int32_t* key0, int32_
 // bits copied, then only the fields of one bit or more read.
 __attribute__((always_inline)) inline void StagePackedPairByLayout(int32_t* key0, int32_t* key1,
                                                                    PackedTrackLayout const& layout,
-                                                                   const uint8_t* keyData, int k0, int keyCount)
+                                                                   const uint8_t* keyData, int k0)
 {
     for (int i = 0; i < 8; ++i)
         key0[i] = key1[i] = layout.constants[i];
@@ -809,16 +809,19 @@ __attribute__((always_inline)) inline void StagePackedPairByLayout(int32_t* key0
     const unsigned lead = unsigned(first % 8);
     const uint8_t* bytes = keyData + layout.headerBytes + first / 8;
     uint8_t copy[48];
-    if (first / 8 + (lead + 2 * keyBits + 63) / 8 > (uint64_t(keyCount) * keyBits + 7) / 8) {
+    if (k0 >= layout.directKeys) {
         std::memset(copy, 0, sizeof copy);
         std::memcpy(copy, bytes, (lead + 2 * keyBits + 7) / 8);
         bytes = copy;
     }
     for (int i = 0; i < layout.count; ++i) {
-        const uint32_t f = layout.fields[i];
-        const unsigned bit = lead + (f >> 24), n = (f >> 19) & 31u, lane = (f >> 16) & 7u;
-        key0[lane] = ExtractField(bytes, bit, n, uint16_t(f));
-        key1[lane] = ExtractField(bytes, bit + keyBits, n, uint16_t(f));
+        const unsigned bit = lead + layout.offset[i], shift = layout.shift[i], lane = layout.lane[i];
+        const uint16_t bias = layout.bias[i];
+        uint64_t w0, w1;
+        std::memcpy(&w0, bytes + bit / 8, sizeof w0);
+        std::memcpy(&w1, bytes + (bit + keyBits) / 8, sizeof w1);
+        key0[lane] = int16_t(uint16_t(uint32_t((__builtin_bswap64(w0) << (bit % 8)) >> shift) + bias));
+        key1[lane] = int16_t(uint16_t(uint32_t((__builtin_bswap64(w1) << ((bit + keyBits) % 8)) >> shift) + bias));
     }
 }
 
@@ -850,7 +853,7 @@ void DecodePackedPairAs(TQPair& a, TQPair& b, uint16_t format, const uint8_t* ke
     int32_t keys[2][8];
     float scale = TC == PackedChannel::kAbsent ? 1.0f : LoadF32(keyData);
     if (layout && layout->usable) {
-        StagePackedPairByLayout(keys[0], keys[1], *layout, keyData, k0, keyCount);
+        StagePackedPairByLayout(keys[0], keys[1], *layout, keyData, k0);
     } else if (!StagePackedPair<TC, RC>(keys[0], keys[1], scale, format, keyData, k0, keyCount)) {
         PackedHeader h;
         ParsePackedHeader(h, format, keyData);
@@ -1155,7 +1158,7 @@ bool SampleFourPacked(TrackKeys const* tracks, const int* k0, const float* weigh
         TrackKeys const& track = tracks[k];
         if (track.layout && track.layout->usable) {
             scale[k] = TC == PackedChannel::kAbsent ? 1.0f : LoadF32(track.keyData);
-            StagePackedPairByLayout(keys[0][k], keys[1][k], *track.layout, track.keyData, k0[k], track.keyCount);
+            StagePackedPairByLayout(keys[0][k], keys[1][k], *track.layout, track.keyData, k0[k]);
         } else if (!StagePackedPair<TC, RC>(keys[0][k], keys[1][k], scale[k], track.format, track.keyData, k0[k],
                                             track.keyCount)) {
             return false;
@@ -1453,35 +1456,50 @@ namespace {
 
 constexpr size_t kOffLayouts = 28;  // header words 28 and 32, spare in this layout
 
-PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyData)
+PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyData, int keyCount)
 {
     PackedTrackLayout layout;
     if (!IsPacked(format) || !IsKnownTrackFormat(format))
         return layout;
     PackedHeader h;
     ParsePackedHeader(h, format, keyData);
-    unsigned bit = 0;
-    auto add = [&](int lane, uint16_t base, unsigned width) {
-        if (width == 0) {
-            layout.constants[lane] = int16_t(base);
-            return;
-        }
-        const uint16_t bias = uint16_t(base - kHalfRange[width]);
-        layout.fields[layout.count++] = bias | uint32_t(lane) << 16 | width << 19 | bit << 24;
-        bit += width;
-    };
     for (int i = 0; i < h.tCount; ++i)
         if (h.tWidth[i] > 16)
             return layout;
     for (int i = 0; i < h.rCount; ++i)
         if (h.rWidth[i] > 16)
             return layout;
+    unsigned bit = 0;
+    auto add = [&](int lane, uint16_t base, unsigned width) {
+        if (width == 0) {
+            layout.constants[lane] = int16_t(base);
+            return;
+        }
+        layout.bias[layout.count] = uint16_t(base - kHalfRange[width]);
+        layout.lane[layout.count] = uint8_t(lane);
+        layout.offset[layout.count] = uint8_t(bit);
+        layout.shift[layout.count] = uint8_t(64 - width);
+        ++layout.count;
+        bit += width;
+    };
     for (int i = 0; i < h.tCount; ++i)
         add(h.tComp[i], h.tBase[i], h.tWidth[i]);
     for (int i = 0; i < h.rCount; ++i)
         add(4 + h.rComp[i], h.rBase[i], h.rWidth[i]);
     layout.keyBits = uint8_t(bit);
     layout.headerBytes = uint8_t(h.bytes);
+    // A field is read as the eight bytes from its first one: a pair from key
+    // k reads bytes up to (k x keyBits + 2 keyBits + 63) / 8, which must lie
+    // in the stream.
+    const uint64_t streamBytes = (uint64_t(keyCount > 0 ? keyCount : 0) * bit + 7) / 8;
+    int direct = 0;
+    if (bit == 0) {
+        direct = 0xFFFF;  // nothing is read
+    } else {
+        while (direct < 0xFFFF && (uint64_t(direct) * bit + 2 * bit + 63) / 8 <= streamBytes)
+            ++direct;
+    }
+    layout.directKeys = uint16_t(direct);
     layout.usable = 1;
     return layout;
 }
@@ -1497,7 +1515,7 @@ void AttachPackedLayouts(uint8_t* block)
     const int count = clip.GetTrackCount();
     bool any = false;
     for (int i = 0; i < count && !any; ++i)
-        any = LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i)).usable;
+        any = LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)).usable;
     if (!any)
         return;
     auto* layouts = static_cast<PackedTrackLayout*>(jov_alloc(alignof(PackedTrackLayout),
@@ -1506,7 +1524,7 @@ void AttachPackedLayouts(uint8_t* block)
     if (layouts == nullptr)
         return;
     for (int i = 0; i < count; ++i)
-        new (layouts + i) PackedTrackLayout(LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i)));
+        new (layouts + i) PackedTrackLayout(LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)));
     std::memcpy(block + kOffLayouts, &layouts, sizeof layouts);
     record.flags |= kClipBlockPackedLayouts;
     WriteClipBlockRecord(block, record);

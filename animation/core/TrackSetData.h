@@ -120,17 +120,20 @@ void SampleTrackKeys(VintraMath::TQPair& out, uint16_t format, const uint8_t* ke
 // A bit-packed track's fields as the sampler reads them, worked out once
 // when its clip loads: a key staged as 16-bit components with every field of
 // no bits in place (the others 0), then each field of 1 to 16 bits: its bias
-// (base minus half its range, modulo 2^16) in bits 0 to 15, its lane (0 to 2
-// translation, 4 to 6 rotation) in 16 to 18, its width in 19 to 23 and its
-// bit offset in a key in 24 to 31. A track of another format or with a
-// field over 16 bits has none (usable 0).
+// (base minus half its range, modulo 2^16), its lane (0 to 2 translation,
+// 4 to 6 rotation), its bit offset in a key and 64 less its width. A track
+// of another format or with a field over 16 bits has none (usable 0).
 struct alignas(16) PackedTrackLayout {
     int16_t constants[8] = {};
-    uint32_t fields[6] = {};
-    uint8_t count = 0;        // fields of one bit or more
+    uint16_t bias[6] = {};
+    uint8_t lane[6] = {};
+    uint8_t offset[6] = {};
+    uint8_t shift[6] = {};
+    uint8_t count = 0;         // fields of one bit or more
     uint8_t keyBits = 0;
-    uint8_t headerBytes = 0;  // before key 0
+    uint8_t headerBytes = 0;   // before key 0
     uint8_t usable = 0;
+    uint16_t directKeys = 0;   // pairs from a key below this read straight from the track
 };
 // Gives a relocated block one PackedTrackLayout a track, in an allocation
 // of their own that FreeAnimBlock frees (the record's kClipBlockPackedLayouts
