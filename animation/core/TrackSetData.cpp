@@ -814,6 +814,20 @@ __attribute__((always_inline)) inline void StagePackedPairByLayout(int32_t* key0
         std::memcpy(copy, bytes, (lead + 2 * keyBits + 7) / 8);
         bytes = copy;
     }
+    if (keyBits - 1 < 28) {
+        // Both keys lie in the eight bytes from the first: one read for all
+        // their fields.
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        word = __builtin_bswap64(word);
+        for (int i = 0; i < layout.count; ++i) {
+            const unsigned bit = lead + layout.offset[i], shift = layout.shift[i], lane = layout.lane[i];
+            const uint16_t bias = layout.bias[i];
+            key0[lane] = int16_t(uint16_t(uint32_t((word << bit) >> shift) + bias));
+            key1[lane] = int16_t(uint16_t(uint32_t((word << (bit + keyBits)) >> shift) + bias));
+        }
+        return;
+    }
     for (int i = 0; i < layout.count; ++i) {
         const unsigned bit = lead + layout.offset[i], shift = layout.shift[i], lane = layout.lane[i];
         const uint16_t bias = layout.bias[i];

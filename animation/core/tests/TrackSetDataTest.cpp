@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -266,7 +267,7 @@ TEST(TrackSetDataTest, SamplingBlendsWhatDecodeKeyGivesForEveryFormat)
 
 // Tracks sampled four at a time against each sampled alone, bit for bit,
 // before, between, on and after their keys: four tracks of one format with
-// 5, 3, 7 and 5 keys, and groups that mix in a raw track or repeat one, with
+// 5, 3, 7, 5 and 40 keys, and groups that mix in a raw track or repeat one, with
 // and without the packed tracks' load-time layouts (alone: without them,
 // and one by one through them). Then a pose sum over bones of both kinds and
 // bones without a track, against the same sum made one bone at a time.
@@ -296,7 +297,7 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
     for (uint16_t format : formats) {
         AnimWrite::Clip clip;
         clip.tracks = {track(format, 5, 0), track(format, 3, 1), track(format, 7, 2), track(format, 5, 3),
-                       track(0x8311, 5, 4)};
+                       track(0x8311, 5, 4), track(format, 40, 5)};
         LoadedClip loaded(AnimWrite::WriteBlock(clip));
         ASSERT_TRUE(loaded.ok) << std::hex << format << ": " << loaded.why;
         const TrackSetData block = loaded.Block();
@@ -304,7 +305,8 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
         AttachPackedLayouts(loaded.BlockBytes());
         const PackedTrackLayout* layouts = PackedLayoutsOf(loaded.BlockBytes());
         EXPECT_EQ(layouts != nullptr, packed) << std::hex << format;
-        const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}};
+        // Track 5's keys far from its stream's end are read in place.
+        const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}, {5, 0, 5, 2}};
         for (bool withLayouts : {false, true})
             for (auto const& group : groups)
                 for (uint32_t frame = 0; frame < 4 * 32; ++frame) {
@@ -469,6 +471,107 @@ TEST(TrackSetDataTest, PackedFieldsOfWidthZeroFiveAndSixteen)
         EXPECT_EQ(out.q.z, float(200 - 32767) * inv);   // width 16, field 0: base − 32767
     }
     FreePackedLayouts(loaded.BlockBytes());
+}
+
+// Packed tracks read through their load-time layouts against the same
+// tracks read without them and against DecodeKey's keys blended, bit for
+// bit, one by one and four at a time, at
+// quarter frames over all their keys: fields of 0 to 16 bits, keys of up to
+// 28 bits (both keys of a pair read at once) and wider, in place and near
+// the stream's end.
+TEST(TrackSetDataTest, PackedLayoutsSampleTheBitsOfTheTrackAlone)
+{
+    struct Case {
+        uint16_t format;
+        std::vector<uint8_t> widths;
+    };
+    const Case cases[] = {
+        {0xBEF0, {0, 5, 16}},                   // rotation only, 21 bits a key
+        {0xBFFF, {3, 0, 7, 0, 9, 4}},           // 23 bits
+        {0xBFFF, {1, 16, 0, 11, 16, 2}},        // 46 bits
+        {0xBFFF, {16, 16, 16, 16, 16, 16}},     // 96 bits
+        {0xBFDD, {13, 9, 0, 16}},               // translation x, z; rotation x, z
+        {0xBD0F, {16, 7, 12}},                  // translation only
+    };
+    auto bits = [](TQPair const& q) {
+        return std::array<uint32_t, 8>{std::bit_cast<uint32_t>(q.t.x), std::bit_cast<uint32_t>(q.t.y),
+                                       std::bit_cast<uint32_t>(q.t.z), std::bit_cast<uint32_t>(q.t.w),
+                                       std::bit_cast<uint32_t>(q.q.x), std::bit_cast<uint32_t>(q.q.y),
+                                       std::bit_cast<uint32_t>(q.q.z), std::bit_cast<uint32_t>(q.q.w)};
+    };
+    constexpr int kKeyCount = 37;
+    uint32_t seed = 12345u;
+    for (const Case& c : cases) {
+        AnimWrite::Clip clip;
+        for (int t = 0; t < 4; ++t) {
+            AnimWrite::Track track;
+            track.boneCrc = 500u + uint32_t(t);
+            track.format = c.format;
+            for (int k = 0; k < kKeyCount; ++k)
+                track.times.push_back(2 * k);
+            track.packedWidths = c.widths;
+            for (uint8_t w : c.widths) {
+                seed = seed * 1664525u + 1013904223u;
+                track.packedBases.push_back(uint16_t(seed >> 16) & 0x3FFF);
+                (void)w;
+            }
+            for (int k = 0; k < kKeyCount; ++k) {
+                std::vector<uint32_t> fields;
+                for (uint8_t w : c.widths) {
+                    seed = seed * 1664525u + 1013904223u;
+                    fields.push_back(w == 0 ? 0u : (seed >> 8) & ((1u << w) - 1u));
+                }
+                track.packedFields.push_back(fields);
+            }
+            clip.tracks.push_back(track);
+        }
+        LoadedClip loaded(AnimWrite::WriteBlock(clip));
+        ASSERT_TRUE(loaded.ok) << std::hex << c.format << ": " << loaded.why;
+        AttachPackedLayouts(loaded.BlockBytes());
+        const PackedTrackLayout* layouts = PackedLayoutsOf(loaded.BlockBytes());
+        ASSERT_NE(layouts, nullptr);
+        const TrackSetData block = loaded.Block();
+        for (uint32_t frame = 0; frame < 4 * 2 * kKeyCount; ++frame) {
+            const uint32_t frameTime = frame << 14;
+            TrackKeys tracks[4];
+            alignas(16) TQPair together[4];
+            TQPair* out[4];
+            for (int k = 0; k < 4; ++k) {
+                tracks[k] = TrackKeys{block.GetTrackFormat(k), block.GetTrackKeyTimes(k), block.GetTrackKeyData(k),
+                                      block.GetTrackKeyCount(k), &kDefault, layouts + k};
+                out[k] = &together[k];
+            }
+            SampleFourTracks(tracks, frameTime, out);
+            // The pair and weight the sampler takes: keys on even frames.
+            const uint32_t i = std::min<uint32_t>((frameTime >> 16) / 2, kKeyCount - 1);
+            const int k0 = i >= kKeyCount - 1 ? kKeyCount - 2 : int(i);
+            const float w = i >= kKeyCount - 1 ? 1.0f : float((frameTime - ((2 * i) << 16)) / 2) * (1.0f / 65536.0f);
+            for (int k = 0; k < 4; ++k) {
+                TQPair a, b, want;
+                DecodeKey(a, c.format, tracks[k].keyData, k0, kDefault);
+                DecodeKey(b, c.format, tracks[k].keyData, k0 + 1, kDefault);
+                if (c.format == 0xBEF0) {
+                    const float d = a.q.x * b.q.x + a.q.y * b.q.y + a.q.z * b.q.z + a.q.w * b.q.w;
+                    const float w0 = d < 0.0f ? w - 1.0f : 1.0f - w;
+                    want = TQPair(kDefault.t, Quat(b.q.x * w + a.q.x * w0, b.q.y * w + a.q.y * w0,
+                                                   b.q.z * w + a.q.z * w0, b.q.w * w + a.q.w * w0));
+                } else {
+                    VintraMath::LerpTQPairs(want, a, b, w);
+                }
+                TQPair alone, throughLayout;
+                SampleTrackKeys(alone, tracks[k].format, tracks[k].keyTimes, tracks[k].keyData, tracks[k].keyCount,
+                                frameTime, kDefault);
+                SampleTrackKeysWithLayout(throughLayout, tracks[k], frameTime);
+                ASSERT_EQ(bits(alone), bits(want))
+                    << "format 0x" << std::hex << c.format << std::dec << ", track " << k << ", frame time " << frameTime;
+                ASSERT_EQ(bits(throughLayout), bits(alone))
+                    << "format 0x" << std::hex << c.format << std::dec << ", track " << k << ", frame time " << frameTime;
+                ASSERT_EQ(bits(together[k]), bits(alone))
+                    << "format 0x" << std::hex << c.format << std::dec << ", track " << k << ", frame time " << frameTime;
+            }
+        }
+        FreePackedLayouts(loaded.BlockBytes());
+    }
 }
 
 TEST(TrackSetDataTest, AReconstructedWIsOneForAZeroVectorPartAndNeverNegative)
