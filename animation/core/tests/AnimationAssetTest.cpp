@@ -112,6 +112,7 @@ bool Loads(std::vector<uint8_t> const& bytes)
         EXPECT_NE(message.find("Plenk/Anims/bad.anim"), std::string::npos) << message;
         return false;
     }
+    FreePackedLayouts(static_cast<uint8_t*>(block));  // the owner goes with `owned`
     return true;
 }
 
@@ -240,7 +241,9 @@ TEST(AnimationAssetTest, MutatedContainersLoadNothingOrAClipThatSamplesEverywher
                     EXPECT_TRUE(clip.SampleTrack(t, time, nullptr, out)) << copy.what();
                 }
             }
-            // Freed by the copy, not the clip: the block is no jov allocation.
+            // Freed by the copy, not the clip: the block is no jov allocation;
+            // its packed layouts are.
+            FreePackedLayouts(static_cast<uint8_t*>(b));
         });
         EXPECT_GT(loaded, 0);
         EXPECT_GT(refused, 0);
