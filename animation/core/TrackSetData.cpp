@@ -828,6 +828,22 @@ __attribute__((always_inline)) inline void StagePackedPairByLayout(int32_t* key0
         }
         return;
     }
+    if (keyBits <= 57) {
+        // Each key lies in the eight bytes from its first: one read a key.
+        const unsigned lead1 = (lead + keyBits) % 8;
+        uint64_t word0, word1;
+        std::memcpy(&word0, bytes, sizeof word0);
+        std::memcpy(&word1, bytes + (lead + keyBits) / 8, sizeof word1);
+        word0 = __builtin_bswap64(word0);
+        word1 = __builtin_bswap64(word1);
+        for (int i = 0; i < layout.count; ++i) {
+            const unsigned offset = layout.offset[i], shift = layout.shift[i], lane = layout.lane[i];
+            const uint16_t bias = layout.bias[i];
+            key0[lane] = int16_t(uint16_t(uint32_t((word0 << (lead + offset)) >> shift) + bias));
+            key1[lane] = int16_t(uint16_t(uint32_t((word1 << (lead1 + offset)) >> shift) + bias));
+        }
+        return;
+    }
     for (int i = 0; i < layout.count; ++i) {
         const unsigned bit = lead + layout.offset[i], shift = layout.shift[i], lane = layout.lane[i];
         const uint16_t bias = layout.bias[i];
@@ -1443,9 +1459,15 @@ bool TrackSetData::SampleTrack(int index, float time, TQPair const* def, TQPair&
     if (index < 0 || index >= GetTrackCount())
         return false;
     const uint8_t* r = GetTrackRecord(index);
-    const PackedTrackLayout* layouts = PackedLayoutsOf(mBlock);
-    const TrackKeys track{LoadU16(r + 14), r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12),
-                          def ? def : &kIdentity, layouts ? layouts + index : nullptr};
+    const uint16_t format = LoadU16(r + 14);
+    const PackedTrackLayout* layouts = IsPacked(format) ? PackedLayoutsOf(mBlock) : nullptr;
+    if (layouts == nullptr) {
+        SampleTrackKeysAtTime(out, format, r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12), time,
+                              def ? *def : kIdentity);
+        return true;
+    }
+    const TrackKeys track{format, r + LoadS32(r + 4), r + LoadS32(r + 8), LoadS16(r + 12), def ? def : &kIdentity,
+                          layouts + index};
     SampleTrackKeysWithLayout(out, track, TimeToFrameTime(time));
     return true;
 }
