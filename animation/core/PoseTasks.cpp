@@ -169,21 +169,25 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
             return;
         }
         const uint8_t* record = clip.GetTrackRecord(track);
-        const TrackKeys keys{TrackRecordFormat(record), TrackRecordKeyTimes(record), TrackRecordKeyData(record),
-                             TrackRecordKeyCount(record), &p.defaultPose[b]};
-        if (keys.format != lastFormat) {
-            lastFormat = keys.format;
-            lastTogether = SamplesFourTracksAtOnce(keys.format);
+        const uint16_t format = TrackRecordFormat(record);
+        if (format != lastFormat) {
+            lastFormat = format;
+            lastTogether = SamplesFourTracksAtOnce(format);
         }
         if (!lastTogether) {  // no packed track of a known format: none has a layout
             TQPair s;
-            SampleTrackKeys(s, keys.format, keys.keyTimes, keys.keyData, keys.keyCount, frameTime, *keys.def);
+            SampleTrackKeys(s, format, TrackRecordKeyTimes(record), TrackRecordKeyData(record),
+                            TrackRecordKeyCount(record), frameTime, p.defaultPose[b]);
             add(b, s);
             return;
         }
-        tracks[waiting] = keys;
-        if (layouts)
-            tracks[waiting].layout = layouts + track;
+        TrackKeys& keys = tracks[waiting];
+        keys.format = format;
+        keys.keyTimes = TrackRecordKeyTimes(record);
+        keys.keyData = TrackRecordKeyData(record);
+        keys.keyCount = TrackRecordKeyCount(record);
+        keys.def = &p.defaultPose[b];
+        keys.layout = layouts ? layouts + track : nullptr;
         bones[waiting++] = b;
         if (waiting < 4)
             return;
