@@ -187,7 +187,8 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         keys.keyData = TrackRecordKeyData(record);
         keys.keyCount = TrackRecordKeyCount(record);
         keys.def = &p.defaultPose[b];
-        keys.layout = layouts ? layouts + track : nullptr;
+        if (layouts)  // else every slot keeps its null layout
+            keys.layout = layouts + track;
         bones[waiting++] = b;
         if (waiting < 4)
             return;
