@@ -1389,6 +1389,7 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
     if (together) {
         int k0[4];
         float weight[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
             k0[k] = KeyPairOf(format, frameTime, tracks[k].keyTimes, tracks[k].keyCount, weight[k]);
         if (four(tracks, k0, weight, out))
