@@ -80,7 +80,9 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
                     access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
                     if (!mWriteOnly && !(flags & D3DLOCK_DISCARD))
                         access |= GL_MAP_READ_BIT;
-                    if (flags & D3DLOCK_NOOVERWRITE)
+                    // GL refuses an unsynchronised mapping that reads: a
+                    // buffer the game may read back maps synchronised.
+                    if ((flags & D3DLOCK_NOOVERWRITE) && !(access & GL_MAP_READ_BIT))
                         access |= GL_MAP_UNSYNCHRONIZED_BIT;
                 }
                 mMapped = static_cast<BYTE*>(glMapBufferRange(mTarget, 0, mLength, access));

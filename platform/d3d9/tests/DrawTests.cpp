@@ -637,6 +637,56 @@ TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
     }
 }
 
+
+// The draw batches' pattern: draws from a dynamic buffer, then a discard
+// that writes other vertices over the same bytes and draws again, then an
+// append past them. Each draw keeps the vertices it was given, and the
+// buffer stays one GL buffer, unmapped between locks.
+TEST_F(DrawTest, ADiscardedBufferTakesNewVerticesWhileEarlierDrawsKeepTheirs)
+{
+    for (const DWORD usage : {DWORD{D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY}, DWORD{D3DUSAGE_DYNAMIC}}) {
+        SCOPED_TRACE(usage & D3DUSAGE_WRITEONLY ? "write-only" : "readable");
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+        // Two triangles covering the columns from x0 to x1 (clip space) of the whole height.
+        const auto columns = [](float x0, float x1, D3DCOLOR colour) {
+            return std::vector<XyzColour>{{x0, -1, 0.5f, colour}, {x0, 1, 0.5f, colour}, {x1, 1, 0.5f, colour},
+                                          {x0, -1, 0.5f, colour}, {x1, 1, 0.5f, colour}, {x1, -1, 0.5f, colour}};
+        };
+        constexpr UINT kSix = 6 * sizeof(XyzColour);
+        IDirect3DVertexBuffer9* vb = nullptr;
+        ASSERT_EQ(mDevice->CreateVertexBuffer(2 * kSix, usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &vb, nullptr), D3D_OK);
+        const unsigned name = static_cast<IDirect3DVertexBuffer_Mac*>(vb)->Store().GLName();
+        const auto fill = [&](UINT offset, DWORD flags, const std::vector<XyzColour>& v) {
+            void* bytes = nullptr;
+            ASSERT_EQ(vb->Lock(offset, kSix, &bytes, flags), D3D_OK);
+            std::memcpy(bytes, v.data(), kSix);
+            ASSERT_EQ(vb->Unlock(), D3D_OK);
+        };
+        mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        mDevice->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+        mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        fill(0, D3DLOCK_DISCARD, columns(-1, -0.5f, D3DCOLOR_XRGB(255, 0, 0)));
+        EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        fill(0, D3DLOCK_DISCARD, columns(-0.5f, 0, D3DCOLOR_XRGB(0, 255, 0)));
+        EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+        fill(kSix, D3DLOCK_NOOVERWRITE, columns(0, 1, D3DCOLOR_XRGB(0, 0, 255)));
+        EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 6, 2), D3D_OK);
+        EXPECT_EQ(static_cast<IDirect3DVertexBuffer_Mac*>(vb)->Store().GLName(), name);
+        if (name != 0) {
+            GLint mapped = 1;
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_MAPPED, &mapped);
+            EXPECT_EQ(mapped, 0);
+        }
+        EXPECT_EQ(At(4, 32), (Pixel{255, 0, 0, 255})) << "the draw before the discard keeps its vertices";
+        EXPECT_EQ(At(20, 32), (Pixel{0, 255, 0, 255})) << "the draw after it takes the new ones";
+        EXPECT_EQ(At(48, 32), (Pixel{0, 0, 255, 255})) << "an append after the discard draws";
+        mDevice->SetStreamSource(0, nullptr, 0, 0);
+        vb->Release();
+    }
+}
 TEST_F(DrawTest, VertexLayoutsComeFromTheFVFOrTheDeclaration)
 {
     IDirect3DVertexBuffer9* vb = nullptr;
