@@ -70,7 +70,13 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
                 address = mMapped + offset;
         } else {
             glBindBufferARB(mTarget, mGLName);
-            if (flags & D3DLOCK_DISCARD)
+            // A discard through the mapping invalidates the buffer's bytes in
+            // place: the GL renames the storage only where draws still read
+            // it. Orphaning it with new storage made the software GL allocate
+            // and clear the whole buffer (2 MB for the draw batches) on every
+            // discard.
+            const bool discard = (flags & D3DLOCK_DISCARD) != 0 && !readOnly;
+            if (discard && !mayMap)
                 glBufferDataARB(mTarget, mLength, nullptr, GL_DYNAMIC_DRAW); // orphaned: no wait for the GPU
             if (mayMap) {
                 // Written ranges are flushed one by one at Unlock, so the
@@ -78,7 +84,9 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
                 GLbitfield access = GL_MAP_READ_BIT;
                 if (!readOnly) {
                     access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-                    if (!mWriteOnly && !(flags & D3DLOCK_DISCARD))
+                    if (discard)
+                        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+                    else if (!mWriteOnly)
                         access |= GL_MAP_READ_BIT;
                     // GL refuses an unsynchronised mapping that reads: a
                     // buffer the game may read back maps synchronised.
