@@ -19,6 +19,7 @@ namespace QEL {
 
 namespace {
 constexpr DWORD kGLSLFourCC = 'G' | 'L' << 8 | 'S' << 16 | 'L' << 24; // embedded GLSL source
+constexpr uint32_t kRunChunk = 32; // array elements a constant upload reads and sends at a time
 } // namespace
 
 const char* const DeclUsageNames[14] = {"position", "blendweight", "blendindices", "normal",   "psize",
@@ -402,33 +403,60 @@ bool ShaderObject::LinkChecked(unsigned program)
 void ShaderObject::SendMappedUniforms(UniformMap* map, bool allPixel) const
 {
     const IDirect3DDevice_Mac* device = Dev();
-    for (auto& [name, mapping] : *map) {
-        const bool pixel = allPixel || mapping.pixelShader;
-        float value[4] = {};
-        if (mapping.registerSet == 0) {
-            const GLint on = device->BoolConstant(pixel, mapping.registerNumber) ? 1 : 0;
-            std::memcpy(value, &on, sizeof on);
-        } else if (mapping.registerSet == 1) {
-            std::memcpy(value, device->IntConstant(pixel, mapping.registerNumber), sizeof value);
-        } else {
-            std::memcpy(value, device->FloatConstant(pixel, mapping.registerNumber), sizeof value);
+    const std::vector<UniformMap::Ordered>& order = map->SendOrder();
+    // The changed elements of a run go in one call from the first of them to
+    // the last: elements between them that did not change are sent again
+    // with the values GL already holds.
+    float values[kRunChunk][4];
+    for (size_t start = 0; start < order.size();) {
+        const uint32_t length = order[start].runLength;
+        const UniformMapping& head = *order[start].mapping;
+        const bool pixel = allPixel || head.pixelShader;
+        for (uint32_t chunk = 0; chunk < length; chunk += kRunChunk) {
+            const uint32_t count = std::min<uint32_t>(kRunChunk, length - chunk);
+            int first = -1, last = -1;
+            for (uint32_t k = 0; k < count; ++k) {
+                UniformMapping& mapping = *order[start + chunk + k].mapping;
+                float* const value = values[k];
+                std::memset(value, 0, sizeof values[k]);
+                if (mapping.registerSet == 0) {
+                    const GLint on = device->BoolConstant(pixel, mapping.registerNumber) ? 1 : 0;
+                    std::memcpy(value, &on, sizeof on);
+                } else if (mapping.registerSet == 1) {
+                    std::memcpy(value, device->IntConstant(pixel, mapping.registerNumber), sizeof values[k]);
+                } else {
+                    std::memcpy(value, device->FloatConstant(pixel, mapping.registerNumber), sizeof values[k]);
+                }
+                const bool changed = std::memcmp(value, mapping.cached, sizeof values[k]) != 0;
+                if (!(mapping.pending || (!mapping.noCompare && changed)))
+                    continue;
+                if (first < 0)
+                    first = int(k);
+                last = int(k);
+            }
+            if (first < 0)
+                continue;
+            const GLint location = order[start + chunk + uint32_t(first)].mapping->location;
+            const GLsizei sent = GLsizei(last - first + 1);
+            if (head.registerSet == 0) {
+                GLint on[kRunChunk];
+                for (int k = first; k <= last; ++k)
+                    std::memcpy(&on[k - first], values[k], sizeof on[0]);
+                glUniform1ivARB(location, sent, on);
+            } else if (head.registerSet == 1) {
+                GLint ints[kRunChunk][4];
+                std::memcpy(ints, values[first], sizeof ints[0] * size_t(sent));
+                glUniform4ivARB(location, sent, &ints[0][0]);
+            } else {
+                glUniform4fvARB(location, sent, values[first]);
+            }
+            for (int k = first; k <= last; ++k) {
+                UniformMapping& mapping = *order[start + chunk + uint32_t(k)].mapping;
+                std::memcpy(mapping.cached, values[k], sizeof values[k]);
+                mapping.pending = false;
+            }
         }
-        const bool changed = std::memcmp(value, mapping.cached, sizeof value) != 0;
-        if (!(mapping.pending || (!mapping.noCompare && changed)))
-            continue;
-        if (mapping.registerSet == 0) {
-            GLint on = 0;
-            std::memcpy(&on, value, sizeof on);
-            glUniform1iARB(mapping.location, on);
-        } else if (mapping.registerSet == 1) {
-            GLint ints[4];
-            std::memcpy(ints, value, sizeof ints);
-            glUniform4ivARB(mapping.location, 1, ints);
-        } else {
-            glUniform4fvARB(mapping.location, 1, value);
-        }
-        std::memcpy(mapping.cached, value, sizeof value);
-        mapping.pending = false;
+        start += length;
     }
 }
 

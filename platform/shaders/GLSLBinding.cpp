@@ -4,7 +4,12 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -33,7 +38,84 @@ void ForEachConstant(ID3DXConstantTable* table, Fn fn)
     }
 }
 
+// "name[k]" splits into its array's name and k; any other name is element 0
+// of itself.
+std::pair<std::string_view, uint32_t> ArrayElementOf(std::string_view name)
+{
+    const size_t open = name.rfind('[');
+    if (open == std::string_view::npos || name.size() < open + 3 || name.back() != ']')
+        return {name, 0};
+    uint32_t index = 0;
+    const char* const first = name.data() + open + 1;
+    const char* const last = name.data() + name.size() - 1;
+    const auto [end, error] = std::from_chars(first, last, index);
+    if (error != std::errc() || end != last)
+        return {name, 0};
+    return {name.substr(0, open), index};
+}
+
 } // namespace
+
+UniformMap& UniformMap::operator=(const UniformMap& other)
+{
+    if (this != &other) {
+        mNames = other.mNames;
+        mOrder.clear();
+        mOrderCurrent = false;
+    }
+    return *this;
+}
+
+UniformMapping& UniformMap::operator[](const std::string& name)
+{
+    mOrderCurrent = false;
+    return mNames[name];
+}
+
+void UniformMap::clear()
+{
+    mNames.clear();
+    mOrder.clear();
+    mOrderCurrent = false;
+}
+
+const std::vector<UniformMap::Ordered>& UniformMap::SendOrder()
+{
+    if (mOrderCurrent)
+        return mOrder;
+    // By bank, kind, array and element; a run carries on while the next
+    // mapping is the next element of the same array and the next register.
+    struct Keyed {
+        bool pixel;
+        int registerSet;
+        std::string_view array;
+        uint32_t element;
+        UniformMapping* mapping;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(mNames.size());
+    for (auto& [name, mapping] : mNames) {
+        const auto [array, element] = ArrayElementOf(name);
+        keyed.push_back(Keyed{mapping.pixelShader, mapping.registerSet, array, element, &mapping});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.pixel, a.registerSet, a.array, a.element) < std::tie(b.pixel, b.registerSet, b.array, b.element);
+    });
+    mOrder.clear();
+    mOrder.reserve(keyed.size());
+    size_t runStart = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        const bool continues = i > 0 && keyed[i].pixel == keyed[i - 1].pixel && keyed[i].registerSet == keyed[i - 1].registerSet &&
+                               keyed[i].array == keyed[i - 1].array && keyed[i].element == keyed[i - 1].element + 1 &&
+                               keyed[i].mapping->registerNumber == keyed[i - 1].mapping->registerNumber + 1;
+        if (!continues)
+            runStart = i;
+        mOrder.push_back(Ordered{keyed[i].mapping, 0});
+        ++mOrder[runStart].runLength;
+    }
+    mOrderCurrent = true;
+    return mOrder;
+}
 
 namespace QEL {
 

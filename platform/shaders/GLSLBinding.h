@@ -39,7 +39,45 @@ struct ShaderAttribBinding {
     }
 };
 
-using UniformMap = std::map<std::string, UniformMapping>;
+// The uniforms of a linked program fed from constant registers, by uniform
+// name. Beside the names it keeps the order the upload sends them in: runs of
+// consecutive elements of one uniform array (register after register), each
+// of which one call can set from its first element's location. The order is
+// made again after any insertion or clearing; a copy starts without one, as
+// it points into the names it was made from.
+class UniformMap {
+public:
+    using Names = std::map<std::string, UniformMapping>;
+    // One mapping in send order; runLength is the number of mappings of the
+    // run that starts here (0 inside a run).
+    struct Ordered {
+        UniformMapping* mapping;
+        uint32_t runLength;
+    };
+
+    UniformMap() = default;
+    UniformMap(const UniformMap& other) : mNames(other.mNames) {}
+    UniformMap& operator=(const UniformMap& other);
+
+    UniformMapping& operator[](const std::string& name); // inserts when absent
+    const UniformMapping& at(const std::string& name) const { return mNames.at(name); }
+    size_t count(const std::string& name) const { return mNames.count(name); }
+    size_t size() const { return mNames.size(); }
+    bool empty() const { return mNames.empty(); }
+    void clear();
+    // Iteration by name; values may be changed in place, names not.
+    Names::iterator begin() { return mNames.begin(); }
+    Names::iterator end() { return mNames.end(); }
+    Names::const_iterator begin() const { return mNames.begin(); }
+    Names::const_iterator end() const { return mNames.end(); }
+
+    const std::vector<Ordered>& SendOrder(); // made on first use after a change
+
+private:
+    Names mNames;
+    std::vector<Ordered> mOrder;
+    bool mOrderCurrent = false;
+};
 
 namespace QEL {
 

@@ -515,6 +515,69 @@ mov oC0, r0)";
     }
 }
 
+TEST_F(ShaderTest, RegistersChangedBetweenDrawsReachTheTranslatedShaderWhereverTheyFallInItsArrays)
+{
+    // The upload sends the changed elements of a uniform array together:
+    // two registers of one array changed at once (an unchanged one between
+    // them), then a register of another stretch alone, each draw after the
+    // one before. Once through the register file, once through a constant
+    // table whose array covers the first two registers.
+    const char* vertexRows = R"(vs_2_0
+dcl_position v0
+mov oPos, v0
+mov r0, c3
+add r0, r0, c5
+add oT0, r0, c40)";
+    const char* pixelRows = R"(ps_2_0
+dcl t0
+mov oC0, t0)";
+    struct Step {
+        std::vector<std::pair<UINT, std::array<float, 4>>> registers;
+        Pixel expected;
+    };
+    const Step steps[] = {
+        {{{3, {0.25f, 0, 0, 0}}, {4, {1, 1, 1, 1}}, {5, {0, 0.5f, 0, 0}}, {40, {0, 0, 0.25f, 1}}}, {64, 128, 64, 255}},
+        {{{3, {0.5f, 0, 0, 0}}, {5, {0, 0.25f, 0, 0}}}, {128, 64, 64, 255}},
+        {{{40, {0, 0, 0.75f, 1}}}, {128, 64, 191, 255}},
+        {{{4, {0, 0, 0, 0}}, {5, {0, 0.75f, 0, 0}}}, {128, 191, 191, 255}},
+    };
+    for (const bool table : {false, true}) {
+        SCOPED_TRACE(table ? "constant table" : "register file");
+        OpenDevice(true);
+        qo_test::ShaderAssembler assembler;
+        if (table) {
+            qo_test::CtabConstant weights;
+            weights.name = "Weights";
+            weights.registerIndex = 3;
+            weights.registerCount = 3;
+            weights.elements = 3;
+            assembler.AddConstant(weights);
+            assembler.AddFloatConstant("Far", 40);
+        }
+        std::vector<uint32_t> vs;
+        std::string error;
+        ASSERT_TRUE(assembler.Assemble(vertexRows, &vs, &error)) << error;
+        IDirect3DVertexShader9* vertex = VertexShader(vs);
+        IDirect3DPixelShader9* pixel = PixelShader(Assemble(pixelRows, {}));
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_NE(pixel, nullptr);
+        mDevice->SetVertexShader(vertex);
+        mDevice->SetPixelShader(pixel);
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            for (const auto& [reg, value] : steps[i].registers)
+                mDevice->SetVertexShaderConstantF(reg, value.data(), 1);
+            const Pixel got = DrawAndRead(kTexCoord);
+            EXPECT_TRUE(Near(got, steps[i].expected, 2)) << Text(got);
+        }
+        mDevice->SetVertexShader(nullptr);
+        mDevice->SetPixelShader(nullptr);
+        EXPECT_EQ(vertex->Release(), 0u);
+        EXPECT_EQ(pixel->Release(), 0u);
+        ReleaseDevice();
+    }
+}
+
 TEST_F(ShaderTest, ShadersWithTheirOwnGLSLReceiveTheirConstantsByNameEvenInArrays)
 {
     // A shader whose "GLSL" comment holds its source: the table's constants

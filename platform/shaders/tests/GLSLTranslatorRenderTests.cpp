@@ -8,7 +8,11 @@
 #include "platform/shaders/GLSLBinding.h"
 #include "platform/shaders/GLSLTranslator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 #include <set>
 
 namespace MacStandIn {
@@ -460,6 +464,62 @@ TEST_F(GLSLBinding, ArrayElementsAreFoundByTheirNames)
         EXPECT_FALSE(m.pixelShader);
         EXPECT_TRUE(m.pending);
     }
+}
+
+TEST(UniformMapSendOrder, RunsHoldConsecutiveElementsOfOneArrayOnConsecutiveRegistersOfOneStageAndKind)
+{
+    struct Entry {
+        const char* name;
+        uint32_t reg;
+        int set;
+        bool pixel;
+    };
+    // Lexical order puts "vs_c[10]" before "vs_c[2]"; the runs follow the element numbers.
+    const Entry entries[] = {
+        {"vs_c[0]", 0, 2, false},   {"vs_c[1]", 1, 2, false},  {"vs_c[2]", 2, 2, false},  {"vs_c[10]", 10, 2, false},
+        {"vs_c[11]", 11, 2, false}, {"Bones", 20, 2, false},   {"Bones[1]", 21, 2, false}, {"Bones[2]", 23, 2, false},
+        {"ps_c[0]", 0, 2, true},    {"ps_c[1]", 1, 2, true},   {"vs_i[0]", 0, 1, false},   {"vs_i[1]", 1, 1, false},
+        {"Tint", 5, 2, true},       {"Odd[x]", 6, 2, false},   {"Odd[7]", 7, 2, false},
+    };
+    // Each run as its names, in send order.
+    const std::set<std::vector<std::string>> expected = {
+        {"vs_c[0]", "vs_c[1]", "vs_c[2]"}, {"vs_c[10]", "vs_c[11]"}, {"Bones", "Bones[1]"}, {"Bones[2]"},
+        {"ps_c[0]", "ps_c[1]"},            {"vs_i[0]", "vs_i[1]"},   {"Tint"},              {"Odd[x]"},
+        {"Odd[7]"},
+    };
+    UniformMap map;
+    for (const Entry& e : entries) {
+        UniformMapping& m = map[e.name];
+        m.registerNumber = e.reg;
+        m.registerSet = e.set;
+        m.pixelShader = e.pixel;
+    }
+    const auto runs = [](UniformMap& m) {
+        std::map<const UniformMapping*, std::string> names;
+        for (auto& [name, mapping] : m)
+            names[&mapping] = name;
+        std::set<std::vector<std::string>> found;
+        const auto& order = m.SendOrder();
+        for (size_t i = 0; i < order.size(); i += std::max<size_t>(order[i].runLength, 1)) {
+            EXPECT_NE(order[i].runLength, 0u) << names[order[i].mapping] << " starts no run";
+            std::vector<std::string> run;
+            for (size_t k = i; k < i + order[i].runLength && k < order.size(); ++k)
+                run.push_back(names[order[k].mapping]);
+            found.insert(run);
+        }
+        EXPECT_EQ(order.size(), m.size());
+        return found;
+    };
+    EXPECT_EQ(runs(map), expected);
+    // A copy makes its own order, of its own mappings; an insertion joins the run it continues.
+    UniformMap copy = map;
+    copy["vs_c[3]"].registerNumber = 3;
+    copy["vs_c[3]"].registerSet = 2;
+    std::set<std::vector<std::string>> grown = expected;
+    grown.erase({"vs_c[0]", "vs_c[1]", "vs_c[2]"});
+    grown.insert({"vs_c[0]", "vs_c[1]", "vs_c[2]", "vs_c[3]"});
+    EXPECT_EQ(runs(copy), grown);
+    EXPECT_EQ(runs(map), expected);
 }
 
 TEST_F(GLSLBinding, ANameBothStagesUseKeepsOneUniformPerStage)
