@@ -1149,6 +1149,7 @@ template <PlainLayout TL, PlainLayout RL>
 bool SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
 {
     alignas(16) float keys[2][4][8];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         TrackKeys const& track = tracks[k];
         const int tBytes = TranslationBytesOf<TL>(track.format), rBytes = RotationBytesOf<RL>(track.format);
@@ -1184,6 +1185,7 @@ bool SampleFourPacked(TrackKeys const* tracks, const int* k0, const float* weigh
 {
     alignas(16) int32_t keys[2][4][8];
     alignas(16) float scale[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         TrackKeys const& track = tracks[k];
         if (track.layout && track.layout->usable) {
@@ -1383,9 +1385,10 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
     // over 16 bits.
     const uint16_t format = tracks[0].format;
     const FourSampler four = FourSamplerOfFormat(format);
-    bool together = four != nullptr;
-    for (int k = 0; k < 4 && together; ++k)
-        together = tracks[k].format == format && tracks[k].keyCount >= 2;
+    const bool together = four != nullptr && (tracks[1].format == format) & (tracks[2].format == format) &
+                                                 (tracks[3].format == format) & (tracks[0].keyCount >= 2) &
+                                                 (tracks[1].keyCount >= 2) & (tracks[2].keyCount >= 2) &
+                                                 (tracks[3].keyCount >= 2);
     if (together) {
         int k0[4];
         float weight[4];
