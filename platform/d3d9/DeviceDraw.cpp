@@ -374,6 +374,56 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     return D3D_OK;
 }
 
+namespace {
+
+// The size a user-pointer buffer grows to: what the draw needs, at least
+// twice the old size, so that a run of growing draws makes few buffers.
+UINT GrownSize(UINT needed, UINT old) { return std::max({needed, old > 0x7FFFFFFFu ? old : 2 * old, UINT{4096}}); }
+
+} // namespace
+
+// A resource the device made for itself holds no reference to the device
+// (else the device would never go): the reference its release gives back is
+// taken first.
+void IDirect3DDevice_Mac::ReleaseOwnResource(IUnknown* resource)
+{
+    if (!resource)
+        return;
+    AddRef();
+    resource->Release();
+}
+
+HRESULT IDirect3DDevice_Mac::UserVertexBuffer(UINT size, IDirect3DVertexBuffer9** buffer)
+{
+    const UINT old = mUserVertices ? static_cast<IDirect3DVertexBuffer_Mac*>(mUserVertices)->Store().Length() : 0;
+    if (size > old) {
+        ReleaseOwnResource(mUserVertices);
+        mUserVertices = nullptr;
+        if (const HRESULT result = CreateVertexBuffer(GrownSize(size, old), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_SYSTEMMEM,
+                                                      &mUserVertices, nullptr);
+            FAILED(result))
+            return result;
+        Release(); // the device's own buffer keeps no reference to it
+    }
+    *buffer = mUserVertices;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice_Mac::UserIndexBuffer(UINT size, IDirect3DIndexBuffer9** buffer)
+{
+    const UINT old = mUserIndices ? static_cast<IDirect3DIndexBuffer_Mac*>(mUserIndices)->Store().Length() : 0;
+    if (size > old) {
+        ReleaseOwnResource(mUserIndices);
+        mUserIndices = nullptr;
+        if (const HRESULT result = CreateIndexBuffer(GrownSize(size, old), 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &mUserIndices, nullptr);
+            FAILED(result))
+            return result;
+        Release(); // as for the vertices
+    }
+    *buffer = mUserIndices;
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
 {
     GLenum mode = 0;
@@ -384,9 +434,10 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primiti
         return D3D_OK;
     const UINT size = count * stride;
     IDirect3DVertexBuffer9* buffer = nullptr;
-    HRESULT result = CreateVertexBuffer(size, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_SYSTEMMEM, &buffer, nullptr);
+    HRESULT result = UserVertexBuffer(size, &buffer);
     if (SUCCEEDED(result)) {
         void* data = nullptr;
+        // The GL reads the vertices of a system-memory buffer at the draw, so the next draw may write over them.
         result = buffer->Lock(0, size, &data, D3DLOCK_NOOVERWRITE);
         if (SUCCEEDED(result)) {
             std::memcpy(data, vertices, size);
@@ -397,9 +448,8 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primiti
         if (SUCCEEDED(result))
             result = DrawPrimitive(type, 0, primitiveCount);
     }
+    // Direct3D leaves stream 0 unset after a user-pointer draw.
     SetStreamSource(0, nullptr, 0, 0);
-    if (buffer)
-        buffer->Release();
     return result;
 }
 
@@ -412,18 +462,18 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT 
         return D3DERR_INVALIDCALL;
     IDirect3DVertexBuffer9* vertexBuffer = nullptr;
     IDirect3DIndexBuffer9* indexBuffer = nullptr;
-    HRESULT result = CreateVertexBuffer(stride * (minVertex + numVertices), 0, 0, D3DPOOL_SYSTEMMEM, &vertexBuffer, nullptr);
+    HRESULT result = UserVertexBuffer(stride * (minVertex + numVertices), &vertexBuffer);
     void* data = nullptr;
     if (SUCCEEDED(result))
-        result = vertexBuffer->Lock(minVertex * stride, numVertices * stride, &data, 0);
+        result = vertexBuffer->Lock(minVertex * stride, numVertices * stride, &data, D3DLOCK_NOOVERWRITE);
     if (SUCCEEDED(result)) {
         std::memcpy(data, static_cast<const BYTE*>(vertices) + size_t{minVertex} * stride, size_t{numVertices} * stride);
         result = vertexBuffer->Unlock();
     }
     if (SUCCEEDED(result))
-        result = CreateIndexBuffer(2 * count, 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &indexBuffer, nullptr);
+        result = UserIndexBuffer(2 * count, &indexBuffer);
     if (SUCCEEDED(result))
-        result = indexBuffer->Lock(0, 0, &data, 0);
+        result = indexBuffer->Lock(0, 2 * count, &data, D3DLOCK_NOOVERWRITE);
     if (SUCCEEDED(result)) {
         std::memcpy(data, indexData, size_t{2} * count);
         result = indexBuffer->Unlock();
@@ -433,12 +483,9 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT 
         SetStreamSource(0, vertexBuffer, 0, stride);
         result = DrawIndexedPrimitive(type, 0, minVertex, numVertices, 0, primitiveCount);
     }
+    // Direct3D leaves the indices and stream 0 unset after a user-pointer draw.
     SetIndices(nullptr);
     SetStreamSource(0, nullptr, 0, 0);
-    if (vertexBuffer)
-        vertexBuffer->Release();
-    if (indexBuffer)
-        indexBuffer->Release();
     return result;
 }
 

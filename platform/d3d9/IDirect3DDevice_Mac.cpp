@@ -1,7 +1,9 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
+#include "platform/d3d9/IDirect3DIndexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
+#include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3D_Mac.h"
 #include "platform/d3d9/GLStateSave.h"
 #include "platform/d3d9/Overlay.h"
@@ -90,6 +92,18 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
         aglSetCurrentContext(mContext);
     // The device's own buffers go with it; whatever the game still holds
     // outlives the device without touching it.
+    // The user-pointer buffers hold no reference to the device: cut loose
+    // from it first, they go without giving one back.
+    for (IDirect3DResource_Mac* own : {static_cast<IDirect3DResource_Mac*>(static_cast<IDirect3DVertexBuffer_Mac*>(mUserVertices)),
+                                       static_cast<IDirect3DResource_Mac*>(static_cast<IDirect3DIndexBuffer_Mac*>(mUserIndices))}) {
+        if (!own)
+            continue;
+        mResources.erase(own);
+        own->DetachDevice();
+        own->Release();
+    }
+    mUserVertices = nullptr;
+    mUserIndices = nullptr;
     for (IDirect3DSurface_Mac* surface : {mBackBuffer, mDepthStencil, mLaterBackBuffers[0], mLaterBackBuffers[1], mLaterBackBuffers[2]})
         if (surface && mContext)
             surface->DeleteRenderbuffers();

@@ -390,6 +390,13 @@ private:
     UINT InstanceCount() const; // of an indexed draw: 1 unless the streams are set up for instancing
     UINT InstanceDivisor(UINT stream) const; // instances that share one element of an instance-data stream
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;
+    // The system-memory buffers the user-pointer draws copy their vertices
+    // and indices into, kept from draw to draw and grown as a draw needs.
+    IDirect3DVertexBuffer9* mUserVertices = nullptr;
+    IDirect3DIndexBuffer9* mUserIndices = nullptr;
+    HRESULT UserVertexBuffer(UINT size, IDirect3DVertexBuffer9** buffer); // one of at least size bytes
+    HRESULT UserIndexBuffer(UINT size, IDirect3DIndexBuffer9** buffer);   // 16-bit indices
+    void ReleaseOwnResource(IUnknown* resource);                         // one the device holds without a reference to itself
     DWORD mFVF = 0;
     IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr;
     UINT mLastBaseVertex = 0;

@@ -687,6 +687,58 @@ TEST_F(DrawTest, ADiscardedBufferTakesNewVerticesWhileEarlierDrawsKeepTheirs)
         vb->Release();
     }
 }
+// User-pointer draws copy into buffers the device keeps and grows: a draw
+// larger than any before, and a smaller one after it, each draw their own
+// vertices, and the indexed draw's indices do not outlast it.
+TEST_F(DrawTest, UserPointerDrawsOfGrowingAndShrinkingSizesDrawTheirOwnVertices)
+{
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // n copies of the triangle over the columns x0 to x1 (clip space).
+    const auto triangles = [](float x0, float x1, D3DCOLOR colour, int n) {
+        std::vector<XyzColour> v;
+        for (int i = 0; i < n; ++i)
+            v.insert(v.end(), {{x0, -1, 0.5f, colour}, {x0, 3, 0.5f, colour}, {2 * x1 - x0, -1, 0.5f, colour}});
+        return v;
+    };
+    struct Row {
+        float x0, x1;
+        D3DCOLOR colour;
+        int copies;
+        bool indexed;
+    };
+    const Row rows[] = {
+        {-1, -0.5f, D3DCOLOR_XRGB(255, 0, 0), 1, false},
+        {-0.5f, 0, D3DCOLOR_XRGB(0, 255, 0), 400, false}, // 19,200 bytes: past the first buffer
+        {0, 0.5f, D3DCOLOR_XRGB(0, 0, 255), 1, true},
+        {0.5f, 1, D3DCOLOR_XRGB(255, 255, 0), 1, false},
+    };
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    for (const Row& row : rows) {
+        const std::vector<XyzColour> v = triangles(row.x0, row.x1, row.colour, row.copies);
+        if (row.indexed) {
+            const WORD indices[3] = {0, 1, 2};
+            EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, indices, D3DFMT_INDEX16, v.data(), sizeof(XyzColour)),
+                      D3D_OK);
+            IDirect3DIndexBuffer9* indicesLeft = nullptr;
+            EXPECT_EQ(mDevice->GetIndices(&indicesLeft), D3D_OK);
+            EXPECT_EQ(indicesLeft, nullptr);
+        } else {
+            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(row.copies), v.data(), sizeof(XyzColour)), D3D_OK);
+        }
+        IDirect3DVertexBuffer9* left = nullptr;
+        UINT offset = 1, stride = 1;
+        EXPECT_EQ(mDevice->GetStreamSource(0, &left, &offset, &stride), D3D_OK);
+        EXPECT_EQ(left, nullptr);
+    }
+    EXPECT_EQ(At(4, 40), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(At(20, 40), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(At(36, 40), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(At(52, 40), (Pixel{255, 255, 0, 255}));
+}
+
 TEST_F(DrawTest, VertexLayoutsComeFromTheFVFOrTheDeclaration)
 {
     IDirect3DVertexBuffer9* vb = nullptr;
