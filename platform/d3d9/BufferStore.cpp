@@ -89,8 +89,12 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
                     else if (!mWriteOnly)
                         access |= GL_MAP_READ_BIT;
                     // GL refuses an unsynchronised mapping that reads: a
-                    // buffer the game may read back maps synchronised.
-                    if ((flags & D3DLOCK_NOOVERWRITE) && !(access & GL_MAP_READ_BIT))
+                    // buffer the game may read back maps synchronised. A
+                    // discard that also promises no overwrite stays
+                    // synchronised too: its bytes are invalidated in place,
+                    // and only a synchronised mapping lets the GL rename them
+                    // where earlier draws still read them.
+                    if ((flags & D3DLOCK_NOOVERWRITE) && !discard && !(access & GL_MAP_READ_BIT))
                         access |= GL_MAP_UNSYNCHRONIZED_BIT;
                 }
                 mMapped = static_cast<BYTE*>(glMapBufferRange(mTarget, 0, mLength, access));
