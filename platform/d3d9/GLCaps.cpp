@@ -145,6 +145,7 @@ void QueryGLCaps(QELGLCaps* caps)
     c.vertexArrayBgra = p.At(3.2f) || p.Has("GL_ARB_vertex_array_bgra") || p.Has("GL_EXT_vertex_array_bgra");
     c.pointSprite = p.At(2.0f) || p.Has("GL_ARB_point_sprite");
     c.fogDistance = p.Has("GL_NV_fog_distance");
+    c.flatVaryings = Gate(p.Has("GL_EXT_gpu_shader4"), CFSTR("QELUseFlatUniforms"), true);
     c.sRGBStorage = c.sRGB && c.fbo && p.Has("GL_EXT_texture_sRGB_decode") &&
                     (p.At(3.0f) || p.Has("GL_ARB_framebuffer_sRGB") || p.Has("GL_EXT_framebuffer_sRGB"));
 

@@ -29,6 +29,9 @@ struct QELGLCaps {
     // and drawing encodes only while the render state asks (framebuffer
     // sRGB), so without either every value is the one stored.
     uint8_t sRGBStorage;
+    // Flat varyings in GLSL 1.10 (EXT_gpu_shader4): a pixel shader's
+    // constants reach it from its vertex shader (FlatUniforms.h).
+    uint8_t flatVaryings;
 
     float glVersion;
     uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error

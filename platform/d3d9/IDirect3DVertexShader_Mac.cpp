@@ -1,10 +1,13 @@
 #include "platform/d3d9/IDirect3DVertexShader_Mac.h"
 
+#include "platform/d3d9/FlatUniforms.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/IDirect3DPixelShader_Mac.h"
 #include "platform/shaders/GLSLBinding.h"
 
 #include <OpenGL/gl.h>
+
+#include <string>
 
 const IID IID_IDirect3DVertexShader9 = {0xEFC5557E, 0x6265, 0x4613, {0x8A, 0x94, 0x43, 0x85, 0x78, 0x89, 0xEB, 0x36}};
 
@@ -66,6 +69,70 @@ IDirect3DPixelShader_Mac* IDirect3DVertexShader_Mac::ExchangePairedPixelShader(I
     return previous;
 }
 
+namespace {
+
+std::string ShaderText(unsigned object)
+{
+    GLint length = 0;
+    glGetShaderiv(object, GL_SHADER_SOURCE_LENGTH, &length);
+    if (length <= 1)
+        return std::string();
+    std::string text(static_cast<size_t>(length), '\0');
+    GLsizei written = 0;
+    glGetShaderSource(object, length, &written, text.data());
+    text.resize(static_cast<size_t>(written));
+    return text;
+}
+
+unsigned CompiledObject(GLenum kind, const std::string& text)
+{
+    const unsigned object = glCreateShader(kind);
+    const char* source = text.c_str();
+    glShaderSource(object, 1, &source, nullptr);
+    glCompileShader(object);
+    GLint compiled = 0;
+    glGetShaderiv(object, GL_COMPILE_STATUS, &compiled);
+    if (compiled)
+        return object;
+    glDeleteShader(object);
+    return 0;
+}
+
+// Links the pair with the pixel shader's constants moved into flat varyings
+// (FlatUniforms.h); false, with nothing attached, when they cannot move.
+bool LinkWithFlatUniforms(unsigned program, unsigned vertexObject, unsigned fragmentObject, int maxVaryingFloats)
+{
+    const std::string vertex = ShaderText(vertexObject);
+    int used = 4; // the colours, the fog coordinate and a spare
+    for (size_t at = vertex.find("\nvarying "); at != std::string::npos; at = vertex.find("\nvarying ", at + 1))
+        ++used;
+    std::string vertexText, pixelText;
+    if (!QEL::MoveUniformsToFlatVaryings(vertex, ShaderText(fragmentObject), maxVaryingFloats / 4 - used, &vertexText, &pixelText))
+        return false;
+    const unsigned movedVertex = CompiledObject(GL_VERTEX_SHADER, vertexText);
+    const unsigned movedPixel = movedVertex ? CompiledObject(GL_FRAGMENT_SHADER, pixelText) : 0;
+    if (!movedPixel) {
+        if (movedVertex)
+            glDeleteShader(movedVertex);
+        return false;
+    }
+    glAttachShader(program, movedVertex);
+    glAttachShader(program, movedPixel);
+    // The program keeps them; they go with it.
+    glDeleteShader(movedVertex);
+    glDeleteShader(movedPixel);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked)
+        return true;
+    glDetachShader(program, movedVertex);
+    glDetachShader(program, movedPixel);
+    return false;
+}
+
+} // namespace
+
 bool IDirect3DVertexShader_Mac::LinkProgram(unsigned vertexObject, unsigned fragmentObject)
 {
     IDirect3DDevice_Mac* device = Device();
@@ -82,11 +149,15 @@ bool IDirect3DVertexShader_Mac::LinkProgram(unsigned vertexObject, unsigned frag
     const unsigned program = glCreateProgramObjectARB();
     if (program == 0)
         return false;
-    glAttachObjectARB(program, vertexObject);
-    if (fragmentObject)
-        glAttachObjectARB(program, fragmentObject);
-    if (!LinkChecked(program))
-        return false;
+    const bool flat = fragmentObject && IsTranslated() && mPaired && mPaired->IsTranslated() && device->GLCaps().flatVaryings &&
+                      LinkWithFlatUniforms(program, vertexObject, fragmentObject, device->GLCaps().maxVaryingFloats);
+    if (!flat) {
+        glAttachObjectARB(program, vertexObject);
+        if (fragmentObject)
+            glAttachObjectARB(program, fragmentObject);
+        if (!LinkChecked(program))
+            return false;
+    }
     InstallProgram(program, vertexObject, fragmentObject, &mUniforms);
     if (IsTranslated()) {
         QEL::BindGLSLAttributes(program, mDeclaredInputs, &mAttributes);
