@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -156,7 +157,7 @@ bool MoveUniformsToFlatVaryings(const std::string& vertex, const std::string& pi
                 d.used.insert(element);
         });
     }
-    // The varyings to add, in the order of the declarations, within the budget.
+    // The varyings to add, uniform by uniform in name order, within the budget.
     std::map<std::string, std::set<int>> moved;
     int count = 0;
     for (const auto& [name, d] : declared) {
@@ -165,7 +166,18 @@ bool MoveUniformsToFlatVaryings(const std::string& vertex, const std::string& pi
         moved[name] = d.used;
         count += static_cast<int>(d.used.size());
     }
-    if (moved.empty())
+    // The fixed pipeline's fog state the pixel side blends with is read the
+    // same way: its colour, and its density, start, end and scale as one vector.
+    static const struct {
+        const char* member;
+        const char* varying;
+    } kFog[] = {{"gl_Fog.color", "qelU_gl_FogColor"}, {"gl_Fog.density", "qelU_gl_FogParams.x"}, {"gl_Fog.start", "qelU_gl_FogParams.y"},
+                {"gl_Fog.end", "qelU_gl_FogParams.z"}, {"gl_Fog.scale", "qelU_gl_FogParams.w"}};
+    const bool fogColour = pixel.find("gl_Fog.color") != std::string::npos;
+    const bool fogParams = pixel.find("gl_Fog.density") != std::string::npos || pixel.find("gl_Fog.start") != std::string::npos ||
+                           pixel.find("gl_Fog.end") != std::string::npos || pixel.find("gl_Fog.scale") != std::string::npos;
+    const bool fog = (fogColour || fogParams) && count + int(fogColour) + int(fogParams) <= freeVaryings;
+    if (moved.empty() && !fog)
         return false;
 
     std::string varyings, copies, uniforms;
@@ -177,6 +189,15 @@ bool MoveUniformsToFlatVaryings(const std::string& vertex, const std::string& pi
             varyings += "flat varying vec4 " + varying + ";\n";
             copies += varying + " = " + (d.elements > 0 ? name + "[" + std::to_string(element) + "]" : name) + ";\n";
         }
+    }
+
+    if (fog && fogColour) {
+        varyings += "flat varying vec4 qelU_gl_FogColor;\n";
+        copies += "qelU_gl_FogColor = gl_Fog.color;\n";
+    }
+    if (fog && fogParams) {
+        varyings += "flat varying vec4 qelU_gl_FogParams;\n";
+        copies += "qelU_gl_FogParams = vec4(gl_Fog.density, gl_Fog.start, gl_Fog.end, gl_Fog.scale);\n";
     }
 
     std::string out;
@@ -195,6 +216,19 @@ bool MoveUniformsToFlatVaryings(const std::string& vertex, const std::string& pi
             at = end;
         });
         rewritten += line.substr(at);
+        for (const auto& [member, varying] : kFog) {
+            if (!fog)
+                break;
+            for (size_t found = rewritten.find(member); found != std::string::npos; found = rewritten.find(member, found)) {
+                const size_t end = found + std::strlen(member);
+                if (end < rewritten.size() && IdentifierChar(rewritten[end])) {
+                    found = end;
+                    continue;
+                }
+                rewritten.replace(found, end - found, varying);
+                found += std::strlen(varying);
+            }
+        }
         out += rewritten + "\n";
     }
     const size_t pixelAt = AfterDirectives(out);

@@ -9,7 +9,8 @@
 // side reads whole or at a constant element is declared in the vertex side
 // too and handed on, bit for bit, through a flat varying: the values the
 // pixel side computes with are the same, and the program's uniforms keep
-// their names, so the device sets them as before.
+// their names, so the device sets them as before. The fog state the pixel
+// side blends with (gl_Fog) is handed on the same way.
 #pragma once
 
 #include <string>

@@ -31,7 +31,8 @@ TEST(FlatUniforms, WholeVectorsAndConstantElementsReachThePixelSideThroughFlatVa
 {
     const std::string pixel = PixelText("uniform vec4 gTint_ps;\nuniform vec4 gLight_ps[6];\nuniform vec4 gLight_ps2;\n",
                                     "r0 = gLight_ps[0] * qel_TexCoord0 + gLight_ps[4];\nr0 = r0 * gTint_ps + gLight_ps2.xxxx;\n"
-                                    "gl_FragColor = r0 * gLight_ps[0];\n");
+                                    "gl_FragColor = r0 * gLight_ps[0];\n"
+                                    "gl_FragColor.rgb = mix(gl_Fog.color.rgb, gl_FragColor.rgb, clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0));\n");
     std::string vertex, rewritten;
     ASSERT_TRUE(QEL::MoveUniformsToFlatVaryings(kVertexText, pixel, 8, &vertex, &rewritten));
 
@@ -46,7 +47,17 @@ TEST(FlatUniforms, WholeVectorsAndConstantElementsReachThePixelSideThroughFlatVa
         EXPECT_EQ(Occurrences(rewritten, std::string("flat varying vec4 ") + varying + ";\n"), 1u) << rewritten;
         EXPECT_EQ(Occurrences(vertex, std::string("flat varying vec4 ") + varying + ";\n"), 1u) << vertex;
     }
-    EXPECT_EQ(Occurrences(rewritten, "flat varying"), 4u) << "one varying per element read, not per element declared";
+    EXPECT_EQ(Occurrences(rewritten, "flat varying"), 6u) << "one varying per element read, not per element declared, and two of fog";
+
+    // The fog state comes as its colour and one vector of its numbers; the
+    // fog coordinate stays the interpolated one.
+    EXPECT_NE(rewritten.find("gl_FragColor.rgb = mix(qelU_gl_FogColor.rgb, gl_FragColor.rgb, clamp((qelU_gl_FogParams.z - gl_FogFragCoord) * "
+                             "qelU_gl_FogParams.w, 0.0, 1.0));\n"),
+              std::string::npos)
+        << rewritten;
+    EXPECT_NE(vertex.find("qelU_gl_FogColor = gl_Fog.color;\nqelU_gl_FogParams = vec4(gl_Fog.density, gl_Fog.start, gl_Fog.end, gl_Fog.scale);\n"),
+              std::string::npos)
+        << vertex;
 
     // The vertex side declares the uniforms as the pixel side did and hands
     // them on first thing in main, so nothing later in it can skip the copies.
