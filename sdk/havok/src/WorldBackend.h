@@ -39,6 +39,18 @@ private:
     const hkpWorld* m_world;
 };
 
+// Bullet's world, except that a step's box update passes over the objects
+// whose box is where the broad phase already has it (bodies at rest, fixed
+// geometry): Bullet would take each of them out of the broad phase's tree of
+// resting leaves, put it back in the tree of moving ones and test it against
+// every leaf again, each step, for pairs it already holds.
+class KitDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
+    bool boxIsCurrent(const btCollisionObject* o) const;  // the box Bullet would give o is the one its proxy holds (exact compare)
+};
+
 struct hkpWorldBackend {
     explicit hkpWorldBackend(hkpWorld* owner);
     ~hkpWorldBackend();
@@ -67,7 +79,7 @@ struct hkpWorldBackend {
     KitDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    KitDynamicsWorld world;
     KitOverlapFilter overlapFilter;
     std::vector<hkpRigidBody*> bodies;  // in the order added
     std::vector<hkpPhantom*> phantoms;  // in the order added

@@ -139,6 +139,43 @@ void hkpWorldCinfo::setBroadPhaseWorldSize(hkReal size)
 
 // ---- world backend ------------------------------------------------------------------
 
+bool KitDynamicsWorld::boxIsCurrent(const btCollisionObject* o) const
+{
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy)
+        return false;
+    // The box as Bullet's updateSingleAabb makes it: the shape's box widened
+    // by the contact threshold, for a moving body joined with its box at the
+    // predicted transform.
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    lo -= threshold;
+    hi += threshold;
+    if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY && !o->isStaticOrKinematicObject()) {
+        btVector3 lo2, hi2;
+        o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), lo2, hi2);
+        lo.setMin(lo2 - threshold);
+        hi.setMax(hi2 + threshold);
+    }
+    return lo == proxy->m_aabbMin && hi == proxy->m_aabbMax;
+}
+
+// A phantom's box is placed every step as before: its placement drops pairs
+// whose boxes no longer meet, and only a placement tests it against the
+// others again, so a body's box that comes to meet a phantom's without
+// leaving its own leaf is found then.
+void KitDynamicsWorld::updateAabbs()
+{
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive())
+            continue;
+        if (o->getInternalType() == btCollisionObject::CO_GHOST_OBJECT || !boxIsCurrent(o))
+            updateSingleAabb(o);
+    }
+}
+
 hkpWorldBackend::hkpWorldBackend(hkpWorld* w)
     : owner(w), dispatcher(&config, w), world(&dispatcher, &broadphase, &solver, &config), overlapFilter(w)
 {

@@ -89,6 +89,36 @@ TEST(AabbPhantom, MovingTheBoxUpdatesTheListAtOnce)
     phantom->removeReference();
 }
 
+// The step places again only the boxes that changed: a body at rest whose
+// shape grows in place, with no move, still reaches the phantom beside it.
+TEST(AabbPhantom, ABodyAtRestWhoseSphereGrowsInPlaceIsListedAfterTheNextStep)
+{
+    for (const bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "fixed" : "dynamic, asleep");
+        WorldPtr world = makeTestWorld();
+        auto* sphere = new hkpSphereShape(0.5f);
+        hkpRigidBodyCinfo info;
+        info.m_shape = sphere;
+        info.m_motionType = fixed ? hkpMotion::MOTION_FIXED : hkpMotion::MOTION_DYNAMIC;
+        if (!fixed)
+            hkpInertiaTensorComputer::setShapeVolumeMassProperties(sphere, 1.0f, info);
+        auto* body = new hkpRigidBody(info);
+        world->addEntity(body, HK_ENTITY_ACTIVATION_DO_NOT_ACTIVATE);
+        auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(1, -1, -1), hkVector4(2, 1, 1)});
+        world->addPhantom(phantom);
+        stepWorld(world.get(), 3);
+        EXPECT_FALSE(lists(*phantom, body->getCollidable()));
+        sphere->setRadius(1.5f);
+        stepWorld(world.get(), 1);
+        EXPECT_FALSE(body->isActive());
+        EXPECT_TRUE(lists(*phantom, body->getCollidable()));
+        phantom->removeReference();
+        world->removeEntity(body);
+        body->removeReference();
+        sphere->removeReference();
+    }
+}
+
 TEST(AabbPhantom, ARayOverTheOverlapsIgnoresBodiesOutsideTheBox)
 {
     WorldPtr world = makeTestWorld();
