@@ -1935,14 +1935,16 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
 // The fly camera option: the camera starts flying 2 above the hall's floor
 // with its view one unit ahead, and the player stands still under it. W held
 // (frames 10 to 13) flies the view forward along its facing (-z), D (frames
-// 20 and 21) to its right (+x), and moving the mouse up (frame 30) pitches
-// the view up; the picture changes with the view.
+// 20 to 23) to its right (+x), and moving the mouse up (frame 30) pitches
+// the view up; the picture changes with the view. Each key is held four
+// world frames: at the full 30 frames a second a frame flies the view about
+// 0.086, and the checks want more than two frames' worth.
 TEST_F(DemoFrame, TheFlyCameraOptionFliesTheViewWithTheKeysAndTheMouse)
 {
     const fs::path snapshot = root / "fly.bmp", trace = root / "fly-trace.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "fly-40.bmp", "9,40", "QO_FRAME_SNAPSHOT",
                                    {"NOFADE=1", "QO_FLY_CAMERA=1", "QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=10 key W down; 14 key W up; 20 key D down; 22 key D up; 30 mouse 0 -20"}))
+                                    "QO_INPUT_SCRIPT=10 key W down; 14 key W up; 20 key D down; 24 key D up; 30 mouse 0 -20"}))
         << "the program saved no frame";
     struct Line {
         float px, pz, ex, ey, ez, tx, ty, tz;
