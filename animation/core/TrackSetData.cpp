@@ -1249,8 +1249,24 @@ constexpr FourSampler FourSamplerOf(PlainLayout rl)
     }
 }
 
+// Whether FourSamplerOf<tl>(rl) gives a sampler, as a constant: a
+// function's address cannot be compared with null in every compiler's
+// constant evaluation (GCC refuses it without optimisation).
+constexpr bool HasFourSampler(PlainLayout tl, PlainLayout rl)
+{
+    switch (rl) {
+    case PlainLayout::kNone: return tl != PlainLayout::kNone;
+    case PlainLayout::kFloat4:
+    case PlainLayout::kShort3:
+    case PlainLayout::kFloat3:
+    case PlainLayout::kShort4: return true;
+    default: return false;
+    }
+}
+
 struct FourSamplerTable {
     FourSampler of[1 + kLayoutCount * kLayoutCount];
+    bool has[1 + kLayoutCount * kLayoutCount];
 };
 
 constexpr FourSamplerTable MakeFourSamplerTable()
@@ -1262,6 +1278,8 @@ constexpr FourSamplerTable MakeFourSamplerTable()
         table.of[PlainLayoutsOf(PlainLayout::kFloat4, rl)] = FourSamplerOf<PlainLayout::kFloat4>(rl);
         table.of[PlainLayoutsOf(PlainLayout::kShort3, rl)] = FourSamplerOf<PlainLayout::kShort3>(rl);
         table.of[PlainLayoutsOf(PlainLayout::kFloat3, rl)] = FourSamplerOf<PlainLayout::kFloat3>(rl);
+        for (const PlainLayout tl : {PlainLayout::kNone, PlainLayout::kFloat4, PlainLayout::kShort3, PlainLayout::kFloat3})
+            table.has[PlainLayoutsOf(tl, rl)] = HasFourSampler(tl, rl);
     }
     return table;
 }
@@ -1333,7 +1351,7 @@ constexpr FourSamplerIndexTable MakeFourSamplerIndexTable()
                 table.of[f] =
                     uint8_t(kPackedSamplersAt + 3 * int(TranslationChannel(format)) + int(RotationChannel(format)));
         } else if (code != kFormatRotation16 && code != kFormatRawBoth && code != kFormatRawRotation &&
-                   kFourSamplers.of[kPlainLayouts.of[f]] != nullptr) {
+                   kFourSamplers.has[kPlainLayouts.of[f]]) {
             table.of[f] = kPlainLayouts.of[f];
         }
     }
