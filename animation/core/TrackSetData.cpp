@@ -1230,43 +1230,42 @@ bool SampleFourPacked(TrackKeys const* tracks, const int* k0, const float* weigh
     return true;
 }
 
-// The four-wide sampler of a translation and a rotation layout; null for
-// the ones that go track by track (mixed presence patterns).
+// Whether a translation and a rotation layout have a four-wide sampler:
+// not the ones that go track by track (mixed presence patterns, general
+// layouts) nor a track of neither channel. Asked as a constant of its own,
+// since a function's address cannot be compared with null in every
+// compiler's constant evaluation (GCC refuses it without optimisation).
+constexpr bool HasFourSampler(PlainLayout tl, PlainLayout rl)
+{
+    const bool translation = tl == PlainLayout::kNone || tl == PlainLayout::kFloat4 || tl == PlainLayout::kShort3 ||
+                             tl == PlainLayout::kFloat3;
+    const bool rotation = rl != PlainLayout::kGeneral;
+    return translation && rotation && !(tl == PlainLayout::kNone && rl == PlainLayout::kNone);
+}
+
+// The four-wide sampler of a translation and a rotation layout; null where
+// HasFourSampler says none.
 template <PlainLayout TL>
 constexpr FourSampler FourSamplerOf(PlainLayout rl)
 {
+    if (!HasFourSampler(TL, rl))
+        return nullptr;
     switch (rl) {
     case PlainLayout::kNone:
-        if constexpr (TL == PlainLayout::kNone)
-            return nullptr;
-        else
+        if constexpr (TL != PlainLayout::kNone)
             return SampleFourPlain<TL, PlainLayout::kNone>;
+        break;
     case PlainLayout::kFloat4: return SampleFourPlain<TL, PlainLayout::kFloat4>;
     case PlainLayout::kShort3: return SampleFourPlain<TL, PlainLayout::kShort3>;
     case PlainLayout::kFloat3: return SampleFourPlain<TL, PlainLayout::kFloat3>;
     case PlainLayout::kShort4: return SampleFourPlain<TL, PlainLayout::kShort4>;
-    default: return nullptr;
+    default: break;
     }
-}
-
-// Whether FourSamplerOf<tl>(rl) gives a sampler, as a constant: a
-// function's address cannot be compared with null in every compiler's
-// constant evaluation (GCC refuses it without optimisation).
-constexpr bool HasFourSampler(PlainLayout tl, PlainLayout rl)
-{
-    switch (rl) {
-    case PlainLayout::kNone: return tl != PlainLayout::kNone;
-    case PlainLayout::kFloat4:
-    case PlainLayout::kShort3:
-    case PlainLayout::kFloat3:
-    case PlainLayout::kShort4: return true;
-    default: return false;
-    }
+    return nullptr;
 }
 
 struct FourSamplerTable {
     FourSampler of[1 + kLayoutCount * kLayoutCount];
-    bool has[1 + kLayoutCount * kLayoutCount];
 };
 
 constexpr FourSamplerTable MakeFourSamplerTable()
@@ -1278,8 +1277,6 @@ constexpr FourSamplerTable MakeFourSamplerTable()
         table.of[PlainLayoutsOf(PlainLayout::kFloat4, rl)] = FourSamplerOf<PlainLayout::kFloat4>(rl);
         table.of[PlainLayoutsOf(PlainLayout::kShort3, rl)] = FourSamplerOf<PlainLayout::kShort3>(rl);
         table.of[PlainLayoutsOf(PlainLayout::kFloat3, rl)] = FourSamplerOf<PlainLayout::kFloat3>(rl);
-        for (const PlainLayout tl : {PlainLayout::kNone, PlainLayout::kFloat4, PlainLayout::kShort3, PlainLayout::kFloat3})
-            table.has[PlainLayoutsOf(tl, rl)] = HasFourSampler(tl, rl);
     }
     return table;
 }
@@ -1351,7 +1348,7 @@ constexpr FourSamplerIndexTable MakeFourSamplerIndexTable()
                 table.of[f] =
                     uint8_t(kPackedSamplersAt + 3 * int(TranslationChannel(format)) + int(RotationChannel(format)));
         } else if (code != kFormatRotation16 && code != kFormatRawBoth && code != kFormatRawRotation &&
-                   kFourSamplers.has[kPlainLayouts.of[f]]) {
+                   HasFourSampler(TranslationLayout(format), RotationLayout(format))) {
             table.of[f] = kPlainLayouts.of[f];
         }
     }
