@@ -4,23 +4,33 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
 #include <new>
 
 namespace QEL {
 
 BufferStore::~BufferStore() = default;
 
+namespace {
+
+// The most one call sends: the threaded dispatch copies a call's bytes into
+// its queue only up to its largest command (8 KB in Mesa), and runs a larger
+// call on the caller after finishing the queue.
+constexpr UINT kSendPiece = 4096;
+
+} // namespace
+
 HRESULT BufferStore::Init(IDirect3DDevice_Mac* device, unsigned target, UINT length, DWORD usage, D3DPOOL pool)
 {
     mTarget = target;
     mLength = length;
-    mSystem.reset(new (std::nothrow) BYTE[length == 0 ? 1 : length]);
+    mSystem.reset(new (std::nothrow) BYTE[length == 0 ? 1 : length]()); // zeroed, as a new GL buffer is
     if (!mSystem)
         return E_OUTOFMEMORY;
     if (device && device->GLCaps().vbo && pool != D3DPOOL_SYSTEMMEM) {
-        mWriteOnly = (usage & D3DUSAGE_WRITEONLY) != 0;
+        const bool writeOnly = (usage & D3DUSAGE_WRITEONLY) != 0;
         const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
-        const GLenum hint = mWriteOnly ? (dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) : (dynamic ? GL_DYNAMIC_COPY : GL_STATIC_COPY);
+        const GLenum hint = writeOnly ? (dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) : (dynamic ? GL_DYNAMIC_COPY : GL_STATIC_COPY);
         glGenBuffersARB(1, &mGLName);
         glBindBufferARB(target, mGLName);
         glGetError();
@@ -36,16 +46,10 @@ HRESULT BufferStore::Init(IDirect3DDevice_Mac* device, unsigned target, UINT len
 void BufferStore::Release(IDirect3DDevice_Mac* device)
 {
     if (mGLName != 0 && device) {
-        if (mMapped) {
-            glBindBufferARB(mTarget, mGLName);
-            glUnmapBufferARB(mTarget);
-            mMapped = nullptr;
-        }
         glBindBufferARB(mTarget, 0);
         glDeleteBuffersARB(1, &mGLName);
     }
     mGLName = 0;
-    mMapped = nullptr;
 }
 
 HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, void** data, DWORD flags)
@@ -59,53 +63,10 @@ HRESULT BufferStore::Lock(IDirect3DDevice_Mac* device, UINT offset, UINT size, v
     if (offset > mLength || size > mLength - offset)
         return D3DERR_INVALIDCALL; // a pointer past the buffer would be handed out
     const bool readOnly = (flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)) != 0;
-    BYTE* address = mSystem.get() + offset;
     if (!readOnly)
         ++mWrites;
-    if (mGLName != 0) {
-        const bool systemIsTruth = mTarget == GL_ELEMENT_ARRAY_BUFFER;
-        const bool mayMap = !systemIsTruth && (readOnly || device->GLCaps().flushBufferRange);
-        if (!mLocks.empty()) {
-            if (mayMap && mMapped)
-                address = mMapped + offset;
-        } else {
-            glBindBufferARB(mTarget, mGLName);
-            // A discard through the mapping invalidates the buffer's bytes in
-            // place: the GL renames the storage only where draws still read
-            // it. Orphaning it with new storage made the software GL allocate
-            // and clear the whole buffer (2 MB for the draw batches) on every
-            // discard.
-            const bool discard = (flags & D3DLOCK_DISCARD) != 0 && !readOnly;
-            if (discard && !mayMap)
-                glBufferDataARB(mTarget, mLength, nullptr, GL_DYNAMIC_DRAW); // orphaned: no wait for the GPU
-            if (mayMap) {
-                // Written ranges are flushed one by one at Unlock, so the
-                // mapping flushes nothing of its own.
-                GLbitfield access = GL_MAP_READ_BIT;
-                if (!readOnly) {
-                    access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-                    if (discard)
-                        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-                    else if (!mWriteOnly)
-                        access |= GL_MAP_READ_BIT;
-                    // GL refuses an unsynchronised mapping that reads: a
-                    // buffer the game may read back maps synchronised. A
-                    // discard that also promises no overwrite stays
-                    // synchronised too: its bytes are invalidated in place,
-                    // and only a synchronised mapping lets the GL rename them
-                    // where earlier draws still read them.
-                    if ((flags & D3DLOCK_NOOVERWRITE) && !discard && !(access & GL_MAP_READ_BIT))
-                        access |= GL_MAP_UNSYNCHRONIZED_BIT;
-                }
-                mMapped = static_cast<BYTE*>(glMapBufferRange(mTarget, 0, mLength, access));
-                if (!mMapped)
-                    return D3DERR_INVALIDCALL;
-                address = mMapped + offset;
-            }
-        }
-    }
-    mLocks.push_back(LockInfo{flags, offset, size, readOnly, mMapped != nullptr && address == mMapped + offset});
-    *data = address;
+    mLocks.push_back(LockInfo{flags, offset, size, readOnly});
+    *data = mSystem.get() + offset;
     return D3D_OK;
 }
 
@@ -117,29 +78,22 @@ HRESULT BufferStore::Unlock(IDirect3DDevice_Mac* device)
         return D3DERR_INVALIDCALL;
     const LockInfo lock = mLocks.back();
     mLocks.pop_back();
-    if (mGLName == 0)
+    if (lock.readOnly)
         return D3D_OK;
-    glBindBufferARB(mTarget, mGLName);
-    if (!lock.readOnly) {
-        if (lock.mapped) {
-            if (lock.size != 0)
-                glFlushMappedBufferRange(mTarget, static_cast<GLintptr>(lock.offset), static_cast<GLsizeiptr>(lock.size));
-        } else {
-            ++mWrites;
-            // A discarded GL buffer holds nothing outside the locked range,
-            // while the system copy still holds the rest.
-            if (lock.flags & D3DLOCK_DISCARD)
-                glBufferSubDataARB(mTarget, 0, mLength, mSystem.get());
-            else
-                glBufferSubDataARB(mTarget, lock.offset, lock.size, mSystem.get() + lock.offset);
-            return D3D_OK;
-        }
-    }
-    if (mLocks.empty() && mMapped) {
-        glUnmapBufferARB(mTarget);
-        mMapped = nullptr;
+    ++mWrites; // what was written while the lock was open counts as a new write
+    if (mGLName != 0 && lock.size != 0) {
+        glBindBufferARB(mTarget, mGLName);
+        Send(lock.offset, lock.size);
     }
     return D3D_OK;
+}
+
+void BufferStore::Send(UINT offset, UINT size) const
+{
+    for (UINT sent = 0; sent < size; sent += kSendPiece) {
+        const UINT piece = std::min(kSendPiece, size - sent);
+        glBufferSubDataARB(mTarget, static_cast<GLintptr>(offset + sent), static_cast<GLsizeiptr>(piece), mSystem.get() + offset + sent);
+    }
 }
 
 } // namespace QEL

@@ -1,10 +1,13 @@
 // The storage behind a vertex or index buffer: a system copy of its bytes
-// and, when vertex buffer objects are in use, a GL buffer object. Locks nest;
-// a lock hands out a pointer into the mapped GL buffer (read-only locks, or
-// any lock when mapped ranges can be flushed) or into the system copy, whose
-// locked range reaches GL when it is unlocked. Index buffers never map for
-// writing: their system copy stays the truth, so the draw code can check
-// every index against the vertices a draw names before GL reads them.
+// and, when vertex buffer objects are in use, a GL buffer object that mirrors
+// it. Locks nest; every lock hands out a pointer into the system copy, which
+// stays the truth, and a lock that may write sends its range to the GL buffer
+// when it is unlocked. Nothing maps the GL buffer: with the GL driver's
+// threaded dispatch a mapping (like any call that answers) makes the dispatch
+// thread finish its queue, while the sent bytes go along in the queue. GL
+// orders them after the draws before them, so a discard or a lock without
+// overwrite needs nothing of its own. The draw code can so check every index
+// against the vertices a draw names, and read vertices back, from the copy.
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -36,7 +39,7 @@ public:
     // The system copy when there is no GL buffer, else null: the draw code
     // then uses offsets into the bound GL buffer.
     const BYTE* ClientMemory() const { return mGLName ? nullptr : mSystem.get(); }
-    const BYTE* SystemCopy() const { return mSystem.get(); } // current for index buffers
+    const BYTE* SystemCopy() const { return mSystem.get(); }
     unsigned WriteCount() const { return mWrites; } // grows with every lock that may write
     int LockCount() const { return static_cast<int>(mLocks.size()); }
 
@@ -45,16 +48,15 @@ private:
         DWORD flags;
         UINT offset, size;
         bool readOnly;
-        bool mapped; // the pointer went into the GL mapping
     };
+
+    void Send(UINT offset, UINT size) const; // the system copy's bytes to the GL buffer
 
     unsigned mTarget = 0;
     UINT mLength = 0;
     std::unique_ptr<BYTE[]> mSystem;
     unsigned mGLName = 0;
-    bool mWriteOnly = true; // the usage promises the game never reads what it locks
     unsigned mWrites = 0;
-    BYTE* mMapped = nullptr;
     std::vector<LockInfo> mLocks; // last opened last
 };
 

@@ -614,18 +614,29 @@ TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
             glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_MAPPED, &isMapped);
             return isMapped != 0;
         };
+        // What the GL buffer holds from byte `from` up to `to`, each byte its own offset.
+        const auto sent = [name](int from, int to) {
+            BYTE held[64] = {};
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            glGetBufferSubData(GL_ARRAY_BUFFER, from, to - from, held);
+            for (int i = from; i < to; ++i)
+                if (held[i - from] != static_cast<BYTE>(i))
+                    return false;
+            return true;
+        };
         if (name != 0) {
-            EXPECT_TRUE(mapped()) << "writes go straight into the mapped GL buffer";
+            EXPECT_FALSE(mapped()) << "a lock writes into the system copy: a mapping would make the GL's dispatch thread finish its queue";
         }
         for (int i = 0; i < 64; ++i)
             static_cast<BYTE*>(whole)[i] = static_cast<BYTE>(i);
         EXPECT_EQ(vb->Unlock(), D3D_OK);
         if (name != 0) {
-            EXPECT_TRUE(mapped()) << "only the last unlock unmaps";
+            EXPECT_TRUE(sent(16, 32)) << "the inner lock's range reaches the GL buffer at its unlock";
         }
         EXPECT_EQ(vb->Unlock(), D3D_OK);
         if (name != 0) {
             EXPECT_FALSE(mapped());
+            EXPECT_TRUE(sent(0, 64)) << "the whole lock's range reaches the GL buffer at the last unlock";
         }
         void* read = nullptr;
         ASSERT_EQ(vb->Lock(32, 4, &read, D3DLOCK_READONLY), D3D_OK);
