@@ -378,7 +378,35 @@ namespace {
 
 // The size a user-pointer buffer grows to: what the draw needs, at least
 // twice the old size, so that a run of growing draws makes few buffers.
-UINT GrownSize(UINT needed, UINT old) { return std::max({needed, old > 0x7FFFFFFFu ? old : 2 * old, UINT{4096}}); }
+UINT GrownSize(UINT needed, UINT old) { return std::max({needed, old > 0x7FFFFFFFu ? old : 2 * old, UINT{65536}}); }
+
+// Where a copy of `count` elements of `size` bytes goes in a buffer of
+// `length` bytes whose last copy ended at byte `end`: at the first whole
+// element after it no lower than element `lowest`, or at `lowest` in a new
+// round (discarding) when the rest of the buffer is too short. *bytes is
+// where the copy ends, to grow the buffer to when it is past `length`.
+UINT RingPlace(UINT size, UINT lowest, UINT count, UINT length, UINT end, DWORD* flags, uint64_t* bytes)
+{
+    uint64_t at = std::max<uint64_t>((uint64_t{end} + size - 1) / size, lowest);
+    *flags = D3DLOCK_NOOVERWRITE;
+    if ((at + count) * size > length) {
+        at = lowest;
+        *flags = D3DLOCK_DISCARD;
+    }
+    *bytes = (at + count) * size;
+    return static_cast<UINT>(at);
+}
+
+// Copies `size` bytes to `offset` of a buffer through a lock.
+template <typename Buffer>
+HRESULT CopyInto(Buffer* buffer, UINT offset, UINT size, const void* from, DWORD flags)
+{
+    void* data = nullptr;
+    if (const HRESULT result = buffer->Lock(offset, size, &data, flags); FAILED(result))
+        return result;
+    std::memcpy(data, from, size);
+    return buffer->Unlock();
+}
 
 } // namespace
 
@@ -393,34 +421,53 @@ void IDirect3DDevice_Mac::ReleaseOwnResource(IUnknown* resource)
     resource->Release();
 }
 
-HRESULT IDirect3DDevice_Mac::UserVertexBuffer(UINT size, IDirect3DVertexBuffer9** buffer)
+HRESULT IDirect3DDevice_Mac::UserVertices(const void* vertices, UINT stride, UINT first, UINT count, UINT* at)
 {
     const UINT old = mUserVertices ? static_cast<IDirect3DVertexBuffer_Mac*>(mUserVertices)->Store().Length() : 0;
-    if (size > old) {
+    DWORD flags = 0;
+    uint64_t end = 0;
+    const UINT place = RingPlace(stride, first, count, old, mUserVertexEnd, &flags, &end);
+    if (end > 0xFFFFFFFFu)
+        return D3DERR_INVALIDCALL;
+    if (end > old) {
         ReleaseOwnResource(mUserVertices);
         mUserVertices = nullptr;
-        if (const HRESULT result = CreateVertexBuffer(GrownSize(size, old), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_SYSTEMMEM,
-                                                      &mUserVertices, nullptr);
+        if (const HRESULT result = CreateVertexBuffer(GrownSize(static_cast<UINT>(end), old), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                                      D3DPOOL_DEFAULT, &mUserVertices, nullptr);
             FAILED(result))
             return result;
         Release(); // the device's own buffer keeps no reference to it
     }
-    *buffer = mUserVertices;
+    const size_t skip = size_t{first} * stride;
+    if (const HRESULT result = CopyInto(mUserVertices, place * stride, count * stride, static_cast<const BYTE*>(vertices) + skip, flags);
+        FAILED(result))
+        return result;
+    mUserVertexEnd = static_cast<UINT>(end);
+    *at = place;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice_Mac::UserIndexBuffer(UINT size, IDirect3DIndexBuffer9** buffer)
+HRESULT IDirect3DDevice_Mac::UserIndices(const void* indices, UINT count, UINT* at)
 {
     const UINT old = mUserIndices ? static_cast<IDirect3DIndexBuffer_Mac*>(mUserIndices)->Store().Length() : 0;
-    if (size > old) {
+    DWORD flags = 0;
+    uint64_t end = 0;
+    const UINT place = RingPlace(2, 0, count, old, mUserIndexEnd, &flags, &end);
+    if (end > 0xFFFFFFFFu)
+        return D3DERR_INVALIDCALL;
+    if (end > old) {
         ReleaseOwnResource(mUserIndices);
         mUserIndices = nullptr;
-        if (const HRESULT result = CreateIndexBuffer(GrownSize(size, old), 0, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &mUserIndices, nullptr);
+        if (const HRESULT result = CreateIndexBuffer(GrownSize(static_cast<UINT>(end), old), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                     D3DFMT_INDEX16, D3DPOOL_DEFAULT, &mUserIndices, nullptr);
             FAILED(result))
             return result;
         Release(); // as for the vertices
     }
-    *buffer = mUserIndices;
+    if (const HRESULT result = CopyInto(mUserIndices, 2 * place, 2 * count, indices, flags); FAILED(result))
+        return result;
+    mUserIndexEnd = static_cast<UINT>(end);
+    *at = place;
     return D3D_OK;
 }
 
@@ -432,22 +479,12 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primiti
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0)
         return D3D_OK;
-    const UINT size = count * stride;
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    HRESULT result = UserVertexBuffer(size, &buffer);
-    if (SUCCEEDED(result)) {
-        void* data = nullptr;
-        // The GL reads the vertices of a system-memory buffer at the draw, so the next draw may write over them.
-        result = buffer->Lock(0, size, &data, D3DLOCK_NOOVERWRITE);
-        if (SUCCEEDED(result)) {
-            std::memcpy(data, vertices, size);
-            result = buffer->Unlock();
-        }
-        if (SUCCEEDED(result))
-            result = SetStreamSource(0, buffer, 0, stride);
-        if (SUCCEEDED(result))
-            result = DrawPrimitive(type, 0, primitiveCount);
-    }
+    UINT start = 0;
+    HRESULT result = UserVertices(vertices, stride, 0, count, &start);
+    if (SUCCEEDED(result))
+        result = SetStreamSource(0, mUserVertices, 0, stride);
+    if (SUCCEEDED(result))
+        result = DrawPrimitive(type, start, primitiveCount);
     // Direct3D leaves stream 0 unset after a user-pointer draw.
     SetStreamSource(0, nullptr, 0, 0);
     return result;
@@ -460,28 +497,20 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT 
     UINT count = 0;
     if (indexFormat != D3DFMT_INDEX16 || !PrimitiveOf(type, primitiveCount, &mode, &count) || !indexData || !vertices || stride == 0)
         return D3DERR_INVALIDCALL;
-    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
-    IDirect3DIndexBuffer9* indexBuffer = nullptr;
-    HRESULT result = UserVertexBuffer(stride * (minVertex + numVertices), &vertexBuffer);
-    void* data = nullptr;
+    if (numVertices == 0)
+        return D3DERR_INVALIDCALL; // as DrawIndexedPrimitive answers it
+    if (primitiveCount == 0)
+        return D3D_OK;
+    // The vertices land at or above minVertex, so the base vertex the
+    // indices are read against is never below the buffer's start.
+    UINT vertexAt = 0, indexAt = 0;
+    HRESULT result = UserVertices(vertices, stride, minVertex, numVertices, &vertexAt);
     if (SUCCEEDED(result))
-        result = vertexBuffer->Lock(minVertex * stride, numVertices * stride, &data, D3DLOCK_NOOVERWRITE);
+        result = UserIndices(indexData, count, &indexAt);
     if (SUCCEEDED(result)) {
-        std::memcpy(data, static_cast<const BYTE*>(vertices) + size_t{minVertex} * stride, size_t{numVertices} * stride);
-        result = vertexBuffer->Unlock();
-    }
-    if (SUCCEEDED(result))
-        result = UserIndexBuffer(2 * count, &indexBuffer);
-    if (SUCCEEDED(result))
-        result = indexBuffer->Lock(0, 2 * count, &data, D3DLOCK_NOOVERWRITE);
-    if (SUCCEEDED(result)) {
-        std::memcpy(data, indexData, size_t{2} * count);
-        result = indexBuffer->Unlock();
-    }
-    if (SUCCEEDED(result)) {
-        SetIndices(indexBuffer);
-        SetStreamSource(0, vertexBuffer, 0, stride);
-        result = DrawIndexedPrimitive(type, 0, minVertex, numVertices, 0, primitiveCount);
+        SetIndices(mUserIndices);
+        SetStreamSource(0, mUserVertices, 0, stride);
+        result = DrawIndexedPrimitive(type, static_cast<INT>(vertexAt - minVertex), minVertex, numVertices, indexAt, primitiveCount);
     }
     // Direct3D leaves the indices and stream 0 unset after a user-pointer draw.
     SetIndices(nullptr);

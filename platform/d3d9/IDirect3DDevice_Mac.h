@@ -390,12 +390,18 @@ private:
     UINT InstanceCount() const; // of an indexed draw: 1 unless the streams are set up for instancing
     UINT InstanceDivisor(UINT stream) const; // instances that share one element of an instance-data stream
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;
-    // The system-memory buffers the user-pointer draws copy their vertices
-    // and indices into, kept from draw to draw and grown as a draw needs.
+    // The dynamic buffers the user-pointer draws copy their vertices and
+    // indices into, one draw after another (a new round from the start when
+    // the end is reached), kept from draw to draw and grown as a draw needs.
+    // They are GL buffers: the GL driver's threaded dispatch runs a draw from
+    // vertices in client memory on the caller after finishing its queue.
     IDirect3DVertexBuffer9* mUserVertices = nullptr;
     IDirect3DIndexBuffer9* mUserIndices = nullptr;
-    HRESULT UserVertexBuffer(UINT size, IDirect3DVertexBuffer9** buffer); // one of at least size bytes
-    HRESULT UserIndexBuffer(UINT size, IDirect3DIndexBuffer9** buffer);   // 16-bit indices
+    UINT mUserVertexEnd = 0, mUserIndexEnd = 0; // where the last draw's copy ended
+    // Copies vertices first to first + count - 1 of an array of vertex 0 at
+    // `vertices` into the vertex buffer, at a vertex no lower than first: *at.
+    HRESULT UserVertices(const void* vertices, UINT stride, UINT first, UINT count, UINT* at);
+    HRESULT UserIndices(const void* indices, UINT count, UINT* at); // 16-bit indices; *at is the first index
     void ReleaseOwnResource(IUnknown* resource);                         // one the device holds without a reference to itself
     DWORD mFVF = 0;
     IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr;

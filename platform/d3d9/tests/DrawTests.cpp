@@ -750,6 +750,59 @@ TEST_F(DrawTest, UserPointerDrawsOfGrowingAndShrinkingSizesDrawTheirOwnVertices)
     EXPECT_EQ(At(52, 40), (Pixel{255, 255, 0, 255}));
 }
 
+// The user-pointer draws' copies follow one another through the device's
+// buffer and start again at its beginning when the rest is too short (or
+// in a larger buffer): the draws before a new round keep their vertices, and
+// an indexed draw whose vertices start past minVertex reads them there.
+TEST_F(DrawTest, UserPointerDrawsPastTheirBuffersEndKeepTheirVertices)
+{
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    // n copies of the triangle over column `column` of five (clip space),
+    // after `before` vertices the draw does not use.
+    const auto triangles = [](int column, D3DCOLOR colour, int n, int before) {
+        const float x0 = -1 + 0.4f * float(column), x1 = x0 + 0.4f;
+        std::vector<XyzColour> v(size_t(before), XyzColour{0, 0, 0.5f, D3DCOLOR_XRGB(255, 255, 255)});
+        for (int i = 0; i < n; ++i)
+            v.insert(v.end(), {{x0, -1, 0.5f, colour}, {x0, 3, 0.5f, colour}, {2 * x1 - x0, -1, 0.5f, colour}});
+        return v;
+    };
+    struct Row {
+        D3DCOLOR colour;
+        int copies;
+        int minVertex; // -1: not indexed
+    };
+    // 16-byte vertices: the second draw passes the first buffer (64 KB) and
+    // grows it; the fourth passes the grown one's end and starts again.
+    const Row rows[] = {
+        {D3DCOLOR_XRGB(255, 0, 0), 1, -1},
+        {D3DCOLOR_XRGB(0, 255, 0), 1500, -1},
+        {D3DCOLOR_XRGB(0, 0, 255), 1, 2},
+        {D3DCOLOR_XRGB(255, 255, 0), 1300, -1},
+        {D3DCOLOR_XRGB(255, 0, 255), 1, 7},
+    };
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+    int column = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(column);
+        const std::vector<XyzColour> v = triangles(column++, row.colour, row.copies, std::max(row.minVertex, 0));
+        if (row.minVertex >= 0) {
+            const WORD indices[3] = {WORD(row.minVertex + 2), WORD(row.minVertex), WORD(row.minVertex + 1)};
+            EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, UINT(row.minVertex), 3, 1, indices, D3DFMT_INDEX16, v.data(),
+                                                      sizeof(XyzColour)),
+                      D3D_OK);
+        } else {
+            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(row.copies), v.data(), sizeof(XyzColour)), D3D_OK);
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        const D3DCOLOR c = rows[i].colour;
+        EXPECT_EQ(At(6 + 13 * i, 40), (Pixel{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 255})) << "column " << i;
+    }
+}
+
 TEST_F(DrawTest, VertexLayoutsComeFromTheFVFOrTheDeclaration)
 {
     IDirect3DVertexBuffer9* vb = nullptr;
