@@ -3,7 +3,17 @@
 // step, the rest asleep; each iteration is one step of 1/30 s with the
 // engine's 4 MiB scratch on the kit's own (inline) worker hooks. allocs is
 // the kit's allocations per step through its memory hooks.
+//
+// And the rubble of a broken pillar on the floor, as the training room has
+// it after its pillar breaks: one object of 48 loose cubes 0.3 across (240
+// tets, 48 islands) lying on a fixed floor box of five tets 12 x 1 x 10,
+// nudged every step so that they stay awake, with the engine's worker pool
+// behind the kit's worker hooks. CPU is the calling thread's; contacts is
+// the contacts reported per step.
 #include "sdk/dmm/tests/KitMeshes.h"
+
+#include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "platform/win32/ShellSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,5 +106,92 @@ void BM_DmmStepFiftyObjectsTenAwake(benchmark::State& state)
     kit->SetMalloc(nullptr);
 }
 BENCHMARK(BM_DmmStepFiftyObjectsTenAwake)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+
+constexpr int kRubbleColumns = 8;
+constexpr int kRubbleRows = 6;
+constexpr float kRubbleSize = 0.3f;
+
+dmmtest::Mesh Rubble()
+{
+    dmmtest::Mesh mesh;
+    for (int r = 0; r < kRubbleRows; ++r)
+        for (int c = 0; c < kRubbleColumns; ++c) {
+            const int32_t first = int32_t(mesh.NodeCount());
+            int32_t corner[8];
+            for (int k = 0; k < 8; ++k) {
+                mesh.positions.insert(mesh.positions.end(),
+                                      {-1.6f + 0.4f * float(c) + kRubbleSize * float(k & 1),
+                                       kRubbleSize * float((k >> 1) & 1),
+                                       -1.2f + 0.4f * float(r) + kRubbleSize * float((k >> 2) & 1)});
+                corner[k] = first + k;
+            }
+            dmmtest::AppendCubeTets(mesh, corner, (r + c) % 2 == 1);
+        }
+    return mesh;
+}
+
+dmmtest::Mesh FloorBox()
+{
+    dmmtest::Mesh mesh = dmmtest::Cube();
+    for (size_t i = 0; i < mesh.positions.size(); i += 3) {
+        mesh.positions[i] = mesh.positions[i] * 12.0f - 6.0f;
+        mesh.positions[i + 1] -= 1.0f;
+        mesh.positions[i + 2] = mesh.positions[i + 2] * 10.0f - 5.0f;
+    }
+    return mesh;
+}
+
+uint32_t PoolCall(Pixelux::JobFunction job, void* user, uintptr_t data)
+{
+    return JOVMultiprocCall(job, user, data, 0x444D4D53u);
+}
+
+void BM_DmmStepRubbleOnFloor(benchmark::State& state)
+{
+    QEL::SetCoreInitialised(true);  // the pool's threads start only once the shell's core is up
+    JOVMultiprocInit(nullptr, nullptr);
+    JOVMultiprocSetEnabled(true);
+    Pixelux::DMM* kit = dmmtest::Kit();
+    kit->SetMultiProcCall(PoolCall);
+    kit->SetMultiProcNewGroup(JOVMultiprocNewGroup);
+    kit->SetMultiProcWaitUntilGroupFinished(JOVMultiprocWaitUntilGroupFinished);
+    Pixelux::Scene* scene = kit->CreateScene();
+    scene->SetGravity(Pixelux::Vector{0.0f, -9.8f, 0.0f, 0.0f});
+    scene->ReserveCapacity(1000, 2000, 20, 50);
+    Pixelux::Material* stone = scene->CreateMaterial();
+    stone->Set(Pixelux::kDensity, 2000.0f);
+    stone->Set(Pixelux::kYoungsModulus, 200000.0f);
+    stone->Set(Pixelux::kPoissonsRatio, 0.25f);
+    scene->SetDefaultMaterial(stone);
+    Pixelux::Object* floor = dmmtest::Build(scene, FloorBox());
+    floor->SetCollideBits(0x1f);
+    floor->SetNodeStates(floor->BeginNodes(), floor->EndNodes(), Pixelux::kNodeAnchored);
+    Pixelux::Object* rubble = dmmtest::Build(scene, Rubble());
+    rubble->SetGroupBits(2);
+    rubble->SetCollideBits(0x20);
+    std::vector<Pixelux::Vector> buffer(0x400000 / sizeof(Pixelux::Vector));
+    int stepsRun = 0;
+    int contacts = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float side = (stepsRun / 15) % 2 ? -0.5f : 0.5f;
+        for (uint32_t n = 0; n < rubble->GetNumNodes(); n += 8 * 7)  // a corner of every seventh cube
+            rubble->AddVurorToNodes(rubble->BeginNodes() + n, rubble->BeginNodes() + n + 1,
+                                    Pixelux::Vector{side, 0.0f, side, 0.0f});
+        state.ResumeTiming();
+        scene->Step(kStep, buffer.data(), buffer.size() * sizeof(Pixelux::Vector));
+        int reported = 0;
+        scene->GetFullReport(&reported);
+        contacts += reported;
+        ++stepsRun;
+    }
+    state.counters["contacts"] = benchmark::Counter(double(contacts) / double(stepsRun ? stepsRun : 1));
+    state.counters["islands"] = benchmark::Counter(double(rubble->GetNumIslands()));
+    kit->DestroyScene(scene);
+    kit->SetMultiProcCall(nullptr);
+    kit->SetMultiProcNewGroup(nullptr);
+    kit->SetMultiProcWaitUntilGroupFinished(nullptr);
+}
+BENCHMARK(BM_DmmStepRubbleOnFloor)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
 
 }  // namespace

@@ -638,8 +638,34 @@ struct Stepper {
         }
     };
 
+    // Whether a face plane of t has every corner of o more than the contact
+    // margin beyond it. GJK's distance never falls below the true distance,
+    // so it would find such a pair apart too: the pair goes without it, for
+    // the same contacts. The slack covers the rounding of the plane's gap.
+    static bool FaceHoldsApart(const Tet& t, const Tet& o)
+    {
+        constexpr float kApartSlack = 1e-4f;
+        for (int f = 0; f < 4; ++f) {
+            const Vector& a = t.m_nodes[(f + 1) & 3]->m_pos;
+            const Vector n = Cross(Sub(t.m_nodes[(f + 2) & 3]->m_pos, a), Sub(t.m_nodes[(f + 3) & 3]->m_pos, a));
+            const float side = Dot(n, Sub(t.m_nodes[f]->m_pos, a));
+            if (!(side != 0.0f))
+                continue;  // a flat tet
+            const float gap = (kContactMargin + kApartSlack) * Length(n);
+            const float outward = side > 0.0f ? -1.0f : 1.0f;
+            int beyond = 0;
+            for (int k = 0; k < 4; ++k)
+                beyond += outward * Dot(n, Sub(o.m_nodes[k]->m_pos, a)) > gap ? 1 : 0;
+            if (beyond == 4)
+                return true;
+        }
+        return false;
+    }
+
     static void TetPair(Scene& scene, Tet& ta, Tet& tb, float dt)
     {
+        if (FaceHoldsApart(ta, tb) || FaceHoldsApart(tb, ta))
+            return;
         btVector3 pa[4], pb[4];
         for (int k = 0; k < 4; ++k) {
             const Vector& p = ta.m_nodes[k]->m_pos;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -410,6 +411,37 @@ TEST(KitContacts, ForbiddenOrDeactivatedPairsMeetNothing)
         Vector lo, hi;
         c.a->GetBoundingBox(&lo, &hi);
         EXPECT_GT(hi.x, 1.5f) << "a passed into b's space";
+    }
+}
+
+// Two held cubes a gap apart, face to face, edge to edge and corner to
+// corner: their tets meet while the gap is inside the contact margin (0.02)
+// and not beyond it, also where no face plane of either separates them.
+TEST(KitContacts, HeldCubesMeetWithinTheContactMarginAndNoFurther)
+{
+    const float r2 = 1.0f / std::sqrt(2.0f), r3 = 1.0f / std::sqrt(3.0f);
+    struct Case {
+        const char* name;
+        float x, y, z;  // b's offset beyond a per unit of gap
+    } const cases[] = {{"face", 1.0f, 0.0f, 0.0f}, {"edge", r2, r2, 0.0f}, {"corner", r3, r3, r3}};
+    for (const Case& k : cases) {
+        for (const float gap : {0.0f, 0.015f, 0.025f, 0.2f}) {
+            SCOPED_TRACE(std::string(k.name) + " gap " + std::to_string(gap));
+            World w;
+            Material* m = w.Make("held", FLT_MAX);
+            Object* a = w.Add(Cube(), m);
+            const float y = k.y > 0.0f ? 1.0f : 0.0f, z = k.z > 0.0f ? 1.0f : 0.0f;  // b beyond a's edge or corner
+            Object* b = w.Add(Shifted(Cube(), 1.0f + k.x * gap, y + k.y * gap, z + k.z * gap), m);
+            for (Object* o : {a, b})
+                o->SetNodeStates(o->BeginNodes(), o->EndNodes(), Pixelux::kNodeAnchored);
+            w.Step();
+            int records = -1;
+            w.scene->GetFullReport(&records);
+            if (gap < 0.02f)
+                EXPECT_GT(records, 0);
+            else
+                EXPECT_EQ(0, records);
+        }
     }
 }
 
