@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -346,6 +347,13 @@ bool IsMouseAssociated() { return gMouseAssociated; }
 
 void SetWindowGLAttributes()
 {
+    // The software GL runs its state handling and vertex work on the thread
+    // that calls it unless its threaded dispatch is on: then the calls are
+    // queued and a driver thread of its own runs them, and the game's thread
+    // waits only where a call returns something. The driver reads the
+    // setting when it first loads, which is the first GL window; a setting
+    // the user gives in the environment stands.
+    setenv("mesa_glthread", "true", 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -373,6 +381,9 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
     *outWindow = nullptr;
     if (!EnsureVideo())
         return memFullErr;
+    // The GL driver reads its settings as it loads, so the surface and the
+    // driver's settings are given first.
+    MacStandIn::SetWindowGLAttributes();
     // The GL library stays loaded from the first window on: unloading the
     // driver with the last window only to load it again with the next one
     // (a dialog, then the game's window) costs time, and leaves the
@@ -386,7 +397,6 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
     const int width = std::max(1, contentBounds->right - contentBounds->left);
     const int height = std::max(1, contentBounds->bottom - contentBounds->top);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
-    MacStandIn::SetWindowGLAttributes();
     if (windowClass == kPlainWindowClass || windowClass == kSheetWindowClass)
         flags |= SDL_WINDOW_BORDERLESS;
     if (attributes & kWindowResizableAttribute)

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +188,61 @@ TEST(CGLContexts, ParametersEnginesAndComments)
     CGLDestroyContext(context);
     EXPECT_EQ(CGLGetCurrentContext(), nullptr);
     before.ExpectUnchanged();
+}
+
+namespace {
+
+// The driver's threads named for its threaded dispatch ("<program>:gl0").
+int DispatchThreadCount()
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        const std::size_t at = name.rfind(":gl");
+        count += at != std::string::npos && at + 3 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 3]));
+    }
+    return count;
+}
+
+// In a process of its own (the driver reads its settings once): makes a
+// context, draws with it and exits with the number of dispatch threads.
+[[noreturn]] void ExitWithDispatchThreads(const char* setting)
+{
+    if (setting)
+        setenv("mesa_glthread", setting, 1);
+    else
+        unsetenv("mesa_glthread");
+    // A window first, as the game's dialogs come before its device.
+    const Rect bounds{0, 0, 64, 64};
+    WindowRef window = nullptr;
+    if (CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window) != noErr)
+        std::_Exit(101);
+    const CGLPixelFormatAttribute attributes[] = {kCGLPFADoubleBuffer, static_cast<CGLPixelFormatAttribute>(0)};
+    CGLPixelFormatObj pix = nullptr;
+    GLint_CGL count = 0;
+    CGLContextObj context = nullptr;
+    if (CGLChoosePixelFormat(attributes, &pix, &count) != kCGLNoError || CGLCreateContext(pix, nullptr, &context) != kCGLNoError ||
+        CGLSetCurrentContext(context) != kCGLNoError)
+        std::_Exit(100);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    const int threads = DispatchThreadCount();
+    CGLSetCurrentContext(nullptr);
+    CGLDestroyContext(context);
+    CGLDestroyPixelFormat(pix);
+    DisposeWindow(window);
+    std::_Exit(threads);
+}
+
+} // namespace
+
+TEST(CGLContexts, TheDriverRunsCallsOnAThreadOfItsOwnUnlessTheUserSaysNot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithDispatchThreads(nullptr), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(ExitWithDispatchThreads("false"), testing::ExitedWithCode(0), "");
 }
 
 TEST(DisplayGamma, TablesAreKeptPerDisplayAndRestored)

@@ -151,7 +151,9 @@ WindowRef WindowFromSDLWindowID(UInt32 id);
 Boolean IsWindowUpdatePending(WindowRef window);
 // The GL surface every window takes (compatibility profile, 8-bit RGBA,
 // 24-bit depth, 8-bit stencil, double-buffered), set before each SDL window
-// is made so that any context can draw into any window.
+// is made so that any context can draw into any window. It also turns on the
+// GL driver's threaded dispatch (mesa_glthread) unless the environment says
+// otherwise.
 void SetWindowGLAttributes();
 // Called with each window just before it is disposed of (the controls and
 // drawing of nib windows go with it).
