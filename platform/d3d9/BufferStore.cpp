@@ -88,11 +88,13 @@ HRESULT BufferStore::Unlock(IDirect3DDevice_Mac* device)
     return D3D_OK;
 }
 
-void BufferStore::Send(UINT offset, UINT size) const
+void BufferStore::Send(UINT offset, UINT size) const { SendBufferBytes(mTarget, offset, size, mSystem.get() + offset); }
+
+void SendBufferBytes(unsigned target, UINT offset, UINT size, const BYTE* bytes)
 {
     for (UINT sent = 0; sent < size; sent += kSendPiece) {
         const UINT piece = std::min(kSendPiece, size - sent);
-        glBufferSubDataARB(mTarget, static_cast<GLintptr>(offset + sent), static_cast<GLsizeiptr>(piece), mSystem.get() + offset + sent);
+        glBufferSubDataARB(target, static_cast<GLintptr>(offset + sent), static_cast<GLsizeiptr>(piece), bytes + sent);
     }
 }
 

@@ -60,4 +60,9 @@ private:
     std::vector<LockInfo> mLocks; // last opened last
 };
 
+// Sends `size` bytes from `bytes` to `offset` of the GL buffer bound at
+// `target` with glBufferSubData, in pieces the GL's threaded dispatch queues
+// rather than running on the caller.
+void SendBufferBytes(unsigned target, UINT offset, UINT size, const BYTE* bytes);
+
 } // namespace QEL

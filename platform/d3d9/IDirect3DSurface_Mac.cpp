@@ -1,5 +1,6 @@
 #include "platform/d3d9/IDirect3DSurface_Mac.h"
 
+#include "platform/d3d9/BufferStore.h"
 #include "platform/d3d9/IDirect3DBaseTexture_Mac.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/PixelCodecs.h"
@@ -99,15 +100,12 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     // buffer; levels converted on upload need their pixels at hand.
     const bool pixelBuffer = device && device->GLCaps().pbo && Pool() != D3DPOOL_SYSTEMMEM && !QEL::IsDXTFormat(Format()) && !converts;
     if (pixelBuffer && mImageSize >= 128) {
-        mPixelBufferAccess = (Usage() & D3DUSAGE_WRITEONLY) ? GL_WRITE_ONLY : GL_READ_WRITE;
         const bool dynamic = (Usage() & D3DUSAGE_DYNAMIC) != 0;
         const GLenum hint = (Usage() & D3DUSAGE_WRITEONLY) ? (dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) : (dynamic ? GL_DYNAMIC_COPY : GL_STATIC_COPY);
         glGenBuffersARB(1, &mPixelBuffer);
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
         glBufferDataARB(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(mImageSize), nullptr, hint);
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
-        if (device->GLCaps().flushBufferRange)
-            return D3D_OK; // the pixel buffer is the level's only copy
     } else if (container && level == 0 && HasUploadTarget()) {
         glTextureStorageHintAPPLE(faceTarget, GL_STORAGE_SHARED_APPLE);
     }
@@ -130,13 +128,8 @@ IDirect3DSurface_Mac::~IDirect3DSurface_Mac()
     if (!device)
         return; // dropped by the device: its GL objects went with the context
     device->ForgetSurface(this);
-    if (mPixelBuffer) {
-        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
-        if (mMapped)
-            glUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER);
-        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (mPixelBuffer)
         glDeleteBuffersARB(1, &mPixelBuffer);
-    }
     DeleteRenderbuffers();
 }
 
@@ -445,7 +438,7 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
         return D3DERR_NOTAVAILABLE;
     if (!lockedRect || (Usage() & D3DUSAGE_DEPTHSTENCIL))
         return D3DERR_INVALIDCALL;
-    if (!mSystemCopy && !mPixelBuffer)
+    if (!mSystemCopy)
         return D3DERR_NOTAVAILABLE; // a render target of a format without a byte size
     if ((Usage() & D3DUSAGE_RENDERTARGET) && !mBusy) {
         // A render target is read back into its system copy first; the
@@ -469,13 +462,7 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
         length = static_cast<UINT>(r.bottom - 1) * mRowPitch + static_cast<UINT>(r.right) * bpp - offset;
     }
     const bool readOnly = (flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)) != 0;
-    BYTE* base = mSystemCopy.get();
-    if (mPixelBuffer) {
-        if (!mMapped && !MapPixelBuffer(flags, readOnly))
-            return D3DERR_INVALIDCALL;
-        base = mMapped;
-    }
-    BYTE* address = base + offset;
+    BYTE* address = mSystemCopy.get() + offset;
     mLocks.push_back(LockInfo{flags, offset, length, address, readOnly});
     lockedRect->Pitch = static_cast<INT>(mRowPitch);
     lockedRect->pBits = dxt ? address + static_cast<UINT>(r.left / 4) * BlockBytes(Format()) + static_cast<UINT>(r.top / 4) * mRowPitch : address;
@@ -492,19 +479,14 @@ HRESULT IDirect3DSurface_Mac::UnlockRect()
     mLocks.pop_back();
     if (mBusy)
         return D3D_OK;
-    if (mPixelBuffer && mMapped) {
-        // Only the locked range goes to the driver; the last unlock ends the mapping.
-        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
-        if (!lock.readOnly && mMappedForWriting)
-            glFlushMappedBufferRange(GL_PIXEL_UNPACK_BUFFER, lock.offset, lock.length);
-        if (mLocks.empty()) {
-            glUnmapBufferARB(GL_PIXEL_UNPACK_BUFFER);
-            mMapped = nullptr;
-        }
-        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
-    }
     if (lock.readOnly)
         return D3D_OK;
+    if (mPixelBuffer) {
+        // Only the locked range goes to the pixel buffer, along the GL's queue.
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+        QEL::SendBufferBytes(GL_PIXEL_UNPACK_BUFFER, lock.offset, lock.length, mSystemCopy.get() + lock.offset);
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
     if (mContainer && HasUploadTarget() && mLocks.empty())
         return Upload();
     return D3D_OK;
@@ -521,7 +503,7 @@ bool IDirect3DSurface_Mac::HasUploadTarget() const
 HRESULT IDirect3DSurface_Mac::Upload()
 {
     IDirect3DDevice_Mac* device = Device();
-    if (!device || !mContainer || !HasUploadTarget() || (!mSystemCopy && !mPixelBuffer))
+    if (!device || !mContainer || !HasUploadTarget() || !mSystemCopy)
         return D3DERR_NOTAVAILABLE;
     QEL::GLStateCache& cache = device->StateCache();
     cache.BindTextureCached(mContainer->GLTarget(), mContainer->GLName(), false);
@@ -529,7 +511,7 @@ HRESULT IDirect3DSurface_Mac::Upload()
     bool compressed = false;
     UINT pitch = mRowPitch;
     std::unique_ptr<BYTE[]> converted;
-    const BYTE* data = mSystemCopy.get(); // with a pixel buffer bound: offset 0 in it
+    const BYTE* data = mPixelBuffer ? nullptr : mSystemCopy.get(); // with a pixel buffer bound: offset 0 in it
     if (mPixelBuffer)
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
     else if (device->GLCaps().clientStorage)
@@ -551,28 +533,6 @@ HRESULT IDirect3DSurface_Mac::Upload()
         mContainer->BaseGenerateMipSubLevels();
     cache.RebindTextureEverywhere(mContainer->GLTarget(), mContainer->GLName());
     return D3D_OK;
-}
-
-bool IDirect3DSurface_Mac::MapPixelBuffer(DWORD flags, bool readOnly)
-{
-    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
-    const bool discard = !readOnly && (flags & D3DLOCK_DISCARD);
-    if (discard) // new storage instead of waiting for the uploads that use the old
-        glBufferDataARB(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(mImageSize), nullptr, GL_DYNAMIC_DRAW);
-    // Writes are flushed by range at each unlock; without NOOVERWRITE the
-    // mapping waits for the driver's earlier use of the buffer.
-    GLbitfield access = GL_MAP_READ_BIT;
-    if (!readOnly) {
-        access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
-        if (!discard && mPixelBufferAccess == GL_READ_WRITE)
-            access |= GL_MAP_READ_BIT;
-        if (flags & D3DLOCK_NOOVERWRITE)
-            access |= GL_MAP_UNSYNCHRONIZED_BIT;
-    }
-    mMapped = static_cast<BYTE*>(glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(mImageSize), access));
-    mMappedForWriting = !readOnly;
-    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
-    return mMapped != nullptr;
 }
 
 unsigned IDirect3DSurface_Mac::StoredInternalFormat(unsigned tableFormat) const

@@ -82,7 +82,7 @@ public:
     void SetFaceTarget(unsigned target) { mFaceTarget = target; }
     UINT Level() const { return mLevel; }
     UINT RowPitch() const { return mRowPitch; }
-    const BYTE* SystemCopy() const { return mSystemCopy.get(); } // null for a level kept in a pixel buffer
+    const BYTE* SystemCopy() const { return mSystemCopy.get(); } // what locks hand out; null for a surface without byte sizes
     bool HasPixelBuffer() const { return mPixelBuffer != 0; }
     const std::vector<LockInfo>& OpenLocks() const { return mLocks; }
 
@@ -104,7 +104,6 @@ private:
     void DefineContainerLevel(unsigned internal, unsigned format, unsigned type, unsigned storageHint); // level 0, no data
     void AttachToFramebuffer(unsigned attachment, bool attach); // the container's level or the renderbuffer
     HRESULT ReadBackRenderTarget();
-    bool MapPixelBuffer(DWORD flags, bool readOnly); // for the first of nested locks
     void CopyDrawnImageIntoContainer();
 
     std::unique_ptr<BYTE[]> mSystemCopy;
@@ -121,10 +120,12 @@ private:
     bool mCleared = true;
     GLPath mPath = kPathNone;
     unsigned mRenderbuffer = 0, mStencilRenderbuffer = 0;
-    unsigned mPixelBuffer = 0;       // pixel-unpack buffer holding the level instead of a system copy
-    unsigned mPixelBufferAccess = 0; // GL_WRITE_ONLY or GL_READ_WRITE
-    BYTE* mMapped = nullptr;         // while a lock is open
-    bool mMappedForWriting = false;
+    // The pixel-unpack buffer a level's uploads go through: each unlock sends
+    // its range of the system copy into it along the GL's queue, and the
+    // level goes up from it. Mapping it instead, or uploading from client
+    // memory, makes the GL driver's threaded dispatch finish its queue and
+    // run the call on the caller.
+    unsigned mPixelBuffer = 0;
     unsigned mFaceTarget = 0;
     std::vector<LockInfo> mLocks; // last opened last
 };

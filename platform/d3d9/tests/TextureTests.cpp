@@ -143,8 +143,9 @@ TEST_F(TextureTest, UnlockingUploadsTheLevelAndReadOnlyLocksDoNot)
     texture->Release();
 }
 
-// Levels GL takes as they are live in pixel buffers: locks map the buffer,
-// unlocks flush what was locked and the last one uploads the level.
+// Levels GL takes as they are go up through pixel buffers: locks hand out
+// the system copy, each unlock sends its range into the buffer (which is
+// never mapped) and the last one uploads the level from it.
 TEST_F(TextureTest, PixelBufferLevelsUploadWhatNestedLocksWrote)
 {
     IDirect3DTexture9* texture = MakeTexture(64, 64, 2, D3DFMT_A8R8G8B8);
@@ -154,7 +155,7 @@ TEST_F(TextureTest, PixelBufferLevelsUploadWhatNestedLocksWrote)
         GTEST_SKIP() << "no pixel buffers on this renderer";
     }
     ASSERT_TRUE(level->HasPixelBuffer());
-    EXPECT_EQ(level->SystemCopy(), nullptr);
+    ASSERT_NE(level->SystemCopy(), nullptr);
     D3DLOCKED_RECT whole{}, part{};
     ASSERT_EQ(texture->LockRect(0, &whole, nullptr, D3DLOCK_DISCARD), D3D_OK);
     for (int y = 0; y < 64; ++y)
@@ -166,6 +167,7 @@ TEST_F(TextureTest, PixelBufferLevelsUploadWhatNestedLocksWrote)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(part.pBits) + y * part.Pitch)[x] = 0xFFFF0000;
+    EXPECT_EQ(static_cast<const void*>(whole.pBits), static_cast<const void*>(level->SystemCopy()));
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
     GLint unpack = -1;
