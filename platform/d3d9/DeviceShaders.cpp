@@ -389,7 +389,8 @@ void IDirect3DDevice_Mac::BindPrograms()
         // The target, and with it the flip, may have changed since the program was linked.
         float flip[4];
         TargetWindowFlip(flip);
-        QEL::SetGLSLWindowFlip(mCurrentGLSLProgram, flip);
+        if (const GLint location = OwnUniformsOf(mCurrentGLSLProgram).windowFlip; location >= 0)
+            glUniform4fARB(location, flip[0], flip[1], flip[2], flip[3]);
     }
     ApplyColourOutputs(translatedPixel ? mPixelShader->CurrentInstance().colourOutputs : 0xFu);
     // Colours below vs 3.0 and of the fixed pipeline arrive clamped; vs 3.0 outputs are plain values.
@@ -422,6 +423,17 @@ void IDirect3DDevice_Mac::ForgetGLSLProgram(unsigned program)
 {
     if (program != 0 && program == mCurrentGLSLProgram)
         UseGLSLProgram(0);
+    mOwnUniformLocations.erase(program); // a program made later may take its name
+}
+
+const IDirect3DDevice_Mac::OwnUniformLocations& IDirect3DDevice_Mac::OwnUniformsOf(unsigned program)
+{
+    const auto [entry, made] = mOwnUniformLocations.try_emplace(program);
+    if (made) {
+        entry->second.pixelOffset = glGetUniformLocationARB(program, QEL::kPixelOffsetUniform);
+        entry->second.windowFlip = glGetUniformLocationARB(program, QEL::kWindowFlipUniform);
+    }
+    return entry->second;
 }
 
 void IDirect3DDevice_Mac::SelectGLSLProgram()

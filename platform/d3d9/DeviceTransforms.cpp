@@ -186,7 +186,7 @@ void IDirect3DDevice_Mac::SendPixelOffset(unsigned glslProgram)
 {
     if (glslProgram == mPixelOffsetProgram && mPixelOffsetSent[0] == mPixelOffset[0] && mPixelOffsetSent[1] == mPixelOffset[1])
         return;
-    const GLint location = glGetUniformLocationARB(glslProgram, QEL::kPixelOffsetUniform);
+    const GLint location = OwnUniformsOf(glslProgram).pixelOffset;
     if (location >= 0)
         glUniform4fARB(location, mPixelOffset[0], mPixelOffset[1], 0, 0);
     mPixelOffsetProgram = glslProgram;

@@ -19,6 +19,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class IDirect3D_Mac;
@@ -433,6 +434,14 @@ private:
     float mPixelOffset[2] = {0, 0};
     float mLoadedPixelOffset[2] = {0, 0}; // the offset GL_PROJECTION holds now
     unsigned mPixelOffsetProgram = 0; // the GLSL program that has the offset last sent
+    // Where a GLSL program has the layer's own uniforms (-1: none), looked up
+    // once per program until it is deleted: a lookup answers, so the GL's
+    // threaded dispatch would finish its queue for it at every draw.
+    struct OwnUniformLocations {
+        int pixelOffset = -1, windowFlip = -1;
+    };
+    std::unordered_map<unsigned, OwnUniformLocations> mOwnUniformLocations;
+    const OwnUniformLocations& OwnUniformsOf(unsigned program);
     float mPixelOffsetSent[2] = {0, 0};
     D3DLIGHT9 mLights[kLights]{};
     int mLightToSlot[kLights];

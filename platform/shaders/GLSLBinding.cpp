@@ -157,7 +157,7 @@ void BindGLSLUniformBuffers(uint32_t program, uint32_t vertexBuffer, uint32_t pi
 
 void SetGLSLWindowFlip(uint32_t program, const float flip[4])
 {
-    const GLint location = glGetUniformLocationARB(program, "qelWindowFlip");
+    const GLint location = glGetUniformLocationARB(program, QEL::kWindowFlipUniform);
     if (location >= 0)
         glUniform4fARB(location, flip[0], flip[1], flip[2], flip[3]);
 }

@@ -74,6 +74,9 @@ namespace QEL {
 // parameter, a GLSL program's uniform.
 constexpr unsigned kPixelOffsetEnvParameter = 0;
 constexpr const char* kPixelOffsetUniform = "qelPixelOffset";
+// Where a translated pixel program finds the flip from GL's window
+// coordinates to Direct3D's (a GLSL program's uniform).
+constexpr const char* kWindowFlipUniform = "qelWindowFlip";
 
 constexpr uint64_t SamplerTypeMask(int sampler) { return uint64_t(7) << (3 * sampler); }
 constexpr QELSamplerTypeKey AllSamplerTypesMask() { return (uint64_t(1) << 48) - 1; }
