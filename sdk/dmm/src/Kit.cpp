@@ -1,10 +1,14 @@
 // The kit object, its hooks and its scenes, over the C library's aligned
-// allocation when no hooks are installed.
+// allocation when no hooks are installed, and the processor count of the
+// thread's affinity mask for how far parallel work is split.
 #include "DMMKit.h"
 
 #include "DMMScene.h"
 #include "KitHooks.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -81,6 +85,33 @@ void RunJobs(uint32_t count, JobFunction job, void* user)
     for (uint32_t i = 0; i < count; ++i)
         hooks.call(job, user, i);
     hooks.waitUntilGroupFinished(group);
+}
+
+void RunShares(uint32_t shares, JobFunction job, void* user)
+{
+    if (shares <= 1) {
+        if (shares == 1)
+            job(user, 0);
+        return;
+    }
+    KitHookTable& hooks = Hooks();
+    const uint32_t group = hooks.newGroup();
+    for (uint32_t s = 1; s < shares; ++s)
+        hooks.call(job, user, s);
+    job(user, 0);
+    hooks.waitUntilGroupFinished(group);
+}
+
+uint32_t ShareCount(uint64_t work, uint64_t workPerShare)
+{
+    static const uint32_t processors = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int n = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+        return uint32_t(n < 1 ? 1 : n);
+    }();
+    const uint64_t wanted = workPerShare ? (work + workPerShare - 1) / workPerShare : 1;
+    return uint32_t(std::clamp<uint64_t>(wanted, 1, std::min(processors, kMaxShares)));
 }
 
 }  // namespace kit

@@ -17,6 +17,19 @@ void Release(void* block);                                         // null is ig
 // group and returns once the group's wait hook has returned.
 void RunJobs(uint32_t count, JobFunction job, void* user);
 
+// Runs job(user, s) for s in [0, shares): shares 1 and on through the worker
+// hooks as one group, share 0 on the calling thread meanwhile, and returns
+// once the group's wait hook has returned. One share runs on the calling
+// thread alone, without the hooks: each call of them wakes a worker.
+void RunShares(uint32_t shares, JobFunction job, void* user);
+
+inline constexpr uint32_t kMaxShares = 8;
+
+// How many shares work of this size is worth: one for each workPerShare
+// units or part of them, and no more than kMaxShares or the processors the
+// calling thread may run on.
+uint32_t ShareCount(uint64_t work, uint64_t workPerShare);
+
 // Grows a kit array of trivially copyable entries to hold at least need
 // entries (by doubling, at least 8); false when the block is refused.
 template <typename T>

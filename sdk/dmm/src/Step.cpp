@@ -4,23 +4,27 @@
 //    sleep when pushed; its nodes take gravity, their vuror forces, repulsor
 //    impulses and dragger blends, and move by semi-implicit Euler. Anchored
 //    and frozen nodes stay; nodes driven by MoveToward go to their target.
-// 2. Per island, in worker jobs of up to four islands solved side by side: position constraints on the six edge
-//    lengths and the volume of every tet against the shape it has yielded
-//    to, with compliance from Young's modulus and Poisson's ratio, for as
-//    many iterations as the materials' iteration limits give.
+// 2. Per island, four islands solved side by side: position constraints on
+//    the six edge lengths and the volume of every tet against the shape it
+//    has yielded to, with compliance from Young's modulus and Poisson's
+//    ratio, for as many iterations as the materials' iteration limits give.
 // 3. On the calling thread, in scene order: tet links as springs between
 //    the two centroids, then contacts between objects (tet boxes in each
 //    object's box tree, tet against tet by GJK), whose penetration is
 //    projected away and which fill the summaries and the full report.
-// 4. Per island, in worker jobs: velocities from the positions, damping, a
-//    node that came out not finite put back where it began, and plastic
-//    flow of each tet's yielded shape.
+// 4. Per island: velocities from the positions, damping, a node that came
+//    out not finite put back where it began, and plastic flow of each tet's
+//    yielded shape.
 // 5. On the calling thread: fracture where a node's strain (or a Fracture
 //    request) reaches its material's toughness, sleep after a second still,
 //    and the gathered pushes cleared.
 //
-// Jobs touch only their own island's nodes and tets and their own slice of
-// the scratch, so the result does not depend on how many workers run them.
+// Steps 2 and 4 run in a few shares of consecutive islands of about equal
+// work, as many as the work is worth and the processors allow: the calling
+// thread runs the first share and worker jobs the others (none when the
+// work is small). Shares touch only their own islands' nodes and tets and
+// their own slice of the scratch, so the result does not depend on how
+// the islands are shared out or how many workers run them.
 #include "DMMKit.h"
 #include "DMMScene.h"
 #include "KitHooks.h"
@@ -101,12 +105,20 @@ struct IslandJob {
     uint32_t nanMended;
 };
 
+// The island jobs of a step and how they are cut into shares: share s runs
+// the islands [shareFirst[s], shareFirst[s + 1]).
 struct StepJobs {
     IslandJob* jobs;
     uint32_t count;
+    uint32_t shareFirst[kMaxShares + 1];
 };
 
-constexpr uint32_t kSolveLanes = 4;  // islands a worker job integrates and solves
+constexpr uint32_t kSolveLanes = 4;  // islands solved side by side
+// Work below which a share is not worth waking a worker for (a futex call
+// on the calling thread, and a worker that may not be running yet), in tet
+// passes of the solver and in tets and nodes of the finish.
+constexpr uint64_t kSolveWorkPerShare = 1024;
+constexpr uint64_t kFinishWorkPerShare = 4096;
 
 struct Stepper {
     static bool Steps(const Object& o)
@@ -538,17 +550,55 @@ struct Stepper {
         }
     }
 
-    static void IntegrateAndSolveJob(void* user, uintptr_t i)
+    // Cuts the jobs into shares of about equal work, each starting at a
+    // multiple of unit islands; returns how many there are.
+    static uint32_t CutShares(StepJobs& all, uint32_t unit, uint64_t workPerShare, uint64_t (*work)(const IslandJob&))
     {
-        StepJobs& all = *static_cast<StepJobs*>(user);
-        const uint32_t first = uint32_t(i) * kSolveLanes;
-        const uint32_t count = std::min(kSolveLanes, all.count - first);
-        for (uint32_t l = 0; l < count; ++l)
-            Integrate(all.jobs[first + l]);
-        SolveBatch(all.jobs + first, count);
+        const uint32_t runs = (all.count + unit - 1) / unit;
+        uint64_t total = 0;
+        for (uint32_t i = 0; i < all.count; ++i)
+            total += work(all.jobs[i]);
+        const uint32_t shares = std::min(ShareCount(total, workPerShare), runs);
+        uint32_t cut = 1;
+        uint64_t done = 0;
+        all.shareFirst[0] = 0;
+        for (uint32_t r = 0; r + 1 < runs && cut < shares; ++r) {
+            for (uint32_t i = r * unit; i < (r + 1) * unit; ++i)
+                done += work(all.jobs[i]);
+            if (done * shares >= total * cut)
+                all.shareFirst[cut++] = (r + 1) * unit;
+        }
+        all.shareFirst[cut] = all.count;
+        return cut;
     }
 
-    static void FinishJob(void* user, uintptr_t i) { Finish(static_cast<StepJobs*>(user)->jobs[i]); }
+    static uint64_t SolveWork(const IslandJob& job)
+    {
+        return uint64_t(job.island->m_tetCount) * uint64_t(job.iterations) + job.island->m_nodeCount;
+    }
+
+    static uint64_t FinishWork(const IslandJob& job) { return uint64_t(job.island->m_tetCount) + job.island->m_nodeCount; }
+
+    // A share's islands, in batches of kSolveLanes from the share's start
+    // (a multiple of it): the batches of the whole step's islands.
+    static void IntegrateAndSolveShare(void* user, uintptr_t share)
+    {
+        StepJobs& all = *static_cast<StepJobs*>(user);
+        const uint32_t end = all.shareFirst[share + 1];
+        for (uint32_t first = all.shareFirst[share]; first < end; first += kSolveLanes) {
+            const uint32_t count = std::min(kSolveLanes, end - first);
+            for (uint32_t l = 0; l < count; ++l)
+                Integrate(all.jobs[first + l]);
+            SolveBatch(all.jobs + first, count);
+        }
+    }
+
+    static void FinishShare(void* user, uintptr_t share)
+    {
+        StepJobs& all = *static_cast<StepJobs*>(user);
+        for (uint32_t i = all.shareFirst[share]; i < all.shareFirst[share + 1]; ++i)
+            Finish(all.jobs[i]);
+    }
 
     // --- Tet links ---------------------------------------------------------
 
@@ -1061,7 +1111,7 @@ struct Stepper {
         const bool listed = buffer && jobBytes <= bytes;
         bool short_ = !listed && islandCount > 0;
         size_t used = listed ? jobBytes : 0;
-        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr, islandCount};
+        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr, islandCount, {}};
         uint32_t job = 0;
         for (uint32_t i = 0; i < scene.m_objectCount; ++i) {
             Object& o = *scene.m_objects[i];
@@ -1096,7 +1146,7 @@ struct Stepper {
             }
         }
         if (listed && islandCount)
-            RunJobs((islandCount + kSolveLanes - 1) / kSolveLanes, IntegrateAndSolveJob, &jobs);
+            RunShares(CutShares(jobs, kSolveLanes, kSolveWorkPerShare, SolveWork), IntegrateAndSolveShare, &jobs);
         if (short_)
             ++scene.m_shortSteps;
 
@@ -1104,7 +1154,7 @@ struct Stepper {
         Contacts(scene, dt);
 
         if (listed && islandCount) {
-            RunJobs(islandCount, FinishJob, &jobs);
+            RunShares(CutShares(jobs, 1, kFinishWorkPerShare, FinishWork), FinishShare, &jobs);
             for (uint32_t i = 0; i < islandCount; ++i)
                 jobs.jobs[i].object->m_nanMended += jobs.jobs[i].nanMended;
         } else {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <condition_variable>
@@ -722,6 +725,83 @@ TEST(KitWorkers, StepGivesTheSamePositionsWhateverRunsItsJobs)
         EXPECT_EQ(0, std::memcmp(inline_.data(), run.data(), run.size() * sizeof(float)));
     }
     EXPECT_EQ(inline_, ColumnAndCube()) << "a second run on the kit's own hooks";
+}
+
+// Calls of the worker hooks, passed on to the pool.
+std::atomic<int> g_poolCalls{0};
+uint32_t CountedPoolCall(Pixelux::JobFunction job, void* user, uintptr_t data)
+{
+    ++g_poolCalls;
+    return PoolCall(job, user, data);
+}
+
+// Forty anchored columns (800 tets, 40 islands) swaying under a push at the
+// top for 30 steps, in one scene or each in a scene of its own.
+std::vector<float> FortyColumns(bool eachAlone)
+{
+    std::vector<float> p;
+    const auto sway = [&p](int first, int count) {
+        World w;
+        Material* wood = w.Make("wood", FLT_MAX);
+        std::vector<Object*> columns;
+        for (int i = first; i < first + count; ++i) {
+            columns.push_back(w.Add(Shifted(Column(), 3.0f * float(i % 8), 0.0f, 3.0f * float(i / 8)), wood));
+            AnchorBelow(columns.back(), 0.0f);
+        }
+        for (int s = 0; s < 30; ++s) {
+            for (Object* o : columns)
+                o->AddVurorToNodes(o->EndNodes() - 4, o->EndNodes(), Vector{s < 15 ? 40.0f : -40.0f, 0.0f, 0.0f, 0.0f});
+            w.Step();
+        }
+        for (const Object* o : columns) {
+            const std::vector<float> q = PositionsOf(o);
+            p.insert(p.end(), q.begin(), q.end());
+        }
+    };
+    if (eachAlone)
+        for (int i = 0; i < 40; ++i)
+            sway(i, 1);
+    else
+        sway(0, 40);
+    return p;
+}
+
+int ProcessorsToRunOn()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// A step's solve is cut into a few shares of islands, one per processor at
+// most, of which the calling thread runs one itself; a step of little work
+// wakes no worker at all. Either way every island moves as it does alone.
+TEST(KitWorkers, LargeStepsAreSharedAmongTheProcessorsAndSmallOnesStayOnTheCaller)
+{
+    const std::vector<float> alone = FortyColumns(true);
+    const std::vector<float> smallInline = ColumnAndCube();
+    Pool pool(4);
+    g_pool = &pool;
+    InstallWorkers(CountedPoolCall, PoolGroup, PoolWait);
+    g_poolCalls = 0;
+    const std::vector<float> shared = FortyColumns(false);
+    const int callsPerStep = g_poolCalls.load() / 30;
+    g_poolCalls = 0;
+    const std::vector<float> small = ColumnAndCube();
+    const int smallCalls = g_poolCalls.load();
+    InstallWorkers(nullptr, nullptr, nullptr);
+    g_pool = nullptr;
+
+    const int processors = ProcessorsToRunOn();
+    EXPECT_LE(callsPerStep, std::min(processors, 8) - 1);
+    if (processors > 1) {
+        EXPECT_GE(callsPerStep, 1) << "800 tets of 15 passes are worth a worker";
+    }
+    EXPECT_EQ(0, smallCalls) << "the column, the cube and the pair are solved on the calling thread";
+    ASSERT_EQ(alone.size(), shared.size());
+    EXPECT_EQ(0, std::memcmp(alone.data(), shared.data(), shared.size() * sizeof(float)));
+    EXPECT_EQ(alone, FortyColumns(false)) << "on the kit's own hooks";
+    EXPECT_EQ(smallInline, small);
 }
 
 TEST(KitStep, SmallBufferStepsWithFewerIterationsAndSaysSo)
