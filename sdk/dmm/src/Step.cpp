@@ -21,7 +21,7 @@
 //
 // Steps 2 and 4 run in a few shares of consecutive islands of about equal
 // work, as many as the work is worth and the processors allow: the calling
-// thread runs the first share and worker jobs the others (none when the
+// thread runs the lightest share and worker jobs the others (none when the
 // work is small). Shares touch only their own islands' nodes and tets and
 // their own slice of the scratch, so the result does not depend on how
 // the islands are shared out or how many workers run them.
@@ -106,11 +106,12 @@ struct IslandJob {
 };
 
 // The island jobs of a step and how they are cut into shares: share s runs
-// the islands [shareFirst[s], shareFirst[s + 1]).
+// the islands [shareFirst[s], shareEnd[s]).
 struct StepJobs {
     IslandJob* jobs;
     uint32_t count;
-    uint32_t shareFirst[kMaxShares + 1];
+    uint32_t shareFirst[kMaxShares];
+    uint32_t shareEnd[kMaxShares];
 };
 
 constexpr uint32_t kSolveLanes = 4;  // islands solved side by side
@@ -550,41 +551,67 @@ struct Stepper {
         }
     }
 
-    // Cuts the jobs into shares of about equal work, each starting at a
-    // multiple of unit islands; returns how many there are.
-    static uint32_t CutShares(StepJobs& all, uint32_t unit, uint64_t workPerShare, uint64_t (*work)(const IslandJob&))
+    // Cuts the jobs into shares of about equal work, in runs of unit islands,
+    // and puts the lightest share first, for the calling thread: it waits for
+    // the others once it is done. Returns how many shares there are.
+    static uint32_t CutShares(StepJobs& all, uint32_t unit, uint64_t workPerShare,
+                              uint64_t (*work)(const IslandJob* jobs, uint32_t count))
     {
         const uint32_t runs = (all.count + unit - 1) / unit;
+        const auto runWork = [&](uint32_t r) { return work(all.jobs + r * unit, std::min(unit, all.count - r * unit)); };
         uint64_t total = 0;
-        for (uint32_t i = 0; i < all.count; ++i)
-            total += work(all.jobs[i]);
+        for (uint32_t r = 0; r < runs; ++r)
+            total += runWork(r);
         const uint32_t shares = std::min(ShareCount(total, workPerShare), runs);
-        uint32_t cut = 1;
+        uint64_t weight[kMaxShares] = {};
+        uint32_t cut = 0;
         uint64_t done = 0;
         all.shareFirst[0] = 0;
-        for (uint32_t r = 0; r + 1 < runs && cut < shares; ++r) {
-            for (uint32_t i = r * unit; i < (r + 1) * unit; ++i)
-                done += work(all.jobs[i]);
-            if (done * shares >= total * cut)
-                all.shareFirst[cut++] = (r + 1) * unit;
+        for (uint32_t r = 0; r < runs; ++r) {
+            const uint64_t w = runWork(r);
+            done += w;
+            weight[cut] += w;
+            if (r + 1 < runs && cut + 1 < shares && done * shares >= total * (cut + 1)) {
+                all.shareEnd[cut] = (r + 1) * unit;
+                all.shareFirst[++cut] = (r + 1) * unit;
+            }
         }
-        all.shareFirst[cut] = all.count;
+        all.shareEnd[cut++] = all.count;
+        uint32_t lightest = 0;
+        for (uint32_t s = 1; s < cut; ++s)
+            lightest = weight[s] < weight[lightest] ? s : lightest;
+        std::swap(all.shareFirst[0], all.shareFirst[lightest]);
+        std::swap(all.shareEnd[0], all.shareEnd[lightest]);
         return cut;
     }
 
-    static uint64_t SolveWork(const IslandJob& job)
+    // Islands solved side by side take as many passes over as many tets as
+    // the largest of them needs.
+    static uint64_t SolveWork(const IslandJob* jobs, uint32_t count)
     {
-        return uint64_t(job.island->m_tetCount) * uint64_t(job.iterations) + job.island->m_nodeCount;
+        uint64_t passes = 0, longest = 0, nodes = 0;
+        for (uint32_t l = 0; l < count; ++l) {
+            passes = std::max<uint64_t>(passes, uint64_t(jobs[l].iterations));
+            longest = std::max<uint64_t>(longest, jobs[l].island->m_tetCount);
+            nodes += jobs[l].island->m_nodeCount;
+        }
+        return passes * longest + nodes;
     }
 
-    static uint64_t FinishWork(const IslandJob& job) { return uint64_t(job.island->m_tetCount) + job.island->m_nodeCount; }
+    static uint64_t FinishWork(const IslandJob* jobs, uint32_t count)
+    {
+        uint64_t work = 0;
+        for (uint32_t l = 0; l < count; ++l)
+            work += uint64_t(jobs[l].island->m_tetCount) + jobs[l].island->m_nodeCount;
+        return work;
+    }
 
     // A share's islands, in batches of kSolveLanes from the share's start
     // (a multiple of it): the batches of the whole step's islands.
     static void IntegrateAndSolveShare(void* user, uintptr_t share)
     {
         StepJobs& all = *static_cast<StepJobs*>(user);
-        const uint32_t end = all.shareFirst[share + 1];
+        const uint32_t end = all.shareEnd[share];
         for (uint32_t first = all.shareFirst[share]; first < end; first += kSolveLanes) {
             const uint32_t count = std::min(kSolveLanes, end - first);
             for (uint32_t l = 0; l < count; ++l)
@@ -596,7 +623,7 @@ struct Stepper {
     static void FinishShare(void* user, uintptr_t share)
     {
         StepJobs& all = *static_cast<StepJobs*>(user);
-        for (uint32_t i = all.shareFirst[share]; i < all.shareFirst[share + 1]; ++i)
+        for (uint32_t i = all.shareFirst[share]; i < all.shareEnd[share]; ++i)
             Finish(all.jobs[i]);
     }
 
@@ -1111,7 +1138,7 @@ struct Stepper {
         const bool listed = buffer && jobBytes <= bytes;
         bool short_ = !listed && islandCount > 0;
         size_t used = listed ? jobBytes : 0;
-        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr, islandCount, {}};
+        StepJobs jobs{listed ? reinterpret_cast<IslandJob*>(scratch) : nullptr, islandCount, {}, {}};
         uint32_t job = 0;
         for (uint32_t i = 0; i < scene.m_objectCount; ++i) {
             Object& o = *scene.m_objects[i];
