@@ -4,12 +4,13 @@
 // engine's 4 MiB scratch on the kit's own (inline) worker hooks. allocs is
 // the kit's allocations per step through its memory hooks.
 //
-// And the rubble of a broken pillar on the floor, as the training room has
-// it after its pillar breaks: one object of 48 loose cubes 0.3 across (240
-// tets, 48 islands) lying on a fixed floor box of five tets 12 x 1 x 10,
-// nudged every step so that they stay awake, with the engine's worker pool
-// behind the kit's worker hooks. CPU is the calling thread's; contacts is
-// the contacts reported per step.
+// And the training room's pillar on the floor, with the engine's worker
+// pool behind the kit's worker hooks: argument 0 is the rubble of the
+// broken pillar, one object of 48 loose cubes 0.3 across (240 tets, 48
+// islands), argument 1 the pillar standing whole on its anchored base
+// (0.6 x 1.8 x 0.6 in cubes of 0.3, 120 tets, one island), on a fixed floor
+// box of five tets 12 x 1 x 10, nudged every step so that it stays awake.
+// CPU is the calling thread's; contacts is the contacts reported per step.
 #include "sdk/dmm/tests/KitMeshes.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -130,6 +131,25 @@ dmmtest::Mesh Rubble()
     return mesh;
 }
 
+// The pillar before it breaks: 0.6 x 1.8 x 0.6 in cubes of 0.3 (120 tets).
+dmmtest::Mesh Pillar()
+{
+    dmmtest::Mesh mesh;
+    for (int y = 0; y <= 6; ++y)
+        for (int z = 0; z <= 2; ++z)
+            for (int x = 0; x <= 2; ++x)
+                mesh.positions.insert(mesh.positions.end(), {0.3f * float(x), 0.3f * float(y), 0.3f * float(z)});
+    for (int y = 0; y < 6; ++y)
+        for (int z = 0; z < 2; ++z)
+            for (int x = 0; x < 2; ++x) {
+                int32_t corner[8];
+                for (int k = 0; k < 8; ++k)
+                    corner[k] = (x + (k & 1)) + 3 * (z + ((k >> 2) & 1)) + 9 * (y + ((k >> 1) & 1));
+                dmmtest::AppendCubeTets(mesh, corner, (x + y + z) % 2 == 1);
+            }
+    return mesh;
+}
+
 dmmtest::Mesh FloorBox()
 {
     dmmtest::Mesh mesh = dmmtest::Cube();
@@ -146,7 +166,7 @@ uint32_t PoolCall(Pixelux::JobFunction job, void* user, uintptr_t data)
     return JOVMultiprocCall(job, user, data, 0x444D4D53u);
 }
 
-void BM_DmmStepRubbleOnFloor(benchmark::State& state)
+void BM_DmmStepPillarOnFloor(benchmark::State& state)
 {
     QEL::SetCoreInitialised(true);  // the pool's threads start only once the shell's core is up
     JOVMultiprocInit(nullptr, nullptr);
@@ -166,7 +186,11 @@ void BM_DmmStepRubbleOnFloor(benchmark::State& state)
     Pixelux::Object* floor = dmmtest::Build(scene, FloorBox());
     floor->SetCollideBits(0x1f);
     floor->SetNodeStates(floor->BeginNodes(), floor->EndNodes(), Pixelux::kNodeAnchored);
-    Pixelux::Object* rubble = dmmtest::Build(scene, Rubble());
+    Pixelux::Object* rubble = dmmtest::Build(scene, state.range(0) ? Pillar() : Rubble());
+    if (state.range(0))
+        for (Pixelux::Node* n = rubble->BeginNodes(); n != rubble->EndNodes(); ++n)
+            if (n->GetPos().y < 0.1f)
+                n->SetNodeState(Pixelux::kNodeAnchored);
     rubble->SetGroupBits(2);
     rubble->SetCollideBits(0x20);
     std::vector<Pixelux::Vector> buffer(0x400000 / sizeof(Pixelux::Vector));
@@ -192,6 +216,6 @@ void BM_DmmStepRubbleOnFloor(benchmark::State& state)
     kit->SetMultiProcNewGroup(nullptr);
     kit->SetMultiProcWaitUntilGroupFinished(nullptr);
 }
-BENCHMARK(BM_DmmStepRubbleOnFloor)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+BENCHMARK(BM_DmmStepPillarOnFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
 
 }  // namespace

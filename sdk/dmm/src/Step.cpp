@@ -490,9 +490,15 @@ struct Stepper {
     }
 
     // Solve for up to four islands' jobs at once: those with kept sums in
-    // lanes, the others one by one.
+    // lanes, the others one by one. An island alone goes without the lanes:
+    // three idle lanes cost more than the scalar passes, which give the same
+    // result.
     static void SolveBatch(IslandJob* jobs, uint32_t count)
     {
+        if (count == 1) {
+            Solve(jobs[0]);
+            return;
+        }
         int passes = 0;
         uint32_t longest = 0;
         for (uint32_t l = 0; l < count; ++l) {
