@@ -35,6 +35,9 @@ struct hkpPhantomBackend {
     static void overlapEnded(hkpPhantom* phantom, const btCollisionObject* other);
     // Drops the pairs whose boxes no longer overlap (Bullet's broad phase lets them linger).
     static void dropStalePairs(hkpWorldBackend& world, hkpPhantom* phantom);
+    // Adds a pair for every box that meets the phantom's and has none: Bullet
+    // tests a box against the others only when it leaves its leaf.
+    static void findNewPairs(hkpWorldBackend& world, hkpPhantom* phantom);
     // Brings the list into line with Bullet's pairs after they were rebuilt quietly.
     static void reconcile(hkpPhantom* phantom);
 
@@ -44,7 +47,8 @@ struct hkpPhantomBackend {
     std::vector<const hkpCollidable*> rejected;     // overlapping, but refused by a listener
 };
 
-// After a step: every phantom's stale pairs are dropped.
+// After a step: every phantom gains the boxes that came to meet it and drops
+// the pairs whose boxes no longer meet.
 void refreshPhantoms(hkpWorldBackend& world);
 
 // The kit world object behind a Bullet object, null for objects the layer did not make.

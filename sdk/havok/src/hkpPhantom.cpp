@@ -83,6 +83,30 @@ void hkpPhantomBackend::dropStalePairs(hkpWorldBackend& world, hkpPhantom* phant
         world.broadphase.getOverlappingPairCache()->removeOverlappingPair(own, other, &world.dispatcher);
 }
 
+void hkpPhantomBackend::findNewPairs(hkpWorldBackend& world, hkpPhantom* phantom)
+{
+    btBroadphaseProxy* own = phantom->m_backend->ghost.getBroadphaseHandle();
+    if (!own)
+        return;
+    // Gathered before any is added: a listener told of a pair may change the tree.
+    struct Meeting : btBroadphaseAabbCallback {
+        explicit Meeting(const btBroadphaseProxy* own) : own(own) {}
+        bool process(const btBroadphaseProxy* other) override
+        {
+            if (other != own && TestAabbAgainstAabb2(own->m_aabbMin, own->m_aabbMax, other->m_aabbMin, other->m_aabbMax))
+                found.push_back(const_cast<btBroadphaseProxy*>(other));
+            return true;
+        }
+        const btBroadphaseProxy* own;
+        std::vector<btBroadphaseProxy*> found;
+    } meeting(own);
+    world.broadphase.aabbTest(own->m_aabbMin, own->m_aabbMax, meeting);
+    btOverlappingPairCache* pairs = world.broadphase.getOverlappingPairCache();
+    for (btBroadphaseProxy* other : meeting.found)
+        if (!pairs->findPair(own, other))  // the filter is asked only about pairs not held
+            pairs->addOverlappingPair(own, other);
+}
+
 void hkpPhantomBackend::reconcile(hkpPhantom* phantom)
 {
     KitGhost& ghost = phantom->m_backend->ghost;
@@ -112,8 +136,10 @@ void refreshPhantoms(hkpWorldBackend& world)
     for (hkpPhantom* p : phantoms)
         p->addReference();
     for (hkpPhantom* p : phantoms)
-        if (p->getWorld() == world.owner)
+        if (p->getWorld() == world.owner) {
+            hkpPhantomBackend::findNewPairs(world, p);
             hkpPhantomBackend::dropStalePairs(world, p);
+        }
     for (hkpPhantom* p : phantoms)
         p->removeReference();
 }
@@ -165,8 +191,12 @@ void hkpPhantom::placementChanged()
     // A wrapper keeps its child's box; a child changed in place since shows here.
     if (btCollisionShape* shape = m_backend->ghost.getCollisionShape(); shape && shape->isCompound())
         static_cast<btCompoundShape*>(shape)->recalculateLocalAabb();
-    world.world.updateSingleAabb(&m_backend->ghost);
-    world.broadphase.calculateOverlappingPairs(&world.dispatcher);
+    // A box that left its leaf is tested against the tree as Bullet places
+    // it; one that moved inside its leaf, or stayed, meets what it meets
+    // through the phantom's own test.
+    if (!world.world.boxIsCurrent(&m_backend->ghost))
+        world.world.updateSingleAabb(&m_backend->ghost);
+    hkpPhantomBackend::findNewPairs(world, this);
     hkpPhantomBackend::dropStalePairs(world, this);
 }
 

@@ -36,8 +36,15 @@ bool KitDispatcher::needsCollision(const btCollisionObject* a, const btCollision
 
 bool KitOverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const
 {
-    return hkpWorldBackend::pairAllowed(m_world, static_cast<const btCollisionObject*>(a->m_clientObject),
-                                        static_cast<const btCollisionObject*>(b->m_clientObject));
+    const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    // A phantom's pairs are its overlap list, so they join boxes that meet,
+    // not the wider leaves Bullet's tree holds them in: a pair of leaves
+    // alone would be told to the listeners and taken back after the step.
+    const bool phantom = oa->getInternalType() == btCollisionObject::CO_GHOST_OBJECT || ob->getInternalType() == btCollisionObject::CO_GHOST_OBJECT;
+    if (phantom && !TestAabbAgainstAabb2(a->m_aabbMin, a->m_aabbMax, b->m_aabbMin, b->m_aabbMax))
+        return false;
+    return hkpWorldBackend::pairAllowed(m_world, oa, ob);
 }
 
 bool hkpCollisionFilterList::isCollisionEnabled(const hkpCollidable& a, const hkpCollidable& b) const
@@ -161,17 +168,16 @@ bool KitDynamicsWorld::boxIsCurrent(const btCollisionObject* o) const
     return lo == proxy->m_aabbMin && hi == proxy->m_aabbMax;
 }
 
-// A phantom's box is placed every step as before: its placement drops pairs
-// whose boxes no longer meet, and only a placement tests it against the
-// others again, so a body's box that comes to meet a phantom's without
-// leaving its own leaf is found then.
+// A phantom's box too is placed again only when it changed: the boxes that
+// come to meet it inside their leaves are found after the step
+// (refreshPhantoms), not by placing it again.
 void KitDynamicsWorld::updateAabbs()
 {
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
         btCollisionObject* o = m_collisionObjects[i];
         if (!m_forceUpdateAllAabbs && !o->isActive())
             continue;
-        if (o->getInternalType() == btCollisionObject::CO_GHOST_OBJECT || !boxIsCurrent(o))
+        if (!boxIsCurrent(o))
             updateSingleAabb(o);
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -117,6 +118,43 @@ TEST(AabbPhantom, ABodyAtRestWhoseSphereGrowsInPlaceIsListedAfterTheNextStep)
         body->removeReference();
         sphere->removeReference();
     }
+}
+
+// The broad phase's tree holds each box in a wider leaf and tests a box
+// against the others only when it leaves its leaf. The list follows the
+// boxes themselves: a body that skims past the box, its leaf meeting the
+// phantom's, is never listed nor heard; one that creeps into the box inside
+// its leaf is listed after the step in which the boxes first meet.
+TEST(AabbPhantom, TheListHoldsABodyJustWhileTheBoxesMeetAndTheListenerHearsEachChangeOnce)
+{
+    CountingListener listener;  // outlives the world, which tells it what it drops when destroyed
+    WorldPtr world = makeTestWorld();
+    auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(-1, -1, -1), hkVector4(1, 1, 1)});
+    phantom->addPhantomOverlapListener(&listener);
+    world->addPhantom(phantom);
+    // Both boxes are widened by the contact threshold (0.02): the sphere's
+    // reaches the phantom's at y = 1.29.
+    hkpRigidBody* ball = addBody(world.get(), new hkpSphereShape(0.25f), hkpMotion::MOTION_KEYFRAMED, hkVector4(-3, 1.32f, 0));
+    const hkpCollidable* c = ball->getCollidable();
+    struct Place {
+        hkReal x, y;
+        bool listed;
+    };
+    std::vector<Place> path;
+    for (int i = -20; i <= 20; ++i)
+        path.push_back({0.1f * hkReal(i), 1.32f, false});  // skims past, 0.03 above
+    for (const hkReal y : {1.32f, 1.31f, 1.30f, 1.28f, 1.27f, 1.30f})
+        path.push_back({0.0f, y, y < 1.29f});  // creeps in and out, 0.01 or 0.02 a step
+    path.push_back({0.0f, 0.0f, true});
+    path.push_back({5.0f, 0.0f, false});
+    for (const Place& p : path) {
+        ball->setPosition(hkVector4(p.x, p.y, 0));
+        stepWorld(world.get(), 1);
+        EXPECT_EQ(p.listed, lists(*phantom, c)) << "x " << p.x << " y " << p.y;
+    }
+    EXPECT_EQ(2, listener.added[c]);
+    EXPECT_EQ(2, listener.removed[c]);
+    phantom->removeReference();
 }
 
 TEST(AabbPhantom, ARayOverTheOverlapsIgnoresBodiesOutsideTheBox)
