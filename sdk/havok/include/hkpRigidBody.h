@@ -222,6 +222,7 @@ private:
     void rebuildBackend(const hkTransform& placement);  // shape, frame, mass and placement anew
     void applyQuality();                                // sweeps fast critical and bullet bodies
     void pushTransformToBackend(const hkTransform& t);
+    void changeShapeInWorld(const hkpShape* shape, const hkTransform& placement);  // setShape for a body in a world
 
     hkpMotion m_motion{this};
     hkpMotion::MotionType m_motionType = hkpMotion::MOTION_DYNAMIC;

@@ -377,13 +377,38 @@ void hkpRigidBody::setShape(const hkpShape* shape)
         shape->addReference();
     const hkpShape* old = m_collidable.m_shape;
     const hkTransform t = getTransform();
-    changeOutOfWorld(this, m_world, [&] {
-        m_collidable.m_shape = shape;
-        rebuildBackend(t);
-        applyQuality();
-    });
+    if (m_world && shape && old && m_backend->body->getBroadphaseHandle())
+        changeShapeInWorld(shape, t);
+    else
+        changeOutOfWorld(this, m_world, [&] {
+            m_collidable.m_shape = shape;
+            rebuildBackend(t);
+            applyQuality();
+        });
     if (old)
         old->removeReference();
+}
+
+// The body keeps its place in Bullet's lists, its broad-phase leaf and pairs
+// (a phantom holding it hears nothing), its joints (its frame follows the mass
+// properties, which the shape leaves as they are) and its activation; only
+// the contact data Bullet made for the old shape is dropped, as a removal
+// would drop it. Taking it out and back would cost a leaf and a test against
+// the whole tree each time, and a destructible object's proxies take new
+// shapes every frame while they deform.
+void hkpRigidBody::changeShapeInWorld(const hkpShape* shape, const hkTransform& placement)
+{
+    hkpWorldBackend* wb = m_world->getBackend();
+    std::lock_guard<std::recursive_mutex> guard(wb->lock);
+    btRigidBody* b = m_backend->body.get();
+    const bool wasActive = isActive();
+    wb->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(b->getBroadphaseHandle(), &wb->dispatcher);
+    m_collidable.m_shape = shape;
+    rebuildBackend(placement);  // the new box reaches the broad phase here
+    applyQuality();
+    b->setGravity(toBt(m_world->getGravity()));
+    if (!b->isStaticObject() && !wasActive)
+        b->forceActivationState(ISLAND_SLEEPING);
 }
 
 void hkpRigidBody::setMotionType(hkpMotion::MotionType type, hkpEntityActivation activation, bool)

@@ -157,6 +157,41 @@ TEST(AabbPhantom, TheListHoldsABodyJustWhileTheBoxesMeetAndTheListenerHearsEachC
     phantom->removeReference();
 }
 
+// A body given a new shape in the world stays in it: the phantom holding it
+// hears nothing, the body keeps its place and its sleep, and once woken it
+// rests as the new shape.
+TEST(AabbPhantom, ABodyGivenANewShapeStaysListedUnheardAndRestsAsTheNewShape)
+{
+    CountingListener listener;  // outlives the world, which tells it what it drops when destroyed
+    WorldPtr world = makeTestWorld();
+    addGroundPlane(world.get());
+    auto* phantom = new hkpAabbPhantom(hkAabb{hkVector4(-2, 0, -2), hkVector4(2, 2, 2)});
+    phantom->addPhantomOverlapListener(&listener);
+    world->addPhantom(phantom);
+    hkpRigidBody* ball = addBody(world.get(), new hkpSphereShape(0.25f), hkpMotion::MOTION_DYNAMIC, hkVector4(0, 0.25f, 0));
+    const hkpCollidable* c = ball->getCollidable();
+    stepWorld(world.get(), 240);
+    ASSERT_FALSE(ball->isActive());
+    const hkVector4 before = ball->getPosition();
+
+    auto* bigger = new hkpSphereShape(0.5f);
+    ball->setShape(bigger);
+    bigger->removeReference();
+    EXPECT_EQ(world.get(), ball->getWorld());
+    EXPECT_FALSE(ball->isActive());
+    EXPECT_EQ(before(1), ball->getPosition()(1));
+    stepWorld(world.get(), 1);
+    EXPECT_TRUE(lists(*phantom, c));
+    EXPECT_EQ(1, listener.added[c]);
+    EXPECT_EQ(0, listener.removed[c]);
+
+    ball->activate();
+    stepWorld(world.get(), 120);
+    EXPECT_NEAR(0.5f, ball->getPosition()(1), 0.05f);
+    EXPECT_EQ(0, listener.removed[c]);
+    phantom->removeReference();
+}
+
 TEST(AabbPhantom, ARayOverTheOverlapsIgnoresBodiesOutsideTheBox)
 {
     WorldPtr world = makeTestWorld();
