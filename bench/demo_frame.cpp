@@ -8,6 +8,10 @@
 // which start as in the game), and the whole process's
 // ("process_ms"), in milliseconds per frame.
 // The loading screen's frames after the load run before the timing starts.
+// Every frame steps the game by exactly 1/30 s, as the game's frames do at
+// its frame rate, whatever the frame took: each run times the same frames of
+// the room (the pillar breaks at the same frame of every run), not frames
+// that depend on how fast the machine ran the ones before.
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartup.h"
@@ -29,6 +33,31 @@
 #include <filesystem>
 
 namespace {
+
+// The engine's clock in the benchmark: it moves only when a frame is due.
+struct SteppedClock {
+    static inline int64_t ticks = 0;
+    static inline int64_t frequency = 1;
+    static int64_t Ticks() { return ticks; }
+    static int64_t Frequency() { return frequency; }
+    static inline Morvek::EngineClock clock{};
+
+    static void Install()
+    {
+        const Morvek::EngineClock& real = Morvek::GetEngineClock();
+        ticks = real.ticks();
+        frequency = real.frequency();
+        clock.ticks = Ticks;
+        clock.frequency = Frequency;
+        clock.sleep = real.sleep;
+        Morvek::SetEngineClock(&clock);
+    }
+    static void Frame(MorvekEngine* engine)
+    {
+        ticks += frequency / 30;
+        MorvekEngineFrame(engine);
+    }
+};
 
 double Seconds(clockid_t clock)
 {
@@ -77,8 +106,9 @@ MorvekEngine* LoadedEngine()
         MorvekEngine* made = MorvekCreateEngine(options, 0, 0);
         const bool loaded = MorvekLoadWorld("trainingroom_kestrines", false);
         made->fixedFrameRate = 0.0f;   // every frame steps: nothing waits for the 30 Hz tick
+        SteppedClock::Install();
         for (int i = 0; loaded && i < 120; ++i)
-            MorvekEngineFrame(made);
+            SteppedClock::Frame(made);
         // The engine goes before the static objects its start and its frames
         // made, as at the end of the game's entry.
         std::atexit(TearDown);
@@ -96,7 +126,7 @@ void DemoFrame(benchmark::State& state)
     }
     const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID), process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state)
-        MorvekEngineFrame(engine);
+        SteppedClock::Frame(engine);
     const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
     const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     const double frames = double(state.iterations());
