@@ -88,8 +88,11 @@ void PublishStep(float step)
 
 // Measures the step and applies the time mode. False when the frame came
 // too early for the fixed rate and must end at once.
+float gFrameDueIn = 0.0f;
+
 bool MeasureTimeStep(MorvekEngine* engine)
 {
+    gFrameDueIn = 0.0f;
     const EngineClock& clock = GetEngineClock();
     int64_t now = clock.ticks();
     if (now < engine->lastTicks)
@@ -117,6 +120,7 @@ bool MeasureTimeStep(MorvekEngine* engine)
             engine->realBase = oldRealBase;
             engine->gameBase = oldGameBase;
             PublishStep(step);
+            gFrameDueIn = k - step;
             return false;
         }
         if (k > 0.0f) {
@@ -565,6 +569,8 @@ bool MorvekSystemPause(bool showPauseMenu)
         gpKivraManager->FireEvent("UIContract", "onStart");
     return true;
 }
+
+float MorvekFrameDueIn() { return gFrameDueIn; }
 
 void MorvekEngineFrame(MorvekEngine* engine)
 {

@@ -85,6 +85,15 @@ void MorvekMainLoopTurn(MorvekEngine* engine)
     else
         GetEngineClock().sleep(kInactiveSleepMs);
     MorvekDispatchMessages(engine);
+    // A frame that came before the frame rate's tick ended at once: the loop
+    // sleeps until about a millisecond before the tick instead of asking again
+    // and again, which kept a processor busy (the GL driver's, on a small
+    // machine) for the whole time between frames.
+    if (engine->running && engine->appActive) {
+        const float dueIn = MorvekFrameDueIn();
+        if (dueIn > 0.002f)
+            GetEngineClock().sleep(static_cast<uint32_t>(dueIn * 1000.0f) - 1);
+    }
 }
 
 void MorvekDispatchMessages(MorvekEngine* engine)

@@ -1263,6 +1263,40 @@ TEST_F(EngineEntryTest, AQuitMessageEndsTheProcessCleanly)
     QEL::SetExitHook(nullptr);
 }
 
+TEST_F(EngineEntryTest, AFrameBeforeTheTickSleepsUntilJustBeforeItInsteadOfAskingAgain)
+{
+    ScriptedClock::Install();   // its sleeps move its time on
+    MorvekEngine* engine = new MorvekEngine;
+    gpMorvekEngine = engine;
+    gpGameHooks = &hooks;
+    hooks.onPostFrame = nullptr;
+    engine->fixedFrameRate = 30.0f;
+    engine->appActive = true;
+
+    MorvekMainLoopTurn(engine);   // the first frame measures no time: 1/30 s early
+    EXPECT_EQ(hooks.Count("PreFrame"), 0u);
+    EXPECT_EQ(ScriptedClock::sleeps, std::vector<uint32_t>{32});
+    MorvekMainLoopTurn(engine);   // 1.3 ms early: it asks again rather than oversleep
+    EXPECT_EQ(ScriptedClock::sleeps.size(), 1u);
+    ScriptedClock::Advance(0.002);
+    MorvekMainLoopTurn(engine);
+    EXPECT_EQ(hooks.Count("PreFrame"), 1u);
+    EXPECT_EQ(ScriptedClock::sleeps.size(), 1u) << "a frame that ran sleeps not";
+
+    ScriptedClock::Advance(0.010);
+    MorvekMainLoopTurn(engine);   // 23.3 ms early
+    EXPECT_EQ(ScriptedClock::sleeps, (std::vector<uint32_t>{32, 22}));
+    ScriptedClock::Advance(0.002);
+    MorvekMainLoopTurn(engine);
+    EXPECT_EQ(hooks.Count("PreFrame"), 2u);
+    ASSERT_EQ(hooks.frameSteps.size(), 2u);
+    EXPECT_FLOAT_EQ(hooks.frameSteps[1], 1.0f / 30.0f) << "the frames still step by the fixed rate";
+
+    delete engine;
+    gpMorvekEngine = nullptr;
+    ScriptedClock::Uninstall();
+}
+
 TEST_F(EngineEntryTest, AnInactiveApplicationStopsAudioRunsTenFramesAndThenSleeps)
 {
     ASSERT_EQ(Tessary::Win::Init(), Tessary::Win::GameInternal::kInitialised);
