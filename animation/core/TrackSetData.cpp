@@ -623,13 +623,14 @@ constexpr int kLayoutCount = 6;
 constexpr int kPlainFormatBits = 0x3FFF;
 constexpr int PlainLayoutsOf(PlainLayout tl, PlainLayout rl) { return 1 + kLayoutCount * int(tl) + int(rl); }
 
-struct PlainLayoutTable {
+// A byte for each format word's low 14 bits.
+struct FormatByteTable {
     uint8_t of[kPlainFormatBits + 1];
 };
 
-constexpr PlainLayoutTable MakePlainLayoutTable()
+constexpr FormatByteTable MakePlainLayoutTable()
 {
-    PlainLayoutTable table{};
+    FormatByteTable table{};
     for (int f = 0; f <= kPlainFormatBits; ++f) {
         const uint16_t format = uint16_t(f);
         table.of[f] = !IsPacked(format) && KnownFormat(format)
@@ -638,7 +639,7 @@ constexpr PlainLayoutTable MakePlainLayoutTable()
     }
     return table;
 }
-constexpr PlainLayoutTable kPlainLayouts = MakePlainLayoutTable();
+constexpr FormatByteTable kPlainLayouts = MakePlainLayoutTable();
 
 struct PlainSamplerTable {
     PlainSampler of[1 + kLayoutCount * kLayoutCount];
@@ -1333,13 +1334,9 @@ constexpr FourSamplerList MakeFourSamplerList()
 }
 constexpr FourSamplerList kFourSamplersByIndex = MakeFourSamplerList();
 
-struct FourSamplerIndexTable {
-    uint8_t of[kPlainFormatBits + 1];
-};
-
-constexpr FourSamplerIndexTable MakeFourSamplerIndexTable()
+constexpr FormatByteTable MakeFourSamplerIndexTable()
 {
-    FourSamplerIndexTable table{};
+    FormatByteTable table{};
     for (int f = 0; f <= kPlainFormatBits; ++f) {
         const uint16_t format = uint16_t(f);
         const unsigned code = format & 0x3FFu;
@@ -1354,7 +1351,7 @@ constexpr FourSamplerIndexTable MakeFourSamplerIndexTable()
     }
     return table;
 }
-constexpr FourSamplerIndexTable kFourSamplerIndex = MakeFourSamplerIndexTable();
+constexpr FormatByteTable kFourSamplerIndex = MakeFourSamplerIndexTable();
 
 inline FourSampler FourSamplerOfFormat(uint16_t format)
 {
