@@ -81,7 +81,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
     case D3DRS_ALPHATESTENABLE: mCache.SetCapability(GL_ALPHA_TEST, &s.alphaTest, v != 0); break;
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
-        if (const unsigned factor = QEL::BlendToGL(v)) {
+        if (const std::optional<unsigned> gl = QEL::BlendToGL(v)) {
+            const unsigned factor = *gl;
             unsigned& cached = state == D3DRS_SRCBLEND ? s.srcFactor : s.dstFactor;
             const bool separate = mRenderStates.Get(D3DRS_SEPARATEALPHABLENDENABLE) && caps.blendFuncSeparate;
             if (cached == factor && !separate && s.srcAlphaFactor == s.srcFactor && s.dstAlphaFactor == s.dstFactor)
@@ -92,7 +93,8 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         break;
     case D3DRS_SRCBLENDALPHA:
     case D3DRS_DESTBLENDALPHA:
-        if (const unsigned factor = QEL::BlendToGL(v)) {
+        if (const std::optional<unsigned> gl = QEL::BlendToGL(v)) {
+            const unsigned factor = *gl;
             (state == D3DRS_SRCBLENDALPHA ? s.srcAlphaFactor : s.dstAlphaFactor) = factor;
             if (mRenderStates.Get(D3DRS_SEPARATEALPHABLENDENABLE) && caps.blendFuncSeparate)
                 glBlendFuncSeparateEXT(s.srcFactor, s.dstFactor, s.srcAlphaFactor, s.dstAlphaFactor);

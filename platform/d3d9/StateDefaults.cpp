@@ -129,7 +129,7 @@ unsigned AddressToGL(DWORD mode, bool mirroredRepeatAvailable, bool mirrorOnceAv
 
 unsigned CompareToGL(DWORD function) { return GL_NEVER + function - 1; }
 
-unsigned BlendToGL(DWORD blend)
+std::optional<unsigned> BlendToGL(DWORD blend)
 {
     switch (blend) {
     case D3DBLEND_ZERO: return GL_ZERO;
@@ -143,7 +143,7 @@ unsigned BlendToGL(DWORD blend)
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
     case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return 0; // BOTHSRCALPHA, BOTHINVSRCALPHA, BLENDFACTOR, INVBLENDFACTOR
+    default: return std::nullopt; // BOTHSRCALPHA, BOTHINVSRCALPHA, BLENDFACTOR, INVBLENDFACTOR
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace QEL {
@@ -52,7 +53,7 @@ unsigned TextureArgToGL(DWORD selector);
 unsigned FilterToGL(DWORD filter, bool* anisotropic);
 unsigned AddressToGL(DWORD mode, bool mirroredRepeatAvailable, bool mirrorOnceAvailable);
 unsigned CompareToGL(DWORD function); // D3DCMP_NEVER .. ALWAYS onto GL_NEVER .. GL_ALWAYS
-unsigned BlendToGL(DWORD blend);      // 0 for the factors GL has no match for
+std::optional<unsigned> BlendToGL(DWORD blend); // none for the factors GL has no match for (GL_ZERO is 0)
 
 // Bitwise copy-and-compare: true when any 32-bit word differed.
 bool CopyMatrixIfChanged(D3DMATRIX* destination, const D3DMATRIX& source);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -563,5 +564,72 @@ TEST_F(ShaderOutputTest, BlendingIntoAFloatTargetKeepsValuesPastOne)
         EXPECT_TRUE(ColourNear(got, 0xFF8F7030, 2)) << ColourText(got);
         mDevice->SetTexture(0, nullptr);
         ReleaseDevice();
+    }
+}
+
+TEST_F(ShaderOutputTest, EveryBlendFactorSetLastReachesTheBlendZeroToo)
+{
+    // The shader writes (0.25, 0.5, 0.75, 0.5) over a clear of 0x40FF8040
+    // (alpha 0.25, colour 1, 0.5, 0.25) in an A8R8G8B8 target. Each row sets
+    // its states in order, over an earlier factor where it matters, since a
+    // factor only shows when it replaces another.
+    using State = std::pair<D3DRENDERSTATETYPE, DWORD>;
+    struct Row {
+        const char* name;
+        std::vector<State> states;
+        D3DCOLOR expected;
+    };
+    const Row rows[] = {
+        {"ONE, ZERO after SRCALPHA, INVSRCALPHA gives the source alone",
+         {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}},
+         0x804080BF},
+        {"DESTCOLOR, ZERO multiplies the target by the source",
+         {{D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}},
+         0x20404030},
+        {"ZERO, SRCCOLOR multiplies the other way round",
+         {{D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR}},
+         0x20404030},
+        {"ZERO, ONE keeps the target",
+         {{D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_ONE}},
+         0x40FF8040},
+        {"ZERO, ZERO after ONE, ONE clears to nothing",
+         {{D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE}, {D3DRS_SRCBLEND, D3DBLEND_ZERO}, {D3DRS_DESTBLEND, D3DBLEND_ZERO}},
+         0x00000000},
+        {"separate alpha factors ZERO, ZERO after ONE, ONE leave alpha 0 and add the colour",
+         {{D3DRS_SEPARATEALPHABLENDENABLE, TRUE},
+          {D3DRS_SRCBLEND, D3DBLEND_ONE},
+          {D3DRS_DESTBLEND, D3DBLEND_ONE},
+          {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
+          {D3DRS_DESTBLENDALPHA, D3DBLEND_ONE},
+          {D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO},
+          {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO}},
+         0x00FFFFFF},
+        {"separate alpha ZERO, ONE keeps the target's alpha under ONE, ZERO colour",
+         {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+          {D3DRS_SEPARATEALPHABLENDENABLE, TRUE},
+          {D3DRS_SRCBLEND, D3DBLEND_ONE},
+          {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+          {D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO},
+          {D3DRS_DESTBLENDALPHA, D3DBLEND_ONE}},
+         0x404080BF},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            IDirect3DSurface9* target = BindTextureTarget(0, 16, 16);
+            ASSERT_NE(target, nullptr);
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40FF8040, 1.0f, 0), D3D_OK);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+            for (const State& state : row.states)
+                mDevice->SetRenderState(state.first, state.second);
+            ASSERT_TRUE(UseShaders("", "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 0.5\nmov oC0, c0"));
+            DrawQuad({}, 16, 16);
+            const D3DCOLOR got = ReadTarget(mDevice, target)[8 * 16 + 8];
+            EXPECT_TRUE(ArgbNear(got, row.expected, 2)) << ArgbText(got);
+            BindBackBuffer();
+            ReleaseDevice();
+        }
     }
 }

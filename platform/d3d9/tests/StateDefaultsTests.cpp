@@ -73,7 +73,8 @@ TEST(StateDefaults, EnumerationMaps)
     bool anisotropic = false;
     EXPECT_EQ(QEL::FilterToGL(D3DTEXF_ANISOTROPIC, &anisotropic), static_cast<unsigned>(GL_LINEAR));
     EXPECT_TRUE(anisotropic);
-    EXPECT_EQ(QEL::BlendToGL(D3DBLEND_BLENDFACTOR), 0u);
+    EXPECT_FALSE(QEL::BlendToGL(D3DBLEND_BLENDFACTOR).has_value());
+    EXPECT_EQ(QEL::BlendToGL(D3DBLEND_ZERO), std::optional<unsigned>(GL_ZERO));
     EXPECT_EQ(QEL::CompareToGL(D3DCMP_ALWAYS), static_cast<unsigned>(GL_ALWAYS));
 }
 
