@@ -5,6 +5,7 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace QEL {
@@ -38,6 +39,12 @@ HRESULT BufferStore::Init(IDirect3DDevice_Mac* device, unsigned target, UINT len
         if (glGetError() == GL_OUT_OF_MEMORY) {
             Release(device);
             return D3DERR_OUTOFVIDEOMEMORY;
+        }
+        if (target == GL_ELEMENT_ARRAY_BUFFER) {
+            mSent.reset(new (std::nothrow) BYTE[length == 0 ? 1 : length]()); // the GL buffer's bytes start undefined, sent below
+            if (!mSent)
+                return E_OUTOFMEMORY;
+            Send(0, length);
         }
     }
     return D3D_OK;
@@ -81,7 +88,10 @@ HRESULT BufferStore::Unlock(IDirect3DDevice_Mac* device)
     if (lock.readOnly)
         return D3D_OK;
     ++mWrites; // what was written while the lock was open counts as a new write
-    if (mGLName != 0 && lock.size != 0) {
+    if (mGLName != 0 && mSent) {
+        glBindBufferARB(mTarget, mGLName);
+        SendChanged();
+    } else if (mGLName != 0 && lock.size != 0) {
         glBindBufferARB(mTarget, mGLName);
         Send(lock.offset, lock.size);
     }
@@ -89,6 +99,17 @@ HRESULT BufferStore::Unlock(IDirect3DDevice_Mac* device)
 }
 
 void BufferStore::Send(UINT offset, UINT size) const { SendBufferBytes(mTarget, offset, size, mSystem.get() + offset); }
+
+void BufferStore::SendChanged()
+{
+    for (UINT at = 0; at < mLength; at += kSendPiece) {
+        const UINT piece = std::min(kSendPiece, mLength - at);
+        if (std::memcmp(mSystem.get() + at, mSent.get() + at, piece) == 0)
+            continue;
+        Send(at, piece);
+        std::memcpy(mSent.get() + at, mSystem.get() + at, piece);
+    }
+}
 
 void SendBufferBytes(unsigned target, UINT offset, UINT size, const BYTE* bytes)
 {

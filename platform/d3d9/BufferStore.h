@@ -8,6 +8,9 @@
 // orders them after the draws before them, so a discard or a lock without
 // overwrite needs nothing of its own. The draw code can so check every index
 // against the vertices a draw names, and read vertices back, from the copy.
+// An index buffer's GL buffer follows the whole copy, not only the locked
+// ranges: a program may write indices outside the range it locked, and
+// Direct3D draws whatever the buffer holds (the draw code checks the copy).
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"
@@ -51,10 +54,12 @@ private:
     };
 
     void Send(UINT offset, UINT size) const; // the system copy's bytes to the GL buffer
+    void SendChanged();                     // every piece of the copy that differs from what the GL buffer holds
 
     unsigned mTarget = 0;
     UINT mLength = 0;
     std::unique_ptr<BYTE[]> mSystem;
+    std::unique_ptr<BYTE[]> mSent; // what the GL buffer holds, where it follows the whole copy
     unsigned mGLName = 0;
     unsigned mWrites = 0;
     std::vector<LockInfo> mLocks; // last opened last

@@ -152,10 +152,15 @@ HRESULT IDirect3DDevice_Mac::GetStreamSourceFreq(UINT stream, UINT* setting)
     return D3D_OK;
 }
 
-UINT IDirect3DDevice_Mac::InstanceCount() const
+bool IDirect3DDevice_Mac::Instancing() const
 {
     // Instances are drawn by vertex shaders only, as on Direct3D's hardware devices.
-    if (!mVertexShader || !(mStreamFrequency[0] & D3DSTREAMSOURCE_INDEXEDDATA))
+    return mVertexShader && (mStreamFrequency[0] & D3DSTREAMSOURCE_INDEXEDDATA);
+}
+
+UINT IDirect3DDevice_Mac::InstanceCount() const
+{
+    if (!Instancing())
         return 1;
     return std::max(mStreamFrequency[0] & ~D3DSTREAMSOURCE_INDEXEDDATA, 1u);
 }
@@ -617,8 +622,9 @@ HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vecto
             glBindBufferARB(GL_ARRAY_BUFFER, lastBound);
             anyBound = true;
         }
-        // Instance data starts at the stream's first element whatever the draw's base vertex, and steps per instance.
-        const bool perInstance = (mStreamFrequency[e.Stream] & D3DSTREAMSOURCE_INSTANCEDATA) && InstanceCount() > 1;
+        // Instance data starts at the stream's first element whatever the draw's base vertex, and steps per
+        // instance: a single instance reads the first element for every vertex.
+        const bool perInstance = (mStreamFrequency[e.Stream] & D3DSTREAMSOURCE_INSTANCEDATA) && Instancing();
         const UINT divisor = perInstance ? InstanceDivisor(e.Stream) : 0;
         const uintptr_t base = AddressOf(s.buffer->Store().ClientMemory()) + s.offset + (perInstance ? 0 : uintptr_t{baseVertex} * s.stride);
         map.used[e.Stream] = true;
@@ -657,7 +663,7 @@ bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
             continue;
         const UINT extent = D3DXGetDeclVertexSize(s.buffer->Elements().data(), mFVF != 0 ? 0 : stream);
         uint64_t first = firstVertex, elements = count;
-        if (instances > 1 && (mStreamFrequency[stream] & D3DSTREAMSOURCE_INSTANCEDATA)) {
+        if (Instancing() && (mStreamFrequency[stream] & D3DSTREAMSOURCE_INSTANCEDATA)) {
             const UINT divisor = InstanceDivisor(stream);
             first = 0, elements = (uint64_t{instances} + divisor - 1) / divisor; // one element per divisor instances
         }

@@ -388,6 +388,7 @@ private:
     Stream mStreams[kStreams];
     UINT mStreamFrequency[kStreams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // SetStreamSourceFreq settings
     UINT mAttribDivisor[16] = {};                                                    // as GL has them
+    bool Instancing() const;    // the streams are set up for instancing, even of one instance
     UINT InstanceCount() const; // of an indexed draw: 1 unless the streams are set up for instancing
     UINT InstanceDivisor(UINT stream) const; // instances that share one element of an instance-data stream
     IDirect3DIndexBuffer_Mac* mIndices = nullptr;

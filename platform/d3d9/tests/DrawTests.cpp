@@ -584,6 +584,72 @@ TEST_F(DrawTest, IndexedDrawsRefuseIndicesOutsideTheVerticesGivenWhateverThePool
     vb->Release();
 }
 
+// Direct3D draws whatever the index buffer holds: indices written outside
+// the range a lock gave (through that lock's pointer, or through an earlier
+// lock's) are drawn as well as the locked ones.
+TEST_F(DrawTest, AnIndexBufferDrawsEveryIndexWrittenNotOnlyTheLockedRange)
+{
+    // A quad over the whole target: two triangles, indices 0-2 and 3-5.
+    const XyzColour v[4] = {{-1, -1, 0.5f, D3DCOLOR_XRGB(0, 255, 0)}, {-1, 1, 0.5f, D3DCOLOR_XRGB(0, 255, 0)},
+                            {1, 1, 0.5f, D3DCOLOR_XRGB(0, 255, 0)}, {1, -1, 0.5f, D3DCOLOR_XRGB(0, 255, 0)}};
+    const WORD quad[6] = {0, 1, 2, 0, 2, 3};
+    const WORD none[6] = {0, 0, 0, 0, 0, 0};
+    IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+    struct Row {
+        const char* name;
+        std::function<void(IDirect3DIndexBuffer9*)> write;
+    };
+    const Row rows[] = {
+        {"both triangles written through a lock of the first",
+         [&](IDirect3DIndexBuffer9* ib) {
+             void* bytes = nullptr;
+             ASSERT_EQ(ib->Lock(0, 6, &bytes, 0), D3D_OK);
+             std::memcpy(bytes, quad, sizeof(quad));
+             ASSERT_EQ(ib->Unlock(), D3D_OK);
+         }},
+        {"the first triangle written through a lock of the second",
+         [&](IDirect3DIndexBuffer9* ib) {
+             void* bytes = nullptr;
+             ASSERT_EQ(ib->Lock(6, 6, &bytes, 0), D3D_OK);
+             std::memcpy(static_cast<BYTE*>(bytes) - 6, quad, sizeof(quad));
+             ASSERT_EQ(ib->Unlock(), D3D_OK);
+         }},
+        {"the first triangle written through an earlier lock's pointer before a lock of the second",
+         [&](IDirect3DIndexBuffer9* ib) {
+             void* first = nullptr;
+             void* second = nullptr;
+             ASSERT_EQ(ib->Lock(0, 6, &first, 0), D3D_OK);
+             ASSERT_EQ(ib->Unlock(), D3D_OK);
+             ASSERT_EQ(ib->Lock(6, 6, &second, 0), D3D_OK);
+             std::memcpy(first, quad, sizeof(quad));
+             ASSERT_EQ(ib->Unlock(), D3D_OK);
+         }},
+    };
+    for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", pool " + std::to_string(pool));
+            IDirect3DIndexBuffer9* ib = nullptr;
+            ASSERT_EQ(mDevice->CreateIndexBuffer(sizeof(quad), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, pool, &ib, nullptr), D3D_OK);
+            void* bytes = nullptr;
+            ASSERT_EQ(ib->Lock(0, 0, &bytes, 0), D3D_OK);
+            std::memcpy(bytes, none, sizeof(none));
+            ASSERT_EQ(ib->Unlock(), D3D_OK);
+            row.write(ib);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+            mDevice->SetIndices(ib);
+            EXPECT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+            EXPECT_EQ(At(8, 8), (Pixel{0, 255, 0, 255})) << "the upper left triangle";
+            EXPECT_EQ(At(56, 56), (Pixel{0, 255, 0, 255})) << "the lower right triangle";
+            mDevice->SetIndices(nullptr);
+            ib->Release();
+        }
+    }
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
 TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
 {
     for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM}) {

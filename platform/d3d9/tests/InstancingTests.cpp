@@ -138,16 +138,17 @@ TEST_F(InstancingTest, IndexedGeometryIsDrawnOncePerInstanceWithItsInstanceData)
 
     constexpr D3DCOLOR kClear = 0xFF000000;
     const struct {
-        UINT divisor;
+        UINT instances, divisor;
         D3DCOLOR topLeft, topRight, bottomLeft, bottomRight;
     } cases[] = {
-        {1, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
-        {2, 0xFFFF0000, 0xFF00FF00, kClear, kClear}, // instances 0 and 1 at the first place, 2 and 3 at the second
-        {0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, // a divisor of 0 steps as 1
+        {4, 1, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
+        {4, 2, 0xFFFF0000, 0xFF00FF00, kClear, kClear}, // instances 0 and 1 at the first place, 2 and 3 at the second
+        {4, 0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, // a divisor of 0 steps as 1
+        {1, 1, 0xFFFF0000, kClear, kClear, kClear}, // one instance still reads one element for all its vertices
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "divisor " << c.divisor);
-        ASSERT_EQ(mDevice->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | 4), D3D_OK);
+        SCOPED_TRACE(testing::Message() << c.instances << " instances, divisor " << c.divisor);
+        ASSERT_EQ(mDevice->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | c.instances), D3D_OK);
         ASSERT_EQ(mDevice->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | c.divisor), D3D_OK);
         ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0), D3D_OK);
         ASSERT_EQ(mDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
