@@ -8,6 +8,9 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 IDirect3DCubeTexture_Mac::IDirect3DCubeTexture_Mac(IDirect3DDevice_Mac* device, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : IDirect3DBaseTexture_Mac(device, D3DRTYPE_CUBETEXTURE, usage, format, pool)
@@ -47,11 +50,19 @@ HRESULT IDirect3DCubeTexture_Mac::Init(UINT edge, UINT levels)
     // GL decodes an sRGB-stored texture unless told otherwise; Direct3D decodes only where a sampler asks.
     if (device->GLCaps().sRGBStorage)
         cache.SetTextureSRGBDecode(GL_TEXTURE_CUBE_MAP, &TexParams(), false);
+    std::vector<std::pair<UINT, UINT>> sizes;
+    for (UINT f = 0; f < 6; ++f)
+        for (UINT i = 0; i < count; ++i)
+            sizes.emplace_back(std::max(1u, edge >> i), std::max(1u, edge >> i));
+    std::vector<size_t> offsets;
+    const std::shared_ptr<BYTE[]> block = IDirect3DSurface_Mac::LevelBlock(Format(), Usage(), sizes, &offsets);
     for (UINT f = 0; f < 6; ++f) {
         mFaces[f].reserve(count);
         for (UINT i = 0; i < count; ++i) {
             auto* level = new IDirect3DSurface_Mac(device, Usage(), Format(), Pool());
             mFaces[f].push_back(level);
+            if (block)
+                level->ShareSystemCopy(block, offsets[size_t{f} * count + i]);
             const UINT size = std::max(1u, edge >> i);
             if (const HRESULT result = level->Init(this, D3DRTYPE_CUBETEXTURE, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, size, size, i, false);
                 FAILED(result))

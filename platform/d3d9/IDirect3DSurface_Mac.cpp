@@ -64,10 +64,7 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     mWindowFlag = windowFlag;
     if (width == 0 || height == 0)
         return D3DERR_NOTAVAILABLE;
-    const uint64_t imageBytes = QEL::ImageByteSize(Format(), width, 1, 1) == 0
-                                    ? 0
-                                    : (QEL::IsDXTFormat(Format()) ? uint64_t{(width + 3) / 4} * ((height + 3) / 4) * BlockBytes(Format())
-                                                                  : uint64_t{QEL::ImageByteSize(Format(), width, 1, 1)} * height);
+    const uint64_t imageBytes = ImageBytes(Format(), width, height);
     if (imageBytes > kMaxImageBytes)
         return D3DERR_NOTAVAILABLE; // a size no image can have
     mImageSize = static_cast<UINT>(imageBytes);
@@ -78,9 +75,7 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
         if (const HRESULT result = InitRenderTarget(); FAILED(result))
             return result;
         // Render targets keep a system copy for their read-backs; a format without a byte size has none.
-        if (mImageSize != 0)
-            mSystemCopy.reset(new (std::nothrow) BYTE[mImageSize]());
-        return mImageSize == 0 || mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
+        return mImageSize == 0 ? D3D_OK : MakeSystemCopy();
     }
     if (mImageSize == 0)
         return D3DERR_NOTAVAILABLE; // a format without a byte size
@@ -109,7 +104,52 @@ HRESULT IDirect3DSurface_Mac::Init(IDirect3DBaseTexture_Mac* container, D3DRESOU
     } else if (container && level == 0 && HasUploadTarget()) {
         glTextureStorageHintAPPLE(faceTarget, GL_STORAGE_SHARED_APPLE);
     }
-    mSystemCopy.reset(new (std::nothrow) BYTE[mImageSize]());
+    return MakeSystemCopy();
+}
+
+uint64_t IDirect3DSurface_Mac::ImageBytes(D3DFORMAT format, UINT width, UINT height)
+{
+    const UINT row = QEL::ImageByteSize(format, width, 1, 1);
+    if (row == 0)
+        return 0;
+    if (QEL::IsDXTFormat(format))
+        return uint64_t{(width + 3) / 4} * ((height + 3) / 4) * BlockBytes(format);
+    return uint64_t{row} * height;
+}
+
+std::shared_ptr<BYTE[]> IDirect3DSurface_Mac::LevelBlock(D3DFORMAT format, DWORD usage, const std::vector<std::pair<UINT, UINT>>& sizes,
+                                                         std::vector<size_t>* offsets)
+{
+    offsets->clear();
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        return nullptr; // depth levels keep no copies
+    uint64_t total = 0;
+    for (const auto& [width, height] : sizes) {
+        const uint64_t bytes = ImageBytes(format, width, height);
+        if (bytes == 0 || bytes > kMaxImageBytes)
+            return nullptr; // each level then refuses or goes without, as it would alone
+        offsets->push_back(static_cast<size_t>(total));
+        total += bytes;
+    }
+    std::shared_ptr<BYTE[]> block(new (std::nothrow) BYTE[static_cast<size_t>(total)]());
+    if (!block)
+        offsets->clear();
+    return block;
+}
+
+void IDirect3DSurface_Mac::ShareSystemCopy(std::shared_ptr<BYTE[]> block, size_t offset)
+{
+    mSystemBlock = std::move(block);
+    mSystemOffset = offset;
+}
+
+HRESULT IDirect3DSurface_Mac::MakeSystemCopy()
+{
+    if (!mSystemBlock) {
+        mSystemBlock.reset(new (std::nothrow) BYTE[mImageSize]());
+        mSystemOffset = 0;
+    }
+    mSystemCopy = mSystemBlock ? mSystemBlock.get() + mSystemOffset : nullptr;
     return mSystemCopy ? D3D_OK : E_OUTOFMEMORY;
 }
 
@@ -462,7 +502,7 @@ HRESULT IDirect3DSurface_Mac::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* r
         length = static_cast<UINT>(r.bottom - 1) * mRowPitch + static_cast<UINT>(r.right) * bpp - offset;
     }
     const bool readOnly = (flags & (D3DLOCK_READONLY | D3DLOCK_NO_DIRTY_UPDATE)) != 0;
-    BYTE* address = mSystemCopy.get() + offset;
+    BYTE* address = mSystemCopy + offset;
     mLocks.push_back(LockInfo{flags, offset, length, address, readOnly});
     lockedRect->Pitch = static_cast<INT>(mRowPitch);
     lockedRect->pBits = dxt ? address + static_cast<UINT>(r.left / 4) * BlockBytes(Format()) + static_cast<UINT>(r.top / 4) * mRowPitch : address;
@@ -484,7 +524,7 @@ HRESULT IDirect3DSurface_Mac::UnlockRect()
     if (mPixelBuffer) {
         // Only the locked range goes to the pixel buffer, along the GL's queue.
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
-        QEL::SendBufferBytes(GL_PIXEL_UNPACK_BUFFER, lock.offset, lock.length, mSystemCopy.get() + lock.offset);
+        QEL::SendBufferBytes(GL_PIXEL_UNPACK_BUFFER, lock.offset, lock.length, mSystemCopy + lock.offset);
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
     }
     if (mContainer && HasUploadTarget() && mLocks.empty())
@@ -511,7 +551,7 @@ HRESULT IDirect3DSurface_Mac::Upload()
     bool compressed = false;
     UINT pitch = mRowPitch;
     std::unique_ptr<BYTE[]> converted;
-    const BYTE* data = mPixelBuffer ? nullptr : mSystemCopy.get(); // with a pixel buffer bound: offset 0 in it
+    const BYTE* data = mPixelBuffer ? nullptr : mSystemCopy; // with a pixel buffer bound: offset 0 in it
     if (mPixelBuffer)
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
     else if (device->GLCaps().clientStorage)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IDirect3DBaseTexture_Mac;
@@ -39,6 +40,18 @@ public:
     // faceTarget the GL target the level uploads into.
     HRESULT Init(IDirect3DBaseTexture_Mac* container, D3DRESOURCETYPE containerType, unsigned faceTarget, UINT width, UINT height,
                  UINT level, bool windowFlag);
+    // The bytes of a system copy of a width x height image (0 for a format without byte sizes).
+    static uint64_t ImageBytes(D3DFORMAT format, UINT width, UINT height);
+    // One zeroed block for the system copies of a texture's levels of the
+    // given sizes, each after the one before as Direct3D lays them out (a
+    // cube's faces one after another, each with its levels), so that a
+    // program that writes the later levels through the first level's lock
+    // writes into them; offsets receives where each level starts. Null when
+    // the levels keep no copies or the block cannot be had.
+    static std::shared_ptr<BYTE[]> LevelBlock(D3DFORMAT format, DWORD usage, const std::vector<std::pair<UINT, UINT>>& sizes,
+                                              std::vector<size_t>* offsets);
+    // Before Init: the level's system copy lives at offset in the block.
+    void ShareSystemCopy(std::shared_ptr<BYTE[]> block, size_t offset);
 
     HRESULT QueryInterface(REFIID interfaceId, void** object) override;
     // A texture's level has no count of its own: it counts on its texture,
@@ -82,7 +95,7 @@ public:
     void SetFaceTarget(unsigned target) { mFaceTarget = target; }
     UINT Level() const { return mLevel; }
     UINT RowPitch() const { return mRowPitch; }
-    const BYTE* SystemCopy() const { return mSystemCopy.get(); } // what locks hand out; null for a surface without byte sizes
+    const BYTE* SystemCopy() const { return mSystemCopy; } // what locks hand out; null for a surface without byte sizes
     bool HasPixelBuffer() const { return mPixelBuffer != 0; }
     const std::vector<LockInfo>& OpenLocks() const { return mLocks; }
 
@@ -105,8 +118,11 @@ private:
     void AttachToFramebuffer(unsigned attachment, bool attach); // the container's level or the renderbuffer
     HRESULT ReadBackRenderTarget();
     void CopyDrawnImageIntoContainer();
+    HRESULT MakeSystemCopy(); // of mImageSize bytes, in the shared block where there is one
 
-    std::unique_ptr<BYTE[]> mSystemCopy;
+    std::shared_ptr<BYTE[]> mSystemBlock; // holds mSystemCopy, alone or with the texture's other levels
+    size_t mSystemOffset = 0;
+    BYTE* mSystemCopy = nullptr;
     UINT mImageSize = 0;
     UINT mRowPitch = 0;
     IDirect3DBaseTexture_Mac* mContainer = nullptr;

@@ -10,6 +10,11 @@
 
 #include <OpenGL/gl.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool PowerOfTwo(UINT v) { return (v & (v - 1)) == 0; }
@@ -70,10 +75,17 @@ HRESULT IDirect3DTexture_Mac::Init(UINT width, UINT height, UINT levels)
         cache.SetTextureWrap(target, &params, true, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, params.wrapR);
         cache.SetTextureFilters(target, &params, true, GL_LINEAR, GL_LINEAR, 1.0f);
     }
+    std::vector<std::pair<UINT, UINT>> sizes;
+    for (UINT i = 0; i < count; ++i)
+        sizes.emplace_back(std::max(1u, width >> i), std::max(1u, height >> i));
+    std::vector<size_t> offsets;
+    const std::shared_ptr<BYTE[]> block = IDirect3DSurface_Mac::LevelBlock(Format(), Usage(), sizes, &offsets);
     mLevels.reserve(count);
     for (UINT i = 0; i < count; ++i) {
         auto* level = new IDirect3DSurface_Mac(device, Usage(), Format(), Pool());
         mLevels.push_back(level);
+        if (block)
+            level->ShareSystemCopy(block, offsets[i]);
         if (const HRESULT result = level->Init(this, D3DRTYPE_TEXTURE, target, std::max(1u, width >> i), std::max(1u, height >> i), i, false);
             FAILED(result))
             return result; // a level without storage would lose what is written into it

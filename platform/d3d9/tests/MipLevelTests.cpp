@@ -103,3 +103,74 @@ TEST_F(MipLevelTest, ARenderTargetTextureHasItsWholeChainAndEachLevelIsATarget)
 }
 
 } // namespace
+
+// Direct3D 9 lays a texture's levels out one after another (a cube's faces
+// one after another, each with its levels), and a program may write them
+// all through the first level's lock: each level's lock then reads what was
+// written into its bytes there, and nothing is written past the last one.
+TEST_F(MipLevelTest, EveryLevelWrittenThroughTheFirstLevelsLockIsWhatThatLevelsLockReads)
+{
+    struct Row {
+        const char* name;
+        bool cube;
+        UINT width, height, levels;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        DWORD usage;
+        std::vector<size_t> levelBytes; // of one face, level 0 first
+    };
+    const Row rows[] = {
+        {"A8R8G8B8, managed", false, 8, 8, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, 0, {256, 64, 16, 4}},
+        {"R5G6B5 of 8 x 2, system memory", false, 8, 2, 4, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, 0, {32, 8, 4, 2}},
+        {"A8R8G8B8, dynamic", false, 16, 16, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC, {1024, 256}},
+        {"DXT1, managed", false, 8, 8, 4, D3DFMT_DXT1, D3DPOOL_MANAGED, 0, {32, 8, 8, 8}},
+        {"a DXT5 cube, managed", true, 8, 8, 2, D3DFMT_DXT5, D3DPOOL_MANAGED, 0, {64, 16}},
+        {"an A8R8G8B8 cube, system memory", true, 4, 4, 3, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, 0, {64, 16, 4}},
+    };
+    const auto pattern = [](size_t at) { return static_cast<uint8_t>(at * 7 + at / 251); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IDirect3DTexture9* texture = nullptr;
+        IDirect3DCubeTexture9* cube = nullptr;
+        if (row.cube)
+            ASSERT_EQ(mDevice->CreateCubeTexture(row.width, row.levels, row.usage, row.format, row.pool, &cube, nullptr), D3D_OK);
+        else
+            ASSERT_EQ(mDevice->CreateTexture(row.width, row.height, row.levels, row.usage, row.format, row.pool, &texture, nullptr), D3D_OK);
+        const UINT faces = row.cube ? 6 : 1;
+        const auto lock = [&](UINT face, UINT level, D3DLOCKED_RECT* locked, DWORD flags) {
+            return row.cube ? cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, locked, nullptr, flags)
+                            : texture->LockRect(level, locked, nullptr, flags);
+        };
+        const auto unlock = [&](UINT face, UINT level) {
+            return row.cube ? cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), level) : texture->UnlockRect(level);
+        };
+        size_t total = 0;
+        for (UINT face = 0; face < faces; ++face)
+            for (const size_t bytes : row.levelBytes)
+                total += bytes;
+        D3DLOCKED_RECT first{};
+        ASSERT_EQ(lock(0, 0, &first, 0), D3D_OK);
+        for (size_t at = 0; at < total; ++at)
+            static_cast<uint8_t*>(first.pBits)[at] = pattern(at);
+        ASSERT_EQ(unlock(0, 0), D3D_OK);
+        size_t start = 0;
+        for (UINT face = 0; face < faces; ++face) {
+            for (UINT level = 0; level < row.levels; ++level) {
+                D3DLOCKED_RECT locked{};
+                ASSERT_EQ(lock(face, level, &locked, D3DLOCK_READONLY), D3D_OK);
+                const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+                EXPECT_EQ(bytes, static_cast<const uint8_t*>(first.pBits) + start) << "face " << face << ", level " << level;
+                size_t wrong = 0;
+                for (size_t i = 0; i < row.levelBytes[level]; ++i)
+                    wrong += bytes[i] != pattern(start + i);
+                EXPECT_EQ(wrong, 0u) << "face " << face << ", level " << level;
+                ASSERT_EQ(unlock(face, level), D3D_OK);
+                start += row.levelBytes[level];
+            }
+        }
+        if (cube)
+            cube->Release();
+        if (texture)
+            texture->Release();
+    }
+}
