@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -144,6 +145,12 @@ void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
 
 HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)
 {
+    return ClearBuffers(count, rects, flags, colour, z, stencil, true);
+}
+
+HRESULT IDirect3DDevice_Mac::ClearBuffers(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil,
+                                          bool everyTarget)
+{
     if (count == 0 && rects)
         return D3D_OK; // an empty list of rectangles clears nothing (a null list clears the viewport)
     QELGLStateShadow& s = mCache.Shadow();
@@ -171,7 +178,17 @@ HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flag
     }
 
     GLbitfield bits = 0;
+    // The clear colour is encoded as a draw's would be while SRGBWRITEENABLE
+    // is set, and every target is cleared, also those the last draw's shader
+    // left out of its draw buffers (which are narrowed again after).
+    std::optional<SRGBWrites> sRGB;
+    uint32_t drawnOutputs = 0;
+    for (int i = 0; i < kColorTargets; ++i)
+        drawnOutputs |= mAppliedDrawBuffers[i] != GL_NONE ? 1u << i : 0u;
     if (flags & D3DCLEAR_TARGET) {
+        if (everyTarget)
+            sRGB.emplace(this);
+        ApplyColourOutputs(everyTarget ? 0xFu : 0x1u);
         if (!std::all_of(s.colorWriteMask, s.colorWriteMask + 4, [](uint8_t on) { return on != 0; }))
             glColorMask(1, 1, 1, 1);
         glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
@@ -215,8 +232,12 @@ HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flag
             s.scissorTest = scissorState;
         } else {
             glClear(bits);
+            if ((flags & D3DCLEAR_TARGET) && everyTarget)
+                ClearLargerTargets();
         }
     }
+    if (flags & D3DCLEAR_TARGET)
+        ApplyColourOutputs(drawnOutputs);
     if ((flags & D3DCLEAR_TARGET) && !std::all_of(s.colorWriteMask, s.colorWriteMask + 4, [](uint8_t on) { return on != 0; }))
         glColorMask(s.colorWriteMask[0], s.colorWriteMask[1], s.colorWriteMask[2], s.colorWriteMask[3]);
     if ((flags & D3DCLEAR_ZBUFFER) && !s.depthWriteMask)
@@ -226,6 +247,31 @@ HRESULT IDirect3DDevice_Mac::Clear(DWORD count, const D3DRECT* rects, DWORD flag
     if ((flags & D3DCLEAR_TARGET) && mRenderTarget)
         mRenderTarget->MarkCleared();
     return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ClearLargerTargets()
+{
+    // A framebuffer object is as large as its smallest attachment, so its
+    // clear stops there: a further target larger than the first is cleared
+    // whole on a framebuffer of its own, as Direct3D clears every target whole.
+    if (!mRenderTarget || mBoundFramebuffer == 0 || mBoundFramebuffer != mFramebuffer)
+        return;
+    GLuint framebuffer = 0;
+    for (IDirect3DSurface_Mac* target : mExtraTargets) {
+        if (!target || target->Path() != IDirect3DSurface_Mac::kPathFramebuffer ||
+            (target->DrawableWidth() <= mRenderTarget->DrawableWidth() && target->DrawableHeight() <= mRenderTarget->DrawableHeight()))
+            continue;
+        if (framebuffer == 0)
+            glGenFramebuffersEXT(1, &framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        target->AttachColourToBoundFramebuffer();
+        glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (framebuffer != 0) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, mBoundFramebuffer);
+        glDeleteFramebuffersEXT(1, &framebuffer);
+    }
 }
 
 void IDirect3DDevice_Mac::ClearAllColorBuffers()

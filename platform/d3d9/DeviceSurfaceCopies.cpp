@@ -63,15 +63,20 @@ HRESULT ReadBufferInto(unsigned buffer, UINT width, UINT height, UINT bufferHeig
                                      D3DX_FILTER_POINT, 0);
 }
 
+bool IsPlainSurface(const IDirect3DSurface_Mac* surface)
+{
+    return !surface->Container() && !(surface->Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL));
+}
+
 // What Direct3D 9 lets StretchRect copy: from a render target (the back
 // buffer, a surface of its own or a render-target texture level), a plain
-// surface or a texture level, all of the default pool, into a render target.
-// Depth-stencil surfaces are never copied.
+// surface or a texture level, all of the default pool, into a render target
+// or a plain surface. Depth-stencil surfaces are never copied here.
 bool StretchRectAllowed(const IDirect3DSurface_Mac* src, const IDirect3DSurface_Mac* dst)
 {
     if (src->Pool() != D3DPOOL_DEFAULT || dst->Pool() != D3DPOOL_DEFAULT || ((src->Usage() | dst->Usage()) & D3DUSAGE_DEPTHSTENCIL))
         return false;
-    return (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0;
+    return (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0 || IsPlainSurface(dst);
 }
 
 } // namespace
@@ -209,10 +214,16 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     auto* src = source ? dynamic_cast<IDirect3DSurface_Mac*>(source) : nullptr;
     auto* dst = destination ? dynamic_cast<IDirect3DSurface_Mac*>(destination) : nullptr;
     if (src && dst && src != dst && (src->Usage() & D3DUSAGE_DEPTHSTENCIL) && (dst->Usage() & D3DUSAGE_DEPTHSTENCIL)) {
-        // Depth goes from one depth-stencil surface to another only whole,
-        // unfiltered and unstretched, between surfaces of one format that
-        // are no texture levels.
-        if (sourceRect || destRect || filter != D3DTEXF_NONE || src->Format() != dst->Format() || src->Width() != dst->Width() ||
+        // Depth goes from one depth-stencil surface to another only whole
+        // (no rectangles, or rectangles of the whole surfaces), unfiltered
+        // (NONE or POINT) and unstretched, between surfaces of one format
+        // that are no texture levels.
+        const auto whole = [](const RECT* r, const IDirect3DSurface_Mac* surface) {
+            return !r || (r->left == 0 && r->top == 0 && r->right == static_cast<LONG>(surface->Width()) &&
+                          r->bottom == static_cast<LONG>(surface->Height()));
+        };
+        if (!whole(sourceRect, src) || !whole(destRect, dst) || (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT) ||
+            src->Format() != dst->Format() || src->Width() != dst->Width() ||
             src->Height() != dst->Height() || src->Container() || dst->Container() || src->Pool() != D3DPOOL_DEFAULT ||
             dst->Pool() != D3DPOOL_DEFAULT)
             return D3DERR_INVALIDCALL;
@@ -231,6 +242,14 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     };
     if (!inside(s, src) || !inside(d, dst))
         return D3DERR_INVALIDCALL;
+    if (IsPlainSurface(dst)) {
+        // A plain surface keeps its image in memory: the pixels are copied
+        // there, stretched only from another plain surface.
+        if (!SameSize(s, d) && !IsPlainSurface(src))
+            return D3DERR_INVALIDCALL;
+        return D3DXLoadSurfaceFromSurface(dst, nullptr, &d, src, nullptr, &s, filter == D3DTEXF_LINEAR ? D3DX_FILTER_LINEAR : D3DX_FILTER_POINT,
+                                          0);
+    }
     // A copy into a target whose first clear is still to come is cleared first, so the draw that follows keeps it.
     if (dst->Path() == Path::kPathFramebuffer && !dst->IsCleared())
         dst->ClearNow();

@@ -39,6 +39,19 @@ bool UsageFitsFormat(DWORD usage, D3DFORMAT format)
     return true;
 }
 
+// Writes the unit's bytes at columns x rows places of the locked rectangle,
+// one after another along each row (of pixels, or of blocks).
+HRESULT FillLocked(IDirect3DSurface_Mac* surface, const RECT& rect, const uint8_t* unit, UINT unitBytes, UINT columns, UINT rows)
+{
+    D3DLOCKED_RECT locked{};
+    if (const HRESULT result = surface->LockRect(&locked, &rect, 0); FAILED(result))
+        return result;
+    for (UINT y = 0; y < rows; ++y)
+        for (UINT x = 0; x < columns; ++x)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch) + size_t(x) * unitBytes, unit, unitBytes);
+    return surface->UnlockRect();
+}
+
 } // namespace
 
 HRESULT IDirect3DDevice_Mac::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -131,7 +144,11 @@ HRESULT IDirect3DDevice_Mac::UpdateSurface(IDirect3DSurface9* source, const RECT
     if (from.Pool != D3DPOOL_SYSTEMMEM || to.Pool != D3DPOOL_DEFAULT || from.Format != to.Format || QEL::IsDepthFormat(from.Format) ||
         ((from.Usage | to.Usage) & D3DUSAGE_DEPTHSTENCIL) || from.MultiSampleType != D3DMULTISAMPLE_NONE || to.MultiSampleType != D3DMULTISAMPLE_NONE)
         return D3DERR_INVALIDCALL;
-    // The rectangle is copied as it is, without stretching, to the point (the top left without one).
+    // The rectangle is copied as it is, without stretching, to the point (the
+    // top left without one); without a rectangle the whole source goes, and
+    // the two surfaces must be of one size.
+    if (!sourceRect && (from.Width != to.Width || from.Height != to.Height))
+        return D3DERR_INVALIDCALL;
     const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
     const POINT at = destPoint ? *destPoint : POINT{0, 0};
     const RECT d{at.x, at.y, at.x + (s.right - s.left), at.y + (s.bottom - s.top)};
@@ -141,6 +158,16 @@ HRESULT IDirect3DDevice_Mac::UpdateSurface(IDirect3DSurface9* source, const RECT
     };
     if (!inside(s, from) || !inside(d, to))
         return D3DERR_INVALIDCALL;
+    // Compressed pixels move in whole 4 x 4 blocks: every edge on a block
+    // boundary, or at the surface's own right or bottom edge.
+    if (QEL::IsDXTFormat(from.Format)) {
+        auto blockAligned = [](const RECT& r, const D3DSURFACE_DESC& desc) {
+            return r.left % 4 == 0 && r.top % 4 == 0 && (r.right % 4 == 0 || r.right == static_cast<LONG>(desc.Width)) &&
+                   (r.bottom % 4 == 0 || r.bottom == static_cast<LONG>(desc.Height));
+        };
+        if (!blockAligned(s, from) || !blockAligned(d, to))
+            return D3DERR_INVALIDCALL;
+    }
     if (to.Usage & D3DUSAGE_RENDERTARGET) {
         // A target's pixels live in GL: they are drawn there, as StretchRect draws an image.
         if (dst->Path() == IDirect3DSurface_Mac::kPathFramebuffer && !dst->IsCleared())
@@ -180,19 +207,24 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
     const bool plain = !mac->Container() && !(mac->Usage() & D3DUSAGE_DEPTHSTENCIL) && mac->Pool() == D3DPOOL_DEFAULT;
     if (!renderTarget && !plain)
         return D3DERR_INVALIDCALL;
-    // A colour has no single pixel in a block-compressed or palette format.
-    if (QEL::IsDXTFormat(mac->Format()) || mac->Format() == D3DFMT_P8 || mac->Format() == D3DFMT_A8P8)
+    // Of the block-compressed and palette formats, DXT1 fills whole blocks of
+    // the colour and P8 the palette entry nearest it; the others have no
+    // pixel of one colour.
+    const D3DFORMAT format = mac->Format();
+    if ((QEL::IsDXTFormat(format) && format != D3DFMT_DXT1) || format == D3DFMT_A8P8)
         return D3DERR_INVALIDCALL;
     const RECT whole{0, 0, static_cast<LONG>(mac->Width()), static_cast<LONG>(mac->Height())};
     const RECT r = rect ? *rect : whole;
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > whole.right || r.bottom > whole.bottom)
         return D3DERR_INVALIDCALL;
+    if (format == D3DFMT_DXT1 || format == D3DFMT_P8)
+        return FillBlocksOrIndices(mac, r, colour);
     if (mac->IsWindowSurface() && mac->Path() != IDirect3DSurface_Mac::kPathFramebuffer) {
         // The window's back buffer is filled by clearing it where it is the target.
         if (mac != mRenderTarget || !(mac->Usage() & D3DUSAGE_RENDERTARGET))
             return D3DERR_INVALIDCALL;
         const D3DRECT area{r.left, r.top, r.right, r.bottom};
-        return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        return ClearBuffers(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0, false);
     }
     if (mac->Path() == IDirect3DSurface_Mac::kPathFramebuffer && (mac->Usage() & D3DUSAGE_RENDERTARGET)) {
         // A render target of its own is filled by clearing it as the target for a moment.
@@ -200,20 +232,46 @@ HRESULT IDirect3DDevice_Mac::ColorFill(IDirect3DSurface9* surface, const RECT* r
         if (FAILED(scoped.Result()))
             return scoped.Result();
         const D3DRECT area{r.left, r.top, r.right, r.bottom};
-        return Clear(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        return ClearBuffers(1, &area, D3DCLEAR_TARGET, colour, 1.0f, 0, false);
     }
     const UINT width = static_cast<UINT>(r.right - r.left), height = static_cast<UINT>(r.bottom - r.top);
     uint8_t pixel[16];
     if (const uint32_t bytes = QEL::PackColour(mac->Format(), colour, pixel); bytes != 0 && !renderTarget) {
-        D3DLOCKED_RECT locked{};
-        if (const HRESULT result = mac->LockRect(&locked, &r, 0); FAILED(result))
-            return result;
-        for (UINT y = 0; y < height; ++y)
-            for (UINT x = 0; x < width; ++x)
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch) + size_t(x) * bytes, pixel, bytes);
-        return mac->UnlockRect();
+        return FillLocked(mac, r, pixel, bytes, width, height);
     }
     const std::vector<D3DCOLOR> pixels(size_t{width} * height, colour);
     const RECT source{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     return D3DXLoadSurfaceFromMemory(surface, nullptr, &r, pixels.data(), D3DFMT_A8R8G8B8, width * 4, nullptr, &source, D3DX_FILTER_POINT, 0);
+}
+
+HRESULT IDirect3DDevice_Mac::FillBlocksOrIndices(IDirect3DSurface_Mac* surface, const RECT& r, D3DCOLOR colour)
+{
+    const bool blocks = surface->Format() == D3DFMT_DXT1;
+    // A block is filled whole or not at all: the rectangle keeps to block
+    // boundaries, or ends at the surface's own edge.
+    if (blocks && (r.left % 4 != 0 || r.top % 4 != 0 || (r.right % 4 != 0 && r.right != static_cast<LONG>(surface->Width())) ||
+                   (r.bottom % 4 != 0 && r.bottom != static_cast<LONG>(surface->Height()))))
+        return D3DERR_INVALIDCALL;
+    uint8_t unit[8] = {};
+    UINT unitBytes = 1, columns = static_cast<UINT>(r.right - r.left), rows = static_cast<UINT>(r.bottom - r.top);
+    if (blocks) {
+        // Both end colours the colour in 5:6:5, every texel index 0.
+        QEL::PackColour(D3DFMT_R5G6B5, colour, unit);
+        unit[2] = unit[0], unit[3] = unit[1];
+        unitBytes = 8, columns = (columns + 3) / 4, rows = (rows + 3) / 4;
+    } else {
+        // P8 levels show through palette 0: the entry nearest the colour.
+        GrowPalettes(0);
+        int best = 0;
+        int bestDistance = 1 << 30;
+        for (int i = 0; i < 256; ++i) {
+            const PALETTEENTRY& e = mPalettes[0][static_cast<size_t>(i)];
+            const int dr = int(e.peRed) - int((colour >> 16) & 0xFF), dg = int(e.peGreen) - int((colour >> 8) & 0xFF);
+            const int db = int(e.peBlue) - int(colour & 0xFF), da = int(e.peFlags) - int(colour >> 24);
+            if (const int distance = dr * dr + dg * dg + db * db + da * da; distance < bestDistance)
+                best = i, bestDistance = distance;
+        }
+        unit[0] = static_cast<uint8_t>(best);
+    }
+    return FillLocked(surface, r, unit, unitBytes, columns, rows);
 }

@@ -59,8 +59,9 @@ GLStateSave* SaveGLState(const GLDrawSetup& setup)
         if (program != 0)
             glUseProgram(0);
     }
+    // Point sprites too: with them on, the GL replaces the texture coordinates of every primitive, not only of points.
     for (GLenum capability : {GL_FOG, GL_LIGHTING, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND, GL_STENCIL_TEST, GL_SCISSOR_TEST,
-                              GL_CULL_FACE, GL_COLOR_SUM})
+                              GL_CULL_FACE, GL_COLOR_SUM, GL_POINT_SPRITE})
         glDisable(capability);
     if (caps.fragmentPrograms)
         glDisable(GL_FRAGMENT_PROGRAM_ARB);

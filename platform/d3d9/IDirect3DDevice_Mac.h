@@ -117,6 +117,16 @@ public:
     // Clears every colour buffer of the drawable (GL_BACK, then the auxiliary
     // buffers in the pixel format) to 0 with depth 1 and stencil 0.
     void ClearAllColorBuffers();
+    // Clear, or with everyTarget false (ColorFill's clear of the one surface
+    // bound for it) only target 0, its colour as given whatever SRGBWRITEENABLE says.
+    HRESULT ClearBuffers(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil, bool everyTarget);
+    void ClearLargerTargets(); // after a whole clear: the further targets larger than the first, whole
+    HRESULT FillBlocksOrIndices(IDirect3DSurface_Mac* surface, const RECT& rect, D3DCOLOR colour); // ColorFill of DXT1 and P8
+    // Draws the image a source keeps in memory (a plain surface, the level of
+    // a texture that is no render target, or the system copy of a render
+    // target that was locked) into the destination render target.
+    HRESULT StretchFromImage(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect,
+                             bool linear);
 
     // --- IDirect3DDevice9 ---
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
@@ -335,8 +345,8 @@ private:
         IDirect3DDevice_Mac* mDevice;
         IDirect3DVertexShader9* mShader = nullptr;
     };
-    // Encodes a draw's colour into sRGB-stored targets while SRGBWRITEENABLE
-    // is set: only for the draw, since clears and copies never encode.
+    // Encodes a draw's or a clear's colour into sRGB-stored targets while
+    // SRGBWRITEENABLE is set: only for the draw or the clear, since copies never encode.
     class SRGBWrites {
     public:
         explicit SRGBWrites(const IDirect3DDevice_Mac* device);
@@ -516,10 +526,7 @@ private:
                                         const RECT& destRect, bool linear);
     HRESULT StretchRectFromTexture(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect,
                                    const RECT& destRect, bool linear);
-    // A source that keeps its image in memory (a plain surface, the level of a texture that is no render target).
     HRESULT CopyDepthStencil(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination); // whole surfaces of one size and format
-    HRESULT StretchFromImage(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect,
-                             bool linear);
     HRESULT CopyPixelsBetween(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
     // Draws a texture into the destination, which is made the render target for the draw when it is not.
     void DrawTextureInto(IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,

@@ -427,6 +427,22 @@ HRESULT IDirect3DSurface_Mac::ReadBackRenderTarget()
                                      0);
 }
 
+HRESULT IDirect3DSurface_Mac::WriteBackRenderTarget()
+{
+    // What the program wrote into the system copy is drawn into the target;
+    // the copy is read as it stands, not read back from GL again.
+    IDirect3DDevice_Mac* device = Device();
+    if (!device || (mContainer && mContainerType == D3DRTYPE_CUBETEXTURE))
+        return D3D_OK;
+    if (mPath == kPathFramebuffer && !mCleared)
+        ClearNow();
+    const RECT whole{0, 0, static_cast<LONG>(mWidth), static_cast<LONG>(mHeight)};
+    mBusy = true;
+    const HRESULT result = device->StretchFromImage(this, this, whole, whole, false);
+    mBusy = false;
+    return result;
+}
+
 HRESULT IDirect3DSurface_Mac::QueryInterface(REFIID interfaceId, void** object)
 {
     if (!object)
@@ -521,6 +537,8 @@ HRESULT IDirect3DSurface_Mac::UnlockRect()
         return D3D_OK;
     if (lock.readOnly)
         return D3D_OK;
+    if (Usage() & D3DUSAGE_RENDERTARGET)
+        return mLocks.empty() ? WriteBackRenderTarget() : D3D_OK;
     if (mPixelBuffer) {
         // Only the locked range goes to the pixel buffer, along the GL's queue.
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);

@@ -5,7 +5,8 @@
 // object), offscreen plain surfaces, and the mip levels of textures. A plain
 // surface or a texture level keeps a system copy of its image that LockRect
 // hands out; unlocking a level uploads the copy into its GL texture level.
-// Locking a render target reads it back into its system copy first.
+// Locking a render target reads it back into its system copy first, and
+// unlocking it draws what was written there back into the target.
 #pragma once
 
 #include "platform/d3d9/DeviceDependent.h"
@@ -117,6 +118,7 @@ private:
     void DefineContainerLevel(unsigned internal, unsigned format, unsigned type, unsigned storageHint); // level 0, no data
     void AttachToFramebuffer(unsigned attachment, bool attach); // the container's level or the renderbuffer
     HRESULT ReadBackRenderTarget();
+    HRESULT WriteBackRenderTarget(); // the system copy into the target, at the last unlock of a lock that may write
     void CopyDrawnImageIntoContainer();
     HRESULT MakeSystemCopy(); // of mImageSize bytes, in the shared block where there is one
 

@@ -182,4 +182,42 @@ TEST_F(SRGBTest, WritesAndBlendsIntoATargetEncodeWhileTheStateIsSetAlphaAsWritte
     back->Release();
 }
 
+TEST_F(SRGBTest, AClearEncodesItsColourWhileTheStateIsSetAlphaAsGiven)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(mDevice->GetRenderTarget(0, &back), D3D_OK);
+    const D3DCOLOR colour = Colour(0x40, 0x80, 0x40, 0x10);
+    const struct {
+        const char* name;
+        DWORD sRGB;
+        bool part; // a clear of part of the target, rows 4 to 12, goes another way
+        D3DCOLOR expected;
+    } rows[] = {
+        {"as given without the state", FALSE, false, colour},
+        {"encoded with the state", TRUE, false, Colour(0x40, Encode(0x80 / 255.0f), Encode(0x40 / 255.0f), Encode(0x10 / 255.0f))},
+        {"encoded in a rectangle", TRUE, true, Colour(0x40, Encode(0x80 / 255.0f), Encode(0x40 / 255.0f), Encode(0x10 / 255.0f))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        IDirect3DSurface9* target = nullptr;
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &target), D3D_OK);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, target), D3D_OK);
+        mDevice->SetRenderState(D3DRS_SRGBWRITEENABLE, row.sRGB);
+        const D3DRECT rect{4, 4, 12, 12};
+        ASSERT_EQ(mDevice->Clear(row.part ? 1 : 0, row.part ? &rect : nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        mDevice->SetRenderState(D3DRS_SRGBWRITEENABLE, FALSE);
+        ASSERT_EQ(mDevice->SetRenderTarget(0, back), D3D_OK);
+        const std::vector<D3DCOLOR> pixels = d3d9_test::ReadTarget(mDevice, target);
+        ASSERT_EQ(pixels.size(), 256u);
+        const D3DCOLOR got = pixels[8 * 16 + 8];
+        EXPECT_TRUE(ColourNear(got, row.expected, 2)) << ColourText(got) << ", expected " << ColourText(row.expected);
+        EXPECT_NEAR(Alpha(got), Alpha(colour), 1) << "alpha";
+        target->Release();
+        texture->Release();
+    }
+    back->Release();
+}
+
 } // namespace

@@ -633,3 +633,47 @@ TEST_F(ShaderOutputTest, EveryBlendFactorSetLastReachesTheBlendZeroToo)
         }
     }
 }
+
+TEST_F(ShaderOutputTest, AClearReachesEveryTargetWholeWhateverTheLastDrawWrote)
+{
+    // Two targets cleared red, a draw that writes oC0 alone (or nothing),
+    // then a clear to green: both targets are green everywhere.
+    struct Row {
+        const char* name;
+        UINT secondSize;
+        const char* ps; // "" draws nothing
+    };
+    const Row rows[] = {
+        {"after a draw that wrote oC0 alone", 16, "ps_2_0\ndef c0, 0, 0, 1, 1\nmov oC0, c0"},
+        {"a second target larger than the first", 32, ""},
+        {"a larger second target after a draw that wrote oC0 alone", 32, "ps_2_0\ndef c0, 0, 0, 1, 1\nmov oC0, c0"},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            IDirect3DSurface9* first = BindTextureTarget(0, 16, 16);
+            IDirect3DSurface9* second = BindTextureTarget(1, row.secondSize, row.secondSize);
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kRed, 1.0f, 0), D3D_OK);
+            if (*row.ps) {
+                ASSERT_TRUE(UseShaders("", row.ps));
+                DrawQuad({}, 16, 16);
+                ASSERT_TRUE(UseShaders("", ""));
+            }
+            ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kGreen, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(mDevice->SetRenderTarget(1, nullptr), D3D_OK);
+            const std::vector<D3DCOLOR> pixels[2] = {ReadTarget(mDevice, first), ReadTarget(mDevice, second)};
+            for (int i = 0; i < 2; ++i) {
+                const UINT size = i == 0 ? 16 : row.secondSize;
+                ASSERT_EQ(pixels[i].size(), size_t{size} * size);
+                for (const size_t at : {size_t{0}, size_t{size} * (size / 2) + size / 2, pixels[i].size() - 1})
+                    EXPECT_TRUE(ColourNear(pixels[i][at], d3d9_test::kGreen, 0)) << "target " << i << " at " << at << ": " << ColourText(pixels[i][at]);
+            }
+            BindBackBuffer();
+            ReleaseDevice();
+        }
+    }
+}

@@ -121,15 +121,22 @@ protected:
                   D3D_OK);
     }
 
-    // The render target's pixels, top row first, with alpha dropped.
+    // The render target's (or plain surface's) pixels, top row first, with alpha dropped.
     std::vector<uint32_t> Read(IDirect3DSurface9* surface)
     {
         std::vector<uint32_t> pixels(size_t{kSide} * kSide);
+        D3DSURFACE_DESC desc{};
+        surface->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
-        if (!copy)
-            return pixels;
-        EXPECT_EQ(mDevice->GetRenderTargetData(surface, copy), D3D_OK);
+        if (desc.Usage & D3DUSAGE_RENDERTARGET) {
+            EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+            if (!copy)
+                return pixels;
+            EXPECT_EQ(mDevice->GetRenderTargetData(surface, copy), D3D_OK);
+        } else {
+            copy = surface;
+            copy->AddRef();
+        }
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         for (UINT y = 0; y < kSide; ++y)
@@ -145,9 +152,11 @@ protected:
 
 // StretchRect takes a render target, a default-pool plain surface or a
 // default-pool texture level (the device reports that it copies from
-// textures) and writes only render targets: the back buffer, surfaces of
-// their own and render-target texture levels. The source rectangle straddles
-// the red-blue edge; the destination keeps its green outside the rectangle.
+// textures) and writes render targets (the back buffer, surfaces of their
+// own and render-target texture levels) and default-pool plain surfaces,
+// into which only another plain surface stretches. The source rectangle
+// straddles the red-blue edge; the destination keeps its green outside the
+// rectangle.
 TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesTheOthers)
 {
     D3DCAPS9 caps{};
@@ -162,9 +171,10 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesThe
     for (const Kind from : sources) {
         for (const Kind to : destinations) {
             const bool sourceAllowed = IsRenderTarget(from) || from == Kind::PlainDefault || from == Kind::TextureDefault || from == Kind::CubeFace;
-            const bool allowed = sourceAllowed && IsRenderTarget(to) && !(from == Kind::BackBuffer && to == Kind::BackBuffer);
             for (const D3DTEXTUREFILTERTYPE filter : filters) {
                 for (const bool scaled : {false, true}) {
+                    const bool allowed = sourceAllowed && ((IsRenderTarget(to) && !(from == Kind::BackBuffer && to == Kind::BackBuffer)) ||
+                                                           (to == Kind::PlainDefault && (!scaled || from == Kind::PlainDefault)));
                     SCOPED_TRACE(std::string(Name(from)) + " -> " + Name(to) + ", filter " + std::to_string(filter) + (scaled ? ", scaled" : ""));
                     IDirect3DSurface9* src = Make(from);
                     IDirect3DSurface9* dst = from == to && from == Kind::BackBuffer ? src : Make(to);
@@ -173,7 +183,7 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesThe
                     ASSERT_TRUE(src && dst);
                     if (from != Kind::Depth)
                         Paint(src, from);
-                    if (IsRenderTarget(to) && dst != src) {
+                    if ((IsRenderTarget(to) || to == Kind::PlainDefault) && dst != src) {
                         IDirect3DSurface9* previous = nullptr;
                         mDevice->GetRenderTarget(0, &previous);
                         mDevice->SetRenderTarget(0, dst);
@@ -198,9 +208,11 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesThe
                             EXPECT_EQ(pixels[half * kSide + half - 1], kRed & 0xFFFFFF);
                             EXPECT_EQ(pixels[half * kSide + half], kBlue & 0xFFFFFF);
                         } else {
-                            // A linear stretch blends the two columns that meet.
-                            const uint32_t edge = pixels[half * kSide + half];
-                            EXPECT_TRUE((edge >> 16) > 0x20 && (edge & 0xFF) > 0x20) << std::hex << edge;
+                            // A linear stretch blends the two columns that meet (a copy into memory a column
+                            // further left than a draw).
+                            const auto blended = [](uint32_t c) { return (c >> 16) > 0x20 && (c & 0xFF) > 0x20; };
+                            const uint32_t edge = pixels[half * kSide + half], before = pixels[half * kSide + half - 1];
+                            EXPECT_TRUE(blended(edge) || (to == Kind::PlainDefault && blended(before))) << std::hex << before << " " << edge;
                         }
                     }
                     dst->Release();
@@ -344,7 +356,8 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
 
 // ColorFill writes the colour in the surface's own format over every pixel of
 // the rectangle, for every format a plain surface or a render target can be
-// made of, and refuses formats in which a colour has no single pixel.
+// made of, and refuses formats in which a colour has no single pixel (DXT1
+// blocks and P8 indices have a test of their own).
 TEST_F(SurfaceCopyTest, ColorFillWritesTheColourInEveryFormatAndRefusesBlockAndPaletteFormats)
 {
     // 0x80FF8000: red 1, green and alpha 128 / 255, blue 0.
@@ -366,9 +379,7 @@ TEST_F(SurfaceCopyTest, ColorFillWritesTheColourInEveryFormatAndRefusesBlockAndP
         {D3DFMT_A16B16G16R16F, {0x00, 0x3C, 0x04, 0x38, 0x00, 0x00, 0x04, 0x38}},
         {D3DFMT_R32F, FloatBytes({1.0f})},
         {D3DFMT_A32B32G32R32F, FloatBytes({1.0f, half, 0.0f, half})},
-        {D3DFMT_DXT1, {}},
         {D3DFMT_DXT5, {}},
-        {D3DFMT_P8, {}},
     };
     const RECT inner{2, 1, 6, 3};
     for (const Case& c : cases) {
@@ -432,8 +443,18 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
     IDirect3DSurface9* destination = plain(D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, kBlue);
     IDirect3DSurface9* systemDestination = plain(D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, kBlue);
     IDirect3DSurface9* depth = Make(Kind::Depth);
+    IDirect3DSurface9* systemLarge = nullptr;
+    IDirect3DSurface9* destinationLarge = nullptr;
+    IDirect3DSurface9* systemDXT1 = nullptr;
+    IDirect3DSurface9* destinationDXT1 = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &systemLarge, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &destinationLarge, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 6, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &systemDXT1, nullptr), D3D_OK);
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 6, D3DFMT_DXT1, D3DPOOL_DEFAULT, &destinationDXT1, nullptr), D3D_OK);
     const RECT quarter{0, 0, 4, 4}, tooWide{0, 0, 8, 4};
     const POINT middle{4, 4}, corner{6, 6};
+    const RECT block{0, 0, 4, 4}, offBlock{2, 0, 6, 4}, shortBlock{0, 0, 4, 3}, lastRow{4, 4, 8, 6};
+    const POINT offBlockPoint{2, 0}, blockPoint{4, 0};
     struct Case {
         const char* name;
         IDirect3DSurface9* source;
@@ -451,6 +472,11 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
         {"a wide rectangle moved right", system, &tooWide, destination, &middle},
         {"a surface onto itself", system, nullptr, system, nullptr},
         {"no source", nullptr, nullptr, destination, nullptr},
+        {"no rectangle between surfaces of two sizes", systemLarge, nullptr, destination, nullptr},
+        {"no rectangle into a larger surface", system, nullptr, destinationLarge, nullptr},
+        {"DXT1 from inside a block", systemDXT1, &offBlock, destinationDXT1, nullptr},
+        {"DXT1 to inside a block", systemDXT1, &block, destinationDXT1, &offBlockPoint},
+        {"DXT1 ending inside a block", systemDXT1, &shortBlock, destinationDXT1, nullptr},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -472,12 +498,98 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
     ASSERT_EQ(mDevice->GetRenderTargetData(target, copy), D3D_OK);
     EXPECT_EQ(pixel(copy, 3, 3) & 0xFFFFFF, kRed & 0xFFFFFF);
     EXPECT_EQ(pixel(copy, 4, 4) & 0xFFFFFF, kBlue & 0xFFFFFF);
-    for (IDirect3DSurface9* s : {system, systemR5G6B5, defaultSource, scratch, destination, systemDestination, depth, target, copy})
+    // Compressed pixels in whole blocks, or a block cut by the surface's own bottom edge.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(systemDXT1->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 32; ++i)
+        static_cast<uint8_t*>(locked.pBits)[i] = static_cast<uint8_t>(i + 1);
+    ASSERT_EQ(systemDXT1->UnlockRect(), D3D_OK);
+    EXPECT_EQ(mDevice->UpdateSurface(systemDXT1, &block, destinationDXT1, &blockPoint), D3D_OK);
+    EXPECT_EQ(mDevice->UpdateSurface(systemDXT1, &lastRow, destinationDXT1, &middle), D3D_OK);
+    ASSERT_EQ(destinationDXT1->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* blocks = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(blocks[8], 1) << "block (0, 0) went to block (1, 0)";
+    EXPECT_EQ(blocks[locked.Pitch + 8], 25) << "block (1, 1) went to block (1, 1)";
+    EXPECT_EQ(blocks[0], 0) << "block (0, 0) kept";
+    destinationDXT1->UnlockRect();
+    for (IDirect3DSurface9* s : {system, systemR5G6B5, defaultSource, scratch, destination, systemDestination, depth, target, copy, systemLarge,
+                                 destinationLarge, systemDXT1, destinationDXT1})
         s->Release();
 }
 
+// A program writes into a render target through its lock: what it wrote
+// is in the target after the unlock, and the pixels outside the locked
+// rectangle keep what was drawn there.
+TEST_F(SurfaceCopyTest, WritesThroughARenderTargetsLockReachTheTarget)
+{
+    for (const Kind kind : {Kind::BackBuffer, Kind::Target, Kind::TargetTexture}) {
+        SCOPED_TRACE(Name(kind));
+        IDirect3DSurface9* surface = Make(kind);
+        ASSERT_NE(surface, nullptr);
+        Paint(surface, kind); // red left, blue right
+        const RECT rect{24, 8, 40, 16};
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(surface->LockRect(&locked, &rect, 0), D3D_OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = kGreen;
+        ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+        const std::vector<uint32_t> pixels = Read(surface);
+        EXPECT_EQ(pixels[8 * kSide + 24], kGreen & 0xFFFFFF) << "the locked rectangle's top left";
+        EXPECT_EQ(pixels[15 * kSide + 39], kGreen & 0xFFFFFF) << "its bottom right";
+        EXPECT_EQ(pixels[20 * kSide + 24], kRed & 0xFFFFFF) << "below it, left";
+        EXPECT_EQ(pixels[4 * kSide + 39], kBlue & 0xFFFFFF) << "above it, right";
+        // A lock that only reads leaves the target as it is.
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[8 * locked.Pitch / 4 + 24] & 0xFFFFFF, kGreen & 0xFFFFFF);
+        ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+        surface->Release();
+        ReleaseContainers();
+    }
+}
+
+// ColorFill of a DXT1 surface fills whole blocks (both end colours the
+// colour, every index 0) and refuses a rectangle that cuts a block; of a P8
+// surface it writes the index of palette 0's entry nearest the colour.
+TEST_F(SurfaceCopyTest, ColorFillWritesDXT1BlocksAndP8Indices)
+{
+    IDirect3DSurface9* dxt1 = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(8, 6, D3DFMT_DXT1, D3DPOOL_DEFAULT, &dxt1, nullptr), D3D_OK);
+    const RECT cut{0, 0, 2, 4}, secondBlock{4, 0, 8, 4}, bottom{0, 4, 4, 6};
+    EXPECT_EQ(mDevice->ColorFill(dxt1, &cut, kRed), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->ColorFill(dxt1, &secondBlock, kRed), D3D_OK);
+    EXPECT_EQ(mDevice->ColorFill(dxt1, &bottom, kBlue), D3D_OK) << "a block cut by the surface's own edge";
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(dxt1->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+    const uint8_t red[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}, blue[8] = {0x1F, 0x00, 0x1F, 0x00, 0, 0, 0, 0}, none[8] = {};
+    EXPECT_EQ(std::memcmp(bytes + 8, red, 8), 0) << "block (1, 0)";
+    EXPECT_EQ(std::memcmp(bytes + locked.Pitch, blue, 8), 0) << "block (0, 1)";
+    EXPECT_EQ(std::memcmp(bytes, none, 8), 0) << "block (0, 0) untouched";
+    dxt1->UnlockRect();
+    dxt1->Release();
+
+    PALETTEENTRY palette[256] = {};
+    palette[7] = PALETTEENTRY{0xF0, 0x10, 0x10, 0xFF};
+    palette[9] = PALETTEENTRY{0x10, 0x10, 0xF0, 0xFF};
+    ASSERT_EQ(mDevice->SetPaletteEntries(0, palette), D3D_OK);
+    IDirect3DSurface9* p8 = nullptr;
+    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_P8, D3DPOOL_DEFAULT, &p8, nullptr), D3D_OK);
+    const RECT corner{0, 0, 2, 2};
+    EXPECT_EQ(mDevice->ColorFill(p8, nullptr, kBlue), D3D_OK);
+    EXPECT_EQ(mDevice->ColorFill(p8, &corner, kRed), D3D_OK);
+    ASSERT_EQ(p8->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    bytes = static_cast<const uint8_t*>(locked.pBits);
+    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(bytes[locked.Pitch + 1], 7);
+    EXPECT_EQ(bytes[2], 9);
+    EXPECT_EQ(bytes[3 * locked.Pitch + 3], 9);
+    p8->UnlockRect();
+    p8->Release();
+}
+
 // StretchRect copies depth between depth-stencil surfaces of one size and
-// format, whole and unfiltered: a copy of a buffer cleared to 0.25 keeps a
+// format, whole and unfiltered (NONE or POINT): a copy of a buffer cleared to 0.25 keeps a
 // quad at 0.5 behind it and lets one at 0.1 through; anything else is refused.
 TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFormat)
 {
@@ -513,13 +625,22 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFo
     };
     IDirect3DSurface9* source = depthSurface(D3DFMT_D24S8, kSide);
     IDirect3DSurface9* copy = depthSurface(D3DFMT_D24S8, kSide);
+    // Whole: without rectangles or with both of the whole surfaces; unfiltered: NONE or POINT.
+    const RECT whole{0, 0, static_cast<LONG>(kSide), static_cast<LONG>(kSide)};
+    const struct {
+        const char* name;
+        const RECT* rect;
+        D3DTEXTUREFILTERTYPE filter;
+    } accepted[] = {{"no rectangles", nullptr, D3DTEXF_NONE}, {"whole rectangles", &whole, D3DTEXF_NONE}, {"POINT", nullptr, D3DTEXF_POINT}};
     for (IDirect3DSurface9* from : {source, windowDepth}) {
-        SCOPED_TRACE(from == windowDepth ? "from the device's own depth buffer" : "from a depth surface");
-        clearDepth(from, 0.25f);
-        clearDepth(copy, 1.0f);
-        ASSERT_EQ(mDevice->StretchRect(from, nullptr, copy, nullptr, D3DTEXF_NONE), D3D_OK);
-        EXPECT_EQ(drawAt(copy, 0.5f), d3d9_test::kBlack & 0xFFFFFF) << "behind the copied depth";
-        EXPECT_EQ(drawAt(copy, 0.1f), kGreen & 0xFFFFFF) << "in front of the copied depth";
+        for (const auto& call : accepted) {
+            SCOPED_TRACE(std::string(from == windowDepth ? "from the device's own depth buffer, " : "from a depth surface, ") + call.name);
+            clearDepth(from, 0.25f);
+            clearDepth(copy, 1.0f);
+            ASSERT_EQ(mDevice->StretchRect(from, call.rect, copy, call.rect, call.filter), D3D_OK);
+            EXPECT_EQ(drawAt(copy, 0.5f), d3d9_test::kBlack & 0xFFFFFF) << "behind the copied depth";
+            EXPECT_EQ(drawAt(copy, 0.1f), kGreen & 0xFFFFFF) << "in front of the copied depth";
+        }
     }
     // Refused, and the destination keeps its depth of 1.
     IDirect3DSurface9* d16 = depthSurface(D3DFMT_D16, kSide);
@@ -528,7 +649,8 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFo
     clearDepth(source, 0.25f);
     clearDepth(copy, 1.0f);
     EXPECT_EQ(mDevice->StretchRect(source, &half, copy, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->StretchRect(source, nullptr, copy, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(source, nullptr, copy, nullptr, D3DTEXF_LINEAR), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(source, &whole, copy, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(d16, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(small, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(source, nullptr, target, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
@@ -540,3 +662,44 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFo
 }
 
 } // namespace
+
+// Copies draw whatever the render states say: point sprites, blending,
+// culling, a scissor rectangle and fog left on by the program change none.
+TEST_F(SurfaceCopyTest, StretchRectIntoTheBackBufferIgnoresTheRenderStates)
+{
+    const struct {
+        const char* name;
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } rows[] = {
+        {"point sprites", D3DRS_POINTSPRITEENABLE, TRUE},
+        {"point scaling", D3DRS_POINTSCALEENABLE, TRUE},
+        {"blending", D3DRS_ALPHABLENDENABLE, TRUE},
+        {"clockwise culling", D3DRS_CULLMODE, D3DCULL_CW},
+        {"fog", D3DRS_FOGENABLE, TRUE},
+    };
+    for (const Kind from : {Kind::Target, Kind::PlainDefault}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(Name(from)) + " with " + row.name);
+            IDirect3DSurface9* src = Make(from);
+            IDirect3DSurface9* back = Make(Kind::BackBuffer);
+            ASSERT_TRUE(src && back);
+            Paint(src, from);
+            ASSERT_EQ(mDevice->ColorFill(back, nullptr, kGreen), D3D_OK);
+            DWORD before = 0;
+            mDevice->GetRenderState(row.state, &before);
+            mDevice->SetRenderState(row.state, row.value);
+            mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+            mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            EXPECT_EQ(mDevice->StretchRect(src, nullptr, back, nullptr, D3DTEXF_NONE), D3D_OK);
+            mDevice->SetRenderState(row.state, before);
+            mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+            const std::vector<uint32_t> pixels = Read(back);
+            EXPECT_EQ(pixels[32 * kSide + 8], kRed & 0xFFFFFF);
+            EXPECT_EQ(pixels[32 * kSide + 56], kBlue & 0xFFFFFF);
+            src->Release();
+            back->Release();
+        }
+    }
+}
