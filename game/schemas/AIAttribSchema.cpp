@@ -68,9 +68,9 @@ void RegisterAIAttribSchema()
         Tag(0xAE1512EF, nullptr, DT_ASSET, 0),   // the ability it executes once dead
         Tag(0xBEE0FA57, nullptr, DT_BOOL, 0),    // it gets up after a fall
         // Breaking out of a grip in the air; without data it never does.
-        Tag(0x3683BD55, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),   // earliest time, -1 never
-        Tag(0xFA8EC65A, nullptr, DT_FLOAT, 0),   // latest time
-        Tag(0x917AA3EE, nullptr, DT_FLOAT, 0),   // seconds between rolls
+        NamedFloat("GripBreakout_MinHoldTime", -1.0f),      // earliest time, -1 never
+        NamedFloat("GripBreakout_MaxHoldTime", 10.0f),      // latest time
+        NamedFloat("GripBreakout_ChanceInterval", 1.0f),    // seconds between rolls
         Tag(0xDACA33E7, nullptr, DT_INT, 0),     // percent chance of a roll
         Tag(0x73931DC6, nullptr, DT_FLOAT, 0),   // seconds a daze lasts
         Tag(0x771EB2E2, nullptr, DT_ASSET, 0, ASSET_TYPE_DT_CHARCTER_VFX),   // the daze's effect set on its bones

@@ -26,4 +26,24 @@ struct DefBodyCollisionDamage {
     float damageCapDrainRate;
 };
 
+// Body-accurate hit reactions: each entry names the in-signal a hit on any
+// of its bones raises.
+// "DT_HIT_REACTION_BONE"
+struct HitReactionBoneDef {
+    const char* mBoneName;
+};
+
+// "DT_HIT_REACTION_BONES_AND_SIGNALS"
+struct HitReactionBonesAndSignalsDef {
+    int32_t mSignal;
+    uint32_t mBoneCount;
+    HitReactionBoneDef* mBoneList;
+};
+
+// "DT_BODY_ACCURATE_HIT_REACTIONS"
+struct BodyAccurateHitReactionsDef {
+    uint32_t mEntryCount;
+    HitReactionBonesAndSignalsDef* mHitReactionBonesAndSignals;
+};
+
 } // namespace Morvek

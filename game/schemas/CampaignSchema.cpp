@@ -94,16 +94,20 @@ DEF_MAP gTutorialLevel = DefGenType("DT_TUTORIALLEVEL", "TutorialLevel", sizeof(
 
 DEF_MAP_FIELD gDatabankFields[] = {Text("mName", offsetof(DatabankUnlockablesDef, mName)),
                                    Text("mEnemy", offsetof(DatabankUnlockablesDef, mEnemy)), DefGenEndField()};
-DEF_MAP gDatabank = DefGenType("DT_UNLOCKABLE_DATABANK", "DatabankUnlockables", sizeof(DatabankUnlockablesDef), gDatabankFields);
+DEF_MAP gDatabank = DefGenType("DT_UNLOCKABLES_DATABANK", "DatabankUnlockables", sizeof(DatabankUnlockablesDef), gDatabankFields);
 
 DEF_MAP_FIELD gConceptArtFields[] = {Text("mName", offsetof(ConceptArtUnlockablesDef, mName)), DefGenEndField()};
 DEF_MAP gConceptArt =
-    DefGenType("DT_UNLOCKABLE_CONCEPTART", "ConceptArtUnlockables", sizeof(ConceptArtUnlockablesDef), gConceptArtFields);
+    DefGenType("DT_UNLOCKABLES_CONCEPTART", "ConceptArtUnlockables", sizeof(ConceptArtUnlockablesDef), gConceptArtFields);
 
 DEF_MAP_FIELD gCinematicFields[] = {Text("mName", offsetof(CinematicsUnlockablesDef, mName)),
                                     Text("mFMV", offsetof(CinematicsUnlockablesDef, mFMV)), DefGenEndField()};
 DEF_MAP gCinematic =
-    DefGenType("DT_UNLOCKABLE_CINEMATICS", "CinematicsUnlockables", sizeof(CinematicsUnlockablesDef), gCinematicFields);
+    DefGenType("DT_UNLOCKABLES_CINEMATIC", "CinematicsUnlockables", sizeof(CinematicsUnlockablesDef), gCinematicFields);
+// Trailers have a cinematic's fields under a type of their own.
+DEF_MAP_FIELD gTrailerFields[] = {Text("mName", offsetof(CinematicsUnlockablesDef, mName)),
+                                  Text("mFMV", offsetof(CinematicsUnlockablesDef, mFMV)), DefGenEndField()};
+DEF_MAP gTrailer = DefGenType("DT_TRAILERS", "Trailers", sizeof(CinematicsUnlockablesDef), gTrailerFields);
 
 DEF_MAP_FIELD gPowerGemFields[] = {
     Text("mName", offsetof(PowerGemDef, mName)),
@@ -113,7 +117,7 @@ DEF_MAP_FIELD gPowerGemFields[] = {
     Real("mLightningDmgMult", offsetof(PowerGemDef, mLightningDmgMult), 1.0f),
     Real("mAutoBlockMult", offsetof(PowerGemDef, mAutoBlockMult), 1.0f),
     Real("mVurorEnergyCostMult", offsetof(PowerGemDef, mVurorEnergyCostMult), 1.0f),
-    Real("mAbilityChancePct", offsetof(PowerGemDef, mAbilityChancePct), 0.0f),
+    Real("mAbilityChancePct", offsetof(PowerGemDef, mAbilityChancePct), 1.0f),
     AssetLink("mAbilityGroup", offsetof(PowerGemDef, mAbilityGroup), ASSET_TYPE_ABILITY_GROUP),
     Text("mAbilityName", offsetof(PowerGemDef, mAbilityName)),
     DefGenEndField()};
@@ -132,7 +136,7 @@ DEF_MAP_FIELD gCampaignFields[] = {
     Table("mConceptArt", offsetof(PlenkCampaignDef, mConceptArt), offsetof(PlenkCampaignDef, mConceptArtCount),
          DefHandle(&gConceptArt)),
     Table("mCinematic", offsetof(PlenkCampaignDef, mCinematic), offsetof(PlenkCampaignDef, mCinematicCount), DefHandle(&gCinematic)),
-    Table("mTrailer", offsetof(PlenkCampaignDef, mTrailer), offsetof(PlenkCampaignDef, mTrailerCount), DefHandle(&gCinematic)),
+    Table("mTrailer", offsetof(PlenkCampaignDef, mTrailer), offsetof(PlenkCampaignDef, mTrailerCount), DefHandle(&gTrailer)),
     Table("mTutorialLevels", offsetof(PlenkCampaignDef, mTutorialLevels), offsetof(PlenkCampaignDef, mTutorialLevelsCount),
          DefHandle(&gTutorialLevel)),
     Table("mGlaiveColorGems", offsetof(PlenkCampaignDef, mGlaiveColorGems), offsetof(PlenkCampaignDef, mGlaiveColorGemsCount),
@@ -196,7 +200,7 @@ DEF_MAP_FIELD gVurorPointsFields[] = {
     Text("mLocalizedTitle", offsetof(VurorPointsDef, mLocalizedTitle)),
     Text("mLocalizedDesc", offsetof(VurorPointsDef, mLocalizedDesc)),
     DefGenEndField()};
-DEF_MAP gVurorPoints = DefGenType("DT_VUROR_POINTS", "VurorPoints", sizeof(VurorPointsDef), gVurorPointsFields);
+DEF_MAP gVurorPoints = DefGenType("DT_VURORPOINTS_CATEGORY", "VurorPoints", sizeof(VurorPointsDef), gVurorPointsFields);
 
 DEF_MAP_FIELD gCostumeFields[] = {
     Text("mName", offsetof(CostumeDef, mName)),
@@ -375,7 +379,7 @@ void RegisterLevelStateSchema()
     static AttribTagClass campaign = {NameCrc("ATTRIB_CLASS_PLENK_CAMPAIGN"), "ATTRIB_CLASS_PLENK_CAMPAIGN", "PlenkCampaign"};
     static AttribTagClass* const classes[] = {&powerGem, &campaign, nullptr};
     static DEF_MAP* const types[] = {&gLevelState, &gStateMachine, &gSingleplayerLevel, &gTutorialLevel, &gDatabank,
-                                     &gConceptArt, &gCinematic, &gPowerGem, &gCampaign, nullptr};
+                                     &gConceptArt, &gCinematic, &gTrailer, &gPowerGem, &gCampaign, nullptr};
     RegisterSchema(kCampaignSchemaHash, assets, symbols, classes, types);
 }
 

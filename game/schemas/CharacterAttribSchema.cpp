@@ -9,6 +9,7 @@
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
+#include "game/schemas/PlayerTuningFloats.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -39,55 +40,17 @@ const uint32_t kCharacterStatCrcs[kCharacterStatCount] = {
 
 namespace {
 
-// The player's progression tuning: each power rank's row of multipliers
-// and rank-up ability, each talent rank's value, the deflect-and-reflect
-// rows, the death ability's group and the actor's rank profile. Without
-// data a row changes nothing: multipliers read 1, additions 0.
+// The player's progression links: each talent rank's death ability, each
+// power's rank-up ability, the death ability's group and the actor's rank
+// profile (the ranks' floats are in the tuning table).
 void AddRankTags(std::vector<AttribTagSpec>& specs)
 {
-    struct Row {
-        const char* prefix;
-        int maxRank;
-        std::vector<const char*> suffixes;
-    };
-    static const std::vector<std::pair<std::string, float>> floats = [] {
-        const Row powers[] = {
-            {"Vuror_Lightning_Rank_", 4, {"_Mana_Cost_Multiplier", "_Stun_Duration_Multiplier", "_Damage_Multiplier",
-                                          "_Max_Distance_Multiplier", "_Max_Target_Multiplier",
-                                          "_Max_Horizontal_Angle_Multiplier", "_Max_Vertical_Angle_Multiplier",
-                                          "_Duration_Min_Multiplier"}},
-            {"Vuror_Push_Rank_", 4, {"_Mana_Cost_Multiplier", "_Damage_Multiplier", "_AOE_Multiplier"}},
-            {"Vuror_Corruption_Rank_", 5, {"_Infection_Area_Multiplier", "_Duration_Multiplier", "_Damage_Multiplier"}},
-            {"Maelstrom_Rank_", 3, {"_AOE_Multiplier", "_Duration_Multiplier", "_Damage_Multiplier"}},
-            {"Lightning_Shield_Rank_", 3, {"_Damage_Reduction_Multiplier"}},
-            {"Vuror_Repulse_Rank_", 3, {"_AOE_Multiplier", "_Damage_Multiplier", "_Vuror_Min_Multiplier", "_Vuror_Max_Multiplier"}},
-            {"Glaive_Throw_Rank_", 5, {"_Speed_Multiplier", "_Damage_Multiplier"}},
-            {"DeflectAndReflect_Rank_", 5, {"_Bar_Size", "_Threshold", "_HitContribution", "_CooldownPerSec", "_Reflection_Pct"}},
-        };
-        std::vector<std::pair<std::string, float>> names;
-        for (const Row& row : powers)
-            for (int rank = 1; rank <= row.maxRank; ++rank)
-                for (const char* suffix : row.suffixes)
-                    names.push_back({row.prefix + std::to_string(rank) + suffix, 1.0f});
-        // Talents whose value is itself the multiplier read 1; the others add or take away.
-        for (const char* talent : {"MaxHealth", "MaxVurorEnergy", "IncreaseVurorRegen", "IncreaseHealthDrop", "ReducedDamage",
-                                   "ReducedVurorEnergyCost", "GlaiveDamage", "ChanceDeflectAndReflect", "ReducedChargeTime",
-                                   "ResurrectChance", "IncreaseCritical"}) {
-            const std::string name = talent;
-            const float plain = name == "IncreaseVurorRegen" || name == "IncreaseHealthDrop" || name == "ReducedDamage" ? 1.0f : 0.0f;
-            for (int rank = 0; rank <= 5; ++rank)
-                names.push_back({"Talent_" + name + "_Rank_" + std::to_string(rank), plain});
-        }
-        return names;
-    }();
     static const std::vector<std::string> deathAbilities = [] {
         std::vector<std::string> names;
         for (int rank = 0; rank <= 5; ++rank)
             names.push_back("Talent_AOEDamageOnPlayerDeath_Rank_" + std::to_string(rank));
         return names;
     }();
-    for (const auto& [name, fallback] : floats)
-        specs.push_back(NamedFloat(name.c_str(), fallback));
     for (const std::string& name : deathAbilities)
         specs.push_back(Named(name.c_str(), DT_STRING));
     for (const char* name : {"Vuror_Lightning_Rank_Up_Ability", "Vuror_Push_Rank_Up_Ability", "Vuror_Storm_Rank_Up_Ability",
@@ -106,14 +69,6 @@ std::vector<AttribTagSpec> Specs()
     std::vector<AttribTagSpec> specs = {
         Named("character_attribs", DT_BOOL),
         Named("Orsek_Stat_UseEnergy", DT_BOOL),
-        NamedFloat("Orsek_Stat_MaxEnergy", 0.0f),
-        NamedFloat("Orsek_Stat_MinEnergy", 0.0f),
-        NamedFloat("Orsek_Stat_NegEnergyRegenTimer", 0.0f),
-        NamedFloat("Orsek_Stat_RegenHiatusTimer", 0.0f),
-        NamedFloat("Orsek_Stat_EnergyRegen", 0.0f),
-        NamedFloat("Orsek_Grapple_Max_Angle_Between", 0.0f),
-        NamedFloat("Orsek_AirGrapple_MaxDistance", 0.0f),
-        NamedFloat("Orsek_Default_SlowMotion_Scale", 1.0f),
         Named("Orsek_CanDie", DT_BOOL),
         Named("Dravn_Shield", DT_BOOL),
         Named("Play_Vuror_Block_VFX_At_Root", DT_BOOL),
@@ -147,8 +102,6 @@ std::vector<AttribTagSpec> Specs()
         // The data names these two by texts whose name CRCs are the keys the code reads.
         Tag(kLocomotionAttribCrc, kLocomotionAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_LOCOMOTION")),
         Tag(kGravityExemptAttrib, kGravityExemptAttribName, DT_BOOL, 0),   // a flier that still falls after a revive
-        NamedFloat("Orsek_GravityScale", 1.0f),
-        NamedFloat("Orsek_VurorJump_MaxVelocity", 0.0f),
         Tag(0x6b73ac16, nullptr, DT_BOOL, 0),                            // an AI's jump prefers the high arc
         Named("executes_finisher", DT_BOOL),
         Named("finishing_move_execution_data", DT_ASSET, 0, NameCrc("ASSET_TYPE_FINISHINGMOVE")),
@@ -169,48 +122,11 @@ std::vector<AttribTagSpec> Specs()
         NamedFloat("Health", 0.0f),
         Named(kRankProfileAttribName, DT_ASSET, 0, NameCrc("ASSET_TYPE_RANKPROFILE")),   // a match player's ranks
     };
-    // The player character's controller.
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
-             {"Orsek_DownwardVelocity_Max", 30.0f}, {"Orsek_StickControl_Fast_IdleMag", 0.08f},
-             {"Orsek_StickControl_Fast_WalkMag", 0.4f}, {"Orsek_StickControl_Fast_JogMag", 0.6f},
-             {"Orsek_StickControl_Fast_RunMag", 0.9f}, {"Orsek_GripStepTurn_AngleLimit", 0.0f},
-             {"Orsek_StayFaceToMeleeTarget_Max_Angle", 180.0f}, {"Orsek_GetOutOfJail_TimeOut", 0.0f},
-             {"Orsek_Targeting_Locked_MinDistToTarget", 0.0f}, {"Orsek_MoveDash_TurnSpeed", 0.0f},
-             {"Orsek_TurnSpeed", 0.0f}, {"Orsek_Jump_Accel", 0.0f}, {"Orsek_Jump_Deaccel", 0.0f},
-             {"Orsek_MoveDash_AutoFace_Angle", 0.0f}, {"Orsek_MoveDash_AutoFace_Timer", 0.0f},
-             {"Orsek_MoveDash_Timer", 0.0f}, {"Orsek_MoveDash_Distance", 0.0f},
-             {"Orsek_MoveDash_Relative_Timer", 0.0f}, {"Orsek_MoveDash_Relative_Distance", 0.0f},
-             {"Orsek_VurorAirdash_Timer", 0.0f}, {"Orsek_VurorAirdash_Distance", 0.0f},
-             {"Orsek_AimedAirGlaiveAtk_Timer", 0.0f}, {"Orsek_AimedAirGlaiveAtk_MaxRange", 0.0f},
-             {"Orsek_AimedAirGlaiveAtk_OffsetDistFromTarget", 0.0f}, {"Orsek_AimedAirGlaiveAtk_ChargeDown_Angle", 0.0f},
-             {"Orsek_AimedAirGlaiveAtk_Dumbfire_Downward_Angle", 0.0f}, {"Orsek_Stat_ResurrectChance", 0.0f},
-             {"Talent_Resurrection_Delay_Time", 0.0f}, {"Orsek_PreservedCamera_Cancel_Time", 0.1f},
-             {"Orsek_PreservedCamera_Cancel_Angle_Tolerance", 15.0f}})
-        specs.push_back(NamedFloat(name, value));
-    // Its per-frame control, movement update and react pass. The jump's turn
-    // limit also bounds turning on the ground: without data the player turns
-    // toward any stick direction.
-    for (const auto& [name, value] : std::initializer_list<std::pair<const char*, float>>{
-             {"ButtonTiming_SingleTapRegisterInterval", 0.0f}, {"ButtonTiming_EmberbrandAtkTapInterval", 0.0f},
-             {"VurorPush_HoldActivationTime", 0.0f}, {"VurorLightning_HoldActivationTime", 0.0f},
-             {"VurorAirDash_HoldActivationTime", 0.0f}, {"Orsek_Targeting_Locked_TimeOutDelay", 0.0f},
-             {"Orsek_AirborneTimer", 0.0f}, {"Orsek_LandHardHeight", 0.0f}, {"Orsek_LandSoftHeight", 0.0f},
-             {"Orsek_Jump_TurnAngleLimit", 180.0f}, {"Orsek_Jump_TurnSpeedAirborne", 0.0f},
-             {"Orsek_Jump_MaxDriftSpeed", 0.0f}, {"Orsek_Jump_MaxButtonDownTime", 0.0f},
-             {"Orsek_VurorJump_TurnSpeedAirborne", 0.0f}, {"Orsek_VurorJump_DriftSpeed", 0.0f},
-             {"Orsek_VurorJump_MaxButtonDownTime", 0.0f}, {"Orsek_Floating_TurnSpeedAirborne", 0.0f},
-             {"Orsek_Floating_MaxDriftSpeed", 0.0f}, {"Orsek_TurnSpeedAirborne", 0.0f},
-             {"Orsek_Dash_Cooldown_Timer", 0.0f}})
-        specs.push_back(NamedFloat(name, value));
-    // Its targeting and lock-on; a candidate may ask to be chosen without a
+    // The player character's tuning.
+    for (size_t i = 0; i < kPlayerTuningFloatCount; ++i)
+        specs.push_back(NamedFloat(kPlayerTuningFloats[i].name, kPlayerTuningFloats[i].fallback));
+    // A candidate of the player's targeting may ask to be chosen without a
     // line of sight.
-    for (const char* name : {"Orsek_Targeting_MeleeMaxDist", "Orsek_Targeting_MeleeMaxAngle",
-                             "Orsek_Targeting_MeleePriorityAngle", "Orsek_Targeting_DirectionOverrideMaxAngle",
-                             "Orsek_Targeting_Locked_LOS_Broken_Timeout", "Orsek_Targeting_Airborne_Y_Change",
-                             "Orsek_Targeting_MeleeGroundAtkRange", "Orsek_Targeting_Locked_HorizontalAngle",
-                             "Orsek_Targeting_Locked_VerticalAngle", "Orsek_Targeting_Locked_Death_TimeOutDelay",
-                             "Orsek_Targeting_Locked_CyclingDelay"})
-        specs.push_back(NamedFloat(name, 0.0f));
     specs.push_back(Named("Ignore_Player_Targeting_Collision_Check", DT_BOOL));
     // An enemy's part in the player's census, and what a hit on it asks of
     // an automatic payoff shot (names kept in the actor data).
@@ -231,11 +147,7 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Named("Orsek_Emberbrand_Hilt_Actor", DT_ASSET, 0, NameCrc("ASSET_TYPE_ACTOR")));
     specs.push_back(Named("Vuror_Rank_Up_Ability", DT_ASSET, 0, NameCrc("ASSET_TYPE_ABILITY")));
     AddRankTags(specs);
-    // The player's think pass, its move-set outputs and head tracking.
-    for (const char* name : {"Orsek_RunningGlaiveStrike_Time_Running", "Orsek_PoisonGas_Timer",
-                             "Orsek_OutOfControl_RecoveryTimer", "Orsek_CombatTimeOut", "VurorPush_CooldownTimer",
-                             "VurorLightning_HoldTimeTilCharge", "Orsek_HeadTracking_LerpRate"})
-        specs.push_back(NamedFloat(name, 0.0f));
+    // The player's head tracking.
     specs.push_back(Named("Orsek_HeadTracking_Enabled", DT_BOOL));
     // The character's own step heights; the move set may switch them off.
     specs.push_back(NamedFloat("characterNavigation_maxStepDownHeight", -1.0f));
@@ -252,17 +164,6 @@ std::vector<AttribTagSpec> Specs()
                              "GrappleLauncher_PlayerBlock", "GrappleGround_HitReact_PlayerChore",
                              "GrappleGround_HitReact_PlayerBlock"})
         specs.push_back(Named(name, DT_STRING));
-    // Mass-scale keys: a key whose x or y is below 0 is no key.
-    static const std::vector<std::string> massScaleNames = [] {   // the specs keep the texts
-        std::vector<std::string> names;
-        for (const char* curve : {"Push", "GripThrow"})
-            for (int k = 0; k < 5; ++k)
-                for (const char* axis : {"X", "Y"})
-                    names.push_back(std::string("Orsek_MassScale_") + curve + "_" + std::to_string(k) + "_" + axis);
-        return names;
-    }();
-    for (const std::string& name : massScaleNames)
-        specs.push_back(NamedFloat(name.c_str(), -1.0f));
     specs.push_back(Tag(0x1E629CF6, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)));   // a thrown Ren's own mass scale
     specs.push_back(Tag(0x79CD3E21, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)));    // the fall watch's time
     specs.push_back(Tag(0xFD5FBAE3, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(10.0f)));   // the fall watch's height

@@ -1,5 +1,7 @@
 // Registration of the targeting schema, in the shape the schema generator
 // gives every schema: the asset type, then its one record of sixteen floats.
+// The floats read 0 where the file leaves them out, as the player's
+// targeting expects: it keeps no other values of its own.
 
 #include "game/schemas/QVTargetingSchema.h"
 #include "game/schemas/SchemaFieldBuilders.h"
@@ -29,11 +31,12 @@ DEF_MAP_FIELD gTargetingFields[] = {
     QV_TARGETING_FIELD(fXFar),                            QV_TARGETING_FIELD(fYFar),
     DefGenEndField()};
 #undef QV_TARGETING_FIELD
-DEF_MAP gTargeting = DefGenType("DefQVTargetingParameters", "QVTargetingParameters", sizeof(DefQVTargetingParameters),
+DEF_MAP gTargeting = DefGenType("DT_QVTARGETING", "QVTargetingParameters", sizeof(DefQVTargetingParameters),
                                 gTargetingFields, ASSET_TYPE_QVTARGETING);
 
 DEF_ASSET gTargetingAsset = {ASSET_TYPE_QVTARGETING, "ASSET_TYPE_QVTARGETING", "QV Targeting", 2, ".qvtargeting.xml",
-                             nullptr, DefHandle(&gTargeting), nullptr, nullptr, -1, 0, 0, 0};
+                             nullptr, DefHandle(&gTargeting), nullptr,
+                             "Plenk/Assets/FailureAssets/FailureAsset.qvtargeting.xml", -1, 0, 0, 0};
 
 DEF_ASSET* const kAssets[] = {&gTargetingAsset, nullptr};
 DEF_MAP* const kTypes[] = {&gTargeting, nullptr};

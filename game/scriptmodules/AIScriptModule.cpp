@@ -1107,12 +1107,12 @@ constexpr Function kFunctions[] = {
     AI_FN(DisableAllBrain, "() = nil 'Turns every brain and move set off'"),
     AI_FN(DisableBrainExceptMoveSet, "( Ren ) = nil 'Turns the brain off, keeping its move set'"),
     AI_FN(DisableAllBrainExceptMoveSet, "() = nil 'Turns every brain off, keeping the move sets'"),
-    AI_FN(SetPatrolPath, "( Ren, path ) = ( false ) 'Ignore'"),
+    AI_FN(SetPatrolPath, "( Ren, RenList, Speed ) = ( bSuccess ) 'Set an AI's patrol path'"),
     AI_FN(SetBehaviorRecoveryParameters, "( Ren, stationaryTime, minAverageVelocity ) = nil 'Recovery limits of physical behaviours'"),
     AI_FN(EnableGetUpBehavior, "( Ren ) = nil 'Lets the AI get up'"),
     AI_FN(DisableGetUpBehavior, "( Ren ) = nil 'Keeps the AI down'"),
-    AI_FN(IsGettingUp, "( Ren ) = ( bool ) 'Whether the Ren is getting up'"),
-    {"AvoidObstaclesOfMassGreaterThan", Nothing, "nil = nil 'Ignore'"},
+    AI_FN(IsGettingUp, "( renID ) = bGettingUp 'Returns whether or not a ren is in the process of getting up'"),
+    {"AvoidObstaclesOfMassGreaterThan", Nothing, "( Ren, Mass ) = nil 'Make an AI avoid obstacles of mass greater than Mass'"},
     {"DoDamage", Nothing, "nil = nil 'Ignore'"},
     AI_FN(KillActor, "( Ren ) = nil 'Kills the Ren'"),
     AI_FN(KillAll, "() = nil 'Kills every AI'"),
@@ -1230,8 +1230,10 @@ constexpr Function kFunctions[] = {
     AI_FN(SetAITetherRenID, "( Ren, TetherRen ) = nil 'Sets the AI tether'"),
     AI_FN(SetAITetherInnerRadius, "( Ren, radius ) = nil 'Sets the tether inner radius'"),
     AI_FN(SetAITetherOuterRadius, "( Ren, radius ) = nil 'Sets the tether outer radius'"),
-    {"ToggleDebugInfo", Nothing, "nil = nil 'Ignore'"},
-    AI_FN(GetCurrentMovesetState, "( Ren ) = ( \"\" ) 'Always the empty string'"),
+    {"ToggleDebugInfo", Nothing,
+     "( Ren ) = (nil) 'Turns on on-screen debug info for a given ren, should ONLY BE USED for debugging, don't check it in'"},
+    AI_FN(GetCurrentMovesetState,
+          "( Ren ) = (statename) 'Gets the current moveset state name for a given ren, should ONLY BE USED for debugging, don't check it in'"),
 };
 
 #undef AI_FN

@@ -170,7 +170,7 @@ TEST_F(CameraControllerTest, TheMapIsReadOnceIntoTheListsTheCameraAndThePayoffRe
     EXPECT_FLOAT_EQ(Cam().mStrafe.fStrafeLerpTime, 0.35f);
     EXPECT_FLOAT_EQ(Cam().mVurorLock.fVurorLockDist, 4.0f);
     EXPECT_FLOAT_EQ(Cam().mPayoffOverShoulder.fVurorGripPosDistFromTarget, 6.0f);
-    EXPECT_FLOAT_EQ(Cam().mVurorGrip.fVurorGripPosDistFromTarget, 0.0f) << "the grip shot has its own field";
+    EXPECT_FLOAT_EQ(Cam().mVurorGrip.fVurorGripPosDistFromTarget, 3.0f) << "the grip shot has its own field, left at its start-up value";
     EXPECT_FLOAT_EQ(controller->GetEventCameraState().coolDown, 2.0f);
     EXPECT_FLOAT_EQ(Morvek::gPayOffCamStandardCloseMinFireVeloc, 9.0f);
 

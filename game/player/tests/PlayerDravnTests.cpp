@@ -760,6 +760,39 @@ TEST_F(PlayerDravnTest, DashesStartOnceAndTheAimedAttackFliesFreeBeyondItsRange)
     EXPECT_NEAR(dravn->mDashTimer.Duration(), 0.5f, 1e-6f);
 }
 
+// The player with the game's own registrations and an actor that names no
+// tuning: every dash covers the distance of its start-up value in its time.
+class PlayerTuningTest : public PlayerDravnTest {
+protected:
+    void RegisterMoreTypes() override
+    {
+        std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
+        hooks->RegisterGameDefTypes();
+    }
+};
+
+TEST_F(PlayerTuningTest, DashesWithoutTagsCoverTheirStartUpDistances)
+{
+    const struct {
+        const char* dash;
+        bool relative, air;
+        float distance, time;
+    } rows[] = {{"move dash", false, false, 12.0f, 0.3f}, {"relative dash", true, false, 6.0f, 0.15f},
+                {"air dash", false, true, 12.0f, 0.25f}};
+    for (const auto& row : rows) {
+        PlayerDravn* dravn = MakePlayer(row.dash, Vec4(0, 5, 0, 1));
+        dravn->mStateFlags[PlayerDravn::kDashRelative] = row.relative;
+        dravn->mDashDirection = Vec4(0, 0, 1);
+        if (row.air)
+            dravn->BeginAirDash();
+        else
+            dravn->BeginMoveDash();
+        EXPECT_NEAR(dravn->mDashTimer.Duration(), row.time, 1e-6f) << row.dash;
+        EXPECT_NEAR(dravn->mMoveVelocity.z * dravn->mDashTimer.Duration(), row.distance, 1e-4f) << row.dash;
+        EXPECT_EQ(dravn->mMoveVelocity.x, 0.0f) << row.dash;
+    }
+}
+
 TEST_F(PlayerDravnTest, MassCurvesAndTheFallWatch)
 {
     PlayerDravn* dravn = MakePlayer("hero", Vec4(0, 20, 0, 1));

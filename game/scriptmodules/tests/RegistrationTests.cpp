@@ -43,6 +43,14 @@ TEST_F(RegistrationTest, ThePlugInsHookFillsTheHostsTablesWithDocumentedFunction
         {"ai", "MakeMoveTo",
          "( Ren, Pos, bFiring, Speed, Walking ) = ( bSuccess ) 'Make an AI go to a position, possibly while firing.'"},
         {"ai", "DoDamage", "nil = nil 'Ignore'"},
+        {"ai", "AvoidObstaclesOfMassGreaterThan", "( Ren, Mass ) = nil 'Make an AI avoid obstacles of mass greater than Mass'"},
+        {"ai", "ToggleDebugInfo",
+         "( Ren ) = (nil) 'Turns on on-screen debug info for a given ren, should ONLY BE USED for debugging, don't check it in'"},
+        {"ai", "SetPatrolPath", "( Ren, RenList, Speed ) = ( bSuccess ) 'Set an AI's patrol path'"},
+        {"ai", "GetCurrentMovesetState",
+         "( Ren ) = (statename) 'Gets the current moveset state name for a given ren, should ONLY BE USED for debugging, "
+         "don't check it in'"},
+        {"ai", "IsGettingUp", "( renID ) = bGettingUp 'Returns whether or not a ren is in the process of getting up'"},
         {"animation", "TestBlend", "Prints out the overlay and animation values for aiming"},
         {"animation", "SetSignal", "(renID, sSignalName, signalState ) = bSuccess 'Set the specified signal to signalState.'"},
         {"animation", "StartBlock", nullptr},   // the engine's own stays
