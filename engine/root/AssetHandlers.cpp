@@ -24,6 +24,8 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/UI/KivraFont.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "platform/shell/DetailDefaults.h"
+#include "platform/shell/GameInternal.h"
 
 #include <lua.h>
 
@@ -145,6 +147,24 @@ void* MorvekCatalogAlloc(size_t size, size_t alignment)
 {
     return jov_alloc(alignment, size, kCatalogAllocCategory, "AssetCatalog", __FILE__, __LINE__);
 }
+
+int MorvekCatalogConfigNumber(const char* name, int fallback)
+{
+    // Speculative texture loads are for cards with the video memory to keep them.
+    if (name && std::strcmp(name, "SpeculativePreloadTextures") == 0)
+        fallback = QEL::GPUMeetsVideoMemoryMinimum() ? 1 : 0;
+    return int(Tessary::Win::GetConfigNumber(name, double(fallback), false));
+}
+
+namespace {
+
+// The catalog hands its allocator the alignment first.
+void* CatalogDataAlloc(size_t alignment, size_t size) { return MorvekCatalogAlloc(size, alignment); }
+
+// A released record group's items need nothing more of the engine.
+void ReleaseRecordGroupItem(AssetCatalogItem*, uint32_t, uint32_t, uint32_t) {}
+
+} // namespace
 
 void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags)
 {
@@ -436,4 +456,8 @@ void MorvekInstallAssetHandlers()
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Model, LoadOrCookModel);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Script, LoadOrCookScript);
     AssetCatalog::SetLoadCallback(AssetCallbackSlot::Texture, LoadOrCookTexture);
+    // The allocation and release callbacks, and the configuration numbers the catalog reads.
+    AssetCatalog::SetDataAllocator(CatalogDataAlloc);
+    AssetCatalog::SetRecordGroupReleaseCallback(ReleaseRecordGroupItem);
+    AssetCatalog::SetConfigNumberReader(MorvekCatalogConfigNumber);
 }

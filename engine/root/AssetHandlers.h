@@ -16,6 +16,7 @@ enum MorvekAssetItemFlags : uint32_t {
 
 void MorvekInstallAssetHandlers();   // into the catalog's handler table; the catalog must be initialised
 void* MorvekCatalogAlloc(size_t size, size_t alignment);  // the catalog's allocation callback
+int MorvekCatalogConfigNumber(const char* name, int fallback);  // the game-internal store; the GPU rule for texture preloads
 
 // The handlers themselves (the catalog calls them through its table).
 void* MorvekLoadRawAsset(AssetCatalogItem* item, uint32_t flags);       // the bytes, unchanged

@@ -7,7 +7,10 @@
 #include "engine/root/EngineStartup.h"
 #include "engine/root/tests/EngineTestSupport.h"
 
+#include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "platform/shell/DetailDefaults.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
@@ -57,6 +60,30 @@ protected:
     }
     EngineTest::RecordingHooks hooks;
 };
+
+// The catalog allocates its streamed blocks through the engine, tells it of
+// released record groups, and reads its preload settings from the store,
+// speculative texture loads defaulting to what the card can hold.
+TEST_F(AssetHandlerTest, TheCatalogGetsTheEnginesAllocatorReleaseCallbackAndSettings)
+{
+    StartWithPack({Asset("Shared/Text/hello.utxt", ASSET_TYPE_UNICODETEXT, std::string("H\0i\0", 4))});
+    const AssetCatalogState* state = AssetCatalog::State();
+    ASSERT_NE(state->callbacks.dataAllocator, nullptr);
+    EXPECT_NE(state->callbacks.recordGroupRelease, nullptr);
+    void* block = state->callbacks.dataAllocator(16, 100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << "the alignment is the first argument";
+    jov_free(block);
+
+    const int textures = QEL::GPUMeetsVideoMemoryMinimum() ? 1 : 0;
+    const struct {
+        const char* name;
+        int fallback, expected;
+    } rows[] = {{"SpeculativePreloadShaders", 0, 0}, {"SpeculativePreloadShaders", 7, 7},
+                {"SpeculativePreloadTextures", 1, textures}, {"SpeculativePreloadTextures", 0, textures}};
+    for (const auto& row : rows)
+        EXPECT_EQ(MorvekCatalogConfigNumber(row.name, row.fallback), row.expected) << row.name << " " << row.fallback;
+}
 
 TEST_F(AssetHandlerTest, TheEngineReadsItsSettingsDefinitionAndKeepsItLocked)
 {
