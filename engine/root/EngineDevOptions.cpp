@@ -74,7 +74,7 @@ bool VirtualKeyOfName(const std::string& name, uint16_t* code)
         {"7", 0x1A}, {"8", 0x1C}, {"0", 0x1D}, {"o", 0x1F}, {"u", 0x20}, {"i", 0x22}, {"p", 0x23}, {"l", 0x25},
         {"j", 0x26}, {"k", 0x28}, {"n", 0x2D}, {"m", 0x2E}, {"return", 0x24}, {"tab", 0x30}, {"space", 0x31},
         {"escape", 0x35}, {"command", 0x37}, {"shift", 0x38}, {"capslock", 0x39}, {"option", 0x3A},
-        {"control", 0x3B}, {"leftarrow", 0x7B}, {"rightarrow", 0x7C}, {"downarrow", 0x7D}, {"uparrow", 0x7E},
+        {"control", 0x3B}, {"slash", 0x2C}, {"/", 0x2C}, {"leftarrow", 0x7B}, {"rightarrow", 0x7C}, {"downarrow", 0x7D}, {"uparrow", 0x7E},
     };
     const std::string wanted = Lower(name);
     for (const auto& key : kKeys)
@@ -133,11 +133,17 @@ bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* ou
             event.dx = int(dx);
             event.dy = int(dy);
         } else if (what == "button") {
+            // "button down" is the left button's; "button right down" names the button.
             event.kind = InputScriptEvent::kButton;
-            if (w.size() != 3 || !ReadUpDown(w[2], &event.down))
-                return fail("the button goes down or up");
+            const std::string which = w.size() == 4 ? Lower(w[2]) : "left";
+            if (which == "right")
+                event.button = 1;
+            else if (which != "left")
+                return fail("the button is the left or the right");
+            if ((w.size() != 3 && w.size() != 4) || !ReadUpDown(w.back(), &event.down))
+                return fail("a button goes down or up");
         } else {
-            return fail("an entry is a key, a mouse move or the button");
+            return fail("an entry is a key, a mouse move or a button");
         }
         out->push_back(event);
     }
@@ -222,14 +228,14 @@ void PostScriptEvent(const InputScriptEvent& event)
     case InputScriptEvent::kKey: CGPostKeyboardEvent(0, event.keyCode, event.down); break;
     case InputScriptEvent::kMouseMove:
     case InputScriptEvent::kButton: {
-        static bool buttonDown = false;
+        static bool buttonDown[2] = {false, false};   // left, right
         Point at;
         GetGlobalMouse(&at);
         if (event.kind == InputScriptEvent::kButton)
-            buttonDown = event.down;
+            buttonDown[event.button] = event.down;
         const CGPoint to{double(at.h) + (event.kind == InputScriptEvent::kMouseMove ? event.dx : 0),
                          double(at.v) + (event.kind == InputScriptEvent::kMouseMove ? event.dy : 0)};
-        CGPostMouseEvent(to, event.kind == InputScriptEvent::kMouseMove, 1, buttonDown);
+        CGPostMouseEvent(to, event.kind == InputScriptEvent::kMouseMove, 2, boolean_t(buttonDown[0]), boolean_t(buttonDown[1]));
         break;
     }
     }

@@ -47,6 +47,7 @@ struct InputScriptEvent {
     Kind kind = kKey;
     uint16_t keyCode = 0;   // kKey: the virtual key code
     bool down = false;      // kKey, kButton
+    int button = 0;         // kButton: 0 the left (primary) button, 1 the right (secondary)
     int dx = 0, dy = 0;     // kMouseMove, in pixels
 };
 

@@ -42,10 +42,31 @@ TEST(EngineDevOptions, AnInputScriptReadsKeysMouseMovesAndTheButtonInFrameOrder)
     EXPECT_EQ(events[2].dy, -4);
     EXPECT_EQ(events[3].kind, InputScriptEvent::kButton);
     EXPECT_TRUE(events[3].down);
+    EXPECT_EQ(events[3].button, 0) << "the left button";
+
+    // Either button by name, and the slash key by its name or its character.
+    ASSERT_TRUE(Morvek::ParseInputScript("5 button right down; 6 button Left up; 7 key / down; 8 key slash up", &events, &error))
+        << error;
+    ASSERT_EQ(events.size(), 4u);
+    const struct {
+        InputScriptEvent::Kind kind;
+        int button;
+        uint16_t key;
+        bool down;
+    } wanted[] = {{InputScriptEvent::kButton, 1, 0, true}, {InputScriptEvent::kButton, 0, 0, false},
+                  {InputScriptEvent::kKey, 0, 0x2C, true}, {InputScriptEvent::kKey, 0, 0x2C, false}};
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].kind, wanted[i].kind);
+        EXPECT_EQ(events[i].button, wanted[i].button);
+        EXPECT_EQ(events[i].keyCode, wanted[i].key);
+        EXPECT_EQ(events[i].down, wanted[i].down);
+    }
 
     // Anything it does not read refuses the whole script and names the entry.
     for (const char* bad : {"0 key W down", "x key W down", "60 key Hyper down", "60 key W sideways", "60 key W",
-                            "60 mouse 3", "60 mouse 3.5 0", "60 button", "60 jump", "60 mouse 99999999 0"}) {
+                            "60 mouse 3", "60 mouse 3.5 0", "60 button", "60 button middle down", "60 button right",
+                            "60 button right down now", "60 jump", "60 mouse 99999999 0"}) {
         SCOPED_TRACE(bad);
         error.clear();
         EXPECT_FALSE(Morvek::ParseInputScript(std::string("10 key A down; ") + bad, &events, &error));

@@ -190,6 +190,27 @@ TEST_F(DirectInput, PostedKeysAndMouseMovesArriveAsTheUsersOwn)
     EXPECT_EQ(moved.lX, 300);
     EXPECT_EQ(moved.lY, -20);
     EXPECT_EQ(CGPostMouseEvent(CGPoint{0.0, 0.0}, true, 0, false), kCGErrorIllegalArgument);
+
+    // The buttons after the primary one, each a state of its own, posted
+    // twice over before the queue is read and once the same again.
+    struct Buttons {
+        bool left, right;
+        BYTE wantLeft, wantRight;
+    };
+    for (const Buttons& b : {Buttons{false, true, 0, 0x80}, Buttons{true, true, 0x80, 0x80}, Buttons{true, false, 0x80, 0},
+                             Buttons{false, false, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(b.left) + " " + std::to_string(b.right));
+        GetGlobalMouse(&at);
+        ASSERT_EQ(CGPostMouseEvent(CGPoint{double(at.h), double(at.v)}, false, 2, boolean_t(b.left), boolean_t(b.right)),
+                  kCGErrorSuccess);
+        ASSERT_EQ(CGPostMouseEvent(CGPoint{double(at.h), double(at.v)}, false, 2, boolean_t(b.left), boolean_t(b.right)),
+                  kCGErrorSuccess);
+        pump();
+        DIMOUSESTATE2 pressed {};
+        ASSERT_EQ(mMouse->GetDeviceState(sizeof pressed, &pressed), S_OK);
+        EXPECT_EQ(pressed.rgbButtons[0], b.wantLeft);
+        EXPECT_EQ(pressed.rgbButtons[1], b.wantRight);
+    }
 }
 
 TEST_F(DirectInput, ForegroundKeyboardIsLostWhileTheApplicationIsInactive)

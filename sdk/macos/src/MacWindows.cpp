@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -160,6 +161,9 @@ void TranslateKey(const SDL_KeyboardEvent& key)
 }
 
 UInt32 gButtons = 0;  // bit n: Mac button n + 1
+// The buttons as the posted events leave them, ahead of their delivery, so
+// that two posts before the next event pass neither repeat nor miss an edge.
+UInt32 gPostedButtons = 0;
 
 HIPoint GlobalPoint(UInt32 windowId, Sint32 x, Sint32 y, WindowRef* window)
 {
@@ -214,8 +218,10 @@ void TranslateMouse(const SDL_Event& e)
         const HIPoint where = GlobalPoint(e.button.windowID, e.button.x, e.button.y, &window);
         const EventMouseButton button = MacButton(e.button.button);
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (button >= 1 && button <= 32)
+        if (button >= 1 && button <= 32) {
             gButtons = down ? (gButtons | 1u << (button - 1)) : (gButtons & ~(1u << (button - 1)));
+            gPostedButtons = down ? (gPostedButtons | 1u << (button - 1)) : (gPostedButtons & ~(1u << (button - 1)));
+        }
         EventRef event = MacStandIn::NewEventNow(kEventClassMouse, down ? UInt32(kEventMouseDown) : UInt32(kEventMouseUp));
         SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
         const UInt32 clicks = std::max<UInt32>(1, e.button.clicks);
@@ -773,18 +779,29 @@ CGError CGPostMouseEvent(CGPoint where, boolean_t updateMouseCursorPosition, CGB
         if (!PushPosted(motion))
             return kCGErrorFailure;
     }
-    const bool wasDown = (gButtons & 1u) != 0;
-    if ((mouseButtonDown != 0) != wasDown) {
+    // The primary, secondary and third buttons' states (Mac buttons 1 to 3).
+    bool wanted[3] = {mouseButtonDown != 0, (gPostedButtons & 2u) != 0, (gPostedButtons & 4u) != 0};
+    va_list more;
+    va_start(more, mouseButtonDown);
+    for (CGButtonCount b = 1; b < buttonCount && b < 3; ++b)
+        wanted[b] = va_arg(more, int) != 0;   // boolean_t arrives promoted
+    va_end(more);
+    static const Uint8 kSdlButtons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    for (int b = 0; b < 3; ++b) {
+        const UInt32 bit = 1u << b;
+        if (wanted[b] == ((gPostedButtons & bit) != 0))
+            continue;
         SDL_Event button {};
-        button.type = mouseButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.type = wanted[b] ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         button.button.windowID = windowId;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = mouseButtonDown ? SDL_PRESSED : SDL_RELEASED;
+        button.button.button = kSdlButtons[b];
+        button.button.state = wanted[b] ? SDL_PRESSED : SDL_RELEASED;
         button.button.clicks = 1;
         button.button.x = x;
         button.button.y = y;
         if (!PushPosted(button))
             return kCGErrorFailure;
+        gPostedButtons = wanted[b] ? (gPostedButtons | bit) : (gPostedButtons & ~bit);
     }
     return kCGErrorSuccess;
 }

@@ -17,8 +17,9 @@ typedef uint32_t CGButtonCount;
 // kCGErrorIllegalArgument for a code no key has.
 CGError CGPostKeyboardEvent(CGCharCode keyChar, CGKeyCode virtualKey, boolean_t keyDown);
 // The mouse at the point (global coordinates), moved there from where it was
-// when updateMouseCursorPosition is set, with the primary button's state; the
-// states of further buttons, when buttonCount asks for them, are not used.
+// when updateMouseCursorPosition is set, with the primary button's state and,
+// when buttonCount asks for them, the secondary's and the third's after it
+// (each a boolean_t; buttons past the third are not used).
 CGError CGPostMouseEvent(CGPoint mouseCursorPosition, boolean_t updateMouseCursorPosition, CGButtonCount buttonCount,
                          boolean_t mouseButtonDown, ...);
 boolean_t CGCursorIsVisible();
