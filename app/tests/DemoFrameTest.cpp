@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -2301,6 +2302,84 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
     EXPECT_TRUE(b.stone < a.stone / 4 || std::fabs(b.stoneColumn - a.stoneColumn) > before.width / 8.0)
         << "the obelisk moved across the picture: " << a.stone << " pixels about column " << a.stoneColumn << " before, "
         << b.stone << " about column " << b.stoneColumn << " after";
+}
+
+// What each control does in the room, through the real program on demo/
+// with an input script, read from the player trace: a table of runs, each
+// with its script, the frame the run goes to and what it must show. The
+// player stands at its start facing -x; the world's fade-in and the two
+// frames after the load hold it for the first second, so the keys go down
+// at frame 40 (the mouse sooner: the view turns from the third frame).
+TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
+{
+    using Trace = std::vector<TraceLine>;
+    const auto view = [](const TraceLine& l) { return std::array<float, 2>{l.tx - l.ex, l.tz - l.ez}; };
+    const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
+    struct Run {
+        const char* control;
+        const char* script;
+        int last;   // the run's last frame
+        std::function<void(const Trace&)> check;
+    };
+    const Run runs[] = {
+        {"the mouse turns the view from the third frame", "3 mouse 300 0", 12,
+         [&](const Trace& t) {
+             const auto a = view(t[2]), b = view(t[12]);
+             EXPECT_GT(AngleBetween(a[0], a[1], b[0], b[1]), 10.0f) << "degrees the view turned";
+         }},
+        {"V (the action camera's digital pitch) tilts the camera up over the player, who stands", "40 key v down; 70 key v up", 80,
+         [&](const Trace& t) {
+             EXPECT_GT(t[70].ey - t[39].ey, 1.0f) << "the eye rose over the player";
+             for (int f = 40; f <= 80; ++f)
+                 EXPECT_LT(flat(t[39], t[size_t(f)]), 0.02f) << "the player stays at frame " << f;
+         }},
+        {"C brings the camera round behind the player again", "40 mouse 300 0; 70 key c down; 72 key c up", 95,
+         [&](const Trace& t) {
+             const auto turned = view(t[69]), back = view(t[95]);
+             EXPECT_GT(AngleBetween(turned[0], turned[1], t[69].fx, t[69].fz), 15.0f) << "the mouse turned the view";
+             EXPECT_LT(AngleBetween(back[0], back[1], t[95].fx, t[95].fz), 8.0f) << "C turned it back along the facing";
+         }},
+        {"Space jumps the player by its jump height, lands it and leaves it walking", "40 key space down; 42 key space up; 75 key w down; 100 key w up", 105,
+         [&](const Trace& t) {
+             const float ground = t[39].y;
+             float top = ground;
+             int topFrame = 0;
+             for (int f = 40; f <= 70; ++f)
+                 if (t[size_t(f)].y > top)
+                     top = t[size_t(f)].y, topFrame = f;
+             EXPECT_GE(top - ground, 1.1f) << "the climb of the take-off clip's root";
+             EXPECT_LE(topFrame, 55) << "the top within half a second of the press";
+             EXPECT_GT(t[41].y - ground, 0.1f) << "off the ground on the frame after the press";
+             EXPECT_NEAR(t[72].y, ground, 0.02f) << "landed";
+             EXPECT_LT(flat(t[39], t[72]), 0.05f) << "straight up and down without the stick";
+             EXPECT_GT(flat(t[76], t[100]), 1.0f) << "W walks it after the landing";
+             EXPECT_LT(t[topFrame].ey - t[39].ey, top - ground) << "the camera rises less than the player";
+             EXPECT_LT(t[105].ey, t[60].ey - 0.1f) << "and comes back down after the landing";
+         }},
+        {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", 70,
+         [&](const Trace& t) {
+             const TraceLine& a = t[39];
+             const float along = (t[60].x - a.x) * a.fx + (t[60].z - a.z) * a.fz;
+             EXPECT_GE(along, 4.0f) << "the dash's distance";
+             EXPECT_LE(along, 6.0f);
+             EXPECT_LE(flat(a, t[52]), flat(a, t[60]) + 0.01f) << "done within a third of a second";
+             EXPECT_LT(flat(t[60], t[70]), 0.01f) << "then it stands";
+             EXPECT_NEAR(t[60].y, a.y, 0.02f) << "on the floor";
+         }},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.control);
+        const fs::path snapshot = root / "control.bmp", trace = root / "control-trace.txt";
+        fs::remove(snapshot);
+        fs::remove(trace);
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, std::to_string(run.last), "QO_FRAME_SNAPSHOT",
+                                       {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+        const Trace t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
+        run.check(t);
+    }
 }
 
 // The player walks into the breakable pillar and stops at its face. A run

@@ -280,6 +280,10 @@ void PlayerComp::UpdateCameraInput()
         const float scale = hooks.mouseLookScale ? hooks.mouseLookScale() : 1.0f;
         x = MouseLookCurve(mx) * scale;
         y = MouseLookCurve(my) * scale;
+        // The keys bound to the action camera drive the pad's digital orbit
+        // and pitch buttons through the virtual pad; held, they win over the
+        // mouse as they win over the stick.
+        ApplyDigitalOverrides(x, y, mPlayerIndex, a.orbitLeft, a.orbitRight, a.pitchBack, a.pitchForward);
     } else {
         if (hooks.actionAxis) {
             x = hooks.actionAxis(a.orbitAxis, mPlayerIndex);

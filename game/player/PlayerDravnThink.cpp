@@ -82,13 +82,14 @@ void PlayerDravn::Think()
     UpdateActivityLog();
     if (mSleeping)
         return;
-    // A fade-in holds the pass; the death's fade-out runs inside it.
-    if (Engine().ScreenEffects() && Engine().ScreenEffects()->fadeState == ScreenEffectMgr::kFadingIn)
-        return;
     if (Engine().LoadCountdown() > 0)
         return;
+    // A fade-in holds the player, but not the camera: the mouse turns the
+    // view from the level's first frame, as it does while the game is
+    // paused. The death's fade-out runs inside the pass.
+    const bool fadingIn = Engine().ScreenEffects() && Engine().ScreenEffects()->fadeState == ScreenEffectMgr::kFadingIn;
     const float step = gEngineFrameTime;
-    if (step == 0.0f) {
+    if (step == 0.0f || fadingIn) {
         ThinkStep(3);
         UpdateCameraInput();
         UpdateCameraFromStick();
@@ -145,6 +146,10 @@ void PlayerDravn::Think()
                    kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
         moveSet->Think(step);
         HandleMoveSetOutputs();
+        // The frame's pulses (a press, a release, an animation's start
+        // event) are spent: without this a jump press stayed raised and
+        // every landing jumped again.
+        moveSet->ApplySignalMasks(true);
     }
     ThinkStep(11);
     mAutoBlocker.Update(step);

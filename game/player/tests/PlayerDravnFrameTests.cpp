@@ -153,6 +153,23 @@ TEST_F(PlayerFrameTest, ATapShorterThanAFrameGivesThePressNowAndTheReleaseNextFr
     EXPECT_FALSE(In(kIn_JumpReleased)) << "one release per press";
 }
 
+// The think pass that reads a press spends it: a jump press takes the move
+// set out of "Idle" once, and back in "Idle" the same press does not take it
+// out again, while a held signal stays up.
+TEST_F(PlayerFrameTest, TheThinkPassSpendsAPressButKeepsAHold)
+{
+    Tap("PlayerInputJump");
+    player->SetIn(kIn_JumpHolding, true);
+    ASSERT_TRUE(In(kIn_JumpPressed));
+    player->Think();
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Move")) << "the press was read";
+    EXPECT_FALSE(In(kIn_JumpPressed)) << "and spent";
+    EXPECT_TRUE(In(kIn_JumpHolding)) << "a held signal stays";
+    ASSERT_TRUE(Main(id).JumpToMacroState(NameCrc("Idle")));
+    player->Think();
+    EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Idle")) << "no second jump from the one press";
+}
+
 TEST_F(PlayerFrameTest, JumpHeldBrieflyTapsAndHeldLongerHoldsWithoutATap)
 {
     struct Case {

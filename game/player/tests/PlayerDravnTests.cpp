@@ -633,6 +633,22 @@ TEST_F(PlayerDravnTest, HeldButtonsOverrideTheAxesAndTheMouseCurveIsMirrored)
     dravn->UpdateMoveInput();
     EXPECT_EQ(dravn->mMoveInputLocal[2], -1.0f) << "forward wins";
 
+    // With keyboard and mouse the camera takes the mouse, and a held key of
+    // the action camera's digital pitch or orbit wins over it.
+    gMouse = true;
+    GetPlayerInputHooks().mouseMotion = [](float& x, float& y) { x = 50.0f, y = 5.0f; };
+    GetPlayerInputHooks().mouseLookScale = [] { return 1.0f; };
+    const struct {
+        std::vector<std::string> held;
+        float x, y;
+    } camera[] = {{{}, 1.25f, 0.25f}, {{"PCTL_CAMERA_PITCH_FORWARD"}, 1.25f, -1.0f}, {{"PCTL_CAMERA_ORBIT_LEFT"}, -1.0f, 0.25f}};
+    for (const auto& row : camera) {
+        gHeld = row.held;
+        dravn->UpdateCameraInput();
+        EXPECT_EQ(dravn->mCameraInputLocal[0], row.x) << row.held.size();
+        EXPECT_EQ(dravn->mCameraInputLocal[2], row.y) << row.held.size();
+    }
+
     const struct {
         float m, v;
     } curve[] = {{0, 0}, {5, 0.25f}, {10, 0.75f}, {-10, -0.75f}, {29.9f, 0.75f}, {30, 1.25f}, {-100, -1.5f},
