@@ -131,7 +131,8 @@ protected:
     }
     // The same with the option's frame text as given ("5,20" saves one
     // picture per frame), waiting for the picture `last`; `more` may also
-    // hold other options ("QO_PLAYER_TRACE=...") as they stand.
+    // hold other options ("QO_PLAYER_TRACE=...", "QEL_DIALOG_SCRIPT=...") as
+    // they stand.
     bool RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
                             const std::string& option, const std::vector<std::string>& more)
     {
@@ -149,7 +150,7 @@ protected:
                 env.push_back(setting);
                 continue;
             }
-            env.push_back(setting.rfind("QO_", 0) == 0 ? setting : option + "_" + setting);
+            env.push_back(setting.rfind("QO_", 0) == 0 || setting.rfind("QEL_", 0) == 0 ? setting : option + "_" + setting);
         }
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
         std::vector<char*> envp;
@@ -2989,6 +2990,55 @@ TEST_F(DemoFrame, TheHudsHealthBarSpansTheWidthOfThePlayersFullHealth)
     EXPECT_EQ(countRed(784, 800, 20, 40), 0) << "red right of the bar";
 }
 
+// The on-screen display lays itself out on the screen's own size: at the
+// window sizes the Preferences dialog offers (the run command's default, a
+// taller one and a wide one), the room's name stands 16
+// pixels in from the top left, the badge 16 in from the bottom left and the
+// health bar's 240 pixels end 20 in from the right, whatever the size (the
+// first start's 800 x 600 is the size of the tests above).
+TEST_F(DemoFrame, TheOnScreenDisplayKeepsToTheCornersAtEveryResolution)
+{
+    struct Size {
+        const char* item;   // the resolution pop-up's item
+        int width, height;
+    } sizes[] = {{"1024 x 768", 1024, 768}, {"1152 x 864", 1152, 864}, {"1280 x 720", 1280, 720}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.item);
+        fs::remove_all(root / "user");   // a first start each time, the dialog up with its defaults
+        const fs::path script = root / "prefs-script.txt", snapshot = root / ("corners-" + std::to_string(size.width) + ".bmp");
+        std::ofstream(script) << "Preferences: choose PREF:3 \"" << size.item << "\"\nPreferences: click \"OK\"\n";
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 31, "QO_FRAME_SNAPSHOT", {"TIME=1.1", "QEL_DIALOG_SCRIPT=" + script.string()}))
+            << "the program saved no frame";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        ASSERT_EQ(picture.width, size.width) << errors;
+        ASSERT_EQ(picture.height, size.height);
+        const int w = size.width, h = size.height;
+        const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < c.r && c.b < 110; };
+        const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+        const auto red = [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; };
+        struct Box {
+            const char* what;
+            std::function<bool(const Rgb&)> test;
+            int x0, x1, y0, y1;   // [x0, x1] x [y0, y1]
+            int least, most;
+        } boxes[] = {
+            {"the room's name", gold, 16, 16 + 13 * 12 - 1, 16, 31, 300, 13 * 12 * 16},
+            {"gold below the name", gold, 16, 16 + 13 * 12 - 1, 40, 55, 0, 0},
+            {"the badge", badge, 20, 75, h - 76, h - 21, 56 * 56, 56 * 56},
+            {"the badge's colour beside it", badge, 100, 155, h - 76, h - 21, 0, 0},
+            {"the health bar", red, w - 256, w - 25, 27, 32, 232 * 6, 232 * 6},
+            {"red left of the bar", red, w - 300, w - 264, 20, 39, 0, 0},
+            {"red right of the bar", red, w - 16, w - 1, 20, 39, 0, 0},
+        };
+        for (const Box& box : boxes) {
+            const int n = CountPixels(picture, box.x0, box.y0, box.x1, box.y1, box.test);
+            EXPECT_GE(n, box.least) << box.what;
+            EXPECT_LE(n, box.most) << box.what;
+        }
+    }
+}
+
 // Escape is the pad's back button: the on-screen display's script pauses the
 // game and asks for the pause menu, whose dark panel covers the middle of
 // the screen with the room's objective on it while the player, W held,
@@ -3231,10 +3281,61 @@ TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)
     EXPECT_GT(std::min({emblem.r, emblem.g, emblem.b}), 150) << emblem.r << " " << emblem.g << " " << emblem.b;
 }
 
+// With the title-screen option the program opens the title screen first:
+// its layers, laid out on a 1280 x 720 screen and stretched over the
+// window, show a dark backdrop with a gold title band and two squares, and
+// a glow brightens the picked one: the left at the start, the right once a
+// push to the right has picked it.
+TEST_F(DemoFrame, TheTitleScreenShowsTwoSquaresAndGlowsOverThePickedOne)
+{
+    struct Run {
+        const char* name;
+        std::vector<std::string> more;
+        bool leftPicked;
+    } runs[] = {
+        {"at the start", {}, true},
+        {"after a push to the right", {"QO_INPUT_SCRIPT=3 key rightarrow down; 8 key rightarrow up"}, false},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        fs::remove_all(root / "user");
+        const fs::path snapshot = root / (std::string(run.leftPicked ? "title-left" : "title-right") + ".bmp");
+        std::vector<std::string> options = {"QO_TITLE_SCREEN=1"};
+        options.insert(options.end(), run.more.begin(), run.more.end());
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 20, "QO_TITLE_SCREEN_SNAPSHOT", options)) << "the program saved no title frame";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        // A spot of the 1280 x 720 layout in the window's picture.
+        const auto at = [&](float x, float y) {
+            return picture.At(int(x * float(picture.width) / 1280.0f), int(y * float(picture.height) / 720.0f));
+        };
+        // The mean brightness inside a square, clear of its rim.
+        const auto inside = [&](float left) {
+            long sum = 0, n = 0;
+            for (float y = 300; y < 700; y += 8)
+                for (float x = left + 40; x < left + 470; x += 8, ++n)
+                    sum += at(x, y).Sum();
+            return double(sum) / double(n);
+        };
+        const Rgb backdrop = at(637, 500), band = at(640, 120);
+        EXPECT_LT(backdrop.Sum(), 120) << "between the squares: " << backdrop.r << " " << backdrop.g << " " << backdrop.b;
+        EXPECT_TRUE(band.r > 180 && band.g > 130 && band.b < 110) << "the title band: " << band.r << " " << band.g << " " << band.b;
+        const double left = inside(77), right = inside(685);
+        std::fprintf(stderr, "title squares' brightness: left %.0f, right %.0f\n", left, right);
+        for (const double square : {left, right})
+            EXPECT_GT(square, backdrop.Sum() + 60) << "a square stands out of the backdrop";
+        // The rims: a light frame round each square's top corners.
+        for (const float x : {83.0f, 583.0f, 691.0f, 1191.0f})
+            EXPECT_GT(at(x, 250).Sum(), 400) << "the rim at " << x;
+        const double picked = run.leftPicked ? left : right, other = run.leftPicked ? right : left;
+        EXPECT_GT(picked, other + 30) << "the glow lies over the picked square";
+    }
+}
+
 // With the level-select option the program opens the level selector first:
-// its own frames list the training room (from the runtime folder's list, and
-// again as the campaign's level), a push down selects the first row and
-// Return loads the room, which then shows as the plain start does.
+// its own frames list the training room once (the runtime folder's list and
+// the campaign both name it), a push down selects the first row, marked
+// ">>>", and Return loads the room, which then shows as the plain start does.
 TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
 {
     const fs::path selector = root / "selector.bmp", room = root / "room.bmp";
@@ -3274,18 +3375,26 @@ TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
         for (int x = left; x <= right; ++x, ++inBox)
             between += std::abs(picture.At(x, y).b - 76) < 12 && picture.At(x, y).r < 80;
     EXPECT_GT(between * 3, inBox) << "the row's text is drawn as solid boxes";
-    // Below it, in grey, the campaign's own entry of the room, and nothing further down.
-    int grey = 0;
-    for (int y = 100; y < 125; ++y)
-        for (int x = 90; x < 500; ++x) {
-            const Rgb c = picture.At(x, y);
-            grey += c.r > 90 && std::abs(c.r - c.g) < 12 && std::abs(c.r - c.b) < 12;
-        }
-    EXPECT_GT(grey, 100) << "no second row";
+    // The row opens with the selection's marker, ">>> ": three glyphs from
+    // x 90, then a blank cell before the name.
+    const auto yellowIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 62; y < 80; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = picture.At(x, y);
+                n += c.r > 150 && c.g > 150 && c.b * 10 < c.r * 7 ? 1 : 0;
+            }
+        return n;
+    };
+    for (const int cell : {90, 102, 114})
+        EXPECT_GT(yellowIn(cell, cell + 12), 10) << "no marker glyph at " << cell;
+    EXPECT_EQ(yellowIn(127, 137), 0) << "the marker's blank";
+    // The room is listed once, though the runtime folder's list and the
+    // campaign both name it: below its row the background alone.
     for (int x = 0; x < picture.width; x += 4)
-        for (int y = 130; y < 300; y += 4) {
+        for (int y = 100; y < 300; y += 4) {
             const Rgb c = picture.At(x, y);
-            ASSERT_TRUE(std::abs(c.r - 51) < 20 && std::abs(c.b - 76) < 20) << "a third row at " << x << " " << y;
+            ASSERT_TRUE(std::abs(c.r - 51) < 20 && std::abs(c.b - 76) < 20) << "a second row at " << x << " " << y;
         }
 
     Picture roomPicture;

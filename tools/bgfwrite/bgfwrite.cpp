@@ -97,7 +97,22 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "hudHealthBar = Presentation.scene.healthbar\n"
                                "local function setHealthBar(value) hudHealthBar.scale = Vector.new(0.5 * (value or 0) / 100, 0.05, 1) end\n"
                                "Presentation.scene:registerForChange(hudPlayer, 'playerHealth', function(me, el, name, value) setHealthBar(value) end)\n"
-                               "setHealthBar(hudPlayer.playerHealth)\n";
+                               "setHealthBar(hudPlayer.playerHealth)\n"
+                               // The corners of the screen's own size, which the UI writes on the
+                               // scene (its root) at the load: the name 16 pixels in from the top
+                               // left, the badge's middle 48 in from the bottom left, the bar's left
+                               // end 260 in from the right and its middle 30 down from the top.
+                               "hudScene = Presentation.scene\n"
+                               "local function layOut()\n"
+                               "  local w, h = hudScene.screenWidth or 0, hudScene.screenHeight or 0\n"
+                               "  if w <= 0 or h <= 0 then w, h = 800, 600 end\n"
+                               "  hudScene.roomname.position = Vector.new(16 - w / 2, h / 2 - 16, 0)\n"
+                               "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
+                               "  hudHealthBar.position = Vector.new(w / 2 - 140, h / 2 - 30, 0)\n"
+                               "end\n"
+                               "Presentation.scene:registerForChange(hudScene, 'screenWidth', function() layOut() end)\n"
+                               "Presentation.scene:registerForChange(hudScene, 'screenHeight', function() layOut() end)\n"
+                               "layOut()\n";
 
 // The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
 // resumes and returns to the screen before (the contract prefers a return).
@@ -115,8 +130,9 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "function(me, el, name, value) pauseObjective.textstring = value or '' end)\n"
                                  "pauseObjectives.requestRefresh = 1\n";
 
-// The presentation is laid out for the program's first-start window of
-// 800 x 600: the UI's origin is the screen's centre, y upwards.
+// The presentation is authored for a window of 800 x 600 (the UI's origin
+// is the screen's centre, y upwards); its script moves the corner elements
+// to the corners of the screen's own size.
 BgfWrite::Document OsdPresentation()
 {
     BgfWrite::Document d;

@@ -536,6 +536,71 @@ std::vector<uint32_t> ParticleSprite(int size)
     return texels;
 }
 
+namespace {
+
+// Where a texel's centre lands on the 1280 x 720 screen a full-screen layer covers.
+void TitlePlace(int x, int y, int size, float* sx, float* sy)
+{
+    *sx = (float(x) + 0.5f) * 1280.0f / float(size);
+    *sy = (float(y) + 0.5f) * 720.0f / float(size);
+}
+
+}  // namespace
+
+std::vector<uint32_t> TitleBottomLayer(int size)
+{
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float sx = 0, sy = 0;
+            TitlePlace(x, y, size, &sx, &sy);
+            uint32_t texel = Argb(16, 20, 40);
+            for (const float left : {77.0f, 685.0f}) {
+                const float dx = sx - left, dy = sy - 242.0f;
+                if (dx < 0.0f || dx >= 512.0f || dy < 0.0f)
+                    continue;
+                const bool rim = dx < 12.0f || dx >= 500.0f || dy < 12.0f;
+                texel = rim ? Argb(150, 160, 190) : Argb(64, 72, 100);
+            }
+            texels.push_back(texel);
+        }
+    return texels;
+}
+
+std::vector<uint32_t> TitleTopLayer(int size)
+{
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float sx = 0, sy = 0;
+            TitlePlace(x, y, size, &sx, &sy);
+            const bool band = sy >= 80.0f && sy < 160.0f && sx >= 160.0f && sx < 1120.0f;
+            texels.push_back(band ? Argb(230, 180, 60) : 0x00000000u);
+        }
+    return texels;
+}
+
+std::vector<uint32_t> TitleScanLines(int size)
+{
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            texels.push_back(y % 2 ? 0x30000000u : 0x00000000u);
+    return texels;
+}
+
+std::vector<uint32_t> TitleGlow(int size)
+{
+    std::vector<uint32_t> texels;
+    const int rim = std::max(1, size / 32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool edge = x < rim || y < rim || x >= size - rim || y >= size - rim;
+            texels.push_back(edge ? 0xFFFFFFFFu : 0xC0FFFFFFu);
+        }
+    return texels;
+}
+
 std::vector<uint32_t> WallBricks(int size)
 {
     // Eight courses a texture, each brick a half of its width; every other course is offset by a quarter.

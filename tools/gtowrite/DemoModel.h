@@ -112,4 +112,15 @@ std::vector<uint32_t> WallBricks(int size);
 // to 0 at the edge.
 std::vector<uint32_t> ParticleSprite(int size);
 
+// The title screen's layers, each drawn over the whole 1280 x 720 screen
+// (`size` texels a side): the bottom layer's dark backdrop with the two
+// squares the player picks between (left at 77-589 across, right at
+// 685-1197, both from 242 down to the screen's foot), the top layer's
+// title band with the rest clear, the scan lines' faint dark rows, and the
+// glow laid over the picked square, white with a bright rim.
+std::vector<uint32_t> TitleBottomLayer(int size);
+std::vector<uint32_t> TitleTopLayer(int size);
+std::vector<uint32_t> TitleScanLines(int size);
+std::vector<uint32_t> TitleGlow(int size);
+
 }  // namespace demo

@@ -10,8 +10,9 @@
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
 //   gtowrite pillar <out.gto>             the breakable pillar: a box and its tetrahedral mesh (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
-//   gtowrite pattern <tiles|bricks|sprite> <out.dds>
-//                                         a room's 128 x 128 texture with its mip levels
+//   gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow> <out.dds>
+//                                         a room's 128 x 128 texture with its mip levels, the
+//                                         particle sprite or a layer of the title screen
 //   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
 //   gtowrite uifont <out.a2f> <out.dds>   the same glyphs as the UI's font
 //
@@ -43,7 +44,7 @@ int Usage()
                  "       gtowrite pillar <out.gto>\n"
                  "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
-                 "       gtowrite pattern <tiles|bricks|sprite> <out.dds>\n"
+                 "       gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n"
                  "       gtowrite uifont <out.a2f> <out.dds>\n";
     return 2;
@@ -204,6 +205,14 @@ int main(int argc, char** argv)
         constexpr int kSide = 128, kLevels = 8;   // 128 down to 1
         if (pattern == "sprite")
             return Write(argv[3], Dds(32, 32, demo::ParticleSprite(32), 6));
+        if (pattern == "titlebottom")
+            return Write(argv[3], Dds(256, 256, demo::TitleBottomLayer(256)));
+        if (pattern == "titletop")
+            return Write(argv[3], Dds(256, 256, demo::TitleTopLayer(256)));
+        if (pattern == "scanlines")
+            return Write(argv[3], Dds(256, 256, demo::TitleScanLines(256)));
+        if (pattern == "glow")
+            return Write(argv[3], Dds(64, 64, demo::TitleGlow(64)));
         if (pattern != "tiles" && pattern != "bricks")
             return Usage();
         return Write(argv[3], Dds(kSide, kSide, pattern == "tiles" ? demo::FloorTiles(kSide) : demo::WallBricks(kSide), kLevels));

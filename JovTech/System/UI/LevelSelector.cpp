@@ -146,6 +146,7 @@ void AppendLevelListLines(const std::string& text, const std::string* filter, st
 
 int LevelSelector::BuildLevelList(const std::string* filter)
 {
+    const size_t first = mItems.size();
     JovInFile file;
     if (file.Open(mListFile.c_str())) {
         std::string text(size_t(std::max(file.BytesLeft(), 0)), '\0');
@@ -174,6 +175,17 @@ int LevelSelector::BuildLevelList(const std::string* filter)
             entry.Parse(key);
             mItems.push_back(std::move(entry));
         }
+    // A level that more than one source names (the list file and the
+    // campaign, say) is one row: of the entries this build found, a second
+    // one of the same name and options is dropped (names that differ in case
+    // stay rows of their own).
+    std::vector<LevelListEntry> once(mItems.begin(), mItems.begin() + std::ptrdiff_t(first));
+    for (size_t i = first; i < mItems.size(); ++i)
+        if (std::none_of(once.begin() + std::ptrdiff_t(first), once.end(), [&](const LevelListEntry& seen) {
+                return seen.name == mItems[i].name && seen.args == mItems[i].args;
+            }))
+            once.push_back(std::move(mItems[i]));
+    mItems = std::move(once);
     std::stable_sort(mItems.begin(), mItems.end());
     return int(mItems.size());
 }

@@ -6,6 +6,7 @@
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "platform/d3d9/D3DXMath.h"
@@ -44,6 +45,10 @@ void BeginRendererFrame(const float clear[4])
     if (!gfx || !device->GetDeviceInterface())
         return;
     gfx->NextFrameId();
+    // The title runs before the first world frame, which would otherwise
+    // wire the materials its quads are drawn with (the immediate-mode ones
+    // load on the first quad): unwired, a quad draws nothing.
+    MaterialRegistry::Instance().WirePendingMaterials();
     if (GfxState* state = GetGfxState())
         state->renderInProgress = false;
     DrawFlush();
@@ -65,11 +70,17 @@ void TitleScreenDraw::Quad(const char* label, AssetCatalogItem* texture, const f
     const Device* device = Device::Instance();
     const float sx = float(device->GetBackBufferWidth()) / kScreenWidth;
     const float sy = float(device->GetBackBufferHeight()) / kScreenHeight;
+    // The layout lists a quad's corners clockwise on the screen (top left,
+    // top right, bottom right, bottom left); the renderer's batches cull
+    // that winding, so they go to it the other way round, from the same
+    // first corner.
+    static constexpr int kOrder[4] = {0, 3, 2, 1};
     VintraMath::Vec4 p[4];
     D3DXVECTOR2 t[4];
     for (int k = 0; k < 4; ++k) {
-        p[k] = VintraMath::Vec4(corners[k][0] * sx, corners[k][1] * sy, 0.0f);
-        t[k] = D3DXVECTOR2(uv[k][0], uv[k][1]);
+        const int c = kOrder[k];
+        p[k] = VintraMath::Vec4(corners[c][0] * sx, corners[c][1] * sy, 0.0f);
+        t[k] = D3DXVECTOR2(uv[c][0], uv[c][1]);
     }
     // Screen items of the loading frames, drawn by layer: a higher bias first.
     gpMorvekGfx->DrawMaterialQuad(label, texture, p, t, VintraMath::Vec4(colour[0], colour[1], colour[2], colour[3]), flags,

@@ -153,6 +153,16 @@ TEST_F(LevelSelectorTest, TheFilterPicksListLinesAndTheCampaignsLevelsJoinTheLis
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(selector.Items()[i].name, names[i]);
 
+    // A level that the list and the campaign both name is one row, while
+    // the same name with other options stays a row of its own.
+    gInput.campaign = {"trainingroom_kestrines", "tower -l60"};
+    LevelSelector both(false);
+    both.SetListFile(WriteList("both.txt", "trainingroom_kestrines\ntower\ntower -l60\n"));
+    ASSERT_EQ(both.BuildLevelList(nullptr), 3);
+    EXPECT_EQ(both.Items()[0].name + "|" + both.Items()[1].name + both.Items()[1].args + "|" + both.Items()[2].name,
+              "tower|tower-l60|trainingroom_kestrines");
+    gInput.campaign = {"trainingroom_kestrines", "", "hall -l30"};
+
     // A missing list leaves the campaign's levels; a second build appends.
     LevelSelector missing(false);
     missing.SetListFile((dir / "none.txt").string());
