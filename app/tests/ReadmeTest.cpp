@@ -1,11 +1,12 @@
-// The README's controls and settings tables against the program's own: the
-// default keys of the keyboard-and-mouse bindings, and the environment
-// variables the program's sources read, so that neither table drifts from
-// the tree.
+// The README and the docs against the program's own: the controls table's
+// default keys of the keyboard-and-mouse bindings, the settings page's
+// environment variables that the program's sources read, and the README's
+// length, settings and links, so that neither drifts from the tree.
 #include "input/KeyboardAndMouseBindingManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -135,48 +136,108 @@ TEST(Readme, TheControlsTableGivesEveryBoundActionItsDefaultKey)
     }
 }
 
-TEST(Readme, TheSettingsTableListsEveryVariableTheProgramReadsAndNoOther)
-{
-    const auto rows = TableAfter(Readme(), "## Settings");
-    ASSERT_FALSE(rows.empty()) << "no settings table";
-    std::set<std::string> listed;
-    for (const auto& row : rows)
-        listed.insert(Plain(row[0]));
-
-    // The program's sources (not its tests) and the scripts that set it up.
-    const fs::path top = QO_SOURCE_DIR;
+// The program's sources (not its tests), and the scripts that set it up.
+struct Sources {
     std::string program, scripts;
-    for (const char* folder : {"app", "engine", "game", "platform", "sdk", "JovTech", "input", "physics", "animation", "fx",
-                               "simulation", "deps", "scripts"}) {
-        if (!fs::exists(top / folder))
-            continue;
-        for (auto it = fs::recursive_directory_iterator(top / folder); it != fs::recursive_directory_iterator(); ++it) {
-            if (it->is_directory() && it->path().filename() == "tests") {
-                it.disable_recursion_pending();
-                continue;
-            }
-            const std::string extension = it->path().extension().string();
-            if (!it->is_regular_file())
-                continue;
-            if (extension == ".cpp" || extension == ".h" || extension == ".c")
-                program += ReadText(it->path());
-            else if (extension == ".sh" || std::string(folder) == "scripts")
-                scripts += ReadText(it->path());
-        }
+    bool Reads(const std::string& name) const
+    {
+        return program.find("\"" + name + "\"") != std::string::npos || scripts.find(name) != std::string::npos;
     }
-    ASSERT_FALSE(program.empty());
+};
 
-    // Every variable of the program's own families that its sources name.
+const Sources& TreeSources()
+{
+    static const Sources sources = [] {
+        Sources s;
+        const fs::path top = QO_SOURCE_DIR;
+        for (const char* folder : {"app", "engine", "game", "platform", "sdk", "JovTech", "input", "physics", "animation", "fx",
+                                   "simulation", "deps", "installer", "scripts"}) {
+            if (!fs::exists(top / folder))
+                continue;
+            for (auto it = fs::recursive_directory_iterator(top / folder); it != fs::recursive_directory_iterator(); ++it) {
+                if (it->is_directory() && it->path().filename() == "tests") {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                const std::string extension = it->path().extension().string();
+                if (!it->is_regular_file())
+                    continue;
+                if (extension == ".cpp" || extension == ".h" || extension == ".c" || extension == ".mm")
+                    s.program += ReadText(it->path());
+                else if (extension == ".sh" || std::string(folder) == "scripts")
+                    s.scripts += ReadText(it->path());
+            }
+        }
+        return s;
+    }();
+    return sources;
+}
+
+// The settings page's table holds every variable of the program's own
+// families that its sources name, and nothing that nobody reads.
+TEST(Readme, TheSettingsPageListsEveryVariableTheProgramReadsAndNoOther)
+{
+    const std::string page = ReadText(fs::path(QO_SOURCE_DIR) / "docs" / "settings.md");
+    const auto rows = TableAfter("\n" + page, "# Settings and developer options");   // the heading is the first line
+    ASSERT_FALSE(rows.empty()) << "no settings table in docs/settings.md";
+    std::set<std::string> listed;
+    for (const auto& row : rows) {
+        // "`SDL_VIDEODRIVER=offscreen`" names the variable before its value.
+        const std::string cell = Plain(row[0]);
+        listed.insert(cell.substr(0, cell.find('=')));
+    }
+    const Sources& sources = TreeSources();
+    ASSERT_FALSE(sources.program.empty());
     const std::regex own("\"((QO|QEL)_[A-Z0-9_]+|MORVEK_ROOT)\"");
     std::set<std::string> named;
-    for (auto it = std::sregex_iterator(program.begin(), program.end(), own); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(sources.program.begin(), sources.program.end(), own); it != std::sregex_iterator(); ++it)
         named.insert((*it)[1].str());
     for (const std::string& name : named)
-        EXPECT_EQ(listed.count(name), 1u) << name << " is read by the program but not in the README's table";
-    // And every variable of the table is read: by the program, or by the set-up scripts.
+        EXPECT_EQ(listed.count(name), 1u) << name << " is read by the program but not in docs/settings.md";
     for (const std::string& name : listed)
-        EXPECT_TRUE(program.find("\"" + name + "\"") != std::string::npos || scripts.find(name) != std::string::npos)
-            << name << " is in the README's table but nothing reads it";
+        EXPECT_TRUE(sources.Reads(name)) << name << " is in docs/settings.md but nothing reads it";
+}
+
+// The README stays a page: at most 150 lines, every `QO_`/`QEL_` variable
+// it names is one the program reads, and every file it links to or shows
+// (the docs' pages, its picture) is in the tree. The docs' own links
+// between their pages hold too.
+TEST(Readme, StaysAPageWhoseSettingsAndLinksAreReal)
+{
+    const std::string& text = Readme();
+    const long lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_LE(lines, 150) << "the README is a page; details go into docs/";
+
+    const Sources& sources = TreeSources();
+    const std::regex variable("\\b(QO|QEL)_[A-Z0-9_]*[A-Z0-9]\\b");
+    int variables = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), variable); it != std::sregex_iterator(); ++it, ++variables)
+        EXPECT_TRUE(sources.Reads((*it)[0].str())) << (*it)[0].str() << " is in the README but nothing reads it";
+    EXPECT_GT(variables, 0) << "the README names the settings a player uses";
+
+    // Markdown links and pictures: "](target)", a target in the tree
+    // unless it is a web address or a place on the page.
+    const fs::path top = QO_SOURCE_DIR;
+    const std::regex link("\\]\\(([^)#\\s]+)[^)]*\\)");
+    struct Page {
+        fs::path file;
+        std::string text;
+    };
+    std::vector<Page> pages = {{top / "README.md", text}};
+    for (const auto& entry : fs::directory_iterator(top / "docs"))
+        if (entry.path().extension() == ".md")
+            pages.push_back({entry.path(), ReadText(entry.path())});
+    int docsLinks = 0;
+    for (const Page& page : pages)
+        for (auto it = std::sregex_iterator(page.text.begin(), page.text.end(), link); it != std::sregex_iterator(); ++it) {
+            const std::string target = (*it)[1].str();
+            if (target.find("://") != std::string::npos)
+                continue;
+            EXPECT_TRUE(fs::exists(page.file.parent_path() / target))
+                << page.file.filename().string() << " links to " << target << ", which is not in the tree";
+            docsLinks += page.file.filename() == "README.md" && target.rfind("docs/", 0) == 0;
+        }
+    EXPECT_GT(docsLinks, 0) << "the README links into docs/";
 }
 
 } // namespace
