@@ -211,9 +211,10 @@ void BM_PlaybackFrame_TaskLists(benchmark::State& state)
             scene.FrameWithTasks(list, words);
         list.Unschedule();
     }
+    const double threads = double(jov::Scheduler::ThreadCount());
     jov::Scheduler::Destroy();
     Report(state);
-    state.counters["threads"] = double(jov::Scheduler::ThreadCountForCores(int(std::thread::hardware_concurrency())));
+    state.counters["threads"] = threads;
 }
 BENCHMARK(BM_PlaybackFrame_TaskLists)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

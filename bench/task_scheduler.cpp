@@ -93,9 +93,10 @@ void ScheduledBatch(benchmark::State& state, bool range)
         }
         list.Unschedule();
     }
+    const double threads = double(jov::Scheduler::ThreadCount());
     jov::Scheduler::Destroy();
     state.SetItemsProcessed(int64_t(state.iterations()) * batch);
-    state.counters["threads"] = double(jov::Scheduler::ThreadCountForCores(int(std::thread::hardware_concurrency())));
+    state.counters["threads"] = threads;
 }
 
 void BM_Scheduled_EmptyTask(benchmark::State& state) { ScheduledBatch(state, false); }

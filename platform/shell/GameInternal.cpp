@@ -208,7 +208,8 @@ std::wstring GameInternal::GetTitle()
 
 uint8_t GameInternal::GetCpuCoreCount()
 {
-    return static_cast<uint8_t>(MPLibraryIsLoaded() ? MPProcessors() : 1);
+    const ItemCount n = MPLibraryIsLoaded() ? MPProcessors() : 1;
+    return static_cast<uint8_t>(n > 255 ? 255 : n);
 }
 
 std::wstring GameInternal::GetShellPath(OSType folderType, bool insidePorter)

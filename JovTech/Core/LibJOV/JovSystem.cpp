@@ -13,7 +13,8 @@ namespace jov::sys {
 
 int CpuCoreCount()
 {
-    // What the shell's GetCpuCoreCount reports: the processors of the machine.
+    // What the shell's GetCpuCoreCount reports: the processors the process
+    // may run on, so a process held to 4 cores sizes its pools for 4.
     const ItemCount n = MPLibraryIsLoaded() ? MPProcessors() : 1;
     return n < 1 ? 1 : (n > 255 ? 255 : int(n));
 }

@@ -216,10 +216,13 @@ Boolean MPLibraryIsLoaded()
     return true;
 }
 
+// A process confined to some of the machine's processors (taskset, a
+// container's cpuset) sees those as its machine: every pool that sizes
+// itself from the processor count would otherwise start threads that only
+// wait for the few processors it has.
 ItemCount MPProcessors()
 {
-    const long count = sysconf(_SC_NPROCESSORS_CONF);
-    return count > 0 ? ItemCount(count) : 1;
+    return MPProcessorsScheduled();
 }
 
 ItemCount MPProcessorsScheduled()

@@ -1,11 +1,23 @@
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
+#include "JovTech/Core/LibJOV/JovSystem.h"
+#include "JovTech/Core/LibJOV/Scheduler.h"
 
 #include "platform/win32/ShellSupport.h"
 
+#include <CoreServices/Multiprocessing.h>
+
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +28,99 @@ TEST(JOVMultiproc, WorkerCountIsOneLessThanTheCores)
     const int table[][2] = {{1, 1}, {2, 1}, {3, 2}, {8, 7}, {16, 15}};
     for (const auto& row : table)
         EXPECT_EQ(JOVMultiprocWorkerCountForCores(row[0]), row[1]) << row[0] << " cores";
+}
+
+int ThreadsOfThisProcess()
+{
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            n += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return n;
+}
+
+// The test runs itself again in a child held to a few of the processors it
+// may use; the child reports what it counted and started through a pipe.
+constexpr const char* kAffinityProbe = "QO_AFFINITY_PROBE_FD";
+
+TEST(JOVMultiproc, PoolsSizeThemselvesFromTheProcessorsTheProcessMayRunOn)
+{
+    if (const char* fd = std::getenv(kAffinityProbe)) {
+        QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
+        const int before = ThreadsOfThisProcess();
+        const bool scheduler = jov::Scheduler::Create(jov::Scheduler::kDefaultSlots);
+        const int afterScheduler = ThreadsOfThisProcess();
+        JOVMultiprocInit(nullptr, nullptr);
+        const int afterWorkers = ThreadsOfThisProcess();
+        char line[128];
+        const int length = std::snprintf(line, sizeof(line), "%d %d %d %u %d %d %d\n", int(MPProcessors()),
+                                         jov::sys::CpuCoreCount(), int(scheduler), jov::Scheduler::ThreadCount(),
+                                         afterScheduler - before, JOVMultiprocWorkerCount(), afterWorkers - afterScheduler);
+        const bool written = write(std::atoi(fd), line, size_t(length)) == length;
+        _exit(written ? 0 : 1);
+    }
+
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+    const int available = CPU_COUNT(&mine);
+    if (available < 2)
+        GTEST_SKIP() << "needs two processors to hold a child to fewer";
+    // Four, as a process started with taskset -c 0-3 has, or fewer on a
+    // small machine: always fewer than this process may use.
+    const int limit = available > 4 ? 4 : available - 1;
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < limit; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            CPU_SET(cpu, &held);
+            ++taken;
+        }
+    }
+
+    char executable[4096];
+    const ssize_t n = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    ASSERT_GT(n, 0);
+    executable[n] = '\0';
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const std::string filter = "--gtest_filter=JOVMultiproc.PoolsSizeThemselvesFromTheProcessorsTheProcessMayRunOn";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (sched_setaffinity(0, sizeof(held), &held) != 0)
+            _exit(2);
+        setenv(kAffinityProbe, std::to_string(pipeFds[1]).c_str(), 1);
+        char* const args[] = {executable, const_cast<char*>(filter.c_str()), nullptr};
+        execv(executable, args);
+        _exit(3);
+    }
+    close(pipeFds[1]);
+    std::string report;
+    char buffer[128];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        report.append(buffer, size_t(got));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    int processors = 0, cores = 0, created = 0, schedulerThreads = 0, startedByScheduler = 0, workers = 0,
+        startedByWorkers = 0;
+    ASSERT_EQ(std::sscanf(report.c_str(), "%d %d %d %d %d %d %d", &processors, &cores, &created, &schedulerThreads,
+                          &startedByScheduler, &workers, &startedByWorkers),
+              7)
+        << report;
+    EXPECT_EQ(processors, limit);
+    EXPECT_EQ(cores, limit);
+    ASSERT_EQ(created, 1);
+    EXPECT_EQ(uint32_t(schedulerThreads), jov::Scheduler::ThreadCountForCores(limit));
+    EXPECT_EQ(startedByScheduler, schedulerThreads);
+    EXPECT_EQ(workers, JOVMultiprocWorkerCountForCores(limit));
+    EXPECT_EQ(startedByWorkers, workers);
 }
 
 void Increment(void* user, uintptr_t data) { static_cast<std::atomic<int>*>(user)->fetch_add(int(data)); }

@@ -19,7 +19,7 @@ typedef OptionBits MPTaskOptions;
 typedef OSStatus (*TaskProc)(void* parameter);
 
 Boolean MPLibraryIsLoaded();
-ItemCount MPProcessors();                                            // processors of the machine
+ItemCount MPProcessors();                                            // processors of the process's machine: those of its affinity mask
 ItemCount MPProcessorsScheduled();                                   // processors this process may run on
 
 // Tasks start at once on their own thread; a stack size of 0 takes the
