@@ -95,9 +95,13 @@ void BM_DMMBoxQueriesPerFrame(benchmark::State& state)
     int64_t owners = 0;
     int frame = 0;
     for (auto _ : state) {
-        for (int i = frame % 10; i < kObjects; i += 10) {  // a tenth of them move a little
+        // A tenth of them move a little, each back and forth on its turns
+        // (every tenth frame), so the scene is the same however many frames
+        // run: a step one way every frame would carry them all off in one
+        // direction, and the figures would follow the iteration count.
+        for (int i = frame % 10; i < kObjects; i += 10) {
             Morvek::DMMComp& c = *objects[size_t(i)];
-            const float dx = (frame & 1) ? 0.3f : -0.3f;
+            const float dx = ((frame / 10) & 1) ? 0.3f : -0.3f;
             c.mWorldBox.min.x += dx;
             c.mWorldBox.max.x += dx;
             c.RefreshSortKeys();

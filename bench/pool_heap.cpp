@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <memory_resource>
 #include <random>
 #include <vector>
@@ -83,20 +84,21 @@ void BM_JOVPoolAllocator_Shared(benchmark::State& state)
 }
 BENCHMARK(BM_JOVPoolAllocator_Shared)->Threads(1)->Threads(4)->UseRealTime();
 
-std::pmr::synchronized_pool_resource* gSharedPmr = nullptr;
+// Each thread that uses the standard synchronized pool gets pools of its
+// own, which the thread gives back as it exits, after its benchmark loop:
+// the resource must outlive every thread of its run. A run's resource is
+// replaced by the next run's (whose threads start after the last run's have
+// been joined), and the last one is destroyed at exit.
+std::unique_ptr<std::pmr::synchronized_pool_resource> gSharedPmr;
 
 void BM_Pmr_Synchronized_Shared(benchmark::State& state)
 {
     if (state.thread_index() == 0)
-        gSharedPmr = new std::pmr::synchronized_pool_resource;
+        gSharedPmr = std::make_unique<std::pmr::synchronized_pool_resource>();
     for (auto _ : state) {
         void* p = gSharedPmr->allocate(64, 16);
         benchmark::DoNotOptimize(p);
         gSharedPmr->deallocate(p, 64, 16);
-    }
-    if (state.thread_index() == 0) {
-        delete gSharedPmr;
-        gSharedPmr = nullptr;
     }
 }
 BENCHMARK(BM_Pmr_Synchronized_Shared)->Threads(1)->Threads(4)->UseRealTime();
