@@ -1542,15 +1542,12 @@ PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyData, int key
     layout.headerBytes = uint8_t(h.bytes);
     // A field is read as the eight bytes from its first one: a pair from key
     // k reads bytes up to (k x keyBits + 2 keyBits + 63) / 8, which must lie
-    // in the stream.
+    // in the stream. A track whose fields all have no bits still reads its
+    // first eight bytes, and its stream is empty: no pair of it is direct.
     const uint64_t streamBytes = (uint64_t(keyCount > 0 ? keyCount : 0) * bit + 7) / 8;
     int direct = 0;
-    if (bit == 0) {
-        direct = 0xFFFF;  // nothing is read
-    } else {
-        while (direct < 0xFFFF && (uint64_t(direct) * bit + 2 * bit + 63) / 8 <= streamBytes)
-            ++direct;
-    }
+    while (direct < 0xFFFF && (uint64_t(direct) * bit + 2 * bit + 63) / 8 <= streamBytes)
+        ++direct;
     layout.directKeys = uint16_t(direct);
     layout.usable = 1;
     return layout;

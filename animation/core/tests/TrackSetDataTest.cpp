@@ -476,9 +476,9 @@ TEST(TrackSetDataTest, PackedFieldsOfWidthZeroFiveAndSixteen)
 // Packed tracks read through their load-time layouts against the same
 // tracks read without them and against DecodeKey's keys blended, bit for
 // bit, one by one and four at a time, at
-// quarter frames over all their keys: fields of 0 to 16 bits, keys of up to
-// 28 bits (both keys of a pair read at once) and wider, in place and near
-// the stream's end.
+// quarter frames over all their keys: fields of 0 to 16 bits, keys of none,
+// of up to 28 bits (both keys of a pair read at once) and wider, in place and
+// near the stream's end; the clips' blocks are exactly their length.
 TEST(TrackSetDataTest, PackedLayoutsSampleTheBitsOfTheTrackAlone)
 {
     struct Case {
@@ -492,6 +492,7 @@ TEST(TrackSetDataTest, PackedLayoutsSampleTheBitsOfTheTrackAlone)
         {0xBFFF, {16, 16, 16, 16, 16, 16}},     // 96 bits
         {0xBFDD, {13, 9, 0, 16}},               // translation x, z; rotation x, z
         {0xBD0F, {16, 7, 12}},                  // translation only
+        {0xBEF0, {0, 0, 0}},                    // no bits at all: an empty stream at the clip's end
     };
     auto bits = [](TQPair const& q) {
         return std::array<uint32_t, 8>{std::bit_cast<uint32_t>(q.t.x), std::bit_cast<uint32_t>(q.t.y),
