@@ -23,6 +23,15 @@ constexpr size_t kMaxArguments = 31;
 constexpr int kRecursionLimit = 999;
 constexpr size_t kIncludeDepth = 32;
 constexpr size_t kIfDepth = 127;
+// However the recursion count goes (it is lowered as expansions are read
+// out, and concatenation expands its right operand again), a run never
+// nests more sources than the recursion and include limits allow, and never
+// writes or expands more text than this in all.
+constexpr size_t kFrameLimit = size_t(kRecursionLimit) + kIncludeDepth + 2;
+constexpr size_t kTextLimit = size_t(16) << 20;
+// A text that makes the same error again and again (an expansion that feeds
+// itself a bad token) ends the run after this many.
+constexpr int kErrorLimit = 1000;
 constexpr char kNoExpand = 0x1D; // text that must not be expanded again
 constexpr char kJoin = 0x1E;     // joins the tokens on either side
 constexpr unsigned char kArgumentMark = 0x7F, kArgumentInString = 0x9F;
@@ -123,13 +132,21 @@ private:
     void VReport(const char* severity, const char* format, va_list arguments);
     void Out(const std::string& text)
     {
+        CountText(text.size());
         if (mOut)
             mOut->append(text);
     }
     void Out(char c)
     {
+        CountText(1);
         if (mOut)
             mOut->push_back(c);
+    }
+    void CountText(size_t bytes)
+    {
+        mText += bytes;
+        if (mText > kTextLimit)
+            Fatal("Out of space: the run's output and expansions passed %zu bytes", kTextLimit);
     }
 
     // Directives.
@@ -139,6 +156,7 @@ private:
     void LineDirective();
     int SkipSpaces();
     void SkipLine();
+    bool AtFileEnd() const; // the innermost source is a file with nothing left to read
     bool Skipping() const { return !mConditions.empty() && !mConditions.back().active; }
 
     ID3DXInclude* mInclude;
@@ -162,14 +180,15 @@ private:
     std::vector<PpCondition> mConditions;
     size_t mIncludes = 0;
     int mQuiet = 0; // messages of #if parts that are not evaluated are dropped
+    size_t mText = 0; // bytes written out and pushed as expansions
 };
 
 // ---- Messages.
 
 void Preprocessor::VReport(const char* severity, const char* format, va_list arguments)
 {
-    if (std::strcmp(severity, "Warning") != 0)
-        ++mErrors;
+    if (std::strcmp(severity, "Warning") != 0 && ++mErrors > kErrorLimit && std::strcmp(severity, "Fatal error") != 0)
+        Fatal("Too many errors (%d)", kErrorLimit);
     if (!mMessages)
         return;
     char text[2048];
@@ -221,6 +240,9 @@ void Preprocessor::Fatal(const char* format, ...)
 
 void Preprocessor::PushFrame(std::unique_ptr<PpFrame> frame)
 {
+    if (mFrames.size() >= kFrameLimit)
+        Fatal("Macro expansions and includes nested too deeply (%zu)", mFrames.size());
+    CountText(frame->buffer.size() + frame->source.size());
     if (PpFrame* outer = Innermost())
         outer->savedLine = mLine;
     mLine = 1;
@@ -1124,11 +1146,21 @@ int Preprocessor::SkipSpaces()
     return c;
 }
 
+// A directive's line ends with its file: what follows belongs to the file
+// that included it (and a file that includes itself on its last line,
+// without a newline, nests as deeply as one with it).
 void Preprocessor::SkipLine()
 {
     int c;
-    while ((c = GetChar()) != 0 && c != '\n') {
+    while (!AtFileEnd() && (c = GetChar()) != 0 && c != '\n') {
     }
+}
+
+bool Preprocessor::AtFileEnd() const
+{
+    const PpFrame* frame = mFrames.empty() ? nullptr : mFrames.back().get();
+    return frame && frame->hasSource && !mPushedSpace && frame->buffer[frame->position] == 0 &&
+           frame->sourcePosition >= frame->source.size();
 }
 
 void Preprocessor::DefineDirective()

@@ -218,6 +218,53 @@ TEST(Preprocessor, AFatalErrorEndsTheRunNotTheProcess)
     EXPECT_EQ(messages, "");
 }
 
+// Texts whose expansion or inclusion would not end: each run stops with an
+// error, within bounds of depth and of text, and the process goes on.
+TEST(Preprocessor, RunawayExpansionsAndIncludesEndWithAnError)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::map<std::string, std::string> files;
+        bool result;
+        const char* message;
+        size_t opened; // files opened in the run
+    };
+    // Seven levels of sixteen times the level below: 16^7 x 4 bytes of output.
+    std::string doubling = "#define L0 abc\n";
+    for (int level = 1; level <= 7; ++level) {
+        doubling += "#define L" + std::to_string(level);
+        for (int i = 0; i < 16; ++i)
+            doubling += " L" + std::to_string(level - 1);
+        doubling += "\n";
+    }
+    doubling += "L7\n";
+    const Row rows[] = {
+        {"an expansion of a billion bytes", doubling, {}, false, "Fatal error: Out of space", 0},
+        {"a concatenation whose right operand expands its own macro", "#define A (d##A\nA(", {}, false, "Fatal error: Too many errors",
+         0},
+        {"a function-like macro concatenated with its own call", "#define F(x) x##F(x)\nF(1)\n", {}, true,
+         "Recursive macro definition of \"F\"", 0},
+        {"a file including itself on a last line ending in a form feed", "#include \"self.h\"\n",
+         {{"self.h", "#include \"self.h\"\f"}}, true, "#include nested too deeply", 32},
+        {"the same without a newline or form feed", "#include \"self.h\"\n", {{"self.h", "#include \"self.h\""}}, true,
+         "#include nested too deeply", 32},
+        {"a file including itself twice", "#include \"twice.h\"\n",
+         {{"twice.h", "#include \"twice.h\"\n#include \"twice.h\"\n"}}, false, "Fatal error: Too many errors", 1026},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TextInclude include;
+        include.files = row.files;
+        std::string out, messages;
+        EXPECT_EQ(QEL::PreprocessText(row.text.c_str(), nullptr, &include, &out, &messages), row.result);
+        EXPECT_NE(messages.find(row.message), std::string::npos) << messages.substr(0, 2000);
+        EXPECT_LE(out.size(), size_t(16) << 20);
+        EXPECT_EQ(include.opened.size(), row.opened);
+        EXPECT_EQ(QEL::PreprocessText(row.text.c_str(), nullptr, &include, nullptr, nullptr), row.result) << "without sinks";
+    }
+}
+
 // A text using every part of the preprocessor, cut at every position: each
 // run ends (with or without an error) and stays within its input; under the
 // address sanitizer this is the test that shows it.
