@@ -439,10 +439,13 @@ void IDirectXFileData_SkinWeights::Parse(XFileCursor& cursor)
                 break;
             const std::vector<uint32_t> list = ReadWords(cursor, n);
             const size_t weights = list.size() > 16 ? list.size() - 16 : 0;
+            // An empty list has no bytes to copy (its data() may be null).
             mWeightValues.resize(weights);
-            std::memcpy(mWeightValues.data(), list.data(), weights * 4);
+            if (weights != 0)
+                std::memcpy(mWeightValues.data(), list.data(), weights * 4);
             std::memset(mWeights.matrixOffset, 0, sizeof mWeights.matrixOffset);
-            std::memcpy(mWeights.matrixOffset, list.data() + weights, std::min<size_t>(16, list.size()) * 4);
+            if (!list.empty())
+                std::memcpy(mWeights.matrixOffset, list.data() + weights, std::min<size_t>(16, list.size()) * 4);
         } else if (id == kXFileCloseBrace) {
             break;
         }

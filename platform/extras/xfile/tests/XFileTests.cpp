@@ -292,6 +292,54 @@ TEST(XFile, LongNamesAreCutToTheirFields)
     EXPECT_EQ(DumpFile(x.Bytes()), "Frame:" + std::string(127, 'n'));
 }
 
+// Skin weights whose lists are empty or shorter than the offset matrix:
+// no weights, and the matrix holds what the floats give, zeros after.
+TEST(XFile, SkinWeightsWithShortListsHaveNoWeights)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> integers;
+        std::vector<float> floats;
+        uint32_t weights;
+        std::array<float, 16> matrix;
+    };
+    const Case cases[] = {
+        {"both lists empty", {}, {}, 0, {}},
+        {"a count without vertices", {2}, {}, 2, {}},
+        {"three floats of the matrix", {0}, {1, 2, 3}, 0, {1, 2, 3}},
+        {"one weight and the matrix", {1, 7}, {0.5f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1, kIdentity},
+    };
+    for (const Case& c : cases) {
+        XFileWriter x;
+        x.Mesh("M", {{0, 0, 0}}, {}).Begin("SkinWeights").String("B").Integers(c.integers).Floats(c.floats).Close().Close();
+        QEL::XFileDocument document(x.Bytes().data(), x.Bytes().size());
+        IDirectXFileEnumObject* enumeration = nullptr;
+        ASSERT_EQ(document.CreateEnumObject(&enumeration), DXFILE_OK);
+        IDirectXFileData* mesh = nullptr;
+        ASSERT_EQ(enumeration->GetNextDataObject(&mesh), DXFILE_OK) << c.name;
+        IDirectXFileObject* child = nullptr;
+        ASSERT_EQ(mesh->GetNextObject(&child), DXFILE_OK) << c.name;
+        IDirectXFileData* data = nullptr;
+        ASSERT_EQ(child->QueryInterface(IID_IDirectXFileData, reinterpret_cast<void**>(&data)), S_OK) << c.name;
+        child->Release();
+        mesh->Release();
+        ASSERT_EQ(TemplateOf(data), "SkinWeights") << c.name;
+        DWORD size = 0;
+        void* block = nullptr;
+        ASSERT_EQ(data->GetData(nullptr, &size, &block), DXFILE_OK) << c.name;
+        ASSERT_EQ(size, sizeof(XFileSkinWeights)) << c.name;
+        const auto* weights = static_cast<const XFileSkinWeights*>(block);
+        EXPECT_STREQ(weights->transformNodeName, "B") << c.name;
+        EXPECT_EQ(weights->nWeights, c.weights) << c.name;
+        EXPECT_EQ(weights->weights != nullptr, c.floats.size() > 16) << c.name;
+        EXPECT_EQ(weights->vertexIndices != nullptr, c.integers.size() > 1) << c.name;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(weights->matrixOffset[i], c.matrix[size_t(i)]) << c.name << " element " << i;
+        data->Release();
+        enumeration->Release();
+    }
+}
+
 TEST(XFile, CutAndDamagedStreamsEndTheReadWithWhatWasBuilt)
 {
     XFileWriter x;
