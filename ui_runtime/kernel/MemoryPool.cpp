@@ -52,7 +52,7 @@ int32_t SMemoryStatistics::TrackingOverhead()
     return gTrackingOverhead.load(std::memory_order_relaxed);
 }
 
-void SMemoryStatistics::RecordAlloc(int32_t bytes)
+void SMemoryStatistics::RecordAlloc(int64_t bytes)
 {
     if (bytes < 1)
         return;
@@ -66,7 +66,7 @@ void SMemoryStatistics::RecordAlloc(int32_t bytes)
     }
 }
 
-void SMemoryStatistics::RecordFree(int32_t bytes)
+void SMemoryStatistics::RecordFree(int64_t bytes)
 {
     if (bytes <= 0)
         return;
@@ -88,7 +88,7 @@ void SMemoryStatistics::Reset()
 
 void SMemoryStatistics::Zero()
 {
-    for (int32_t& word : words)
+    for (int64_t& word : words)
         word = 0;
 }
 
@@ -137,13 +137,13 @@ void* CMemoryPool::Allocate()
     } else {
         return nullptr;
     }
-    mStatistics.RecordAlloc(int32_t(mElementSize));
+    mStatistics.RecordAlloc(int64_t(mElementSize));
     return element;
 }
 
 void CMemoryPool::Free(void* element)
 {
-    mStatistics.RecordFree(int32_t(mElementSize));
+    mStatistics.RecordFree(int64_t(mElementSize));
     std::memcpy(element, &mFreeList, sizeof(void*));
     mFreeList = element;
 }
@@ -243,17 +243,17 @@ void* CMemoryPoolManager::Allocate(size_t size, const char* name, const char* fi
     const int index = PoolForSize(size);
     if (index < 0) {
         void* block = TrackedHeapAlloc(size, name, file, function, line);
-        mOversize.RecordAlloc(int32_t(size));
+        mOversize.RecordAlloc(int64_t(size));
         return block;
     }
     if (void* element = mPools[index].Allocate()) {
-        mPoolData[index].served.RecordAlloc(int32_t(size));
+        mPoolData[index].served.RecordAlloc(int64_t(size));
         return element;
     }
     // Only the pool of this size class is tried: a larger one would hide
     // how short this one runs.
     void* block = TrackedHeapAlloc(size, name, file, function, line);
-    mPoolData[index].spilled.RecordAlloc(int32_t(size));
+    mPoolData[index].spilled.RecordAlloc(int64_t(size));
     return block;
 }
 
@@ -266,21 +266,21 @@ void CMemoryPoolManager::Free(void* block, size_t size)
     const int likely = PoolForSize(size);
     if (likely >= 0 && mPools[likely].Contains(block)) {
         mPools[likely].Free(block);
-        mPoolData[likely].served.RecordFree(int32_t(size));
+        mPoolData[likely].served.RecordFree(int64_t(size));
         return;
     }
     for (int i = 0; i < kPoolCount; ++i) {
         if (mPools[i].Contains(block)) {
             mPools[i].Free(block);
-            mPoolData[i].served.RecordFree(int32_t(size));
+            mPoolData[i].served.RecordFree(int64_t(size));
             return;
         }
     }
     TrackedHeapFree(block, size);
     if (likely < 0)
-        mOversize.RecordFree(int32_t(size));
+        mOversize.RecordFree(int64_t(size));
     else
-        mPoolData[likely].spilled.RecordFree(int32_t(size));
+        mPoolData[likely].spilled.RecordFree(int64_t(size));
 }
 
 void* CMemoryPoolManager::Reallocate(void* block, size_t oldSize, size_t newSize, const char* name, const char* file,
@@ -318,7 +318,7 @@ void PoolFree(void* block, size_t size)
 // The allocation name stays here: the game's hooks take the source position only.
 void* TrackedHeapAlloc(size_t size, const char*, const char* file, const char* function, int line)
 {
-    HeapStatistics().RecordAlloc(int32_t(size));
+    HeapStatistics().RecordAlloc(int64_t(size));
     return Morvek::KivraAllocTagged(size, file, function, line);
 }
 
@@ -326,7 +326,7 @@ void TrackedHeapFree(void* block, size_t size)
 {
     if (!block)
         return;
-    HeapStatistics().RecordFree(int32_t(size));
+    HeapStatistics().RecordFree(int64_t(size));
     Morvek::KivraFree(block);
 }
 

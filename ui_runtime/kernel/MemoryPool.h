@@ -9,7 +9,8 @@
 namespace Kivra {
 
 // Sixteen counters in two sets of eight: set 1 can be reset, set 2 runs
-// from process start.
+// from process start. They count in 64 bits: a process that reads many
+// presentations passes 2^31 bytes allocated long before it ends.
 struct SMemoryStatistics {
     enum Counter : int {
         kAllocations = 0, kFrees = 1, kPeakLive = 2, kLive = 3,
@@ -22,16 +23,16 @@ struct SMemoryStatistics {
     SMemoryStatistics& operator=(const SMemoryStatistics& other) = default;
     ~SMemoryStatistics();
 
-    void RecordAlloc(int32_t bytes);   // nothing for bytes < 1
-    void RecordFree(int32_t bytes);    // nothing for bytes <= 0
+    void RecordAlloc(int64_t bytes);   // nothing for bytes < 1
+    void RecordFree(int64_t bytes);    // nothing for bytes <= 0
     void Reset();                      // zeroes set 1
     void Zero();                       // zeroes all sixteen
-    int32_t Get(int counter, int set) const { return words[counter + (set ? kSet2 : 0)]; }
+    int64_t Get(int counter, int set) const { return words[counter + (set ? kSet2 : 0)]; }
     void Add(const SMemoryStatistics& other);   // counter by counter
 
-    int32_t words[16];
+    int64_t words[16];
 
-    static int32_t TrackingOverhead();   // 64 bytes for every record alive
+    static int32_t TrackingOverhead();   // the counters' bytes for every record alive
 };
 
 class CMemoryPool {
@@ -153,8 +154,8 @@ struct SMemoryReport {
         SRow pools[CMemoryPoolManager::kPoolCount];
         SHistogramEntry histogram[20];
     };
-    int32_t heapBytes, heapCount;
-    int32_t allocationsCount, allocationsBytes;
+    int64_t heapBytes, heapCount;
+    int64_t allocationsCount, allocationsBytes;
     SRow allManagers;
     int managerCount;
     SManager managers[5];

@@ -1,6 +1,7 @@
 #include "ui_runtime/kernel/PerformanceMonitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace Kivra {
@@ -94,10 +95,10 @@ void CPerformanceMonitor::OnDeleting(CElement* element, uintptr_t user)
 void CPerformanceMonitor::Advance(SSnapshot& s, const SMemoryStatistics& statistics)
 {
     using C = SMemoryStatistics;
-    const int32_t allocations = statistics.Get(C::kAllocations, 0);
-    const int32_t frees = statistics.Get(C::kFrees, 0);
-    const int32_t bytesAllocated = statistics.Get(C::kBytesAllocated, 0);
-    const int32_t bytesFreed = statistics.Get(C::kBytesFreed, 0);
+    const int64_t allocations = statistics.Get(C::kAllocations, 0);
+    const int64_t frees = statistics.Get(C::kFrees, 0);
+    const int64_t bytesAllocated = statistics.Get(C::kBytesAllocated, 0);
+    const int64_t bytesFreed = statistics.Get(C::kBytesFreed, 0);
     s.allocationsNow = allocations - s.allocations;
     s.freesNow = frees - s.frees;
     s.bytesAllocatedNow = bytesAllocated - s.bytesAllocated;
@@ -117,7 +118,10 @@ void CPerformanceMonitor::Publish(CElement* element, const SSnapshot& s)
 {
     if (!element)
         return;
-    const int32_t words[kWords] = {s.liveBytes, s.allocations, s.frees, s.bytesAllocated, s.bytesFreed, 0, 0,
+    // The attributes hold 32 bits: a running total past them shows as the
+    // largest value, never as a negative one.
+    auto clamped = [](int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+    const int64_t words[kWords] = {s.liveBytes, s.allocations, s.frees, s.bytesAllocated, s.bytesFreed, 0, 0,
                                    s.allocationsNow, s.freesNow, s.bytesAllocatedNow, s.bytesFreedNow,
                                    s.mostAllocations, s.mostBytesAllocated};
     for (int w = 0; w < kWords; ++w) {
@@ -127,7 +131,7 @@ void CPerformanceMonitor::Publish(CElement* element, const SSnapshot& s)
         else if (w == 6)
             element->SetFloatAttribute(slot, s.averageFrees);
         else
-            element->SetInt32Attribute(slot, words[w]);
+            element->SetInt32Attribute(slot, clamped(words[w]));
     }
 }
 

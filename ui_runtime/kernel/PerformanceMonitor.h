@@ -13,10 +13,10 @@ public:
     static constexpr int kWords = 13;
     // The thirteen words of a snapshot: totals, per-update figures and their averages and maxima.
     struct SSnapshot {
-        int32_t liveBytes = 0, allocations = 0, frees = 0, bytesAllocated = 0, bytesFreed = 0;
+        int64_t liveBytes = 0, allocations = 0, frees = 0, bytesAllocated = 0, bytesFreed = 0;
         float averageAllocations = 0, averageFrees = 0;
-        int32_t allocationsNow = 0, freesNow = 0, bytesAllocatedNow = 0, bytesFreedNow = 0;
-        int32_t mostAllocations = 0, mostBytesAllocated = 0;
+        int64_t allocationsNow = 0, freesNow = 0, bytesAllocatedNow = 0, bytesFreedNow = 0;
+        int64_t mostAllocations = 0, mostBytesAllocated = 0;
     };
 
     explicit CPerformanceMonitor(CKernel* kernel);

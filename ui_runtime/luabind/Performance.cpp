@@ -55,10 +55,10 @@ CPerformance::SPoolStatisticsSnapshot::SPoolStatisticsSnapshot(const CMemoryPool
 
 CPerformance::SPoolMgrStatisticsSnapshot::SPoolMgrStatisticsSnapshot()
 {
-    for (int& word : totals.words)
+    for (int64_t& word : totals.words)
         word = 0;
     for (SPoolStatisticsSnapshot& pool : pools) {
-        for (int& word : pool.statistics.words)
+        for (int64_t& word : pool.statistics.words)
             word = 0;
     }
 }

@@ -125,8 +125,33 @@ TEST(UiMemoryPools, StatisticsKeepPeaksAndResetOnlyTheFirstSet)
     EXPECT_EQ(s.Get(SMemoryStatistics::kLiveBytes, 1), 50);
 
     const int32_t overhead = SMemoryStatistics::TrackingOverhead();
-    { SMemoryStatistics more[2]; EXPECT_EQ(SMemoryStatistics::TrackingOverhead(), overhead + 128); }
+    { SMemoryStatistics more[2]; EXPECT_EQ(SMemoryStatistics::TrackingOverhead(), overhead + int32_t(2 * sizeof(s.words))); }
     EXPECT_EQ(SMemoryStatistics::TrackingOverhead(), overhead);
+}
+
+// Every presentation read reserves 800,000 bytes and gives them back: the
+// 2,685th read in one process takes the byte totals past 2^31.
+TEST(UiMemoryPools, StatisticsCountPastTwoGigabytes)
+{
+    constexpr int64_t kReserve = 800000, kReads = 2685;
+    SMemoryStatistics s;
+    s.RecordAlloc(100);
+    for (int64_t i = 0; i < kReads; ++i) {
+        s.RecordAlloc(kReserve);
+        s.RecordFree(kReserve);
+    }
+    s.RecordAlloc(kReserve * 3000);   // one block past 2^31 bytes
+    for (int set : {0, 1}) {
+        EXPECT_EQ(s.Get(SMemoryStatistics::kBytesAllocated, set), 100 + kReserve * (kReads + 3000));
+        EXPECT_EQ(s.Get(SMemoryStatistics::kBytesFreed, set), kReserve * kReads);
+        EXPECT_EQ(s.Get(SMemoryStatistics::kLiveBytes, set), 100 + kReserve * 3000);
+        EXPECT_EQ(s.Get(SMemoryStatistics::kPeakLiveBytes, set), 100 + kReserve * 3000);
+        EXPECT_EQ(s.Get(SMemoryStatistics::kAllocations, set), kReads + 2);
+    }
+    SMemoryStatistics sum;
+    sum.Add(s);
+    sum.Add(s);
+    EXPECT_EQ(sum.Get(SMemoryStatistics::kBytesAllocated, 1), 2 * (100 + kReserve * (kReads + 3000)));
 }
 
 TEST(UiMemoryPools, TheHistogramKeepsTheTwentyMostRequestedSizesAndPadsWithZeroEntries)

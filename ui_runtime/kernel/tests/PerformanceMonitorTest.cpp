@@ -1,7 +1,9 @@
 #include "ui_runtime/kernel/PerformanceMonitor.h"
+#include "ui_runtime/kernel/MemoryPool.h"
 #include "ui_runtime/kernel/tests/KernelFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -70,6 +72,32 @@ TEST_F(UiPerformanceMonitor, EachPushPublishesTheHeapFiguresSinceTheLastOne)
     EXPECT_EQ(Counter(heap, 9), std::max(mostBefore, 2));   // the largest stays
     EXPECT_EQ(Counter(monitor.GetFrameElement(), 0), 3);
     TrackedHeapFree(b, 1000);
+}
+
+// The byte totals run past 2^31 in a long session of presentation reads
+// (800,000 bytes reserved and given back each): the published figures of
+// 32 bits show the largest value, and the next update counts right again.
+TEST_F(UiPerformanceMonitor, FiguresPastTwoGigabytesShowAsTheLargestValue)
+{
+    CPresentation* p = kernel.CreatePresentation("p");
+    kernel.PushPresentation(p);
+    const CElement* heap = monitor.GetHeapElement();
+    const int32_t totalBefore = Counter(heap, 2);
+    for (int i = 0; i < 2685; ++i) {
+        HeapStatistics().RecordAlloc(800000);
+        HeapStatistics().RecordFree(800000);
+    }
+    kernel.PushPresentation(p);
+    EXPECT_EQ(Counter(heap, 6), 2685);        // allocations this frame
+    EXPECT_EQ(Counter(heap, 5), INT32_MAX);   // bytes this frame: 2,148,000,000
+    EXPECT_EQ(Counter(heap, 1), INT32_MAX);   // bytes freed this frame
+    EXPECT_EQ(Counter(heap, 2), totalBefore + 2685);
+
+    void* a = TrackedHeapAlloc(3000, "monitor", __FILE__, "test", __LINE__);
+    kernel.PushPresentation(p);
+    EXPECT_EQ(Counter(heap, 6), 1);
+    EXPECT_EQ(Counter(heap, 5), 3000);
+    TrackedHeapFree(a, 3000);
 }
 
 } // namespace
