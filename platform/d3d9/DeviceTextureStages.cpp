@@ -393,6 +393,9 @@ void IDirect3DDevice_Mac::SetupCombiner(int stage)
 
 void IDirect3DDevice_Mac::PrepareFixedFunction()
 {
+    for (IDirect3DBaseTexture_Mac* texture : mTextures)
+        if (texture && texture->HasStaleSublevels())
+            texture->UploadStaleSublevels();
     const int units = std::min(mTextureImageUnits, mFixedStages);
     bool cascadeOff = false;
     for (int i = 0; i < mTextureImageUnits; ++i) {

@@ -7,6 +7,8 @@
 #include "platform/d3d9/DeviceDependent.h"
 #include "platform/d3d9/GLStateCache.h"
 
+class IDirect3DSurface_Mac;
+
 class IDirect3DBaseTexture_Mac : public IDirect3DResource_Mac {
 public:
     IDirect3DBaseTexture_Mac(IDirect3DDevice_Mac* device, D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format, D3DPOOL pool);
@@ -27,6 +29,14 @@ public:
     // Binds the GL texture to its target on the device's active unit.
     virtual void BindTexture();
 
+    // Direct3D takes every level below level 0 as changed with it: a
+    // program may write them through level 0's lock, where their system
+    // copies follow it. Levels not uploaded of their own since go up before
+    // the next draw.
+    virtual void MarkSublevelsStale(const IDirect3DSurface_Mac* levelZero) { (void)levelZero; }
+    bool HasStaleSublevels() const { return mStaleSublevels; }
+    virtual void UploadStaleSublevels() { mStaleSublevels = false; }
+
     UINT Width() const { return mWidth; }
     UINT Height() const { return mHeight; }
     UINT Depth() const { return mDepth; }
@@ -45,6 +55,7 @@ protected:
     void SetGLMipLevels(UINT levels) { mGLMipLevels = levels; } // more than the level count for generated sublevels
     void SetGLTexture(unsigned target, unsigned name); // takes ownership of the name
     void SetFlags(bool npot, bool depthTexture, bool flipped);
+    bool mStaleSublevels = false; // some level below level 0 waits for its upload
 
 private:
     UINT mWidth = 0, mHeight = 0, mDepth = 1;

@@ -134,3 +134,23 @@ HRESULT IDirect3DCubeTexture_Mac::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
     IDirect3DSurface_Mac* found = Level(face, level);
     return found ? found->UnlockRect() : D3DERR_INVALIDCALL;
 }
+
+void IDirect3DCubeTexture_Mac::MarkSublevelsStale(const IDirect3DSurface_Mac* levelZero)
+{
+    for (const std::vector<IDirect3DSurface_Mac*>& face : mFaces) {
+        if (face.empty() || face[0] != levelZero)
+            continue;
+        for (size_t i = 1; i < face.size(); ++i)
+            face[i]->MarkStale();
+        mStaleSublevels = mStaleSublevels || face.size() > 1;
+    }
+}
+
+void IDirect3DCubeTexture_Mac::UploadStaleSublevels()
+{
+    mStaleSublevels = false;
+    for (const std::vector<IDirect3DSurface_Mac*>& face : mFaces)
+        for (size_t i = 1; i < face.size(); ++i)
+            if (face[i]->IsStale())
+                face[i]->UploadWhole();
+}

@@ -29,6 +29,8 @@ public:
     HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; } // every unlock uploads its level
 
     IDirect3DSurface_Mac* Level(D3DCUBEMAP_FACES face, UINT level) const;
+    void MarkSublevelsStale(const IDirect3DSurface_Mac* levelZero) override; // of levelZero's face
+    void UploadStaleSublevels() override;
 
 private:
     std::array<std::vector<IDirect3DSurface_Mac*>, 6> mFaces; // +X, -X, +Y, -Y, +Z, -Z; one reference each

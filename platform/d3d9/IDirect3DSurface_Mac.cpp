@@ -587,10 +587,24 @@ HRESULT IDirect3DSurface_Mac::Upload()
     }
     if (mPixelBuffer)
         glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
-    if (mLevel == 0)
+    mStale = false;
+    if (mLevel == 0) {
         mContainer->BaseGenerateMipSubLevels();
+        if (!mContainer->GeneratesMipmaps() && !(Usage() & D3DUSAGE_RENDERTARGET))
+            mContainer->MarkSublevelsStale(this);
+    }
     cache.RebindTextureEverywhere(mContainer->GLTarget(), mContainer->GLName());
     return D3D_OK;
+}
+
+HRESULT IDirect3DSurface_Mac::UploadWhole()
+{
+    if (mPixelBuffer && mSystemCopy) {
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, mPixelBuffer);
+        QEL::SendBufferBytes(GL_PIXEL_UNPACK_BUFFER, 0, mImageSize, mSystemCopy);
+        glBindBufferARB(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+    return Upload();
 }
 
 unsigned IDirect3DSurface_Mac::StoredInternalFormat(unsigned tableFormat) const

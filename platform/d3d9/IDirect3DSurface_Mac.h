@@ -68,6 +68,9 @@ public:
     HRESULT ReleaseDC(HDC) override { return 0; }
 
     HRESULT Upload(); // the system copy into the container's GL level
+    HRESULT UploadWhole(); // the same after the whole copy went into the pixel buffer, for a stale level
+    void MarkStale() { mStale = true; } // level 0 was uploaded after this level's last upload
+    bool IsStale() const { return mStale; }
 
     // The device's SetRenderTarget and SetDepthStencilSurface: attach to and
     // detach from the device's framebuffer object (or select the drawable's buffer).
@@ -136,6 +139,7 @@ private:
     bool mWindowFlag = false;
     bool mBusy = false; // a render-target read-back of this surface is in progress
     bool mCleared = true;
+    bool mStale = false;
     GLPath mPath = kPathNone;
     unsigned mRenderbuffer = 0, mStencilRenderbuffer = 0;
     // The pixel-unpack buffer a level's uploads go through: each unlock sends

@@ -159,6 +159,21 @@ HRESULT IDirect3DTexture_Mac::UnlockRect(UINT level)
     return mLevels[level]->UnlockRect();
 }
 
+void IDirect3DTexture_Mac::MarkSublevelsStale(const IDirect3DSurface_Mac*)
+{
+    for (size_t i = 1; i < mLevels.size(); ++i)
+        mLevels[i]->MarkStale();
+    mStaleSublevels = mLevels.size() > 1;
+}
+
+void IDirect3DTexture_Mac::UploadStaleSublevels()
+{
+    mStaleSublevels = false;
+    for (size_t i = 1; i < mLevels.size(); ++i)
+        if (mLevels[i]->IsStale())
+            mLevels[i]->UploadWhole();
+}
+
 void IDirect3DTexture_Mac::ResourcePreLoad()
 {
     IDirect3DDevice_Mac* device = Device();

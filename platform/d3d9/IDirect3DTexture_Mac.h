@@ -30,6 +30,8 @@ public:
     void ResourcePreLoad() override;
 
     IDirect3DSurface_Mac* Level(UINT level) const { return level < mLevels.size() ? mLevels[level] : nullptr; }
+    void MarkSublevelsStale(const IDirect3DSurface_Mac* levelZero) override;
+    void UploadStaleSublevels() override;
 
 private:
     std::vector<IDirect3DSurface_Mac*> mLevels; // one reference each

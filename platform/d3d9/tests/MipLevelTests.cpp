@@ -174,3 +174,45 @@ TEST_F(MipLevelTest, EveryLevelWrittenThroughTheFirstLevelsLockIsWhatThatLevelsL
             texture->Release();
     }
 }
+
+// The levels a program writes through level 0's lock are the ones drawn: a
+// texture takes its levels below level 0 as changed with it, as Direct3D
+// does, while a level written through a lock of its own keeps what it was
+// given.
+TEST_F(MipLevelTest, LevelsWrittenThroughTheFirstLevelsLockAreTheOnesSampled)
+{
+    struct Row {
+        const char* name;
+        D3DPOOL pool;
+        DWORD usage;
+    };
+    const Row rows[] = {{"managed", D3DPOOL_MANAGED, 0}, {"dynamic", D3DPOOL_DEFAULT, D3DUSAGE_DYNAMIC}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // 16 x 16 of three levels: 1024, 256 and 64 bytes one after another.
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(16, 16, 3, row.usage, D3DFMT_A8R8G8B8, row.pool, &texture, nullptr), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        auto* texels = static_cast<D3DCOLOR*>(locked.pBits);
+        for (UINT level = 0, at = 0; level < 3; ++level)
+            for (UINT i = 0; i < (256u >> (2 * level)); ++i)
+                texels[at++] = kLevelColours[level];
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        for (DWORD level = 0; level < 3; ++level) {
+            mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, level);
+            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level;
+        }
+        // Level 1 written on its own, then level 0 locked again: level 1 keeps its white.
+        ASSERT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3D_OK);
+        for (UINT i = 0; i < 64; ++i)
+            static_cast<D3DCOLOR*>(locked.pBits)[i] = d3d9_test::kWhite;
+        ASSERT_EQ(texture->UnlockRect(1), D3D_OK);
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 1);
+        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, d3d9_test::kWhite & 0xFFFFFF);
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+        texture->Release();
+    }
+}
