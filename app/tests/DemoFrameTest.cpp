@@ -2316,32 +2316,33 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
     using Trace = std::vector<TraceLine>;
     const auto view = [](const TraceLine& l) { return std::array<float, 2>{l.tx - l.ex, l.tz - l.ez}; };
     const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
+    using Health = std::vector<float>;   // the red figure's, at each of the run's pictures
     struct Run {
         const char* control;
         const char* script;
-        int last;   // the run's last frame
-        std::function<void(const Trace&)> check;
+        std::vector<int> pictures;   // the frames pictured, the last of them the run's last frame
+        std::function<void(const Trace&, const Health&)> check;
     };
     const Run runs[] = {
-        {"the mouse turns the view from the third frame", "3 mouse 300 0", 12,
-         [&](const Trace& t) {
+        {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
+         [&](const Trace& t, const Health&) {
              const auto a = view(t[2]), b = view(t[12]);
              EXPECT_GT(AngleBetween(a[0], a[1], b[0], b[1]), 10.0f) << "degrees the view turned";
          }},
-        {"V (the action camera's digital pitch) tilts the camera up over the player, who stands", "40 key v down; 70 key v up", 80,
-         [&](const Trace& t) {
+        {"V (the action camera's digital pitch) tilts the camera up over the player, who stands", "40 key v down; 70 key v up", {80},
+         [&](const Trace& t, const Health&) {
              EXPECT_GT(t[70].ey - t[39].ey, 1.0f) << "the eye rose over the player";
              for (int f = 40; f <= 80; ++f)
                  EXPECT_LT(flat(t[39], t[size_t(f)]), 0.02f) << "the player stays at frame " << f;
          }},
-        {"C brings the camera round behind the player again", "40 mouse 300 0; 70 key c down; 72 key c up", 95,
-         [&](const Trace& t) {
+        {"C brings the camera round behind the player again", "40 mouse 300 0; 70 key c down; 72 key c up", {95},
+         [&](const Trace& t, const Health&) {
              const auto turned = view(t[69]), back = view(t[95]);
              EXPECT_GT(AngleBetween(turned[0], turned[1], t[69].fx, t[69].fz), 15.0f) << "the mouse turned the view";
              EXPECT_LT(AngleBetween(back[0], back[1], t[95].fx, t[95].fz), 8.0f) << "C turned it back along the facing";
          }},
-        {"Space jumps the player by its jump height, lands it and leaves it walking", "40 key space down; 42 key space up; 75 key w down; 100 key w up", 105,
-         [&](const Trace& t) {
+        {"Space jumps the player by its jump height, lands it and leaves it walking", "40 key space down; 42 key space up; 75 key w down; 100 key w up", {105},
+         [&](const Trace& t, const Health&) {
              const float ground = t[39].y;
              float top = ground;
              int topFrame = 0;
@@ -2357,8 +2358,28 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_LT(t[topFrame].ey - t[39].ey, top - ground) << "the camera rises less than the player";
              EXPECT_LT(t[105].ey, t[60].ey - 0.1f) << "and comes back down after the landing";
          }},
-        {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", 70,
-         [&](const Trace& t) {
+        // A dash and a step bring the player within reach of the red figure,
+        // ahead and to its left; three clicks in time strike it three times.
+        {"the left mouse button's three strikes in a row each damage the figure in reach",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up; 96 button down; "
+         "97 button up; 102 button down; 103 button up",
+         {89, 98, 105, 112, 125},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 5u) << "the figure's health at each picture";
+             EXPECT_NEAR(h[0], 100.0f, 0.01f) << "whole before the first strike";
+             for (size_t i = 1; i < 4; ++i)
+                 EXPECT_NEAR(h[i], h[i - 1] - 10.0f, 0.01f) << "strike " << i << " took the strike's damage";
+             EXPECT_NEAR(h[4], h[3], 0.01f) << "no fourth strike without a fourth click";
+             EXPECT_LT(flat(t[89], t[125]), 0.3f) << "the strikes keep the player in place";
+         }},
+        {"/, the alternate attack, strikes as the left mouse button does",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key / down; 91 key / up", {89, 110},
+         [&](const Trace&, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 10.0f, 0.01f) << "one strike's damage";
+         }},
+        {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
+         [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];
              const float along = (t[60].x - a.x) * a.fx + (t[60].z - a.z) * a.fz;
              EXPECT_GE(along, 4.0f) << "the dash's distance";
@@ -2370,16 +2391,29 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.control);
+        const int last = run.pictures.back();
+        std::string frames;
+        for (const int f : run.pictures)
+            frames += (frames.empty() ? "" : ",") + std::to_string(f);
         const fs::path snapshot = root / "control.bmp", trace = root / "control-trace.txt";
-        fs::remove(snapshot);
+        const fs::path lastPicture = run.pictures.size() > 1 ? root / ("control-" + std::to_string(last) + ".bmp") : snapshot;
+        fs::remove(lastPicture);
         fs::remove(trace);
-        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, std::to_string(run.last), "QO_FRAME_SNAPSHOT",
-                                       {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script}))
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT",
+                                       {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                        "QO_FRAME_SNAPSHOT_ENTITY=target"}))
             << "the program saved no frame";
         EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
         const Trace t = ReadTrace(trace);
-        ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
-        run.check(t);
+        ASSERT_GT(t.size(), size_t(last)) << "a trace line for each frame";
+        Health health;
+        const std::string line = "snapshot: entity target at ";
+        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) {
+            const size_t end = errors.find('\n', at), value = errors.find(", health ", at);
+            if (value != std::string::npos && value < end)
+                health.push_back(std::strtof(errors.c_str() + value + 9, nullptr));
+        }
+        run.check(t, health);
     }
 }
 
