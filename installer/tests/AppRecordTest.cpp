@@ -3,6 +3,7 @@
 #include "installer/ImageTextCell.h"
 #include "installer/TransparentTableView.h"
 #include "installer/tests/SeekpaneTree.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,34 @@ TEST(AppRecord, RecordsOfOneBundlePathAreEqualAndHashAlike)
     EXPECT_TRUE(first->copyWithZone()->isEqual(*first));
     EXPECT_EQ(first->appVersion(), "1.2");
     EXPECT_EQ(first->displayName(), "Game");
+}
+
+// Damaged information files of an installed copy: no record, or a record
+// whose name, version and details read as text of the bundle.
+TEST(AppRecord, MutatedInformationFilesGiveARecordOrNone)
+{
+    Tree tree;
+    const std::string good = InfoPlist(kGameId, "Game.app", "1.2");
+    int records = 0, none = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(300, [&](const Mutate::Copy& copy) {
+        const std::string folder = "opt/m" + std::to_string(copy.index());
+        const std::string bundle = tree.Copy(folder, "Game.app");
+        tree.temp.Write(folder + "/Game.app/Contents/Info.plist", std::string(copy.text()));
+        testing::internal::CaptureStderr();
+        const auto record = AppInfo::initWithApplicationAtPath(bundle);
+        testing::internal::GetCapturedStderr();
+        if (!record) {
+            ++none;
+            return;
+        }
+        ++records;
+        EXPECT_EQ(record->bundlePath(), bundle) << copy.what();
+        EXPECT_EQ(record->displayName(), "Game") << copy.what();
+        EXPECT_EQ(record->details(), tree.path(folder)) << copy.what();
+        EXPECT_LE(record->appVersion().size(), copy.size()) << copy.what();
+    });
+    EXPECT_GT(records, 0);
+    EXPECT_GT(none, 0);
 }
 
 TEST(AppRecord, DetailsAreTheHoldingFolderWithoutALocalizedExtension)

@@ -1,6 +1,7 @@
 // The application search behind the metadata query and the workspace's
 // lookup by identifier: desktop entries and the walk of install folders.
 #include "installer/tests/SeekpaneTree.h"
+#include "tests/support/Mutator.h"
 
 #include <AppKit/NSWorkspace.h>
 
@@ -114,6 +115,41 @@ TEST(ApplicationSearch, MalformedAndOversizedEntriesAreSkippedWithALogLine)
     EXPECT_THAT(found, ElementsAre(good));
     for (const char* name : {"big.desktop is larger than", "bad.desktop is malformed", "nul.desktop is malformed", "nogroup.desktop is malformed"})
         EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+}
+
+// Damaged desktop entries, all in one applications folder: each is read or
+// skipped with a log line, and what is read names a bundle folder or none.
+TEST(ApplicationSearch, MutatedDesktopEntriesNameABundleOrNone)
+{
+    Tree tree;
+    const std::string hidden = tree.Copy("home/Hidden", "Hidden.app");
+    const std::string good = "[Desktop Entry]\nType=Application\nName=Game\nPath=" + hidden +
+                             "/Contents/MacOS\nExec=\"" + hidden + "/Contents/MacOS/QuorvaneOvertide\" %u\n# end\n";
+    size_t written = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(800, [&](const Mutate::Copy& copy) {
+        tree.temp.Write("home/.local/share/applications/m" + std::to_string(copy.index()) + ".desktop",
+                        std::string(copy.text()));
+        std::string exec, path;
+        if (MacStandIn::ParseDesktopEntry(std::string(copy.text()), &exec, &path)) {
+            EXPECT_LE(exec.size(), copy.size()) << copy.what();
+            EXPECT_LE(path.size(), copy.size()) << copy.what();
+        }
+        ++written;
+    });
+    testing::internal::CaptureStderr();
+    const std::vector<MacStandIn::DesktopEntryApp> entries = MacStandIn::ReadDesktopEntries();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LE(entries.size(), written);
+    size_t naming = 0;
+    for (const MacStandIn::DesktopEntryApp& entry : entries) {
+        if (entry.bundlePath.empty())
+            continue;
+        ++naming;
+        EXPECT_TRUE(MacStandIn::IsBundleFolder(entry.bundlePath)) << entry.entryPath << ": " << entry.bundlePath;
+    }
+    EXPECT_GT(naming, 0u);
+    EXPECT_LT(entries.size(), written) << "some entries are malformed";
+    EXPECT_NE(log.find("is malformed: skipped"), std::string::npos);
 }
 
 TEST(ApplicationSearch, TheWorkspaceGivesTheFirstEntrysBundleWithTheIdentifier)

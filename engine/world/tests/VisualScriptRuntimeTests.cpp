@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,54 @@ TEST_F(VisualScriptTest, BlockNodesFromTextParseEscapesTypesAndRefuseTheUnknown)
     Morvek::McGuffinFreeNodeDef(sum);
 
     EXPECT_EQ(Morvek::McGuffinBuildNodeDef("NoSuchBlock", "x"), nullptr);
+}
+
+// Damaged script definitions, a room of its own each: refused, or placed
+// and run through waits, timers, conditionals, calls and restarts; every
+// slot stays on a node of its definition, and what waits is the running
+// scripts' own.
+TEST_F(VisualScriptTest, MutatedScriptsRunOrAreRefused)
+{
+    const std::string good =
+        Script("a", Block("a", "Mark", Lit("String", "a"), "c") + Cond("c", Query("Yes"), "wait", "a") +
+                        Events("wait", Message("Open", "", "door") + Timer(0.1f) + Expression(), "sum") +
+                        Block("sum", "Sum", Lit("Int", "3") + Lit("Float", "2.5") + Lit("String", "x") + Lit("Bool", "1"),
+                              "door") +
+                        Block("door", "Kill", Lit("String", "door"), "r") + End("r", "Restart"));
+    int placed = 0, refused = 0;
+    Mutate::Mutator(std::string_view(good)).ForEach(300, [&](const Mutate::Copy& copy) {
+        TearDown();
+        SetUp();
+        testing::internal::CaptureStderr();
+        Place({Xform("door"), ScriptMarker("s", std::string(copy.text()))});
+        for (int frame = 0; frame < 12; ++frame) {
+            Frames(1, frame == 6 ? 1.0f : 1.0f / 30.0f);
+            if (frame == 3)
+                runtime.RouteEvent(NameCrc("Open"), 0, 0);
+            if (frame == 8)
+                runtime.RestartFromCheckpoint(0);
+        }
+        testing::internal::GetCapturedStderr();
+        if (runtime.Count() == 0) {
+            ++refused;
+            return;
+        }
+        ++placed;
+        for (int i = 0; i < runtime.Count(); ++i) {
+            const McGuffinScriptSlot& slot = runtime.Slot(i);
+            if (slot.IsFree() || slot.state != Morvek::kMcGuffinRunning)
+                continue;
+            AssetCatalogItem* held = nullptr;
+            const McGuffinDef* def = Morvek::McGuffinResolveScriptRef(slot.script, &held);
+            ASSERT_NE(def, nullptr) << copy.what();
+            EXPECT_GE(slot.currentNode, 0) << copy.what();
+            EXPECT_LT(uint32_t(slot.currentNode), def->mNodeListCount) << copy.what();
+            Morvek::McGuffinReleaseScriptRef(held);
+        }
+        EXPECT_LE(runtime.StringYieldCount() + runtime.TimerYieldCount(), 2u * size_t(runtime.Count())) << copy.what();
+    });
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

@@ -11,15 +11,18 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "platform/win32/ShellSupport.h"
 #include "tests/support/AudioWriter.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -483,6 +486,56 @@ TEST_F(BankTest, RandomlyDamagedDirectoriesLoadOrFailCleanly)
         // The damage is not so heavy that nothing loads, nor so light that everything does.
         EXPECT_GT(loaded, 0);
         EXPECT_LT(loaded, 300);
+        Remove(stem + ".pcd");
+        Remove(stem + ".pcp");
+    }
+}
+
+// Both files of a resident and a streamed bank damaged by the readers'
+// mutator (flips, extreme words, cuts, dropped and doubled ranges): each
+// load succeeds or fails with a code, every source made lies within its
+// bank with a format and a finite length, and the pool is empty after.
+TEST_F(BankTest, MutatedBankFilesLoadOrFailCleanly)
+{
+    ASSERT_EQ(Tonvel::kOk, Start("English"));
+    for (const bool streamedBank : {false, true}) {
+        const BankPair whole = streamedBank ? WriteBankPair({StreamedSample("s", 90, 1.0f), StreamedSample("t", 40, 1.0f)})
+                                            : WriteBankPair({PcmSample("s", 1, 8000, 8, Bytes(90, 1)),
+                                                             PcmSample("t", 2, 8000, 16, Bytes(40, 2))});
+        const std::string stem = streamedBank ? "mutated.st.nv" : "mutated.re.nv";
+        for (int file = 0; file < 2; ++file) {
+            const std::string& seed = file == 0 ? whole.directory : whole.payload;
+            int loaded = 0, refused = 0;
+            Mutate::Mutator(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(seed.data()), seed.size()), uint64_t(file))
+                .ForEach(250, [&](const Mutate::Copy& copy) {
+                    SCOPED_TRACE(stem + (file == 0 ? " directory " : " payload ") + copy.what());
+                    BankPair pair = whole;
+                    (file == 0 ? pair.directory : pair.payload) = std::string(copy.text());
+                    Write(stem, pair);
+                    const Tonvel::Result r = Morvek::TonvelLoadBanks("mutated");
+                    (r == Tonvel::kOk ? loaded : refused) += 1;
+                    for (const char* name : {"s", "t"}) {
+                        const SourcePtr source = Source(name);
+                        if (!source)
+                            continue;
+                        if (source->GetSeekTableSize() != 1) {  // a stream's placeholder has no format of its own
+                            EXPECT_NE(source->GetPlatformFormatData(), nullptr);
+                        }
+                        EXPECT_TRUE(std::isfinite(source->GetSignalDuration()));
+                        if (!streamedBank && source->GetSignalSize()) {
+                            const Tonvel::AudioBank* bank = Tonvel::GetBankManager()->GetBanks()[0];
+                            EXPECT_TRUE(bank->OwnsAddress(source->GetSignalData()));
+                            EXPECT_TRUE(bank->OwnsAddress(source->GetSignalData() + source->GetSignalSize() - 1));
+                        }
+                    }
+                    Tonvel::GetBankManager()->DestroyAllBanks();
+                    EXPECT_EQ(0u, Tonvel::BankPool().BytesInUse());
+                });
+            EXPECT_GT(loaded, 0) << stem << " file " << file;
+            if (file == 0) {
+                EXPECT_GT(refused, 0) << stem;
+            }
+        }
         Remove(stem + ".pcd");
         Remove(stem + ".pcp");
     }

@@ -4,9 +4,11 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
 #include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
+#include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -211,4 +213,41 @@ TEST(ModelTetBinding, ModelsWithoutTetrahedraAreLeftAlone)
     const std::vector<uint8_t> bytes = ModelFixtures::Bytes(ModelFixtures::OneMesh());
     const ModelPtr model(LoadModelMemory(bytes.data(), int(bytes.size()), "plain.gto"));
     EXPECT_FALSE(EmbedMeshesInTetMesh(model.get(), -1, nullptr, nullptr));
+}
+
+// Damaged files of a breakable model (two streams, two tetrahedra), each in
+// a block of exactly its length: refused by the loader, or loaded and then
+// bound or refused by the binding; a bound vertex names a tetrahedron of the
+// mesh, and the tetrahedra name only vertices they have.
+TEST(ModelTetBinding, MutatedBreakableModelsBindOrAreRefused)
+{
+    const std::vector<uint8_t> good = ModelFixtures::Bytes(Breakable(true, 2));
+    int bound = 0, refused = 0;
+    Mutate::Mutator(good).ForEach(1500, [&](Mutate::Copy& copy) {
+        testing::internal::CaptureStderr();
+        const ModelPtr model(LoadModelMemory(copy.data(), int(copy.size()), "mutated.gto"));
+        const bool ok = model && EmbedMeshesInTetMesh(model.get(), -1, nullptr, nullptr);
+        testing::internal::GetCapturedStderr();
+        if (!ok) {
+            ++refused;
+            return;
+        }
+        ++bound;
+        const ModelDMMData* d = model->dmmData;
+        ASSERT_NE(d, nullptr) << copy.what();
+        for (uint32_t i = 0; i < d->tetIndexCount / 4 * 4; ++i)
+            ASSERT_LT(d->tetIndices[i], d->tetVertexCount) << copy.what();
+        if (model->meshCount < 1 || model->meshes == nullptr)
+            return;
+        const ModelMesh& mesh = model->meshes[0];
+        const VertexBuffer* vb = mesh.vertexBufferCount > 0 && mesh.vertexBuffers ? mesh.vertexBuffers[0] : nullptr;
+        if (vb && vb->cpuData && vb->stride >= 36) {
+            for (uint32_t v = 0; v < vb->vertexCount; ++v) {
+                const float slot = FloatAt(vb, int(v), 32);
+                EXPECT_TRUE(std::isfinite(slot)) << copy.what() << " vertex " << v;
+            }
+        }
+    });
+    EXPECT_GT(bound, 0);
+    EXPECT_GT(refused, 0);
 }
