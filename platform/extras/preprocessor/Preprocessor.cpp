@@ -28,7 +28,7 @@ constexpr size_t kIfDepth = 127;
 // nests more sources than the recursion and include limits allow, and never
 // writes or expands more text than this in all.
 constexpr size_t kFrameLimit = size_t(kRecursionLimit) + kIncludeDepth + 2;
-constexpr size_t kTextLimit = size_t(16) << 20;
+constexpr size_t kTextLimit = size_t(4) << 20;
 // A text that makes the same error again and again (an expansion that feeds
 // itself a bad token) ends the run after this many.
 constexpr int kErrorLimit = 1000;

@@ -259,7 +259,7 @@ TEST(Preprocessor, RunawayExpansionsAndIncludesEndWithAnError)
         std::string out, messages;
         EXPECT_EQ(QEL::PreprocessText(row.text.c_str(), nullptr, &include, &out, &messages), row.result);
         EXPECT_NE(messages.find(row.message), std::string::npos) << messages.substr(0, 2000);
-        EXPECT_LE(out.size(), size_t(16) << 20);
+        EXPECT_LE(out.size(), size_t(4) << 20);
         EXPECT_EQ(include.opened.size(), row.opened);
         EXPECT_EQ(QEL::PreprocessText(row.text.c_str(), nullptr, &include, nullptr, nullptr), row.result) << "without sinks";
     }
