@@ -2832,12 +2832,17 @@ TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStar
         // The walk is the same every run: it enters the annex at about frame 187.
         ASSERT_GE(struck, 175) << "the player walked into the annex too soon";
         ASSERT_LE(struck, 200) << "the player did not walk into the annex in time";
+        // The body falls (its root goes with it, about a metre) and then
+        // lies still, though A is held for another 40 frames.
         const TraceLine died = places.at(struck);
         for (int frame = struck + 5; frame < struck + 110; ++frame) {
             ASSERT_TRUE(places.count(frame)) << frame;
-            EXPECT_LT(std::hypot(places.at(frame).x - died.x, places.at(frame).z - died.z), 0.5f)
+            EXPECT_LT(std::hypot(places.at(frame).x - died.x, places.at(frame).z - died.z), 1.5f)
                 << "the dead player stays where it fell, frame " << frame;
         }
+        const TraceLine& fallen = places.at(struck + 60);
+        EXPECT_LT(std::hypot(places.at(struck + 110).x - fallen.x, places.at(struck + 110).z - fallen.z), 0.1f)
+            << "the dead player lies still once fallen";
         int back = 0;
         for (const auto& [frame, at] : places)
             if (!back && frame > struck && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
@@ -2857,6 +2862,67 @@ TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStar
         EXPECT_GT(darkShare(305), 0.98) << "the screen is black at the end of the fade";
         EXPECT_LT(darkShare(340), 0.5) << "the room is seen again after the respawn";
     }
+}
+
+// Struck down in the annex (the death run), the player falls as its
+// "Death" reaction has it: its body goes to a death behaviour of the
+// behaviour kit and lies on the floor. The level's
+// reload then plays its script from the start again: the sea-green box left
+// of the doorway, which the script hid at 1 s, stands again just after the
+// reload (seen as the reloaded room fades in) and is hidden once more at 1 s
+// of the reloaded level.
+TEST_F(DemoFrame, StruckDownThePlayerFallsAndTheReloadPlaysTheLevelsScriptAgain)
+{
+    std::string frames = "100,240";
+    for (int frame = 300; frame <= 420; frame += 3)
+        frames += "," + std::to_string(frame);
+    const fs::path snapshot = root / "fall.bmp", trace = root / "fall-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "fall-420.bmp", frames, "QO_FRAME_SNAPSHOT",
+                                   {"QO_DEMO_ONLY=death", "QO_PLAYER_TRACE=" + trace.string(), "QO_FRAME_SNAPSHOT_ENTITY=Player",
+                                    "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 230 key A up"}))
+        << "the program saved no frame";
+    const auto picture = [&](int frame) {
+        Picture p;
+        EXPECT_TRUE(LoadPicture((root / ("fall-" + std::to_string(frame) + ".bmp")).string(), &p)) << frame;
+        return p;
+    };
+    // The player's reports with the first two pictures: walking, its own
+    // animation poses it; struck down, the behaviour kit drives its body,
+    // which lies on the floor (its top part a hand's breadth up).
+    std::vector<std::string> reports;
+    for (size_t at = errors.find("snapshot: entity Player at "); at != std::string::npos;
+         at = errors.find("snapshot: entity Player at ", at + 1))
+        reports.push_back(errors.substr(at, errors.find('\n', at) - at));
+    ASSERT_GE(reports.size(), 2u) << errors;
+    const auto value = [](const std::string& report, const std::string& what) {
+        const size_t at = report.find(", " + what + " ");
+        return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+    };
+    EXPECT_TRUE(std::isnan(value(reports[0], "driven"))) << "walking, no body of the kit: " << reports[0];
+    EXPECT_EQ(value(reports[1], "health"), 0.0f) << "struck down: " << reports[1];
+    EXPECT_EQ(value(reports[1], "driven"), 1.0f) << "its body the behaviour kit's: " << reports[1];
+    EXPECT_LT(value(reports[1], "top part"), 0.5f) << "lying on the floor: " << reports[1];
+
+    // The reload: the first frame after the death back at the start.
+    const std::map<int, TraceLine> places = ReadPlayerPlaces(trace);
+    int back = 0;
+    for (const auto& [frame, at] : places)
+        if (!back && frame > 240 && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
+            back = frame;
+    ASSERT_GT(back, 0) << "the player never came back";
+    ASSERT_LE(back + 48, 420) << "the pictures end too soon after the reload at " << back;
+    // The box's sea green where it stands, left of the doorway in the start's view.
+    const auto box = [&](int frame) {
+        return CountPixels(picture(frame), 70, 280, 160, 370,
+                           [](const Rgb& c) { return c.g > 80 && c.b > 70 && c.r < 70 && std::abs(c.g - c.b) < 40; });
+    };
+    // Saved every third frame from 300: the first at least 20 frames after
+    // the reload (the fade-in mostly done, the script's second not yet run)
+    // and the first at least 45 after it.
+    const auto saved = [](int atLeast) { return 300 + (atLeast - 300 + 2) / 3 * 3; };
+    const int soon = saved(back + 20), later = saved(back + 45);
+    EXPECT_GT(box(soon), 300) << "the box stands again after the reload, frame " << soon << " (reload at " << back << ")";
+    EXPECT_EQ(box(later), 0) << "and the script hides it again, frame " << later;
 }
 
 // The service slots the program's start-up leaves empty, each with what it

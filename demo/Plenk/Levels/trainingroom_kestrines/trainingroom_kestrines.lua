@@ -122,9 +122,11 @@ morvek.AtTime(15, function()
 end)
 
 -- The script-module actions play in turn; a run started with the setting
--- QO_DEMO_ONLY (demo.only) plays only the one it names.
+-- QO_DEMO_ONLY (demo.only) plays only the one it names. The death run hides
+-- the prop too, so that the level's reload after the death shows the
+-- scripted state played again from the start.
 local function Plays(action)
-    return demo == nil or demo.only == nil or demo.only == action
+    return demo == nil or demo.only == nil or demo.only == action or (demo.only == "death" and action == "hide")
 end
 
 -- The prop beside the doorway is found by its name and hidden once the
