@@ -8,7 +8,11 @@
 // own under the game's attack behaviour: approaching, backing off from
 // foes too close, striking and going on with a combo of two on go cues,
 // each think behind the controller's ability check; measured: the
-// behaviour updates of a frame.
+// behaviour updates of a frame. Last, the think pass of crowds of 1, 4, 16
+// and 64 times the 200 (and their foes), 4 units apart or spread 12 apart,
+// whose fighters see 30 units: past the smallest crowd an AI meets the same
+// neighbourhood whatever the crowd's size, so the cost per AI should not
+// grow with the crowd.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -69,6 +73,16 @@ constexpr char kFighterXml[] = R"(<?xml version="1.0"?>
 </AIAbilities>
 )";
 
+// The crowds' fighters: the same abilities with a close-combat view, so
+// that an AI's neighbourhood is the same in a crowd of any size.
+constexpr char kCrowdFighterPath[] = "Plenk/AI/crowdfighter.aiabilities.xml";
+const std::string kCrowdFighterXml = [] {
+    std::string xml = kFighterXml;
+    const std::string view = "<fovParams><maxDist>30</maxDist><autoNoticeDist>10</autoNoticeDist></fovParams>";
+    xml.insert(xml.find("<abilityCategories>"), view);
+    return xml;
+}();
+
 std::set<RenID>* gFoes = nullptr;
 
 // The behaviour the picked abilities name: it turns toward the target.
@@ -88,9 +102,12 @@ class BenchWorld : public GameTestWorld::AbilityWorld {
 public:
     void TestBody() override {}
     // attacking: the game's attack behaviour with a mover each, else the facing test behaviour.
-    void Open(bool attacking = false)
+    // crowd: 0 for the ring of 200 round a line of 8 foes; else that many AIs
+    // on a square grid of the given spacing, one foe in every 25.
+    void Open(bool attacking = false, int crowd = 0, float spacing = 0.0f)
     {
-        extraFiles = {{kFighterPath, kFighterXml}};
+        extraFiles = {{kFighterPath, kFighterXml}, {kCrowdFighterPath, kCrowdFighterXml}};
+        largeRenTable = crowd > 5000;
         SetUp();
         RegisterAIAttribSchema();
         RegisterAIAbilitiesSchema();
@@ -120,20 +137,36 @@ public:
             Def("other")->mStartEvent.strMoveSetSignal = kIn_MeleeComboAA;
         }
         CollisionSystem::ResetDeferredQueries();
-        for (int i = 0; i < 8; ++i) {
+        std::vector<Vec4> foeSpots, aiSpots;
+        if (crowd == 0) {
+            for (int i = 0; i < 8; ++i)
+                foeSpots.push_back(Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1));
+            for (int i = 0; i < 200; ++i) {
+                const float angle = float(i) * 0.0314159f;
+                const float radius = 10.0f + float(i % 5) * 4.0f;
+                aiSpots.push_back(Vec4(radius * std::sin(angle), 0, radius * std::cos(angle), 1));
+            }
+        } else {
+            const int side = int(std::ceil(std::sqrt(float(crowd + crowd / 24))));
+            for (int i = 0, placed = 0; placed < crowd; ++i) {
+                const Vec4 at(float(i % side) * spacing, 0, float(i / side) * spacing, 1);
+                if (i % 25 == 12)
+                    foeSpots.push_back(at);
+                else
+                    aiSpots.push_back(at), ++placed;
+            }
+        }
+        for (size_t i = 0; i < foeSpots.size(); ++i) {
             const std::string name = "foe" + std::to_string(i);
-            const RenID foe = Make(name.c_str(), Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1), kCharacter | kSocial);
+            const RenID foe = Make(name.c_str(), foeSpots[i], kCharacter | kSocial);
             Alive(foe);
             social->GetSocialComp(foe)->SetFaction(NameCrc("Foe"));
             foes.insert(foe);
         }
-        for (int i = 0; i < 200; ++i) {
+        for (size_t i = 0; i < aiSpots.size(); ++i) {
             const std::string name = "ai" + std::to_string(i);
-            const float angle = float(i) * 0.0314159f;
-            const float radius = 10.0f + float(i % 5) * 4.0f;
-            const RenID id = Make(name.c_str(), Vec4(radius * std::sin(angle), 0, radius * std::cos(angle), 1),
-                                  kCharacter | kSocial);
-            RenAttribSetValue(id, kAIAbilitiesAttrib, Def::DT_ASSET, Key(kFighterPath));
+            const RenID id = Make(name.c_str(), aiSpots[i], kCharacter | kSocial);
+            RenAttribSetValue(id, kAIAbilitiesAttrib, Def::DT_ASSET, Key(crowd ? kCrowdFighterPath : kFighterPath));
             aiManager->GetOrCreateAIComp(id);
             aiManager->InitAIComp(id);
             Alive(id);
@@ -263,5 +296,42 @@ void BM_AttackBehaviorUpdates200(benchmark::State& state)
     world.Close();
 }
 BENCHMARK(BM_AttackBehaviorUpdates200)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The think pass of a crowd (argument 0: AIs, 1: spacing), in ms for the
+// pass and in microseconds per AI.
+void BM_AIThinkPassCrowd(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open(false, int(state.range(0)), float(state.range(1)));
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 30; ++i)
+        world.Frame(dt);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        world.Advance(dt);
+        const auto start = std::chrono::steady_clock::now();
+        world.aiManager->ThinkAll(dt);
+        const auto end = std::chrono::steady_clock::now();
+        CollisionSystem::ProcessDeferredQueries();
+        const double pass = std::chrono::duration<double>(end - start).count();
+        seconds += pass;
+        state.SetIterationTime(pass);
+    }
+    int fighting = 0;
+    for (RenID id : world.ais) {
+        const AIComp* ai = world.AI(id);
+        fighting += ai && ai->target != 0 ? 1 : 0;
+    }
+    state.counters["fighting"] = double(fighting);
+    state.counters["us_per_ai"] = seconds * 1e6 / (double(state.iterations()) * double(world.ais.size()));
+    world.Close();
+}
+BENCHMARK(BM_AIThinkPassCrowd)
+    ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

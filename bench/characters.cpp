@@ -3,7 +3,9 @@
 // character manager's think, move and react. Every character regenerates
 // energy; every tenth one takes a hit each frame and every fiftieth holds
 // a damage window of collision credit open. Also the vazid-lock step of the
-// same crowd with no lock running.
+// same crowd with no lock running. Then the same passes for crowds of 1, 4,
+// 16 and 64 times 250 characters, a unit apart or eight apart: the cost per
+// character should not grow with the crowd.
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -19,31 +21,33 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr int kCharacters = 500;
 
-// 500 characters with their game and character components, all
-// regenerating energy, laid out on a grid; the managers go with the crowd.
+// Characters with their game and character components, all regenerating
+// energy, laid out on a square grid; the managers go with the crowd.
 struct Crowd {
-    Crowd()
+    explicit Crowd(int count = kCharacters, float spacing = 1.0f)
     {
         using namespace Morvek;
         RegisterCharacterAttribSchema();
-        RenInitTable(false);
+        RenInitTable(count > 5000);
         MorvekResetEngineTime();
         InstallGameQuorvaneComp();
         gpLocationManager = new LocationManager;
         gpGameMessageMgr = new GameMessageMgr;
         gpGameManager = new GameManager;
         gpCharacterManager = new CharacterManager;
-        for (int i = 0; i < kCharacters; ++i) {
+        const int side = count == kCharacters ? 25 : int(std::ceil(std::sqrt(float(count))));
+        for (int i = 0; i < count; ++i) {
             Ren* ren = RenCreate("character", 0);
             const RenID id = ren->renID;
             gpLocationManager->GetOrCreateLocationComp(id);
-            RenRecordSetPosition(ren, VintraMath::Vec4(float(i % 25), 0.0f, float(i / 25), 1.0f));
+            RenRecordSetPosition(ren, VintraMath::Vec4(float(i % side) * spacing, 0.0f, float(i / side) * spacing, 1.0f));
             RenAttribSetBoolean(id, NameCrc("Orsek_Stat_UseEnergy"), true);
             RenAttribSetFloat(id, NameCrc("Orsek_Stat_MaxEnergy"), 100.0f);
             RenAttribSetFloat(id, NameCrc("Orsek_Stat_EnergyRegen"), 5.0f);
@@ -74,33 +78,50 @@ struct Crowd {
     std::vector<Morvek::RenID> ids;
 };
 
-void BM_CharacterPasses500(benchmark::State& state)
+// One frame of the crowd: a tenth of it hit and spending energy, a fiftieth
+// holding a damage window, then the game and character passes.
+void CrowdFrame(Crowd& crowd, int frame)
 {
     using namespace Morvek;
-    Crowd crowd;
+    const int count = int(crowd.ids.size());
     const float dt = 1.0f / 30.0f;
-    int frame = 0;
-    for (auto _ : state) {
-        for (int i = frame % 10; i < kCharacters; i += 10) {
-            GameQuorvaneComp* game = GetGameQuorvaneComp(crowd.ids[size_t(i)]);
-            GameDamage hit;
-            hit.amount = 0.01f;
-            hit.attacker = crowd.ids[size_t((i + 1) % kCharacters)];
-            game->TakeDamage(hit, true);
-            game->SetHealth(100.0f);
-            gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])->ConsumeEnergy(1.0f, false);
-        }
-        for (int i = frame % 50; i < kCharacters; i += 50)
-            gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])
-                ->AccumulateCollisionDamage(1.0f, 21, 0.5f, crowd.ids[size_t((i + 3) % kCharacters)], 0);
-        gEngineGameTime += dt;
-        gpGameManager->ThinkAll(dt);
-        gpGameManager->MoveAll();
-        gpCharacterManager->ThinkAll(dt);
-        gpCharacterManager->MoveAll();
-        gpCharacterManager->ReactAll();
-        ++frame;
+    for (int i = frame % 10; i < count; i += 10) {
+        GameQuorvaneComp* game = GetGameQuorvaneComp(crowd.ids[size_t(i)]);
+        GameDamage hit;
+        hit.amount = 0.01f;
+        hit.attacker = crowd.ids[size_t((i + 1) % count)];
+        game->TakeDamage(hit, true);
+        game->SetHealth(100.0f);
+        gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])->ConsumeEnergy(1.0f, false);
     }
+    for (int i = frame % 50; i < count; i += 50)
+        gpCharacterManager->GetCharacterComp(crowd.ids[size_t(i)])
+            ->AccumulateCollisionDamage(1.0f, 21, 0.5f, crowd.ids[size_t((i + 3) % count)], 0);
+    gEngineGameTime += dt;
+    gpGameManager->ThinkAll(dt);
+    gpGameManager->MoveAll();
+    gpCharacterManager->ThinkAll(dt);
+    gpCharacterManager->MoveAll();
+    gpCharacterManager->ReactAll();
+}
+
+void BM_CharacterPasses500(benchmark::State& state)
+{
+    Crowd crowd;
+    int frame = 0;
+    for (auto _ : state)
+        CrowdFrame(crowd, frame++);
+}
+
+// argument 0: characters, 1: spacing.
+void BM_CharacterPassesCrowd(benchmark::State& state)
+{
+    Crowd crowd(int(state.range(0)), float(state.range(1)));
+    int frame = 0;
+    for (auto _ : state)
+        CrowdFrame(crowd, frame++);
+    state.counters["per_character"] = benchmark::Counter(double(crowd.ids.size()) * double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The vazid-lock step of a frame for 500 characters of which none is locked:
@@ -123,3 +144,8 @@ void BM_VurorLockUpdate500Unlocked(benchmark::State& state)
 
 BENCHMARK(BM_CharacterPasses500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VurorLockUpdate500Unlocked)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CharacterPassesCrowd)
+    ->ArgsProduct({{250, 1000, 4000, 16000}, {1, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);

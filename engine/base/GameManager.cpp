@@ -132,10 +132,12 @@ void GameManager::ThinkAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         GameComp* comp = mComps[i];
         const RenID owner = comp->renID;
+        const uint32_t version = mComps.version();
+        mComps.prefetchAhead(i);
         const Ren* record = RenGetRecord(owner);
         if ((!record || !(record->flags & kRenFlagSuspended)) && comp->thinking)
             comp->Think(dt);
-        i = mComps.indexAfter(owner);
+        i = mComps.nextAfter(i, comp, owner, version);
     }
 }
 
@@ -146,9 +148,11 @@ void GameManager::ProcessVolumesAll()
         gpVolumeManager->RunVolumeTask();
     // An event may end components: each step goes on from the owner just served.
     for (size_t i = 0; i < mComps.size();) {
-        const RenID owner = mComps[i]->renID;
-        mComps[i]->ProcessVolumes();
-        i = mComps.indexAfter(owner);
+        GameComp* comp = mComps[i];
+        const RenID owner = comp->renID;
+        const uint32_t version = mComps.version();
+        comp->ProcessVolumes();
+        i = mComps.nextAfter(i, comp, owner, version);
     }
 }
 void GameManager::SubmitAll() {}

@@ -33,6 +33,7 @@ struct alignas(16) CompsInRadius {
     void Reset(float radius, const VintraMath::Vec4& centre, int maxResults);
     bool AddComp(const T* comp, const LocationComp* location);
     bool AddComp(const T* comp);  // the owner's location
+    bool Admits(const T* comp) const;   // AddComp would take it, were there room
     bool AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location);
     bool AddCompUsingAdditionalRadius(const T* comp, float extra);
 
@@ -106,6 +107,17 @@ bool CompsInRadius<T>::Add(const T* comp, const LocationComp* location, const Vi
     }
     ++count;
     return true;
+}
+
+template <class T>
+bool CompsInRadius<T>::Admits(const T* comp) const
+{
+    using namespace VintraMath;
+    const LocationComp* location = OwnerLocation(comp);
+    if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0)
+        return false;
+    const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));   // as Add measures it
+    return V4Dot3(d, d) < radiusSq.x;
 }
 
 template <class T>

@@ -321,14 +321,14 @@ void LightManager::ProcessDestroyQueue()
         }
     }
     for (int i = 0; i < mDestroyCount; ++i) {
-        auto& list = mComps.vector();
+        const auto& list = mComps.vector();
         const auto it = std::find_if(list.begin(), list.end(), [](const LightComp* c) {
             return (c->data.flags & kLightCompQueuedForDestruction) != 0;
         });
         if (it == list.end())
             break;
         LightComp* comp = *it;
-        list.erase(it);
+        mComps.eraseAt(size_t(it - list.begin()));
         FreeComp(comp);
     }
     mDestroyCount = 0;

@@ -58,6 +58,12 @@ private:
     void NotifyMoved(int kind, const VintraMath::Mat44& oldMatrix);
 };
 
+// A count that changes whenever any entity moves, gets a location or loses
+// one: what a cache of positions compares to know it is still true. Code
+// that writes a matrix without its setters calls BumpLocationEpoch.
+uint32_t LocationEpoch();
+void BumpLocationEpoch();
+
 // Entity-level operations. Record forms take a possibly null record; handle
 // forms check the handle's generation.
 const VintraMath::Vec4* RenRecordGetPosition(const Ren* ren);

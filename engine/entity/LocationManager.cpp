@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -93,6 +94,14 @@ void ResetLocationHooks() { gLocationHooks = DefaultLocationHooks(); }
 
 // --- the component -----------------------------------------------------------
 
+namespace {
+// Moves may come from the worker threads (physics write-back, attachments).
+std::atomic<uint32_t> gLocationEpoch{1};
+} // namespace
+
+uint32_t LocationEpoch() { return gLocationEpoch.load(std::memory_order_relaxed); }
+void BumpLocationEpoch() { gLocationEpoch.fetch_add(1, std::memory_order_relaxed); }
+
 void LocationComp::SetPosition(const VintraMath::Vec4& position, bool notify)
 {
     if (VintraMath::Vec3Cmp(matrix.m[3], position, kLocationTolerance))
@@ -166,6 +175,7 @@ void LocationComp::UpdatePrevPosition() { TranslationOf(this, prevPosition); }
 
 void LocationComp::NotifyMoved(int kind, const VintraMath::Mat44& oldMatrix)
 {
+    BumpLocationEpoch();
     LocationHooks& hooks = gLocationHooks;
     // Leaving the physics world's box takes the entity out of the world; the
     // move itself stays recorded.
@@ -305,6 +315,7 @@ LocationComp* LocationManager::GetOrCreateLocationComp(RenID h)
     comp->ren = ren;
     ren->location = comp;
     QueuePrevPosition(comp);
+    BumpLocationEpoch();
     return comp;
 }
 
@@ -315,6 +326,7 @@ LocationComp* LocationManager::InitFromMatrix(RenID h, const VintraMath::Mat44& 
         return nullptr;
     LocationComp* comp = ren->location;
     comp->matrix = m;
+    BumpLocationEpoch();
     for (int i = 0; i < 3; ++i)
         comp->aimOffset[i] = RenRecordAttribGetFloat(ren, kAimOffsetTags[i]);
     comp->UpdatePrevPosition();
@@ -323,6 +335,7 @@ LocationComp* LocationManager::InitFromMatrix(RenID h, const VintraMath::Mat44& 
 
 void LocationManager::FreeComp(LocationComp* comp)
 {
+    BumpLocationEpoch();
     if (comp->ren != nullptr && comp->ren->location == comp)
         comp->ren->location = nullptr;
     if (gLocationHooks.sectorRemoveEntity != nullptr)

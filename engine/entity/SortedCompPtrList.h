@@ -6,7 +6,9 @@
 //
 // The owner of a component is read through SortedCompOwner<T>: by default the
 // component's renID member; a component that keeps its owner elsewhere
-// specialises it.
+// specialises it. The owners are also kept in an array beside the pointers,
+// so a search reads that small array instead of every component it passes;
+// every change goes through the list's own operations to keep the two equal.
 
 #include "engine/entity/Ren.h"
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Morvek {
@@ -32,25 +35,43 @@ public:
     void insert(T* comp);                   // before any component of the same owner
     void insertUnique(T* comp);             // nothing when one of the same owner is there
     void erase(T* comp);                    // nothing unless comp itself is at its owner's place
+    void eraseAt(size_t i);                 // the component at position i
+    std::vector<T*> takeAll();              // every component, in order; the list is left empty
     void free(jov::AllocCategory category); // empty, storage released
     // The first position whose owner comes after id. A walk that calls out
     // steps on with it from the owner it just served: components added or
     // removed meanwhile neither repeat an owner nor skip one still there.
     size_t indexAfter(RenID id) const;
+    // The same for a walk that just served comp of owner at position i (both
+    // read before the call, which may have ended comp): one step on, past
+    // further components of the owner, while the list is as it was when the
+    // walk read version(), else indexAfter(owner). A walk of the whole list
+    // costs no search unless a call changed it.
+    size_t nextAfter(size_t i, const T* comp, RenID owner, uint32_t version) const;
+    uint32_t version() const { return mVersion; }   // changes with every insert, erase or clear
+    // Asks for the start of the component a few places ahead of a walk at
+    // i, so that reaching it does not wait on memory.
+    void prefetchAhead(size_t i) const
+    {
+        if (i + kPrefetchDistance < mComps.size())
+            __builtin_prefetch(mComps[i + kPrefetchDistance]);
+    }
 
     size_t size() const { return mComps.size(); }
     bool empty() const { return mComps.empty(); }
     T* operator[](size_t i) const { return mComps[i]; }
-    void clear() { mComps.clear(); }
-    std::vector<T*>& vector() { return mComps; }
+    void clear() { mComps.clear(), mOwners.clear(), ++mVersion; }
     const std::vector<T*>& vector() const { return mComps; }
     typename std::vector<T*>::const_iterator begin() const { return mComps.begin(); }
     typename std::vector<T*>::const_iterator end() const { return mComps.end(); }
 
 private:
+    static constexpr size_t kPrefetchDistance = 4;
     size_t LowerBound(RenID id) const;
 
     std::vector<T*> mComps;
+    std::vector<RenID> mOwners;   // mComps' owners, in the same order
+    uint32_t mVersion = 0;
 };
 
 // A position in a sorted list.
@@ -76,16 +97,14 @@ SortedCompPtrIterator<T> SortedCompEnd(const SortedCompPtrList<T>& list) { retur
 template <class T>
 size_t SortedCompPtrList<T>::LowerBound(RenID id) const
 {
-    const auto it = std::lower_bound(mComps.begin(), mComps.end(), id,
-                                     [](const T* comp, RenID key) { return SortedCompOwner<T>::Get(comp) < key; });
-    return size_t(it - mComps.begin());
+    return size_t(std::lower_bound(mOwners.begin(), mOwners.end(), id) - mOwners.begin());
 }
 
 template <class T>
 T* SortedCompPtrList<T>::find(RenID id)
 {
     const size_t i = LowerBound(id);
-    return i < mComps.size() && SortedCompOwner<T>::Get(mComps[i]) == id ? mComps[i] : nullptr;
+    return i < mComps.size() && mOwners[i] == id ? mComps[i] : nullptr;
 }
 
 template <class T>
@@ -97,15 +116,28 @@ const T* SortedCompPtrList<T>::find(RenID id) const
 template <class T>
 size_t SortedCompPtrList<T>::indexAfter(RenID id) const
 {
-    const auto it = std::upper_bound(mComps.begin(), mComps.end(), id,
-                                     [](RenID key, const T* comp) { return key < SortedCompOwner<T>::Get(comp); });
-    return size_t(it - mComps.begin());
+    return size_t(std::upper_bound(mOwners.begin(), mOwners.end(), id) - mOwners.begin());
+}
+
+template <class T>
+size_t SortedCompPtrList<T>::nextAfter(size_t i, const T* comp, RenID owner, uint32_t version) const
+{
+    if (version != mVersion || i >= mComps.size() || mComps[i] != comp)
+        return indexAfter(owner);
+    size_t next = i + 1;
+    while (next < mOwners.size() && mOwners[next] == owner)
+        ++next;
+    return next;
 }
 
 template <class T>
 void SortedCompPtrList<T>::insert(T* comp)
 {
-    mComps.insert(mComps.begin() + std::ptrdiff_t(LowerBound(SortedCompOwner<T>::Get(comp))), comp);
+    const RenID owner = SortedCompOwner<T>::Get(comp);
+    const size_t i = LowerBound(owner);
+    ++mVersion;
+    mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
+    mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
 }
 
 template <class T>
@@ -113,17 +145,40 @@ void SortedCompPtrList<T>::insertUnique(T* comp)
 {
     const RenID owner = SortedCompOwner<T>::Get(comp);
     const size_t i = LowerBound(owner);
-    if (i < mComps.size() && SortedCompOwner<T>::Get(mComps[i]) == owner)
+    if (i < mComps.size() && mOwners[i] == owner)
         return;
+    ++mVersion;
     mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
+    mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
 }
 
 template <class T>
 void SortedCompPtrList<T>::erase(T* comp)
 {
     const size_t i = LowerBound(SortedCompOwner<T>::Get(comp));
-    if (i < mComps.size() && mComps[i] == comp)
+    if (i < mComps.size() && mComps[i] == comp) {
+        ++mVersion;
         mComps.erase(mComps.begin() + std::ptrdiff_t(i));
+        mOwners.erase(mOwners.begin() + std::ptrdiff_t(i));
+    }
+}
+
+template <class T>
+void SortedCompPtrList<T>::eraseAt(size_t i)
+{
+    ++mVersion;
+    mComps.erase(mComps.begin() + std::ptrdiff_t(i));
+    mOwners.erase(mOwners.begin() + std::ptrdiff_t(i));
+}
+
+template <class T>
+std::vector<T*> SortedCompPtrList<T>::takeAll()
+{
+    ++mVersion;
+    mOwners.clear();
+    std::vector<T*> all;
+    all.swap(mComps);
+    return all;
 }
 
 template <class T>
@@ -131,7 +186,9 @@ void SortedCompPtrList<T>::free(jov::AllocCategory category)
 {
     static JovProfileZone zone{};
     JovProfileScope scope(category, &zone);
+    ++mVersion;
     std::vector<T*>().swap(mComps);
+    std::vector<RenID>().swap(mOwners);
 }
 
 } // namespace Morvek

@@ -172,7 +172,7 @@ void BoneBlurComp::DestroyAll(List& list)
 {
     while (!list.empty()) {
         BoneBlurComp* last = list[list.size() - 1];
-        list.vector().pop_back();
+        list.eraseAt(list.size() - 1);
         delete last;
     }
     list.clear();

@@ -1434,17 +1434,19 @@ void AIComp::AlertFriendsNearby(RenID ai, RenID alertTarget)
     const Vec4* centre = RenGetPosition(ai);
     if (!centre || !gpSocialManager)
         return;
-    SortedCompPtrIterator<AIComp> it;
-    for (AIComp* other = gpAIManager->GetFirstAIComp(it); other; other = gpAIManager->GetNextAIComp(it)) {
-        if (other == first)
-            continue;
-        const Vec4* at = RenGetPosition(other->renID);
-        if (!at || gpSocialManager->GetRelation(other->renID, ai) != 1)
-            continue;
+    // The distance first: the relation is the costlier test.
+    const float reachSq = kAIFriendAlertRadius * kAIFriendAlertRadius;
+    gpAIManager->ForEachAINear(*centre, kAIFriendAlertRadius, [&](AIComp& other) {
+        if (&other == first)
+            return true;
+        const Vec4* at = RenGetPosition(other.renID);
+        if (!at)
+            return true;
         const float dx = at->x - centre->x, dz = at->z - centre->z;
-        if (dx * dx + dz * dz < kAIFriendAlertRadius * kAIFriendAlertRadius)
-            other->perception.Alert(*other, alertTarget);
-    }
+        if (dx * dx + dz * dz < reachSq && gpSocialManager->GetRelation(other.renID, ai) == 1)
+            other.perception.Alert(other, alertTarget);
+        return true;
+    });
 }
 
 void AIComp::AlertAlliesAround(RenID lifted)

@@ -188,7 +188,17 @@ void AIManager::BroadcastPerceptionEvent(RenID source, const VintraMath::Vec4& p
 int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result,
                               int maximum) const
 {
-    return GetAllInRadiusLocal(SortedCompBegin(mComps), SortedCompEnd(mComps), centre, radius, result, maximum);
+    // The first ones in list order when more lie inside, as a walk of the list takes them.
+    result.Reset(radius, centre, maximum);
+    if (!(radius > 0.0f) || maximum <= 0)
+        return 0;
+    ForEachAINear(centre, radius, [&result](const AIComp& ai) {
+        if (result.count >= result.maxResults)
+            return false;
+        result.AddComp(&ai);
+        return true;
+    });
+    return result.count;
 }
 
 int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void*, RenID* out, int maximum) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/base/EngineTime.h"
+#include "engine/entity/CompGrid.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
@@ -91,6 +92,11 @@ public:
     // most `maximum`, into result (reset first); the count (0 for a radius
     // not above 0 or a maximum below 1).
     int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result, int maximum) const;
+    // Calls fn(AIComp&) for every AI that may lie within radius of centre on
+    // the ground plane (a superset: the caller tests the distance), in the
+    // list's order, until fn answers false.
+    template <class Fn>
+    void ForEachAINear(const VintraMath::Vec4& centre, float radius, Fn&& fn) const;
     // The same as the Rens of the components; the sector is not used.
     virtual int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, void* sector, RenID* out, int maximum) const;
 
@@ -172,6 +178,7 @@ private:
     void FreeComp(AIComp* comp);
 
     SortedCompPtrList<AIComp> mComps;
+    mutable CompGridIndex mGrid;   // the AIs by place, for the radius searches
     bool mBrainsDisabled = false;
     JOVMemPool<AIComp> mCompPool;
     JOVMemPool<AIBrain> mBrainPool;
@@ -185,8 +192,12 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
     const VintraMath::Vec4* centre = RenGetPosition(ai.ren);
     if (centre == nullptr || gpCharacterManager == nullptr)
         return 0;
+    // A filter that knows how far a candidate can pass lets the search stay near the AI.
+    float reach = FLT_MAX;
+    if constexpr (requires { filter.Reach(*centre); })
+        reach = filter.Reach(*centre);
     auto found = std::make_unique<CompsInRadius<CharacterComp>>();
-    const int n = gpCharacterManager->GetCharactersOfRelationInRadius(*centre, ai.ren, FLT_MAX, 4, *found, 100);
+    const int n = gpCharacterManager->GetCharactersOfRelationInRadius(*centre, ai.ren, reach, 4, *found, 100);
     RenID nearest = 0, valued = 0;
     float nearestRatio = FLT_MAX, valuedValue = 0.0f, bestScore = 0.0f;
     for (int i = 0; i < n; ++i) {
@@ -225,6 +236,17 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
         }
     }
     return valuedValue > bestScore ? valued : nearest;
+}
+
+template <class Fn>
+void AIManager::ForEachAINear(const VintraMath::Vec4& centre, float radius, Fn&& fn) const
+{
+    const auto step = [&fn](const AIComp* ai) { return fn(*const_cast<AIComp*>(ai)); };
+    if (mGrid.ForEachNear(mComps, centre, radius, step))
+        return;
+    for (size_t i = 0; i < mComps.size(); ++i)
+        if (!step(mComps[i]))
+            return;
 }
 
 extern AIManager* gpAIManager; // the process-wide manager; null until the engine creates it

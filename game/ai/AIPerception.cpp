@@ -16,6 +16,7 @@
 #include "engine/entity/RenAttribs.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/entity/LocationComp.h"
@@ -400,6 +401,15 @@ float FOVFilter::operator()(const CharacterComp& candidate) const
     if ((vertical > 0.0f ? z / vertical : 1.0f) < cosArcHeight)
         return -1.0f;
     return hate;
+}
+
+float FOVFilter::Reach(const Vec4& centre) const
+{
+    const float eyeOffset = std::sqrt(DistanceSq3(eye, centre));
+    float reach = std::sqrt(std::max(maxDistSq, autoNoticeSq)) + eyeOffset;
+    if (const Vec4* current = currentTarget ? RenGetPosition(currentTarget) : nullptr)
+        reach = std::max(reach, std::sqrt(DistanceSq3(*current, centre)) * 1.001f + 0.01f);
+    return std::isfinite(reach) ? reach : FLT_MAX;
 }
 
 void AIPerception::SetupVisibilityCast(MorvekPhysics::CastInput& input, const Vec4& eye, const Vec4& target, RenID ai,

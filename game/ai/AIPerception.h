@@ -153,6 +153,10 @@ private:
 struct FOVFilter {
     FOVFilter(const AIComp& ai, RenID currentTarget, const AIPerception& perception);
     float operator()(const CharacterComp& candidate) const;
+    // How far from centre (the AI's position) a candidate can pass: the
+    // farther of the view's and the notice distance, seen from the eye, or
+    // as far as the current target, which passes at any distance.
+    float Reach(const VintraMath::Vec4& centre) const;
 
     VintraMath::Vec4 eye, side, up, forward;   // the eye frame
     VintraMath::Vec4 tetherCentre;

@@ -42,9 +42,9 @@ void BindCharacterAnimServices()
 
 void CharacterManager::CreateCharacterComp(RenID ren)
 {
-    if (ren == 0 || mComps.count(ren))
+    if (ren == 0 || mComps.find(ren))
         return;
-    mComps.emplace(ren, new CharacterComp(ren));
+    mComps.insert(new CharacterComp(ren));
 }
 
 void CharacterManager::InitCharacterComp(RenID ren)
@@ -55,59 +55,57 @@ void CharacterManager::InitCharacterComp(RenID ren)
 
 CharacterComp* CharacterManager::GetCharacterComp(RenID ren) const
 {
-    const auto it = mComps.find(ren);
-    return it == mComps.end() ? nullptr : it->second;
+    return const_cast<CharacterComp*>(mComps.find(ren));
 }
 
 bool CharacterManager::DestroyCharacterComp(RenID ren)
 {
-    const auto it = mComps.find(ren);
-    if (it == mComps.end())
+    CharacterComp* comp = mComps.find(ren);
+    if (comp == nullptr)
         return false;
-    CharacterComp* comp = it->second;
-    mComps.erase(it);
+    mComps.erase(comp);
     delete comp;
     return true;
 }
 
 void CharacterManager::DestroyAll()
 {
-    // A destructor may reach the manager (its shield Ren goes): take the map first.
-    std::map<RenID, CharacterComp*> comps;
-    comps.swap(mComps);
-    for (auto& [ren, comp] : comps)
+    // A destructor may reach the manager (its shield Ren goes): take the list first.
+    std::vector<CharacterComp*> comps = mComps.takeAll();
+    for (CharacterComp* comp : comps)
         delete comp;
 }
 
-// A think may destroy characters (its own among them): each step goes on
+// A step may destroy characters (its own among them): each step goes on
 // from the owner just served.
+template <class Step>
+void CharacterManager::ForEach(Step&& step)
+{
+    for (size_t i = 0; i < mComps.size();) {
+        CharacterComp* comp = mComps[i];
+        const RenID owner = comp->owner;
+        const uint32_t version = mComps.version();
+        mComps.prefetchAhead(i);
+        step(*comp);
+        i = mComps.nextAfter(i, comp, owner, version);
+    }
+}
+
 void CharacterManager::ThinkAll(float dt)
 {
     if (dt == 0.0f)
         return;
-    for (auto it = mComps.begin(); it != mComps.end();) {
-        const RenID ren = it->first;
-        it->second->Think(dt);
-        it = mComps.upper_bound(ren);
-    }
+    ForEach([dt](CharacterComp& comp) { comp.Think(dt); });
 }
 
 void CharacterManager::MoveAll()
 {
-    for (auto it = mComps.begin(); it != mComps.end();) {
-        const RenID ren = it->first;
-        it->second->Move();
-        it = mComps.upper_bound(ren);
-    }
+    ForEach([](CharacterComp& comp) { comp.Move(); });
 }
 
 void CharacterManager::ReactAll()
 {
-    for (auto it = mComps.begin(); it != mComps.end();) {
-        const RenID ren = it->first;
-        it->second->React();
-        it = mComps.upper_bound(ren);
-    }
+    ForEach([](CharacterComp& comp) { comp.React(); });
 }
 
 int CharacterManager::GetCharactersInRadius(const VintraMath::Vec4& centre, float radius,
@@ -123,18 +121,25 @@ int CharacterManager::GetCharactersOfRelationInRadius(const VintraMath::Vec4& ce
     if (!(radius > 0.0f) || max <= 0)
         return 0;
     const QuorvaneServices& services = GetQuorvaneServices();
-    for (const auto& [ren, comp] : mComps) {
+    // Taken in owner order: at most max of them, the first ones in that
+    // order. The place first: the relation is the costlier test.
+    const auto take = [&](const CharacterComp* comp) {
         if (out.count >= out.maxResults)
-            break;
+            return false;
         if (relation >= 0) {
-            if (ren == fromRen)
-                continue;
-            const int found = services.relation ? services.relation(fromRen, ren) : 2;
+            if (comp->owner == fromRen || !out.Admits(comp))
+                return true;
+            const int found = services.relation ? services.relation(fromRen, comp->owner) : 2;
             if (found != relation)
-                continue;
+                return true;
         }
         out.AddComp(comp);
-    }
+        return true;
+    };
+    if (!mGrid.ForEachNear(mComps, centre, radius, take))
+        for (const CharacterComp* comp : mComps)
+            if (!take(comp))
+                break;
     return out.count;
 }
 

@@ -3,14 +3,15 @@
 // per-frame think, move and react steps and radius queries over them.
 #pragma once
 
+#include "engine/entity/CompGrid.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
 #include "game/components/CharacterComp.h"
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
-#include <map>
 
 namespace Morvek {
 
@@ -45,7 +46,11 @@ public:
     virtual NavCompCache* GetNavCompCache(RenID) { return nullptr; }
 
 private:
-    std::map<RenID, CharacterComp*> mComps;
+    template <class Step>
+    void ForEach(Step&& step);   // in owner order; a step may create or destroy characters
+
+    SortedCompPtrList<CharacterComp> mComps;
+    mutable CompGridIndex mGrid;   // the characters by place, for the radius searches
 };
 
 extern CharacterManager* gpCharacterManager; // the process-wide manager; null until the engine creates it

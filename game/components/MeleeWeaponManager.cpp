@@ -1014,8 +1014,7 @@ void MeleeWeaponManager::DestroyMeleeWeaponComp(RenID weapon)
 
 void MeleeWeaponManager::DestroyAll()
 {
-    std::vector<MeleeWeaponComp*> comps;
-    comps.swap(mComps.vector());
+    std::vector<MeleeWeaponComp*> comps = mComps.takeAll();
     for (MeleeWeaponComp* comp : comps)
         delete comp;
     std::fill(std::begin(mEffectRens), std::end(mEffectRens), RenID(0));

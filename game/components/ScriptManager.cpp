@@ -100,8 +100,7 @@ int ScriptManager::GetScriptCompsInRadius(const VintraMath::Vec4& centre, float 
 
 void ScriptManager::DestroyAll()
 {
-    std::vector<ScriptComp*> comps;
-    comps.swap(mComps.vector());
+    std::vector<ScriptComp*> comps = mComps.takeAll();
     for (ScriptComp* comp : comps)
         mPool.Free(comp);
     if (lua_State* L = MorvekLua::GetState()) {

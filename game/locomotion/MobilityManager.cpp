@@ -167,8 +167,7 @@ void MobilityManager::DestroyComp(RenID ren)
 void MobilityManager::DestroyAllComps()
 {
     // Taken out first: a component's destruction may ask the manager about others.
-    std::vector<MobilityComp*> comps;
-    comps.swap(mComps.vector());
+    std::vector<MobilityComp*> comps = mComps.takeAll();
     for (MobilityComp* comp : comps)
         delete comp;
 }

@@ -165,8 +165,7 @@ void PlayerManager::DestroyComp(RenID ren)
 
 void PlayerManager::DestroyAll()
 {
-    std::vector<PlayerComp*> comps;
-    comps.swap(mPlayers.vector());
+    std::vector<PlayerComp*> comps = mPlayers.takeAll();
     for (PlayerComp* comp : comps) {
         comp->Shutdown();
         delete comp;

@@ -318,7 +318,7 @@ void DMMAnimManager::DestroyAllComps()
 {
     for (DMMAnimComp* comp : mComps.vector())
         delete comp;
-    mComps.vector().clear();
+    mComps.clear();
 }
 
 void DMMAnimManager::PlayAll(float speed, int stopFrame)

@@ -143,8 +143,10 @@ void DMMComp::MakeGripHandles()
             if (!handle)
                 break;
             if (gpLocationManager)
-                if (LocationComp* location = gpLocationManager->GetOrCreateLocationComp(handle->renID))
+                if (LocationComp* location = gpLocationManager->GetOrCreateLocationComp(handle->renID)) {
                     location->matrix = local;
+                    BumpLocationEpoch();
+                }
             if (const auto setUp = GetDMMServices().setUpGripHandle)
                 setUp(handle->renID);
             attachments->AttachToPoint(point, handle->renID);

@@ -92,3 +92,54 @@ TEST(SortedCompPtrIterator, StepsToTheEndAndStaysThere)
     it.prefetched_increment_2lines();
     EXPECT_TRUE(it == SortedCompEnd(list));
 }
+
+// A walk that steps with nextAfter serves the same owners in the same order
+// as one that searches with indexAfter after every call, whatever the calls
+// do to the list.
+TEST(SortedCompPtrList, NextAfterWalksAsTheSearchingWalkDoes)
+{
+    enum Change { kNone, kEraseSelf, kEraseNext, kEraseEarlier, kInsertLater, kInsertEarlier, kInsertSameOwner };
+    const struct {
+        const char* what;
+        Change change;
+        size_t at;   // the step that changes the list
+    } cases[] = {
+        {"unchanged", kNone, 0},
+        {"a call ends its own component", kEraseSelf, 2},
+        {"a call ends the next one", kEraseNext, 1},
+        {"a call ends one already served", kEraseEarlier, 3},
+        {"a call adds one further on", kInsertLater, 1},
+        {"a call adds one already passed", kInsertEarlier, 3},
+        {"a call adds a second component to its owner", kInsertSameOwner, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<RenID> served[2];
+        for (int searching = 0; searching < 2; ++searching) {
+            std::vector<TestComp> comps{{10}, {20}, {20}, {30}, {40}, {50}};
+            TestComp later{45}, earlier{5}, twin{30};
+            SortedCompPtrList<TestComp> list;
+            for (TestComp& comp : comps)
+                list.insert(&comp);
+            size_t step = 0;
+            for (size_t i = 0; i < list.size(); ++step) {
+                TestComp* comp = list[i];
+                const RenID owner = comp->renID;
+                const uint32_t version = list.version();
+                served[searching].push_back(owner);
+                if (step == c.at) {
+                    switch (c.change) {
+                    case kNone: break;
+                    case kEraseSelf: list.erase(comp); break;
+                    case kEraseNext: list.erase(list[i + 1]); break;
+                    case kEraseEarlier: list.erase(list[0]); break;
+                    case kInsertLater: list.insert(&later); break;
+                    case kInsertEarlier: list.insert(&earlier); break;
+                    case kInsertSameOwner: list.insert(&twin); break;
+                    }
+                }
+                i = searching ? list.indexAfter(owner) : list.nextAfter(i, comp, owner, version);
+            }
+        }
+        EXPECT_EQ(served[0], served[1]) << c.what;
+    }
+}

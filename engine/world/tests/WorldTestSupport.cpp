@@ -171,7 +171,7 @@ void WorldFixture::SetUp()
         Morvek::RegisterSpawnerSchema();
     };
     RegisterEngineSchemas(steps);
-    Morvek::RenInitTable(false);
+    Morvek::RenInitTable(largeRenTable);
     Morvek::gpLocationManager = new Morvek::LocationManager;
     Morvek::gpVolumeManager = new Morvek::VolumeManager;
     Morvek::gpAttachmentManager = new Morvek::AttachmentManager;

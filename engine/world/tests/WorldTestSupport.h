@@ -44,6 +44,8 @@ protected:
     static Morvek::Ren* Find(const char* path);     // an entity by its full path
     static Morvek::RenID MakeAt(const char* name, const VintraMath::Vec4& at);   // an entity with a location there
     static VintraMath::Vec4 PositionOf(const Morvek::Ren* ren);
+
+    bool largeRenTable = false;   // the tools' entity table, for crowds past the game's
 };
 
 } // namespace WorldTest

@@ -1,0 +1,120 @@
+#pragma once
+// Morvek::CompGrid: a manager's components bucketed by the ground-plane cell
+// of their owners' positions, so that a search round a point visits the
+// components near it instead of every one. It answers candidates only (the
+// caller still tests the distance and whatever else it needs) and hands them
+// over in the manager's own order, so a search that stops at a count keeps
+// the same ones a walk of the whole list would.
+//
+// The buckets are made again on the first search after any entity moved or
+// got or lost its location (the location epoch), or the list changed (its
+// version). Searches wider than the grid helps with, or a grid not worth
+// making, are left to the caller's walk of the whole list.
+
+#include "engine/entity/LocationComp.h"
+#include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Morvek {
+
+class CompGridIndex {
+public:
+    static constexpr float kCellSize = 8.0f;
+    static constexpr size_t kMinimumComps = 64;   // below this a walk is cheaper than the buckets
+
+    // Calls fn(component) for every component of the list whose owner may
+    // lie within radius of centre on the ground plane, in list order, until
+    // fn answers false; false when the caller should walk the whole list
+    // instead (nothing called).
+    template <class T, class Fn>
+    bool ForEachNear(const SortedCompPtrList<T>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn);
+
+private:
+    struct Entry {
+        uint64_t cell;
+        uint32_t index;
+    };
+    template <class T>
+    void Build(const SortedCompPtrList<T>& list);
+    static int32_t CellOf(float v);
+    static uint64_t Key(int32_t cx, int32_t cz)
+    {
+        return (uint64_t(uint32_t(cz) ^ 0x80000000u) << 32) | uint64_t(uint32_t(cx) ^ 0x80000000u);
+    }
+
+    std::vector<Entry> mEntries;         // sorted by cell, then index
+    std::vector<uint64_t> mFound;        // a bit per list position: the candidates of a search
+    const void* mList = nullptr;
+    uint32_t mEpoch = 0, mVersion = 0;
+    bool mBuilt = false;
+};
+
+inline int32_t CompGridIndex::CellOf(float v)
+{
+    const float cell = std::floor(v / kCellSize);
+    return int32_t(std::clamp(cell, -1.0e9f, 1.0e9f));
+}
+
+template <class T>
+void CompGridIndex::Build(const SortedCompPtrList<T>& list)
+{
+    mEntries.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        // No location, or no finite place: no search round a finite point takes it.
+        const VintraMath::Vec4* at = RenGetPosition(SortedCompOwner<T>::Get(list[i]));
+        if (at == nullptr || !std::isfinite(at->x) || !std::isfinite(at->z))
+            continue;
+        mEntries.push_back({Key(CellOf(at->x), CellOf(at->z)), uint32_t(i)});
+    }
+    std::sort(mEntries.begin(), mEntries.end(),
+              [](const Entry& a, const Entry& b) { return a.cell != b.cell ? a.cell < b.cell : a.index < b.index; });
+    mEpoch = LocationEpoch();
+    mVersion = list.version();
+    mList = &list;
+    mBuilt = true;
+}
+
+template <class T, class Fn>
+bool CompGridIndex::ForEachNear(const SortedCompPtrList<T>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn)
+{
+    const size_t count = list.size();
+    if (count < kMinimumComps || !(radius >= 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.z))
+        return false;
+    const float cells = std::ceil(radius / kCellSize) * 2.0f + 1.0f;
+    if (!(cells * cells * 4.0f < float(count)))
+        return false;   // the search covers so many cells that a walk is cheaper
+    if (!mBuilt || mList != &list || mVersion != list.version() || mEpoch != LocationEpoch())
+        Build(list);
+    const int32_t x0 = CellOf(centre.x - radius), x1 = CellOf(centre.x + radius);
+    const int32_t z0 = CellOf(centre.z - radius), z1 = CellOf(centre.z + radius);
+    // The candidates as bits: read back in list order without a sort. A
+    // search may reach back into the manager and search again, so this one
+    // works on a block of its own.
+    std::vector<uint64_t> found;
+    found.swap(mFound);
+    found.assign((count + 63) / 64, 0);
+    for (int32_t cz = z0; cz <= z1; ++cz) {
+        const uint64_t last = Key(x1, cz);
+        auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Key(x0, cz),
+                                   [](const Entry& e, uint64_t key) { return e.cell < key; });
+        for (; it != mEntries.end() && it->cell <= last; ++it)
+            found[it->index >> 6] |= uint64_t(1) << (it->index & 63);
+    }
+    bool more = true;
+    for (size_t w = 0; w < found.size() && more; ++w)
+        for (uint64_t bits = found[w]; bits != 0 && more; bits &= bits - 1) {
+            const size_t i = w * 64 + size_t(std::countr_zero(bits));
+            more = i < list.size() && fn(list[i]);
+        }
+    if (mFound.capacity() < found.capacity())
+        mFound.swap(found);
+    return true;
+}
+
+} // namespace Morvek
