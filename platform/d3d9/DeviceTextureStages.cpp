@@ -317,8 +317,10 @@ void IDirect3DDevice_Mac::SetupTexCoords(int stage, float width, float height, b
             transform = mTextureMatrices[stage];
         m = Multiply(implicitOne, transform);
         // The result keeps its first count components; with D3DTTFF_PROJECTED
-        // the others are divided by the last of them, GL's q. Without it q is 1.
-        const int count = std::clamp(static_cast<int>(flags & 0xFF), 1, 4);
+        // the others are divided by the last of them, GL's q. Without it q is
+        // 1. D3DTTFF_PROJECTED without a count keeps all four.
+        const int given = static_cast<int>(flags & 0xFF);
+        const int count = given == 0 && (flags & D3DTTFF_PROJECTED) ? 4 : std::clamp(given, 1, 4);
         const bool projected = (flags & D3DTTFF_PROJECTED) != 0 && count >= 2;
         for (int i = 0; i < 4; ++i) {
             const float last = m.m[i][count - 1];
@@ -499,7 +501,8 @@ void IDirect3DDevice_Mac::ApplySamplerStates(IDirect3DBaseTexture_Mac* texture, 
     mCache.SetTextureBaseLevel(target, &params, restricted, base);
     mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
     if (caps.sRGBStorage)
-        mCache.SetTextureSRGBDecode(target, &params, sampler[D3DSAMP_SRGBTEXTURE] != 0);
+        // Only TRUE decodes: Direct3D takes no other value for it.
+        mCache.SetTextureSRGBDecode(target, &params, sampler[D3DSAMP_SRGBTEXTURE] == TRUE);
 }
 
 bool IDirect3DDevice_Mac::ApplyVertexSamplerTexture(int unit)

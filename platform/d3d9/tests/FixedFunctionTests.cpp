@@ -472,6 +472,10 @@ TEST_F(FixedFunctionTest, TextureTransformFlagsCountCoordinatesWithTheImplicitOn
          0},
         {"COUNT3 | PROJECTED divides by the third coordinate",
          sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, identity, {1.2f, 0.4f, 1.6f}, false), {{32, 32, kGreen}}, 0},
+        // No count: all four results, divided by the fourth: (0.25, 0.7).
+        {"PROJECTED alone divides by the fourth coordinate", sampled(D3DTTFF_PROJECTED, identity, {1.0f, 2.8f, 0.3f, 4}, false),
+         {{32, 32, kBlue}},
+         0},
         {"pre-transformed coordinates are not transformed", sampled(D3DTTFF_COUNT2, shiftU, {0.25f, 0.25f}, true), {{32, 32, kRed}}, 0},
         {"COUNT3 | PROJECTED of pre-transformed coordinates still divides",
          sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, shiftU, {1.2f, 0.4f, 1.6f}, true), {{32, 32, kGreen}}, 0},

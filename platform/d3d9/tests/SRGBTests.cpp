@@ -115,6 +115,8 @@ TEST_F(SRGBTest, ASamplerDecodesOnlyWhenAskedAndBeforeFilteringAlphaAsStored)
         {"stored values without the state", single, FALSE, D3DTA_TEXTURE, D3DTEXF_POINT, Colour(0xFF, 0x80, 0x40, 0xBC)},
         {"decoded colour", single, TRUE, D3DTA_TEXTURE, D3DTEXF_POINT, linear(texel)},
         {"alpha as stored", single, TRUE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTEXF_POINT, Colour(0xFF, 0x80, 0x80, 0x80)},
+        {"a non-zero value other than TRUE decodes nothing", single, 0x7E41882A, D3DTA_TEXTURE, D3DTEXF_POINT, Colour(0xFF, 0x80, 0x40, 0xBC)},
+        {"decoded again at TRUE", single, TRUE, D3DTA_TEXTURE, D3DTEXF_POINT, linear(texel)},
         {"stored values again once the state is off", single, FALSE, D3DTA_TEXTURE, D3DTEXF_POINT, Colour(0xFF, 0x80, 0x40, 0xBC)},
         {"filtered after decoding", pair, TRUE, D3DTA_TEXTURE, D3DTEXF_LINEAR, Colour(0xFF, 0x80, 0x80, 0x80)},
         {"filtered as stored without the state", pair, FALSE, D3DTA_TEXTURE, D3DTEXF_LINEAR, Colour(0xFF, 0x80, 0x80, 0x80)},
