@@ -587,7 +587,8 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
     glViewport(static_cast<GLint>(viewport->X), height - static_cast<GLint>(viewport->Y + viewport->Height),
                static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
-    glDepthRange(viewport->MinZ, viewport->MaxZ);
+    // Direct3D draws a range of no depth as one 0.001 deep above MinZ.
+    glDepthRange(viewport->MinZ, std::max(viewport->MaxZ, viewport->MinZ + 0.001f));
     RebuildScreenProjection();
     ApplyPixelOffset();
     if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))

@@ -153,15 +153,19 @@ TEST_F(DepthClipTest, PretransformedDepthIsClampedWithClippingOnAndDrawsWithoutA
 }
 
 // The viewport's MinZ and MaxZ rescale depth from every input, and clamped
-// pre-transformed depth stays within them.
+// pre-transformed depth stays within them. A range where MinZ meets MaxZ
+// is widened to 0.001 above MinZ, as Direct3D draws it.
 TEST_F(DepthClipTest, TheViewportsDepthRangeAppliesToEveryInput)
 {
     RunOnEveryInput(kEveryInput, [](Input input) {
-        const auto ranged = [input](const char* name, float clearZ, float z, bool passes) {
+        const auto ranged = [input](const char* name, float minZ, float maxZ, float clearZ, float z, bool passes) {
             return ReadBackCase{name,
                                 [=](IDirect3DDevice9* d) {
-                                    const D3DVIEWPORT9 viewport{0, 0, 64, 64, 0.25f, 0.75f};
+                                    const D3DVIEWPORT9 viewport{0, 0, 64, 64, minZ, maxZ};
                                     d->SetViewport(&viewport);
+                                    D3DVIEWPORT9 back{};
+                                    d->GetViewport(&back);
+                                    EXPECT_EQ(back.MaxZ, maxZ); // kept as set
                                     d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
                                     d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
                                     d->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
@@ -171,12 +175,14 @@ TEST_F(DepthClipTest, TheViewportsDepthRangeAppliesToEveryInput)
                                 0};
         };
         std::vector<ReadBackCase> cases{
-            ranged("z 0 lands on 0.25, behind a clear of 0.2", 0.2f, 0.0f, false),
-            ranged("z 1 lands on 0.75, before a clear of 0.8", 0.8f, 1.0f, true),
-            ranged("z 0.5 lands on 0.5, behind a clear of 0.45", 0.45f, 0.5f, false),
+            ranged("z 0 lands on 0.25, behind a clear of 0.2", 0.25f, 0.75f, 0.2f, 0.0f, false),
+            ranged("z 1 lands on 0.75, before a clear of 0.8", 0.25f, 0.75f, 0.8f, 1.0f, true),
+            ranged("z 0.5 lands on 0.5, behind a clear of 0.45", 0.25f, 0.75f, 0.45f, 0.5f, false),
+            ranged("MinZ = MaxZ = 0.5: z 0 lands on 0.5, before a clear of 0.5004", 0.5f, 0.5f, 0.5004f, 0.0f, true),
+            ranged("MinZ = MaxZ = 0.5: z 1 lands on 0.501, behind a clear of 0.5004", 0.5f, 0.5f, 0.5004f, 1.0f, false),
         };
         if (input == Input::Pretransformed)
-            cases.push_back(ranged("z 1.5 is clamped onto 0.75", 0.8f, 1.5f, true));
+            cases.push_back(ranged("z 1.5 is clamped onto 0.75", 0.25f, 0.75f, 0.8f, 1.5f, true));
         return cases;
     });
 }
