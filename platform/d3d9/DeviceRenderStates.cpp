@@ -323,8 +323,9 @@ void IDirect3DDevice_Mac::ApplyDepthBias()
 {
     // Direct3D adds slope scale x the depth slope + DEPTHBIAS to the depth
     // in 0..1; GL adds factor x the slope + units x the depth buffer's
-    // smallest step, 1 / (2^bits - 1), so the bias is counted in steps of
-    // the depth buffer bound.
+    // smallest step, 1 / (2^bits - 1), times what the driver makes of a
+    // unit (measured once), so the bias is counted in steps of the depth
+    // buffer bound.
     const DWORD slope = mRenderStates.Get(D3DRS_SLOPESCALEDEPTHBIAS), bias = mRenderStates.Get(D3DRS_DEPTHBIAS);
     if (slope == 0 && bias == 0) {
         ApplyPolygonOffset(false, 0, 0);
@@ -338,7 +339,7 @@ void IDirect3DDevice_Mac::ApplyDepthBias()
         default: bits = mCurrentDepthStencil->Format() == QEL::kFormatDF16 ? 16 : 24; break;
         }
     }
-    const double steps = std::ldexp(1.0, bits) - 1;
+    const double steps = (std::ldexp(1.0, bits) - 1) / std::max(mAdapterRecord.glCaps.depthBiasStep, 0.25f);
     ApplyPolygonOffset(true, QEL::StateFloat(slope), static_cast<float>(QEL::StateFloat(bias) * steps));
 }
 

@@ -8,6 +8,7 @@
 #include <OpenGL/OpenGL.h>
 #include <OpenGL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,63 @@ struct Probe {
 uint8_t Gate(bool offered, CFStringRef preference, bool defaultValue)
 {
     return offered && GetPrefBool(preference, defaultValue) ? 1 : 0;
+}
+
+// Draws a quad at depth 0.5 into a 1 x 1 depth buffer of 24 bits with
+// polygon offset units and reads back how far it moved, in the buffer's
+// steps per unit; 1 where there is no framebuffer object to draw into.
+float ProbeDepthBiasStep()
+{
+    constexpr float kUnits = 4096;
+    GLuint framebuffer = 0, depth = 0;
+    glGenFramebuffersEXT(1, &framebuffer);
+    glGenRenderbuffersEXT(1, &depth);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, 1, 1);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    float step = 1;
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glViewport(0, 0, 1, 1);
+        glDepthRange(0, 1);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0, kUnits);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glBegin(GL_TRIANGLE_STRIP);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(1, -1, 0);
+        glVertex3f(-1, 1, 0);
+        glVertex3f(1, 1, 0);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        GLfloat moved = 0.5f;
+        glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &moved);
+        glPopAttrib();
+        const float measured = static_cast<float>((moved - 0.5) * (std::ldexp(1.0, 24) - 1) / kUnits);
+        // Anything far from GL's 1 or twice it is a read-back gone wrong.
+        if (measured > 0.5f && measured < 4.5f)
+            step = std::round(measured * 4) / 4;
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffersEXT(1, &framebuffer);
+    glDeleteRenderbuffersEXT(1, &depth);
+    return step;
 }
 
 GLint Integer(GLenum name)
@@ -163,6 +221,7 @@ void QueryGLCaps(QELGLCaps* caps)
     glFogf(GL_FOG_START, -500.0f);
     c.negativeFogStart = glGetError() == GL_NO_ERROR ? 1 : 0;
     glFogf(GL_FOG_START, 0.0f);
+    c.depthBiasStep = c.fbo ? ProbeDepthBiasStep() : 1.0f;
     c.maxLights = Integer(GL_MAX_LIGHTS);
     c.maxClipPlanes = Integer(GL_MAX_CLIP_PLANES);
     c.maxDrawBuffers = Integer(GL_MAX_DRAW_BUFFERS);

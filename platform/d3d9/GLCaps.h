@@ -35,6 +35,9 @@ struct QELGLCaps {
 
     float glVersion;
     uint8_t negativeFogStart; // glFogf(GL_FOG_START, -500) raised no error
+    // How far one unit of glPolygonOffset moves the depth, in steps of the
+    // depth buffer (1 / (2^bits - 1)): 1 by GL's letter, 2 on some drivers.
+    float depthBiasStep;
     int32_t maxLights, maxClipPlanes, maxDrawBuffers, maxTextureSize, max3DTextureSize, maxTextureLodBias, maxTextureUnits;
     float maxAnisotropy;
     float maxPointSize; // aliased (non-smooth) points

@@ -122,11 +122,13 @@ TEST_F(Direct3DTest, RenderStatesReachGLAsTheTableSays)
         {"source blend keeps the old factor for BLENDFACTOR",
          {{D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR}},
          [] { EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA); }},
-        {"depth bias", {{D3DRS_DEPTHBIAS, FloatBits(0.001f)}}, [] {
+        {"depth bias", {{D3DRS_DEPTHBIAS, FloatBits(0.001f)}}, [device] {
              EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
-             // No slope scale; 0.001 of the depth range in steps of the 24-bit buffer.
+             // No slope scale; 0.001 of the depth range in steps of the 24-bit
+             // buffer, as many units as the driver takes for a step.
+             const float step = static_cast<IDirect3DDevice_Mac*>(device)->GLCaps().depthBiasStep;
              EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), 0.0f);
-             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), float(0.001f * 16777215.0));
+             EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_UNITS), float(0.001f * 16777215.0 / step));
          }},
         {"no bias at all", {{D3DRS_DEPTHBIAS, 0}}, [] { EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL)); }},
         {"wireframe", {{D3DRS_FILLMODE, D3DFILL_WIREFRAME}}, [] {
