@@ -995,10 +995,11 @@ HRESULT IDirect3DDevice_Mac::DrawImmediate(unsigned mode, UINT firstVertex, UINT
             float p[4];
             std::memcpy(p, element(map.positionT, layout(map.positionT).positionT, vertex), sizeof(p));
             const float w = p[3] != 0 ? 1.0f / p[3] : 1.0f;
-            // GL measures the fog coordinate by its size: z below 0 gives the
-            // factor of z 0, which is Direct3D's for a start at or above 0.
+            // GL measures the fog coordinate by its size, so z comes shifted
+            // to keep it at or above 0 wherever the factor still changes
+            // (ApplyFog moves start and end with it).
             if (mFogSource == FogSource::VertexZ)
-                glFogCoordf(std::max(p[2], 0.0f));
+                glFogCoordf(std::max(p[2] + mFogCoordinateShift, 0.0f));
             else if (mFogSource == FogSource::VertexW)
                 glFogCoordf(w);
             glVertex4f(p[0] * w, p[1] * w, -p[2] * w, w);

@@ -350,6 +350,8 @@ void IDirect3DDevice_Mac::BindPrograms()
 
         if (mVertexShader && mVertexShader->IsTranslated()) {
             uint32_t flags = 0;
+            if (mRenderStates.Get(D3DRS_FOGENABLE) && mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE)
+                flags |= kQELFlagFogFromDepth;
             if (!pixelHandled)
                 for (int unit = 0; unit < mTextureCoordUnits && unit < 16; ++unit)
                     if (flippedSampler[unit])

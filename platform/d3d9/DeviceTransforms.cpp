@@ -503,12 +503,26 @@ void IDirect3DDevice_Mac::ApplyFog()
             end = (end - b) / a;
             density *= std::fabs(a);
         }
+        // Pre-transformed z may lie below 0, where GL would take its size:
+        // z, start and end move up together until neither start nor end is
+        // below 0, and z below both gives the factor it gives at the nearer.
+        mFogCoordinateShift = fogSource == FogSource::VertexZ ? -std::min({start, end, 0.0f}) : 0.0f;
+        start += mFogCoordinateShift;
+        end += mFogCoordinateShift;
         if (start < 0 && !mAdapterRecord.glCaps.negativeFogStart)
             start = 0;
         if (mode == D3DFOG_LINEAR && !(std::fabs(end - start) > std::max(std::fabs(start), 1.0f) / 1048576.0f)) {
-            // Start at the end: Direct3D's curve is a step there (no fog before it,
-            // full fog past it), which GL's 1 / (end - start) cannot give.
-            end = start + std::max(std::fabs(start), 1.0f) / 1048576.0f;
+            if (tableMode == D3DFOG_NONE && fogSource == FogSource::Depth && mAdapterRecord.glCaps.negativeFogStart) {
+                // Vertex fog with start at the end fogs everything; GL's
+                // distance is never below 0, so a start of -1 and end of 0
+                // give a factor of 0 or less wherever it is measured.
+                start = -1;
+                end = 0;
+            } else {
+                // Table fog there is a step (no fog before it, full fog past
+                // it), which GL's 1 / (end - start) cannot give.
+                end = start + std::max(std::fabs(start), 1.0f) / 1048576.0f;
+            }
         }
         setFloat(&s.fogStart, GL_FOG_START, start);
         setFloat(&s.fogEnd, GL_FOG_END, end);

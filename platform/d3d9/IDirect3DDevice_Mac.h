@@ -460,6 +460,7 @@ private:
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
     FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
+    float mFogCoordinateShift = 0; // added to pre-transformed z before it is the fog coordinate: GL takes that coordinate's size
     uint32_t mMaterialFromVertex = 0; // diffuse, ambient, specular, emissive (bits 0-3) the last draw took from its first vertex
 
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.

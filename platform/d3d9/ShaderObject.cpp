@@ -276,16 +276,22 @@ HRESULT ShaderObject::SelectVariant(uint32_t flags, uint32_t typesLow, uint32_t 
     if (mPixel) {
         // Below 3.0 the fog blends after the pixel shader: the shader's fog
         // from oFog, else the fixed pipeline's vertex or table fog.
-        DWORD fog = 0, vertexMode = 0;
+        DWORD fog = 0, vertexMode = 0, tableMode = 0;
         Dev()->GetRenderState(D3DRS_FOGENABLE, &fog);
         Dev()->GetRenderState(D3DRS_FOGVERTEXMODE, &vertexMode);
+        Dev()->GetRenderState(D3DRS_FOGTABLEMODE, &tableMode);
         IDirect3DVertexShader9* vertexShader = nullptr;
         Dev()->GetVertexShader(&vertexShader);
         const bool belowThree = mFunction.empty() || (mFunction[0] & 0xFFFF) < 0x0300;
         if (vertexShader) {
             vertexShader->Release();
-            if (fog && belowThree && (Dev()->VertexShaderWritesFog() || vertexMode != D3DFOG_NONE))
+            // Table fog goes by the depth the vertex shader hands on, in its mode.
+            if (fog && belowThree && (tableMode != D3DFOG_NONE || Dev()->VertexShaderWritesFog() || vertexMode != D3DFOG_NONE))
                 flags |= kQELFlagFogLinear;
+            if (fog && belowThree && tableMode == D3DFOG_EXP)
+                flags |= kQELFlagFogExp;
+            else if (fog && belowThree && tableMode == D3DFOG_EXP2)
+                flags |= kQELFlagFogExp2;
         } else if (fog && belowThree) {
             const DWORD mode = Dev()->FixedFogMode();
             if (mode != D3DFOG_NONE)

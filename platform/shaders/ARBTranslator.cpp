@@ -654,8 +654,12 @@ void Translator::EndOfProgram()
     }
     if (pixel_ && major_ == 1)
         Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
-    if (vertex_ && RegisterUsed(4, 0))
+    if (vertex_ && RegisterUsed(4, 0)) {
         Body("MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\n");
+        // Table fog goes by the depth, whatever the program writes to oFog.
+        if (flags_ & kQELFlagFogFromDepth)
+            Body("MOV result.fogcoord.x, oPos.z;\n");
+    }
     if (vertex_ && RegisterUsed(4, 2))
         Body("MAX oPts.x, oPts.x, qelPointRange.y;\nMIN result.pointsize.x, oPts.x, qelPointRange.z;\n");
     Body("END\n");

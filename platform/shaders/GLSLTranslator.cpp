@@ -350,6 +350,9 @@ void Translator::EndOfShader()
         body_ += "\nQEL_VUROR_COMPILE_ERROR\n";
     if (vertex_) {
         VertexEpilogue();
+        // Table fog goes by the depth, whatever the shader writes to oFog.
+        if (flags_ & kQELFlagFogFromDepth)
+            epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = gl_Position.z;\n" : "gl_FogFragCoord = gl_Position.z;\n";
         // The device's pixel offset moves the position onto Direct3D's pixel
         // centres (ShaderSettings.h); clip planes still cut the position as written.
         epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += %s.xy * gl_Position.w;\n", QEL::kPixelOffsetUniform);

@@ -21,7 +21,8 @@ typedef uint64_t QELSamplerTypeKey;
 // Bits 0-3 of a vertex shader: its first vertex texture unit; bit 0 of a
 // pixel shader: the fixed pipeline makes its vertices (no vertex shader
 // writes its inputs, and inputs of other usages than colour, fog and
-// texture coordinates read zero); 0x10 linear fog; 0x20 rectangle
+// texture coordinates read zero); 0x10 linear fog (of a vertex shader: its
+// fog coordinate is its position's z, for table fog); 0x20 rectangle
 // textures take normalised coordinates; 0x40 << i sampler i is a render
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
 // by its third coordinate when 0x4000000 << s is set too, else by its fourth;
@@ -31,6 +32,7 @@ typedef uint32_t QELTranslateFlags;
 
 constexpr QELTranslateFlags kQELFlagFixedVertices = 0x1;
 constexpr QELTranslateFlags kQELFlagFogLinear = 0x10;
+constexpr QELTranslateFlags kQELFlagFogFromDepth = 0x10; // a vertex shader's
 constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;
 constexpr QELTranslateFlags kQELFlagProjectedStage = 0x400000;
 constexpr QELTranslateFlags kQELFlagProjectedByZ = 0x4000000;

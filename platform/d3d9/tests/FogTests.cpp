@@ -98,6 +98,23 @@ TEST_F(FogTest, AVertexShadersFogOutputIsTheFactorWhateverTheFixedModes)
     }
 }
 
+// Table fog goes by the depth the vertex shader gives (z 0.5 here), its
+// fog output or none, the vertex mode whatever it is.
+TEST_F(FogTest, TableFogWithAVertexShaderGoesByItsDepth)
+{
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"the fog output left aside", ShaderFog("mov oFog, c0.x", false, D3DFOG_LINEAR, D3DFOG_NONE), {{32, 32, Fogged(0.5f)}}, 3},
+            {"no fog output", ShaderFog("", false, D3DFOG_LINEAR, D3DFOG_NONE), {{32, 32, Fogged(0.5f)}}, 3},
+            {"no fog output, a vertex mode too", ShaderFog("", false, D3DFOG_LINEAR, D3DFOG_LINEAR), {{32, 32, Fogged(0.5f)}}, 3},
+            {"a pixel shader below 3.0", ShaderFog("", true, D3DFOG_LINEAR, D3DFOG_NONE), {{32, 32, Fogged(0.5f)}}, 3},
+            {"a pixel shader and the fog output", ShaderFog("mov oFog, c0.x", true, D3DFOG_LINEAR, D3DFOG_NONE), {{32, 32, Fogged(0.5f)}}, 3},
+        });
+    }
+}
+
 // A green pre-transformed quad over the whole target at z and rhw, fogged
 // by table fog from start to end, under the projection given (none: identity).
 std::function<void(IDirect3DDevice9*)> PretransformedTableFog(float z, float rhw, float start, float end, bool wFriendly)
@@ -125,6 +142,26 @@ TEST_F(FogTest, TableFogOfPretransformedVerticesGoesByZOrByW)
     });
 }
 
+// Untransformed vertices under an orthogonal projection that maps view z
+// onto z' = 0.5 z + 0.25, view z from 0 at the left edge to 1 at the right
+// (pixel i's centre: view z = i / 64): table fog measures z', vertex fog
+// view z.
+std::function<void(IDirect3DDevice9*)> UntransformedFog(DWORD tableMode, DWORD vertexMode, float start, float end)
+{
+    return [=](IDirect3DDevice9* d) {
+        D3DMATRIX projection{};
+        projection.m[0][0] = projection.m[1][1] = 1;
+        projection.m[2][2] = 0.5f;
+        projection.m[3][2] = 0.25f;
+        projection.m[3][3] = 1;
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        FogStates(d, tableMode, vertexMode, start, end);
+        const XyzColour quad[4] = {{-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+    };
+}
+
 TEST_F(FogTest, StartAndEndFollowTheLinearFormula)
 {
     RunReadBackCases({
@@ -133,32 +170,34 @@ TEST_F(FogTest, StartAndEndFollowTheLinearFormula)
         {"start = end = 0 at z 0.5: full fog", PretransformedTableFog(0.5f, 1, 0, 0, false), {{32, 32, Fogged(0)}}, 3},
         // f = (0 - 0.25) / (0 - 1)
         {"start beyond end", PretransformedTableFog(0.25f, 1, 1, 0, false), {{32, 32, Fogged(0.25f)}}, 3},
+        {"start = end, untransformed table fog: a step at z' 0.5",
+         UntransformedFog(D3DFOG_LINEAR, D3DFOG_NONE, 0.5f, 0.5f),
+         {{16, 32, Fogged(1)}, {48, 32, Fogged(0)}},
+         3},
+        {"start = end, vertex fog: full fog however near",
+         UntransformedFog(D3DFOG_NONE, D3DFOG_LINEAR, 0.5f, 0.5f),
+         {{8, 32, Fogged(0)}, {48, 32, Fogged(0)}},
+         3},
+        // Table fog takes a start below 0 as it stands: f = (0.5 - z) / 1.
+        {"negative start, z 0.25", PretransformedTableFog(0.25f, 1, -0.5f, 0.5f, false), {{32, 32, Fogged(0.25f)}}, 3},
+        {"negative start, z -0.25 between start and 0", PretransformedTableFog(-0.25f, 1, -0.5f, 0.5f, false), {{32, 32, Fogged(0.75f)}}, 3},
+        {"negative start, z -0.75 before it", PretransformedTableFog(-0.75f, 1, -0.5f, 0.5f, false), {{32, 32, Fogged(1)}}, 3},
+        {"start and end both negative, z -0.25 past the end", PretransformedTableFog(-0.25f, 1, -1, -0.5f, false), {{32, 32, Fogged(0)}}, 3},
+        {"negative start, untransformed table fog by z'",
+         UntransformedFog(D3DFOG_LINEAR, D3DFOG_NONE, -0.5f, 0.5f),
+         {{16, 32, Fogged(0.125f)}, {32, 32, Fogged(0)}},
+         3},
     });
 }
 
-// Untransformed vertices under an orthogonal projection that maps view z
-// onto z' = 0.5 z + 0.25: table fog measures z', vertex fog view z.
 TEST_F(FogTest, TableFogUnderAnAffineProjectionMeasuresTheProjectedDepth)
 {
-    const auto slope = [](DWORD tableMode, DWORD vertexMode) {
-        return [=](IDirect3DDevice9* d) {
-            D3DMATRIX projection{};
-            projection.m[0][0] = projection.m[1][1] = 1;
-            projection.m[2][2] = 0.5f;
-            projection.m[3][2] = 0.25f;
-            projection.m[3][3] = 1;
-            d->SetTransform(D3DTS_PROJECTION, &projection);
-            FogStates(d, tableMode, vertexMode, 0, 1);
-            // View z from 0 at the left edge to 1 at the right.
-            const XyzColour quad[4] = {{-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
-            d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
-        };
-    };
-    // Pixel i's centre: view z = i / 64.
     RunReadBackCases({
-        {"linear table fog by z'", slope(D3DFOG_LINEAR, D3DFOG_NONE), {{16, 32, Fogged(1 - 0.375f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(1 - 0.625f)}}, 3},
-        {"linear vertex fog by view z", slope(D3DFOG_NONE, D3DFOG_LINEAR), {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(0.25f)}}, 3},
+        {"linear table fog by z'",
+         UntransformedFog(D3DFOG_LINEAR, D3DFOG_NONE, 0, 1),
+         {{16, 32, Fogged(1 - 0.375f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(1 - 0.625f)}},
+         3},
+        {"linear vertex fog by view z", UntransformedFog(D3DFOG_NONE, D3DFOG_LINEAR, 0, 1), {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}, {48, 32, Fogged(0.25f)}}, 3},
     });
 }
 
