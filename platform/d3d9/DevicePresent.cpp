@@ -93,9 +93,10 @@ void IDirect3DDevice_Mac::BlitBackBufferToWindow()
 
 void IDirect3DDevice_Mac::RotateBackBuffers(bool beforeSwap)
 {
-    // Only a flipping chain hands its images on; a discarding one leaves its
-    // back buffers' contents undefined after Present, so nothing is copied.
-    if (mLaterBackBufferCount < 2 || !mBackBuffer || mPresent.SwapEffect != D3DSWAPEFFECT_FLIP)
+    // A flipping or a discarding chain of several back buffers hands its
+    // images on at each Present, as Direct3D rotates them; a copying chain
+    // has a single back buffer.
+    if (mLaterBackBufferCount < 2 || !mBackBuffer || mPresent.SwapEffect == D3DSWAPEFFECT_COPY)
         return;
     // Before the swap the presented image goes to the spare; after it back
     // buffer 1 becomes 0, 2 becomes 1, and the spare the last.
