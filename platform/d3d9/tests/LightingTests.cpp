@@ -12,28 +12,29 @@ namespace {
 
 using d3d9_test::ReadBackCase;
 
-struct XyzNormalColours {
-    float x, y, z, nx, ny, nz;
-    D3DCOLOR diffuse, specular;
-};
-
 // A quad over the whole view at z 0.5 with the given normal and vertex
-// colours, the transforms identity, lit by the light given, the material's
-// colours all black but the ones the case sets.
+// colours (those of D3DFVF_DIFFUSE and D3DFVF_SPECULAR the vertices carry),
+// the transforms identity, lit by the light given, the material's colours
+// all black but the ones the case sets.
 void DrawLitQuad(IDirect3DDevice9* d, const D3DLIGHT9& light, const D3DMATERIAL9& material, D3DVECTOR normal, D3DCOLOR diffuse,
-                 D3DCOLOR specular)
+                 D3DCOLOR specular, DWORD colours = D3DFVF_DIFFUSE | D3DFVF_SPECULAR)
 {
     d->SetRenderState(D3DRS_LIGHTING, TRUE);
     d->SetMaterial(&material);
     d->SetLight(0, &light);
     d->LightEnable(0, TRUE);
-    const float nx = normal.x, ny = normal.y, nz = normal.z;
-    const XyzNormalColours quad[4] = {{-1, 1, 0.5f, nx, ny, nz, diffuse, specular},
-                                      {1, 1, 0.5f, nx, ny, nz, diffuse, specular},
-                                      {-1, -1, 0.5f, nx, ny, nz, diffuse, specular},
-                                      {1, -1, 0.5f, nx, ny, nz, diffuse, specular}};
-    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
-    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzNormalColours)), D3D_OK);
+    std::vector<DWORD> quad;
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    for (const auto& corner : corners) {
+        for (const float v : {corner[0], corner[1], 0.5f, normal.x, normal.y, normal.z})
+            quad.push_back(d3d9_test::FloatBits(v));
+        if (colours & D3DFVF_DIFFUSE)
+            quad.push_back(diffuse);
+        if (colours & D3DFVF_SPECULAR)
+            quad.push_back(specular);
+    }
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | colours);
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), static_cast<UINT>(quad.size() / 4 * sizeof(DWORD))), D3D_OK);
 }
 
 D3DCOLOR Grey(float v)
@@ -92,7 +93,7 @@ TEST_F(LightingTest, ColorVertexTakesEachMaterialColourFromItsSource)
     struct Sources {
         DWORD diffuse, ambient, specular, emissive;
     };
-    const auto sourced = [](DWORD colorVertex, Sources s, bool specularOn) {
+    const auto sourced = [](DWORD colorVertex, Sources s, bool specularOn, DWORD colours = D3DFVF_DIFFUSE | D3DFVF_SPECULAR) {
         return [=](IDirect3DDevice9* d) {
             d->SetRenderState(D3DRS_COLORVERTEX, colorVertex);
             d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, s.diffuse);
@@ -109,10 +110,11 @@ TEST_F(LightingTest, ColorVertexTakesEachMaterialColourFromItsSource)
             D3DMATERIAL9 material{};
             material.Diffuse = material.Ambient = material.Specular = material.Emissive = D3DCOLORVALUE{0, 0, 0.25f, 1};
             material.Power = 0;
-            DrawLitQuad(d, light, material, D3DVECTOR{0, 0.6f, 0.8f}, 0xFF800000, 0xFF008000);
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0.6f, 0.8f}, 0xFF800000, 0xFF008000, colours);
         };
     };
     constexpr DWORD M = D3DMCS_MATERIAL, C1 = D3DMCS_COLOR1, C2 = D3DMCS_COLOR2;
+    constexpr DWORD onlyColour1 = D3DFVF_DIFFUSE, onlyColour2 = D3DFVF_SPECULAR;
     // Each term: red 0x80 from colour 1, green 0x80 from colour 2, blue 0x40 from the material.
     RunReadBackCases({
         {"diffuse from colour 1", sourced(TRUE, {C1, M, M, M}, false), {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}}, 3},
@@ -124,6 +126,17 @@ TEST_F(LightingTest, ColorVertexTakesEachMaterialColourFromItsSource)
         {"everything from the material with COLORVERTEX off", sourced(FALSE, {C1, C1, C2, C1}, true), {{32, 32, D3DCOLOR_XRGB(0, 0, 255)}}, 3},
         {"diffuse from colour 1 and specular from colour 2", sourced(TRUE, {C1, M, C2, M}, true), {{32, 32, D3DCOLOR_XRGB(128, 128, 128)}}, 3},
         {"ambient from colour 2 and emissive from colour 1", sourced(TRUE, {M, C2, M, C1}, false), {{32, 32, D3DCOLOR_XRGB(128, 128, 64)}}, 3},
+        {"ambient and emissive from colour 1", sourced(TRUE, {M, C1, M, C1}, false), {{32, 32, D3DCOLOR_XRGB(255, 0, 64)}}, 3},
+        {"ambient and emissive from colour 2", sourced(TRUE, {M, C2, M, C2}, false), {{32, 32, D3DCOLOR_XRGB(0, 255, 64)}}, 3},
+        // A source whose colour the vertices lack takes the material's.
+        {"only colour 2: ambient from colour 1 is the material's", sourced(TRUE, {M, C1, M, C2}, false, onlyColour2),
+         {{32, 32, D3DCOLOR_XRGB(0, 128, 128)}},
+         3},
+        {"only colour 2: diffuse from colour 2", sourced(TRUE, {C2, M, M, M}, false, onlyColour2), {{32, 32, D3DCOLOR_XRGB(0, 128, 128)}}, 3},
+        {"only colour 1: emissive from colour 2 is the material's", sourced(TRUE, {M, C1, M, C2}, false, onlyColour1),
+         {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}},
+         3},
+        {"no vertex colours: every source the material's", sourced(TRUE, {C1, C1, C2, C2}, true, 0), {{32, 32, D3DCOLOR_XRGB(0, 0, 255)}}, 3},
     });
 }
 

@@ -297,6 +297,52 @@ TEST_F(ShaderTest, CreationRefusesWhatItCannotTranslate)
     EXPECT_EQ(pixel->Release(), 0u);
 }
 
+// Shaders an ARB program cannot express are refused on that path with
+// D3DERR_INVALIDCALL and no object handed out, and made on the GLSL path.
+TEST_F(ShaderTest, ShadersTheARBPathCannotExpressAreRefusedWithoutAnObject)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } rows[] = {
+        {"a branch on a bool register no defb gives", "ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\nif b0\nmov oC0, c0.yxzw\nendif"},
+        {"a loop whose count no defi gives", "vs_2_0\ndcl_position v0\nmov r0, v0\nloop aL, i0\nadd r0, r0, c0\nendloop\nmov oPos, r0"},
+        {"explicit-level sampling in a pixel shader",
+         "ps_3_0\ndcl_2d s0\ndef c0, 0.5, 0.5, 0, 0\ntexldl r0, c0, s0\nmov oC0, r0"},
+    };
+    for (const bool glsl : {false, true}) {
+        OpenDevice(glsl);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            const std::vector<uint32_t> code = qo_test::AssembleShader(row.text);
+            ASSERT_FALSE(code.empty());
+            const DWORD* function = reinterpret_cast<const DWORD*>(code.data());
+            const size_t dependents = mMac->DependentCount();
+            IUnknown* made = nullptr;
+            HRESULT result;
+            if (row.text[0] == 'p') {
+                auto* shader = reinterpret_cast<IDirect3DPixelShader9*>(1);
+                result = mDevice->CreatePixelShader(function, &shader);
+                made = shader;
+            } else {
+                auto* shader = reinterpret_cast<IDirect3DVertexShader9*>(1);
+                result = mDevice->CreateVertexShader(function, &shader);
+                made = shader;
+            }
+            if (glsl) {
+                EXPECT_EQ(result, D3D_OK);
+                ASSERT_NE(made, nullptr);
+                EXPECT_EQ(made->Release(), 0u);
+            } else {
+                EXPECT_EQ(result, D3DERR_INVALIDCALL);
+                EXPECT_EQ(made, nullptr);
+                EXPECT_EQ(mMac->DependentCount(), dependents); // nothing left behind
+            }
+        }
+        ReleaseDevice();
+    }
+}
+
 TEST_F(ShaderTest, ConstantSettersCutAtTheLimitsAndGettersGiveBackWhatWasSet)
 {
     OpenDevice(true);
