@@ -158,20 +158,23 @@ void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
 }
 
 // Direct3D puts the centre of pixel (i, j) at screen coordinate (i, j), GL
-// at (i + 0.5, j + 0.5): the picture moves right and down by half a pixel
-// (1 / W and 1 / H of clip space over the viewport), less 1/128 of a pixel.
-// That little less puts an edge on a Direct3D pixel centre just above or
-// left of GL's centre instead of on it, so the pixel belongs to the
-// primitive whose top or left edge it is, as Direct3D's top-left rule has
-// it, whatever way the GL breaks ties; it stays well above the
-// rasteriser's snapping (1/256 of a pixel or finer). Clip planes then cut
-// at the same centres the triangles are sampled at.
+// at (i + 0.5, j + 0.5): the picture moves right by half a pixel and down
+// by half a pixel less 1/256 (1 / W and 1 / H of clip space over the
+// viewport, nearly). A vertical edge on a Direct3D pixel centre lands on
+// GL's centre, and GL gives that pixel to the primitive right of the edge,
+// as Direct3D's top-left rule does. On a horizontal edge GL gives a centre
+// to the primitive above it on the screen, where Direct3D gives it to the
+// one below: the 1/256, one step of the rasteriser's snapping, lifts an
+// edge on a centre just above it, into the primitive whose top edge it is,
+// and an edge 1/256 below a centre lands on it and leaves it to the
+// primitive above. Clip planes then cut at the same centres the triangles
+// are sampled at.
 void IDirect3DDevice_Mac::ApplyPixelOffset()
 {
     if (mViewport.Width == 0 || mViewport.Height == 0)
         return;
-    constexpr float kShift = 2 * (0.5f - 1.0f / 128.0f); // in clip-space units of one pixel
-    const float x = kShift / static_cast<float>(mViewport.Width), y = -kShift / static_cast<float>(mViewport.Height);
+    constexpr float kShiftX = 2 * 0.5f, kShiftY = 2 * (0.5f - 1.0f / 256.0f); // in clip-space units of one pixel
+    const float x = kShiftX / static_cast<float>(mViewport.Width), y = -kShiftY / static_cast<float>(mViewport.Height);
     if (x == mPixelOffset[0] && y == mPixelOffset[1])
         return;
     mPixelOffset[0] = x;

@@ -174,6 +174,19 @@ TEST_F(RasterRulesTest, EdgesOnPixelCentresFollowTheTopLeftRule)
             {"a quarter pixel short of a centre leaves that pixel out, a quarter past takes it",
              [](IDirect3DDevice9*, TriangleDrawer& t) { t.Rectangle(100.25f, 200.25f, 110.25f, 210.25f, kGreen); },
              [](int x, int y) { return Inside(x, y, 101, 201, 111, 211, kGreen); }},
+            // 1/256 is the finest step a rasteriser of 8 subpixel bits resolves.
+            {"edges nudged right of the centres leave the left column out and take the right one",
+             [](IDirect3DDevice9*, TriangleDrawer& t) { t.Rectangle(10 + 1 / 256.0f, 20, 30 + 1 / 256.0f, 40, kGreen); },
+             [](int x, int y) { return Inside(x, y, 11, 20, 31, 40, kGreen); }},
+            {"edges nudged left of the centres take the left column and leave the right one out",
+             [](IDirect3DDevice9*, TriangleDrawer& t) { t.Rectangle(10 - 1 / 256.0f, 20, 30 - 1 / 256.0f, 40, kGreen); },
+             [](int x, int y) { return Inside(x, y, 10, 20, 30, 40, kGreen); }},
+            {"edges nudged above the centres take the top row and leave the bottom one out",
+             [](IDirect3DDevice9*, TriangleDrawer& t) { t.Rectangle(10, 20 - 1 / 256.0f, 30, 40 - 1 / 256.0f, kGreen); },
+             [](int x, int y) { return Inside(x, y, 10, 20, 30, 40, kGreen); }},
+            {"edges nudged below the centres leave the top row out and take the bottom one",
+             [](IDirect3DDevice9*, TriangleDrawer& t) { t.Rectangle(10, 20 + 1 / 256.0f, 30, 40 + 1 / 256.0f, kGreen); },
+             [](int x, int y) { return Inside(x, y, 10, 21, 30, 41, kGreen); }},
         });
 }
 
