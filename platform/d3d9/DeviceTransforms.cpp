@@ -450,6 +450,10 @@ DWORD IDirect3DDevice_Mac::FixedFogMode() const
     if (FogFromCoordinate())
         return D3DFOG_LINEAR;
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
+    // A vertex shader that writes no fog gives vertex fog nothing to go by:
+    // the colour stays unfogged.
+    if (mVertexShader && tableMode == D3DFOG_NONE)
+        return D3DFOG_NONE;
     return tableMode != D3DFOG_NONE ? tableMode : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
 }
 

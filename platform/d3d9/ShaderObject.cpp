@@ -285,8 +285,9 @@ HRESULT ShaderObject::SelectVariant(uint32_t flags, uint32_t typesLow, uint32_t 
         const bool belowThree = mFunction.empty() || (mFunction[0] & 0xFFFF) < 0x0300;
         if (vertexShader) {
             vertexShader->Release();
-            // Table fog goes by the depth the vertex shader hands on, in its mode.
-            if (fog && belowThree && (tableMode != D3DFOG_NONE || Dev()->VertexShaderWritesFog() || vertexMode != D3DFOG_NONE))
+            // Table fog goes by the depth the vertex shader hands on, in its
+            // mode; vertex fog by the shader's fog output, none without one.
+            if (fog && belowThree && (tableMode != D3DFOG_NONE || Dev()->VertexShaderWritesFog()))
                 flags |= kQELFlagFogLinear;
             if (fog && belowThree && tableMode == D3DFOG_EXP)
                 flags |= kQELFlagFogExp;

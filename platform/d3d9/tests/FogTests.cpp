@@ -43,10 +43,11 @@ class FogTest : public d3d9_test::Direct3DTest {};
 // A green quad over the whole target through a vs_2_0 shader whose fog
 // output is the given expression row ("mov oFog, c0.x"), with or without a
 // pixel shader that passes the colour on.
-std::function<void(IDirect3DDevice9*)> ShaderFog(const std::string& fogRow, bool pixelShader, DWORD tableMode, DWORD vertexMode)
+std::function<void(IDirect3DDevice9*)> ShaderFog(const std::string& fogRow, bool pixelShader, DWORD tableMode, DWORD vertexMode,
+                                                 float start = 0, float end = 1)
 {
     return [=](IDirect3DDevice9* d) {
-        FogStates(d, tableMode, vertexMode, 0, 1);
+        FogStates(d, tableMode, vertexMode, start, end);
         const std::vector<uint32_t> vs = qo_test::AssembleShader("vs_2_0\n def c0, 0.25, -0.5, 1.5, 0.5\n dcl_position v0\n dcl_color v1\n"
                                                                  " mov oPos, v0\n mov oD0, v1\n" +
                                                                  fogRow);
@@ -95,6 +96,25 @@ TEST_F(FogTest, AVertexShadersFogOutputIsTheFactorWhateverTheFixedModes)
              3},
         };
         RunReadBackCases(cases);
+    }
+}
+
+// Vertex fog through a vertex shader goes by its fog output alone: without
+// one the colour stays, whatever the vertex mode, start and end (here a
+// range below 0, which would fog a fog coordinate of 0 fully).
+TEST_F(FogTest, AVertexShaderWithoutAFogOutputLeavesTheColourUnfogged)
+{
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"no pixel shader", ShaderFog("", false, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
+            {"a pixel shader below 3.0", ShaderFog("", true, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
+            {"exponential vertex fog", ShaderFog("", true, D3DFOG_NONE, D3DFOG_EXP, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
+            {"the same shader with a fog output fogs", ShaderFog("mov oFog, c0.x", true, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f),
+             {{32, 32, Fogged(0.25f)}},
+             3},
+        });
     }
 }
 
