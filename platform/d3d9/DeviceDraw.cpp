@@ -725,9 +725,11 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
     }
     mStreamMap = map;
 
-    // Texture matrices depend on how many coordinates arrive and on whether the vertices are pre-transformed.
+    // Texture matrices depend on how many coordinates arrive and on whether
+    // the vertices are pre-transformed. A pixel shader reads the coordinates
+    // of stages the fixed cascade leaves off.
     for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
-        if (!mUnitInUse[unit] || mStageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS] == 0)
+        if ((!mUnitInUse[unit] && !mPixelShader) || mStageStates[unit][D3DTSS_TEXTURETRANSFORMFLAGS] == 0)
             continue;
         const int stream = map.texCoord[unit];
         const int set = mTexCoordSource[unit];

@@ -755,3 +755,60 @@ TEST_F(FixedFunctionTest, APixelShaderAfterPretransformedVerticesReadsTheirColou
         QEL::SetGenerateGLSLDefault(before);
     }
 }
+
+// Stage 1 of a ps 1.x draw is off in the fixed cascade (its COLOROP is
+// DISABLE by default) but the shader reads its coordinates: a projected
+// stage divides them there too, for tex and for texbem (a bump map of no
+// perturbation on stage 0), on either translation path. The coordinates
+// come with pre-transformed vertices; dividing by the right one gives
+// (0.25, 0.75) of the quadrant texture, blue.
+TEST_F(FixedFunctionTest, AProjectedStageTheCascadeLeavesOffDividesTheCoordinatesAPs1xShaderReads)
+{
+    const auto sampled = [](const char* shaderText, DWORD flags, std::array<float, 4> coordinate) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DTexture9* bump = nullptr;
+            ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &bump, nullptr), D3D_OK);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(bump->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            static_cast<uint8_t*>(locked.pBits)[0] = 0;
+            static_cast<uint8_t*>(locked.pBits)[1] = 0;
+            bump->UnlockRect(0);
+            IDirect3DTexture9* texture = QuadrantTexture(d);
+            d->SetTexture(0, bump);
+            d->SetTexture(1, texture);
+            d->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+            d->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+            d->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+            const std::vector<uint32_t> tokens = qo_test::AssembleShader(shaderText);
+            IDirect3DPixelShader9* shader = nullptr;
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+            d->SetPixelShader(shader);
+            std::vector<float> vertices;
+            const float corners[4][2] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+            for (const auto& c : corners)
+                vertices.insert(vertices.end(), {c[0], c[1], 0.5f, 1, 0.5f, 0.5f, coordinate[0], coordinate[1], coordinate[2], coordinate[3]});
+            d->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE4(1));
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), 10 * sizeof(float)), D3D_OK);
+            d->SetPixelShader(nullptr);
+            shader->Release();
+            d->SetTexture(0, nullptr);
+            d->SetTexture(1, nullptr);
+            bump->Release();
+            texture->Release();
+        };
+    };
+    const char* tex = "ps_1_1\ntex t0\ntex t1\nmov r0, t1";
+    const char* texbem = "ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1";
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"tex, not projected", sampled(tex, 0, {0.25f, 0.75f, 0, 1}), {{32, 32, kBlue}}, 0},
+            {"tex, COUNT4 | PROJECTED", sampled(tex, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, {0.5f, 1.5f, 0, 2}), {{32, 32, kBlue}}, 0},
+            {"tex, COUNT3 | PROJECTED", sampled(tex, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {0.5f, 1.5f, 2, 9}), {{32, 32, kBlue}}, 0},
+            {"texbem, not projected", sampled(texbem, 0, {0.25f, 0.75f, 0, 1}), {{32, 32, kBlue}}, 0},
+            {"texbem, COUNT4 | PROJECTED", sampled(texbem, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, {0.5f, 1.5f, 0, 2}), {{32, 32, kBlue}}, 0},
+            {"texbem, COUNT3 | PROJECTED", sampled(texbem, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {0.5f, 1.5f, 2, 9}), {{32, 32, kBlue}}, 0},
+        });
+    }
+}
