@@ -549,7 +549,11 @@ void IDirectSoundBuffer_Mac::StartLocked()
 {
     DirectSoundState& s = State();
     const DWORD frameBytes = DWORD(mFormat.wBitsPerSample / 8) * mFormat.nChannels;
-    mChunkSize = QEL::DirectSoundChunkBytes(mFrequency, mFormat.wBitsPerSample, mFormat.nChannels);
+    mChunkSize = PlayingChunkBytes();
+    mPendingChunkSize = 0;
+    // The chunk queued behind the first follows it, at the playing rate's
+    // chunk size (the cursor may still be a chunk of the rate before ahead).
+    mWriteCursor = mPlayCursor + mChunkSize;
     mHeader.samplePtr = reinterpret_cast<Ptr>(mData + mPlayCursor);
     mHeader.numFrames = std::min(mChunkSize, mSize - mPlayCursor) / frameBytes;
     if (mFrequency != mFormat.nSamplesPerSec) {
@@ -565,6 +569,14 @@ void IDirectSoundBuffer_Mac::StartLocked()
     // output: each callback then tops it up by one, so a late callback under
     // load still finds a chunk queued instead of a gap.
     QueueNextChunkLocked();
+}
+
+DWORD IDirectSoundBuffer_Mac::PlayingChunkBytes() const
+{
+    // At least one frame, so a low rate (under 2,000 Hz for 16-bit mono the
+    // tenth of a second rounds to nothing) still moves through the buffer.
+    return std::max(QEL::DirectSoundChunkBytes(mFrequency, mFormat.wBitsPerSample, mFormat.nChannels),
+                    DWORD(mFormat.wBitsPerSample / 8) * mFormat.nChannels);
 }
 
 void IDirectSoundBuffer_Mac::QueueNextChunkLocked()
@@ -684,9 +696,7 @@ HRESULT IDirectSoundBuffer_Mac::SetFrequency(DWORD frequency)
     if (frequency == 0)
         frequency = mFormat.nSamplesPerSec;
     mFrequency = frequency;
-    // At least one frame, so a low rate still moves through the buffer.
-    mPendingChunkSize = std::max(QEL::DirectSoundChunkBytes(frequency, mFormat.wBitsPerSample, mFormat.nChannels),
-                                 DWORD(mFormat.wBitsPerSample / 8) * mFormat.nChannels);
+    mPendingChunkSize = PlayingChunkBytes();
     if (mChannel) {
         const SndCommand rate{rateMultiplierCmd, 0, FixedRatio(frequency, mFormat.nSamplesPerSec)};
         State().calls.doImmediate(mChannel, &rate);

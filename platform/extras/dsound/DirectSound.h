@@ -288,6 +288,7 @@ private:
     void StartLocked();
     void ApplyLevelsLocked();
     void QueueNextChunkLocked();
+    DWORD PlayingChunkBytes() const;   // a tenth of a second at the playing rate, at least one frame
     bool BusyLocked() const;
 
     uint32_t mTag = kLiveTag;

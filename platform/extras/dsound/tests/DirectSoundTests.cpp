@@ -454,6 +454,47 @@ TEST_F(DirectSoundTest, FrequencyAndPositionChangesReachTheChannel)
     EXPECT_EQ(chunks, Commands(bufferCmd).size());   // and the buffer has ended
 }
 
+// A rate so low that a tenth of a second rounds to no bytes still plays a
+// frame a chunk, on the first start and on every start after it (a stop and
+// a new play, a new position), so the cursor moves through the buffer.
+TEST_F(DirectSoundTest, ALowRateKeepsOneFrameChunksOnEveryStart)
+{
+    const struct {
+        WAVEFORMATEX format;
+        DWORD rate;
+        DWORD frameBytes;
+    } cases[] = {
+        {Pcm(1, 16, 22050), 1999, 2},
+        {Pcm(2, 16, 44100), 500, 4},
+        {Pcm(2, 8, 11025), 400, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_EQ(0u, QEL::DirectSoundChunkBytes(c.rate, c.format.wBitsPerSample, c.format.nChannels));
+        IDirectSoundBuffer_Mac* b = Make(4000, c.format);
+        ASSERT_EQ(S_OK, b->SetFrequency(c.rate));
+        for (int start = 0; start < 3; ++start) {
+            SCOPED_TRACE(start);
+            recording.log.clear();
+            ASSERT_EQ(S_OK, start == 2 ? b->SetCurrentPosition(100) : b->Play(0, 0, DSBPLAY_LOOPING));
+            SndChannelPtr chan = b->Channel();
+            ASSERT_NE(nullptr, chan);
+            EXPECT_EQ(c.frameBytes, b->ChunkSize());
+            DWORD before = 0, after = 0;
+            b->GetCurrentPosition(&before, nullptr);
+            for (int i = 0; i < 3; ++i)
+                RunLastCallback(chan);
+            b->GetCurrentPosition(&after, nullptr);
+            EXPECT_EQ(before + 3 * c.frameBytes, after) << "the cursor moves a frame a callback";
+            for (const Recording::Entry& e : Commands(bufferCmd, chan))
+                EXPECT_EQ(1u, e.header.numFrames);
+            if (start == 0)
+                b->Stop();
+        }
+        b->Stop();
+    }
+}
+
 // An idle pooled channel is handed on: the buffer that had it is stopped.
 // A stopped or released buffer's pending callback queues nothing.
 TEST_F(DirectSoundTest, ChannelsPassFromBufferToBufferAndStoppedBuffersPlayNoFurtherChunk)
