@@ -58,10 +58,15 @@ bool StartAbilityVulnerableTime(RenID owner, AbilityAssetKey ability, AbilityDat
     const float time = def ? Def::AttribMapGetFloat(def->mAbilityAttribs, VulnerableTimeAttrib()) : 0.0f;
     if (!(time > kNoTime))
         return true;
+    // The flag goes up only with the timer whose final call takes it down
+    // again: a full timer table would otherwise leave the owner vulnerable
+    // for good.
+    AbilityManager* manager = AbilityManager::Get();
+    if (!manager ||
+        manager->StartTimer(owner, ability, kNoFlagAttribute, RepulseSlamUpdate, AbilityAssetKey(), time, data, nullptr) == 0)
+        return true;
     if (EventComp* events = EventsOf(owner))
         events->SetEvent(kIn_IsVulnerable, true, 0);
-    if (AbilityManager* manager = AbilityManager::Get())
-        manager->StartTimer(owner, ability, kNoFlagAttribute, RepulseSlamUpdate, AbilityAssetKey(), time, data, nullptr);
     return true;
 }
 

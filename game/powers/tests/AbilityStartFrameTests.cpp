@@ -116,6 +116,32 @@ TEST_F(AbilityStartFrameTest, AVulnerableTimeHoldsTheEventForItsLengthAndNoLengt
     EXPECT_EQ(manager->LiveCount(), 0);
 }
 
+// The vulnerable event goes up only with the timer that takes it down: with
+// the timer table full nothing is raised, and ten seconds on it is still down.
+TEST_F(AbilityStartFrameTest, AFullTimerTableRaisesNoVulnerableEvent)
+{
+    const RenID ren = Make("ren", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    const RenID holder = Make("holder", Vec4(5, 0, 0, 1), kPlain);
+    SetFloat(plain, NameCrc("ability_vulnerable_time"), 0.5f);
+    AbilityManager* manager = AbilityManager::Get();
+    const struct {
+        int free;
+        bool raised;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        manager->Clear();
+        FillTimers(holder, c.free);
+        AbilityData data;
+        EXPECT_TRUE(StartAbilityVulnerableTime(ren, AbilityKey("plain"), &data));
+        EXPECT_EQ(InSignalOf(ren, kIn_IsVulnerable), c.raised);
+        EXPECT_EQ(manager->FindTimer(ren, AbilityKey("plain"), true) != nullptr, c.raised);
+        Step(0.5f, 20);
+        EXPECT_FALSE(InSignalOf(ren, kIn_IsVulnerable)) << "down after its half second, or never raised";
+    }
+    manager->Clear();
+}
+
 // Thrown-object pools. The visibility answer is the test's: what lies at
 // positive x is seen.
 class ThrownObjectPoolTest : public AbilityWorld {

@@ -220,4 +220,13 @@ void AbilityWorld::Step(float dt, int frames)
     }
 }
 
+void AbilityWorld::FillTimers(RenID holder, int free)
+{
+    AbilityManager* abilities = AbilityManager::Get();
+    while (abilities->Count() < AbilityManager::kMaxSlots - free)
+        ASSERT_NE(abilities->StartTimer(holder, AbilityKey("plain"), kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f,
+                                        nullptr, nullptr),
+                  0u);
+}
+
 } // namespace GameTestWorld

@@ -138,6 +138,9 @@ protected:
     // The game clock: each step advances game time by dt and runs the abilities' pass.
     void Step(float dt = 0.1f, int frames = 1);
     void Advance(float dt);   // the clock only
+    // Fills the ability manager's timer table with untimed timers of the
+    // given Ren until only `free` slots are left.
+    void FillTimers(RenID holder, int free = 0);
 
     // Further files of the pack (path, text), set by a fixture before SetUp.
     std::vector<std::pair<std::string, std::string>> extraFiles;
