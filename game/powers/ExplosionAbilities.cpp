@@ -66,8 +66,15 @@ bool AbilityStormCharge(RenID owner, AbilityAssetKey ability, AbilityData* data)
     float level3 = Float(r.def, kChargeLevel3Attrib);
     if (const CharacterComp* character = FindCharacterComp(owner))
         level3 = character->ScaleChargeTime(level3);
-    abilities->StartTimer(owner, release, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
-    abilities->StartTimer(owner, ability, kNoFlagAttribute, nullptr, AbilityAssetKey(), level3 + 1.0f, data, nullptr);
+    const uint32_t marker =
+        abilities->StartTimer(owner, release, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
+    if (marker == 0)
+        return false;   // the timer table is full: no charge runs
+    if (abilities->StartTimer(owner, ability, kNoFlagAttribute, nullptr, AbilityAssetKey(), level3 + 1.0f, data,
+                              nullptr) == 0) {
+        abilities->EndTimerBySerial(marker);   // no marker of a charge that never started
+        return false;
+    }
     return true;
 }
 

@@ -63,10 +63,16 @@ bool AbilityMaelstromChargeStart(RenID owner, AbilityAssetKey ability, AbilityDa
     const Ability* markerDef = nullptr;
     const AutoLockAbilityKeyDef markerLock(marker, &markerDef);
     manager->EndTimers(owner, marker);
-    manager->StartTimer(owner, marker, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
+    const uint32_t markerTimer =
+        manager->StartTimer(owner, marker, kNoFlagAttribute, nullptr, AbilityAssetKey(), -1.0f, nullptr, nullptr);
+    if (markerTimer == 0)
+        return false;   // the timer table is full: no charge runs
     const float duration = ScaledChargeTime(owner, Float(markerDef, kMaelstromChargeTimeAttrib));
-    manager->StartTimer(owner, ability, kNoFlagAttribute, AbilityMaelstromChargeUpdate, AbilityAssetKey(), duration, data,
-                        nullptr);
+    if (manager->StartTimer(owner, ability, kNoFlagAttribute, AbilityMaelstromChargeUpdate, AbilityAssetKey(), duration,
+                            data, nullptr) == 0) {
+        manager->EndTimerBySerial(markerTimer);   // no marker of a charge that never started
+        return false;
+    }
     return true;
 }
 

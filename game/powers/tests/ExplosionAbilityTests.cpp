@@ -289,6 +289,28 @@ TEST_F(ExplosionTest, TheStormChargeLeavesAMarkerAndATimerOfTheThirdLevelAndOneS
     EXPECT_NE(abilities->FindTimer(owner, AbilityKey("other"), true), nullptr) << "the marker waits for the release";
 }
 
+TEST_F(ExplosionTest, AStormChargeWithoutRoomForItsTimersFailsAndLeavesNoMarker)
+{
+    Ability* charge = Use("untimed", ABILITYFUNC_VUROR_STORM_CHARGE);
+    SetInt(charge, kBurstLinkA, int(Key(AbilityPath("other"))));
+    SetFloat(Def("other"), kChargeLevel3Attrib, 2.0f);
+    const RenID holder = Make("holder", Vec4(5, 0, 0, 1), kPlain);
+    const struct {
+        int free;
+        bool started;
+    } cases[] = {{0, false}, {1, false}, {2, true}};
+    AbilityManager* abilities = AbilityManager::Get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        abilities->Clear();
+        FillTimers(holder, c.free);
+        EXPECT_EQ(Run("untimed", owner), c.started);
+        EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("other"), true) != nullptr, c.started) << "the marker";
+        EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("untimed"), true) != nullptr, c.started) << "the charge";
+    }
+    abilities->Clear();
+}
+
 class GripCombo : public ExplosionTest {
 protected:
     static constexpr uint32_t kBlastEffect = 0x4D1162EB;   // the grip-held explosion's own effect

@@ -159,6 +159,27 @@ TEST_F(MaelstromTest, TheReleaseTakesTheFullChargeExactlyWhenTheChargeRanItsWhol
     }
 }
 
+// A charge needs two timers, its marker and its own: when the table cannot
+// take both it reports failure and leaves no marker behind.
+TEST_F(MaelstromTest, AChargeWithoutRoomForItsTimersFailsAndLeavesNoMarker)
+{
+    const RenID holder = Make("holder", Vec4(5, 0, 0, 1), kPlain);
+    const struct {
+        int free;
+        bool started;
+    } cases[] = {{0, false}, {1, false}, {2, true}};
+    AbilityManager* abilities = AbilityManager::Get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        abilities->Clear();
+        FillTimers(holder, c.free);
+        AbilityData data;
+        EXPECT_EQ(AbilityMaelstromChargeStart(owner, AbilityKey("plain"), &data), c.started);
+        EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("other"), true) != nullptr, c.started) << "the marker";
+        EXPECT_EQ(abilities->FindTimer(owner, AbilityKey("plain"), true) != nullptr, c.started) << "the charge";
+    }
+}
+
 TEST_F(MaelstromTest, AReleaseWithoutSpeedLaunchesNothingAndFails)
 {
     SetFloat(Def("timed"), kMaelstromSpeedAttrib, 0.0f);
