@@ -13,7 +13,10 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
 
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace Morvek {
 
@@ -103,12 +106,21 @@ void QVGameCamera::BossAxisCamMode::Update(Vec4& eye, Vec4& outTarget, GameCamer
     const float lo = std::min(fovLimits.GetMinFov(), fovLimits.GetMaxFov());
     const float hi = std::max(fovLimits.GetMinFov(), fovLimits.GetMaxFov());
     Vec4 working = centre;
-    const Vec4 workingEye(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z, 1.0f);
+    Vec4 workingEye(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z, 1.0f);
     const float needed = count > 0 ? FitFov(working, hi, workingEye, points, count, 1, -0.5f) : lo;
     target.x += (working.x - target.x) * 0.2f, target.y += (working.y - target.y) * 0.2f,
         target.z += (working.z - target.z) * 0.2f;
     const float u = std::max(needed, lo);
     fov += (u - fov) * (fov < u ? 0.3f : 0.02f);
+    if (!VintraMath::IsFinite(&centre.x, 3) || !VintraMath::IsFinite(&target.x, 3) || !std::isfinite(fov)) {
+        // A point at NaN or infinity (an influence on a Ren gone wild) would
+        // keep every smoothed value NaN for good: start again on the player
+        // at the widest view, as a new request does.
+        const Vec4 at = count > 0 && VintraMath::IsFinite(&points[0].x, 3) ? points[0] : RenGetPositionOrOrigin(player);
+        centre = target = Vec4(at.x, at.y, at.z, 1.0f);
+        fov = hi;
+        workingEye = Vec4(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z, 1.0f);
+    }
     shared.mfFov = fov;
     VintraMath::Vec3Set(eye, workingEye.x, workingEye.y, workingEye.z);
     VintraMath::Vec3Set(outTarget, target.x, target.y, target.z);

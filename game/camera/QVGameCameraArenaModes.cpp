@@ -15,6 +15,7 @@
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationManager.h"
 
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
 
 #include <algorithm>
@@ -247,6 +248,7 @@ void QVGameCamera::BossSplineCamMode::Update(Vec4& outEye, Vec4& outTarget, Game
 {
     if (!RenIsValid(player))
         return;   // nobody to frame: the camera holds still
+    const Vec4 previousEye = eye;
     Vec4 points[kMaxPoints];
     RenID considered[kMaxPoints];
     int consideredCount = 0;
@@ -323,6 +325,20 @@ void QVGameCamera::BossSplineCamMode::Update(Vec4& outEye, Vec4& outTarget, Game
     lastEyeMove = ApproachCapped(eye, desiredEye, 0.2f, std::min(maxSpeed * dt, base + lastEyeMove));
     lastTargetMove = ApproachCapped(target, desiredTarget, 0.2f, std::min(maxSpeed * dt, base + lastTargetMove));
     fov += (f - fov) * (f > fov ? 0.5f : 0.02f);
+    if (!VintraMath::IsFinite(&eye.x, 3) || !VintraMath::IsFinite(&target.x, 3) || !std::isfinite(fov + dolly)) {
+        // A point at NaN or infinity would keep the smoothed eye, target and
+        // view NaN for good: start again on the player as a new request
+        // does, the eye on the rail or where it last was.
+        const Vec4 at = VintraMath::IsFinite(&playerPoint.x, 3) ? playerPoint : RenGetPositionOrOrigin(player);
+        follower.Setup(at, cameraRail, guideRail);
+        if (!follower.HasRails())
+            follower.eyePoint = previousEye;
+        follower.Update(at);
+        eye = VintraMath::IsFinite(&follower.eyePoint.x, 3) ? follower.eyePoint : previousEye;
+        target = Vec4(at.x, at.y, at.z, 1.0f);
+        fov = hi;
+        dolly = lastEyeMove = lastTargetMove = 0.0f;
+    }
     shared.mfFov = fov;
     VintraMath::Vec3Set(outEye, eye.x, eye.y, eye.z);
     VintraMath::Vec3Set(outTarget, target.x, target.y, target.z);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1130,6 +1131,67 @@ TEST_F(RailWorld, TheBossSplineTakesTheDefaultRailsAndDolliesOnlyWithinItsLimits
         EXPECT_GE(mode.fov, 5.0f - 1e-3f);
         EXPECT_LE(mode.fov, 43.0f + 1e-3f);
         EXPECT_FLOAT_EQ(camera->mShared.mfFov, mode.fov);
+    }
+}
+
+// One frame with an influence at a NaN position: both boss modes start
+// again on the player instead of keeping NaN for good, and settle where a
+// run without the bad frame settles, whether the point becomes finite again
+// or the influence is taken away.
+TEST_F(RailWorld, ABossCameraStartsAgainAfterANonFiniteInfluence)
+{
+    const RenID player = MakeRen("player", Vec4(2, 0, 3, 1));
+    const RenID helper = MakeRen("helper", Vec4(6, 0, 3, 1));
+    Rail("camRailA", {Vec4(-20, 5, -20, 1), Vec4(20, 5, -20, 1)});
+    Rail("guideRailA", {Vec4(-20, 0, 0, 1), Vec4(20, 0, 0, 1)});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct View {
+        Vec4 eye, target;
+        float fov;
+    };
+    const auto finite = [](const View& v) {
+        return std::isfinite(v.eye.x + v.eye.y + v.eye.z + v.target.x + v.target.y + v.target.z + v.fov);
+    };
+    // 330 frames of a mode with the helper an influence: when `bad`, the
+    // helper is at NaN in frame 30; when `removed`, it is no longer an
+    // influence from frame 31 on.
+    const auto run = [&](bool spline, bool bad, bool removed, bool* finiteThroughout) {
+        QVGameCamera::BossAxisCamMode axis;
+        QVGameCamera::BossSplineCamMode rail;
+        Request request = Request::Game(Morvek::kImmediate, 0.0f, spline ? QVGameCamera::kBossSpline : QVGameCamera::kBossAxis, 0, 0);
+        request.SetValue(0, spline ? 100.0f : 20.0f), request.SetValue(1, 20.0f), request.SetValue(2, spline ? 0.0f : -20.0f);
+        spline ? rail.Setup(request, player, 43.0f, Vec4(0, 3, 10, 1)) : axis.Setup(request, player, 43.0f);
+        Morvek::CameraInfluenceList& influences = spline ? rail.influences : axis.influences;
+        influences.Add(helper, false, 0.0f);
+        Morvek::gpLocationManager->GetOrCreateLocationComp(helper)->SetPosition(Vec4(6, 0, 3, 1), false);
+        View v{};
+        *finiteThroughout = true;
+        for (int frame = 0; frame < 330; ++frame) {
+            if (frame == 30 && bad)
+                Morvek::gpLocationManager->GetOrCreateLocationComp(helper)->SetPosition(Vec4(nan, 0, 3, 1), false);
+            if (frame == 31)
+                Morvek::gpLocationManager->GetOrCreateLocationComp(helper)->SetPosition(Vec4(6, 0, 3, 1), false);
+            if (frame == 31 && removed)
+                influences.Remove(helper);
+            spline ? rail.Update(v.eye, v.target, camera->mShared, 1.0f / 30.0f)
+                   : axis.Update(v.eye, v.target, camera->mShared, 1.0f / 30.0f);
+            v.fov = camera->mShared.mfFov;
+            *finiteThroughout &= finite(v);
+        }
+        return v;
+    };
+    for (const bool spline : {false, true}) {
+        for (const bool removed : {false, true}) {
+            SCOPED_TRACE(std::string(spline ? "spline" : "axis") + (removed ? ", removed" : ", finite again"));
+            bool cleanFinite = false, finiteThroughout = false;
+            const View reference = run(spline, false, removed, &cleanFinite);
+            const View v = run(spline, true, removed, &finiteThroughout);
+            ASSERT_TRUE(cleanFinite);
+            EXPECT_TRUE(finiteThroughout) << "no frame hands out NaN";
+            ExpectNearXYZ(v.eye, reference.eye, 0.05f, "the eye settles as without the bad frame");
+            ExpectNearXYZ(v.target, reference.target, 0.05f, "the target too");
+            EXPECT_NEAR(v.fov, reference.fov, 0.1f);
+        }
     }
 }
 
