@@ -1247,7 +1247,9 @@ TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
 // (QO_JIGGLE=0) show the same figure (game time runs in fixed steps, so the
 // animation is the same in both), and only the antenna, 1.78 to 1.98 m up,
 // differs: walking it lags its head, standing it stays within a few pixels
-// of where the animation alone holds it.
+// of where the animation alone holds it. Its chained bones never need their
+// safety reset: the run with them goes on to frame 900 (30 s, walks and
+// stops) without a word from the jiggle bones.
 TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimated)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -1257,10 +1259,11 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
 #endif
     struct Setting {
         const char* name;
+        const char* frames;   // the pictures saved; the run ends at the last
         std::vector<std::string> options;
     };
-    const Setting settings[] = {{"on", {"ENTITY=walker", "NOPLAYER=1"}},
-                                {"off", {"ENTITY=walker", "NOPLAYER=1", "QO_JIGGLE=0"}}};
+    const Setting settings[] = {{"on", "465,540,900", {"ENTITY=walker", "NOPLAYER=1"}},
+                                {"off", "465,540", {"ENTITY=walker", "NOPLAYER=1", "QO_JIGGLE=0"}}};
     struct Shot {
         Picture picture;
         float x = 0, y = 0, z = 0, seconds = 0;
@@ -1270,9 +1273,13 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
     for (int s = 0; s < 2; ++s) {
         SCOPED_TRACE(settings[s].name);
         const fs::path snapshot = root / (std::string("jiggle-") + settings[s].name + ".bmp");
-        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-540.bmp");
-        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, "465,540", "QO_FRAME_SNAPSHOT", settings[s].options))
+        const std::string frameList = settings[s].frames;
+        const fs::path last = root / (std::string("jiggle-") + settings[s].name + "-" +
+                                      frameList.substr(frameList.rfind(',') + 1) + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, last, frameList, "QO_FRAME_SNAPSHOT", settings[s].options))
             << "the program saved no frame";
+        EXPECT_EQ(errors.find("jiggle bones:"), std::string::npos) << "a jiggle reset or a bad bone state";
+        EXPECT_EQ(errors.find("NaN or infinite"), std::string::npos);
         // The entity report of each picture, in order.
         size_t at = 0;
         for (int f = 0; f < 2; ++f) {

@@ -42,8 +42,6 @@ bool SchedBuffer(jov::TaskBuilder& builder, uint32_t slot, uint32_t size, void* 
     return a && b && c;
 }
 
-bool SchedFinite(const Vec4& v) { return std::isfinite(v.x + v.y + v.z + v.w); }
-
 } // namespace
 
 bool MeshJiggleSimSched::Append(MeshJiggleSim& sim, jov::TaskBuilder& builder, TQPair* pose, int poseCount)
@@ -108,18 +106,23 @@ void MeshJiggleSimSched::Run(MeshJiggleSimTaskContext& c)
             if (c.frameTime[lane] > kMaxStep)
                 c.frameTime[lane] = kMaxStep;
         UpdateBoneTargets(c);
+        SchedRecords(c).PrimeOverJump(c.pose, int(c.skeletonBoneCount), c.ownerWorld);
         UpdateEllipseFrames(c);
         UpdateSpringTargets(c);
-        if ((c.resetFlag && *c.resetFlag) || IsUnstable(c)) {
+        if ((c.resetFlag && *c.resetFlag) || IsUnstable(c) || SchedRecords(c).HasNonUnitRotation()) {
             Reset(c);
             if (c.resetFlag)
                 *c.resetFlag = 0;
         }
         Integrate(c);
         ApplyRestrictions(c);
-        // As on the direct path: a step that runs away is not written.
-        if (IsUnstable(c))
+        // As on the direct path: a step that runs away or leaves a bone off
+        // its limits or unit rotation is not written; the bones go back
+        // onto the animation's targets.
+        if (SchedRecords(c).HasUnsoundStep()) {
+            UpdateBoneTargets(c);
             Reset(c);
+        }
     }
     WriteBack(c);
 }
@@ -169,11 +172,11 @@ void MeshJiggleSimSched::WriteBack(MeshJiggleSimTaskContext& c)
         const MeshJiggleBone& b = c.bones[i];
         if (b.mSkeletonIndex < 0 || b.mSkeletonIndex >= int32_t(c.skeletonBoneCount))
             continue;
-        // As on the direct path: a NaN or infinite bone is left to the
-        // animation until the next update resets it.
-        const Vec4 q(b.mOrientation.x, b.mOrientation.y, b.mOrientation.z, b.mOrientation.w);
-        if (!SchedFinite(b.mPosition) || !SchedFinite(q))
+        // As on the direct path: a NaN or infinite, non-unit or off-limits
+        // bone is left to the animation until the next update resets it.
+        if (!MeshJiggleSim::IsSoundBone(b))
             continue;
+        const Vec4 q(b.mOrientation.x, b.mOrientation.y, b.mOrientation.z, b.mOrientation.w);
         alignas(16) float rows[12];
         VintraMath::QuatBasis(rows, rows + 4, rows + 8, &q.x);
         Mat44 s;

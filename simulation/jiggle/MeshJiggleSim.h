@@ -168,6 +168,12 @@ struct alignas(16) MeshJiggleSim {
     // as far as its target did, turns to it and comes to rest.
     void Prime();
     void PrimeOn(const Animation::Controller& pose, const VintraMath::Mat44& world);
+    void PrimeOn(const VintraMath::TQPair* pose, int poseCount, const VintraMath::Mat44& world);
+    // After the frame's targets: a target that jumped (turned more than 60
+    // degrees or moved more than a metre in one update) primes the bones
+    // over the jump instead of letting the springs chase it.
+    bool TargetsJumped() const;
+    void PrimeOverJump(const VintraMath::TQPair* pose, int poseCount, const VintraMath::Mat44& world);
 
     // The preparation steps of one update, with h the clamped step.
     void UpdateBoneTargets(const Animation::Controller& pose, const VintraMath::Mat44& world, float h);
@@ -194,9 +200,16 @@ struct alignas(16) MeshJiggleSim {
     void Reset();              // every bone on its target at rest
     bool IsUnstable() const;   // a momentum or angular momentum longer than 1000
     bool HasNonFiniteState() const;  // a position, orientation or momentum that is NaN or infinite
+    bool HasNonUnitRotation() const;  // a bone whose rotation is not of unit length
+    // After a step: a NaN or infinite, runaway, non-unit or off-limits bone.
+    bool HasUnsoundStep() const;
+    static bool HasUnitRotation(const MeshJiggleBone& bone);
+    static bool IsWithinLimits(const MeshJiggleBone& bone);  // as far from its target as its move limits allow
+    static bool IsSoundBone(const MeshJiggleBone& bone);     // finite, unit and within its limits: fit for the pose
     void WriteBack(Animation::Controller& pose, const VintraMath::Mat44& world) const;
 
     uint8_t mNonFiniteLogged = 0;  // the log line for a NaN or infinite state is written once
+    uint8_t mStepResetLogged = 0;  // and the one for a step reset back onto the animation
 };
 
 // The display component value of owners whose jiggle bones stay still.

@@ -125,6 +125,12 @@ bool JgFinite(const Vec4& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
+// q scaled to unit length; the identity for a rotation of no length.
+Vec4 JgUnitQuat(const Vec4& q)
+{
+    const float l2 = JgDot4(q, q);
+    return l2 > kJgEpsilon ? JgScale(q, RefinedReciprocalSqrt(l2)) : Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+}
 
 // The rest frame: rotation rows of the rest rotation, row 3 the rest offset with w 1.
 Mat44 JgRestFrame(const MeshJiggleBone& b)
@@ -296,8 +302,11 @@ void MeshJiggleSim::UpdateChainTargets(const Vec4* state)
         const int k = b.mJiggleParentIndex;
         const MeshJiggleBone& parent = mBoneRecords[k];
         const Vec4* sp = state + 4 * k;
+        // The parent's frame from its rotation made unit: a stage state of
+        // the step is not, and its rows would stretch the rest offset (by
+        // the square of the length) and carry the child far off.
         Mat44 p;
-        JgQuatRows(p, sp[1]);
+        JgQuatRows(p, JgUnitQuat(sp[1]));
         JgSetRow(p, 3, sp[0]);
         Mat44 rest;
         JgQuatRows(rest, JgFromQuat(b.mRestRotation));
@@ -559,6 +568,78 @@ bool MeshJiggleSim::IsUnstable() const
     return unstable;
 }
 
+bool MeshJiggleSim::TargetsJumped() const
+{
+    // A target that turned by more than 60 degrees or moved more than a
+    // metre since the last update (1,800 degrees or 30 m a second at the
+    // game's frame rate): the animation or its owner jumped (a snap turn, a
+    // teleport), a motion no spring should chase.
+    constexpr float kCosHalfJumpAngle = 0.8660254f, kJumpDistanceSq = 1.0f;
+    for (uint32_t i = 0; i < mBoneCount; ++i) {
+        const MeshJiggleBone& b = mBoneRecords[i];
+        const Vec4 d = JgSub(b.mTargetPosition, b.mPrevTargetPosition);
+        if (std::fabs(JgDot4(JgFromQuat(b.mTargetOrientation), JgFromQuat(b.mPrevTargetOrientation))) < kCosHalfJumpAngle ||
+            JgDot3(d, d) > kJumpDistanceSq)
+            return true;
+    }
+    return false;
+}
+
+void MeshJiggleSim::PrimeOverJump(const VintraMath::TQPair* pose, int poseCount, const Mat44& world)
+{
+    if (!TargetsJumped())
+        return;
+    // The prime measures the jump from the targets before it.
+    for (uint32_t i = 0; i < mBoneCount; ++i) {
+        MeshJiggleBone& b = mBoneRecords[i];
+        b.mTargetPosition = b.mPrevTargetPosition;
+        b.mTargetOrientation = b.mPrevTargetOrientation;
+    }
+    PrimeOn(pose, poseCount, world);
+}
+
+bool MeshJiggleSim::HasUnitRotation(const MeshJiggleBone& b)
+{
+    // The step makes its rotations unit with an unrefined estimate: within
+    // a few thousandths, far inside this band.
+    const Vec4 q = JgFromQuat(b.mOrientation);
+    const float l2 = JgDot4(q, q);
+    return l2 > 0.98f && l2 < 1.02f;
+}
+
+bool MeshJiggleSim::IsWithinLimits(const MeshJiggleBone& b)
+{
+    // The move limits hold along and across the bone's axis as it was before
+    // the angle limit turned it, so only the distance they allow together
+    // is checked, with room for the estimates.
+    const Vec4 d = JgSub(b.mTargetPosition, b.mPosition);
+    const float reach = std::sqrt(b.mAxisMoveLimit * b.mAxisMoveLimit + b.mPlaneMoveLimit * b.mPlaneMoveLimit);
+    return std::sqrt(JgDot3(d, d)) <= reach * 1.01f + 0.001f;
+}
+
+bool MeshJiggleSim::IsSoundBone(const MeshJiggleBone& b)
+{
+    return JgFinite(b.mPosition) && JgFinite(JgFromQuat(b.mOrientation)) && HasUnitRotation(b) && IsWithinLimits(b);
+}
+
+bool MeshJiggleSim::HasUnsoundStep() const
+{
+    if (HasNonFiniteState() || IsUnstable())
+        return true;
+    for (uint32_t i = 0; i < mBoneCount; ++i)
+        if (!IsSoundBone(mBoneRecords[i]))
+            return true;
+    return false;
+}
+
+bool MeshJiggleSim::HasNonUnitRotation() const
+{
+    for (uint32_t i = 0; i < mBoneCount; ++i)
+        if (!HasUnitRotation(mBoneRecords[i]))
+            return true;
+    return false;
+}
+
 bool MeshJiggleSim::HasNonFiniteState() const
 {
     for (uint32_t i = 0; i < mBoneCount; ++i) {
@@ -578,10 +659,11 @@ void MeshJiggleSim::WriteBack(Animation::Controller& pose, const Mat44& world) c
         const MeshJiggleBone& b = mBoneRecords[i];
         if (b.mSkeletonIndex < 0 || b.mSkeletonIndex >= n)
             continue;
-        // A NaN or infinite bone is left to the animation until the next
-        // update resets it: written into the pose it would spoil the whole
-        // figure's skinning and bounds.
-        if (!JgFinite(b.mPosition) || !JgFinite(JgFromQuat(b.mOrientation)))
+        // A NaN or infinite bone, one whose rotation is not unit or one off
+        // its limits is left to the animation until the next update resets
+        // it: written into the pose it would spoil the whole figure's
+        // skinning and bounds.
+        if (!IsSoundBone(b))
             continue;
         Mat44 m;
         JgQuatRows(m, JgFromQuat(b.mOrientation));
@@ -601,6 +683,7 @@ bool MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, fl
     if (dt > 0.00001f) {
         const float h = dt > 0.04f ? 0.04f : dt;
         UpdateBoneTargets(pose, world, h);
+        PrimeOverJump(pose.GetModel(), JgPoseCount(pose), world);
         UpdateEllipseFrames(pose, world, h);
         UpdateSpringTargets(pose, world, h);
         // A NaN or infinite state escapes the length test (a NaN length is
@@ -610,17 +693,26 @@ bool MeshJiggleSim::UpdateOn(Animation::Controller& pose, const Mat44& world, fl
             std::fprintf(stderr, "jiggle bones: entity %u had a NaN or infinite bone state; reset\n", unsigned(mOwner));
             mNonFiniteLogged = 1;
         }
-        if (mResetRequested || nonFinite || IsUnstable()) {
+        if (mResetRequested || nonFinite || IsUnstable() || HasNonUnitRotation()) {
             Reset();
             mResetRequested = 0;
         }
         Integrate(h);
         ApplyRestrictions();
-        // A step that runs away or goes NaN is not shown either: the bones
-        // go back onto their targets now, before their state reaches the
-        // pose, the skinning and the figure's bounds.
-        if (HasNonFiniteState() || IsUnstable())
+        // A step that runs away, goes NaN, leaves a bone off its limits or
+        // a rotation off unit length is not shown either: the bones go back
+        // onto the animation's targets now (a chained bone's last target
+        // came from its parent's state in the step), before their state
+        // reaches the pose, the skinning and the figure's bounds.
+        if (HasUnsoundStep()) {
+            if (!mStepResetLogged) {
+                std::fprintf(stderr, "jiggle bones: entity %u ran out of its limits in a step; reset onto the animation\n",
+                             unsigned(mOwner));
+                mStepResetLogged = 1;
+            }
+            UpdateBoneTargets(pose, world, h);
             Reset();
+        }
     }
     WriteBack(pose, world);
     return true;
@@ -640,10 +732,13 @@ void MeshJiggleSim::Update(jov::TaskBuilder* builder)
 
 void MeshJiggleSim::PrimeOn(const Animation::Controller& pose, const Mat44& world)
 {
+    PrimeOn(pose.GetModel(), JgPoseCount(pose), world);
+}
+
+void MeshJiggleSim::PrimeOn(const VintraMath::TQPair* model, int poseCount, const Mat44& world)
+{
     if (!JgEnabled())
         return;
-    const VintraMath::TQPair* const model = pose.GetModel();
-    const int poseCount = JgPoseCount(pose);
     for (uint32_t i = 0; i < mEllipseCount; ++i) {
         MeshJiggleRestrictEllipse& e = mEllipseRecords[i];
         const Vec4 old = e.mWorldPosition;

@@ -413,14 +413,14 @@ TEST_F(JiggleSchedTest, TheProgramWritesUnitRotationsOnlyWithinItsBoneCount)
     ASSERT_TRUE(mSkeleton->AddLevelOfDetail(3));
     SchedRig rig(false);
     rig.sim.mResetRequested = 0;
-    rig.bones[0].mPosition = Vec4(1, 2, 3, 1);
-    rig.bones[1].mPosition = Vec4(4, 5, 6, 1);
+    rig.bones[0].mPosition = rig.bones[0].mTargetPosition = Vec4(1, 2, 3, 1);
+    rig.bones[1].mPosition = rig.bones[1].mTargetPosition = Vec4(4, 5, 6, 1);
     auto pose = NewPose();
     for (int level : {0, 1}) {  // three bones, then all five
         SCOPED_TRACE(level);
         ASSERT_TRUE(mSkeleton->SetCurrentLevel(level));
-        // A turn of 0.5 about z; the second time of length 2, which the
-        // rotation rows carry as a scale that the conversion normalises away.
+        // A turn of 0.5 about z; the second time of length 2, a state no
+        // step leaves, which is not written: the bone keeps the animation's.
         const float length = level == 0 ? 1.0f : 2.0f;
         rig.bones[0].mOrientation = Quat(0, 0, length * std::sin(0.25f), length * std::cos(0.25f));
         for (int i = 0; i < 5; ++i)
@@ -428,14 +428,17 @@ TEST_F(JiggleSchedTest, TheProgramWritesUnitRotationsOnlyWithinItsBoneCount)
         // A frame time of 0: no step, the write-back alone.
         ASSERT_NO_FATAL_FAILURE(RunAsTasks({&rig}, {pose.get()}, {JiggleTest::Rigid(Quat(), Vec4(10, 0, 0))}, 0.0f));
         const TQPair* model = pose->GetModel();
-        EXPECT_NEAR(model[kJ1].t.x, -9.0f, 1e-5f);
-        EXPECT_NEAR(model[kJ1].t.y, 2.0f, 1e-5f);
-        EXPECT_NEAR(model[kJ1].t.z, 3.0f, 1e-5f);
-        EXPECT_EQ(model[kJ1].t.w, 1.0f);
         const Quat& q = model[kJ1].q;
         EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1.0f, 1e-5f);
         if (level == 0) {
+            EXPECT_NEAR(model[kJ1].t.x, -9.0f, 1e-5f);
+            EXPECT_NEAR(model[kJ1].t.y, 2.0f, 1e-5f);
+            EXPECT_NEAR(model[kJ1].t.z, 3.0f, 1e-5f);
+            EXPECT_EQ(model[kJ1].t.w, 1.0f);
             EXPECT_NEAR(std::fabs(q.z), std::sin(0.25f), 1e-4f);
+        } else {
+            EXPECT_EQ(model[kJ1].t.x, 2.0f) << "the rotation of length 2 is left to the animation";
+            EXPECT_EQ(q.w, 1.0f);
         }
         // J2 (index 3) lies beyond the three bones of level 0.
         EXPECT_EQ(model[kJ2].t.x, level == 1 ? -6.0f : 3.0f);

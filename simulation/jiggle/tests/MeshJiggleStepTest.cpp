@@ -298,15 +298,21 @@ TEST_F(JiggleStepTest, ChainedTargetsHangFromTheParentsStageState)
     mBones[2].mTargetPosition = Vec4(9, 9, 9, 1);
     Attach();
     const Quat qP = TurnZ(0.6f);
+    // A stage state of the step holds a rotation that is not unit; the
+    // child hangs from the parent's frame as if it were.
     struct {
         const char* name;
         Vec4 p, L;
-    } const motions[] = {{"at rest", Vec4(), Vec4()}, {"moving", Vec4(1, 0, 0.5f), Vec4(0, 0, 2.0f, 0.25f)}};
+        float length;   // of the parent's stage rotation
+    } const motions[] = {{"at rest", Vec4(), Vec4(), 1.0f},
+                         {"moving", Vec4(1, 0, 0.5f), Vec4(0, 0, 2.0f, 0.25f), 1.0f},
+                         {"a stage rotation of length 3", Vec4(1, 0, 0.5f), Vec4(0, 0, 2.0f, 0.25f), 3.0f},
+                         {"a stage rotation of length 0.4", Vec4(), Vec4(), 0.4f}};
     for (const auto& m : motions) {
         SCOPED_TRACE(m.name);
         std::vector<Vec4> state = Pack();
         state[0] = Vec4(1, 2, 3, 1);
-        state[1] = Vec4(qP.x, qP.y, qP.z, qP.w);
+        state[1] = Vec4(qP.x * m.length, qP.y * m.length, qP.z * m.length, qP.w * m.length);
         state[2] = m.p;
         state[3] = m.L;
         mSim.UpdateChainTargets(state.data());
@@ -713,6 +719,40 @@ TEST_F(JiggleStepTest, SwitchedOffOrDisabledComponentsFreezeAndWriteNothing)
     EXPECT_NEAR(mController.GetModel()[kJ1].t.y, mBones[0].mPosition.y, 1e-6f);
 }
 
+// The write-back leaves to the animation a bone whose state no step leaves
+// behind: NaN, a rotation off unit length, or farther from its target than
+// its move limits allow together.
+TEST_F(JiggleStepTest, TheWriteBackLeavesUnsoundBonesToTheAnimation)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        Vec4 position;
+        Quat orientation;
+        bool written;
+    } cases[] = {
+        {"sound", Vec4(0.2f, 1.1f, 0, 1), TurnZ(0.3f), true},
+        {"at the edge of its limits", Vec4(0.3f, 1.4f, 0, 1), Quat(), true},
+        {"NaN position", Vec4(nan, 1, 0, 1), Quat(), false},
+        {"rotation of length 1.5", Vec4(0, 1, 0, 1), Quat(0, 0, 0, 1.5f), false},
+        {"rotation of length 0.9", Vec4(0, 1, 0, 1), Quat(0, 0, 0, 0.9f), false},
+        {"off its limits", Vec4(0, 1.6f, 0.2f, 1), Quat(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBones = {FreeBone(kJ1, kP, Vec4(0, 1, 0))};
+        mBones[0].mAxisMoveLimit = 0.4f, mBones[0].mPlaneMoveLimit = 0.3f;   // together 0.5
+        mBones[0].mTargetPosition = Vec4(0, 1, 0, 1);
+        mBones[0].mPosition = c.position;
+        mBones[0].mOrientation = c.orientation;
+        Attach();
+        Pose(kJ1, Vec4(7, 7, 7), Quat());
+        mSim.WriteBack(mController, Mat44());
+        EXPECT_EQ(mController.GetModel()[kJ1].t.x != 7.0f, c.written);
+        EXPECT_EQ(MeshJiggleSim::IsSoundBone(mBones[0]), c.written);
+    }
+}
+
 TEST_F(JiggleStepTest, WriteBackReplacesOnlyJiggleBonesWithinTheLevelOfDetail)
 {
     ASSERT_TRUE(mSkeleton->AddLevelOfDetail(3));
@@ -844,6 +884,56 @@ TEST_F(JiggleStepTest, ADisplacedChainStaysWithinItsLimitsAndSettlesOnItsTargets
     for (const MeshJiggleBone& b : mBones)
         EXPECT_LT(Length3(Sub(b.mTargetPosition, b.mPosition)), 0.001f);
     EXPECT_VEC3_NEAR(mBones[1].mTargetPosition, 0.0f, 3.0f, 0.0f, 0.002f);
+}
+
+// A chain with the demo antenna's constants on an owner that turns on the
+// spot: turns of a few degrees a frame swing the antenna within its limits,
+// and a snap turn (179 degrees in one frame, as a walker's heading snaps when
+// it sets off) is a jump the bones are carried over, not one their springs
+// chase until the step runs away and resets. No frame leaves a bone off its
+// limits or its unit rotation, and nothing is logged.
+TEST_F(JiggleStepTest, AnOwnersSnapTurnCarriesTheChainOverWithoutAReset)
+{
+    mBones = {FreeBone(kJ1, kP, Vec4(0, 0.2f, 0)), FreeBone(kJ2, kJ1, Vec4(0, 0.1f, 0))};
+    mBones[1].mJiggleParentIndex = 0;
+    const struct {
+        float axis, plane, rotate, axisDamp, planeDamp, rotateDamp, axisLimit, planeLimit, mass, inertia;
+    } constants[2] = {{200, 100, 15, 4, 3, 1, 0.01f, 0.03f, 0.2f, 0.05f}, {100, 50, 6, 2, 1.5f, 0.4f, 0.01f, 0.04f, 0.1f, 0.02f}};
+    for (int i = 0; i < 2; ++i) {
+        MeshJiggleBone& b = mBones[size_t(i)];
+        const auto& c = constants[i];
+        b.mAxisSpring = c.axis, b.mPlaneSpring = c.plane, b.mRotateSpring = c.rotate;
+        b.mAxisDamp = c.axisDamp, b.mPlaneDamp = c.planeDamp, b.mRotateDamp = c.rotateDamp;
+        b.mAxisMoveLimit = c.axisLimit, b.mPlaneMoveLimit = c.planeLimit;
+        b.mMass = c.mass, b.mInvMass = 1.0f / c.mass, b.mRotInertia = c.inertia, b.mInvRotInertia = 1.0f / c.inertia;
+        b.mCosHalfRotateLimit = std::cos(20.0f * 3.14159265f / 180.0f);
+        b.mGravity = 1.0f, b.mDrag = 0.1f;
+    }
+    Attach();
+    Pose(kP, Vec4(0, 1.6f, 0), Quat());
+    const struct {
+        const char* name;
+        float degreesAFrame;
+        int frames;
+    } turns[] = {{"standing", 0.0f, 30}, {"turning", 6.0f, 30}, {"snap", 179.0f, 1}, {"after", 0.0f, 60}};
+    testing::internal::CaptureStderr();
+    float heading = 0.0f;
+    Vec4 at(3, 0, -4);
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        for (int frame = 0; frame < turn.frames; ++frame) {
+            heading += turn.degreesAFrame * 3.14159265f / 180.0f;
+            at.x += 0.05f * std::sin(heading), at.z += 0.05f * std::cos(heading);   // walking 1.5 m a second
+            const Mat44 world = JiggleTest::Rigid(Quat(0, std::sin(heading * 0.5f), 0, std::cos(heading * 0.5f)), at);
+            mSim.UpdateOn(mController, world, 1.0f / 30.0f);
+            for (const MeshJiggleBone& b : mBones)
+                ASSERT_TRUE(MeshJiggleSim::IsSoundBone(b)) << frame << " bone " << (&b - mBones.data());
+        }
+    }
+    // On the far side of the turn, hanging near its targets.
+    for (const MeshJiggleBone& b : mBones)
+        EXPECT_LT(Length3(Sub(b.mTargetPosition, b.mPosition)), 0.05f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
