@@ -270,8 +270,14 @@ void MorvekPhysicsEntity_Havok::SetVelocities(MorvekPhysicsEntity_Havok* const* 
         if (entity == nullptr || entity->m_body == nullptr || entity->m_body->isFixed())
             continue;
         EntityLock each(oneWorld ? nullptr : entity->m_world);
-        entity->m_body->setAngularVelocity(hkVector4(angular[i][0], angular[i][1], angular[i][2]));
-        entity->m_body->setLinearVelocity(hkVector4(linear[i][0], linear[i][1], linear[i][2]));
+        float spin[3] = {angular[i][0], angular[i][1], angular[i][2]}, move[3] = {linear[i][0], linear[i][1], linear[i][2]};
+        const hkVector4& spinNow = entity->m_body->getAngularVelocity();
+        const hkVector4& moveNow = entity->m_body->getLinearVelocity();
+        const float spinKept[3] = {spinNow(0), spinNow(1), spinNow(2)}, moveKept[3] = {moveNow(0), moveNow(1), moveNow(2)};
+        entity->m_finiteGuard.Keep(spin, spinKept, 3, "physics body", entity->owner);
+        entity->m_finiteGuard.Keep(move, moveKept, 3, "physics body", entity->owner);
+        entity->m_body->setAngularVelocity(hkVector4(spin[0], spin[1], spin[2]));
+        entity->m_body->setLinearVelocity(hkVector4(move[0], move[1], move[2]));
         entity->m_changed = true;
         if (entity->m_world)
             entity->m_body->activate();
@@ -1051,6 +1057,7 @@ bool MorvekPhysicsEntity_Havok::MoveToKeyframe(const VintraMath::Mat44& target, 
     if (m_body == nullptr)
         return false;
     VintraMath::Mat44 m = target;
+    KeepFinitePlacement(m);
     VintraMath::Mat33OrthoNormalize(&m.m[0][0]);
     const hkTransform goal = MorvekPhysics::Mat44ToHavokTransform(m);
     MorvekPhysicsWorldLock hold(m_world);
@@ -1061,11 +1068,21 @@ bool MorvekPhysicsEntity_Havok::MoveToKeyframe(const VintraMath::Mat44& target, 
     return true;
 }
 
+void MorvekPhysicsEntity_Havok::KeepFinitePlacement(VintraMath::Mat44& transform)
+{
+    if (VintraMath::IsFinite(&transform.m[0][0], 16))
+        return;
+    VintraMath::Mat44 now;
+    GetTransform(now);
+    m_finiteGuard.Keep(transform, now, "physics body", owner);
+}
+
 bool MorvekPhysicsEntity_Havok::PlaceAt(const VintraMath::Mat44& transform)
 {
     if (m_body == nullptr)
         return false;
     VintraMath::Mat44 m = transform;
+    KeepFinitePlacement(m);
     VintraMath::Mat33OrthoNormalize(&m.m[0][0]);
     MorvekPhysicsWorldLock hold(m_world);
     if (!m_body->isFixed()) {

@@ -2,6 +2,7 @@
 // the listeners the physics manager tells when they are made and destroyed.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
 
@@ -161,6 +162,8 @@ public:
     // Still at the transform (orthonormalised): no velocity, the kit body
     // set there at once; false without a body.
     bool PlaceAt(const VintraMath::Mat44& transform);
+    // A placement with a NaN or infinite value becomes where the body is now (logged once).
+    void KeepFinitePlacement(VintraMath::Mat44& transform);
     bool SetMass(float mass);  // the inertia grows with the mass; refused for 0 or less and for fixed bodies
     float GetFriction() const;
     bool SetFriction(float friction);
@@ -265,6 +268,9 @@ private:
     bool m_active = false;
     bool m_changed = false;
     bool m_touchedByAnimation = false;
+    // Placements, keyframes and velocities with a NaN or infinite value keep
+    // the body's own instead: once in the kit, one would stay for good.
+    VintraMath::FiniteGuard m_finiteGuard;
     std::vector<MorvekCollisionListener*> m_listenerEntries;
     int m_creationMotionType = 0;        // the kit motion type the body was made with
     uint32_t m_typeFlags = 0x2;          // dynamic

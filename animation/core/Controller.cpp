@@ -174,8 +174,14 @@ Vec4 Controller::GetBoneModelTranslation(int bone) const
 
 void Controller::SetBoneFromMatrix(int bone, Mat44 const& matrix)
 {
-    if (mStorage != nullptr && bone >= 0 && bone < mBoneCount)
-        mModel[bone].FromMatrix(matrix);
+    if (mStorage == nullptr || bone < 0 || bone >= mBoneCount)
+        return;
+    TQPair entry;
+    entry.FromMatrix(matrix);
+    // One bad bone would spread through the skinning and the figure's
+    // bounds, and a pose writer that goes wrong once tends to stay wrong.
+    mPoseGuard.Keep(entry, mModel[bone], "animation pose", mOwner);
+    mModel[bone] = entry;
 }
 
 void Controller::GetBoneModelSpaceMatrix(int bone, Mat44& out) const

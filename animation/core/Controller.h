@@ -7,6 +7,7 @@
 // renderer's bone palette takes as they stand.
 
 #include "JovTech/Core/LibJOV/JovTask.h"
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <cstdint>
@@ -74,7 +75,10 @@ public:
     size_t GetStorageTransforms() const { return mStorageTransforms; }
 
     VintraMath::Vec4 GetBoneModelTranslation(int bone) const;  // zero outside the bones
-    void SetBoneFromMatrix(int bone, VintraMath::Mat44 const& matrix);  // ignored outside the bones
+    // Ignored outside the bones; a matrix with a NaN or infinite value
+    // leaves the bone as it was (logged once, with the owner).
+    void SetBoneFromMatrix(int bone, VintraMath::Mat44 const& matrix);
+    void SetOwner(uint32_t owner) { mOwner = owner; }   // the entity the pose belongs to, for the log
     // The identity outside [0, the current level's main count).
     void GetBoneModelSpaceMatrix(int bone, VintraMath::Mat44& out) const;
     void GetModelToBoneBaseMatrix(int bone, VintraMath::Mat44& out) const;
@@ -93,6 +97,8 @@ private:
     VintraMath::TQPair* mOwnInverseBase = nullptr;
     int mBoneCount = 0;
     size_t mStorageTransforms = 0;
+    uint32_t mOwner = 0;
+    VintraMath::FiniteGuard mPoseGuard;
 };
 
 // The frame's model-space pass over many controllers: controllers whose

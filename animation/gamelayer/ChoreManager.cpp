@@ -102,6 +102,7 @@ ChoreManager* ChoreManager::Create(RenID owner, const char* choreSetName)
 ChoreManager::ChoreManager(RenID owner, const char* choreSetName)
     : PlaybackManager(nullptr), mOwner(owner), mEventCallback(owner), mLimbCollider(owner)
 {
+    mController.SetOwner(owner);
     ChoreManager::SetChoreSet(choreSetName ? choreSetName : "");
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
@@ -108,6 +109,9 @@ public:
     bool preRollAtLoadOnly = false;
     bool mainOn = false;              // what a hook reset gives hook 0
     const VintraMath::Mat44* parentGiven = nullptr;   // the location matrix last given to an effect
+    // A hook's scale, offset or node matrix given with a NaN or infinite
+    // value keeps the one it had (the identity or unit scale at first).
+    VintraMath::FiniteGuard finiteGuard;
 
 private:
     void ResetHookList(bool mainWanted);

@@ -170,8 +170,10 @@ void VfxComp::SetHookScale(const VintraMath::Vec4& scale, uint32_t effect)
 {
     // A zero scale would make the effect's offset matrix singular.
     VfxHook& hook = FindOrAddHook(effect);
-    hook.scale = VintraMath::Vec4(std::max(scale.x, kMinHookScale), std::max(scale.y, kMinHookScale),
-                                  std::max(scale.z, kMinHookScale), hook.scale.w);
+    VintraMath::Vec4 given = scale;
+    finiteGuard.Keep(given, hook.scale, "effect", renID);
+    hook.scale = VintraMath::Vec4(std::max(given.x, kMinHookScale), std::max(given.y, kMinHookScale),
+                                  std::max(given.z, kMinHookScale), hook.scale.w);
     if (&hook == &hooks.front())
         mainScale = VintraMath::Vec4(hook.scale.x, hook.scale.y, hook.scale.z, mainScale.w);
     if (hook.effect)
@@ -223,12 +225,14 @@ void VfxComp::SetHookNodeMatrix(const VintraMath::Mat44& matrix, uint32_t effect
     if (hook.key == 0 || !(hook.wanted || hook.effect))
         return;
     auto it = std::find_if(hook.exposed.begin(), hook.exposed.end(), [nodeId](const auto& e) { return e.first == nodeId; });
+    VintraMath::Mat44 given = matrix;
+    finiteGuard.Keep(given, it != hook.exposed.end() ? it->second : VintraMath::Mat44::Identity(), "effect", renID);
     if (it != hook.exposed.end())
-        it->second = matrix;
+        it->second = given;
     else
-        hook.exposed.emplace_back(nodeId, matrix);
+        hook.exposed.emplace_back(nodeId, given);
     if (hook.effect)
-        ApplyExposed(hook.effect, nodeId, matrix);
+        ApplyExposed(hook.effect, nodeId, given);
 }
 
 const VintraMath::Mat44* VfxComp::FindHookNodeMatrix(uint32_t effect, uint32_t nodeId) const
@@ -247,9 +251,11 @@ void VfxComp::SetHookOffsetMatrix(const VintraMath::Mat44& matrix, uint32_t effe
     VfxHook& hook = FindOrAddHook(effect);
     if (hook.key == 0 || !(hook.wanted || hook.effect))
         return;
-    hook.offset = matrix;
+    VintraMath::Mat44 given = matrix;
+    finiteGuard.Keep(given, hook.offset ? *hook.offset : VintraMath::Mat44::Identity(), "effect", renID);
+    hook.offset = given;
     if (hook.effect)
-        hook.effect->SetOffset(matrix);
+        hook.effect->SetOffset(given);
 }
 
 const VintraMath::Mat44* VfxComp::FindHookOffsetMatrix(uint32_t effect) const

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <string>
+
 using namespace Morvek;
 using VintraMath::Mat44;
 using VintraMath::Vec4;
@@ -59,6 +63,53 @@ TEST_F(VfxCompTest, HookScalesAreRaisedToTheirMinimumAndZeroScalesTheMainEffect)
     EXPECT_FLOAT_EQ(comp.GetHookScale(kGlow).z, 7.0f);
     EXPECT_FLOAT_EQ(comp.mainScale.z, 7.0f);
     EXPECT_FLOAT_EQ(comp.mainScale.w, 1.0f);
+}
+
+// A hook's scale, offset or node matrix given with a NaN or infinite value
+// keeps the one it had, said once with the owner.
+TEST_F(VfxCompTest, NonFiniteHookValuesKeepTheLastGoodOnes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    VfxComp comp(5);
+    comp.StartHook(kBeam);
+    Mat44 good;
+    good.m[3][0] = 5.0f;
+    comp.SetHookNodeMatrix(good, kBeam, 0xA);
+    comp.SetHookOffsetMatrix(good, kBeam);
+    comp.SetHookScale(Vec4(2, 3, 4, 0), kBeam);
+    const struct {
+        const char* name;
+        int row, column;
+        float value;
+    } cases[] = {{"NaN translation", 3, 0, nan}, {"infinite rotation", 0, 1, inf}, {"minus infinity", 2, 2, -inf}};
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mat44 bad = good;
+        bad.m[c.row][c.column] = c.value;
+        comp.SetHookNodeMatrix(bad, kBeam, 0xA);
+        comp.SetHookOffsetMatrix(bad, kBeam);
+        Vec4 scale(2, 3, 4, 0);
+        scale[c.column] = c.value;
+        comp.SetHookScale(scale, kBeam);
+        ASSERT_NE(comp.FindHookNodeMatrix(kBeam, 0xA), nullptr);
+        ASSERT_NE(comp.FindHookOffsetMatrix(kBeam), nullptr);
+        EXPECT_EQ(std::memcmp(comp.FindHookNodeMatrix(kBeam, 0xA), &good, sizeof good), 0);
+        EXPECT_EQ(std::memcmp(comp.FindHookOffsetMatrix(kBeam), &good, sizeof good), 0);
+        const Vec4 kept = comp.GetHookScale(kBeam);
+        EXPECT_EQ(kept.x, 2.0f);
+        EXPECT_EQ(kept.y, 3.0f);
+        EXPECT_EQ(kept.z, 4.0f);
+    }
+    // A first node matrix that is bad starts from the identity.
+    Mat44 bad;
+    bad.m[3][1] = nan;
+    comp.SetHookNodeMatrix(bad, kBeam, 0xB);
+    ASSERT_NE(comp.FindHookNodeMatrix(kBeam, 0xB), nullptr);
+    const Mat44 identity;
+    EXPECT_EQ(std::memcmp(comp.FindHookNodeMatrix(kBeam, 0xB), &identity, sizeof identity), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "effect: entity 5 was given a NaN or infinite value; the last good value is kept\n");
 }
 
 TEST_F(VfxCompTest, NodeMatricesReachOnlyARunningHookAndGoWithItsEffect)

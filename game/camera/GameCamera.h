@@ -15,6 +15,7 @@
 #include "game/camera/GameTimer.h"
 #include "game/camera/StackCamera.h"
 
+#include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/System/MorvekRenderer/Scene/Camera.h"
@@ -323,6 +324,14 @@ public:
     VintraMath::Vec4 mShakeOffset, mShakeRotation;   // rotation in radians about x, y, z
     float mfShakeFov = 0.0f;
     RenID mLocatorRen = kNoRen;
+    // What the last view was made from: a mode or blend that hands out a
+    // NaN or infinite eye, target, up or field of view gets these back.
+    struct ViewValues {
+        VintraMath::Vec4 eye{0, 3, 10, 1}, target{0, 0, 0, 1}, up{0, 1, 0, 0};
+        float fov = 43.0f, shakeFov = 0.0f;
+        VintraMath::Vec4 shakeOffset, shakeRotation;
+    } mGoodView;
+    VintraMath::FiniteGuard mViewGuard;
     bool mbWitnessView = false;                 // "Debug With Witness"
     VintraMath::Mat44 mLocatorEffectMatrix;     // offset of the effects hooked to the locator
     std::string mDebugReport;                   // the last report DebugDraw composed

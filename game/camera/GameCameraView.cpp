@@ -57,6 +57,14 @@ void GameCamera::ComputeUpVector(VintraMath::Vec4& up)
 
 void GameCamera::UpdateView()
 {
+    mViewGuard.Keep(mEye, mGoodView.eye, "game camera", mLocatorRen);
+    mViewGuard.Keep(mTarget, mGoodView.target, "game camera", mLocatorRen);
+    mViewGuard.Keep(mUp, mGoodView.up, "game camera", mLocatorRen);
+    mViewGuard.Keep(mfFov, mGoodView.fov, "game camera", mLocatorRen);
+    mViewGuard.Keep(mfShakeFov, mGoodView.shakeFov, "game camera", mLocatorRen);
+    mViewGuard.Keep(mShakeOffset, mGoodView.shakeOffset, "game camera", mLocatorRen);
+    mViewGuard.Keep(mShakeRotation, mGoodView.shakeRotation, "game camera", mLocatorRen);
+    mGoodView = {mEye, mTarget, mUp, mfFov, mfShakeFov, mShakeOffset, mShakeRotation};
     VintraMath::Mat44 view;
     BuildLookAt(&view, mEye, mTarget, mUp);
     float fov = mfFov;

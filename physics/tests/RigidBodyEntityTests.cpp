@@ -4,6 +4,9 @@
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
+#include <limits>
+#include <string>
+
 namespace {
 
 using namespace MorvekCollisionFlags;
@@ -79,6 +82,62 @@ TEST_F(PhysicsFixture, TypeCountersFollowMotionChangesAndCountABodyOnce)
     delete crate;
     EXPECT_EQ(second[1], 0);
     EXPECT_EQ(first[0] + first[1] + first[2], 0);
+}
+
+// A placement, a keyframe or a velocity with a NaN or infinite value never
+// reaches the kit body: it keeps where it is and how it moves (said once,
+// with its owner), and takes the next good value again.
+TEST_F(PhysicsFixture, NonFiniteWritesKeepTheBodysLastGoodState)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    MorvekPhysicsEntity_Havok* lift = Cube(hkpMotion::MOTION_KEYFRAMED, 0.0f);
+    crate->owner = 31;
+    lift->owner = 32;
+    VintraMath::Mat44 at;
+    at.m[3][0] = 2.0f;
+    ASSERT_TRUE(crate->PlaceAt(at));
+    ASSERT_TRUE(lift->PlaceAt(at));
+    const struct {
+        const char* name;
+        int row, column;   // of the placement, or -1 for the velocities
+        float value;
+    } cases[] = {{"NaN position", 3, 1, nan}, {"infinite rotation", 1, 1, inf}, {"NaN velocity", -1, 0, nan},
+                 {"infinite spin", -1, 1, -inf}};
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VintraMath::Mat44 bad = at;
+        float angular[1][3] = {{0, 1, 0}}, linear[1][3] = {{1, 0, 0}};
+        MorvekPhysicsEntity_Havok* const one[1] = {crate};
+        MorvekPhysicsEntity_Havok::SetVelocities(one, angular, linear, 1);
+        if (c.row >= 0) {
+            bad.m[c.row][c.column] = c.value;
+            EXPECT_TRUE(crate->PlaceAt(bad));
+            EXPECT_TRUE(lift->MoveToKeyframe(bad, 0.5f));
+            EXPECT_FLOAT_EQ(lift->GetRigidBody()->getLinearVelocity()(0), 0.0f) << "the lift stays";
+        } else {
+            (c.column == 0 ? linear[0][0] : angular[0][1]) = c.value;
+            MorvekPhysicsEntity_Havok::SetVelocities(one, angular, linear, 1);
+            EXPECT_FLOAT_EQ(crate->GetRigidBody()->getLinearVelocity()(0), 1.0f) << "the velocity it had";
+            EXPECT_FLOAT_EQ(crate->GetRigidBody()->getAngularVelocity()(1), 1.0f);
+        }
+        VintraMath::Mat44 now;
+        crate->GetTransform(now);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(now.m[r][k], at.m[r][k], 1e-5f) << r << k;
+        lift->GetTransform(now);
+        EXPECT_NEAR(now.m[3][0], 2.0f, 1e-5f);
+    }
+    at.m[3][0] = 3.0f;
+    ASSERT_TRUE(crate->PlaceAt(at));
+    VintraMath::Mat44 now;
+    crate->GetTransform(now);
+    EXPECT_NEAR(now.m[3][0], 3.0f, 1e-5f) << "a good placement is taken again";
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string tail = " was given a NaN or infinite value; the last good value is kept\n";
+    EXPECT_EQ(log, "physics body: entity 31" + tail + "physics body: entity 32" + tail);
 }
 
 TEST(PhysicsVelocityBatch, BodiesOfTwoWorldsGetTheirVelocitiesAndBothWorldsEndUnlocked)

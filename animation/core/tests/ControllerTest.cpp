@@ -15,6 +15,8 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,42 @@ TEST(ControllerTest, ModelSpaceFollowsTheAttachedPoseThroughTheChain)
     EXPECT_NEAR(m.m[0][1], 1.0f, 1e-5f);  // x turns onto y (row-vector matrix)
     controller.SetBoneFromMatrix(0, m);
     EXPECT_TRUE(SameTransform(controller.GetModel()[0], controller.GetModel()[2]));
+}
+
+// A bone written from a matrix with a NaN or infinite value keeps what it
+// had, said once with the owner; the next good matrix is taken again.
+TEST(ControllerTest, ANonFiniteBoneMatrixKeepsTheBoneAndIsLoggedOnce)
+{
+    Rig rig(Rig::Chain(2), {Move(1, 0, 0), Move(1, 0, 0)});
+    Controller controller;
+    ASSERT_TRUE(controller.Init(rig.skeleton.get(), nullptr));
+    controller.SetOwner(9);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        int row, column;
+        float value;
+    } cases[] = {{"NaN translation", 3, 1, nan}, {"infinite rotation", 0, 0, inf}, {"NaN rotation", 2, 1, nan},
+                 {"minus infinity", 1, 2, -inf}};
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mat44 good;
+        good.m[3][0] = 5.0f;
+        controller.SetBoneFromMatrix(1, good);
+        const TQPair before = controller.GetModel()[1];
+        Mat44 bad = good;
+        bad.m[c.row][c.column] = c.value;
+        controller.SetBoneFromMatrix(1, bad);
+        EXPECT_TRUE(SameTransform(controller.GetModel()[1], before));
+        EXPECT_EQ(controller.GetModel()[1].t.x, 5.0f);
+    }
+    Mat44 next;
+    next.m[3][2] = 2.0f;
+    controller.SetBoneFromMatrix(1, next);
+    EXPECT_EQ(controller.GetModel()[1].t.z, 2.0f) << "a good matrix is taken again";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "animation pose: entity 9 was given a NaN or infinite value; the last good value is kept\n");
 }
 
 TEST(ControllerTest, MatrixGettersOutsideTheLevelGiveTheIdentity)

@@ -230,6 +230,54 @@ TEST_F(CameraWorld, TheLocatorFollowsTheViewAndIsMadeAgainWhenDestroyedFromOutsi
     ASSERT_NE(Morvek::RenGetPosition(second), nullptr);
 }
 
+// The view takes no NaN or infinite eye, target, up or field of view from a
+// mode or a blend: the camera keeps the last values its view was made from
+// (said once, with the locator), and the next good values are taken again.
+TEST_F(CameraWorld, ANonFiniteViewValueKeepsTheLastGoodView)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Each case spoils some of the good values eye (1, 4, 8), target (1, 1, 0), 50 degrees.
+    const struct {
+        const char* name;
+        Vec4 eye, target;
+        float fov;
+    } cases[] = {
+        {"NaN eye", Vec4(nan, 4, 8, 1), Vec4(1, 1, 0, 1), 50.0f},
+        {"infinite target", Vec4(1, 4, 8, 1), Vec4(1, inf, 0, 1), 50.0f},
+        {"NaN field of view", Vec4(1, 4, 8, 1), Vec4(1, 1, 0, 1), nan},
+        {"everything", Vec4(nan, nan, nan, 1), Vec4(-inf, 0, 0, 1), inf},
+    };
+    camera->Update(1.0f / 30.0f);
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera->SetEye(Vec4(2, 5, 9, 1));
+        camera->UpdateView();   // another view first, so the good one below is made afresh
+        camera->SetEye(Vec4(1, 4, 8, 1));
+        camera->SetTarget(Vec4(1, 1, 0, 1));
+        camera->SetFov(50.0f);
+        camera->UpdateView();
+        const VintraMath::Mat44 good = camera->mCamera.view;
+        camera->SetEye(c.eye);
+        camera->SetTarget(c.target);
+        camera->SetFov(c.fov);
+        camera->UpdateView();
+        EXPECT_EQ(std::memcmp(&camera->mCamera.view, &good, sizeof good), 0) << "the last good view";
+        Vec4 eye, target;
+        camera->GetEye(eye);
+        camera->GetTarget(target);
+        ExpectXYZ(eye, 1, 4, 8);
+        ExpectXYZ(target, 1, 1, 0);
+        EXPECT_EQ(camera->GetFov(), 50.0f);
+    }
+    camera->SetEye(Vec4(2, 4, 8, 1));
+    camera->UpdateView();
+    EXPECT_NEAR(camera->mCamera.eye.x, 2.0f, 1e-4f) << "a good eye is taken again";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "game camera: entity " + std::to_string(camera->GetLocator()) +
+                       " was given a NaN or infinite value; the last good value is kept\n");
+}
+
 // An effect hooked to the locator is fitted to the view just beyond the near
 // plane: scaled to the view's half height there and placed straight ahead.
 TEST_F(CameraWorld, EffectsHookedToTheLocatorAreFittedJustBeyondTheNearPlane)
