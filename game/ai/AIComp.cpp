@@ -1187,25 +1187,30 @@ void AIComp::Think()
     if (HealthOf(renID) <= 0.0f) {
         if (brain && (brain->corpseHandlingEnabled || brain->thinkTimer.IsDone(Now())))
             brain->DeadThink();
-    } else if (!(brainDisabled & kAIBrainOff) && GetBrainType() != eBrainNone) {
-        perception.Refresh(renID, Now());
-        // The view of the current mind state, when the brain has a definition.
-        if (const MindStateListDef* states = brain ? brain->GetMindStates() : nullptr;
-            states && brain->mindState >= 0 && brain->mindState < 4) {
-            const AIFOVParamsDef& view = states->states[brain->mindState].fovParams;
-            perception.fov = {view.arcHeight, view.arcWidth, view.maxHeight, view.maxWidth, view.maxDist,
-                              view.autoNoticeDist};
+    } else if (!(brainDisabled & kAIBrainOff)) {
+        // A body on the ground gets up whatever brain it has.
+        UpdateGetUp();
+        if (GetBrainType() != eBrainNone) {
+            perception.Refresh(renID, Now());
+            // The view of the current mind state, when the brain has a definition.
+            if (const MindStateListDef* states = brain ? brain->GetMindStates() : nullptr;
+                states && brain->mindState >= 0 && brain->mindState < 4) {
+                const AIFOVParamsDef& view = states->states[brain->mindState].fovParams;
+                perception.fov = {view.arcHeight, view.arcWidth, view.maxHeight, view.maxWidth, view.maxDist,
+                                  view.autoNoticeDist};
+            }
+            perception.Update(*this, Now(), gEngineFrameTime);
+            RefreshAbilityAnswers();
+            if (vurorBlocking)
+                vurorBlocking->Update();
+            if (brain && brain->IsReadyToThink())
+                brain->Think();
+            behaviors.UpdateBehavior();
+            UpdateAirRecovery();
+            RefreshAim(false);
+            if (turret)
+                turretInfo.UpdateValidAngles();
         }
-        perception.Update(*this, Now(), gEngineFrameTime);
-        if (vurorBlocking)
-            vurorBlocking->Update();
-        if (brain && brain->IsReadyToThink())
-            brain->Think();
-        behaviors.UpdateBehavior();
-        UpdateAirRecovery();
-        RefreshAim(false);
-        if (turret)
-            turretInfo.UpdateValidAngles();
     }
     UpdateDaze();
     if (!OutSignal(renID, kOut_RecordThrown))
@@ -1217,6 +1222,14 @@ void AIComp::Think()
             moveSet->ApplySignalMasks(true);
         }
     }
+}
+
+// A rider's abilities measure their ranges from its mount, and a mount's
+// rider abilities need a rider on it.
+void AIComp::RefreshAbilityAnswers()
+{
+    abilityAnswers.hasRider = HasRiders();
+    abilityAnswers.bodyRen = riddenAI != 0 && RenIsValid(riddenAI) ? riddenAI : 0;
 }
 
 void AIComp::NotifyBehaviorStarted() { behaviorStartTime = Now(); }

@@ -483,6 +483,10 @@ public:
     void UpdateDaze();
     void ApplyCanGoDynamic();
     void StopRagdoll();
+    // A weapon of the set back on its equip bone (false when it is none of
+    // the set's), or off its attach point (false when the detach fails).
+    bool AttachWeapon(RenID weapon);
+    bool DetachWeapon(RenID weapon);
     // A hit it blocked, with or without its counter; only a boss brain hears of it.
     void OnBlockedHit(const GameDamage& hit, bool counter);
     void TryCounterAttack(const GameDamage& hit);
@@ -512,6 +516,10 @@ public:
     // True once it has lain longer than its limit; otherwise the frame's
     // time is added. A vazid grip holding it puts the time back to 0.
     bool TickGroundTime();
+    // A body a physical behaviour drives gets up once its behaviour's delay
+    // has run, when it lies still on support in a pose it can rise from, or
+    // when it has lain longer than its limit.
+    void UpdateGetUp();
     bool recoveryAllowed = true;
     bool airRecoveryRequested = false;
     float gripNoticedAt = -1.0f;       // the air recovery's timestamps
@@ -702,6 +710,8 @@ public:
         RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
         RenID zeroGObject = 0;             // the zero-gravity object its perception sees, 0 none
     } abilityAnswers;
+    // The answers its own state gives, taken at each think before its brain decides.
+    void RefreshAbilityAnswers();
     // Where it was when an ability held it for a throw, and the hold value.
     VintraMath::Vec4 throwRecordPosition;
     int throwRecordValue = 0;

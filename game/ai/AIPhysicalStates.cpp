@@ -277,6 +277,29 @@ void AIComp::ApplyCanGoDynamic()
     SetPhysicalSignal(renID, kIn_NoVurizizeRig, RenAttribGetOwnBoolean(renID, kCanGoDynamic));
 }
 
+void AIComp::UpdateGetUp()
+{
+    AnimationComp* animation = AnimationOfAI(renID);
+    if (!DrivenByBehavior(animation) || !canGetUp || !recoveryAllowed)
+        return;
+    const EventComp* events = EventsOf(renID);
+    if ((events && events->TestState(kIn_GetUp)) || !animation->StationaryTimersExpired(gEngineFrameTime))
+        return;
+    const auto rise = [this] {
+        SetPhysicalSignal(renID, kIn_GetUp, true);
+        SetPhysicalSignal(renID, kIn_OutOfControl, false);
+        SetPhysicalSignal(renID, kIn_VurorGripThrow, false);
+    };
+    if (supported && animation->IsBodyStationary() && animation->DetermineGetupPosition() != AnimationComp::kGetupNone) {
+        rise();
+        return;
+    }
+    if (TickGroundTime()) {
+        groundTime = 0.0f;
+        rise();
+    }
+}
+
 void AIComp::StopRagdoll()
 {
     AnimationComp* animation = AnimationOfAI(renID);
@@ -286,6 +309,35 @@ void AIComp::StopRagdoll()
     for (const int signal : {kIn_OutOfControl, kIn_VurorGripLift, kIn_VurorGripHold, kIn_VurorGripTranslate, kIn_VurorGripThrow})
         SetPhysicalSignal(renID, signal, false);
     SetPhysicalSignal(renID, kIn_Supported, true);
+}
+
+bool AIComp::AttachWeapon(RenID weapon)
+{
+    const WeaponSet::Entry* entry = nullptr;
+    for (int i = 0; i < weapons.entryCount && i < WeaponSet::kMaxEntries && !entry; ++i)
+        if (weapons.entries[i].weapon == weapon)
+            entry = &weapons.entries[i];
+    if (!entry || weapon == 0)
+        return false;
+    if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->GetOrCreateComp(renID) : nullptr)
+        attachments->AttachRenToNamedPoint(entry->equipBone, weapon);
+    // A held weapon does not block the line of sight.
+    Ren* record = RenGetRecord(weapon);
+    if (record && record->physics)
+        record->physics->SetBodyTypeFlags(record->physics->GetCombinedTypeFlags() & ~0x8000u);
+    SetPhysicalSignal(renID, kIn_EmberbrandAvailable, true);
+    if (record && record->physics)
+        record->physics->ModifyCollisionFlags(false, kAIWeaponCollisionFlags);
+    return true;
+}
+
+bool AIComp::DetachWeapon(RenID weapon)
+{
+    AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(renID) : nullptr;
+    if (!attachments || !attachments->DetachRen(weapon))
+        return false;
+    SetPhysicalSignal(renID, kIn_EmberbrandAvailable, false);
+    return true;
 }
 
 void SetRidingSignal(RenID first, RenID second, int signal, bool on)

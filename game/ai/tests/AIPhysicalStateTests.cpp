@@ -413,6 +413,58 @@ TEST_F(AIPhysicalStateTest, RidersMountAndDismountWithTheirOwnResources)
     EXPECT_TRUE(AI(mount)->HasAllRiders());
 }
 
+// A weapon thrown from an AI's hand leaves its attach point and comes back
+// to its equip bone, the weapon signal following; a weapon the set does not
+// hold is refused, and so is a detach of what is not attached.
+TEST_F(AIPhysicalStateTest, AThrownWeaponLeavesTheHandAndComesBackToItsEquipBone)
+{
+    const RenID ai = MakeAI("thrower");
+    const uint32_t hand = NameCrc("rHand");
+    gpAttachmentManager->GetOrCreateComp(ai)->AddAttachPoint(hand, 0, nullptr, nullptr, true);
+    const RenID blade = Make("blade", Vec4(0, 1, 0, 1), kPlain);
+    const RenID stranger = Make("stranger", Vec4(0, 1, 0, 1), kPlain);
+    AIComp& a = *AI(ai);
+    ASSERT_TRUE(a.weapons.AddEntry({blade, NameCrc("blade"), false, true}));
+    a.weapons.entries[0].equipBone = hand;
+    ASSERT_TRUE(a.AttachWeapon(blade));
+    EXPECT_EQ(gpAttachmentManager->GetParent(blade), ai);
+    EXPECT_TRUE(InSignalOf(ai, kIn_EmberbrandAvailable));
+
+    EXPECT_TRUE(a.DetachWeapon(blade));
+    EXPECT_EQ(gpAttachmentManager->GetParent(blade), 0u);
+    EXPECT_FALSE(InSignalOf(ai, kIn_EmberbrandAvailable));
+
+    EXPECT_FALSE(a.AttachWeapon(stranger)) << "not a weapon of its set";
+    EXPECT_EQ(gpAttachmentManager->GetParent(stranger), 0u);
+    EXPECT_TRUE(a.AttachWeapon(blade));
+    EXPECT_EQ(gpAttachmentManager->GetParent(blade), ai);
+    EXPECT_TRUE(InSignalOf(ai, kIn_EmberbrandAvailable));
+}
+
+// Each think takes the answers the abilities read from the AI's own state:
+// a mount knows it carries a rider, and the rider measures from its mount.
+TEST_F(AIPhysicalStateTest, TheThinkTellsTheAbilitiesOfTheRiderAndTheMount)
+{
+    const RenID mount = MakeAI("mount");
+    const RenID rider = MakeAI("rider", Vec4(0, 2, 0, 1));
+    const uint32_t seat = NameCrc("seat");
+    gpAttachmentManager->GetOrCreateComp(mount)->AddAttachPoint(seat, 0, nullptr, nullptr, true);
+    AI(mount)->RefreshAbilityAnswers();
+    EXPECT_FALSE(AI(mount)->abilityAnswers.hasRider);
+    AI(mount)->SetRider(rider, true, 0, seat);
+    AI(mount)->RefreshAbilityAnswers();
+    AI(rider)->RefreshAbilityAnswers();
+    EXPECT_TRUE(AI(mount)->abilityAnswers.hasRider);
+    EXPECT_EQ(AI(mount)->abilityAnswers.bodyRen, 0u);
+    EXPECT_EQ(AI(rider)->abilityAnswers.bodyRen, mount);
+    EXPECT_FALSE(AI(rider)->abilityAnswers.hasRider);
+    AI(mount)->DismountRiders();
+    AI(mount)->RefreshAbilityAnswers();
+    AI(rider)->RefreshAbilityAnswers();
+    EXPECT_FALSE(AI(mount)->abilityAnswers.hasRider);
+    EXPECT_EQ(AI(rider)->abilityAnswers.bodyRen, 0u);
+}
+
 // A mount whose attributes name a rider and its seat spawns it at start-up,
 // under a name of the rider's asset on the mount, and mounts it; a second
 // start-up spawns no second rider.
