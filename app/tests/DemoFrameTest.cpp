@@ -332,6 +332,32 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
     }
 }
 
+// A script fades the obelisk to a quarter of its opacity at a second (the
+// entity's fade, which sets its display's alpha): the frame at two seconds
+// draws its model's items with that alpha, where a run without the fade
+// draws them opaque. The run without the fade plays none of the script's
+// other actions either.
+TEST_F(DemoFrame, AScriptsFadeDrawsTheObeliskAtAQuarterOfItsOpacity)
+{
+    const char* const runs[2] = {"QO_DEMO_ONLY=none", "QO_DEMO_ONLY=alpha"};
+    std::string reports[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(runs[i]);
+        const fs::path snapshot = root / ("alpha-" + std::to_string(i) + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=2", "NOPLAYER=1", "ENTITY=obelisk", runs[i]}))
+            << "the program saved no frame";
+        const size_t at = errors.find("snapshot: entity obelisk at ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        reports[i] = errors.substr(at, errors.find('\n', at) - at);
+    }
+    EXPECT_EQ(reports[0].find("drawn alpha"), std::string::npos) << reports[0];
+    const size_t at = reports[1].find(", drawn alpha ");
+    ASSERT_NE(at, std::string::npos) << reports[1];
+    const int alpha = std::atoi(reports[1].c_str() + at + 14);
+    EXPECT_GE(alpha, 63) << reports[1];
+    EXPECT_LE(alpha, 64) << reports[1];
+}
+
 // The training room fades in from black: the second frame of the world is
 // at most half as bright as the sixtieth, the fade's overlay drawn over the
 // whole frame.
@@ -2932,82 +2958,39 @@ TEST_F(DemoFrame, StruckDownThePlayerFallsAndTheReloadPlaysTheLevelsScriptAgain)
     EXPECT_EQ(box(later), 0) << "and the script hides it again, frame " << later;
 }
 
-// The service slots the program's start-up leaves empty, each with what it
-// waits for. A change that builds the owner binds the slot in the start-up
-// and takes its row off: the list only shrinks.
+// The service slots the program's start-up leaves empty, each with why: the
+// operation its owner would answer with is not in the tree, or its caller
+// is never reached. A change that builds the operation binds the slot in the
+// start-up and takes its row off: the list only shrinks.
 struct OpenSlot {
     const char* slot;      // "Record.slot", an element of a table as "Record.slot[i]"
-    const char* waitsFor;
+    const char* reason;
 };
 const OpenSlot kOpenSlots[] = {
-    {"QuorvaneServices.playerFactor", "the player's progression factors"},
-    {"QuorvaneServices.playerTimedBlockThreshold", "the player controller's timed block"},
-    {"QuorvaneServices.playerSetExplicitTarget", "the player's lock-on targeting"},
-    {"QuorvaneServices.playerAimPoint", "the player's lock-on targeting"},
-    {"QuorvaneServices.playerStick", "the player controller's stick read-out"},
-    {"GameAnimServices.styleDescriptor", "the player controller's style descriptors"},
-    {"QuorvaneServices.playerChanceAbility", "powers"},
-    {"QuorvaneServices.reflectProjectile", "projectiles"},
-    {"FinishingMoveServices.rigCamera", "camera: the finishing-move rig"},
-    {"QuorvaneServices.aiSuppressesReactions", "AI brains"},
-    {"QuorvaneServices.aiClearUntouched", "AI brains"},
-    {"QuorvaneServices.enemyTypeTuning", "AI brains"},
-    {"GameCompHooks.aiNotifyRevive", "AI brains"},
-    {"AnimationCompServices.groundCheckDepth", "AI brains"},
-    {"ClothServices.aiSupport", "AI brains"},
-    {"SplineAnimServices.stopBrain", "AI brains"},
-    {"MoveSetBodyServices.updateReaction", "hit reactions: nothing of a reaction's update reaches the body yet"},
-    {"AnimationCompServices.sendOnGrab", "hit reactions"},
-    {"ChoreManagerServices.worldTransform", "physical-behaviour glue"},
-    {"ClothServices.behaviorBodyPart", "physical-behaviour glue"},
-    {"QuorvaneServices.startEffect", "effects framework"},
-    {"QuorvaneServices.stopEffect", "effects framework"},
-    {"AttachmentServices.resetEffectHooksOnRen", "effects framework"},
-    {"AttachmentServices.softStopEffectsOnRen", "effects framework"},
-    {"AttachmentServices.killEffectsOnRen", "effects framework"},
-    {"QuorvaneServices.rewardMessage", "game user interface"},
-    {"QuorvaneServices.secondaryObjectiveMessage", "game user interface"},
-    {"QuorvaneServices.currentMusicTransition", "audio"},
-    {"SplineAnimServices.audioOff", "audio"},
-    {"SplineAnimServices.hasAudio", "audio"},
-    {"SplineAnimServices.createAudio", "audio"},
-    {"SplineAnimServices.startCue", "audio"},
-    {"SplineAnimServices.stopCue", "audio"},
-    {"SplineAnimServices.pauseCue", "audio"},
-    {"SplineAnimServices.fadeOutCue", "audio"},
-    {"QuorvaneServices.random", "game rules: the shared random draw"},
-    {"AnimationCompServices.eventBit", "game components: the event component's state word"},
-    {"AnimationCompServices.setEventBit", "game components: the event component's state word"},
-    {"AnimationCompServices.linkedCharacter", "game components: the character component's link"},
-    {"GameAnimServices.isLiveEntity", "game components: the game component's alive test"},
-    {"AttachmentServices.physicsMoveAllToKeyframe", "physics component: keyframing of all bodies"},
-    {"SplineAnimServices.physicsSingleKeyframedBody", "physics component: keyframing of all bodies"},
-    {"SplineAnimServices.physicsCharacterDynamic", "physics component: keyframing of all bodies"},
-    {"SplineAnimServices.physicsMoveAllToKeyframe", "physics component: keyframing of all bodies"},
-    {"RenSubsystemHooks.getWorldExtents", "physics integration: entity handles and world extents"},
-    {"RenSubsystemHooks.physicsEntityRen", "physics integration: entity handles and world extents"},
-    {"RenSubsystemHooks.collisionHitObject", "physics integration: entity handles and world extents"},
-    {"GameAnimServices.preloadLiteralAsset", "visual scripts"},
-    {"GameAnimServices.runNodeNow", "visual scripts"},
-    {"SplineAnimServices.runNode", "visual scripts"},
-    {"AnimationCompServices.destructibleBody", "climbable edges"},
-    {"LocationHooks.teleported[1]", "animation: move and teleport notices"},
-    {"LocationHooks.teleported[5]", "animation: move and teleport notices"},
-    {"LocationHooks.teleported[6]", "animation: move and teleport notices"},
-    {"AutoBlockerServices.blockTiming", "animation: the auto-blocker's block queries"},
-    {"AutoBlockerServices.blockReachRange", "animation: the auto-blocker's block queries"},
-    {"AutoBlockerServices.blockReachSetter", "animation: the auto-blocker's block queries"},
-    {"RenSubsystemHooks.setDisplayAlpha", "renderer: display alpha"},
-    {"DisplayHooks.createMaterialFromText", "renderer: materials from text"},
-    {"DisplayHooks.sectorLightingVolumes", "environment: lighting volumes and wind"},
-    {"DisplayHooks.evaluateWind", "environment: lighting volumes and wind"},
-    {"VurorGripPlayerHooks.focusLevel", "the player's progression: its grip focus level"},
-    {"GlaiveThrowHooks.release", "the player's and the AI's weapon release for a throw"},
-    {"GlaiveThrowHooks.giveBack", "the player's hilt at \"rHand\" and the AI's weapon attach"},
-    {"GlaiveThrowHooks.killAccomplishment", "the player's accomplishments"},
-    {"UIServices.subtitlesOn", "the save data's subtitle option"},
-    {"UIServices.isAutoSaveAllowed", "the save data"},
-    {"UIServices.finishPendingSave", "the save data"},
+    {"QuorvaneServices.playerFactor", "the progression record keeps no energy, damage or life-drain factors"},
+    {"QuorvaneServices.playerTimedBlockThreshold", "the player controller keeps no timed-block threshold"},
+    {"QuorvaneServices.playerChanceAbility", "the progression record keeps no on-hit ability with its chance"},
+    {"QuorvaneServices.reflectProjectile", "the projectiles have no reflect flag nor an operation that sends one back"},
+    {"FinishingMoveServices.rigCamera", "no playback query samples a bone chain of the active block's clip at a time"},
+    {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag"},
+    {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag"},
+    {"GameCompHooks.aiNotifyRevive", "the AI component has no revive, nor the animation component a start of its physical character"},
+    {"ClothServices.aiSupport", "the AI's react step keeps no support normal"},
+    {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},
+    {"QuorvaneServices.random", "the shared generator changes the AIs' draws (the perception's choice is 0.5 while open), and the demo's walks are tuned to the open slot"},
+    {"ChoreManagerServices.worldTransform", "empty, the chore manager reads the location component's matrix, the entity's world transform"},
+    {"ClothServices.behaviorBodyPart", "the behaviour glue hands out no body parts of a driven character"},
+    {"AnimationCompServices.linkedCharacter", "the character component keeps no linked entity"},
+    {"RenSubsystemHooks.collisionHitObject", "the physics layer keeps no collision result with hit objects; nothing asks for one"},
+    {"AnimationCompServices.destructibleBody", "the edge search reports no destructible-object info on an edge, so no grab asks"},
+    {"LocationHooks.teleported[5]", "the animation component has no reset for a teleport to run"},
+    {"AutoBlockerServices.blockTiming", "the chore manager has no query of a block's time-warped length and first event"},
+    {"AutoBlockerServices.blockReachRange", "the chore manager has no query of a block's parameter range at time 0"},
+    {"AutoBlockerServices.blockReachSetter", "the chore manager has no query of a block's reach-base parameter setter"},
+    {"DisplayHooks.createMaterialFromText", "the renderer builds no material from text (none in this build)"},
+    {"DisplayHooks.sectorLightingVolumes", "the sectors keep no lighting volumes"},
+    {"DisplayHooks.evaluateWind", "empty, the display evaluates the scene's own wind block; there is no other wind"},
+    {"VurorGripPlayerHooks.focusLevel", "the progression record keeps no grip focus level"},
 };
 
 // The training room's HUD presentation comes from the level's pack (as the

@@ -59,6 +59,8 @@
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMTetTexture.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include "DMMNode.h"
@@ -304,6 +306,13 @@ std::string SnapshotEntityState(RenID ren)
             std::snprintf(part, sizeof part, ", spine %.3f", double(BodyPosition(spine).y));
             text += part;
         }
+    }
+    // A model drawn at less than its full opacity: the alpha byte its items draw with.
+    const Ren* record = RenGetRecord(ren);
+    const ModelInstance* model = record && record->display ? record->display->modelInstance : nullptr;
+    if (model && model->header && model->header->alpha != 0xFF) {
+        std::snprintf(part, sizeof part, ", drawn alpha %u", unsigned(model->header->alpha));
+        text += part;
     }
     if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
         std::snprintf(part, sizeof part, ", destructible of %u tets, %d %% broken", unsigned(dmm->mTetCount),

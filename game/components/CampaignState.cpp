@@ -1,4 +1,5 @@
 #include "game/components/CampaignState.h"
+#include "game/components/QuorvaneServices.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameMessageMgr.h"
@@ -365,7 +366,12 @@ void CampaignState::AutoSaveTick()
         return;
     if (Engine().LoadCountdown() > 0 || gEngineTimeMode != kTimeRunning)
         return;
-    if (--autoSaveCountdown == 0)
+    if (--autoSaveCountdown != 0)
+        return;
+    // The user interface's trigger counts the save itself.
+    if (const QuorvaneServices& services = GetQuorvaneServices(); services.triggerAutoSave)
+        services.triggerAutoSave();
+    else
         ++autoSavesRaised;
 }
 

@@ -10,6 +10,7 @@
 #include "game/powers/LightningPowers.h"
 #include "game/powers/MaelstromAbilities.h"
 
+#include "game/hooks/OwnerBindings.h"
 #include "game/hooks/QuorvaneAnimHooks.h"
 #include "game/hooks/ServiceRecords.h"
 
@@ -151,6 +152,7 @@ int QuorvaneGame::CreateGameSystems()
     Morvek::BindMobilityServices();
     Morvek::BindCameraServices();
     Morvek::BindPayoffCameraServices();
+    BindOwnerServices();
     return 2;
 }
 void QuorvaneGame::OnPlatformReady() {}

@@ -10,6 +10,7 @@
 #include "game/player/PlayerManager.h"
 #include "input/MorvekInput.h"
 #include "physics/CollisionListeners.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -362,7 +363,8 @@ void PlayerComp::HandleContact(const MorvekPhysics::CollisionData& contact, Morv
         }
         return;
     }
-    if (const Ren* touched = contact.otherCharacter ? RenFromPhysicsEntity(contact.otherCharacter) : nullptr)
+    // A character proxy carries its owner's handle itself.
+    if (const Ren* touched = contact.otherCharacter ? RenGetRecord(contact.otherCharacter->owner) : nullptr)
         PushTouchedRen(touched->renID);
 }
 

@@ -644,6 +644,10 @@ void BindPlayerServices()
         const PlayerDravn* dravn = GetPlayerDravn(player);
         return dravn ? dravn->GetAimTargetRen() : RenID(0);
     };
+    services.playerSetExplicitTarget = [](RenID player, RenID target) {
+        if (PlayerDravn* dravn = GetPlayerDravn(player))
+            dravn->SetExplicitTarget(target);
+    };
     // What the player's blows earn: vazid points through its collector.
     services.playerReward = [](RenID player, PlayerReward what, RenID victim, float amount, int kind, RenID object) {
         PlayerDravn* dravn = GetPlayerDravn(player);

@@ -7,6 +7,7 @@
 
 #include "animation/core/PlaybackManager.h"
 #include "engine/entity/AbilityData.h"
+#include "engine/entity/Ren.h"
 #include "game/camera/GameCamera.h"
 #include "game/camera/GameTimer.h"
 #include "game/locomotion/ActionInputs.h"
@@ -366,7 +367,15 @@ public:
     RenID GetLockOnTarget() const override { return mTargeting.mRangedTarget; }
 
     // Accessors.
-    RenID GetAimTargetRen() const { return mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget; }
+    // The target a power chose for the player (a grapple's partner) while it
+    // lives, else the targeting's ranged, then melee, target.
+    RenID GetAimTargetRen() const
+    {
+        if (mExplicitTarget != 0 && RenIsValid(mExplicitTarget))
+            return mExplicitTarget;
+        return mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget;
+    }
+    void SetExplicitTarget(RenID target) { mExplicitTarget = target; }
     void SetAimTargetRen(RenID ren) { mTargeting.mRangedTarget = ren; }
     int GetCurrentActionType() const;                    // 1 strafing at a lock-on target; 0 without an action
     void SetMobilityControlStrafe(int mode);
@@ -508,6 +517,7 @@ public:
     float mLastLightningTapTime = 0.0f;
     bool mCameraResetPending = false, mInputEnabled = true;
     RenID mWeaponRen = 0;
+    RenID mExplicitTarget = 0;       // 0 for none
     // Where the weapon goes back on, and its hand-over between two points.
     struct WeaponReattach {
         uint32_t point = 0;

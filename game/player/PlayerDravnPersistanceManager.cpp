@@ -1,6 +1,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 
 #include "game/player/AutoBlocker.h"
+#include "game/ui/UINotifications.h"
 
 #include "game/components/CampaignState.h"
 #include "engine/base/GameManager.h"
@@ -289,8 +290,11 @@ void BindProgressionServices()
         if (gpProfilePersistanceMgr)
             gpProfilePersistanceMgr->CommitSinglePlayerProgress(slot);
     };
-    // The user interface's auto-save trigger is counted by the campaign state.
-    services.triggerAutoSave = [] { ++GameManager::GetCampaignState()->autoSavesRaised; };
+    // The user interface's auto-save trigger, counted by the campaign state.
+    services.triggerAutoSave = [] {
+        ++GameManager::GetCampaignState()->autoSavesRaised;
+        UITriggerAutoSave();
+    };
 }
 
 } // namespace Morvek

@@ -372,6 +372,16 @@ void ProfilePersistanceMgr::FinishLoad()
         mLoadDone(true, mLoadCode);
 }
 
+void ProfilePersistanceMgr::FinishPendingSave()
+{
+    // The platform serves one request an update and this manager hears of it
+    // at its next one.
+    for (int round = 0; round < 4 && mSaving; ++round) {
+        PlatformWrapperDX::Instance().Update(0.0f);
+        Update();
+    }
+}
+
 void ProfilePersistanceMgr::Update()
 {
     switch (mState) {

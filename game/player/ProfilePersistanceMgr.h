@@ -146,6 +146,10 @@ public:
     int32_t GetState() const { return mState; }
     bool IsLoading() const { return mLoading; }
     bool IsSaving() const { return mSaving; }
+    // A save handed to the platform is served and reported now (a few
+    // rounds of the platform's and this manager's updates at most): the
+    // program may end right after.
+    void FinishPendingSave();
 
     void Reset();                   // no master data, header defaults, player 0, no slot, no callbacks
     void EnsureMasterData();        // eight empty slots when no master data is there yet

@@ -157,6 +157,23 @@ TEST_F(SaveData, AFirstStartFindsNoFileAndTheFirstSaveWritesTheDefaultImage)
     EXPECT_FALSE(fs::exists(Path("QVOVT.BIN.tmp")));
 }
 
+// A save in flight when the game quits is finished at once: the file is
+// whole on disk and the manager has reported the save before the process
+// may end; with nothing in flight the wait does nothing.
+TEST_F(SaveData, AQuitWaitsForTheSaveInFlight)
+{
+    mSave->FinishPendingSave();
+    EXPECT_TRUE(gSaves.empty());
+    ASSERT_TRUE(mSave->SaveMasterData());
+    ASSERT_TRUE(mSave->IsSaving());
+    EXPECT_FALSE(fs::exists(Path(kSaveFileName))) << "the platform serves it at its next update";
+    mSave->FinishPendingSave();
+    EXPECT_FALSE(mSave->IsSaving());
+    ASSERT_EQ(gSaves.size(), 1u);
+    EXPECT_EQ(gSaves[0], Result(true, ProfilePersistanceMgr::kResultOk));
+    EXPECT_EQ(File().size(), kFileSize);
+}
+
 TEST_F(SaveData, AReloadRestoresTheHeaderTheSlotSummariesAndTheLookSensitivity)
 {
     mSave->Header().mOptions.mMinimapShown = 0;   // byte 97

@@ -192,6 +192,14 @@ if demo ~= nil and demo.only == "shock" then
     end)
 end
 
+-- A run that names "alpha" fades the obelisk to a quarter of its opacity
+-- at a second: its model's items draw with that alpha from then on.
+if demo ~= nil and demo.only == "alpha" then
+    morvek.AtTime(1, function()
+        game.SetRenAlphaValue(ren.Find("obelisk"), 0.25)
+    end)
+end
+
 -- A run that names "fade" fades the screen out to black over a second at 2
 -- seconds and, once the hall has stood dark for half a second, back in over
 -- a second. Only such a run fades: the others keep every frame in view.
