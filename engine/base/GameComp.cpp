@@ -223,6 +223,10 @@ void GameComp::NotifyDeath(RenID attacker)
 
 void GameComp::Revive()
 {
+    // The Ren's visual scripts end here; whoever brings it back (its spawner)
+    // starts them afresh, so a Ren recycled again and again keeps one set.
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->StopScriptsOfRen(renID);
     health.flags &= ~(kMeterLockDecrease | kMeterLockIncrease | kMeterLockAll | kMeterAutoRefill);
     RefillHealth();
     if (gHooks.aiNotifyRevive && gHooks.hasAI && gHooks.hasAI(renID))

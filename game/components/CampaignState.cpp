@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "game/schemas/CampaignSchema.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "game/components/SpawnerManager.h"
 #include "game/player/PlayerManager.h"
 
@@ -390,7 +391,7 @@ void CampaignState::NotifyGameReset(const std::vector<RenID>& entities, RenID se
     }
 }
 
-void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID sender)
+void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID sender, uint32_t sectorCrc)
 {
     for (const RenID ren : entities) {
         SendToEach(MsgNotifyOnGameKnockDown(), {ren}, sender);
@@ -399,6 +400,8 @@ void CampaignState::NotifyKnockDown(const std::vector<RenID>& entities, RenID se
             spawner->Exhaust();
         }
     }
+    if (gpMcGuffinSystem)
+        gpMcGuffinSystem->RestartFromKnockdown(sectorCrc);
 }
 
 // The game manager hands out the one campaign state of the process.

@@ -88,8 +88,10 @@ public:
     // With resetSpawners, an AI spawner among them recycles every AI of the
     // world and starts over, and every pooled AI may be reused at once.
     static void NotifyGameReset(const std::vector<RenID>& entities, RenID sender, bool resetSpawners = false);
-    // An AI spawner among them recycles every AI of the world and spawns no more.
-    static void NotifyKnockDown(const std::vector<RenID>& entities, RenID sender);
+    // An AI spawner among them recycles every AI of the world and spawns no more;
+    // then the visual scripts that mark a restart for the knocked-down sector
+    // (named by its name CRC) restart there.
+    static void NotifyKnockDown(const std::vector<RenID>& entities, RenID sender, uint32_t sectorCrc = 0);
 
     void MarkStarted() { m_started = true; }
     bool IsStarted() const { return m_started; }

@@ -253,6 +253,24 @@ TEST_F(SpawnerTest, ASpawnersVisualScriptStartsForEachAIItSpawnsAndSpawnWaveEnab
     std::vector<RenID> expected = spawned;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(owners, expected);
+
+    // Recycled and brought back by the spawner again and again, each AI
+    // still runs one copy of the spawner's scripts.
+    for (int round = 1; round <= 3; ++round) {
+        for (const RenID r : SpawnedBy(spawner))
+            ai.GetAIComp(r)->Recycle();
+        spawners.MakePooledReusable();
+        gEngineGameTime += 1.0f;
+        spawners.ThinkAll();
+        const std::vector<RenID> back = SpawnedBy(spawner);
+        ASSERT_EQ(back.size(), 2u) << "round " << round;
+        for (const RenID r : back) {
+            int slots = 0;
+            for (int i = 0; i < runtime.Count(); ++i)
+                slots += !runtime.Slot(i).IsFree() && runtime.Slot(i).me == r;
+            EXPECT_EQ(slots, 1) << "round " << round;
+        }
+    }
     runtime.Reset();
     Morvek::gpMcGuffinSystem = nullptr;
     Morvek::McGuffinSystem::InstallLibrary(Morvek::McGuffinLibrary{});
@@ -398,7 +416,8 @@ TEST_F(SpawnerTest, AnActorIsSpawnedByItsAssetNameOnlyWhenTheNameIsAnActors)
 
 // A game reset that resets spawners recycles every AI of the world and
 // starts the spawner over, its pooled AIs reusable at once; a knock-down
-// recycles them and the spawner spawns no more.
+// recycles them, the spawner spawns no more and the visual scripts restart
+// at their marks for the knocked-down sector.
 TEST_F(SpawnerTest, AGameResetStartsTheSpawnerOverAndAKnockDownStopsIt)
 {
     Morvek::AISpawnerComp* spawner = Spawner(0, 3, 3, 3);
@@ -418,7 +437,14 @@ TEST_F(SpawnerTest, AGameResetStartsTheSpawnerOverAndAKnockDownStopsIt)
     EXPECT_EQ(Morvek::SpawnPoolCount(), 0);
     EXPECT_EQ(Morvek::SpawnLiveCount(), 3);
 
-    Morvek::CampaignState::NotifyKnockDown({spawner->renID}, 0);
+    struct KnockDownScripts : Morvek::McGuffinSystem {
+        std::vector<uint32_t> sectors;
+        void RestartFromKnockdown(uint32_t sectorCrc) override { sectors.push_back(sectorCrc); }
+    } visual;
+    Morvek::gpMcGuffinSystem = &visual;
+    Morvek::CampaignState::NotifyKnockDown({spawner->renID}, 0, NameCrc("courtyard"));
+    Morvek::gpMcGuffinSystem = nullptr;
+    EXPECT_EQ(visual.sectors, std::vector<uint32_t>{NameCrc("courtyard")}) << "the visual scripts restart once";
     EXPECT_EQ(Morvek::SpawnLiveCount(), 0);
     spawners.MakePooledReusable();
     spawners.ThinkAll();
@@ -493,6 +519,7 @@ struct RecordingScripts : Morvek::ScriptManager {
 struct RecordingVisualScripts : Morvek::McGuffinSystem {
     void StartScriptsForRen(RenID) override { gGiven.push_back("owner visual scripts"); }
     void StartScriptsForSpawnedRen(RenID, RenID) override { gGiven.push_back("spawner visual scripts"); }
+    void StopScriptsOfRen(RenID) override { gGiven.push_back("visual scripts stopped"); }
 };
 
 TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAgain)
@@ -531,7 +558,8 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     spawners.ThinkAll();
     ASSERT_EQ(SpawnedBy(spawner), alive) << "the pooled AI comes back";
     EXPECT_TRUE(effects->mainOn && effects->IsHookWanted(0xE77)) << "with its main effect on";
-    EXPECT_EQ(gGiven, (std::vector<std::string>{"spawner visual scripts", "script guard_brain", "script wave_brain", "ability 1"}));
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts stopped", "spawner visual scripts", "script guard_brain",
+                                                "script wave_brain", "ability 1"}));
 
     // A script or an ability the catalog does not have is passed over.
     ai.GetAIComp(alive[0])->Recycle();
@@ -541,7 +569,7 @@ TEST_F(SpawnerTest, ASpawnedAIGetsItsScriptsAndItsAbilityAndAReusedOneGetsThemAg
     def.mOnSpawnAbilityKeyGroupString = parry;
     gGiven.clear();
     spawners.ThinkAll();
-    EXPECT_EQ(gGiven, (std::vector<std::string>{"spawner visual scripts", "script guard_brain"}));
+    EXPECT_EQ(gGiven, (std::vector<std::string>{"visual scripts stopped", "spawner visual scripts", "script guard_brain"}));
 
     def.mScript = nullptr;   // the strings are the test's
     def.mOnSpawnAbilityKeyGroupString = nullptr;
