@@ -763,7 +763,7 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("ClothSetStrongSelfCollideMode", "Cloth Set Strong Self Collide Mode", BlockClothFlag<&ClothComp::SetStrongSelfCollideMode>, "sb", ""),
     MG_BLOCK("ClothSetVurorOutMode", "Cloth set force-out-mode", BlockClothFlag<&ClothComp::SetVurorOutMode>, "sb", ""),
     MG_BLOCK("ClothSetRotateCompensatorMode", "Cloth rotation compensator mode", BlockClothFlag<&ClothComp::SetRotateCompensatorMode>, "sb", ""),
-    MG_BLOCK("ClothSetVurorOutWrongSideMode", "Cloth set mode to force out from wrong side", BlockClothFlag<&ClothComp::SetVurorOutWrongSideMode>, "sb", ""),
+    MG_BLOCK("ClothSetForceoutWrongSideMode", "Cloth set mode to force out from wrong side", BlockClothFlag<&ClothComp::SetVurorOutWrongSideMode>, "sb", ""),
     MG_BLOCK("ClothVurorRotateFrames", "Set number of force-rotate-compensate frames", BlockClothVurorRotateFrames, "sf", ""),
     MG_BLOCK("ClothBulkReset", "Resets a number of cloth parameters", BlockClothBulkReset, "s", ""),
     MG_BLOCK("ClothUlvethSpecialBinding", "Special binding tweak check for Ulveth only", BlockClothSpecialBinding, "sff", ""),

@@ -86,7 +86,7 @@ TEST(McGuffinTables, HoldEveryNamedFunctionOnceWithParameterTypesTheRuntimeKnows
     }
     for (const McGuffinBlockEntry& q : McGuffinQueryTable())
         EXPECT_NE(std::strchr("bifr", q.returnType), nullptr) << q.name;
-    EXPECT_NE(Entry(McGuffinBlockTable(), "ClothSetVurorOutWrongSideMode"), nullptr);
+    EXPECT_NE(Entry(McGuffinBlockTable(), "ClothSetForceoutWrongSideMode"), nullptr);
     EXPECT_EQ(std::strlen(Entry(McGuffinBlockTable(), "SpawnWave")->params), 26u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(McGuffinGameTest, ClothBlocksCallTheirOperationOnTheNamedClothOrEveryClot
     EXPECT_EQ(pieces[0]->mSkin.mAccelMultiplierRamp.mState, ClothValueRamp::kIdle) << "the actor's cloth, not ours";
     run("ClothBindingTweakValue", {"cape", "0.5", "30"});
     EXPECT_NEAR(pieces[0]->mSkin.mBindingTweakRamp.mRemaining, 1.0f, 1e-6f) << "thirty frames";
-    run("ClothSetVurorOutWrongSideMode", {"cape", "1"});
+    run("ClothSetForceoutWrongSideMode", {"cape", "1"});
     EXPECT_EQ(pieces[0]->mSkin.mVurorOutWrongSide, 1);
     run("ClothCapeCorrectionMode", {"cape", "0"});
     EXPECT_EQ(pieces[0]->mForces.mCapeCorrectionMode, 0);
