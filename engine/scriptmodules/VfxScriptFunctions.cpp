@@ -138,13 +138,13 @@ int SetScale(lua_State* L)
     return 0;
 }
 
-// The character's disintegration: the effect at its body bones. The bone
-// set comes with the characters' effect sets, which are not built yet, so
-// nothing fires.
+// The character's disintegration: the effect once at each of its body bones.
 int TriggerDisintegrateVFX(lua_State* L)
 {
-    (void)ToRenID(L, 1);
-    (void)StrictName(L, 2);
+    const RenID ren = ToRenID(L, 1);
+    const uint32_t effect = AssetKey(StrictName(L, 2));
+    if (gpVfxManager)
+        gpVfxManager->TriggerDisintegrate(ren, effect);
     return 0;
 }
 

@@ -6,10 +6,17 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace Morvek {
@@ -514,6 +521,38 @@ bool VfxManager::TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& posi
     if (started && started->Has(fx::EffectSharedData::kEndless))
         started->Kill();   // a one-shot place never stops it
     return started != nullptr;
+}
+
+void VfxManager::TriggerDisintegrate(RenID ren, uint32_t effect)
+{
+    if (effect == 0 || !RenIsValid(ren))
+        return;
+    static const std::array<uint32_t, 17> kBodyBones = [] {
+        const char* names[] = {"rUpperLeg[0]", "lUpperLeg[0]", "rUpperArm[0]", "lUpperArm[0]", "rLowerLeg[0]",
+                               "lLowerLeg[0]", "rLowerArm[0]", "neck[1]",      "spine[3]",     "spine[1]",
+                               "neck[2]",      "rHand[0]",     "lHand[0]",     "rFoot[0]",     "lFoot[0]",
+                               "lWeapon[0]",   "rWeapon[0]"};
+        std::array<uint32_t, 17> crcs{};
+        for (size_t i = 0; i < crcs.size(); ++i)
+            crcs[i] = NameCrc(names[i]);
+        return crcs;
+    }();
+    const LocationComp* location = RenGetMatrix(ren);
+    ChoreManager* chores = AnimationManager::GetChoreManager(ren);
+    const Animation::Controller* posed = chores ? &chores->GetController() : nullptr;
+    const Animation::Skeleton* skeleton = posed ? posed->GetSkeleton() : nullptr;
+    if (!location || !skeleton || !posed->GetModel())
+        return;
+    const Animation::Controller& pose = *posed;
+    for (const uint32_t bone : kBodyBones) {
+        const int index = skeleton->FindBoneIndex(bone);
+        if (index < 0)
+            continue;
+        VintraMath::Mat44 model, world;
+        pose.GetBoneModelSpaceMatrix(index, model);
+        VintraMath::Mat44Mul(&world.m[0][0], &model.m[0][0], &location->matrix.m[0][0]);
+        TriggerEffect(effect, world);
+    }
 }
 
 bool VfxManager::StopEffectsOnRen(RenID ren)

@@ -131,6 +131,9 @@ public:
     // Plays an effect once where it stands: an effect that would run until
     // stopped is killed at once. True when the trigger gave an effect.
     virtual bool TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position);
+    // The effect once at each of the character's body bones that its skeleton
+    // has (limbs, hands, feet, spine, neck, weapons); nothing without a pose.
+    void TriggerDisintegrate(RenID ren, uint32_t effect);
     // A character effect set on the Ren's bones (attach) or off them again.
     // Effect sets on bones are not built yet: nothing attaches.
     virtual void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) { (void)ren, (void)effectSet, (void)attach; }

@@ -5,17 +5,25 @@
 #include "fx/effects/VfxManager.h"
 #include "fx/particles/Emitter.h"
 #include "fx/particles/Eraser.h"
+#include "animation/core/Controller.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/ChoreManager.h"
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace Morvek;
 using Morvek::fx::Effect;
@@ -277,6 +285,58 @@ TEST_F(VfxHookTest, APlacedOneShotOfAContinuousEffectLeavesNothingRunning)
     EXPECT_TRUE(manager.TriggerAtPosition(kSpark, Vec4(1, 2, 3, 1)));
     EXPECT_TRUE(Alive(effects->running[1]));
     EXPECT_FLOAT_EQ(effects->running[1]->world.m[3][2], 3.0f);
+}
+
+// A character's disintegration fires the effect once at each body bone its
+// skeleton has, placed at the bone's pose in the world; a bone outside the
+// body set, an effect of 0, a Ren that is gone or one without a pose fire none.
+TEST_F(VfxHookTest, ADisintegrationFiresTheEffectAtEachBodyBoneOfThePose)
+{
+    AnimationManager animation;
+    gpAnimationManager = &animation;
+    int parents[3] = {-1, 0, 0};
+    uint32_t crcs[3] = {NameCrc("spine[1]"), NameCrc("tail[0]"), NameCrc("rHand[0]")};
+    VintraMath::TQPair bind[3];
+    Animation::Skeleton skeleton(parents, crcs, bind, 3, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    const RenID victim = Placed("victim");
+    RenGetMatrix(victim)->matrix.m[3][0] = 10.0f;
+    animation.CreateAnimationComp(victim, 0);
+    AnimationComp* comp = animation.GetAnimationComp(victim);
+    ASSERT_NE(comp, nullptr);
+    auto* chores = new ChoreManager(victim, nullptr);
+    comp->choreManager = chores;
+
+    manager.TriggerDisintegrate(victim, kSpark);   // no pose yet
+    EXPECT_EQ(effects->running.size(), 0u);
+
+    Animation::Controller& pose = chores->GetController();
+    ASSERT_TRUE(pose.Init(&skeleton, nullptr));
+    const float heights[3] = {1.0f, 0.5f, 2.0f};
+    for (int i = 0; i < 3; ++i) {
+        Mat44 m = Mat44::Identity();
+        m.m[3][1] = heights[i];
+        pose.SetBoneFromMatrix(i, m);
+    }
+    const RenID gone = Placed("gone");
+    RenDestroy(gone);
+    manager.TriggerDisintegrate(victim, 0);
+    manager.TriggerDisintegrate(gone, kSpark);
+    EXPECT_EQ(effects->running.size(), 0u);
+
+    manager.TriggerDisintegrate(victim, kSpark);
+    ASSERT_EQ(effects->running.size(), 2u) << "the spine and the hand, not the tail";
+    std::vector<float> at;
+    for (const Effect* effect : effects->running) {
+        EXPECT_FLOAT_EQ(effect->world.m[3][0], 10.0f);
+        at.push_back(effect->world.m[3][1]);
+    }
+    std::sort(at.begin(), at.end());
+    EXPECT_EQ(at, (std::vector<float>{1.0f, 2.0f}));
+
+    comp->choreManager = nullptr;
+    delete chores;
+    animation.DestroyAll();
+    gpAnimationManager = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -80,7 +80,11 @@ void LevelObjectServices::StopEffectOnRen(RenID ren, uint32_t effect)
     if (effect != 0 && GetQuorvaneServices().stopEffect)
         GetQuorvaneServices().stopEffect(ren, effect);
 }
-void LevelObjectServices::TriggerDisintegrate(RenID, uint32_t) {}
+void LevelObjectServices::TriggerDisintegrate(RenID ren, uint32_t effect)
+{
+    if (gpVfxManager)
+        gpVfxManager->TriggerDisintegrate(ren, effect);
+}
 bool LevelObjectServices::HasEffectComp(RenID ren) { return gpVfxManager && gpVfxManager->FindComp(ren); }
 bool LevelObjectServices::IsHookRunning(RenID) { return false; }
 void LevelObjectServices::StartHook(RenID) {}
