@@ -4,6 +4,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AILookups.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
@@ -55,8 +56,14 @@ float ComboContinueRatio(RenID owner)
     return RenAttribGetFloat(owner, kRatioAttrib);
 }
 
-// The ranged weapon's fire state is not kept for AIs: no weapon counts as firing.
-bool AttackWeaponFiring(const AIComp*) { return false; }
+// The weapon in the current slot of the AI's weapon set is firing a burst.
+bool AttackWeaponFiring(const AIComp* ai)
+{
+    const RenID weapon = ai ? ai->weapons.GetRangedWeapon(ai->weapons.currentSlot) : 0;
+    const RangedWeaponComp* comp =
+        weapon != 0 && gpRangedWeaponManager ? gpRangedWeaponManager->GetRangedWeaponComp(weapon) : nullptr;
+    return comp && comp->IsFiring();
+}
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/GameQuorvaneComp.h"
+#include "game/components/RangedWeaponManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/locomotion/CoverPointManager.h"
@@ -419,6 +420,39 @@ TEST_F(EverydayBehaviorTest, APathFailureMarksTheTargetsSpotAndAHeavyAIThatCanno
         EXPECT_EQ(!ai->perception.IsPositionReachable(soldier, *RenGetPosition(target), gEngineGameTime), c.marked);
         ai->perception.ForgetUnreachableNear(*RenGetPosition(target), 1.0f, gEngineGameTime);
     }
+}
+
+// While the gun in the current slot fires its burst the attack stays where it
+// is: out of range it keeps shooting (the ability's signal) instead of
+// walking, and a path failure is taken without marking the target's spot.
+TEST_F(EverydayBehaviorTest, AnAIWhoseCurrentGunFiresTakesAPathFailureQuietlyAndKeepsItsAbilitySignal)
+{
+    RangedWeaponManager guns;
+    RangedWeaponManager* const saved = gpRangedWeaponManager;
+    gpRangedWeaponManager = &guns;
+    const RenID gun = Make("gun", Vec4(0, 1, 0, 1), kPlain);
+    RangedWeaponComp* weapon = guns.CreateRangedWeaponComp(gun);
+    ASSERT_NE(weapon, nullptr);
+    weapon->SetOwnerRen(soldier);
+    ASSERT_TRUE(ai->weapons.AddEntry({gun, NameCrc("gun"), true, true}));
+    ASSERT_TRUE(ai->weapons.EquipWeapon(0));
+    See(true);
+    for (const bool firing : {false, true}) {
+        SCOPED_TRACE(firing);
+        weapon->firingAbility = firing ? AbilityKey("plain") : AbilityAssetKey();
+        Mover().RequestStop();
+        Mover().GetRequest().kind = MobilityRequestKind::kNone;
+        auto& attack = Start<AIBehaviorAttack>(eBehaviorAttack);
+        ai->abilityCheckReasons = kAbilityOutOfRange;
+        attack.Think();
+        EXPECT_EQ(Kind() == MobilityRequestKind::kPathToPosition, !firing) << "out of range it walks unless it fires";
+        EXPECT_EQ(InSignalOf(soldier, kStrikeSignal), firing);
+        EXPECT_EQ(attack.HandleEvent(kAIFailToFindPathEvent), firing);
+        EXPECT_EQ(ai->perception.IsPositionReachable(soldier, *RenGetPosition(target), gEngineGameTime), firing);
+        ai->perception.ForgetUnreachableNear(*RenGetPosition(target), 1.0f, gEngineGameTime);
+    }
+    weapon->firingAbility = AbilityAssetKey();
+    gpRangedWeaponManager = saved;
 }
 
 TEST_F(EverydayBehaviorTest, ChannellingEndsAtOnceWithoutAVulnerableTimeAndWhenTheVazidEnergyRunsOut)
