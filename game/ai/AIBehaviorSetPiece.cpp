@@ -289,7 +289,7 @@ void AIBehaviorTurtle::Think()
 bool AIBehaviorTurtle::HandleEvent(uint32_t eventCrc)
 {
     if (eventCrc == kTargetOpenForCounter) {
-        aiComp->behaviors.behaviorTimer.Start(0.0f, gEngineGameTime);
+        aiComp->ExpireBehaviorTimer();
         counterOpening = true;
         attackCountdown.Start(0.0f, gEngineGameTime);
         return true;

@@ -1009,7 +1009,7 @@ void AIComp::VurorBreakGrip()
         airRecoveryRequested = true;
 }
 
-bool AIComp::RecordProjectile(RenID projectile)
+bool AIComp::AddRecentProjectile(RenID projectile)
 {
     for (RecentProjectile& p : recentProjectiles) {
         if (p.ren == 0) {

@@ -373,7 +373,7 @@ public:
     void ReportThrownDistance();
     // A projectile this AI launched is never taken for an incoming object
     // for half a second; false when all ten entries are taken.
-    bool RecordProjectile(RenID projectile);
+    bool AddRecentProjectile(RenID projectile);
     bool IsRecentProjectile(RenID ren) const;
     // Alerts the AI and its friends within 25 (horizontally) to the target.
     static void AlertFriendsNearby(RenID ai, RenID target);
@@ -434,6 +434,10 @@ public:
     }
     void PlayVoiceEventWithRiders(int voiceEvent);
     void PassDamageSeverityToMount(float severity);
+    // A hit reaction raised on a mount is raised on each of its riders too.
+    void PassHitReactionToRiders(const GameDamage& hit);
+    // The current behaviour thinks at the next update.
+    void ExpireBehaviorTimer();
     AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C
     RecordedCollision recordedCollision;
     bool collisionRecorded = false;

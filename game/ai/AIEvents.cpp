@@ -288,6 +288,16 @@ bool AIComp::ProcessRecordedCollision()
     return true;
 }
 
+void AIComp::PassHitReactionToRiders(const GameDamage& hit)
+{
+    for (const RenID rider : riders)
+        if (rider != 0 && rider != renID)
+            if (EventComp* events = EventsOf(rider))
+                events->OnDamage(hit);
+}
+
+void AIComp::ExpireBehaviorTimer() { behaviors.behaviorTimer.Start(0.0f, Now()); }
+
 void AIComp::PassDamageSeverityToMount(float severity)
 {
     if (riddenAI == 0)

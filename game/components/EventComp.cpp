@@ -6,6 +6,8 @@
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/base/GameDamage.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AILookups.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
@@ -277,6 +279,8 @@ void EventComp::OnDamage(const GameDamage& damage)
         for (const auto& [out, in] : kCopied)
             WriteSignal(overlay->inSignals, in, TestSignal(main->outSignals, out));
     }
+    if (AIComp* ai = FindAIComp(owner))
+        ai->PassHitReactionToRiders(damage);
 }
 
 void EventComp::BlockDone(const GameDamage& damage)

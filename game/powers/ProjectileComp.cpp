@@ -257,7 +257,7 @@ bool ProjectileComp::BindOwner(RenID owner, RenID weapon)
     if (Ren* model = RenGetRecord(mModelRen))
         RenAddToWorld(model, Position());
     if (AIComp* ai = ProjAIOf(owner))
-        ai->RecordProjectile(mModelRen);
+        ai->AddRecentProjectile(mModelRen);
     if (ProjBool(def, ProjectileAttrib::kModelRecordsAttacker) && gpSocialManager)
         if (SocialComp* social = gpSocialManager->GetSocialComp(mModelRen))
             social->SetLastAttacker(owner, 0);

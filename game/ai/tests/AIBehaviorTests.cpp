@@ -119,6 +119,21 @@ TEST_F(AIBehaviorTest, TheSameTypeAgainOnlyRefreshesItsSignalsAndRefusedTypesKee
     idle->Deactivate();
 }
 
+// Expiring the behaviour timer makes the current behaviour think at the next
+// update, inside the frequency that would have kept it waiting.
+TEST_F(AIBehaviorTest, AnExpiredBehaviourTimerMakesTheBehaviourThinkAtTheNextUpdate)
+{
+    Advance(0.1f);
+    ai->brain->StartBehavior(eBehaviorChase, 0.0f, AbilityKey("plain"), 50000, nullptr);
+    AIBehaviorController& c = ai->behaviors;
+    c.UpdateBehavior();
+    c.UpdateBehavior();
+    EXPECT_EQ(Chase().thinks, 1);
+    ai->ExpireBehaviorTimer();
+    c.UpdateBehavior();
+    EXPECT_EQ(Chase().thinks, 2);
+}
+
 TEST_F(AIBehaviorTest, TheCurrentBehaviourThinksAtItsFrequencyUnlessInvalidOrBusy)
 {
     AIBrain& brain = *ai->brain;

@@ -294,10 +294,10 @@ TEST_F(AICompTest, OwnProjectilesAreRememberedHalfASecondAndNeverIncoming)
     std::vector<RenID> shots;
     for (int i = 0; i < kAIRecentProjectiles; ++i) {
         shots.push_back(MakeAt(("shot" + std::to_string(i)).c_str(), Vec4(0, 1, 1, 1)));
-        EXPECT_TRUE(comp->RecordProjectile(shots.back()));
+        EXPECT_TRUE(comp->AddRecentProjectile(shots.back()));
     }
     const RenID eleventh = MakeAt("eleventh", Vec4(0, 1, 1, 1));
-    EXPECT_FALSE(comp->RecordProjectile(eleventh));
+    EXPECT_FALSE(comp->AddRecentProjectile(eleventh));
     EXPECT_FALSE(comp->IsRecentProjectile(eleventh));
     EXPECT_FALSE(comp->TestIncomingObject(*RenGetRecord(shots[0]), Vec4(0, 1, 0, 1)));
     EXPECT_FALSE(comp->TestIncomingObject(*RenGetRecord(ai), Vec4(0, 1, 0, 1)));   // never itself
@@ -306,7 +306,7 @@ TEST_F(AICompTest, OwnProjectilesAreRememberedHalfASecondAndNeverIncoming)
     EXPECT_TRUE(comp->IsRecentProjectile(shots[0]));
     Frame(0.3f);
     EXPECT_FALSE(comp->IsRecentProjectile(shots[0]));
-    EXPECT_TRUE(comp->RecordProjectile(eleventh));
+    EXPECT_TRUE(comp->AddRecentProjectile(eleventh));
 }
 
 TEST_F(AICompTest, AFallKillsOnlyAfterTheCountdownWhileAirborneOutOfControlOrDead)

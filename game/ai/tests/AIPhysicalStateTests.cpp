@@ -10,6 +10,8 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/SocialManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -337,6 +339,38 @@ TEST_F(AIPhysicalStateTest, RiderNamesStayWithin63CharactersAndRidingSignalsStay
     EXPECT_FALSE(InSignalOf(mount, kIn_RideVehicle));
     EXPECT_EQ(AI(mount)->ridingSignal, 0);
     EXPECT_EQ(AI(rider)->ridingSignal, 0);
+}
+
+// A hit reaction the mount takes is raised on its rider as well, and only one
+// it takes: a blocked hit or one that wants no reaction reaches neither, and
+// an AI that rides nothing hears nothing of the mount's hits.
+TEST_F(AIPhysicalStateTest, AHitReactionOnAMountIsRaisedOnItsRider)
+{
+    const RenID mount = MakeAI("mount");
+    const RenID rider = MakeAI("rider", Vec4(0, 2, 0, 1));
+    const RenID walker = MakeAI("walker", Vec4(3, 0, 0, 1));
+    AI(mount)->riders[0] = rider;
+    const struct Case {
+        const char* what;
+        uint32_t flags;
+        bool reacts;
+    } cases[] = {
+        {"a hit that wants a reaction", kDamageWantsHitReaction, true},
+        {"a blocked hit", kDamageWantsHitReaction | kDamageBlocked, false},
+        {"a hit that wants none", 0u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const RenID ren : {mount, rider, walker})
+            SetIn(ren, kIn_DamageType_Medium, false);
+        GameDamage hit;
+        hit.typeWord = kMedium | c.flags;
+        EventsOf(mount)->OnDamage(hit);
+        EXPECT_EQ(InSignalOf(mount, kIn_DamageType_Medium), c.reacts);
+        EXPECT_EQ(InSignalOf(rider, kIn_DamageType_Medium), c.reacts);
+        EXPECT_FALSE(InSignalOf(walker, kIn_DamageType_Medium));
+    }
+    AI(mount)->riders[0] = 0;
 }
 
 // A rider mounted on its seat flies, hangs there, follows its mount and hides
