@@ -18,6 +18,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "physics/CollisionListeners.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -655,6 +656,19 @@ SocialComp* SocialGetTheMostRecentlyAttacked(SocialComp* a, SocialComp* b)
     return bCounts ? b : nullptr;
 }
 
+void SocialPassOnAttacker(RenID first, RenID second)
+{
+    SocialComp* a = gpSocialManager ? gpSocialManager->GetSocialComp(first) : nullptr;
+    SocialComp* b = gpSocialManager ? gpSocialManager->GetSocialComp(second) : nullptr;
+    if (!a || !b)
+        return;
+    const SocialComp* recent = SocialGetTheMostRecentlyAttacked(a, b);
+    if (recent == a)
+        b->PassOnRecentAttacker(*a);
+    else if (recent == b)
+        a->PassOnRecentAttacker(*b);
+}
+
 RenID SocialGetTheMostRecentAttackerOf(RenID victim, RenID attacker)
 {
     if (!gpSocialManager)
@@ -719,6 +733,7 @@ void BindSocialServices()
         return SocialPassesFilter(user, target, uint32_t(flags));
     };
     GetGameCompHooks().recentAttackerOf = SocialGetRecentAttackerOf;
+    AttackerCollisionListener::SetHandoff(SocialPassOnAttacker);
 }
 
 } // namespace Morvek

@@ -193,6 +193,10 @@ RenID SocialGetRecentAttackerOf(RenID ren);
 SocialComp* SocialGetTheMostRecentlyAttacked(SocialComp* a, SocialComp* b);
 // The most recent attacker recorded between the two Rens' components, 0 when none.
 RenID SocialGetTheMostRecentAttackerOf(RenID victim, RenID attacker);
+// Two entities whose bodies touch: the one attacked more recently hands its
+// attacker on to the other (a character knocked into another passes the
+// blame on). The physics contacts call it once the game's services are bound.
+void SocialPassOnAttacker(RenID first, RenID second);
 
 // Whether the target passes the social filter flags ("eSocialFlags") for
 // the user: always for flags 0; else by their standing when both have one

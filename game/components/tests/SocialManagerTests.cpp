@@ -13,6 +13,8 @@
 #include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "physics/CollisionListeners.h"
+#include "physics/tests/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        AttackerCollisionListener::SetHandoff(nullptr);
         delete social;
         gpSocialManager = nullptr;
         delete gpLocationManager;
@@ -241,6 +244,39 @@ TEST_F(SocialTest, AnAttackerIsPassedOnOnlyWhenLaterAndDifferent)
     gEngineGameTime = 3.0f;
     Comp(b).PassOnRecentAttacker(Comp(a));   // the same attacker: nothing changes
     EXPECT_FLOAT_EQ(Comp(b).lastAttackTime, 2.0f);
+}
+
+// The social services the plug-in binds at start-up reach the physics
+// contacts: a struck body that lands on another hands its attacker on
+// through the listener the engine's physics start-up adds to the world.
+TEST_F(SocialTest, ABodyKnockedIntoAnotherHandsItsAttackerOn)
+{
+    const RenID struck = Make(), bystander = Make(), attacker = Make();
+    gEngineGameTime = 1.0f;
+    Comp(struck).SetLastAttacker(attacker, 1);
+    gEngineGameTime = 1.5f;
+
+    // The struck cube is driven down into the resting one.
+    MorvekPhysicsManager_Havok manager;   // its shut-down destroys the world, the bodies and the listener
+    std::vector<unsigned char> stack(1 << 20);
+    ASSERT_TRUE(manager.Init(stack.data(), stack.size(), false, nullptr, nullptr));
+    auto* world = new MorvekPhysicsWorld_Havok;
+    ASSERT_TRUE(world->InitDefault());
+    MorvekPhysicsEntity_Havok* falling = PhysicsFixture::Cube(hkpMotion::MOTION_DYNAMIC, 0.95f);
+    MorvekPhysicsEntity_Havok* floor = PhysicsFixture::Cube(hkpMotion::MOTION_FIXED, 0.0f);
+    falling->owner = struck;
+    floor->owner = bystander;
+    ASSERT_TRUE(world->AddEntity(falling));
+    ASSERT_TRUE(world->AddEntity(floor));
+    falling->GetRigidBody()->setLinearVelocity(hkVector4(0.0f, -3.0f, 0.0f));   // knocked down onto the other
+    auto* listener = new AttackerCollisionListener;
+    listener->Init();
+    ASSERT_TRUE(world->AddCollisionListener(listener));
+    EXPECT_EQ(Comp(bystander).GetRecentAttacker(), 0u);
+    for (int step = 0; step < 90 && Comp(bystander).GetRecentAttacker() == 0; ++step)
+        world->Step(1.0f / 60.0f, true);
+    EXPECT_EQ(Comp(bystander).GetRecentAttacker(), attacker);
+    EXPECT_EQ(Comp(struck).GetRecentAttacker(), attacker) << "the struck one keeps its own";
 }
 
 } // namespace
