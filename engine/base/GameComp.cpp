@@ -231,6 +231,8 @@ void GameComp::Revive()
     RefillHealth();
     if (gHooks.aiNotifyRevive && gHooks.hasAI && gHooks.hasAI(renID))
         gHooks.aiNotifyRevive(renID);
+    if (gHooks.mobilityRevive)
+        gHooks.mobilityRevive(renID);
     UpdateVolumeParticipation();
 }
 
@@ -387,6 +389,7 @@ std::span<const jov::ServiceSlot> Morvek::GameCompHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyHit),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyDeath),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, aiNotifyRevive),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, mobilityRevive),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, creditKill),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, volumeTrigger),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, recentAttackerOf),

@@ -34,6 +34,7 @@ struct GameCompHooks {
     void (*aiNotifyHit)(RenID ren, const GameDamage& damage) = nullptr;
     void (*aiNotifyDeath)(RenID ren, RenID attacker) = nullptr;
     void (*aiNotifyRevive)(RenID ren) = nullptr;
+    void (*mobilityRevive)(RenID ren) = nullptr;   // the entity's movement starts over after a revive
     void (*creditKill)(RenID attacker, int kind) = nullptr;   // the player killed something
     // A trigger volume's "inside" or "outside" event reaches the cinematics.
     void (*volumeTrigger)(uint32_t eventCrc, RenID volume, RenID entity) = nullptr;

@@ -180,6 +180,10 @@ void BindMobilityServices()
         if (MobilityComp* comp = FindMobilityComp(ren))
             comp->RequestStop();
     };
+    GetGameCompHooks().mobilityRevive = [](RenID ren) {
+        if (MobilityComp* comp = FindMobilityComp(ren))
+            comp->ResetAfterRevive();
+    };
 }
 
 } // namespace Morvek

@@ -372,6 +372,28 @@ TEST_F(MobilityTest, AReviveStopsTheRequestAndKeepsAFlierOffGravity)
     }
 }
 
+// The game component's revive reaches the mover through the services the
+// plug-in binds: the request it had is dropped and movement comes back.
+TEST_F(MobilityTest, TheGameComponentsReviveStartsTheMoverOver)
+{
+    const GameCompHooks savedGame = GetGameCompHooks();
+    const AnimationCompServices savedAnimation = GetAnimationCompServices();
+    BindMobilityServices();
+    const RenID ren = Mover(Vec4(0, 0, 0, 1), true);
+    MobilityComp& comp = Comp(ren);
+    comp.RequestMoveToPosition(Vec4(9, 0, 0, 1), MobilityRequestParams{});
+    comp.SetMovementEnabled(false);
+    ASSERT_EQ(comp.GetState(), kMobilityMoving);
+    GameComp game(ren, 0);
+    game.Revive();
+    EXPECT_EQ(comp.GetState(), kMobilityStopped);
+    EXPECT_FALSE(comp.HasRequest());
+    EXPECT_TRUE(comp.movementEnabled);
+    EXPECT_TRUE(comp.facingValid);
+    GetGameCompHooks() = savedGame;
+    GetAnimationCompServices() = savedAnimation;
+}
+
 // A push the physics component carries for the frame moves the cursor and
 // the path the mover follows by the same amount; no push moves nothing.
 TEST_F(MobilityTest, APushOfThePhysicsComponentCarriesTheSteeringAlong)
