@@ -240,15 +240,17 @@ void MorvekHandleSignOut(MorvekEngine* engine)
     engine->signOutPending = false;
 }
 
+// The cameras' one set: the pack grouping and the world unload read it too.
 void MorvekEngine::AddCameraTrackedRen(uint32_t ren)
 {
     if (!IsCameraTrackedRen(ren))
-        cameraTrackedRens.push_back(ren);
+        cameras.trackedRens.push_back(ren);
 }
 
 bool MorvekEngine::IsCameraTrackedRen(uint32_t ren) const
 {
-    return std::find(cameraTrackedRens.begin(), cameraTrackedRens.end(), ren) != cameraTrackedRens.end();
+    const std::vector<uint32_t>& tracked = cameras.trackedRens;
+    return std::find(tracked.begin(), tracked.end(), ren) != tracked.end();
 }
 
 uint32_t MorvekEngine::SetControllerVibration(int controller, int motor, float strength, float duration)

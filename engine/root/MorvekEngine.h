@@ -113,7 +113,6 @@ public:
     bool twoPlayers = false;
     bool appActive = true;
     int movieCount = 0;
-    std::vector<uint32_t> cameraTrackedRens;
     // The user changed; a sign-out waits for its screen (raised by the profile side).
     bool signOutSeen = false, signOutPending = false;
     float idleTimeLimit = 300.0f, idleTime = 0.0f;

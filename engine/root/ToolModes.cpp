@@ -56,11 +56,8 @@ uint32_t EntityLoadGroups(const Morvek::Ren& ren, const MorvekEngine* engine)
     // Wanted wherever the player is: no group of its own, which stands for all.
     if (!ren.location || ren.location->sectors.ContainsReferenceSector() || Morvek::RenIsLocalPlayer(ren.id))
         return 0;
-    if (engine) {
-        const std::vector<uint32_t>& tracked = engine->cameras.trackedRens;
-        if (std::find(tracked.begin(), tracked.end(), ren.id) != tracked.end())
-            return 0;
-    }
+    if (engine && engine->IsCameraTrackedRen(ren.id))
+        return 0;
     return uint32_t(ren.location->sectors.sectors);
 }
 

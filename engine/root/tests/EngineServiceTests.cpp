@@ -336,7 +336,7 @@ TEST_F(EngineServices, CameraTrackedEntitiesAreKeptOnce)
     engine->AddCameraTrackedRen(0x20007);
     EXPECT_TRUE(engine->IsCameraTrackedRen(0x10005));
     EXPECT_TRUE(engine->IsCameraTrackedRen(0x20007));
-    EXPECT_EQ(engine->cameraTrackedRens.size(), 2u);
+    EXPECT_EQ(engine->cameras.trackedRens, (std::vector<uint32_t>{0x10005, 0x20007})) << "the cameras' own set";
 }
 
 TEST_F(EngineServices, SignOutLoadsItsScreenOnlyWhenPending)

@@ -504,7 +504,7 @@ TEST_F(LevelFlowTest, UnloadingTheWorldTearsDownWhatEachManagerKeptOfIt)
         Morvek::CommandQueue::Get().AddCommand(new StepCommand("a command of the old world"));
         GetVisualEffectMgr()->prepared.insert(7);
         GetVisualEffectMgr()->placedEffects[7] = 1;
-        engine->cameras.trackedRens.push_back(42);
+        engine->AddCameraTrackedRen(42);
         auto* sword = new Morvek::Animation::ChoreSet("Sword");
         Morvek::Animation::ChoreSet::GetLoadedChoreSets().push_back(sword);
         ASSERT_NE(sword->Block(), nullptr) << "reload " << c.reload;

@@ -415,7 +415,7 @@ TEST_F(LevelAssetGroupTest, EntitiesMarkTheirModelsWithTheirSectorsAndFollowedEn
     cellarRen->location->sectors.sectors = 0x6;
     followedRen->location->sectors.sectors = 0x2;
     MorvekEngine engine;
-    engine.cameras.trackedRens.push_back(followedRen->id);
+    engine.AddCameraTrackedRen(followedRen->id);
 
     // An effect the level prepared (its marker): its definition and what it names go with the level.
     if (Def::DefTypeFromName("DT_VISUALFX_ASSETS") == 0)
