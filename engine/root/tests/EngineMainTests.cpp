@@ -93,6 +93,7 @@
 #include <Carbon/CarbonEvents.h>
 #include "engine/root/AudioStartup.h"
 #include "game/components/AudioManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,37 @@ EngineStartupOptions SmallOptions()
     options.width = 640;
     options.height = 480;
     return options;
+}
+
+// The volumes of destructible objects come from their own pool once the
+// engine has made its managers, so the per-frame containment test, which
+// walks the volume pool, leaves them out; other volumes take part.
+TEST_F(EngineEntryTest, ADestructiblesVolumeStaysOutOfTheContainmentTest)
+{
+    gpGameHooks = &hooks;
+    MorvekCreateEngine(SmallOptions(), 0, 0);
+    ASSERT_NE(gpVolumeManager, nullptr);
+    const bool ownTable = GetRenTable().records == nullptr;
+    if (ownTable)
+        RenInitTable(false);
+    const RenID pillar = RenCreate("pillar", 0)->renID;
+    const RenID door = RenCreate("door", 0)->renID;
+    gpDMMManager->CreateComp(pillar, false, false, false);
+    VolumeComp* breakable = gpVolumeManager->GetOrCreateComp(pillar);
+    ASSERT_NE(breakable, nullptr);
+    EXPECT_TRUE(gpVolumeManager->HasDestructiblePool());
+    const auto inUse = [] {
+        const uint8_t* bytes = gpVolumeManager->InUse();
+        return int(std::count(bytes, bytes + VolumeManager::kPoolSize, uint8_t(1)));
+    };
+    EXPECT_EQ(inUse(), 0) << "the destructible's volume is not in the tested pool";
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(door), nullptr);
+    EXPECT_EQ(inUse(), 1) << "a plain entity's volume is";
+    RenDestroy(pillar);
+    RenDestroy(door);
+    GetRenDestroyAllStep(RenDestroyAllStep::DMMManager)(false);
+    if (ownTable)
+        RenDisposeTable();
 }
 
 TEST_F(EngineEntryTest, CreationCallsTheHooksInOrderAndMakesEveryManager)
