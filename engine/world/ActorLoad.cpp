@@ -6,6 +6,7 @@
 #include "engine/entity/PathTable.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
+#include "engine/entity/PhantomPool.h"
 #include "engine/entity/RenInstancePool.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
@@ -365,16 +366,28 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         return nullptr;
     uint32_t flags = uint32_t(def->mUsedComponentFlags) | DeriveActorComponentFlags(def);
 
-    // The instance pool of the actor's asset.
+    // An actor type placed more often than it can be seen: every placement
+    // becomes a phantom of its pool, and only the pool's first entities are
+    // made; the frame hands them on to the placements in view. A placement
+    // of a scale no phantom takes is held to the same count by the entity
+    // table's instance pool, which refuses it once the pool is full.
+    const int32_t capacity = Def::AttribMapGetInt(def->mAttribs, t.maxVisible);
+    VintraMath::Mat44 placed;
+    VintraMath::QuatToMat44_UA(placed, rotation);
+    placed.m[3][0] = position.x, placed.m[3][1] = position.y, placed.m[3][2] = position.z;
+    RenPhantom* phantom = nullptr;
+    if (capacity > 0 && PhantomPoolRegister(actorKey, name, capacity)) {
+        const float scales[3] = {scale.x, scale.y, scale.z};
+        phantom = PhantomPoolAddPhantom(&placed.m[0][0], name, actorKey, kNoRen, scales);
+        if (phantom && PhantomPoolRenCount(actorKey) >= PhantomPoolMaxCount(actorKey))
+            return nullptr;   // the placement waits, empty, for an entity the frame moves there
+    }
     RenInstancePool& pool = GetRenInstancePool();
-    if (const int32_t capacity = Def::AttribMapGetInt(def->mAttribs, t.maxVisible); capacity > 0)
+    if (capacity > 0)
         pool.Register(actorKey, uint32_t(capacity), 0.1f, 10.0f);
     int placement = -1;
-    if (pool.IsPooled(actorKey)) {
-        VintraMath::Mat44 matrix;
-        VintraMath::QuatToMat44_UA(matrix, rotation);
-        matrix.m[3][0] = position.x, matrix.m[3][1] = position.y, matrix.m[3][2] = position.z;
-        placement = pool.AddPlacement(actorKey, matrix, name, scale);
+    if (!phantom && pool.IsPooled(actorKey)) {
+        placement = pool.AddPlacement(actorKey, placed, name, scale);
         if (placement < 0)
             return nullptr;
     }
@@ -491,6 +504,10 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         gpDMMAnimManager->GetOrCreateComp(id);   // only a model with a baked destruction gets one
     if (placement >= 0)
         pool.RegisterEntity(actorKey, placement, id);
+    if (phantom) {
+        phantom->renID = id;
+        PhantomPoolAddRen(id, actorKey);
+    }
 
     LoadActorMarkers(ren, path, name, key, position, rotation, scale, def, markerAttribs);
     PrecacheEntityAbilities(id);

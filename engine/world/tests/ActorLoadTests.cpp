@@ -8,6 +8,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/PhantomPool.h"
 #include "engine/entity/RenInstancePool.h"
 #include "engine/entity/RenHooks.h"
 #include "engine/root/MorvekEngine.h"
@@ -177,6 +178,7 @@ protected:
     }
     void TearDown() override
     {
+        Morvek::PhantomPoolClear();
         physics.DestroyAllComps();
         Morvek::gpAnimationManager = nullptr;
         Morvek::gpPhysicsManager = nullptr;
@@ -460,18 +462,37 @@ TEST_F(ActorLoadTest, BothContactSwitchesGivePlayerOnlyBreaking)
     EXPECT_FALSE(breakable.settings.playerContactOnly);
 }
 
-TEST_F(ActorLoadTest, AFullInstancePoolRefusesAndCountsTheRefusal)
+// Placements past the capacity: the phantom pool takes each one as an
+// empty placement the frame may hand an entity to; one of a scale no phantom
+// takes is refused by the instance pool once it is full, and counted.
+TEST_F(ActorLoadTest, PlacementsPastTheCapacityWaitAsPhantomsOrAreRefused)
 {
     OpenRoom({ActorFile("bird", "Static", "", {{"ATTRIB_GROUP_ACTOR_TEST", "max_visible_at_once", "2"}})});
+    const uint32_t key = Key(ActorPath("bird"));
     EXPECT_NE(Spawn("bird"), nullptr);
-    EXPECT_NE(Morvek::SpawnActor("bird2", "room", Key(ActorPath("bird")), Vec4(), Quat(), Vec4(1, 1, 1)), nullptr);
-    EXPECT_EQ(Morvek::SpawnActor("bird3", "room", Key(ActorPath("bird")), Vec4(), Quat(), Vec4(1, 1, 1)), nullptr);
-    const Morvek::RenInstancePool::Entry* entry = Morvek::GetRenInstancePool().Find(Key(ActorPath("bird")));
+    EXPECT_NE(Morvek::SpawnActor("bird2", "room", key, Vec4(), Quat(), Vec4(1, 1, 1)), nullptr);
+    EXPECT_EQ(Morvek::SpawnActor("bird3", "room", key, Vec4(4, 0, 0, 1), Quat(), Vec4(1, 1, 1)), nullptr);
+    EXPECT_EQ(Find("room/bird3"), nullptr);
+    const Morvek::PhantomPoolItem* phantoms = Morvek::PhantomPoolFind(key);
+    ASSERT_NE(phantoms, nullptr);
+    EXPECT_EQ(phantoms->maxCount, 2);
+    ASSERT_EQ(phantoms->phantoms.size(), 3u);
+    EXPECT_EQ(phantoms->rens.size(), 2u);
+    EXPECT_EQ(phantoms->phantoms[1]->renID, phantoms->rens[1]) << "a made entity stands at its placement";
+    EXPECT_EQ(phantoms->phantoms[2]->renID, Morvek::kNoRen) << "the third placement waits empty";
+    EXPECT_FLOAT_EQ(phantoms->phantoms[2]->matrix.m[3][0], 4.0f);
+
+    // Twelve times the size: no phantom, so the instance pool holds the count.
+    EXPECT_NE(Morvek::SpawnActor("giant1", "room", key, Vec4(), Quat(), Vec4(12, 12, 12)), nullptr);
+    EXPECT_NE(Morvek::SpawnActor("giant2", "room", key, Vec4(), Quat(), Vec4(12, 12, 12)), nullptr);
+    EXPECT_EQ(Morvek::SpawnActor("giant3", "room", key, Vec4(), Quat(), Vec4(12, 12, 12)), nullptr);
+    const Morvek::RenInstancePool::Entry* entry = Morvek::GetRenInstancePool().Find(key);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->refusals, 1);
     ASSERT_EQ(entry->placements.size(), 2u);
     EXPECT_NE(entry->placements[1].ren, Morvek::kNoRen);
-    EXPECT_EQ(Find("room/bird3"), nullptr);
+    EXPECT_EQ(Find("room/giant3"), nullptr);
+    EXPECT_EQ(phantoms->phantoms.size(), 3u);
 }
 
 TEST_F(ActorLoadTest, TwoCachedSpawnsOfOneNameGetDifferentNames)
