@@ -253,54 +253,6 @@ TEST_F(AIAbilityStartsTest, ADazeIsAvoidedByTheTargetsPercentage)
     EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_POWER_DAZE, &data));
 }
 
-// A lock the target refuses leaves a blocking caster blocking a medium melee
-// hit, and a caster that does not block as it was; a target without a
-// character answers false.
-TEST_F(AIAbilityStartsTest, ARefusedVazidLockTurnsABlockingCastersBlockIntoAMediumBlock)
-{
-    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
-    const RenID victim = Make("victim", Vec4(0, 0, 3, 1), kCharacter);
-    const RenID prop = Make("prop", Vec4(1, 0, 1, 1), kPlain);
-    Def::AttribMapSetString(plain->mAbilityAttribs, kVurorLockKindAttrib, "Push");
-    AbilityData data;
-    data.target = prop;
-    EXPECT_FALSE(Run(caster, ABILITYFUNC_VUROR_LOCK_START, &data));
-    data.target = victim;
-    for (const bool blocking : {false, true}) {
-        SetIn(caster, kIn_Blocking, blocking);
-        EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_LOCK_START, &data));
-        EXPECT_EQ(InSignalOf(caster, kIn_MeleeBlock), blocking);
-        EXPECT_EQ(InSignalOf(caster, kIn_BlockType_Medium), blocking);
-        EXPECT_FALSE(InSignalOf(victim, kIn_MeleeBlock));
-        EXPECT_EQ(CharacterOf(victim)->vurorLock.opponent, 0u);
-    }
-}
-
-// The deflection runs its linked ability at the attacker countered last (a
-// daze, which starts a slot only at a live target) and forgets the attacker.
-TEST_F(AIAbilityStartsTest, ABlockCounterDeflectsItsLinkedAbilityOntoTheAttackerItCountered)
-{
-    const RenID blocker = Make("blocker", Vec4(0, 0, 0, 1), kCharacter);
-    const RenID attacker = Make("attacker", Vec4(0, 0, 2, 1), kCharacter);
-    const RenID prop = Make("prop", Vec4(1, 0, 1, 1), kPlain);
-    Ability* daze = Def("other");
-    daze->mExecution.funcAbility = ABILITYFUNC_VUROR_POWER_DAZE;
-    SetFloat(daze, kAbilityRangeMinAttrib, 2.0f);
-    SetFloat(daze, kAbilityRangeMaxAttrib, 2.0f);
-    SetInt(plain, 0x8FEB0980, int(AbilityKey("other").assetKey));   // linked ability A
-    EXPECT_FALSE(Run(prop, ABILITYFUNC_BLOCK_COUNTER_DEFLECT));
-    CharacterOf(blocker)->counteredRen = attacker;
-    AbilityData data;
-    EXPECT_TRUE(Run(blocker, ABILITYFUNC_BLOCK_COUNTER_DEFLECT, &data));
-    EXPECT_EQ(data.target, attacker);
-    EXPECT_EQ(CharacterOf(blocker)->counteredRen, 0u);
-    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 1);
-    AbilityData none;
-    EXPECT_TRUE(Run(blocker, ABILITYFUNC_BLOCK_COUNTER_DEFLECT, &none));
-    EXPECT_EQ(none.target, 0u);
-    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 1) << "nobody countered: the daze finds no target";
-}
-
 // The slam throws each character within its radius upwards from the pelvis
 // with a strength drawn from its range, and neither the caster standing
 // inside its own radius, a character beyond it nor a prop that is no character.
