@@ -206,6 +206,23 @@ public:
         aiManager->ThinkAll(dt);
         CollisionSystem::ProcessDeferredQueries();
     }
+    // The state's iterations as frames, each timed over the think pass
+    // alone; the seconds of all of them.
+    double TimeThinkPasses(benchmark::State& state, float dt)
+    {
+        double seconds = 0.0;
+        for (auto _ : state) {
+            Advance(dt);
+            const auto start = std::chrono::steady_clock::now();
+            aiManager->ThinkAll(dt);
+            const auto end = std::chrono::steady_clock::now();
+            CollisionSystem::ProcessDeferredQueries();
+            const double pass = std::chrono::duration<double>(end - start).count();
+            seconds += pass;
+            state.SetIterationTime(pass);
+        }
+        return seconds;
+    }
     std::set<RenID> foes;
     std::vector<RenID> ais;
     NavManager nav;
@@ -223,14 +240,7 @@ void BM_AIThinkPass200InCombat(benchmark::State& state)
     const float dt = 1.0f / 30.0f;
     for (int i = 0; i < 60; ++i)   // every AI has chosen, cast and picked
         world.Frame(dt);
-    for (auto _ : state) {
-        world.Advance(dt);
-        const auto start = std::chrono::steady_clock::now();
-        world.aiManager->ThinkAll(dt);
-        const auto end = std::chrono::steady_clock::now();
-        CollisionSystem::ProcessDeferredQueries();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    world.TimeThinkPasses(state, dt);
     int fighting = 0;
     for (RenID id : world.ais) {
         const AIComp* ai = world.AI(id);
@@ -306,17 +316,7 @@ void BM_AIThinkPassCrowd(benchmark::State& state)
     const float dt = 1.0f / 30.0f;
     for (int i = 0; i < 30; ++i)
         world.Frame(dt);
-    double seconds = 0.0;
-    for (auto _ : state) {
-        world.Advance(dt);
-        const auto start = std::chrono::steady_clock::now();
-        world.aiManager->ThinkAll(dt);
-        const auto end = std::chrono::steady_clock::now();
-        CollisionSystem::ProcessDeferredQueries();
-        const double pass = std::chrono::duration<double>(end - start).count();
-        seconds += pass;
-        state.SetIterationTime(pass);
-    }
+    const double seconds = world.TimeThinkPasses(state, dt);
     int fighting = 0;
     for (RenID id : world.ais) {
         const AIComp* ai = world.AI(id);

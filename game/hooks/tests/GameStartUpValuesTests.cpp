@@ -251,14 +251,14 @@ const TagRow kTuningTags[] = {
 TEST_F(GameStartUpValues, EveryTuningTagIsAFloatWithItsDefault)
 {
     for (const TagRow& row : kTuningTags) {
-        const AttribTagSpec* spec = FindAttribTagSpec(NameCrc(row.name));
-        ASSERT_NE(spec, nullptr) << row.name;
-        EXPECT_STREQ(spec->mTagName, row.name);
-        EXPECT_EQ(spec->mhDefinitionType, DT_FLOAT) << row.name;
-        EXPECT_EQ(std::bit_cast<float>(uint32_t(GetAttribTagDefault(spec->mTag))), row.value) << row.name;
+        const AttribTagSpec* tag = FindAttribTagSpec(NameCrc(row.name));
+        ASSERT_NE(tag, nullptr) << row.name;
+        EXPECT_STREQ(tag->mTagName, row.name);
+        EXPECT_EQ(tag->mhDefinitionType, DT_FLOAT) << row.name;
+        EXPECT_EQ(std::bit_cast<float>(uint32_t(GetAttribTagDefault(tag->mTag))), row.value) << row.name;
         AttribMap empty;
         DefInitAttribMap(empty);
-        EXPECT_EQ(AttribMapGetFloat(empty, spec->mTag), row.value) << row.name;
+        EXPECT_EQ(AttribMapGetFloat(empty, tag->mTag), row.value) << row.name;
     }
 }
 
