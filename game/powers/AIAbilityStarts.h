@@ -37,6 +37,7 @@ constexpr uint32_t kSummonAheadAttrib = 0x7D4FADCC;        // bool: this far tow
 constexpr uint32_t kSummonAheadDistanceAttrib = 0x5A1A7274;
 constexpr uint32_t kDrainRateAttrib = 0x5E21C34F;          // float per second
 constexpr uint32_t kDrainEffectAttrib = 0xBA41F883;        // int effect at each drained target
+constexpr uint32_t kVurorLockKindAttrib = 0x7453F59E;      // string: the kind of lock asked for
 constexpr float kProjectileDodgeSeconds = 5.0f;
 constexpr int kContinuousRecoilPause = 3;                  // the data's phase during the pause
 
@@ -67,6 +68,12 @@ bool AbilityUIShow(RenID owner, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGroundSlam(RenID caster, AbilityAssetKey ability, AbilityData* data);
 bool AbilityDrainMana(RenID caster, AbilityAssetKey ability, AbilityData* data);
 bool AbilityRangedWeapon(RenID owner, AbilityAssetKey ability, AbilityData* data);
+// The vazid lock asked of the target (a refused one a medium block of a
+// blocking caster), the block counter's deflection onto the attacker it
+// countered last, and the jump attack's charged landing blast.
+bool AbilityVurorLockStart(RenID caster, AbilityAssetKey ability, AbilityData* data);
+bool AbilityBlockCounterDeflect(RenID caster, AbilityAssetKey ability, AbilityData* data);
+bool AbilityJumpAtkChargeDown(RenID caster, AbilityAssetKey ability, AbilityData* data);
 void DazeUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
 void DamageOverTimeUpdate(RenID owner, AbilityAssetKey ability, AbilityData* data);
 // The dash's per-frame step (the data's direction added to the motion) and the stop at its end.

@@ -1,6 +1,7 @@
 // The short starts of teleport, summon, daze, damage over time, the shown
-// text, ground slam, mana drain and the ranged weapon, with the callbacks
-// the ability manager runs for them and for the dash.
+// text, ground slam, mana drain, the ranged weapon, the vazid lock, the block
+// counter's deflection and the jump attack's charge, with the callbacks the
+// ability manager runs for them and for the dash.
 
 #include "game/powers/AIAbilityStarts.h"
 
@@ -12,17 +13,20 @@
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/EventComp.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/MobilityComp.h"
+#include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
 #include "game/powers/AbilityTargeting.h"
+#include "game/powers/LightningPowers.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
 #include "engine/base/EngineTime.h"
@@ -390,6 +394,53 @@ bool AbilityRangedWeapon(RenID owner, AbilityAssetKey ability, AbilityData* data
     return true;
 }
 
+// ---- The vazid lock, the block counter's deflection, the jump attack's charge ----
+
+bool AbilityVurorLockStart(RenID caster, AbilityAssetKey ability, AbilityData* data)
+{
+    const RenID target = data ? data->target : 0;
+    CharacterComp* character = target != 0 ? FindCharacterComp(target) : nullptr;
+    if (!character)
+        return false;
+    const AIAbilityView view(ability);
+    const char* kind = view.def ? Def::AttribMapGetString(view.def->mAbilityAttribs, kVurorLockKindAttrib) : nullptr;
+    const uint32_t kindCrc = kind && *kind ? NameCrc(kind) : 0u;
+    if (character->vurorLock.TryStart(caster, kindCrc))
+        return true;
+    // Refused while blocking, the caster's block takes the power as a medium melee hit.
+    if (EventComp* events = EventsOf(caster); events && events->TestState(kIn_Blocking)) {
+        events->SetEvent(kIn_MeleeBlock, true, EventComp::kHeld);
+        events->SetEvent(kIn_BlockType_Medium, true, EventComp::kHeld);
+    }
+    return true;
+}
+
+bool AbilityBlockCounterDeflect(RenID caster, AbilityAssetKey ability, AbilityData* data)
+{
+    CharacterComp* character = FindCharacterComp(caster);
+    if (!character)
+        return false;
+    AbilityData local;
+    AbilityData* d = data ? data : &local;
+    if (character->counteredRen != 0 && RenIsValid(character->counteredRen))
+        d->target = character->counteredRen;
+    SummonRunLinkedA(caster, AIAbilityView(ability), d);
+    character->counteredRen = 0;
+    return true;
+}
+
+bool AbilityJumpAtkChargeDown(RenID caster, AbilityAssetKey ability, AbilityData* data)
+{
+    if (data)
+        if (const CharacterComp* character = FindCharacterComp(caster))
+            data->chargeTime = character->ScaleChargeTime(1.0f);
+    RenID primary = 0;   // the blast spares nobody but its caster
+    Vec4 centre = SummonPositionOf(caster);
+    centre.w = 1.0f;
+    LightningExplode(centre, caster, ability, &primary, false, false);
+    return true;
+}
+
 // ---- Callbacks of other starts ----
 
 void VurorDashUpdate(RenID owner, AbilityAssetKey, AbilityData* data)
@@ -413,6 +464,9 @@ void RegisterTeleportSummonStarts()
     RegisterAbilityStart(ABILITYFUNC_GROUND_SLAM, AbilityGroundSlam);
     RegisterAbilityStart(ABILITYFUNC_DRAIN_MANA, AbilityDrainMana);
     RegisterAbilityStart(ABILITYFUNC_RANGED_WEAPON, AbilityRangedWeapon);
+    RegisterAbilityStart(ABILITYFUNC_VUROR_LOCK_START, AbilityVurorLockStart);
+    RegisterAbilityStart(ABILITYFUNC_BLOCK_COUNTER_DEFLECT, AbilityBlockCounterDeflect);
+    RegisterAbilityStart(ABILITYFUNC_JUMPATKCHARGEDOWN, AbilityJumpAtkChargeDown);
 }
 
 } // namespace Morvek

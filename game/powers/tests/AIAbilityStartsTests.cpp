@@ -14,6 +14,7 @@
 #include "game/powers/AIAbilityStarts.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/AbilityRef.h"
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/schemas/GameSchemas.h"
@@ -61,6 +62,9 @@ protected:
         RegisterAIBehaviorAttribSchema();
         RegisterAIAttribSchema();
         RegisterLightningAttribSchema();
+        // The linked abilities' tags, as the game registers them: without
+        // them a definition keeps no linked ability.
+        RegisterRangedWeaponAttribSchema();
         RegisterAIAbilityStarts();
         plain = Def("plain");
     }
@@ -251,6 +255,55 @@ TEST_F(AIAbilityStartsTest, ADazeIsAvoidedByTheTargetsPercentage)
     EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
     RenAttribSetValue(victim, NameCrc("ai_daze_avoid_percentage"), Def::DT_FLOAT, std::bit_cast<uint32_t>(0.0f));
     EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_POWER_DAZE, &data));
+}
+
+// A lock the target refuses leaves a blocking caster blocking a medium melee
+// hit, and a caster that does not block as it was; a target without a
+// character answers false.
+TEST_F(AIAbilityStartsTest, ARefusedVazidLockTurnsABlockingCastersBlockIntoAMediumBlock)
+{
+    const RenID caster = Make("caster", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID victim = Make("victim", Vec4(0, 0, 3, 1), kCharacter);
+    const RenID prop = Make("prop", Vec4(1, 0, 1, 1), kPlain);
+    Def::AttribMapSetString(plain->mAbilityAttribs, kVurorLockKindAttrib, "Push");
+    AbilityData data;
+    data.target = prop;
+    EXPECT_FALSE(Run(caster, ABILITYFUNC_VUROR_LOCK_START, &data));
+    data.target = victim;
+    for (const bool blocking : {false, true}) {
+        SetIn(caster, kIn_Blocking, blocking);
+        EXPECT_TRUE(Run(caster, ABILITYFUNC_VUROR_LOCK_START, &data));
+        EXPECT_EQ(InSignalOf(caster, kIn_MeleeBlock), blocking);
+        EXPECT_EQ(InSignalOf(caster, kIn_BlockType_Medium), blocking);
+        EXPECT_FALSE(InSignalOf(victim, kIn_MeleeBlock));
+        EXPECT_EQ(CharacterOf(victim)->vurorLock.opponent, 0u);
+    }
+}
+
+// The deflection runs its linked ability at the attacker countered last (a
+// daze, which starts a slot only at a live target) and forgets the attacker.
+TEST_F(AIAbilityStartsTest, ABlockCounterDeflectsItsLinkedAbilityOntoTheAttackerItCountered)
+{
+    const RenID blocker = Make("blocker", Vec4(0, 0, 0, 1), kCharacter);
+    const RenID attacker = Make("attacker", Vec4(0, 0, 2, 1), kCharacter);
+    const RenID prop = Make("prop", Vec4(1, 0, 1, 1), kPlain);
+    Ability* daze = Def("other");
+    daze->mExecution.funcAbility = ABILITYFUNC_VUROR_POWER_DAZE;
+    SetFloat(daze, kAbilityRangeMinAttrib, 2.0f);
+    SetFloat(daze, kAbilityRangeMaxAttrib, 2.0f);
+    SetInt(plain, 0x8FEB0980, int(AbilityKey("other").assetKey));   // linked ability A
+    ASSERT_EQ(AbilityDefGetLinkedAbilityA(plain).assetKey, AbilityKey("other").assetKey);
+    EXPECT_FALSE(Run(prop, ABILITYFUNC_BLOCK_COUNTER_DEFLECT));
+    CharacterOf(blocker)->counteredRen = attacker;
+    AbilityData data;
+    EXPECT_TRUE(Run(blocker, ABILITYFUNC_BLOCK_COUNTER_DEFLECT, &data));
+    EXPECT_EQ(data.target, attacker);
+    EXPECT_EQ(CharacterOf(blocker)->counteredRen, 0u);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 1);
+    AbilityData none;
+    EXPECT_TRUE(Run(blocker, ABILITYFUNC_BLOCK_COUNTER_DEFLECT, &none));
+    EXPECT_EQ(none.target, 0u);
+    EXPECT_EQ(AbilityManager::Get()->LiveCount(), 1) << "nobody countered: the daze finds no target";
 }
 
 // The slam throws each character within its radius upwards from the pelvis

@@ -22,6 +22,7 @@
 #include "game/player/PlayerDravn.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/AIAbilityStarts.h"
 #include "game/powers/LightningPowers.h"
 #include "game/powers/ProjectileManager.h"
 #include "game/powers/VurorGripComp.h"
@@ -695,6 +696,24 @@ TEST_F(LightningBlast, ASelfBlastHurtsThoseAroundButNeverTakesTheExplodingRenAsA
     EXPECT_FLOAT_EQ(Health(bomb), 500.0f);
     EXPECT_FLOAT_EQ(Health(near), 400.0f);
     EXPECT_EQ(data.target, bomb);
+}
+
+// The jump attack's charged landing blasts from its caster: everyone in the
+// radius but the caster is hurt and the data carries the caster's charge factor.
+TEST_F(LightningBlast, AChargedJumpAttackLandsInABlastAroundItsCasterWithItsChargeFactor)
+{
+    RegisterTeleportSummonStarts();
+    Def("area")->mExecution.funcAbility = ABILITYFUNC_JUMPATKCHARGEDOWN;
+    const RenID jumper = Near("jumper", Vec4(0, 0, 5, 1));
+    const RenID near = Near("near", Vec4(1, 0, 5, 1));
+    const RenID far = Near("far", Vec4(0, 0, 12, 1));
+    CharacterOf(jumper)->talentMultipliers[kTalentReducedChargeTime] = 0.75f;
+    AbilityData data;
+    EXPECT_TRUE(ExecuteAbility(jumper, blast, &data));
+    EXPECT_FLOAT_EQ(Health(jumper), 500.0f);
+    EXPECT_FLOAT_EQ(Health(near), 400.0f);
+    EXPECT_FLOAT_EQ(Health(far), 500.0f);
+    EXPECT_FLOAT_EQ(data.chargeTime, 0.75f);
 }
 
 TEST_F(LightningBlast, ABlastWithoutAllyEnemyOrNeutralFlagDoesNothing)
