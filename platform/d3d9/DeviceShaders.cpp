@@ -284,6 +284,20 @@ void IDirect3DDevice_Mac::UploadFragmentProgramConstants()
 
 void IDirect3DDevice_Mac::BindPrograms()
 {
+    // Under flat shading a pixel shader of the ARB path draws through its
+    // GLSL twin (with the ARB vertex program or the fixed pipeline before
+    // it), since GL's fragment programs interpolate the colours they read
+    // whatever the shade model; it stays the device's pixel shader.
+    IDirect3DPixelShader_Mac* const bound = mPixelShader;
+    if (mPixelShader && !mPixelShader->IsGLSL() && mRenderStates.Get(D3DRS_SHADEMODE) == D3DSHADE_FLAT)
+        if (IDirect3DPixelShader_Mac* twin = mPixelShader->GLSLTwin())
+            mPixelShader = twin;
+    BindProgramsOfShaders();
+    mPixelShader = bound;
+}
+
+void IDirect3DDevice_Mac::BindProgramsOfShaders()
+{
     if (mVertexShader || mPixelShader) {
         QELSamplerTypeKey key = 0;
         bool flippedSampler[16] = {};

@@ -266,7 +266,8 @@ public:
     // Before a draw: binds the programs of the current shaders with their
     // constants and texture information.
     void BindPrograms();
-    void SelectGLSLProgram(); // the GLSL stage of BindPrograms
+    void BindProgramsOfShaders(); // BindPrograms for the shaders the draw uses
+    void SelectGLSLProgram();     // the GLSL stage of BindPrograms
     void UploadVertexProgramConstants();
     void UploadFragmentProgramConstants();
     IDirect3DVertexShader_Mac* CurrentVertexShader() const { return mVertexShader; }

@@ -17,6 +17,8 @@ IDirect3DPixelShader_Mac::IDirect3DPixelShader_Mac(IDirect3DDevice_Mac* device)
 
 IDirect3DPixelShader_Mac::~IDirect3DPixelShader_Mac()
 {
+    if (mGLSLTwin)
+        mGLSLTwin->Release();
     if (IDirect3DDevice_Mac* device = Device()) {
         if (device->CurrentPixelShader() == this)
             device->SetPixelShader(nullptr);
@@ -85,6 +87,20 @@ HRESULT IDirect3DPixelShader_Mac::UploadConstants(unsigned program)
     if (target)
         SendTableConstants(target);
     return D3D_OK;
+}
+
+IDirect3DPixelShader_Mac* IDirect3DPixelShader_Mac::GLSLTwin()
+{
+    if (mGLSLTwinTried || IsGLSL() || !IsTranslated() || Function().empty() || !Device() || !Device()->GLCaps().glsl)
+        return mGLSLTwin;
+    mGLSLTwinTried = true;
+    auto* twin = new IDirect3DPixelShader_Mac(Device());
+    twin->ForceGLSL();
+    if (FAILED(twin->Init(reinterpret_cast<const DWORD*>(Function().data()), nullptr, nullptr)))
+        twin->Release();
+    else
+        mGLSLTwin = twin;
+    return mGLSLTwin;
 }
 
 void IDirect3DPixelShader_Mac::BindSamplerUniforms(unsigned program)

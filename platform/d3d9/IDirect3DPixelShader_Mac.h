@@ -33,7 +33,16 @@ public:
     HRESULT UploadConstants(unsigned program);
     // Embedded GLSL: points the table's sampler uniforms at their units.
     void BindSamplerUniforms(unsigned program);
+    // A shader translated to ARB programs: the same function as a GLSL
+    // shader, made at the first call (null when it cannot be made). ARB
+    // fragment programs read their colours interpolated whatever the shade
+    // model, so flat shading draws through it.
+    IDirect3DPixelShader_Mac* GLSLTwin();
 
 protected:
     IDirect3DDevice_Mac* Dev() const override { return Device(); }
+
+private:
+    IDirect3DPixelShader_Mac* mGLSLTwin = nullptr;
+    bool mGLSLTwinTried = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3DXShaderComment.h"
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 #include "platform/d3d9/ProgramBinding.h"
+#include "platform/shaders/GLSLTranslator.h"
 #include "platform/shaders/ShaderTranslator.h"
 #include "platform/shell/Preferences.h"
 #include "platform/shell/RendererSettings.h"
@@ -163,6 +164,9 @@ HRESULT ShaderObject::CompileGLSL(const char* text, unsigned object)
 char* ShaderObject::Translate(uint32_t flags, uint64_t types, QELShaderSettings* settings)
 {
     QELSamplerTypeKey key = types;
+    if (mForceGLSL)
+        return TranslateShaderToGLSL(mFunction.data(), mFunction.size() * 4, flags, &key, settings,
+                                     mSourceLabel.empty() ? nullptr : mSourceLabel.c_str(), mPassLabel.empty() ? nullptr : mPassLabel.c_str());
     return TranslateShader(mFunction.data(), mFunction.size() * 4, flags, &key, settings,
                            mSourceLabel.empty() ? nullptr : mSourceLabel.c_str(), mPassLabel.empty() ? nullptr : mPassLabel.c_str());
 }
@@ -244,7 +248,7 @@ HRESULT ShaderObject::InitFunction(const DWORD* function, const char* passLabel,
             return D3DERR_INVALIDCALL;
         mDefaultInfo = settings;
         mSamplerTypeMask = mPixel ? settings.fragmentAccessedSamplers : settings.vertexAccessedSamplers;
-        mGLSL = IsGLSLEnabled();
+        mGLSL = mForceGLSL || IsGLSLEnabled();
         result = mGLSL ? CompileGLSL(text, 0) : LoadARBProgram(text, 0);
         OnTranslated(text);
         std::free(text);

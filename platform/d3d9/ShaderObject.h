@@ -65,6 +65,8 @@ public:
 
     bool IsGLSL() const { return mGLSL; }
     bool IsTranslated() const { return mTranslated; }
+    // Before creation: translate to GLSL whatever the process's translation path.
+    void ForceGLSL() { mForceGLSL = true; }
     bool IsPixel() const { return mPixel; }
     // The translation info of the current variant (the default one before any).
     const QELShaderSettings& CurrentInstance() const { return mCurrent ? mCurrent->info : mDefaultInfo; }
@@ -136,6 +138,7 @@ private:
     std::string mPassLabel, mSourceLabel;
     QELShaderSettings mDefaultInfo;
     bool mGLSL = false;
+    bool mForceGLSL = false;
     bool mTranslated = false;
     unsigned mCurrentObject = 0;
     unsigned mEmbeddedObject = 0; // compiled from embedded GLSL

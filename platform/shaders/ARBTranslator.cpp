@@ -188,6 +188,7 @@ void Translator::Reset()
     texCoordSets_ = genericSets_ = 0;
     attributes_.clear();
     windowPosition_ = false;
+    positionOutput_ = -1;
     vertexSamplerKey_ = 0;
     pixel_ = vertex_ = false;
     nvVertexProgram3_ = caps_ && caps_->nvVertexProgram3;
@@ -380,7 +381,11 @@ void Translator::Declaration()
         }
         break;
     case 6: // vs 3.0 output o
-        if (usageRow.arbName && index < usageRow.arbBindings) {
+        if (usage == 0 && index == 0) {
+            // The position leaves through the device's pixel offset, as oPos does (EndOfProgram).
+            declarations_ += StringPrintf("TEMP o%d;\n", n);
+            positionOutput_ = n;
+        } else if (usageRow.arbName && index < usageRow.arbBindings) {
             if (usageRow.arbBindings == 1)
                 declarations_ += StringPrintf("OUTPUT o%d = result.%s;\n", n, usageRow.arbName);
             else
@@ -551,9 +556,11 @@ void Translator::EndOfProgram()
         d += "OUTPUT oD0 = result.color.primary;\n";
     if (RegisterUsed(5, 1))
         d += "OUTPUT oD1 = result.color.secondary;\n";
-    if (RegisterUsed(4, 0)) {
+    if (RegisterUsed(4, 0) || positionOutput_ >= 0) {
         // The position leaves through the device's pixel offset (ShaderSettings.h).
-        d += StringPrintf("TEMP oPos;\nPARAM qelPixelOffset = program.env[%u];\n", QEL::kPixelOffsetEnvParameter);
+        if (positionOutput_ < 0)
+            d += "TEMP oPos;\n";
+        d += StringPrintf("PARAM qelPixelOffset = program.env[%u];\n", QEL::kPixelOffsetEnvParameter);
     }
     if (RegisterUsed(4, 1)) {
         d += "OUTPUT oFog = result.fogcoord;\n";
@@ -654,11 +661,13 @@ void Translator::EndOfProgram()
     }
     if (pixel_ && major_ == 1)
         Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
-    if (vertex_ && RegisterUsed(4, 0)) {
-        Body("MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\n");
+    if (vertex_ && (RegisterUsed(4, 0) || positionOutput_ >= 0)) {
+        const std::string position = positionOutput_ >= 0 ? StringPrintf("o%d", positionOutput_) : std::string("oPos");
+        Body(StringPrintf("MAD result.position.xy, qelPixelOffset, %s.w, %s;\nMOV result.position.zw, %s;\n", position.c_str(), position.c_str(),
+                          position.c_str()));
         // Table fog goes by the depth, whatever the program writes to oFog.
         if (flags_ & kQELFlagFogFromDepth)
-            Body("MOV result.fogcoord.x, oPos.z;\n");
+            Body(StringPrintf("MOV result.fogcoord.x, %s.z;\n", position.c_str()));
     }
     if (vertex_ && RegisterUsed(4, 2))
         Body("MAX oPts.x, oPts.x, qelPointRange.y;\nMIN result.pointsize.x, oPts.x, qelPointRange.z;\n");

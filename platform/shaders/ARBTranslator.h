@@ -161,6 +161,7 @@ private:
     std::vector<size_t> returns_;  // where each call in progress goes on
     bool mainEnded_ = false;       // the main program's ret was read: labels follow
     bool windowPosition_ = false;
+    int positionOutput_ = -1; // the vs 3.0 output register declared the position
     QELSamplerTypeKey vertexSamplerKey_ = 0;
 
     bool insideIf_ = false;

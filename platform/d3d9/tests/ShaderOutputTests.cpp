@@ -45,6 +45,11 @@ struct Inputs {
     float t[3][4] = {};
     float z = 0.5f;
     bool cornerCoords = false; // texture coordinate 0 runs from (0, 0) at the top left to (1, 1) at the bottom right
+    // With cornerColours, each corner (top left, top right, bottom left,
+    // bottom right) takes its own diffuse and specular colour, and texture
+    // coordinate 0 the diffuse one as floats.
+    bool cornerColours = false;
+    D3DCOLOR cornerDiffuse[4] = {}, cornerSpecular[4] = {};
 };
 
 // Both paths: alpha compared too, unlike the back-buffer probes of the other tables.
@@ -53,6 +58,11 @@ bool ArgbNear(D3DCOLOR a, D3DCOLOR b, int tolerance)
     const int alpha = int(a >> 24) - int(b >> 24);
     return ColourNear(a, b, tolerance) && alpha <= tolerance && -alpha <= tolerance;
 }
+
+// A pixel, and the triangle of the quad's strip it lies in.
+struct PixelAt {
+    int x, y, triangle;
+};
 
 std::string ArgbText(D3DCOLOR c) { return ColourText(c) + " alpha " + std::to_string(c >> 24); }
 
@@ -133,6 +143,12 @@ protected:
             std::memcpy(v.t, in.t, sizeof v.t);
             if (in.cornerCoords)
                 v.t[0][0] = corners[i][0], v.t[0][1] = corners[i][1];
+            if (in.cornerColours) {
+                v.diffuse = in.cornerDiffuse[i], v.specular = in.cornerSpecular[i];
+                const int shifts[4] = {16, 8, 0, 24}; // r, g, b, a
+                for (int c = 0; c < 4; ++c)
+                    v.t[0][c] = float((v.diffuse >> shifts[c]) & 0xFF) / 255.0f;
+            }
         }
         if (transformed) {
             if (!mDeclaration) {
@@ -256,6 +272,11 @@ TEST_F(ShaderOutputTest, EachColourOutputReachesItsOwnTargetAndTargetsWithoutOne
         {"oC0 only", "ps_2_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0", {d3d9_test::kRed, d3d9_test::kBlue}},
         {"oC0 and oC1", "ps_2_0\ndef c0, 1, 0, 0, 1\ndef c1, 0, 1, 0, 1\nmov oC1, c1\nmov oC0, c0", {d3d9_test::kRed, d3d9_test::kGreen}},
         {"ps_1_4 r0", "ps_1_4\ndef c0, 1, 0, 0, 1\nmov r0, c0", {d3d9_test::kRed, d3d9_test::kBlue}},
+        // A colour output no instruction writes leaves its target as it was.
+        {"ps_2_0 oDepth only", "ps_2_0\ndef c0, 0.5, 0, 0, 1\nmov oDepth, c0.x", {d3d9_test::kBlue, d3d9_test::kBlue}},
+        {"ps_3_0 oDepth only", "ps_3_0\ndef c0, 0.5, 0, 0, 1\nmov oDepth, c0.x", {d3d9_test::kBlue, d3d9_test::kBlue}},
+        {"ps_3_0 oC1 only", "ps_3_0\ndef c1, 0, 1, 0, 1\nmov oC1, c1", {d3d9_test::kBlue, d3d9_test::kGreen}},
+        {"ps_3_0 writing nothing", "ps_3_0\ndef c0, 1, 0, 0, 1\nmov r0, c0", {d3d9_test::kBlue, d3d9_test::kBlue}},
     };
     for (const bool glsl : {true, false}) {
         for (const Row& row : rows) {
@@ -373,6 +394,86 @@ TEST_F(ShaderOutputTest, VertexColoursReachThePixelShaderClampedBelowShaderModel
             DrawQuad({}, 64, 64);
             const D3DCOLOR got = BackBufferPixel(32, 32);
             EXPECT_TRUE(ArgbNear(got, row.expected, 2)) << ArgbText(got);
+            ReleaseDevice();
+        }
+    }
+}
+
+// Under D3DSHADE_FLAT the colours of a triangle's first vertex cover it
+// (vertex i of a strip starts triangle i), on either path and whatever
+// shader models meet; a texture coordinate, and under shader model 3 any
+// input not declared a colour, is still interpolated. The quad's corners
+// are red, green, blue and white (top left, top right, bottom left, bottom
+// right); the upper left triangle starts at the red corner, the lower right
+// one at the green corner.
+TEST_F(ShaderOutputTest, FlatShadingGivesEachTriangleItsFirstVertexColours)
+{
+    Inputs in;
+    in.cornerColours = true;
+    const D3DCOLOR corners[4] = {d3d9_test::kRed, d3d9_test::kGreen, d3d9_test::kBlue, d3d9_test::kWhite};
+    for (int i = 0; i < 4; ++i) {
+        in.cornerDiffuse[i] = corners[i];
+        in.cornerSpecular[i] = corners[(i + 1) % 4]; // green, blue, white, red
+    }
+    // What smooth shading gives at pixel (x, y) of the 64 x 64 quad, whose
+    // centre Direct3D places at (x, y).
+    const auto smooth = [&](const D3DCOLOR* colour, int x, int y) {
+        const float u = float(x) / 64, v = float(y) / 64;
+        float weight[4] = {1 - u - v, u, v, 0}; // the upper left triangle
+        if (u + v > 1)
+            weight[0] = 0, weight[1] = 1 - v, weight[2] = 1 - u, weight[3] = u + v - 1;
+        DWORD out = 0xFF000000;
+        for (const int shift : {16, 8, 0}) {
+            float sum = 0;
+            for (int i = 0; i < 4; ++i)
+                sum += weight[i] * float((colour[i] >> shift) & 0xFF);
+            out |= DWORD(sum + 0.5f) << shift;
+        }
+        return D3DCOLOR(out);
+    };
+    struct Row {
+        const char* name;
+        const char* vs; // "": pre-transformed vertices
+        const char* ps; // "": the fixed stages (stage 0 passes the diffuse colour on)
+        const D3DCOLOR* shown;
+        bool flat;
+    };
+    const char* showDiffuse = "ps_2_0\ndcl v0\nmov oC0, v0";
+    const Row rows[] = {
+        {"pre-transformed, the fixed stages", "", "", in.cornerDiffuse, true},
+        {"pre-transformed diffuse into ps_2_0", "", showDiffuse, in.cornerDiffuse, true},
+        {"pre-transformed specular into ps_2_0", "", "ps_2_0\ndcl v1\nmov oC0, v1", in.cornerSpecular, true},
+        {"vs_1_1 oD0 into the fixed stages", "vs_1_1\ndcl_position v0\ndcl_color0 v1\nmov oPos, v0\nmov oD0, v1", "", in.cornerDiffuse, true},
+        {"vs_2_0 oD0 into ps_2_0", kPassVS, showDiffuse, in.cornerDiffuse, true},
+        {"vs_2_0 oD1 into ps_2_0", kPassVS, "ps_2_0\ndcl v1\nmov oC0, v1", in.cornerSpecular, true},
+        {"vs_2_0 oD0 into ps_1_1", kPassVS, "ps_1_1\nmov r0, v0", in.cornerDiffuse, true},
+        {"vs_2_0 oD1 into ps_1_4", kPassVS, "ps_1_4\nmov r0, v1", in.cornerSpecular, true},
+        {"vs_2_0 oT0 into ps_2_0 stays smooth", kPassVS, "ps_2_0\ndcl t0\nmov oC0, t0", in.cornerDiffuse, false},
+        {"vs_3_0 colour into ps_3_0 colour",
+         "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_color0 o1\nmov o0, v0\nmov o1, v1",
+         "ps_3_0\ndcl_color0 v0\nmov oC0, v0", in.cornerDiffuse, true},
+        {"vs_3_0 second colour into ps_3_0",
+         "vs_3_0\ndcl_position v0\ndcl_color1 v1\ndcl_position o0\ndcl_color1 o5\nmov o0, v0\nmov o5, v1",
+         "ps_3_0\ndcl_color1 v3\nmov oC0, v3", in.cornerSpecular, true},
+        {"vs_3_0 texture coordinate into ps_3_0 stays smooth",
+         "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_texcoord0 o1\nmov o0, v0\nmov o1, v1",
+         "ps_3_0\ndcl_texcoord0 v0\nmov oC0, v0", in.cornerDiffuse, false},
+    };
+    const PixelAt probes[] = {{8, 8, 0}, {40, 12, 0}, {56, 56, 1}, {20, 50, 1}};
+    for (const bool glsl : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(glsl ? "GLSL: " : "ARB: ") + row.name);
+            OpenDevice(glsl);
+            mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+            mDevice->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+            ASSERT_TRUE(UseShaders(row.vs, row.ps));
+            DrawQuad(in, 64, 64);
+            for (const PixelAt& p : probes) {
+                const D3DCOLOR expected = row.flat ? row.shown[p.triangle] : smooth(row.shown, p.x, p.y);
+                const D3DCOLOR got = BackBufferPixel(p.x, p.y);
+                EXPECT_TRUE(ColourNear(got, expected, 2)) << "at " << p.x << ", " << p.y << ": " << ColourText(got) << ", not " << ColourText(expected);
+            }
             ReleaseDevice();
         }
     }
