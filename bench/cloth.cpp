@@ -39,8 +39,13 @@
 #include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
 
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletDynamicsCommon.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -55,6 +60,7 @@ namespace {
 constexpr int kSide = 32;
 constexpr int kPieces = 8;
 constexpr float kFrameStep = 1.0f / 30.0f;
+constexpr int kTimedFrames = 150;
 
 const char* const kCapeDefinition =
     "<ClothItemDef><mSubMeshName>cape</mSubMeshName>"
@@ -331,8 +337,11 @@ void RunCapes(benchmark::State& state, bool collide)
         workers.RunFrame();
     }
     double mainSeconds = 0.0;
+    double iterations = 0.0;
+    const Morvek::ClothIntegrator& solver = scene.manager->Comps()[0]->mEntities[0]->mPiece->mIntegration;
     for (auto _ : state) {
         scene.TakeBack();
+        iterations += double(solver.mParams->mIterations - 1);
         if (collide)
             scene.Walk();
         const auto start = std::chrono::steady_clock::now();
@@ -347,14 +356,143 @@ void RunCapes(benchmark::State& state, bool collide)
     state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["workers"] = double(state.range(0));
     state.counters["pieces"] = kPieces;
+    state.counters["cg_iterations"] = benchmark::Counter(iterations, benchmark::Counter::kAvgIterations);
 }
 
 void BM_ClothCapes(benchmark::State& state) { RunCapes(state, false); }
-BENCHMARK(BM_ClothCapes)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseManualTime();
+// A fixed count of frames: the capes settle as they hang and the solver's
+// iterations fall with them, so a time target would compare different work.
+BENCHMARK(BM_ClothCapes)->Arg(1)->Arg(4)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The core case against sixteen body shapes and a floor, self-collision on, the owner walking and turning.
 void BM_ClothCapesColliding(benchmark::State& state) { RunCapes(state, true); }
-BENCHMARK(BM_ClothCapesColliding)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_ClothCapesColliding)->Arg(1)->Arg(4)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The same eight capes as soft bodies of the installed Bullet library, on one
+// thread: each cape's particles and its edge and bend springs taken from a
+// constructed piece, the top row held, the same step, and as many position
+// iterations as the cloth's solver ran on average (its CG iterations in the
+// core case). With range 1 the capes meet the sixteen shapes, as kinematic
+// rigid bodies, and the floor (Bullet's rigid contacts; no self-collision).
+class BulletCapes {
+public:
+    BulletCapes(const Morvek::ClothPiece& piece, int iterations, bool collide)
+        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
+    {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        btSoftBodyWorldInfo& info = world.getWorldInfo();
+        info.m_gravity = btVector3(0, -9.81f, 0);
+        info.air_density = 0;
+        info.m_sparsesdf.Initialize();
+        const Morvek::ClothSkinPart& skin = piece.mSkin;
+        std::vector<btVector3> positions;
+        std::vector<btScalar> masses;
+        for (uint32_t i = 0; i < skin.mParticleCount; ++i) {
+            const VintraMath::Vec4& at = skin.mParticleHot[i].mPos;
+            positions.emplace_back(at.x, at.y, at.z);
+            masses.push_back((skin.mParticleHot[i].mFlags & Morvek::kClothParticleFixed) ? 0.0f : skin.mParticleMass);
+        }
+        for (int c = 0; c < kPieces; ++c) {
+            auto* cape = new btSoftBody(&info, int(positions.size()), positions.data(), masses.data());
+            btSoftBody::Material* bend = cape->appendMaterial();
+            bend->m_kLST = 0.1f;
+            for (uint32_t e = 0; e < skin.mStretchSpringCount; ++e)
+                cape->appendLink(int(skin.mStretchSprings[e].mFirst), int(skin.mStretchSprings[e].mSecond));
+            for (uint32_t e = 0; e < skin.mBendSpringCount; ++e)
+                cape->appendLink(int(skin.mBendSprings[e].mFirst), int(skin.mBendSprings[e].mSecond), bend);
+            cape->m_cfg.piterations = iterations;
+            cape->m_cfg.kDP = 0.05f;
+            cape->m_cfg.collisions = collide ? btSoftBody::fCollision::SDF_RS : 0;
+            world.addSoftBody(cape);
+        }
+        if (collide) {
+            shapes.push_back(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.0f));
+            AddBody(shapes.back().get(), btVector3(0, 0, 0));
+            for (int i = 0; i < 16; ++i) {
+                const btScalar x = 0.1f * btScalar(i % 4) * 4.0f, y = 1.3f - 0.3f * btScalar(i / 4), z = 0.25f;
+                shapes.push_back(i % 3 == 0   ? std::unique_ptr<btCollisionShape>(new btSphereShape(0.12f))
+                                 : i % 3 == 1 ? std::unique_ptr<btCollisionShape>(new btCapsuleShapeX(0.08f, 0.2f))
+                                              : std::unique_ptr<btCollisionShape>(new btBoxShape(btVector3(0.1f, 0.08f, 0.1f))));
+                AddBody(shapes.back().get(), btVector3(x, y, z));
+            }
+        }
+    }
+    ~BulletCapes()
+    {
+        for (int i = world.getSoftBodyArray().size() - 1; i >= 0; --i) {
+            btSoftBody* cape = world.getSoftBodyArray()[i];
+            world.removeSoftBody(cape);
+            delete cape;
+        }
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+    }
+    void Step() { world.stepSimulation(kFrameStep, 0); }
+
+private:
+    void AddBody(btCollisionShape* shape, const btVector3& at)
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
+        info.m_startWorldTransform.setOrigin(at);
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(bodies.back().get());
+    }
+
+    btSoftBodyRigidBodyCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+void BM_BulletSoftCapes(benchmark::State& state)
+{
+    if (!BenchDevice()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    // The cloth's own mean iteration count over its first frames sets Bullet's.
+    int iterations = 0;
+    std::unique_ptr<BulletCapes> capes;
+    {
+        CapeScene scene(state.range(0) != 0);
+        if (!scene.ready) {
+            state.SkipWithError("the capes were not set up");
+            return;
+        }
+        const Morvek::ClothPiece& piece = *scene.manager->Comps()[0]->mEntities[0]->mPiece;
+        bench_support::BenchWorkers workers(*scene.manager->TaskList(), 1);
+        uint32_t sum = 0;
+        for (int i = 0; i < 10 + kTimedFrames; ++i) {
+            scene.TakeBack();
+            if (scene.collides)
+                scene.Walk();
+            scene.Step();
+            workers.RunFrame();
+            if (i >= 10)
+                sum += piece.mIntegration.mParams->mIterations - 1;
+        }
+        scene.manager->FinishFrame();
+        iterations = std::max(1, int(std::lround(double(sum) / kTimedFrames)));
+    }
+    {
+        // The springs and rest positions of a piece as constructed: the setup state.
+        CapeScene fresh(false);
+        capes = std::make_unique<BulletCapes>(*fresh.manager->Comps()[0]->mEntities[0]->mPiece, iterations,
+                                              state.range(0) != 0);
+    }
+    for (int i = 0; i < 10; ++i)
+        capes->Step();
+    for (auto _ : state)
+        capes->Step();
+    state.counters["piterations"] = iterations;
+    state.counters["pieces"] = kPieces;
+}
+BENCHMARK(BM_BulletSoftCapes)->Arg(0)->Arg(1)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
 
 // The pair finder of one cape: its first run after setup (every overlap found
 // from the setup order), then a run over the same positions (first_us, still_us).

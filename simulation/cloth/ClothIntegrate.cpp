@@ -11,10 +11,12 @@
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 #include <utility>
 
@@ -119,27 +121,148 @@ void ClothMultiply(const ClothIntegrateParams& p, VintraMath::Vec4* out, const V
     ClothFilter(p, out);
 }
 
-// The same product over records unpacked once.
-void ClothMultiplyUnpacked(const ClothIntegrateParams& p, const ClothUnpackedCoupling* records, uint32_t count,
-                           VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+// The records of the iterations laid out by rows of four (see ClothCouplingSlot),
+// with the system's diagonal and the constraint filter beside each group. Each
+// row's entries keep the records' order, so its sums are the ones the packed
+// product makes. False when the slots do not fit.
+bool ClothLayOutRows(const ClothIntegrateParams& p, const ClothCouplingRecord* records, uint32_t count)
 {
-    const uint32_t n = p.mParticleCount;
+    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4;
+    uint32_t* const fill = p.mRowFill;
     for (uint32_t i = 0; i < n; ++i)
-        out[i] = ClothZero();
+        fill[i] = 0;
     for (uint32_t r = 0; r < count; ++r) {
-        const ClothUnpackedCoupling& c = records[r];
-        const uint32_t i = c.mRow, j = c.mColumn;
-        const ClothVec vi = in[i], vj = in[j];
-        const float si = sigma * (c.mU[0] * vj.x + c.mU[1] * vj.y + c.mU[2] * vj.z);
-        const float sj = sigma * (c.mU[0] * vi.x + c.mU[1] * vi.y + c.mU[2] * vi.z);
-        ClothVec& oi = out[i];
-        ClothVec& oj = out[j];
-        oi.x += c.mU[0] * si + c.mW * vj.x, oi.y += c.mU[1] * si + c.mW * vj.y, oi.z += c.mU[2] * si + c.mW * vj.z;
-        oj.x += c.mU[0] * sj + c.mW * vi.x, oj.y += c.mU[1] * sj + c.mW * vi.y, oj.z += c.mU[2] * sj + c.mW * vi.z;
+        const uint32_t i = records[r].mIndices & 0x7FFF, j = (records[r].mIndices >> 16) & 0x7FFF;
+        if (i < n && j < n)
+            ++fill[i], ++fill[j];
     }
+    uint32_t slots = 0;
+    for (uint32_t g = 0; g < groups; ++g) {
+        ClothRowGroup& group = p.mRowGroups[g];
+        uint32_t longest = 0;
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t i = 4 * g + l;
+            const bool live = i < n;
+            longest = live ? std::max(longest, fill[i]) : longest;
+            const ClothVec r0 = live ? p.mStiffnessDiag[2 * i] : ClothZero();
+            const ClothVec r1 = live ? p.mStiffnessDiag[2 * i + 1] : ClothZero();
+            const float diag[6] = {r0.x, r0.y, r0.z, r1.x, r1.y, r1.z};
+            for (int k = 0; k < 6; ++k)
+                group.mDiag[k][l] = diag[k];
+            group.mKeep[l] = live && !ClothConstrained(p, i) ? ~0u : 0u;
+        }
+        group.mFirstSlot = slots;
+        group.mSlotCount = longest;
+        slots += longest;
+    }
+    if (slots > p.mSlotCapacity)
+        return false;
+    std::memset(static_cast<void*>(p.mSlots), 0, sizeof(ClothCouplingSlot) * slots);
     for (uint32_t i = 0; i < n; ++i)
-        out[i] = ClothAdd(out[i], ClothDiagTimes(p.mStiffnessDiag, i, in[i]));
-    ClothFilter(p, out);
+        fill[i] = 0;
+    const auto place = [&](uint32_t row, uint32_t column, const ClothVec& u) {
+        ClothCouplingSlot& slot = p.mSlots[p.mRowGroups[row / 4].mFirstSlot + fill[row]++];
+        const uint32_t l = row % 4;
+        slot.mU[0][l] = u.x, slot.mU[1][l] = u.y, slot.mU[2][l] = u.z, slot.mW[l] = u.w;
+        slot.mColumn[l] = column;
+    };
+    for (uint32_t r = 0; r < count; ++r) {
+        const uint32_t i = records[r].mIndices & 0x7FFF, j = (records[r].mIndices >> 16) & 0x7FFF;
+        if (i >= n || j >= n)
+            continue;
+        const ClothVec u = records[r].Direction();
+        place(i, j, u);
+        place(j, i, u);
+    }
+    return true;
+}
+
+// The particle vectors of one slot's four columns, as x, y and z lanes.
+inline void ClothGatherLanes(const VintraMath::Vec4* in, const uint32_t* columns, __m128& x, __m128& y, __m128& z)
+{
+    __m128 a = _mm_load_ps(&in[columns[0]].x), b = _mm_load_ps(&in[columns[1]].x);
+    __m128 c = _mm_load_ps(&in[columns[2]].x), d = _mm_load_ps(&in[columns[3]].x);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    x = a, y = b, z = c;
+}
+
+// out := M·in over the laid-out rows, four at a time: the same sums per row
+// as ClothMultiply's, lane by lane.
+void ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+{
+    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4;
+    const __m128 s4 = _mm_set1_ps(sigma);
+    for (uint32_t g = 0; g < groups; ++g) {
+        const ClothRowGroup& group = p.mRowGroups[g];
+        __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
+        const ClothCouplingSlot* slot = p.mSlots + group.mFirstSlot;
+        for (uint32_t k = 0; k < group.mSlotCount; ++k, ++slot) {
+            __m128 vx, vy, vz;
+            ClothGatherLanes(in, slot->mColumn, vx, vy, vz);
+            const __m128 ux = _mm_load_ps(slot->mU[0]), uy = _mm_load_ps(slot->mU[1]), uz = _mm_load_ps(slot->mU[2]);
+            const __m128 w = _mm_load_ps(slot->mW);
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, vx), _mm_mul_ps(uy, vy)), _mm_mul_ps(uz, vz));
+            const __m128 s = _mm_mul_ps(s4, dot);
+            ax = _mm_add_ps(ax, _mm_add_ps(_mm_mul_ps(ux, s), _mm_mul_ps(w, vx)));
+            ay = _mm_add_ps(ay, _mm_add_ps(_mm_mul_ps(uy, s), _mm_mul_ps(w, vy)));
+            az = _mm_add_ps(az, _mm_add_ps(_mm_mul_ps(uz, s), _mm_mul_ps(w, vz)));
+        }
+        const uint32_t first = 4 * g;
+        const uint32_t own[4] = {first, std::min(first + 1, n - 1), std::min(first + 2, n - 1), std::min(first + 3, n - 1)};
+        __m128 vx, vy, vz;
+        ClothGatherLanes(in, own, vx, vy, vz);
+        const auto d = [&](int k) { return _mm_load_ps(group.mDiag[k]); };
+        const __m128 dx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(0), vx), _mm_mul_ps(d(1), vy)), _mm_mul_ps(d(2), vz));
+        const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(1), vx), _mm_mul_ps(d(3), vy)), _mm_mul_ps(d(4), vz));
+        const __m128 dz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(2), vx), _mm_mul_ps(d(4), vy)), _mm_mul_ps(d(5), vz));
+        const __m128 keep = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(group.mKeep)));
+        __m128 ox = _mm_and_ps(_mm_add_ps(ax, dx), keep), oy = _mm_and_ps(_mm_add_ps(ay, dy), keep);
+        __m128 oz = _mm_and_ps(_mm_add_ps(az, dz), keep), ow = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+        const __m128 rows[4] = {ox, oy, oz, ow};
+        for (uint32_t l = 0; l < 4 && first + l < n; ++l)
+            _mm_store_ps(&out[first + l].x, rows[l]);
+    }
+}
+
+// One step along the direction: x += α·f, v -= α·s, s := y·v lane by lane;
+// returns v·s summed as ClothSolverDot sums it.
+float ClothStepAndDot(VintraMath::Vec4* x, VintraMath::Vec4* v, VintraMath::Vec4* s, const VintraMath::Vec4* f,
+                      const VintraMath::Vec4* y, uint32_t n, float alpha)
+{
+    const __m128 a = _mm_set1_ps(alpha);
+    const auto step = [&](uint32_t i) {
+        _mm_store_ps(&x[i].x, _mm_add_ps(_mm_load_ps(&x[i].x), _mm_mul_ps(_mm_load_ps(&f[i].x), a)));
+        const __m128 vi = _mm_sub_ps(_mm_load_ps(&v[i].x), _mm_mul_ps(_mm_load_ps(&s[i].x), a));
+        const __m128 si = _mm_mul_ps(_mm_load_ps(&y[i].x), vi);
+        _mm_store_ps(&v[i].x, vi);
+        _mm_store_ps(&s[i].x, si);
+        return _mm_mul_ps(vi, si);
+    };
+    __m128 sums[8];
+    for (__m128& sum : sums)
+        sum = _mm_setzero_ps();
+    const uint32_t blocked = n / 8 * 8;
+    for (uint32_t i = 0; i < blocked; i += 8)
+        for (uint32_t k = 0; k < 8; ++k)
+            sums[k] = _mm_add_ps(sums[k], step(i + k));
+    __m128 total = _mm_add_ps(_mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])),
+                              _mm_add_ps(_mm_add_ps(sums[4], sums[5]), _mm_add_ps(sums[6], sums[7])));
+    for (uint32_t i = blocked; i < n; ++i)
+        total = _mm_add_ps(total, step(i));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, total);
+    return (lanes[0] + lanes[1]) + lanes[2];
+}
+
+// f := s + β·f, constrained particles zero.
+void ClothNextDirection(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
+{
+    const __m128 b = _mm_set1_ps(beta);
+    for (uint32_t i = 0; i < p.mParticleCount; ++i) {
+        const __m128 keep = _mm_castsi128_ps(_mm_set1_epi32((ClothFlagWord(p.mFlags[i]) & kClothConstrainedBits) ? 0 : -1));
+        _mm_store_ps(&f[i].x, _mm_and_ps(_mm_add_ps(_mm_load_ps(&s[i].x), _mm_mul_ps(_mm_load_ps(&f[i].x), b)), keep));
+    }
 }
 
 float ClothSqrtOfFactor(float c)
@@ -238,22 +361,11 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
         std::swap(stiffness[i], stiffness[j]);
     }
 
-    // The iterations read the records many times: unpacked once when there is room.
-    const ClothUnpackedCoupling* unpacked = nullptr;
-    uint32_t usable = 0;
-    if (p.mUnpacked && p.mUnpackedCapacity >= records) {
-        for (uint32_t r = 0; r < records; ++r) {
-            const ClothVec u = stiffness[r].Direction();
-            const uint32_t i = stiffness[r].mIndices & 0x7FFF, j = (stiffness[r].mIndices >> 16) & 0x7FFF;
-            if (i >= n || j >= n)
-                continue;
-            p.mUnpacked[usable++] = ClothUnpackedCoupling{{u.x, u.y, u.z}, u.w, i, j};
-        }
-        unpacked = p.mUnpacked;
-    }
+    // The iterations read the records many times: laid out by rows once when there is room.
+    const bool byRows = p.mRowGroups && p.mSlots && p.mRowFill && n > 0 && ClothLayOutRows(p, stiffness, records);
     const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) {
-        if (unpacked)
-            ClothMultiplyUnpacked(p, unpacked, usable, out, in, -1.0f);
+        if (byRows)
+            ClothMultiplyRows(p, out, in, -1.0f);
         else
             ClothMultiply(p, out, in, -1.0f);
     };
@@ -282,16 +394,9 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
         if (!(curvature > 0.0f) || !std::isfinite(curvature))
             break;
         const float alpha = delta * ClothRcp1(curvature);
-        for (uint32_t i = 0; i < n; ++i) {
-            x[i] = ClothAdd(x[i], ClothScale(f[i], alpha));
-            v[i] = ClothSub(v[i], ClothScale(s[i], alpha));
-            s[i] = ClothMulLanes(y[i], v[i]);
-        }
-        const float next = ClothSolverDot(v, s, n);
+        const float next = ClothStepAndDot(x, v, s, f, y, n, alpha);
         const float beta = next * ClothRcp1(delta);
-        for (uint32_t i = 0; i < n; ++i)
-            f[i] = ClothAdd(s[i], ClothScale(f[i], beta));
-        ClothFilter(p, f);
+        ClothNextDirection(p, f, s, beta);
         delta = next;
         if (++k == kClothMaxSolverCount)
             break;
@@ -309,10 +414,17 @@ void ClothIntegrator::Setup()
     if (!mParams)
         mParams = new (jov_alloc(128, sizeof(ClothIntegrateParams), kClothIntegrateCategory, "", "", 0))
             ClothIntegrateParams();
-    const uint32_t records = 2 * mSpringCount + mContactCapacity;
-    if (!mUnpacked && records > 0)
-        mUnpacked = static_cast<ClothUnpackedCoupling*>(
-            jov_alloc(128, sizeof(ClothUnpackedCoupling) * records, kClothIntegrateCategory, "", "", 0));
+    // Every record of an iteration is two entries; a group's slots are its longest row's entries.
+    const uint32_t entries = 2 * (mSpringCount + mContactCapacity);
+    if (!mRowGroups && mParticleCount > 0 && entries > 0) {
+        mRowGroups = static_cast<ClothRowGroup*>(
+            jov_alloc(128, sizeof(ClothRowGroup) * ((mParticleCount + 3) / 4), kClothIntegrateCategory, "", "", 0));
+        mSlots = static_cast<ClothCouplingSlot*>(
+            jov_alloc(128, sizeof(ClothCouplingSlot) * entries, kClothIntegrateCategory, "", "", 0));
+        mRowFill = static_cast<uint32_t*>(
+            jov_alloc(128, sizeof(uint32_t) * mParticleCount, kClothIntegrateCategory, "", "", 0));
+        mSlotCapacity = entries;
+    }
     BeginStep();
 }
 
@@ -322,7 +434,10 @@ void ClothIntegrator::Release()
     ClothIntegrateFree(mStiffnessDiag);
     ClothIntegrateFree(mDampingDiag);
     ClothIntegrateFree(mCouplings);
-    ClothIntegrateFree(mUnpacked);
+    ClothIntegrateFree(mRowGroups);
+    ClothIntegrateFree(mSlots);
+    ClothIntegrateFree(mRowFill);
+    mSlotCapacity = 0;
     VintraMath::Vec4** arrays[6] = {&mVelocities, &mForces, &mVelocityChanges, &mPosCorrections, &mScratch, &mFlags};
     for (VintraMath::Vec4** array : arrays)
         ClothIntegrateFree(*array);
@@ -364,8 +479,10 @@ void ClothIntegrator::PrepareStep(float dt)
     p.mCouplings = mCouplings;
     p.mDampingDiag = mDampingDiag;
     p.mStiffnessDiag = mStiffnessDiag;
-    p.mUnpacked = mUnpacked;
-    p.mUnpackedCapacity = mUnpacked ? 2 * mSpringCount + mContactCapacity : 0;
+    p.mRowGroups = mRowGroups;
+    p.mSlots = mSlots;
+    p.mSlotCapacity = mSlots ? mSlotCapacity : 0;
+    p.mRowFill = mRowFill;
 }
 
 void ClothIntegrator::GatherInputs()

@@ -48,17 +48,27 @@ float ClothClamp(float v, float lo, float hi) { return std::min(std::max(v, lo),
 // q times its approximate reciprocal square root; 0 for q = 0.
 float ClothApproxSqrt(float q) { return q > 0.0f ? q * ClothRsqrtEstimate(q) : 0.0f; }
 
-// Diagonal block rows (xx, xy, xz, -), (yy, yz, zz, -): block += s·(n·nᵀ) + d·I.
-void ClothAddBlock(VintraMath::Vec4* blocks, uint32_t particle, const ClothVec& n, float s, float d)
+// The terms s·(n·nᵀ) + d·I of a diagonal block, in the rows' order (xx, xy, xz), (yy, yz, zz).
+struct ClothBlockTerms {
+    ClothBlockTerms(const ClothVec& n, float s, float d)
+        : r0(s * n.x * n.x + d, s * n.x * n.y, s * n.x * n.z, 0.0f), r1(s * n.y * n.y + d, s * n.y * n.z, s * n.z * n.z + d, 0.0f)
+    {
+    }
+    ClothVec r0, r1;
+};
+
+// Diagonal block rows (xx, xy, xz, -), (yy, yz, zz, -): block += the terms; the fourth lanes kept.
+inline void ClothAddBlock(VintraMath::Vec4* blocks, uint32_t particle, const ClothBlockTerms& terms)
 {
     ClothVec& r0 = blocks[2 * particle];
     ClothVec& r1 = blocks[2 * particle + 1];
-    r0.x += s * n.x * n.x + d;
-    r0.y += s * n.x * n.y;
-    r0.z += s * n.x * n.z;
-    r1.x += s * n.y * n.y + d;
-    r1.y += s * n.y * n.z;
-    r1.z += s * n.z * n.z + d;
+    r0 = ClothVec(r0.x + terms.r0.x, r0.y + terms.r0.y, r0.z + terms.r0.z, r0.w);
+    r1 = ClothVec(r1.x + terms.r1.x, r1.y + terms.r1.y, r1.z + terms.r1.z, r1.w);
+}
+
+inline void ClothAddBlock(VintraMath::Vec4* blocks, uint32_t particle, const ClothVec& n, float s, float d)
+{
+    ClothAddBlock(blocks, particle, ClothBlockTerms(n, s, d));
 }
 
 bool ClothRestorable(uint32_t flags)
@@ -94,14 +104,16 @@ void ClothSimRun(const ClothSimParams& shared)
         const float k = stretched ? kE : kC;
         const float t = stretched ? (1.0f - spring.mRestLength * inverse) * kE : 0.0f;
         const ClothVec f = ClothScale(n, k * (lc - spring.mRestLength));
-        ClothAddBlock(p.mStiffnessDiag, a, n, -(k - t), -t);
-        ClothAddBlock(p.mStiffnessDiag, b, n, -(k - t), -t);
+        const ClothBlockTerms stiffness(n, -(k - t), -t);
+        ClothAddBlock(p.mStiffnessDiag, a, stiffness);
+        ClothAddBlock(p.mStiffnessDiag, b, stiffness);
         p.mStiffnessCouplings[e] = ClothCouplingRecord::Pack(ClothScale(n, ClothApproxSqrt(k - t)), t, a, b, false);
         const ClothVec fd = ClothScale(n, p.mDampCo * ClothDot3(n, ClothSub(x[b].mVel, x[a].mVel)));
         x[a].mVuror = ClothAdd(ClothAdd(x[a].mVuror, f), fd);
         x[b].mVuror = ClothSub(ClothSub(x[b].mVuror, f), fd);
-        ClothAddBlock(p.mDampingDiag, a, n, -p.mDampCo, 0.0f);
-        ClothAddBlock(p.mDampingDiag, b, n, -p.mDampCo, 0.0f);
+        const ClothBlockTerms damping(n, -p.mDampCo, 0.0f);
+        ClothAddBlock(p.mDampingDiag, a, damping);
+        ClothAddBlock(p.mDampingDiag, b, damping);
         p.mDampingCouplings[e] = ClothCouplingRecord::Pack(ClothScale(n, ClothApproxSqrt(p.mDampCo)), 0.0f, a, b, true);
     }
     for (uint32_t e = 0; e < p.mBendSpringCount; ++e) {

@@ -44,22 +44,6 @@ VintraMath::Vec4 ClothMask(bool on)
 
 } // namespace
 
-float ClothRsqrtEstimate(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))); }
-
-float ClothRsqrt(float x)
-{
-    const float r = ClothRsqrtEstimate(x);
-    return r + 0.5f * (r - x * r * r * r);
-}
-
-float ClothRcpEstimate(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
-
-float ClothRcp(float x)
-{
-    const float r = ClothRcpEstimate(x);
-    return (-x * r + 1.0f) * r + r;
-}
-
 void ClothValueRamp::Start(float target, float current, float time)
 {
     if (time != 0.0f || std::isnan(time)) {

@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
+#include <xmmintrin.h>
 
 namespace jov {
 class TaskBuilder;
@@ -145,10 +146,18 @@ void ClothSkinPartRun(ClothSkinPartParams* params);
 
 // Reciprocal square roots: the hardware estimate, and the estimate refined
 // by one Newton-Raphson step; the reciprocal estimate and its refined form.
-float ClothRsqrtEstimate(float x);
-float ClothRsqrt(float x);
-float ClothRcpEstimate(float x);
-float ClothRcp(float x);
+inline float ClothRsqrtEstimate(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))); }
+inline float ClothRsqrt(float x)
+{
+    const float r = ClothRsqrtEstimate(x);
+    return r + 0.5f * (r - x * r * r * r);
+}
+inline float ClothRcpEstimate(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
+inline float ClothRcp(float x)
+{
+    const float r = ClothRcpEstimate(x);
+    return (-x * r + 1.0f) * r + r;
+}
 
 class ClothSkinPart {
 public:

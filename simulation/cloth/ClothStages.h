@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 class MorvekPhysicsEntity_Base;
 
@@ -218,36 +219,65 @@ struct ClothCouplingRecord {
         r.Store(u, w);
         return r;
     }
+    // The twelve bytes are the four 24-bit values one after another, lowest
+    // byte first: written and read as one 64-bit and one 32-bit word.
     void Store(const VintraMath::Vec4& u, float w)    // the indices kept
     {
-        const float values[4] = {u.x, u.y, u.z, w};
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t bits = std::bit_cast<uint32_t>(values[k]) >> 8;
-            mBytes[3 * k] = uint8_t(bits);
-            mBytes[3 * k + 1] = uint8_t(bits >> 8);
-            mBytes[3 * k + 2] = uint8_t(bits >> 16);
+        const uint64_t b0 = std::bit_cast<uint32_t>(u.x) >> 8, b1 = std::bit_cast<uint32_t>(u.y) >> 8;
+        const uint64_t b2 = std::bit_cast<uint32_t>(u.z) >> 8;
+        const uint32_t b3 = std::bit_cast<uint32_t>(w) >> 8;
+        const uint64_t low = b0 | b1 << 24 | b2 << 48;
+        const uint32_t high = uint32_t(b2 >> 16) | b3 << 8;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(mBytes, &low, 8);
+            std::memcpy(mBytes + 8, &high, 4);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                mBytes[k] = uint8_t(low >> (8 * k));
+            for (int k = 0; k < 4; ++k)
+                mBytes[8 + k] = uint8_t(high >> (8 * k));
         }
     }
     VintraMath::Vec4 Direction() const                // u, w in the fourth lane
     {
-        return VintraMath::Vec4(Unpacked(0), Unpacked(1), Unpacked(2), Unpacked(3));
+        uint64_t low = 0;
+        uint32_t high = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&low, mBytes, 8);
+            std::memcpy(&high, mBytes + 8, 4);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                low |= uint64_t(mBytes[k]) << (8 * k);
+            for (int k = 0; k < 4; ++k)
+                high |= uint32_t(mBytes[8 + k]) << (8 * k);
+        }
+        return VintraMath::Vec4(std::bit_cast<float>(uint32_t(low << 8) & 0xFFFFFF00u),
+                                std::bit_cast<float>(uint32_t(low >> 16) & 0xFFFFFF00u),
+                                std::bit_cast<float>(uint32_t(low >> 40 | uint64_t(high) << 24) & 0xFFFFFF00u),
+                                std::bit_cast<float>(high & 0xFFFFFF00u));
     }
-    float Weight() const { return Unpacked(3); }
-
-private:
-    float Unpacked(int k) const
-    {
-        const uint8_t* b = mBytes + 3 * k;
-        return std::bit_cast<float>(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24);
-    }
+    float Weight() const { return Direction().w; }
 };
 static_assert(sizeof(ClothCouplingRecord) == 16);
 
-// A coupling record as the solver's iterations read it: unpacked once per solve.
-struct ClothUnpackedCoupling {
-    float mU[3];
-    float mW;
-    uint32_t mRow, mColumn;
+// The solver's iterations read the records by row, four rows at once, one
+// lane per row: a slot holds one entry of each of the four rows (u, w and the
+// other particle), a row's entries in record order, a shorter row padded with
+// empty entries. Laid out once per solve.
+struct alignas(16) ClothCouplingSlot {
+    float mU[3][4];
+    float mW[4];
+    uint32_t mColumn[4];
+};
+static_assert(sizeof(ClothCouplingSlot) == 80);
+
+// Four rows of the system: their slots, diagonal blocks (xx, xy, xz, yy, yz,
+// zz, lane by lane) and the mask that zeroes a constrained row.
+struct alignas(16) ClothRowGroup {
+    float mDiag[6][4];
+    uint32_t mKeep[4];
+    uint32_t mFirstSlot;
+    uint32_t mSlotCount;
 };
 
 // The solver's parameter block.
@@ -273,8 +303,10 @@ struct alignas(128) ClothIntegrateParams {
     ClothCouplingRecord* mCouplings;
     VintraMath::Vec4* mDampingDiag;
     VintraMath::Vec4* mStiffnessDiag;
-    ClothUnpackedCoupling* mUnpacked;        // room for every record; null: the records are read as they stand
-    uint32_t mUnpackedCapacity;
+    ClothRowGroup* mRowGroups;               // one per four particles; null: the records are read as they stand
+    ClothCouplingSlot* mSlots;
+    uint32_t mSlotCapacity;
+    uint32_t* mRowFill;                      // per particle: its entries laid out so far
 };
 
 // One backward-Euler solve on the block's arrays (conjugate gradients, at most 23 iterations).
@@ -310,7 +342,10 @@ public:
     VintraMath::Vec4* mScratch = nullptr;
     VintraMath::Vec4* mFlags = nullptr;
     ClothIntegrateParams* mParams = nullptr;
-    ClothUnpackedCoupling* mUnpacked = nullptr;   // the solver's unpacked records, one per record
+    ClothRowGroup* mRowGroups = nullptr;          // the solver's rows by four, and their slots
+    ClothCouplingSlot* mSlots = nullptr;
+    uint32_t mSlotCapacity = 0;
+    uint32_t* mRowFill = nullptr;
     uint32_t mResets = 0;                         // steps whose non-finite result was mended
 };
 

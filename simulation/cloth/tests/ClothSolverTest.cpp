@@ -306,6 +306,67 @@ TEST(ClothSolverTest, TheSolveStopsAtOnceWithoutWorkAndNeverRunsMoreThanTwentyTh
     }
 }
 
+// The iterations read the records laid out by rows of four: the same sums as
+// reading them packed, to the bit, whatever the rows' lengths, held rows and
+// contacts between far particles.
+TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
+{
+    struct Case {
+        const char* name;
+        uint32_t particles;
+        uint32_t contacts;
+    } const cases[] = {{"a group of four", 4, 0}, {"a partial last group", 7, 2}, {"a long chain", 301, 40}};
+    for (const Case& c : cases) {
+        Chain chain(c.particles, 1.1f);
+        std::mt19937 random(c.particles);
+        std::uniform_real_distribution<float> pick(-0.3f, 0.3f);
+        for (ClothParticleHotData& h : chain.hot) {
+            h.mPos = ClothAdd(h.mPos, Vec4(0.0f, pick(random), pick(random), 0.0f));
+            h.mVel = Vec4(pick(random), pick(random), pick(random), 0.0f);
+            h.mVuror = Vec4(0.0f, -0.0981f, 0.0f, 0.0f);
+        }
+        chain.hot[c.particles / 2].mFlags = kClothParticleFixed;
+        ClothSimRun(chain.sim);
+        // Contacts: records between particles the springs do not join, with both signs.
+        std::uniform_int_distribution<uint32_t> particle(0, c.particles - 1);
+        for (uint32_t k = 0; k < c.contacts; ++k) {
+            const uint32_t a = particle(random), b = (a + 2 + particle(random) % (c.particles - 2)) % c.particles;
+            ClothCouplingRecord r = ClothCouplingRecord::Pack(Vec4(pick(random), pick(random), pick(random), 0.0f),
+                                                              std::fabs(pick(random)), a, b, false);
+            chain.couplings.push_back(r);
+        }
+        const std::vector<Vec4> stiffness = chain.stiffnessDiag, damping = chain.dampingDiag;
+        const std::vector<ClothCouplingRecord> records = chain.couplings;
+        std::vector<Vec4> answers[2];
+        uint32_t iterations[2] = {};
+        for (int byRows = 0; byRows < 2; ++byRows) {
+            chain.stiffnessDiag = stiffness, chain.dampingDiag = damping, chain.couplings = records;
+            chain.changes.assign(c.particles, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+            ClothIntegrateParams p = chain.Solver();
+            p.mContactCount = c.contacts;
+            std::vector<ClothRowGroup> groups((c.particles + 3) / 4);
+            std::vector<ClothCouplingSlot> slots(2 * records.size());
+            std::vector<uint32_t> fill(c.particles);
+            if (byRows) {
+                p.mRowGroups = groups.data();
+                p.mSlots = slots.data();
+                p.mSlotCapacity = uint32_t(slots.size());
+                p.mRowFill = fill.data();
+            }
+            ClothIntegrateSolve(p);
+            answers[byRows] = chain.changes;
+            iterations[byRows] = p.mIterations;
+        }
+        EXPECT_EQ(iterations[0], iterations[1]) << c.name;
+        EXPECT_GT(iterations[0], 1u) << c.name;
+        for (uint32_t i = 0; i < c.particles; ++i)
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(std::bit_cast<uint32_t>((&answers[0][i].x)[lane]), std::bit_cast<uint32_t>((&answers[1][i].x)[lane]))
+                    << c.name << " particle " << i << " lane " << lane;
+        EXPECT_EQ(answers[1][c.particles / 2].y, 0.0f) << c.name << ": the held particle keeps its change";
+    }
+}
+
 TEST(ClothSolverTest, HeldParticlesKeepTheirPreviousChangeAndEmptySpringsGiveNoNumberTrouble)
 {
     for (const uint32_t held : {kClothParticleFixed, 0x2u, kClothParticleOrphan}) {
