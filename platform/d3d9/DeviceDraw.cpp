@@ -15,6 +15,7 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -320,6 +321,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
         return result;
     if (!StreamsHold(startVertex, count))
         return D3DERR_INVALIDCALL;
+    SendVertexFogFactors(immediate, 0, startVertex, count);
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetPretransformedMode(immediate);
@@ -364,6 +366,7 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     // Whatever the pool, an index outside the vertices given would make GL read past the arrays.
     if (!mIndices->IndicesWithin(startIndex, count, minVertex, numVertices))
         return D3DERR_INVALIDCALL;
+    SendVertexFogFactors(immediate, base, minVertex, numVertices);
     SetPretransformedMode(immediate);
     const SRGBWrites sRGB(this);
     if (immediate)
@@ -887,6 +890,72 @@ void IDirect3DDevice_Mac::MaterialColoursFromStreams(int diffuseStream, int spec
         glMaterialfv(GL_FRONT_AND_BACK, colours[i].name, colour);
     }
     mMaterialFromVertex = fromVertex;
+}
+
+// Direct3D figures vertex fog at each vertex and interpolates the factor
+// across the primitive (under flat shading too), where GL would measure the
+// exponential curves, and clamp the linear one, at each fragment from the
+// interpolated depth. The factors go to GL as the fog coordinate, which
+// ApplyFog maps onto the factor unchanged.
+void IDirect3DDevice_Mac::SendVertexFogFactors(bool immediate, UINT baseVertex, UINT first, UINT count)
+{
+    const StreamMap& map = mStreamMap;
+    const DWORD mode = mRenderStates.Get(D3DRS_FOGVERTEXMODE);
+    const int source = mode != D3DFOG_NONE ? map.position : map.specular;
+    if (immediate || mVertexShader || mFogSource != FogSource::VertexFactor || !mRenderStates.Get(D3DRS_FOGENABLE) || source < 0 ||
+        map.position < 0) {
+        if (mFogCoordinateArray) {
+            glDisableClientState(GL_FOG_COORDINATE_ARRAY);
+            mFogCoordinateArray = false;
+        }
+        if (!immediate && mFogSource == FogSource::VertexFactor)
+            glFogCoordf(1.0f); // nothing to go by: unfogged
+        return;
+    }
+    const Stream& stream = mStreams[source];
+    const QELVertexLayout& layout = stream.buffer->Layout();
+    const BYTE* vertex = stream.buffer->Store().SystemCopy() + stream.offset + size_t{baseVertex + first} * stream.stride;
+    // The eye-space position of a vertex: world, then view (row vectors).
+    D3DMATRIX eye{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
+                eye.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    const bool range = mRenderStates.Get(D3DRS_RANGEFOGENABLE) != 0;
+    const float start = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGSTART)), end = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
+    const float density = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY));
+    mVertexFogFactors.resize(count);
+    for (UINT i = 0; i < count; ++i, vertex += stream.stride) {
+        float factor = 1;
+        if (mode == D3DFOG_NONE) {
+            float colour[4];
+            if (DecodeColour(layout.specularType, vertex + layout.specular, colour))
+                factor = colour[3];
+        } else {
+            float p[3];
+            std::memcpy(p, vertex + layout.position, sizeof p);
+            float e[3];
+            for (int c = 0; c < 3; ++c)
+                e[c] = p[0] * eye.m[0][c] + p[1] * eye.m[1][c] + p[2] * eye.m[2][c] + eye.m[3][c];
+            const float d = range ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[2];
+            if (mode == D3DFOG_LINEAR)
+                factor = std::fabs(end - start) > std::max(std::fabs(start), 1.0f) / 1048576.0f ? (end - d) / (end - start)
+                                                                                                 : 0.0f; // start at the end fogs everything
+            else if (mode == D3DFOG_EXP)
+                factor = std::exp(-density * d);
+            else
+                factor = std::exp(-(density * d) * (density * d));
+        }
+        mVertexFogFactors[i] = std::clamp(factor, 0.0f, 1.0f);
+    }
+    if (mAdapterRecord.glCaps.vbo)
+        glBindBufferARB(GL_ARRAY_BUFFER, 0);
+    // GL reads the array from the draw's first vertex on.
+    glFogCoordPointer(GL_FLOAT, 0, reinterpret_cast<const GLvoid*>(reinterpret_cast<uintptr_t>(mVertexFogFactors.data()) - uintptr_t{first} * sizeof(float)));
+    if (!mFogCoordinateArray) {
+        glEnableClientState(GL_FOG_COORDINATE_ARRAY);
+        mFogCoordinateArray = true;
+    }
 }
 
 // Without a diffuse stream every vertex takes one colour: the material colour

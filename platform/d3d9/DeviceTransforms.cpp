@@ -3,6 +3,8 @@
 // light slots, the screen-space projection of pre-transformed vertices and
 // fog before each draw.
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
+#include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
+#include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
 
 #include "platform/d3d9/StateChangeRecords.h"
 #include "platform/d3d9/StateDefaults.h"
@@ -426,8 +428,12 @@ IDirect3DDevice_Mac::FogSource IDirect3DDevice_Mac::CurrentFogSource() const
     const bool table = mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE;
     if (mVertexShader)
         return !table && VertexShaderWritesFog() ? FogSource::ShaderOutput : FogSource::Depth;
-    if (!IsPretransformedInput())
-        return FogSource::Depth;
+    if (!IsPretransformedInput()) {
+        // Vertex fog is figured per vertex and interpolated; with both modes
+        // none the vertices' specular alpha is the factor.
+        const bool vertexFog = mRenderStates.Get(D3DRS_FOGVERTEXMODE) != D3DFOG_NONE || VerticesCarrySpecular();
+        return !table && vertexFog ? FogSource::VertexFactor : FogSource::Depth;
+    }
     if (!table)
         return FogSource::SpecularAlpha;
     return ProjectionIsAffine() ? FogSource::VertexZ : FogSource::VertexW;
@@ -436,7 +442,20 @@ IDirect3DDevice_Mac::FogSource IDirect3DDevice_Mac::CurrentFogSource() const
 bool IDirect3DDevice_Mac::FogFromCoordinate() const
 {
     const FogSource source = CurrentFogSource();
-    return source == FogSource::SpecularAlpha || source == FogSource::ShaderOutput;
+    return source == FogSource::SpecularAlpha || source == FogSource::ShaderOutput || source == FogSource::VertexFactor;
+}
+
+bool IDirect3DDevice_Mac::VerticesCarrySpecular() const
+{
+    if (mDeclaration) {
+        const std::vector<D3DVERTEXELEMENT9>& elements = mDeclaration->Elements();
+        return std::any_of(elements.begin(), elements.end(), [](const D3DVERTEXELEMENT9& e) {
+            return e.Stream != 0xFF && e.Usage == D3DDECLUSAGE_COLOR && e.UsageIndex != 0;
+        });
+    }
+    if (mFVF != 0)
+        return (mFVF & D3DFVF_SPECULAR) != 0;
+    return mStreams[0].buffer && mStreams[0].buffer->Layout().specular >= 0;
 }
 
 bool IDirect3DDevice_Mac::ProjectionIsAffine() const
@@ -466,7 +485,7 @@ void IDirect3DDevice_Mac::ApplyFog()
     // Table fog takes precedence over vertex fog.
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
     const FogSource fogSource = CurrentFogSource();
-    const bool coordinateFog = fogSource == FogSource::SpecularAlpha || fogSource == FogSource::ShaderOutput;
+    const bool coordinateFog = fogSource == FogSource::SpecularAlpha || fogSource == FogSource::ShaderOutput || fogSource == FogSource::VertexFactor;
     const bool pixelShaderFog = false; // translated pixel shaders read GL's fog state themselves
     if (fogSource == mFogSource && coordinateFog == mVertexShaderFog && pixelShaderFog == mPixelShaderFog && !mFogDirty)
         return;

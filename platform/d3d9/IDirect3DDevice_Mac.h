@@ -390,9 +390,15 @@ private:
         ShaderOutput,  // the factor the vertex shader writes (oFog), as the fog coordinate
         VertexZ,       // table fog of pre-transformed vertices by their z, as the fog coordinate
         VertexW,       // the same by their w (1 / rhw), under a w-friendly projection
+        VertexFactor,  // vertex fog of untransformed vertices: each vertex's factor (its specular alpha with both modes none), as the fog coordinate
     };
     FogSource CurrentFogSource() const;
     bool FogFromCoordinate() const; // the fog factor itself comes as the fog coordinate
+    bool VerticesCarrySpecular() const; // the current declaration or FVF has a second colour
+    // With FogSource::VertexFactor, the factor of each vertex from first to
+    // first + count of the arrays set up at baseVertex, as GL's fog
+    // coordinate array; else the array is off.
+    void SendVertexFogFactors(bool immediate, UINT baseVertex, UINT first, UINT count);
     bool ProjectionIsAffine() const; // the projection's fourth column is (0, 0, 0, 1): table fog goes by z, not w
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
@@ -461,6 +467,8 @@ private:
     bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
     FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
+    std::vector<float> mVertexFogFactors; // the fog coordinate array of the last draw with FogSource::VertexFactor
+    bool mFogCoordinateArray = false;
     float mFogCoordinateShift = 0; // added to pre-transformed z before it is the fog coordinate: GL takes that coordinate's size
     uint32_t mMaterialFromVertex = 0; // diffuse, ambient, specular, emissive (bits 0-3) the last draw took from its first vertex
 

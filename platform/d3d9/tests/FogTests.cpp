@@ -9,6 +9,7 @@
 #include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,81 @@ TEST_F(FogTest, StartAndEndFollowTheLinearFormula)
          UntransformedFog(D3DFOG_LINEAR, D3DFOG_NONE, -0.5f, 0.5f),
          {{16, 32, Fogged(0.125f)}, {32, 32, Fogged(0)}},
          3},
+    });
+}
+
+// Untransformed vertices under identity matrices, view z from 0 at the
+// left edge to 1 at the right (pixel i's centre: z = i / 64), green, with
+// the specular alpha given at the left and right edges (none: no specular
+// colour), in the shade mode given.
+std::function<void(IDirect3DDevice9*)> InterpolatedFog(DWORD tableMode, DWORD vertexMode, float start, float end, float density, DWORD shade,
+                                                       int leftAlpha = -1, int rightAlpha = -1)
+{
+    return [=](IDirect3DDevice9* d) {
+        FogStates(d, tableMode, vertexMode, start, end);
+        d->SetRenderState(D3DRS_FOGDENSITY, FloatBits(density));
+        d->SetRenderState(D3DRS_SHADEMODE, shade);
+        if (leftAlpha < 0) {
+            const XyzColour quad[4] = {{-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+            return;
+        }
+        struct XyzTwoColours {
+            float x, y, z;
+            D3DCOLOR diffuse, specular;
+        };
+        const D3DCOLOR left = D3DCOLOR_ARGB(leftAlpha, 0, 0, 0), right = D3DCOLOR_ARGB(rightAlpha, 0, 0, 0);
+        const XyzTwoColours quad[4] = {{-1, 1, 0, kGreen, left}, {1, 1, 1, kGreen, right}, {-1, -1, 0, kGreen, left}, {1, -1, 1, kGreen, right}};
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzTwoColours)), D3D_OK);
+    };
+}
+
+// Vertex fog is figured at the vertices and its factor interpolated across
+// the primitive, under flat shading too; table fog is figured per pixel.
+TEST_F(FogTest, VertexFogInterpolatesTheFactorsOfTheVerticesAndTableFogGoesPerPixel)
+{
+    // The factor at pixel x of one running linearly from a at the left edge to b at the right.
+    const auto across = [](float a, float b, int x) { return a + (b - a) * float(x) / 64; };
+    const float exp5 = std::exp(-5.0f), exp2 = std::exp(-4.0f);
+    RunReadBackCases({
+        {"exponential vertex fog", InterpolatedFog(D3DFOG_NONE, D3DFOG_EXP, 0, 1, 5, D3DSHADE_GOURAUD),
+         {{16, 32, Fogged(across(1, exp5, 16))}, {32, 32, Fogged(across(1, exp5, 32))}}, 3},
+        {"exponential vertex fog, flat shading", InterpolatedFog(D3DFOG_NONE, D3DFOG_EXP, 0, 1, 5, D3DSHADE_FLAT),
+         {{16, 32, Fogged(across(1, exp5, 16))}, {32, 32, Fogged(across(1, exp5, 32))}}, 3},
+        {"squared exponential vertex fog", InterpolatedFog(D3DFOG_NONE, D3DFOG_EXP2, 0, 1, 2, D3DSHADE_GOURAUD),
+         {{32, 32, Fogged(across(1, exp2, 32))}, {48, 32, Fogged(across(1, exp2, 48))}}, 3},
+        // The right edge's factor is (0.5 - 1) / 0.5, clamped to 0 before it is interpolated.
+        {"linear vertex fog clamped at the vertices", InterpolatedFog(D3DFOG_NONE, D3DFOG_LINEAR, 0, 0.5f, 1, D3DSHADE_GOURAUD),
+         {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}}, 3},
+        {"range fog measures the distance", [](IDirect3DDevice9* d) {
+             d->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+             InterpolatedFog(D3DFOG_NONE, D3DFOG_LINEAR, 0, 2, 1, D3DSHADE_GOURAUD)(d);
+         },
+         // the corners lie sqrt(2) and sqrt(3) from the eye
+         {{32, 16, Fogged(across(1 - std::sqrt(2.0f) / 2, 1 - std::sqrt(3.0f) / 2, 32))}}, 4},
+        {"both modes none: the specular alpha", InterpolatedFog(D3DFOG_NONE, D3DFOG_NONE, 0, 1, 1, D3DSHADE_GOURAUD, 255, 0),
+         {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}}, 3},
+        {"both modes none: the specular alpha, flat shading", InterpolatedFog(D3DFOG_NONE, D3DFOG_NONE, 0, 1, 1, D3DSHADE_FLAT, 255, 0),
+         {{16, 32, Fogged(0.75f)}, {32, 32, Fogged(0.5f)}}, 3},
+        {"both modes none without a specular colour: no fog", InterpolatedFog(D3DFOG_NONE, D3DFOG_NONE, 0, 1, 1, D3DSHADE_GOURAUD),
+         {{32, 32, Fogged(1)}}, 3},
+        {"exponential vertex fog, indexed vertices from the third",
+         [](IDirect3DDevice9* d) {
+             FogStates(d, D3DFOG_NONE, D3DFOG_EXP, 0, 1);
+             d->SetRenderState(D3DRS_FOGDENSITY, FloatBits(5));
+             // The first two vertices, which no index names, lie far off.
+             const XyzColour vertices[6] = {{0, 0, 9, kGreen}, {0, 0, 9, kGreen}, {-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
+             const WORD indices[4] = {2, 3, 4, 5};
+             d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+             EXPECT_EQ(d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 4, 2, indices, D3DFMT_INDEX16, vertices, sizeof(XyzColour)), D3D_OK);
+         },
+         {{16, 32, Fogged(across(1, exp5, 16))}, {32, 32, Fogged(across(1, exp5, 32))}}, 3},
+        {"exponential table fog per pixel", InterpolatedFog(D3DFOG_EXP, D3DFOG_NONE, 0, 1, 5, D3DSHADE_GOURAUD),
+         {{16, 32, Fogged(std::exp(-5.0f * 0.25f))}, {32, 32, Fogged(std::exp(-2.5f))}}, 3},
+        {"exponential table fog over a vertex mode", InterpolatedFog(D3DFOG_EXP, D3DFOG_EXP, 0, 1, 5, D3DSHADE_FLAT, 255, 0),
+         {{32, 32, Fogged(std::exp(-2.5f))}}, 3},
     });
 }
 
