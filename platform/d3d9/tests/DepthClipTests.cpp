@@ -180,6 +180,10 @@ TEST_F(DepthClipTest, TheViewportsDepthRangeAppliesToEveryInput)
             ranged("z 0.5 lands on 0.5, behind a clear of 0.45", 0.25f, 0.75f, 0.45f, 0.5f, false),
             ranged("MinZ = MaxZ = 0.5: z 0 lands on 0.5, before a clear of 0.5004", 0.5f, 0.5f, 0.5004f, 0.0f, true),
             ranged("MinZ = MaxZ = 0.5: z 1 lands on 0.501, behind a clear of 0.5004", 0.5f, 0.5f, 0.5004f, 1.0f, false),
+            // A MaxZ past 1 is taken (the renderer's depth-biased passes set
+            // 0.000002 to 1.000002); the depth stays within 0 to 1.
+            ranged("MaxZ past 1: z 0.5 lands on 0.5, before a clear of 0.5004", 0.000002f, 1.000002f, 0.5004f, 0.5f, true),
+            ranged("MaxZ past 1: z 1 lands on 1, not before a clear of 1", 0.000002f, 1.000002f, 1.0f, 1.0f, false),
         };
         if (input == Input::Pretransformed)
             cases.push_back(ranged("z 1.5 is clamped onto 0.75", 0.25f, 0.75f, 0.8f, 1.5f, true));
