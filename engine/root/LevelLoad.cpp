@@ -60,6 +60,7 @@ namespace {
 constexpr size_t kLevelNameSize = 260;
 constexpr int kBarrierJobs = 16;
 constexpr uint32_t kHeapCompactJobCrc = 0x3D088889;
+constexpr int kLocalTargetKind = 1;  // the file cache's kind for this machine
 
 char gLevelNameBuffer[kLevelNameSize] = {};
 std::vector<std::string> gExtraPacks;
@@ -87,6 +88,19 @@ void Zoned(const char* name, Step step)
 void CompactHeapJob(void*, uintptr_t)
 {
     JovHeapCompact();
+}
+
+// Reads the replacement list of the level's world and cooks again the
+// changed assets of the level's index for this machine; false when the
+// catalog has no world of that name.
+bool ReadWorldReplacements(AssetCatalogState* catalog, const char* level)
+{
+    const AssetCatalogItem* world = catalog ? AssetCatalog::FindItem(NameCrc(level), ASSET_TYPE_WORLD) : nullptr;
+    if (world == nullptr || world->mName == nullptr)
+        return false;
+    AssetCatalog::ReadReplacementList(world->mName);
+    AssetCatalog::ReloadChangedAssets(catalog, level, kLocalTargetKind);
+    return true;
 }
 
 } // namespace
@@ -303,9 +317,14 @@ bool MorvekLoadWorld(const char* name, bool reload)
     JovHeapReport("BEFORE loadworld", false);
     MorvekSetGameState(Morvek::kGameStateLoading);
     std::snprintf(gLevelNameBuffer, sizeof gLevelNameBuffer, "%s", level);
+    AssetCatalogState* catalog = AssetCatalog::State();
+    // The world's replacement list renames the cached copies of the assets
+    // it lists; changed assets are cooked again under those names. A world
+    // the catalog knows only from its own pack has them read once the pack
+    // is open, before anything loads from it.
+    const bool replacementsRead = *level && ReadWorldReplacements(catalog, level);
     MorvekBeginLoadingScreen(engine);
 
-    AssetCatalogState* catalog = AssetCatalog::State();
     if (engine && engine->trackedPhysics) {
         engine->trackedPhysics->DestroyConstraints();
         engine->trackedPhysics->DestroyEntities();
@@ -318,6 +337,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
         opened = catalog && AssetCatalog::OpenLevelPack(catalog, level);
         if (!opened)
             std::fprintf(stderr, "level \"%s\": its pack cannot be opened\n", level);
+        else if (!replacementsRead)
+            ReadWorldReplacements(catalog, level);
     }
     MorvekToolModesBeginWorldLoad(engine, level);
     MorvekToolModesAfterWorldLoad(engine, level);  // the cargo-data and catalog builds end here

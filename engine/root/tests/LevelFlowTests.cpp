@@ -18,6 +18,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "tests/support/AnimWriter.h"
+#include "tests/support/GtoWriter.h"
 #include "tests/support/ChoreSetWriter.h"
 #include "engine/world/EdlRegistry.h"
 
@@ -70,6 +71,10 @@
 #include "tests/support/AudioWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -227,6 +232,58 @@ TEST_F(LevelFlowTest, AnEmptyWorldLoadsFromItsPackAndRunsThePostLoadStepsInOrder
     const AssetCatalogItem* world = AssetCatalog::FindItem(NameCrc("Plenk/Levels/room/room.world.xml"), ASSET_TYPE_WORLD);
     ASSERT_NE(world, nullptr);
     EXPECT_NE(world->mData, nullptr);
+}
+
+// The world's replacement list renames the cached copy of every asset it
+// lists: the load cooks the level index's changed models for this machine,
+// the listed one under its "rep" name, the other under its own.
+TEST_F(LevelFlowTest, AWorldLoadCooksTheAssetsItsReplacementListNamesUnderTheirReplacedNames)
+{
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                       Asset("Shared/Models/rock.gto", ASSET_TYPE_GTO_MODEL, "packed rock"),
+                       Asset("Shared/Models/grass.gto", ASSET_TYPE_GTO_MODEL, "packed grass")});
+    for (const char* name : {"rock", "grass"}) {
+        const std::string text = std::string("loose ") + name;
+        const std::vector<uint8_t> packed = GtoWrite::Gzip(std::vector<uint8_t>(text.begin(), text.end()));
+        WriteFile(std::string("Shared/Models/") + name + ".gto", std::string(packed.begin(), packed.end()));
+    }
+    WriteFile("Plenk/Levels/room/room.world.replacements.csv", " Shared/Models/rock.gto , Shared/Models/moss.gto \n");
+    std::string index;
+    for (const char* path : {"Shared/Models/rock.gto", "Shared/Models/grass.gto"}) {
+        char line[256];
+        std::snprintf(line, sizeof line, " asset:, 1 , 0.5 , 2.0 , %x , %d , %d , %s , x , y \n", NameCrc(path),
+                      static_cast<int>(ASSET_TYPE_GTO_MODEL), 1, path);
+        index += line;
+    }
+    WriteFile("LevelPacks/LevelIndex_room.csv", index);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    MakeEngine();
+
+    ASSERT_TRUE(MorvekLoadWorld("room", false));
+    const char* replacement = nullptr;
+    ASSERT_TRUE(AssetCatalog::FindReplacement("Shared/Models/rock.gto", &replacement));
+    EXPECT_STREQ(replacement, "Shared/Models/moss.gto");
+    const struct {
+        const char* path;
+        const char* cacheName;  // how the cached copy's name starts
+        const char* bytes;
+    } rows[] = {
+        {"Shared/Models/rock.gto", "rockrep.", "loose rock"},
+        {"Shared/Models/grass.gto", "grass.", "loose grass"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        char name[64];
+        char folder[16];
+        AssetCatalog::CacheFileName(row.path, 1, name, sizeof name);
+        std::snprintf(folder, sizeof folder, "%08x", NameCrc(row.path));
+        EXPECT_EQ(std::string(name).rfind(row.cacheName, 0), 0u) << name;
+        std::ifstream in(std::string("CRCFile/") + folder + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << folder << "/" << name;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.bytes);
+    }
 }
 
 // A world whose definition names a presentation loads it while it
@@ -809,8 +866,23 @@ TEST_F(LevelFlowTest, TheDemoTrainingRoomPopulatesTwoSectorsWithClearColoursOfTh
         }
     }
 
+    // The room's pack streams the floor's tiles: its block lies in the
+    // streaming window, read whole into memory the catalog's allocator gave.
+    const AssetPackDescriptor* pack = AssetCatalog::LevelPack(AssetCatalog::State());
+    std::ifstream tiles("Shared/Textures/FloorTiles.dds", std::ios::binary);
+    const std::string tileBytes{std::istreambuf_iterator<char>(tiles), {}};
+    ASSERT_FALSE(tileBytes.empty());
+    EXPECT_NE(pack->group2Position, 0u);
+    ASSERT_EQ(pack->group2Size, tileBytes.size());
+    ASSERT_NE(pack->group2Memory, nullptr);
+    EXPECT_EQ(std::memcmp(pack->group2Memory, tileBytes.data(), tileBytes.size()), 0);
+    const StreamingWindow& window = AssetCatalog::State()->window;
+    EXPECT_TRUE(window.initialised);
+    EXPECT_GE(window.used, pack->group2Size);
+
     MorvekUnloadWorld(false);  // lets the definition go, closes the level's pack and empties the sectors
     EXPECT_FALSE(AssetCatalog::LevelPack(AssetCatalog::State())->IsOpen());
+    EXPECT_EQ(pack->group2Memory, nullptr);
     EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"),
                                      ASSET_TYPE_WORLD),
               nullptr);

@@ -352,6 +352,7 @@ void AssetCatalog::Shutdown()
     for (AssetCatalogItem* item : alone)
         FreeItem(item);
     jov_free(gState->cargoWorldName);
+    ClearReplacementList();
     delete gState->external;
     delete gState;
     gState = nullptr;

@@ -221,6 +221,7 @@ public:
     static void SetRebuildPattern(const char* pattern);
     static void ReadReplacementList(const char* worldPath);
     static bool FindReplacement(const char* path, const char** replacement);
+    static void ClearReplacementList();  // the catalog's shutdown forgets every world's replacements
 
     // Empty in this build.
     static void DumpLoadedAssets() {}

@@ -282,6 +282,12 @@ void AssetCatalog::ReadReplacementList(const char* worldPath)
     }
 }
 
+void AssetCatalog::ClearReplacementList()
+{
+    std::lock_guard<std::mutex> hold(gCacheMutex);
+    gReplacements.clear();
+}
+
 bool AssetCatalog::FindReplacement(const char* path, const char** replacement)
 {
     if (path == nullptr)

@@ -69,7 +69,7 @@ bool ListLevelPackFolder(const std::string& root, std::vector<LevelPackInput>& s
 }
 
 bool MakeLevelPackAsset(const std::string& root, const LevelPackInput& source, LevelPackAsset& asset,
-                        std::string& error)
+                        std::string& error, bool* streamed)
 {
     asset.path = source.path;
     std::replace(asset.path.begin(), asset.path.end(), '\\', '/');
@@ -84,8 +84,11 @@ bool MakeLevelPackAsset(const std::string& root, const LevelPackInput& source, L
     int offset = 0;
     uint32_t type = 0;
     bool typed = DefAssetTypeFromExtension(asset.path.c_str(), &type, &offset) == kAssetStatusSuccess;
+    bool block = false;
     for (const std::string& w : source.words) {
-        if (w == "preload") {
+        if (w == "streamed" && streamed != nullptr) {
+            block = true;
+        } else if (w == "preload") {
             asset.flags |= kLevelPackEntryPreload;
         } else if (w == "loadmodel") {
             asset.flags |= kLevelPackEntryLoadModel;
@@ -99,7 +102,9 @@ bool MakeLevelPackAsset(const std::string& root, const LevelPackInput& source, L
             return false;
         }
     }
-    if (!typed) {
+    if (streamed != nullptr)
+        *streamed = block;
+    if (!typed && !block) {
         error = source.path + ": no registered asset type has its extension (name one with type=...)";
         return false;
     }
@@ -121,9 +126,15 @@ bool AddLevelPackSources(const std::string& root, const std::string& listFile, L
         return false;
     for (const LevelPackInput& source : sources) {
         LevelPackAsset asset;
-        if (!MakeLevelPackAsset(root, source, asset, error))
+        bool streamed = false;
+        if (!MakeLevelPackAsset(root, source, asset, error, &streamed))
             return false;
-        writer.AddAsset(std::move(asset));
+        if (!streamed) {
+            writer.AddAsset(std::move(asset));
+        } else if (!writer.SetGroup2Data(std::move(asset.data))) {
+            error = source.path + ": a pack has one streamed block";
+            return false;
+        }
     }
     return true;
 }

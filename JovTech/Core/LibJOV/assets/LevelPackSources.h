@@ -7,8 +7,10 @@
 // A list names one file per line, relative to the folder, optionally followed
 // by words: "preload" (always preload), "loadmodel" (load this model at world
 // load), "groups=0x<mask>" (loading groups), "type=<ASSET_TYPE_...>" (instead
-// of the type the extension gives). Blank lines and lines starting with '#'
-// are skipped.
+// of the type the extension gives), "streamed" (the file's bytes are the
+// pack's streamed block, placed in the streaming window when the pack opens,
+// instead of an asset; one such file a pack). Blank lines and lines starting
+// with '#' are skipped.
 
 #include "JovTech/Core/LibJOV/assets/LevelPackWriter.h"
 
@@ -25,9 +27,10 @@ bool ReadLevelPackList(const std::string& listFile, std::vector<LevelPackInput>&
 // when `root` is not a folder.
 bool ListLevelPackFolder(const std::string& root, std::vector<LevelPackInput>& sources, std::string& error);
 // Reads one source into a pack asset: the path is normalised and must stay
-// inside `root`, the words must be known and the type known.
+// inside `root`, the words must be known and the type known (a streamed
+// block needs no type). `streamed` tells whether the bytes are the block.
 bool MakeLevelPackAsset(const std::string& root, const LevelPackInput& source, LevelPackAsset& asset,
-                        std::string& error);
+                        std::string& error, bool* streamed = nullptr);
 // Adds the folder's files (or the list's, when `listFile` is not empty) to
 // `writer`; stops at the first bad source. Registers the built-in asset
 // types when no type is registered yet.

@@ -28,6 +28,14 @@ void LevelPackWriter::AddBlob(const std::string& name, std::vector<uint8_t> data
     mBlobs.emplace_back(name, std::move(data));
 }
 
+bool LevelPackWriter::SetGroup2Data(std::vector<uint8_t> data)
+{
+    if (!mGroup2Data.empty())
+        return false;
+    mGroup2Data = std::move(data);
+    return true;
+}
+
 bool LevelPackWriter::Build(std::vector<uint8_t>& out, std::string& error) const
 {
     out.clear();

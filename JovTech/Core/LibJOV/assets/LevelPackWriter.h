@@ -27,7 +27,7 @@ public:
 
     void AddAsset(LevelPackAsset asset) { mAssets.push_back(std::move(asset)); }
     void AddBlob(const std::string& name, std::vector<uint8_t> data);  // extra lead-block blob
-    void SetGroup2Data(std::vector<uint8_t> data) { mGroup2Data = std::move(data); }
+    bool SetGroup2Data(std::vector<uint8_t> data);  // false when the pack already has a non-empty one
     size_t AssetCount() const { return mAssets.size(); }
 
     // The pack's bytes; false with a message for an asset the format cannot

@@ -50,6 +50,26 @@ TEST_F(LevelPackTool, RefusesUnknownTypesPathsLeavingTheFolderAndBadWords)
     EXPECT_NE(RunTool({"--name", "x"}), 0);
 }
 
+// A file listed as streamed becomes the pack's streamed block, with no type
+// of its own and no entry; a pack has one such block.
+TEST_F(LevelPackTool, AStreamedFileIsThePacksBlockAndASecondIsRefused)
+{
+    WriteFile("loose/Plenk/Levels/room.xml", "<room/>");
+    WriteFile("loose/Streams/room.blob", "streamed bytes");
+    WriteFile("loose/Streams/more.blob", "more");
+    WriteFile("room.list", "Plenk/Levels/room.xml\nStreams/room.blob streamed\n");
+    ASSERT_EQ(RunTool({"--name", "room", "--root", "loose", "--list", "room.list", "--out", "LevelPacks/room_pc.lp"}), 0);
+    StartCatalog();
+    ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "room"));
+    const AssetPackDescriptor* pack = AssetCatalog::LevelPack(AssetCatalog::State());
+    EXPECT_EQ(pack->tables.header.group2DataSize, std::string("streamed bytes").size());
+    EXPECT_EQ(pack->tables.entries.size(), 1u);
+
+    WriteFile("two.list", "Plenk/Levels/room.xml\nStreams/room.blob streamed\nStreams/more.blob streamed\n");
+    EXPECT_NE(RunTool({"--name", "two", "--root", "loose", "--list", "two.list", "--out", "LevelPacks/two_pc.lp"}), 0);
+    EXPECT_FALSE(std::filesystem::exists("LevelPacks/two_pc.lp"));
+}
+
 // The packs the build makes for the demo tree open and hold the loose files.
 TEST_F(LevelPackTool, DemoPacksOpen)
 {
