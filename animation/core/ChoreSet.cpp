@@ -647,6 +647,27 @@ float Block::ComputeDuration(BlendSet const& blendSet) const
     return curve->TimeToEnd(set.View(), fade->GetEventU(set));
 }
 
+float Block::GetWarpedLength(BlendSet const& blendSet) const
+{
+    const TimewarpCurve* curve = GetBlockCurve(*this);
+    return curve ? curve->TimeToEnd(OrFirstAnimation(blendSet).View(), 0.0f) : 0.0f;
+}
+
+float Block::GetFirstEventTime(BlendSet const& blendSet) const
+{
+    const TimewarpCurve* curve = GetBlockCurve(*this);
+    if (curve == nullptr)
+        return 0.0f;
+    // The events are kept in the order they were read, not by time.
+    const BlendSet set = OrFirstAnimation(blendSet);
+    float first = -1.0f;
+    for (int i = 0; i < GetEventCount(); ++i)
+        if (const BlockEvent* event = GetEvent(i))
+            if (const float u = event->GetEventU(set); first < 0.0f || u < first)
+                first = u;
+    return first < 0.0f ? 0.0f : curve->TimeFromStart(set.View(), first);
+}
+
 DefRAnimBlockConnection* Block::FindConnectionByName(DefRAnimFullBlockNameCrc const& fullName) const
 {
     DefRAnimBlock const* d = Def();

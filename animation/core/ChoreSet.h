@@ -194,6 +194,8 @@ public:
     float GetAnimLength(int index) const;
     float GetFadeInDuration(BlockAnimWeights const& blendSet) const;  // seconds
     float ComputeDuration(BlockAnimWeights const& blendSet) const;    // the fade-out's seconds
+    float GetWarpedLength(BlockAnimWeights const& blendSet) const;    // seconds through the curve; 0 without one
+    float GetFirstEventTime(BlockAnimWeights const& blendSet) const;  // seconds to its first event; 0 without one
     int32_t GetTransitionType(Block const& target) const;
     DefRAnimBlockConnection* FindConnectionByName(DefRAnimFullBlockNameCrc const& fullName) const;
     DefRAnimBlockConnection* GetConnectionTo(Block const& target) const;

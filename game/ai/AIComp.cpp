@@ -7,6 +7,8 @@
 #include "game/ai/AILookups.h"
 #include "game/ai/AIManager.h"
 #include "game/ai/AIVurorBlocking.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -559,6 +561,7 @@ void AIComp::Reset()
     }
     SetIsFlying(false);
     support = SupportSnapshot();
+    clothGrounded = false;
     aim.Reset(now);
     abilityData = AbilityData();
     ReleaseZeroGObject();
@@ -621,16 +624,9 @@ void AIComp::Init()
         if (gpAIManager)
             SetBrainDisabled(gpAIManager->AreAllBrainsDisabled() ? kAIBrainOff | kAIMoveSetOff : 0);
     }
-    // Its weapons, once: the weapons list of its AI abilities, else its own.
-    if (weapons.entryCount == 0) {
-        static const uint32_t kAIWeaponsListAttrib = NameCrc("weapons_list");
-        const AIAbilities* abilities = brain ? brain->GetAbilitiesDef() : nullptr;
-        const ActorWeaponListDef* list = abilities && abilities->weapons_list.mActorWeaponListCount > 0
-                                             ? &abilities->weapons_list
-                                             : reinterpret_cast<const ActorWeaponListDef*>(
-                                                   RenAttribGet(renID, kAIWeaponsListAttrib, 0));
-        weapons.LoadWeapons(list);
-    }
+    // Its weapons, once.
+    if (weapons.entryCount == 0)
+        weapons.LoadWeapons(BrainWeaponsList());
     mayFly = RenAttribGetBoolean(renID, kAIMayFlyAttrib);
     mayJump = RenAttribGetBoolean(renID, kAIMayJumpAttrib);
     largeMover = RenAttribGetFloat(renID, kMoverRadiusAttrib) > kAILargeMoverRadius;
@@ -1297,6 +1293,37 @@ void AIComp::Recycle()
     RenRemoveFromWorld(record);
     RenSetVisible(renID, false, true);
     RenSetSuspended(renID, true);
+}
+
+const ActorWeaponListDef* AIComp::BrainWeaponsList() const
+{
+    // The weapons list of its AI abilities, else its own.
+    static const uint32_t kAIWeaponsListAttrib = NameCrc("weapons_list");
+    const AIAbilities* abilities = brain ? brain->GetAbilitiesDef() : nullptr;
+    if (abilities && abilities->weapons_list.mActorWeaponListCount > 0)
+        return &abilities->weapons_list;
+    return reinterpret_cast<const ActorWeaponListDef*>(RenAttribGet(renID, kAIWeaponsListAttrib, 0));
+}
+
+void AIComp::Revive()
+{
+    if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(renID) : nullptr)
+        animation->StopPhysicalCharacter(true, false);
+    if (CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(renID) : nullptr)
+        character->DisableShield();
+    if (MoveSetComp* moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(renID) : nullptr)
+        for (int layer : {MoveSetComp::kMainLayer, MoveSetComp::kCoverLayer, MoveSetComp::kOverlayLayer})
+            moveSet->Layer(layer).Reset(true);
+    if (EventComp* events = EventsOf(renID))
+        events->ResetEvents();
+    perception.Reset(Now());
+    if (brain)
+        brain->InterruptBrain();
+    if (SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(renID) : nullptr)
+        social->RefreshTargetPriorityWeights();
+    SetBrainDisabled(0);
+    RenSetSuspended(renID, false);
+    weapons.SelectBrainWeapons(BrainWeaponsList());
 }
 
 void AIComp::RecycleIfDead()

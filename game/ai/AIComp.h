@@ -362,6 +362,9 @@ public:
     // Back to its spawner's pool when alive, else out of the game: leaves
     // group and spawner either way.
     virtual void Recycle();
+    // Its game component came back to life: its body, shield, move set,
+    // events, perception and brain start over, awake, with its brain's weapons.
+    void Revive();
     void Reset();                 // back to the start values (construction, recycle)
     // Before the AI manager frees it: its ability timers stop, it leaves its
     // spawner and its weapons are destroyed.
@@ -498,8 +501,12 @@ public:
         RenID ren = 0;                 // what holds it up, 0 none or the ground
         VintraMath::Vec4 point;
         bool onCharacter = false;      // it stands on another character
+        VintraMath::Vec4 normal{0.0f, 1.0f, 0.0f, 0.0f};   // the support's, straight up when none is known
     } support;
     bool supported = false;            // in the last react step
+    // Its cloth's floor: on while it is supported and for the few steps
+    // without support it still keeps its footing signal.
+    bool clothGrounded = false;
     bool wasMoving = false;
     int unsupportedSteps = 0;
     float stopGrace = -1.0f;
@@ -773,6 +780,7 @@ private:
     void UpdateFallCheck();
     void SpawnRelease(bool killed);
     void RequestAbility(const AbilityAssetKey& ability, int priority);
+    const ActorWeaponListDef* BrainWeaponsList() const;
 
     bool mBossBrain = false;      // allocated on the heap, not from the brain pool
 };

@@ -1,4 +1,5 @@
 #include "game/ai/AIManager.h"
+#include "simulation/cloth/ClothServices.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "game/ai/AIBrain.h"
@@ -368,6 +369,19 @@ void BindAIServices()
     hooks.aiNotifyDeath = [](RenID ren, RenID) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
             ai->OnDeath();
+    };
+    hooks.aiNotifyRevive = [](RenID ren) {
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            ai->Revive();
+    };
+    // The cloth's floor under an AI: the support its last react step found.
+    GetClothServices().aiSupport = [](uint32_t owner, uint8_t& grounded, VintraMath::Vec4& normal) {
+        const AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(RenID(owner)) : nullptr;
+        if (!ai)
+            return false;
+        grounded = ai->clothGrounded ? 1 : 0;
+        normal = ai->support.normal;
+        return true;
     };
     QuorvaneServices& services = GetQuorvaneServices();
     services.aiLosesHealth = [](RenID ren) {

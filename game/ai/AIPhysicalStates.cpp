@@ -116,7 +116,8 @@ void AIComp::React()
     Vec4 point;
     uint32_t supportRen = kNoRen;
     bool slippery = false;
-    const bool answered = physics && physics->IsSupported(&point, &supportRen, &under, &walker, nullptr, &slippery);
+    Vec4 normal(0.0f, 1.0f, 0.0f, 0.0f);
+    const bool answered = physics && physics->IsSupported(&point, &supportRen, &under, &walker, &normal, &slippery);
     const bool followingSpline = PhysicalOutSignal(renID, kOut_FollowingSpline);
     const FinishingMoveComp* finishing = FindFinishingMoveComp(renID);
     bool isSupported = answered || flying || largeMover || followingSpline ||
@@ -125,6 +126,7 @@ void AIComp::React()
         snapshot.ren = supportRen;
         snapshot.point = point;
         snapshot.onCharacter = walker != nullptr;
+        snapshot.normal = normal;
     }
     // A heavy AI pushes a body that switches navigation collision off from under it.
     if (largeMover && supportRen != kNoRen && RenIsValid(supportRen))
@@ -192,6 +194,7 @@ void AIComp::React()
         }
     }
     supported = isSupported && !lost;
+    clothGrounded = isSupported || (clothGrounded && !lost);
     support = snapshot;
 }
 

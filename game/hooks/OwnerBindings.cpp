@@ -27,6 +27,7 @@
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorPowerStarts.h"
@@ -34,6 +35,7 @@
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
+#include "simulation/cloth/ClothServices.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
@@ -177,6 +179,29 @@ void BindPlayerValues()
         const VintraMath::Vec4* at = RenGetPosition(player);
         return at ? *at : VintraMath::Vec4(0, 0, 0, 1);
     };
+    // The equipped power gem's effects, as the progression record keeps
+    // them: its energy-cost and lightning-damage multipliers, and the
+    // ability a hit may set off with its chance. The record keeps no other
+    // factor, so the others stay neutral (and life drain off).
+    services.playerFactor = [](RenID player, PlayerFactor factor) {
+        const PlayerDravnPersistance* record =
+            gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByRen(player) : nullptr;
+        switch (factor) {
+        case PlayerFactor::kEnergyCost: return record ? record->GetGemVurorEnergyCostMult() : 1.0f;
+        case PlayerFactor::kElectric: return record ? record->GetGemLightningDamageMult() : 1.0f;
+        case PlayerFactor::kLifeDrain: return 0.0f;
+        default: return 1.0f;
+        }
+    };
+    services.playerChanceAbility = [](RenID player, AbilityAssetKey& ability, float& chance) {
+        const PlayerDravnPersistance* record =
+            gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByRen(player) : nullptr;
+        if (!record || record->GetGemAbility().IsEmpty())
+            return false;
+        ability = record->GetGemAbility();
+        chance = record->GetGemAbilityChance();
+        return true;
+    };
     GetGameAnimServices().styleDescriptor = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);
         if (!dravn)
@@ -287,6 +312,16 @@ void BindGameComponentAnswers()
             social->RefreshTargetPriorityWeights();
     };
     GetGameAnimServices().isLiveEntity = RenIsAlive;
+    // The cloth collides with the parts of a body a physical behaviour drives.
+    GetClothServices().behaviorBodyPart = [](uint32_t owner, int index, MorvekPhysicsEntity_Base** part) {
+        const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(RenID(owner)) : nullptr;
+        if (!animation || !animation->IsBehaviorActiveAndDriving())
+            return -1;
+        const int count = animation->GetPhysicalPartCount();
+        if (index >= 0 && part)
+            *part = index < count && animation->IsPhysicalPartEnabled(index) ? animation->GetPhysicalPart(index) : nullptr;
+        return count;
+    };
 }
 
 // A teleported entity starts its chore manager's constraints afresh and
@@ -297,6 +332,14 @@ void BindTeleportSteps()
     hooks.teleported[size_t(LocationTeleportStep::ChoreManager)] = [](Ren* ren, LocationComp*, int) {
         if (ChoreManager* chores = AnimationManager::GetChoreManager(ren->renID))
             chores->ResetConstraintSolver();
+    };
+    // Its keyframed bodies leave the world, to come back at the new place
+    // rather than sweep there.
+    hooks.teleported[size_t(LocationTeleportStep::Animation)] = [](Ren* ren, LocationComp*, int) {
+        if (AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren->renID) : nullptr) {
+            animation->RemoveKeyframedBodies();
+            animation->OnLocationChanged();
+        }
     };
     hooks.teleported[size_t(LocationTeleportStep::AttachedSectors)] = [](Ren* ren, LocationComp*, int) {
         if (AttachmentComp* attachments = gpAttachmentManager ? gpAttachmentManager->FindComp(ren->renID) : nullptr)

@@ -9,6 +9,10 @@
 
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
+#include "animation/gamelayer/GameAnimParamSetterBases.h"
+#include "animation/core/ChoreSet.h"
+#include "animation/core/Skeleton.h"
+#include "animation/core/VecOps.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
@@ -25,6 +29,12 @@
 namespace Morvek {
 
 namespace {
+
+const Animation::Block* PlayerBlock(RenID player, uint32_t chore, uint32_t block)
+{
+    ChoreManager* chores = RenIsValid(player) ? AnimationManager::GetChoreManager(player) : nullptr;
+    return chores ? chores->FindBlock(chore, block) : nullptr;
+}
 
 using VintraMath::Quat;
 using VintraMath::TQPair;
@@ -98,6 +108,42 @@ void BindAutoBlockerServices()
     gBlockerServices.isChorePlaying = [](RenID player, uint32_t chore) {
         ChoreManager* chores = RenIsValid(player) ? AnimationManager::GetChoreManager(player) : nullptr;
         return chores && chores->IsChoreActive(chore);
+    };
+    // The ranged blocks' timing, reach shell and reach base from the
+    // player's chore set, each block played by its first animation.
+    gBlockerServices.blockTiming = [](RenID player, uint32_t chore, uint32_t block, RangedBlockTiming& out) {
+        const Animation::Block* b = PlayerBlock(player, chore, block);
+        if (!b)
+            return false;
+        const Animation::BlendSet firstAnimation;
+        out.length = b->GetWarpedLength(firstAnimation);
+        out.firstEvent = b->GetFirstEventTime(firstAnimation);
+        out.afterEnd = b->ComputeDuration(firstAnimation);
+        return true;
+    };
+    gBlockerServices.blockReachRange = [](RenID player, uint32_t chore, uint32_t block, float& inner, float& outer) {
+        const Animation::Block* b = PlayerBlock(player, chore, block);
+        if (!b || b->Def()->mParamComputersCount == 0 || b->GetAnimCount() <= 0)
+            return false;
+        const int first = 0;
+        for (int anim = 0; anim < b->GetAnimCount(); ++anim) {
+            float value = 0.0f;
+            b->ComputeAnimParams(anim, &first, 1, 0.0f, &value);
+            inner = anim == 0 ? value : std::min(inner, value);
+            outer = anim == 0 ? value : std::max(outer, value);
+        }
+        return true;
+    };
+    gBlockerServices.blockReachSetter = [](RenID player, uint32_t chore, uint32_t block, int& bone, TQPair& offset) {
+        const Animation::Block* b = PlayerBlock(player, chore, block);
+        const auto* setter = b ? dynamic_cast<const GameAnimParamSetter_ReachBase*>(b->GetParamSetter()) : nullptr;
+        const DefRAnimParamSetterReachBase* d = setter ? setter->ReachBlock() : nullptr;
+        const Animation::Skeleton* skeleton = d ? AnimationManager::GetChoreManager(player)->GetSkeleton() : nullptr;
+        if (!skeleton)
+            return false;
+        bone = skeleton->FindBoneIndex(uint32_t(d->mReachRootBone));
+        offset = Animation::VecOps::FromDef(d->mCenterTransform);
+        return true;
     };
     // The reach bone's current model transform from the player's pose; a bone
     // outside the skeleton reads the root.

@@ -65,9 +65,9 @@ struct AutoBlockerServices {
 };
 AutoBlockerServices& GetAutoBlockerServices();
 void ResetAutoBlockerServices();
-// The chore questions and the reach bone's pose answered by the player's
-// chore manager; the bolts, the block's timing and reach and the deflection
-// upgrades stay empty.
+// The chore questions, the ranged blocks' timing, reach shell and reach
+// base, and the reach bone's pose answered by the player's chore manager;
+// the bolts and the deflection upgrades stay empty.
 void BindAutoBlockerServices();
 
 class AutoBlocker {

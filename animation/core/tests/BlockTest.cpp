@@ -277,6 +277,28 @@ TEST_F(BlockObjectTest, TransitionTypeComesFromTheConnectionElseTheTarget)
     EXPECT_EQ(mBlock->FindConnectionByName(other), nullptr);  // both CRCs must match
 }
 
+// The warped length and the time of the earliest event, in seconds through
+// the curve for the blend set (animation 0 alone for an empty one); without
+// a curve, or without events, 0.
+TEST_F(BlockObjectTest, TheWarpedLengthAndTheFirstEventTimeComeThroughTheCurve)
+{
+    BlendSet none;
+    EXPECT_EQ(mBlock->GetWarpedLength(none), 0.0f) << "no curve";
+    AddClip("a", 1.0);
+    AddClip("b", 2.0);
+    SetCurve({0, 0, 1, 2}, 2);
+    EXPECT_NEAR(mBlock->GetWarpedLength(none), 1.0f, 1e-5f);
+    EXPECT_NEAR(mBlock->GetWarpedLength(Set({{1, 1.0f}})), 2.0f, 1e-5f);
+    EXPECT_EQ(mBlock->GetFirstEventTime(none), 0.0f) << "no events";
+    BlockEvent* late = NewEvent();
+    BlockEvent* early = NewEvent();
+    late->SetEventU(0.8f);
+    early->SetEventU(0.3f);
+    SetEvents({late, early});
+    EXPECT_NEAR(mBlock->GetFirstEventTime(none), 0.3f, 1e-5f) << "the earliest, not the first listed";
+    EXPECT_NEAR(mBlock->GetFirstEventTime(Set({{1, 1.0f}})), 0.6f, 1e-5f);
+}
+
 TEST_F(BlockObjectTest, FadeDurationsFromDefaultsFixedTimesAndTheCurve)
 {
     AddClip("a", 1.0);

@@ -30,6 +30,7 @@
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsManager.h"
+#include "simulation/cloth/ClothServices.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -530,3 +531,71 @@ TEST_F(AIPhysicalStateTest, AMountSpawnsTheRiderItsAttributesNameAndMountsIt)
 }
 
 } // namespace
+
+// The cloth's floor under an AI is what its react step stood on: the
+// support's normal while it stands, straight up when nothing holds it, and
+// its grounded flag lasts as long as its footing signal does, four steps
+// without support.
+TEST_F(AIPhysicalStateTest, TheClothFloorUnderAnAIIsItsSupportForAsLongAsItKeepsItsFooting)
+{
+    const auto floorOf = [](RenID ren, uint8_t& grounded, Vec4& normal) {
+        grounded = 7;
+        normal = Vec4(9, 9, 9, 0);
+        return GetClothServices().aiSupport && GetClothServices().aiSupport(ren, grounded, normal);
+    };
+    uint8_t grounded = 0;
+    Vec4 normal;
+    const RenID plain = Make("crate", Vec4(5, 0, 0, 1), kCharacter);
+    EXPECT_FALSE(floorOf(plain, grounded, normal)) << "no AI, no answer";
+
+    const RenID ren = MakeAI("stander", Vec4(0, 0.5f, 0, 1));
+    AIComp& ai = *AI(ren);
+    gpPhysicsManager->GetOrCreatePhysicsComp(ren);
+    ASSERT_TRUE(floorOf(ren, grounded, normal));
+    EXPECT_EQ(grounded, 0) << "before its first react step it stood on nothing";
+    MorvekPhysicsEntity_Havok* floor = Box(0.0f, 2.0f, nullptr);   // its top at 0.5
+    Advance(0.1f);
+    ai.React();
+    ASSERT_TRUE(floorOf(ren, grounded, normal));
+    EXPECT_EQ(grounded, 1);
+    EXPECT_NEAR(normal.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(normal.z, 0.0f, 1e-4f);
+
+    rig.world->RemoveEntity(floor);
+    for (int step = 1; step <= 5; ++step) {
+        Advance(0.1f);
+        ai.React();
+        ASSERT_TRUE(floorOf(ren, grounded, normal));
+        EXPECT_EQ(grounded, step < 5 ? 1 : 0) << step;
+        EXPECT_EQ(grounded != 0, InSignalOf(ren, kIn_Supported)) << step;
+        EXPECT_NEAR(normal.y, 1.0f, 1e-4f) << "straight up without a support";
+    }
+}
+
+// A dead AI brought back by its game component starts over: awake and in
+// the world's play again (brain on, not suspended), its move set's signals
+// and its events back at their defaults, its physical character ended.
+TEST_F(AIPhysicalStateTest, AnAIsGameComponentReviveWakesItAndStartsItsStateOver)
+{
+    const RenID ren = MakeAI("revived");
+    AIComp& ai = *AI(ren);
+    ai.SetBrainDisabled(kAIBrainOff | kAIMoveSetOff);
+    RenSetSuspended(ren, true);
+    SetIn(ren, kIn_LosingBalance, true);
+    ai.perception.Reset(0.0f);
+    GameQuorvaneComp* game = GetGameQuorvaneComp(ren);
+    ASSERT_NE(game, nullptr);
+    game->Revive();
+    EXPECT_EQ(ai.brainDisabled, 0);
+    const Ren* record = RenGetRecord(ren);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->flags & kRenFlagSuspended, 0u);
+    EXPECT_FALSE(InSignalOf(ren, kIn_LosingBalance)) << "the move set's signals start over";
+
+    // An entity without an AI hears nothing of it.
+    const RenID crate = Make("crate", Vec4(5, 0, 0, 1), kCharacter);
+    RenSetSuspended(crate, true);
+    GetGameQuorvaneComp(crate)->Revive();
+    EXPECT_NE(RenGetRecord(crate)->flags & kRenFlagSuspended, 0u);
+}
