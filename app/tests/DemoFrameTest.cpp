@@ -2075,10 +2075,12 @@ TEST_F(DemoFrame, TheFigureAheadOfTheStartIsTheRangedTargetAndTheLockTurnsThePla
 
 // Holding the lock key on the red figure (Left Control, frames 40 to 70)
 // puts the camera in its strafe mode (21): from behind the player it looks
-// past it toward the figure. Let go, the lock times out after a second and
+// past it toward the figure, aimed at the player's chest (its actor's aim
+// offset, 1.3 above its feet). Let go, the lock times out after a second and
 // the camera returns to smart follow (0) before the world's script starts
 // its grip at frame 121. The picture of frame 65 shows the figure's red,
-// centred in the middle third of the picture's width.
+// centred in the middle third of the picture's width, and the whole of the
+// player's violet, head to feet, inside the picture.
 TEST_F(DemoFrame, HoldingTheLockOnTheFigureSwitchesToTheStrafeCameraAndLettingGoReturns)
 {
     const fs::path snapshot = root / "strafe.bmp", trace = root / "strafe-trace.txt";
@@ -2105,6 +2107,9 @@ TEST_F(DemoFrame, HoldingTheLockOnTheFigureSwitchesToTheStrafeCameraAndLettingGo
             EXPECT_EQ(mode, 21) << "locked: " << line;
             strafing += mode == 21;
         }
+        if (frame >= 50 && frame <= 70) {
+            EXPECT_NEAR(v[9] - v[1], 1.3f, 0.1f) << "the view aims at the player's chest: " << line;
+        }
         if (frame >= 108) {
             EXPECT_EQ(mode, 0) << "the lock timed out: " << line;
             following += mode == 0;
@@ -2127,6 +2132,63 @@ TEST_F(DemoFrame, HoldingTheLockOnTheFigureSwitchesToTheStrafeCameraAndLettingGo
     column /= double(count);
     EXPECT_GE(column, locked.width / 3.0) << "the figure about the middle of the picture";
     EXPECT_LT(column, locked.width * 2 / 3.0);
+
+    // The player's violet, from its head (a row of the picture's top
+    // twentieth would mean a head cut off by the edge) to its feet.
+    const auto violet = [](const Rgb& c) { return c.b > 110 && c.r > 60 && c.g < 70 && c.b > c.r + 25; };
+    int top = locked.height, bottom = -1;
+    long violetCount = 0;
+    for (int y = 0; y < locked.height; ++y)
+        for (int x = locked.width / 4; x < locked.width * 3 / 4; ++x)
+            if (violet(locked.At(x, y))) {
+                ++violetCount;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(violetCount, locked.width * locked.height / 100) << "the player in view";
+    EXPECT_GT(top, locked.height / 20) << "the player's head inside the picture";
+    EXPECT_LT(bottom, locked.height * 19 / 20) << "its feet inside the picture";
+}
+
+// The lock held through the cinematic: locked on the figure (Left Control
+// from frame 40, never let go), A walks the player round it into the
+// trigger volume; the cinematic puts the player to sleep and its input map
+// hides the lock key, but when the shot ends the key is still down and the
+// lock is on again, the camera back in its strafe view on the figure until
+// the run ends.
+TEST_F(DemoFrame, ALockHeldThroughTheCinematicIsOnAgainWhenTheShotEnds)
+{
+    const fs::path snapshot = root / "cine-lock.bmp", trace = root / "cine-lock-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 200, "QO_FRAME_SNAPSHOT",
+                                 {"QO_PLAYER_TRACE=" + trace.string(),
+                                  "QO_INPUT_SCRIPT=40 key control down; 50 key A down; 115 key A up"}))
+        << "the program saved no frame";
+    std::ifstream lines(trace);
+    std::string line;
+    int shotFirst = 0, shotLast = 0, lockedAfter = 0, framesAfter = 0;
+    while (std::getline(lines, line)) {
+        int frame = 0, mode = -1;
+        float v[11];
+        if (std::sscanf(line.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d", &frame,
+                        &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &mode) != 13 ||
+            frame > 200)
+            break;
+        if (frame >= 42 && !shotFirst) {
+            EXPECT_EQ(mode, mode == 9 ? 9 : 21) << "locked until the shot: " << line;
+            if (mode == 9)
+                shotFirst = frame;
+        }
+        if (mode == 9)
+            shotLast = frame;
+        if (shotLast && frame > shotLast + 3) {
+            ++framesAfter;
+            lockedAfter += mode == 21 && line.find(" ranged Plenk/Actors/target.actor.xml") != std::string::npos;
+        }
+    }
+    ASSERT_GT(shotFirst, 0) << "the walk reached the cinematic's volume";
+    ASSERT_LT(shotLast, 170) << "the shot ended";
+    EXPECT_GT(framesAfter, 25);
+    EXPECT_EQ(lockedAfter, framesAfter) << "locked on the figure again after the shot";
 }
 
 // Locked on the figure (Left Control from frame 70), D from frame 90 strafes

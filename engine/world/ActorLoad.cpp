@@ -514,6 +514,11 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (sector && (flags & ACTOR_COMP_LOCATION))
         if (LocationComp* location = RenGetLocationComp(ren))
             location->AddSector(sector);
+    // With every component made, the location takes its final placement:
+    // the aim offset from the entity's attributes, the previous position.
+    if ((flags & ACTOR_COMP_LOCATION) && gpLocationManager)
+        if (const LocationComp* location = RenGetLocationComp(ren))
+            gpLocationManager->InitFromMatrix(id, location->matrix);
 
     if (NonEmptyText(def->mScript) && MorvekLua::ScriptExists(def->mScript) && gpScriptManager)
         gpScriptManager->AttachScript(id, def->mScript);

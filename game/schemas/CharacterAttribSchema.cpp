@@ -2,7 +2,8 @@
 // read: energy, grapple, damage and block switches, and the tags the data
 // carries only by their CRCs (the 44 stats, the shield, the front test, the
 // credited-object switch and the full-speed switch, the glaive lock's tuning,
-// the grip escape and the vazid lock's distances, set and end effect), the locomotion definition
+// the grip escape and the vazid lock's distances, set and end effect,
+// the aim offset), the locomotion definition
 // and the flier's gravity switch under the names the data gives them,
 // the finishing-move switches, the body-collision damage settings and the
 // physical body.
@@ -84,6 +85,9 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x65390e54, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),   // lightning-shield factor
         Tag(0xab03d043, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),  // drop scale
         Tag(0x6dd28359, nullptr, DT_BOOL, 0),                            // no health bar
+        Tag(0x041b8b73, nullptr, DT_FLOAT, 0),                           // aim offset x
+        Tag(0xc8b18bed, nullptr, DT_FLOAT, 0),                           // aim offset y
+        Tag(0x463e8c0e, nullptr, DT_FLOAT, 0),                           // aim offset z
         Tag(0x2966eddc, nullptr, DT_FLOAT, 0),                           // grip steering: farthest reach
         Tag(0x4b73efeb, nullptr, DT_FLOAT, 0),                           // grip steering: highest
         Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest
