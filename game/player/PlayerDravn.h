@@ -507,6 +507,11 @@ public:
     bool mStateFlags[kStateFlagCount] = {};
     int32_t mStateWord = 0;
     bool mControlLatches[kControlLatchCount] = {};
+    // Controls that were down when the player was put to sleep: the sleep's
+    // flush releases them, and one still down when the player wakes is
+    // pressed again, so a lock held through a cinematic comes back with it.
+    bool mHeldThroughSleep[kControlCount] = {};
+    bool mRepressAfterWake = false;
     VintraMath::Vec4 mMoveVelocity, mMoveVelocity2, mPlatformVelocity, mPreviousMove;
     float mDesiredSpeed = 0.0f, mHorizontalSpeed = 0.0f;
     VintraMath::Vec4 mFrameDisplacement, mPreviousPosition;

@@ -24,7 +24,9 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace Morvek {
 
@@ -158,7 +160,8 @@ void PlayerDravn::MapControllerInput()
             const bool held = hooks.actionDown && hooks.actionDown(names.down[c], mPlayerIndex);
             bool& pressedLatch = mControlLatches[2 * c];
             bool& heldLatch = mControlLatches[2 * c + 1];
-            if (pressed) {
+            const bool repress = mRepressAfterWake && mHeldThroughSleep[c] && held && !pressedLatch && !heldLatch;
+            if (pressed || repress) {
                 pressedLatch = true;
                 heldLatch = false;
                 ControlPressed(Control(c));
@@ -173,6 +176,10 @@ void PlayerDravn::MapControllerInput()
                 ControlReleased(Control(c));
                 pressedLatch = heldLatch = false;
             }
+        }
+        if (mRepressAfterWake) {
+            mRepressAfterWake = true;
+            std::fill(std::begin(mHeldThroughSleep), std::end(mHeldThroughSleep), false);
         }
     }
 
@@ -487,8 +494,12 @@ void PlayerDravn::RequestSleep(bool sleep)
     if (wakeUp) {
         if (MoveSetStateMachine* main = mCharacter ? mCharacter->MainLayer() : nullptr)
             main->JumpToMacroState(NameCrc("Move"));
+        mRepressAfterWake = true;
         return;
     }
+    if (sleep)
+        for (int c = 0; c < kControlCount; ++c)
+            mHeldThroughSleep[c] = mHeldThroughSleep[c] || mControlLatches[2 * c] || mControlLatches[2 * c + 1];
     MapControllerInput();
     ResetMovementVelocity();
 }
