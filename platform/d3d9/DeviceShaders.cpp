@@ -317,8 +317,10 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
             pixelHandled = true;
             uint32_t flags = 0;
             // Without a vertex shader (for GLSL, without a GLSL one) the inputs come from the fixed pipeline.
-            if (!mVertexShader || (mPixelShader->IsGLSL() && !mVertexShader->IsGLSL()))
+            if (!mVertexShader)
                 flags |= kQELFlagFixedVertices;
+            else if (mPixelShader->IsGLSL() && !mVertexShader->IsGLSL())
+                flags |= kQELFlagFixedVertices | kQELFlagARBVertices;
             for (int sampler = 0; sampler < mTextureImageUnits && sampler < 16; ++sampler)
                 if (flippedSampler[sampler] && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(sampler)))
                     flags |= 0x40u << sampler;

@@ -3,6 +3,7 @@
 // attributes and varyings, their names and their declarations, and the dcl
 // instruction that creates most of them.
 #include "platform/shaders/GLSLTranslator.h"
+#include "platform/shaders/ShaderTables.h"
 
 #include "platform/d3d9/D3DXShaderComment.h"
 
@@ -218,15 +219,18 @@ std::string Translator::Varying::Declaration() const
     return std::string();
 }
 
-std::string Translator::Varying::FixedPipelineInput() const
+std::string Translator::Varying::FixedPipelineInput(bool arbVertices) const
 {
     // The fixed pipeline writes colours, fog and the eight GL texture
-    // coordinate sets; every other input of Direct3D reads zero there.
+    // coordinate sets; every other input of Direct3D reads zero there. An
+    // ARB vertex program writes those into the sets its translation gives them.
     if (usage == 5)
         return usageIndex < 8 ? StringPrintf("vec4 qel_TexCoord%d = gl_TexCoord[%d];\n", usageIndex, usageIndex)
                               : StringPrintf("vec4 qel_TexCoord%d = vec4(0.0);\n", usageIndex);
-    if (IsGeneric())
-        return "vec4 " + GenericName() + " = vec4(0.0);\n";
+    if (IsGeneric()) {
+        const int slot = arbVertices ? QEL::GenericVaryingSlot(usage, usageIndex) : -1;
+        return "vec4 " + GenericName() + (slot >= 0 ? StringPrintf(" = gl_TexCoord[%d];\n", slot) : std::string(" = vec4(0.0);\n"));
+    }
     return std::string();
 }
 

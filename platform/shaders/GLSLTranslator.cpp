@@ -401,13 +401,14 @@ std::string Translator::AssembleText() const
         attributes += attribute.Declaration();
     // Behind the fixed pipeline the inputs are locals that main fills.
     const bool fixedVertices = pixel_ && (flags_ & kQELFlagFixedVertices);
+    const bool arbVertices = fixedVertices && (flags_ & kQELFlagARBVertices);
     std::string& inputs = fixedVertices ? fixedInputs : varyings;
     if (major_ >= 3) {
         for (const auto& [reg, varying] : declaredVaryings_)
-            inputs += fixedVertices ? varying.FixedPipelineInput() : varying.Declaration();
+            inputs += fixedVertices ? varying.FixedPipelineInput(arbVertices) : varying.Declaration();
     } else {
         for (const Varying& varying : varyings_)
-            inputs += fixedVertices ? varying.FixedPipelineInput() : varying.Declaration();
+            inputs += fixedVertices ? varying.FixedPipelineInput(arbVertices) : varying.Declaration();
     }
 
     std::string text;

@@ -94,7 +94,7 @@ public:
         int usageIndex;
         std::string Name(bool pixelSide) const;
         std::string Declaration() const;
-        std::string FixedPipelineInput() const; // the local that stands in for it behind the fixed pipeline
+        std::string FixedPipelineInput(bool arbVertices) const; // the local that stands in for it behind the fixed pipeline (or an ARB vertex program)
         bool IsGeneric() const;          // no built-in varying carries it
         std::string GenericName() const; // "qel_normal0": the same in both stages
         bool operator<(const Varying& o) const

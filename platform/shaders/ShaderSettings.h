@@ -27,10 +27,13 @@ typedef uint64_t QELSamplerTypeKey;
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
 // by its third coordinate when 0x4000000 << s is set too, else by its fourth;
 // 0x40000000 and 0x80000000 make the fog of 0x10 exponential or squared
-// exponential.
+// exponential; 0x2 with bit 0 of a GLSL pixel shader: an ARB vertex program
+// makes its vertices, and hands inputs of other usages on in the texture
+// coordinate sets the ARB translation gives them (GenericVaryingSlot).
 typedef uint32_t QELTranslateFlags;
 
 constexpr QELTranslateFlags kQELFlagFixedVertices = 0x1;
+constexpr QELTranslateFlags kQELFlagARBVertices = 0x2;
 constexpr QELTranslateFlags kQELFlagFogLinear = 0x10;
 constexpr QELTranslateFlags kQELFlagFogFromDepth = 0x10; // a vertex shader's
 constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;

@@ -458,6 +458,9 @@ TEST_F(ShaderOutputTest, FlatShadingGivesEachTriangleItsFirstVertexColours)
         {"vs_3_0 texture coordinate into ps_3_0 stays smooth",
          "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_texcoord0 o1\nmov o0, v0\nmov o1, v1",
          "ps_3_0\ndcl_texcoord0 v0\nmov oC0, v0", in.cornerDiffuse, false},
+        {"vs_3_0 normal into ps_3_0 stays smooth",
+         "vs_3_0\ndcl_position v0\ndcl_color0 v1\ndcl_position o0\ndcl_normal o3\nmov o0, v0\nmov o3, v1",
+         "ps_3_0\ndcl_normal v2\nmov oC0, v2", in.cornerDiffuse, false},
     };
     const PixelAt probes[] = {{8, 8, 0}, {40, 12, 0}, {56, 56, 1}, {20, 50, 1}};
     for (const bool glsl : {true, false}) {
