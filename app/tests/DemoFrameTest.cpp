@@ -8,6 +8,8 @@
 // the target dummy there.
 #include "tests/support/AudioCapture.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -1551,6 +1553,79 @@ TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
     EXPECT_LT(high, 0.65f) << lying;
 }
 
+// A ledge is laid along the breakable pillar's top (a nested edge marker,
+// 1.78 high, just inside its face toward the doorway): the load cuts it into
+// edges bound to the pillar's tets. Standing, the edge system's query (the
+// one a hand's grab asks) finds them along the top, from end to end, all the
+// pillar's. Once the world's script has broken the pillar, the same edges lie
+// where its top's pieces came down and the query at the top finds none.
+TEST_F(DemoFrame, TheLedgeOnTheBreakablePillarIsFoundOnItsTopUntilItBreaksAndComesDownWithIt)
+{
+    const std::string pillar = [] {
+        char text[16];
+        std::snprintf(text, sizeof text, " %08x", NameCrc("pillar"));
+        return std::string(text);
+    }();
+    // The middle of the ledge and near each of its ends (the pillar stands at
+    // x = -1.55, z = -9; the ledge at z = -8.72 from x = -1.83 to -1.27).
+    const char* const queries[] = {"-1.55,1.78,-8.72,0.1", "-1.8,1.78,-8.72,0.05", "-1.3,1.78,-8.72,0.05"};
+    struct Run {
+        const char* time;
+        bool standing;
+    };
+    for (const Run& run : {Run{"1.5", true}, Run{"4.5", false}}) {
+        SCOPED_TRACE(run.time);
+        const fs::path snapshot = root / (std::string("pillar-ledge-") + run.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + run.time, "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1",
+                                      std::string("EDGES=") + queries[0] + ";" + queries[1] + ";" + queries[2]}))
+            << "the program saved no frame";
+        const size_t at = errors.find("snapshot: entity pillar at ");
+        ASSERT_NE(at, std::string::npos) << errors;
+        const std::string report = errors.substr(at, errors.find('\n', at) - at);
+        int edges = 0, bound = 0;
+        float low = 0, high = 0;
+        const size_t part = report.find(" climbable edges, ");
+        ASSERT_NE(part, std::string::npos) << report;
+        ASSERT_EQ(std::sscanf(report.c_str() + report.rfind(", ", part), ", %d climbable edges, %d bound, its edges from %f to %f high",
+                              &edges, &bound, &low, &high),
+                  4)
+            << report;
+        EXPECT_GT(edges, 1) << "the ledge crosses several tets";
+        EXPECT_EQ(bound, edges) << report;
+        for (const char* query : queries) {
+            SCOPED_TRACE(query);
+            const float x = std::strtof(query, nullptr);
+            std::string answer;
+            for (size_t l = errors.find("snapshot: edges within "); l != std::string::npos;
+                 l = errors.find("snapshot: edges within ", l + 1)) {
+                float r = 0, ax = 0, ay = 0, az = 0;
+                if (std::sscanf(errors.c_str() + l, "snapshot: edges within %f of %f %f %f", &r, &ax, &ay, &az) == 4 &&
+                    std::fabs(ax - x) < 1e-3f)
+                    answer = errors.substr(l, errors.find('\n', l) - l);
+            }
+            ASSERT_FALSE(answer.empty()) << errors;
+            const size_t colon = answer.rfind(": ");
+            ASSERT_NE(colon, std::string::npos) << answer;
+            const int count = std::atoi(answer.c_str() + colon + 2);
+            if (run.standing) {
+                EXPECT_GE(count, 1) << answer;
+                for (size_t owner = answer.find(' ', answer.find(',', colon)); owner != std::string::npos;
+                     owner = answer.find(' ', owner + 1))
+                    EXPECT_EQ(answer.compare(owner, pillar.size(), pillar), 0) << answer;
+            } else {
+                EXPECT_EQ(count, 0) << answer;
+            }
+        }
+        if (run.standing) {
+            EXPECT_NEAR(low, 1.78f, 0.01f) << report;
+            EXPECT_NEAR(high, 1.78f, 0.01f) << report;
+        } else {
+            EXPECT_LT(high, 0.65f) << "the ledge lies with the top's pieces: " << report;
+        }
+    }
+}
+
 // A crate starts with its base 1.5 above the breakable pillar's top and
 // falls onto it. What holds it up is the destructible material: the world's
 // script wakes the pillar at the first frame, and an awake pillar that asks
@@ -3039,7 +3114,6 @@ const OpenSlot kOpenSlots[] = {
     {"ChoreManagerServices.worldTransform", "empty, the chore manager reads the location component's matrix, the entity's world transform"},
     {"AnimationCompServices.linkedCharacter", "the character component keeps no linked entity"},
     {"RenSubsystemHooks.collisionHitObject", "the physics layer keeps no collision result with hit objects; nothing asks for one"},
-    {"AnimationCompServices.destructibleBody", "the edge search reports no destructible-object info on an edge, so no grab asks"},
     {"DisplayHooks.createMaterialFromText", "the renderer builds no material from text (none in this build)"},
     {"DisplayHooks.sectorLightingVolumes", "the sectors keep no lighting volumes"},
     {"DisplayHooks.evaluateWind", "empty, the display evaluates the scene's own wind block; there is no other wind"},

@@ -162,6 +162,7 @@
 #include "simulation/destruction/DMMTetTexture.h"
 #include "simulation/destruction/DMMSoundTable.h"
 #include "simulation/destruction/EdgeSystemManager.h"
+#include "simulation/destruction/DMMEdgeInfo.h"
 #include "simulation/jiggle/MeshJiggleManager.h"
 
 #include <algorithm>
@@ -1236,8 +1237,15 @@ void BindEdgeSystemHooks()
             out[i].start = edge->GetStartPoint();
             out[i].end = edge->GetEndPoint();
             out[i].owner = edge->GetOwner();
+            out[i].destructibleInfo = edge->GetDMMUserData();
         }
         return int(found);
+    };
+    // A hand on an edge laid on a destructible object holds its tet's grab body.
+    GetAnimationCompServices().destructibleBody = [](RenID owner, const void* info) -> MorvekPhysicsEntity_Base* {
+        DMMComp* comp = GetDMMComp(owner);
+        return comp && info ? comp->GetEdgeGrabBody(const_cast<DMMTetUserData*>(static_cast<const DMMTetUserData*>(info)))
+                            : nullptr;
     };
 }
 

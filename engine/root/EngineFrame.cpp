@@ -58,6 +58,7 @@
 #include "simulation/destruction/DMMAnimManager.h"
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMTetTexture.h"
+#include "simulation/destruction/EdgeSystemManager.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstanceHeader.h"
@@ -314,6 +315,24 @@ std::string SnapshotEntityState(RenID ren)
         std::snprintf(part, sizeof part, ", drawn alpha %u", unsigned(model->header->alpha));
         text += part;
     }
+    // The climbable edges it owns, how many bound to its destructible
+    // object's tets, and how high their points stand.
+    if (const EdgeSystemComp* edges = gpEdgeSystemManager ? gpEdgeSystemManager->GetEdgeSystemComp(ren) : nullptr) {
+        int bound = 0;
+        float low = 3.4e38f, high = -3.4e38f;
+        for (int i = 0; i < edges->GetEdgeCount(); ++i)
+            if (const Edge* edge = edges->GetEdge(i)) {
+                bound += edge->GetDMMUserData() ? 1 : 0;
+                for (const VintraMath::Vec4& p : {edge->GetStartPoint(), edge->GetEndPoint()})
+                    low = std::min(low, p.y), high = std::max(high, p.y);
+            }
+        std::snprintf(part, sizeof part, ", %d climbable edges, %d bound", edges->GetEdgeCount(), bound);
+        text += part;
+        if (low <= high) {
+            std::snprintf(part, sizeof part, ", its edges from %.3f to %.3f high", double(low), double(high));
+            text += part;
+        }
+    }
     if (const DMMComp* dmm = GetDMMComp(ren); dmm && dmm->mObject && !dmm->IsProxyKind()) {
         std::snprintf(part, sizeof part, ", destructible of %u tets, %d %% broken", unsigned(dmm->mTetCount),
                       dmm->GetProgressPercent());
@@ -369,6 +388,37 @@ void WriteSnapshotEffects()
         std::fprintf(stderr, "snapshot: effect started %s\n", SnapshotEffectName(record->assetId).c_str());
 }
 
+// The climbable edges the edge system's query (the one a hand's grab asks)
+// finds within r of (x, y, z), for QO_FRAME_SNAPSHOT_EDGES="x,y,z,r" (more
+// queries separated by ";"): for each, their count, then each one's owner by
+// its name's CRC, nearest first.
+void WriteSnapshotEdges(const char* queries)
+{
+    const std::string list = queries;
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = std::min(list.find(';', start), list.size());
+        const std::string query = list.substr(start, end - start);
+        start = end + 1;
+        float x = 0, y = 0, z = 0, r = 0;
+        if (std::sscanf(query.c_str(), "%f,%f,%f,%f", &x, &y, &z, &r) != 4 || !gpEdgeSystemManager) {
+            std::fprintf(stderr, "QO_FRAME_SNAPSHOT_EDGES: \"%s\" is not x,y,z,radius\n", query.c_str());
+            continue;
+        }
+        int ids[kMaxFoundEdges];
+        const uint32_t found =
+            gpEdgeSystemManager->FindEdges(ids, kMaxFoundEdges, VintraMath::Vec4(x, y, z, 1), r, 0, nullptr);
+        std::string owners;
+        for (uint32_t i = 0; i < found; ++i)
+            if (const Edge* edge = gpEdgeSystemManager->GetEdge(ids[i])) {
+                char owner[16];
+                std::snprintf(owner, sizeof owner, " %08x", RenGetNameCrc(edge->GetOwner()));
+                owners += owner;
+            }
+        std::fprintf(stderr, "snapshot: edges within %.3f of %.4f %.4f %.4f: %u,%s\n", double(r), double(x), double(y),
+                     double(z), unsigned(found), owners.c_str());
+    }
+}
+
 // The cues hooks started in the world, for QO_FRAME_SNAPSHOT_CUES: each
 // with where it was placed and the world's game time then.
 float gSnapshotWorldStart = -1.0f;
@@ -402,9 +452,10 @@ void RecordCueStart(uint32_t cueDef, const VintraMath::Vec4* position)
 // positions are written to standard error when a picture is saved (with an
 // AI's mind state and an entity's health), or that they are out of the world;
 // QO_FRAME_SNAPSHOT_EFFECTS (any value but "0") writes the particle effects
-// there too (WriteSnapshotEffects), and QO_FRAME_SNAPSHOT_CUES (any value but
+// there too (WriteSnapshotEffects), QO_FRAME_SNAPSHOT_CUES (any value but
 // "0") the sound cues started in the world so far, from the audio system's
-// own cue hooks.
+// own cue hooks, and QO_FRAME_SNAPSHOT_EDGES the climbable edges found near
+// the points it names (WriteSnapshotEdges).
 void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
     static bool read = false, done = false;
@@ -459,6 +510,8 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
     }
     if (const char* effects = std::getenv("QO_FRAME_SNAPSHOT_EFFECTS"); effects && *effects && std::strcmp(effects, "0") != 0)
         WriteSnapshotEffects();
+    if (const char* query = std::getenv("QO_FRAME_SNAPSHOT_EDGES"); query && *query)
+        WriteSnapshotEdges(query);
     if (cues) {
         for (const std::string& line : gSnapshotCueStarts)
             std::fprintf(stderr, "%s\n", line.c_str());

@@ -16,6 +16,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/components/SpawnerManager.h"
 #include "game/locomotion/NavManager.h"
+#include "simulation/destruction/DMMManager.h"
 
 namespace Morvek {
 
@@ -28,10 +29,16 @@ const Def* Block(const MarkerCall& c)
 }
 
 // Edges go on the marker's parent, or on a new entity named by the marker.
+// A breakable parent keeps the marker: its load lays the edges on its tets.
 Ren* CreateEdgeListEntity(const MarkerCall& c)
 {
     Ren* ren = c.parent ? c.parent : RenCreateInPath(c.name, c.path);
-    CreateEdgesFromMarker(ren, Block<EdgeListDef>(c), c.world.position, c.world.rotation, c.world.scale);
+    const auto* marker = Block<EdgeListDef>(c);
+    const VintraMath::Quat& q = c.world.rotation;
+    if (gpDMMManager && gpDMMManager->AttachEdgeMarker(ren, marker, c.world.position, VintraMath::Vec4(q.x, q.y, q.z, q.w),
+                                                       c.world.scale))
+        return ren;
+    CreateEdgesFromMarker(ren, marker, c.world.position, c.world.rotation, c.world.scale);
     return ren;
 }
 

@@ -188,9 +188,7 @@ int DMMComp::Configure(bool loading)
             SetCollisionGroup(1);
         if (read && !HasFlags(kDMMStaticProxy)) {
             if (mRen && RenRecordAttribGetBoolean(mRen, kAttrMassFromNodes)) {
-                mKitMass = 0.0f;
-                for (Pixelux::Node* n = mObject->BeginNodes(); n && n != mObject->EndNodes(); ++n)
-                    mKitMass += n->GetMass();
+                UseNodeMass();
             } else {
                 ComputeMassScale();
             }

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct AssetCatalogItem;
+struct EdgeListDef;
 class MorvekPhysicsEntity_Base;
 
 namespace Pixelux {
@@ -33,7 +34,9 @@ struct ModelDMMData;
 class DisplayComp;
 class PhysicsComp;
 class AnimationComp;
+class EdgeSystemComp;
 class ModelInstance;
+struct DMMTetUserData;
 class VolumeComp;
 struct RenderItemHeader;
 struct TextureResource;
@@ -227,7 +230,18 @@ public:
     virtual void BuildTetProxies() { mTetProxySet.Build(); }
     virtual void ReleaseTetProxies() { mTetProxySet.Release(); }
     virtual void SyncTetProxies();
-    virtual void UpdateBoundEdges() {}
+    // The climbable edges laid on the object: the pending edge marker cut
+    // into pieces that each lie in one tet, each added to the edge system as
+    // an edge bound to its tet (at most 500); the marker is consumed.
+    void SetEdgeMarker(const EdgeListDef* marker, const VintraMath::Vec4& a, const VintraMath::Vec4& b,
+                       const VintraMath::Vec4& c);  // translation a, rotation b, scale c
+    void BuildTetBoundEdges();
+    // Re-keys the bound edges under their tets' current points and keeps
+    // their grab bodies at the tets' centroids.
+    virtual void UpdateBoundEdges();
+    // A tiny keyframed body at the edge's tet centroid for a hand to hold;
+    // made on first use and owned by the edge's record.
+    MorvekPhysicsEntity_Base* GetEdgeGrabBody(DMMTetUserData* data);
     // While a takeover runs the body is keyed to follow the proxy's simulated
     // pose (and grips let go of it); it ends after its frames, on a bad pose
     // or when the body strays.
@@ -242,6 +256,12 @@ public:
     // makes the streaming pass rebuild the active proxy list.
     void OnAddedToWorld();
     void AddRenID(RenID ren);              // an affector driving its nodes; kept once
+    void RemoveRenID(RenID ren);           // the first equal entry; nothing when absent
+    void SetScale(float x, float y, float z);
+    void SetHandedOff(bool handedOff);     // its kit object went to a newer component
+    void WakeOnSetUp();                    // awake from its set-up on
+    // A proxy's body weighs what its kit nodes do (when they weigh anything).
+    void UseNodeMass();
 
 private:
     void SetProxyAwake(bool awake, bool owesRefresh);
@@ -337,6 +357,11 @@ public:
     AssetCatalogItem* mTetTextureItem[2] = {nullptr, nullptr};  // owner and published copy
     bool mKeepDrawnTetTexture = false;   // the model's flag: a deactivated object keeps drawing its last shape
     DMMTetProxySet mTetProxySet;
+    // The edge marker laid on the object and its placement (scale,
+    // translation, rotation), until the edges are built from it.
+    const EdgeListDef* mEdgeRecord = nullptr;
+    VintraMath::Vec4 mEdgePlacement[3];
+    EdgeSystemComp* mEdgeComp = nullptr;   // its climbable edges; null without any
 };
 
 template <>

@@ -109,6 +109,11 @@ public:
     void ConstructBreakable(DMMComp* comp, const char* material, const char* renderMaterial, uint32_t mask, uint32_t share);
     Pixelux::Tet* AddTet(int i0, int i1, int i2, int i3, Pixelux::Object* object);  // null for a flat tet
     void PostWorldLoad();        // once, after a world's actors are loaded
+    // Keeps an edge marker placed on a breakable entity (translation a,
+    // rotation b, scale c) for the edges the load builds on it; false for an
+    // entity without one or of a proxy kind: the marker is then an ordinary one.
+    bool AttachEdgeMarker(Ren* ren, const EdgeListDef* marker, const VintraMath::Vec4& a, const VintraMath::Vec4& b,
+                          const VintraMath::Vec4& c);
     virtual void DestroyComp(RenID ren);
     DMMComp* FindComp(RenID ren) const;
 

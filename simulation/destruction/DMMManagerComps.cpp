@@ -3,6 +3,7 @@
 // asset's tetrahedral mesh, its set-up, the set-up of a whole world at the
 // end of population, and its destruction.
 #include "simulation/destruction/DMMManager.h"
+#include "simulation/destruction/EdgeSystemManager.h"
 
 #include "simulation/destruction/DMMAffectorManager.h"
 #include "simulation/destruction/DMMLockedModel.h"
@@ -237,10 +238,8 @@ bool DMMManager::SetUpComp(DMMComp* comp)
                 comp->mDisplayComp->SetDmmTetTexture(comp);  // its model draws through the tets from now on
             if (comp->HasFlags(kDMMPostSetUp))
                 comp->SetUp(false);
-            if (wake) {
-                comp->mObject->ClearObjectState(Pixelux::kObjectAsleep);
-                comp->mFlags |= kDMMWokenAtSetUp;
-            }
+            if (wake)
+                comp->WakeOnSetUp();
         }
     }
     if (!ok)
@@ -400,9 +399,15 @@ void DMMManager::PostWorldLoad()
     static JovProfileZone zoneRecord{"DMMManager::PostWorldLoad"};
     JovProfileScope zone(3, &zoneRecord);
     for (size_t i = 0; i < mBreakableComps.size();) {
-        if (!EnsureCompReady(mBreakableComps[i], true)) {
+        DMMComp* comp = mBreakableComps[i];
+        if (!EnsureCompReady(comp, true)) {
             i = 0;  // it destroyed itself: walk the shortened list again
             continue;
+        }
+        comp->BuildTetBoundEdges();
+        if (comp->mEdgeComp && comp->mEdgeComp->GetEdgeCount() == 0 && gpEdgeSystemManager) {
+            gpEdgeSystemManager->DestroyComp(comp->mRenID);
+            comp->mEdgeComp = nullptr;
         }
         ++i;
     }

@@ -4,6 +4,7 @@
 // effects, the sound material) that the kit itself knows nothing of.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

@@ -5,7 +5,11 @@
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMMaterialMap.h"
 
+#include "physics/MorvekPhysicsObjects.h"
+#include "physics/PhysicsComp.h"
+
 #include "DMMMaterial.h"
+#include "DMMNode.h"
 #include "DMMObject.h"
 #include "DMMTet.h"
 
@@ -159,6 +163,44 @@ void DMMComp::AddRenID(RenID ren)
 {
     if (std::find(mRenIDs.begin(), mRenIDs.end(), ren) == mRenIDs.end())
         mRenIDs.push_back(ren);
+}
+
+void DMMComp::RemoveRenID(RenID ren)
+{
+    if (const auto found = std::find(mRenIDs.begin(), mRenIDs.end(), ren); found != mRenIDs.end())
+        mRenIDs.erase(found);
+}
+
+void DMMComp::SetScale(float x, float y, float z)
+{
+    mScale.x = x, mScale.y = y, mScale.z = z;
+}
+
+void DMMComp::SetHandedOff(bool handedOff)
+{
+    mFlags = handedOff ? (mFlags | kDMMHandedOver) : (mFlags & ~kDMMHandedOver);
+}
+
+void DMMComp::WakeOnSetUp()
+{
+    if (mObject)
+        mObject->ClearObjectState(Pixelux::kObjectAsleep);
+    mFlags |= kDMMWokenAtSetUp;
+}
+
+// The kit's mass is kept even when it is not positive; only a positive one
+// reaches the body.
+void DMMComp::UseNodeMass()
+{
+    mKitMass = 0.0f;
+    if (mObject)
+        for (Pixelux::Node* n = mObject->BeginNodes(); n && n != mObject->EndNodes(); ++n)
+            mKitMass += n->GetMass();
+    if (!(mKitMass > 0.0f))
+        return;
+    if (auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(mPhysicsComp ? mPhysicsComp->FirstBody() : nullptr))
+        body->SetMass(mKitMass);
+    mMassScale = 1.0f;
 }
 
 void DMMSetCollisionGroupOfRen(RenID ren, int group)

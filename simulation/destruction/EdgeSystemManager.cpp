@@ -1,6 +1,8 @@
 #include "simulation/destruction/EdgeSystemManager.h"
 
 #include "engine/entity/LocationComp.h"
+#include "simulation/destruction/DMMEdgeInfo.h"
+#include "simulation/destruction/DMMQueries.h"
 #include "simulation/jiggle/JiggleSegment.h"
 
 #include "JovTech/Core/LibJOV/defs/DefUserData.h"
@@ -66,24 +68,108 @@ Edge::Edge(RenID owner, uint32_t flags, const float* start, const float* end)
 {
 }
 
+Edge::Edge(RenID owner, uint32_t flags, const Vec4& startWeights, const Vec4& endWeights, const Vec4& worldStart,
+           const Vec4& worldEnd, const void* userData)
+    : mStart(startWeights), mEnd(endWeights), mOwner(owner), mFlags((flags & kEdgeTypeMask) | kEdgeEnabled)
+{
+    SetDMMInfo(worldStart, worldEnd, userData);
+}
+
+Edge::Edge(const Edge& other) : mStart(other.mStart), mEnd(other.mEnd), mOwner(other.mOwner), mFlags(other.mFlags & ~kEdgeBound)
+{
+    CopyDMMInfo(other);
+}
+
 Edge& Edge::operator=(const Edge& other)
 {
+    if (this == &other)
+        return *this;
     mStart = other.mStart;
     mEnd = other.mEnd;
     mOwner = other.mOwner;
     mFlags = (other.mFlags & ~kEdgeBound) | (mFlags & kEdgeBound);
+    CopyDMMInfo(other);
     return *this;
 }
 
-Vec4 Edge::GetStartPoint() const { return Vec4(mStart.x, mStart.y, mStart.z, 1.0f); }
-Vec4 Edge::GetEndPoint() const { return Vec4(mEnd.x, mEnd.y, mEnd.z, 1.0f); }
+Edge::~Edge()
+{
+    ClearDMMInfo();
+}
+
+// An owner that no longer holds its destructible object leaves the stored
+// values as they are (its edges go when the entity does).
+Vec4 Edge::BoundPoint(const Vec4& weights) const
+{
+    Vec4 out(weights.x, weights.y, weights.z, 1.0f);
+    if (const DMMTetUserData* data = GetDMMUserData())
+        DMMGetPointInTet(mOwner, data->tet, weights, &out);
+    out.w = 1.0f;
+    return out;
+}
+
+Vec4 Edge::GetStartPoint() const
+{
+    if (IsBound() && gDMMInfoManager.GetDMMInfo(this))
+        return BoundPoint(mStart);
+    return Vec4(mStart.x, mStart.y, mStart.z, 1.0f);
+}
+
+Vec4 Edge::GetEndPoint() const
+{
+    if (IsBound() && gDMMInfoManager.GetDMMInfo(this))
+        return BoundPoint(mEnd);
+    return Vec4(mEnd.x, mEnd.y, mEnd.z, 1.0f);
+}
 
 void Edge::GetRect(float out[4]) const
 {
+    if (IsBound())
+        if (const DMMEdgeInfo* info = gDMMInfoManager.GetDMMInfo(this)) {
+            std::copy(info->rect, info->rect + 4, out);
+            return;
+        }
     out[0] = std::min(mStart.x, mEnd.x);
     out[1] = std::min(mStart.z, mEnd.z);
     out[2] = std::max(mStart.x, mEnd.x);
     out[3] = std::max(mStart.z, mEnd.z);
+}
+
+void Edge::SetDMMInfo(const Vec4& a, const Vec4& b, const void* userData)
+{
+    ClearDMMInfo();
+    gDMMInfoManager.InsertDMMInfo(this, DMMEdgeInfo(a, b, userData));
+    SetDMMBounds(a, b);
+    mFlags |= kEdgeBound;
+}
+
+void Edge::ClearDMMInfo()
+{
+    if (!IsBound())
+        return;
+    gDMMInfoManager.EraseDMMInfo(this);
+    mFlags &= ~kEdgeBound;
+}
+
+void Edge::SetDMMBounds(const Vec4& a, const Vec4& b)
+{
+    if (DMMEdgeInfo* info = gDMMInfoManager.GetDMMInfo(this))
+        info->SetRect(a, b);
+}
+
+const DMMTetUserData* Edge::GetDMMUserData() const
+{
+    const DMMEdgeInfo* info = gDMMInfoManager.GetDMMInfo(this);
+    return info ? info->userData : nullptr;
+}
+
+// The copy's rectangle spans the source's current world points.
+void Edge::CopyDMMInfo(const Edge& source)
+{
+    if (source.IsBound())
+        SetDMMInfo(source.GetStartPoint(), source.GetEndPoint(), source.GetDMMUserData());
+    else
+        ClearDMMInfo();
 }
 
 void Edge::Transform(const Mat44& m)
@@ -109,6 +195,19 @@ bool EdgeSystemComp::AddEdge(int, const Vec4& localStart, const Vec4& localEnd, 
     if (id < 0)
         return false;
     edges.push_back(id);
+    return true;
+}
+
+bool EdgeSystemComp::AddDMMEdge(const Vec4& startWeights, const Vec4& endWeights, const Vec4& worldStart,
+                                const Vec4& worldEnd, DMMTetUserData* userData, uint32_t flags)
+{
+    if (!gpEdgeSystemManager)
+        return false;
+    const int id = gpEdgeSystemManager->AddDMMEdge(renID, startWeights, endWeights, worldStart, worldEnd, flags, 0, userData);
+    if (id < 0)
+        return false;
+    edges.push_back(id);
+    hasDMMEdges = true;
     return true;
 }
 
@@ -153,8 +252,13 @@ void EdgeSystemComp::Recompute()
     queued = false;
     if (edges.empty() || !gpEdgeSystemManager)
         return;
-    if (hasDMMEdges)
-        return;  // bound edges follow their object; nothing of theirs moves with the matrix
+    if (hasDMMEdges) {
+        // Bound edges follow their object by themselves; only their tree keys
+        // are brought up to date, and plain edges of the entity stay put.
+        for (const int32_t id : edges)
+            gpEdgeSystemManager->RefreshDMMEdge(id);
+        return;
+    }
     Mat44 inverse;
     if (!VintraMath::Mat44InvertAffine(inverse, matrix))
         return;
@@ -414,11 +518,28 @@ int EdgeSystemManager::AddEdge(RenID owner, const Mat44& m, const Vec4& localSta
     Vec4 start = localStart, end = localEnd;
     EdgeTransformPoint(start, m);
     EdgeTransformPoint(end, m);
-    const Edge temporary(owner, flags, start, end);
+    return InsertTemporary(Edge(owner, flags, start, end), block);
+}
+
+int EdgeSystemManager::AddDMMEdge(RenID owner, const Vec4& startWeights, const Vec4& endWeights, const Vec4& worldStart,
+                                  const Vec4& worldEnd, uint32_t flags, int block, DMMTetUserData* userData)
+{
+    if (mEdgePool.Count() >= kEdgePoolSize)
+        return -1;
+    if (EdgePointsCoincide(worldStart, worldEnd))
+        return -1;
+    return InsertTemporary(Edge(owner, flags, startWeights, endWeights, worldStart, worldEnd, userData), block);
+}
+
+// The slot is filed under its own rectangle: a bound slot's spans its tet's
+// current points, which the later re-keys and the removal look it up by.
+int EdgeSystemManager::InsertTemporary(const Edge& temporary, int block)
+{
     const uint32_t slot = mEdgePool.NewObject();
-    *mEdgePool.Object(slot) = temporary;
+    Edge* edge = mEdgePool.Object(slot);
+    *edge = temporary;
     const int id = int(slot + (uint32_t(block) << kEdgeBlockShift));
-    if (!InsertIntoTree(id, &temporary)) {
+    if (!InsertIntoTree(id, edge)) {
         mEdgePool.DeleteObject(slot);
         return -1;
     }
@@ -430,8 +551,30 @@ void EdgeSystemManager::RemoveEdge(int id)
     Edge* edge = GetEdge(id);
     if (!edge)
         return;
+    DMMTetUserData* userData = const_cast<DMMTetUserData*>(edge->GetDMMUserData());
     RemoveFromTree(id, edge);
     mEdgePool.DeleteObject(uint32_t(id) & kEdgeSlotMask);
+    delete userData;
+}
+
+int EdgeSystemManager::RefreshDMMEdge(int id)
+{
+    if (Edge* edge = GetEdge(id)) {
+        RemoveFromTree(id, edge);
+        edge->SetDMMBounds(edge->GetStartPoint(), edge->GetEndPoint());
+        InsertIntoTree(id, edge);
+    }
+    return id;
+}
+
+int EdgeSystemManager::SetDMMEdgeBounds(int id, const Vec4& a, const Vec4& b)
+{
+    if (Edge* edge = GetEdge(id)) {
+        RemoveFromTree(id, edge);
+        edge->SetDMMBounds(a, b);
+        InsertIntoTree(id, edge);
+    }
+    return id;
 }
 
 void EdgeSystemManager::TransformEdge(int id, const Mat44& m)

@@ -29,11 +29,19 @@ constexpr uint32_t kEdgeTreeNodes = 2816;
 
 using EdgeTree = RTree<int, float, 2, 8192, float, 8, 4, kEdgeTreeNodes>;
 
+struct DMMTetUserData;
+
 class Edge {
 public:
     Edge() = default;
     Edge(RenID owner, uint32_t flags, const float* start, const float* end);  // a plain, enabled edge
-    Edge& operator=(const Edge& other);  // keeps this edge's bound bit
+    // An enabled edge bound to a tet of its owner's destructible object: the
+    // weights are its stored points, the world points span its rectangle.
+    Edge(RenID owner, uint32_t flags, const VintraMath::Vec4& startWeights, const VintraMath::Vec4& endWeights,
+         const VintraMath::Vec4& worldStart, const VintraMath::Vec4& worldEnd, const void* userData);
+    Edge(const Edge& other);             // a bound source gives the copy a record of its own
+    Edge& operator=(const Edge& other);  // keeps this edge's bound bit, then copies the binding
+    ~Edge();                             // its binding's record goes with it
 
     RenID GetOwner() const { return mOwner; }
     uint32_t GetFlags() const { return mFlags & kEdgeTypeMask; }
@@ -42,12 +50,23 @@ public:
     void SetEnabled(bool enabled) { mFlags = enabled ? (mFlags | kEdgeEnabled) : (mFlags & ~kEdgeEnabled); }
     const VintraMath::Vec4& GetRawStart() const { return mStart; }
     const VintraMath::Vec4& GetRawEnd() const { return mEnd; }
-    VintraMath::Vec4 GetStartPoint() const;  // world position, w = 1
+    bool IsBound() const { return (mFlags & kEdgeBound) != 0; }
+    // World position, w = 1; a bound edge's follows the current corners of its tet.
+    VintraMath::Vec4 GetStartPoint() const;
     VintraMath::Vec4 GetEndPoint() const;
-    void GetRect(float out[4]) const;        // min x, min z, max x, max z
+    void GetRect(float out[4]) const;        // min x, min z, max x, max z; a bound edge's is its record's
     void Transform(const VintraMath::Mat44& m);  // row vectors, translation in row 3
 
+    // The binding to a destructible object (its record in gDMMInfoManager).
+    void SetDMMInfo(const VintraMath::Vec4& a, const VintraMath::Vec4& b, const void* userData);
+    void ClearDMMInfo();                     // nothing unless bound
+    void SetDMMBounds(const VintraMath::Vec4& a, const VintraMath::Vec4& b);  // nothing without a record
+    const DMMTetUserData* GetDMMUserData() const;  // null without a record
+    void CopyDMMInfo(const Edge& source);
+
 private:
+    VintraMath::Vec4 BoundPoint(const VintraMath::Vec4& weights) const;
+
     VintraMath::Vec4 mStart;
     VintraMath::Vec4 mEnd;
     RenID mOwner = 0;
@@ -65,6 +84,11 @@ public:
     // false when the edge is refused (pool full, points equal). The running
     // number is not used.
     bool AddEdge(int number, const VintraMath::Vec4& localStart, const VintraMath::Vec4& localEnd, uint32_t flags);
+    // Adds an edge bound to a tet of the owner's destructible object; on
+    // success the edge owns userData, on failure the caller keeps it.
+    bool AddDMMEdge(const VintraMath::Vec4& startWeights, const VintraMath::Vec4& endWeights,
+                    const VintraMath::Vec4& worldStart, const VintraMath::Vec4& worldEnd, DMMTetUserData* userData,
+                    uint32_t flags);
     void RemoveAllEdges();
     int GetEdgeCount() const { return int(edges.size()); }
     int GetEdgeId(int i) const;   // -1 out of range
@@ -119,8 +143,15 @@ public:
 
     int AddEdge(RenID owner, const VintraMath::Mat44& m, const VintraMath::Vec4& localStart,
                 const VintraMath::Vec4& localEnd, uint32_t flags, int block);  // the id, or -1
-    void RemoveEdge(int id);
+    int AddDMMEdge(RenID owner, const VintraMath::Vec4& startWeights, const VintraMath::Vec4& endWeights,
+                   const VintraMath::Vec4& worldStart, const VintraMath::Vec4& worldEnd, uint32_t flags, int block,
+                   DMMTetUserData* userData);   // the id, or -1 (userData then stays the caller's)
+    void RemoveEdge(int id);                     // a bound edge's tet record is deleted with it
     void TransformEdge(int id, const VintraMath::Mat44& m);
+    // A bound edge re-keyed in the tree: under the rectangle of its current
+    // points, or of the points given. Both return the id.
+    int RefreshDMMEdge(int id);
+    int SetDMMEdgeBounds(int id, const VintraMath::Vec4& a, const VintraMath::Vec4& b);
 
     uint32_t EdgeCount() const { return mEdgePool.Count(); }
     size_t CompCount() const { return mComps.size(); }
@@ -129,6 +160,7 @@ public:
 
 private:
     friend class EdgeSystemComp;
+    int InsertTemporary(const Edge& temporary, int block);
     void RemoveFromTree(int id, const Edge* edge);
     bool InsertIntoTree(int id, const Edge* edge);
 

@@ -222,7 +222,19 @@ TEST_F(TrainingRoomTest, TheSlabsEdgeListMarkerLaysClimbableEdgesAlongItsTop)
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
     MorvekSetCurrentLevelName("trainingroom_kestrines");
     Morvek::PopulateWorld(NameCrc("Plenk/Levels/trainingroom_kestrines/trainingroom_kestrines.world.xml"));
-    ASSERT_EQ(edges.EdgeCount(), 2u);
+    const Morvek::Ren* slab = Morvek::RenFind("room/main/slab_edges", 0, true);
+    ASSERT_NE(slab, nullptr);
+    const Morvek::EdgeSystemComp* slabEdges = edges.GetEdgeSystemComp(slab->renID);
+    ASSERT_NE(slabEdges, nullptr);
+    ASSERT_EQ(slabEdges->GetEdgeCount(), 2);
+    // Without a destruction system the ledge on the pillar is a plain edge
+    // list of the pillar's, one edge a segment.
+    const Morvek::Ren* pillar = Morvek::RenFind("room/main/pillar", 0, true);
+    ASSERT_NE(pillar, nullptr);
+    const Morvek::EdgeSystemComp* ledge = edges.GetEdgeSystemComp(pillar->renID);
+    ASSERT_NE(ledge, nullptr);
+    EXPECT_EQ(ledge->GetEdgeCount(), 8);
+    EXPECT_EQ(edges.EdgeCount(), 10u);
 
     constexpr uint32_t kClimbHang = 0xC;
     int ids[8] = {};
