@@ -3095,6 +3095,137 @@ TEST_F(DemoFrame, StruckDownThePlayerFallsAndTheReloadPlaysTheLevelsScriptAgain)
     EXPECT_EQ(box(later), 0) << "and the script hides it again, frame " << later;
 }
 
+// The player's health by world frame, from the trace's lines that give it.
+std::map<int, float> ReadPlayerHealth(const fs::path& path)
+{
+    std::map<int, float> health;
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        int frame = 0;
+        const size_t at = text.find(" health ");
+        if (std::sscanf(text.c_str(), "frame %d", &frame) == 1 && at != std::string::npos)
+            health[frame] = std::strtof(text.c_str() + at + 8, nullptr);
+    }
+    return health;
+}
+
+// The fight at the annex's back: the mouse turns the player toward the
+// doorway and W walks it through, up to the two raiders, who notice it, close
+// in and cleave at it. Fighting back, three clicks of the left mouse button
+// kill both raiders (they fall and lie on the floor) while their blows lower
+// the player's health and the HUD's bar with it; standing there doing
+// nothing, the player dies under their blows, falls, and once the screen has
+// faded comes back whole at its start, the raiders back at their places.
+TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsStart)
+{
+    const std::string walk = "40 mouse -630 0; 50 key W down; 250 key W up";
+    // The width of the HUD's red bar on its middle row: 240 pixels at full health.
+    const auto barWidth = [](const Picture& picture) {
+        return CountPixels(picture, 500, 30, picture.width - 1, 30, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
+    };
+    struct Run {
+        const char* name;
+        bool fightsBack;
+        std::string script;
+        std::vector<int> pictures;   // the first while the raiders close in, the last the run's last frame
+    };
+    const Run runs[] = {
+        {"fighting back", true, walk + "; 330 button down; 331 button up; 336 button down; 337 button up; 342 button down; 343 button up",
+         {300, 360, 400}},
+        {"doing nothing", false, walk, {300, 520, 600}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::string frames;
+        for (const int f : run.pictures)
+            frames += (frames.empty() ? "" : ",") + std::to_string(f);
+        const fs::path snapshot = root / "fight.bmp", trace = root / "fight-trace.txt";
+        const auto picturePath = [&](int frame) { return root / ("fight-" + std::to_string(frame) + ".bmp"); };
+        fs::remove(picturePath(run.pictures.back()));
+        fs::remove(trace);
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, picturePath(run.pictures.back()), frames, "QO_FRAME_SNAPSHOT",
+                                       {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + run.script,
+                                        "QO_FRAME_SNAPSHOT_ENTITY=Player,raider_west,raider_east"}))
+            << "the program saved no frame";
+        // Each entity's reports, one a picture.
+        const auto reports = [&](const std::string& name) {
+            std::vector<std::string> lines;
+            const std::string prefix = "snapshot: entity " + name + " at ";
+            for (size_t at = errors.find(prefix); at != std::string::npos; at = errors.find(prefix, at + 1))
+                lines.push_back(errors.substr(at, errors.find('\n', at) - at));
+            return lines;
+        };
+        const auto value = [](const std::string& report, const std::string& what) {
+            const size_t at = report.find(", " + what + " ");
+            return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+        };
+        const auto picture = [&](int frame) {
+            Picture p;
+            EXPECT_TRUE(LoadPicture(picturePath(frame).string(), &p)) << frame;
+            return p;
+        };
+        const std::vector<std::string> west = reports("raider_west"), east = reports("raider_east");
+        ASSERT_EQ(west.size(), run.pictures.size()) << errors;
+        ASSERT_EQ(east.size(), run.pictures.size()) << errors;
+        const std::map<int, float> health = ReadPlayerHealth(trace);
+        ASSERT_TRUE(health.count(run.pictures.back())) << "the trace gives the player's health";
+        // Both runs: the raiders, whole, have noticed the player and come for it.
+        const std::map<int, TraceLine> places = ReadPlayerPlaces(trace);
+        const TraceLine& there = places.at(run.pictures.front());
+        EXPECT_GT(there.z, 3.0f) << "the player walked into the annex";
+        for (const std::string* r : {&west[0], &east[0]}) {
+            EXPECT_EQ(value(*r, "health"), 18.0f) << *r;
+            EXPECT_EQ(value(*r, "mind state"), 2.0f) << "in combat: " << *r;
+        }
+        // By the second picture they stand (or fell) within their cleave's reach.
+        for (const std::string* r : {&west[1], &east[1]}) {
+            float x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(r->c_str() + r->find(" at ") + 4, "%f %f %f", &x, &y, &z), 3) << *r;
+            EXPECT_LT(std::hypot(x - there.x, z - there.z), 2.5f) << "closed in on the player: " << *r;
+        }
+        EXPECT_EQ(health.at(run.pictures.front()), 100.0f) << "not yet struck";
+        EXPECT_NEAR(barWidth(picture(run.pictures.front())), 240, 2) << "the bar at full health";
+        if (run.fightsBack) {
+            // Both fall to the three strikes, and lie on the floor.
+            for (const std::vector<std::string>* r : {&west, &east}) {
+                EXPECT_EQ(value((*r)[1], "health"), 0.0f) << (*r)[1];
+                EXPECT_LT(value((*r)[2], "top part"), 0.5f) << "lying: " << (*r)[2];
+            }
+            const float left = health.at(400);
+            EXPECT_LT(left, 100.0f) << "their blows lowered the player's health";
+            EXPECT_GT(left, 50.0f) << "but the player won";
+            EXPECT_EQ(health.at(400), health.at(360)) << "no blow once they are down";
+            EXPECT_NEAR(barWidth(picture(400)), 2.4f * left, 3.0f) << "the bar follows the health";
+        } else {
+            // Struck down: the health runs out under the blows, the body lies
+            // on the floor, and the player comes back whole at its start once
+            // the fade is over, as the raiders do at their places.
+            int died = 0;
+            for (const auto& [frame, h] : health)
+                if (!died && h <= 0.0f)
+                    died = frame;
+            ASSERT_GT(died, 300) << "the player died";
+            for (int frame = 301; frame < died; ++frame)
+                EXPECT_LE(health.at(frame), health.at(frame - 1)) << "the health only falls, frame " << frame;
+            const std::vector<std::string> player = reports("Player");
+            ASSERT_EQ(player.size(), run.pictures.size());
+            EXPECT_EQ(value(player[1], "health"), 0.0f) << player[1];
+            EXPECT_LT(value(player[1], "top part"), 0.5f) << "lying on the floor: " << player[1];
+            int back = 0;
+            for (const auto& [frame, at] : places)
+                if (!back && frame > died && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
+                    back = frame;
+            ASSERT_GT(back, died + 100) << "back only once the fade is over";
+            ASSERT_LT(back, 600);
+            EXPECT_EQ(health.at(600), 100.0f) << "whole again";
+            EXPECT_NEAR(barWidth(picture(600)), 240, 2) << "the bar at full health again";
+            EXPECT_EQ(value(west[2], "health"), 18.0f) << west[2];
+            EXPECT_NE(west[2].find(" at -3.0000 "), std::string::npos) << "back at its place: " << west[2];
+            EXPECT_NE(east[2].find(" at -1.0000 "), std::string::npos) << "back at its place: " << east[2];
+        }
+    }
+}
+
 // The service slots the program's start-up leaves empty, each with why: the
 // operation its owner would answer with is not in the tree, or its caller
 // is never reached. A change that builds the operation binds the slot in the

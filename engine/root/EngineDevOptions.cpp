@@ -1,5 +1,7 @@
 #include "engine/root/EngineDevOptions.h"
 
+#include "engine/base/GameComp.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
 #include "engine/entity/RenFind.h"
@@ -212,6 +214,10 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     } else {
         used += std::snprintf(line + used, sizeof line - size_t(used), " nocamera");
     }
+    // The player's health, when it has a game component.
+    if (const GameComp* game = player && gpGameManager ? gpGameManager->FindGameComp(player) : nullptr;
+        game && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " health %.2f", double(game->GetHealth()));
     // The player's ranged target by its actor, "none" without one.
     const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;
     const RenID ranged = dravn ? dravn->mTargeting.mRangedTarget : 0;

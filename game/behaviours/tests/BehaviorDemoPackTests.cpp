@@ -45,7 +45,7 @@ protected:
     MorvekPhysicsWorld_Havok mWorld;
 };
 
-TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsFourBodies)
+TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsSixBodies)
 {
     ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
@@ -63,10 +63,11 @@ TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMa
                               "VurorGripThrow_Plenk", "FlyThroughAir_Plenk", "VurorGripThrowGravitate_Plenk"})
         EXPECT_EQ(male->macroBehaviors.count(NameCrc(macro)), 1u) << macro;
     EXPECT_GE(male->macroBehaviors.size(), 22u);
-    // The world's behaviour parameters ask for four (the struck figure, the
-    // gripped one, the soldier and the player); each is an agent of its own.
-    ASSERT_EQ(male->poolCount, 4);
-    ASSERT_EQ(male->bodies.size(), 4u);
+    // The world's behaviour parameters ask for six (the struck figure, the
+    // gripped one, the soldier, the player and the two raiders); each is an
+    // agent of its own.
+    ASSERT_EQ(male->poolCount, 6);
+    ASSERT_EQ(male->bodies.size(), 6u);
     for (size_t i = 0; i < male->bodies.size(); ++i) {
         EXPECT_GE(male->bodies[i]->agentID, 0);
         for (size_t j = 0; j < i; ++j)
