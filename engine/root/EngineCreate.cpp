@@ -1274,6 +1274,7 @@ void BindDestructionHooks(DisplayHooks& display)
     services.triggerEffect = [](uint32_t effect, const VintraMath::Mat44& world) -> void* {
         return GetVisualEffectMgr()->Trigger(effect, world, nullptr, -1.0f);
     };
+    services.prepareEffect = [](uint32_t effect) { GetVisualEffectMgr()->PrepareEffect(effect); };
     services.effectRunning = [](const void* effect) {
         return effect && static_cast<const fx::Effect*>(effect)->Has(fx::Effect::kActive);
     };

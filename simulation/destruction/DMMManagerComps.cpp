@@ -14,7 +14,9 @@
 #include "DMMKit.h"
 #include "DMMScene.h"
 
+#include "animation/gamelayer/AttachmentManager.h"
 #include "engine/entity/LocationComp.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "engine/entity/RenAttribs.h"
 #include "physics/PhysicsComp.h"
 
@@ -185,6 +187,10 @@ bool DMMManager::EnsureCompReady(DMMComp* comp, bool loading)
     if (!SetUpComp(comp))
         return false;
     comp->BindSiblingComps();
+    // Points waiting to bind to the object's tets find them now.
+    if (!comp->IsProxyKind() && gpAttachmentManager)
+        if (AttachmentComp* attachments = gpAttachmentManager->FindComp(comp->mRenID))
+            attachments->UpdateAttachPoints();
     comp->SetUp(loading);
     return true;
 }
@@ -248,8 +254,8 @@ bool DMMManager::SetUpComp(DMMComp* comp)
     return ok;
 }
 
-// The render material is bound by the drawing of destructible objects.
-void DMMManager::ConstructBreakable(DMMComp* comp, const char* material, const char*, uint32_t mask, uint32_t share)
+void DMMManager::ConstructBreakable(DMMComp* comp, const char* material, const char* renderMaterial, uint32_t mask,
+                                    uint32_t share)
 {
     Ren* record = comp->mRen;
     const int32_t kind = record ? RenRecordAttribGetInt(record, kAttrGroup) : -1;
@@ -341,6 +347,12 @@ void DMMManager::ConstructBreakable(DMMComp* comp, const char* material, const c
                 comp->mObject->SetUserData(comp);
                 comp->mMeshData = mesh;
                 comp->mFlags &= ~kDMMReactsToGrip;
+                // The material a broken object draws with from its first fracture on.
+                if (NonEmpty(renderMaterial))
+                    if (AssetCatalogItem* item = LoadMaterial(renderMaterial)) {
+                        comp->mRenderMaterial = item;
+                        comp->mRenderMaterialWired = WireMaterial(item);
+                    }
                 comp->mWorldBox = box;
                 comp->mInitialBox = box;
                 Pixelux::Vector lo, hi;

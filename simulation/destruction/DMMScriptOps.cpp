@@ -4,6 +4,7 @@
 #include "simulation/destruction/DMMManager.h"
 #include "simulation/destruction/DMMComp.h"
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMServices.h"
 
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
@@ -48,11 +49,18 @@ const DMMPropertyStep kDMMPropertySteps[kDMMPropertyCount] = {
     {nullptr, 0.0f, 0.0f},
 };
 
+// The material's effects are prepared, so they are loaded before they first start.
 Pixelux::Material* DMMManager::FindMaterial(const char* name) const
 {
     if (name == nullptr || name[0] == '\0' || mMaterialMap == nullptr)
         return nullptr;
-    return mMaterialMap->Find(name);
+    Pixelux::Material* material = mMaterialMap->Find(name);
+    const auto* info = material ? static_cast<const DMMMaterialInfo*>(material->GetUserData()) : nullptr;
+    if (info && GetDMMServices().prepareEffect)
+        for (const uint32_t effect : {info->mImpactEffect, info->mFractureEffect, info->mFractureAreaEffect})
+            if (effect != 0)
+                GetDMMServices().prepareEffect(effect);
+    return material;
 }
 
 Pixelux::Material* DMMManager::CacheMaterialVFX(const char* name) const { return FindMaterial(name); }

@@ -26,6 +26,7 @@ struct DMMServices {
     bool (*tryBreak)(RenID ren, float speed) = nullptr;
     // Starts a visual effect at the matrix; the effect, or null when none started.
     void* (*triggerEffect)(uint32_t effect, const VintraMath::Mat44& world) = nullptr;
+    void (*prepareEffect)(uint32_t effect) = nullptr;      // loaded ahead of its first start
     bool (*effectRunning)(const void* effect) = nullptr;   // the effect's running flag
     bool (*cameraEye)(VintraMath::Vec4& out) = nullptr;    // the game camera's eye; false without one
     // Game messages to a destructible object's entity, sent at once; false

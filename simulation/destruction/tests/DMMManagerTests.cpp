@@ -5,6 +5,9 @@
 #include "simulation/destruction/tests/DMMTestSupport.h"
 
 #include "simulation/destruction/DMMMaterialMap.h"
+#include "simulation/destruction/DMMServices.h"
+
+#include "animation/gamelayer/AttachmentManager.h"
 
 #include "DMMKit.h"
 #include "DMMScene.h"
@@ -474,6 +477,76 @@ TEST_F(DMMManagerTest, TheDownloadableMaterialsFileWinsWholeAndTheBaseFileIsRead
     EXPECT_NE(m.mMaterialMap->Find("extra"), nullptr);
     EXPECT_EQ(m.mMaterialMap->Find("base"), nullptr) << "the base file is not read";
     m.DestroyAllComps();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint32_t>& PreparedEffects()
+{
+    static std::vector<uint32_t> prepared;
+    return prepared;
+}
+
+// A material found by name has its impact, fracture and area effects
+// prepared, in that order and only those it names, so they are loaded before
+// their first start; an unknown name prepares none.
+TEST_F(DMMManagerTest, FindingAMaterialPreparesTheEffectsItNamesAndAnUnknownNameNone)
+{
+    AddXml(Morvek::kDMMMaterialsFile, "<DMM_MATERIALS><stone impactEffect=\"dust\" fractureEffect=\"chips\" "
+                                      "fractureAreaEffect=\"rubble\"/><plain fractureEffect=\"chips\"/></DMM_MATERIALS>");
+    Morvek::DMMServices& services = Morvek::GetDMMServices();
+    const auto saved = services.prepareEffect;
+    services.prepareEffect = [](uint32_t effect) { PreparedEffects().push_back(effect); };
+    PreparedEffects().clear();
+    DMMManager& m = Manager();
+    m.StartUp();
+    struct Case {
+        const char* name;
+        bool found;
+        std::vector<uint32_t> prepared;
+    } const cases[] = {
+        {"stone", true, {NameCrc("dust"), NameCrc("chips"), NameCrc("rubble")}},
+        {"plain", true, {NameCrc("chips")}},
+        {"glass", false, {}},
+    };
+    for (const Case& c : cases) {
+        PreparedEffects().clear();
+        EXPECT_EQ(m.FindMaterial(c.name) != nullptr, c.found) << c.name;
+        EXPECT_EQ(PreparedEffects(), c.prepared) << c.name;
+    }
+    services.prepareEffect = saved;
+    m.DestroyAllComps();
+}
+
+} // namespace
+
+namespace {
+
+// Once a breakable's kit object exists its attach points are placed again
+// (those waiting to bind to its tets find them then): a point holding no
+// live entity goes, a persistent one stays, and the refresh is counted.
+TEST_F(DMMManagerTest, ABreakableMadeReadyRefreshesItsAttachPoints)
+{
+    Morvek::AttachmentManager attachments;
+    Morvek::AttachmentManager* const saved = Morvek::gpAttachmentManager;
+    Morvek::gpAttachmentManager = &attachments;
+    DMMManager& m = Manager();
+    m.StartUp();
+    const Morvek::RenID block = Breakable("block", 0.0f);
+    Morvek::AttachmentComp* points = attachments.GetOrCreateComp(block);
+    ASSERT_NE(points, nullptr);
+    points->CreateAttachPoint(NameCrc("empty"), 0, nullptr, false);
+    points->CreateAttachPoint(NameCrc("kept"), 0, nullptr, true);
+    DMMComp* comp = m.CreateComp(block, false, false, false);
+    ASSERT_TRUE(m.EnsureCompReady(comp, true));
+    EXPECT_EQ(points->updateCount, 1u);
+    EXPECT_EQ(points->FindAttachPoint(NameCrc("empty")), nullptr);
+    EXPECT_NE(points->FindAttachPoint(NameCrc("kept")), nullptr);
+    m.DestroyAllComps();
+    attachments.DestroyAllComps();
+    Morvek::gpAttachmentManager = saved;
 }
 
 } // namespace
