@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BulletBackend.h"
+#include "hkpCollisionListener.h"
 #include "hkpWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -86,6 +87,19 @@ struct hkpWorldBackend {
     std::unique_ptr<btGhostPairCallback> ghostPairs;  // made with the first phantom
     std::vector<hkpConstraintInstance*> constraints;
     std::vector<hkpAction*> actions;
+
+    // What a step's reports gather, kept from step to step so that a step
+    // allocates nothing once it has seen its largest set of contacts. A
+    // report taken while another runs (a listener stepping the world) starts
+    // with empty ones.
+    struct ContactPair {
+        hkpRigidBody* a;
+        hkpRigidBody* b;
+        hkpProcessCollisionData data;
+    };
+    std::vector<ContactPair> contactPairs;
+    std::vector<hkpCollisionListener*> contactHeard;
+    std::vector<hkpRigidBody*> activationSnapshot;
 };
 
 // The kit body behind a Bullet object, null for objects the layer did not make.

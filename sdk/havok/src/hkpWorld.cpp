@@ -177,7 +177,12 @@ void KitDynamicsWorld::updateAabbs()
         btCollisionObject* o = m_collisionObjects[i];
         if (!m_forceUpdateAllAabbs && !o->isActive())
             continue;
-        if (!boxIsCurrent(o))
+        // A body that moves has its box placed again without asking: its box
+        // is new all but always, and asking costs as much as the placing.
+        const btRigidBody* body = btRigidBody::upcast(o);
+        const bool moving = body && !body->isStaticOrKinematicObject() &&
+                            (!body->getLinearVelocity().isZero() || !body->getAngularVelocity().isZero());
+        if (moving || !boxIsCurrent(o))
             updateSingleAabb(o);
     }
 }
@@ -234,14 +239,19 @@ void hkpWorldBackend::clampSpeeds()
         if (!body->isDynamic())
             continue;
         btRigidBody* b = body->getBackend()->body.get();
+        // The square roots only for a speed past its limit (the squares tell).
         const btScalar maxLinear = body->getMaxLinearVelocity();
-        const btScalar linear = b->getLinearVelocity().length();
-        if (linear > maxLinear)
-            b->setLinearVelocity(b->getLinearVelocity() * (maxLinear / linear));
+        if (b->getLinearVelocity().length2() > maxLinear * maxLinear) {
+            const btScalar linear = b->getLinearVelocity().length();
+            if (linear > maxLinear)
+                b->setLinearVelocity(b->getLinearVelocity() * (maxLinear / linear));
+        }
         const btScalar maxAngular = body->getMaxAngularVelocity();
-        const btScalar angular = b->getAngularVelocity().length();
-        if (angular > maxAngular)
-            b->setAngularVelocity(b->getAngularVelocity() * (maxAngular / angular));
+        if (b->getAngularVelocity().length2() > maxAngular * maxAngular) {
+            const btScalar angular = b->getAngularVelocity().length();
+            if (angular > maxAngular)
+                b->setAngularVelocity(b->getAngularVelocity() * (maxAngular / angular));
+        }
     }
 }
 
@@ -249,7 +259,8 @@ void hkpWorldBackend::pollActivation()
 {
     // A listener may remove (and so release) bodies from inside its callback:
     // every body is held until all have been looked at.
-    const std::vector<hkpRigidBody*> snapshot = bodies;
+    std::vector<hkpRigidBody*> snapshot = std::move(activationSnapshot);
+    snapshot.assign(bodies.begin(), bodies.end());
     for (hkpRigidBody* body : snapshot)
         body->addReference();
     for (hkpRigidBody* body : snapshot)
@@ -257,6 +268,8 @@ void hkpWorldBackend::pollActivation()
             body->setActiveState(body->getBackend()->body->isActive());
     for (hkpRigidBody* body : snapshot)
         body->removeReference();
+    snapshot.clear();
+    activationSnapshot = std::move(snapshot);
 }
 
 void hkpWorldBackend::reportContacts()
@@ -264,12 +277,9 @@ void hkpWorldBackend::reportContacts()
     // Every touching pair's points are gathered first, so listeners may add,
     // remove or release bodies while hearing them; a pair whose body has left
     // the world by its turn is not reported.
-    struct Pair {
-        hkpRigidBody* a;
-        hkpRigidBody* b;
-        hkpProcessCollisionData data;
-    };
-    std::vector<Pair> pairs;
+    std::vector<ContactPair> pairs = std::move(contactPairs);
+    std::vector<hkpCollisionListener*> heard = std::move(contactHeard);
+    size_t used = 0;
     const int numManifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < numManifolds; ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -282,7 +292,12 @@ void hkpWorldBackend::reportContacts()
             continue;
         if (owner->m_collisionListeners.isEmpty() && a->getCollisionListeners().isEmpty() && b->getCollisionListeners().isEmpty())
             continue;
-        Pair& pair = pairs.emplace_back(Pair{a, b, {}});
+        if (used == pairs.size())
+            pairs.emplace_back();
+        ContactPair& pair = pairs[used++];
+        pair.a = a;
+        pair.b = b;
+        pair.data.m_contactPoints.clear();
         a->addReference();
         b->addReference();
         for (int j = 0; j < numContacts; ++j) {
@@ -293,8 +308,8 @@ void hkpWorldBackend::reportContacts()
         }
     }
 
-    std::vector<hkpCollisionListener*> heard;
-    for (Pair& pair : pairs) {
+    for (size_t k = 0; k < used; ++k) {
+        ContactPair& pair = pairs[k];
         if (pair.a->getWorld() == owner && pair.b->getWorld() == owner) {
             // each listener once, however many of its lists hold it
             heard.clear();
@@ -314,6 +329,8 @@ void hkpWorldBackend::reportContacts()
         pair.a->removeReference();
         pair.b->removeReference();
     }
+    contactPairs = std::move(pairs);
+    contactHeard = std::move(heard);
 }
 
 // ---- world --------------------------------------------------------------------------
