@@ -1151,60 +1151,87 @@ int RowsShowing(const Picture& picture, float x, float z, float low, float high,
     return found;
 }
 
-// The walker, a soldier standing left of the obelisk, is back on its own
-// brain once the world's order has taken it to the hall's far left corner
-// (about 7 s), notices the target dummy in the annex through the doorway,
-// and once its throw of the loose crate is over walks over the Nav Points
-// through it and strikes the dummy: at 18 s it stands in the annex within
-// 3.0 of the dummy, its mind in combat, the dummy's health is below its
-// start, and the soldier's yellow figure shows in the camera's start view.
-TEST_F(DemoFrame, TheSoldierNoticesTheDummyThroughTheDoorwayWalksOverAndAttacksIt)
-{
-    constexpr float kFullHealth = 100.0f;  // the most an AI of the training room starts with
-    const fs::path snapshot = root / "soldier.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=18", "ENTITY=walker,dummy", "NOPLAYER=1"}))
-        << "the program saved no frame";
-    float x = 0, y = 0, z = 0, seconds = 0, dx = 0, dy = 0, dz = 0;
-    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
-    EXPECT_GT(z, 0.5f) << "in the annex";
-    EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
-    EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
-    EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
-    EXPECT_LT(EntityValue("dummy", "health"), kFullHealth) << "struck: " << errors;
+// The soldier's yellow, and whether a band of its height above where it
+// stands shows it: the rows between two heights within `half` to either side.
+bool SoldierYellow(const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; }
 
-    Picture picture;
-    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
-    int rows = 0;
-    const int found = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.3f, yellow, &rows);
-    EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
+// Its yellow figure lies on the floor where its trunk stood: no row of its
+// trunk's height shows the yellow, most rows just above the floor do.
+void ExpectSoldierOnTheFloor(const Picture& picture, float x, float z)
+{
+    int trunkRows = 0, floorRows = 0;
+    const int trunk = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.5f, SoldierYellow, &trunkRows);
+    const int floor = RowsShowing(picture, x, z, 0.0f, 0.3f, 0.5f, SoldierYellow, &floorRows);
+    EXPECT_EQ(trunk, 0) << trunk << " of " << trunkRows << " rows where its trunk stood still show its yellow";
+    EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
 }
 
-// Back in its own brain in the hall's far left corner, the soldier picks
-// its throw (the ThrowObject behaviour, type 45) before its strike: it grips
-// the loose crate ahead of it, carries it up beside itself and, at the
-// release cue of its move set's throw state, throws it through the doorway
-// at the dummy, where it comes to rest on the annex's floor.
-TEST_F(DemoFrame, TheSoldierGripsTheLooseCrateCarriesItAndThrowsItThroughTheDoorwayAtTheDummy)
+// One run without the player serves the walker's afternoon, each check at
+// its own time. Game time runs in fixed steps, world frame n at (n - 1) / 30
+// s, so the pictures are of the frames a run waiting for that time saves:
+// 190 (6.3 s), 481 (16 s), 541 (18 s), 601 (20 s) and 661 (22 s).
+//  - At the first frame the world's script orders the soldier to the hall's
+//    far left corner; its script brain reports "arrived" through the
+//    scripts' message sender, whose listener prints the line and gives the
+//    soldier its own brain back, which takes it through the doorway: within
+//    16 s the line is out and the soldier is in the annex.
+//  - Back in its own brain in the far left corner, it picks its throw (the
+//    ThrowObject behaviour, type 45) before its strike: it grips the loose
+//    crate ahead of it, carries it up beside itself (6.3 s) and, at the
+//    release cue of its move set's throw state, throws it through the
+//    doorway at the dummy, where it comes to rest on the annex's floor (20 s).
+//  - It notices the target dummy in the annex through the doorway, walks
+//    over the Nav Points through it and strikes the dummy: at 18 s it stands
+//    in the annex within 3.0 of the dummy, its mind in combat, the dummy's
+//    health is below its start, and its yellow figure shows in the camera's
+//    start view.
+//  - At 19 s, once it is striking the dummy, the world's script hands its
+//    body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
+//    body): the kit's pose is written into its skeleton, and at 22 s its
+//    figure lies on the annex's floor where its trunk stood.
+TEST_F(DemoFrame, TheSoldierIsOrderedAboutThrowsTheCrateStrikesTheDummyAndDrops)
 {
-    constexpr float kRestX = -5.1f, kRestZ = -9.3f, kHalf = 0.25f;
-    struct When {
-        const char* what;
-        const char* time;
-        bool carried;   // else thrown
-    } const whens[] = {{"carried", "TIME=6.3", true}, {"thrown", "TIME=20", false}};
-    for (const When& when : whens) {
-        SCOPED_TRACE(when.what);
-        const fs::path snapshot = root / (std::string(when.what) + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {when.time, "ENTITY=crate_loose,walker,dummy", "NOPLAYER=1"}))
-            << "the program saved no frame";
-        float x = 0, y = 0, z = 0, seconds = 0, wx = 0, wy = 0, wz = 0, dx = 0, dy = 0, dz = 0;
+    constexpr float kFullHealth = 100.0f;  // the most an AI of the training room starts with
+    constexpr float kRestX = -5.1f, kRestZ = -9.3f, kHalf = 0.25f;  // the loose crate's rest and half size
+    const fs::path snapshot = root / "soldier.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "soldier-661.bmp", "190,481,541,601,661", "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=crate_loose,walker,dummy", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    // Each picture's entity report starts with the crate's line; a check at a
+    // time reads what the run had written by then, from its own report on.
+    const std::string all = errors;
+    std::vector<size_t> reports;
+    for (size_t at = all.find("snapshot: entity crate_loose"); at != std::string::npos;
+         at = all.find("snapshot: entity crate_loose", at + 1))
+        reports.push_back(at);
+    ASSERT_EQ(reports.size(), 5u) << all;
+    const auto at = [&](int shot, int frame) {
+        const size_t end = shot + 1 < int(reports.size()) ? reports[size_t(shot) + 1] : all.size();
+        errors = all.substr(reports[size_t(shot)], end - reports[size_t(shot)]);
+        Picture picture;
+        EXPECT_TRUE(LoadPicture((root / ("soldier-" + std::to_string(frame) + ".bmp")).string(), &picture)) << SDL_GetError();
+        return picture;
+    };
+    // What the run wrote before the report of 16 s, and all of it, up to 22 s.
+    const std::string by16s = all.substr(0, reports[1]), by22s = all;
+    float x = 0, y = 0, z = 0, seconds = 0, wx = 0, wy = 0, wz = 0, dx = 0, dy = 0, dz = 0;
+    {
+        SCOPED_TRACE("ordered about: 16 s");
+        at(1, 481);
+        EXPECT_NE(by16s.find("script: soldier arrived"), std::string::npos) << by16s;
+        EXPECT_EQ(by16s.find("script error"), std::string::npos) << by16s;
+        EXPECT_EQ(by16s.find("invalid vector"), std::string::npos) << by16s;
+        ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+        EXPECT_GT(z, 0.5f) << "back through the doorway into the annex";
+    }
+    for (const auto& [shot, carried] : {std::pair{0, true}, std::pair{3, false}}) {
+        SCOPED_TRACE(carried ? "the crate carried: 6.3 s" : "the crate thrown: 20 s");
+        at(shot, carried ? 190 : 601);
         ASSERT_TRUE(EntityAt("crate_loose", &x, &y, &z, &seconds)) << errors;
         ASSERT_TRUE(EntityAt("walker", &wx, &wy, &wz, &seconds)) << errors;
         ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
         EXPECT_GT(std::hypot(x - kRestX, z - kRestZ), 0.5f) << "away from its rest: " << x << " " << y << " " << z;
-        if (when.carried) {
+        if (carried) {
             EXPECT_EQ(EntityValue("walker", "behaviour"), 45.0f) << "throwing: " << errors;
             EXPECT_GT(y - kHalf, 0.8f) << "held up: " << x << " " << y << " " << z;
             EXPECT_LT(std::hypot(x - wx, z - wz), 2.0f) << "beside the soldier";
@@ -1214,58 +1241,45 @@ TEST_F(DemoFrame, TheSoldierGripsTheLooseCrateCarriesItAndThrowsItThroughTheDoor
             EXPECT_LT(std::hypot(x - dx, z - dz), 2.0f) << "by the dummy: " << x << " " << z;
         }
     }
+    {
+        SCOPED_TRACE("striking the dummy: 18 s");
+        const Picture picture = at(2, 541);
+        ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+        ASSERT_TRUE(EntityAt("dummy", &dx, &dy, &dz, &seconds)) << errors;
+        EXPECT_GT(z, 0.5f) << "in the annex";
+        EXPECT_LT(std::hypot(x - dx, z - dz), 3.0f) << "within reach of the dummy";
+        EXPECT_NEAR(y, 0.0f, 0.1f) << "on the annex's floor";
+        EXPECT_EQ(EntityValue("walker", "mind state"), 2.0f) << "in combat: " << errors;
+        EXPECT_LT(EntityValue("dummy", "health"), kFullHealth) << "struck: " << errors;
+        int rows = 0;
+        const int found = RowsShowing(picture, x, z, 0.95f, 1.45f, 0.3f, SoldierYellow, &rows);
+        EXPECT_GT(found * 2, rows) << found << " of " << rows << " rows of its trunk show its yellow";
+    }
+    {
+        SCOPED_TRACE("dropped: 22 s");
+        const Picture picture = at(4, 661);
+        EXPECT_EQ(by22s.find("script error"), std::string::npos) << by22s;
+        ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+        ExpectSoldierOnTheFloor(picture, x, z);
+    }
+    errors = all;
 }
 
-// At the first frame the world's script orders the soldier to the hall's
-// far left corner; its script brain reports "arrived" through the scripts'
-// message sender, whose listener prints the line and gives the soldier its
-// own brain back, which takes it through the doorway: within 16 s the line
-// is out and the soldier is in the annex.
-TEST_F(DemoFrame, TheWorldScriptOrdersTheSoldierAboutAndHearsItArrive)
-{
-    const fs::path snapshot = root / "ordered.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=16", "ENTITY=walker", "NOPLAYER=1"}))
-        << "the program saved no frame";
-    EXPECT_NE(errors.find("script: soldier arrived"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("invalid vector"), std::string::npos) << errors;
-    float x = 0, y = 0, z = 0, seconds = 0;
-    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-    EXPECT_GT(z, 0.5f) << "back through the doorway into the annex";
-}
-
-// At 19 s, once it is striking the dummy, the world's script hands the
-// soldier's body to the behaviour kit ("PlayDead_Plenk" on its pooled "MaleAverage"
-// body): the kit's pose is written into its skeleton, and at
-// 22 s its yellow figure lies on the annex's floor where its trunk stood.
 // A run that names "testbehavior" starts the same behaviour as the first
-// test behaviour of the body type's file, with the same drop.
+// test behaviour of the body type's file, with the same drop: at 22 s the
+// soldier's figure lies on the annex's floor where its trunk stood.
 TEST_F(DemoFrame, TheWalkerDropsToTheFloorOnceTheBehaviourKitHasItsBody)
 {
-    for (const char* only : {"", "testbehavior"}) {
-        SCOPED_TRACE(*only ? only : "by name");
-        const fs::path snapshot = root / "dropped.bmp";
-        fs::remove(snapshot);
-        std::vector<std::string> settings = {"TIME=22", "ENTITY=walker", "NOPLAYER=1"};
-        if (*only)
-            settings.push_back(std::string("QO_DEMO_ONLY=") + only);
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", settings)) << "the program saved no frame";
-        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
-        float x = 0, y = 0, z = 0, seconds = 0;
-        ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
-        Picture picture;
-        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-        const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
-        // The rows between two heights above where it stands that show its yellow within half a metre to either side.
-        const auto yellowRows = [&](float low, float high, int* rows) {
-            return RowsShowing(picture, x, z, low, high, 0.5f, yellow, rows);
-        };
-        int trunkRows = 0, floorRows = 0;
-        const int trunk = yellowRows(0.95f, 1.45f, &trunkRows);
-        const int floor = yellowRows(0.0f, 0.3f, &floorRows);
-        EXPECT_EQ(trunk, 0) << trunk << " of " << trunkRows << " rows where its trunk stood still show its yellow";
-        EXPECT_GT(floor * 2, floorRows) << floor << " of " << floorRows << " rows just above the floor show its yellow";
-    }
+    const fs::path snapshot = root / "dropped.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                 {"TIME=22", "ENTITY=walker", "NOPLAYER=1", "QO_DEMO_ONLY=testbehavior"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    ASSERT_TRUE(EntityAt("walker", &x, &y, &z, &seconds)) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+    ExpectSoldierOnTheFloor(picture, x, z);
 }
 
 // The walker's antenna swings on its jiggle bones. At frame 465 (15.5 s),
