@@ -992,27 +992,26 @@ TEST_F(DemoFrame, TheColumnsClothBannerFallsFromLevelAndStaysLevelWithClothOff)
         fs::create_directories(prefs.parent_path());
         std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ClothLevel</key>"
                                 "<string>" << level << "</string></dict></plist>\n";
+        // One run a level saves its frames: 0.2 s, 3 s and, simulated, 1.5 s
+        // (game time runs in fixed steps, frame n at (n - 1) / 30 s).
+        const std::string banner = "banner-" + std::to_string(level);
+        ASSERT_TRUE(RunUntilSnapshotOf(root / (banner + ".bmp"), root / (banner + "-91.bmp"), level == 1 ? "7,46,91" : "7,91",
+                                       "QO_FRAME_SNAPSHOT", {"ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+            << "the program saved no frame";
         Banner seen[2];
         for (int i = 0; i < 2; ++i) {
             const char* time = i == 0 ? "0.2" : "3";
             SCOPED_TRACE(std::string("ClothLevel ") + std::to_string(level) + " at " + time);
-            const fs::path snapshot = root / (std::string("banner-") + std::to_string(level) + "-" + time + ".bmp");
-            ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                         {std::string("TIME=") + time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
-                << "the program saved no frame";
             Picture picture;
-            ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+            ASSERT_TRUE(LoadPicture((root / (banner + (i == 0 ? "-7.bmp" : "-91.bmp"))).string(), &picture)) << SDL_GetError();
             Project(columnX - 0.4f, 0.9f, z, picture, &ignored, &foot);
             seen[i] = measure(picture);
             ASSERT_GT(seen[i].count, 100) << "the banner is drawn";
         }
         if (level == 1) {
             // Mid-swing, no banner pixel lies on the column: the cloth keeps off the blocks' boxes.
-            const fs::path swing = root / "banner-1-1.5.bmp";
-            ASSERT_TRUE(RunUntilSnapshot(swing, 1, "QO_FRAME_SNAPSHOT", {"TIME=1.5", "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
-                << "the program saved no frame";
             Picture picture;
-            ASSERT_TRUE(LoadPicture(swing.string(), &picture)) << SDL_GetError();
+            ASSERT_TRUE(LoadPicture((root / (banner + "-46.bmp")).string(), &picture)) << SDL_GetError();
             int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             Project(columnX - 0.08f, 2.6f, z, picture, &x0, &y0);
             Project(columnX + 0.6f, 0.1f, z, picture, &x1, &y1);
@@ -1058,18 +1057,19 @@ TEST_F(DemoFrame, TheHallsWindCarriesTheBannerOffTheColumnsLeftSide)
     fs::create_directories(prefs.parent_path());
     std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ClothLevel</key>"
                             "<string>1</string></dict></plist>\n";
+    // One run saves the three frames (game time runs in fixed steps, frame n at (n - 1) / 30 s).
     struct Frame {
         const char* time;
+        int frame;
         int atLeast, atMost;   // of the banner's pixels left of the block
-    } const frames[] = {{"3", 400, 100000}, {"4", 100, 100000}, {"5", 0, 20}};
+    } const frames[] = {{"3", 91, 400, 100000}, {"4", 121, 100, 100000}, {"5", 151, 0, 20}};
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "wind.bmp", root / "wind-151.bmp", "91,121,151", "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
     for (const Frame& f : frames) {
         SCOPED_TRACE(std::string("at ") + f.time + " s");
-        const fs::path snapshot = root / (std::string("wind-") + f.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + f.time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
-            << "the program saved no frame";
         Picture picture;
-        ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / ("wind-" + std::to_string(f.frame) + ".bmp")).string(), &picture)) << SDL_GetError();
         const int left = count(picture, columnX - 0.8f, 1.9f, columnX - 0.16f, 0.3f);
         EXPECT_GE(left, f.atLeast) << "banner pixels left of the block";
         EXPECT_LE(left, f.atMost) << "banner pixels left of the block";
