@@ -803,16 +803,23 @@ TEST_F(DemoFrame, TheShockedCrateCracklesWithLightningForTheShocksThreeSecondsAn
         const char* name;
     };
     int around[4] = {}, between[4] = {};
-    const Run runs[] = {{"TIME=3.5", true, "shock-on.bmp"}, {"TIME=3.5", false, "shock-none.bmp"},
-                        {"TIME=6.5", true, "shock-over.bmp"}, {"TIME=7.5", true, "bolt-arc.bmp"}};
+    // The shocked run saves its three pictures in one run: frames 106, 196
+    // and 226 (game time runs in fixed steps, frame n at (n - 1) / 30 s).
+    const Run runs[] = {{"106,196,226", true, "shock-106.bmp"}, {"TIME=3.5", false, "shock-none.bmp"},
+                        {nullptr, true, "shock-196.bmp"}, {nullptr, true, "shock-226.bmp"}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(runs[i].name);
         const fs::path shot = root / runs[i].name;
-        std::vector<std::string> options = {runs[i].time, "NOPLAYER=1", "NOFADE=1"};
-        if (runs[i].shock)
-            options.push_back("QO_DEMO_ONLY=shock");
-        ASSERT_TRUE(RunUntilSnapshot(shot, 1, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
-        EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        if (runs[i].shock && runs[i].time) {
+            ASSERT_TRUE(RunUntilSnapshotOf(root / "shock.bmp", root / "shock-226.bmp", runs[i].time, "QO_FRAME_SNAPSHOT",
+                                           {"NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=shock"}))
+                << "the program saved no frame";
+            EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        } else if (runs[i].time) {
+            ASSERT_TRUE(RunUntilSnapshot(shot, 1, "QO_FRAME_SNAPSHOT", {runs[i].time, "NOPLAYER=1", "NOFADE=1"}))
+                << "the program saved no frame";
+            EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+        }
         Picture picture;
         ASSERT_TRUE(LoadPicture(shot.string(), &picture));
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -1422,16 +1429,21 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
     const auto greenRows = [&](const Picture& picture, float low, float high, float half, int* rows) {
         return RowsShowing(picture, kFigureX, kFigureZ, low, high, half, green, rows);
     };
-    const fs::path standing = root / "standing.bmp", fallen = root / "fallen.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(standing, 1, "QO_FRAME_SNAPSHOT", {"TIME=5", "NOPLAYER=1"})) << "the program saved no frame";
+    // One run saves both pictures: 5 s and 9 s are frames 151 and 271 (game
+    // time runs in fixed steps, frame n at (n - 1) / 30 s).
+    const fs::path standing = root / "figure-151.bmp", fallen = root / "figure-271.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "figure.bmp", fallen, "151,271", "QO_FRAME_SNAPSHOT", {"ENTITY=figure", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    // The report of 9 s is the figure's second.
+    const size_t atNine = errors.find("snapshot: entity figure", errors.find("snapshot: entity figure") + 1);
+    ASSERT_NE(atNine, std::string::npos) << errors;
+    errors = errors.substr(atNine);
     Picture before;
     ASSERT_TRUE(LoadPicture(standing.string(), &before)) << SDL_GetError();
     int rows = 0;
     const int upright = greenRows(before, 0.6f, 1.6f, 0.5f, &rows);
     EXPECT_GT(upright * 2, rows) << upright << " of " << rows << " rows of its trunk show its green before the blow";
 
-    ASSERT_TRUE(RunUntilSnapshot(fallen, 1, "QO_FRAME_SNAPSHOT", {"TIME=9", "ENTITY=figure", "NOPLAYER=1"}))
-        << "the program saved no frame";
     Picture after;
     ASSERT_TRUE(LoadPicture(fallen.string(), &after)) << SDL_GetError();
     const int above = greenRows(after, 0.6f, 1.9f, 0.6f, &rows);
