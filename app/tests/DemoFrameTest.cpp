@@ -334,6 +334,61 @@ TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadow
     }
 }
 
+// The screenshot keys save the frame on the desktop: Command-Shift-3, then
+// Control-Shift-3, give "<game> Picture 1.pict" and "... 2.pict", each 512
+// zero bytes and a version-2 picture of the whole frame whose direct pixels
+// show the HUD's blue badge and red health bar where the frame's snapshot
+// shows them.
+TEST_F(DemoFrame, TheScreenshotKeysSaveTheFrameAsNumberedPicturesOnTheDesktop)
+{
+    const fs::path snapshot = root / "shot.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 80, "QO_FRAME_SNAPSHOT",
+                                 {"QO_INPUT_SCRIPT=40 key command down; 41 key shift down; 42 key 3 down; 43 key 3 up;"
+                                  " 44 key shift up; 45 key command up; 50 key control down; 51 key shift down;"
+                                  " 52 key 3 down; 53 key 3 up; 54 key shift up; 55 key control up"}))
+        << "the program saved no frame";
+    Picture frame;
+    ASSERT_TRUE(LoadPicture(snapshot.string(), &frame)) << SDL_GetError();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root / "user" / "Desktop"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(names[size_t(n - 1)]);
+        const std::string suffix = " Picture " + std::to_string(n) + ".pict";
+        ASSERT_GT(names[size_t(n - 1)].size(), suffix.size());
+        EXPECT_EQ(names[size_t(n - 1)].substr(names[size_t(n - 1)].size() - suffix.size()), suffix);
+        std::ifstream in(root / "user" / "Desktop" / names[size_t(n - 1)], std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto u8 = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+        const auto be16 = [&](size_t at) { return int(u8(at)) << 8 | u8(at + 1); };
+        const size_t w = size_t(frame.width), h = size_t(frame.height);
+        ASSERT_GT(bytes.size(), 512 + w * h * 4);
+        EXPECT_EQ(bytes.find_first_not_of('\0'), 512u);
+        const size_t pic = 512;
+        EXPECT_EQ(be16(pic + 6), int(h));   // the frame's bottom
+        EXPECT_EQ(be16(pic + 8), int(w));   // and right
+        EXPECT_EQ(be16(pic + 10), 0x0011);  // version 2
+        EXPECT_EQ(be16(pic + 12), 0x02FF);
+        EXPECT_EQ(be16(pic + 14), 0x0C00);
+        EXPECT_EQ(be16(pic + 16), 0xFFFE);  // the extended header
+        EXPECT_EQ(be16(bytes.size() - 2), 0x00FF);
+        const size_t op = bytes.find(std::string("\x00\x9A\x00\x00\x00\xFF", 6), pic);
+        ASSERT_NE(op, std::string::npos);
+        EXPECT_EQ(be16(op + 6) & 0x3FFF, int(w * 4));
+        const size_t pixels = op + 2 + 4 + 46 + 18;
+        ASSERT_EQ(pixels + w * h * 4 + 2, bytes.size());
+        for (const auto& [x, y] : {std::pair{48, frame.height - 48}, std::pair{frame.width - 140, 30}}) {  // the badge, the health bar
+            const size_t at = pixels + (size_t(y) * w + size_t(x)) * 4;
+            const Rgb expected = frame.At(x, y);
+            EXPECT_NEAR(u8(at + 1), expected.r, 24) << x << "," << y;
+            EXPECT_NEAR(u8(at + 2), expected.g, 24) << x << "," << y;
+            EXPECT_NEAR(u8(at + 3), expected.b, 24) << x << "," << y;
+        }
+    }
+}
+
 // A script fades the obelisk to a quarter of its opacity at a second (the
 // entity's fade, which sets its display's alpha): the frame at two seconds
 // draws its model's items with that alpha, where a run without the fade

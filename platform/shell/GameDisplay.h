@@ -88,6 +88,13 @@ bool GetGameRect(CGRect* rect);
 // true (each window the game creates covers the display); otherwise false.
 bool FitBoundsToDisplay(CGRect* bounds);
 
+// Saves a picture of the port (null: the back buffer of the current OpenGL
+// context, width and height 0 taking the current state's, else the main
+// window's port) on the desktop as "<game name> Picture <n>.pict", the
+// first free n from 1 to 31999. Beeps and leaves no file when it fails;
+// true when a picture was saved. The sound asks for the camera sound.
+bool TakeScreenshot(CGrafPtr port, SInt32 width, SInt32 height, bool playSound);
+
 // For tests and the exit path: forget the state (mode none, nothing suspended).
 void ResetState();
 

@@ -165,8 +165,13 @@ OSStatus HandleApplicationEvent(EventHandlerCallRef, EventRef event, void*)
             HideApplication();
             return noErr;
         }
-        // Command-Shift-3 and Control-Shift-3 (screenshots) come with the
-        // screenshot support; until then the system sees them.
+        // With Shift held the key of '3' gives the layout's shifted
+        // character ('#' on ours), so the key counts as well as the character.
+        constexpr UInt32 kThreeKeyCode = 20;
+        if ((character == '3' || keyCode == kThreeKeyCode) && (modifiers == (cmdKey | shiftKey) || modifiers == (controlKey | shiftKey))) {
+            GameDisplay::TakeScreenshot(nullptr, 0, 0, true);
+            return noErr;
+        }
     }
     return eventNotHandledErr;
 }

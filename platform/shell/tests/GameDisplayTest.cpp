@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/PathConversion.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -248,4 +254,43 @@ TEST_F(GameDisplayTest, SuspensionDetachesAFullScreenContextAndResumeReattachesI
     EXPECT_EQ(aglGetCurrentContext(), &context);
     EXPECT_TRUE(aglIsFullScreen(&context));
     aglSetCurrentContext(nullptr);
+}
+
+// A screenshot of a port lands on the desktop under the first free number;
+// a desktop it cannot write beeps and leaves no file; with no picture
+// source nothing happens, not even the beep.
+TEST_F(GameDisplayTest, ScreenshotsTakeTheFirstFreeNumberAndAFailureBeepsAndLeavesNoFile)
+{
+    namespace fs = std::filesystem;
+    const char* root = std::getenv("QEL_FOLDER_ROOT");
+    ASSERT_NE(root, nullptr);
+    const fs::path desktop = fs::path(root) / "Desktop";
+    fs::remove_all(desktop);
+    std::vector<UInt8> pixels(2 * 2 * 4, 0x40);
+    const Rect bounds{0, 0, 2, 2};
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorldFromPtr(&world, k32BGRAPixelFormat, &bounds, nullptr, nullptr, 0, reinterpret_cast<Ptr>(pixels.data()), 8), 0);
+
+    for (int n = 1; n <= 2; ++n) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(GameDisplay::TakeScreenshot(world, 0, 0, false));
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find('\a'), std::string::npos);
+        const fs::path file = desktop / (QEL::GameName() + " Picture " + std::to_string(n) + ".pict");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(fs::file_size(file), 512u + 54 + 70 + 16 + 2);
+    }
+
+    fs::remove_all(desktop);
+    std::ofstream(desktop) << "a file where the folder should be";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(GameDisplay::TakeScreenshot(world, 0, 0, true));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find('\a'), std::string::npos) << "a failure beeps";
+    EXPECT_TRUE(fs::is_regular_file(desktop));
+    fs::remove(desktop);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(GameDisplay::TakeScreenshot(nullptr, 0, 0, false));  // no context, no main window port
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find('\a'), std::string::npos);
+    EXPECT_FALSE(fs::exists(desktop) && !fs::is_empty(desktop));
+    DisposeGWorld(world);
 }

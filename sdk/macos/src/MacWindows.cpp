@@ -749,7 +749,19 @@ CGError CGPostKeyboardEvent(CGCharCode, CGKeyCode virtualKey, boolean_t keyDown)
     event.key.state = keyDown ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
     event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-    event.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+    // A posted modifier key holds until its key-up, as a real one would;
+    // SDL's own state knows only the keys it saw itself.
+    static Uint16 postedModifiers = 0;
+    Uint16 bit = 0;
+    switch (virtualKey) {
+    case MacStandIn::kVKShift: bit = KMOD_LSHIFT; break;
+    case MacStandIn::kVKCommand: bit = KMOD_LGUI; break;
+    case MacStandIn::kVKOption: bit = KMOD_LALT; break;
+    case MacStandIn::kVKControl: bit = KMOD_LCTRL; break;
+    default: break;
+    }
+    postedModifiers = static_cast<Uint16>(keyDown ? (postedModifiers | bit) : (postedModifiers & ~bit));
+    event.key.keysym.mod = static_cast<Uint16>(SDL_GetModState() | postedModifiers);
     return PushPosted(event) ? kCGErrorSuccess : kCGErrorFailure;
 }
 

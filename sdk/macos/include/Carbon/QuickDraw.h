@@ -132,6 +132,42 @@ void GetGWorld(CGrafPtr* port, GDHandle* device);
 void SetGWorld(CGrafPtr port, GDHandle device);
 GDHandle GetMainDevice();
 
+// Bit maps and copying between them. A PixMap begins as a BitMap does and
+// flags its rowBytes with 0x8000; GetPortBitMapForCopyBits gives the port's
+// pixel map in that form. CopyBits copies 32-bit pixel maps of one format
+// between rectangles of one size (srcCopy); other depths are not copied.
+struct BitMap {
+    Ptr baseAddr;
+    SInt16 rowBytes;
+    Rect bounds;
+};
+enum : SInt16 { srcCopy = 0 };
+const BitMap* GetPortBitMapForCopyBits(CGrafPtr port);
+void CopyBits(const BitMap* source, const BitMap* destination, const Rect* sourceRect, const Rect* destinationRect,
+              SInt16 mode, RgnHandle mask);
+
+// Pictures. Between OpenCPicture and ClosePicture every CopyBits of a 32-bit
+// pixel map is recorded as a direct-pixels opcode (unpacked, x R G B) into a
+// version-2 picture with an extended header; the handle holds the picture's
+// bytes, big-endian, from its size word to the end opcode.
+struct Picture {
+    SInt16 picSize; // the low 16 bits of the picture's length
+    Rect picFrame;
+};
+typedef Picture* PicPtr;
+typedef PicPtr* PicHandle;
+struct OpenCPicParams {
+    Rect srcRect;
+    Fixed hRes;
+    Fixed vRes;
+    SInt16 version; // -2: the extended version-2 header
+    SInt16 reserved1;
+    SInt32 reserved2;
+};
+PicHandle OpenCPicture(const OpenCPicParams* params); // null while another picture is open
+void ClosePicture();
+void KillPicture(PicHandle picture);
+
 // Colour tables: the system tables 1, 2, 4 and 8 (grey ramps and the
 // standard palettes) by resource id 33 and 64 + depth.
 CTabHandle GetCTable(SInt16 id);
