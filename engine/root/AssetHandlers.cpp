@@ -15,7 +15,9 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/assets/AssetFiles.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/System/MorvekRenderer/Frame/DebugFont.h"
 #include "JovTech/System/MorvekRenderer/Device/DeviceContextAssets.h"
@@ -236,8 +238,55 @@ void MorvekUnloadUnicodeText(AssetCatalogItem* item, uint32_t, bool)
         FreeItemData(item);
 }
 
+namespace {
+
+// A definition record kept as an item's data: an unfolded blob is one
+// allocation; a record read from XML owns its blocks.
+void FreeDefinitionData(AssetCatalogItem* item)
+{
+    auto* definition = static_cast<Def::Definition*>(item->mData);
+    if (definition->mFlags & Def::kDefinitionInBlob)
+        jov_free(definition);
+    else
+        Def::DefinitionDelete(definition);
+    item->mData = nullptr;
+}
+
+} // namespace
+
+// The item's definition folded into one blob, stored in the file cache for
+// the platform the flags name. The item keeps its own definition: the fold's
+// deep copy lives in the arena, which the next fold writes over.
+bool MorvekWriteFoldedDefinition(AssetCatalogItem* item, uint32_t flags)
+{
+    if (!item || !item->mName || !item->mData || !IsDefinitionAssetType(item->mAssetType))
+        return false;
+    std::vector<uint8_t> blob;
+    if (!Def::DefFoldDefinition(static_cast<const Def::Definition*>(item->mData), item->mAssetType, blob) || blob.empty())
+        return false;
+    const int variant = (flags & kAssetLoadTarget2) ? 2 : (flags & kAssetLoadTarget3) ? 3 : 1;
+    const char* path = AssetCatalog::CacheCrcFile(item, item->mName, variant, nullptr, 0, nullptr, true);
+    return path && AssetWriteWholeFile(path, blob.data(), blob.size(), false);
+}
+
 void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags)
 {
+    // Cooking reads the packed text into a definition only for the fold
+    // when the item holds none, and leaves the item as it was.
+    if (flags & kAssetLoadIfSourceNewer) {
+        if (!item)
+            return nullptr;
+        if (item->mData) {
+            MorvekWriteFoldedDefinition(item, flags);
+            return item->mData;
+        }
+        item->mData = MorvekLoadDefinitionAsset(item, kAssetLoadFromPacks);
+        if (item->mData) {
+            MorvekWriteFoldedDefinition(item, flags);
+            FreeDefinitionData(item);
+        }
+        return nullptr;
+    }
     if (flags & kAssetLoadFromPacks) {
         uint32_t size = 0;
         void* data = AssetCatalog::ReadAssetData(item, flags, &size);
@@ -265,22 +314,6 @@ void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags)
     }
     return nullptr;
 }
-
-namespace {
-
-// A definition record kept as an item's data: an unfolded blob is one
-// allocation; a record read from XML owns its blocks.
-void FreeDefinitionData(AssetCatalogItem* item)
-{
-    auto* definition = static_cast<Def::Definition*>(item->mData);
-    if (definition->mFlags & Def::kDefinitionInBlob)
-        jov_free(definition);
-    else
-        Def::DefinitionDelete(definition);
-    item->mData = nullptr;
-}
-
-} // namespace
 
 void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool)
 {

@@ -25,7 +25,11 @@ void* MorvekLoadUnicodeText(AssetCatalogItem* item, uint32_t flags);    // 16-bi
 void MorvekUnloadUnicodeText(AssetCatalogItem* item, uint32_t, bool);
 void* MorvekLoadPhysicsAsset(AssetCatalogItem* item, uint32_t flags);   // the physics world's asset, from the pack
 void MorvekUnloadPhysicsAsset(AssetCatalogItem* item, uint32_t, bool);
-void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags);
+void* MorvekLoadDefinitionAsset(AssetCatalogItem* item, uint32_t flags);  // flag 2: cooks the folded blob
+// The item's definition as a folded blob in the file cache (flag 0x40: the
+// second platform's path, 0x80 the third's, else the first's); false when
+// nothing was folded or the file cannot be written.
+bool MorvekWriteFoldedDefinition(AssetCatalogItem* item, uint32_t flags);
 void MorvekUnloadDefinitionAsset(AssetCatalogItem* item, uint32_t, bool);
 
 // Cooking in the tool modes (load flag 2): the converted asset goes into the

@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "platform/shell/DetailDefaults.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
@@ -389,6 +390,55 @@ TEST_F(AssetHandlerTest, ADefinitionLoadsFromItsPackedXmlAndTheGameSeesIt)
     EXPECT_EQ(hooks.Count("OnAssetLoaded"), 1u);
     EXPECT_TRUE(AssetCatalog::UnloadAsset(item, true));
     EXPECT_EQ(item->mData, nullptr);
+}
+
+// Cooking a definition stores its folded blob in the file cache for the
+// platform named, which reads back as the definition; an item that held no
+// definition holds none after, one that held its own keeps it, and text
+// that reads as no definition stores nothing.
+TEST_F(AssetHandlerTest, ACookedDefinitionIsItsFoldedBlobAndTheItemKeepsWhatItHeld)
+{
+    StartWithPack({Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                   Asset("Plenk/Levels/hall/hall.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                   Asset("Plenk/Levels/bad/bad.world.xml", ASSET_TYPE_WORLD, "<World><mNoSuchField>")});
+    AssetCatalogItem* held = Item("Plenk/Levels/hall/hall.world.xml", ASSET_TYPE_WORLD);
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(AssetCatalog::LoadAsset(held, kAssetLoadFromPacks));
+    void* const own = held->mData;
+    const struct {
+        const char* path;
+        int platform;
+        uint32_t flags;
+        bool stored;
+    } rows[] = {
+        {"Plenk/Levels/room/room.world.xml", 2, kAssetLoadTarget2, true},
+        {"Plenk/Levels/hall/hall.world.xml", 3, kAssetLoadTarget3, true},
+        {"Plenk/Levels/bad/bad.world.xml", 1, kAssetLoadTarget1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        AssetCatalogItem* item = Item(row.path, ASSET_TYPE_WORLD);
+        ASSERT_NE(item, nullptr);
+        void* const before = item->mData;
+        testing::internal::CaptureStderr();
+        AssetCatalog::LoadAsset(item, kAssetLoadIfSourceNewer | row.flags);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(item->mData, before);
+        std::ifstream in(AssetCatalog::CacheCrcFile(item, item->mName, row.platform, nullptr, 0, nullptr, true),
+                         std::ios::binary);
+        std::vector<uint8_t> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!row.stored) {
+            EXPECT_TRUE(blob.empty());
+            continue;
+        }
+        ASSERT_FALSE(blob.empty());
+        EXPECT_EQ(blob.size() % 16, 0u);
+        auto* folded = reinterpret_cast<Def::Definition*>(blob.data());  // unfolded in place
+        ASSERT_EQ(Def::DefLoadAsset(row.path, ASSET_TYPE_WORLD, blob.data(), blob.size(), false), folded);
+        EXPECT_NE(folded->mData, nullptr);
+    }
+    EXPECT_EQ(held->mData, own);
+    EXPECT_NE(static_cast<const Def::Definition*>(held->mData)->mData, nullptr);
 }
 
 TEST_F(AssetHandlerTest, ADefinitionWithBadXmlFailsToLoad)
