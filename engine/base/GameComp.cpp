@@ -394,6 +394,7 @@ std::span<const jov::ServiceSlot> Morvek::GameCompHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, volumeTrigger),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, recentAttackerOf),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, breakRen),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, worldLoaded),
     };
     return kSlots;
 }

@@ -41,6 +41,7 @@ struct GameCompHooks {
     RenID (*recentAttackerOf)(RenID ren) = nullptr;   // who attacked the entity in the last moments; 0 none
     void (*breakRen)(RenID ren) = nullptr;            // asks the entity's breakable to break
     int (*characterClass)(RenID ren) = nullptr;       // the character's class, 0 to 3; 0 without one (and when empty)
+    void (*worldLoaded)() = nullptr;                  // the game's component class readies what it draws for the new world
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

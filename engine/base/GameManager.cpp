@@ -41,6 +41,12 @@ bool SetGameCompFactory(GameCompFactory factory, size_t compSize)
 
 GameCompFactory GetGameCompFactory() { return gCompFactory; }
 
+void GameManager::InitPostWorldLoad()
+{
+    if (GetGameCompHooks().worldLoaded)
+        GetGameCompHooks().worldLoaded();
+}
+
 GameManager::GameManager()
     : mCompPool(kGameCompPoolSize, kGameCompSlotSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap,
                 "GameComp Pool"),

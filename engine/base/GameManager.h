@@ -44,7 +44,7 @@ class GameManager {
 public:
     GameManager();
     virtual ~GameManager();
-    virtual void InitPostWorldLoad() {}       // a post-load step; the game's component class preloads its textures
+    virtual void InitPostWorldLoad();         // a post-load step; the game's component class preloads its textures
 
     static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
     static void operator delete(void* block);

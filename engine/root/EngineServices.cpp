@@ -265,12 +265,6 @@ AssetCatalogItem* MorvekEngine::FindModelAsset(uint32_t nameCrc)
     return AssetCatalog::FindItem(nameCrc, ASSET_TYPE_GTO_MODEL);
 }
 
-AssetCatalogItem* Morvek::FindTextureAsset(uint32_t nameCrc, bool load)
-{
-    return load ? AssetCatalog::GetAsset(nameCrc, ASSET_TYPE_TEXTURE, false)
-                : AssetCatalog::FindItem(nameCrc, ASSET_TYPE_TEXTURE);
-}
-
 HWND_Mac* MorvekTopLevelWindow(HWND_Mac* window)
 {
     // A parent chain that loops back on itself stops where it would repeat.

@@ -41,6 +41,4 @@ int MorvekPreloadInputMaps();
 void MorvekListenerPosition(const float* player, const float eye[3], bool firstPersonCamera, float out[3]);
 
 namespace Morvek {
-// The texture's catalog item; with `load` it is loaded too.
-AssetCatalogItem* FindTextureAsset(uint32_t nameCrc, bool load);
 }

@@ -9,6 +9,7 @@
 
 #include "JovTech/System/MorvekRenderer/Device/GfxState.h"
 #include "JovTech/System/MorvekRenderer/Device/GpuResources.h"
+#include "JovTech/System/MorvekRenderer/Device/TextureAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
@@ -352,7 +353,7 @@ int GetTextureDim(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
     uint32_t width = 0, height = 0;
-    AssetCatalogItem* item = AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(name, false), ASSET_TYPE_TEXTURE);
+    AssetCatalogItem* item = FindTextureAsset(AssetCatalog::AssetNameCrc(name, false), false);
     if (item != nullptr) {
         if (const auto* texture = static_cast<const TextureResource*>(AssetCatalog::LockAssetInternal(item, true))) {
             width = texture->width;
@@ -549,7 +550,7 @@ int DrawIcon2D(lua_State* L)
     const char* texture = luaL_checkstring(L, 3);
     luaL_checknumber(L, 4);
     (void)ReadVec(L, 5);
-    (void)AssetCatalog::FindItem(AssetCatalog::AssetNameCrc(texture, false), ASSET_TYPE_TEXTURE);
+    (void)FindTextureAsset(AssetCatalog::AssetNameCrc(texture, false), false);
     return 0;
 }
 

@@ -164,6 +164,7 @@ void InstallGameQuorvaneComp()
 {
     SetGameCompFactory(MakeGameQuorvaneComp, sizeof(GameQuorvaneComp));
     GetGameCompHooks().isPlayer = RenIsLocalPlayer;
+    GetGameCompHooks().worldLoaded = GameQuorvaneComp::PreloadStatusBarTextures;
 }
 
 GameQuorvaneComp::GameQuorvaneComp(RenID owner) : GameComp(owner, kGameQuorvaneCompKind) {}
@@ -609,9 +610,9 @@ void GameQuorvaneComp::UpdateNoHitReactionEffect()
 // The textures of the status bars over enemies and of the target brackets.
 void GameQuorvaneComp::PreloadStatusBarTextures()
 {
-    for (const char* name : {"statusbar_upper_green", "statusbar_overlay", "VFX_Misc_TargetingSmoke_02",
-                             "VFX_Misc_TargetingSmoke_Back"})
-        AssetCatalog::PreloadAsset(AssetCatalog::AssetNameCrc(name, false), ASSET_TYPE_TEXTURE);
+    for (const char* name : {"statusbar_overlay.dds", "statusbar_upper_green.dds", "statusbar_lower_blue.dds",
+                             "statusbar_lower_grey.dds", "VFX_Misc_TargetingSmoke_02.dds", "VFX_Misc_TargetingSmoke_Back.dds"})
+        AssetCatalog::PreloadAssetByName(name);
 }
 
 // Health bar.

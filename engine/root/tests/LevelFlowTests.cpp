@@ -36,6 +36,7 @@
 #include "fx/effects/EffectSystems.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/RegionManager.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/components/RewardManager.h"
 #include "game/locomotion/NavManager.h"
 #include "JovTech/System/UI/tests/UITestSupport.h"
@@ -284,6 +285,44 @@ TEST_F(LevelFlowTest, AWorldLoadCooksTheAssetsItsReplacementListNamesUnderTheirR
         ASSERT_TRUE(in) << folder << "/" << name;
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.bytes);
     }
+}
+
+// The game manager's post-load step lets the game's component class
+// preload the status bars' and target brackets' textures, and only those.
+TEST_F(LevelFlowTest, AWorldLoadPreloadsTheTexturesTheGamesComponentsDrawOverEnemies)
+{
+    const char* preloaded[] = {"statusbar_overlay", "statusbar_upper_green", "statusbar_lower_blue",
+                               "statusbar_lower_grey", "VFX_Misc_TargetingSmoke_02", "VFX_Misc_TargetingSmoke_Back"};
+    std::vector<LevelPackAsset> assets = {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>"),
+                                          Asset("Shared/Textures/other.dds", ASSET_TYPE_TEXTURE, "other")};
+    for (const char* name : preloaded)
+        assets.push_back(Asset(std::string("Shared/Textures/") + name + ".dds", ASSET_TYPE_TEXTURE, name));
+    WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, "")});
+    WritePack("room", assets);
+    AssetCatalog::Init(nullptr, "Shared/AssetPaths.txt", "AssetCatalog_Generic.txt", false, true);
+    MorvekInstallAssetHandlers();
+    AssetCatalog::SetLoadCallback(AssetCallbackSlot::Texture, RawLoad);  // no device: the bytes stand for the texture
+    AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Texture, RawUnload);
+    const Morvek::GameCompHooks hooksBefore = Morvek::GetGameCompHooks();
+    const Morvek::GameCompFactory factoryBefore = Morvek::GetGameCompFactory();
+    Morvek::InstallGameQuorvaneComp();
+    Morvek::gpGameManager = new Morvek::GameManager;
+    MakeEngine();
+
+    const bool loaded = MorvekLoadWorld("room", false);
+    delete Morvek::gpGameManager;
+    Morvek::gpGameManager = nullptr;
+    Morvek::SetGameCompFactory(factoryBefore, Morvek::kGameCompSlotSize);
+    Morvek::GetGameCompHooks() = hooksBefore;
+    ASSERT_TRUE(loaded);
+    for (const char* name : preloaded) {
+        const AssetCatalogItem* item =
+            AssetCatalog::FindItem(NameCrc((std::string("Shared/Textures/") + name + ".dds").c_str()), ASSET_TYPE_TEXTURE);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_NE(item->mData, nullptr) << name;
+        EXPECT_EQ(ItemText(item), name);
+    }
+    EXPECT_EQ(AssetCatalog::FindItem(NameCrc("Shared/Textures/other.dds"), ASSET_TYPE_TEXTURE)->mData, nullptr);
 }
 
 // A world whose definition names a presentation loads it while it

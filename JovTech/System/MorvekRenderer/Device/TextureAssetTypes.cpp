@@ -53,4 +53,10 @@ void InstallTextureAssetHandlers()
     AssetCatalog::SetUnloadCallback(AssetCallbackSlot::Texture, UnloadUnderDeviceContext<UnloadTextureAsset>);
 }
 
+AssetCatalogItem* FindTextureAsset(uint32_t nameCrc, bool load)
+{
+    return load ? AssetCatalog::GetAsset(nameCrc, ASSET_TYPE_TEXTURE, false)
+                : AssetCatalog::FindItem(nameCrc, ASSET_TYPE_TEXTURE);
+}
+
 } // namespace Morvek

@@ -13,5 +13,8 @@ void InstallTextureAssetHandlers(); // into the catalog's handler table, under t
 
 void* LoadTextureAsset(AssetCatalogItem* item, uint32_t flags);    // the TextureResource, or null
 void UnloadTextureAsset(AssetCatalogItem* item, uint32_t, bool);
+// The texture's catalog item by its name's CRC, or null; with `load` a
+// texture not yet loaded is loaded.
+AssetCatalogItem* FindTextureAsset(uint32_t nameCrc, bool load);
 
 } // namespace Morvek
