@@ -36,6 +36,7 @@
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/Tonvel/ContentFilter.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
@@ -275,6 +276,10 @@ void MorvekUnloadWorld(bool reload)
     PhantomPoolClear();
     if (GetRenTable().records)
         RenDestroyAll(reload);
+    // The destruction's volume pool goes with the world's destructible
+    // objects; the next world's first one makes it again.
+    if (gpVolumeManager)
+        gpVolumeManager->DestroyDestructibleVolumes();
     CommandQueue::Get().Discard();   // nothing deferred reaches the next world
 
     if (gpVfxManager)

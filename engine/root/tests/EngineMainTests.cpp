@@ -20,6 +20,7 @@
 #include "engine/root/EngineCreate.h"
 #include "JovTech/System/MorvekRenderer/Visibility/GameVisibilitySystem.h"
 #include "engine/root/EngineMain.h"
+#include "engine/root/LevelFlow.h"
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameManager.h"
@@ -231,6 +232,43 @@ TEST_F(EngineEntryTest, ADestructiblesVolumeStaysOutOfTheContainmentTest)
     RenDestroy(pillar);
     RenDestroy(door);
     GetRenDestroyAllStep(RenDestroyAllStep::DMMManager)(false);
+    if (ownTable)
+        RenDisposeTable();
+}
+
+// The world unload gives back the destruction's volume pool once the
+// world's entities are gone; giving it back first frees every volume it
+// holds, also one whose owner no longer answers as destructible, and leaves
+// the other volumes alone.
+TEST_F(EngineEntryTest, TheDestructibleVolumesPoolGoesOnlyWithEveryVolumeInIt)
+{
+    gpGameHooks = &hooks;
+    MorvekCreateEngine(SmallOptions(), 0, 0);
+    ASSERT_NE(gpVolumeManager, nullptr);
+    const bool ownTable = GetRenTable().records == nullptr;
+    if (ownTable)
+        RenInitTable(false);
+    const RenID pillar = RenCreate("pillar", 0)->renID;
+    const RenID door = RenCreate("door", 0)->renID;
+    gpDMMManager->CreateComp(pillar, false, false, false);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(pillar), nullptr);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(door), nullptr);
+    ASSERT_TRUE(gpVolumeManager->HasDestructiblePool());
+    const auto saved = gpVolumeManager->isDestructible;
+    gpVolumeManager->isDestructible = [](RenID) { return false; };  // the pillar's destruction went first
+    gpVolumeManager->DestroyDestructibleVolumes();
+    gpVolumeManager->isDestructible = saved;
+    EXPECT_FALSE(gpVolumeManager->HasDestructiblePool());
+    EXPECT_EQ(gpVolumeManager->Find(pillar), nullptr);
+    EXPECT_NE(gpVolumeManager->Find(door), nullptr);
+
+    const RenID rubble = RenCreate("rubble", 0)->renID;
+    gpDMMManager->CreateComp(rubble, false, false, false);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(rubble), nullptr);
+    ASSERT_TRUE(gpVolumeManager->HasDestructiblePool());
+    MorvekUnloadWorld(false);
+    EXPECT_FALSE(gpVolumeManager->HasDestructiblePool());
+    EXPECT_TRUE(gpVolumeManager->Volumes().vector().empty());
     if (ownTable)
         RenDisposeTable();
 }

@@ -338,11 +338,12 @@ void VolumeManager::DestroyAllComps()
 
 void VolumeManager::DestroyDestructibleVolumes()
 {
+    // Every volume that lives in the destructible pool goes before the pool
+    // does, also one whose owner no longer answers as destructible.
     std::vector<RenID> owners;
-    if (isDestructible)
-        for (const VolumeComp* volume : mVolumes.vector())
-            if (isDestructible(volume->renID))
-                owners.push_back(volume->renID);
+    for (const VolumeComp* volume : mVolumes.vector())
+        if (!mPool.Owns(volume) || (isDestructible && isDestructible(volume->renID)))
+            owners.push_back(volume->renID);
     for (const RenID owner : owners)
         RenDestroy(owner);
     for (const RenID owner : owners)
