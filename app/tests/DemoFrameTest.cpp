@@ -7,6 +7,7 @@
 // camera behind it; the walker, a soldier, walks into the annex and strikes
 // the target dummy there.
 #include "tests/support/AudioCapture.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -2390,6 +2391,9 @@ TEST_F(DemoFrame, LockedOnTheFigureDCirclesThePlayerRoundItFacingIt)
 struct TraceLine {
     float x = 0, y = 0, z = 0, fx = 0, fz = 0, ex = 0, ey = 0, ez = 0, tx = 0, ty = 0, tz = 0;
     int mode = -1;
+    float vx = 0, vy = 0, vz = 0;   // where the frame was drawn from, shakes and all
+    float energy = -1;    // the player's vazid energy
+    uint32_t state = 0;   // the name CRC of its move set's current state
 };
 
 // The trace's lines by world frame (index 0 unused); a damaged line ends it.
@@ -2405,6 +2409,12 @@ std::vector<TraceLine> ReadTrace(const fs::path& path)
                         &t.y, &t.z, &t.fx, &t.fz, &t.ex, &t.ey, &t.ez, &t.tx, &t.ty, &t.tz, &t.mode) != 13 ||
             frame != int(lines.size()))
             break;
+        if (const size_t at = text.find(" view "); at != std::string::npos)
+            std::sscanf(text.c_str() + at, " view %f %f %f", &t.vx, &t.vy, &t.vz);
+        if (const size_t at = text.find(" energy "); at != std::string::npos)
+            t.energy = std::strtof(text.c_str() + at + 8, nullptr);
+        if (const size_t at = text.find(" state "); at != std::string::npos)
+            t.state = uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 16));
         lines.push_back(t);
     }
     return lines;
@@ -2629,6 +2639,33 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              ASSERT_EQ(h.size(), 2u);
              EXPECT_NEAR(h[1], h[0] - 10.0f, 0.01f) << "one strike's damage";
          }},
+        // The red figure is the player's ranged target from the start.
+        {"Q's tap throws a lightning bolt that takes 20 of the red figure's health and 25 of the player's energy",
+         "40 key q down; 41 key q up", {39, 60},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 20.0f, 0.01f) << "the bolt's damage";
+             EXPECT_EQ(t[41].state, NameCrc("LightningCast")) << "cast on the frame after the press";
+             EXPECT_NEAR(t[39].energy, 100.0f, 0.01f);
+             EXPECT_NEAR(t[60].energy, 75.0f, 0.01f) << "the bolt's cost";
+             EXPECT_EQ(t[60].state, NameCrc("Move")) << "back to moving";
+         }},
+        // The hold time counts real time, so the channel's first frame
+        // depends on the machine's speed: Q stays down for more than five
+        // seconds of frames, and the checks take that frame from the trace.
+        {"Q held past its hold time channels the lightning, draining energy until it is let go",
+         "40 key q down; 200 key q up", {210},
+         [&](const Trace& t, const Health&) {
+             int channel = 41;
+             while (channel < 190 && t[size_t(channel)].state != NameCrc("LightningChannel"))
+                 ++channel;
+             ASSERT_LT(channel, 190) << "the channel while Q is held";
+             EXPECT_LT(t[size_t(channel + 10)].energy, t[size_t(channel)].energy - 3.0f) << "the channel drains";
+             for (int f = 204; f <= 210; ++f) {
+                 EXPECT_NE(t[size_t(f)].state, NameCrc("LightningChannel")) << "let go, the channel ends: frame " << f;
+                 EXPECT_GE(t[size_t(f)].energy, t[204].energy - 0.01f) << "and drains no more: frame " << f;
+             }
+         }},
         {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
          [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];
@@ -2666,6 +2703,54 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
         }
         run.check(t, health);
     }
+}
+
+// The lightning's vazid energy, through the program on demo/: four taps
+// of Q spend the player's 100 on four bolts at the red figure; a fifth,
+// with the meter empty, plays the failure ability (the view shudders) and
+// starts nothing: no cast, no cost, no damage. After a second's pause the
+// meter fills again, and once the grip of the world's script has let go a
+// tap throws a bolt again. The run leaves out the camera's jolt at 3 s
+// (QO_DEMO_ONLY=hide), which would shake the view as the failure does.
+TEST_F(DemoFrame, APowerWithoutEnergyPlaysTheFailureAbilityAndStartsNothingUntilTheEnergyComesBack)
+{
+    const fs::path snapshot = root / "energy.bmp", trace = root / "energy-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "energy-210.bmp", "39,99,115,210", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_DEMO_ONLY=hide", "QO_FRAME_SNAPSHOT_ENTITY=target",
+                                    "QO_INPUT_SCRIPT=40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; "
+                                    "71 key q up; 85 key q down; 86 key q up; 100 key q down; 101 key q up; 195 key q down; "
+                                    "196 key q up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 210u) << "a trace line for each frame";
+    std::vector<float> health;
+    const std::string line = "snapshot: entity target at ";
+    for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1))
+        if (const size_t value = errors.find(", health ", at); value != std::string::npos && value < errors.find('\n', at))
+            health.push_back(std::strtof(errors.c_str() + value + 9, nullptr));
+    ASSERT_EQ(health.size(), 4u) << "the figure's health at each picture";
+
+    EXPECT_NEAR(t[39].energy, 100.0f, 0.01f) << "a full meter at the start";
+    EXPECT_NEAR(t[99].energy, 0.0f, 0.01f) << "four bolts of 25 empty it";
+    EXPECT_NEAR(health[1], health[0] - 80.0f, 0.01f) << "four bolts of 20";
+    const auto shudder = [&](int from, int to) {
+        float most = 0.0f;
+        for (int f = from; f <= to; ++f)
+            most = std::max(most, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+        return most;
+    };
+    EXPECT_LT(shudder(90, 99), 0.005f) << "no shake before the fifth press";
+    EXPECT_GT(shudder(100, 112), 0.02f) << "the failure ability's shake";
+    for (int f = 101; f <= 104; ++f) {
+        EXPECT_NE(t[size_t(f)].state, NameCrc("LightningCast")) << "no cast at frame " << f;
+        EXPECT_NEAR(t[size_t(f)].energy, 0.0f, 0.01f) << "no cost at frame " << f;
+    }
+    EXPECT_NEAR(health[2], health[1], 0.01f) << "no damage";
+
+    EXPECT_GT(t[150].energy, 0.0f) << "the meter fills again";
+    EXPECT_GT(t[180].energy, t[150].energy + 5.0f);
+    EXPECT_EQ(t[196].state, NameCrc("LightningCast")) << "a tap casts again";
+    EXPECT_LT(health[3], health[2] - 10.0f) << "and its bolt strikes";
 }
 
 // The player walks into the breakable pillar and stops at its face. A run

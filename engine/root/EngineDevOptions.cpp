@@ -8,6 +8,10 @@
 #include "engine/root/EngineStartupOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "game/camera/GameCamera.h"
+#include "game/components/CharacterComp.h"
+#include "game/components/CharacterManager.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "fx/effects/VfxManager.h"
@@ -218,7 +222,16 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     if (const GameComp* game = player && gpGameManager ? gpGameManager->FindGameComp(player) : nullptr;
         game && used > 0 && size_t(used) < sizeof line)
         used += std::snprintf(line + used, sizeof line - size_t(used), " health %.2f", double(game->GetHealth()));
-    // The player's ranged target by its actor, "none" without one.
+    // Its vazid energy and the name CRC of its move set's current state.
+    const CharacterComp* character = player ? FindCharacterComp(player) : nullptr;
+    MoveSetComp* moveSet = player && gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(player) : nullptr;
+    if (character && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " energy %.2f", double(character->energy.GetValue()));
+    if (moveSet && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " state %08x",
+                              moveSet->Layer(MoveSetComp::kMainLayer).CurrentStateId());
+    // The player's ranged target by its actor, "none" without one: the
+    // line's last field.
     const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;
     const RenID ranged = dravn ? dravn->mTargeting.mRangedTarget : 0;
     if (used > 0 && size_t(used) < sizeof line)

@@ -470,7 +470,15 @@ void PlayerDravnPersistance::LoadRankProfile(uint32_t rankingKey)
         // Ranks past the table's highest have no package; stopping there
         // keeps a damaged profile's huge rank from walking the table forever.
         const uint32_t group = NameCrc(kGroups[power]);
-        const int32_t last = std::min(starting[power], GetUnlockPackageMaxRank(group));
+        const int32_t highest = GetUnlockPackageMaxRank(group);
+        // A campaign whose unlock table has no package of the power (or that
+        // has no table) gives the starting rank as it stands: walking the
+        // packages would leave every power at rank 0.
+        if (highest < 0) {
+            SetPowerRank(power, starting[power], true);
+            continue;
+        }
+        const int32_t last = std::min(starting[power], highest);
         for (int32_t k = 1; k <= last; ++k)
             UnlockPackageRank(group, k);
     }

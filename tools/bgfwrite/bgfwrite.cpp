@@ -98,6 +98,12 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "local function setHealthBar(value) hudHealthBar.scale = Vector.new(0.5 * (value or 0) / 100, 0.05, 1) end\n"
                                "Presentation.scene:registerForChange(hudPlayer, 'playerHealth', function(me, el, name, value) setHealthBar(value) end)\n"
                                "setHealthBar(hudPlayer.playerHealth)\n"
+                               // The vazid energy bar under it, as wide at a full meter; a meter
+                               // below 0 (spent past empty) shows no bar.
+                               "hudVurorBar = Presentation.scene.vurorbar\n"
+                               "local function setVurorBar(value) local v = value or 0 if v < 0 then v = 0 end hudVurorBar.scale = Vector.new(0.5 * v / 100, 0.03, 1) end\n"
+                               "Presentation.scene:registerForChange(hudPlayer, 'playerVuror', function(me, el, name, value) setVurorBar(value) end)\n"
+                               "setVurorBar(hudPlayer.playerVuror)\n"
                                // The corners of the screen's own size, which the UI writes on the
                                // scene (its root) at the load: the name 16 pixels in from the top
                                // left, the badge's middle 48 in from the bottom left, the bar's left
@@ -109,6 +115,7 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  hudScene.roomname.position = Vector.new(16 - w / 2, h / 2 - 16, 0)\n"
                                "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
                                "  hudHealthBar.position = Vector.new(w / 2 - 140, h / 2 - 30, 0)\n"
+                               "  hudVurorBar.position = Vector.new(w / 2 - 140, h / 2 - 48, 0)\n"
                                "end\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenWidth', function() layOut() end)\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenHeight', function() layOut() end)\n"
@@ -163,15 +170,25 @@ BgfWrite::Document OsdPresentation()
         // at the top right: the panel model, of no width until the contract
         // gives the player's health; its left end at (140, 270).
         {10, Kind::Contract, {Attribute::Text(Id("name"), "PlayerContract1"),
-                              Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0)}},
+                              Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0),
+                              Attribute::Float(Id("playerVuror"), 0)}},
         {11, Kind::Model, {Attribute::Text(Id("name"), "healthbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
                            Attribute::Vector(Id("position"), 260, 270, 0), Attribute::Vector(Id("scale"), 0, 0.05f, 1)}},
         {12, Kind::Material, {Attribute::Text(Id("name"), "healthbarmaterial"), Attribute::Color(Id("diffuse"), 200, 32, 32, 255),
                               Attribute::Float(Id("opacity"), 100)}},
         {13, Kind::Image, {Attribute::Text(Id("name"), "healthbarimage"),
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
+        // The vazid energy bar under the health bar: thinner, in the powers'
+        // blue, of no width until the contract gives the player's energy.
+        {14, Kind::Model, {Attribute::Text(Id("name"), "vurorbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                           Attribute::Vector(Id("position"), 260, 252, 0), Attribute::Vector(Id("scale"), 0, 0.03f, 1)}},
+        {15, Kind::Material, {Attribute::Text(Id("name"), "vurorbarmaterial"), Attribute::Color(Id("diffuse"), 48, 120, 230, 255),
+                              Attribute::Float(Id("opacity"), 100)}},
+        {16, Kind::Image, {Attribute::Text(Id("name"), "vurorbarimage"),
+                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
-    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
+                  {14, {{15, {{16, {}}}}}}, {5, {}}}};
     return d;
 }
 

@@ -416,6 +416,30 @@ TEST_F(UnlockTest, RankProfilesActivateTheirRankPackagesOrFillTheGuestsRankSet)
         << "a missing profile leaves the active set zeroed";
 }
 
+// A power the unlock table has no package for takes the profile's starting
+// rank as it stands; one with packages still walks them.
+TEST_F(UnlockTest, ARankProfileGivesTheStartingRankOfAPowerTheTableHasNoPackageFor)
+{
+    Open(Package("PUSH_1", "POWER", Ranked("VUROR_PUSH", 1)),
+         "<mStartingRankProfile>Plenk/start.rankprofile.xml</mStartingRankProfile>",
+         {{"Plenk/start.rankprofile.xml", "<?xml version=\"1.0\"?>\n<RankingDef><mVurorLightningStartingRank>2"
+                                          "</mVurorLightningStartingRank><mVurorPushStartingRank>3"
+                                          "</mVurorPushStartingRank></RankingDef>\n"}});
+    PlayerDravnPersistance record;
+    const struct {
+        int power;
+        int rank;
+    } cases[] = {
+        {kPowerLightning, 2},   // no package: the starting rank
+        {kPowerRepulse, 1},     // no package, the profile's default starting rank
+        {kPowerPush, 0},        // packages: rank 1's activated, whose action gives nothing here
+        {kPowerCorruption, 0},  // never given by a profile
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(record.Data().mRanks[c.power], c.rank) << "power " << c.power;
+    EXPECT_TRUE(record.IsPackageActive(Crc("PUSH_1")));
+}
+
 TEST_F(UnlockTest, CampaignUnlockablesByName)
 {
     Open("");
