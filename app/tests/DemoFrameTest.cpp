@@ -949,12 +949,19 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
         *greenMiddle = greens ? float(greenSum / greens) : 0.0f;
         return pinks;
     };
+    // One run saves the three pictures: the first frame, 0.5 s and 1.5 s
+    // (game time runs in fixed steps, frame n at (n - 1) / 30 s).
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "column.bmp", root / "column-46.bmp", "1,16,46", "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    std::vector<size_t> reports;
+    for (size_t at = all.find("snapshot: entity column"); at != std::string::npos; at = all.find("snapshot: entity column", at + 1))
+        reports.push_back(at);
+    ASSERT_EQ(reports.size(), 3u) << all;
     {
-        const fs::path first = root / "column-first.bmp";
-        ASSERT_TRUE(RunUntilSnapshot(first, 1, "QO_FRAME_SNAPSHOT", {"ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
-            << "the program saved no frame";
         Picture picture;
-        ASSERT_TRUE(LoadPicture(first.string(), &picture)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "column-1.bmp").string(), &picture)) << SDL_GetError();
         float pinkMiddle = 0, greenMiddle = 0;
         EXPECT_EQ(trail(picture, &pinkMiddle, &greenMiddle), 0) << "no trail on the first frame";
     }
@@ -962,17 +969,21 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
         const char* time;
         float seconds;
         int leans;   // -1 to the left, 1 to the right
+        int frame;
+        size_t report;
     };
-    for (const Moment& m : {Moment{"0.5", 0.5f, -1}, Moment{"1.5", 1.5f, 1}}) {
+    for (const Moment& m : {Moment{"0.5", 0.5f, -1, 16, 1}, Moment{"1.5", 1.5f, 1, 46, 2}}) {
         SCOPED_TRACE(m.time);
-        const fs::path snapshot = root / (std::string("column-") + m.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {std::string("TIME=") + m.time, "ENTITY=column", "NOPLAYER=1", "NOFADE=1"}))
-            << "the program saved no frame";
+        const fs::path snapshot = root / ("column-" + std::to_string(m.frame) + ".bmp");
+        // What the run wrote up to this picture, and the picture's own report.
+        const size_t end = m.report + 1 < reports.size() ? reports[m.report + 1] : all.size();
+        const std::string upTo = all.substr(0, end);
+        errors = all.substr(reports[m.report], end - reports[m.report]);
         // The world's script and its start on the first frame ran without an error.
-        const size_t started = errors.find("script: init: script host started");
-        ASSERT_NE(started, std::string::npos) << errors;
-        EXPECT_EQ(errors.find("script: ", started + 1), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("animation options"), std::string::npos) << "the options file is in the global pack";
+        const size_t started = upTo.find("script: init: script host started");
+        ASSERT_NE(started, std::string::npos) << upTo;
+        EXPECT_EQ(upTo.find("script: ", started + 1), std::string::npos) << upTo;
+        EXPECT_EQ(upTo.find("animation options"), std::string::npos) << "the options file is in the global pack";
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("column", &x, &y, &z, &seconds)) << errors;
         EXPECT_NEAR(x, columnX, 1e-3f);
