@@ -2644,6 +2644,19 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_NEAR(h[4], h[3], 0.01f) << "no fourth strike without a fourth click";
              EXPECT_LT(flat(t[89], t[125]), 0.3f) << "the strikes keep the player in place";
          }},
+        // Strikes far apart each start a first strike again; the one at 140
+        // (4.6 s) falls in the world's script's grip of the crate (3.5 s to 6 s),
+        // which holds the player's move set in its gripping state.
+        {"the left mouse button strikes on every press once the strike before it is over, also while the script grips",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up; 140 button down; "
+         "141 button up; 200 button down; 201 button up",
+         {89, 120, 170, 230},
+         [&](const Trace&, const Health& h) {
+             ASSERT_EQ(h.size(), 4u);
+             EXPECT_NEAR(h[0], 100.0f, 0.01f);
+             for (size_t i = 1; i < 4; ++i)
+                 EXPECT_NEAR(h[i], h[i - 1] - 10.0f, 0.01f) << "the press before picture " << i << " struck once";
+         }},
         {"/, the alternate attack, strikes as the left mouse button does",
          "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key / down; 91 key / up", {89, 110},
          [&](const Trace&, const Health& h) {
