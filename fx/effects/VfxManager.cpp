@@ -9,9 +9,13 @@
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -521,6 +525,44 @@ bool VfxManager::TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& posi
     if (started && started->Has(fx::EffectSharedData::kEndless))
         started->Kill();   // a one-shot place never stops it
     return started != nullptr;
+}
+
+void VfxManager::AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach)
+{
+    if (effectSet == 0 || !RenIsValid(ren) || !gpAttachmentManager || !gpAttachmentManager->FindComp(ren))
+        return;
+    const CharcterVFXDef* set = nullptr;
+    const AutoLockDefAsset lock(effectSet, ASSET_TYPE_DT_CHARCTER_VFX, &set, kAutoLockNone);
+    if (!set)
+        return;
+    for (uint32_t i = 0; i < set->mCharcterVFXListCount; ++i) {
+        const LocatorVFXDef& entry = set->mCharcterVFXList[i];
+        if (entry.mVFX == 0 || !entry.mLocatorName || !*entry.mLocatorName)
+            continue;
+        const uint32_t bone = NameCrc(entry.mLocatorName);
+        const AttachmentComp* points = gpAttachmentManager->FindComp(ren);
+        RenID holder = points ? points->FindAttachedRen(bone) : 0;
+        if (!attach) {
+            if (holder)
+                StopEffectOnRen(entry.mVFX, holder);
+            continue;
+        }
+        if (!holder) {
+            holder = SpawnEffectRen(0);
+            if (!holder)
+                continue;
+            gpAttachmentManager->AttachToBonePoint(ren, bone, bone, VintraMath::Vec4(0, 0, 0, 0),
+                                                   VintraMath::Vec4(0, 0, 0, 0), holder);
+            // A Ren the bone would not take goes again rather than pile up.
+            const AttachmentComp* held = gpAttachmentManager->FindComp(ren);
+            if (!held || held->FindAttachedRen(bone) != holder) {
+                DestroyComp(holder);
+                RenDestroy(holder);
+                continue;
+            }
+        }
+        StartEffectOnRen(entry.mVFX, holder);
+    }
 }
 
 void VfxManager::TriggerDisintegrate(RenID ren, uint32_t effect)

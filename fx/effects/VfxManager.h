@@ -134,9 +134,11 @@ public:
     // The effect once at each of the character's body bones that its skeleton
     // has (limbs, hands, feet, spine, neck, weapons); nothing without a pose.
     void TriggerDisintegrate(RenID ren, uint32_t effect);
-    // A character effect set on the Ren's bones (attach) or off them again.
-    // Effect sets on bones are not built yet: nothing attaches.
-    virtual void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach) { (void)ren, (void)effectSet, (void)attach; }
+    // A character effect set (its asset key) on the Ren's bones or off them
+    // again: each entry's effect runs on a Ren held at a point of the entry's
+    // bone, made and attached there the first time. Nothing for a stale Ren,
+    // an unknown set or a Ren without attachments.
+    virtual void AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach);
     // With a component: its StopAll, KillAll or KillAllAndResetAttached;
     // without one the attached Rens' in turn. False when the Ren has no component.
     bool StopEffectsOnRen(RenID ren);
