@@ -3317,12 +3317,13 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         const char* name;
         bool fightsBack;
         std::string script;
-        std::vector<int> pictures;   // the first while the raiders close in, the last the run's last frame
+        std::vector<int> pictures;   // the first while the raiders close in, the second between the first and the
+                                     // second strike, the last the run's last frame
     };
     const Run runs[] = {
         {"fighting back", true, walk + "; 330 button down; 331 button up; 336 button down; 337 button up; 342 button down; 343 button up",
-         {300, 360, 400}},
-        {"doing nothing", false, walk, {300, 520, 600}},
+         {300, 338, 360, 400}},
+        {"doing nothing", false, walk, {300, 338, 520, 600}},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
@@ -3368,7 +3369,7 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             EXPECT_EQ(value(*r, "mind state"), 2.0f) << "in combat: " << *r;
         }
         // By the second picture they stand (or fell) within their cleave's reach.
-        for (const std::string* r : {&west[1], &east[1]}) {
+        for (const std::string* r : {&west[2], &east[2]}) {
             float x = 0, y = 0, z = 0;
             ASSERT_EQ(std::sscanf(r->c_str() + r->find(" at ") + 4, "%f %f %f", &x, &y, &z), 3) << *r;
             EXPECT_LT(std::hypot(x - there.x, z - there.z), 2.5f) << "closed in on the player: " << *r;
@@ -3376,10 +3377,14 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         EXPECT_EQ(health.at(run.pictures.front()), 100.0f) << "not yet struck";
         EXPECT_NEAR(barWidth(picture(run.pictures.front())), 240, 2) << "the bar at full health";
         if (run.fightsBack) {
+            // The first strike takes its whole 10 from each, though they stand
+            // well inside its reach, not at its edge.
+            for (const std::string* r : {&west[1], &east[1]})
+                EXPECT_EQ(value(*r, "health"), 8.0f) << "18 less one strike's damage: " << *r;
             // Both fall to the three strikes, and lie on the floor.
             for (const std::vector<std::string>* r : {&west, &east}) {
-                EXPECT_EQ(value((*r)[1], "health"), 0.0f) << (*r)[1];
-                EXPECT_LT(value((*r)[2], "top part"), 0.5f) << "lying: " << (*r)[2];
+                EXPECT_EQ(value((*r)[2], "health"), 0.0f) << (*r)[2];
+                EXPECT_LT(value((*r)[3], "top part"), 0.5f) << "lying: " << (*r)[3];
             }
             const float left = health.at(400);
             EXPECT_LT(left, 100.0f) << "their blows lowered the player's health";
@@ -3399,8 +3404,8 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
                 EXPECT_LE(health.at(frame), health.at(frame - 1)) << "the health only falls, frame " << frame;
             const std::vector<std::string> player = reports("Player");
             ASSERT_EQ(player.size(), run.pictures.size());
-            EXPECT_EQ(value(player[1], "health"), 0.0f) << player[1];
-            EXPECT_LT(value(player[1], "top part"), 0.5f) << "lying on the floor: " << player[1];
+            EXPECT_EQ(value(player[2], "health"), 0.0f) << player[2];
+            EXPECT_LT(value(player[2], "top part"), 0.5f) << "lying on the floor: " << player[2];
             int back = 0;
             for (const auto& [frame, at] : places)
                 if (!back && frame > died && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
@@ -3409,9 +3414,9 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             ASSERT_LT(back, 600);
             EXPECT_EQ(health.at(600), 100.0f) << "whole again";
             EXPECT_NEAR(barWidth(picture(600)), 240, 2) << "the bar at full health again";
-            EXPECT_EQ(value(west[2], "health"), 18.0f) << west[2];
-            EXPECT_NE(west[2].find(" at -3.0000 "), std::string::npos) << "back at its place: " << west[2];
-            EXPECT_NE(east[2].find(" at -1.0000 "), std::string::npos) << "back at its place: " << east[2];
+            EXPECT_EQ(value(west[3], "health"), 18.0f) << west[3];
+            EXPECT_NE(west[3].find(" at -3.0000 "), std::string::npos) << "back at its place: " << west[3];
+            EXPECT_NE(east[3].find(" at -1.0000 "), std::string::npos) << "back at its place: " << east[3];
         }
     }
 }
