@@ -3637,6 +3637,54 @@ TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
     EXPECT_LT(t[90].x, t[70].x - 0.3f) << "after the resume W walks the player along its facing";
 }
 
+// Started in the training room, the run plays as profile 0 signed in with
+// a slot chosen: the room's first checkpoint, reached a second in, commits
+// the progress and raises the auto-save on the HUD, whose storage
+// dialogue saves, and the save file is on disk whole, read back here: slot
+// 0 in use and committed last, its summary's played time the record's own,
+// the record at level 1 with the checkpoint that saved as its last.
+TEST_F(DemoFrame, TheRoomsFirstCheckpointSavesAndTheSaveFileReadsBack)
+{
+    const fs::path snapshot = root / "auto-save.bmp";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, 120)) << "the program saved no frame";
+    EXPECT_NE(errors.find("hud: auto-save"), std::string::npos) << errors;
+    fs::path saved;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "user"))
+        if (entry.path().filename() == "QVOVT.BIN")
+            saved = entry.path();
+    ASSERT_FALSE(saved.empty()) << "no save file under " << (root / "user") << "\n" << errors;
+    std::ifstream in(saved, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeaderSize = 208, kSlotSize = 33440;
+    ASSERT_EQ(bytes.size(), kHeaderSize + 8 * kSlotSize) << "the file is whole";
+    EXPECT_TRUE(fs::exists(saved.string() + ".tmp") == false) << "the temporary file is renamed over the save";
+    const auto word = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    };
+    const auto real = [&](size_t at) {
+        float v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    };
+    EXPECT_EQ(word(24), 0) << "the slot of the last commit";
+    EXPECT_EQ(word(28), 1) << "slots in use";
+    EXPECT_EQ(bytes[32 + 4], 1) << "slot 0's summary is in use";
+    const size_t record = kHeaderSize;
+    EXPECT_GT(real(record), 0.0f) << "the record's played time";
+    EXPECT_EQ(real(32), real(record)) << "the summary's played time is the record's";
+    EXPECT_EQ(bytes[record + 0x71AE], 1) << "level";
+    // The checkpoint that saved is the record's last, by its name's CRC.
+    uint32_t crc = 0;
+    for (const char c : std::string("hall_checkpoint")) {
+        crc ^= uint8_t(c == '\\' ? 0x0F : (uint8_t(c) & 0xDF));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
+    }
+    EXPECT_EQ(uint32_t(word(record + 0x02C0)), crc) << "the checkpoint's name";
+}
+
 // The program on demo/ lists the slots its start-up left empty once the
 // world has loaded: every one is on the open list, and every slot on the
 // list is still empty (a bound one comes off the list).

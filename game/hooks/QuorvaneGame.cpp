@@ -17,6 +17,7 @@
 #include "animation/core/TrackSetData.h"
 
 #include "game/components/CampaignState.h"
+#include "game/player/ProfilePersistanceMgr.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/base/EngineTime.h"
 #include "engine/root/LevelFlow.h"
@@ -177,6 +178,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterVurorBlockingSchema();
     Morvek::RegisterAIAttribSchema();
     Morvek::RegisterTargetingAttribSchema();
+    Morvek::RegisterCheckpointAttribSchema();
     Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();
     Morvek::RegisterDestructionAttribSchema();
@@ -290,6 +292,11 @@ void QuorvaneGame::PreLoadWorld()
 void QuorvaneGame::PostLoadWorld()
 {
     const char* world = MorvekGetCurrentLevelName();
+    // A run that starts in a level (past the front end's sign-in) plays as
+    // profile 0 signed in, so its checkpoints and the level's auto-save
+    // reach the save file; the front end's sign-in starts over anyway.
+    if (Morvek::gpProfilePersistanceMgr)
+        Morvek::gpProfilePersistanceMgr->SignInWithoutFrontEnd(0);
     if (Morvek::PlayerDravnPersistance* record = CurrentProfileRecord())
         record->SetCurrentCampaignLevel(NameCrc(world), CurrentCampaignIndex());
     CollisionTagger::Get().LoadSoundMatrices();

@@ -193,6 +193,16 @@ int ProfilePersistanceMgr::PlatformUser() const
     return mActivePlayer >= 0 && mActivePlayer < kPlayers ? MorvekInputBase::GetPlatformUserIndex(mActivePlayer) : -1;
 }
 
+void ProfilePersistanceMgr::SignInWithoutFrontEnd(int profile)
+{
+    if (mSlotChosen || mMaster || mLoading)
+        return;
+    Reset();
+    SetSlotChosen(true);
+    SetActiveProfileKey(profile);
+    LoadMasterData();
+}
+
 bool ProfilePersistanceMgr::LoadMasterData()
 {
     mLoadCode = kResultOk;

@@ -169,6 +169,11 @@ public:
     int GetCurrentSlot() const { return mCurrentSlot; }
     void SetCurrentSlot(int slot) { mCurrentSlot = slot >= 0 && slot < kNumSaveSlots ? slot : -1; }
     void SetSlotChosen(bool chosen) { mSlotChosen = chosen; }
+    // A run that starts in a level plays the profile as the front end's
+    // sign-in leaves it: reset, a slot chosen, the save file being read (a
+    // missing file keeps the defaults; the first save writes it). Nothing
+    // when a sign-in already chose a slot or read the file.
+    void SignInWithoutFrontEnd(int profile);
     bool IsAutoSaveAllowed() const;
     // In use, and of the running campaign (or of none).
     bool IsSaveSlotPlayable(int slot) const;

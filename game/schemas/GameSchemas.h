@@ -42,6 +42,7 @@ void RegisterCharacterAttribSchema();    // the character attributes, some known
 void RegisterProjectileAttribSchema();   // a projectile ability's flight, hits and endings, by CRC
 void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities' attributes of ranged weapons
 void RegisterAIAbilitiesSchema();        // "DT_AIABILITIES" and its mind states; after the engine types
+void RegisterCheckpointAttribSchema();    // whether reaching a checkpoint saves, and its respawn action
 void RegisterTargetingAttribSchema();    // target priority, extended targetable range and faction
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
 void RegisterNavBlockingAttribSchema();  // "blockNavGraph" and "doNotBlockNavGraph" of resting physical Rens

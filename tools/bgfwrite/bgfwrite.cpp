@@ -119,7 +119,13 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "end\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenWidth', function() layOut() end)\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenHeight', function() layOut() end)\n"
-                               "layOut()\n";
+                               "layOut()\n"
+                               // An auto-save the game raises is the storage dialogue's save:
+                               // the game writes the chosen slot and the file, and reports.
+                               "hudSave = Presentation.scene.SaveGameContract\n"
+                               "Presentation.scene:registerForChange(contract, 'triggerAutoSave', function(me, el, name, value)\n"
+                               "  if value == true or value == 1 then contract.triggerAutoSave = false hudSave.userReply = 2 print('hud: auto-save') end\n"
+                               "end)\n";
 
 // The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
 // resumes and returns to the screen before (the contract prefers a return).
@@ -146,7 +152,7 @@ BgfWrite::Document OsdPresentation()
     d.elements = {
         {1, Kind::Scene, {Attribute::Text(Id("name"), "OSD_default"), Attribute::Int32(Id("initialplaystate"), 1)}},
         {2, Kind::Contract, {Attribute::Text(Id("name"), "UIContract"), Attribute::Text(Id("_AKContractClass"), "UIContract"),
-                             Attribute::Bool(Id("screenFinished"), true)}},
+                             Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("triggerAutoSave"), false)}},
         {3, Kind::Text, {Attribute::Text(Id("name"), "roomname"), Attribute::Text(Id("textstring"), "HUD_ROOM_NAME"),
                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                          Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
@@ -172,6 +178,9 @@ BgfWrite::Document OsdPresentation()
         {10, Kind::Contract, {Attribute::Text(Id("name"), "PlayerContract1"),
                               Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0),
                               Attribute::Float(Id("playerVuror"), 0)}},
+        // The storage dialogue's contract: the auto-save asks it to save.
+        {17, Kind::Contract, {Attribute::Text(Id("name"), "SaveGameContract"),
+                              Attribute::Text(Id("_AKContractClass"), "SaveGameContract"), Attribute::Int32(Id("userReply"), 0)}},
         {11, Kind::Model, {Attribute::Text(Id("name"), "healthbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
                            Attribute::Vector(Id("position"), 260, 270, 0), Attribute::Vector(Id("scale"), 0, 0.05f, 1)}},
         {12, Kind::Material, {Attribute::Text(Id("name"), "healthbarmaterial"), Attribute::Color(Id("diffuse"), 200, 32, 32, 255),
@@ -187,7 +196,7 @@ BgfWrite::Document OsdPresentation()
         {16, Kind::Image, {Attribute::Text(Id("name"), "vurorbarimage"),
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
-    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
+    d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
                   {14, {{15, {{16, {}}}}}}, {5, {}}}};
     return d;
 }

@@ -601,3 +601,29 @@ TEST_F(SaveData, SubtitlesFollowTheLanguageAndPresenceEveryFiveSeconds)
 }
 
 } // namespace
+
+// A run that starts in a level signs profile 0 in as the front end would:
+// a slot chosen (so auto-saves are allowed) and the file read, missing here
+// so the defaults stay; a profile a sign-in already set up is left alone.
+TEST_F(SaveData, ARunStartedInALevelSignsTheProfileInOnce)
+{
+    EXPECT_FALSE(mSave->IsAutoSaveAllowed());
+    mSave->SetActiveProfileKey(2);
+    mSave->SignInWithoutFrontEnd(0);
+    EXPECT_TRUE(mSave->IsAutoSaveAllowed());
+    EXPECT_TRUE(mSave->IsLoading());
+    Frames();
+    EXPECT_FALSE(mSave->IsLoading()) << "the missing file ends the read";
+    EXPECT_NE(mSave->GetMasterData(), nullptr);
+    EXPECT_TRUE(mSave->SaveMasterData()) << "the first save writes the file";
+    Frames();
+    EXPECT_EQ(File().size(), kFileSize);
+
+    // Signed in already: nothing is read again.
+    mSave->SignInWithoutFrontEnd(0);
+    EXPECT_FALSE(mSave->IsLoading());
+    ProfilePersistanceMgr chosen;
+    chosen.SetSlotChosen(true);
+    chosen.SignInWithoutFrontEnd(0);
+    EXPECT_FALSE(chosen.IsLoading()) << "a slot a sign-in chose is kept";
+}

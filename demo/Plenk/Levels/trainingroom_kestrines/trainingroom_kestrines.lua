@@ -9,6 +9,12 @@ exec("demo_player")
 -- The view's jolt at 3 seconds.
 exec("demo_camera")
 
+-- The room's first checkpoint, where the player starts, is reached two
+-- seconds in: it saves, and the HUD's storage dialogue writes the save file.
+morvek.AtTime(2, function()
+    game.SetLastCheckpoint("hall_checkpoint")
+end)
+
 -- The room's objective, which the pause menu shows.
 morvek.AtFirstFrame(function()
     ui.SetupPrimaryObj("OBJ_TRAINING")
