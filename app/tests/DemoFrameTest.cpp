@@ -2183,7 +2183,10 @@ TEST_F(DemoFrame, TheFlyCameraOptionFliesTheViewWithTheKeysAndTheMouse)
     EXPECT_LT(flown.ez, start.ez - 0.3f) << "W flies forward";
     EXPECT_NEAR(flown.ex, start.ex, 0.05f);
     EXPECT_GT(slid.ex, flown.ex + 0.2f) << "D flies to the right";
-    EXPECT_NEAR(slid.ez, flown.ez, 0.05f);
+    // The fly camera steps by real time, so a slow machine flies further in
+    // the four frames: sideways means little forward motion for the slide's
+    // length, whatever that length is.
+    EXPECT_LT(std::fabs(slid.ez - flown.ez), 0.1f * (slid.ex - flown.ex)) << "D flies sideways, not forward";
     EXPECT_NEAR(pitched.ex, slid.ex, 1e-4f) << "the mouse turns, it does not move";
     EXPECT_GT(pitched.ty - pitched.ey, slid.ty - slid.ey + 0.05f) << "the mouse moved up pitches the view up";
 
