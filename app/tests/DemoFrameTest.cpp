@@ -2597,7 +2597,10 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
         const char* script;
         std::vector<int> pictures;   // the frames pictured, the last of them the run's last frame
         std::function<void(const Trace&, const Health&)> check;
+        const char* only = nullptr;   // the world script's action the run names (QO_DEMO_ONLY), if any
     };
+    Health player;   // the player's health at each of the run's pictures
+    std::vector<std::array<float, 3>> crate;   // the slab's crate's position at each of them
     const Run runs[] = {
         {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
          [&](const Trace& t, const Health&) {
@@ -2703,6 +2706,44 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_LT(flat(t[60], t[70]), 0.01f) << "then it stands";
              EXPECT_NEAR(t[60].y, a.y, 0.02f) << "on the floor";
          }},
+        // The run that names "strike" has the red figure strike the player
+        // with a blockable blade strike of 15 at 2.5 s (about frame 76).
+        {"a strike that reaches the player unblocked takes 15 of its health", "", {70, 90},
+         [&](const Trace&, const Health&) {
+             ASSERT_EQ(player.size(), 2u) << "the player's health at each picture";
+             EXPECT_NEAR(player[0], 100.0f, 0.01f) << "whole before the strike";
+             EXPECT_NEAR(player[1], 85.0f, 0.01f) << "the strike's damage";
+         },
+         "strike"},
+        {"R held blocks the strike, the player standing in its guard, and once let go it walks again",
+         "45 key r down; 105 key r up; 110 key w down; 130 key w up", {70, 90, 132},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(player.size(), 3u);
+             EXPECT_NEAR(player[0], 100.0f, 0.01f);
+             EXPECT_NEAR(player[1], player[0], 0.01f) << "the blocked strike took nothing";
+             for (int f = 45; f <= 105; ++f)
+                 EXPECT_LT(flat(t[44], t[size_t(f)]), 0.02f) << "the guard holds the player in place at frame " << f;
+             EXPECT_GT(flat(t[112], t[130]), 0.5f) << "W walks it once the block is let go";
+         },
+         "strike"},
+        // The mouse and a step turn the player to face the crate on the slab,
+        // which becomes its aim target; the run that names "grip" leaves the
+        // crate there for the player's own grip.
+        {"the right mouse button's grip lifts the crate the player faces and its release throws it along the aim",
+         "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 150 button right up", {78, 148, 200},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(crate.size(), 3u) << "the crate's place at each picture";
+             const auto& rest = crate[0];
+             const auto& held = crate[1];
+             const auto& thrown = crate[2];
+             EXPECT_LT(rest[1], 0.6f) << "on the slab before the press";
+             EXPECT_GT(held[1], rest[1] + 1.0f) << "lifted while the button is held";
+             EXPECT_LT(std::hypot(held[0] - rest[0], held[2] - rest[2]), 0.3f) << "straight up";
+             const float dx = thrown[0] - held[0], dz = thrown[2] - held[2];
+             EXPECT_GT(std::hypot(dx, dz), 1.0f) << "thrown once the button is let go";
+             EXPECT_LT(AngleBetween(dx, dz, t[150].fx, t[150].fz), 15.0f) << "along the player's facing";
+         },
+         "grip"},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.control);
@@ -2714,21 +2755,34 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
         const fs::path lastPicture = run.pictures.size() > 1 ? root / ("control-" + std::to_string(last) + ".bmp") : snapshot;
         fs::remove(lastPicture);
         fs::remove(trace);
-        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT",
-                                       {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                        "QO_FRAME_SNAPSHOT_ENTITY=target"}))
+        std::vector<std::string> settings = {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                             "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate"};
+        if (run.only)
+            settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT", settings))
             << "the program saved no frame";
         EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
         const Trace t = ReadTrace(trace);
         ASSERT_GT(t.size(), size_t(last)) << "a trace line for each frame";
-        Health health;
-        const std::string line = "snapshot: entity target at ";
-        for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) {
-            const size_t end = errors.find('\n', at), value = errors.find(", health ", at);
-            if (value != std::string::npos && value < end)
-                health.push_back(std::strtof(errors.c_str() + value + 9, nullptr));
+        const auto healthOf = [&](const std::string& entity) {
+            Health health;
+            const std::string line = "snapshot: entity " + entity + " at ";
+            for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) {
+                const size_t end = errors.find('\n', at), value = errors.find(", health ", at);
+                if (value != std::string::npos && value < end)
+                    health.push_back(std::strtof(errors.c_str() + value + 9, nullptr));
+            }
+            return health;
+        };
+        player = healthOf("Player");
+        crate.clear();
+        const std::string crateLine = "snapshot: entity crate at ";
+        for (size_t at = errors.find(crateLine); at != std::string::npos; at = errors.find(crateLine, at + 1)) {
+            std::array<float, 3> p{};
+            if (std::sscanf(errors.c_str() + at + crateLine.size(), "%f %f %f", &p[0], &p[1], &p[2]) == 3)
+                crate.push_back(p);
         }
-        run.check(t, health);
+        run.check(t, healthOf("target"));
     }
 }
 

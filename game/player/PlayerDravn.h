@@ -41,6 +41,7 @@ class EventComp;
 class GameQuorvaneComp;
 class MeleeWeaponComp;
 class PhysicsComp;
+class ProjectileComp;
 class DMMShield;
 class PlayerDravn;
 class PlayerDravnPersistance;
@@ -426,6 +427,9 @@ public:
     // A projectile that reaches the player: true when it was sent back or
     // away (its flight then goes on from the hit point, the player its owner).
     bool DeflectProjectile(const AutoBlockerBolt* projectile);
+    // The player's projectile block, asked by a bolt that reaches a player
+    // other than its shooter: true when that player deflected it.
+    static bool TryBlockProjectile(PlayerComp* player, const ProjectileComp& projectile);
     void OnPlayerKilled(RenID killer);
     bool TryResurrect(RenID killer);
     const VintraMath::Vec4& GetFaceDir2D() const { return mFaceDir2D; }

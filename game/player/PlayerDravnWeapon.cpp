@@ -73,6 +73,15 @@ bool PlayerDravn::DetachWeapon()
     return true;
 }
 
+bool PlayerDravn::TryBlockProjectile(PlayerComp* player, const ProjectileComp& projectile)
+{
+    PlayerDravn* const dravn = dynamic_cast<PlayerDravn*>(player);
+    if (!dravn)
+        return false;
+    const AutoBlockerBolt bolt = projectile.AsBlockerBolt();
+    return dravn->DeflectProjectile(&bolt);
+}
+
 bool PlayerDravn::DeflectProjectile(const AutoBlockerBolt* projectile)
 {
     // Scripts' blend test asks for the ranged block without a projectile.

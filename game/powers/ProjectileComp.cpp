@@ -16,6 +16,7 @@
 #include "game/ai/AIManager.h"
 #include "game/components/RangedWeaponManager.h"
 #include "game/components/SocialManager.h"
+#include "game/player/AutoBlocker.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsComp.h"
 
@@ -571,6 +572,20 @@ bool ProjectileComp::Redirect(const Vec4& position, const Vec4& direction, RenID
     mSweepEnd = Point(placed);
     ProjectileHit hit;
     return PulseCollisionCheck(hit);
+}
+
+AutoBlockerBolt ProjectileComp::AsBlockerBolt() const
+{
+    AutoBlockerBolt bolt;
+    bolt.ren = mRenID;
+    bolt.position = Position();
+    bolt.direction = mDirection;
+    bolt.speed = mSpeed;
+    bolt.shooter = mOwner;
+    bolt.kind = mType;
+    bolt.blockable = (mFlags & kProjectileBlockable) != 0;
+    bolt.active = (mFlags & kProjectileActive) != 0;
+    return bolt;
 }
 
 bool ProjectileComp::IsBusy() const

@@ -28,6 +28,7 @@ class SparkEffect;
 namespace Morvek {
 
 class AttachmentComp;
+struct AutoBlockerBolt;
 struct GameDamage;
 class VfxComp;
 struct ProjectileGroup;
@@ -303,6 +304,7 @@ public:
     void CreateContactPointVfxRen();
     bool AddIgnoredRen(RenID ren);   // false when the eight entries are full
     VintraMath::Vec4 Position() const;   // of the projectile Ren; the origin without one
+    AutoBlockerBolt AsBlockerBolt() const;   // what the player's blocker reads of this flight
 
     // What the manager sets at creation.
     void SetPoolIndex(int index) { mPoolIndex = index; }

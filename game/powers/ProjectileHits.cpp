@@ -216,9 +216,8 @@ bool ProjectileComp::TryPlayerBlock()
         return false;
     for (int i = 0; i < gpPlayerManager->mPlayerCount; ++i) {
         const RenID player = gpPlayerManager->GetPlayerRen(i);
-        const PlayerComp* comp = player ? gpPlayerManager->GetPlayerComp(player) : nullptr;
-        const PlayerDravn* dravn = dynamic_cast<const PlayerDravn*>(comp);
-        if (dravn && player != mOwner && dravn->IsBlocking()) {
+        PlayerComp* comp = player ? gpPlayerManager->GetPlayerComp(player) : nullptr;
+        if (comp && player != mOwner && PlayerDravn::TryBlockProjectile(comp, *this)) {
             CancelSweep();
             return true;
         }

@@ -470,18 +470,8 @@ void BindProjectileServices()
             return 0;
         static CompsInRadius<ProjectileComp> found;   // main thread only; too large for the stack
         const int n = gpProjectileManager->GetProjectilesInRadius(centre, radius, found, std::min(max, kCompsInRadiusMax));
-        for (int i = 0; i < n; ++i) {
-            const ProjectileComp* comp = found.comps[i];
-            AutoBlockerBolt& bolt = out[i];
-            bolt.ren = comp->mRenID;
-            bolt.position = comp->Position();
-            bolt.direction = comp->mDirection;
-            bolt.speed = comp->mSpeed;
-            bolt.shooter = comp->mOwner;
-            bolt.kind = comp->mType;
-            bolt.blockable = (comp->mFlags & kProjectileBlockable) != 0;
-            bolt.active = (comp->mFlags & kProjectileActive) != 0;
-        }
+        for (int i = 0; i < n; ++i)
+            out[i] = found.comps[i]->AsBlockerBolt();
         return n;
     };
 }

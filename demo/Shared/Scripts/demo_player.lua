@@ -1,6 +1,7 @@
 -- The demo's player: the four level formulas of the game, and, when the
 -- run asks for it (QO_DEMO_ONLY=death), a lethal annex that shows the death,
--- the fade to black and the respawn at the player's start.
+-- the fade to black and the respawn at the player's start, and
+-- (QO_DEMO_ONLY=strike) a blade strike at it.
 
 -- Level n is left at 100 n^2 vazid points and pays one vazid sphere, a
 -- talent sphere every second level and a combo sphere every third.
@@ -44,5 +45,16 @@ if demo ~= nil and demo.only == "death" then
         elseif z < -0.5 then
             morvek.world.playerStruck = nil
         end
+    end)
+end
+
+-- A run that names "strike" has the red figure strike the player at 2.5
+-- seconds with a blockable blade strike of 15
+-- (Plenk/Abilities/hostile.abilityGroup.xml, "Strike"). Unblocked it takes
+-- 15 of the player's health; a player holding its block takes nothing.
+if demo ~= nil and demo.only == "strike" then
+    morvek.AtTime(2.5, function()
+        print("demo: the figure strikes the player")
+        game.ExecuteAbilityGroup("target", "Plenk/Abilities/hostile.abilityGroup.xml", "Strike", "Player")
     end)
 end

@@ -1109,48 +1109,60 @@ TEST_F(ProjectileTest, ThePlayersBlockerSeesALaunchedBolt)
     ResetAutoBlockerServices();
 }
 
-// A bolt that reaches a wall while a player other than its shooter blocks
-// drops the hit and lets go of its sweep, as long as it is blockable; the
-// player's own bolts and unblockable ones hit.
-TEST_F(ProjectileTest, ABlockingPlayerDropsTheHitOfABlockableBoltAndItsSweep)
+// A blockable bolt that reaches a wall within the reach of a player other
+// than its shooter, who blocks, is deflected by that player: its hit is
+// dropped with its sweep and it flies on as the player's. The player's own
+// bolts, unblockable ones, bolts while it does not block and bolts that
+// strike out of its reach hit: a block far away stops nothing.
+TEST_F(ProjectileTest, ABlockingPlayerDeflectsABlockableBoltThatReachesIt)
 {
     Wall("wall", Vec4(0, 1, 5, 1), 0.5f);
-    const RenID player = Make("player", Vec4(8, 0, 0, 1), kCharacter | kPlayer);
-    ASSERT_NE(GetPlayerDravn(player), nullptr);
+    const RenID player = Make("player", Vec4(0, 0, 4, 1), kCharacter | kPlayer);
+    PlayerDravn* dravn = GetPlayerDravn(player);
+    ASSERT_NE(dravn, nullptr);
     // The player reads its signals through its character's events.
     events->CreateEventComp(player);
     events->InitEventComp(player);
     CharacterOf(player)->eventComp = events->GetEventComp(player);
-    GetPlayerDravn(player)->mCharacter = CharacterOf(player);
+    dravn->mCharacter = CharacterOf(player);
     struct Case {
         const char* name;
-        bool blockable, blocking, playerShoots, hits;
+        bool blockable, blocking, playerShoots;
+        float reachZ;   // where the player's reach is along the bolt's path
+        bool hits;
     };
     const Case cases[] = {
-        {"blockable, the player blocks", true, true, false, false},
-        {"blockable, no block", true, false, false, true},
-        {"not blockable, the player blocks", false, true, false, true},
-        {"the blocking player's own bolt", true, true, true, true},
+        {"blockable, the player blocks at the wall", true, true, false, 4.2f, false},
+        {"blockable, no block", true, false, false, 4.2f, true},
+        {"not blockable, the player blocks", false, true, false, 4.2f, true},
+        {"the blocking player's own bolt", true, true, true, 4.2f, true},
+        {"blockable, the player blocks out of reach", true, true, false, -8.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         executed.clear();
         SetIn(player, kIn_VurorGripped, c.blocking);
         SetIn(player, kIn_BlockHolding, c.blocking);
-        ASSERT_EQ(GetPlayerDravn(player)->IsBlocking(), c.blocking);
+        SetOut(player, kOut_CanBlockProjectile, c.blocking);
+        ASSERT_EQ(dravn->IsBlocking(), c.blocking);
+        AutoBlocker& blocker = dravn->mAutoBlocker;
+        blocker.reachBase.t = Vec4(0, 1, c.reachZ, 1);
+        blocker.frameTime = 0.1f;
+        blocker.meter = 0.0f;
+        blocker.thresholdBase = 1e6f;
         SetBool(bolt, ProjectileAttrib::kBlockable, c.blockable);
         const RenID ren = projectiles->Launch(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 20.0f, 2.0f,
                                               c.playerShoots ? player : shooter, 0, AbilityKey("plain"), 0);
         ASSERT_NE(ren, 0u);
         ProjectileComp* p = Comp(ren);
         CollisionSystem::ProcessDeferredQueries();
-        bool released = false;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 6; ++i)
             Frame(0.1f);
-            released = released || (p->mType == PROJECTILE_TYPE_PULSE && !CollisionSystem::IsQueryValid(&p->mSweepQuery));
-        }
         EXPECT_EQ(executed.size(), c.hits ? 1u : 0u);
-        EXPECT_EQ(released, !c.hits) << "a dropped hit lets go of the sweep";
+        if (!c.hits) {
+            EXPECT_EQ(p->mOwner, player) << "the deflected bolt is the player's";
+            EXPECT_LT(p->mDirection.z, 0.0f) << "and flies back from the wall";
+        }
         projectiles->Deactivate(ren);
     }
     SetIn(player, kIn_VurorGripped, false);

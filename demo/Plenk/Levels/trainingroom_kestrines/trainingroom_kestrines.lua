@@ -103,21 +103,25 @@ end)
 -- back wall, away from the player's walk. Its move set holds its gripping
 -- state from just before the lift to the throw, as a grip key held down
 -- would. A world without a player lifts nothing (no "Player" answers the
--- calls).
+-- calls). A run that names "grip" leaves the crate on the slab for the
+-- player's own grip.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
+local scriptGrips = demo == nil or demo.only ~= "grip"
 
-morvek.AtTime(3.5, function()
-    animation.SetSignal("Player", "In_GripAtkHolding", 1)
-end)
+if scriptGrips then
+    morvek.AtTime(3.5, function()
+        animation.SetSignal("Player", "In_GripAtkHolding", 1)
+    end)
 
-morvek.AtTime(4, function()
-    game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
-end)
+    morvek.AtTime(4, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
+    end)
 
-morvek.AtTime(6, function()
-    game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "grip_throw_mark")
-    animation.SetSignal("Player", "In_GripAtkHolding", 0)
-end)
+    morvek.AtTime(6, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "grip_throw_mark")
+        animation.SetSignal("Player", "In_GripAtkHolding", 0)
+    end)
+end
 
 -- The player's grip catches the gripped figure at 12 seconds and lifts it,
 -- flailing, above the floor; the grip holds it up until 15 seconds and
