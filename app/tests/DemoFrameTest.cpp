@@ -2744,6 +2744,15 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_LT(AngleBetween(dx, dz, t[150].fx, t[150].fz), 15.0f) << "along the player's facing";
          },
          "grip"},
+        // The walk of the fight at the annex's back brings the player up to
+        // the two raiders, who close in and cleave at it from about frame 300.
+        {"R held through the raiders' cleaves blocks every blow",
+         "40 mouse -630 0; 50 key W down; 250 key W up; 255 key r down; 420 key r up", {250, 330, 420},
+         [&](const Trace&, const Health&) {
+             ASSERT_EQ(player.size(), 3u);
+             for (size_t i = 0; i < player.size(); ++i)
+                 EXPECT_NEAR(player[i], 100.0f, 0.01f) << "picture " << i << ": no blow took any health";
+         }},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.control);
