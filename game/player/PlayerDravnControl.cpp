@@ -178,7 +178,7 @@ void PlayerDravn::MapControllerInput()
             }
         }
         if (mRepressAfterWake) {
-            mRepressAfterWake = true;
+            mRepressAfterWake = false;
             std::fill(std::begin(mHeldThroughSleep), std::end(mHeldThroughSleep), false);
         }
     }

@@ -381,6 +381,35 @@ TEST_F(PlayerFrameTest, AWakeUpJumpsToMoveAndSleepSkipsThePass)
     EXPECT_EQ(Main(id).CurrentStateId(), NameCrc("Move"));
 }
 
+// A control held through a sleep whose input hides it (a cinematic's map):
+// the sleep's flush releases it, and the first frame awake presses it again,
+// once, sleep after sleep. One let go during the sleep is not pressed.
+TEST_F(PlayerFrameTest, AControlHeldThroughEachSleepIsPressedAgainOnWaking)
+{
+    const std::string down = "PlayerInputEmberbrandAtkDown";
+    Press("PlayerInputEmberbrandAtk");
+    for (int sleep = 1; sleep <= 2; ++sleep) {
+        SCOPED_TRACE(sleep);
+        std::erase(gHeld, down);   // the sleep's input map hides the key
+        player->RequestSleep(true);
+        EXPECT_TRUE(In(kIn_EmberbrandAtkReleased)) << "the flush releases it";
+        ClearIn({kIn_EmberbrandAtkPressed, kIn_EmberbrandAtkReleased});
+        gHeld.push_back(down);
+        player->RequestSleep(false);
+        Control();
+        EXPECT_TRUE(In(kIn_EmberbrandAtkPressed)) << "still down on waking: pressed again";
+        ClearIn({kIn_EmberbrandAtkPressed});
+        Control();
+        EXPECT_FALSE(In(kIn_EmberbrandAtkPressed)) << "then only held";
+    }
+    std::erase(gHeld, down);
+    player->RequestSleep(true);
+    player->RequestSleep(false);
+    ClearIn({kIn_EmberbrandAtkPressed});
+    Control();
+    EXPECT_FALSE(In(kIn_EmberbrandAtkPressed)) << "let go during the sleep";
+}
+
 TEST_F(PlayerFrameTest, TheStuckWatchdogRaisesGetOutOfJailOnceItsLimitPasses)
 {
     player->mStuckTimeLimit = 0.5f;
