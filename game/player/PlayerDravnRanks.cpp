@@ -323,8 +323,12 @@ void PlayerDravnPersistance::ApplyTalent(int index, uint32_t oldRank, uint32_t r
             character->energy.Refill();
         break;
     }
-    case kRankVurorRegen: character->SetTalentMultiplier(kTalentEnergyRegen, x); break;
-    case kRankHealthDrop: character->SetTalentMultiplier(kTalentHealthDrop, x); break;
+    // The two "increase" talents store the bonus a rank adds (0 at rank 0,
+    // 0.1 a rank after it), and the character multiplies by what it reads:
+    // taken as the multiplier itself, rank 0 would stop regeneration and
+    // every higher rank would cut it to a tenth or less.
+    case kRankVurorRegen: character->SetTalentMultiplier(kTalentEnergyRegen, 1.0f + x); break;
+    case kRankHealthDrop: character->SetTalentMultiplier(kTalentHealthDrop, 1.0f + x); break;
     case kRankDeathAbility: {
         const char* name = RenAttribGetString(ren, NameCrc(attribute.c_str()));
         AbilityAssetKey ability;

@@ -173,8 +173,13 @@ TEST_F(PlayerRanksTest, TalentsSetTheirParametersAndRefillOnlyOnAChange)
          [](const CharacterComp&, const PlayerDravn& p) { return p.mAutoBlocker.blockFactor; }, 0.75f},
         {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentResurrectChanceRank(rank); }, 4,
          [](const CharacterComp& c, const PlayerDravn&) { return c.resurrectChance; }, 0.75f},
-        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentIncreaseVurorRegenRank(rank); }, 3,   // no data: the rank's start-up value
-         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 0.3f},
+        // No data: the rank's start-up value is the bonus it adds to the rate.
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentIncreaseVurorRegenRank(rank); }, 3,
+         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 1.3f},
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentIncreaseVurorRegenRank(rank); }, 0,
+         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentEnergyRegen]; }, 1.0f},
+        {[](PlayerDravnPersistance& r, uint32_t rank) { r.SetTalentIncreaseHealthDropRank(rank); }, 2,
+         [](const CharacterComp& c, const PlayerDravn&) { return c.talentMultipliers[kTalentHealthDrop]; }, 1.2f},
     };
     for (const Row& row : rows) {
         row.set(*record, row.rank);
