@@ -1,10 +1,15 @@
 #include "game/ui/UIWorldMapQV.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
+#include "JovTech/System/MorvekRenderer/Visibility/SectorLocate.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "engine/base/EngineAccess.h"
 #include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
+#include "game/ai/AIComp.h"
+#include "game/ai/AIManager.h"
 #include "game/camera/GameCamera.h"
 #include "game/components/ObjectiveManager.h"
 #include "game/player/PlayerManager.h"
@@ -24,6 +29,8 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr int kMaxObjectivesKept = 16;
+constexpr int kMaxObjectivesFound = 256;
+constexpr int kMaxCharactersFound = 8;
 constexpr uint32_t kMapFullScreen = GetKivraAttributeId("bFullScreen");
 constexpr uint32_t kMapTexturePath = GetKivraAttributeId("texturePath");
 constexpr uint32_t kMapZoom = GetKivraAttributeId("zoomRadius");
@@ -105,6 +112,16 @@ void MapTakeList(UIUpdaterWorldMap::MarkerList& list, Kivra::CElement* widget)
 }
 
 UIUpdaterWorldMap::Vec3 MapVec(const DefSchemaVector& v) { return {v.x, v.y, v.z}; }
+
+// Radius queries keep what lies in the player's sector; anything goes when
+// the player stands in none.
+bool MapInSector(RenID ren, const Sector* sector)
+{
+    if (!sector)
+        return true;
+    const LocationComp* location = RenGetMatrix(ren);
+    return location && location->sectors.Contains(sector);
+}
 
 } // namespace
 
@@ -198,6 +215,7 @@ void UIUpdaterWorldMap::OnAttachContract(Kivra::CElement* element)
     ResetMarkers();
     frames = 0;
     mapData = mapTexture = component = nullptr;
+    sectorMap = nullptr;
     if (!element)
         return;
     fullScreen = UIGetElementBool(element, kMapFullScreen, false);
@@ -233,6 +251,7 @@ void UIUpdaterWorldMap::OnAttachContract(Kivra::CElement* element)
 void UIUpdaterWorldMap::OnDetachContract(Kivra::CElement*)
 {
     mapData = mapTexture = component = nullptr;
+    sectorMap = nullptr;
     ResetMarkers();
     DefaultFrame();
 }
@@ -323,12 +342,36 @@ void UIUpdaterWorldMap::Place(Marker& marker, bool active, float x, float y, flo
     }
 }
 
+void UIUpdaterWorldMap::MeasureMapScale()
+{
+    float centre[4], halfExtent[4];
+    if (mapData && UIGetElementBounds(mapData, centre, halfExtent))
+        mapScale = halfExtent[0];
+}
+
+bool UIUpdaterWorldMap::UseSectorMap(const Sector* sector, Kivra::CElement* contract)
+{
+    AssetCatalogItem* item = sector ? sector->mapTexture : nullptr;
+    if (fullScreen || !item || item == sectorMap || !AssetCatalog::LockAssetInternal(item, false))
+        return false;
+    sectorMap = item;
+    const WorldMapParameters& frame = sector->worldMapParameters;
+    origin = MapVec(frame.mOrigin);
+    extentU = MapVec(frame.mExtentU);
+    extentV = MapVec(frame.mExtentV);
+    texturePath = item->mName ? item->mName : "";
+    ApplyFrame(contract);
+    AssetCatalog::UnlockAsset(item);
+    return true;
+}
+
 void UIUpdaterWorldMap::Update(Kivra::CElement* element)
 {
     if (!element)
         return;
     if (++frames == 1)
         Discover(element);
+    MeasureMapScale();
 
     const RenID playerRen = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen;
     const LocationComp* location = playerRen != kNoRen ? RenGetMatrix(playerRen) : nullptr;
@@ -337,6 +380,8 @@ void UIUpdaterWorldMap::Update(Kivra::CElement* element)
     const VintraMath::Vec4& at = location->Position();
     const Vec3 playerPos{at.x, at.y, at.z};
     const float playerYaw = std::atan2(location->matrix.m[2][0], location->matrix.m[2][2]);
+    const Sector* sector = FindSectorAtMatrix(&location->matrix);
+    UseSectorMap(sector, element);
 
     GameCamera* gameCamera = Engine().ActiveCamera();
     Vec3 eye = playerPos;
@@ -350,7 +395,7 @@ void UIUpdaterWorldMap::Update(Kivra::CElement* element)
     }
     Vec3 centre;
     float heading = 0.0f;
-    ChooseCentre(fullScreen, gameCamera != nullptr, eye, cameraHeading, playerPos, centre, heading);
+    ChooseCentre(fullScreen, gameCamera != nullptr && followCamera, eye, cameraHeading, playerPos, centre, heading);
     if (fullScreen) {
         if (frames == 1) {
             centreX = centre.x;
@@ -373,22 +418,36 @@ void UIUpdaterWorldMap::Update(Kivra::CElement* element)
 
     float pos[2];
     bool inside = OnMap(playerPos, centre, heading, zoom, pos, nullptr);
-    Place(player, inside, pos[0], pos[1], playerYaw - heading, player.icon);
+    Place(player, showPlayer && inside, pos[0], pos[1], playerYaw - heading, player.icon);
     inside = OnMap(eye, centre, heading, zoom, pos, nullptr);
-    Place(camera, inside, pos[0], pos[1], cameraHeading - heading, camera.icon);
+    Place(camera, showCamera && inside, pos[0], pos[1], cameraHeading - heading, camera.icon);
 
-    std::vector<MapObjective> objectives;
-    if (gpObjectiveManager) {
+    const VintraMath::Vec4 middle(centre.x, centre.y, centre.z, 1.0f);
+    if (showObjectives && gpObjectiveManager) {
+        std::vector<MapObjective> objectives;
         auto found = std::make_unique<CompsInRadius<ObjectiveComp>>();
-        const VintraMath::Vec4 middle(centre.x, centre.y, centre.z, 1.0f);
-        const int count = gpObjectiveManager->GetObjectivesInRadius(middle, 4.0f * zoom, *found, kCompsInRadiusMax);
+        const int count = gpObjectiveManager->GetObjectivesInRadius(middle, 4.0f * zoom, *found, kMaxObjectivesFound);
         for (int i = 0; i < count; ++i) {
             const ObjectiveComp* objective = found->comps[i];
-            if (const VintraMath::Vec4* where = RenGetPosition(objective->renID))
+            const VintraMath::Vec4* where = RenGetPosition(objective->renID);
+            if (where && MapInSector(objective->renID, sector))
                 objectives.push_back({{where->x, where->y, where->z}, objective->markerKind, objective->flags, found->distSq[i].x});
         }
+        PlaceObjectives(std::move(objectives), centre, heading, zoom);
     }
-    PlaceObjectives(std::move(objectives), centre, heading, zoom);
+
+    std::vector<MapCharacter> characters;
+    if (showCharacters && gpAIManager) {
+        auto found = std::make_unique<CompsInRadius<AIComp>>();
+        const int count = gpAIManager->GetAIsInRadius(middle, zoom, *found, kMaxCharactersFound);
+        for (int i = 0; i < count; ++i) {
+            const RenID ren = found->comps[i]->renID;
+            const VintraMath::Vec4* where = RenGetPosition(ren);
+            if (where && MapInSector(ren, sector))
+                characters.push_back({{where->x, where->y, where->z}, found->distSq[i].x});
+        }
+    }
+    PlaceCharacters(std::move(characters), centre, heading, zoom);
 }
 
 bool UIUpdaterWorldMap::OnMap(const Vec3& point, const Vec3& centre, float heading, float zoom, float scaled[2],
@@ -431,6 +490,23 @@ void UIUpdaterWorldMap::PlaceObjectives(std::vector<MapObjective> objectives, co
         Place(nearMarkers.markers[i], false, 0, 0, 0, nearMarkers.markers[i].icon);
     for (int i = edgeUsed; i < edgeMarkers.count; ++i)
         Place(edgeMarkers.markers[i], false, 0, 0, 0, edgeMarkers.markers[i].icon);
+}
+
+void UIUpdaterWorldMap::PlaceCharacters(std::vector<MapCharacter> characters, const Vec3& centre, float heading,
+                                        float zoom)
+{
+    std::stable_sort(characters.begin(), characters.end(),
+                     [](const MapCharacter& a, const MapCharacter& b) { return a.distanceSq < b.distanceSq; });
+    int used = 0;
+    for (const MapCharacter& character : characters) {
+        float pos[2];
+        if (!showCharacters || used >= characterMarkers.count || !OnMap(character.position, centre, heading, zoom, pos, nullptr))
+            continue;
+        Marker& marker = characterMarkers.markers[used++];
+        Place(marker, true, pos[0], pos[1], 0.0f, marker.icon);
+    }
+    for (int i = used; i < characterMarkers.count; ++i)
+        Place(characterMarkers.markers[i], false, 0, 0, 0, characterMarkers.markers[i].icon);
 }
 
 void UIUpdaterWorldMap::ChooseCentre(bool fullScreen, bool hasCamera, const Vec3& eye, float cameraHeading,

@@ -3,7 +3,8 @@
 // textured image, marker widgets and a map frame (an origin and two extents
 // placing the texture in the world); the updater scrolls and turns the map
 // around the camera or the player and places the player, camera and
-// objective markers, inside the map or pinned to its border.
+// objective markers, inside the map or pinned to its border. A sector can
+// carry a map of its own, which the minimap takes when the player enters it.
 #pragma once
 
 #include "JovTech/System/UI/UIHooks.h"
@@ -12,11 +13,15 @@
 #include <string>
 #include <vector>
 
+struct AssetCatalogItem;
+
 namespace Kivra {
 class CElement;
 }
 
 namespace Morvek {
+
+class Sector;
 
 // Up to four planes {n, w}: a point p is inside when n·p + w >= 0 for each.
 struct MapClipPlanes {
@@ -78,6 +83,28 @@ public:
     // The nearest 16 that are shown: inside the map on the near markers,
     // else pinned to its border on the edge markers; unused markers go off.
     void PlaceObjectives(std::vector<MapObjective> objectives, const Vec3& centre, float heading, float zoom);
+    // A character near the centre, as the AI manager gives it.
+    struct MapCharacter {
+        Vec3 position;
+        float distanceSq = 0.0f;
+    };
+    // The nearest on the character markers while they stay inside the map;
+    // the markers left over (all of them while the switch is off) go off.
+    void PlaceCharacters(std::vector<MapCharacter> characters, const Vec3& centre, float heading, float zoom);
+    // The minimap takes the map a sector carries when it is not the one in
+    // use and can be locked: its frame, and the map asset's name as the
+    // texture path. True when the map changed.
+    bool UseSectorMap(const Sector* sector, Kivra::CElement* contract);
+    // Half the width of the map image's box, when it can be measured.
+    void MeasureMapScale();
+
+    // What this system builds in: the minimap follows the camera; the
+    // objective, player and camera markers are shown, the character markers not.
+    bool followCamera = true;
+    bool showObjectives = true;
+    bool showPlayer = true;
+    bool showCamera = true;
+    bool showCharacters = false;
 
     int frames = 0;
     Kivra::CElement* mapData = nullptr;
@@ -92,6 +119,7 @@ public:
     Vec3 projectU{1, 0, 0}, projectV{0, 0, 1};
     float mapAngle = 0.0f;
     std::string texturePath;
+    AssetCatalogItem* sectorMap = nullptr;   // the sector's map in use; null for the presentation's own
     bool fullScreen = false;
     float mapScale = 128.0f;
     MapClipPlanes clip;

@@ -1,5 +1,6 @@
 #include "JovTech/System/UI/UIElementAccess.h"
 
+#include "ui_runtime/kernel/ModelUtils.h"
 #include "ui_runtime/kernel/Utf.h"
 
 #include <cmath>
@@ -83,5 +84,19 @@ void UISetPlaceholderText(Kivra::CElement* element, uint32_t id)
 
 const char* UIGetElementName(const Kivra::CElement* element) { return UIGetElementString(element, kNameId); }
 bool UIIsElementGlobalActive(const Kivra::CElement* element) { return UIGetElementBool(element, kGlobalActiveId, false); }
+
+bool UIGetElementBounds(Kivra::CElement* element, float centre[4], float halfExtent[4])
+{
+    Kivra::CBBox box;
+    if (!Kivra::GetHierarchyBBox(*element, true, box) || box.IsEmpty())
+        return false;
+    const float low[3] = {box.minimum.x, box.minimum.y, box.minimum.z};
+    const float high[3] = {box.maximum.x, box.maximum.y, box.maximum.z};
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = (low[i] + high[i]) * 0.5f;
+        halfExtent[i] = (high[i] - low[i]) * 0.5f;
+    }
+    return true;
+}
 
 } // namespace Morvek

@@ -25,5 +25,9 @@ void UISetElementWideString(Kivra::CElement* element, uint32_t id, const char32_
 void UISetPlaceholderText(Kivra::CElement* element, uint32_t id);   // only an attribute the element has
 const char* UIGetElementName(const Kivra::CElement* element);
 bool UIIsElementGlobalActive(const Kivra::CElement* element);   // false when unset
+// The box of the element and its descendants in the scene: its centre and
+// half-extent into the first three floats of each (the fourth stay as they
+// were); false when nothing under it has geometry.
+bool UIGetElementBounds(Kivra::CElement* element, float centre[4], float halfExtent[4]);
 
 } // namespace Morvek

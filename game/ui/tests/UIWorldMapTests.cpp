@@ -2,6 +2,8 @@
 // heading, and the objective markers on a presentation of its widgets.
 #include "game/ui/tests/GameUITestFixture.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "game/components/ObjectiveManager.h"
 #include "game/ui/UIWorldMapQV.h"
 
@@ -86,7 +88,7 @@ BgfWrite::Document MapPresentation(bool clipOverride)
                            Attribute::Text(Id("_AKContractClass"), "WorldMapContract")}});
     BgfWrite::Node mapNode{2, {{3, {}}}};
     uint64_t id = 10;
-    for (const char* list : {"NearMarkers", "EdgeMarkers"}) {
+    for (const char* list : {"NearMarkers", "EdgeMarkers", "CharacterMarkers"}) {
         const uint64_t listId = id++;
         d.elements.push_back({listId, Kind::Layer, {Attribute::Text(Id("name"), list)}});
         BgfWrite::Node listNode{listId, {}};
@@ -99,6 +101,15 @@ BgfWrite::Document MapPresentation(bool clipOverride)
         }
         mapNode.children.push_back(listNode);
     }
+    // The map image: a material holding the scrolled image, and the map's
+    // face, 300 wide and 200 high.
+    d.elements.push_back({100, Kind::Layer, {Attribute::Text(Id("name"), "MiniMapData")}});
+    d.elements.push_back({101, Kind::Material, {Attribute::Text(Id("name"), "mapMaterial")}});
+    d.elements.push_back({102, Kind::Image, {Attribute::Text(Id("name"), "mapImage")}});
+    d.elements.push_back({103, Kind::Text,
+                          {Attribute::Text(Id("name"), "mapFace"), Attribute::Float(Id("boxwidth"), 300.0f),
+                           Attribute::Float(Id("boxheight"), 200.0f)}});
+    mapNode.children.push_back({100, {{101, {{102, {}}}}, {103, {}}}});
     d.root = {1, {mapNode}};
     return d;
 }
@@ -151,7 +162,7 @@ TEST_F(WorldMapMarkers, SeventeenObjectivesShowSixteenAndAtMostEightInsideTheMap
     const Kivra::STypeInfo2* image = nearest.texture->GetKind();
     ASSERT_GT(image->slotCount, 19u);
     EXPECT_EQ(Morvek::UIGetElementFloat(nearest.texture, Id(image->slotNames[19]), -1.0f), 4.0f) << "on the icon's image";
-    EXPECT_NEAR(map->nearMarkers.markers[0].x, -0.05f * 128.0f, 1e-3f) << "the nearest first, scaled by the map";
+    EXPECT_NEAR(map->nearMarkers.markers[0].x, -0.05f * 150.0f, 1e-3f) << "the nearest first, scaled by the map image's half width";
 
     // Hidden ones are not shown: the markers they had go off.
     for (auto& objective : objectives)
@@ -167,6 +178,86 @@ TEST_F(WorldMapMarkers, TheParentsClipValuesReplaceThePlanes)
     EXPECT_EQ(map->clip.planes[2].w, 0.5f) << "clipLeft";
     EXPECT_EQ(map->clip.planes[3].w, 1.0f) << "clipRight defaults to 1";
     EXPECT_EQ(map->clip.planes[0].y, 1.0f);
+}
+
+TEST_F(WorldMapMarkers, TheMapScaleIsHalfTheWidthOfTheMapImagesBox)
+{
+    LoadMap();
+    ASSERT_NE(map->mapData, nullptr);
+    EXPECT_NE(map->mapTexture, nullptr) << "the image under the map's material";
+    EXPECT_FLOAT_EQ(map->mapScale, 150.0f) << "not the 128 it starts with";
+
+    float centre[4] = {0, 0, 0, 7}, half[4] = {0, 0, 0, 7};
+    ASSERT_TRUE(Morvek::UIGetElementBounds(map->mapData, centre, half));
+    EXPECT_FLOAT_EQ(centre[0], 150.0f);
+    EXPECT_FLOAT_EQ(half[1], 100.0f);
+    EXPECT_EQ(centre[3], 7.0f) << "the fourth members stay";
+    EXPECT_EQ(half[3], 7.0f);
+    EXPECT_FALSE(Morvek::UIGetElementBounds(map->mapTexture, centre, half)) << "an image alone has no box";
+}
+
+TEST_F(WorldMapMarkers, TheMinimapTakesTheMapOfTheSectorThePlayerEnters)
+{
+    LoadMap();
+    Kivra::CElement* contract = ui->FindContractElement("WorldMapContract");
+    ASSERT_NE(contract, nullptr);
+    const auto sectorWithMap = [&](const char* name, float originX) {
+        auto sector = std::make_unique<Morvek::Sector>();
+        sector->mapTexture = File(name, {1, 2, 3, 4}, 0, ASSET_TYPE_TEXTURE);
+        sector->mapTexture->mName = name;
+        sector->worldMapParameters.mOrigin = {originX, 0, 20, 0};
+        sector->worldMapParameters.mExtentU = {50, 0, 0, 0};
+        sector->worldMapParameters.mExtentV = {0, 0, -50, 0};
+        return sector;
+    };
+    const auto cellar = sectorWithMap("maps/cellar", 10.0f);
+    ASSERT_TRUE(map->UseSectorMap(cellar.get(), contract));
+    EXPECT_EQ(map->texturePath, "maps/cellar");
+    EXPECT_EQ(Morvek::UIGetElementString(contract, Id("texturePath")), std::string("maps/cellar"));
+    EXPECT_EQ(Morvek::UIGetElementFloat(contract, Id("originX"), 0), 10.0f);
+    EXPECT_FLOAT_EQ(map->projectU.x, 1.0f / 50.0f);
+    EXPECT_FLOAT_EQ(map->mapAngle, 3.1415927f) << "V points south";
+    EXPECT_EQ(cellar->mapTexture->mLockCount.load(), 0) << "unlocked again";
+    EXPECT_FALSE(map->UseSectorMap(cellar.get(), contract)) << "the map in use";
+
+    const auto hall = sectorWithMap("maps/hall", 40.0f);
+    EXPECT_TRUE(map->UseSectorMap(hall.get(), contract));
+    EXPECT_EQ(map->origin.x, 40.0f);
+    Morvek::Sector plain;
+    EXPECT_FALSE(map->UseSectorMap(&plain, contract)) << "a sector without a map keeps the one in use";
+    EXPECT_FALSE(map->UseSectorMap(nullptr, contract));
+    EXPECT_EQ(map->texturePath, "maps/hall");
+
+    const auto unloaded = sectorWithMap("maps/attic", 70.0f);
+    void* bytes = unloaded->mapTexture->mData;
+    unloaded->mapTexture->mData = nullptr;
+    EXPECT_FALSE(map->UseSectorMap(unloaded.get(), contract)) << "a map that cannot be locked";
+    unloaded->mapTexture->mData = bytes;
+    map->fullScreen = true;
+    EXPECT_FALSE(map->UseSectorMap(cellar.get(), contract)) << "the full-screen map keeps the level's";
+}
+
+TEST_F(WorldMapMarkers, CharacterMarkersShowTheNearestInsideTheMapOnlyWhenSwitchedOn)
+{
+    LoadMap();
+    ASSERT_EQ(map->characterMarkers.count, 8);
+    std::vector<UIUpdaterWorldMap::MapCharacter> characters;
+    for (int i = 0; i < 8; ++i) {
+        const float distance = i < 6 ? 10.0f + i : 500.0f;   // two far outside the map
+        characters.push_back({{distance, 0, 0}, distance * distance});
+    }
+    std::reverse(characters.begin(), characters.end());
+    EXPECT_FALSE(map->showCharacters) << "off in this system";
+    map->PlaceCharacters(characters, {0, 0, 0}, 0.0f, 100.0f);
+    EXPECT_EQ(Active(map->characterMarkers), 0);
+
+    map->showCharacters = true;
+    map->PlaceCharacters(characters, {0, 0, 0}, 0.0f, 100.0f);
+    EXPECT_EQ(Active(map->characterMarkers), 6) << "the two outside the map get none";
+    EXPECT_NEAR(map->characterMarkers.markers[0].x, -0.1f * 150.0f, 1e-3f) << "the nearest first";
+    characters.resize(2);
+    map->PlaceCharacters(characters, {0, 0, 0}, 0.0f, 100.0f);
+    EXPECT_EQ(Active(map->characterMarkers), 0) << "the two kept are the far ones";
 }
 
 } // namespace

@@ -63,6 +63,13 @@ Sector* FindSectorAtPoint(const Vec4& point, float radius)
     return other != nullptr && other->IsArea() ? other : nullptr;
 }
 
+Sector* FindSectorAtMatrix(const VintraMath::Mat44* matrix)
+{
+    if (matrix == nullptr)
+        return nullptr;
+    return FindSectorAtPoint(Vec4(matrix->m[3][0], matrix->m[3][1], matrix->m[3][2], 1.0f), 0.0f);
+}
+
 Sector* Sector::UpdateForMove(Sector* current, const Vec4& oldPos, const Vec4& newPos, float radius)
 {
     if (current == nullptr)

@@ -4,6 +4,7 @@
 // through the nearest portal; a move from a known sector follows the portals
 // the moving point crosses.
 
+#include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 #include "engine/entity/Ren.h"
 
@@ -18,6 +19,8 @@ int FindNearestPortal(const VintraMath::Vec4& point, float* outDistanceSqr);
 Portal* FindNearestPortalRecord(const VintraMath::Vec4& point, float* outDistanceSqr);
 // The sector at a point, or null; never a sector that is not an area.
 Sector* FindSectorAtPoint(const VintraMath::Vec4& point, float radius);
+// The sector at a world matrix's position; null for no matrix or no sector there.
+Sector* FindSectorAtMatrix(const VintraMath::Mat44* matrix);
 // Moves the entity between member lists when its sector changes; null with no sectors at all. A move that
 // finds no sector leaves the entity where it is.
 Sector* MoveEntityForPosition(RenID ren, Sector* current, const VintraMath::Vec4& oldPos,
