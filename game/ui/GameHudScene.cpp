@@ -7,6 +7,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
+#include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/EngineAccess.h"
 #include "engine/base/EngineTime.h"
@@ -19,16 +20,21 @@
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MpEncounterMgr.h"
+#include "game/components/MpGameMgr.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/MultiplayerSchema.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace Morvek {
 
@@ -55,6 +61,15 @@ Vec4 HudNormalised(const Vec4& v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? Vec4(v.x / length, v.y / length, v.z / length, 0.0f) : Vec4(0, 0, 0, 0);
+}
+
+// The game rules' texts into the HUD's buffer, cut to fit.
+bool HudCopy(const std::string& text, char* out, size_t size)
+{
+    if (!out || size == 0)
+        return false;
+    std::snprintf(out, size, "%s", text.c_str());
+    return true;
 }
 
 class GameScene final : public HudScene {
@@ -152,7 +167,29 @@ public:
     {
         return gpAnimationManager && gpAnimationManager->GetAnimationComp(ren);
     }
-    bool PartsBox(RenID, Vec4&, Vec4&) const override { return false; }
+    bool PartsBox(RenID ren, Vec4& low, Vec4& high) const override
+    {
+        const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+        if (!anim || !anim->HasPhysicalCharacter())
+            return false;
+        bool any = false;
+        for (int i = 0; i < anim->GetPhysicalPartCount(); ++i) {
+            const MorvekPhysicsEntity_Base* part = anim->GetPhysicalPart(i);
+            if (!part)
+                continue;
+            VintraMath::Mat44 transform;
+            part->GetTransform(transform);
+            const Vec4 at(transform.m[3][0], transform.m[3][1], transform.m[3][2], 1.0f);
+            if (!any) {
+                low = high = Vec4(at.x, at.y, at.z, 1.0f);
+                any = true;
+                continue;
+            }
+            low = Vec4(std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z), 1.0f);
+            high = Vec4(std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z), 1.0f);
+        }
+        return any;
+    }
     bool PhysicsBoxHeight(RenID ren, float& height) const override
     {
         const PhysicsComp* physics = HudPhysics(ren);
@@ -215,8 +252,16 @@ public:
         width = device ? float(device->GetBackBufferWidth()) : 0.0f;
         height = device ? float(device->GetBackBufferHeight()) : 0.0f;
     }
-    bool ScoreString(int, char*, size_t) const override { return false; }
-    bool StatusString(char*, size_t) const override { return false; }
+    bool ScoreString(int index, char* out, size_t size) const override
+    {
+        std::string text;
+        return gpMpGameMgr && gpMpGameMgr->GetScoreString(index, text) && HudCopy(text, out, size);
+    }
+    bool StatusString(char* out, size_t size) const override
+    {
+        std::string text;
+        return gpMpGameMgr && gpMpGameMgr->GetStatusString(text) && HudCopy(text, out, size);
+    }
     bool Encounter(int player, EncounterPanel& out) const override
     {
         if (!gpMpEncounterMgr || player < 0 || player >= MpEncounterMgr::kPlayers)

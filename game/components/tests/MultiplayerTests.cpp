@@ -4,6 +4,8 @@
 
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
+#include "game/powers/TargetingManager.h"
+#include "game/ui/HudScene.h"
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
@@ -385,6 +387,14 @@ TEST_F(MultiplayerTest, TheRulesHearTheMatchThroughMpGameType)
     EXPECT_TRUE(gpMpGameMgr->GetScoreString(1, out));
     EXPECT_EQ(out, "7 kills");
     EXPECT_FALSE(gpMpGameMgr->GetScoreString(0, out));
+    // The directly drawn HUD's game-rules texts are the game type's, cut to the HUD's buffer.
+    char hud[5] = "";
+    EXPECT_TRUE(GameHudScene().ScoreString(1, hud, sizeof hud));
+    EXPECT_STREQ(hud, "7 ki");
+    EXPECT_FALSE(GameHudScene().ScoreString(0, hud, sizeof hud));
+    char status[32] = "";
+    EXPECT_TRUE(GameHudScene().StatusString(status, sizeof status));
+    EXPECT_STREQ(status, "round 2");
     EXPECT_STREQ(gpMpGameMgr->GetPlayerActorName(0), "multiPlayerPlayer");
     EXPECT_EQ(gpMpGameMgr->GetPlayerActorName(4), nullptr);
 
@@ -392,6 +402,7 @@ TEST_F(MultiplayerTest, TheRulesHearTheMatchThroughMpGameType)
     EXPECT_EQ(Int("return Mp.GameType == nil and 1 or 0"), 1);
     EXPECT_EQ(Encounters().Player(1).hand[0].def, nullptr);
     EXPECT_FALSE(gpMpGameMgr->GetStatusString(out));
+    EXPECT_FALSE(GameHudScene().StatusString(status, sizeof status)) << "no game type, no text";
 }
 
 // The entities made from the actor at that path.
