@@ -440,6 +440,9 @@ bool MorvekLoadWorld(const char* name, bool reload)
     MorvekSetGameState(Morvek::kGameStateWorld);
     if (Morvek::gpKivraManager && Morvek::gpKivraManager->HasPendingPresentation())
         Morvek::gpKivraManager->StartPendingPresentation();
+    // The interface's sounds come in banks of their own, named after its presentation.
+    if (Morvek::gpKivraManager && *level && !reload && !(engine && engine->noAudio))
+        Morvek::gpKivraManager->LoadPresentationAudio();
     if (engine)
         engine->SetIdleTimerEnabled(true);
     return true;

@@ -14,6 +14,7 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
+#include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 
@@ -291,15 +292,38 @@ int MusicTransition(lua_State* L)
     return 0;
 }
 
-// Audio EDLs play through the cinematic's own cue hooks, which take their
-// cues from the cinematic; a script's EDL name is checked and nothing more.
-int CheckNameOnly(lua_State* L)
+// An audio EDL is a cue the audio manager keeps on its two ambience hooks:
+// a play starts it (once within the recent requests' frames), a pre-roll
+// loads it silent so that the play starts it at once.
+int PlayEDL(lua_State* L)
+{
+    const char* name = luaL_checklstring(L, 1, nullptr);
+    if (gpAudioManager)
+        gpAudioManager->PlayAmbience(name, false);
+    return 0;
+}
+
+int PrerollEDL(lua_State* L)
+{
+    const char* name = luaL_checklstring(L, 1, nullptr);
+    if (gpAudioManager)
+        gpAudioManager->PlayAmbience(name, true);
+    return 0;
+}
+
+// Stopping one EDL does nothing in this game; all of them stop together.
+int StopEDL(lua_State* L)
 {
     luaL_checklstring(L, 1, nullptr);
     return 0;
 }
 
-int StopAllEDLs(lua_State*) { return 0; }
+int StopAllEDLs(lua_State*)
+{
+    if (gpAudioManager)
+        gpAudioManager->StopAmbience();
+    return 0;
+}
 
 int MixerActivatePreset(lua_State* L)
 {
@@ -310,12 +334,14 @@ int MixerActivatePreset(lua_State* L)
     return 0;
 }
 
-// The cue hooks cull by distance alone; the dynamic culling values are read and not kept.
+// One of the three dynamic culling values of a category of the cue hooks.
 int Setdcp(lua_State* L)
 {
-    CheckLuaInt32(L, 1);
-    CheckLuaInt32(L, 2);
-    CheckFloat(L, 3);
+    const int32_t category = CheckLuaInt32(L, 1);
+    const int32_t parameter = CheckLuaInt32(L, 2);
+    const float value = CheckFloat(L, 3);
+    if (gpCueHookManager)
+        gpCueHookManager->SetGroupParameter(category, parameter, value);
     return 0;
 }
 
@@ -386,9 +412,9 @@ const MorvekLua::FunctionRecord kAudioFunctions[] = {
     {"StopMusic", StopMusic, "( slot, curve, knee, duration ) = nil 'Fades a music slot out'"},
     {"StopAllMusic", StopAllMusic, "( ) = nil 'Stops every music slot at once'"},
     {"MusicTransition", MusicTransition, "( transition ) = nil 'Queues a music transition'"},
-    {"PlayEDL", CheckNameOnly, "( edl ) = nil 'Starts an audio EDL'"},
-    {"PrerollEDL", CheckNameOnly, "( edl ) = nil 'Loads an audio EDL to start at once'"},
-    {"StopEDL", CheckNameOnly, "( edl ) = nil 'Stops an audio EDL'"},
+    {"PlayEDL", PlayEDL, "( edl ) = nil 'Starts an audio EDL'"},
+    {"PrerollEDL", PrerollEDL, "( edl ) = nil 'Loads an audio EDL to start at once'"},
+    {"StopEDL", StopEDL, "( edl ) = nil 'Stops an audio EDL'"},
     {"StopAllEDLs", StopAllEDLs, "( ) = nil 'Stops every audio EDL'"},
     {"MixerActivatePreset", MixerActivatePreset, "( preset, seconds ) = nil 'Activates a mixer preset'"},
     {"Setdcp", Setdcp, "( category, parameter, value ) = nil 'A dynamic culling value'"},

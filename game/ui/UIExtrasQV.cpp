@@ -5,6 +5,9 @@
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "JovTech/System/UI/UIServices.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
+#include "JovTech/System/UI/RegionManager.h"
 #include "game/components/CurrentCampaign.h"
 #include "game/components/DataTracking.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <strings.h>
 
 namespace Morvek {
@@ -309,6 +313,61 @@ void UIUpdaterMarketplaceQV::Update(Kivra::CElement* element)
     const uint32_t done = GetKivraAttributeId("dlcDoneChecking");
     if (!UIElementHasAttribute(element, done) || !UIGetElementBool(element, done, false))
         UISetElementBool(element, done, true);
+}
+
+DownloadableContent& DownloadableContentState()
+{
+    static DownloadableContent state;
+    return state;
+}
+
+namespace {
+
+ExternalContent* CatalogExternalContent()
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    return catalog ? catalog->external : nullptr;
+}
+
+} // namespace
+
+bool UIStartContentScan()
+{
+    DownloadableContent& state = DownloadableContentState();
+    ExternalContent* external = CatalogExternalContent();
+    if (state.campaignsLoaded || !external)
+        return false;
+    // Without an idle worker the scan runs at once here and the catalog
+    // answers false; it has been started all the same.
+    AssetCatalog::StartAsyncLoad(external, false);
+    state.scanStarted = true;
+    return true;
+}
+
+bool UIFinishContentScan()
+{
+    ExternalContent* external = CatalogExternalContent();
+    if (external && AssetCatalog::IsExternalScanBusy(external))
+        return false;
+    DownloadableContent& state = DownloadableContentState();
+    if (!state.scanStarted)
+        return true;
+    AssetCatalogState* catalog = AssetCatalog::State();
+    for (const ExternalAssetPack* pack = AssetCatalog::NextExternalPack(external, nullptr); pack;
+         pack = AssetCatalog::NextExternalPack(external, pack)) {
+        if (strcasecmp(pack->shortName.c_str(), "offerdata") != 0)
+            continue;
+        if (!AssetCatalog::LoadPackByName(catalog, pack->name.c_str(), 0))
+            std::fprintf(stderr, "content: the downloaded pack \"%s\" cannot be opened\n", pack->name.c_str());
+        else if (gpRegionManager)
+            gpRegionManager->AddStringTable(pack->name.c_str(), 0);
+    }
+    if (gpRegionManager)
+        gpRegionManager->LoadStringTables(true);
+    AssetCatalog::MarkOffersSeen(external);
+    state.campaignsLoaded = true;
+    state.scanStarted = false;
+    return true;
 }
 
 void UIUpdaterDynamicLoadTextureQV::OnAttachContract(Kivra::CElement* element)

@@ -96,6 +96,19 @@ public:
     void Update(Kivra::CElement* element) override;
 };
 
+// The scan for downloaded content over the catalog's pack lists. Starting
+// it marks it started while the downloadable campaigns are not loaded yet;
+// finishing it, once the catalog's scan is no longer busy, opens every pack
+// of the kind "offerdata" with its string table, reloads the tables and
+// marks the offers seen. Finishing answers whether the scan is done.
+struct DownloadableContent {
+    bool scanStarted = false;
+    bool campaignsLoaded = false;
+};
+DownloadableContent& DownloadableContentState();
+bool UIStartContentScan();    // false when none was started
+bool UIFinishContentScan();   // true once no scan is busy
+
 // "DynamicLoadTextureContract": preloads the controller pictures.
 class UIUpdaterDynamicLoadTextureQV : public UIUpdater {
 public:

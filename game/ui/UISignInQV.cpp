@@ -5,6 +5,7 @@
 #include "engine/base/EngineAccess.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIAttributes.h"
+#include "game/ui/UIExtrasQV.h"
 #include "game/ui/UIMenusQV.h"
 #include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
@@ -116,7 +117,13 @@ void UIJoinServices::ClearAllMaps()
             input->ClearInputMaps(c);
 }
 
-void UIJoinServices::StartContentScan() {}
+void UIJoinServices::StartContentScan()
+{
+    if (HasDevice(0))
+        UIStartContentScan();
+}
+
+bool UIJoinServices::IsContentScanBusy() const { return !UIFinishContentScan(); }
 
 void UIJoinServices::StartLoad(int port)
 {

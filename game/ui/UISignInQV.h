@@ -27,12 +27,12 @@ public:
     virtual void ClearMapsAndPushPaused(int controller);
     virtual void ClearAllMaps();
     virtual bool SupportsDelete() const { return false; }  // the desktop keeps one file per user
-    virtual void StartContentScan();
+    virtual void StartContentScan();                       // controller 0's device asks the catalog for downloaded content
     // The save data's transfers for the port's player; their results reach
     // UIUpdaterProfileSignInQV::OnStorageDone.
     virtual void StartLoad(int port);
     virtual void StartNewSave(int port);
-    virtual bool IsContentScanBusy() const { return false; }   // nothing is downloaded on the desktop
+    virtual bool IsContentScanBusy() const;                // finishes the scan once the catalog's is done
 };
 UIJoinServices& JoinServices();
 void SetJoinServices(UIJoinServices* services);   // null: the program's

@@ -1,5 +1,7 @@
 #include "JovTech/System/UI/KivraManager.h"
 
+#include "JovTech/System/Tonvel/Tonvel.h"
+
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "JovTech/System/UI/KivraRender.h"
 #include "JovTech/System/UI/RegionManager.h"
@@ -204,6 +206,17 @@ void KivraManager::InitPostWorldLoad()
     mHooks->InitPostWorldLoad();
     if (Services().isPackBuilding && Services().isPackBuilding() && mWarmUpPending)
         WarmUp();
+}
+
+std::string KivraManager::LoadPresentationAudio()
+{
+    const std::string path = mCurrent.path.c_str();
+    if (path.empty())
+        return {};
+    const size_t slash = path.find_last_of("/\\");
+    const std::string bank = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".xni";
+    TonvelLoadBanks(bank.c_str());
+    return bank;
 }
 
 void KivraManager::WorldUnLoad() { UnloadAll(); }

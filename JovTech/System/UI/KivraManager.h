@@ -100,6 +100,9 @@ public:
     virtual void DrawOverlays();     // the render submission's step (Render)
     // A world's map frame and presentation: the map when its texture is named, the presentation when its file is.
     virtual void UIWorldLoad(const World* world);
+    // The sound banks of the current presentation: those named after its
+    // file followed by ".xni"; the bank name, empty without a presentation path.
+    std::string LoadPresentationAudio();
     virtual void ThinkAll();         // the frame's update (Update): the clock, the kernel, the contracts
     virtual void FinishLoad();       // the warm-up after a load, when one is pending
     virtual void ShowHud();

@@ -211,4 +211,24 @@ TEST_F(AudioModuleTest, DurationsConstantsAndTheTablesShape)
     EXPECT_NE(ErrorOf("audio.Setdcp(1, 0/0, 2)").find("bad argument #2"), std::string::npos);
 }
 
+TEST_F(AudioModuleTest, EDLsPlayPreRollAndStopOnTheAmbienceHooks)
+{
+    // A pre-roll loads the cue silent on an ambience hook; a play of the
+    // same cue then starts it there instead of queueing it again.
+    ASSERT_TRUE(Run("audio.PrerollEDL('Sounds/edl_gate')"));
+    const CueHook* hook = audio.AmbienceHook(0);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->cueDef, NameCrc("Sounds/edl_gate"));
+    EXPECT_TRUE(hook->pending);
+    ASSERT_TRUE(Run("audio.PlayEDL('Sounds/edl_gate') audio.StopEDL('Sounds/edl_gate')"));
+    EXPECT_EQ(audio.AmbienceHook(1), nullptr) << "no second hook for the same cue";
+    EXPECT_EQ(audio.PendingAmbience(0), 0u);
+    EXPECT_NE(audio.AmbienceHook(0), nullptr) << "StopEDL stops nothing";
+    ASSERT_TRUE(Run("audio.StopAllEDLs()"));
+    EXPECT_EQ(audio.AmbienceHook(0), nullptr);
+    EXPECT_EQ(hooks.hook.cueDef, 0u) << "stopped and released";
+    EXPECT_NE(ErrorOf("audio.PlayEDL()").find("bad argument #1"), std::string::npos);
+
+}
+
 } // namespace AudioModuleTesting

@@ -6,9 +6,18 @@
 #include "JovTech/System/UI/KivraManager.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
+#include "game/ui/UIExtrasQV.h"
 #include "game/ui/UISignInQV.h"
 
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -183,6 +192,54 @@ TEST_F(JoinFlow, ALoadedProfileJoinsAndAFailedWriteAsksAgain)
     EXPECT_EQ(Step(), 5);
     Reply(2);
     EXPECT_EQ(Step(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The real content scan over the catalog's pack lists.
+class DownloadedContent : public GameUITest::GameUIFixture {
+protected:
+    void SetUp() override
+    {
+        GameUIFixture::SetUp();
+        Morvek::DownloadableContentState() = {};
+    }
+    void TearDown() override
+    {
+        Morvek::DownloadableContentState() = {};
+        GameUIFixture::TearDown();
+    }
+};
+
+TEST_F(DownloadedContent, TheJoinFlowsScanFindsNewListsAndFinishesOnce)
+{
+    ExternalContent* external = AssetCatalog::State()->external;
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(AssetCatalog::FindExternalPack(external, "bonusoffer"), nullptr);
+    // A list that arrived after start-up, naming an offer's data pack that is not there.
+    {
+        std::FILE* list = std::fopen("LevelPacks/bonusDLCList.txt", "w");
+        ASSERT_NE(list, nullptr);
+        std::fputs("Packinfo 0x1 0x1\nbonusoffer offerdata 0x1\n", list);
+        std::fclose(list);
+    }
+    Morvek::UIJoinServices& services = Morvek::JoinServices();
+    EXPECT_FALSE(services.IsContentScanBusy()) << "no scan started: nothing to wait for";
+    EXPECT_TRUE(Morvek::UIStartContentScan());   // the join flow's start, for controller 0's device
+    const Morvek::DownloadableContent& state = Morvek::DownloadableContentState();
+    EXPECT_TRUE(state.scanStarted);
+    for (int i = 0; i < 2000 && services.IsContentScanBusy(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(state.scanStarted);
+    EXPECT_TRUE(state.campaignsLoaded);
+    EXPECT_NE(AssetCatalog::FindExternalPack(external, "bonusoffer"), nullptr) << "the scan read the new list";
+    ASSERT_FALSE(external->offers.empty());
+    EXPECT_TRUE(external->offers[0].seen) << "finishing marks the offers seen";
+
+    EXPECT_FALSE(Morvek::UIStartContentScan()) << "the downloadable campaigns are loaded already";
+    EXPECT_FALSE(state.scanStarted);
 }
 
 } // namespace

@@ -199,6 +199,14 @@ TEST_F(UIHookTables, ElementAccessReadsTheElementsOwnValues)
     EXPECT_STREQ(Morvek::UIGetElementString(child, Id("caption")), "\xc3\xa9t\xc3\xa9");
 }
 
+TEST_F(UIHookTables, ThePresentationsSoundBanksAreNamedAfterItsFile)
+{
+    EXPECT_EQ(ui->LoadPresentationAudio(), "") << "no presentation, no banks";
+    Resident("ui/osd/hud_main", TestPresentation(0));
+    ASSERT_TRUE(ui->LoadPresentation("ui/osd/hud_main"));
+    EXPECT_EQ(ui->LoadPresentationAudio(), "hud_main.xni");
+}
+
 TEST_F(UIHookTables, ContractElementsBindToTheirUpdaterForTheLifeOfThePresentation)
 {
     std::vector<std::string> log;
