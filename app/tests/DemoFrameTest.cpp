@@ -2636,6 +2636,33 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_LT(t[topFrame].ey - t[39].ey, top - ground) << "the camera rises less than the player";
              EXPECT_LT(t[105].ey, t[60].ey - 0.1f) << "and comes back down after the landing";
          }},
+        // In the air loop's jump window a second press jumps again from
+        // where the fall has got to: its clip's root climbs 1.0 more.
+        {"Space again in the air jumps the player a second time, higher than one jump", "40 key space down; 42 key space up; 52 key space down; 54 key space up", {90},
+         [&](const Trace& t, const Health&) {
+             const float ground = t[39].y;
+             float top = ground;
+             for (int f = 40; f <= 75; ++f)
+                 top = std::max(top, t[size_t(f)].y);
+             EXPECT_GE(top - ground, 1.9f) << "above one jump's 1.2";
+             EXPECT_EQ(t[54].state, NameCrc("VurorJump")) << "the second jump within two frames of its press";
+             EXPECT_GT(t[56].y, t[53].y + 0.3f) << "climbing again";
+             EXPECT_NEAR(t[85].y, ground, 0.02f) << "landed";
+             EXPECT_LT(flat(t[39], t[85]), 0.05f) << "straight up and down without the stick";
+         }},
+        {"Left Shift in the air dashes the player along its facing at its height, and it falls and lands", "40 key space down; 42 key space up; 50 key shift down; 52 key shift up", {85},
+         [&](const Trace& t, const Health&) {
+             const float ground = t[39].y, height = t[52].y;
+             EXPECT_GT(height - ground, 1.0f) << "in the air when the dash begins";
+             EXPECT_EQ(t[53].state, NameCrc("AirDash")) << "the air dash on the frame after the press";
+             const float along = (t[60].x - t[52].x) * t[52].fx + (t[60].z - t[52].z) * t[52].fz;
+             EXPECT_GE(along, 3.5f) << "units dashed along the facing";
+             EXPECT_LT(flat(t[52], t[60]) - along, 0.1f) << "and nowhere else";
+             for (int f = 53; f <= 59; ++f)
+                 EXPECT_NEAR(t[size_t(f)].y, height, 0.05f) << "level through the dash: frame " << f;
+             EXPECT_NEAR(t[80].y, ground, 0.02f) << "fallen and landed";
+             EXPECT_LT(flat(t[70], t[85]), 0.01f) << "and standing";
+         }},
         // A dash and a step bring the player within reach of the red figure,
         // ahead and to its left; three clicks in time strike it three times.
         {"the left mouse button's three strikes in a row each damage the figure in reach",
