@@ -2677,6 +2677,23 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_NEAR(h[4], h[3], 0.01f) << "no fourth strike without a fourth click";
              EXPECT_LT(flat(t[89], t[125]), 0.3f) << "the strikes keep the player in place";
          }},
+        // The blade held down through the third strike (well past its hold
+        // time, which counts real time) ends the combo in the finisher.
+        {"the left mouse button held through the third strike finishes the combo with a fourth, heavier strike",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up; 96 button down; "
+         "97 button up; 102 button down; 135 button up",
+         {89, 112, 150},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 3u);
+             EXPECT_NEAR(h[1], h[0] - 30.0f, 0.01f) << "the three strikes";
+             EXPECT_NEAR(h[2], h[1] - 25.0f, 0.01f) << "the finisher's damage";
+             int finish = 0;
+             for (int f = 100; f <= 150 && !finish; ++f)
+                 finish = t[size_t(f)].state == NameCrc("StrikeFinish") ? f : 0;
+             ASSERT_GT(finish, 0) << "the finishing strike";
+             EXPECT_EQ(t[size_t(finish - 1)].state, NameCrc("Strike3")) << "straight after the third";
+             EXPECT_EQ(t[150].state, NameCrc("Move")) << "and back to moving";
+         }},
         // Strikes far apart each start a first strike again; the one at 140
         // (4.6 s) falls in the world's script's grip of the crate (3.5 s to 6 s),
         // which holds the player's move set in its gripping state.
