@@ -7,6 +7,7 @@
 #include "fx/lightning/LightningSystem.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 
@@ -296,6 +297,29 @@ VfxManager::LightningSlot* VfxManager::StartLightningBetween(RenID source, RenID
         AddRenNode(slot, target, FLT_MAX);
     }
     return slot;
+}
+
+void VfxManager::StartLightningFromBones(RenID source, RenID firstNode, RenID target,
+                                         std::span<const uint32_t> definitions, bool aim, const char* tag)
+{
+    constexpr uint32_t kBoneNameList = 0x97393FCB;   // the source's bone-name list attribute
+    const auto* bones = RenIsValid(source)
+                            ? reinterpret_cast<const VurorLightningPartListDef*>(RenAttribGet(source, kBoneNameList, 0))
+                            : nullptr;
+    for (size_t i = 0; i < definitions.size(); ++i) {
+        LightningSlot* slot = AllocLightningSlot();
+        StartLightningSlot(slot, source, definitions[i], FLT_MAX, 0.25f, tag);
+        slot->target = target;
+        AddRenNode(slot, firstNode, FLT_MAX);
+        const char* bone = bones && bones->mBoneNames && i < bones->mBoneNamesCount ? bones->mBoneNames[i].mBoneName
+                                                                                    : nullptr;
+        if (slot->active && bone && *bone)
+            AddBoneNode(slot, target, NameCrc(bone), FLT_MAX);
+        else if (aim)
+            AddAimNode(slot, target, FLT_MAX);
+        else
+            AddRenNode(slot, target, FLT_MAX);
+    }
 }
 
 void VfxManager::StopLightningBetween(RenID source, RenID target)

@@ -178,6 +178,13 @@ public:
     // A link from the source to the target, through their aim points or their positions.
     LightningSlot* StartLightningBetween(RenID source, RenID target, uint32_t definitionCrc, float duration,
                                          float fadeTime, bool aim, const char* tag);
+    // One link per spark definition, each from the first-node Ren to the
+    // target: to the bone of the same place in the source's bone-name list
+    // when it has one (an entry past the list's end, or an unnamed one,
+    // ends at the target as without a list), else to the target's aim point
+    // (aim) or position. The links last until stopped and fade over 0.25 s.
+    void StartLightningFromBones(RenID source, RenID firstNode, RenID target, std::span<const uint32_t> definitions,
+                                 bool aim, const char* tag);
     void StopLightningBetween(RenID source, RenID target);   // also the source's links without a target
     // With serials: the links of those serials; without: the Ren's links without a target.
     void StopLightningOnRens(RenID ren, const LightningSerials* serials);

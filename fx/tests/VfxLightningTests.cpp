@@ -184,6 +184,35 @@ TEST_F(VfxLightningTest, StopsEndTheRightLinksAndOldSerialsStopNothing)
     EXPECT_TRUE(ba->active);
 }
 
+TEST_F(VfxLightningTest, LightningFromBonesRunsOneLinkPerDefinitionFromTheFirstNodeToTheTarget)
+{
+    const uint32_t definitions[] = {0, 0, 0};
+    for (const bool aim : {true, false}) {
+        SCOPED_TRACE(aim ? "aim" : "position");
+        manager.StartLightningFromBones(a, b, c, definitions, aim, "LEACH");
+        ASSERT_EQ(Active(), 3);
+        for (const VfxManager::LightningSlot& slot : manager.LightningSlots()) {
+            if (!slot.active)
+                continue;
+            EXPECT_EQ(slot.source, a);
+            EXPECT_EQ(slot.target, c);
+            ASSERT_EQ(slot.nodeCount, 2);
+            EXPECT_EQ(slot.nodes[0].ren, b) << "from the first-node Ren";
+            EXPECT_EQ(slot.nodes[0].kind, VfxManager::LightningNode::kRen);
+            EXPECT_EQ(slot.nodes[1].ren, c);
+            EXPECT_EQ(slot.nodes[1].kind, aim ? VfxManager::LightningNode::kAim : VfxManager::LightningNode::kRen)
+                << "a source without a bone-name list";
+        }
+        Frame(1000.0f);
+        EXPECT_EQ(Active(), 3) << "they last until stopped";
+        manager.StopLightningBetween(a, c);
+        EXPECT_EQ(Active(), 0);
+        Frame(0.1f);
+    }
+    manager.StartLightningFromBones(0, b, c, definitions, true, "LEACH");
+    EXPECT_EQ(Active(), 0) << "no source, no lightning";
+}
+
 TEST_F(VfxLightningTest, TheSixtyFifthLinkEndsSlotZerosAndTakesItsPlace)
 {
     std::vector<VfxManager::LightningSlot*> slots;

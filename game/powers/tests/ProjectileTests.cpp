@@ -1399,6 +1399,28 @@ TEST_F(LightningProjectileTest, TheFortyFirstTargetIsRefusedAndTargetsBeyondTheT
     EXPECT_EQ(info->spark->targetsInUse, 24);
 }
 
+TEST_F(LightningProjectileTest, LightningFromBonesEndsAtTheBoneOfItsPlaceInTheSourcesList)
+{
+    BonePartNameDef bones[2] = {{const_cast<char*>("lArm")}, {const_cast<char*>("")}};
+    VurorLightningPartListDef list{};
+    list.mBoneNamesCount = 2;
+    list.mBoneNames = bones;
+    const RenID caster = Victim("caster", Vec4(0, 0, 2, 1));
+    const RenID drained = Victim("drained", Vec4(0, 0, 6, 1));
+    Def::AttribMapSetValueShallow(RenGetRecord(caster)->attribs, 0, kBoneList, Def::DefPtrValue(&list), true);
+    const uint32_t definitions[3] = {0, 0, 0};
+    gpVfxManager->StartLightningFromBones(caster, caster, drained, definitions, true, "LEACH");
+    std::vector<std::pair<int32_t, uint32_t>> ends;
+    for (const VfxManager::LightningSlot& slot : gpVfxManager->LightningSlots())
+        if (slot.active && slot.target == drained && slot.nodeCount == 2)
+            ends.push_back({slot.nodes[1].kind, slot.nodes[1].bone});
+    using Node = VfxManager::LightningNode;
+    EXPECT_EQ(ends, (std::vector<std::pair<int32_t, uint32_t>>{
+                        {Node::kBone, NameCrc("lArm")}, {Node::kAim, 0u}, {Node::kAim, 0u}}))
+        << "an unnamed entry and one past the list end at the aim point";
+    gpVfxManager->StopLightningBetween(caster, drained);
+}
+
 TEST_F(LightningProjectileTest, ALeapHitsTheRenThenGivesItsBonesInTurnFromASeededStartAndTheRestToRandomBones)
 {
     BonePartNameDef bones[3] = {{const_cast<char*>("lArm")}, {const_cast<char*>("rArm")}, {const_cast<char*>("head")}};
