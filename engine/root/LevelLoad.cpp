@@ -37,6 +37,7 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "fx/effects/EffectSystems.h"
+#include "fx/effects/VfxManager.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/MpGameMgr.h"
@@ -265,6 +266,8 @@ void MorvekPostLoadWorldSteps()
         Zoned("GetCoverPointMgr()->InitPostWorldLoad()", [] { gpCoverPointManager->InitPostWorldLoad(); });
     if (gpTargetingManager)
         Zoned("GetTargetingManager()->InitPostWorldLoad()", [] { gpTargetingManager->InitPostWorldLoad(); });
+    if (gpVfxManager)
+        Zoned("GetVfxMgr()->ApplySectorLightingGroups()", [] { gpVfxManager->ApplySectorLightingGroups(); });
     if (gpMcGuffinSystem)
         Zoned("GetMcGuffinSystem()->InitPostWorldLoad()", [] { gpMcGuffinSystem->PostLoadWorld(); });
     if (gpAnimationManager)

@@ -94,6 +94,11 @@ public:
 
     void Update(float now, bool inView);
     bool InView() const;   // no location, no sectors, or a sector seen this frame
+    // The lighting groups of the sectors the owner is in: every group for a
+    // sector flagged so, else the bit of each sector's group number; all
+    // groups when that leaves none. Undetermined without a location, with a
+    // sector flagged for all groups, or when no sector has a number.
+    uint32_t GetSectorLightingGroups(bool& undetermined) const;
 
     static constexpr float kMinHookScale = 0.0001f;
 

@@ -6,6 +6,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 #include "animation/core/Controller.h"
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -350,6 +351,44 @@ bool VfxComp::InView() const
 {
     const Ren* record = RenGetRecord(renID);
     return !record || !record->location || record->location->sectors.InActiveSectors();
+}
+
+uint32_t VfxComp::GetSectorLightingGroups(bool& undetermined) const
+{
+    const Ren* record = RenGetRecord(renID);
+    undetermined = true;
+    if (!record || !record->location)
+        return 0xFFFFFFFFu;
+    const SectorSystem& system = GetSectorSystem();
+    const int count = std::min(int(system.sectors.size()), 64);
+    const uint64_t live = count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    const uint64_t mask = record->location->sectors.sectors & live;
+    uint32_t groups = 0;
+    bool anyAll = false, anyNumber = false;
+    for (int i = 0; i < count; ++i) {
+        if (!(mask & (uint64_t(1) << i)))
+            continue;
+        const Sector& sector = system.sectors[size_t(i)];
+        if (sector.allLightingGroups) {
+            groups = 0xFFFFFFFFu;
+            anyAll = true;
+        } else if (sector.lightingGroup != -1) {
+            groups |= uint32_t(1) << (uint32_t(sector.lightingGroup) & 31u);
+            anyNumber = true;
+        }
+    }
+    undetermined = anyAll || !anyNumber;
+    return groups != 0 ? groups : 0xFFFFFFFFu;
+}
+
+void VfxManager::ApplySectorLightingGroups()
+{
+    for (auto& [ren, comp] : mComps) {
+        bool undetermined = true;
+        const uint32_t groups = comp->GetSectorLightingGroups(undetermined);
+        if (!undetermined)
+            comp->lightingGroupMask = groups;
+    }
 }
 
 void VfxComp::Update(float now, bool inView)

@@ -186,6 +186,9 @@ public:
     void StartLightningFromBones(RenID source, RenID firstNode, RenID target, std::span<const uint32_t> definitions,
                                  bool aim, const char* tag);
     void StopLightningBetween(RenID source, RenID target);   // also the source's links without a target
+    // After a world load: each component whose sectors determine its
+    // lighting groups takes them; the others keep what population gave.
+    void ApplySectorLightingGroups();
     // With serials: the links of those serials; without: the Ren's links without a target.
     void StopLightningOnRens(RenID ren, const LightningSerials* serials);
     // Ten arcs across the prop's physics box from the side that faces the

@@ -4,12 +4,14 @@
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
+#include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace Morvek;
 using VintraMath::Mat44;
@@ -197,6 +199,81 @@ TEST_F(VfxCompTest, AnEffectRenHasALocationAndItsEffectWaitsToBeStarted)
     EXPECT_FALSE(manager.StartEffectOnRen(kBeam, 0));
     const Ren* plain = RenCreate("plain", 0);
     EXPECT_FALSE(manager.StopEffectOnRen(kBeam, plain->renID));   // no component
+}
+
+} // namespace
+
+namespace {
+
+// Four sectors: groups 3 and 5, one flagged for all groups, one without a number.
+class SectorLightingGroups : public VfxCompTest {
+protected:
+    void SetUp() override
+    {
+        VfxCompTest::SetUp();
+        ResetSectors();
+        const struct {
+            bool all;
+            int32_t group;
+        } sectors[] = {{false, 3}, {false, 5}, {true, -1}, {false, -1}};
+        for (int i = 0; i < 4; ++i) {
+            Sector* sector = AppendSector();
+            ASSERT_NE(sector, nullptr);
+            sector->index = i;
+            sector->allLightingGroups = sectors[i].all;
+            sector->lightingGroup = sectors[i].group;
+        }
+    }
+    void TearDown() override
+    {
+        for (RenID ren : placed)
+            if (LocationComp* location = gpLocationManager->GetLocationCompMatrix(ren))
+                location->sectors.sectors = 0;
+        VfxCompTest::TearDown();
+        ResetSectors();
+    }
+    RenID In(uint64_t sectors)
+    {
+        const RenID ren = RenCreate("lit", 0)->renID;
+        gpLocationManager->GetOrCreateLocationComp(ren)->sectors.sectors = sectors;
+        placed.push_back(ren);
+        return ren;
+    }
+    std::vector<RenID> placed;
+};
+
+TEST_F(SectorLightingGroups, TheSectorsAnEffectIsInGiveItsGroupsOrLeaveThemUndetermined)
+{
+    const struct {
+        const char* name;
+        uint64_t sectors;
+        uint32_t groups;
+        bool undetermined;
+    } rows[] = {
+        {"groups 3 and 5", 0x3, 0x28, false},
+        {"one flagged for all", 0x6, 0xFFFFFFFF, true},
+        {"none numbered", 0x8, 0xFFFFFFFF, true},
+        {"no sectors", 0x0, 0xFFFFFFFF, true},
+        {"bits past the table count for nothing", 0x1 | (uint64_t(1) << 10), 0x8, false},
+    };
+    for (const auto& row : rows) {
+        const VfxComp* comp = manager.GetOrCreateComp(In(row.sectors));
+        bool undetermined = !row.undetermined;
+        EXPECT_EQ(comp->GetSectorLightingGroups(undetermined), row.groups) << row.name;
+        EXPECT_EQ(undetermined, row.undetermined) << row.name;
+    }
+    const RenID unplaced = RenCreate("unplaced", 0)->renID;
+    bool undetermined = false;
+    EXPECT_EQ(manager.GetOrCreateComp(unplaced)->GetSectorLightingGroups(undetermined), 0xFFFFFFFFu);
+    EXPECT_TRUE(undetermined) << "no location";
+
+    // After a load only the determined ones take their sectors' groups.
+    VfxComp* determined = manager.GetOrCreateComp(In(0x2));
+    VfxComp* kept = manager.GetOrCreateComp(In(0x4));
+    determined->lightingGroupMask = kept->lightingGroupMask = 0x7;   // what population gave
+    manager.ApplySectorLightingGroups();
+    EXPECT_EQ(determined->lightingGroupMask, 0x20u);
+    EXPECT_EQ(kept->lightingGroupMask, 0x7u);
 }
 
 } // namespace

@@ -75,6 +75,8 @@ Sector& Sector::operator=(const Sector& other)
     settingsPtr = other.settingsPtr == &other.settings ? &settings : other.settingsPtr;
     mapTexture = other.mapTexture;
     worldMapParameters = other.worldMapParameters;
+    allLightingGroups = other.allLightingGroups;
+    lightingGroup = other.lightingGroup;
     members = other.members;
     return *this;
 }

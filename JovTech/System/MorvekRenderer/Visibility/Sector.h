@@ -95,6 +95,10 @@ public:
     SectorDef* settingsPtr = nullptr;  // the settings block once initialised
     AssetCatalogItem* mapTexture = nullptr;
     WorldMapParameters worldMapParameters{};
+    // The lighting groups effects inside take: all of them, else the one
+    // numbered (-1 for none). No world data of this game names them.
+    bool allLightingGroups = false;
+    int32_t lightingGroup = -1;
     std::vector<RenID> members;       // entities inside, no duplicates, in insertion order
 };
 
