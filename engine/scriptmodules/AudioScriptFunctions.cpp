@@ -11,6 +11,7 @@
 #include "engine/entity/RenAttribs.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
@@ -195,11 +196,9 @@ int CacheAudioCue(lua_State* L)
     return 0;
 }
 
-// The sound bank is built whole with the level: there is no list of
-// separate sound files to cache, so the name is only checked.
 int CacheAudioWav(lua_State* L)
 {
-    luaL_checklstring(L, 1, nullptr);
+    AssetCatalog::AddWavToCacheList(luaL_checklstring(L, 1, nullptr));
     return 0;
 }
 

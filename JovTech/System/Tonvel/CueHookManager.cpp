@@ -480,6 +480,19 @@ bool CueHookManager::Admit(int category, float distance, float weight)
     return true;
 }
 
+float CueHookManager::GroupParameter(int category, int parameter) const
+{
+    if (category < 0 || category >= kCategories)
+        return 0.0f;
+    const Category& c = mCategories[category];
+    switch (parameter) {
+    case kDecayTime: return c.decayTime;
+    case kLevelScale: return c.levelScale;
+    case kReferenceDistance: return c.referenceDistance;
+    default: return 0.0f;
+    }
+}
+
 void CueHookManager::SetGroupParameter(int category, int parameter, float value)
 {
     if (category < 0 || category >= kCategories)

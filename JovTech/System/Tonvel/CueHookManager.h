@@ -162,6 +162,7 @@ public:
     // sound adds its weight to the level, which decays over the frames.
     bool Admit(int category, float distance, float weight);
     void SetGroupParameter(int category, int parameter, float value);  // ignored outside the ranges
+    float GroupParameter(int category, int parameter) const;            // 0 outside the ranges
     float CategoryLevel(int category) const;                  // 0 outside 0 to 2
 
     // A priority hook, stopped and reset, as a handle (serial << 16 | index);

@@ -9,6 +9,7 @@
 #include "game/components/VoiceManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
 
@@ -228,7 +229,20 @@ TEST_F(AudioModuleTest, EDLsPlayPreRollAndStopOnTheAmbienceHooks)
     EXPECT_EQ(audio.AmbienceHook(0), nullptr);
     EXPECT_EQ(hooks.hook.cueDef, 0u) << "stopped and released";
     EXPECT_NE(ErrorOf("audio.PlayEDL()").find("bad argument #1"), std::string::npos);
+}
 
+TEST_F(AudioModuleTest, CullingValuesAndCachedSoundFilesReachTheirOwners)
+{
+    ASSERT_TRUE(Run("audio.Setdcp(1, 0, 2.5) audio.Setdcp(2, 2, 60) audio.Setdcp(0, 3, 9) audio.Setdcp(5, 0, 9)"));
+    EXPECT_EQ(hooks.GroupParameter(1, CueHookManager::kDecayTime), 2.5f);
+    EXPECT_EQ(hooks.GroupParameter(2, CueHookManager::kReferenceDistance), 60.0f);
+    EXPECT_EQ(hooks.GroupParameter(0, CueHookManager::kDecayTime), 0.5f) << "parameter 3 changes nothing";
+    EXPECT_EQ(hooks.GroupParameter(0, CueHookManager::kLevelScale), 0.3f);
+
+    ASSERT_TRUE(Run("audio.CacheAudioWav('vo/gate_open.wav') audio.CacheAudioWav('')"));
+    EXPECT_TRUE(AssetCatalog::IsWavInCacheList("vo/gate_open.wav"));
+    EXPECT_FALSE(AssetCatalog::IsWavInCacheList(""));
+    EXPECT_NE(ErrorOf("audio.CacheAudioWav()").find("bad argument #1"), std::string::npos);
 }
 
 } // namespace AudioModuleTesting

@@ -206,6 +206,10 @@ public:
     static bool WriteAccesses(const char* fileName);
     static int AppendToCatalogFile(const char* path);
     static void RecordNewAsset(const char* path);
+    // The sound files to be cached for the audio bank: a process-wide set of
+    // names that scripts add to (an empty name adds nothing).
+    static void AddWavToCacheList(const char* name);
+    static bool IsWavInCacheList(const char* name);
 
     // File cache.
     static bool IsCacheStale(const char* path, uint32_t type, int targetKind);

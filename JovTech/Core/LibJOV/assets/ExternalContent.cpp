@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 #include <strings.h>
 
 using namespace AssetCatalogDetail;
@@ -428,6 +429,24 @@ int AssetCatalog::AppendToCatalogFile(const char* path)
     AddItem(nameCrc, type, 0, normalised, nullptr, nullptr);
     return kAssetStatusSuccess;
 }
+
+namespace {
+
+std::set<std::string>& WavCacheList()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+} // namespace
+
+void AssetCatalog::AddWavToCacheList(const char* name)
+{
+    if (name != nullptr && *name != '\0')
+        WavCacheList().insert(name);
+}
+
+bool AssetCatalog::IsWavInCacheList(const char* name) { return name != nullptr && WavCacheList().count(name) != 0; }
 
 void AssetCatalog::RecordNewAsset(const char* path)
 {
