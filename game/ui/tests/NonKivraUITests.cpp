@@ -1,8 +1,15 @@
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/BehaviorGlue.h"
+#include "engine/entity/Ren.h"
 #include "game/powers/TargetingManager.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "game/ui/NonKivraUI.h"
 #include "game/ui/tests/HudFakes.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -368,6 +375,76 @@ TEST_F(PlayerPanels, RulesTextsAndTheEnergyBar)
     manager.DrawPlayerStatus();
     EXPECT_TRUE(draw.texts.empty()) << "one player: no encounter panel and no rules texts";
     EXPECT_TRUE(draw.quads.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A behaviour character holding the parts given, for the HUD's read of a body.
+class PartsOnly final : public BehaviorCharacter {
+public:
+    int GetPartCount() const override { return int(parts.size()); }
+    MorvekPhysicsEntity_Base* GetPartEntity(int i) const override
+    {
+        return i >= 0 && i < GetPartCount() ? parts[size_t(i)] : nullptr;
+    }
+    MorvekPhysicsEntity_Base* GetEntityForPart(uint32_t) const override { return nullptr; }
+    uint32_t GetBoneCrcForEntity(MorvekPhysicsEntity_Base const*) const override { return 0; }
+    bool IsPartIntact(int) const override { return true; }
+    bool AddFeedback(BehaviorFeedback*) override { return false; }
+    bool RemoveFeedback(BehaviorFeedback*) override { return false; }
+    bool IsActive() const override { return true; }
+    bool IsDrivingPosition() const override { return true; }
+    bool IsDrivingRotation() const override { return true; }
+    void SetDeformationEnabled(bool) override {}
+    float GetOverstretchTime() const override { return 0.0f; }
+    std::vector<MorvekPhysicsEntity_Base*> parts;
+};
+
+// The game's scene reads a body from its physical character's parts: the
+// box of their world positions, which the status bars and brackets size by.
+TEST(GameHudScene, ACharactersBodyIsTheBoxOfItsPhysicalPartsWorldPositions)
+{
+    Morvek::RenInitTable(false);
+    Morvek::AnimationManager animations;
+    Morvek::AnimationManager* const previous = Morvek::gpAnimationManager;
+    Morvek::gpAnimationManager = &animations;
+    const Morvek::RenID ren = Morvek::RenCreate("ragdoll", 0)->renID;
+    animations.CreateAnimationComp(ren, 0);
+    Morvek::AnimationComp* animation = animations.GetAnimationComp(ren);
+    ASSERT_NE(animation, nullptr);
+
+    Vec4 low, high;
+    EXPECT_FALSE(Morvek::GameHudScene().PartsBox(ren, low, high)) << "no physical character";
+    MorvekPhysicsEntity_Base head, foot, hand;
+    const struct {
+        MorvekPhysicsEntity_Base* part;
+        float x, y, z;
+    } placed[] = {{&head, 1, 1.8f, 2}, {&foot, 1.2f, 0.1f, 2.5f}, {&hand, 0.4f, 1.1f, 1.9f}};
+    for (const auto& p : placed) {
+        VintraMath::Mat44 at;
+        at.m[3][0] = p.x;
+        at.m[3][1] = p.y;
+        at.m[3][2] = p.z;
+        p.part->SetTransform(at);
+    }
+    PartsOnly character;
+    animation->behaviorCharacter = &character;
+    EXPECT_FALSE(Morvek::GameHudScene().PartsBox(ren, low, high)) << "a character without parts";
+    character.parts = {&head, nullptr, &foot, &hand};
+    ASSERT_TRUE(Morvek::GameHudScene().PartsBox(ren, low, high));
+    EXPECT_FLOAT_EQ(low.x, 0.4f);
+    EXPECT_FLOAT_EQ(low.y, 0.1f);
+    EXPECT_FLOAT_EQ(low.z, 1.9f);
+    EXPECT_FLOAT_EQ(high.x, 1.2f);
+    EXPECT_FLOAT_EQ(high.y, 1.8f);
+    EXPECT_FLOAT_EQ(high.z, 2.5f);
+
+    animation->behaviorCharacter = nullptr;
+    animations.DestroyAll();
+    Morvek::gpAnimationManager = previous;
+    Morvek::RenDisposeTable();
 }
 
 } // namespace
