@@ -2601,6 +2601,7 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
     };
     Health player;   // the player's health at each of the run's pictures
     std::vector<std::array<float, 3>> crate;   // the slab's crate's position at each of them
+    Health raiders;   // the two raiders' health at each of them, west then east
     const Run runs[] = {
         {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
          [&](const Trace& t, const Health&) {
@@ -2740,6 +2741,54 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
                  EXPECT_GE(t[size_t(f)].energy, t[204].energy - 0.01f) << "and drains no more: frame " << f;
              }
          }},
+        // The walk of the fight brings the player up to the raiders, who are
+        // no target of its aim: the wave leaves its shoulders and flies along
+        // the aim, striking the raider in its way.
+        {"E's tap throws a push wave along the aim that takes 10 of a raider's health and 20 of the player's energy",
+         "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 275},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(raiders.size(), 4u) << "both raiders' health at each picture";
+             const float taken = (raiders[0] + raiders[1]) - (raiders[2] + raiders[3]);
+             EXPECT_NEAR(taken, 10.0f, 0.01f) << "one raider took the wave's blow";
+             EXPECT_EQ(t[257].state, NameCrc("Push")) << "pushing on the frame after the press";
+             EXPECT_NEAR(t[255].energy, 100.0f, 0.01f);
+             EXPECT_NEAR(t[275].energy, 80.0f, 0.01f) << "the push's cost";
+             EXPECT_EQ(t[275].state, NameCrc("Move")) << "back to moving";
+         }},
+        // The hold time counts real time: on a slow machine the charge starts
+        // before the tap's wave has left, so the tap may or may not come first.
+        // The charged wave is wide enough for both raiders, and its 25 kills
+        // each (18 health): a push's kill takes the body out of the world.
+        {"E held charges the push and its release throws a wider, stronger wave that kills both raiders",
+         "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 286 key e up", {250, 300},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(raiders.size(), 2u) << "both raiders' health before the push, none after it";
+             int charge = 257;
+             while (charge < 286 && t[size_t(charge)].state != NameCrc("PushCharge"))
+                 ++charge;
+             EXPECT_LT(charge, 286) << "charging while E is held";
+             int release = 286;
+             while (release < 296 && t[size_t(release)].state != NameCrc("PushRelease"))
+                 ++release;
+             EXPECT_LT(release, 296) << "the release throws the charged wave";
+             for (const char* raider : {"raider_west", "raider_east"})
+                 EXPECT_NE(errors.find(std::string("snapshot: entity ") + raider + " out of the world"), std::string::npos)
+                     << raider << " killed";
+             const float spent = 100.0f - t[300].energy;
+             EXPECT_TRUE(std::fabs(spent - 35.0f) < 0.01f || std::fabs(spent - 55.0f) < 0.01f)
+                 << "the charged push's cost, after the tap's or not: " << spent;
+         }},
+        // The mouse and a step turn the player to face the crate on the slab,
+        // as for the grip; the wave shoves it off the slab, away from the player.
+        {"E's push wave shoves the crate the player faces away along its facing",
+         "40 mouse 900 0; 60 key w down; 64 key w up; 80 key e down; 81 key e up", {78, 92},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(crate.size(), 2u) << "the crate's place at each picture";
+             const float dx = crate[1][0] - crate[0][0], dz = crate[1][2] - crate[0][2];
+             EXPECT_GT(std::hypot(dx, dz), 1.5f) << "shoved";
+             EXPECT_LT(AngleBetween(dx, dz, t[80].fx, t[80].fz), 30.0f) << "along the player's facing";
+         },
+         "grip"},
         {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
          [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];
@@ -2809,7 +2858,7 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
         fs::remove(lastPicture);
         fs::remove(trace);
         std::vector<std::string> settings = {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                             "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate"};
+                                             "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate,raider_west,raider_east"};
         if (run.only)
             settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT", settings))
@@ -2828,6 +2877,10 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
             return health;
         };
         player = healthOf("Player");
+        raiders.clear();
+        const Health west = healthOf("raider_west"), east = healthOf("raider_east");
+        for (size_t i = 0; i < std::min(west.size(), east.size()); ++i)
+            raiders.insert(raiders.end(), {west[i], east[i]});
         crate.clear();
         const std::string crateLine = "snapshot: entity crate at ";
         for (size_t at = errors.find(crateLine); at != std::string::npos; at = errors.find(crateLine, at + 1)) {

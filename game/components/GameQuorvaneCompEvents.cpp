@@ -198,6 +198,9 @@ void GameQuorvaneComp::ExecuteCueAbility(uint32_t nameCrc, uint32_t nodeId)
                                                                    : VintraMath::Vec4(0, 0, 0, 1);
             data.position = aim;
             data.hitLocation.position = aim;
+            // The pushes take the direction as the point they fly at when there is no target;
+            // left at its (0, 0, 1) a push flew at the world's origin.
+            data.direction = aim;
         }
         const bool onRight = main && TestSignal(main->inSignals, kIn_RangedTargetOnRight);
         if (!services.executeAbility(owner, key, data, aimOnly, onRight))

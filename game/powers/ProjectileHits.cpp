@@ -31,6 +31,7 @@
 #include "game/components/SocialManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
+#include "JovTech/System/MorvekRenderer/Scene/WindSettings.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 
@@ -454,6 +455,12 @@ void ProjectileComp::UpdateEndOfFlight()
     if (!(mTimeLeft > 0.0f)) {
         UpdateEffect();
         Deactivate();
+        fx::GetWindSettings().EndPushWave();
+    } else if (mTravelTime > 0.0f) {
+        const VintraMath::Vec4 half(mDirection.x * mSpeed * mLifetime * 0.5f, mDirection.y * mSpeed * mLifetime * 0.5f,
+                                    mDirection.z * mSpeed * mLifetime * 0.5f, 0.0f);
+        const VintraMath::Vec4 centre(mStartPos.x + half.x, mStartPos.y + half.y, mStartPos.z + half.z, 1.0f);
+        fx::GetWindSettings().SetPushWave(centre, half, 2.0f - mTimeLeft / mTravelTime, 1.0f);
     }
 }
 

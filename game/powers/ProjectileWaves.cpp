@@ -33,6 +33,7 @@
 #include "game/powers/AbilityRef.h"
 #include "game/powers/VurorGripComp.h"
 #include "game/powers/VurorPowerHelpers.h"
+#include "JovTech/System/MorvekRenderer/Scene/WindSettings.h"
 #include "physics/CollisionSystem.h"
 #include "physics/PhysicsComp.h"
 #include "simulation/destruction/DMMManager.h"
@@ -308,7 +309,8 @@ bool ProjectileComp::CheckForHitVurorPushWave()
         width = character->ApplyPowerMultiplier(kPushArea, width);
         cone = character->ApplyPowerMultiplier(kPushArea, cone);
     }
-    // The environment's wind would bend along the wave here; it keeps no push-wave record yet.
+    const Vec4 half = WaveScaled(mDirection, mSpeed * mLifetime * 0.5f);
+    fx::GetWindSettings().SetPushWave(WaveAdd(mStartPos, half), half, t, 1.0f);
 
     bool stopped = false;
     if (gpGameManager && mRen && mRen->location) {

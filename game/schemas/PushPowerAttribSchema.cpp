@@ -6,7 +6,8 @@
 // widths, cones and switches. Beside them what
 // a pushed Ren says of itself: its push scale (1 unless it says otherwise),
 // its mass factor (below 0: the player's push-by-mass curve decides) and
-// the bone a ground-bound AI is pushed at; and the pusher's charge bonus.
+// the bone a ground-bound AI is pushed at; and the pusher's charge bonus and
+// the height above its feet its pushes leave from.
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
@@ -90,6 +91,7 @@ void RegisterPushPowerAttribSchema()
                                                                                   {0x0E543D26, DT_FLOAT, -1.0f},
                                                                                   {0x9EFA23D0, DT_STRING},
                                                                                   {0xF5214D9E, DT_BOOL},
+                                                                                  {0x341782B0, DT_FLOAT},
                                                                               });
     static AttribTagGroup rens = AttribTags::SwitchedGroup("ATTRIB_GROUP_ACTOR_PUSH_TARGET", "Push Target",
                                                            "push_target_attribs",

@@ -218,6 +218,20 @@ void WindSettings::ReleasePush()
         releaseRequested = 1;
 }
 
+void WindSettings::SetPushWave(const Vec4& centre, const Vec4& extent, float strength, float scale)
+{
+    const float length = std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
+    const Vec4 direction = length > 0.0f ? Vec4(extent.x / length, extent.y / length, extent.z / length, 0.0f)
+                                         : Vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    const float radiusFactor = pushRadius > 0.0f ? length / pushRadius : 1.0f;
+    TriggerPush(centre, direction, radiusFactor, strength * scale);
+}
+
+void WindSettings::EndPushWave()
+{
+    ReleasePush();
+}
+
 void WindSettings::TriggerGust(float duration, float strength, float speed, float tilt)
 {
     gustRunning = 1;

@@ -87,6 +87,11 @@ struct WindSettings {
     void TriggerPush(const VintraMath::Vec4& origin, const VintraMath::Vec4& direction, float radiusFactor,
                      float amount);
     void ReleasePush();               // only while a push is armed
+    // A power's push wave along its path: holds the push at the path's
+    // centre, its radius the path's half length and its load the wave's
+    // strength times the scale, until EndPushWave lets it spring back.
+    void SetPushWave(const VintraMath::Vec4& centre, const VintraMath::Vec4& extent, float strength, float scale);
+    void EndPushWave();               // only while a push wave holds the push
     void TriggerGust(float duration, float strength, float speed, float tilt);
 };
 

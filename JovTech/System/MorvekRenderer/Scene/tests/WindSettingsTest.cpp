@@ -103,6 +103,37 @@ TEST_F(WindSettingsTest, APushIsArmedThenReleasedAndTheSpringComesToRest)
     EXPECT_GT(wind.pushOrigin.w, 2.0f * wind.pushRadius);   // the radius grew while it ran
 }
 
+// A power's push wave holds the push at its path's centre, as wide as half
+// the path and loaded by its strength, each frame anew, and lets it spring
+// back once it ends.
+TEST_F(WindSettingsTest, APushWaveHoldsThePushAlongItsPathUntilItEnds)
+{
+    wind.SetPushWave(Vec4(4, 1, 0, 1), Vec4(3, 0, 0, 0), 0.25f, 1.0f);
+    wind.Update(1.0f / 30.0f);
+    ASSERT_TRUE(wind.pushArmed);
+    EXPECT_FLOAT_EQ(wind.pushOrigin.x, 4.0f);
+    EXPECT_FLOAT_EQ(wind.pushOrigin.y, 1.0f);
+    EXPECT_FLOAT_EQ(wind.pushOrigin.w, 3.0f) << "the path's half length";
+    EXPECT_FLOAT_EQ(wind.pushDirection.x, 1.0f);
+    EXPECT_FLOAT_EQ(wind.pushDirection.w, 0.25f * wind.pushStrength);
+    wind.SetPushWave(Vec4(4, 1, 0, 1), Vec4(3, 0, 0, 0), 0.5f, 2.0f);
+    wind.Update(1.0f / 30.0f);
+    EXPECT_TRUE(wind.pushArmed);
+    EXPECT_FALSE(wind.pushRunning) << "held while the wave flies";
+    EXPECT_FLOAT_EQ(wind.pushDirection.w, 1.0f * wind.pushStrength) << "the strength times the scale";
+    wind.EndPushWave();
+    wind.Update(1.0f / 30.0f);
+    EXPECT_TRUE(wind.pushRunning) << "springs back once the wave ends";
+    EXPECT_FALSE(wind.pushArmed);
+
+    WindSettings still;
+    still.Init();
+    still.SetPushWave(Vec4(0, 0, 0, 1), Vec4(0, 0, 0, 0), 1.0f, 1.0f);
+    still.Update(0.0f);
+    EXPECT_FLOAT_EQ(still.pushDirection.x, 1.0f) << "a path of no length pushes along x";
+    EXPECT_FLOAT_EQ(still.pushOrigin.w, 0.0f);
+}
+
 TEST_F(WindSettingsTest, PlayerAndPushWindVanishInsideTheirRadius)
 {
     wind.SetViewer(Vec4(0, 0, 0, 1), Vec4(0, 0, 0, 0));
