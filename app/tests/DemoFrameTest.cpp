@@ -2837,6 +2837,26 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
              EXPECT_LT(AngleBetween(dx, dz, t[150].fx, t[150].fz), 15.0f) << "along the player's facing";
          },
          "grip"},
+        // D pushes the grip's sideways axis: what the grip holds goes to the
+        // camera's right and stays up, and it stays there once D is up.
+        {"D steers what the grip holds to the camera's right while the right mouse button holds it",
+         "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 110 key d down; 130 key d up; "
+         "150 button right up",
+         {108, 140},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(crate.size(), 2u) << "the crate's place at each picture";
+             const auto& before = crate[0];
+             const auto& after = crate[1];
+             const auto v = view(t[109]);
+             const float length = std::hypot(v[0], v[1]);
+             const float rx = -v[1] / length, rz = v[0] / length;
+             const float right = (after[0] - before[0]) * rx + (after[2] - before[2]) * rz;
+             EXPECT_GT(before[1], 1.5f) << "held up before D goes down";
+             EXPECT_GT(right, 0.5f) << "units steered to the camera's right";
+             EXPECT_GT(after[1], 1.5f) << "and still held up";
+             EXPECT_EQ(t[140].state, NameCrc("GripHeld")) << "the grip still holds it";
+         },
+         "grip"},
         // The walk of the fight at the annex's back brings the player up to
         // the two raiders, who close in and cleave at it from about frame 300.
         {"R held through the raiders' cleaves blocks every blow",
