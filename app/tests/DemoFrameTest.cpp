@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -2586,23 +2587,39 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
 // player stands at its start facing -x; the world's fade-in and the two
 // frames after the load hold it for the first second, so the keys go down
 // at frame 40 (the mouse sooner: the view turns from the third frame).
-TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
+// Each run is a test of its own, so the runs share the machine's cores.
+using ControlTrace = std::vector<TraceLine>;
+using ControlHealth = std::vector<float>;
+
+struct ControlRun {
+    const char* control;
+    const char* script;
+    std::vector<int> pictures;   // the frames pictured, the last of them the run's last frame
+    std::function<void(const ControlTrace&, const ControlHealth&)> check;   // with the red figure's health
+    const char* only = nullptr;   // the world script's action the run names (QO_DEMO_ONLY), if any
+};
+
+// What a run reads besides the trace and the red figure's health, at each
+// of its pictures.
+struct ControlReadings {
+    ControlHealth player;                     // the player's health
+    std::vector<std::array<float, 3>> crate;  // the slab's crate's position
+    ControlHealth raiders;                    // the two raiders' health, west then east
+    std::string errors;                       // what the program wrote to standard error
+};
+ControlReadings gControlReadings;
+
+std::vector<ControlRun> ControlRuns()
 {
-    using Trace = std::vector<TraceLine>;
-    const auto view = [](const TraceLine& l) { return std::array<float, 2>{l.tx - l.ex, l.tz - l.ez}; };
-    const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
-    using Health = std::vector<float>;   // the red figure's, at each of the run's pictures
-    struct Run {
-        const char* control;
-        const char* script;
-        std::vector<int> pictures;   // the frames pictured, the last of them the run's last frame
-        std::function<void(const Trace&, const Health&)> check;
-        const char* only = nullptr;   // the world script's action the run names (QO_DEMO_ONLY), if any
-    };
-    Health player;   // the player's health at each of the run's pictures
-    std::vector<std::array<float, 3>> crate;   // the slab's crate's position at each of them
-    Health raiders;   // the two raiders' health at each of them, west then east
-    const Run runs[] = {
+    using Trace = ControlTrace;
+    using Health = ControlHealth;
+    static constexpr auto view = [](const TraceLine& l) { return std::array<float, 2>{l.tx - l.ex, l.tz - l.ez}; };
+    static constexpr auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
+    static Health& player = gControlReadings.player;
+    static std::vector<std::array<float, 3>>& crate = gControlReadings.crate;
+    static Health& raiders = gControlReadings.raiders;
+    static const std::string& errors = gControlReadings.errors;
+    return {
         {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
          [&](const Trace& t, const Health&) {
              const auto a = view(t[2]), b = view(t[12]);
@@ -2867,7 +2884,39 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
                  EXPECT_NEAR(player[i], 100.0f, 0.01f) << "picture " << i << ": no blow took any health";
          }},
     };
-    for (const Run& run : runs) {
+}
+
+// A run's test name: its description in words run together, each begun in capitals.
+std::string ControlRunName(const testing::TestParamInfo<size_t>& info)
+{
+    std::string name;
+    bool start = true;
+    for (const char* c = ControlRuns()[info.param].control; *c; ++c) {
+        if (*c == '\'')
+            continue;   // "the button's" is one word
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            start = true;
+            continue;
+        }
+        name += start ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        start = false;
+    }
+    return name;
+}
+
+class DemoFrameControl : public DemoFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(DemoFrameControl, DoesWhatItsKeyIsBoundTo)
+{
+    using Trace = ControlTrace;
+    using Health = ControlHealth;
+    const std::vector<ControlRun> runs = ControlRuns();
+    ASSERT_LT(GetParam(), runs.size());
+    {
+        const ControlRun& run = runs[GetParam()];
+        Health& player = gControlReadings.player;
+        std::vector<std::array<float, 3>>& crate = gControlReadings.crate;
+        Health& raiders = gControlReadings.raiders;
         SCOPED_TRACE(run.control);
         const int last = run.pictures.back();
         std::string frames;
@@ -2908,9 +2957,12 @@ TEST_F(DemoFrame, EachControlDoesWhatItsKeyIsBoundTo)
             if (std::sscanf(errors.c_str() + at + crateLine.size(), "%f %f %f", &p[0], &p[1], &p[2]) == 3)
                 crate.push_back(p);
         }
+        gControlReadings.errors = errors;
         run.check(t, healthOf("target"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachControl, DemoFrameControl, testing::Range<size_t>(0, ControlRuns().size()), ControlRunName);
 
 // The lightning's vazid energy, through the program on demo/: four taps
 // of Q spend the player's 100 on four bolts at the red figure; a fifth,
