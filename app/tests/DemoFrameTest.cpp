@@ -226,8 +226,19 @@ protected:
 };
 
 // The player's start in the hall ("player_start" of the training room's
-// world description); the player faces the hall's left wall (-x).
+// world description); the player faces the hall's back left (yaw 252: 18
+// degrees from the left wall's -x toward the back wall's -z), the room's
+// action ahead of it.
 constexpr float kStartX = 1.2f, kStartZ = -2.5f;
+constexpr float kStartFacingX = -0.9510565f, kStartFacingZ = -0.3090170f;
+// The red figure ("target"), ahead of the start a little to the side of its
+// facing.
+constexpr float kRedFigureX = -5.16f, kRedFigureZ = -3.26f;
+// The mouse turns the view from the start's facing round to the hall's left
+// wall (-x) while the world fades in (it settles by frame 15, within 0.1
+// degrees of -x): the walks through the room that begin with it (to the
+// pillar, through the doorway, to the raiders) are laid out from there.
+#define QO_TURN_TO_THE_LEFT_WALL "3 mouse -200 0; 4 mouse -50 0; 5 mouse -20 0; 8 mouse -5 0; "
 constexpr float kHallRightWallX = 6.0f;
 
 // The mean colour of the 5 x 5 pixels around (x, y): the floor's texture
@@ -2111,19 +2122,22 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
         EXPECT_EQ(frame, expected);
         // The start's spawner stands the player within a metre of the start;
         // it stays where it stood in the first frame until the script's W
-        // (frames 10 and 11) walks it a step toward the hall's left wall.
+        // (frames 10 and 11) walks it a step along its facing.
         if (expected == 1) {
             startX = x, startZ = z;
             EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << line;
         }
+        const float along = (x - startX) * kStartFacingX + (z - startZ) * kStartFacingZ;
+        const float aside = (x - startX) * -kStartFacingZ + (z - startZ) * kStartFacingX;
         if (expected < 10) {
-            EXPECT_NEAR(x, startX, 0.01f) << line;
+            EXPECT_NEAR(along, 0.0f, 0.01f) << line;
         } else {
-            EXPECT_TRUE(x <= startX + 0.01f && x >= startX - 0.3f) << "a step of two frames or so along its facing: " << line;
+            EXPECT_TRUE(along >= -0.01f && along <= 0.3f) << "a step of two frames or so along its facing: " << line;
         }
-        EXPECT_NEAR(z, startZ, 0.01f) << line;
-        EXPECT_NEAR(fx, -1.0f, 0.01f) << "facing the hall's left wall: " << line;
-        EXPECT_GT(ex, x + 2.5f) << "the eye behind it: " << line;
+        EXPECT_NEAR(aside, 0.0f, 0.01f) << line;
+        EXPECT_NEAR(fx, kStartFacingX, 0.01f) << "facing the start's way: " << line;
+        EXPECT_NEAR(fz, kStartFacingZ, 0.01f) << "facing the start's way: " << line;
+        EXPECT_GT((x - ex) * kStartFacingX + (z - ez) * kStartFacingZ, 2.5f) << "the eye behind it: " << line;
         // The hall's right wall stands at x = 6; the camera's first place
         // behind the player is checked against it at once.
         EXPECT_LT(ex, kHallRightWallX) << "the eye inside the hall: " << line;
@@ -2212,7 +2226,7 @@ TEST_F(DemoFrame, TheFigureAheadOfTheStartIsTheRangedTargetAndTheLockTurnsThePla
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 110, "QO_FRAME_SNAPSHOT",
                                  {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=70 key control down"}))
         << "the program saved no frame";
-    constexpr float kFigureX = -5.0f, kFigureZ = -1.0f;
+    constexpr float kFigureX = kRedFigureX, kFigureZ = kRedFigureZ;
     std::ifstream lines(trace);
     std::string line;
     int frames = 0, targeted = 0;
@@ -2373,7 +2387,7 @@ TEST_F(DemoFrame, LockedOnTheFigureDCirclesThePlayerRoundItFacingIt)
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 220, "QO_FRAME_SNAPSHOT",
                                  {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=70 key control down; 90 key D down"}))
         << "the program saved no frame";
-    constexpr float kFigureX = -5.0f, kFigureZ = -1.0f, kDegrees = 57.29578f;
+    constexpr float kFigureX = kRedFigureX, kFigureZ = kRedFigureZ, kDegrees = 57.29578f;
     std::ifstream lines(trace);
     std::string line;
     int frames = 0;
@@ -2460,10 +2474,12 @@ float IdealCameraDistance()
     return CameraFileValue("fIdealDistance");
 }
 
-// The demo is playable. With W held from world frame 60 to 150 the player
+// The demo is playable. With W held from world frame 40 to 150 the player
 // walks along its start facing, at least 4 units, on the floor, with the
 // eye behind it throughout (at about the camera file's ideal distance,
-// looking along its facing); released, it stops. After 300 pixels of mouse
+// looking along its facing); released, it stops, past the line the soldier
+// throws its crate along at about 6.8 s (a shorter walk ends on it and the
+// crate knocks the player aside). After 300 pixels of mouse
 // to the right the camera has orbited, and the next walk heads along the
 // camera's new forward; D then walks to the camera's right and S back
 // toward it. The frames before and after the first walk show the violet
@@ -2472,9 +2488,9 @@ float IdealCameraDistance()
 TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithTheMouse)
 {
     const fs::path snapshot = root / "walk.bmp", trace = root / "walk-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "walk-340.bmp", "59,151,340", "QO_FRAME_SNAPSHOT",
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "walk-340.bmp", "39,151,340", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=60 key W down; 150 key W up; 200 mouse 300 0; 230 key W down; 260 key W up; "
+                                    "QO_INPUT_SCRIPT=40 key W down; 150 key W up; 200 mouse 300 0; 230 key W down; 260 key W up; "
                                     "280 key D down; 300 key D up; 310 key S down; 330 key S up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
@@ -2483,10 +2499,10 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
     ASSERT_GT(ideal, 0.0f);
 
     // The first walk.
-    const TraceLine& start = t[59];
+    const TraceLine& start = t[39];
     const float facing = std::hypot(start.fx, start.fz);
     ASSERT_NEAR(facing, 1.0f, 0.01f);
-    for (int frame = 60; frame <= 150; ++frame) {
+    for (int frame = 40; frame <= 150; ++frame) {
         const TraceLine& l = t[size_t(frame)];
         SCOPED_TRACE("frame " + std::to_string(frame));
         EXPECT_NEAR(l.y, start.y, 0.02f) << "its feet on the floor";
@@ -2544,7 +2560,7 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
         return c.r > 50 && c.r * 10 > c.b * 14 && c.g * 10 > c.r * 7 && c.b * 10 > c.r * 5;
     };
     Picture before, after;
-    ASSERT_TRUE(LoadPicture((root / "walk-59.bmp").string(), &before)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "walk-39.bmp").string(), &before)) << SDL_GetError();
     ASSERT_TRUE(LoadPicture((root / "walk-151.bmp").string(), &after)) << SDL_GetError();
     struct Found {
         int figure = 0, stone = 0;
@@ -2762,7 +2778,7 @@ std::vector<ControlRun> ControlRuns()
         // no target of its aim: the wave leaves its shoulders and flies along
         // the aim, striking the raider in its way.
         {"E's tap throws a push wave along the aim that takes 10 of a raider's health and 20 of the player's energy",
-         "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 275},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 275},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(raiders.size(), 4u) << "both raiders' health at each picture";
              const float taken = (raiders[0] + raiders[1]) - (raiders[2] + raiders[3]);
@@ -2777,7 +2793,7 @@ std::vector<ControlRun> ControlRuns()
         // The charged wave is wide enough for both raiders, and its 25 kills
         // each (18 health): a push's kill takes the body out of the world.
         {"E held charges the push and its release throws a wider, stronger wave that kills both raiders",
-         "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 286 key e up", {250, 300},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 286 key e up", {250, 300},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(raiders.size(), 2u) << "both raiders' health before the push, none after it";
              int charge = 257;
@@ -2798,7 +2814,7 @@ std::vector<ControlRun> ControlRuns()
         // The mouse and a step turn the player to face the crate on the slab,
         // as for the grip; the wave shoves it off the slab, away from the player.
         {"E's push wave shoves the crate the player faces away along its facing",
-         "40 mouse 900 0; 60 key w down; 64 key w up; 80 key e down; 81 key e up", {78, 92},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse 900 0; 60 key w down; 64 key w up; 80 key e down; 81 key e up", {78, 92},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(crate.size(), 2u) << "the crate's place at each picture";
              const float dx = crate[1][0] - crate[0][0], dz = crate[1][2] - crate[0][2];
@@ -2840,7 +2856,7 @@ std::vector<ControlRun> ControlRuns()
         // which becomes its aim target; the run that names "grip" leaves the
         // crate there for the player's own grip.
         {"the right mouse button's grip lifts the crate the player faces and its release throws it along the aim",
-         "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 150 button right up", {78, 148, 200},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 150 button right up", {78, 148, 200},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(crate.size(), 3u) << "the crate's place at each picture";
              const auto& rest = crate[0];
@@ -2857,7 +2873,7 @@ std::vector<ControlRun> ControlRuns()
         // D pushes the grip's sideways axis: what the grip holds goes to the
         // camera's right and stays up, and it stays there once D is up.
         {"D steers what the grip holds to the camera's right while the right mouse button holds it",
-         "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 110 key d down; 130 key d up; "
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse 900 0; 60 key w down; 64 key w up; 80 button right down; 110 key d down; 130 key d up; "
          "150 button right up",
          {108, 140},
          [&](const Trace& t, const Health&) {
@@ -2875,9 +2891,11 @@ std::vector<ControlRun> ControlRuns()
          },
          "grip"},
         // The walk of the fight at the annex's back brings the player up to
-        // the two raiders, who close in and cleave at it from about frame 300.
+        // the two raiders, who close in and cleave at it from about frame 300;
+        // R stays down past the last picture (a cleave lands at 420, the
+        // frame a release there would drop the guard).
         {"R held through the raiders' cleaves blocks every blow",
-         "40 mouse -630 0; 50 key W down; 250 key W up; 255 key r down; 420 key r up", {250, 330, 420},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 256 key r down; 430 key r up", {250, 330, 420},
          [&](const Trace&, const Health&) {
              ASSERT_EQ(player.size(), 3u);
              for (size_t i = 0; i < player.size(); ++i)
@@ -3028,7 +3046,7 @@ TEST_F(DemoFrame, ThePlayerWalkingIntoTheStandingPillarStopsAtItsFace)
     const fs::path snapshot = root / "pillar-walk.bmp", trace = root / "pillar-walk-trace.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "262", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(), "NOFADE=1", "QO_DEMO_ONLY=hide",
-                                    "QO_INPUT_SCRIPT=10 key W down; 97 key W up; 110 mouse 500 0; 115 mouse 250 0; "
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "10 key W down; 97 key W up; 110 mouse 500 0; 115 mouse 250 0; "
                                     "120 mouse 100 0; 140 key W down; 260 key W up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
@@ -3130,7 +3148,7 @@ TEST_F(DemoFrame, WalkingIntoTheAnnexTurnsTheObelisksHumDownByTheAnnexPreset)
         appProgram = run == 0 ? QO_APP_PROGRAM : variant;
         const bool ran = RunUntilSnapshot(snapshot, 420, "QO_FRAME_SNAPSHOT",
                                           {"QO_PLAYER_TRACE=" + trace.string(),
-                                           "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 330 key A up",
+                                           "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 105 key W up; 110 key A down; 330 key A up",
                                            "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()});
         ASSERT_TRUE(ran) << "the program saved no frame";
         const std::vector<TraceLine> t = ReadTrace(trace);
@@ -3163,7 +3181,7 @@ TEST_F(DemoFrame, WalkingSidewaysThroughTheDoorwayKeepsThePlayerInViewAndTheEyeO
     const int pictures[] = {150, 200, 250, 300, 330};
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "aside-330.bmp", "150,200,250,300,330", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 330 key A up"}))
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 106 key W up; 110 key A down; 330 key A up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), 330u) << "a trace line for each frame up to the last picture";
@@ -3383,9 +3401,9 @@ TEST_F(DemoFrame, TheDemosBossCameraFramesThePlayerAndTheStandingFigure)
     EXPECT_NEAR(settled.ex, t[140].ex, 0.05f) << "the eye has settled";
     EXPECT_NEAR(settled.ez, t[140].ez, 0.05f);
     // The centre the eye keeps its offset from, on the ground between the
-    // player and the figure at (-5, -1).
+    // player and the red figure.
     const float cx = settled.ex - 2.0f, cz = settled.ez + 7.0f;
-    const float fx = -5.0f - settled.x, fz = -1.0f - settled.z;
+    const float fx = kRedFigureX - settled.x, fz = kRedFigureZ - settled.z;
     const float along = ((cx - settled.x) * fx + (cz - settled.z) * fz) / (fx * fx + fz * fz);
     EXPECT_GT(along, 0.3f) << "the figure draws the centre toward it";
     EXPECT_LT(along, 0.7f) << "and the player holds it back";
@@ -3415,7 +3433,7 @@ TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStar
         SCOPED_TRACE(run.name);
         const fs::path snapshot = root / "death.bmp", trace = root / "death-trace.txt";
         std::vector<std::string> options = {"QO_DEMO_ONLY=death", "QO_PLAYER_TRACE=" + trace.string(),
-                                            "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 230 key A up"};
+                                            "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 105 key W up; 110 key A down; 230 key A up"};
         options.insert(options.end(), run.more.begin(), run.more.end());
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "death-340.bmp", "240,305,340", "QO_FRAME_SNAPSHOT", options))
             << "the program saved no frame";
@@ -3464,8 +3482,9 @@ TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStar
 // behaviour kit and lies on the floor. The level's
 // reload then plays its script from the start again: the sea-green box left
 // of the doorway, which the script hid at 1 s, stands again just after the
-// reload (seen as the reloaded room fades in) and is hidden once more at 1 s
-// of the reloaded level.
+// reload (seen as the reloaded room fades in, the mouse turning the view to
+// the hall's left wall again once the room is back, at about frame 308) and
+// is hidden once more at 1 s of the reloaded level.
 TEST_F(DemoFrame, StruckDownThePlayerFallsAndTheReloadPlaysTheLevelsScriptAgain)
 {
     std::string frames = "100,240";
@@ -3474,7 +3493,8 @@ TEST_F(DemoFrame, StruckDownThePlayerFallsAndTheReloadPlaysTheLevelsScriptAgain)
     const fs::path snapshot = root / "fall.bmp", trace = root / "fall-trace.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "fall-420.bmp", frames, "QO_FRAME_SNAPSHOT",
                                    {"QO_DEMO_ONLY=death", "QO_PLAYER_TRACE=" + trace.string(), "QO_FRAME_SNAPSHOT_ENTITY=Player",
-                                    "QO_INPUT_SCRIPT=60 key W down; 105 key W up; 110 key A down; 230 key A up"}))
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 105 key W up; 110 key A down; 230 key A up; "
+                                    "316 mouse -200 0; 317 mouse -50 0; 318 mouse -20 0; 321 mouse -5 0"}))
         << "the program saved no frame";
     const auto picture = [&](int frame) {
         Picture p;
@@ -3543,7 +3563,7 @@ std::map<int, float> ReadPlayerHealth(const fs::path& path)
 // faded comes back whole at its start, the raiders back at their places.
 TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsStart)
 {
-    const std::string walk = "40 mouse -630 0; 50 key W down; 250 key W up";
+    const std::string walk = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up";
     // The width of the HUD's red bar on its middle row: 240 pixels at full health.
     const auto barWidth = [](const Picture& picture) {
         return CountPixels(picture, 500, 30, picture.width - 1, 30, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
