@@ -13,7 +13,10 @@
 #include "game/schemas/CampaignSchema.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+#include "JovTech/System/ScriptEngine/modules/CinematicScriptModule.h"
 #include "game/components/SpawnerManager.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 
 #include <cstdio>
@@ -279,6 +282,11 @@ bool CampaignState::StartCampaignLevel(int index, bool playIntro, bool playOutro
         Engine().SetCreateDefaultLights(true);
     if (entry.kind == kCampaignEntryWrapUp && wrapUp)
         Engine().WrapUpLevel(entry.groupName.c_str());
+    // A level the profile has not saved in yet saves two frames after it starts.
+    if (entry.kind == kCampaignEntryLevel && !entry.name.empty() && gpPlayerDravnPersistanceManager)
+        if (const PlayerDravnPersistance* record = gpPlayerDravnPersistanceManager->FindByProfile(0))
+            if (record->GetLevelStateCrc() != NameCrc(entry.name.c_str()) || !record->HasCheckpoint())
+                autoSaveCountdown = 2;
 
     if (entry.name == kFrontEnd)
         LoadLevel(CampaignFrontEndForLanguage(RegionLanguage()), true);
@@ -365,7 +373,7 @@ void CampaignState::AutoSaveTick()
 {
     if (autoSaveCountdown <= 0)
         return;
-    if (Engine().LoadCountdown() > 0 || gEngineTimeMode != kTimeRunning)
+    if (Engine().LoadCountdown() > 0 || gEngineTimeMode != kTimeRunning || MorvekLua::IsCinematicPlaying())
         return;
     if (--autoSaveCountdown != 0)
         return;

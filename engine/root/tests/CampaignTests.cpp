@@ -1,11 +1,14 @@
 // The campaign's level flow: which entry starts, which movies are queued and
 // which level is requested.
 #include "game/components/CampaignState.h"
+#include "game/player/PlayerDravnPersistance.h"
+#include "game/player/PlayerDravnPersistanceManager.h"
 #include "engine/base/EngineTime.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/base/LevelName.h"
 
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +140,42 @@ TEST_F(CampaignTest, AutoSaveFiresAfterTwoUnblockedFrames)
     campaign.AutoSaveTick();
     EXPECT_EQ(campaign.autoSavesRaised, 1);
     EXPECT_EQ(campaign.autoSaveCountdown, 0);
+}
+
+// Starting a level arms the auto-save two frames ahead for profile 0,
+// unless its record is already saved in that level (the level's name and a
+// checkpoint reached); without a record, or for an entry that is not a
+// level, nothing is armed.
+TEST_F(CampaignTest, StartingALevelTheProfileHasNotSavedInArmsTheAutoSave)
+{
+    PlayerDravnPersistanceManager records;
+    gpPlayerDravnPersistanceManager = &records;
+    campaign.StartCampaignLevel(2, false, false, false);
+    EXPECT_EQ(campaign.autoSaveCountdown, 0) << "no progression record";
+
+    PlayerDravnPersistance* record = records.FindOrCreateByProfile(0);
+    ASSERT_NE(record, nullptr);
+    struct Case {
+        const char* what;
+        int index;
+        uint32_t savedLevel, checkpoint;
+        int countdown;
+    } const cases[] = {
+        {"a level never saved in", 2, 0, 0, 2},
+        {"saved in another level", 2, NameCrc("harbour"), 0x1234, 2},
+        {"this level, no checkpoint", 2, NameCrc("trainingroom"), 0, 2},
+        {"saved in this level", 2, NameCrc("trainingroom"), 0x1234, 0},
+        {"the front end", 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        campaign.autoSaveCountdown = 0;
+        record->Data().mLevelStateCrc = c.savedLevel;
+        record->Data().mCheckpointRenName = c.checkpoint;
+        campaign.StartCampaignLevel(c.index, false, false, false);
+        EXPECT_EQ(campaign.autoSaveCountdown, c.countdown) << c.what;
+    }
+
+    gpPlayerDravnPersistanceManager = nullptr;
 }
 
 TEST(CampaignLoad, StateMachineOfMoreThan199LevelsIsRefused)
