@@ -8,6 +8,8 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 using QEL::DiscardALError;
@@ -162,6 +164,17 @@ void IXAudio2SourceVoice_Mac::DestroyVoice()
 
 HRESULT IXAudio2SourceVoice_Mac::Start(UINT32, UINT32)
 {
+    std::vector<std::pair<unsigned, XAUDIO2_BUFFER>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        started_ = true;
+        waiting.swap(deferred_);
+    }
+    for (auto& [name, data] : waiting) {
+        Load(name, data);
+        alSourceQueueBuffers(source_, 1, &name);
+        DiscardALError();
+    }
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (buffers_.empty())
@@ -174,6 +187,10 @@ HRESULT IXAudio2SourceVoice_Mac::Start(UINT32, UINT32)
 
 HRESULT IXAudio2SourceVoice_Mac::Stop(UINT32, UINT32)
 {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        started_ = false;
+    }
     playOnSubmit_ = false;
     alSourcePause(source_);
     DiscardALError();
@@ -187,7 +204,6 @@ void IXAudio2SourceVoice_Mac::Load(unsigned buffer, const XAUDIO2_BUFFER& data)
         return;
     if (!f || (f->wFormatTag != WAVE_FORMAT_ADPCM && f->nChannels <= 2)) {
         const bool stereo = channels_ == 2;
-        const ALenum alFormat = stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
         const size_t frameBytes = stereo ? 4 : 2;
         if (f && f->wBitsPerSample == 8) {
             // 8-bit PCM is unsigned: widen each sample to signed 16 bits.
@@ -195,20 +211,38 @@ void IXAudio2SourceVoice_Mac::Load(unsigned buffer, const XAUDIO2_BUFFER& data)
             std::vector<int16_t> wide(samples);
             for (size_t i = 0; i < samples; ++i)
                 wide[i] = int16_t((int(data.pAudioData[i]) - 128) * 256);
-            alBufferData(buffer, alFormat, wide.data(), ALsizei(samples * 2), ALsizei(sampleRate_));
+            Upload(buffer, wide.data(), samples * 2, stereo ? 2 : 1, sampleRate_);
         } else {
-            alBufferData(buffer, alFormat, data.pAudioData, ALsizei(data.AudioBytes - data.AudioBytes % frameBytes), ALsizei(sampleRate_));
+            Upload(buffer, data.pAudioData, data.AudioBytes - data.AudioBytes % frameBytes, stereo ? 2 : 1, sampleRate_);
         }
-        DiscardALError();
         return;
     }
     std::vector<BYTE> converted;
     UInt32 channels = 0;
-    if (Convert(*f, data, converted, channels) && !converted.empty()) {
-        alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, converted.data(), ALsizei(converted.size()),
-                     ALsizei(f->nSamplesPerSec));
+    if (Convert(*f, data, converted, channels) && !converted.empty())
+        Upload(buffer, converted.data(), converted.size(), channels == 2 ? 2 : 1, f->nSamplesPerSec);
+}
+
+void IXAudio2SourceVoice_Mac::Upload(unsigned buffer, const void* samples, size_t bytes, UINT32 channels, UINT32 sampleRate)
+{
+    const ALenum alFormat = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    if (!HasEffectChain()) {
+        alBufferData(buffer, alFormat, samples, ALsizei(bytes), ALsizei(sampleRate));
         DiscardALError();
+        return;
     }
+    // The chain works on floats at full scale 1; OpenAL mixes 16-bit samples.
+    const size_t count = bytes / 2 - (bytes / 2) % channels;
+    std::vector<int16_t> pcm(count);
+    std::memcpy(pcm.data(), samples, count * 2);
+    std::vector<float> wide(count);
+    for (size_t i = 0; i < count; ++i)
+        wide[i] = float(pcm[i]) / 32768.0f;
+    RunEffectChain(wide.data(), UINT32(count / channels), channels, sampleRate);
+    for (size_t i = 0; i < count; ++i)
+        pcm[i] = int16_t(std::clamp(std::lrint(wide[i] * 32768.0f), -32768L, 32767L));
+    alBufferData(buffer, alFormat, pcm.data(), ALsizei(count * 2), ALsizei(sampleRate));
+    DiscardALError();
 }
 
 HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA*)
@@ -228,7 +262,15 @@ HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer
         DiscardALError();
         return E_OUTOFMEMORY;  // the buffer is not taken: the caller keeps it
     }
-    Load(name, *buffer);
+    bool deferred = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        deferred = HasEffectChain() && !started_;
+        if (deferred)
+            deferred_.emplace_back(name, *buffer);
+    }
+    if (!deferred)
+        Load(name, *buffer);
     {
         std::lock_guard<std::mutex> lock(lock_);
         buffers_.push_back(name);
@@ -238,6 +280,8 @@ HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer
     // Every voice is serviced, so that finished buffers go back to OpenAL
     // whether or not anyone wants to hear of them.
     StartTimer();
+    if (deferred)
+        return S_OK;
     alSourceQueueBuffers(source_, 1, &name);
     DiscardALError();
     ALint state = 0;
@@ -276,7 +320,12 @@ void IXAudio2SourceVoice_Mac::GetState(XAUDIO2_VOICE_STATE* state)
     DiscardALError();
     alGetSourcei(source_, AL_SOURCE_STATE, &sourceState);
     DiscardALError();
-    *state = XAUDIO2_VOICE_STATE{nullptr, sourceState == AL_STOPPED ? 0u : UINT32(std::max(queued, 0)), 0};
+    size_t deferred = 0;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        deferred = deferred_.size();
+    }
+    *state = XAUDIO2_VOICE_STATE{nullptr, (sourceState == AL_STOPPED ? 0u : UINT32(std::max(queued, 0))) + UINT32(deferred), 0};
 }
 
 HRESULT IXAudio2SourceVoice_Mac::SetFrequencyRatio(float ratio, UINT32)

@@ -1,7 +1,8 @@
 // A source voice of the XAudio2 emulation: one OpenAL source whose queued
 // buffers are the submitted XAUDIO2_BUFFERs (ADPCM, 8-bit and multichannel
-// PCM converted to 16-bit PCM with at most two channels first), reclaimed by
-// a 10 ms service timer that also calls the voice callback's OnBufferEnd.
+// PCM converted to 16-bit PCM with at most two channels first, then run
+// through the voice's effect chain), reclaimed by a 10 ms service timer that
+// also calls the voice callback's OnBufferEnd.
 #pragma once
 
 #include "platform/audio/XAudio2Voice.h"
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class IXAudio2SourceVoice_Mac : public MacVoiceInterface<IXAudio2SourceVoice> {
@@ -51,6 +53,8 @@ private:
     void StartTimer();
     void StopTimer();
     void Load(unsigned buffer, const XAUDIO2_BUFFER& data);
+    // Hands 16-bit samples to the OpenAL buffer, through the effect chain when the voice has one.
+    void Upload(unsigned buffer, const void* samples, size_t bytes, UINT32 channels, UINT32 sampleRate);
 
     struct Pending {
         IXAudio2VoiceCallback* callback;
@@ -66,5 +70,10 @@ private:
     EventLoopTimerRef timer_ = nullptr;
     std::mutex lock_; // buffers_ and contexts_: the timer may run on another thread
     std::vector<unsigned> buffers_;
+    // Buffers submitted to a voice with an effect chain before it starts:
+    // their samples go through the chain when the voice starts, with the
+    // parameters set by then, as a voice mixes nothing before it runs.
+    bool started_ = false;
+    std::vector<std::pair<unsigned, XAUDIO2_BUFFER>> deferred_;
     std::map<unsigned, Pending> contexts_;
 };

@@ -8,6 +8,7 @@ namespace QEL {
 namespace {
 
 uint32_t gNextVoiceCategory = 0;
+constexpr WORD kFloatSamples = 3;   // WAVE_FORMAT_IEEE_FLOAT: what effect processors take
 
 } // namespace
 
@@ -93,6 +94,13 @@ HRESULT IXAudio2Voice_Mac::SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList)
 
 HRESULT IXAudio2Voice_Mac::SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChain)
 {
+    for (ChainProcessor& link : processors_) {
+        if (link.processor && link.lockedChannels)
+            link.processor->UnlockForProcess();
+        if (link.processor)
+            link.processor->Release();
+    }
+    processors_.clear();
     for (const XAUDIO2_EFFECT_DESCRIPTOR& effect : effects_)
         if (effect.pEffect)
             effect.pEffect->Release();
@@ -101,11 +109,48 @@ HRESULT IXAudio2Voice_Mac::SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChai
         return S_OK;
     for (UINT32 i = 0; i < effectChain->EffectCount && effectChain->pEffectDescriptors; ++i) {
         const XAUDIO2_EFFECT_DESCRIPTOR& effect = effectChain->pEffectDescriptors[i];
-        if (effect.pEffect)
+        ChainProcessor link;
+        if (effect.pEffect) {
             effect.pEffect->AddRef();
+            void* found = nullptr;
+            if (SUCCEEDED(effect.pEffect->QueryInterface(IID_IXAPO, &found)))
+                link.processor = static_cast<IXAPO*>(found);
+        }
         effects_.push_back(effect);
+        processors_.push_back(link);
     }
     return S_OK;
+}
+
+void IXAudio2Voice_Mac::RunEffectChain(float* samples, UINT32 frames, UINT32 channels, UINT32 sampleRate)
+{
+    if (!samples || frames == 0 || channels == 0)
+        return;
+    const WAVEFORMATEX format{QEL::kFloatSamples, WORD(channels), sampleRate, sampleRate * 4 * channels, WORD(4 * channels), 32, 0};
+    for (size_t i = 0; i < effects_.size(); ++i) {
+        ChainProcessor& link = processors_[i];
+        if (!link.processor || link.refused || !effects_[i].InitialState || effects_[i].OutputChannels != channels)
+            continue;
+        if (link.lockedChannels != channels || link.lockedRate != sampleRate) {
+            if (link.lockedChannels)
+                link.processor->UnlockForProcess();
+            link.lockedChannels = 0;
+            if (link.processor->IsInputFormatSupported(&format, &format, nullptr) != S_OK ||
+                link.processor->IsOutputFormatSupported(&format, &format, nullptr) != S_OK) {
+                link.refused = true;
+                continue;
+            }
+            const XAPO_LOCKFORPROCESS_BUFFER_PARAMETERS lockFor{&format, frames};
+            if (FAILED(link.processor->LockForProcess(1, &lockFor, 1, &lockFor))) {
+                link.refused = true;
+                continue;
+            }
+            link.lockedChannels = channels;
+            link.lockedRate = sampleRate;
+        }
+        XAPO_PROCESS_BUFFER_PARAMETERS buffer{samples, XAPO_BUFFER_VALID, frames};
+        link.processor->Process(1, &buffer, 1, &buffer, TRUE);
+    }
 }
 
 HRESULT IXAudio2Voice_Mac::EnableEffect(UINT32, UINT32)

@@ -3,6 +3,7 @@
 // matrix and the gain propagation), and the submix and mastering voices.
 #pragma once
 
+#include "platform/audio/XAPO.h"
 #include "platform/audio/XAudio2.h"
 
 #include <set>
@@ -65,6 +66,12 @@ public:
 protected:
     // Re-applies the gain of every source voice whose sound passes through this one.
     void PropagateGains();
+    bool HasEffectChain() const { return !effects_.empty(); }
+    // Runs the voice's effect chain in place over interleaved 32-bit float
+    // frames, in chain order: an effect is locked for the format at its first
+    // pass; one that is off, that would change the channel count or that
+    // refuses the format is passed over.
+    void RunEffectChain(float* samples, UINT32 frames, UINT32 channels, UINT32 sampleRate);
 
     float volume_ = 0.0f;
     UINT32 channels_;
@@ -79,6 +86,13 @@ private:
     std::set<IXAudio2Voice_Mac*> senders_;
     std::vector<MacSendDesc> sends_;
     std::vector<XAUDIO2_EFFECT_DESCRIPTOR> effects_;
+    struct ChainProcessor {
+        IXAPO* processor = nullptr;   // the effect's processing interface, referenced; null for none
+        UINT32 lockedChannels = 0;    // 0: not locked for processing
+        UINT32 lockedRate = 0;
+        bool refused = false;         // the format was refused: never run
+    };
+    std::vector<ChainProcessor> processors_;   // one per effect
     XAUDIO2_FILTER_PARAMETERS filters_[4];
 };
 

@@ -4,12 +4,14 @@
 // hidden test), since OpenAL Soft reads its output settings once a process.
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelCue.h"
+#include "JovTech/System/Tonvel/TonvelDsp.h"
 
 #include "JovTech/System/Tonvel/tests/CueDefBuilder.h"
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include "platform/audio/XAudio2.h"
 #include "platform/win32/ShellSupport.h"
 #include "tests/support/AudioCapture.h"
 #include "tests/support/AudioWriter.h"
@@ -120,6 +122,74 @@ TEST(AudioCapture, PitchAndDopplerShiftAreHeardInTheCapturedTone)
         // Half a second from 0.5 s in: past the start, before the end.
         EXPECT_GT(AudioCapture::Rms(heard, 0.5, 0.5), 0.01f);
         EXPECT_NEAR(c.heardHz, AudioCapture::Frequency(heard, 0.5, 0.5), c.heardHz * 0.01);
+    }
+    fs::remove_all(dir);
+}
+
+// Plays two tones at once, 200 Hz and 5 kHz, for 1.5 s through a source
+// voice whose effect chain holds the library's low-pass, its coefficient
+// (QO_LOWPASS) set after the buffer is submitted and before the voice
+// starts, as the library's sounds do; run only by the test below.
+TEST(AudioCapture, DISABLED_PlaysTwoTonesThroughTheLowPass)
+{
+    const char* coefficient = std::getenv("QO_LOWPASS");
+    ASSERT_NE(coefficient, nullptr);
+    IXAudio2* engine = nullptr;
+    ASSERT_EQ(S_OK, XAudio2Create(&engine));
+    IXAudio2MasteringVoice* master = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateMasteringVoice(&master, 0, 0, 0, 0, nullptr));
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    IXAudio2SourceVoice* voice = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateSourceVoice(&voice, &format, 0, 2.0f, nullptr, nullptr, nullptr));
+    IXAPO* lowPass = new Tonvel::DspLowPassXA2;
+    XAUDIO2_EFFECT_DESCRIPTOR effect{lowPass, TRUE, 1};
+    const XAUDIO2_EFFECT_CHAIN chain{1, &effect};
+    ASSERT_EQ(S_OK, voice->SetEffectChain(&chain));
+    lowPass->Release();
+    std::vector<int16_t> samples(size_t(44100 * 2));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / 44100.0;
+        samples[i] = int16_t(32767.0 * (0.3 * std::sin(2.0 * M_PI * 200.0 * t) + 0.3 * std::sin(2.0 * M_PI * 5000.0 * t)));
+    }
+    XAUDIO2_BUFFER buffer{};
+    buffer.AudioBytes = UINT32(samples.size() * 2);
+    buffer.pAudioData = reinterpret_cast<const BYTE*>(samples.data());
+    ASSERT_EQ(S_OK, voice->SubmitSourceBuffer(&buffer, nullptr));
+    const float a = float(std::atof(coefficient));
+    ASSERT_EQ(S_OK, voice->SetEffectParameters(0, &a, sizeof a, 0));
+    ASSERT_EQ(S_OK, voice->SetVolume(1.0f, 0));
+    ASSERT_EQ(S_OK, voice->Start(0, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    voice->DestroyVoice();
+    master->DestroyVoice();
+    engine->Release();
+}
+
+// The one-pole low-pass y = a x + (1 - a) y runs on what the voice plays: at
+// a = 0.1 the 5 kHz tone is heard at |a / (1 - (1 - a) e^-jw)| = 0.149 of
+// its level and the 200 Hz tone at 0.965; at a = 1 both pass as they are.
+TEST(AudioCapture, TheVoicesLowPassIsHeardInTheCapturedTones)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qo-lowpass-" + std::to_string(getpid()));
+    struct Case {
+        const char* coefficient;
+        double low, high;   // the tones' levels relative to those played
+    } const cases[] = {{"1", 1.0, 1.0}, {"0.1", 0.965, 0.149}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coefficient);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path capture = dir / "capture.wav";
+        ASSERT_EQ(0, AudioCapture::RunWithWaveOutput("AudioCapture.DISABLED_PlaysTwoTonesThroughTheLowPass", capture.string(),
+                                                     {std::string("QO_LOWPASS=") + c.coefficient}));
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        ASSERT_EQ(44100u, heard.rate);
+        const float low = AudioCapture::ToneLevel(heard, 0.4, 0.5, 200.0);
+        const float high = AudioCapture::ToneLevel(heard, 0.4, 0.5, 5000.0);
+        ASSERT_GT(low, 0.02f) << "the 200 Hz tone is not heard";
+        // The output's own gain scales both tones alike: their ratio is the filter's.
+        EXPECT_NEAR(high / low, c.high / c.low, 0.03) << "200 Hz at " << low << ", 5 kHz at " << high;
     }
     fs::remove_all(dir);
 }
