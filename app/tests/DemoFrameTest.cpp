@@ -2761,9 +2761,13 @@ std::vector<ControlRun> ControlRuns()
         // The hold time counts real time, so the channel's first frame
         // depends on the machine's speed: Q stays down for more than five
         // seconds of frames, and the checks take that frame from the trace.
-        {"Q held past its hold time channels the lightning, draining energy until it is let go",
-         "40 key q down; 200 key q up", {210},
-         [&](const Trace& t, const Health&) {
+        // Its arcs leave the left index finger for the red figure's chest, 5 a
+        // quarter of a second; the cast's bolt (20) may or may not come first.
+        {"Q held past its hold time channels the lightning, whose arcs hurt the red figure, draining energy until it is let go",
+         "40 key q down; 200 key q up", {39, 210},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_GE(h[0] - h[1], 30.0f) << "the arcs' damage beyond the bolt's 20";
              int channel = 41;
              while (channel < 190 && t[size_t(channel)].state != NameCrc("LightningChannel"))
                  ++channel;

@@ -480,6 +480,7 @@ std::vector<BonePlace> CharacterSkeleton()
         {kCharacterBones[10], 1, -0.12f, -0.88f, 0}, // rFoot[0]
         {kCharacterBones[11], 5, 0, 0.2f, 0},        // antenna[0], at the top of the head
         {kCharacterBones[12], 11, 0, 0.1f, 0},       // antenna[1]
+        {kCharacterBones[13], 7, 0, -0.05f, 0},      // lIndex[2], the left hand's fingertip
     };
 }
 

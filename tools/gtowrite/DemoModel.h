@@ -92,13 +92,15 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc);
 // boxes, each following one bone: the legs their feet, the trunk the lower
 // spine, the head the upper neck, the arms the left shoulder and the right
 // hand; on top of the head a two-bone antenna, "antenna[0]" on the upper
-// neck and "antenna[1]" above it, a thin box on each that reaches 1.98.
+// neck and "antenna[1]" above it, a thin box on each that reaches 1.98;
+// and the left index finger's tip "lIndex[2]" below the left hand, where
+// the held lightning's arcs leave from (no box follows it).
 // Vertices as the column's.
-constexpr int kCharacterBoneCount = 13;
+constexpr int kCharacterBoneCount = 14;
 constexpr const char* kCharacterBones[kCharacterBoneCount] = {
     "root[0]", "hips[0]", "Spine[0]", "Spine[2]", "neck[0]", "neck[2]",
     "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]",
-    "antenna[0]", "antenna[1]"};
+    "antenna[0]", "antenna[1]", "lIndex[2]"};
 std::vector<BonePlace> CharacterSkeleton();
 // In the order above: legs, trunk, head, arms, then the antenna's two segments.
 std::vector<SkinnedBox> CharacterBoxes();
