@@ -2826,6 +2826,39 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_LT(AngleBetween(dx, dz, t[80].fx, t[80].fz), 30.0f) << "along the player's facing";
          },
          "grip"},
+        // E while R holds the block repulses: a sphere of force from the
+        // player's chest reaches 8 units, the red figure ahead (about 7 away)
+        // and the crate on the slab (about 4) among what it sees.
+        {"E pressed while R blocks repulses: the sphere takes 15 of the red figure's health and 30 energy and throws the crate off the slab",
+         "45 key r down; 50 key e down; 51 key e up; 60 key r up", {44, 80},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             ASSERT_EQ(crate.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 15.0f, 0.01f) << "the sphere's blow";
+             bool repulsed = false;
+             for (int f = 46; f <= 60; ++f)
+                 repulsed = repulsed || t[size_t(f)].state == NameCrc("RepulseRelease");
+             EXPECT_TRUE(repulsed) << "the release of E repulses";
+             EXPECT_NEAR(t[80].energy, 70.0f, 0.01f) << "the repulse's cost";
+             const float moved = std::hypot(crate[1][0] - crate[0][0], crate[1][2] - crate[0][2]);
+             EXPECT_GT(moved + std::fabs(crate[1][1] - crate[0][1]), 1.0f) << "the crate thrown off the slab";
+         }},
+        // Q while R holds the block raises the lightning shield for three
+        // seconds; R let go, the player stands unguarded when the red figure's
+        // blade strike of 15 reaches it (2.5 s), and the shield takes it all.
+        {"Q pressed while R blocks raises the lightning shield, which takes the whole of a blow",
+         "45 key r down; 47 key q down; 48 key q up; 50 key r up", {44, 90},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(player.size(), 2u);
+             bool shielded = false;
+             for (int f = 46; f <= 55; ++f)
+                 shielded = shielded || t[size_t(f)].state == NameCrc("Shield");
+             EXPECT_TRUE(shielded) << "the shield's state";
+             EXPECT_NE(t[76].state, NameCrc("Block")) << "no longer blocking when the blow comes";
+             EXPECT_NEAR(player[1], player[0], 0.01f) << "the shield took the blow (unshielded it takes 15)";
+             EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the shield's cost";
+         },
+         "strike"},
         {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
          [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];
