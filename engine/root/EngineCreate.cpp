@@ -2118,8 +2118,8 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     MorvekBindPhysicsCompHooks(gpPhysicsManager->hooks);
     Create<&gpScriptManager>();
     Create<&gpVolumeManager>();
-    // A destructible object's volume comes from the destruction's own pool and stays out of the per-frame test.
-    gpVolumeManager->isDestructible = [](RenID owner) { return gpDMMManager && gpDMMManager->HasDestructible(owner); };
+    // A destruction volume's component comes from the destruction's own pool and stays out of the per-frame test.
+    gpVolumeManager->isDMMVolumeRen = &DMMManager::IsDMMVolumeRen;
     Create<&gpDMMAffectorManager>();
     Create<&gpDMMAnimManager>();
     gpDMMAnimManager->frameTime = &gEngineFrameTime;

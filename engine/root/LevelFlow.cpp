@@ -279,7 +279,7 @@ void MorvekUnloadWorld(bool reload)
     // The destruction's volume pool goes with the world's destructible
     // objects; the next world's first one makes it again.
     if (gpVolumeManager)
-        gpVolumeManager->DestroyDestructibleVolumes();
+        gpVolumeManager->DestroyDMMVolumes();
     CommandQueue::Get().Discard();   // nothing deferred reaches the next world
 
     if (gpVfxManager)

@@ -114,6 +114,12 @@ public:
     // entity without one or of a proxy kind: the marker is then an ordinary one.
     bool AttachEdgeMarker(Ren* ren, const EdgeListDef* marker, const VintraMath::Vec4& a, const VintraMath::Vec4& b,
                           const VintraMath::Vec4& c);
+    // A destruction volume: a volume that serves only the set-up of
+    // destructible objects (an attribute of the destruction-volume class on
+    // the entity or its actors, neither carving nor anchoring, and not
+    // switched off by the entity's own switch). Its volume component comes
+    // from the destruction's pool and it goes at the end of the world load.
+    static bool IsDMMVolumeRen(RenID ren);
     virtual void DestroyComp(RenID ren);
     DMMComp* FindComp(RenID ren) const;
 

@@ -25,6 +25,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,11 +439,29 @@ void DMMManager::PostWorldLoad()
         if (mSectorObjectsOn)
             BuildSectorStaticObjects();
     }
+    // The volumes that only served the set-up go with their entities.
+    if (gpVolumeManager)
+        gpVolumeManager->DestroyDMMVolumes();
     DMMResortSpatialIndex();
     mWorldReady = true;
     if (mKitMode == 2 && mKit)
         mKit->ApplyMode(2, 0);
     DMMFreeSetAsideBuffer();
+}
+
+bool DMMManager::IsDMMVolumeRen(RenID ren)
+{
+    constexpr uint32_t kDestructionVolumeClass = 0xB52EC385;
+    constexpr uint32_t kCarveVolumeAttrib = 0x8F61D296, kAnchorVolumeAttrib = 0xDBDE210E;
+    constexpr uint32_t kSetUpVolumeAttrib = 0x252471BF;   // the entity's own switch decides
+    if (!RenHasAttribOfClass(ren, kDestructionVolumeClass))
+        return false;
+    if (RenAttribGetBoolean(ren, kCarveVolumeAttrib) || RenAttribGetBoolean(ren, kAnchorVolumeAttrib))
+        return false;
+    const Ren* record = RenGetRecord(ren);
+    if (record && Def::AttribMapContains(record->attribs, kSetUpVolumeAttrib))
+        return Def::AttribMapGetBool(record->attribs, kSetUpVolumeAttrib);
+    return true;
 }
 
 void DMMManager::DestroyComp(RenID ren)

@@ -205,10 +205,26 @@ EngineStartupOptions SmallOptions()
     return options;
 }
 
-// The volumes of destructible objects come from their own pool once the
+// A destruction volume: an entity that holds an attribute of the
+// destruction-volume class (the test's own tag of that class).
+constexpr uint32_t kTestSetUpVolumeTag = 0x5E7A9C01;
+void MakeDestructionVolume(RenID ren)
+{
+    static Def::AttribTagSpec tags[] = {
+        {kTestSetUpVolumeTag, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup group = {NameCrc("test destruction volume"), "test destruction volume", "DMM", 0,
+                                        {0xB52EC385, 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
+    if (!Def::FindAttribTagSpec(kTestSetUpVolumeTag))
+        Def::RegisterAttribTagGroup(&group);
+    RenAttribSetBoolean(ren, kTestSetUpVolumeTag, true);
+}
+
+// The volumes of destruction volumes come from their own pool once the
 // engine has made its managers, so the per-frame containment test, which
-// walks the volume pool, leaves them out; other volumes take part.
-TEST_F(EngineEntryTest, ADestructiblesVolumeStaysOutOfTheContainmentTest)
+// walks the volume pool, leaves them out; other volumes take part, a
+// destructible object's own among them.
+TEST_F(EngineEntryTest, ADestructionVolumesComponentStaysOutOfTheContainmentTest)
 {
     gpGameHooks = &hooks;
     MorvekCreateEngine(SmallOptions(), 0, 0);
@@ -216,30 +232,35 @@ TEST_F(EngineEntryTest, ADestructiblesVolumeStaysOutOfTheContainmentTest)
     const bool ownTable = GetRenTable().records == nullptr;
     if (ownTable)
         RenInitTable(false);
+    const RenID setUp = RenCreate("material volume", 0)->renID;
     const RenID pillar = RenCreate("pillar", 0)->renID;
     const RenID door = RenCreate("door", 0)->renID;
+    MakeDestructionVolume(setUp);
     gpDMMManager->CreateComp(pillar, false, false, false);
-    VolumeComp* breakable = gpVolumeManager->GetOrCreateComp(pillar);
-    ASSERT_NE(breakable, nullptr);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(setUp), nullptr);
     EXPECT_TRUE(gpVolumeManager->HasDestructiblePool());
     const auto inUse = [] {
         const uint8_t* bytes = gpVolumeManager->InUse();
         return int(std::count(bytes, bytes + VolumeManager::kPoolSize, uint8_t(1)));
     };
-    EXPECT_EQ(inUse(), 0) << "the destructible's volume is not in the tested pool";
+    EXPECT_EQ(inUse(), 0) << "the destruction volume's component is not in the tested pool";
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(pillar), nullptr);
+    EXPECT_EQ(inUse(), 1) << "a destructible object's is";
     ASSERT_NE(gpVolumeManager->GetOrCreateComp(door), nullptr);
-    EXPECT_EQ(inUse(), 1) << "a plain entity's volume is";
+    EXPECT_EQ(inUse(), 2) << "and a plain entity's";
+    RenDestroy(setUp);
     RenDestroy(pillar);
     RenDestroy(door);
     GetRenDestroyAllStep(RenDestroyAllStep::DMMManager)(false);
+    gpVolumeManager->DestroyDMMVolumes();
     if (ownTable)
         RenDisposeTable();
 }
 
 // The world unload gives back the destruction's volume pool once the
 // world's entities are gone; giving it back first frees every volume it
-// holds, also one whose owner no longer answers as destructible, and leaves
-// the other volumes alone.
+// holds, also one whose owner no longer answers as a destruction volume,
+// and leaves the other volumes alone.
 TEST_F(EngineEntryTest, TheDestructibleVolumesPoolGoesOnlyWithEveryVolumeInIt)
 {
     gpGameHooks = &hooks;
@@ -248,27 +269,57 @@ TEST_F(EngineEntryTest, TheDestructibleVolumesPoolGoesOnlyWithEveryVolumeInIt)
     const bool ownTable = GetRenTable().records == nullptr;
     if (ownTable)
         RenInitTable(false);
-    const RenID pillar = RenCreate("pillar", 0)->renID;
+    const RenID setUp = RenCreate("material volume", 0)->renID;
     const RenID door = RenCreate("door", 0)->renID;
-    gpDMMManager->CreateComp(pillar, false, false, false);
-    ASSERT_NE(gpVolumeManager->GetOrCreateComp(pillar), nullptr);
+    MakeDestructionVolume(setUp);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(setUp), nullptr);
     ASSERT_NE(gpVolumeManager->GetOrCreateComp(door), nullptr);
     ASSERT_TRUE(gpVolumeManager->HasDestructiblePool());
-    const auto saved = gpVolumeManager->isDestructible;
-    gpVolumeManager->isDestructible = [](RenID) { return false; };  // the pillar's destruction went first
-    gpVolumeManager->DestroyDestructibleVolumes();
-    gpVolumeManager->isDestructible = saved;
+    const auto saved = gpVolumeManager->isDMMVolumeRen;
+    gpVolumeManager->isDMMVolumeRen = [](RenID) { return false; };  // its attribute went first
+    gpVolumeManager->DestroyDMMVolumes();
+    gpVolumeManager->isDMMVolumeRen = saved;
     EXPECT_FALSE(gpVolumeManager->HasDestructiblePool());
-    EXPECT_EQ(gpVolumeManager->Find(pillar), nullptr);
+    EXPECT_EQ(gpVolumeManager->Find(setUp), nullptr);
     EXPECT_NE(gpVolumeManager->Find(door), nullptr);
 
-    const RenID rubble = RenCreate("rubble", 0)->renID;
-    gpDMMManager->CreateComp(rubble, false, false, false);
-    ASSERT_NE(gpVolumeManager->GetOrCreateComp(rubble), nullptr);
+    const RenID anchor = RenCreate("another volume", 0)->renID;
+    MakeDestructionVolume(anchor);
+    ASSERT_NE(gpVolumeManager->GetOrCreateComp(anchor), nullptr);
     ASSERT_TRUE(gpVolumeManager->HasDestructiblePool());
     MorvekUnloadWorld(false);
     EXPECT_FALSE(gpVolumeManager->HasDestructiblePool());
     EXPECT_TRUE(gpVolumeManager->Volumes().vector().empty());
+    if (ownTable)
+        RenDisposeTable();
+}
+
+// The end of the world load destroys the destruction volumes with their
+// entities and gives back their pool; a destructible object and a plain
+// volume stay.
+TEST_F(EngineEntryTest, TheWorldLoadsEndDestroysTheDestructionVolumesAndKeepsTheRest)
+{
+    gpGameHooks = &hooks;
+    MorvekCreateEngine(SmallOptions(), 0, 0);
+    ASSERT_NE(gpVolumeManager, nullptr);
+    const bool ownTable = GetRenTable().records == nullptr;
+    if (ownTable)
+        RenInitTable(false);
+    const RenID setUp = RenCreate("material volume", 0)->renID;
+    const RenID pillar = RenCreate("pillar", 0)->renID;
+    const RenID door = RenCreate("door", 0)->renID;
+    MakeDestructionVolume(setUp);
+    gpDMMManager->CreateComp(pillar, false, false, false);
+    for (const RenID ren : {setUp, pillar, door})
+        ASSERT_NE(gpVolumeManager->GetOrCreateComp(ren), nullptr);
+    gpDMMManager->PostWorldLoad();
+    EXPECT_FALSE(RenIsValid(setUp)) << "the destruction volume is gone with its entity";
+    EXPECT_EQ(gpVolumeManager->Find(setUp), nullptr);
+    EXPECT_FALSE(gpVolumeManager->HasDestructiblePool());
+    EXPECT_TRUE(RenIsValid(pillar));
+    EXPECT_NE(gpVolumeManager->Find(pillar), nullptr);
+    EXPECT_NE(gpVolumeManager->Find(door), nullptr);
+    MorvekUnloadWorld(false);
     if (ownTable)
         RenDisposeTable();
 }

@@ -13,6 +13,11 @@
 #include "DMMScene.h"
 
 #include "JovTech/Core/LibJOV/JOVHeap.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "engine/entity/RenAttribs.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 
@@ -527,6 +532,79 @@ namespace {
 // Once a breakable's kit object exists its attach points are placed again
 // (those waiting to bind to its tets find them then): a point holding no
 // live entity goes, a persistent one stays, and the refresh is counted.
+// A destruction volume needs an attribute of the destruction-volume class on
+// the entity or its actor, is neither a carving nor an anchoring volume, and
+// only the entity's own switch can turn it off (its actor's cannot).
+TEST_F(DMMManagerTest, ADestructionVolumeHasTheClassIsNeitherCarveNorAnchorAndOnlyItsOwnSwitchDecides)
+{
+    constexpr uint32_t kClassTag = 0x5E7A9C02, kCarve = 0x8F61D296, kAnchor = 0xDBDE210E, kSwitch = 0x252471BF;
+    static Def::AttribTagSpec classTags[] = {
+        {kClassTag, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup classGroup = {NameCrc("dmm destruction volume test"), "dmm destruction volume test",
+                                             "DMM", 0, {0xB52EC385, 0, 0, 0}, classTags, 0, nullptr, nullptr, nullptr};
+    static Def::AttribTagSpec switches[] = {
+        {kCarve, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {kAnchor, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {kSwitch, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup switchGroup = {NameCrc("dmm volume switch test"), "dmm volume switch test", "DMM", 0,
+                                              {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0}, switches, 0, nullptr, nullptr,
+                                              nullptr};
+    if (!Def::FindAttribTagSpec(kClassTag))
+        Def::RegisterAttribTagGroup(&classGroup);
+    if (!Def::FindAttribTagSpec(kSwitch))
+        Def::RegisterAttribTagGroup(&switchGroup);
+    const struct {
+        const char* what;
+        bool hasClass;
+        int carve, anchor, own;   // -1: not set
+        bool accepted;
+    } cases[] = {
+        {"no attribute of the class", false, -1, -1, -1, false},
+        {"the class alone", true, -1, -1, -1, true},
+        {"a carving volume", true, 1, -1, -1, false},
+        {"an anchoring volume", true, -1, 1, -1, false},
+        {"carve and anchor off", true, 0, 0, -1, true},
+        {"its own switch off", true, -1, -1, 0, false},
+        {"its own switch on", true, -1, -1, 1, true},
+        {"the switch without the class", false, -1, -1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Morvek::RenID ren = Morvek::RenCreate("volume", 0)->renID;
+        if (c.hasClass)
+            Morvek::RenAttribSetBoolean(ren, kClassTag, true);
+        if (c.carve >= 0)
+            Morvek::RenAttribSetBoolean(ren, kCarve, c.carve != 0);
+        if (c.anchor >= 0)
+            Morvek::RenAttribSetBoolean(ren, kAnchor, c.anchor != 0);
+        if (c.own >= 0)
+            Morvek::RenAttribSetBoolean(ren, kSwitch, c.own != 0);
+        EXPECT_EQ(DMMManager::IsDMMVolumeRen(ren), c.accepted);
+        Morvek::RenDestroy(ren);
+    }
+
+    // The class on the actor counts; the actor's switch off does not decide.
+    Actor actor{};
+    Def::DefInitAttribMap(actor.mAttribs);
+    Def::AttribMapSetBool(actor.mAttribs, kClassTag, true);
+    Def::AttribMapSetBool(actor.mAttribs, kSwitch, false);
+    void** data = static_cast<void**>(jov_alloc(16, sizeof(void*), 14, "actor", __FILE__, __LINE__));
+    *data = &actor;
+    AssetCatalogItem* item = AssetCatalog::GetOrAddItem(NameCrc("volume.actor.xml"), ASSET_TYPE_ACTOR, 0, data, sizeof(void*));
+    ASSERT_NE(item, nullptr);
+    Morvek::Ren* placed = Morvek::RenCreate("placed volume", 0);
+    placed->actorItem = item;
+    EXPECT_TRUE(DMMManager::IsDMMVolumeRen(placed->renID));
+    Morvek::RenAttribSetBoolean(placed->renID, kSwitch, false);
+    EXPECT_FALSE(DMMManager::IsDMMVolumeRen(placed->renID)) << "its own switch does";
+    Morvek::RenDestroy(placed->renID);
+    item->mData = nullptr;
+    jov_free(data);
+    Def::DefAttribMapClear(actor.mAttribs);
+}
+
 TEST_F(DMMManagerTest, ABreakableMadeReadyRefreshesItsAttachPoints)
 {
     Morvek::AttachmentManager attachments;

@@ -270,7 +270,7 @@ VolumeComp* VolumeManager::GetOrCreateComp(RenID owner)
     Ren* ren = RenGetRecord(owner);
     if (!ren)
         return nullptr;
-    const bool destructible = isDestructible && isDestructible(owner);
+    const bool destructible = isDMMVolumeRen && isDMMVolumeRen(owner);
     void* storage = nullptr;
     if (destructible) {
         if (!mDestructiblePool)
@@ -336,13 +336,13 @@ void VolumeManager::DestroyAllComps()
     mPlaneVolumes.clear();
 }
 
-void VolumeManager::DestroyDestructibleVolumes()
+void VolumeManager::DestroyDMMVolumes()
 {
-    // Every volume that lives in the destructible pool goes before the pool
-    // does, also one whose owner no longer answers as destructible.
+    // Every volume that lives in the destruction's pool goes before the
+    // pool does, also one whose owner no longer answers as a destruction volume.
     std::vector<RenID> owners;
     for (const VolumeComp* volume : mVolumes.vector())
-        if (!mPool.Owns(volume) || (isDestructible && isDestructible(volume->renID)))
+        if (!mPool.Owns(volume) || (isDMMVolumeRen && isDMMVolumeRen(volume->renID)))
             owners.push_back(volume->renID);
     for (const RenID owner : owners)
         RenDestroy(owner);

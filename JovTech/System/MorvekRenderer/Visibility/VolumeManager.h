@@ -125,7 +125,9 @@ public:
     void DestroyComp(RenID owner);
     void FreeComp(VolumeComp* volume);
     void DestroyAllComps();
-    void DestroyDestructibleVolumes();
+    // Every volume of a destruction volume (and any other in the
+    // destruction's pool) goes with its entity, then the pool itself.
+    void DestroyDMMVolumes();
     bool GetContaining(const VintraMath::Vec4& point, uint16_t* groupMask, VolumeComp** volume, RenID* owner,
                        uint16_t mask);                     // the first in owner order
     bool ToggleDebugDraw();                                // flips every volume's debug flag; false
@@ -135,9 +137,10 @@ public:
     const uint8_t* InUse() const { return mInUse; }
     bool HasDestructiblePool() const { return mDestructiblePool != nullptr; }
 
-    // Whether an entity is a destructible object (its volume then comes
-    // from the destructible pool); the destruction system installs it.
-    bool (*isDestructible)(RenID owner) = nullptr;
+    // Whether an entity is a destruction volume, one that serves only the
+    // set-up of destructible objects (its volume then comes from the
+    // destruction's pool); the destruction system installs it.
+    bool (*isDMMVolumeRen)(RenID owner) = nullptr;
 
 private:
     SortedCompPtrList<VolumeComp> mVolumes;
