@@ -82,6 +82,7 @@ public:
     void ReturnToPlayerCamera(bool instant, PlayerDravn* player, int32_t actionType);
 
     EventCameraState& GetEventCameraState() { return mEventCamera; }
+    const EventCameraState& GetEventCameraState() const { return mEventCamera; }
     int GetPlayerIndex() const { return mPlayerIndex; }
     bool ParametersApplied() const { return mParametersApplied; }
 

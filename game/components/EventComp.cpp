@@ -192,6 +192,28 @@ void EventComp::SetMobilityType(bool strafing)
     WriteSignal(main->inSignals, kIn_NormalMobility, !strafing);
 }
 
+bool EventComp::IsOutOfControl() const
+{
+    const MoveSetStateMachine* main = Layer(MoveSetComp::kMainLayer);
+    if (!main)
+        return false;
+    for (const int signal : {kOut_OutOfControl, kOut_DoingVurizize, kOut_DynamicSimulation})
+        if (TestSignal(main->outSignals, signal))
+            return true;
+    return false;
+}
+
+bool EventComp::IsDoingHitReaction() const
+{
+    const MoveSetStateMachine* main = Layer(MoveSetComp::kMainLayer);
+    if (!main)
+        return false;
+    for (int signal = kOut_DamageType_Flinch; signal <= kOut_DamageType_Electric; ++signal)
+        if (TestSignal(main->outSignals, signal))
+            return true;
+    return TestSignal(main->outSignals, kOut_DeadHitReaction) || TestSignal(main->outSignals, kOut_Ground_HitReact_Knockdown);
+}
+
 bool EventComp::IsHitReactionAllowed(int level) const
 {
     // A window that forbids reactions to one level forbids every weaker one.

@@ -74,6 +74,12 @@ public:
     void OnDamage(const GameDamage& damage);
     void FlagDamageSeverity(float amount);
     bool IsHitReactionAllowed(int level) const;
+    // By the main layer's out-signals: out of control (the out-of-control,
+    // behaviour-driven and simulated-body states) and in a hit reaction
+    // (any of the eleven damage-type reactions, the dead one or the
+    // ground knockdown).
+    bool IsOutOfControl() const;
+    bool IsDoingHitReaction() const;
     void BlockDone(const GameDamage& damage);
     void BlockMelee(const GameDamage& damage);
     void FlagMeleeCountered(const GameDamage& damage);

@@ -204,10 +204,7 @@ void BindPlayerValues()
     };
     GetGameAnimServices().styleDescriptor = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);
-        if (!dravn)
-            return 0u;
-        static const uint32_t kCombat = NameCrc("Combat"), kNav = NameCrc("Nav");
-        return dravn->mCinematicStyleTime > 0.0f ? kCombat : kNav;
+        return dravn ? dravn->GetBlockSelectionTag() : 0u;
     };
 }
 

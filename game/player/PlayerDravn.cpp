@@ -22,8 +22,10 @@
 #include "game/components/CharacterManager.h"
 #include "game/components/CheckpointManager.h"
 #include "game/components/ComponentLookups.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
+#include "game/components/MpEncounterMgr.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/ActionMobilityControl.h"
@@ -466,12 +468,28 @@ void PlayerDravn::SetCameraSensitivity(float value)
         GetPlayerInputHooks().setLookSensitivity(mCameraSensitivityPad);
 }
 
+uint32_t PlayerDravn::GetBlockSelectionTag() const
+{
+    static const uint32_t kCombat = NameCrc("Combat"), kNav = NameCrc("Nav");
+    return mCinematicStyleTime > 0.0f ? kCombat : kNav;
+}
+
+bool PlayerDravn::CanStartAbilities() const
+{
+    if (const QVCameraController* controller = Engine().CameraController();
+        controller && controller->GetEventCameraState().IsActive())
+        return false;
+    const FinishingMoveComp* finisher = FindFinishingMoveComp(mOwner);
+    return !(finisher && finisher->running);
+}
+
 int PlayerDravn::TriggerEncounter(int slot)
 {
-    (void)slot;
-    // The multiplayer encounter manager has no encounter activation yet: an
-    // encounter asked for in multiplayer starts nothing either.
-    return 0;
+    // The encounter manager pays the card's cost from the player's points
+    // and starts it; single player has no encounters.
+    if (!IsMultiplayer() || !gpMpEncounterMgr)
+        return 0;
+    return gpMpEncounterMgr->TryPlayCard(mPlayerIndex, slot) ? 1 : 0;
 }
 
 float PlayerDravn::GetDistanceToTarget() const

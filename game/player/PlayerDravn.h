@@ -385,6 +385,13 @@ public:
     bool IsDoingGripPush() const;
     bool IsSupportedOnFlat() const;
     void SetCinematicStyle(uint8_t style) { mCinematicStyle = style; }
+    // "Combat" while the combat style's time runs, else "Nav" (name CRCs):
+    // the style descriptor the player's block selection requires.
+    uint32_t GetBlockSelectionTag() const;
+    // False while the camera controller's event camera (a payoff shot) is
+    // active or the player executes a finishing move: abilities aimed at
+    // the player are refused as busy then.
+    bool CanStartAbilities() const;
     void SetSpeedLimit(float limit);                     // clamped to 0..1
     void EnableSpeedLimit(bool on) { mSpeedLimitEnabled = on; }   // the limit holds the move speed while on
     bool IsSpeedLimitEnabled() const { return mSpeedLimitEnabled; }

@@ -13,6 +13,8 @@
 #include "game/camera/QVCameraController.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
 #include "game/components/SocialManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/player/PlayerManager.h"
@@ -135,6 +137,8 @@ void PlayerDravn::UpdateNearbyEnemies()
             if (!(game->GetHealth() > 0.0f))
                 continue;
         if (ai->target != mOwner || ai->abilityAnswers.targetOutOfReach)
+            continue;
+        if (const EventComp* events = EventsOf(ren); events && (events->IsOutOfControl() || events->IsDoingHitReaction()))
             continue;
         if (!gpSocialManager || !gpSocialManager->IsEnemy(ren, mOwner))
             continue;

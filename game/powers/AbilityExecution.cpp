@@ -346,6 +346,8 @@ bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32
             mask |= kAbilityInvalidTarget;
         if (needsBlade && !player->IsAllowedAttacker(user))
             mask |= kAbilityInvalidTarget;
+        if (!player->CanStartAbilities())
+            mask |= kAbilityBusy;
     }
     const AIComp* ai = ExecutionAI(user);
     AbilityRangeInfo localRange;

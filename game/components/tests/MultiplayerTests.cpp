@@ -2,12 +2,14 @@
 // Lua encounter functions called by name as values, encounter spawn
 // points, and the game rules' calls into Mp.GameType.
 
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"   // before the player's own VurorPowerType
 #include "game/components/MpEncounterMgr.h"
 #include "game/components/MpGameMgr.h"
 #include "game/powers/TargetingManager.h"
 #include "game/ui/HudScene.h"
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
+#include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 #include "game/schemas/RankProfileSchema.h"
 #include "engine/entity/RenAttribs.h"
@@ -186,6 +188,34 @@ TEST_F(MultiplayerTest, ADeckOfSixDealsFourCardsAndDrawingStopsAfterTheSixth)
     EXPECT_EQ(p.energyPoints, 0);
     EXPECT_EQ(Int("return #triggered"), 3);
     EXPECT_FALSE(Encounters().TryPlayCard(0, 0));   // triggered and nothing new: it cannot be played again
+}
+
+// A player's encounter controls play the card in that slot of its own hand
+// in multiplayer, paid from its points; in single player they do nothing.
+TEST_F(MultiplayerTest, APlayersEncounterControlPlaysThatSlotOfItsOwnHand)
+{
+    Room(SixEncounters(), {"Swarm", "Brute", "Sniper", "Turret", "Drone", "Golem"}, kRules);
+    Players(2);
+    Encounters().DealCards();
+    PlayerDravn* second = GetPlayerDravn(ren[1]);
+    ASSERT_NE(second, nullptr);
+    const MpEncounterMgr::PlayerState& mine = Encounters().Player(1);
+    const MpEncounterMgr::PlayerState& theirs = Encounters().Player(0);
+    ASSERT_EQ(mine.energyPoints, 3);
+    EXPECT_EQ(second->TriggerEncounter2(), 1);
+    EXPECT_EQ(mine.energyPoints, 2) << "paid from the second player's points";
+    EXPECT_EQ(theirs.energyPoints, 3);
+    EXPECT_EQ(Int("return #triggered"), 1);
+    EXPECT_EQ(second->TriggerEncounter4(), 1);
+    EXPECT_EQ(second->TriggerEncounter1(), 1);
+    EXPECT_EQ(second->TriggerEncounter3(), 0) << "no points left";
+    EXPECT_EQ(Int("return #triggered"), 3);
+
+    players.DestroyAllComps();
+    Players(1);
+    Encounters().DealCards();
+    EXPECT_EQ(GetPlayerDravn(ren[0])->TriggerEncounter1(), 0) << "single player";
+    EXPECT_EQ(Int("return #triggered"), 3);
 }
 
 TEST_F(MultiplayerTest, EnergyStopsAtItsMaximumAndResetsTheProgress)

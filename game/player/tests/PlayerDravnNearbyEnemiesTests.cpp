@@ -133,6 +133,41 @@ TEST_F(NearbyEnemiesTest, NineMeleeEnemiesFillTheClosestSlotThreeNearAndFiveFar)
     EXPECT_FALSE(player->IsNearTaunter(enemies[2]));
 }
 
+// An enemy thrown out of control or in a hit reaction takes no part in the
+// census, neither as a taunter nor as a shooter, until it has recovered.
+TEST_F(NearbyEnemiesTest, AnEnemyOutOfControlOrInAHitReactionIsLeftOut)
+{
+    const RenID enemy = Enemy("reeling", 3.0f, 0.0f, true, true);
+    const struct {
+        const char* what;
+        int signal;
+    } cases[] = {
+        {"out of control", kOut_OutOfControl},
+        {"driven by a behaviour", kOut_DoingVurizize},
+        {"simulated", kOut_DynamicSimulation},
+        {"flinching", kOut_DamageType_Flinch},
+        {"light hit", kOut_DamageType_Light},
+        {"electrocuted", kOut_DamageType_Electric},
+        {"dying", kOut_DeadHitReaction},
+        {"knocked down on the ground", kOut_Ground_HitReact_Knockdown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetOut(enemy, c.signal, true);
+        Census();
+        EXPECT_EQ(player->mClosestTaunter.size(), 0u);
+        EXPECT_EQ(player->mPreferredShooters.size(), 0u);
+        SetOut(enemy, c.signal, false);
+        Census();
+        ASSERT_EQ(player->mClosestTaunter.size(), 1u) << "back once recovered";
+        EXPECT_EQ(player->mClosestTaunter[0].ren, enemy);
+        EXPECT_EQ(player->mPreferredShooters.size(), 1u);
+    }
+    SetOut(enemy, kOut_Blocking, true);
+    Census();
+    EXPECT_EQ(player->mClosestTaunter.size(), 1u) << "another state leaves it in";
+}
+
 TEST_F(NearbyEnemiesTest, GapsRunRoundTheRingAcrossZero)
 {
     PlayerDravn::EnemyTargetingSelfData a, b;

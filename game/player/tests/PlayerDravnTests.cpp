@@ -6,6 +6,7 @@
 #include "game/player/tests/PlayerDravnTestFixture.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsObjects.h"
@@ -308,6 +309,42 @@ TEST_F(PlayerDravnTest, TheProfilesVibrationAndCameraStickInversionReachTheInput
     gInputCalls.clear();
     guest->InitFromPersistance(0);
     EXPECT_TRUE(gInputCalls.empty());
+}
+
+// The block-selection style is "Combat" while the combat style's time runs
+// and "Nav" after it; abilities wait while a payoff shot or a finishing move
+// of the player runs.
+TEST_F(PlayerDravnTest, TheStyleTagFollowsTheCombatTimeAndAbilitiesWaitForPayoffsAndFinishingMoves)
+{
+    PlayerDravn* dravn = MakePlayer();
+    EXPECT_EQ(dravn->GetBlockSelectionTag(), NameCrc("Nav"));
+    dravn->mCinematicStyleTime = 0.5f;
+    EXPECT_EQ(dravn->GetBlockSelectionTag(), NameCrc("Combat"));
+    dravn->mCinematicStyleTime = 0.0f;
+    EXPECT_EQ(dravn->GetBlockSelectionTag(), NameCrc("Nav"));
+
+    EXPECT_TRUE(dravn->CanStartAbilities()) << "no camera controller, no finishing move";
+    MakeCameras();
+    EventCameraState& payoff = controller->GetEventCameraState();
+    EXPECT_TRUE(dravn->CanStartAbilities());
+    payoff.state = EventCameraState::kStarting;
+    EXPECT_TRUE(dravn->CanStartAbilities()) << "a payoff still starting";
+    payoff.state = EventCameraState::kActive;
+    EXPECT_FALSE(dravn->CanStartAbilities()) << "during the payoff shot";
+    payoff.state = EventCameraState::kIdle;
+
+    FinishingMoveManager finishers;
+    FinishingMoveManager* const previous = gpFinishingMoveManager;
+    gpFinishingMoveManager = &finishers;
+    finishers.CreateFinishingMoveComp(dravn->Owner());
+    FinishingMoveComp* finisher = finishers.GetFinishingMoveComp(dravn->Owner());
+    ASSERT_NE(finisher, nullptr);
+    EXPECT_TRUE(dravn->CanStartAbilities());
+    finisher->running = true;
+    EXPECT_FALSE(dravn->CanStartAbilities()) << "during the finishing move";
+    finisher->running = false;
+    EXPECT_TRUE(dravn->CanStartAbilities());
+    gpFinishingMoveManager = previous;
 }
 
 TEST_F(PlayerDravnTest, SmallOperationsKeepToTheirLimits)

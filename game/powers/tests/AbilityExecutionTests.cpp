@@ -10,6 +10,7 @@
 #include "game/ai/AIManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/powers/AbilityExecution.h"
+#include "game/components/FinishingMoveManager.h"
 #include "game/powers/AbilityManager.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/RenAttribs.h"
@@ -463,6 +464,18 @@ TEST_F(CanExecuteTest, APlayerThatMayNotBeAttackedIsNoTarget)
     EXPECT_EQ(Reasons(ai, player), 0u);
     GetPlayerDravn(player)->SetMayBeAttacked(false);
     EXPECT_EQ(Reasons(ai, player), kAbilityInvalidTarget);
+    GetPlayerDravn(player)->SetMayBeAttacked(true);
+
+    // While the player executes a finishing move the AI waits (busy).
+    FinishingMoveManager finishers;
+    FinishingMoveManager* const previous = gpFinishingMoveManager;
+    gpFinishingMoveManager = &finishers;
+    finishers.CreateFinishingMoveComp(player);
+    finishers.GetFinishingMoveComp(player)->running = true;
+    EXPECT_EQ(Reasons(ai, player), kAbilityBusy);
+    finishers.GetFinishingMoveComp(player)->running = false;
+    EXPECT_EQ(Reasons(ai, player), 0u);
+    gpFinishingMoveManager = previous;
 }
 
 TEST_F(CanExecuteTest, TheRangeCheckFillsItsRecordAndReportsNothingWithoutOne)
