@@ -3,6 +3,9 @@
 // through an operated turret, and the turret's yaw arc found by floor probes
 // where its operator would stand.
 #include "game/ai/AIComp.h"
+#include "game/ai/AIBehavior.h"
+#include "game/ai/AIBrain.h"
+#include "game/ai/AIScript.h"
 
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
@@ -265,6 +268,18 @@ bool AIComp::GetAimTarget(Vec4& point, Vec4* record) const
     }
     if (record)
         *record = Vec4(a.targetAimPosition.x, a.targetAimPosition.y, a.targetAimPosition.z, 1.0f);
+    return true;
+}
+
+bool AIComp::UseAbilityOnTarget(RenID ren, const AbilityAssetKey& ability, uint32_t weaponName)
+{
+    AIComp* ai = ren != 0 && RenIsValid(ren) && gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+    if (!ai)
+        return false;
+    ai->weapons.SelectWeapons(&weaponName, 1, false);
+    if (ai->brain)
+        ai->brain->SetScriptBehavior(eBehaviorIdleAndSignalMoveset, 0.0f, ability, kAIPriorityScriptIdle, nullptr);
+    ai->SetAimFromAbility(ability);
     return true;
 }
 

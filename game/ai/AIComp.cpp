@@ -1,4 +1,5 @@
 #include "game/ai/AIComp.h"
+#include "game/player/PlayerAimHelpers.h"
 
 #include "game/ai/AIBossBrain.h"
 
@@ -592,6 +593,8 @@ void AIComp::Reset()
     brainDisabled = 0;
     fallTimer.Start(0.0f, now);
     lastGrounded = Vec4();
+    ragdollRestPosition = Vec4();
+    ragdollRestCountdown = 3.4028235e38f;
     fireHold = false;
     partnerRen = 0;
     secondaryTimer.Start(0.0f, now);
@@ -1158,6 +1161,25 @@ void AIComp::ReportThrownDistance()
     thrownFrom = Vec4();
 }
 
+void AIComp::UpdateVisibilityTracking()
+{
+    const Ren* record = RenGetRecord(renID);
+    Vec4 aim;
+    bool onScreen = false;
+    if (record) {
+        RenGetAimPosition(record, aim, nullptr, nullptr);
+        onScreen = IsPointOnScreen(aim);
+    }
+    if (!onScreen) {
+        script.onScreen = false;
+        script.onScreenTime = 0.0f;
+        return;
+    }
+    if (script.onScreen)
+        script.onScreenTime += gEngineFrameTime;
+    script.onScreen = true;
+}
+
 void AIComp::Think()
 {
     if (IsPooled())
@@ -1178,6 +1200,8 @@ void AIComp::Think()
         bodyHit.part = 0;
         bodyHit.strength = bodyHitMinStrength;
     }
+    if (script.onScreenCheck)
+        UpdateVisibilityTracking();
     UpdateContacts();
     UpdateFallCheck();
     if (HealthOf(renID) <= 0.0f) {
@@ -1196,6 +1220,7 @@ void AIComp::Think()
                                   view.autoNoticeDist};
             }
             perception.Update(*this, Now(), gEngineFrameTime);
+            perception.UpdateLookAt(renID, target, Now(), gEngineFrameTime);
             RefreshAbilityAnswers();
             if (vurorBlocking)
                 vurorBlocking->Update();

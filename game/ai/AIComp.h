@@ -377,6 +377,9 @@ public:
     // A projectile this AI launched is never taken for an incoming object
     // for half a second; false when all ten entries are taken.
     bool AddRecentProjectile(RenID projectile);
+    // While the script's on-screen check is on: how long the aim position
+    // has stayed on screen without a break (0 and not visible once it leaves).
+    void UpdateVisibilityTracking();
     bool IsRecentProjectile(RenID ren) const;
     // Alerts the AI and its friends within 25 (horizontally) to the target.
     static void AlertFriendsNearby(RenID ai, RenID target);
@@ -490,6 +493,11 @@ public:
     void UpdateDaze();
     void ApplyCanGoDynamic();
     void StopRagdoll();
+    // A body a behaviour drives (not gripped, not already blending back)
+    // that stays within 4 of one spot for the delay is blended back to
+    // animation over 1.5 s and its move set starts over: the boss brains'
+    // way out of a ragdoll that never finds a place to get up.
+    void TrackRagdollRest(float delay);
     // A weapon of the set back on its equip bone (false when it is none of
     // the set's), or off its attach point (false when the detach fails).
     bool AttachWeapon(RenID weapon);
@@ -610,6 +618,11 @@ public:
     void RefreshAim(bool forced);
     void SetAimFromAbility(const AbilityAssetKey& ability);
     void RestartAimSpread();
+    // A script's target practice: only the named weapon stays selected and
+    // the brain idles, signalling its move set with the ability at the
+    // script-order priority 55000, aimed from the ability. False for a stale
+    // Ren or one without an AI.
+    static bool UseAbilityOnTarget(RenID ai, const AbilityAssetKey& ability, uint32_t weaponName);
     // The committed aim point plus the offset, never below the aim Ren's
     // standing height, of the delegated aimer when there is one; false
     // while it has no aim Ren. record: the target's aim position.
@@ -755,6 +768,10 @@ public:
     bool fellToDeath = false;
     GameTimer fallTimer;
     VintraMath::Vec4 lastGrounded;
+    // Ragdoll rest: where a behaviour-driven body last stood still and how
+    // long it has left there before it is blended back to animation.
+    VintraMath::Vec4 ragdollRestPosition;
+    float ragdollRestCountdown = 3.4028235e38f;
     float fallDelay = 0.0f;
     float maxStepUp = -1.0f;      // the actor's step heights (read at construction); -1 none
     float maxStepDown = -1.0f;

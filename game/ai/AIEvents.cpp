@@ -3,6 +3,7 @@
 // body-part feedback), hits, chore-block starts, and the zero-gravity hold of
 // an object with its two messages.
 #include "game/ai/AIComp.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIListener.h"
@@ -178,13 +179,16 @@ bool AIComp::ProcessRecordedCollision()
     GameComp* game = gpGameManager ? gpGameManager->FindGameComp(renID) : nullptr;
     if (HealthLocked(game) || !takesCollisionDamage || c.otherIsNotBody)
         return false;
-    // Only something thrown by another, lately, hurts it (destructible objects are not built yet).
-    const SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(other) : nullptr;
-    if (!social)
+    // Only something thrown by another, lately, hurts it, or a destructible
+    // object (its pieces carry no thrower).
+    const bool otherDestructible = gpDMMManager && gpDMMManager->HasDestructible(other);
+    if (const SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(other) : nullptr) {
+        const RenID thrower = social->GetRecentAttacker();
+        if (thrower == 0 || thrower == renID)
+            return false;
+    } else if (!otherDestructible) {
         return false;
-    const RenID thrower = social->GetRecentAttacker();
-    if (thrower == 0 || thrower == renID)
-        return false;
+    }
     if (const VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(renID) : nullptr;
         grip && grip->FindGrippedSlot(other) >= 0)
         return false;
@@ -198,6 +202,7 @@ bool AIComp::ProcessRecordedCollision()
 
     Vec4 direction;
     float speed = 0.0f;
+    bool moving = true;
     const AnimationComp* otherAnimation = AnimationOfRen(other);
     const bool otherDriven = otherAnimation && otherAnimation->HasPhysicalCharacter() && otherAnimation->IsBehaviorActiveAndDriving();
     PhysicsComp* otherPhysics = PhysicsOf(other);
@@ -214,6 +219,11 @@ bool AIComp::ProcessRecordedCollision()
         direction = length > 0.0f ? Vec4(sum.x / length, sum.y / length, sum.z / length, 0.0f) : Vec4();
     } else if (otherPhysics) {
         otherPhysics->GetVelocityDirectionAndSpeed(direction, speed);
+    } else if (otherDestructible) {
+        // A piece of the object's own: it pushes along the contact, not with a motion of its own.
+        direction = Vec4(-c.contactNormal.x, -c.contactNormal.y, -c.contactNormal.z, 0.0f);
+        speed = c.approachSpeed;
+        moving = false;
     } else {
         return false;
     }
@@ -251,7 +261,7 @@ bool AIComp::ProcessRecordedCollision()
     const float damage =
         listener->ComputeAndApplyDamage(c.otherEntity, own, c.approachSpeed, data, c.contactNormal, direction, bodyId);
     listener->SetEnabled(wasEnabled);
-    if (!(damage > 0.0f) || !physics)
+    if (!(damage > 0.0f) || !moving || !physics)
         return true;
 
     float otherMass = 0.0f;

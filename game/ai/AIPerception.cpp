@@ -209,6 +209,41 @@ void AIPerception::Reset(float now)
     lastHateDecayTime = -1.0f;
 }
 
+void AIPerception::UpdateLookAt(RenID ai, RenID target, float now, float dt)
+{
+    const Ren* self = RenGetRecord(ai);
+    if (!self)
+        return;
+    if (lastUpdateTime != now)
+        Refresh(ai, now);
+    Vec4 forward(0.0f, 0.0f, 1.0f, 0.0f);
+    if (self->location) {
+        const VintraMath::Mat44& m = self->location->matrix;
+        forward = Vec4(m.m[2][0], m.m[2][1], m.m[2][2], 0.0f);
+    }
+    const Vec4 ahead = AddScaled3(eyePosition, forward, 4.0f);
+    Vec4 desired = ahead;
+    if (const Ren* seen = target != 0 && RenIsValid(target) ? RenGetRecord(target) : nullptr) {
+        Vec4 aim;
+        RenGetAimPosition(seen, aim, self, nullptr);
+        if (Dot3(Sub3(aim, eyePosition), forward) >= 0.0f)
+            desired = aim;
+    }
+    desired.w = 1.0f;
+    if (!lookAtStarted) {
+        lookAtStarted = true;
+        lookAtPos = desired;
+        return;
+    }
+    Vec4 step = Sub3(desired, lookAtPos);
+    step = Vec4(0.2f * step.x, 0.2f * step.y, 0.2f * step.z, 0.0f);
+    const float length = std::sqrt(Dot3(step, step));
+    const float limit = 20.0f * dt;
+    if (length > limit && length > 0.0f)
+        step = Vec4(step.x * limit / length, step.y * limit / length, step.z * limit / length, 0.0f);
+    lookAtPos = Vec4(lookAtPos.x + step.x, lookAtPos.y + step.y, lookAtPos.z + step.z, 1.0f);
+}
+
 void AIPerception::SetTargetVisible(bool visible, float now)
 {
     targetVisible = visible;

@@ -114,6 +114,11 @@ public:
     bool IsAlerted() const { return alerted; }
     void Reset(float now);
     const VintraMath::Vec4& AimPosition() const { return aimPos; }
+    // The point the AI looks at follows its target's aim point (4 ahead of
+    // the eyes without a target or when the target is behind them) a fifth
+    // of the way each think, at most 20 units a second.
+    void UpdateLookAt(RenID ai, RenID target, float now, float dt);
+    const VintraMath::Vec4& GetLookAtPos() const { return lookAtPos; }
 
     AIFOVParams fov;
     float eyeHeight = 1.6f;  // above the AI's position
@@ -131,6 +136,8 @@ private:
         bool used = false;
     };
     VintraMath::Vec4 eyePosition;
+    VintraMath::Vec4 lookAtPos{0.0f, 0.0f, 0.0f, 1.0f};
+    bool lookAtStarted = false;   // the first look goes straight to the point
     float lastUpdateTime = -1.0f;
     Unreachable unreachable[kUnreachableSlots];
     Hate hate[kHateEntries];

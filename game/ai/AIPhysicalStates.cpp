@@ -14,6 +14,7 @@
 #include "game/components/GameQuorvaneComp.h"
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
+#include "game/components/Vec3Ops.h"
 #include "game/locomotion/ActionDirectLocomotionAI.h"
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
@@ -280,8 +281,35 @@ void AIComp::ApplyCanGoDynamic()
     SetPhysicalSignal(renID, kIn_NoVurizizeRig, RenAttribGetOwnBoolean(renID, kCanGoDynamic));
 }
 
+void AIComp::TrackRagdollRest(float delay)
+{
+    const Vec4* position = RenGetPosition(renID);
+    if (!position)
+        return;
+    AnimationComp* animation = AnimationOfAI(renID);
+    const auto restart = [&] {
+        ragdollRestPosition = *position;
+        ragdollRestCountdown = delay;
+    };
+    // A body already blending back refuses new behaviour requests.
+    if (gripped || !DrivenByBehavior(animation) || animation->IsBlendingToAnimation()) {
+        restart();
+        return;
+    }
+    if (DistanceSq3(*position, ragdollRestPosition) > 16.0f)
+        restart();
+    ragdollRestCountdown -= gEngineFrameTime;
+    if (!(ragdollRestCountdown < 0.0f))
+        return;
+    animation->ReturnFromBehaviorControl(nullptr, 1.5f, nullptr, true);
+    if (const EventComp* events = EventsOf(renID); events && events->moveSet)
+        events->moveSet->Layer(MoveSetComp::kMainLayer).Reset(true);
+}
+
 void AIComp::UpdateGetUp()
 {
+    if (GetBrainType() == eBrainBoss || GetBrainType() == eBrainBossOverwrite)
+        TrackRagdollRest(30.0f);
     AnimationComp* animation = AnimationOfAI(renID);
     if (!DrivenByBehavior(animation) || !canGetUp || !recoveryAllowed)
         return;

@@ -21,6 +21,7 @@ constexpr int kAIBrainScriptControlled = 10;
 constexpr int kAIBrainEscort = 12;
 constexpr int kAIBrainBossQueue = 13;
 constexpr int kAIPriorityScript = 45000;
+constexpr int kAIPriorityScriptIdle = 55000;   // idling orders: target practice, "Idle"
 constexpr int kAIPriorityNormal = 50000;
 constexpr int kAIPriorityNone = 80000;
 
@@ -89,7 +90,7 @@ public:
     virtual bool FaceDirection(RenID ai, const VintraMath::Vec4& direction, const char* reason) = 0;
     virtual bool AttackTarget(RenID ai, RenID target, const char* reason) = 0;
     virtual bool Idle(RenID ai, const char* reason) = 0;
-    virtual bool TargetPractice(RenID ai, const AbilityAssetKey& ability, RenID weapon, const char* reason) = 0;
+    virtual bool TargetPractice(RenID ai, const AbilityAssetKey& ability, uint32_t weaponName, const char* reason) = 0;
     virtual bool RestoreAI(RenID ai) = 0;
     virtual void MakeAware(RenID ai, RenID of) = 0;
 

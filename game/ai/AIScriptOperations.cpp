@@ -258,16 +258,12 @@ bool AIScriptOperations::AttackTarget(RenID ren, RenID target, const char*)
 
 bool AIScriptOperations::Idle(RenID ren, const char*)
 {
-    return StartScripted(OperatedAI(ren), eBehaviorIdle, kAIPriorityScript + 10000);
+    return StartScripted(OperatedAI(ren), eBehaviorIdle, kAIPriorityScriptIdle);
 }
 
-bool AIScriptOperations::TargetPractice(RenID ren, const AbilityAssetKey& ability, RenID, const char*)
+bool AIScriptOperations::TargetPractice(RenID ren, const AbilityAssetKey& ability, uint32_t weaponName, const char*)
 {
-    AIBrain* brain = OperatedBrain(ren);
-    if (!brain || ability.IsEmpty())
-        return false;
-    brain->ApplyAbility(ability, true, kAIPriorityScript, nullptr);
-    return true;
+    return AIComp::UseAbilityOnTarget(ren, ability, weaponName);
 }
 
 bool AIScriptOperations::RestoreAI(RenID ren)

@@ -24,7 +24,7 @@ public:
     // Unlocks, passes through no target to the new one (both attacker notices go out) and locks it.
     bool AttackTarget(RenID ai, RenID target, const char*) override;
     bool Idle(RenID ai, const char*) override;
-    bool TargetPractice(RenID ai, const AbilityAssetKey& ability, RenID weapon, const char*) override;
+    bool TargetPractice(RenID ai, const AbilityAssetKey& ability, uint32_t weaponName, const char*) override;
     bool RestoreAI(RenID ai) override;
     void MakeAware(RenID ai, RenID of) override;
 

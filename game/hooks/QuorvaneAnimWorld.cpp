@@ -24,6 +24,27 @@ Morvek::RenID QuorvaneAnimWorld::GetAICurrentTarget(Morvek::RenID entity)
     return ai ? ai->target : Morvek::RenID(0);
 }
 
+bool QuorvaneAnimWorld::GetAIAimTarget(Morvek::RenID entity, VintraMath::Vec4& out)
+{
+    const Morvek::AIComp* ai = Morvek::gpAIManager ? Morvek::gpAIManager->GetAIComp(entity) : nullptr;
+    return ai && ai->GetAimTarget(out);
+}
+
+void QuorvaneAnimWorld::RefreshAIAim(Morvek::RenID entity)
+{
+    if (Morvek::AIComp* ai = Morvek::gpAIManager ? Morvek::gpAIManager->GetAIComp(entity) : nullptr)
+        ai->RefreshAim(true);
+}
+
+bool QuorvaneAnimWorld::GetAILookAtPos(Morvek::RenID entity, VintraMath::Vec4& out)
+{
+    const Morvek::AIComp* ai = Morvek::gpAIManager ? Morvek::gpAIManager->GetAIComp(entity) : nullptr;
+    if (!ai)
+        return false;
+    out = ai->perception.GetLookAtPos();
+    return true;
+}
+
 Morvek::RenID QuorvaneAnimWorld::GetGripHeldRen(Morvek::RenID entity)
 {
     Morvek::VurorGripComp* grip = Morvek::gpVurorGripManager ? Morvek::gpVurorGripManager->GetVurorGripComp(entity) : nullptr;

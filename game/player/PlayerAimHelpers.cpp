@@ -16,6 +16,9 @@
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
+#include "JovTech/System/MorvekRenderer/Device/GfxState.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 
 #include <cmath>
 
@@ -281,6 +284,19 @@ void GetCircleStrafeVelocity(Vec4& d, float speed, float radius, float side)
     if (VintraMath::Vec3MagSqr(d) > kAimSmall)
         VintraMath::Vec3Normalize(d, d);
     VintraMath::Vec3Scale(d, d, speed);
+}
+
+bool IsPointOnScreen(const Vec4& point)
+{
+    if (!GetActiveView())
+        return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    GetScreenViewport(&x, &y, &width, &height);
+    const CameraRecord& camera = GetCurrentCameraRecord();
+    float sx = point.x, sy = point.y, sz = point.z;
+    if (!WorldToScreen(camera.view, camera.projection, 0, 0, width, height, &sx, &sy, &sz))
+        return false;
+    return sz >= 0.0f && sz <= 1.0f && sx >= 0.0f && sx <= float(width) && sy >= 0.0f && sy <= float(height);
 }
 
 } // namespace Morvek

@@ -46,6 +46,9 @@ float SignedAngleAboutUp(const VintraMath::Vec4& a, const VintraMath::Vec4& b);
 float GetSignedAngleToRen(RenID from, const VintraMath::Vec4& facing, RenID to);   // 0 when they stand on one vertical
 // Turns d by the step along a circle of the radius (side > 0 one way, else the other) and scales it to the speed.
 void GetCircleStrafeVelocity(VintraMath::Vec4& direction, float speed, float radius, float side);
+// The point projected through the current camera lies inside the screen's
+// viewport (edges included) at a depth in [0, 1]; false while no view is active.
+bool IsPointOnScreen(const VintraMath::Vec4& point);
 float DrawSharedRandomOneToTwo();   // [1, 2) from the shared seed
 
 } // namespace Morvek

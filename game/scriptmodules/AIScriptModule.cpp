@@ -439,11 +439,11 @@ int TargetPractice(lua_State* L)
     const RenID target = ToRenID(L, 2);
     const char* group = luaL_checkstring(L, 3);
     const char* entry = luaL_checkstring(L, 4);
-    if (FindAI(ren) == nullptr || Handler() == nullptr)
+    const AIComp* ai = FindAI(ren);
+    if (ai == nullptr || Handler() == nullptr)
         return PushBool(L, false);
     Handler()->AttackTarget(ren, target, "ai.TargetPractice");
-    const QuorvaneServices& services = GetQuorvaneServices();
-    const RenID weapon = services.aiMeleeWeapon ? services.aiMeleeWeapon(ren, 0) : 0;
+    const uint32_t weapon = ai->weapons.GetFirstRangedWeaponName();
     return PushBool(L, Handler()->TargetPractice(ren, GroupAbility(group, entry), weapon, "ai.TargetPractice"));
 }
 

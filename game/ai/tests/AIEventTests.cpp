@@ -14,6 +14,7 @@
 #include "game/components/SocialManager.h"
 #include "game/components/VoiceManager.h"
 #include "game/schemas/GameSchemas.h"
+#include "simulation/destruction/DMMManager.h"
 
 #include "animation/gamelayer/AnimationManager.h"
 
@@ -260,6 +261,43 @@ TEST_F(AIEventTest, ARecordedContactHurtsOnlyFromSomethingAnotherThrewLatelyAndF
         TearDown();
         SetUp();
     }
+}
+
+// A destructible object has no thrower to ask for: its contact counts (the
+// push along the contact normal at the approach speed), where a plain
+// entity without a social component's is passed over.
+TEST_F(AIEventTest, ADestructibleObjectsContactCountsWithoutAThrower)
+{
+    struct Destructibles : DMMManager {
+        Destructibles() : DMMManager(false, 0u, false) {}
+        bool HasDestructible(RenID ren) const override { return ren == object; }
+        RenID object = 0;
+    } destructibles;
+    DMMManager* const saved = gpDMMManager;
+    gpDMMManager = &destructibles;
+    const RenID ren = MakeAI("struck");
+    gpAnimationManager->CreateAnimationComp(ren, 0);
+    AIComp& ai = *AI(ren);
+    ai.takesCollisionDamage = true;
+    const RenID wall = Make("breaking wall", Vec4(1, 0, 0, 1), kPlain);
+    const RenID rock = Make("rock", Vec4(1, 0, 0, 1), kPlain);
+    destructibles.object = wall;
+    const struct {
+        const char* what;
+        RenID other;
+        float approachSpeed;
+        bool counts;
+    } cases[] = {
+        {"neither thrown nor destructible", rock, 2.0f, false},
+        {"a destructible object", wall, 2.0f, true},
+        {"a destructible object approaching slowly", wall, 0.4f, false},
+    };
+    for (const auto& c : cases) {
+        ai.recordedCollision = ContactWith(c.other);
+        ai.recordedCollision.approachSpeed = c.approachSpeed;
+        EXPECT_EQ(ai.ProcessRecordedCollision(), c.counts) << c.what;
+    }
+    gpDMMManager = saved;
 }
 
 TEST_F(AIEventTest, OnlyTheFourteenUpperBodyPartsKeepTheStrongestBodyHit)

@@ -4,6 +4,7 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/hooks/QuorvaneAnimWorld.h"
 #include "game/powers/AbilityManager.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -243,6 +244,46 @@ TEST_F(AIManagerTest, RadiusQueryAnswersNothingForAnEmptyRadiusAndCountsAsRens)
     EXPECT_EQ(ai.GetAIsInRadius(VintraMath::Vec4(0, 0, 0, 1), 5.0f, nullptr, out, 0), 0);
     ASSERT_EQ(ai.GetAIsInRadius(VintraMath::Vec4(0, 0, 0, 1), 5.0f, nullptr, out, 4), 1);
     EXPECT_EQ(out[0], a);
+}
+
+} // namespace
+
+namespace {
+
+// The look-at point the animation reads: it starts at the target's aim
+// point, then follows a moving target a fifth of the way each think, at most
+// 20 a second; a target behind the eyes makes it look 4 ahead of them.
+TEST_F(AIManagerTest, TheLookAtPointFollowsTheTargetSmoothlyAndTheAnimationReadsIt)
+{
+    const RenID watcher = Make(VintraMath::Vec4(0, 0, 0, 1));   // facing +z
+    const RenID target = Make(VintraMath::Vec4(0, 0, 10, 1));
+    AIPerception& eyes = Comp(watcher).perception;
+    const float dt = 1.0f / 30.0f;
+    float now = 1.0f;
+    eyes.UpdateLookAt(watcher, target, now, dt);
+    VintraMath::Vec4 aim;
+    RenGetAimPosition(RenGetRecord(target), aim, RenGetRecord(watcher), nullptr);
+    EXPECT_FLOAT_EQ(eyes.GetLookAtPos().z, aim.z) << "the first look goes straight to it";
+    VintraMath::Vec4 seen;
+    ASSERT_TRUE(GameHooks::GetQuorvaneAnimWorld().GetAILookAtPos(watcher, seen));
+    EXPECT_FLOAT_EQ(seen.z, aim.z);
+    EXPECT_FALSE(GameHooks::GetQuorvaneAnimWorld().GetAILookAtPos(RenCreate("plain", 0)->renID, seen));
+
+    RenRecordSetPosition(RenGetRecord(target), VintraMath::Vec4(1, 0, 10, 1));
+    eyes.UpdateLookAt(watcher, target, now += dt, dt);
+    EXPECT_NEAR(eyes.GetLookAtPos().x, 0.2f, 1e-5f) << "a fifth of the way";
+    RenRecordSetPosition(RenGetRecord(target), VintraMath::Vec4(30, 0, 10, 1));
+    const float before = eyes.GetLookAtPos().x;
+    eyes.UpdateLookAt(watcher, target, now += dt, dt);
+    EXPECT_NEAR(eyes.GetLookAtPos().x - before, 20.0f * dt, 1e-4f) << "at most 20 a second";
+
+    RenRecordSetPosition(RenGetRecord(target), VintraMath::Vec4(0, 0, -10, 1));
+    for (int i = 0; i < 200; ++i)
+        eyes.UpdateLookAt(watcher, target, now += dt, dt);
+    EXPECT_NEAR(eyes.GetLookAtPos().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(eyes.GetLookAtPos().z, 4.0f, 1e-3f) << "behind the eyes: 4 ahead of them";
+    eyes.UpdateLookAt(watcher, 0, now += dt, dt);
+    EXPECT_NEAR(eyes.GetLookAtPos().z, 4.0f, 1e-3f) << "no target: the same";
 }
 
 } // namespace

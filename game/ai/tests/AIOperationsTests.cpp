@@ -9,6 +9,7 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/ai/AIScript.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -467,6 +468,40 @@ TEST_F(AIOperationsTest, AGrippedAIFiresItsRangedAttacksShotByTheLinkedAbilitysK
     ASSERT_EQ(launcher.launched.size(), 1u);
     EXPECT_FLOAT_EQ(launcher.launched[0].lifetime, 4.0f);
     gpProjectileManager = savedLauncher;
+}
+
+// A script's target practice: the one weapon named stays, the brain idles
+// signalling its move set with the ability at the idling orders' priority,
+// and the aim is taken from the ability's spreads toward its target.
+TEST_F(AIOperationsTest, TargetPracticeKeepsTheNamedWeaponAndIdlesSignallingWithTheAbilityAimedAtItsTarget)
+{
+    const RenID ren = MakeAI("archer");
+    const RenID foe = Make("foe", Vec4(0, 0, 6, 1), kCharacter);
+    AIComp& ai = *AI(ren);
+    ASSERT_NE(ai.brain, nullptr);
+    const RenID sword = Make("sword", Vec4(0, 1, 0, 1), kPlain), bow = Make("bow", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({sword, 0x100, false, true}));
+    ASSERT_TRUE(ai.weapons.AddEntry({bow, 0x101, true, true}));
+    const uint32_t swordOnly[] = {0x100};
+    ASSERT_TRUE(ai.weapons.SelectWeapons(swordOnly, 1, true));
+    EXPECT_EQ(ai.weapons.GetFirstRangedWeaponName(), 0x101u);
+
+    SetFloat(Def("plain"), 0x39A756E6, 20.0f);   // largest spread, degrees
+    ai.abilityData.target = ai.abilityData.secondaryTarget = foe;
+    ASSERT_TRUE(GetAIScriptHandler()->TargetPractice(ren, AbilityKey("plain"), 0x101, "test"));
+    EXPECT_TRUE(ai.weapons.IsEntryInSlots(1)) << "the bow";
+    EXPECT_FALSE(ai.weapons.IsEntryInSlots(0)) << "the sword is stowed";
+    EXPECT_FALSE(ai.weapons.fireCurrentSlotOnly);
+    EXPECT_EQ(ai.brain->GetBrainType(), eBrainScript);
+    EXPECT_EQ(ai.brain->scriptBehaviorType, eBehaviorIdleAndSignalMoveset);
+    EXPECT_EQ(ai.brain->priority, 55000);
+    EXPECT_TRUE(ai.currentAbility == AbilityKey("plain"));
+    EXPECT_EQ(ai.aim.aimRen, foe);
+    EXPECT_NEAR(ai.aim.largestSpread, 20.0f * 0.017453292f, 1e-6f);
+
+    EXPECT_FALSE(GetAIScriptHandler()->TargetPractice(Make("bystander", Vec4(9, 0, 0, 1), kPlain),
+                                                      AbilityKey("plain"), 0x101, "test"))
+        << "no AI";
 }
 
 // The turret claim: who may use a turret, in the order of its refusals.

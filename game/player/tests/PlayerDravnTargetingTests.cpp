@@ -6,6 +6,10 @@
 
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
+#include "JovTech/System/MorvekRenderer/Scene/ActiveView.h"
+#include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
+#include "JovTech/System/MorvekRenderer/Scene/View.h"
+#include "game/player/PlayerAimHelpers.h"
 
 namespace PlayerDravnTesting {
 
@@ -513,6 +517,68 @@ TEST_F(PlayerTargetingTest, TheHighlightSlotTakesTheOwnersModelAndTheColour)
 
     display->modelInstance = nullptr;   // the stand-in is not the pool's
     displays.DestroyAllComps();
+    SetGfxStateLookup(nullptr);
+}
+
+} // namespace PlayerDravnTesting
+
+namespace PlayerDravnTesting {
+
+// A point is on screen when the current camera projects it inside the
+// viewport at a depth in [0, 1]: a camera at (0, 2, -4) looking along +z at
+// a 640 x 480 back buffer. An AI whose script watches its screen time counts
+// the time its aim position stays on screen and starts again once it leaves.
+TEST_F(PlayerTargetingTest, APointIsOnScreenInsideTheViewportAndDepthAndAnAICountsItsTimeThere)
+{
+    struct Gfx : GfxState {};
+    static Gfx gfx;
+    gfx.backBufferWidth = 640;
+    gfx.backBufferHeight = 480;
+    SetGfxStateLookup([]() -> GfxState* { return &gfx; });
+    CameraRecord& camera = GetCurrentCameraRecord();
+    const CameraRecord saved = camera;
+    const float eye[3] = {0, 2, -4}, at[3] = {0, 1, 10}, up[3] = {0, 1, 0};
+    BuildLookAt(&camera.view, eye, at, up);
+    BuildPerspectiveFov(&camera.projection, 60.0f, 640.0f / 480.0f, 0.15f, 100.0f);
+    View* const previous = GetActiveView();
+
+    EXPECT_FALSE(IsPointOnScreen(Vec4(0, 1, 10, 1))) << "no active view";
+    View view("OnScreen");
+    SetActiveViewRecord(&view);
+    const struct {
+        const char* what;
+        Vec4 point;
+        bool onScreen;
+    } cases[] = {
+        {"ahead", Vec4(0, 1, 10, 1), true},
+        {"behind the eye", Vec4(0, 1, -10, 1), false},
+        {"beyond the far plane", Vec4(0, 1, 200, 1), false},
+        {"far to the side", Vec4(40, 1, 10, 1), false},
+        {"high above", Vec4(0, 40, 10, 1), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPointOnScreen(c.point), c.onScreen) << c.what;
+
+    const RenID watched = Candidate("watched", Vec4(0, 0, 10, 1), true);
+    AIComp* ai = ais.GetAIComp(watched);
+    ASSERT_NE(ai, nullptr);
+    ai->script.onScreenCheck = true;
+    gEngineFrameTime = 0.1f;
+    for (int i = 0; i < 3; ++i)
+        ai->UpdateVisibilityTracking();
+    EXPECT_TRUE(ai->script.onScreen);
+    EXPECT_NEAR(ai->script.onScreenTime, 0.2f, 1e-5f) << "the first frame on screen only marks it visible";
+    Move(watched, Vec4(0, 0, -10, 1));
+    ai->UpdateVisibilityTracking();
+    EXPECT_FALSE(ai->script.onScreen);
+    EXPECT_EQ(ai->script.onScreenTime, 0.0f);
+    Move(watched, Vec4(0, 0, 10, 1));
+    ai->UpdateVisibilityTracking();
+    EXPECT_TRUE(ai->script.onScreen);
+    EXPECT_EQ(ai->script.onScreenTime, 0.0f) << "counting starts again";
+
+    SetActiveViewRecord(previous);
+    camera = saved;
     SetGfxStateLookup(nullptr);
 }
 

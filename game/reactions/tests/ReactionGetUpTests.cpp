@@ -4,6 +4,7 @@
 // going when the micro state, the owner's animation or the platform goes first.
 #include "game/reactions/tests/ReactionChoreFixture.h"
 
+#include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/locomotion/MicroState.h"
 #include "game/locomotion/MoveSetSignals.h"
@@ -139,6 +140,49 @@ TEST_F(ReactionGetUpTest, NoPositionForAnAIWithoutRecoveryTimeSetsOnlyTheFailedS
     EXPECT_EQ(mState.mSupportBody, nullptr);
     EXPECT_FALSE(Run(anim->owner, ReactionExecutionState::Update, &def));
     EXPECT_FALSE(OutBit(anim->owner, Morvek::kOut_ReactionGetUp_Finished));
+    ais.DestroyAll();
+    Morvek::gpAIManager = nullptr;
+}
+
+// A boss's ragdoll that lies within 4 of one spot for 30 seconds is blended
+// back to animation over 1.5 s and its move set starts over; moving on,
+// being gripped or not being driven starts the wait again.
+TEST_F(ReactionGetUpTest, ARagdollAtRestForItsDelayIsBlendedBackAndItsMoveSetStartsOver)
+{
+    Morvek::AnimationComp* anim = Character("boss", Vec4());
+    Morvek::AIManager ais;
+    Morvek::gpAIManager = &ais;
+    Morvek::AIComp* ai = ais.GetOrCreateAIComp(anim->owner);
+    ASSERT_NE(ai, nullptr);
+    gEngineFrameTime = 1.0f;
+    ai->TrackRagdollRest(30.0f);
+    EXPECT_FLOAT_EQ(ai->ragdollRestCountdown, 30.0f) << "animation drives it: the wait starts over";
+    Drive(anim);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            ai->TrackRagdollRest(30.0f);
+    };
+    frames(29);
+    EXPECT_FALSE(anim->IsBlendingToAnimation());
+    RenRecordSetPosition(RenGetRecord(anim->owner), Vec4(3, 0, 0, 1));
+    frames(1);
+    EXPECT_FALSE(anim->IsBlendingToAnimation()) << "3 from where it lay is still at rest";
+    ai->gripped = true;
+    frames(1);
+    EXPECT_FLOAT_EQ(ai->ragdollRestCountdown, 30.0f) << "a grip holds it";
+    ai->gripped = false;
+    frames(29);
+    RenRecordSetPosition(RenGetRecord(anim->owner), Vec4(8, 0, 0, 1));
+    frames(1);
+    EXPECT_FLOAT_EQ(ai->ragdollRestCountdown, 29.0f) << "moved more than 4: the wait starts over";
+    frames(29);
+    EXPECT_FALSE(anim->IsBlendingToAnimation());
+    Morvek::MoveSetStateMachine& moveSet = Events(anim->owner)->moveSet->Layer(Morvek::MoveSetComp::kMainLayer);
+    WriteSignal(moveSet.outSignals, Morvek::kOut_OutOfControl, true);
+    frames(1);
+    EXPECT_TRUE(anim->IsBlendingToAnimation());
+    EXPECT_FLOAT_EQ(anim->blendDuration, 1.5f);
+    EXPECT_FALSE(OutBit(anim->owner, Morvek::kOut_OutOfControl)) << "the move set started over";
     ais.DestroyAll();
     Morvek::gpAIManager = nullptr;
 }

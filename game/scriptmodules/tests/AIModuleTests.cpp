@@ -41,7 +41,10 @@ public:
     bool FaceDirection(RenID, const VintraMath::Vec4&, const char*) override { return Note("face direction"); }
     bool AttackTarget(RenID, RenID, const char*) override { return Note("attack"); }
     bool Idle(RenID, const char*) override { return Note("idle"); }
-    bool TargetPractice(RenID, const AbilityAssetKey&, RenID, const char*) override { return Note("practice"); }
+    bool TargetPractice(RenID, const AbilityAssetKey&, uint32_t weaponName, const char*) override
+    {
+        return Note("practice " + std::to_string(weaponName));
+    }
     bool RestoreAI(RenID) override { return Note("restore"); }
     void MakeAware(RenID, RenID) override { Note("aware"); }
     void SwitchBrain(RenID, int kind) override { Note("brain " + std::to_string(kind)); }
@@ -234,6 +237,26 @@ TEST_F(AIModuleTest, OrdersGoToTheBrainsAndAFailureIsTraced)
     brains.log.clear();
     ASSERT_TRUE(Run("ai.EscortTarget(hero, rock, {FollowDistance = 3})"));
     EXPECT_EQ(brains.log, (std::vector<std::string>{"escort 9 2500"}));
+}
+
+// Target practice points the AI at the target, then practises with its first
+// ranged weapon, named by its name CRC (0 without one).
+TEST_F(AIModuleTest, TargetPracticeAttacksThenPractisesWithTheFirstRangedWeapon)
+{
+    const RenID hero = MakeAI("hero");
+    MakePlain("rock");
+    ASSERT_EQ(Eval("ai.TargetPractice(hero, rock, 'Plenk/Abilities/ranged.abilityGroup.xml', 'Shot')"), "true");
+    EXPECT_EQ(brains.log, (std::vector<std::string>{"attack", "practice 0"})) << "no ranged weapon";
+    AIComp::WeaponSet& weapons = gpAIManager->GetAIComp(hero)->weapons;
+    ASSERT_TRUE(weapons.AddEntry({0, 0x100, false, false}));
+    ASSERT_TRUE(weapons.AddEntry({0, 0x101, true, false}));
+    ASSERT_TRUE(weapons.AddEntry({0, 0x102, true, false}));
+    brains.log.clear();
+    ASSERT_EQ(Eval("ai.TargetPractice(hero, rock, 'Plenk/Abilities/ranged.abilityGroup.xml', 'Shot')"), "true");
+    EXPECT_EQ(brains.log, (std::vector<std::string>{"attack", "practice " + std::to_string(0x101)}));
+    brains.log.clear();
+    EXPECT_EQ(Eval("ai.TargetPractice(rock, hero, 'Plenk/Abilities/ranged.abilityGroup.xml', 'Shot')"), "false");
+    EXPECT_TRUE(brains.log.empty()) << "no AI";
 }
 
 TEST_F(AIModuleTest, AbilitiesNeedAStringOrAGroupTable)
