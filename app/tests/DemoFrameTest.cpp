@@ -4301,16 +4301,16 @@ TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
 // far above where it stood and the player's view shows its green above its
 // standing height, where at 11 s there was none; held, it stays about there
 // until the throw (it neither sinks nor drifts up). The throw at 15 s flies it
-// at the mark on the hall's left wall; at 20 s it lies by that wall, more
-// than 2 m from where it stood. (Game time runs in fixed steps of a
-// thirtieth of a second: world frame 331 is at 11 s, 406 at 13.5 s, 448 at
-// 14.9 s and 601 at 20 s.)
+// at the mark on the hall's left wall; at 16.3 s it lies by that wall, more
+// than 2 m from where it stood, before it gets up. (Game time runs in fixed
+// steps of a thirtieth of a second: world frame 331 is at 11 s, 406 at
+// 13.5 s, 448 at 14.9 s and 490 at 16.3 s.)
 TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
 {
     constexpr float kStandX = -1.5f, kStandZ = -4.2f;  // "gripped_figure" of the training room's description
     constexpr float kStandingSpine = 1.19f;            // its trunk's root part, standing (Shared/Vurizize/character.art)
     constexpr float kStandingHeight = 1.98f;           // its antenna's tip, standing (Shared/Models/character.gto)
-    constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kThrown = 601;
+    constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kThrown = 490;
     const float fov = CameraFileValue("fFOV");
     ASSERT_GT(fov, 0.0f);
     const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
@@ -4374,6 +4374,50 @@ TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
     EXPECT_GT(std::hypot(x - kStandX, z - kStandZ), 2.0f) << "thrown away from where it stood: " << reports[3];
     EXPECT_LT(x, -4.0f) << "toward the hall's left wall";
     EXPECT_LT(value(reports[3], "top part"), 0.6f) << "lying on the floor: " << reports[3];
+}
+
+// Thrown by the world's script's grip, the gripped figure lands by the hall's
+// left wall and lies there, its body the behaviour kit's; once it has lain
+// still its AI asks it up, its "GetUp" state blends the body from where it
+// lies into the chore of a figure rising from the floor, and it stands on
+// its feet again where it fell, its own animation posing it. (World frame
+// 601 is at 20 s, 1051 at 35 s.)
+TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
+{
+    constexpr int kLying = 490, kRisen = 661;
+    const fs::path snapshot = root / "getup.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / ("getup-" + std::to_string(kRisen) + ".bmp"),
+                                   std::to_string(kLying) + "," + std::to_string(kRisen), "QO_FRAME_SNAPSHOT",
+                                   {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure"}))
+        << "the program saved no frame";
+    std::vector<std::string> reports;
+    for (size_t at = errors.find("snapshot: entity gripped_figure at "); at != std::string::npos;
+         at = errors.find("snapshot: entity gripped_figure at ", at + 1))
+        reports.push_back(errors.substr(at, errors.find('\n', at) - at));
+    ASSERT_EQ(reports.size(), 2u) << errors;
+    const auto value = [](const std::string& report, const std::string& what) {
+        const size_t at = report.find(", " + what + " ");
+        return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+    };
+    float place[2][3] = {}, seconds = 0;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(std::sscanf(reports[i].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &place[i][0],
+                              &place[i][1], &place[i][2], &seconds),
+                  4)
+            << reports[i];
+    EXPECT_LT(place[0][0], -4.0f) << "thrown toward the hall's left wall: " << reports[0];
+    EXPECT_EQ(value(reports[0], "driven"), 1.0f) << "lying, its body the behaviour kit's: " << reports[0];
+    EXPECT_LT(value(reports[0], "top part"), 0.6f) << "lying on the floor: " << reports[0];
+    const auto state = [](const std::string& report) {
+        const size_t at = report.find(", move state ");
+        return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 13, nullptr, 16));
+    };
+    EXPECT_EQ(state(reports[0]), NameCrc("Thrown")) << "still in its thrown state: " << reports[0];
+
+    EXPECT_EQ(state(reports[1]), NameCrc("Stand")) << "got up and standing again: " << reports[1];
+    EXPECT_NE(value(reports[1], "driven"), 1.0f) << "risen, its own animation poses it: " << reports[1];
+    EXPECT_LT(std::hypot(place[1][0] - place[0][0], place[1][2] - place[0][2]), 1.0f) << "where it lay: " << reports[1];
+    EXPECT_NEAR(place[1][1], 0.0f, 0.2f) << "its feet on the floor: " << reports[1];
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include "engine/root/LevelFlow.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/WorldUpdate.h"
+#include "game/components/ComponentLookups.h"
+#include "game/components/EventComp.h"
+#include "game/locomotion/MoveSetStateMachine.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/JovProfile.h"
@@ -278,7 +281,8 @@ void SubmitFrame(MorvekEngine* engine)
 // state (0 normal, 1 agitated, 2 combat, 3 sniper) and the type of the
 // behaviour it runs, the health of an
 // entity with a game component, and of a character with a body of the
-// behaviour kit whether the kit drives it and how high its parts are.
+// behaviour kit whether the kit drives it and how high its parts are, and
+// the state of a move set.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -308,6 +312,12 @@ std::string SnapshotEntityState(RenID ren)
             text += part;
         }
     }
+    // The state its move set is in, by its name's CRC.
+    if (const EventComp* events = EventsOf(ren))
+        if (const MoveSetStateMachine* moveSet = events->Layer(0)) {
+            std::snprintf(part, sizeof part, ", move state 0x%08X", unsigned(moveSet->CurrentStateId()));
+            text += part;
+        }
     // A model drawn at less than its full opacity: the alpha byte its items draw with.
     const Ren* record = RenGetRecord(ren);
     const ModelInstance* model = record && record->display ? record->display->modelInstance : nullptr;
