@@ -267,8 +267,17 @@ bool MorvekPhysicsWorld_Havok::SavePackfile(const char* source, const char* dest
     auto* root = static_cast<hkRootLevelContainer*>(reader->getContents("hkRootLevelContainer"));
     if (root == nullptr)
         return false;
+    auto* physics = static_cast<hkpPhysicsData*>(root->findObjectByType("hkpPhysicsData"));
+    // Shapes rebuilt for the kind (new trees; storage meshes for kind 3).
+    if (physics)
+        for (hkpPhysicsSystem* system : physics->getPhysicsSystems())
+            for (hkpRigidBody* body : system->getRigidBodies())
+                if (const hkpShape* converted = MorvekPhysics::ConvertShapeForKind(kind, body->getShape())) {
+                    body->setShape(converted);
+                    converted->removeReference();
+                }
     if (scale) {
-        if (auto* physics = static_cast<hkpPhysicsData*>(root->findObjectByType("hkpPhysicsData"))) {
+        if (physics) {
             for (hkpPhysicsSystem* system : physics->getPhysicsSystems()) {
                 const std::vector<hkpRigidBody*> bodies = system->getRigidBodies();
                 std::vector<hkpRigidBody*> scaled;

@@ -1,5 +1,6 @@
 #include "physics/ScaledShapeCopy.h"
 
+#include "hkError.h"
 #include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
 #include "hkpMeshShapes.h"
@@ -62,6 +63,88 @@ hkTransform ScaledTransform(hkTransform t, const float scale[3])
                 t.getRotation()(row, col) = -t.getRotation()(row, col);
     return t;
 }
+
+constexpr int kMoppBuildMessage = int(0x6e8d163b);
+
+// A part of four floats a vertex and four indices a triangle (the last of
+// each unused) added to the storage mesh, which keeps its own copy of both.
+void AddTrianglesPart(hkpStorageExtendedMeshShape& mesh, hkpExtendedMeshShape::TrianglesSubpart part,
+                      const std::vector<float>& vertices, const std::vector<int32_t>& indices)
+{
+    part.m_vertexBase = vertices.data();
+    part.m_vertexStriding = 16;
+    part.m_indexBase = indices.data();
+    part.m_indexStriding = 16;
+    part.m_stridingType = hkpExtendedMeshShape::INDICES_INT32;
+    part.m_triangleOffset = -1;
+    mesh.addTrianglesSubpart(part);
+}
+
+// A simple mesh as a storage extended mesh of one part with the same
+// vertices and triangles.
+const hkpShape* StorageMeshOf(const hkpSimpleMeshShape& mesh, const float scale[3], bool underTransform)
+{
+    std::vector<float> vertices;
+    for (const hkVector4& v : mesh.m_vertices)
+        for (int k = 0; k < 4; ++k)
+            vertices.push_back(k == 3 ? 0.0f : underTransform ? v(k) : v(k) * scale[k]);
+    std::vector<int32_t> indices;
+    for (const hkpSimpleMeshShape::Triangle& t : mesh.m_triangles)
+        indices.insert(indices.end(), {t.m_a, t.m_b, t.m_c, 0});
+    auto* copy = new hkpStorageExtendedMeshShape(hkConvexShapeDefaultRadius, 12);
+    if (mesh.m_triangles.getSize() == 0)
+        return copy;
+    hkpExtendedMeshShape::TrianglesSubpart part;
+    part.m_numVertices = mesh.m_vertices.getSize();
+    part.m_numTriangleShapes = mesh.m_triangles.getSize();
+    AddTrianglesPart(*copy, part, vertices, indices);
+    return copy;
+}
+
+// Whether a tree holds something a save of the kind rebuilds: a tree shape
+// always, a simple mesh for kind 3.
+bool NeedsConversion(int kind, const hkpShape* shape)
+{
+    if (!shape)
+        return false;
+    switch (shape->getType()) {
+    case HK_SHAPE_MOPP: return true;
+    case HK_SHAPE_TRIANGLE_COLLECTION: return kind == 3 && typeid(*shape) == typeid(hkpSimpleMeshShape);
+    case HK_SHAPE_CONVEX_TRANSLATE:
+        return NeedsConversion(kind, static_cast<const hkpConvexTranslateShape*>(shape)->getChildShape());
+    case HK_SHAPE_CONVEX_TRANSFORM:
+        return NeedsConversion(kind, static_cast<const hkpConvexTransformShape*>(shape)->getChildShape());
+    case HK_SHAPE_TRANSFORM: return NeedsConversion(kind, static_cast<const hkpTransformShape*>(shape)->getChildShape());
+    case HK_SHAPE_LIST:
+    case HK_SHAPE_CONVEX_LIST: {
+        const auto* list = static_cast<const hkpListShape*>(shape);
+        for (int i = 0; i < list->getNumChildShapes(); ++i)
+            if (NeedsConversion(kind, list->getChildShape(i)))
+                return true;
+        return false;
+    }
+    case HK_SHAPE_EXTENDED_MESH: {
+        const auto* mesh = static_cast<const hkpExtendedMeshShape*>(shape);
+        for (int p = 0; p < mesh->getNumShapesSubparts(); ++p)
+            for (const hkpShape* child : mesh->getShapesSubpartAt(p).m_childShapes)
+                if (NeedsConversion(kind, child))
+                    return true;
+        return false;
+    }
+    case HK_SHAPE_BV: {
+        const auto* bv = static_cast<const hkpBvShape*>(shape);
+        return NeedsConversion(kind, bv->getBoundingVolumeShape()) || NeedsConversion(kind, bv->getChildShape());
+    }
+    default: return false;
+    }
+}
+
+// What a copy is for: a scale, and a save kind whose trees and meshes are
+// rebuilt for it (0: copied as they are).
+struct CopyKind {
+    int saveKind = 0;
+};
+thread_local CopyKind tCopyKind;
 
 const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTransform)
 {
@@ -149,6 +232,8 @@ const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTr
         const auto* mesh = dynamic_cast<const hkpSimpleMeshShape*>(shape);
         if (!mesh || typeid(*mesh) != typeid(hkpSimpleMeshShape))
             return nullptr;
+        if (tCopyKind.saveKind == 3)
+            return StorageMeshOf(*mesh, scale, underTransform);
         auto* copy = new hkpSimpleMeshShape(hkConvexShapeDefaultRadius);
         for (const hkVector4& v : mesh->m_vertices)
             copy->m_vertices.pushBack(underTransform ? hkVector4(v(0), v(1), v(2), 0.0f) : Scaled(v, scale, 0.0f));
@@ -175,13 +260,7 @@ const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTr
                     indices.push_back(mesh->getTriangleIndex(p, t, k));
                 indices.push_back(0);
             }
-            part.m_vertexBase = vertices.data();
-            part.m_vertexStriding = 16;
-            part.m_indexBase = indices.data();
-            part.m_indexStriding = 16;
-            part.m_stridingType = hkpExtendedMeshShape::INDICES_INT32;
-            part.m_triangleOffset = -1;
-            copy->addTrianglesSubpart(part);  // keeps its own copy of both arrays
+            AddTrianglesPart(*copy, part, vertices, indices);
         }
         for (int p = 0; p < mesh->getNumShapesSubparts(); ++p) {
             const hkpExtendedMeshShape::ShapesSubpart& source = mesh->getShapesSubpartAt(p);
@@ -238,7 +317,13 @@ const hkpShape* CopyOf(const hkpShape* shape, const float scale[3], bool underTr
         if (!collection)
             return nullptr;
         const auto* copiedCollection = static_cast<const hkpShapeCollection*>(collection);
-        hkpMoppCode* code = hkpMoppUtility::buildCode(copiedCollection, hkpMoppCompilerInput());
+        hkpMoppCompilerInput input;
+        input.m_targetKind3 = tCopyKind.saveKind == 3;
+        hkError& errors = hkError::getInstance();
+        const bool reporting = errors.isEnabled(kMoppBuildMessage);
+        errors.setEnabled(kMoppBuildMessage, false);
+        hkpMoppCode* code = hkpMoppUtility::buildCode(copiedCollection, input);
+        errors.setEnabled(kMoppBuildMessage, reporting);
         if (!code)
             return collection;
         const auto* copy = new hkpMoppBvTreeShape(copiedCollection, code);
@@ -271,6 +356,18 @@ const hkpShape* CreateScaledShape(const hkpShape* shape, const float scale[3], b
     const hkpShape* copy = CopyOf(shape, scale, underTransform);
     if (copy)
         const_cast<hkpShape*>(copy)->setUserData(shape->getUserData());
+    return copy;
+}
+
+const hkpShape* ConvertShapeForKind(int kind, const hkpShape* shape)
+{
+    if (!NeedsConversion(kind, shape))
+        return nullptr;
+    static const float kUnscaled[3] = {1.0f, 1.0f, 1.0f};
+    const CopyKind outer = tCopyKind;
+    tCopyKind.saveKind = kind;
+    const hkpShape* copy = CreateScaledShape(shape, kUnscaled);
+    tCopyKind = outer;
     return copy;
 }
 

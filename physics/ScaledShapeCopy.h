@@ -26,6 +26,14 @@ hkTransform Mat44ToHavokTransform(const VintraMath::Mat44& m);
 // translation scales and a mirroring scale turns the rotation R into D·R·D.
 const hkpShape* CreateScaledShape(const hkpShape* shape, const float scale[3], bool underTransform = false);
 
+// The tree rebuilt for a packfile save of the kind (1 to 4), or null when it
+// needs no change: tree shapes get new trees (built with the builder's kind-3
+// option for kind 3), for kind 3 simple meshes become storage extended meshes;
+// the wrappers and lists above a changed part are rebuilt around it, and
+// everything else is copied unscaled. Null also for a tree the copier cannot
+// copy (a plane among its parts). The copy keeps each shape's user data.
+const hkpShape* ConvertShapeForKind(int kind, const hkpShape* shape);
+
 // A new body, in no world, like the given one around its scaled shape, with
 // its mass spread over the new volume; null when the shape cannot be copied.
 hkpRigidBody* CreateScaledRigidBody(const hkpRigidBody* body, const float scale[3]);

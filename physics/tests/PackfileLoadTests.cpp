@@ -3,7 +3,12 @@
 
 #include "tests/support/HkxWriter.h"
 
+#include "physics/ScaledShapeCopy.h"
+
+#include "hkpCompoundShapes.h"
 #include "hkpConvexShapes.h"
+#include "hkpMeshShapes.h"
+#include "hkpRigidBody.h"
 #include "hkpPhysicsSystem.h"
 
 #include <filesystem>
@@ -255,6 +260,103 @@ TEST_F(PackfileTest, SavingAtTwiceTheScaleDoublesASphere)
         ASSERT_TRUE(made[0]->GetSphereInfo(sphere)) << c.name;
         EXPECT_NEAR(sphere.radius, c.radius, 1e-5f) << c.name;
         EXPECT_NEAR(made[0]->GetRigidBody()->getMass(), 2.0f, 1e-5f) << c.name;
+        delete made[0];
+    }
+}
+
+// A floor of two triangles under a tree, as a fixed body of its own file.
+const hkpShape* FloorTree()
+{
+    auto* mesh = new hkpSimpleMeshShape;
+    for (const hkVector4& v : {hkVector4(-2, 0, -2), hkVector4(2, 0, -2), hkVector4(2, 0, 2), hkVector4(-2, 0, 2)})
+        mesh->m_vertices.pushBack(v);
+    hkpSimpleMeshShape::Triangle first, second;
+    first.m_a = 0, first.m_b = 1, first.m_c = 2;
+    second.m_a = 0, second.m_b = 2, second.m_c = 3;
+    mesh->m_triangles.pushBack(first);
+    mesh->m_triangles.pushBack(second);
+    hkpMoppCode* code = hkpMoppUtility::buildCode(mesh, hkpMoppCompilerInput());
+    auto* tree = new hkpMoppBvTreeShape(mesh, code);
+    tree->setUserData(77);
+    code->removeReference();
+    mesh->removeReference();
+    return tree;
+}
+
+void WriteFloor(const std::string& path)
+{
+    HkxWriter::Scene scene;
+    auto* data = new hkpPhysicsData;
+    auto* system = new hkpPhysicsSystem;
+    system->setName("floor");
+    data->addPhysicsSystem(system);
+    hkpRigidBodyCinfo info;
+    info.m_motionType = hkpMotion::MOTION_FIXED;
+    info.m_shape = FloorTree();
+    auto* body = new hkpRigidBody(info);
+    info.m_shape->removeReference();
+    system->addRigidBody(body);
+    body->removeReference();
+    system->removeReference();
+    scene.root.add("Physics Data", "hkpPhysicsData", data);
+    std::string error;
+    ASSERT_TRUE(HkxWriter::Write(scene.root, path, HkxWriter::Format::kXml, error)) << error;
+}
+
+// The mesh class under a body's tree, "" when its shape is not a tree.
+std::string MeshUnderTree(const hkpShape* shape)
+{
+    if (!shape || shape->getType() != HK_SHAPE_MOPP)
+        return "";
+    const hkpShapeCollection* mesh = static_cast<const hkpMoppBvTreeShape*>(shape)->getShapeCollection();
+    if (dynamic_cast<const hkpStorageExtendedMeshShape*>(mesh))
+        return "storage extended mesh";
+    return dynamic_cast<const hkpSimpleMeshShape*>(mesh) ? "simple mesh" : "other";
+}
+
+// Every save kind rebuilds a tree; the third also turns its simple mesh into
+// a storage extended mesh with the same triangles, which the saved file
+// keeps. The rebuilt tree is built for the kind and keeps its user data.
+TEST_F(PackfileTest, ASaveRebuildsTreesForItsKindAndTheThirdKindStoresSimpleMeshes)
+{
+    const hkpShape* tree = FloorTree();
+    struct Case {
+        int kind;
+        const char* mesh;
+    };
+    for (const Case& c : {Case{1, "simple mesh"}, Case{2, "simple mesh"}, Case{3, "storage extended mesh"}, Case{4, "simple mesh"}}) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        const hkpShape* converted = MorvekPhysics::ConvertShapeForKind(c.kind, tree);
+        ASSERT_NE(converted, nullptr);
+        EXPECT_NE(converted, tree);
+        EXPECT_EQ(MeshUnderTree(converted), c.mesh);
+        EXPECT_EQ(converted->getUserData(), 77u);
+        const auto* built = static_cast<const hkpMoppBvTreeShape*>(converted);
+        EXPECT_EQ(built->getMoppCode()->isForTargetKind3(), c.kind == 3);
+        EXPECT_EQ(built->getShapeCollection()->getNumChildShapes(), 2);
+        converted->removeReference();
+    }
+    tree->removeReference();
+    // A tree without a tree shape or a simple mesh needs no change.
+    const hkpShape* ball = new hkpSphereShape(0.5f);
+    EXPECT_EQ(MorvekPhysics::ConvertShapeForKind(3, ball), nullptr);
+    ball->removeReference();
+    auto* mesh = new hkpSimpleMeshShape;
+    EXPECT_EQ(MorvekPhysics::ConvertShapeForKind(2, mesh), nullptr);
+    const hkpShape* stored = MorvekPhysics::ConvertShapeForKind(3, mesh);
+    EXPECT_TRUE(dynamic_cast<const hkpStorageExtendedMeshShape*>(stored));
+    stored->removeReference();
+    mesh->removeReference();
+
+    WriteFloor("floor.hk.xml");
+    ASSERT_TRUE(MorvekPhysicsWorld_Havok::SavePackfile("floor.hk.xml", "Mac/kind3.hkx", 3, nullptr));
+    ASSERT_TRUE(MorvekPhysicsWorld_Havok::SavePackfile("floor.hk.xml", "Mac/kind2.hkx", 2, nullptr));
+    for (const Case& c : {Case{3, "storage extended mesh"}, Case{2, "simple mesh"}}) {
+        const std::string name = "kind" + std::to_string(c.kind) + ".hkx";
+        std::vector<MorvekPhysicsEntity_Havok*> made;
+        ASSERT_TRUE(world->AddLoadedPhysicsData(0, name.c_str(), &made, nullptr, false)) << name;
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(MeshUnderTree(made[0]->GetRigidBody()->getShape()), c.mesh) << name;
         delete made[0];
     }
 }

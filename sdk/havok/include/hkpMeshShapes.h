@@ -102,16 +102,20 @@ struct hkpMoppCompilerInput {
     hkReal m_absoluteFitToleranceOfTriangles = 1.0f;
     hkReal m_relativeFitToleranceOfInternalNodes = 0.5f;
     bool m_useShapeKeys = true;
+    bool m_targetKind3 = false;  // the tree laid out for the third save kind's target
 };
 
 // The built tree of a mesh.
 class hkpMoppCode : public hkReferencedObject {
 public:
-    explicit hkpMoppCode(int numTriangles) : m_numTriangles(numTriangles) {}
+    explicit hkpMoppCode(int numTriangles, bool targetKind3 = false)
+        : m_numTriangles(numTriangles), m_targetKind3(targetKind3) {}
     int getNumTriangles() const { return m_numTriangles; }
+    bool isForTargetKind3() const { return m_targetKind3; }
 
 private:
     int m_numTriangles;
+    bool m_targetKind3;
 };
 
 class hkpMoppUtility {

@@ -569,13 +569,13 @@ void hkpStorageExtendedMeshShape::addTrianglesSubpart(const TrianglesSubpart& pa
     hkpExtendedMeshShape::addTrianglesSubpart(copy);
 }
 
-hkpMoppCode* hkpMoppUtility::buildCode(const hkpShapeCollection* collection, const hkpMoppCompilerInput&)
+hkpMoppCode* hkpMoppUtility::buildCode(const hkpShapeCollection* collection, const hkpMoppCompilerInput& input)
 {
     if (!collection)
         return nullptr;
     // The tree itself is built with the collection's simulation form.
     collection->getBackend();
-    return new hkpMoppCode(collection->getNumChildShapes());
+    return new hkpMoppCode(collection->getNumChildShapes(), input.m_targetKind3);
 }
 
 hkpMoppBvTreeShape::hkpMoppBvTreeShape(const hkpShapeCollection* collection, const hkpMoppCode* code)
