@@ -5,6 +5,7 @@
 #include "platform/shell/ShellCore.h"
 
 #include <CoreFoundation/CFStringFormat.h>
+#include <CoreGraphics/CGWindowLevel.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -43,6 +44,20 @@ CFStringRef ButtonText(CFStringRef key)
 
 } // namespace
 
+WindowGroupRef GetShieldingWindowGroup()
+{
+    static WindowGroupRef group = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (CreateWindowGroup(0, &group) != noErr)
+            group = nullptr;
+    }
+    if (group)
+        SetWindowGroupLevel(group, CGShieldingWindowLevel());
+    return group;
+}
+
 void SetModalInputLink(const ModalInputLink& link) { gInputLink = link; }
 const ModalInputLink& GetModalInputLink() { return gInputLink; }
 
@@ -55,8 +70,13 @@ DialogItemIndex RunModalAlert(AlertType type, CFStringRef title, CFStringRef tex
         gInputLink.releaseInput();
     DialogItemIndex hit = kAlertStdAlertOKButton;
     DialogRef alert = nullptr;
-    if (CreateStandardAlert(type, title, text, &param, &alert) == noErr)
+    if (CreateStandardAlert(type, title, text, &param, &alert) == noErr) {
+        // Over a captured display that stays captured, the alert must show
+        // above the display's shield.
+        if (GameDisplay::IsFullScreen() && !suspendDisplay)
+            SetWindowGroup(GetDialogWindow(alert), GetShieldingWindowGroup());
         RunStandardAlert(alert, nullptr, &hit);
+    }
     if (gInputLink.captureInput)
         gInputLink.captureInput();
     if (suspendDisplay)

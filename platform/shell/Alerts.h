@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Carbon/Dialogs.h>
+#include <Carbon/WindowGroups.h>
 #include <CoreFoundation/CFString.h>
 
 #include <cstdarg>
@@ -31,6 +32,11 @@ DialogItemIndex ShowAlertWithArguments(AlertType type, CFStringRef key, CFString
 void ShowCautionAlert(CFStringRef key, ...);
 [[noreturn]] void RaiseFatalError(CFStringRef key, ...);
 bool AskQuestion(CFStringRef key, CFStringRef defaultButtonKey, CFStringRef cancelButtonKey, bool suspendDisplay, ...);
+
+// The group that raises an alert over the captured display: made on first
+// use (null when that fails), its level set to the shielding window level on
+// every call.
+WindowGroupRef GetShieldingWindowGroup();
 
 // Runs a prepared standard alert modally around the display suspension and
 // the input link (what ShowAlert does after making its texts).

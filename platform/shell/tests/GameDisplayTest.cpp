@@ -1,9 +1,11 @@
+#include "platform/shell/Alerts.h"
 #include "platform/shell/GameDisplay.h"
 #include "platform/shell/GameWindowLink.h"
 #include "platform/shell/Launch.h"
 #include "platform/shell/Preferences.h"
 
 #include <Carbon/Menus.h>
+#include <CoreGraphics/CGWindowLevel.h>
 
 #include "sdk/macos/src/AGLContexts.h"
 
@@ -149,6 +151,35 @@ TEST_F(GameDisplayTest, FullScreenCapturesSwitchesAndLeavesCleanly)
     EXPECT_EQ(CGDisplayCurrentMode(display), before);
     EXPECT_TRUE(IsMenuBarVisible());
     EXPECT_EQ(GameDisplay::SwitchMode(GameDisplay::kModeWindow), GameDisplay::kStatusBadRequest);
+}
+
+// An alert over a full screen that stays captured (no suspension) joins the
+// shielding group, whose level is the shielding window level, and shows over
+// the captured display; a suspending alert, or one over a window, does not.
+TEST_F(GameDisplayTest, AnAlertOverACapturedDisplayJoinsTheShieldingGroup)
+{
+    WindowGroupRef group = QEL::GetShieldingWindowGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(QEL::GetShieldingWindowGroup(), group) << "made once";
+    SetWindowGroupLevel(group, 0);
+    EXPECT_EQ(QEL::GetShieldingWindowGroup(), group);
+    SInt32 level = 0;
+    ASSERT_EQ(GetWindowGroupLevel(group, &level), noErr);
+    EXPECT_EQ(level, CGShieldingWindowLevel()) << "set again on every call";
+
+    const auto alert = [](bool suspend) {
+        testing::internal::CaptureStderr();
+        QEL::ShowAlert(kAlertCautionAlert, CFSTR("kErrInsufficientCPUSpeed"), kQELStandardButton, nullptr, suspend, 500);
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string over = "alert (caution, over the captured display): ", plain = "alert (caution): ";
+    EXPECT_EQ(alert(false).rfind(plain, 0), 0u) << "windowed";
+    const GameDisplay::Settings request{GameDisplay::kModeFullScreen, 0, 1024, 768, 32, 0, GameDisplay::kPositionUnset,
+                                        GameDisplay::kPositionUnset, GameDisplay::kFlagBackdrop, 0};
+    ASSERT_EQ(GameDisplay::ApplySettings(request), GameDisplay::kStatusOK);
+    ASSERT_TRUE(GameDisplay::IsFullScreen());
+    EXPECT_EQ(alert(false).rfind(over, 0), 0u) << "full screen, still captured";
+    EXPECT_EQ(alert(true).rfind(plain, 0), 0u) << "full screen, suspended for the alert";
 }
 
 TEST_F(GameDisplayTest, NestedSuspensionsReleaseAndRecaptureOnce)

@@ -43,7 +43,8 @@ const std::string& ButtonOf(const AlertBox& alert, int item)
 int PrintAlert(const AlertBox& alert, int item = 1)
 {
     const std::string& button = ButtonOf(alert, item);
-    std::fprintf(stderr, "alert (%s): %s\n", TypeName(alert.type), alert.title.c_str());
+    std::fprintf(stderr, "alert (%s%s): %s\n", TypeName(alert.type),
+                 alert.overCapturedDisplay ? ", over the captured display" : "", alert.title.c_str());
     if (!alert.text.empty())
         std::fprintf(stderr, "  %s\n", alert.text.c_str());
     std::fprintf(stderr, "  -> %s\n", button.c_str());
@@ -90,7 +91,10 @@ int RunAlertBox(const AlertBox& alert)
         flags = SDL_MESSAGEBOX_ERROR;
     else if (alert.type == 2)
         flags = SDL_MESSAGEBOX_WARNING;
-    const SDL_MessageBoxData box{flags, nullptr, alert.title.c_str(), alert.text.c_str(),
+    // Over a captured display the box belongs to the game's window (the one
+    // with the keyboard), so that it shows in front of it.
+    SDL_Window* parent = alert.overCapturedDisplay ? SDL_GetKeyboardFocus() : nullptr;
+    const SDL_MessageBoxData box{flags, parent, alert.title.c_str(), alert.text.c_str(),
                                  static_cast<int>(buttons.size()), buttons.data(), nullptr};
     int hit = 0;
     if (SDL_ShowMessageBox(&box, &hit) != 0 || hit < 1)

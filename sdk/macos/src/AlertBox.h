@@ -5,7 +5,11 @@
 // answers.
 #pragma once
 
+#include <CoreServices/MacTypes.h>
+
 #include <string>
+
+typedef struct OpaqueWindowPtr* WindowRef;
 
 namespace MacStandIn {
 
@@ -16,7 +20,11 @@ struct AlertBox {
     std::string defaultButton; // item 1; empty: "OK"
     std::string cancelButton;  // item 2; empty: none
     std::string otherButton;   // item 3; empty: none
+    bool overCapturedDisplay = false;  // its window's group is at the shielding level or above
 };
+
+// The level of the window's group; 0 in no group.
+SInt32 WindowLevelOf(WindowRef window);
 
 bool IsNonInteractive();
 int RunAlertBox(const AlertBox& alert); // the item hit: 1 default, 2 cancel, 3 other

@@ -2,6 +2,7 @@
 // where SDL's driver has no real modes (off-screen and dummy drivers).
 #include <CoreFoundation/CFNumber.h>
 #include <CoreGraphics/CGDirectDisplay.h>
+#include <CoreGraphics/CGWindowLevel.h>
 
 #include <SDL2/SDL.h>
 
@@ -345,6 +346,9 @@ CGError CGCaptureAllDisplays()
         display.captured = true;
     return kCGErrorSuccess;
 }
+
+// The shield sits above every ordinary window level; an alert must be above it.
+CGWindowLevel CGShieldingWindowLevel() { return 2147483630; }
 
 CGError CGReleaseAllDisplays()
 {

@@ -2,6 +2,7 @@
 // translation of SDL window, key and mouse events into Carbon events.
 #include <Carbon/Events.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/WindowGroups.h>
 #include <CoreGraphics/CGRemoteOperation.h>
 
 #include "sdk/macos/src/EventTargets.h"
@@ -434,6 +435,7 @@ void DisposeWindow(WindowRef window)
     DisposePort(window->port);
     if (window->sdl)
         SDL_DestroyWindow(window->sdl);
+    SetWindowGroup(window, nullptr);
     delete window;
 }
 
@@ -831,3 +833,4 @@ CGError CGDisplayShowCursor(CGDirectDisplayID)
     ShowCursor();
     return kCGErrorSuccess;
 }
+

@@ -1,5 +1,7 @@
 // Standard alerts over the stand-ins' alert boxes (AlertBox.h).
 #include <Carbon/Dialogs.h>
+#include <Carbon/WindowGroups.h>
+#include <CoreGraphics/CGWindowLevel.h>
 
 #include "sdk/macos/src/AlertBox.h"
 #include "sdk/macos/src/CFStringUTF8.h"
@@ -10,6 +12,12 @@ struct OpaqueDialogPtr {
     MacStandIn::AlertBox box;
     SInt16 defaultItem = 1;
     SInt16 cancelItem = 0;
+    // The alert's window as the Window Manager and the window groups see
+    // it: a handle of its own, in no window list (so no window operation
+    // acts on it), that can join a group.
+    char windowToken = 0;
+    WindowRef Window() { return reinterpret_cast<WindowRef>(&windowToken); }
+    ~OpaqueDialogPtr() { SetWindowGroup(Window(), nullptr); }
 };
 
 namespace {
@@ -60,6 +68,7 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
 {
     if (!alert)
         return paramErr;
+    alert->box.overCapturedDisplay = MacStandIn::WindowLevelOf(alert->Window()) >= CGShieldingWindowLevel();
     const int hit = MacStandIn::RunAlertBox(alert->box);
     delete alert;
     if (outItemHit)
@@ -67,7 +76,7 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
     return noErr;
 }
 
-WindowRef GetDialogWindow(DialogRef) { return nullptr; }
+WindowRef GetDialogWindow(DialogRef dialog) { return dialog ? dialog->Window() : nullptr; }
 
 void SysBeep(SInt16)
 {

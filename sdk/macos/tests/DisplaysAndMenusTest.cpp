@@ -1,10 +1,12 @@
 #include "Carbon/Dialogs.h"
 #include "Carbon/Menus.h"
 #include "Carbon/Nibs.h"
+#include "Carbon/WindowGroups.h"
 #include "CoreFoundation/CFData.h"
 #include "CoreFoundation/CFNumber.h"
 #include "CoreFoundation/CFStringFormat.h"
 #include "CoreGraphics/CGDirectDisplay.h"
+#include "CoreGraphics/CGWindowLevel.h"
 #include "IOKit/IOKitLib.h"
 #include "sdk/macos/src/CFStringUTF8.h"
 #include "sdk/macos/src/SystemAnswers.h"
@@ -172,4 +174,53 @@ TEST(StandardAlerts, WithoutADisplayTheTextGoesToStandardErrorAndTheDefaultAnswe
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(hit, kAlertStdAlertOKButton);
     EXPECT_EQ(printed, "alert (stop): Title here\n  Text here\n  -> Quit\n");
+}
+
+// A group keeps its level and its windows: an alert's window put in a group
+// at the shielding level shows over the captured display, one below it or
+// out of every group does not.
+TEST(StandardAlerts, AnAlertInAGroupAtTheShieldingLevelShowsOverTheCapturedDisplay)
+{
+    WindowGroupRef shield = nullptr, low = nullptr;
+    ASSERT_EQ(CreateWindowGroup(0, &shield), noErr);
+    ASSERT_EQ(CreateWindowGroup(0, &low), noErr);
+    ASSERT_EQ(SetWindowGroupLevel(shield, CGShieldingWindowLevel()), noErr);
+    ASSERT_EQ(SetWindowGroupLevel(low, CGShieldingWindowLevel() - 1), noErr);
+    SInt32 level = 0;
+    ASSERT_EQ(GetWindowGroupLevel(low, &level), noErr);
+    EXPECT_EQ(level, CGShieldingWindowLevel() - 1);
+    EXPECT_EQ(GetWindowGroupLevel(nullptr, &level), paramErr);
+
+    const struct {
+        WindowGroupRef group;
+        const char* printedType;
+    } cases[] = {{shield, "caution, over the captured display"}, {low, "caution"}, {nullptr, "caution"}};
+    for (const auto& c : cases) {
+        DialogRef alert = nullptr;
+        ASSERT_EQ(CreateStandardAlert(kAlertCautionAlert, CFSTR("Title"), nullptr, nullptr, &alert), noErr);
+        WindowRef window = GetDialogWindow(alert);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowGroup(window, c.group), noErr);
+        EXPECT_EQ(GetWindowGroup(window), c.group);
+        testing::internal::CaptureStderr();
+        DialogItemIndex hit = 0;
+        ASSERT_EQ(RunStandardAlert(alert, nullptr, &hit), noErr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("alert (") + c.printedType + "): Title\n  -> OK\n");
+    }
+
+    // A released group lets go of its windows; a disposed alert leaves its group.
+    DialogRef first = nullptr, second = nullptr;
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, CFSTR("First"), nullptr, nullptr, &first), noErr);
+    ASSERT_EQ(CreateStandardAlert(kAlertNoteAlert, CFSTR("Second"), nullptr, nullptr, &second), noErr);
+    ASSERT_NE(GetDialogWindow(first), GetDialogWindow(second));
+    SetWindowGroup(GetDialogWindow(first), low);
+    SetWindowGroup(GetDialogWindow(second), shield);
+    EXPECT_EQ(ReleaseWindowGroup(low), noErr);
+    EXPECT_EQ(GetWindowGroup(GetDialogWindow(first)), nullptr);
+    EXPECT_EQ(GetWindowGroup(GetDialogWindow(second)), shield);
+    testing::internal::CaptureStderr();
+    RunStandardAlert(first, nullptr, nullptr);
+    RunStandardAlert(second, nullptr, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReleaseWindowGroup(shield), noErr);
 }

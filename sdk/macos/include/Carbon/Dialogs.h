@@ -42,6 +42,6 @@ OSStatus CreateStandardAlert(AlertType type, CFStringRef error, CFStringRef expl
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
 // Runs the alert modally, then disposes of it.
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
-WindowRef GetDialogWindow(DialogRef dialog); // null: alerts are not Window Manager windows here
+WindowRef GetDialogWindow(DialogRef dialog); // the alert's window: in no window list, but it can join a group
 
 void SysBeep(SInt16 duration);
