@@ -63,7 +63,7 @@ bool IsOwnedBy(const GameComp* comp, RenID owner)
 GameCompHooks& GetGameCompHooks() { return gHooks; }
 void ResetGameCompHooks() { gHooks = GameCompHooks{}; }
 
-GameComp::GameComp(RenID owner, int kind_) : renID(owner), ren(RenGetRecord(owner)), kind(kind_)
+GameComp::GameComp(RenID owner, int kind_) : renID(owner), kind(kind_), ren(RenGetRecord(owner))
 {
     health.flags = kMeterLockOnEmpty;
     if (gpGameMessageMgr)

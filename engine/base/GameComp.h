@@ -105,28 +105,30 @@ public:
     const GameDamage& LastDamage() const { return lastDamage; }
     GameCompVolumeHeader* VolumeHeader() const { return volumeHeader; }
 
+    // What the manager's update reads of every component each frame shares
+    // the first cache line with the pointer to the class's functions.
+    RenID renID;                  // the owner; the sorted lists read it
+    int kind;
+    GameMeter health;
     // Pending one-shot sound.
-    VintraMath::Vec4 pendingSoundPosition;
     uint32_t pendingSoundCue = 0;
     float pendingSoundVolume = 0.0f;
     uint8_t pendingSound = 0;
-
-    GameDamage lastDamage;
-    float moveStart[3] = {};
-    float moveTarget[3] = {};
-    RenID renID;                  // the owner; the sorted lists read it
-    Ren* ren = nullptr;
-    int suspendCount = 0;
-    RenID throwTarget = 0;
-    const VintraMath::Mat44* worldMatrix = nullptr;
-    int kind;
-    GameMeter health;
-    GameCompVolumeHeader* volumeHeader = nullptr;
-    uint32_t moveCues[3] = {};    // start, loop and end audio cues
     uint8_t boundFlag = 0;
     uint8_t spareFlag = 1;
     uint8_t moving = 0;
     uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
+    VintraMath::Vec4 pendingSoundPosition;
+
+    GameDamage lastDamage;
+    float moveStart[3] = {};
+    float moveTarget[3] = {};
+    Ren* ren = nullptr;
+    int suspendCount = 0;
+    RenID throwTarget = 0;
+    const VintraMath::Mat44* worldMatrix = nullptr;
+    GameCompVolumeHeader* volumeHeader = nullptr;
+    uint32_t moveCues[3] = {};    // start, loop and end audio cues
 };
 
 } // namespace Morvek

@@ -48,7 +48,9 @@ void GameManager::InitPostWorldLoad()
 }
 
 GameManager::GameManager()
-    : mCompPool(kGameCompPoolSize, kGameCompSlotSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap,
+    // Past its first slots the pool grows in chunks rather than taking
+    // single heap blocks, so a large crowd's components stay side by side.
+    : mCompPool(kGameCompPoolSize, kGameCompSlotSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kGrow,
                 "GameComp Pool"),
       mVolumeHeaderPool(kVolumeHeaderPoolSize, sizeof(GameCompVolumeHeader), 16, jov::kStaticDataHeap,
                         JOVPoolAllocator::kReturnNullQuiet, "GameComp Volume Header Pool")
@@ -139,7 +141,8 @@ void GameManager::ThinkAll(float dt)
         GameComp* comp = mComps[i];
         const RenID owner = comp->renID;
         const uint32_t version = mComps.version();
-        mComps.prefetchAhead(i);
+        // The engine's fields the walk reads, and the game's first ones after them.
+        mComps.prefetchAhead(i, 1, sizeof(GameComp));
         const Ren* record = RenGetRecord(owner);
         if ((!record || !(record->flags & kRenFlagSuspended)) && comp->thinking)
             comp->Think(dt);

@@ -49,12 +49,18 @@ public:
     // costs no search unless a call changed it.
     size_t nextAfter(size_t i, const T* comp, RenID owner, uint32_t version) const;
     uint32_t version() const { return mVersion; }   // changes with every insert, erase or clear
-    // Asks for the start of the component a few places ahead of a walk at
-    // i, so that reaching it does not wait on memory.
-    void prefetchAhead(size_t i) const
+    // Asks for the first lines bytes of the component a few places ahead of
+    // a walk at i (each cache line of them; at least the first), and the
+    // line at extra when not 0, so that reaching it does not wait on memory.
+    void prefetchAhead(size_t i, size_t bytes = 1, size_t extra = 0) const
     {
-        if (i + kPrefetchDistance < mComps.size())
-            __builtin_prefetch(mComps[i + kPrefetchDistance]);
+        if (i + kPrefetchDistance >= mComps.size())
+            return;
+        const char* comp = reinterpret_cast<const char*>(mComps[i + kPrefetchDistance]);
+        for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+            __builtin_prefetch(comp + offset);
+        if (extra)
+            __builtin_prefetch(comp + extra);
     }
 
     size_t size() const { return mComps.size(); }
@@ -66,7 +72,8 @@ public:
     typename std::vector<T*>::const_iterator end() const { return mComps.end(); }
 
 private:
-    static constexpr size_t kPrefetchDistance = 4;
+    static constexpr size_t kPrefetchDistance = 8;
+    static constexpr size_t kCacheLine = 64;
     size_t LowerBound(RenID id) const;
 
     std::vector<T*> mComps;

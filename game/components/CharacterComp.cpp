@@ -16,7 +16,6 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
-#include "engine/base/EngineAllocation.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
@@ -229,9 +228,6 @@ void VurorLockState::ResetBoth()
 
 // Component.
 
-void* CharacterComp::operator new(size_t size) { return EngineAllocate(size, "Morvek::CharacterComp"); }
-void CharacterComp::operator delete(void* block) { EngineFree(block); }
-
 CharacterComp::CharacterComp(RenID owner_) : owner(owner_), actionResources(owner_)
 {
     motion.owner = owner;
@@ -242,6 +238,10 @@ CharacterComp::CharacterComp(RenID owner_) : owner(owner_), actionResources(owne
     stateTimer.ren = owner;
     vurorLock.Init(owner);
     Reset();
+    // The owner's game component, when it came first; one made later links itself.
+    gameComp = GetGameQuorvaneComp(owner);
+    if (gameComp)
+        gameComp->characterComp = this;
 }
 
 CharacterComp::~CharacterComp()
@@ -256,6 +256,8 @@ CharacterComp::~CharacterComp()
     actionResources.DeleteAll();
     shieldRen = 0;
     delete[] selectionTags;
+    if (gameComp && gameComp->characterComp == this)
+        gameComp->characterComp = nullptr;
 }
 
 void CharacterComp::Reset()
@@ -512,7 +514,7 @@ void CharacterComp::Think(float dt)
         const float limit = energy.GetValue() < 0.0f ? negEnergyRegenDelay : energyRegenDelay;
         energyRegenPause = std::min(std::max(energyRegenPause - dt, 0.0f), limit);
         // A character without its game component has no health to read: it does not regenerate.
-        const GameQuorvaneComp* game = GetGameQuorvaneComp(owner);
+        const GameQuorvaneComp* game = gameComp;
         if (energyRegenPause <= 0.0f && game && game->GetHealth() > 0.0f)
             energy.AddValue(dt * energyRegenRate * PlayerFactorOf(owner, PlayerFactor::kEnergyRegen) *
                             talentMultipliers[kTalentEnergyRegen]);

@@ -206,9 +206,6 @@ public:
     CharacterComp(const CharacterComp&) = delete;
     CharacterComp& operator=(const CharacterComp&) = delete;
 
-    static void* operator new(size_t size);   // the engine allocator, 16-byte aligned
-    static void operator delete(void* block);
-
     virtual void Init();            // after every component of the Ren exists
     virtual void Think(float dt);
     virtual void Move() { actions.MoveAll(); }
@@ -332,6 +329,26 @@ public:
     bool HasIn(int signal) const;
     void SetIn(int signal, bool on) const;   // a direct bit write
 
+    // What the manager's think, move and react steps read of every
+    // character each frame comes first: the move and react steps touch the
+    // component's first cache line, the think step its first three, and no
+    // more when nothing happens.
+    RenID owner;
+    float energyRegenPause = 0.0f;
+    CharacterActionSet actions;
+    EventComp* eventComp = nullptr;
+    GameQuorvaneComp* gameComp = nullptr;   // the owner's game component, kept by both until either goes
+    float negEnergyRegenDelay = 0.0f;
+    float energyRegenDelay = 0.0f;
+    GameMeter energy;
+    float energyRegenRate = 0.0f;
+    float talentMultipliers[kTalentMultiplierCount];
+    CharacterTimer slotReleaseTimer;
+    CharacterTimer collisionDamageWindow;
+    float collisionDamageByKind[4] = {};
+    std::vector<CollisionStorage> collisionDamageByRen;
+    VurorLockState vurorLock;   // its opponent, read every frame, on the third line
+
     VintraMath::Vec4 resurrectPosition;
     VintraMath::Vec4 resurrectDirection;
     VintraMath::Vec4 vurorApplyDirection;
@@ -340,7 +357,6 @@ public:
     float bodyVuror[3] = {};
     uint32_t bodyVurorBone = 0;
     uint8_t explosionGate = 0;   // explosions that ask for it hit only characters with this set
-    RenID owner;
     float attributeRangeSq = 0.0f;
     float attributeValue = 0.0f;
     float grappleCosLimit = 0.0f;
@@ -357,17 +373,10 @@ public:
     int32_t selectionTagCount = 0;
     CharacterMotionDelta motion;
     uint32_t selectionTag = 0;
-    std::vector<CollisionStorage> collisionDamageByRen;
-    float collisionDamageByKind[4] = {};
-    float negEnergyRegenDelay = 0.0f;
-    float energyRegenDelay = 0.0f;
-    float energyRegenRate = 0.0f;
-    CharacterTimer collisionDamageWindow;
     RenID collisionCreditRen = 0;
     AttackerSlot attackers[kMaxAttackers];
     int32_t attackerCount = 0;
     int32_t lastAttackerSlot = -1;
-    CharacterTimer slotReleaseTimer;
     RenID gripper = 0;
     RenID comboTarget = 0;       // the target of the blade-and-push combo steps; 0 none
     // The one corruption a character carries: who corrupted it (0: not
@@ -392,13 +401,10 @@ public:
     RenID counteredRen = 0;
     float damageScale = 1.0f;
     float powerMultipliers[kPowerMultiplierCount];
-    float talentMultipliers[kTalentMultiplierCount];
     float resurrectChance = 0.0f;
     int32_t resurrectMode = 0;   // 0 nothing, 1 a point recorded, 2 refused by a kill
-    float energyRegenPause = 0.0f;
     int32_t attackClass = 0;
     float animParamSetterControl = 0.0f;   // set by scripts, read by the animation parameter setters
-    EventComp* eventComp = nullptr;
     struct StateTimer {
         VintraMath::Vec4 position;
         RenID ren = 0;
@@ -407,10 +413,8 @@ public:
         float elapsed = 0.0f;
         uint8_t restart = 0;
     } stateTimer;
-    GameMeter energy;
     AbilityAssetKey deathAbility;
     float bodyCollisionFactor = 1.0f;
-    VurorLockState vurorLock;
     // Paired animations: the character's role in a synchronised animation,
     // the partner it takes as master, and the mark of a finishing move.
     enum SyncRole : int32_t { kSyncNone = 0, kSyncMaster = 1, kSyncSlave = 2 };
@@ -419,7 +423,6 @@ public:
     bool inFinishingMove = false;
     RenID GetSyncTarget() const { return syncTarget; }
     int32_t stats[kCharacterStatCount] = {};
-    CharacterActionSet actions;
     ActionResourceList actionResources;
 
 private:

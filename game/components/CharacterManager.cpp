@@ -4,11 +4,34 @@
 
 #include "animation/gamelayer/GameAnimServices.h"
 
+#include <cstddef>
+
 namespace Morvek {
 
 CharacterManager* gpCharacterManager = nullptr;
 
-CharacterManager::CharacterManager() = default;
+namespace {
+
+// How much of a character its steps read when nothing happens: the move and
+// react steps its action list, the think step everything up to its vazid
+// lock's opponent (the fields lead the class).
+size_t BytesUpTo(const CharacterComp& comp, const void* field, size_t size)
+{
+    return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&comp)) + size;
+}
+size_t MoveBytes(const CharacterComp& comp) { return BytesUpTo(comp, &comp.actions, sizeof(comp.actions)); }
+size_t ThinkBytes(const CharacterComp& comp)
+{
+    return BytesUpTo(comp, &comp.vurorLock.opponent, sizeof(comp.vurorLock.opponent));
+}
+
+} // namespace
+
+CharacterManager::CharacterManager()
+    : mCompPool(kCharacterCompPoolChunk, sizeof(CharacterComp), alignof(CharacterComp) > 16 ? alignof(CharacterComp) : 16,
+                jov::kStaticDataHeap, JOVPoolAllocator::kGrow, "CharacterComp Pool")
+{
+}
 CharacterManager::~CharacterManager() { DestroyAll(); }
 
 CharacterComp* FindCharacterComp(RenID ren) { return gpCharacterManager ? gpCharacterManager->GetCharacterComp(ren) : nullptr; }
@@ -44,7 +67,16 @@ void CharacterManager::CreateCharacterComp(RenID ren)
 {
     if (ren == 0 || mComps.find(ren))
         return;
-    mComps.insert(new CharacterComp(ren));
+    void* slot = mCompPool.Alloc();
+    if (!slot)
+        return;
+    mComps.insert(::new (slot) CharacterComp(ren));
+}
+
+void CharacterManager::FreeComp(CharacterComp* comp)
+{
+    comp->~CharacterComp();
+    mCompPool.Free(comp);
 }
 
 void CharacterManager::InitCharacterComp(RenID ren)
@@ -64,7 +96,7 @@ bool CharacterManager::DestroyCharacterComp(RenID ren)
     if (comp == nullptr)
         return false;
     mComps.erase(comp);
-    delete comp;
+    FreeComp(comp);
     return true;
 }
 
@@ -73,19 +105,22 @@ void CharacterManager::DestroyAll()
     // A destructor may reach the manager (its shield Ren goes): take the list first.
     std::vector<CharacterComp*> comps = mComps.takeAll();
     for (CharacterComp* comp : comps)
-        delete comp;
+        FreeComp(comp);
 }
 
 // A step may destroy characters (its own among them): each step goes on
 // from the owner just served.
 template <class Step>
-void CharacterManager::ForEach(Step&& step)
+void CharacterManager::ForEach(size_t (*hotBytesOf)(const CharacterComp&), Step&& step)
 {
+    if (mComps.empty())
+        return;
+    const size_t hotBytes = hotBytesOf(*mComps[0]);
     for (size_t i = 0; i < mComps.size();) {
         CharacterComp* comp = mComps[i];
         const RenID owner = comp->owner;
         const uint32_t version = mComps.version();
-        mComps.prefetchAhead(i);
+        mComps.prefetchAhead(i, hotBytes);
         step(*comp);
         i = mComps.nextAfter(i, comp, owner, version);
     }
@@ -95,17 +130,17 @@ void CharacterManager::ThinkAll(float dt)
 {
     if (dt == 0.0f)
         return;
-    ForEach([dt](CharacterComp& comp) { comp.Think(dt); });
+    ForEach(ThinkBytes, [dt](CharacterComp& comp) { comp.Think(dt); });
 }
 
 void CharacterManager::MoveAll()
 {
-    ForEach([](CharacterComp& comp) { comp.Move(); });
+    ForEach(MoveBytes, [](CharacterComp& comp) { comp.Move(); });
 }
 
 void CharacterManager::ReactAll()
 {
-    ForEach([](CharacterComp& comp) { comp.React(); });
+    ForEach(MoveBytes, [](CharacterComp& comp) { comp.React(); });
 }
 
 int CharacterManager::GetCharactersInRadius(const VintraMath::Vec4& centre, float radius,

@@ -9,6 +9,7 @@
 #include "engine/entity/SortedCompPtrList.h"
 #include "game/components/CharacterComp.h"
 
+#include "JovTech/Core/LibJOV/JOVPoolAllocator.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 namespace Morvek {
 
 struct NavCompCache;
+
+constexpr uint32_t kCharacterCompPoolChunk = 256;   // the first chunk's slots; later chunks hold half as many
 
 class CharacterManager {
 public:
@@ -46,9 +49,16 @@ public:
     virtual NavCompCache* GetNavCompCache(RenID) { return nullptr; }
 
 private:
+    // In owner order, asking ahead for as much of each component as
+    // hotBytesOf gives; a step may create or destroy characters.
     template <class Step>
-    void ForEach(Step&& step);   // in owner order; a step may create or destroy characters
+    void ForEach(size_t (*hotBytesOf)(const CharacterComp&), Step&& step);
 
+    void FreeComp(CharacterComp* comp);
+
+    // The components side by side in chunks, in the order they were made,
+    // so that the per-frame steps walk memory forward rather than over the heap.
+    JOVPoolAllocator mCompPool;
     SortedCompPtrList<CharacterComp> mComps;
     mutable CompGridIndex mGrid;   // the characters by place, for the radius searches
 };

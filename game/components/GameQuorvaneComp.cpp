@@ -167,9 +167,31 @@ void InstallGameQuorvaneComp()
     GetGameCompHooks().worldLoaded = GameQuorvaneComp::PreloadStatusBarTextures;
 }
 
-GameQuorvaneComp::GameQuorvaneComp(RenID owner) : GameComp(owner, kGameQuorvaneCompKind) {}
+// The character and this component point at each other from whichever of
+// the two comes second until either goes, so the character's every-frame
+// steps read its health without a search.
+GameQuorvaneComp::GameQuorvaneComp(RenID owner) : GameComp(owner, kGameQuorvaneCompKind)
+{
+    LinkCharacter(FindCharacterComp(owner));
+}
 
-GameQuorvaneComp::~GameQuorvaneComp() = default;
+void GameQuorvaneComp::LinkCharacter(CharacterComp* character)
+{
+    if (characterComp && characterComp != character && characterComp->gameComp == this)
+        characterComp->gameComp = nullptr;
+    characterComp = character;
+    if (character)
+        character->gameComp = this;
+}
+
+GameQuorvaneComp::~GameQuorvaneComp()
+{
+    if (characterComp && characterComp->gameComp == this) {
+        // Another component of the owner, when one is left, is the one a search finds.
+        GameQuorvaneComp* other = GetGameQuorvaneComp(renID);
+        characterComp->gameComp = other != this ? other : nullptr;
+    }
+}
 
 EventComp* GameQuorvaneComp::Events() const { return gpEventManager ? gpEventManager->GetEventComp(renID) : nullptr; }
 
@@ -177,7 +199,7 @@ void GameQuorvaneComp::BindSiblingComps()
 {
     GameComp::BindSiblingComps();
     baseMaxHealth = health.GetMax();
-    characterComp = FindCharacterComp(renID);
+    LinkCharacter(FindCharacterComp(renID));
     BindBodyDamageListener();
 }
 

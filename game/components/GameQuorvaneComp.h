@@ -121,7 +121,7 @@ public:
 
     std::vector<Shield> shields;
     std::vector<int32_t> baseStats;
-    CharacterComp* characterComp = nullptr;
+    CharacterComp* characterComp = nullptr;   // the owner's character, kept by both until either goes
     // Damage from bodies that strike the character; made at binding for an
     // animated character with a physics character, off while it is dead.
     std::unique_ptr<CharacterDamageCollisionListener> bodyDamageListener;
@@ -133,6 +133,7 @@ public:
 
 private:
     EventComp* Events() const;
+    void LinkCharacter(CharacterComp* character);   // this and the character point at each other
     void BindBodyDamageListener();
     void DeactivateEntry(Shield& shield);
     void RecomputeStats();

@@ -257,6 +257,50 @@ TEST_F(CharacterTest, EnergyRegeneratesOnlyWhenNothingHoldsItBack)
     EXPECT_EQ(Char(id).energyRegenPause, 1.0f);
 }
 
+// The character reads its game component's health every think without a
+// search: whichever of the two is made first, the pair finds each other,
+// and each forgets the other when it goes.
+TEST_F(CharacterTest, TheCharacterKeepsItsGameComponentWhicheverCameFirstUntilEitherGoes)
+{
+    const auto regenerates = [](RenID id) {
+        CharacterComp& comp = Char(id);
+        comp.energy.value = 50.0f;
+        comp.energyRegenPause = 0.0f;
+        gpCharacterManager->ThinkAll(0.1f);
+        return comp.energy.GetValue() > 50.0f;
+    };
+    for (const bool gameFirst : {true, false}) {
+        SCOPED_TRACE(gameFirst ? "game component first" : "character first");
+        const RenID id = RenCreate(gameFirst ? "pair_game_first" : "pair_character_first", 0)->renID;
+        for (const auto& [attrib, value] : kEnergy)
+            RenAttribSetFloat(id, NameCrc(attrib), value);
+        RenAttribSetBoolean(id, NameCrc("Orsek_Stat_UseEnergy"), true);
+        if (gameFirst)
+            gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->CreateCharacterComp(id);
+        if (!gameFirst)
+            gpGameManager->GetOrCreateGameComp(id);
+        gpCharacterManager->InitCharacterComp(id);
+        Game(id).health.value = 100.0f;
+        EXPECT_EQ(Char(id).gameComp, &Game(id));
+        EXPECT_EQ(Game(id).characterComp, &Char(id));
+        EXPECT_TRUE(regenerates(id));
+        // Without its game component the character has no health to regenerate by.
+        gpGameManager->DestroyGameComp(id);
+        EXPECT_EQ(Char(id).gameComp, nullptr);
+        EXPECT_FALSE(regenerates(id));
+        // A new one is found again, without binding.
+        gpGameManager->GetOrCreateGameComp(id);
+        Game(id).health.value = 100.0f;
+        EXPECT_EQ(Char(id).gameComp, &Game(id));
+        EXPECT_TRUE(regenerates(id));
+        // The game component forgets a character that goes first.
+        EXPECT_TRUE(gpCharacterManager->DestroyCharacterComp(id));
+        EXPECT_EQ(Game(id).characterComp, nullptr);
+        gpGameManager->DestroyGameComp(id);
+    }
+}
+
 // Shields, zones, tags, ranks.
 
 TEST_F(CharacterTest, AShieldComesInAndOutOfTheWorldWithItsAbsorbedShare)
