@@ -257,6 +257,13 @@ void hkpWorldBackend::clampSpeeds()
 
 void hkpWorldBackend::pollActivation()
 {
+    // Most steps wake no body and send none to sleep; then no listener runs
+    // and there is nothing to hold.
+    const auto changes = [](const hkpRigidBody* body) {
+        return !body->isFixed() && body->isActive() != body->getBackend()->body->isActive();
+    };
+    if (std::none_of(bodies.begin(), bodies.end(), changes))
+        return;
     // A listener may remove (and so release) bodies from inside its callback:
     // every body is held until all have been looked at.
     std::vector<hkpRigidBody*> snapshot = std::move(activationSnapshot);
