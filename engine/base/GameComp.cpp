@@ -80,9 +80,10 @@ void GameComp::BindSiblingComps()
     ren = RenGetRecord(renID);
     if (const LocationComp* location = RenGetMatrix(renID))
         worldMatrix = &location->matrix;
-    float initial = RenAttribGetFloat(renID, NameCrc("prop_fullHealth"));
-    if (!(initial > 0.0f))
-        initial = RenAttribGetFloat(renID, kHealthAttribCrc);
+    // A prop's full health comes with its health group; a character's is its "Health".
+    static const uint32_t propHealthGroup = NameCrc("ATTRIB_GROUP_ACTOR_PROP_HEALTH");
+    const float initial = RenHasAttribGroup(renID, propHealthGroup) ? RenAttribGetFloat(renID, NameCrc("prop_fullHealth"))
+                                                                    : RenAttribGetFloat(renID, kHealthAttribCrc);
     health.SetMax(initial);
     RefillHealth();
     boundFlag = 0;

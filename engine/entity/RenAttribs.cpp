@@ -117,6 +117,17 @@ bool RenRecordHasAttribOfClass(Ren* ren, uint32_t tagClass)
 
 bool RenHasAttribOfClass(RenID h, uint32_t tagClass) { return RenRecordHasAttribOfClass(RenGetRecord(h), tagClass); }
 
+bool RenRecordHasAttribGroup(Ren* ren, uint32_t groupCrc)
+{
+    if (ren == nullptr)
+        return false;
+    if (Def::AttribMapHasTagInGroup(ren->attribs, groupCrc))
+        return true;
+    return VisitActorChain(ren, [groupCrc](Def::AttribMap& map) { return Def::AttribMapHasTagInGroup(map, groupCrc); });
+}
+
+bool RenHasAttribGroup(RenID h, uint32_t groupCrc) { return RenRecordHasAttribGroup(RenGetRecord(h), groupCrc); }
+
 void RenAttribSetInt(RenID h, uint32_t tag, int32_t value)
 {
     if (Ren* ren = RenGetRecord(h))

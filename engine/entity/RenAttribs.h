@@ -30,6 +30,8 @@ bool RenRecordAttribGetOwnBoolean(Ren* ren, uint32_t tag);  // an instance tag h
 bool RenAttribGetOwnBoolean(RenID h, uint32_t tag);
 bool RenRecordHasAttribOfClass(Ren* ren, uint32_t tagClass);  // own map, else the actor chain
 bool RenHasAttribOfClass(RenID h, uint32_t tagClass);
+bool RenRecordHasAttribGroup(Ren* ren, uint32_t groupCrc);  // a tag of the group in the own map or the actor chain
+bool RenHasAttribGroup(RenID h, uint32_t groupCrc);
 
 void RenAttribSetInt(RenID h, uint32_t tag, int32_t value);
 void RenAttribSetFloat(RenID h, uint32_t tag, float value);

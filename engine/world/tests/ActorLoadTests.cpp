@@ -6,6 +6,7 @@
 #include "engine/world/ActorSpawn.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
+#include "engine/base/GameComp.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/PhantomPool.h"
@@ -89,9 +90,10 @@ const char kActorSchemas[] = R"(<MorvekDefs>
     <Int name="chain_b" flags="REN"/>
     <Int name="chain_a" flags="REN"/>
     <Int name="chain_own" flags="REN"/>
+    <Float name="Health" flags="REN"/>
   </AttribGroup>
   <AttribGroup id="ATTRIB_GROUP_ACTOR_PROP_HEALTH" name="Prop Health" class1="ATTRIB_CLASS_ACTOR">
-    <Float name="Health" value="100" flags="REN"/>
+    <Float name="prop_fullHealth" value="100" flags="REN"/>
   </AttribGroup>
   <AttribGroup id="ATTRIB_GROUP_ACTOR_BREAKABLE" name="Breakable" class1="ATTRIB_CLASS_ACTOR">
     <Float name="sebble_breakVelocity" flags="REN"/>
@@ -239,8 +241,9 @@ TEST_F(ActorLoadTest, ComponentFlagsFollowTheActorTypeAndItsAttributes)
     const char* group = "ATTRIB_GROUP_ACTOR_TEST";
     OpenRoom({ActorFile("guard", "AI", ""),
               ActorFile("crate", "Static", "<mkeyHavokFile>Plenk/Physics/crate.hkx</mkeyHavokFile>",
-                        {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "Health", "50"}}),
-              ActorFile("camera", "Camera", "", {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "Health", "50"}}),
+                        {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "prop_fullHealth", "50"}}),
+              ActorFile("barrel", "Static", "<mkeyHavokFile>Plenk/Physics/crate.hkx</mkeyHavokFile>", {{group, "Health", "50"}}),
+              ActorFile("camera", "Camera", "", {{"ATTRIB_GROUP_ACTOR_PROP_HEALTH", "prop_fullHealth", "50"}}),
               ActorFile("choreCamera", "Camera", "", {{group, "sebble_components_chore_resource", "walk"}}),
               ActorFile("blurCamera", "Camera", "", {{group, "boneblur_asset", "7"}}),
               ActorFile("talker", "AI", "", {{group, "voice_def_asset", "3"}}),
@@ -251,12 +254,36 @@ TEST_F(ActorLoadTest, ComponentFlagsFollowTheActorTypeAndItsAttributes)
         uint32_t flags;
     } const cases[] = {
         {"guard", 0x22105E | 0x10000},        {"crate", 0x5A | 0x10000},
-        {"camera", 0x58},                     {"choreCamera", 0xD8},
+        {"barrel", 0x5A | 0x10000},           {"camera", 0x58},
+        {"choreCamera", 0xD8},
         {"blurCamera", 0x58 | 0x8000000},     {"talker", 0x22105E | 0x80000 | 0x10000},
         {"jiggleCamera", 0x58},               {"jiggleProp", 0x50 | 0x200000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Flags(c.actor), c.flags) << c.actor;
+}
+
+// A game component starts full: a prop's health is its prop health group's
+// full health, a character's its own "Health"; without either it has none.
+TEST_F(ActorLoadTest, AGameComponentStartsAtItsPropsFullHealthOrItsCharactersHealth)
+{
+    const char* group = "ATTRIB_GROUP_ACTOR_TEST";
+    const char* prop = "ATTRIB_GROUP_ACTOR_PROP_HEALTH";
+    OpenRoom({ActorFile("crate", "Static", "", {{prop, "prop_fullHealth", "40"}, {group, "Health", "7"}}),
+              ActorFile("hero", "AI", "", {{group, "Health", "25"}}),
+              ActorFile("nobody", "AI", "")});
+    struct Case {
+        const char* actor;
+        float health;
+    } const cases[] = {{"crate", 40.0f}, {"hero", 25.0f}, {"nobody", 0.0f}};
+    for (const Case& c : cases) {
+        Morvek::Ren* ren = Spawn(c.actor);
+        ASSERT_NE(ren, nullptr) << c.actor;
+        Morvek::GameComp game(ren->renID, 0);
+        game.BindSiblingComps();
+        EXPECT_EQ(game.health.GetMax(), c.health) << c.actor;
+        EXPECT_EQ(game.health.GetValue(), c.health) << c.actor << " starts full";
+    }
 }
 
 TEST_F(ActorLoadTest, AnAIActorReachesItsManagersInTheirFixedOrder)

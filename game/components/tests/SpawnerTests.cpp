@@ -68,6 +68,7 @@ protected:
     {
         WorldFixture::SetUp();
         Morvek::RegisterAIAttribSchema();
+        Morvek::RegisterCharacterAttribSchema();
         MorvekResetEngineTime();
         Morvek::gpAIManager = &ai;
         Morvek::gpSpawnerManager = &spawners;
@@ -78,11 +79,12 @@ protected:
         // An AI (any AI type), 0.4 wide: ring slots 1.0 apart.
         static const std::string aiType = WorldTest::NameWithCrc("ai_type_", 0x4BCCFBD7);
         static const std::string mayFly = WorldTest::NameWithCrc("ai_may_fly_", 0x70696F72);
-        // A second AI names a script of its own.
+        // A second AI names a script of its own. Each has a health of 100.
         const auto actor = [](const std::string& script, const std::string& attribs) {
             return "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType>" + script +
                    "<mCapsuleRadius>0.4</mCapsuleRadius><mAttribs><ATTRIB_GROUP_ACTOR_AI>" + attribs +
-                   "</ATTRIB_GROUP_ACTOR_AI></mAttribs></Actor>\n";
+                   "</ATTRIB_GROUP_ACTOR_AI><ATTRIB_GROUP_ACTOR_CHARACTER><Health>100</Health>"
+                   "</ATTRIB_GROUP_ACTOR_CHARACTER></mAttribs></Actor>\n";
         };
         const auto ability = [](const char* name) { return std::string("<Ability ver=\"1\"><strName>") + name + "</strName></Ability>"; };
         OpenRoom({{kSoldier, actor("", "<" + aiType + ">1</" + aiType + ">")},

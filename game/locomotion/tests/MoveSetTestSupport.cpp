@@ -1,5 +1,7 @@
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
+#include "engine/entity/RenAttribs.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
 
@@ -100,6 +102,11 @@ Morvek::MoveSetComp* Fixture::Character(RenID ren, const std::string& main, cons
 {
     auto key = [](const std::string& name) { return name.empty() ? 0u : Key(MoveSetWrite::Path(name)); };
     const uint32_t resources[3] = {key(main), key(cover), key(overlay)};
+    // A character's game component starts at its "Health"; one the test
+    // gives none starts at 100.
+    static const uint32_t health = NameCrc("Health");
+    if (!(Morvek::RenAttribGetFloat(ren, health) > 0.0f))
+        Morvek::RenAttribSetFloat(ren, health, 100.0f);
     events.CreateEventComp(ren);
     manager.CreateStateMachine(ren, resources);
     events.InitEventComp(ren);

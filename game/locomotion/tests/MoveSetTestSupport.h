@@ -68,7 +68,8 @@ protected:
     // Writes the move sets (name, file) into the level pack and opens it.
     void Open(const std::vector<std::pair<std::string, MoveSetWrite::MoveSet>>& sets);
     // A character with the move sets on its layers (empty: none), its
-    // event component and its move set initialised.
+    // event component and its move set initialised, and a health of 100
+    // unless the test gave it one.
     Morvek::MoveSetComp* Character(RenID ren, const std::string& main, const std::string& cover = "",
                                    const std::string& overlay = "");
     void Declare(const std::vector<std::string>& chores, const std::vector<std::string>& overlayChores = {});

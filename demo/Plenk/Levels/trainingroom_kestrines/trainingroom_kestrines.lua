@@ -49,16 +49,6 @@ do
     morvek.world.messageListeners = listeners
 end
 
--- The raiders at the annex's back fall to one round of the player's three
--- blade strikes: their actor's health (18) is set at the first frame, since
--- a character's game component starts at a prop's default full health
--- (100), which the actor's own health does not override.
-morvek.AtFirstFrame(function()
-    for _, name in ipairs({"raider_west", "raider_east"}) do
-        game.SetMaxHealth(ren.Find(name), 18)
-    end
-end)
-
 -- The figure in the annex is struck down at 6 seconds: a pulse from the
 -- annex's back flies at its chest and strikes its hit bodies; the hit's
 -- damage kills it (Plenk/Abilities/figure_bolt.ability.xml), and its death
