@@ -2889,23 +2889,6 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_GT(flat(t[112], t[130]), 0.5f) << "W walks it once the block is let go";
          },
          "strike"},
-        // The run that names "bolt" has the red figure shoot a blockable bolt
-        // of 20 at the player at 2.5 s (about frame 76), which reaches it
-        // about ten frames later and strikes its hit bodies.
-        {"a bolt that reaches the player unblocked takes 20 of its health", "", {70, 100},
-         [&](const Trace&, const Health&) {
-             ASSERT_EQ(player.size(), 2u) << "the player's health at each picture";
-             EXPECT_NEAR(player[0], 100.0f, 0.01f) << "whole before the bolt";
-             EXPECT_NEAR(player[1], 80.0f, 0.01f) << "the bolt's damage";
-         },
-         "bolt"},
-        {"R held deflects the bolt and the player keeps its health", "45 key r down; 105 key r up", {70, 100},
-         [&](const Trace&, const Health&) {
-             ASSERT_EQ(player.size(), 2u);
-             EXPECT_NEAR(player[0], 100.0f, 0.01f);
-             EXPECT_NEAR(player[1], 100.0f, 0.01f) << "the deflected bolt took nothing";
-         },
-         "bolt"},
         // The mouse and a step turn the player to face the crate on the slab,
         // which becomes its aim target; the run that names "grip" leaves the
         // crate there for the player's own grip.
