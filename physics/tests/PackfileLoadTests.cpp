@@ -299,6 +299,7 @@ void WriteFloor(const std::string& path)
     body->removeReference();
     system->removeReference();
     scene.root.add("Physics Data", "hkpPhysicsData", data);
+    data->removeReference();
     std::string error;
     ASSERT_TRUE(HkxWriter::Write(scene.root, path, HkxWriter::Format::kXml, error)) << error;
 }
