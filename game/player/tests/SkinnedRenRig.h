@@ -14,7 +14,6 @@
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +31,9 @@ struct SkinnedRenRig {
         {"rHand[0]", 2, -0.6f, 0, 0}, {"lHand[0]", 2, 0.6f, 0, 0}, {"lIndex[2]", 5, 0.1f, 0, 0},
     };
 
-    SkinnedRenRig() : SkinnedRenRig(std::vector<Bone>(std::begin(kBones), std::end(kBones))) {}
-    explicit SkinnedRenRig(const std::vector<Bone>& bones)   // parents before their children
+    SkinnedRenRig()
     {
-        for (const Bone& bone : bones) {
+        for (const Bone& bone : kBones) {
             VintraMath::Mat44 m;
             m.m[3][0] = bone.x, m.m[3][1] = bone.y, m.m[3][2] = bone.z;
             matrices.push_back(m);
