@@ -220,6 +220,28 @@ void MakeDestructionVolume(RenID ren)
     RenAttribSetBoolean(ren, kTestSetUpVolumeTag, true);
 }
 
+// A destruction volume, a destructible pillar and a plain door, in an
+// engine made with its managers (and a table of entities when none is open).
+struct VolumeScene {
+    bool ownTable = false;
+    RenID setUp = 0, pillar = 0, door = 0;
+};
+
+VolumeScene MakeVolumeScene()
+{
+    MorvekCreateEngine(SmallOptions(), 0, 0);
+    VolumeScene scene;
+    scene.ownTable = GetRenTable().records == nullptr;
+    if (scene.ownTable)
+        RenInitTable(false);
+    scene.setUp = RenCreate("material volume", 0)->renID;
+    scene.pillar = RenCreate("pillar", 0)->renID;
+    scene.door = RenCreate("door", 0)->renID;
+    MakeDestructionVolume(scene.setUp);
+    gpDMMManager->CreateComp(scene.pillar, false, false, false);
+    return scene;
+}
+
 // The volumes of destruction volumes come from their own pool once the
 // engine has made its managers, so the per-frame containment test, which
 // walks the volume pool, leaves them out; other volumes take part, a
@@ -227,16 +249,8 @@ void MakeDestructionVolume(RenID ren)
 TEST_F(EngineEntryTest, ADestructionVolumesComponentStaysOutOfTheContainmentTest)
 {
     gpGameHooks = &hooks;
-    MorvekCreateEngine(SmallOptions(), 0, 0);
+    const auto [ownTable, setUp, pillar, door] = MakeVolumeScene();
     ASSERT_NE(gpVolumeManager, nullptr);
-    const bool ownTable = GetRenTable().records == nullptr;
-    if (ownTable)
-        RenInitTable(false);
-    const RenID setUp = RenCreate("material volume", 0)->renID;
-    const RenID pillar = RenCreate("pillar", 0)->renID;
-    const RenID door = RenCreate("door", 0)->renID;
-    MakeDestructionVolume(setUp);
-    gpDMMManager->CreateComp(pillar, false, false, false);
     ASSERT_NE(gpVolumeManager->GetOrCreateComp(setUp), nullptr);
     EXPECT_TRUE(gpVolumeManager->HasDestructiblePool());
     const auto inUse = [] {
@@ -300,16 +314,8 @@ TEST_F(EngineEntryTest, TheDestructibleVolumesPoolGoesOnlyWithEveryVolumeInIt)
 TEST_F(EngineEntryTest, TheWorldLoadsEndDestroysTheDestructionVolumesAndKeepsTheRest)
 {
     gpGameHooks = &hooks;
-    MorvekCreateEngine(SmallOptions(), 0, 0);
+    const auto [ownTable, setUp, pillar, door] = MakeVolumeScene();
     ASSERT_NE(gpVolumeManager, nullptr);
-    const bool ownTable = GetRenTable().records == nullptr;
-    if (ownTable)
-        RenInitTable(false);
-    const RenID setUp = RenCreate("material volume", 0)->renID;
-    const RenID pillar = RenCreate("pillar", 0)->renID;
-    const RenID door = RenCreate("door", 0)->renID;
-    MakeDestructionVolume(setUp);
-    gpDMMManager->CreateComp(pillar, false, false, false);
     for (const RenID ren : {setUp, pillar, door})
         ASSERT_NE(gpVolumeManager->GetOrCreateComp(ren), nullptr);
     gpDMMManager->PostWorldLoad();
