@@ -1213,6 +1213,20 @@ void BindAttachmentHooks(DisplayHooks& display)
         child->physics->AddIgnoredRen(other, categories);
     };
     services.physicsRemoveIgnoredRen = [](Ren* child, RenID other) { child->physics->RemoveIgnoredRen(other, false); };
+    // The effect manager's operations of the same kind, which come back down
+    // through each held Ren's own attachments.
+    services.resetEffectHooksOnRen = [](RenID ren) {
+        if (gpVfxManager)
+            gpVfxManager->ResetHooksOnRen(ren);
+    };
+    services.softStopEffectsOnRen = [](RenID ren) {
+        if (gpVfxManager)
+            gpVfxManager->StopEffectsOnRen(ren);
+    };
+    services.killEffectsOnRen = [](RenID ren) {
+        if (gpVfxManager)
+            gpVfxManager->KillEffectsOnRen(ren);
+    };
 }
 
 // Climbable edges follow their owner's moves through the once-a-frame
@@ -2102,9 +2116,6 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     GetVfxServices().cameraEye = [](VintraMath::Vec4& out) {
         if (gpMorvekEngine)
             gpMorvekEngine->cameras.GetFullScreenCameraEye(out);
-    };
-    GetVfxServices().attachedRens = [](RenID owner, RenID* out, int capacity) {
-        return gpAttachmentManager ? gpAttachmentManager->AttachedRens(owner, out, capacity) : 0;
     };
     CreateDestructionManager(options);
     Create<&gpAnimationManager>();

@@ -30,8 +30,6 @@ VfxManager* gpVfxManager = nullptr;
 
 namespace {
 
-constexpr int kMaxAttached = 64;
-
 // r in [-1, 1) from the shared random generator.
 float VfxRandomSigned() { return VintraMath::RandomRange(-1.0f, 1.0f); }
 
@@ -63,17 +61,12 @@ void ApplyExposed(fx::Effect* effect, uint32_t nameCrc, const VintraMath::Mat44&
             node.matrix = matrix;
 }
 
-// Calls the operation on every live Ren held by the owner's attachments.
-template <class Operation>
-void ForEachAttached(RenID owner, Operation operation)
+// The owner's attachment component runs the operation of the same kind on
+// each Ren it holds, which goes on down that Ren's own attachments.
+void OnAttached(RenID owner, void (AttachmentComp::*operation)())
 {
-    if (!GetVfxServices().attachedRens)
-        return;
-    RenID attached[kMaxAttached];
-    const int count = GetVfxServices().attachedRens(owner, attached, kMaxAttached);
-    for (int i = 0; i < count && i < kMaxAttached; ++i)
-        if (attached[i] != owner)
-            operation(attached[i]);
+    if (AttachmentComp* comp = gpAttachmentManager ? gpAttachmentManager->FindComp(owner) : nullptr)
+        (comp->*operation)();
 }
 
 } // namespace
@@ -297,7 +290,7 @@ void VfxComp::StopAll()
         if (hook.effect)
             hook.effect->Stop();
     ResetHookList(false);
-    ForEachAttached(renID, [](RenID attached) { gpVfxManager->StopEffectsOnRen(attached); });
+    OnAttached(renID, &AttachmentComp::SoftStopEffectsOnAttached);
 }
 
 void VfxComp::KillAll()
@@ -306,7 +299,7 @@ void VfxComp::KillAll()
         if (hook.effect)
             hook.effect->Kill();
     ResetHookList(false);
-    ForEachAttached(renID, [](RenID attached) { gpVfxManager->KillEffectsOnRen(attached); });
+    OnAttached(renID, &AttachmentComp::StopEffectsOnAttached);
 }
 
 void VfxComp::KillAllAndReset()
@@ -320,7 +313,7 @@ void VfxComp::KillAllAndReset()
 void VfxComp::KillAllAndResetAttached()
 {
     KillAllAndReset();
-    ForEachAttached(renID, [](RenID attached) { gpVfxManager->ResetHooksOnRen(attached); });
+    OnAttached(renID, &AttachmentComp::ResetEffectHooksOnAttached);
 }
 
 void VfxComp::DetachEffects()
@@ -643,7 +636,7 @@ bool VfxManager::StopEffectsOnRen(RenID ren)
         comp->StopAll();
         return true;
     }
-    ForEachAttached(ren, [this](RenID attached) { StopEffectsOnRen(attached); });
+    OnAttached(ren, &AttachmentComp::SoftStopEffectsOnAttached);
     return false;
 }
 
@@ -654,7 +647,7 @@ bool VfxManager::KillEffectsOnRen(RenID ren)
         comp->KillAll();
         return true;
     }
-    ForEachAttached(ren, [this](RenID attached) { KillEffectsOnRen(attached); });
+    OnAttached(ren, &AttachmentComp::StopEffectsOnAttached);
     return false;
 }
 
@@ -665,7 +658,7 @@ bool VfxManager::ResetHooksOnRen(RenID ren)
         comp->KillAllAndResetAttached();
         return true;
     }
-    ForEachAttached(ren, [this](RenID attached) { ResetHooksOnRen(attached); });
+    OnAttached(ren, &AttachmentComp::ResetEffectHooksOnAttached);
     return false;
 }
 

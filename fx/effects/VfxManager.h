@@ -33,8 +33,6 @@ struct LightDesc;
 // What the effect components need from the systems above them, bound at
 // engine start-up.
 struct VfxServices {
-    // The live Rens held by the owner's attachments; how many were written.
-    int (*attachedRens)(RenID owner, RenID* out, int capacity) = nullptr;
     // A new dynamic light entity with a location and a light the description is applied to, or null.
     LightComp* (*addDynamicLight)(const LightDesc& desc) = nullptr;
     const float* frameTime = nullptr;   // this frame's game step, which effect lights age by
@@ -46,7 +44,6 @@ struct VfxServices {
     static std::span<const jov::ServiceSlot> Slots()
     {
         static const jov::ServiceSlot kSlots[] = {
-            JOV_SERVICE_SLOT(VfxServices, attachedRens),
             JOV_SERVICE_SLOT(VfxServices, addDynamicLight),
             JOV_SERVICE_SLOT(VfxServices, frameTime),
             JOV_SERVICE_SLOT(VfxServices, boneWorldPosition),

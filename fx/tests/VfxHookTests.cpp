@@ -9,6 +9,8 @@
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
+#include "animation/gamelayer/AttacheeManager.h"
+#include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/ChoreManager.h"
 
 #include "engine/entity/LocationComp.h"
@@ -76,32 +78,31 @@ protected:
         GetCurrentCameraRecord() = CameraRecord{};
         GetSectorSystem().visibleMask[0] = 1;
         CullDistances().clear();
-        Attachments().clear();
-        GetVfxServices().attachedRens = [](RenID owner, RenID* out, int capacity) {
-            int n = 0;
-            for (const auto& [parent, child] : Attachments())
-                if (parent == owner && n < capacity)
-                    out[n++] = child;
-            return n;
-        };
+        // The attachments run the manager's operations on what they hold, as
+        // the engine's start-up binds them.
+        gpAttachmentManager = new AttachmentManager;
+        gpAttacheeManager = new AttacheeManager;
+        AttachmentServices& attachments = GetAttachmentServices();
+        attachments.resetEffectHooksOnRen = [](RenID ren) { gpVfxManager->ResetHooksOnRen(ren); };
+        attachments.softStopEffectsOnRen = [](RenID ren) { gpVfxManager->StopEffectsOnRen(ren); };
+        attachments.killEffectsOnRen = [](RenID ren) { gpVfxManager->KillEffectsOnRen(ren); };
     }
     void TearDown() override
     {
-        GetVfxServices().attachedRens = nullptr;
+        ResetAttachmentServices();
         manager.DestroyAllComps();
         effects->DestroyAllEffects();
         effects->effectFactory = nullptr;
         GetSectorSystem().visibleMask[0] = 0;
         gpVfxManager = nullptr;
         RenDestroyAll(false);
+        delete gpAttachmentManager;
+        gpAttachmentManager = nullptr;
+        delete gpAttacheeManager;
+        gpAttacheeManager = nullptr;
         delete gpLocationManager;
         gpLocationManager = nullptr;
         RenDisposeTable();
-    }
-    static std::vector<std::pair<RenID, RenID>>& Attachments()
-    {
-        static std::vector<std::pair<RenID, RenID>> attached;
-        return attached;
     }
     // A Ren with a location in sector 0, which is in view unless told.
     RenID Placed(const char* name)
@@ -212,12 +213,20 @@ TEST_F(VfxHookTest, ScalesQueriesAndAStopThatLetsEffectsDieOut)
     EXPECT_FALSE(comp->FindActiveHook());
 }
 
-TEST_F(VfxHookTest, StopKillAndResetReachAttachedRensThroughARenWithoutAComponent)
+// The holder plays nothing itself; its attachments take the operation to
+// the Ren it carries, and that one's own attachments take it a level further,
+// to a Ren still recorded on a point it was detached from.
+TEST_F(VfxHookTest, StopKillAndResetReachAttachedRensThroughTheirAttachments)
 {
-    const RenID holder = Placed("holder"), carried = Placed("carried");
-    Attachments().push_back({holder, carried});
-    VfxComp* comp = manager.GetOrCreateComp(carried);
-    comp->SetMainEffect(kTorch, Vec4(1, 1, 1, 1), true);
+    const RenID holder = Placed("holder"), carried = Placed("carried"), dropped = Placed("dropped");
+    ASSERT_TRUE(gpAttachmentManager->GetOrCreateComp(holder)->AttachRen(carried));
+    AttachmentComp* carrier = gpAttachmentManager->GetOrCreateComp(carried);
+    ASSERT_TRUE(carrier->AttachRen(dropped));
+    ASSERT_TRUE(carrier->DetachRen(dropped));
+    ASSERT_NE(carrier->FindAttachPointOfRen(dropped), nullptr);
+    VfxComp* comps[2] = {manager.GetOrCreateComp(carried), manager.GetOrCreateComp(dropped)};
+    for (VfxComp* comp : comps)
+        comp->SetMainEffect(kTorch, Vec4(1, 1, 1, 1), true);
     using Operation = bool (VfxManager::*)(RenID);
     const struct {
         Operation operation;
@@ -228,14 +237,20 @@ TEST_F(VfxHookTest, StopKillAndResetReachAttachedRensThroughARenWithoutAComponen
         {&VfxManager::ResetHooksOnRen, true, true},
     };
     for (const auto& c : cases) {
-        comp->StartHook(kTorch);
+        Effect* torches[2];
+        for (int i = 0; i < 2; ++i)
+            comps[i]->StartHook(kTorch);
         Frame(now + 1.0f);
-        Effect* torch = Running(comp, kTorch);
-        ASSERT_NE(torch, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            torches[i] = Running(comps[i], kTorch);
+            ASSERT_NE(torches[i], nullptr);
+        }
         EXPECT_FALSE((manager.*c.operation)(holder));   // the holder has no component
-        EXPECT_EQ(Alive(torch), !c.killed);
-        EXPECT_EQ(comp->FindHook(0)->wanted, c.wantedAfter);
-        torch->Kill();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Alive(torches[i]), !c.killed) << i;
+            EXPECT_EQ(comps[i]->FindHook(0)->wanted, c.wantedAfter) << i;
+            torches[i]->Kill();
+        }
     }
 }
 

@@ -108,19 +108,6 @@ void BindEffectServices()
         if (gpVfxManager)
             gpVfxManager->StopEffectOnRen(effect, ren);
     };
-    AttachmentServices& attachments = GetAttachmentServices();
-    attachments.resetEffectHooksOnRen = [](RenID ren) {
-        if (gpVfxManager)
-            gpVfxManager->ResetHooksOnRen(ren);
-    };
-    attachments.softStopEffectsOnRen = [](RenID ren) {
-        if (gpVfxManager)
-            gpVfxManager->StopEffectsOnRen(ren);
-    };
-    attachments.killEffectsOnRen = [](RenID ren) {
-        if (gpVfxManager)
-            gpVfxManager->KillEffectsOnRen(ren);
-    };
 }
 
 // Node blocks of animation events and spline frames run through the visual

@@ -10,6 +10,7 @@
 #include "animation/gamelayer/SplineAnimManager.h"
 #include "animation/gamelayer/SplineManager.h"
 #include "engine/entity/LocationComp.h"
+#include "fx/effects/VfxManager.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -988,6 +989,38 @@ TEST_F(EngineEntryTest, AttachedEntitiesFollowTheirOwnerInTheFrameAndGoWithIt)
     EXPECT_FALSE(RenIsValid(swordId));
     EXPECT_FALSE(RenIsValid(gemId));
     EXPECT_EQ(gpAttacheeManager->Count(), 0u);
+    RenDestroyAll(false);
+    MorvekEngineShutdown();
+}
+
+// The effect manager's stop, kill and reset of an owner reach what it
+// carries through its attachments, as the start-up binds them, down to the
+// second level: the gem's main effect is switched off and back on.
+TEST_F(EngineEntryTest, EffectOperationsOnAnOwnerReachWhatItCarries)
+{
+    EngineStartupOptions options = SmallOptions();
+    options.noAudio = true;
+    if (GetRenTable().records == nullptr)
+        RenInitTable(false);
+    MorvekCreateEngine(options, 0, 0);
+    ASSERT_NE(gpVfxManager, nullptr);
+    Ren* knight = RenCreate("knight", 0);
+    Ren* sword = RenCreate("sword", 0);
+    Ren* gem = RenCreate("gem", 0);
+    for (Ren* ren : {knight, sword, gem})
+        gpLocationManager->GetOrCreateLocationComp(ren->renID);
+    RenAttachRen(knight, sword);
+    ASSERT_TRUE(gpAttachmentManager->GetOrCreateComp(sword->renID)->AttachRen(gem->renID));
+    VfxComp* glow = gpVfxManager->GetOrCreateComp(gem->renID);
+    glow->SetMainEffect(0x70, VintraMath::Vec4(1, 1, 1, 1), true);
+    ASSERT_TRUE(glow->FindHook(0)->wanted);
+
+    EXPECT_FALSE(gpVfxManager->StopEffectsOnRen(knight->renID));
+    EXPECT_FALSE(glow->FindHook(0)->wanted);
+    EXPECT_FALSE(gpVfxManager->ResetHooksOnRen(knight->renID));
+    EXPECT_TRUE(glow->FindHook(0)->wanted);
+    EXPECT_FALSE(gpVfxManager->KillEffectsOnRen(knight->renID));
+    EXPECT_FALSE(glow->FindHook(0)->wanted);
     RenDestroyAll(false);
     MorvekEngineShutdown();
 }
