@@ -76,3 +76,14 @@ endif()
 if(QO_SANITIZE OR QO_TSAN)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
+# A sanitizer report needs each frame's function, file and line, which the
+# line tables and function records of -g1 give; the types and variables of a
+# full -g are for a debugger. Every test program repeats the debug records of
+# the libraries it links, and with them in full the sanitizer tree outgrew a
+# build machine's disk (a CI run stopped on a full disk linking it). Set
+# QO_SANITIZE_DEBUG to -g to debug a sanitizer build.
+set(QO_SANITIZE_DEBUG -g1 CACHE STRING
+  "Debug-information flag of sanitizer builds (after the build type's -g)")
+if((QO_SANITIZE OR QO_TSAN) AND QO_SANITIZE_DEBUG)
+  add_compile_options(${QO_SANITIZE_DEBUG})
+endif()
