@@ -125,7 +125,7 @@ void SampleBoneRootRelative(TQPair& out, uint32_t boneCrc, float time, TrackSetD
 }
 
 void BlendBoneRelative(TQPair& out, int bone, int ancestor, float position, Block const& block,
-                       BlockAnimWeights const& weights, Skeleton const& skeleton)
+                       BlockAnimWeights const& weights, Skeleton const& skeleton, float ahead)
 {
     const TimewarpCurve* curve = GetBlockCurve(block);
     if (weights.indices.size() == 0 || curve == nullptr) {
@@ -136,7 +136,7 @@ void BlendBoneRelative(TQPair& out, int bone, int ancestor, float position, Bloc
     const int* parents = skeleton.GetParents();
     out = kZero;
     for (uint32_t i = 0; i < weights.indices.size(); ++i) {
-        const float t = curve->Evaluate(weights.indices[i], position);
+        const float t = curve->Evaluate(weights.indices[i], position) + ahead;
         TQPair acc = kIdentityTransform;
         for (int r = bone; r >= 0 && r < skeleton.GetBoneCount() && r != ancestor;) {
             TQPair local;

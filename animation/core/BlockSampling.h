@@ -76,9 +76,10 @@ void SampleBoneLocal(VintraMath::TQPair& out, int bone, float time, TrackSetData
 void SampleBoneRootRelative(VintraMath::TQPair& out, uint32_t boneCrc, float time, TrackSetData const* clip,
                             Skeleton const& skeleton, bool sameTime);
 // Weighted sums over the block's animations; rotations are not normalised.
-// The identity without weights.
+// The identity without weights. `ahead` seconds are added to each clip's
+// time the curve gives for the position.
 void BlendBoneRelative(VintraMath::TQPair& out, int bone, int ancestor, float position, Block const& block,
-                       BlockAnimWeights const& weights, Skeleton const& skeleton);
+                       BlockAnimWeights const& weights, Skeleton const& skeleton, float ahead = 0.0f);
 void BlendBoneRootRelative(VintraMath::TQPair& out, uint32_t boneCrc, float position, Block const& block,
                            BlockAnimWeights const& weights, Skeleton const& skeleton, bool sameTime);
 // The blended bone at position b in the frame of the one at position a.

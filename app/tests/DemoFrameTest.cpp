@@ -3732,7 +3732,6 @@ struct OpenSlot {
 const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.playerTimedBlockThreshold", "the player controller keeps no timed-block threshold"},
     {"QuorvaneServices.reflectProjectile", "the projectiles have no reflect flag nor an operation that sends one back"},
-    {"FinishingMoveServices.rigCamera", "no playback query samples a bone chain of the active block's clip at a time"},
     {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag, and nothing would raise one"},
     {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag, and nothing reads one"},
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},

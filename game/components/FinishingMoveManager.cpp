@@ -19,6 +19,9 @@
 #include "game/player/PlayerManager.h"
 #include "game/schemas/FinishingMoveSchema.h"
 
+#include "animation/core/BlockController.h"
+#include "animation/core/BlockSampling.h"
+#include "animation/core/Skeleton.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/ChoreManager.h"
@@ -39,6 +42,8 @@
 #include "JovTech/Core/LibJOV/math/VectorConstants.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/math/Matrix.h"
+#include "JovTech/Core/LibJOV/math/Quat.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 
@@ -90,6 +95,15 @@ void SetMatrixAndTeleport(RenID ren, const Mat44& m)
     if (LocationComp* location = RenIsValid(ren) ? RenGetMatrix(ren) : nullptr) {
         location->SetMatrix(m);
         location->NotifyTeleported(1);
+    }
+}
+
+// Half a turn about the up axis: the x, y and z of the first and third rows negated.
+void TurnHalfAboutUp(Mat44& m)
+{
+    for (int a = 0; a < 3; ++a) {
+        m.m[0][a] = -m.m[0][a];
+        m.m[2][a] = -m.m[2][a];
     }
 }
 
@@ -420,11 +434,9 @@ void FinishingMoveComp::StartExecution(float)
     // The executor faces the victim from the offset in front of it.
     if (const Mat44* victimMatrix = WorldMatrixOf(renID)) {
         Mat44 m = *victimMatrix;
-        for (int a = 0; a < 3; ++a) {
+        for (int a = 0; a < 3; ++a)
             m.m[3][a] += slaveOffset * m.m[2][a];
-            m.m[0][a] = -m.m[0][a];
-            m.m[2][a] = -m.m[2][a];
-        }
+        TurnHalfAboutUp(m);
         SetMatrixAndTeleport(partner, m);
     }
     running = true;
@@ -942,6 +954,40 @@ void BindFinishingMoveServices()
     s.buttonMashState = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);
         return dravn ? int(dravn->mMiniGames.mButtonMash.GetState()) : int(MiniGameBase::kFailed);
+    };
+    // The rig's active block sampled the frame ahead: "camera[0]" composed up
+    // to the rig's root bone gives the camera in the rig's frame, which faces
+    // the other way from the rig's own world matrix.
+    s.rigCamera = [](RenID rig, float ahead, Mat44& camera, float& fovLength) {
+        const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(rig) : nullptr;
+        ChoreManager* chores = animation ? animation->choreManager : nullptr;
+        const Animation::BlockController* controller = chores ? chores->GetActiveBlockController() : nullptr;
+        const Animation::Skeleton* skeleton = chores ? chores->GetSkeleton() : nullptr;
+        const Mat44* world = WorldMatrixOf(rig);
+        if (controller == nullptr || skeleton == nullptr || world == nullptr)
+            return false;
+        const auto chain = [&](const char* bone, VintraMath::TQPair& out) {
+            const int index = skeleton->FindBoneIndex(NameCrc(bone));
+            if (index < 0)
+                return false;
+            Animation::BlendBoneRelative(out, index, 0, controller->GetU(), controller->GetBlock(), controller->GetBlendSet(),
+                                         *skeleton, ahead);
+            return true;
+        };
+        VintraMath::TQPair eye;
+        if (!chain("camera[0]", eye))
+            return false;
+        VintraMath::QuatNormalize(&eye.q.x, &eye.q.x);
+        Mat44 b;
+        VintraMath::QuatToMat44(&b.m[0][0], &eye.q.x);
+        b.m[3][0] = eye.t.x, b.m[3][1] = eye.t.y, b.m[3][2] = eye.t.z, b.m[3][3] = 1.0f;
+        Mat44 r = *world;
+        TurnHalfAboutUp(r);
+        VintraMath::Mat44Mul(&camera.m[0][0], &b.m[0][0], &r.m[0][0]);
+        TurnHalfAboutUp(camera);
+        VintraMath::TQPair fov;
+        fovLength = chain("camera[1]", fov) ? std::sqrt(fov.t.x * fov.t.x + fov.t.y * fov.t.y + fov.t.z * fov.t.z) : 0.0f;
+        return true;
     };
     s.placeCamera = [](const Mat44& camera) {
         if (GameCamera* active = GetActiveGameCamera())

@@ -105,8 +105,8 @@ void ResetFinishingMoveServices();
 // spawning and destroying the camera rig, placing the active game camera and
 // its field of view, handing the camera back to the player, the cloth pause,
 // the AI's path, the chore blocks of the stages, whether a physical
-// behaviour drives a character and ending it. The rig's bone sampling stays
-// empty.
+// behaviour drives a character and ending it, and the camera the rig's
+// playing block carries.
 void BindFinishingMoveServices();
 
 class FinishingMoveComp {

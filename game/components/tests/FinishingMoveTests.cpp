@@ -33,6 +33,12 @@
 #include "physics/PhysicsComp.h"
 #include "physics/tests/CharacterRoom.h"
 
+#include "animation/core/ChoreSet.h"
+#include "animation/gamelayer/GameAnimDefCallbacks.h"
+#include "animation/core/ChoreSetGroupParser.h"
+#include "tests/support/AnimWriter.h"
+#include "tests/support/ChoreSetWriter.h"
+
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <gtest/gtest.h>
@@ -173,9 +179,9 @@ protected:
         Fixture::TearDown();
     }
 
-    void OpenMoves(const std::map<std::string, Move>& moves)
+    void OpenMoves(const std::map<std::string, Move>& moves, std::vector<std::pair<std::string, std::string>> files = {})
     {
-        std::vector<std::pair<std::string, std::string>> files = {{MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}})}};
+        files.emplace_back(MoveSetWrite::Path("main"), MoveSetWrite::Write({"Idle", {{"Idle"}}}));
         for (const auto& [name, move] : moves)
             files.emplace_back(Path(name), Write(move));
         OpenRoom(files);
@@ -684,6 +690,111 @@ TEST_F(FinishingMoveTest, TheGamesSlotsPlaceTheActiveGameCamera)
     GetFinishingMoveServices().endCameraScriptControl();
     EXPECT_EQ(record.log, std::vector<std::string>{"back"});
     engine->cameras.Destroy();
+}
+
+// A camera rig's playing block carries the camera: "camera[0]" composed up
+// to the rig's root bone, sampled a frame ahead, is the eye in the rig's
+// frame (which faces away from the rig's world matrix), and the length of
+// "camera[1]" is the horizontal field of view. A running move puts both on
+// the active game camera each frame; a rig that plays nothing leaves it.
+TEST_F(FinishingMoveTest, TheCameraRigsPlayingBlockPlacesTheActiveGameCamera)
+{
+    const char* kRigClip = "Plenk/Anims/rigcam.animations";
+    const char* kRigChores = "Plenk/Anims/rigcam.choreset.xml";
+    AnimWrite::Clip clip;
+    std::string error;
+    ASSERT_TRUE(AnimWrite::ParseDescription("name rigcam\n"
+                                            "track root[0] 0x8311\ntimes 0 30\nkey 0 0 0  0 0 0 1\nkey 0 0 0  0 0 0 1\n"
+                                            "track camera[0] 0x8311\ntimes 0 30\nkey 0 1 -4  0 0 0 1\nkey 3 1 -4  0 0 0 1\n"
+                                            "track camera[1] 0x8311\ntimes 0 30\nkey 0 0 60  0 0 0 1\nkey 0 0 60  0 0 0 1\n",
+                                            &clip, &error))
+        << error;
+    const std::vector<uint8_t> clipBytes = AnimWrite::WriteContainer(AnimWrite::WriteBlock(clip), AnimWrite::Container::PackedPadded, true);
+    OpenMoves({{"boss", Boss()}},
+              {{kRigClip, std::string(clipBytes.begin(), clipBytes.end())},
+               {kRigChores, ChoreSetWrite::Write(ChoreSetWrite::ChoreSet({ChoreSetWrite::Chore(
+                                "Camera", {ChoreSetWrite::Block("Orbit", {}, {ChoreSetWrite::AnimData(kRigClip)})})}))}});
+    // As the program's start-up does, the chore set's blocks get their
+    // objects through the definition callbacks, and give them back with
+    // their blocks.
+    RegisterGameAnimationDefCallbacks();
+    ASSERT_TRUE(Animation::LoadChoreSetsByName(kRigChores));
+    ResetFinishingMoveServices();
+    BindFinishingMoveServices();
+    MorvekEngine* engine = gpMorvekEngine;
+    engine->cameras.Create(EngineStartupOptions{});
+    GameCamera* camera = GetActiveGameCamera();
+    ASSERT_NE(camera, nullptr);
+
+    // The rig stands at (5, 0, 1) turned a quarter to the right: its +z is the world's +x.
+    PlayerTest::SkinnedRenRig skin({{"root[0]", -1, 0, 0, 0}, {"pivot[0]", 0, 0, 1, 0}, {"camera[0]", 1, 0, 1, -4},
+                                    {"camera[1]", 0, 0, 0, 1}});
+    const RenID rigRen = skin.Make("FinishingMoveCameraRig", VintraMath::Vec4(5, 0, 1, 1), 90.0f);
+    AnimationComp* animation = gpAnimationManager->GetAnimationComp(rigRen);
+    ASSERT_TRUE(animation && animation->choreManager);
+    const VintraMath::Mat44 rigWorld = RenGetMatrix(rigRen)->matrix;
+    ASSERT_NEAR(rigWorld.m[2][0], 1.0f, 1e-5f);
+
+    const FinishingMoveServices& s = GetFinishingMoveServices();
+    VintraMath::Mat44 placed;
+    float fovLength = -1.0f;
+    EXPECT_FALSE(s.rigCamera(rigRen, 0.0f, placed, fovLength));   // no chore set: nothing plays
+    ASSERT_TRUE(animation->choreManager->SetChoreSet(kRigChores));
+    ASSERT_TRUE(animation->PlayChoreBlock(NameCrc("Camera"), NameCrc("Orbit"), false).IsValid());
+    for (int i = 0; i < 5; ++i) {   // half a second in
+        gpAnimationManager->ThinkAll(0.1f);
+        gpAnimationManager->MoveAll(0.1f);
+        gpAnimationManager->ReactAll(0.1f);
+    }
+
+    // In the rig's frame the eye is at pivot + camera[0]: (3 t, 2, -4) at clip time t.
+    const auto eyeAt = [&](float t) {
+        const VintraMath::Vec4 local(-3.0f * t, 2.0f, 4.0f, 0.0f);   // the rig's frame turned half about up
+        VintraMath::Vec4 eye;
+        for (int a = 0; a < 3; ++a)
+            (&eye.x)[a] = rigWorld.m[3][a] + local.x * rigWorld.m[0][a] + local.y * rigWorld.m[1][a] + local.z * rigWorld.m[2][a];
+        return eye;
+    };
+    struct Case {
+        float ahead, clipTime;
+    } const cases[] = {{0.0f, 0.5f}, {0.25f, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        ASSERT_TRUE(s.rigCamera(rigRen, c.ahead, placed, fovLength));
+        const VintraMath::Vec4 expected = eyeAt(c.clipTime);
+        EXPECT_NEAR(placed.m[3][0], expected.x, 2e-3f);
+        EXPECT_NEAR(placed.m[3][1], expected.y, 2e-3f);
+        EXPECT_NEAR(placed.m[3][2], expected.z, 2e-3f);
+        for (int row = 0; row < 3; ++row)   // the camera looks the way the rig does
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(placed.m[row][a], rigWorld.m[row][a], 1e-4f) << row << a;
+        EXPECT_NEAR(fovLength, 60.0f, 1e-2f);
+    }
+
+    // Through a running move: each frame puts the rig's camera, a frame ahead, on the game camera.
+    Start();
+    FinishingMoveComp& victim = Comp(boss);
+    ASSERT_TRUE(victim.running);
+    victim.cameraRig = rigRen;
+    Frame(0.25f);
+    VintraMath::Vec4 eye;
+    camera->GetEye(eye);
+    const VintraMath::Vec4 expected = eyeAt(0.75f);
+    EXPECT_NEAR(eye.x, expected.x, 2e-3f);
+    EXPECT_NEAR(eye.y, expected.y, 2e-3f);
+    EXPECT_NEAR(eye.z, expected.z, 2e-3f);
+    EXPECT_FLOAT_EQ(camera->GetFov(), ConvertToGameFOV(60.0f));
+
+    // A rig that plays nothing leaves the camera where it is.
+    animation->choreManager->ClearNodes(true);
+    camera->SetFov(ConvertToGameFOV(30.0f));
+    Frame(0.25f);
+    EXPECT_FALSE(s.rigCamera(rigRen, 0.0f, placed, fovLength));
+    EXPECT_FLOAT_EQ(camera->GetFov(), ConvertToGameFOV(30.0f));
+    victim.cameraRig = 0;
+    RenDestroy(rigRen);
+    engine->cameras.Destroy();
+    Animation::ChoreSet::DestroyAll(Animation::ChoreSet::GetLoadedChoreSets());
 }
 
 // A volume hides the dynamic bodies inside it and the AIs around it, never

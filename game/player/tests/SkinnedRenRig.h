@@ -14,6 +14,7 @@
 #include "JovTech/System/MorvekRenderer/Model/Model.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@ struct SkinnedRenRig {
         {"rHand[0]", 2, -0.6f, 0, 0}, {"lHand[0]", 2, 0.6f, 0, 0}, {"lIndex[2]", 5, 0.1f, 0, 0},
     };
 
-    SkinnedRenRig()
+    SkinnedRenRig() : SkinnedRenRig(std::vector<Bone>(std::begin(kBones), std::end(kBones))) {}
+    explicit SkinnedRenRig(const std::vector<Bone>& bones)   // parents before their children
     {
-        for (const Bone& bone : kBones) {
+        for (const Bone& bone : bones) {
             VintraMath::Mat44 m;
             m.m[3][0] = bone.x, m.m[3][1] = bone.y, m.m[3][2] = bone.z;
             matrices.push_back(m);
