@@ -54,12 +54,42 @@ if(QO_WERROR)
   list(APPEND QO_WARNING_FLAGS -Werror)
 endif()
 
+# The undefined-behaviour checks on every pointer use (null, alignment) keep
+# a record of the place and the type for each use in the program's data: in
+# the unoptimised test programs, which link most of the engine, they came to
+# 140 MB of data and a third of the code of each, and the sanitizer tree to
+# 20 GB. A null pointer read or written is reported by the address sanitizer
+# all the same (a fault at address 0, with its stack), and the processor reads
+# unaligned data; so the two are left out unless QO_UBSAN_LEAVE_OUT is emptied,
+# except in the libraries that read outside data (packs, catalogs, XML,
+# models, images, shader bytecode, effect and X files, physics packfiles,
+# clips, sound banks, presentations), which keep every check: an offset read
+# from a file is where an unaligned or null pointer comes from.
+set(QO_UBSAN_LEAVE_OUT null,alignment CACHE STRING
+  "Undefined-behaviour checks the sanitizer build leaves out (empty: none)")
+set(QO_UBSAN_EVERY_CHECK jov_core jov_xml jov_defs jov_assets jov_schemas platform_xml
+  platform_shader_bytecode platform_shaders platform_extras_xfile platform_extras_effect
+  qo_havok morvek_model anim_core tonvel qo_macos_cgimage ui_runtime_kernel)
+# Puts the left-out checks back in the libraries that read outside data; run
+# once every target exists.
+function(qo_apply_reader_checks)
+  if(QO_SANITIZE AND QO_UBSAN_LEAVE_OUT)
+    foreach(target IN LISTS QO_UBSAN_EVERY_CHECK)
+      if(TARGET ${target})
+        target_compile_options(${target} PRIVATE -fsanitize=${QO_UBSAN_LEAVE_OUT})
+      endif()
+    endforeach()
+  endif()
+endfunction()
 if(QO_SANITIZE)
   # GCC's "undefined" leaves out float-cast-overflow: a NaN or out-of-range
   # float converted to an integer would pass unreported, so it is named, and
   # like the rest of the group a report ends the test.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
+  if(QO_UBSAN_LEAVE_OUT)
+    add_compile_options(-fno-sanitize=${QO_UBSAN_LEAVE_OUT})
+  endif()
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(QO_TSAN)
