@@ -3735,7 +3735,7 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag, and nothing would raise one"},
     {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag, and nothing reads one"},
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},
-    {"QuorvaneServices.random", "the shared generator changes the AIs' draws (the perception's choice is 0.5 while open), and the demo's walks are tuned to the open slot"},
+    {"QuorvaneServices.random", "bound to the engine's generator it moves the player's spawn (the spawner's random point within a unit of its marker) and the AIs' draws, and the demo's scripted walks and fights are tuned to the fallback's draws; the spawn comes during the load, where the loading screen's hints also step the engine's generator"},
     {"ChoreManagerServices.worldTransform", "empty, the chore manager reads the location component's matrix, the entity's world transform"},
     {"AnimationCompServices.linkedCharacter", "the character component keeps no linked entity"},
     {"RenSubsystemHooks.collisionHitObject", "the physics layer keeps no collision result with hit objects; nothing asks for one"},
