@@ -2635,6 +2635,24 @@ std::vector<ControlRun> ControlRuns()
     static std::vector<std::array<float, 3>>& crate = gControlReadings.crate;
     static Health& raiders = gControlReadings.raiders;
     static const std::string& errors = gControlReadings.errors;
+    // An entity's reports, one a picture, and a value of a report (", health
+    // 8.00", ", top part 0.146"; NaN without it); its move set's state by the
+    // CRC of the state's name.
+    static constexpr auto reportsOf = [](const std::string& name) {
+        std::vector<std::string> lines;
+        const std::string prefix = "snapshot: entity " + name + " at ";
+        for (size_t at = errors.find(prefix); at != std::string::npos; at = errors.find(prefix, at + 1))
+            lines.push_back(errors.substr(at, errors.find('\n', at) - at));
+        return lines;
+    };
+    static constexpr auto reported = [](const std::string& report, const std::string& what) {
+        const size_t at = report.find(", " + what + " ");
+        return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+    };
+    static constexpr auto stateOf = [](const std::string& report) {
+        const size_t at = report.find(", move state 0x");
+        return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 15, nullptr, 16));
+    };
     return {
         {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
          [&](const Trace& t, const Health&) {
@@ -2791,6 +2809,30 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(t[255].energy, 100.0f, 0.01f);
              EXPECT_NEAR(t[275].energy, 80.0f, 0.01f) << "the push's cost";
              EXPECT_EQ(t[275].state, NameCrc("Move")) << "back to moving";
+         }},
+        // The tap's wave is a knock-down blow: the raider it strikes and
+        // leaves alive falls under the behaviour kit and lies on the floor,
+        // and once it lies still it gets up and stands where it fell.
+        {"E's push wave knocks the raider it strikes down, and it gets up again",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 300, 340},
+         [&](const Trace&, const Health&) {
+             const std::vector<std::string> west = reportsOf("raider_west"), east = reportsOf("raider_east");
+             ASSERT_EQ(west.size(), 3u) << errors;
+             ASSERT_EQ(east.size(), 3u) << errors;
+             const std::vector<std::string>& struck = reported(west[1], "health") < 18.0f ? west : east;
+             const std::vector<std::string>& other = &struck == &west ? east : west;
+             EXPECT_EQ(reported(struck[0], "health"), 18.0f) << struck[0];
+             EXPECT_EQ(reported(struck[1], "health"), 8.0f) << "the wave's blow: " << struck[1];
+             EXPECT_EQ(stateOf(struck[1]), NameCrc("Knockdown")) << "knocked down: " << struck[1];
+             EXPECT_EQ(reported(struck[1], "driven"), 1.0f) << "its body the behaviour kit's: " << struck[1];
+             EXPECT_LT(reported(struck[1], "top part"), 0.5f) << "lying on the floor: " << struck[1];
+             EXPECT_EQ(stateOf(struck[2]), NameCrc("Move")) << "up again: " << struck[2];
+             EXPECT_TRUE(std::isnan(reported(struck[2], "driven"))) << "its body animated again: " << struck[2];
+             EXPECT_EQ(reported(struck[2], "health"), 8.0f) << struck[2];
+             float x = 0, y = 0, z = 0;
+             ASSERT_EQ(std::sscanf(struck[2].c_str() + struck[2].find(" at ") + 4, "%f %f %f", &x, &y, &z), 3);
+             EXPECT_LT(y, 0.15f) << "standing on the floor: " << struck[2];
+             EXPECT_NE(stateOf(other[1]), NameCrc("Knockdown")) << "the other raider stands: " << other[1];
          }},
         // The hold time counts real time: on a slow machine the charge starts
         // before the tap's wave has left, so the tap may or may not come first.
