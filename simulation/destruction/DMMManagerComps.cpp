@@ -194,6 +194,10 @@ bool DMMManager::EnsureCompReady(DMMComp* comp, bool loading)
         if (AttachmentComp* attachments = gpAttachmentManager->FindComp(comp->mRenID))
             attachments->UpdateAttachPoints();
     comp->SetUp(loading);
+    // A world's objects wait for their streaming or a script to wake them;
+    // one made after the world is up goes live at once.
+    if (!loading)
+        comp->EnableObject();
     return true;
 }
 

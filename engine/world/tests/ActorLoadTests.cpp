@@ -892,6 +892,7 @@ TEST_F(ActorDisplayTest, ABreakableActorIsSteppedByTheFramesDestructionStepAndDr
         ASSERT_NE(draw, nullptr) << "the model's items draw through the tets";
         ASSERT_NE(item->tetTexture, nullptr);
 
+        EXPECT_FALSE(comp->HasFlags(Morvek::kDMMActivated)) << "made by the load, it waits";
         // The script's wake: nothing holds it, so it falls.
         ASSERT_TRUE(comp->EnableObject());
         comp->Unfreeze();
@@ -971,6 +972,16 @@ TEST_F(ActorDisplayTest, ABreakableActorIsSteppedByTheFramesDestructionStepAndDr
         const std::vector<float> moved = kitNodes();
         EXPECT_EQ(positionsOf(drawnRecords()), moved);
         EXPECT_LT(lowestY(moved), lowestY(nodes)) << "still falling, and drawn so";
+
+        // The world's pillar waited for the script's wake; one the actor
+        // loader places once the world is up is live without one.
+        const Morvek::Ren* later = Place("pillar");
+        ASSERT_NE(later, nullptr);
+        Morvek::DMMComp* laterComp = Morvek::GetDMMComp(later->renID);
+        ASSERT_TRUE(laterComp && laterComp->mObject);
+        EXPECT_TRUE(laterComp->HasFlags(Morvek::kDMMActivated));
+        EXPECT_EQ(destruction.mActiveBreakables.find(later->renID), laterComp);
+        EXPECT_EQ(laterComp->mObject->GetObjectState() & Pixelux::kObjectDeactivated, 0u);
         destruction.DestroyAllComps();
     }
     Morvek::gpDMMManager = saved;

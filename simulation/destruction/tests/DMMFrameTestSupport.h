@@ -102,8 +102,9 @@ protected:
         ServiceLog::Current() = nullptr;
     }
 
-    // A breakable cube at x with its kit object, set up as a world made
-    // after population makes it; activated unless asked not to.
+    // A breakable cube at x with its kit object: made after population,
+    // activated at once; asked not to be activated, made as the world's
+    // load makes it, asleep until something enables it.
     Morvek::DMMComp* Cube(const char* name, float x, bool activate = true)
     {
         const Morvek::RenID ren = Breakable(name, x);
@@ -112,10 +113,8 @@ protected:
         EXPECT_NE(comp, nullptr);
         if (!comp)
             return nullptr;
-        EXPECT_TRUE(Manager().EnsureCompReady(comp, false));
-        if (activate) {
-            EXPECT_TRUE(comp->EnableObject());
-        }
+        EXPECT_TRUE(Manager().EnsureCompReady(comp, !activate));
+        EXPECT_EQ(comp->HasFlags(Morvek::kDMMActivated), activate);
         return comp;
     }
 

@@ -627,4 +627,31 @@ TEST_F(DMMManagerTest, ABreakableMadeReadyRefreshesItsAttachPoints)
     Morvek::gpAttachmentManager = saved;
 }
 
+// Made during the load an object waits deactivated for its streaming or a
+// script; made once the world is up (an actor spawned later) it is live at
+// once: activated, among the active breakables and awake in the kit.
+TEST_F(DMMManagerTest, ABreakableMadeAfterTheLoadIsEnabledAtOnceAndOneOfTheLoadWaits)
+{
+    DMMManager& m = Manager();
+    const Morvek::RenID loaded = Breakable("loaded", 0.0f);
+    ASSERT_TRUE(m.SetUpCompHeader(loaded, nullptr));
+    m.PostWorldLoad();
+    const Morvek::RenID later = Breakable("later", 5.0f);
+    ASSERT_TRUE(m.SetUpCompHeader(later, nullptr));
+
+    struct Case {
+        Morvek::RenID ren;
+        bool live;
+    } const cases[] = {{loaded, false}, {later, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.live ? "made after the load" : "made by the load");
+        DMMComp* comp = Morvek::GetDMMComp(c.ren);
+        ASSERT_TRUE(comp && comp->mObject);
+        EXPECT_EQ(comp->HasFlags(Morvek::kDMMActivated), c.live);
+        EXPECT_EQ(m.mActiveBreakables.find(c.ren) != nullptr, c.live);
+        EXPECT_EQ((comp->mObject->GetObjectState() & Pixelux::kObjectDeactivated) == 0, c.live);
+    }
+    m.DestroyAllComps();
+}
+
 } // namespace
