@@ -322,6 +322,17 @@ void VfxManager::StartLightningFromBones(RenID source, RenID firstNode, RenID ta
     }
 }
 
+void VfxManager::StartLightningFromBones(RenID source, RenID firstNode, RenID target, const VFXListDef* definitions,
+                                         bool aim, const char* tag)
+{
+    if (!definitions || !definitions->mVFXList)
+        return;
+    std::vector<uint32_t> sparks(definitions->mVFXListCount);
+    for (uint32_t i = 0; i < definitions->mVFXListCount; ++i)
+        sparks[i] = definitions->mVFXList[i].mVFX;
+    StartLightningFromBones(source, firstNode, target, sparks, aim, tag);
+}
+
 void VfxManager::StopLightningBetween(RenID source, RenID target)
 {
     for (int32_t i = 0; i < mLightningUsed; ++i) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct CharcterLightningDef;
+struct VFXListDef;
 
 namespace Morvek {
 
@@ -182,7 +183,10 @@ public:
     // (aim) or position. The links last until stopped and fade over 0.25 s.
     void StartLightningFromBones(RenID source, RenID firstNode, RenID target, std::span<const uint32_t> definitions,
                                  bool aim, const char* tag);
-    void StopLightningBetween(RenID source, RenID target);   // also the source's links without a target
+    // The same over a definition's list of spark effects (nothing for none).
+    virtual void StartLightningFromBones(RenID source, RenID firstNode, RenID target, const VFXListDef* definitions,
+                                         bool aim, const char* tag);
+    virtual void StopLightningBetween(RenID source, RenID target);   // also the source's links without a target
     // After a world load: each component whose sectors determine its
     // lighting groups takes them; the others keep what population gave.
     void ApplySectorLightingGroups();

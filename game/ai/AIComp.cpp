@@ -148,6 +148,14 @@ RenID AIComp::WeaponSet::GetRangedWeapon(int slot) const
     return e.ranged ? e.weapon : 0;
 }
 
+RenID AIComp::WeaponSet::GetCurrentWeaponRen() const
+{
+    const int slot = currentSlot;
+    if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
+        return 0;
+    return entries[slotMap[slot]].weapon;
+}
+
 RenID AIComp::WeaponSet::GetMeleeWeapon(int slot) const
 {
     if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)

@@ -143,6 +143,7 @@ constexpr uint32_t kAIContactMomentumAttrib = 0x75A6A999;    // float: the momen
 constexpr uint32_t kAIDeathDelayAttrib = 0x7F5C6EC3;         // float: a fall or crash death counts from this far back
 constexpr uint32_t kAIZeroGPointAttrib = 0x73D610C7;         // ability string: the attach point of a zero-G hold
 constexpr uint32_t kAIZeroGHookAttrib = 0x21C6C07A;          // ability int: the hook effect on the floated object
+constexpr uint32_t kAIZeroGLightningAttrib = 0xF108BE5C;     // ability definition: the spark effects of a zero-G hold
 constexpr uint32_t kAIHitReactionEvent = 0x21B98AF2;         // brain event: a hit it may react to
 constexpr float kAIAssumedMass = 40.0f;                      // the AI's mass when its physics gives none
 constexpr float kAIContactMinSpeed = 0.5f;
@@ -240,6 +241,7 @@ public:
         bool HasRangedWeapon() const;
         RenID GetRangedWeapon(int slot) const;   // 0 for a slot outside 0..5, an unused slot or a melee entry
         RenID GetMeleeWeapon(int slot) const;
+        RenID GetCurrentWeaponRen() const;       // the weapon of the current slot, ranged or not; 0 for none
         uint32_t GetFirstRangedWeaponName() const;
         void NextSlot();                         // the next used slot above, else slot 0
         void Reset();                            // every slot unused, each weapon out of the world and hidden

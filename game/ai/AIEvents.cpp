@@ -391,7 +391,17 @@ void AIComp::AcquireZeroGObject(RenID object, const AbilityAssetKey& ability)
     heldPointRen = attachments && heldPoint != 0 ? attachments->FindAttachedRenByName(heldPoint) : 0;
     if (heldPointRen != 0 && RenIsValid(heldPointRen))
         gpAttachmentManager->GetOrCreateComp(heldPointRen);
-    // (Lightning from the bones waits for the effects framework.)
+    if (const auto* sparks = linked && gpVfxManager ? static_cast<const VFXListDef*>(Def::AttribMapGetDef(
+                                                          linked->mAbilityAttribs, 0, kAIZeroGLightningAttrib))
+                                                    : nullptr) {
+        // From the weapon of the current slot when it is shown, else from nothing of the owner's.
+        const int slot = weapons.currentSlot;
+        const int entry = slot >= 0 && slot < WeaponSet::kSlots ? weapons.slotMap[slot] : -1;
+        const RenID source = entry >= 0 && entry < weapons.entryCount && weapons.entries[entry].startVisible
+                                 ? weapons.entries[entry].weapon
+                                 : 0;
+        gpVfxManager->StartLightningFromBones(renID, source, object, sparks, true, "ZERO-G");
+    }
     heldHook = linked ? uint32_t(Def::AttribMapGetInt(linked->mAbilityAttribs, kAIZeroGHookAttrib)) : 0;
     if (heldHook != 0 && gpVfxManager) {
         if (VfxComp* effects = gpVfxManager->GetOrCreateComp(object)) {
@@ -417,6 +427,8 @@ void AIComp::ReleaseZeroGObject()
     if (object != 0 && RenIsValid(object)) {
         lastReleased = object;
         lastReleaseTime = Now();
+        if (gpVfxManager)
+            gpVfxManager->StopLightningBetween(renID, object);
         if (heldHook != 0 && gpVfxManager)
             gpVfxManager->StopEffectOnRen(heldHook, object);
         heldHook = 0;

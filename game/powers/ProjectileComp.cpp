@@ -367,6 +367,15 @@ void ProjectileComp::StartLaunchEffects()
         StartHandLightning();
     else if (mVfxComp && mType == PROJECTILE_TYPE_COUNTER_LIGHTNING)
         StartGlaiveLightning();
+    if (mType == PROJECTILE_TYPE_LEACH && gpVfxManager && def) {
+        // The drain's arcs run from the AI's current weapon to the target
+        // until the flight's end stops them.
+        const auto* sparks = static_cast<const VFXListDef*>(
+            Def::AttribMapGetDef(def->mAbilityAttribs, 0, ProjectileAttrib::kLeachSparks));
+        const AIComp* ai = ProjAIOf(mOwner);
+        const RenID weapon = ai ? ai->weapons.GetCurrentWeaponRen() : 0;
+        gpVfxManager->StartLightningFromBones(mOwner, weapon, mTarget, sparks, true, "LEACH");
+    }
     mFlyByCue = 0;
     if (mType == PROJECTILE_TYPE_PULSE) {
         mFlyByCue = ProjKey(def, ProjectileAttrib::kFlyByCue);

@@ -482,6 +482,22 @@ void ProjectileComp::StopFlightEffects()
     if (mVfxComp == nullptr)
         return;
     mVfxComp->StopAll();
+    if (mAbility.IsEmpty() || !gpVfxManager)
+        return;
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(mAbility, &def);
+    if (!def)
+        return;
+    if (mType == PROJECTILE_TYPE_DASH_LIGHTNING && mOwnerAttachments) {
+        for (const uint32_t tag : {ProjectileAttrib::kDashHandAttachA, ProjectileAttrib::kDashHandAttachB}) {
+            const char* name = Def::AttribMapGetString(def->mAbilityAttribs, tag);
+            if (const RenID hand = name ? mOwnerAttachments->FindAttachedRenByName(NameCrc(name)) : 0)
+                gpVfxManager->StopLightningBetween(hand, mRenID);
+        }
+    } else if (mType == PROJECTILE_TYPE_LEACH &&
+               Def::AttribMapGetDef(def->mAbilityAttribs, 0, ProjectileAttrib::kLeachSparks)) {
+        gpVfxManager->StopLightningBetween(mOwner, mTarget);   // the drain's arcs last until now
+    }
 }
 
 void ProjectileComp::CreateContactPointVfxRen()

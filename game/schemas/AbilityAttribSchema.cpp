@@ -18,6 +18,8 @@ namespace {
 using namespace Def;
 using namespace AttribTags;
 
+constexpr uint32_t kSparkListTag = 0xF108BE5C;
+
 std::vector<AttribTagSpec> Specs()
 {
     struct Entry {
@@ -75,6 +77,9 @@ std::vector<AttribTagSpec> Specs()
     // The combo a player's ability counts as: its bonus line and its vazid points.
     specs.push_back(Named("ComboName", DT_STRING));
     specs.push_back(Named("ComboVurorPoints", DT_INT));
+    // The spark effects of a drain's arcs and of an AI's zero-G hold (a
+    // list definition, typed once the engine's types are registered).
+    specs.push_back(Tag(kSparkListTag, nullptr, 0));
     specs.push_back(EndOfGroup());
     return specs;
 }
@@ -84,6 +89,9 @@ std::vector<AttribTagSpec> Specs()
 void RegisterAbilityAttribSchema()
 {
     static std::vector<AttribTagSpec> specs = Specs();
+    for (AttribTagSpec& tagSpec : specs)
+        if (tagSpec.mTag == kSparkListTag)
+            tagSpec.mhDefinitionType = DefTypeFromName("DT_VFX_LIST");
     static AttribTagGroup group = AttribTags::SwitchedGroup("ATTRIB_GROUP_ABILITY_EXECUTION", "Ability Execution",
                                                             "ability_execution_attribs", {"ATTRIB_CLASS_ABILITY"},
                                                             specs.data());

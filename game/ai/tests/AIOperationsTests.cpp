@@ -37,6 +37,7 @@
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -764,6 +765,57 @@ TEST_F(AIOperationsTest, AnimationEventsAndTheMeleeWeaponQueryReachTheWeaponSet)
     RenAttribSetFloat(ren, kAIDazeSecondsAttrib, 2.0f);
     services.aiEvent(ren, AIEvent::kStartDazed, true);
     EXPECT_FALSE(ai.dazeTimer.IsDone(gEngineGameTime));
+}
+
+// A zero-G hold whose linked ability lists spark effects draws them to the
+// held object from the weapon of the current slot when that weapon is shown,
+// else from nothing of the AI's; the release ends them.
+TEST_F(AIOperationsTest, AZeroGHoldArcsFromTheCurrentSlotsShownWeaponToTheObjectUntilReleased)
+{
+    RegisterRangedWeaponAttribSchema();   // the linked abilities
+    RegisterAbilityAttribSchema();        // the spark list
+    VFXAssetDef sparks[1] = {};
+    VFXListDef list{1, sparks};
+    SetInt(Def("plain"), 0xF3EBB038, int(AbilityKey("other").assetKey));   // linked ability B
+    Def::AttribMapSetValueShallow(Def("other")->mAbilityAttribs, 0, kAIZeroGLightningAttrib, Def::DefPtrValue(&list),
+                                  true);
+    const RenID ren = MakeAI("floater");
+    AIComp& ai = *AI(ren);
+    const RenID staff = Make("staff", Vec4(0, 1, 0, 1), kPlain);
+    const RenID sheathed = Make("sheathed", Vec4(0, 1, 0, 1), kPlain);
+    ASSERT_TRUE(ai.weapons.AddEntry({staff, NameCrc("staff"), false, true}));
+    ASSERT_TRUE(ai.weapons.AddEntry({sheathed, NameCrc("sheathed"), false, false}));
+    const RenID crate = Make("crate", Vec4(3, 0, 0, 1), kPlain);
+    const struct {
+        const char* what;
+        int entry;   // in the current slot
+        RenID from;
+    } cases[] = {{"the current slot's shown weapon", 0, staff}, {"a weapon not shown", 1, 0}, {"an empty slot", -1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vfx->boneLightning.clear();
+        vfx->lightningStops.clear();
+        ai.weapons.slotMap[0] = c.entry;
+        ai.weapons.currentSlot = 0;
+        ai.AcquireZeroGObject(crate, AbilityKey("plain"));
+        ASSERT_EQ(vfx->boneLightning.size(), 1u);
+        const auto& started = vfx->boneLightning[0];
+        EXPECT_EQ(started.source, ren);
+        EXPECT_EQ(started.firstNode, c.from);
+        EXPECT_EQ(started.target, crate);
+        EXPECT_EQ(started.definitions, &list);
+        EXPECT_TRUE(started.aim);
+        EXPECT_EQ(started.tag, "ZERO-G");
+        ai.ReleaseZeroGObject();
+        EXPECT_EQ(vfx->lightningStops, (std::vector<std::pair<RenID, RenID>>{{ren, crate}})) << "the release ends it";
+    }
+    // Without sparks in the linked ability the hold starts none.
+    Def::AttribMapSetValueShallow(Def("other")->mAbilityAttribs, 0, kAIZeroGLightningAttrib, Def::DefPtrValue(nullptr),
+                                  true);
+    vfx->boneLightning.clear();
+    ai.AcquireZeroGObject(crate, AbilityKey("plain"));
+    EXPECT_TRUE(vfx->boneLightning.empty());
+    ai.ReleaseZeroGObject();
 }
 
 } // namespace

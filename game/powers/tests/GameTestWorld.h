@@ -88,6 +88,17 @@ struct RecordingVfx : Morvek::VfxManager {
     {
         boneEffects.push_back({ren, effectSet, attach});
     }
+    void StartLightningFromBones(RenID source, RenID firstNode, RenID target, const VFXListDef* definitions, bool aim,
+                                 const char* tag) override
+    {
+        boneLightning.push_back({source, firstNode, target, definitions, aim, tag});
+        Morvek::VfxManager::StartLightningFromBones(source, firstNode, target, definitions, aim, tag);
+    }
+    void StopLightningBetween(RenID source, RenID target) override
+    {
+        lightningStops.push_back({source, target});
+        Morvek::VfxManager::StopLightningBetween(source, target);
+    }
     struct Trigger {
         uint32_t effect;
         VintraMath::Vec4 position;
@@ -97,8 +108,16 @@ struct RecordingVfx : Morvek::VfxManager {
         uint32_t effectSet;
         bool attach;
     };
+    struct BoneLightning {
+        RenID source, firstNode, target;
+        const VFXListDef* definitions;
+        bool aim;
+        std::string tag;
+    };
     std::vector<Trigger> triggered;
     std::vector<BoneEffect> boneEffects;
+    std::vector<BoneLightning> boneLightning;
+    std::vector<std::pair<RenID, RenID>> lightningStops;
 };
 
 // Ability files of the pack, each "Plenk/Abilities/<name>.ability.xml".

@@ -1421,6 +1421,65 @@ TEST_F(LightningProjectileTest, LightningFromBonesEndsAtTheBoneOfItsPlaceInTheSo
     gpVfxManager->StopLightningBetween(caster, drained);
 }
 
+// A drain's arcs: one link for each spark effect its ability lists, from
+// the AI's current weapon to the drained Ren's aim point, lasting until the
+// flight ends; a drain whose ability lists none, or a shooter without an AI,
+// draws from no weapon.
+TEST_F(LightningProjectileTest, ADrainsArcsRunFromItsAIsWeaponToTheDrainedUntilItsFlightEnds)
+{
+    RegisterAbilityAttribSchema();   // the spark list
+    RangedWeaponManager ranged;
+    gpRangedWeaponManager = &ranged;
+    VFXAssetDef sparks[2] = {};   // the default spark effect, twice
+    VFXListDef list{2, sparks};
+    Ability* drain = Def("other");
+    Def::AttribMapSetValueShallow(drain->mAbilityAttribs, 0, ProjectileAttrib::kLeachSparks, Def::DefPtrValue(&list),
+                                  true);
+    const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
+    const RenID gun = MakeAt("gun", Vec4(0, 1, 0, 1));
+    ranged.CreateRangedWeaponComp(gun);
+    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
+    weapons.entries[0] = {gun, 0, true, true};
+    weapons.entryCount = 1;
+    weapons.slotMap[0] = 0;
+    weapons.currentSlot = 0;
+    const RenID drained = Make("drained", Vec4(0, 0, 5, 1));
+    const auto arcs = [&](RenID owner) {
+        std::vector<std::pair<RenID, int32_t>> out;   // each link's first node and its end's kind
+        for (const VfxManager::LightningSlot& slot : gpVfxManager->LightningSlots())
+            if (slot.active && slot.source == owner && slot.target == drained && slot.nodeCount == 2 &&
+                slot.nodes[1].ren == drained)
+                out.push_back({slot.nodes[0].ren, slot.nodes[1].kind});
+        return out;
+    };
+    using Node = VfxManager::LightningNode;
+    const RenID leach = projectiles->Launch(PROJECTILE_TYPE_LEACH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f, 3.0f, gunner,
+                                            drained, AbilityKey("other"), gun);
+    ASSERT_NE(leach, 0u);
+    EXPECT_EQ(arcs(gunner), (std::vector<std::pair<RenID, int32_t>>{{gun, Node::kAim}, {gun, Node::kAim}}));
+    Comp(leach)->Deactivate();
+    EXPECT_TRUE(arcs(gunner).empty()) << "the flight's end stops them";
+
+    const RenID plain = projectiles->Launch(PROJECTILE_TYPE_LEACH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f, 3.0f,
+                                            gunner, drained, AbilityKey("plain"), gun);
+    ASSERT_NE(plain, 0u);
+    EXPECT_TRUE(arcs(gunner).empty()) << "an ability that lists no sparks";
+    Comp(plain)->Deactivate();
+
+    const RenID bare = projectiles->Launch(PROJECTILE_TYPE_LEACH, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f, 3.0f, shooter,
+                                           drained, AbilityKey("other"), 0);
+    ASSERT_NE(bare, 0u);
+    int links = 0;
+    for (const VfxManager::LightningSlot& slot : gpVfxManager->LightningSlots())
+        if (slot.active && slot.source == shooter && slot.target == drained) {
+            ++links;
+            EXPECT_NE(slot.nodes[0].ren, gun) << "no weapon without an AI";
+        }
+    EXPECT_EQ(links, 2);
+    Comp(bare)->Deactivate();
+    gpRangedWeaponManager = nullptr;
+}
+
 TEST_F(LightningProjectileTest, ALeapHitsTheRenThenGivesItsBonesInTurnFromASeededStartAndTheRestToRandomBones)
 {
     BonePartNameDef bones[3] = {{const_cast<char*>("lArm")}, {const_cast<char*>("rArm")}, {const_cast<char*>("head")}};
