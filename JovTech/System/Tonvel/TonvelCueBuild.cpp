@@ -1,4 +1,5 @@
 #include "JovTech/System/Tonvel/TonvelCueBuild.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 
 #include "JovTech/System/Tonvel/Tonvel.h"
 #include "JovTech/System/Tonvel/TonvelADPCM2Stream.h"
@@ -260,7 +261,7 @@ Result TraverseDefNodeRecursive(Cue& cue, int32_t depth, int32_t cueSourceDepth,
             }
         }
         if (flags.resolveNow) {
-            const float target = float(std::rand()) / 2147483648.0f * sum;
+            const float target = RandomUnit() * sum;
             float running = 0.0f;
             for (uint32_t i = 0; i < node.mInputsCount && node.mInputs; ++i) {
                 running += weights[i];

@@ -1,4 +1,5 @@
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
 #include "JovTech/System/Tonvel/TonvelMixNode.h"
@@ -394,7 +395,7 @@ bool CueManager::AdmitNewInstance(const Cue& cue)
     const auto* definition = static_cast<const DefTonvelCue*>(cue.GetDefinition());
     if (!definition)
         return true;
-    if (definition->playbackProbability < (std::rand() & 0xFF))
+    if (definition->playbackProbability < (RandomBits() & 0xFF))
         return false;
     if (!LimitCues(cue, true, definition->mMaxNumInstances, definition->mInstanceLimit))
         return false;

@@ -1,4 +1,5 @@
 #include "JovTech/System/Tonvel/TonvelPlayable.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +8,8 @@ namespace Tonvel {
 
 namespace {
 
-// rand() over 2^31: the library's draws in [0, 1).
-float PlayableUnitDraw() { return float(std::rand()) / 2147483648.0f; }
+// The library's draws in [0, 1).
+float PlayableUnitDraw() { return RandomUnit(); }
 
 float SumDurations(const std::vector<IPlayable*>& children)
 {
@@ -198,7 +199,7 @@ unsigned ShufflePlaylist::Next(unsigned count)
             mPreviousOrder = mOrder;
             do {
                 for (size_t i = mOrder.size() - 1; i > 0; --i)
-                    std::swap(mOrder[i], mOrder[size_t(std::rand()) % (i + 1)]);
+                    std::swap(mOrder[i], mOrder[size_t(RandomBits()) % (i + 1)]);
             } while (mOrder.front() == last || mOrder == mPreviousOrder);
         }
     }

@@ -1,4 +1,5 @@
 #include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 #include "JovTech/System/Tonvel/TonvelDriver.h"
@@ -208,7 +209,7 @@ Result SoundBuffer::ScheduleStart()
     if (mMaxDelay != 0) {
         mChosenDelay = mMinDelay;
         if (mMaxDelay > mMinDelay)
-            mChosenDelay += uint32_t(std::rand()) % (mMaxDelay - mMinDelay);
+            mChosenDelay += RandomBits() % (mMaxDelay - mMinDelay);
         mStartTime = Ticks() + mChosenDelay;
         mState = kBufferWaiting;
         // A start the timer thread refuses would never come: the buffer

@@ -314,6 +314,35 @@ TEST_F(CueBuildTest, CollectOnlyCreationOfDefinitionsNamingEachOtherEndsWith54)
     EXPECT_EQ(0u, Tonvel::GetCueManager()->GetLiveCount());
 }
 
+// The chance of a cue is drawn from the library's own generator: the game
+// replays its own draws from rand() frame for frame, and sounds (which start
+// at the pace of real time) must not move that sequence.
+TEST_F(CueBuildTest, ACuesChanceLeavesTheCLibrarysSequenceAlone)
+{
+    CueDef& rare = Define(1);
+    rare.Silence(5.0f);
+    rare.def.playbackProbability = 128;
+    rare.Finish();
+    Start();
+    std::srand(7);
+    const int first = std::rand(), second = std::rand();
+    std::srand(7);
+    EXPECT_EQ(first, std::rand());
+    int played = 0;
+    for (int i = 0; i < 64; ++i) {
+        TonvelCueHandle handle = 0;
+        ASSERT_EQ(Tonvel::kOk, TonvelCue_Create("test", 1, false, &handle));
+        EXPECT_EQ(Tonvel::kOk, TonvelCue_Play(handle));
+        bool p = false;
+        TonvelCue_IsPlaying(handle, &p);
+        played += p;
+        TonvelCue_Destroy(handle);
+    }
+    EXPECT_EQ(second, std::rand()) << "the cues' draws took from rand()";
+    EXPECT_GT(played, 8) << "about half of them play";
+    EXPECT_LT(played, 56);
+}
+
 // A cue plays when the random byte is at most its probability; past its
 // instance limit a new instance is refused (RejectNew) or the playing one
 // with the least time left stops (StopLeastTimeRemaining).
