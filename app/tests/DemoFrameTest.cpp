@@ -3660,14 +3660,6 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         {"doing nothing", false, walk, {300, 338, 520, 600}},
     };
     for (const Run& run : runs) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // Under the sanitizers the raiders' blows land later (the player
-        // standing still dies at about frame 640, not 450), so the death's
-        // pictures at fixed frames miss it; the walk there is the same frame
-        // for frame. Left to find out why.
-        if (!run.fightsBack)
-            continue;
-#endif
         SCOPED_TRACE(run.name);
         std::string frames;
         for (const int f : run.pictures)
