@@ -2812,13 +2812,19 @@ std::vector<ControlRun> ControlRuns()
          }},
         // The tap's wave is a knock-down blow: the raider it strikes and
         // leaves alive falls under the behaviour kit and lies on the floor,
-        // and once it lies still it gets up and stands where it fell.
-        {"E's push wave knocks the raider it strikes down, and it gets up again",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 300, 340},
+        // and once it lies still it gets up and stands where it fell. The
+        // fight goes on: the raiders' blows lower the player's health
+        // (with the lying raider asking the other to make way for it, they
+        // stood off and the health stayed whole to the end).
+        {"E's push wave knocks the raider it strikes down, and it gets up again while the fight goes on",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 300, 340, 560},
          [&](const Trace&, const Health&) {
              const std::vector<std::string> west = reportsOf("raider_west"), east = reportsOf("raider_east");
-             ASSERT_EQ(west.size(), 3u) << errors;
-             ASSERT_EQ(east.size(), 3u) << errors;
+             ASSERT_EQ(west.size(), 4u) << errors;
+             ASSERT_EQ(east.size(), 4u) << errors;
+             ASSERT_EQ(player.size(), 4u);
+             EXPECT_EQ(player[0], 100.0f);
+             EXPECT_LT(player[3], 100.0f) << "the raiders fight on after the knock-down";
              const std::vector<std::string>& struck = reported(west[1], "health") < 18.0f ? west : east;
              const std::vector<std::string>& other = &struck == &west ? east : west;
              EXPECT_EQ(reported(struck[0], "health"), 18.0f) << struck[0];

@@ -128,6 +128,10 @@ int MobilityComp::CollectAIsAhead(AIComp** out, int max, const SteeringCursor& f
 
 void MobilityComp::AvoidOthers(SteeringCursor& from, const Vec4& goal, NavComp* node)
 {
+    // A body the behaviour kit drives (knocked down, thrown) does not walk:
+    // it steers round nobody and asks nobody to make way for it.
+    if (wasBehaviourDriven)
+        return;
     avoidTime += gEngineFrameTime;
     const Vec4 c(from.position.x, from.position.y, from.position.z, 0.0f);
     const Vec4 toGoal = Sub3(goal, c);

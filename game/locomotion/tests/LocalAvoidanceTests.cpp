@@ -222,6 +222,33 @@ TEST_F(MoverTest, ALargeMoverAsksSmallerOnesToMakeWayInsteadOfAvoiding)
     EXPECT_EQ(Count(Brain(small).makeWayFor, large), 4);
 }
 
+// A knocked-down or thrown body is the behaviour kit's: its mover is not
+// walking, so it steps round nobody and asks nobody to make way (a lying
+// raider kept asking the one beside it, which then stood aside for it and
+// never came on); once the body is animated again it avoids and asks again.
+TEST_F(MoverTest, ABodyTheBehaviourKitDrivesNeitherAvoidsNorAsksAnyoneToMakeWay)
+{
+    const RenID large = Make(Vec4(0, 0, 0), 2.5f);
+    const RenID small = Make(Vec4(0.5f, 0, 3.5f));
+    const RenID walker = Make(Vec4(10, 0, 0));
+    Make(Vec4(10, 0, 0.6f));
+    MobilityComp& asking = Comp(large);
+    MobilityComp& stepping = Comp(walker);
+    asking.wasBehaviourDriven = stepping.wasBehaviourDriven = true;
+    for (int call = 0; call < 3; ++call) {
+        Avoid(large, Vec4(0, 0, 5));
+        Avoid(walker, Vec4(10, 0, 5));
+    }
+    EXPECT_TRUE(Brain(small).makeWayFor.empty()) << "nobody asked to make way for a driven body";
+    EXPECT_EQ(stepping.avoidMode, kAvoidNone) << "a driven body steps round nobody";
+
+    asking.wasBehaviourDriven = stepping.wasBehaviourDriven = false;
+    Avoid(large, Vec4(0, 0, 5));
+    Avoid(walker, Vec4(10, 0, 5));
+    EXPECT_EQ(Count(Brain(small).makeWayFor, large), 1) << "animated again, it asks";
+    EXPECT_EQ(stepping.avoidMode, kAvoidSidestep) << "and steps round the mover ahead";
+}
+
 TEST_F(MoverTest, ExemptAndEventlessMoversAreNotAvoided)
 {
     const RenID walker = Make(Vec4(0, 0, 0));
