@@ -1157,3 +1157,252 @@ void MorvekPhysicsEntity_Havok::RebuildShapeFromGeometry(int count, const Morvek
         }
     }
 }
+
+// --- the body's own values, velocities and forces ----------------------------
+
+namespace {
+
+hkVector4 KitVector(const VintraMath::Vec4& v) { return hkVector4(v.x, v.y, v.z); }
+
+bool FiniteVector(const VintraMath::Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void MatrixToKit(const VintraMath::Mat44& m, hkMatrix3& out)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out(r, c) = m.m[r][c];
+}
+
+void KitToMatrix(const hkMatrix3& m, VintraMath::Mat44& out)
+{
+    out = VintraMath::Mat44();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out.m[r][c] = m(r, c);
+}
+
+} // namespace
+
+float MorvekPhysicsEntity_Havok::GetMass() const { return m_body ? m_body->getMass() : 0.0f; }
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetCenterOfMassLocal() const
+{
+    return m_body ? Vec3Of(m_body->getCenterOfMassLocal()) : VintraMath::Vec4(0, 0, 0, 0);
+}
+
+bool MorvekPhysicsEntity_Havok::SetCenterOfMassLocal(const VintraMath::Vec4& centre)
+{
+    if (m_body == nullptr || !FiniteVector(centre))
+        return false;
+    ChangeMaterial([&] { m_body->setCenterOfMassLocal(KitVector(centre)); });
+    m_changed = true;
+    return true;
+}
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetPosition() const
+{
+    VintraMath::Mat44 m;
+    GetTransform(m);
+    return VintraMath::Vec4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f);
+}
+
+bool MorvekPhysicsEntity_Havok::SetPosition(const VintraMath::Vec4& position)
+{
+    if (m_body == nullptr || !FiniteVector(position))
+        return false;
+    // A fixed body's broad-phase entry is only placed again on its way in.
+    MorvekPhysicsWorld_Havok* world = m_body->isFixed() ? m_world : nullptr;
+    if (world)
+        world->RemoveEntity(this);
+    {
+        MorvekPhysicsWorldLock hold(m_world);
+        m_body->setPosition(KitVector(position));
+    }
+    m_changed = true;
+    if (world)
+        world->AddEntity(this);
+    return true;
+}
+
+VintraMath::Quat MorvekPhysicsEntity_Havok::GetRotation() const
+{
+    if (m_body == nullptr)
+        return VintraMath::Quat::Identity();
+    MorvekPhysicsWorldLock hold(m_world);
+    const hkQuaternion& q = m_body->getRotation();
+    return VintraMath::Quat(q.getImag()(0), q.getImag()(1), q.getImag()(2), q.getReal());
+}
+
+bool MorvekPhysicsEntity_Havok::SetRotation(const VintraMath::Quat& rotation)
+{
+    if (m_body == nullptr || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+        !std::isfinite(rotation.w))
+        return false;
+    hkQuaternion q(rotation.x, rotation.y, rotation.z, rotation.w);
+    q.normalize();
+    m_body->setRotation(q);
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetLinearVelocity(const VintraMath::Vec4& velocity)
+{
+    if (m_body == nullptr || m_body->isFixed() || !FiniteVector(velocity))
+        return false;
+    MorvekPhysicsWorldLock hold(m_world);
+    m_body->setLinearVelocity(KitVector(velocity));
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetAngularVelocity(const VintraMath::Vec4& velocity)
+{
+    if (m_body == nullptr || m_body->isFixed() || !FiniteVector(velocity))
+        return false;
+    MorvekPhysicsWorldLock hold(m_world);
+    m_body->setAngularVelocity(KitVector(velocity));
+    m_changed = true;
+    return true;
+}
+
+VintraMath::Vec4 MorvekPhysicsEntity_Havok::GetPointVelocity(const VintraMath::Vec4& worldPoint) const
+{
+    if (m_body == nullptr)
+        return VintraMath::Vec4(0, 0, 0, 0);
+    MorvekPhysicsWorldLock hold(m_world);
+    hkVector4 out;
+    m_body->getPointVelocity(KitVector(worldPoint), out);
+    return Vec3Of(out);
+}
+
+bool MorvekPhysicsEntity_Havok::ApplyVurorForTimeStep(const VintraMath::Vec4& force, float step,
+                                                      const VintraMath::Vec4* point)
+{
+    if (m_body == nullptr || m_body->isFixed() || !FiniteVector(force) || !std::isfinite(step) ||
+        (point && !FiniteVector(*point)))
+        return false;
+    if (point)
+        m_body->applyVuror(step, KitVector(force), KitVector(*point));
+    else
+        m_body->applyVuror(step, KitVector(force));
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::ApplyVuror(const VintraMath::Vec4& force, const VintraMath::Vec4* point)
+{
+    if (m_world == nullptr)
+        return false;
+    return ApplyVurorForTimeStep(force, m_world->GetStepInfo().step, point);
+}
+
+bool MorvekPhysicsEntity_Havok::ApplyImpulse(const VintraMath::Vec4& impulse, const VintraMath::Vec4* point)
+{
+    if (m_body == nullptr || m_body->isFixed() || !FiniteVector(impulse) || (point && !FiniteVector(*point)))
+        return false;
+    if (point)
+        m_body->applyPointImpulse(KitVector(impulse), KitVector(*point));
+    else
+        m_body->applyLinearImpulse(KitVector(impulse));
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::ApplyTorque(const VintraMath::Vec4& torque)
+{
+    if (m_body == nullptr || m_world == nullptr || m_body->isFixed() || !FiniteVector(torque))
+        return false;
+    m_body->applyTorque(m_world->GetStepInfo().step, KitVector(torque));
+    m_changed = true;
+    return true;
+}
+
+float MorvekPhysicsEntity_Havok::GetLinearDamping() const { return m_body ? m_body->getLinearDamping() : 0.0f; }
+float MorvekPhysicsEntity_Havok::GetAngularDamping() const { return m_body ? m_body->getAngularDamping() : 0.0f; }
+
+bool MorvekPhysicsEntity_Havok::SetLinearDamping(float damping)
+{
+    if (m_body == nullptr || !std::isfinite(damping))
+        return false;
+    m_body->setLinearDamping(damping);
+    m_changed = true;
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::SetAngularDamping(float damping)
+{
+    if (m_body == nullptr || !std::isfinite(damping))
+        return false;
+    m_body->setAngularDamping(damping);
+    m_changed = true;
+    return true;
+}
+
+void MorvekPhysicsEntity_Havok::GetInertiaLocal(VintraMath::Mat44& out) const
+{
+    hkMatrix3 inertia;
+    if (m_body)
+        m_body->getInertiaLocal(inertia);
+    else
+        inertia.setIdentity();
+    KitToMatrix(inertia, out);
+}
+
+void MorvekPhysicsEntity_Havok::SetInertiaLocal(const VintraMath::Mat44& inertia)
+{
+    if (m_body == nullptr)
+        return;
+    hkMatrix3 kit;
+    MatrixToKit(inertia, kit);
+    m_body->setInertiaLocal(kit);
+    m_changed = true;
+}
+
+void MorvekPhysicsEntity_Havok::GetInertiaInvLocal(VintraMath::Mat44& out) const
+{
+    hkMatrix3 inverse;
+    if (m_body)
+        m_body->getInertiaInvLocal(inverse);
+    else
+        inverse.setIdentity();
+    KitToMatrix(inverse, out);
+}
+
+void MorvekPhysicsEntity_Havok::SetInertiaInvLocal(const VintraMath::Mat44& inverse)
+{
+    if (m_body == nullptr)
+        return;
+    hkMatrix3 kit;
+    MatrixToKit(inverse, kit);
+    m_body->setInertiaInvLocal(kit);
+    m_changed = true;
+}
+
+void MorvekPhysicsEntity_Havok::ScaleInertia(float factor)
+{
+    if (m_body == nullptr)
+        return;
+    hkMatrix3 inertia;
+    m_body->getInertiaLocal(inertia);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            inertia(r, c) *= factor;
+    m_body->setInertiaLocal(inertia);
+}
+
+bool MorvekPhysicsEntity_Havok::Activate()
+{
+    if (m_body == nullptr || m_world == nullptr)
+        return false;
+    MorvekPhysicsWorldLock hold(m_world);
+    m_body->activate();
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::Deactivate()
+{
+    if (m_body == nullptr || m_world == nullptr || m_body->isFixedOrKeyframed())
+        return false;
+    m_body->requestDeactivation();
+    return true;
+}

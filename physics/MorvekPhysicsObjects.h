@@ -165,6 +165,49 @@ public:
     // A placement with a NaN or infinite value becomes where the body is now (logged once).
     void KeepFinitePlacement(VintraMath::Mat44& transform);
     bool SetMass(float mass);  // the inertia grows with the mass; refused for 0 or less and for fixed bodies
+    float GetMass() const;     // 0 without a body
+    // The centre of mass in the body's own frame; its change rebuilds the
+    // body's contacts as a material change does.
+    VintraMath::Vec4 GetCenterOfMassLocal() const;
+    bool SetCenterOfMassLocal(const VintraMath::Vec4& centre);
+
+    // Where the body stands: a fixed body in a world leaves it for a move and
+    // comes back; a placement with a NaN or infinite value keeps the body's.
+    VintraMath::Vec4 GetPosition() const;
+    bool SetPosition(const VintraMath::Vec4& position);
+    VintraMath::Quat GetRotation() const;        // (x, y, z, w)
+    bool SetRotation(const VintraMath::Quat& rotation);
+
+    // Velocities of a body that moves: a fixed one refuses them.
+    bool SetLinearVelocity(const VintraMath::Vec4& velocity);
+    bool SetAngularVelocity(const VintraMath::Vec4& velocity);
+    VintraMath::Vec4 GetPointVelocity(const VintraMath::Vec4& worldPoint) const;
+
+    // Forces over the world's current step, at a world point or (null) the
+    // centre of mass; refused for fixed bodies and, but for the force over a
+    // step given, for bodies in no world. An impulse acts at once.
+    bool ApplyVuror(const VintraMath::Vec4& force, const VintraMath::Vec4* point);
+    bool ApplyVurorForTimeStep(const VintraMath::Vec4& force, float step, const VintraMath::Vec4* point);
+    bool ApplyImpulse(const VintraMath::Vec4& impulse, const VintraMath::Vec4* point);
+    bool ApplyTorque(const VintraMath::Vec4& torque);
+
+    float GetLinearDamping() const;
+    bool SetLinearDamping(float damping);
+    float GetAngularDamping() const;
+    bool SetAngularDamping(float damping);
+
+    // Inertia tensors in the body's frame, in the upper 3x3 of the matrix
+    // (the rest of what is read is the identity's).
+    void GetInertiaLocal(VintraMath::Mat44& out) const;
+    void SetInertiaLocal(const VintraMath::Mat44& inertia);
+    void GetInertiaInvLocal(VintraMath::Mat44& out) const;
+    void SetInertiaInvLocal(const VintraMath::Mat44& inverse);
+    void ScaleInertia(float factor);
+
+    // Wakes the body, or sends it to sleep: false in no world, and a fixed or
+    // keyframed body does not sleep.
+    bool Activate();
+    bool Deactivate();
     float GetFriction() const;
     bool SetFriction(float friction);
     float GetRestitution() const;

@@ -27,8 +27,6 @@ namespace {
 constexpr float kDegrees = 0.017453292f;
 constexpr float kKitStep = 1.0f / 60.0f;
 
-hkpRigidBody* KitBody(MorvekPhysicsEntity_Havok* entity) { return entity ? entity->GetRigidBody() : nullptr; }
-
 bool Finite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 int GetPhysicsEntityHandle(lua_State* L)
@@ -79,35 +77,15 @@ int GetInertiaLocalRPE(lua_State* L)
 {
     MorvekPhysicsEntity_Havok* entity = CheckEntityArg(L, 1);
     Mat44 out;
-    if (hkpRigidBody* body = KitBody(entity)) {
-        MorvekPhysicsWorldLock lock(entity->GetWorld());
-        hkMatrix3 inertia;
-        body->getInertiaLocal(inertia);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                out.m[r][c] = inertia(r, c);
-    }
+    entity->GetInertiaLocal(out);
     PushMat(L, out);
     return 1;
-}
-
-void WriteInertia(MorvekPhysicsEntity_Havok* entity, const Mat44& m)
-{
-    hkpRigidBody* body = KitBody(entity);
-    if (body == nullptr)
-        return;
-    MorvekPhysicsWorldLock lock(entity->GetWorld());
-    hkMatrix3 inertia;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            inertia(r, c) = m.m[r][c];
-    body->setInertiaLocal(inertia);
 }
 
 int SetInertiaLocalRPE(lua_State* L)
 {
     MorvekPhysicsEntity_Havok* entity = CheckEntityArg(L, 1);
-    WriteInertia(entity, CheckMat(L, 2));
+    entity->SetInertiaLocal(CheckMat(L, 2));
     return 0;
 }
 
@@ -155,23 +133,17 @@ int SetRotationPhysicsEntity(lua_State* L)
     VintraMath::Mat44FromDirection(&m, &direction);
     float q[4];
     VintraMath::Mat33toQuat(q, &m.m[0][0]);
-    if (hkpRigidBody* body = KitBody(entity)) {
-        MorvekPhysicsWorldLock lock(entity->GetWorld());
-        body->setRotation(hkQuaternion(q[0], q[1], q[2], q[3]));
-    }
+    entity->SetRotation(VintraMath::Quat(q[0], q[1], q[2], q[3]));
     lua_pushboolean(L, true);
     return 1;
 }
 
-template <void (hkpRigidBody::*Set)(hkReal)>
+template <bool (MorvekPhysicsEntity_Havok::*Set)(float)>
 int SetOptionalBodyValue(lua_State* L)
 {
     MorvekPhysicsEntity_Havok* entity = LiveKitEntityArg(L, 1);
     if (entity && lua_isnumber(L, 2))
-        if (hkpRigidBody* body = KitBody(entity)) {
-            MorvekPhysicsWorldLock lock(entity->GetWorld());
-            (body->*Set)(Number(L, 2));
-        }
+        (entity->*Set)(Number(L, 2));
     lua_pushboolean(L, entity != nullptr);
     return 1;
 }
@@ -209,12 +181,8 @@ int SetVelocityPhysicsEntity(lua_State* L)
 {
     const Vec4 v = CheckVec(L, 2);
     MorvekPhysicsEntity_Havok* entity = LiveKitEntityArg(L, 1);
-    if (entity && Finite(v))
-        if (hkpRigidBody* body = KitBody(entity)) {
-            MorvekPhysicsWorldLock lock(entity->GetWorld());
-            const hkVector4 kit(v.x, v.y, v.z);
-            Angular ? body->setAngularVelocity(kit) : body->setLinearVelocity(kit);
-        }
+    if (entity)
+        Angular ? entity->SetAngularVelocity(v) : entity->SetLinearVelocity(v);
     lua_pushboolean(L, entity != nullptr);
     return 1;
 }
@@ -237,16 +205,11 @@ int MakeDynamicPhysicsEntity(lua_State* L)
 // and for a force that is not a finite vector.
 bool PushBody(MorvekPhysicsEntity_Havok* entity, const Vec4& direction, float magnitude, float time, const Vec4* point)
 {
-    hkpRigidBody* body = KitBody(entity);
     const Vec4 force(direction.x * magnitude, direction.y * magnitude, direction.z * magnitude, 0.0f);
-    if (body == nullptr || !body->isDynamic() || !Finite(force) || !(time > 0.0f))
+    const hkpRigidBody* body = entity ? entity->GetRigidBody() : nullptr;
+    if (body == nullptr || !body->isDynamic() || !(time > 0.0f))
         return false;
-    MorvekPhysicsWorldLock lock(entity->GetWorld());
-    if (point)
-        body->applyVuror(time, hkVector4(force.x, force.y, force.z), hkVector4(point->x, point->y, point->z));
-    else
-        body->applyVuror(time, hkVector4(force.x, force.y, force.z));
-    return true;
+    return entity->ApplyVurorForTimeStep(force, time, point);
 }
 
 int ApplyVurorToPhysicsEntity(lua_State* L)
@@ -560,21 +523,19 @@ int CreateChain(lua_State* L)
     if (Rope)
         for (int i = 0; i < n; ++i) {
             auto* kit = dynamic_cast<MorvekPhysicsEntity_Havok*>(info.elements[size_t(i)].entity);
-            hkpRigidBody* body = KitBody(kit);
-            if (body == nullptr)
+            if (kit == nullptr || kit->GetRigidBody() == nullptr)
                 continue;
-            MorvekPhysicsWorldLock lock(kit->GetWorld());
-            hkMatrix3 inertia;
-            body->getInertiaLocal(inertia);
-            const bool diagonal = inertia(0, 1) == 0 && inertia(0, 2) == 0 && inertia(1, 0) == 0 &&
-                                  inertia(1, 2) == 0 && inertia(2, 0) == 0 && inertia(2, 1) == 0;
+            Mat44 inertia;
+            kit->GetInertiaLocal(inertia);
+            const bool diagonal = inertia.m[0][1] == 0 && inertia.m[0][2] == 0 && inertia.m[1][0] == 0 &&
+                                  inertia.m[1][2] == 0 && inertia.m[2][0] == 0 && inertia.m[2][1] == 0;
             if (diagonal) {
                 const float t = float(i) / float(n);
                 const float value = 0.1f * (1.0f - t) + 0.08f * t;
                 for (int d = 0; d < 3; ++d)
-                    inertia(d, d) = value;
+                    inertia.m[d][d] = value;
             }
-            body->setInertiaLocal(inertia);
+            kit->SetInertiaLocal(inertia);
         }
     gLastChain = info;
     return Made(L, n > 0 ? Ask(&MorvekPhysicsWorld_Havok::CreateBallSocketChain, info) : nullptr);
@@ -683,8 +644,8 @@ void AddEntityFunctions(std::vector<FunctionRecord>& out)
         {"CreateSphereEntity", CreateSphereEntity, "( radius, [vStart] ) = ( entity ) 'A free sphere'"},
         {"CreateBoxEntity", CreateBoxEntity, "( vHalfExtents ) = ( entity ) 'A free box'"},
         {"SetMassPhysicsEntity", SetMassPhysicsEntity, "( entity, [mass] ) = ( bool ) 'The body's mass'"},
-        {"SetLinearDampingPhysicsEntity", SetOptionalBodyValue<&hkpRigidBody::setLinearDamping>, "( entity, [damping] ) = ( bool ) 'The body's linear damping'"},
-        {"SetAngularDampingPhysicsEntity", SetOptionalBodyValue<&hkpRigidBody::setAngularDamping>, "( entity, [damping] ) = ( bool ) 'The body's angular damping'"},
+        {"SetLinearDampingPhysicsEntity", SetOptionalBodyValue<&MorvekPhysicsEntity_Havok::SetLinearDamping>, "( entity, [damping] ) = ( bool ) 'The body's linear damping'"},
+        {"SetAngularDampingPhysicsEntity", SetOptionalBodyValue<&MorvekPhysicsEntity_Havok::SetAngularDamping>, "( entity, [damping] ) = ( bool ) 'The body's angular damping'"},
         {"SetCollisionFlagsPhysicsEntity", SetCollisionFlagsPhysicsEntity, "( entity, flags ) = ( bool ) 'What the body collides with'"},
         {"SetLinearVelocityPhysicsEntity", SetVelocityPhysicsEntity<false>, "( entity, vec ) = ( bool ) 'How fast the body moves'"},
         {"SetAngularVelocityPhysicsEntity", SetVelocityPhysicsEntity<true>, "( entity, vec ) = ( bool ) 'How fast the body spins'"},

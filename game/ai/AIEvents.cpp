@@ -42,8 +42,6 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
-#include "hkpRigidBody.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -87,7 +85,7 @@ float Length3(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.
 float BodyMass(const MorvekPhysicsEntity_Base* entity)
 {
     const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(entity);
-    return body && body->GetRigidBody() ? body->GetRigidBody()->getMass() : 0.0f;
+    return body ? body->GetMass() : 0.0f;
 }
 
 } // namespace

@@ -29,8 +29,6 @@
 #include "JovTech/System/ScriptEngine/MorvekLua.h"
 #include "simulation/destruction/DMMManager.h"
 
-#include "hkpRigidBody.h"
-
 #include <cmath>
 #include <memory>
 
@@ -130,9 +128,9 @@ void GetRenLinearVelocity(RenID ren, VintraMath::Vec4& out)
     if (IsBehaviourDriven(ren)) {
         static const uint32_t spine = NameCrc("Spine[0]");
         MorvekPhysicsEntity_Base* part = gpAnimationManager->GetAnimationComp(ren)->FindPhysicalPartByBone(spine);
-        if (const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part)) {
-            const hkVector4& v = body->getLinearVelocity();
-            out = VintraMath::Vec4(v(0), v(1), v(2), out.w);
+        if (const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(part); body && body->GetRigidBody()) {
+            const VintraMath::Vec4 v = body->GetLinearVelocity();
+            out = VintraMath::Vec4(v.x, v.y, v.z, out.w);
         }
         return;
     }
@@ -150,8 +148,8 @@ void SetRenLinearVelocity(RenID ren, const VintraMath::Vec4& velocity)
     if (IsBehaviourDriven(ren)) {
         const AnimationComp* animation = gpAnimationManager->GetAnimationComp(ren);
         for (int i = 0; i < animation->GetPhysicalPartCount(); ++i)
-            if (hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(animation->GetPhysicalPart(i)))
-                body->setLinearVelocity(hkVector4(velocity.x, velocity.y, velocity.z));
+            if (auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(animation->GetPhysicalPart(i)))
+                body->SetLinearVelocity(velocity);
         return;
     }
     PhysicsComp* physics = RenIsValid(ren) ? PhysicsOf(ren) : nullptr;

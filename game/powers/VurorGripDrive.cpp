@@ -23,8 +23,6 @@
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 
-#include "hkpRigidBody.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -99,8 +97,8 @@ float VurorGripComp::GetGrippedMass(const PhysicsComp& physics)
     if (animation && animation->HasPhysicalCharacter()) {
         for (int i = 0; i < animation->GetPhysicalPartCount(); ++i) {
             const auto* part = dynamic_cast<const MorvekPhysicsEntity_Havok*>(animation->GetPhysicalPart(i));
-            if (part && part->GetRigidBody())
-                mass += part->GetRigidBody()->getMass();
+            if (part)
+                mass += part->GetMass();
         }
         return mass;
     }

@@ -37,7 +37,6 @@
 #include "animation/gamelayer/AttacheeManager.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 #include "fx/effects/VfxManager.h"
-#include "hkpRigidBody.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
@@ -127,8 +126,8 @@ void StopPhysicalParts(RenID ren)
     const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
     for (int i = 0; animation && i < animation->GetPhysicalPartCount(); ++i) {
         auto* part = dynamic_cast<MorvekPhysicsEntity_Havok*>(animation->GetPhysicalPart(i));
-        if (part && part->GetRigidBody())
-            part->GetRigidBody()->setLinearVelocity(hkVector4(0, 0, 0));
+        if (part)
+            part->SetLinearVelocity(VintraMath::Vec4(0, 0, 0, 0));
     }
 }
 

@@ -22,8 +22,6 @@
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
 
-#include "hkpRigidBody.h"
-
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
@@ -171,8 +169,8 @@ float ReactionChallengeThreatMomentum(RenID owner, ReactionStateData& state)
     VintraMath::Vec4 v;
     const AnimationComp* thrown = gpAnimationManager ? gpAnimationManager->GetAnimationComp(threat) : nullptr;
     if (!thrown || !thrown->IsBehaviorActiveAndDriving()) {
-        const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(entity);
-        mass = body ? body->getMass() : 0.0f;
+        const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(entity);
+        mass = body ? body->GetMass() : 0.0f;
         if (mass <= 0.0f && !RenGetRecord(threat)->physics)
             mass = 20.0f;
         v = entity->GetLinearVelocity();
@@ -184,8 +182,7 @@ float ReactionChallengeThreatMomentum(RenID owner, ReactionStateData& state)
             auto* part = dynamic_cast<MorvekPhysicsEntity_Havok*>(thrown->GetPhysicalPart(i));
             if (!part)
                 continue;
-            if (const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part))
-                mass += body->getMass();
+            mass += part->GetMass();
             const VintraMath::Vec4 pv = part->GetLinearVelocity();
             v.x += pv.x, v.y += pv.y, v.z += pv.z;
         }

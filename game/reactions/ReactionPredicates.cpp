@@ -11,8 +11,6 @@
 #include "physics/PhysicsComp.h"
 #include "game/player/PlayerManager.h"
 
-#include "hkpRigidBody.h"
-
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <cmath>
@@ -310,8 +308,8 @@ float ReactionGetBodyMassPlusOne(RenID owner)
     float mass = 1.0f;
     if (anim && anim->IsBehaviorActiveAndDriving())
         for (int i = 0; i < anim->GetPhysicalPartCount(); ++i)
-            if (const hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(anim->GetPhysicalPart(i)))
-                mass += body->getMass();
+            if (const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(anim->GetPhysicalPart(i)))
+                mass += body->GetMass();
     return mass;
 }
 
@@ -351,8 +349,7 @@ void ReactionDeathStopLegs(RenID owner)
     for (const char* bone : {"lFoot[0]", "rFoot[0]", "lFoot[1]", "rFoot[1]", "lLowerLeg[0]", "rLowerLeg[0]",
                              "lUpperLeg[0]", "rUpperLeg[0]"})
         if (MorvekPhysicsEntity_Havok* part = BodyPart(owner, bone))
-            if (hkpRigidBody* body = MorvekPhysicsEntity_Havok::BodyOf(part))
-                body->setLinearVelocity(hkVector4(0, 0, 0));
+            part->SetLinearVelocity(VintraMath::Vec4(0, 0, 0, 0));
 }
 
 MorvekPhysicsEntity_Base* ReactionGetAIWeaponBody(RenID owner)

@@ -1,9 +1,10 @@
 // The rigid-body entity: speed limits, motion types and their counters, mass
-// and the velocity batch.
+// and the velocity batch, forces, the body's own values and its activation.
 #include "physics/tests/PhysicsTestSupport.h"
 
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -226,6 +227,156 @@ TEST_F(PhysicsFixture, AMaterialChangeReaddsAFreeBodyAndChangesAHeldOneInPlace)
     EXPECT_LT(free->GetRigidBody()->getPosition()(1), before);
     free->GetRigidBody()->removeEntityListener(&freeRemovals);
     held->GetRigidBody()->removeEntityListener(&heldRemovals);
+}
+
+// Each push changes how the body moves by what it gives over the world's
+// last step or at once: a force and a torque only in a world, an impulse and
+// a force over a given step in none too; a fixed body takes none of them.
+TEST_F(PhysicsFixture, ForcesImpulsesAndTorquesMoveABodyThatMovesOnly)
+{
+    const float step = 1.0f / 30.0f;
+    world->Step(step, true);
+    ASSERT_FLOAT_EQ(world->GetStepInfo().step, step);
+    const VintraMath::Vec4 push(3, 0, 0, 0), off(0, 0.5f, 0, 1);
+    enum Kind { kForce, kForceForStep, kImpulse, kTorque };
+    const struct {
+        const char* name;
+        Kind kind;
+        const VintraMath::Vec4* point;
+        bool inWorld;
+        bool taken;
+        float dx, spinZ;   // change of the x velocity and the z spin (mass 1, inertia 1/6)
+    } cases[] = {
+        {"force", kForce, nullptr, true, true, 3 * step, 0},
+        {"force in no world", kForce, nullptr, false, false, 0, 0},
+        {"force for a step in no world", kForceForStep, nullptr, false, true, 3 * 0.5f, 0},
+        {"impulse", kImpulse, nullptr, false, true, 3, 0},
+        {"impulse above the centre", kImpulse, &off, true, true, 3, -3 * 0.5f * 6},
+        {"torque", kTorque, nullptr, true, true, 0, 0},
+        {"torque in no world", kTorque, nullptr, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+        MorvekPhysicsEntity_Havok* pillar = Cube(hkpMotion::MOTION_FIXED, 0.0f, 0.5f, 5.0f);
+        if (c.inWorld) {
+            ASSERT_TRUE(world->AddEntity(crate));
+            ASSERT_TRUE(world->AddEntity(pillar));
+        }
+        crate->SetChanged(false);
+        auto apply = [&](MorvekPhysicsEntity_Havok* body) {
+            switch (c.kind) {
+            case kForce: return body->ApplyVuror(push, c.point);
+            case kForceForStep: return body->ApplyVurorForTimeStep(push, 0.5f, c.point);
+            case kImpulse: return body->ApplyImpulse(push, c.point);
+            case kTorque: return body->ApplyTorque(VintraMath::Vec4(0, 0, 1, 0));
+            }
+            return false;
+        };
+        EXPECT_EQ(apply(crate), c.taken);
+        EXPECT_EQ(crate->HasChanged(), c.taken);
+        EXPECT_NEAR(crate->GetLinearVelocity().x, c.dx, 1e-4f);
+        const float spin = c.kind == kTorque && c.taken ? step * 6.0f : c.spinZ;
+        EXPECT_NEAR(crate->GetAngularVelocity().z, spin, 1e-3f);
+        EXPECT_FALSE(apply(pillar));
+        EXPECT_FLOAT_EQ(pillar->GetLinearVelocity().x, 0.0f);
+        delete crate;
+        delete pillar;
+    }
+}
+
+// Velocities, position, rotation, damping and the centre of mass are set and
+// read back through the entity, each marking the body changed; a fixed body
+// refuses velocities, and leaves its world for a move and comes back.
+TEST_F(PhysicsFixture, TheBodysOwnValuesAreSetAndReadBackThroughTheEntity)
+{
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    MorvekPhysicsEntity_Havok* pillar = Cube(hkpMotion::MOTION_FIXED, 0.0f, 0.5f, 5.0f);
+    ASSERT_TRUE(world->AddEntity(crate));
+    ASSERT_TRUE(world->AddEntity(pillar));
+    RemovalCounter pillarRemovals;
+    pillar->GetRigidBody()->addEntityListener(&pillarRemovals);
+
+    EXPECT_TRUE(crate->SetLinearVelocity(VintraMath::Vec4(1, 2, 3, 0)));
+    EXPECT_TRUE(crate->SetAngularVelocity(VintraMath::Vec4(0, 0, 2, 0)));
+    EXPECT_FLOAT_EQ(crate->GetLinearVelocity().y, 2.0f);
+    // The point one unit along x turns at 2 about z: it gains 2 along y.
+    const VintraMath::Vec4 at = crate->GetPointVelocity(VintraMath::Vec4(1, 0, 0, 1));
+    EXPECT_NEAR(at.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 4.0f, 1e-5f);
+    EXPECT_FALSE(pillar->SetLinearVelocity(VintraMath::Vec4(1, 0, 0, 0)));
+    EXPECT_FALSE(pillar->SetAngularVelocity(VintraMath::Vec4(1, 0, 0, 0)));
+    EXPECT_FALSE(crate->SetLinearVelocity(VintraMath::Vec4(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0)));
+    EXPECT_FLOAT_EQ(crate->GetLinearVelocity().x, 1.0f);
+
+    crate->SetChanged(false);
+    EXPECT_TRUE(crate->SetPosition(VintraMath::Vec4(0, 4, 0, 1)));
+    EXPECT_TRUE(crate->HasChanged());
+    EXPECT_FLOAT_EQ(crate->GetPosition().y, 4.0f);
+    EXPECT_EQ(pillarRemovals.removed, 0);
+    EXPECT_TRUE(pillar->SetPosition(VintraMath::Vec4(5, 1, 0, 1)));
+    EXPECT_EQ(pillarRemovals.removed, 1);
+    EXPECT_EQ(pillar->GetWorld(), world);
+    EXPECT_FLOAT_EQ(pillar->GetPosition().y, 1.0f);
+
+    const float half = std::sqrt(0.5f);
+    EXPECT_TRUE(crate->SetRotation(VintraMath::Quat(0, 0, 2 * half, 2 * half)));   // normalised on the way
+    const VintraMath::Quat q = crate->GetRotation();
+    EXPECT_NEAR(q.z, half, 1e-5f);
+    EXPECT_NEAR(q.w, half, 1e-5f);
+    VintraMath::Mat44 m;
+    crate->GetTransform(m);
+    EXPECT_NEAR(m.m[0][1], 1.0f, 1e-5f) << "the body's x axis turned onto y";
+
+    EXPECT_TRUE(crate->SetLinearDamping(0.25f));
+    EXPECT_TRUE(crate->SetAngularDamping(0.75f));
+    EXPECT_FLOAT_EQ(crate->GetLinearDamping(), 0.25f);
+    EXPECT_FLOAT_EQ(crate->GetAngularDamping(), 0.75f);
+    EXPECT_TRUE(crate->SetCenterOfMassLocal(VintraMath::Vec4(0, 0.1f, 0, 0)));
+    EXPECT_FLOAT_EQ(crate->GetCenterOfMassLocal().y, 0.1f);
+    EXPECT_EQ(crate->GetWorld(), world);
+    EXPECT_FLOAT_EQ(crate->GetMass(), 1.0f);
+    pillar->GetRigidBody()->removeEntityListener(&pillarRemovals);
+}
+
+TEST_F(PhysicsFixture, InertiaIsSetScaledAndReadInTheBodysFrame)
+{
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    VintraMath::Mat44 inertia, inverse;
+    crate->GetInertiaLocal(inertia);
+    EXPECT_NEAR(inertia.m[0][0], 1.0f / 6.0f, 1e-5f);   // a unit cube of mass 1
+    EXPECT_FLOAT_EQ(inertia.m[3][3], 1.0f);
+    inertia.m[0][0] = 0.5f, inertia.m[1][1] = 1.0f, inertia.m[2][2] = 2.0f;
+    crate->SetInertiaLocal(inertia);
+    crate->GetInertiaInvLocal(inverse);
+    EXPECT_NEAR(inverse.m[0][0], 2.0f, 1e-4f);
+    EXPECT_NEAR(inverse.m[2][2], 0.5f, 1e-4f);
+    crate->ScaleInertia(3.0f);
+    crate->GetInertiaLocal(inertia);
+    EXPECT_NEAR(inertia.m[1][1], 3.0f, 1e-4f);
+    inverse.m[0][0] = 4.0f, inverse.m[1][1] = 4.0f, inverse.m[2][2] = 4.0f;
+    crate->SetInertiaInvLocal(inverse);
+    crate->GetInertiaLocal(inertia);
+    EXPECT_NEAR(inertia.m[2][2], 0.25f, 1e-4f);
+}
+
+// Out of a world a body neither wakes nor sleeps; in one a moving body does
+// both, and a keyframed one stays awake.
+TEST_F(PhysicsFixture, ABodyWakesAndSleepsOnlyInAWorld)
+{
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.0f);
+    MorvekPhysicsEntity_Havok* lift = Cube(hkpMotion::MOTION_KEYFRAMED, 0.0f, 0.5f, 5.0f);
+    EXPECT_FALSE(crate->Activate());
+    EXPECT_FALSE(crate->Deactivate());
+    ASSERT_TRUE(world->AddEntity(crate));
+    ASSERT_TRUE(world->AddEntity(lift));
+    EXPECT_TRUE(crate->Activate());
+    EXPECT_TRUE(crate->GetRigidBody()->isActive());
+    EXPECT_TRUE(crate->Deactivate());
+    EXPECT_FALSE(crate->GetRigidBody()->isActive());
+    EXPECT_FALSE(lift->Deactivate());
+    EXPECT_TRUE(lift->Activate());
+    EXPECT_TRUE(lift->GetRigidBody()->isActive());
 }
 
 } // namespace
