@@ -30,6 +30,7 @@ GameDamage::GameDamage()
     hit.normal = kDefaultDirection;
     hit.physicsEntity = nullptr;
     hit.entity = 0;
+    hit.part = 0;
     hit.set = 0;
 }
 
@@ -66,6 +67,7 @@ void GameDamage::ResetHitInfo()
     hit.normal = Negated(kDefaultDirection);
     hit.physicsEntity = nullptr;
     hit.entity = 0;
+    hit.part = 0;
     hit.set = 0;
 }
 
@@ -77,13 +79,15 @@ void GameDamage::InitHitInfo(const VintraMath::Vec4& position, const VintraMath:
     hit.normal = normal;
     hit.physicsEntity = physicsEntity;
     hit.entity = entityHit;
+    hit.part = 0;
     hit.set = 1;
 }
 
 void GameDamage::SetHitInfo(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID entityHit,
-                            const VintraMath::Vec4& normal)
+                            const VintraMath::Vec4& normal, uint32_t part)
 {
     InitHitInfo(position, direction, entityHit, normal, nullptr);
+    hit.part = part;
 }
 
 void GameDamage::SetHitInfoFromDirection(const VintraMath::Vec4& position, const VintraMath::Vec4& direction,

@@ -27,6 +27,7 @@ struct GameDamage {
         VintraMath::Vec4 normal;
         void* physicsEntity;
         RenID entity;
+        uint32_t part;               // name CRC of the body part (bone) struck; 0 none
         uint8_t set;                 // the location is valid
     };
 
@@ -51,7 +52,7 @@ struct GameDamage {
     void InitHitInfo(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID entityHit,
                      const VintraMath::Vec4& normal, void* physicsEntity);
     void SetHitInfo(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID entityHit,
-                    const VintraMath::Vec4& normal);
+                    const VintraMath::Vec4& normal, uint32_t part = 0);
     void SetHitInfoFromDirection(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID entityHit);
     void SetHitInfoFromContact(const GameDamage& other);  // the other's location when set, else ResetHitInfo
     // Every field an ability's attributes give: the amount and type by the
@@ -65,6 +66,7 @@ struct GameDamage {
     VintraMath::Vec4 GetHitPosition() const;
     VintraMath::Vec4 GetHitDirection() const;
     VintraMath::Vec4 GetHitNormal() const;
+    uint32_t GetHitPartCrc() const { return hit.set ? hit.part : 0; }  // 0 without a location
     const GameDamage& GetHitInfoOrDefault() const;
 
     static const GameDamage& DefaultHitRecord();  // the default location, set

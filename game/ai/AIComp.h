@@ -443,7 +443,7 @@ public:
     void PlayVoiceEventWithRiders(int voiceEvent);
     void PassDamageSeverityToMount(float severity);
     // A hit reaction raised on a mount is raised on each of its riders too.
-    void PassHitReactionToRiders(const GameDamage& hit);
+    void ForwardDamageToLinkedRens(const GameDamage& hit);
     // The current behaviour thinks at the next update.
     void ExpireBehaviorTimer();
     AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C

@@ -296,7 +296,7 @@ bool AIComp::ProcessRecordedCollision()
     return true;
 }
 
-void AIComp::PassHitReactionToRiders(const GameDamage& hit)
+void AIComp::ForwardDamageToLinkedRens(const GameDamage& hit)
 {
     for (const RenID rider : riders)
         if (rider != 0 && rider != renID)

@@ -11,6 +11,9 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
+#include "game/schemas/BodyCollisionDamageSchema.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 namespace Morvek {
 
@@ -24,6 +27,7 @@ constexpr uint32_t kSeverityThresholdAttribs[EventComp::kThresholdCount] = {0x24
 constexpr uint32_t kLauncherReactsAttrib = 0x562df61f;
 constexpr uint32_t kIgnoresPulseAttrib = 0x51088c8d;
 constexpr uint32_t kQuessinAsFlinchAttrib = 0xcad7c8a1;
+constexpr uint32_t kHitPartSignalsAttrib = 0x81fc5297;   // "DT_BODY_ACCURATE_HIT_REACTIONS"
 
 void WriteInSignal(MoveSetStateMachine& layer, int signal, bool value, int mode)
 {
@@ -301,8 +305,29 @@ void EventComp::OnDamage(const GameDamage& damage)
         for (const auto& [out, in] : kCopied)
             WriteSignal(overlay->inSignals, in, TestSignal(main->outSignals, out));
     }
+    if (const int part = GetHitPartSignal(damage); part != 0) {
+        if (main)
+            WriteSignal(main->inSignals, part, true);
+        if (overlay)
+            WriteSignal(overlay->inSignals, part, true);
+    }
     if (AIComp* ai = FindAIComp(owner))
-        ai->PassHitReactionToRiders(damage);
+        ai->ForwardDamageToLinkedRens(damage);
+}
+
+int EventComp::GetHitPartSignal(const GameDamage& damage) const
+{
+    if (!damage.HasHitInfo())
+        return 0;
+    const auto* table = reinterpret_cast<const BodyAccurateHitReactionsDef*>(RenAttribGet(owner, kHitPartSignalsAttrib, 0));
+    const uint32_t part = damage.GetHitPartCrc();
+    for (uint32_t i = 0; table && table->mHitReactionBonesAndSignals && i < table->mEntryCount; ++i) {
+        const HitReactionBonesAndSignalsDef& entry = table->mHitReactionBonesAndSignals[i];
+        for (uint32_t b = 0; entry.mBoneList && b < entry.mBoneCount; ++b)
+            if (entry.mBoneList[b].mBoneName && NameCrc(entry.mBoneList[b].mBoneName) == part)
+                return entry.mSignal;
+    }
+    return 0;
 }
 
 void EventComp::BlockDone(const GameDamage& damage)

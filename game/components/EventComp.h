@@ -74,6 +74,10 @@ public:
     void OnDamage(const GameDamage& damage);
     void FlagDamageSeverity(float amount);
     bool IsHitReactionAllowed(int level) const;
+    // The in-signal of the first entry of the owner's body-accurate hit
+    // reactions that lists the body part the damage struck; 0 without a hit
+    // location, a table or a matching entry.
+    int GetHitPartSignal(const GameDamage& damage) const;
     // By the main layer's out-signals: out of control (the out-of-control,
     // behaviour-driven and simulated-body states) and in a hit reaction
     // (any of the eleven damage-type reactions, the dead one or the

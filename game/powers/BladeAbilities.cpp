@@ -199,7 +199,7 @@ bool AbilityEmberbrandDamage(RenID attacker, AbilityAssetKey ability, AbilityDat
     record.InitFromAbility(attacker, d.def);
     if (data->hitLocation.set)
         record.SetHitInfo(data->hitLocation.position, data->hitLocation.direction, data->hitLocation.entity,
-                          data->hitLocation.normal);
+                          data->hitLocation.normal, data->hitLocation.part);
     if (const CharacterComp* character = FindCharacterComp(attacker)) {
         if (record.extraValue[2] != 2)
             record.amount = character->GetGlaiveDamage(record.amount);

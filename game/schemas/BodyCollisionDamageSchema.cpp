@@ -64,6 +64,8 @@ DEF_MAP* const kTypes[] = {&gGroup, &gDamage, &gHitBone, &gHitSignal, &gHitReact
 
 } // namespace
 
+Def::DefTypeHandle BodyAccurateHitReactionsDefType() { return DefHandle(&gHitReactions); }
+
 void RegisterBodyCollisionDamageSchema()
 {
     DefGeneratedSchema schema;

@@ -5,6 +5,8 @@
 // damage cap (below 0: none) limits the damage taken in quick succession
 // and drains at its rate per second.
 
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
+
 #include <cstdint>
 
 namespace Morvek {
@@ -45,5 +47,6 @@ struct BodyAccurateHitReactionsDef {
     uint32_t mEntryCount;
     HitReactionBonesAndSignalsDef* mHitReactionBonesAndSignals;
 };
+Def::DefTypeHandle BodyAccurateHitReactionsDefType();
 
 } // namespace Morvek

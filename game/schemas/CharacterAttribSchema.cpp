@@ -10,6 +10,7 @@
 
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/AttribTagBuilders.h"
+#include "game/schemas/BodyCollisionDamageSchema.h"
 #include "game/schemas/PlayerTuningFloats.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -85,6 +86,7 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x65390e54, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(1.0f)),   // lightning-shield factor
         Tag(0xab03d043, nullptr, DT_FLOAT, std::bit_cast<uint32_t>(-1.0f)),  // drop scale
         Tag(0x6dd28359, nullptr, DT_BOOL, 0),                            // no health bar
+        Tag(0x81fc5297, nullptr, BodyAccurateHitReactionsDefType(), 0),  // the in-signal a hit on a body part raises
         Tag(0x041b8b73, nullptr, DT_FLOAT, 0),                           // aim offset x
         Tag(0xc8b18bed, nullptr, DT_FLOAT, 0),                           // aim offset y
         Tag(0x463e8c0e, nullptr, DT_FLOAT, 0),                           // aim offset z

@@ -1,6 +1,6 @@
 // The event component: counted window signals, hit-reaction lock-outs,
-// damage severity bands, damage and block signals, and the default signals
-// a reset writes.
+// damage severity bands, damage, hit-part and block signals, and the default
+// signals a reset writes.
 
 #include "game/locomotion/tests/MoveSetTestSupport.h"
 
@@ -11,6 +11,11 @@
 #include "engine/base/GameDamage.h"
 #include "game/components/EntityPhysics.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/schemas/BodyCollisionDamageSchema.h"
+#include "game/schemas/GameSchemas.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +144,59 @@ TEST_F(EventCompTest, AHitCopiesTheHitReactOverlayOutSignalsToTheOverlayLayer)
     solo.OnDamage(Hit(Morvek::kFlinch));
     EXPECT_TRUE(In(2, 0, Morvek::kIn_DamageType_Flinch));
     EXPECT_FALSE(In(2, 2, Morvek::kInOverlay_DamageType_Flinch));
+}
+
+// A character's body-accurate hit reactions name the in-signal a hit on any
+// of an entry's parts raises, on the main layer and the active overlay; the
+// first entry that lists the struck part gives it.
+TEST_F(EventCompTest, AHitOnABodyPartRaisesTheSignalOfTheFirstEntryListingIt)
+{
+    Morvek::RegisterCharacterAttribSchema();   // the table's tag
+    const RenID struckRen = Morvek::RenCreate("struck", 0)->renID;
+    EventComp& e = Make(struckRen);
+    EventComp& plain = Make(Morvek::RenCreate("plain", 0)->renID, false);
+    const int kArm = Morvek::kIn_MeleeBlock, kHead = Morvek::kIn_WasMeleeCountered;
+    Morvek::HitReactionBoneDef armBones[] = {{"lUpperArm[0]"}, {"Head[0]"}}, headBones[] = {{"Head[0]"}, {"Neck[0]"}};
+    Morvek::HitReactionBonesAndSignalsDef entries[] = {{kArm, 2, armBones}, {kHead, 2, headBones}};
+    Morvek::BodyAccurateHitReactionsDef table{2, entries};
+    Def::AttribMapSetValueShallow(Morvek::RenGetRecord(struckRen)->attribs, Morvek::BodyAccurateHitReactionsDefType(), 0x81fc5297,
+                                  Def::DefValue(&table), true);
+    auto struck = [](uint32_t part, uint32_t flags = Morvek::kDamageWantsHitReaction) {
+        GameDamage d = Hit(Morvek::kLight, flags);
+        d.SetHitInfo(VintraMath::Vec4(0, 1, 0, 1), VintraMath::Vec4(0, 0, 1, 0), 0, VintraMath::Vec4(0, 0, -1, 0), part);
+        return d;
+    };
+    GameDamage unset = struck(NameCrc("Neck[0]"));
+    unset.ClearHitInfo();
+    struct Case {
+        const char* what;
+        GameDamage damage;
+        int signal;   // 0: neither
+    } const cases[] = {
+        {"the arm", struck(NameCrc("lUpperArm[0]")), kArm},
+        {"the head, listed by both: the first entry", struck(NameCrc("Head[0]")), kArm},
+        {"the neck", struck(NameCrc("Neck[0]")), kHead},
+        {"a part no entry lists", struck(NameCrc("lFoot[0]")), 0},
+        {"no part", struck(0), 0},
+        {"a part without a hit location", unset, 0},
+        {"a blocked hit on the neck", struck(NameCrc("Neck[0]"), Morvek::kDamageWantsHitReaction | Morvek::kDamageBlocked), 0},
+    };
+    for (const Case& c : cases) {
+        for (int layer : {0, 2})
+            for (int s : {kArm, kHead})
+                Morvek::WriteSignal(Layer(struckRen, layer).inSignals, s, false);
+        EXPECT_EQ(e.GetHitPartSignal(c.damage), c.damage.typeWord & Morvek::kDamageBlocked ? kHead : c.signal) << c.what;
+        e.OnDamage(c.damage);
+        for (int layer : {0, 2})
+            for (int s : {kArm, kHead})
+                EXPECT_EQ(In(struckRen, layer, s), s == c.signal) << c.what << " layer " << layer << " signal " << s;
+    }
+    EXPECT_EQ(plain.GetHitPartSignal(struck(NameCrc("Head[0]"))), 0) << "no table";
+    EXPECT_EQ(struck(NameCrc("Head[0]")).GetHitPartCrc(), NameCrc("Head[0]"));
+    EXPECT_EQ(unset.GetHitPartCrc(), 0u);
+    GameDamage copied = struck(NameCrc("Neck[0]"));
+    EXPECT_EQ(GameDamage(copied).GetHitPartCrc(), NameCrc("Neck[0]")) << "a copy keeps the part";
+    Def::AttribMapRemove(Morvek::RenGetRecord(struckRen)->attribs, 0x81fc5297);
 }
 
 TEST_F(EventCompTest, DeathHoldsTheDeadSignalAndRaisesTheOverlaysDeathWhileItRuns)
