@@ -1508,6 +1508,7 @@ void BindEngineRenHooks()
     BindComponentRemoval<&gpDisplayManager, S::DisplayManager, A::DisplayManager>();
     DisplayHooks& display = GetDisplayHooks();
     display.frameTime = &gEngineFrameTime;
+    display.findModelAsset = &MorvekEngine::FindModelAsset;
     display.queueAddModelInstance = &GameVisibilitySystem::QueueAddModelInstance;
     display.queueRemoveModelInstance = &GameVisibilitySystem::QueueRemoveModelInstance;
     // A released instance takes its projected decals with it; the scene pass draws the others.

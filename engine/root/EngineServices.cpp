@@ -262,7 +262,7 @@ uint32_t MorvekEngine::SetControllerVibration(int controller, int motor, float s
 
 AssetCatalogItem* MorvekEngine::FindModelAsset(uint32_t nameCrc)
 {
-    return AssetCatalog::FindItem(nameCrc, ASSET_TYPE_GTO_MODEL);
+    return AssetCatalog::FindAsset(nameCrc, ASSET_TYPE_GTO_MODEL, true);
 }
 
 HWND_Mac* MorvekTopLevelWindow(HWND_Mac* window)

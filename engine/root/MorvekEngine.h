@@ -68,7 +68,9 @@ public:
     // Hands a rumble to the input object while the world runs; anywhere
     // else it returns 2 and no device is touched.
     uint32_t SetControllerVibration(int controller, int motor, float strength, float duration);
-    static AssetCatalogItem* FindModelAsset(uint32_t nameCrc);   // the model's catalog item, not loaded
+    // The model's catalog item, not loaded, or a placeholder bound to the
+    // model type's failure asset when the catalog has no such model.
+    static AssetCatalogItem* FindModelAsset(uint32_t nameCrc);
     void ClearMovieQueue() { movieCount = 0; }
     // Level transitions, carried out at the end of the frame: kind 0 reloads
     // the current level, 1 loads the current level name, 2 reloads two

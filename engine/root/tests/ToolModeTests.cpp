@@ -13,6 +13,7 @@
 #include "engine/base/LevelName.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/LevelPackFormat.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/DisplayTestSupport.h"
@@ -114,6 +115,21 @@ protected:
     }
     bool child = false;
 };
+
+// The engine's model lookup, which display components reach through their
+// hooks: a catalogued model's item, left unloaded, and nothing for a model
+// the catalog does not hold (models have no failure asset to stand in).
+TEST_F(ToolModeTest, TheEnginesModelLookupFindsAModelWithoutLoadingIt)
+{
+    StartCatalog();
+    const uint32_t key = NameCrc("Props/FoundModel.gto");
+    AssetCatalogItem* item = AssetCatalog::AddItem(key, ASSET_TYPE_GTO_MODEL, 0, "Props/FoundModel.gto", nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(MorvekEngine::FindModelAsset(key), item);
+    EXPECT_EQ(item->mData, nullptr) << "found, not loaded";
+    EXPECT_EQ(MorvekEngine::FindModelAsset(NameCrc("Props/NoSuchModel.gto")), nullptr);
+    EXPECT_EQ(MorvekEngine::FindModelAsset(0), nullptr);
+}
 
 TEST_F(ToolModeTest, PackBuildOfAFolderOrListGivesThePackToolsBytes)
 {

@@ -143,7 +143,8 @@ void DisplayComp::CreateModelInstance()
     if (!ren || modelInstance)
         return;
 
-    modelAsset = AssetCatalog::FindAsset(modelKey, ASSET_TYPE_GTO_MODEL, true);
+    modelAsset = hooks.findModelAsset ? hooks.findModelAsset(modelKey)
+                                      : AssetCatalog::FindAsset(modelKey, ASSET_TYPE_GTO_MODEL, true);
     Model* model = modelAsset ? static_cast<Model*>(AssetCatalog::LockAsset(modelAsset)) : nullptr;
     if (model) {
         modelInstance = ModelInstance::Create(model, modelKey, modelAsset);

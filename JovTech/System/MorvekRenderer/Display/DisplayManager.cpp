@@ -377,6 +377,7 @@ std::span<const jov::ServiceSlot> Morvek::DisplayHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::DisplayHooks, installDmmCallback),
         JOV_SERVICE_SLOT(Morvek::DisplayHooks, sectorLightingVolumes),
         JOV_SERVICE_SLOT(Morvek::DisplayHooks, evaluateWind),
+        JOV_SERVICE_SLOT(Morvek::DisplayHooks, findModelAsset),
         JOV_SERVICE_SLOT(Morvek::DisplayHooks, frameTime),
         JOV_SERVICE_VALUE(Morvek::DisplayHooks, toolMode),
     };

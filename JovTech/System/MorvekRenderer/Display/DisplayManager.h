@@ -67,6 +67,9 @@ struct DisplayHooks {
     bool (*installDmmCallback)(RenderItem* item, bool animated) = nullptr;  // the destruction callbacks
     int (*sectorLightingVolumes)(uint32_t sector, const DisplayLightingVolume** out) = nullptr;   // how many
     void (*evaluateWind)(VintraMath::Vec4& offset, const VintraMath::Vec4& point) = nullptr;   // null: the game's wind
+    // The model's catalog item, not loaded, or the model type's failure
+    // placeholder; null: the catalog's own find with that fallback.
+    AssetCatalogItem* (*findModelAsset)(uint32_t nameCrc) = nullptr;
     const float* frameTime = nullptr;        // the engine frame's step in seconds
     bool toolMode = false;                   // the engine runs its asset-gathering tool mode
 
