@@ -572,6 +572,35 @@ TEST_F(DemoFrame, TheScriptsImpulseShovesTheRestingCrateAlongTheSlab)
     EXPECT_GE(moved[1], moved[0] - 0.01f) << "and no way back";
 }
 
+// A run that names "lift" has the world's script make the crate resting on
+// the slab a lift at 2 s through "physics": its body keyframed and given half
+// a unit a second upward, and at 3 s no speed at all. At frame 85 (2.8 s;
+// game time runs in fixed steps, frame n at (n - 1) / 30 s) it has risen
+// 0.4 off the slab with nothing under it, and at frame 109 (3.6 s) it hangs
+// half a unit above its rest where it stopped, in place over the slab.
+TEST_F(DemoFrame, TheScriptsLiftRaisesTheKeyframedCrateOffTheSlabAndHoldsItThere)
+{
+    const float restX = 1.0f, restY = 0.45f, restZ = -6.5f;
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "lift.bmp", root / "lift-109.bmp", "85,109", "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=crate", "NOPLAYER=1", "QO_DEMO_ONLY=lift"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    const std::string prefix = "snapshot: entity crate at ";
+    const float rises[] = {0.4f, 0.5f};
+    size_t line = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "2.8 s" : "3.6 s");
+        line = errors.find(prefix, line);
+        ASSERT_NE(line, std::string::npos) << errors;
+        float x = 0, y = 0, z = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", &x, &y, &z, &seconds), 4);
+        line += prefix.size();
+        EXPECT_NEAR(y - restY, rises[i], 0.04f) << "at " << seconds << " s";
+        EXPECT_NEAR(x, restX, 0.02f);
+        EXPECT_NEAR(z, restZ, 0.02f);
+    }
+}
+
 // The struck crate rests on the slab beside the falling crate, nearer the
 // doorway, until the world's script fires a bolt at it at 3 s: a second
 // later the bolt's hit has knocked it at least a metre from its rest, the

@@ -187,6 +187,22 @@ if demo ~= nil and demo.only == "push" then
     end)
 end
 
+-- A run that names "lift" makes the crate resting on the slab a lift at 2
+-- seconds: through "physics" its body is made keyframed and given a speed of
+-- half a unit a second upward, which carries it up off the slab with nothing
+-- under it; at 3 seconds its speed goes to nothing and it hangs where it has
+-- risen to, half a unit above its rest, until the grip takes it at 4.
+if demo ~= nil and demo.only == "lift" then
+    morvek.AtTime(2, function()
+        local body = physics.GetPhysicsEntityHandle(ren.Find("crate"))
+        physics.MakeKeyframedPhysicsEntity(body)
+        physics.SetLinearVelocityPhysicsEntity(body, math.Vector(0, 0.5, 0))
+    end)
+    morvek.AtTime(3, function()
+        physics.SetLinearVelocityPhysicsEntity(physics.GetPhysicsEntityHandle(ren.Find("crate")), math.Vector(0, 0, 0))
+    end)
+end
+
 -- A run that names "shock" has the obelisk shock the crate resting on the
 -- slab at 2.5 seconds (Plenk/Abilities/demo_lightning.abilityGroup.xml): for
 -- three seconds the room's lightning crackles over the crate in ten arcs
