@@ -228,7 +228,8 @@ int AIBehaviorAttack::MovementStep(uint32_t reasons)
         return 2;
     }
     ReleaseCoverPoint();
-    if (!aiComp->largeMover && LiveTarget() != 0 && aiComp->abilityAnswers.targetOutOfReach)
+    if (!aiComp->largeMover && LiveTarget() != 0 &&
+        aiComp->perception.IsTargetOutOfReach(owner, aiComp->target, gEngineGameTime))
         return 1;
     ApproachTarget(0.0f, aiComp->target);
     return 2;
@@ -268,7 +269,9 @@ void AIBehaviorAttack::MoveToPlayerCoverPoint(float range)
     // cannot reach: it walks about near the player instead.
     const bool chosenWithoutCover = chosen != 0 && !(gpCoverPointManager && RenIsValid(chosen) &&
                                                      gpCoverPointManager->GetCoverPointComp(chosen));
-    if (player && (chosenWithoutCover || (chosen == 0 && aiComp->abilityAnswers.targetOutOfReach))) {
+    const bool unreachable =
+        chosen == 0 && aiComp->perception.IsTargetOutOfReach(owner, aiComp->target, gEngineGameTime);
+    if (player && (chosenWithoutCover || unreachable)) {
         const float d = aiComp->perception.targetDistance;
         PathToTarget(1.1f * d, 0.2f * d, 0.0f);
         targetInaccessible = true;

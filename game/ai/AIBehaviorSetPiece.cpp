@@ -157,7 +157,7 @@ void AIBehaviorTaunt::Think()
     const float d = aiComp->perception.targetDistance;
     const RenID playerRen = aiComp->target;
     const PlayerDravn* player = playerRen != 0 && LiveTarget() != 0 ? GetPlayerDravn(playerRen) : nullptr;
-    const bool hasPlayer = player && !aiComp->abilityAnswers.targetOutOfReach;
+    const bool hasPlayer = player && !aiComp->perception.IsTargetOutOfReach(owner, playerRen, true, 1.0f, now);
     const bool near = hasPlayer && player->IsNearTaunter(owner);
     const AIAbilityView view(aiComp->currentAbility);
 

@@ -729,7 +729,6 @@ public:
         bool hasRider = false;
         bool ambushing = false;            // it attacks from cover or an ambush
         int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
-        bool targetOutOfReach = false;     // the perception cannot reach its target
         bool holdingWithGrip = false;      // it holds something with its grip power
         bool vurorReactionImmune = false;
         RenID areaEffectObject = 0;        // the area-effect object its perception sees, 0 none

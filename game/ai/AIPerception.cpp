@@ -8,6 +8,7 @@
 #include "game/components/QuorvaneServices.h"
 #include "game/components/SocialManager.h"
 #include "game/components/Vec3Ops.h"
+#include "game/locomotion/NavManager.h"
 
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
@@ -207,6 +208,9 @@ void AIPerception::Reset(float now)
     for (Hate& h : hate)
         h = Hate();
     lastHateDecayTime = -1.0f;
+    directPathTarget = 0;
+    directPathClear = false;
+    directPathTimer.Start(0.0f, now);
 }
 
 void AIPerception::UpdateLookAt(RenID ai, RenID target, float now, float dt)
@@ -316,10 +320,116 @@ void AIPerception::Update(AIComp& ai, float now, float dt)
             return;
         }
     }
+    UpdateDirectPathToTarget(ai, now);
     if (visibilityState == 0)
         ChooseTarget(ai, now, dt);
     else
         ProcessVisibility(ai, now);
+}
+
+namespace {
+
+constexpr float kDirectPathReach = 5.0f;
+constexpr float kDirectPathRise = 0.5714286f;     // of the distance: how much higher the target may stand
+constexpr float kDirectPathInterval = 0.5f;
+constexpr uint32_t kReachCastType = 0x11BF;
+constexpr uint32_t kReachCastLayers = 0x8001BF;
+constexpr int32_t kReachNavFlags = 0x3E1;
+
+Vec4 AimPointOf(RenID ren, RenID aimer)
+{
+    Vec4 out;
+    if (const Ren* record = RenGetRecord(ren))
+        RenGetAimPosition(record, out, RenGetRecord(aimer), nullptr);
+    return out;
+}
+
+} // namespace
+
+void AIPerception::UpdateDirectPathToTarget(const AIComp& ai, float now)
+{
+    if (ai.target != directPathTarget) {
+        directPathTarget = ai.target;
+        directPathTimer.Start(0.0f, now);
+    }
+    if (directPathTarget == 0 || !RenIsValid(directPathTarget)) {
+        directPathClear = false;
+        return;
+    }
+    if (!directPathTimer.IsDone(now))
+        return;
+    directPathClear = false;
+    directPathTimer.Start(kDirectPathInterval, now);
+    if (!targetVisible)
+        return;
+    // Characters of two regions never walk straight at each other; no
+    // character is given a region here, so all share region 0.
+    const Vec4* from = RenGetPosition(ai.renID);
+    const Vec4* to = RenGetPosition(directPathTarget);
+    if (!from || !to)
+        return;
+    const Vec4 delta(to->x - from->x, to->y - from->y, to->z - from->z, 0.0f);
+    const float distance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+    if (distance > kDirectPathReach)
+        return;
+    if (!ai.IsFlying()) {
+        if (delta.y > kDirectPathRise * distance || !CheckSupport(ai, *from, delta, directPathTarget))
+            return;
+        const Vec4 a = AimPointOf(ai.renID, ai.renID), b = AimPointOf(directPathTarget, ai.renID);
+        const float start[4] = {a.x, a.y, a.z, 1.0f}, end[4] = {b.x, b.y, b.z, 1.0f};
+        MorvekPhysics::CastInput input;
+        input.SetupInput(start, end, nullptr, kReachCastType, kReachCastLayers, false, "UpdateDirectPathToTarget");
+        MorvekPhysics::CastInput::IgnoreRen(ai.renID, input, true);
+        MorvekPhysics::CastInput::IgnoreRen(directPathTarget, input, true);
+        CollisionSystem::CollisionResult hit;
+        if (CollisionSystem::RayCastClosest(input, hit))
+            return;
+    }
+    directPathClear = true;
+}
+
+bool AIPerception::CheckSupport(const AIComp& ai, const Vec4& from, const Vec4& delta, RenID target)
+{
+    if (ai.IsFlying())
+        return true;
+    for (int k = 1; k <= 3; ++k) {
+        const float f = 0.25f * float(k);
+        const Vec4 p(from.x + delta.x * f, from.y + delta.y * f, from.z + delta.z * f, 1.0f);
+        const float above[4] = {p.x, p.y + 0.5f, p.z, 1.0f}, below[4] = {p.x, p.y - 0.5f, p.z, 1.0f};
+        MorvekPhysics::CastInput input;
+        input.SetupInput(above, below, nullptr, kReachCastType, kReachCastLayers, false, "CheckSupport");
+        MorvekPhysics::CastInput::IgnoreRen(ai.renID, input, true);
+        if (target != 0)
+            MorvekPhysics::CastInput::IgnoreRen(target, input, false);
+        CollisionSystem::CollisionResult hit;
+        if (!CollisionSystem::RayCastClosest(input, hit))
+            return false;
+    }
+    return true;
+}
+
+bool AIPerception::IsTargetOutOfReach(RenID ai, RenID target, float now) const
+{
+    if (target == 0 || !RenIsValid(target))
+        return true;
+    if (target == directPathTarget && directPathClear)
+        return false;
+    const Vec4* at = RenGetPosition(target);
+    return !at || !IsPositionReachable(ai, *at, now);
+}
+
+bool AIPerception::IsTargetOutOfReach(RenID ai, RenID target, bool checkNav, float navSearchRadius, float now)
+{
+    if (IsTargetOutOfReach(ai, target, now))
+        return true;
+    if (!checkNav || (target == directPathTarget && directPathClear))
+        return false;
+    const Vec4* at = RenGetPosition(target);
+    Vec4 node;
+    if (gpNavManager && gpNavManager->FindNavCompNearPosition(&node, *at, navSearchRadius, kReachNavFlags, 0.0f, nullptr))
+        return false;
+    RememberUnreachable(ai, *at, kAIUnreachableSeconds, now, false);
+    return true;
 }
 
 void AIPerception::ChooseTarget(AIComp& ai, float now, float dt)

@@ -73,6 +73,27 @@ public:
     // False for a position within 3.0 of a remembered place whose timer still runs, or outside the AI's leash.
     bool IsPositionReachable(RenID ai, const VintraMath::Vec4& position, float now) const;
 
+    // Whether the AI can walk straight at its target, tested at most every
+    // half second while the target is seen: within 5 units, standing no
+    // higher above the AI than 4/7 of that distance, with ground under a
+    // quarter, a half and three quarters of the way and nothing between
+    // their aim points (a flying AI needs neither ground nor height).
+    void UpdateDirectPathToTarget(const AIComp& ai, float now);
+    bool IsDirectPathClear() const { return directPathClear; }
+    RenID GetDirectPathTarget() const { return directPathTarget; }
+    // Ground under from + delta x k/4 for k = 1, 2, 3 (each probed from 0.5
+    // above to 0.5 below); always for a flying AI.
+    static bool CheckSupport(const AIComp& ai, const VintraMath::Vec4& from, const VintraMath::Vec4& delta,
+                             RenID target);
+    // None or a stale target is out of reach; the direct-path target while
+    // its path is clear is not; nor, without the navigation test, any
+    // target whose place is not blocked (a remembered unreachable place
+    // near it, or outside the leash). With the test, a target with no
+    // navigation node within the radius is out of reach and its place is
+    // remembered as unreachable.
+    bool IsTargetOutOfReach(RenID ai, RenID target, bool checkNav, float navSearchRadius, float now);
+    bool IsTargetOutOfReach(RenID ai, RenID target, float now) const;   // without the navigation test
+
     // Completes a ray input from the eyes to the target point: the AI and the target are not obstacles.
     static void SetupVisibilityCast(MorvekPhysics::CastInput& input, const VintraMath::Vec4& eye,
                                     const VintraMath::Vec4& target, RenID ai, RenID targetRen);
@@ -151,6 +172,9 @@ private:
     bool targetVisible = false;
     bool targetLocked = false;
     bool alerted = false;
+    RenID directPathTarget = 0;
+    GameTimer directPathTimer;
+    bool directPathClear = false;
 
     void ChooseTarget(AIComp& ai, float now, float dt);
     void ProcessVisibility(AIComp& ai, float now);

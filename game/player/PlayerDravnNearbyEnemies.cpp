@@ -136,7 +136,7 @@ void PlayerDravn::UpdateNearbyEnemies()
         if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr)
             if (!(game->GetHealth() > 0.0f))
                 continue;
-        if (ai->target != mOwner || ai->abilityAnswers.targetOutOfReach)
+        if (ai->target != mOwner || ai->perception.IsTargetOutOfReach(ai->renID, mOwner, gEngineGameTime))
             continue;
         if (const EventComp* events = EventsOf(ren); events && (events->IsOutOfControl() || events->IsDoingHitReaction()))
             continue;

@@ -394,7 +394,8 @@ bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32
         if (from && to) {
             const float dx = to->x - from->x, dz = to->z - from->z;
             const float maxRange = def->mInitiateCheck.fMaxRange;
-            if (dx * dx + dz * dz > maxRange * maxRange && (!ai || ai->abilityAnswers.targetOutOfReach))
+            if (dx * dx + dz * dz > maxRange * maxRange &&
+                (!ai || ai->perception.IsTargetOutOfReach(user, target, gEngineGameTime)))
                 mask |= kAbilityOutOfReach;
         }
     }

@@ -140,6 +140,15 @@ protected:
     void Place(RenID ren, const Vec4& at) { RenRecordSetPosition(RenGetRecord(ren), at); }
 
     NavManager* nav = nullptr;
+    // A navigation node where the player stands, so a taunter's reach test finds it in reach.
+    void NavPointAt(const Vec4& at)
+    {
+        static NavPointDef point{};
+        point.mfRadius = 0.5f;
+        point.mfHeight = 2.0f;
+        ASSERT_NE(nav->AddNavComp(kNoRen, NameCrc("by the player"), 0, at, &point, 0), nullptr);
+        nav->InitPostWorldLoad();
+    }
     MobilityManager mobility;
     PathFinder finder;
     RecordingVoices voices;
@@ -385,7 +394,8 @@ TEST_F(EverydayBehaviorTest, APlayerItCannotReachMakesItWanderAroundThePlayerWit
     Def("plain")->mInitiateCheck.fMaxRange = 5.0f;
     ai->target = player;
     ai->perception.targetDistance = 8.0f;
-    ai->abilityAnswers.targetOutOfReach = true;
+    // The player's place is remembered as one the AI could not reach.
+    ASSERT_TRUE(ai->perception.RememberUnreachable(ai->renID, *RenGetPosition(player), 2.0f, gEngineGameTime));
     See(false);
     auto& attack = Start<AIBehaviorAttack>(eBehaviorAttack);
     EXPECT_EQ(attack.MovementStep(kAbilityOutOfRange), 2);
@@ -827,6 +837,7 @@ TEST_F(EverydayBehaviorTest, ALoneTaunterCirclesOnlyOnItsCircleCountdown)
     SetFloat(plain, 0x42845154, 60.0f);
     SetFloat(plain, 0x5F2DEE35, 2.0f);
     SetFloat(plain, 0xD1BCDE8F, 2.0f);
+    NavPointAt(Vec4(0, 0, 4, 1));
     ai->target = player;
     ai->perception.targetDistance = 4.0f;
     auto& taunt = Start<AIBehaviorTaunt>(eBehaviorTaunt);
@@ -855,6 +866,7 @@ TEST_F(EverydayBehaviorTest, ATauntersDistanceBandIsTheOneOfThePlayersRingThatHo
     Ability* plain = Def("plain");
     SetFloat(plain, 0xBE597F81, 30.0f);
     SetFloat(plain, 0x42845154, 60.0f);
+    NavPointAt(Vec4(0, 0, 4, 1));
     ai->target = player;
     ai->perception.targetDistance = 4.0f;
     for (const Ring ring : {kNeither, kNear, kFar}) {

@@ -13,7 +13,14 @@
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/world/tests/WorldTestSupport.h"
+#include "game/locomotion/NavComp.h"
+#include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +281,120 @@ TEST_F(AIPerceptionTest, ADestroyedAIWithACastPendingLeavesNoQueryBehind)
     const int before = CollisionSystem::PendingQueryCount();
     aiManager->DestroyAIComp(ai->renID);
     EXPECT_EQ(CollisionSystem::PendingQueryCount(), before - 1);
+}
+
+// The straight walk at a target: tested while the target is seen, within 5,
+// not too far above, with ground at the quarter points and nothing between
+// the two; a flying AI needs neither ground nor height. Floors: z from -2 to
+// 2.5 and from 3.5 on (a gap between), both across x; a wall at x = -2.
+TEST_F(AIPerceptionTest, ADirectPathNeedsSightNearnessGroundUnderItAndNothingBetween)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    MorvekPhysics::BoxShapeDesc slab, wall;
+    slab.halfExtents = {10.0f, 0.5f, 2.25f};
+    wall.halfExtents = {0.1f, 2.0f, 1.0f};
+    rig.world->CreateBoxBody(true, slab, Vec4(0, -0.55f, 0.25f, 1));
+    rig.world->CreateBoxBody(true, slab, Vec4(0, -0.55f, 5.75f, 1));
+    rig.world->CreateBoxBody(true, wall, Vec4(-2, 1, 0, 1));
+    struct Case {
+        const char* what;
+        Vec4 at;
+        bool seen, flying, clear;
+    };
+    const Case cases[] = {
+        {"seen on the floor at 4", {4, 0, 0, 1}, true, false, true},
+        {"not seen", {4, 0, 0, 1}, false, false, false},
+        {"beyond 5", {5.5f, 0, 0, 1}, true, false, false},
+        {"higher than 4/7 of the distance", {3, 2.5f, 0, 1}, true, false, false},
+        {"across the gap", {0, 0, 4, 1}, true, false, false},
+        {"behind the wall", {-4, 0, 0, 1}, true, false, false},
+        {"flying across the gap", {0, 0, 4, 1}, true, true, true},
+        {"flying, higher", {3, 2.5f, 0, 1}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIComp* ai = MakeAI();
+        ai->SetIsFlying(c.flying);
+        const RenID enemy = Enemy("enemy", c.at);
+        ai->target = enemy;
+        ai->perception.SetTargetVisible(c.seen, gEngineGameTime);
+        ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+        EXPECT_EQ(ai->perception.GetDirectPathTarget(), enemy);
+        EXPECT_EQ(ai->perception.IsDirectPathClear(), c.clear);
+        RenDestroy(enemy);
+        RenDestroy(ai->renID);
+    }
+    // Tested again only half a second on; a target that goes clears it at once.
+    AIComp* ai = MakeAI();
+    const RenID enemy = Enemy("enemy", Vec4(4, 0, 0, 1));
+    ai->target = enemy;
+    ai->perception.SetTargetVisible(true, gEngineGameTime);
+    ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+    ASSERT_TRUE(ai->perception.IsDirectPathClear());
+    RenGetLocationComp(RenGetRecord(enemy))->SetPosition(Vec4(8, 0, 0, 1));
+    Advance(0.4f);
+    ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+    EXPECT_TRUE(ai->perception.IsDirectPathClear()) << "within the half second";
+    Advance(0.2f);
+    ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+    EXPECT_FALSE(ai->perception.IsDirectPathClear()) << "tested again: now beyond 5";
+    RenGetLocationComp(RenGetRecord(enemy))->SetPosition(Vec4(4, 0, 0, 1));
+    Advance(0.5f);
+    ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+    ASSERT_TRUE(ai->perception.IsDirectPathClear());
+    RenDestroy(enemy);
+    ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+    EXPECT_FALSE(ai->perception.IsDirectPathClear());
+    WorldTest::UseCollisionWorld(nullptr);
+}
+
+// Out of reach: no target or a stale one; a place remembered as unreachable
+// or outside the leash, unless the target is the one of a clear direct
+// path; with the navigation test, a target with no node within the radius,
+// whose place is then remembered.
+TEST_F(AIPerceptionTest, ATargetIsOutOfReachByItsRememberedPlaceOrWithNoNavigationNodeNearIt)
+{
+    NavManager nav;
+    nav.Start();
+    NavManager* const savedNav = gpNavManager;
+    gpNavManager = &nav;
+    AIComp* ai = MakeAI();
+    const RenID me = ai->renID;
+    const float now = gEngineGameTime;
+    EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, 0, false, 1.0f, now));
+    const RenID gone = Enemy("gone", Vec4(0, 0, 3, 1));
+    RenDestroy(gone);
+    EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, gone, false, 1.0f, now));
+
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 3, 1));
+    EXPECT_FALSE(ai->perception.IsTargetOutOfReach(me, enemy, false, 1.0f, now)) << "nothing known against it";
+    EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, enemy, true, 1.0f, now)) << "no navigation node near it";
+    EXPECT_FALSE(ai->perception.IsPositionReachable(me, Vec4(0, 0, 3, 1), now)) << "its place is remembered";
+    EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, enemy, false, 1.0f, now)) << "blocked by the memory";
+
+    // The target of a clear direct path is in reach whatever is remembered.
+    WorldTest::UseCollisionWorld(rig.world);
+    MorvekPhysics::BoxShapeDesc slab;
+    slab.halfExtents = {10.0f, 0.5f, 10.0f};
+    rig.world->CreateBoxBody(true, slab, Vec4(0, -0.55f, 0, 1));
+    ai->target = enemy;
+    ai->perception.SetTargetVisible(true, now);
+    ai->perception.UpdateDirectPathToTarget(*ai, now);
+    ASSERT_TRUE(ai->perception.IsDirectPathClear());
+    EXPECT_FALSE(ai->perception.IsTargetOutOfReach(me, enemy, true, 1.0f, now));
+    WorldTest::UseCollisionWorld(nullptr);
+
+    // A node within the radius puts a target in reach; one past it does not.
+    const RenID far = Enemy("far", Vec4(10, 0, 0, 1));
+    NavPointDef point{};
+    point.mfRadius = 0.25f;
+    point.mfHeight = 2.0f;
+    ASSERT_NE(nav.AddNavComp(kNoRen, NameCrc("beside far"), 0, Vec4(10.5f, 0, 0, 1), &point, 0), nullptr);
+    nav.InitPostWorldLoad();
+    EXPECT_FALSE(ai->perception.IsTargetOutOfReach(me, far, true, 1.0f, now));
+    const RenID farther = Enemy("farther", Vec4(-10, 0, 0, 1));
+    EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, farther, true, 1.0f, now));
+    gpNavManager = savedNav;
 }
 
 } // namespace

@@ -454,7 +454,8 @@ TEST_F(CanExecuteTest, MissingAbilitiesStaleTargetsAndTheReachTest)
     // An AI's reach comes from its perception.
     plain->mInitiateCheck.fMaxRange = 3.0f;
     EXPECT_EQ(Reasons(ai, target), kAbilityOutOfRange);
-    AI(ai)->abilityAnswers.targetOutOfReach = true;
+    // Its perception remembers the target's place as one it could not reach.
+    ASSERT_TRUE(AI(ai)->perception.RememberUnreachable(ai, *RenGetPosition(target), 2.0f, gEngineGameTime));
     EXPECT_EQ(Reasons(ai, target), kAbilityOutOfRange | kAbilityOutOfReach);
 }
 
