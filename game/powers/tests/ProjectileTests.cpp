@@ -128,6 +128,18 @@ protected:
         return projectiles->Launch(type, from, dir, speed, life, shooter, target, AbilityKey(ability), 0);
     }
     ProjectileComp* Comp(RenID ren) { return projectiles->FindComp(ren); }
+    // Gives an AI a ranged weapon of its own, made at `at`, in its current slot.
+    RenID ArmWithRangedWeapon(RangedWeaponManager& ranged, RenID ai, const Vec4& at)
+    {
+        const RenID gun = MakeAt("gun", at);
+        ranged.CreateRangedWeaponComp(gun);
+        AIComp::WeaponSet& weapons = AI(ai)->weapons;
+        weapons.entries[0] = {gun, 0, true, true};
+        weapons.entryCount = 1;
+        weapons.slotMap[0] = 0;
+        weapons.currentSlot = 0;
+        return gun;
+    }
     // One frame of the engine: the think pass, the move pass (each Ren's
     // previous position kept first, as the entity update does), then the
     // collision system answers the queued sweeps.
@@ -258,13 +270,7 @@ TEST_F(ProjectileTest, ABeamOfAnAIIsTheRunningBeamOfItsCurrentRangedWeapon)
     RangedWeaponManager ranged;
     gpRangedWeaponManager = &ranged;
     const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
-    const RenID gun = MakeAt("gun", Vec4(0, 1, 0, 1));
-    ranged.CreateRangedWeaponComp(gun);
-    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
-    weapons.entries[0] = {gun, 0, true, true};
-    weapons.entryCount = 1;
-    weapons.slotMap[0] = 0;
-    weapons.currentSlot = 0;
+    const RenID gun = ArmWithRangedWeapon(ranged, gunner, Vec4(0, 1, 0, 1));
     const RenID beam = projectiles->Launch(PROJECTILE_TYPE_CONTINUOUS_BEAM, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 0.0f,
                                            3.0f, gunner, 0, AbilityKey("plain"), gun);
     ASSERT_NE(beam, 0u);
@@ -283,13 +289,7 @@ TEST_F(ProjectileTest, ABeamFollowsItsAIsWeaponFrameOrAimsFromItAtTheAimPoint)
     RangedWeaponManager ranged;
     gpRangedWeaponManager = &ranged;
     const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
-    const RenID gun = MakeAt("gun", Vec4(2, 1.5f, 0, 1));
-    ranged.CreateRangedWeaponComp(gun);
-    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
-    weapons.entries[0] = {gun, 0, true, true};
-    weapons.entryCount = 1;
-    weapons.slotMap[0] = 0;
-    weapons.currentSlot = 0;
+    const RenID gun = ArmWithRangedWeapon(ranged, gunner, Vec4(2, 1.5f, 0, 1));
     const auto face = [](RenID ren, const Vec4& at, const Vec4& along) {
         VintraMath::Mat44 m;
         VintraMath::Mat44FromDirection(&m, &along);
@@ -1436,13 +1436,7 @@ TEST_F(LightningProjectileTest, ADrainsArcsRunFromItsAIsWeaponToTheDrainedUntilI
     Def::AttribMapSetValueShallow(drain->mAbilityAttribs, 0, ProjectileAttrib::kLeachSparks, Def::DefPtrValue(&list),
                                   true);
     const RenID gunner = Make("gunner", Vec4(0, 0, 0, 1), kCharacter | kAI);
-    const RenID gun = MakeAt("gun", Vec4(0, 1, 0, 1));
-    ranged.CreateRangedWeaponComp(gun);
-    AIComp::WeaponSet& weapons = AI(gunner)->weapons;
-    weapons.entries[0] = {gun, 0, true, true};
-    weapons.entryCount = 1;
-    weapons.slotMap[0] = 0;
-    weapons.currentSlot = 0;
+    const RenID gun = ArmWithRangedWeapon(ranged, gunner, Vec4(0, 1, 0, 1));
     const RenID drained = Make("drained", Vec4(0, 0, 5, 1));
     const auto arcs = [&](RenID owner) {
         std::vector<std::pair<RenID, int32_t>> out;   // each link's first node and its end's kind
@@ -1872,13 +1866,7 @@ TEST_F(GrenadeTest, AnAIsGrenadeLeavesFromItsWeaponsFrameUnlessTheModelIsTurned)
     RangedWeaponManager ranged;
     gpRangedWeaponManager = &ranged;
     const RenID thrower = Make("thrower", Vec4(0, 0, 5, 1), kCharacter | kAI);
-    const RenID gun = MakeAt("gun", Vec4(0.5f, 1.2f, 5, 1));
-    ranged.CreateRangedWeaponComp(gun);
-    AIComp::WeaponSet& weapons = AI(thrower)->weapons;
-    weapons.entries[0] = {gun, 0, true, true};
-    weapons.entryCount = 1;
-    weapons.slotMap[0] = 0;
-    weapons.currentSlot = 0;
+    const RenID gun = ArmWithRangedWeapon(ranged, thrower, Vec4(0.5f, 1.2f, 5, 1));
     VintraMath::Mat44 gunFrame;
     const Vec4 gunForward(-1, 0, 0, 0);
     VintraMath::Mat44FromDirection(&gunFrame, &gunForward);
