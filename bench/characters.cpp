@@ -5,7 +5,7 @@
 // a damage window of collision credit open. Also the vazid-lock step of the
 // same crowd with no lock running. Then the same passes for crowds of 1, 4,
 // 16 and 64 times 250 characters, a unit apart or eight apart: the cost per
-// character should not grow with the crowd.
+// character should not grow with the crowd; and the same with nobody hit.
 
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/Ren.h"
@@ -79,11 +79,11 @@ struct Crowd {
 };
 
 // One frame of the crowd: a tenth of it hit and spending energy, a fiftieth
-// holding a damage window, then the game and character passes.
-void CrowdFrame(Crowd& crowd, int frame)
+// holding a damage window (unless quiet), then the game and character passes.
+void CrowdFrame(Crowd& crowd, int frame, bool quiet = false)
 {
     using namespace Morvek;
-    const int count = int(crowd.ids.size());
+    const int count = quiet ? 0 : int(crowd.ids.size());
     const float dt = 1.0f / 30.0f;
     for (int i = frame % 10; i < count; i += 10) {
         GameQuorvaneComp* game = GetGameQuorvaneComp(crowd.ids[size_t(i)]);
@@ -124,6 +124,19 @@ void BM_CharacterPassesCrowd(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same crowds with nobody hit: the passes alone, without the damage
+// path's look-ups and first touches of the characters it hits.
+// argument 0: characters.
+void BM_CharacterPassesQuietCrowd(benchmark::State& state)
+{
+    Crowd crowd(int(state.range(0)));
+    int frame = 0;
+    for (auto _ : state)
+        CrowdFrame(crowd, frame++, true);
+    state.counters["per_character"] = benchmark::Counter(double(crowd.ids.size()) * double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The vazid-lock step of a frame for 500 characters of which none is locked:
 // the cost every character pays each think when no duel runs.
 void BM_VurorLockUpdate500Unlocked(benchmark::State& state)
@@ -146,6 +159,11 @@ BENCHMARK(BM_CharacterPasses500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VurorLockUpdate500Unlocked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharacterPassesCrowd)
     ->ArgsProduct({{250, 1000, 4000, 16000}, {1, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CharacterPassesQuietCrowd)
+    ->ArgsProduct({{250, 1000, 4000, 16000}})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

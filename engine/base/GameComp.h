@@ -99,6 +99,14 @@ public:
     bool OnRumbleEvent(const GameRumbleEvent& event);  // a player's controller vibrates unless the event has data; true
     bool OnAttachEvent(const GameAttachEvent& event);  // nothing that lasts; true
 
+    // Whether a Think would do anything: a pending sound, a move under way,
+    // a meter that refills itself, or work of the derived class. The
+    // manager's walk reads this of the first cache line and calls no Think
+    // without it; a derived class whose Think does more raises classThinkWork.
+    bool HasThinkWork() const
+    {
+        return (pendingSound | moving | classThinkWork) != 0 || (health.flags & kMeterAutoRefill) != 0;
+    }
     RenID Owner() const { return renID; }
     int Kind() const { return kind; }
     bool IsMoving() const { return moving != 0; }
@@ -118,6 +126,7 @@ public:
     uint8_t spareFlag = 1;
     uint8_t moving = 0;
     uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
+    uint8_t classThinkWork = 0;   // set by a derived class while its own Think has work each frame
     VintraMath::Vec4 pendingSoundPosition;
 
     GameDamage lastDamage;

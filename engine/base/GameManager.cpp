@@ -141,8 +141,13 @@ void GameManager::ThinkAll(float dt)
         GameComp* comp = mComps[i];
         const RenID owner = comp->renID;
         const uint32_t version = mComps.version();
-        // The engine's fields the walk reads, and the game's first ones after them.
-        mComps.prefetchAhead(i, 1, sizeof(GameComp));
+        // The walk reads the first line of every component, and the entity
+        // only of one that has work.
+        mComps.prefetchAhead(i);
+        if (!comp->HasThinkWork()) {
+            i = mComps.nextAfter(i, comp, owner, version);
+            continue;
+        }
         const Ren* record = RenGetRecord(owner);
         if ((!record || !(record->flags & kRenFlagSuspended)) && comp->thinking)
             comp->Think(dt);

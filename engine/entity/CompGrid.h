@@ -32,16 +32,16 @@ public:
     // lie within radius of centre on the ground plane, in list order, until
     // fn answers false; false when the caller should walk the whole list
     // instead (nothing called).
-    template <class T, class Fn>
-    bool ForEachNear(const SortedCompPtrList<T>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn);
+    template <class T, class P, class Fn>
+    bool ForEachNear(const SortedCompPtrList<T, P>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn);
 
 private:
     struct Entry {
         uint64_t cell;
         uint32_t index;
     };
-    template <class T>
-    void Build(const SortedCompPtrList<T>& list);
+    template <class T, class P>
+    void Build(const SortedCompPtrList<T, P>& list);
     static int32_t CellOf(float v);
     static uint64_t Key(int32_t cx, int32_t cz)
     {
@@ -61,8 +61,8 @@ inline int32_t CompGridIndex::CellOf(float v)
     return int32_t(std::clamp(cell, -1.0e9f, 1.0e9f));
 }
 
-template <class T>
-void CompGridIndex::Build(const SortedCompPtrList<T>& list)
+template <class T, class P>
+void CompGridIndex::Build(const SortedCompPtrList<T, P>& list)
 {
     mEntries.clear();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -80,8 +80,8 @@ void CompGridIndex::Build(const SortedCompPtrList<T>& list)
     mBuilt = true;
 }
 
-template <class T, class Fn>
-bool CompGridIndex::ForEachNear(const SortedCompPtrList<T>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn)
+template <class T, class P, class Fn>
+bool CompGridIndex::ForEachNear(const SortedCompPtrList<T, P>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn)
 {
     const size_t count = list.size();
     if (count < kMinimumComps || !(radius >= 0.0f) || !std::isfinite(centre.x) || !std::isfinite(centre.z))

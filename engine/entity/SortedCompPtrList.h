@@ -9,6 +9,12 @@
 // specialises it. The owners are also kept in an array beside the pointers,
 // so a search reads that small array instead of every component it passes;
 // every change goes through the list's own operations to keep the two equal.
+//
+// A list may also keep a small record of its own beside each component (the
+// Payload): what a manager's per-frame walk reads of every component, so
+// that the walk reads one dense array instead of each component's memory.
+// The records follow their components through every change; their owners
+// keep them in step through payloadOf.
 
 #include "engine/entity/Ren.h"
 
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Morvek {
@@ -27,12 +34,15 @@ struct SortedCompOwner {
     static RenID Get(const T* comp) { return comp->renID; }
 };
 
-template <class T>
+// The payload of a list that keeps none.
+struct SortedCompNoPayload {};
+
+template <class T, class Payload = SortedCompNoPayload>
 class SortedCompPtrList {
 public:
     T* find(RenID id);                      // the component owned by id, or null
     const T* find(RenID id) const;
-    void insert(T* comp);                   // before any component of the same owner
+    void insert(T* comp);                   // before any component of the same owner; its record value-initialised
     void insertUnique(T* comp);             // nothing when one of the same owner is there
     void erase(T* comp);                    // nothing unless comp itself is at its owner's place
     void eraseAt(size_t i);                 // the component at position i
@@ -52,6 +62,7 @@ public:
     // Asks for the first lines bytes of the component a few places ahead of
     // a walk at i (each cache line of them; at least the first), and the
     // line at extra when not 0, so that reaching it does not wait on memory.
+    static constexpr size_t kPrefetchDistance = 8;   // components ahead of the walk
     void prefetchAhead(size_t i, size_t bytes = 1, size_t extra = 0) const
     {
         if (i + kPrefetchDistance >= mComps.size())
@@ -66,19 +77,27 @@ public:
     size_t size() const { return mComps.size(); }
     bool empty() const { return mComps.empty(); }
     T* operator[](size_t i) const { return mComps[i]; }
-    void clear() { mComps.clear(), mOwners.clear(), ++mVersion; }
+    void clear() { mComps.clear(), mOwners.clear(), mPayload.clear(), ++mVersion; }
+    RenID ownerAt(size_t i) const { return mOwners[i]; }
+    // The record beside the component at position i, and beside comp itself
+    // (null when comp is not in the list).
+    Payload& payloadAt(size_t i) { return mPayload[i]; }
+    const Payload& payloadAt(size_t i) const { return mPayload[i]; }
+    Payload* payloadOf(const T* comp);
     const std::vector<T*>& vector() const { return mComps; }
     typename std::vector<T*>::const_iterator begin() const { return mComps.begin(); }
     typename std::vector<T*>::const_iterator end() const { return mComps.end(); }
 
 private:
-    static constexpr size_t kPrefetchDistance = 8;
     static constexpr size_t kCacheLine = 64;
     size_t LowerBound(RenID id) const;
 
     std::vector<T*> mComps;
     std::vector<RenID> mOwners;   // mComps' owners, in the same order
+    std::vector<Payload> mPayload;   // their records, in the same order; empty without a payload
     uint32_t mVersion = 0;
+
+    static constexpr bool kHasPayload = !std::is_same_v<Payload, SortedCompNoPayload>;
 };
 
 // A position in a sorted list.
@@ -101,33 +120,33 @@ SortedCompPtrIterator<T> SortedCompBegin(const SortedCompPtrList<T>& list) { ret
 template <class T>
 SortedCompPtrIterator<T> SortedCompEnd(const SortedCompPtrList<T>& list) { return {&list.vector(), list.size()}; }
 
-template <class T>
-size_t SortedCompPtrList<T>::LowerBound(RenID id) const
+template <class T, class Payload>
+size_t SortedCompPtrList<T, Payload>::LowerBound(RenID id) const
 {
     return size_t(std::lower_bound(mOwners.begin(), mOwners.end(), id) - mOwners.begin());
 }
 
-template <class T>
-T* SortedCompPtrList<T>::find(RenID id)
+template <class T, class Payload>
+T* SortedCompPtrList<T, Payload>::find(RenID id)
 {
     const size_t i = LowerBound(id);
     return i < mComps.size() && mOwners[i] == id ? mComps[i] : nullptr;
 }
 
-template <class T>
-const T* SortedCompPtrList<T>::find(RenID id) const
+template <class T, class Payload>
+const T* SortedCompPtrList<T, Payload>::find(RenID id) const
 {
-    return const_cast<SortedCompPtrList<T>*>(this)->find(id);
+    return const_cast<SortedCompPtrList*>(this)->find(id);
 }
 
-template <class T>
-size_t SortedCompPtrList<T>::indexAfter(RenID id) const
+template <class T, class Payload>
+size_t SortedCompPtrList<T, Payload>::indexAfter(RenID id) const
 {
     return size_t(std::upper_bound(mOwners.begin(), mOwners.end(), id) - mOwners.begin());
 }
 
-template <class T>
-size_t SortedCompPtrList<T>::nextAfter(size_t i, const T* comp, RenID owner, uint32_t version) const
+template <class T, class Payload>
+size_t SortedCompPtrList<T, Payload>::nextAfter(size_t i, const T* comp, RenID owner, uint32_t version) const
 {
     if (version != mVersion || i >= mComps.size() || mComps[i] != comp)
         return indexAfter(owner);
@@ -137,18 +156,20 @@ size_t SortedCompPtrList<T>::nextAfter(size_t i, const T* comp, RenID owner, uin
     return next;
 }
 
-template <class T>
-void SortedCompPtrList<T>::insert(T* comp)
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::insert(T* comp)
 {
     const RenID owner = SortedCompOwner<T>::Get(comp);
     const size_t i = LowerBound(owner);
     ++mVersion;
     mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
     mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
+    if constexpr (kHasPayload)
+        mPayload.insert(mPayload.begin() + std::ptrdiff_t(i), Payload{});
 }
 
-template <class T>
-void SortedCompPtrList<T>::insertUnique(T* comp)
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::insertUnique(T* comp)
 {
     const RenID owner = SortedCompOwner<T>::Get(comp);
     const size_t i = LowerBound(owner);
@@ -157,45 +178,60 @@ void SortedCompPtrList<T>::insertUnique(T* comp)
     ++mVersion;
     mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
     mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
+    if constexpr (kHasPayload)
+        mPayload.insert(mPayload.begin() + std::ptrdiff_t(i), Payload{});
 }
 
-template <class T>
-void SortedCompPtrList<T>::erase(T* comp)
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::erase(T* comp)
 {
     const size_t i = LowerBound(SortedCompOwner<T>::Get(comp));
-    if (i < mComps.size() && mComps[i] == comp) {
-        ++mVersion;
-        mComps.erase(mComps.begin() + std::ptrdiff_t(i));
-        mOwners.erase(mOwners.begin() + std::ptrdiff_t(i));
-    }
+    if (i < mComps.size() && mComps[i] == comp)
+        eraseAt(i);
 }
 
-template <class T>
-void SortedCompPtrList<T>::eraseAt(size_t i)
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::eraseAt(size_t i)
 {
     ++mVersion;
     mComps.erase(mComps.begin() + std::ptrdiff_t(i));
     mOwners.erase(mOwners.begin() + std::ptrdiff_t(i));
+    if constexpr (kHasPayload)
+        mPayload.erase(mPayload.begin() + std::ptrdiff_t(i));
 }
 
-template <class T>
-std::vector<T*> SortedCompPtrList<T>::takeAll()
+template <class T, class Payload>
+Payload* SortedCompPtrList<T, Payload>::payloadOf(const T* comp)
+{
+    if constexpr (kHasPayload) {
+        const RenID owner = SortedCompOwner<T>::Get(comp);
+        for (size_t i = LowerBound(owner); i < mComps.size() && mOwners[i] == owner; ++i)
+            if (mComps[i] == comp)
+                return &mPayload[i];
+    }
+    return nullptr;
+}
+
+template <class T, class Payload>
+std::vector<T*> SortedCompPtrList<T, Payload>::takeAll()
 {
     ++mVersion;
     mOwners.clear();
+    mPayload.clear();
     std::vector<T*> all;
     all.swap(mComps);
     return all;
 }
 
-template <class T>
-void SortedCompPtrList<T>::free(jov::AllocCategory category)
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::free(jov::AllocCategory category)
 {
     static JovProfileZone zone{};
     JovProfileScope scope(category, &zone);
     ++mVersion;
     std::vector<T*>().swap(mComps);
     std::vector<RenID>().swap(mOwners);
+    std::vector<Payload>().swap(mPayload);
 }
 
 } // namespace Morvek

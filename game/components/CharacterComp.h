@@ -23,6 +23,7 @@
 
 namespace Morvek {
 
+class CharacterManager;
 class EventComp;
 class MoveSetStateMachine;
 class GameQuorvaneComp;
@@ -331,8 +332,8 @@ public:
 
     // What the manager's think, move and react steps read of every
     // character each frame comes first: the move and react steps touch the
-    // component's first cache line, the think step its first three, and no
-    // more when nothing happens.
+    // component's first cache line (and only of a character with actions),
+    // the think step its first three, and no more when nothing happens.
     RenID owner;
     float energyRegenPause = 0.0f;
     CharacterActionSet actions;
@@ -424,6 +425,7 @@ public:
     RenID GetSyncTarget() const { return syncTarget; }
     int32_t stats[kCharacterStatCount] = {};
     ActionResourceList actionResources;
+    CharacterManager* manager = nullptr;   // the manager whose list holds it; null outside one
 
 private:
     void CreateShieldRen();

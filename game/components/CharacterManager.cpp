@@ -70,11 +70,24 @@ void CharacterManager::CreateCharacterComp(RenID ren)
     void* slot = mCompPool.Alloc();
     if (!slot)
         return;
-    mComps.insert(::new (slot) CharacterComp(ren));
+    CharacterComp* comp = ::new (slot) CharacterComp(ren);
+    mComps.insert(comp);
+    comp->manager = this;
+    comp->actions.SetChangeListener(ActionsChanged, comp);
+    mComps.payloadOf(comp)->hasActions = comp->actions.HasAnyAction();
+}
+
+void CharacterManager::ActionsChanged(void* context, bool hasAnyAction)
+{
+    CharacterComp* comp = static_cast<CharacterComp*>(context);
+    if (CharacterPassRecord* record = comp->manager ? comp->manager->mComps.payloadOf(comp) : nullptr)
+        record->hasActions = hasAnyAction;
 }
 
 void CharacterManager::FreeComp(CharacterComp* comp)
 {
+    comp->actions.SetChangeListener(nullptr, nullptr);
+    comp->manager = nullptr;
     comp->~CharacterComp();
     mCompPool.Free(comp);
 }
@@ -115,12 +128,42 @@ void CharacterManager::ForEach(size_t (*hotBytesOf)(const CharacterComp&), Step&
 {
     if (mComps.empty())
         return;
+    constexpr size_t kHalfway = SortedCompPtrList<CharacterComp, CharacterPassRecord>::kPrefetchDistance / 2;
     const size_t hotBytes = hotBytesOf(*mComps[0]);
     for (size_t i = 0; i < mComps.size();) {
         CharacterComp* comp = mComps[i];
-        const RenID owner = comp->owner;
+        const RenID owner = mComps.ownerAt(i);
         const uint32_t version = mComps.version();
         mComps.prefetchAhead(i, hotBytes);
+        // The think reads the health of the character's game component: its
+        // pointer was asked for with the component's own lines, halfway back.
+        if (i + kHalfway < mComps.size())
+            if (const GameQuorvaneComp* game = mComps[i + kHalfway]->gameComp)
+                __builtin_prefetch(game);
+        step(*comp);
+        i = mComps.nextAfter(i, comp, owner, version);
+    }
+}
+
+// A character has one component, so a walk that passes one by goes on to
+// the next place.
+template <class Step>
+void CharacterManager::ForEachWithActions(Step&& step)
+{
+    constexpr size_t kAhead = SortedCompPtrList<CharacterComp, CharacterPassRecord>::kPrefetchDistance;
+    if (mComps.empty())
+        return;
+    const size_t hotBytes = MoveBytes(*mComps[0]);
+    for (size_t i = 0; i < mComps.size();) {
+        if (i + kAhead < mComps.size() && mComps.payloadAt(i + kAhead).hasActions)
+            mComps.prefetchAhead(i, hotBytes);
+        if (!mComps.payloadAt(i).hasActions) {
+            ++i;
+            continue;
+        }
+        CharacterComp* comp = mComps[i];
+        const RenID owner = mComps.ownerAt(i);
+        const uint32_t version = mComps.version();
         step(*comp);
         i = mComps.nextAfter(i, comp, owner, version);
     }
@@ -135,12 +178,12 @@ void CharacterManager::ThinkAll(float dt)
 
 void CharacterManager::MoveAll()
 {
-    ForEach(MoveBytes, [](CharacterComp& comp) { comp.Move(); });
+    ForEachWithActions([](CharacterComp& comp) { comp.Move(); });
 }
 
 void CharacterManager::ReactAll()
 {
-    ForEach(MoveBytes, [](CharacterComp& comp) { comp.React(); });
+    ForEachWithActions([](CharacterComp& comp) { comp.React(); });
 }
 
 int CharacterManager::GetCharactersInRadius(const VintraMath::Vec4& centre, float radius,

@@ -20,6 +20,14 @@ struct NavCompCache;
 
 constexpr uint32_t kCharacterCompPoolChunk = 256;   // the first chunk's slots; later chunks hold half as many
 
+// What the manager's walks read of a character before they reach its
+// component, beside it in the manager's list: a character without actions
+// has nothing to move or react, and the move and react walks pass it by
+// this record alone. Its action set keeps it in step.
+struct CharacterPassRecord {
+    bool hasActions = false;
+};
+
 class CharacterManager {
 public:
     CharacterManager();
@@ -53,13 +61,17 @@ private:
     // hotBytesOf gives; a step may create or destroy characters.
     template <class Step>
     void ForEach(size_t (*hotBytesOf)(const CharacterComp&), Step&& step);
+    // The same over the characters that have actions.
+    template <class Step>
+    void ForEachWithActions(Step&& step);
+    static void ActionsChanged(void* comp, bool hasAnyAction);   // the action set's listener
 
     void FreeComp(CharacterComp* comp);
 
     // The components side by side in chunks, in the order they were made,
     // so that the per-frame steps walk memory forward rather than over the heap.
     JOVPoolAllocator mCompPool;
-    SortedCompPtrList<CharacterComp> mComps;
+    SortedCompPtrList<CharacterComp, CharacterPassRecord> mComps;
     mutable CompGridIndex mGrid;   // the characters by place, for the radius searches
 };
 

@@ -672,6 +672,7 @@ bool GameQuorvaneComp::AddShield(const AbilityAssetKey& ability, int level, bool
     entry.lingerEnd = entry.lingerStart = now;
     entry.turtle = turtle ? 1 : 0;
     shields.push_back(entry);
+    classThinkWork = 1;   // each Think sees whether its linger has run out
     if (const ResistanceShield* def = gShieldLookup ? gShieldLookup(ability, level) : nullptr) {
         StartEffect(renID, def->mShieldVfx);
         StartEffect(renID, def->mShieldCharacterVfx);
@@ -760,6 +761,7 @@ void GameQuorvaneComp::ExpireShields()
             ++i;
         }
     }
+    classThinkWork = shields.empty() ? 0 : 1;
     if (removed)
         RecomputeStats();
 }

@@ -5,6 +5,8 @@
 #include "game/locomotion/ActionBase.h"
 #include "game/locomotion/ActionMobilityControl.h"
 
+#include <algorithm>
+
 namespace Morvek {
 
 namespace {
@@ -28,6 +30,7 @@ void CharacterActionSet::Resize(int count)
     for (size_t i = size_t(count); i < actions.size(); ++i)
         Destroy(actions[i]);
     actions.resize(size_t(count), nullptr);
+    Changed();
 }
 
 void CharacterActionSet::SetAction(int slot, ActionBase* action)
@@ -43,6 +46,24 @@ void CharacterActionSet::SetAction(int slot, ActionBase* action)
     actions[size_t(slot)] = action;
     if (action != nullptr)
         action->OnActivate();
+    Changed();
+}
+
+bool CharacterActionSet::HasAnyAction() const
+{
+    return std::any_of(actions.begin(), actions.end(), [](const ActionBase* action) { return action != nullptr; });
+}
+
+void CharacterActionSet::SetChangeListener(ChangeListener changed, void* context)
+{
+    listener = changed;
+    listenerContext = context;
+}
+
+void CharacterActionSet::Changed() const
+{
+    if (listener)
+        listener(listenerContext, HasAnyAction());
 }
 
 ActionBase* CharacterActionSet::GetAction(int slot) const
@@ -75,6 +96,7 @@ void CharacterActionSet::DestroyAll()
 {
     for (ActionBase*& action : actions)
         Destroy(action);
+    Changed();
 }
 
 CharacterActionSet* GetCharacterActions(RenID ren)

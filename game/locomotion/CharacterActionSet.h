@@ -30,6 +30,12 @@ public:
     void SetAction(int slot, ActionBase* action);   // takes ownership; an occupant is deactivated and deleted first
     ActionBase* GetAction(int slot) const;          // null when empty or out of range (slot taken as unsigned)
     int GetSize() const { return int(actions.size()); }
+    bool HasAnyAction() const;                      // some slot holds an action
+
+    // Told after every change of the slots whether any action is left (its
+    // character's manager skips a set without one in its walks); null: nobody.
+    using ChangeListener = void (*)(void* context, bool hasAnyAction);
+    void SetChangeListener(ChangeListener listener, void* context);
 
     // In rising slot order, asleep or not: each action checks its own sleep.
     void ThinkAll(float dt);
@@ -38,7 +44,11 @@ public:
     void DestroyAll();                              // deactivates, deletes and empties every slot
 
 private:
+    void Changed() const;
+
     std::vector<ActionBase*> actions;
+    ChangeListener listener = nullptr;
+    void* listenerContext = nullptr;
 };
 
 CharacterActionSet* GetCharacterActions(RenID ren);   // null without a character component

@@ -143,3 +143,36 @@ TEST(SortedCompPtrList, NextAfterWalksAsTheSearchingWalkDoes)
         EXPECT_EQ(served[0], served[1]) << c.what;
     }
 }
+
+// The record kept beside each component follows it through every insert and
+// erase, whoever else shares its owner, and starts as a value-initialised one.
+TEST(SortedCompPtrList, EachComponentsRecordFollowsItThroughInsertsAndErases)
+{
+    struct Record {
+        int mark = 0;
+    };
+    TestComp a{20}, b{10}, c{20}, d{30}, stranger{20};
+    SortedCompPtrList<TestComp, Record> list;
+    list.insert(&a);
+    list.payloadOf(&a)->mark = 1;
+    list.insert(&b);   // before a
+    list.payloadOf(&b)->mark = 2;
+    list.insert(&c);   // before a, the same owner
+    EXPECT_EQ(list.payloadOf(&c)->mark, 0);
+    list.payloadOf(&c)->mark = 3;
+    list.insert(&d);
+    list.payloadOf(&d)->mark = 4;
+    EXPECT_EQ(list.payloadOf(&stranger), nullptr);
+    std::vector<int> marks;
+    for (size_t i = 0; i < list.size(); ++i)
+        marks.push_back(list.payloadAt(i).mark);
+    EXPECT_EQ(marks, (std::vector<int>{2, 3, 1, 4}));
+    list.erase(&c);
+    list.eraseAt(0);
+    EXPECT_EQ(list.payloadOf(&a)->mark, 1);
+    EXPECT_EQ(list.payloadOf(&d)->mark, 4);
+    EXPECT_EQ(list.payloadOf(&b), nullptr);
+    EXPECT_EQ(list.takeAll().size(), 2u);
+    list.insert(&b);
+    EXPECT_EQ(list.payloadOf(&b)->mark, 0);
+}

@@ -382,6 +382,61 @@ TEST_F(GameCompTest, EveryComponentThinksInAFrameWhereOneEndsAnEntity)
     }
 }
 
+// The update calls a component's Think only when it has something to do,
+// and never while its entity is suspended or a script has stopped it.
+TEST_F(GameCompTest, AComponentThinksWhenItHasWorkUnlessSuspendedOrStopped)
+{
+    struct CountingComp : GameComp {
+        explicit CountingComp(RenID owner) : GameComp(owner, 1) {}
+        void Think(float step) override
+        {
+            ++thinks;
+            GameComp::Think(step);
+        }
+        int thinks = 0;
+    };
+    ASSERT_TRUE(SetGameCompFactory([](void* slot, RenID owner) -> GameComp* { return new (slot) CountingComp(owner); },
+                                   sizeof(CountingComp)));
+    struct Case {
+        const char* what;
+        void (*set)(GameComp& comp);
+        int thinks;
+    };
+    const Case cases[] = {
+        {"nothing to do", [](GameComp&) {}, 0},
+        {"a pending sound", [](GameComp& c) { c.pendingSound = 1; }, 1},
+        {"a move under way", [](GameComp& c) { c.StartMoveTo(VintraMath::Vec4(50, 0, 0, 1)); }, 1},
+        {"a meter that refills itself", [](GameComp& c) { c.health.flags |= kMeterAutoRefill; }, 1},
+        {"work of the derived class", [](GameComp& c) { c.classThinkWork = 1; }, 1},
+        {"suspended with work",
+         [](GameComp& c) {
+             c.classThinkWork = 1;
+             RenSetSuspended(c.Owner(), true);
+         },
+         0},
+        {"stopped by a script with work",
+         [](GameComp& c) {
+             c.classThinkWork = 1;
+             c.thinking = 0;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        auto* comp = static_cast<CountingComp*>(MakeVictim());
+        c.set(*comp);
+        gpGameManager->ThinkAll(0.033f);
+        EXPECT_EQ(comp->thinks, c.thinks) << c.what;
+        RenDestroy(comp->Owner());
+    }
+    // The refilling meter is full again after the update.
+    GameComp* refilling = MakeVictim();
+    refilling->health.flags |= kMeterAutoRefill;
+    refilling->SetHealth(40);
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_EQ(refilling->GetHealth(), 100.0f);
+    SetGameCompFactory(nullptr, 0);
+}
+
 TEST_F(GameCompTest, MoveToPointArrivesAndTellsTheOwner)
 {
     GameComp* comp = MakeVictim();

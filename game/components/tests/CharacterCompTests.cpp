@@ -515,6 +515,32 @@ TEST_F(CharacterTest, ResistanceShieldsTakeTheStrongestValueOfEachStat)
         Def::DefAttribMapClear(d.mResistanceMap);
 }
 
+// A shield switched off lingers for its restore time and then goes at the
+// game manager's update, though the component has nothing else to think about.
+TEST_F(CharacterTest, AShieldSwitchedOffGoesAtTheUpdateOnceItsLingerHasRunOut)
+{
+    static ResistanceShield def;
+    Def::DefInitAttribMap(def.mResistanceMap);
+    def.mShieldRestoreTime = 1.0f;
+    SetResistanceShieldLookup([](const AbilityAssetKey&, int) -> const ResistanceShield* { return &def; });
+    const RenID id = Make("shielded");
+    GameQuorvaneComp& g = Game(id);
+    gEngineGameTime = 10.0f;
+    ASSERT_TRUE(g.AddShield({3, -1}, 0, false));
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_FALSE(g.HasNoShield({3, -1}));   // still on
+    g.DeactivateShield({3, -1});
+    gEngineGameTime = 10.5f;
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_FALSE(g.HasNoShield({3, -1}));   // lingering
+    gEngineGameTime = 11.0f;
+    gpGameManager->ThinkAll(0.033f);
+    EXPECT_TRUE(g.HasNoShield({3, -1}));
+    SetResistanceShieldLookup(nullptr);
+    Def::DefAttribMapClear(def.mResistanceMap);
+    def = ResistanceShield{};
+}
+
 TEST_F(CharacterTest, AReflectedHitWhoseHandlerEndsTheVictimStopsTheVictimsDamage)
 {
     static ResistanceShield mirror;

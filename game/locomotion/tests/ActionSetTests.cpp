@@ -199,6 +199,84 @@ TEST_F(ActionSetTest, ASelectorWokenAfterASleepWakesItsActionAtItsNextThink)
     EXPECT_EQ(log, (Log{"move loco", "move jump", "react loco", "react jump"}));
 }
 
+// The manager's move and react walks pass by a character whose set holds no
+// action: the set tells the manager of every change, whatever makes it.
+TEST_F(ActionSetTest, TheMoveAndReactWalksReachTheCharactersWhoseSetsHoldAnAction)
+{
+    struct Case {
+        const char* what;
+        void (*change)(CharacterActionSet& set, RenID ren, Log& log);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"given one", [](CharacterActionSet&, RenID, Log&) {}, true},
+        {"its slot emptied", [](CharacterActionSet& set, RenID, Log&) { set.SetAction(0, nullptr); }, false},
+        {"its slots cut off", [](CharacterActionSet& set, RenID, Log&) { set.Resize(0); }, false},
+        {"every action destroyed", [](CharacterActionSet& set, RenID, Log&) { set.DestroyAll(); }, false},
+        {"emptied and given one again",
+         [](CharacterActionSet& set, RenID ren, Log& log) {
+             set.SetAction(0, nullptr);
+             set.SetAction(1, new RecordingAction(ren, "emptied and given one again", log));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const RenID character = RenCreate(c.what, 0)->renID;
+        gpCharacterManager->CreateCharacterComp(character);
+        CharacterActionSet& set = *GetCharacterActions(character);
+        set.Resize(2);
+        set.SetAction(0, new RecordingAction(character, c.what, log));
+        c.change(set, character, log);
+        log.clear();
+        gpCharacterManager->MoveAll();
+        gpCharacterManager->ReactAll();
+        const Log expected = c.moves ? Log{std::string("move ") + c.what, std::string("react ") + c.what} : Log{};
+        EXPECT_EQ(log, expected) << c.what;
+        gpCharacterManager->DestroyCharacterComp(character);
+    }
+
+    // Changes made by the walk itself: the first character's move gives a
+    // later one its first action, which moves in the same walk; its react
+    // ends a later character with an action before its turn.
+    struct HookAction : RecordingAction {
+        HookAction(RenID ren, Log& log, void (*onMove)(), void (*onReact)())
+            : RecordingAction(ren, "first", log), onMove(onMove), onReact(onReact) {}
+        void Move() override
+        {
+            RecordingAction::Move();
+            onMove();
+        }
+        void React() override
+        {
+            RecordingAction::React();
+            onReact();
+        }
+        void (*onMove)();
+        void (*onReact)();
+    };
+    static RenID sGains, sEnded;
+    static Log* sLog;
+    sLog = &log;
+    const RenID first = RenCreate("first", 0)->renID;
+    sGains = RenCreate("gains", 0)->renID;
+    sEnded = RenCreate("ended", 0)->renID;
+    for (const RenID ren : {first, sGains, sEnded}) {
+        gpCharacterManager->CreateCharacterComp(ren);
+        GetCharacterActions(ren)->Resize(1);
+    }
+    GetCharacterActions(sEnded)->SetAction(0, new RecordingAction(sEnded, "ended", log));
+    GetCharacterActions(first)->SetAction(
+        0, new HookAction(
+               first, log,
+               [] { GetCharacterActions(sGains)->SetAction(0, new RecordingAction(sGains, "gains", *sLog)); },
+               [] { gpCharacterManager->DestroyCharacterComp(sEnded); }));
+    log.clear();
+    gpCharacterManager->MoveAll();
+    gpCharacterManager->ReactAll();
+    EXPECT_EQ(log, (Log{"move first", "activate gains", "move gains", "move ended", "react first", "deactivate ended",
+                        "delete ended", "react gains"}));
+}
+
 TEST_F(ActionSetTest, TheCharacterSendsItsMobilitySelectorToSleepAndWakesIt)
 {
     BuildSet();
