@@ -2664,9 +2664,10 @@ std::vector<ControlRun> ControlRuns()
     static std::vector<std::array<float, 3>>& crate = gControlReadings.crate;
     static Health& raiders = gControlReadings.raiders;
     static const std::string& errors = gControlReadings.errors;
-    // An entity's reports, one a picture, and a value of a report (", health
-    // 8.00", ", top part 0.146"; NaN without it); its move set's state by the
-    // CRC of the state's name.
+    // An entity's reports, one a picture, and one value of a report, read
+    // after its name (the health after ", health ", the height of its highest
+    // body part after ", top part "; NaN without it); its move set's state by
+    // the CRC of the state's name.
     static constexpr auto reportsOf = [](const std::string& name) {
         std::vector<std::string> lines;
         const std::string prefix = "snapshot: entity " + name + " at ";

@@ -140,28 +140,29 @@ bool AIComp::WeaponSet::HasRangedWeapon() const
     return std::any_of(entries, entries + entryCount, [](const Entry& e) { return e.ranged; });
 }
 
-RenID AIComp::WeaponSet::GetRangedWeapon(int slot) const
+const AIComp::WeaponSet::Entry* AIComp::WeaponSet::SlotEntry(int slot) const
 {
     if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
-        return 0;
-    const Entry& e = entries[slotMap[slot]];
-    return e.ranged ? e.weapon : 0;
+        return nullptr;
+    return &entries[slotMap[slot]];
+}
+
+RenID AIComp::WeaponSet::GetRangedWeapon(int slot) const
+{
+    const Entry* e = SlotEntry(slot);
+    return e && e->ranged ? e->weapon : 0;
 }
 
 RenID AIComp::WeaponSet::GetCurrentWeaponRen() const
 {
-    const int slot = currentSlot;
-    if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
-        return 0;
-    return entries[slotMap[slot]].weapon;
+    const Entry* e = SlotEntry(currentSlot);
+    return e ? e->weapon : 0;
 }
 
 RenID AIComp::WeaponSet::GetMeleeWeapon(int slot) const
 {
-    if (slot < 0 || slot >= kSlots || slotMap[slot] < 0 || slotMap[slot] >= entryCount)
-        return 0;
-    const Entry& e = entries[slotMap[slot]];
-    return e.ranged ? 0 : e.weapon;
+    const Entry* e = SlotEntry(slot);
+    return e && !e->ranged ? e->weapon : 0;
 }
 
 uint32_t AIComp::WeaponSet::GetFirstRangedWeaponName() const

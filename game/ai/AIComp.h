@@ -242,6 +242,7 @@ public:
         RenID GetRangedWeapon(int slot) const;   // 0 for a slot outside 0..5, an unused slot or a melee entry
         RenID GetMeleeWeapon(int slot) const;
         RenID GetCurrentWeaponRen() const;       // the weapon of the current slot, ranged or not; 0 for none
+        const Entry* SlotEntry(int slot) const;  // null for a slot outside 0..5 or an unused one
         uint32_t GetFirstRangedWeaponName() const;
         void NextSlot();                         // the next used slot above, else slot 0
         void Reset();                            // every slot unused, each weapon out of the world and hidden

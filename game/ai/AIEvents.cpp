@@ -393,11 +393,8 @@ void AIComp::AcquireZeroGObject(RenID object, const AbilityAssetKey& ability)
                                                           linked->mAbilityAttribs, 0, kAIZeroGLightningAttrib))
                                                     : nullptr) {
         // From the weapon of the current slot when it is shown, else from nothing of the owner's.
-        const int slot = weapons.currentSlot;
-        const int entry = slot >= 0 && slot < WeaponSet::kSlots ? weapons.slotMap[slot] : -1;
-        const RenID source = entry >= 0 && entry < weapons.entryCount && weapons.entries[entry].startVisible
-                                 ? weapons.entries[entry].weapon
-                                 : 0;
+        const WeaponSet::Entry* current = weapons.SlotEntry(weapons.currentSlot);
+        const RenID source = current && current->startVisible ? current->weapon : 0;
         gpVfxManager->StartLightningFromBones(renID, source, object, sparks, true, "ZERO-G");
     }
     heldHook = linked ? uint32_t(Def::AttribMapGetInt(linked->mAbilityAttribs, kAIZeroGHookAttrib)) : 0;

@@ -24,6 +24,4 @@ uint32_t RandomBits()
 
 float RandomUnit() { return float(RandomBits()) / 2147483648.0f; }
 
-void SeedRandom(uint32_t seed) { gState.store(kDefaultState ^ (uint64_t(seed) << 16 | seed), std::memory_order_relaxed); }
-
 } // namespace Tonvel
