@@ -64,17 +64,26 @@ std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<
     std::string text = Format("<?xml version=\"1.0\"?>\n<rig id=\"%d\">\n", id);
     for (const RigPartDesc& p : parts) {
         const Box& box = boxes[size_t(p.box)].box;
-        const char* name = bones[size_t(boxes[size_t(p.box)].bone)].name;
-        const float centre[3] = {0.5f * (box.lo[0] + box.hi[0]), 0.5f * (box.lo[1] + box.hi[1]), 0.5f * (box.lo[2] + box.hi[2])};
+        const int bone = boxes[size_t(p.box)].bone;
+        const char* name = bones[size_t(bone)].name;
+        // The part's frame is its bone's: the host hands the kit the bones'
+        // matrices as the parts' and poses the bones from the parts. The box
+        // sits in that frame where it sits on the bone.
+        float at[3] = {0, 0, 0};
+        for (int b = bone; b >= 0; b = bones[size_t(b)].parent)
+            at[0] += bones[size_t(b)].x, at[1] += bones[size_t(b)].y, at[2] += bones[size_t(b)].z;
+        const float centre[3] = {0.5f * (box.lo[0] + box.hi[0]) - at[0], 0.5f * (box.lo[1] + box.hi[1]) - at[1],
+                                 0.5f * (box.lo[2] + box.hi[2]) - at[2]};
         text += Format("  <part name=\"%s\"", name);
         if (p.parent >= 0)
             text += Format(" parent=\"%s\"", bones[size_t(boxes[size_t(parts[size_t(p.parent)].box)].bone)].name);
         if (p.role)
             text += Format(" role=\"%s\"", p.role);
         text += Format(" mass=\"%g\" strength=\"%g\" position=\"%g %g %g\">\n", double(p.mass), double(p.strength),
-                       double(centre[0]), double(centre[1]), double(centre[2]));
-        text += Format("    <shape kind=\"box\" half=\"%g %g %g\"/>\n", double(0.5f * (box.hi[0] - box.lo[0])),
-                       double(0.5f * (box.hi[1] - box.lo[1])), double(0.5f * (box.hi[2] - box.lo[2])));
+                       double(at[0]), double(at[1]), double(at[2]));
+        text += Format("    <shape kind=\"box\" half=\"%g %g %g\" position=\"%g %g %g\"/>\n", double(0.5f * (box.hi[0] - box.lo[0])),
+                       double(0.5f * (box.hi[1] - box.lo[1])), double(0.5f * (box.hi[2] - box.lo[2])), double(centre[0]),
+                       double(centre[1]), double(centre[2]));
         if (p.parent >= 0)
             text += Format("    <joint kind=\"conetwist\" pivot=\"%g %g %g\" twist=\"%g %g %g\" plane=\"%g %g %g\" cone=\"%g\" "
                            "twistmin=\"%g\" twistmax=\"%g\"/>\n",

@@ -17,6 +17,9 @@
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/VurizizeCollision.h"
 
+#include "JovTech/System/MorvekRenderer/Model/ModelLoad.h"
+#include "JovTech/System/MorvekRenderer/Model/ModelResources.h"
+
 #include "hkpConvexShapes.h"
 #include "hkpRigidBody.h"
 
@@ -25,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -867,6 +873,60 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
     EXPECT_FALSE(m.deformed);
     for (int part = 0; part < 6; ++part)
         EXPECT_EQ(body.partDeformed[size_t(part)], 0) << part;
+}
+
+// The demo's own figure, standing on the floor in its model's bind pose, as
+// the death takes its body: every part starts where the animation has its
+// bone, all of it above the floor, the feet on it, and the body starts
+// still (both captures are of one pose).
+TEST_F(BehaviorManagerTest, TheDemoFiguresBodyStartsAtItsBonesWithNoPartInTheFloor)
+{
+    std::ifstream file(std::string(QO_DEMO_DIR) + "/Shared/Models/character.gto", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    std::unique_ptr<Morvek::Model, void (*)(Morvek::Model*)> model(
+        Morvek::LoadModelMemory(bytes.data(), int(bytes.size()), "Shared/Models/character.gto"), Morvek::DeleteModel);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->skeleton, nullptr);
+    const Morvek::Skeleton& bones = *model->skeleton;
+    std::vector<VintraMath::TQPair> bind(size_t(bones.boneCount));
+    for (int b = 0; b < bones.boneCount; ++b)
+        bind[size_t(b)].FromMatrix(bones.basePose[b]);
+    Skeleton skeleton(bones.boneParents, bones.boneCrcs, bind.data(), bones.boneCount, nullptr, nullptr, nullptr,
+                            nullptr, 0, nullptr);
+    ASSERT_TRUE(skeleton.IsValid());
+    Morvek::ChoreManager chores(0, "");
+    chores.SetSkeleton(&skeleton, nullptr);
+    chores.GetController().ComputeModelSpace();
+
+    mManagers.push_back(std::make_unique<BehaviorSklMgr>());
+    BehaviorSklMgr& m = *mManagers.back();
+    ASSERT_TRUE(m.Init(NameCrc("MaleAverage"), nullptr, &chores.GetController(), nullptr, false));
+    const ART::Matrix44 world = World(1, 0, 2);
+    ASSERT_TRUE(m.CaptureIncomingTransforms(&chores, world));
+    ASSERT_TRUE(m.CaptureIncomingTransforms(&chores, world));
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), &chores, nullptr, 1, 0x10020, 0xC13FF));
+    ASSERT_EQ(m.GetPartCount(), 6);
+    const ART::Agent* agent = Agent(m);
+    float lowest = 1e9f;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(mAsset->volumeNames[size_t(k)]);
+        const int bone = m.partBoneIndices[size_t(k)];
+        ASSERT_GE(bone, 0);
+        VintraMath::Mat44 at;
+        chores.GetController().GetBoneModelSpaceMatrix(bone, at);
+        const hkpRigidBody* part = Part(*m.body, k)->GetRigidBody();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(part->getPosition()(axis), at.m[3][axis] + world.m[3][axis], 1e-4f) << "at its bone, axis " << axis;
+        EXPECT_LT(part->getLinearVelocity().length3(), 1e-4f);
+        float low = 0, high = 0, radius = 0;
+        ASSERT_TRUE(ART::TestView::partCoreHeights(Kit(), agent, k, low, high, radius));
+        EXPECT_GE(low - radius, -1e-3f) << "in the floor";
+        lowest = std::min(lowest, low - radius);
+    }
+    EXPECT_NEAR(lowest, 0.0f, 0.01f) << "the feet stand on the floor";
+    ASSERT_TRUE(m.Deactivate(&chores));
+    mManagers.clear();
 }
 
 } // namespace

@@ -217,9 +217,12 @@ void turnPart(Agent& agent, int part, const hkRotation& target, float stiffness,
     // scaled by the part's own inertia about its axes, so one stiffness suits light and heavy parts
     hkMatrix3 own;
     p.body->getInertiaLocal(own);
-    // a part turns about its joint: its own inertia and its mass at the pivot's distance
-    hkVector4 lever;
-    lever.setSub4(agent.rig->parts[static_cast<size_t>(part)].rest.getTranslation(), agent.rig->parts[static_cast<size_t>(part)].pivot);
+    // a part turns about its joint: its own inertia and its mass at its centre's
+    // distance from the pivot (the centre need not be the part's frame origin)
+    const RigPart& def = agent.rig->parts[static_cast<size_t>(part)];
+    hkVector4 centre, lever;
+    def.rest.transformPosition(p.body->getCenterOfMassLocal(), centre);
+    lever.setSub4(centre, def.pivot);
     const float scale = inertia > 0.0f ? inertia : (own(0, 0) + own(1, 1) + own(2, 2)) / 3.0f + p.body->getMass() * lever.lengthSquared3();
     hkVector4 torque;
     torque.setMul4(stiffness * scale, angle);
