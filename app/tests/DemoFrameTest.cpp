@@ -2488,6 +2488,25 @@ float AngleBetween(float ax, float az, float bx, float bz)
     return std::acos(c) * 180.0f / 3.14159265f;
 }
 
+// A number of an entity report after ", <what> " (NaN without it).
+float ReportValue(const std::string& report, const std::string& what)
+{
+    const size_t at = report.find(", " + what + " ");
+    return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+}
+
+// A figure's body of the behaviour kit lying on the floor, by its entity
+// report: its trunk's root part down and no part's frame as high as a seated
+// figure's head (0.75). The frames are at the bones, a hand's at its arm's
+// far end and a thigh's at the hip, so a body lying in a heap on its own
+// limbs has one at about 0.6.
+void ExpectLyingOnTheFloor(const std::string& report)
+{
+    EXPECT_EQ(ReportValue(report, "driven"), 1.0f) << "its body the behaviour kit's: " << report;
+    EXPECT_LT(ReportValue(report, "top part"), 0.7f) << "lying on the floor: " << report;
+    EXPECT_LT(ReportValue(report, "spine"), 0.5f) << "its trunk down: " << report;
+}
+
 // A number of the player's camera file in the demo tree (-1 when missing).
 float CameraFileValue(const std::string& field)
 {
@@ -4379,16 +4398,17 @@ TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
 // far above where it stood and the player's view shows its green above its
 // standing height, where at 11 s there was none; held, it stays about there
 // until the throw (it neither sinks nor drifts up). The throw at 15 s flies it
-// at the mark on the hall's left wall; at 16.3 s it lies by that wall, more
-// than 2 m from where it stood, before it gets up. (Game time runs in fixed
-// steps of a thirtieth of a second: world frame 331 is at 11 s, 406 at
-// 13.5 s, 448 at 14.9 s and 490 at 16.3 s.)
+// at the mark on the hall's left wall, which it strikes at about 15.4 s; at
+// 16.3 s it lies on the floor on the wall's side of the hall, more than 2 m
+// from where it stood, before it gets up. (Game time runs in fixed steps of
+// a thirtieth of a second: world frame 331 is at 11 s, 406 at 13.5 s, 448 at
+// 14.9 s, 464 at 15.43 s and 490 at 16.3 s.)
 TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
 {
     constexpr float kStandX = -1.5f, kStandZ = -4.2f;  // "gripped_figure" of the training room's description
-    constexpr float kStandingSpine = 1.19f;            // its trunk's root part, standing (Shared/Vurizize/character.art)
+    constexpr float kStandingSpine = 1.05f;            // its trunk's root part's frame, at the lower spine's bone, standing
     constexpr float kStandingHeight = 1.98f;           // its antenna's tip, standing (Shared/Models/character.gto)
-    constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kThrown = 490;
+    constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kAtTheWall = 464, kThrown = 490;
     const float fov = CameraFileValue("fFOV");
     ASSERT_GT(fov, 0.0f);
     const auto green = [](const Rgb& c) { return c.g > 45 && c.g > c.r + 35 && c.g > c.b + 30; };
@@ -4416,17 +4436,17 @@ TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
     const auto picturePath = [&](int frame) { return root / ("gripped-" + std::to_string(frame) + ".bmp"); };
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, picturePath(kThrown),
                                    std::to_string(kStanding) + "," + std::to_string(kLifted) + "," + std::to_string(kHeld) +
-                                       "," + std::to_string(kThrown),
+                                       "," + std::to_string(kAtTheWall) + "," + std::to_string(kThrown),
                                    "QO_FRAME_SNAPSHOT", {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure", "QO_PLAYER_TRACE=" + trace.string()}))
         << "the program saved no frame";
     const std::vector<TraceLine> lines = ReadTrace(trace);
     ASSERT_GT(lines.size(), size_t(kLifted)) << "a trace line for each frame up to the lift's picture";
-    // The entity reports of the four pictures, in order.
+    // The entity reports of the five pictures, in order.
     std::vector<std::string> reports;
     for (size_t at = errors.find("snapshot: entity gripped_figure at "); at != std::string::npos;
          at = errors.find("snapshot: entity gripped_figure at ", at + 1))
         reports.push_back(errors.substr(at, errors.find('\n', at) - at));
-    ASSERT_EQ(reports.size(), 4u) << errors;
+    ASSERT_EQ(reports.size(), 5u) << errors;
     const auto value = [](const std::string& report, const std::string& what) {
         const size_t at = report.find(", " + what + " ");
         return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
@@ -4449,17 +4469,21 @@ TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
 
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_EQ(std::sscanf(reports[3].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
-    EXPECT_GT(std::hypot(x - kStandX, z - kStandZ), 2.0f) << "thrown away from where it stood: " << reports[3];
-    EXPECT_LT(x, -4.0f) << "toward the hall's left wall";
-    EXPECT_LT(value(reports[3], "top part"), 0.6f) << "lying on the floor: " << reports[3];
+    EXPECT_LT(x, -5.0f) << "it reaches the hall's left wall (x -6): " << reports[3];
+    ASSERT_EQ(std::sscanf(reports[4].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
+    EXPECT_GT(std::hypot(x - kStandX, z - kStandZ), 2.0f) << "thrown away from where it stood: " << reports[4];
+    // A body that strikes a wall at some 14 m/s comes back off it: measured,
+    // it lies about 2.4 m out from the wall, at x -3.6.
+    EXPECT_LT(x, -3.0f) << "on the wall's side of the hall";
+    ExpectLyingOnTheFloor(reports[4]);
 }
 
-// Thrown by the world's script's grip, the gripped figure lands by the hall's
-// left wall and lies there, its body the behaviour kit's; once it has lain
-// still its AI asks it up, its "GetUp" state blends the body from where it
-// lies into the chore of a figure rising from the floor, and it stands on
-// its feet again where it fell, its own animation posing it. (World frame
-// 601 is at 20 s, 1051 at 35 s.)
+// Thrown by the world's script's grip, the gripped figure lands on the side
+// of the hall by its left wall and lies there, its body the behaviour kit's;
+// once it has lain still its AI asks it up, its "GetUp" state blends the
+// body from where it lies into the chore of a figure rising from the floor,
+// and it stands on its feet again where it fell, its own animation posing
+// it. (World frame 601 is at 20 s, 1051 at 35 s.)
 TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
 {
     constexpr int kLying = 490, kRisen = 661;
@@ -4483,9 +4507,9 @@ TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
                               &place[i][1], &place[i][2], &seconds),
                   4)
             << reports[i];
-    EXPECT_LT(place[0][0], -4.0f) << "thrown toward the hall's left wall: " << reports[0];
-    EXPECT_EQ(value(reports[0], "driven"), 1.0f) << "lying, its body the behaviour kit's: " << reports[0];
-    EXPECT_LT(value(reports[0], "top part"), 0.6f) << "lying on the floor: " << reports[0];
+    // Off the wall it lies about 2.4 m out, at x -3.6 (the throw's test).
+    EXPECT_LT(place[0][0], -3.0f) << "thrown toward the hall's left wall: " << reports[0];
+    ExpectLyingOnTheFloor(reports[0]);
     const auto state = [](const std::string& report) {
         const size_t at = report.find(", move state ");
         return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 13, nullptr, 16));

@@ -342,7 +342,7 @@ GtoModel::Model SkinnedBoxes(const std::vector<SkinnedBox>& boxes, const std::ve
     stream.stride = kStride;
     stream.data.clear();
     // The mesh's palette holds the bones its boxes follow, in the order they
-    // first come (the demo's skinned shaders take eight); a vertex's blend
+    // first come (the demo's skinned shaders take twelve); a vertex's blend
     // index is its bone's place in the palette.
     mesh.bonePalette.clear();
     std::vector<uint8_t> entryOf(bones.size(), 0);
@@ -465,36 +465,47 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc)
 std::vector<BonePlace> CharacterSkeleton()
 {
     // Bone places in their parents' frames; the figure faces +z with its
-    // left side toward +x.
+    // left side toward +x. A leg hangs from the hips: the upper leg at the
+    // hip joint (0.91 up), the lower leg at the knee (0.48), the foot at the
+    // ankle (0.07). The chest's bone rides the upper spine, beside the
+    // shoulders and the neck.
     return {
-        {kCharacterBones[0], -1, 0, 0, 0},           // root[0], on the ground
-        {kCharacterBones[1], 0, 0, 0.95f, 0},        // hips[0]
-        {kCharacterBones[2], 1, 0, 0.1f, 0},         // Spine[0]
-        {kCharacterBones[3], 2, 0, 0.3f, 0},         // Spine[2]
-        {kCharacterBones[4], 3, 0, 0.15f, 0},        // neck[0]
-        {kCharacterBones[5], 4, 0, 0.08f, 0},        // neck[2]
-        {kCharacterBones[6], 3, 0.22f, 0.1f, 0},     // lShoulder[0]
-        {kCharacterBones[7], 6, 0.05f, -0.6f, 0},    // lHand[0]
-        {kCharacterBones[8], 3, -0.27f, -0.5f, 0},   // rHand[0]
-        {kCharacterBones[9], 1, 0.12f, -0.88f, 0},   // lFoot[0]
-        {kCharacterBones[10], 1, -0.12f, -0.88f, 0}, // rFoot[0]
-        {kCharacterBones[11], 5, 0, 0.2f, 0},        // antenna[0], at the top of the head
-        {kCharacterBones[12], 11, 0, 0.1f, 0},       // antenna[1]
-        {kCharacterBones[13], 7, 0, -0.05f, 0},      // lIndex[2], the left hand's fingertip
+        {kCharacterBones[0], -1, 0, 0, 0},            // root[0], on the ground
+        {kCharacterBones[1], 0, 0, 0.95f, 0},         // hips[0]
+        {kCharacterBones[2], 1, 0, 0.1f, 0},          // Spine[0]
+        {kCharacterBones[3], 2, 0, 0.3f, 0},          // Spine[2]
+        {kCharacterBones[4], 3, 0, 0.05f, 0},         // Spine[3], the chest
+        {kCharacterBones[5], 3, 0, 0.15f, 0},         // neck[0]
+        {kCharacterBones[6], 5, 0, 0.08f, 0},         // neck[2]
+        {kCharacterBones[7], 3, 0.22f, 0.1f, 0},      // lShoulder[0]
+        {kCharacterBones[8], 7, 0.05f, -0.6f, 0},     // lHand[0]
+        {kCharacterBones[9], 3, -0.27f, -0.5f, 0},    // rHand[0]
+        {kCharacterBones[10], 1, 0.12f, -0.04f, 0},   // lUpperLeg[0], the hip joint
+        {kCharacterBones[11], 10, 0, -0.43f, 0},      // lLowerLeg[0], the knee
+        {kCharacterBones[12], 11, 0, -0.41f, 0},      // lFoot[0], the ankle
+        {kCharacterBones[13], 1, -0.12f, -0.04f, 0},  // rUpperLeg[0]
+        {kCharacterBones[14], 13, 0, -0.43f, 0},      // rLowerLeg[0]
+        {kCharacterBones[15], 14, 0, -0.41f, 0},      // rFoot[0]
+        {kCharacterBones[16], 6, 0, 0.2f, 0},         // antenna[0], at the top of the head
+        {kCharacterBones[17], 16, 0, 0.1f, 0},        // antenna[1]
+        {kCharacterBones[18], 8, 0, -0.05f, 0},       // lIndex[2], the left hand's fingertip
     };
 }
 
 std::vector<SkinnedBox> CharacterBoxes()
 {
     return {
-        {{{0.03f, 0, -0.1f}, {0.2f, 0.92f, 0.1f}}, 9},             // left leg
-        {{{-0.2f, 0, -0.1f}, {-0.03f, 0.92f, 0.1f}}, 10},          // right leg
-        {{{-0.2f, 0.9f, -0.12f}, {0.2f, 1.48f, 0.12f}}, 2},        // trunk
-        {{{-0.11f, 1.52f, -0.11f}, {0.11f, 1.78f, 0.11f}}, 5},     // head
-        {{{0.21f, 0.82f, -0.06f}, {0.33f, 1.46f, 0.06f}}, 7},      // left arm
-        {{{-0.33f, 0.82f, -0.06f}, {-0.21f, 1.46f, 0.06f}}, 8},    // right arm
-        {{{-0.015f, 1.78f, -0.015f}, {0.015f, 1.88f, 0.015f}}, 11}, // antenna, lower segment
-        {{{-0.01f, 1.88f, -0.01f}, {0.01f, 1.98f, 0.01f}}, 12},    // antenna, upper segment
+        {{{0.04f, 0, -0.09f}, {0.19f, 0.47f, 0.09f}}, 12},          // left shin, on the foot
+        {{{-0.19f, 0, -0.09f}, {-0.04f, 0.47f, 0.09f}}, 15},        // right shin
+        {{{0.03f, 0.49f, -0.1f}, {0.2f, 0.92f, 0.1f}}, 10},         // left thigh
+        {{{-0.2f, 0.49f, -0.1f}, {-0.03f, 0.92f, 0.1f}}, 13},       // right thigh
+        {{{-0.2f, 0.9f, -0.12f}, {0.2f, 1.2f, 0.12f}}, 2},          // the trunk's lower half
+        {{{-0.2f, 1.2f, -0.12f}, {0.2f, 1.48f, 0.12f}}, 4},         // chest
+        {{{-0.11f, 1.52f, -0.11f}, {0.11f, 1.78f, 0.11f}}, 6},      // head
+        {{{0.21f, 0.82f, -0.06f}, {0.33f, 1.46f, 0.06f}}, 8},       // left arm
+        {{{-0.33f, 0.82f, -0.06f}, {-0.21f, 1.46f, 0.06f}}, 9},     // right arm
+        {{{-0.015f, 1.78f, -0.015f}, {0.015f, 1.88f, 0.015f}}, 16}, // antenna, lower segment
+        {{{-0.01f, 1.88f, -0.01f}, {0.01f, 1.98f, 0.01f}}, 17},     // antenna, upper segment
     };
 }
 

@@ -88,21 +88,25 @@ std::vector<SkinnedBox> ColumnBlocks();
 GtoModel::Model SkinnedColumn(uint32_t materialCrc);
 
 // The player character: a skinned figure 1.78 high standing on its origin
-// and facing +z, on a skeleton of the bones the player code names. Six
-// boxes, each following one bone: the legs their feet, the trunk the lower
-// spine, the head the upper neck, the arms the left shoulder and the right
-// hand; on top of the head a two-bone antenna, "antenna[0]" on the upper
-// neck and "antenna[1]" above it, a thin box on each that reaches 1.98;
-// and the left index finger's tip "lIndex[2]" below the left hand, where
-// the held lightning's arcs leave from (no box follows it).
-// Vertices as the column's.
-constexpr int kCharacterBoneCount = 14;
+// and facing +z, on a skeleton of the bones the player code names. Ten
+// boxes, each following one bone: each leg a thigh on its upper leg, from
+// the hip to the knee, and a shin on its foot, from the knee to the sole
+// (the foot bone sits at the ankle below the knee bone "lLowerLeg[0]",
+// which no box follows), the trunk's lower half on the lower spine and its
+// chest on "Spine[3]", the head on the upper neck, the arms on the hands;
+// on top of the head a two-bone antenna, "antenna[0]" on the upper neck and
+// "antenna[1]" above it, a thin box on each that reaches 1.98; and the left
+// index finger's tip "lIndex[2]" below the left hand, where the held
+// lightning's arcs leave from (no box follows it). A bone comes after its
+// parent. Vertices as the column's.
+constexpr int kCharacterBoneCount = 19;
 constexpr const char* kCharacterBones[kCharacterBoneCount] = {
-    "root[0]", "hips[0]", "Spine[0]", "Spine[2]", "neck[0]", "neck[2]",
-    "lShoulder[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]",
-    "antenna[0]", "antenna[1]", "lIndex[2]"};
+    "root[0]",      "hips[0]",      "Spine[0]",     "Spine[2]",     "Spine[3]",     "neck[0]",    "neck[2]",
+    "lShoulder[0]", "lHand[0]",     "rHand[0]",     "lUpperLeg[0]", "lLowerLeg[0]", "lFoot[0]",   "rUpperLeg[0]",
+    "rLowerLeg[0]", "rFoot[0]",     "antenna[0]",   "antenna[1]",   "lIndex[2]"};
 std::vector<BonePlace> CharacterSkeleton();
-// In the order above: legs, trunk, head, arms, then the antenna's two segments.
+// In the order: shins, thighs, the trunk's lower half and chest, head, arms,
+// then the antenna's two segments.
 std::vector<SkinnedBox> CharacterBoxes();
 GtoModel::Model SkinnedCharacter(uint32_t materialCrc);
 

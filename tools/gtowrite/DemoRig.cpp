@@ -14,7 +14,10 @@ namespace demo {
 namespace {
 
 // A part of the rig: the box of the model that it follows, its parent part
-// (−1 for the root), the joint's pivot in model space and its limits.
+// (−1 for the root), the joint's pivot in model space and its limits. A
+// cone-twist joint swings within `cone` of its twist axis and twists up to
+// `twistLimit` either way; a hinge turns about its twist axis only, from
+// `-cone` to `twistLimit` (the plane axis is its perpendicular).
 struct RigPartDesc {
     int box;  // into the model's boxes
     int parent;
@@ -23,6 +26,7 @@ struct RigPartDesc {
     float cone, twistLimit;
     float mass, strength;
     const char* role;  // null for none
+    bool hinge = false;
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -84,7 +88,12 @@ std::string Rig(int id, const std::vector<SkinnedBox>& boxes, const std::vector<
         text += Format("    <shape kind=\"box\" half=\"%g %g %g\" position=\"%g %g %g\"/>\n", double(0.5f * (box.hi[0] - box.lo[0])),
                        double(0.5f * (box.hi[1] - box.lo[1])), double(0.5f * (box.hi[2] - box.lo[2])), double(centre[0]),
                        double(centre[1]), double(centre[2]));
-        if (p.parent >= 0)
+        if (p.parent >= 0 && p.hinge)
+            text += Format("    <joint kind=\"hinge\" pivot=\"%g %g %g\" axis=\"%g %g %g\" perp=\"%g %g %g\" min=\"%g\" max=\"%g\"/>\n",
+                           double(p.pivot[0]), double(p.pivot[1]), double(p.pivot[2]), double(p.twist[0]), double(p.twist[1]),
+                           double(p.twist[2]), double(p.plane[0]), double(p.plane[1]), double(p.plane[2]), double(-p.cone),
+                           double(p.twistLimit));
+        else if (p.parent >= 0)
             text += Format("    <joint kind=\"conetwist\" pivot=\"%g %g %g\" twist=\"%g %g %g\" plane=\"%g %g %g\" cone=\"%g\" "
                            "twistmin=\"%g\" twistmax=\"%g\"/>\n",
                            double(p.pivot[0]), double(p.pivot[1]), double(p.pivot[2]), double(p.twist[0]), double(p.twist[1]),
@@ -108,18 +117,33 @@ std::string ColumnRig()
 
 std::string CharacterRig()
 {
-    // Boxes: 0 left leg, 1 right leg, 2 trunk, 3 head, 4 left arm, 5 right arm;
-    // the arms are the hands the behaviours reach with, the legs the feet they stand on.
+    // Boxes: 0 left shin, 1 right shin, 2 left thigh, 3 right thigh, 4 the
+    // trunk's lower half, 5 chest, 6 head, 7 left arm, 8 right arm; the arms
+    // are the hands the behaviours reach with, the shins the feet they stand
+    // on. A leg swings from the trunk at the hip and bends at the knee, a
+    // hinge that folds the shin back (a turn about +x takes it toward -z)
+    // and not forward; the head and arms hang from the chest, which bends a
+    // little on the trunk's lower half.
+    // The parts come in the order of the body's volumes
+    // (Plenk/Assets/Vurizize/MaleAverage.xml), which the host hands the
+    // kit's poses in: the first six as the figure had them before it had a
+    // chest, thighs and knees, then those.
     const std::vector<RigPartDesc> parts = {
-        {2, -1, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0, 0, 30.0f, 0.0f, "pelvis"},
-        {3, 0, {0, 1.5f, 0}, {0, 1, 0}, {1, 0, 0}, 0.6f, 0.5f, 5.0f, 150.0f, "head"},
-        {4, 0, {0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "leftHand"},
-        {5, 0, {-0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "rightHand"},
-        {0, 0, {0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f, "leftFoot"},
-        {1, 0, {-0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 10.0f, 400.0f, "rightFoot"},
+        {4, -1, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 0, 0, 16.0f, 0.0f, "pelvis"},
+        {6, 6, {0, 1.5f, 0}, {0, 1, 0}, {1, 0, 0}, 0.6f, 0.5f, 5.0f, 150.0f, "head"},
+        {7, 6, {0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "leftHand"},
+        {8, 6, {-0.27f, 1.46f, 0}, {0, -1, 0}, {0, 0, 1}, 1.2f, 0.4f, 4.0f, 150.0f, "rightHand"},
+        {0, 7, {0.115f, 0.48f, 0}, {1, 0, 0}, {0, 0, 1}, 0.05f, 2.3f, 4.0f, 300.0f, "leftFoot", true},
+        {1, 8, {-0.115f, 0.48f, 0}, {1, 0, 0}, {0, 0, 1}, 0.05f, 2.3f, 4.0f, 300.0f, "rightFoot", true},
+        {5, 0, {0, 1.2f, 0}, {0, 1, 0}, {1, 0, 0}, 0.5f, 0.3f, 14.0f, 400.0f, "spine"},
+        {2, 0, {0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 6.0f, 400.0f, nullptr},
+        {3, 0, {-0.115f, 0.91f, 0}, {0, -1, 0}, {1, 0, 0}, 1.0f, 0.4f, 6.0f, 400.0f, nullptr},
     };
     return Rig(kCharacterRigId, CharacterBoxes(), CharacterSkeleton(), parts,
-               "  <nocollide a=\"lFoot[0]\" b=\"rFoot[0]\"/>\n");
+               "  <nocollide a=\"lFoot[0]\" b=\"rFoot[0]\"/>\n"
+               "  <nocollide a=\"lUpperLeg[0]\" b=\"rUpperLeg[0]\"/>\n"
+               "  <nocollide a=\"lHand[0]\" b=\"Spine[0]\"/>\n"
+               "  <nocollide a=\"rHand[0]\" b=\"Spine[0]\"/>\n");
 }
 
 namespace {

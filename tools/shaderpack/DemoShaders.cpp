@@ -313,7 +313,7 @@ const std::vector<Constant> kLitConstants = {{"gTint", 0, 1},
                                              {"gSpotLightAtten", 13, 8},
                                              {"gSpotLightShadMask", 21, 8}};
 
-constexpr uint16_t kSkinnedBones = 8;   // palette entries the skinned shaders take
+constexpr uint16_t kSkinnedBones = 12;  // palette entries the skinned shaders take
 const std::vector<Constant> kSkinnedTransforms = {
     {"gLocalToProjection", 0, 4}, {"gLocalToWorld", 4, 4}, {"gBones", 12, 3 * kSkinnedBones}};
 

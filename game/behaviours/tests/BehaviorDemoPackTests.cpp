@@ -56,7 +56,7 @@ TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMa
     EXPECT_EQ(BehaviorData::GetLastLoadError(), std::string());
     const BehaviorData::AssetInfo* male = BehaviorData::FindAssetByNameCrc(NameCrc("MaleAverage"));
     ASSERT_NE(male, nullptr);
-    EXPECT_EQ(male->numVolumes, 6);
+    EXPECT_EQ(male->numVolumes, 9);
     EXPECT_EQ(male->volumeBoneCrcs[0], NameCrc("Spine[0]"));
     // The death's and the grip's behaviours, which the demo's reactions start by name.
     for (const char* macro : {"PlayDead_Plenk", "Death_Front_C", "VurorGripLift_Plenk", "VurorGripLiftWindMill_Plenk",

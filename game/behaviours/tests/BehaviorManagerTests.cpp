@@ -43,13 +43,16 @@ using Morvek::Animation::Controller;
 using Morvek::Animation::Skeleton;
 using Params = BehaviorData::ParameterOverrideData;
 
-// The demo body's six bones under a root, with an arm bone no volume
-// follows between the spine and the left hand.
-const char* const kBones[] = {"hips[0]", "Spine[0]", "neck[2]", "lArm[0]", "lHand[0]", "rHand[0]", "lFoot[0]", "rFoot[0]"};
-const int kParents[] = {-1, 0, 1, 1, 3, 1, 0, 0};
-const float kOffsets[][3] = {{0, 1, 0},      {0, 0.19f, 0},  {0, 0.46f, 0},       {0.27f, 0.27f, 0},
-                             {0, -0.32f, 0}, {-0.27f, -0.05f, 0}, {0.115f, -0.54f, 0}, {-0.115f, -0.54f, 0}};
-constexpr int kBoneCount = 8;
+// The demo body's nine bones under a root, with an arm bone no volume
+// follows between the spine and the left hand. The chest's bone is a
+// child of the spine's, the upper legs' of the root's.
+const char* const kBones[] = {"hips[0]", "Spine[0]", "neck[2]",  "lArm[0]",      "lHand[0]",    "rHand[0]",
+                              "lFoot[0]", "rFoot[0]", "Spine[3]", "lUpperLeg[0]", "rUpperLeg[0]"};
+const int kParents[] = {-1, 0, 1, 1, 3, 1, 0, 0, 1, 0, 0};
+const float kOffsets[][3] = {{0, 1, 0},          {0, 0.19f, 0},       {0, 0.46f, 0},       {0.27f, 0.27f, 0},
+                             {0, -0.32f, 0},     {-0.27f, -0.05f, 0}, {0.115f, -0.54f, 0}, {-0.115f, -0.54f, 0},
+                             {0, 0.2f, 0},       {0.115f, -0.09f, 0}, {-0.115f, -0.09f, 0}};
+constexpr int kBoneCount = 11;
 
 const char* kTestMacros = R"(<MacroBehaviors>
   <MacroBehavior name="TwoParts">
@@ -155,14 +158,14 @@ TEST_F(BehaviorManagerTest, InitMapsTheVolumesOntoTheSkeletonAndAnUnknownBodySta
 {
     BehaviorSklMgr& m = Character();
     EXPECT_EQ(m.vurizizeAssetID, mAsset->vurizizeAssetID);
-    EXPECT_EQ(m.partBoneIndices, (std::vector<int32_t>{1, 2, 4, 5, 6, 7}));
+    EXPECT_EQ(m.partBoneIndices, (std::vector<int32_t>{1, 2, 4, 5, 6, 7, 8, 9, 10}));
     // The left hand's arm bone follows no volume: the walk goes on to the spine.
-    EXPECT_EQ(m.parentParts, (std::vector<int32_t>{-1, 0, 0, 0, -1, -1}));
+    EXPECT_EQ(m.parentParts, (std::vector<int32_t>{-1, 0, 0, 0, -1, -1, 0, -1, -1}));
     ASSERT_EQ(m.jointExpressions.size(), size_t(kBoneCount));
     for (int b = 0; b < kBoneCount; ++b)
         EXPECT_EQ(m.jointExpressions[size_t(b)].type,
                   b == 0 || b == 3 ? BehaviorSklMgr::kExprNone : BehaviorSklMgr::kExprVurizize) << kBones[b];
-    EXPECT_EQ(m.poseBufferA.size(), 6u);
+    EXPECT_EQ(m.poseBufferA.size(), 9u);
     EXPECT_EQ(m.newestBuffer, 2);
     EXPECT_TRUE(m.captureFailed);
     EXPECT_TRUE(m.CanActivate());
@@ -190,8 +193,8 @@ TEST_F(BehaviorManagerTest, AStartTakesABodyForTheCharacterAndDeactivateGivesItB
     EXPECT_EQ(mAsset->bodiesInUse, 1);
     EXPECT_EQ(body.feedback.owner, &m);
     EXPECT_TRUE(mChores->IsBehaviorDriving());
-    ASSERT_EQ(m.GetPartCount(), 6);
-    for (int k = 0; k < 6; ++k) {
+    ASSERT_EQ(m.GetPartCount(), 9);
+    for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(k);
         MorvekPhysicsEntity_Havok* part = Part(body, k);
         EXPECT_EQ(m.GetPartEntity(k), part);
@@ -222,7 +225,7 @@ TEST_F(BehaviorManagerTest, AStartTakesABodyForTheCharacterAndDeactivateGivesItB
     EXPECT_FALSE(body.inUse);
     EXPECT_EQ(body.feedback.owner, nullptr);
     EXPECT_EQ(mAsset->bodiesInUse, 0);
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Part(body, k)->owner, 0u);
         EXPECT_EQ(Part(body, k)->GetTypeFlags(), 0x10010u);
@@ -322,10 +325,10 @@ TEST_F(BehaviorManagerTest, HighQualityCollisionHoldsWhileTheBodyIsInTheWorld)
     BehaviorSklMgr& m = Character(true);
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), nullptr, nullptr, 1, 0x10010, 0x813FF));
     BehaviorData::BodyInstance* body = m.body;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < 9; ++k)
         EXPECT_EQ(Part(*body, k)->GetRigidBody()->getQualityType(), HK_COLLIDABLE_QUALITY_BULLET) << k;  // kind 3
     ASSERT_TRUE(m.Deactivate(nullptr));
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < 9; ++k)
         EXPECT_EQ(Part(*body, k)->GetRigidBody()->getQualityType(), HK_COLLIDABLE_QUALITY_CRITICAL) << k;  // kind 1
 }
 
@@ -340,7 +343,7 @@ TEST_F(BehaviorManagerTest, AClonedPartStandsAloneAndAnEmptyPoolGivesNone)
     EXPECT_EQ(clone->GetTypeFlags(), 0x2u);
     EXPECT_EQ(clone->GetCollisionFlags(), source->GetCollisionFlags() & ~0xC0000u);
     EXPECT_EQ(clone->GetWorld(), nullptr);
-    EXPECT_EQ(m.ClonePartBody(6), nullptr);
+    EXPECT_EQ(m.ClonePartBody(9), nullptr);
     copy.reset();
     // Every part's copy is unscaled: each leaf shape keeps the part's own
     // size (sphere radius, box half extents, capsule radius and length) and
@@ -362,7 +365,7 @@ TEST_F(BehaviorManagerTest, AClonedPartStandsAloneAndAnEmptyPoolGivesNone)
         }
         return out;
     };
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(::testing::Message() << "part " << k);
         const MorvekPhysicsEntity_Havok* part = Part(*mAsset->bodies.front(), k);
         std::unique_ptr<MorvekPhysicsEntity_Base> owned(m.ClonePartBody(k));
@@ -574,9 +577,9 @@ TEST_F(BehaviorManagerTest, CapturesAlternateAndTheKitsPoseComesBackInModelSpace
     BehaviorData::Step(1.0f / 30.0f);
     ASSERT_TRUE(m.outputReady);
     ASSERT_TRUE(m.ApplyKitPose(mChores.get(), World(5, 0, 0)));
-    ART::Matrix44 kit[6];
-    Kit().getComponentTransforms(Agent(m), kit, 6);
-    for (int k = 0; k < 6; ++k) {
+    ART::Matrix44 kit[9];
+    Kit().getComponentTransforms(Agent(m), kit, 9);
+    for (int k = 0; k < 9; ++k) {
         VintraMath::Mat44 model;
         Controller().GetBoneModelSpaceMatrix(m.partBoneIndices[size_t(k)], model);
         for (int c = 0; c < 3; ++c)
@@ -675,13 +678,14 @@ TEST_F(BehaviorManagerTest, AMultiplierOfZeroStartsTheBodyStill)
 
 
 // The body's links, built from its joints at the first insertion, and the
-// deformation watch over them: the spine is the root, every limb hangs from
-// it; a limb stretched past its rest distance on two frames is tested by a
+// deformation watch over them: the spine is the root, the chest and the
+// thighs hang from it, the head and arms from the chest, the shins from the
+// thighs; a limb stretched past its rest distance on two frames is tested by a
 // ray along the link and, caught on the world, loses its collisions for a
 // second.
 class BehaviorDeformationTest : public BehaviorManagerTest {
 protected:
-    static constexpr int kSpine = 0, kNeck = 1, kLeftHand = 2, kLeftHandBone = 4;
+    static constexpr int kSpine = 0, kNeck = 1, kLeftHand = 2, kChest = 6, kLeftHandBone = 4, kChestBone = 8;
     static constexpr float kStep = 0.25f;
 
     void SetUp() override
@@ -698,19 +702,20 @@ protected:
         EXPECT_TRUE(m.StartMacroBehavior(NameCrc("PlayDead_Plenk"), mChores.get(), nullptr, 77, 0x10010, 0x813FF));
         return m;
     }
-    // The left hand's bone put where the spine's is, moved by (dx, dy).
+    // The left hand's bone put where the chest's is, moved by (dx, dy).
     void MoveLeftHand(float dx, float dy)
     {
-        VintraMath::Mat44 spine;
-        Controller().GetBoneModelSpaceMatrix(1, spine);
-        spine.m[3][0] += dx, spine.m[3][1] += dy;
-        Controller().SetBoneFromMatrix(kLeftHandBone, spine);
+        VintraMath::Mat44 chest;
+        Controller().GetBoneModelSpaceMatrix(kChestBone, chest);
+        chest.m[3][0] += dx, chest.m[3][1] += dy;
+        Controller().SetBoneFromMatrix(kLeftHandBone, chest);
     }
-    // The spine's link to the left hand.
+    // The left hand's link to the chest (the pair's lower part holds the
+    // distance the watch measures it by).
     int LeftHandLink() const
     {
         for (int k = 0; k < BehaviorData::AssetInfo::kMaxLinks; ++k)
-            if (mAsset->volumeLinks[kSpine].linkTarget[k] == kLeftHand)
+            if (mAsset->volumeLinks[kLeftHand].linkTarget[k] == kChest)
                 return k;
         return -1;
     }
@@ -745,26 +750,44 @@ protected:
 
 TEST_F(BehaviorDeformationTest, TheLinksFollowTheJointsWithRestDistancesAndDepthsFromTheRoot)
 {
-    // An override for the spine and the left hand replaces their distance now
+    // An override for the chest and the left hand replaces their distance now
     // (listed with the pair the other way round).
-    mAsset->deformationOverrides.push_back({kLeftHand, kSpine, 0.5f});
+    mAsset->deformationOverrides.push_back({kLeftHand, kChest, 0.5f});
     ASSERT_FALSE(mAsset->linksBuilt);
     Started();
     ASSERT_TRUE(mAsset->linksBuilt);
     const auto& links = mAsset->volumeLinks;
-    EXPECT_EQ(links[kSpine].depth, 0);
-    EXPECT_EQ(std::vector<int32_t>(links[kSpine].linkTarget, links[kSpine].linkTarget + 5),
-              (std::vector<int32_t>{1, 2, 3, 4, 5}));
-    // Where the animation put the parts: the spine at (0, 1.19), the neck
-    // 0.46 above it, the right hand at (-0.27, 1.14), the feet at (±0.115, 0.46).
-    const float rest[] = {0.46f, 0.5f, std::hypot(0.27f, 0.05f), std::hypot(0.115f, 0.73f), std::hypot(0.115f, 0.73f)};
-    for (int part = 1; part < 6; ++part) {
-        SCOPED_TRACE(part);
-        EXPECT_EQ(links[size_t(part)].depth, 1);
-        EXPECT_EQ(links[size_t(part)].linkTarget[0], kSpine);
-        EXPECT_EQ(links[size_t(part)].linkTarget[1], -1);
-        EXPECT_NEAR(links[size_t(part)].restDistance[0], rest[part - 1], 1e-4f);
-        EXPECT_NEAR(links[kSpine].restDistance[part - 1], rest[part - 1], 1e-4f);
+    // Where the animation put the parts: the spine at (0, 1.19), the chest
+    // 0.2 above it, the neck at 1.65, the hands at (±0.27, 1.14), the upper
+    // legs at (±0.115, 0.91) and the feet 0.45 below them.
+    const float hand = std::hypot(0.27f, 0.25f), thigh = std::hypot(0.115f, 0.28f);
+    struct Case {
+        int part, depth;
+        std::vector<int32_t> linked;  // in the joints' order
+        std::vector<float> rest;
+    };
+    const Case cases[] = {
+        {kSpine, 0, {6, 7, 8}, {0.2f, thigh, thigh}},
+        {kChest, 1, {1, 2, 3, 0}, {0.26f, 0.5f, hand, 0.2f}},
+        {kNeck, 2, {6}, {0.26f}},
+        {kLeftHand, 2, {6}, {0.5f}},
+        {3, 2, {6}, {hand}},
+        {7, 1, {4, 0}, {0.45f, thigh}},
+        {8, 1, {5, 0}, {0.45f, thigh}},
+        {4, 2, {7}, {0.45f}},
+        {5, 2, {8}, {0.45f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(mAsset->volumeNames[size_t(c.part)]);
+        const auto& link = links[size_t(c.part)];
+        EXPECT_EQ(link.depth, c.depth);
+        std::vector<int32_t> linked(c.linked.size() + 1, -1);
+        std::copy(link.linkTarget, link.linkTarget + linked.size(), linked.begin());
+        std::vector<int32_t> expected = c.linked;
+        expected.push_back(-1);
+        EXPECT_EQ(linked, expected);
+        for (size_t k = 0; k < c.rest.size(); ++k)
+            EXPECT_NEAR(link.restDistance[k], c.rest[k], 1e-4f) << k;
     }
     // A second body of the type keeps the graph built once.
     mAsset->volumeLinks[kNeck].restDistance[0] = 9.0f;
@@ -778,8 +801,8 @@ TEST_F(BehaviorDeformationTest, AStretchAboveTheSlackCountsAndTheLargestRunsTheO
     BehaviorSklMgr& m = Started();
     const int k = LeftHandLink();
     ASSERT_GE(k, 0);
-    // With a rest distance of 0, a hand 0.05 from the spine is stretched by exactly 0.05.
-    mAsset->volumeLinks[kSpine].restDistance[k] = 0.0f;
+    // With a rest distance of 0, a hand 0.05 from the chest is stretched by exactly 0.05.
+    mAsset->volumeLinks[kLeftHand].restDistance[k] = 0.0f;
     MoveLeftHand(0.05f, 0.0f);
     Frame(m);
     EXPECT_EQ(m.overstretchFrames, 0u);
@@ -824,7 +847,7 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
     BehaviorData::BodyInstance& body = *m.body;
     // The hand pulled 0.8 out to the side through a wall at x = 0.5; the
     // body's own parts, which carry the character's Ren, are no obstacle.
-    ASSERT_NO_FATAL_FAILURE(Wall(0.5f, 1.19f));
+    ASSERT_NO_FATAL_FAILURE(Wall(0.5f, 1.39f));
     MoveLeftHand(0.8f, 0.0f);
     Frame(m);  // the first overstretched frame casts nothing
     EXPECT_EQ(m.overstretchFrames, 1u);
@@ -832,9 +855,9 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
     EXPECT_TRUE(m.IsPartIntact(kLeftHand));
     Frame(m);
     ASSERT_TRUE(m.deformed);
-    EXPECT_FALSE(m.IsPartIntact(kLeftHand));  // the deeper of the spine and the hand
+    EXPECT_FALSE(m.IsPartIntact(kLeftHand));  // the deeper of the chest and the hand
     EXPECT_EQ(Part(body, kLeftHand)->GetCollisionFlags(), 0u);
-    for (int part : {kSpine, kNeck, 3, 4, 5}) {
+    for (int part : {kSpine, kNeck, 3, 4, 5, kChest, 7, 8}) {
         EXPECT_TRUE(m.IsPartIntact(part)) << part;
         EXPECT_EQ(Part(body, part)->GetCollisionFlags(), 0x813FFu) << part;
     }
@@ -850,11 +873,13 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
     EXPECT_EQ(m.overstretchFrames, 1u);  // counted again from the recovery: the next frame casts nothing
     EXPECT_FALSE(m.deformed);
 
-    // A caught part takes the parts linked deeper than it along (the spine
-    // made deeper than the neck here, the left hand deeper still).
-    mAsset->volumeLinks[kSpine].depth = 1;
+    // A caught part takes the parts linked deeper than it along (the chest
+    // made deeper than the neck here, the left hand deeper still, the right
+    // hand not).
+    mAsset->volumeLinks[kChest].depth = 1;
     mAsset->volumeLinks[kNeck].depth = 0;
     mAsset->volumeLinks[kLeftHand].depth = 2;
+    mAsset->volumeLinks[3].depth = 1;
     MoveLeftHand(0.0f, 0.0f);  // no longer stretched
     VintraMath::Mat44 neck;
     Controller().GetBoneModelSpaceMatrix(2, neck);
@@ -862,16 +887,17 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
     Controller().SetBoneFromMatrix(2, neck);
     Frame(m);
     ASSERT_TRUE(m.deformed);
-    EXPECT_FALSE(m.IsPartIntact(kSpine));
+    EXPECT_FALSE(m.IsPartIntact(kChest));
     EXPECT_FALSE(m.IsPartIntact(kLeftHand));
     EXPECT_TRUE(m.IsPartIntact(kNeck));
     EXPECT_TRUE(m.IsPartIntact(3));
+    EXPECT_TRUE(m.IsPartIntact(kSpine));
 
     // Giving the body back clears the marks and the watch.
     ASSERT_TRUE(m.Deactivate(mChores.get()));
     EXPECT_EQ(m.overstretchFrames, 0u);
     EXPECT_FALSE(m.deformed);
-    for (int part = 0; part < 6; ++part)
+    for (int part = 0; part < 9; ++part)
         EXPECT_EQ(body.partDeformed[size_t(part)], 0) << part;
 }
 
@@ -906,10 +932,10 @@ TEST_F(BehaviorManagerTest, TheDemoFiguresBodyStartsAtItsBonesWithNoPartInTheFlo
     ASSERT_TRUE(m.CaptureIncomingTransforms(&chores, world));
     ASSERT_TRUE(m.CaptureIncomingTransforms(&chores, world));
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), &chores, nullptr, 1, 0x10020, 0xC13FF));
-    ASSERT_EQ(m.GetPartCount(), 6);
+    ASSERT_EQ(m.GetPartCount(), 9) << "trunk and chest, head, arms, thighs and shins";
     const ART::Agent* agent = Agent(m);
     float lowest = 1e9f;
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < m.GetPartCount(); ++k) {
         SCOPED_TRACE(mAsset->volumeNames[size_t(k)]);
         const int bone = m.partBoneIndices[size_t(k)];
         ASSERT_GE(bone, 0);

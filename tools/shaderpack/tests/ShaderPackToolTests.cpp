@@ -84,7 +84,7 @@ const PackBytes kRecordedPacks[] = {
     {"IBL_SHEvaluate", 372, 0x9AA95F5Bu},
     {"KivraFont", 524, 0x01DAB117u},
     {"Lightning", 788, 0x02C1B55Bu},
-    {"Lit", 5005, 0xAF1BE3E4u},
+    {"Lit", 5005, 0x2B231782u},
     {"LitTextured", 2169, 0x074DF3DEu},
     {"LoadingIcon", 372, 0x9AA95F5Bu},
     {"LoadingIconBG", 372, 0x9AA95F5Bu},
