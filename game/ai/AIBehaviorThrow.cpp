@@ -369,7 +369,7 @@ void AIBehaviorZeroG::Activate()
 {
     AIBehaviorBase::Activate();
     DropObject();
-    object = aiComp->abilityAnswers.zeroGObject;
+    object = aiComp->perception.FindVisibleZeroGObject(*aiComp);
     if (object != 0 && !RenIsValid(object))
         object = 0;
     if (object != 0)

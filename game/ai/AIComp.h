@@ -718,9 +718,9 @@ public:
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
     VintraMath::Vec4 rightPeekOffset;
 
-    // What the ability checks ask of the AI. The behaviours, the chore
-    // manager and the perception answer these once they arrive; until then
-    // they hold what was set here.
+    // What the ability checks ask of the AI. The behaviours and the chore
+    // manager answer these once they arrive; until then they hold what was
+    // set here.
     struct AbilityAnswers {
         RenID bodyRen = 0;                 // a mount or vehicle that stands in for it: ranges are measured from it
         bool aimPointFlag = false;         // abilities may aim at its aim position instead of its origin
@@ -732,9 +732,7 @@ public:
         int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
         bool holdingWithGrip = false;      // it holds something with its grip power
         bool vurorReactionImmune = false;
-        RenID areaEffectObject = 0;        // the area-effect object its perception sees, 0 none
         RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
-        RenID zeroGObject = 0;             // the zero-gravity object its perception sees, 0 none
     } abilityAnswers;
     // The answers its own state gives, taken at each think before its brain decides.
     void RefreshAbilityAnswers();

@@ -20,8 +20,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/entity/CompsInRadius.h"
 #include "engine/entity/LocationComp.h"
 #include "physics/MorvekPhysicsCastInput.h"
+#include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 namespace Morvek {
 
@@ -189,6 +193,8 @@ AIPerception::~AIPerception()
 {
     if (visibilityState == 1)
         CollisionSystem::CancelQuery(&visibilityQuery);
+    CollisionSystem::CancelQuery(&aoeQuery);
+    CollisionSystem::CancelQuery(&zeroGQuery);
 }
 
 void AIPerception::Reset(float now)
@@ -211,6 +217,10 @@ void AIPerception::Reset(float now)
     directPathTarget = 0;
     directPathClear = false;
     directPathTimer.Start(0.0f, now);
+    ClearAOEObject(now);
+    aoeTimer.Start(0.0f, now);
+    ClearZeroGObjects();
+    zeroGRefreshTime = zeroGNextCastTime = now;
 }
 
 void AIPerception::UpdateLookAt(RenID ai, RenID target, float now, float dt)
@@ -301,6 +311,10 @@ void AIPerception::Update(AIComp& ai, float now, float dt)
     if (!record || (record->flags & kRenFlagInWorld) == 0 || !gpSocialManager ||
         !gpSocialManager->GetSocialComp(ai.renID))
         return;
+    if (ai.brain && ai.brain->hasZeroGAbility)
+        UpdateZeroGObjects(ai, now);
+    if (ai.brain && ai.brain->hasAoeAbility)
+        UpdateAOEObject(ai, now);
     DropExpiredSpots(now);
     if (!chooseTargetTimer.IsDone(now) && visibilityState != 1 && !IsDeadTarget(ai.target))
         return;
@@ -332,7 +346,7 @@ namespace {
 constexpr float kDirectPathReach = 5.0f;
 constexpr float kDirectPathRise = 0.5714286f;     // of the distance: how much higher the target may stand
 constexpr float kDirectPathInterval = 0.5f;
-constexpr uint32_t kReachCastType = 0x11BF;
+constexpr uint32_t kPerceptionCastType = 0x11BF;   // the filter info of every cast the perception makes
 constexpr uint32_t kReachCastLayers = 0x8001BF;
 constexpr int32_t kReachNavFlags = 0x3E1;
 
@@ -378,7 +392,7 @@ void AIPerception::UpdateDirectPathToTarget(const AIComp& ai, float now)
         const Vec4 a = AimPointOf(ai.renID, ai.renID), b = AimPointOf(directPathTarget, ai.renID);
         const float start[4] = {a.x, a.y, a.z, 1.0f}, end[4] = {b.x, b.y, b.z, 1.0f};
         MorvekPhysics::CastInput input;
-        input.SetupInput(start, end, nullptr, kReachCastType, kReachCastLayers, false, "UpdateDirectPathToTarget");
+        input.SetupInput(start, end, nullptr, kPerceptionCastType, kReachCastLayers, false, "UpdateDirectPathToTarget");
         MorvekPhysics::CastInput::IgnoreRen(ai.renID, input, true);
         MorvekPhysics::CastInput::IgnoreRen(directPathTarget, input, true);
         CollisionSystem::CollisionResult hit;
@@ -397,7 +411,7 @@ bool AIPerception::CheckSupport(const AIComp& ai, const Vec4& from, const Vec4& 
         const Vec4 p(from.x + delta.x * f, from.y + delta.y * f, from.z + delta.z * f, 1.0f);
         const float above[4] = {p.x, p.y + 0.5f, p.z, 1.0f}, below[4] = {p.x, p.y - 0.5f, p.z, 1.0f};
         MorvekPhysics::CastInput input;
-        input.SetupInput(above, below, nullptr, kReachCastType, kReachCastLayers, false, "CheckSupport");
+        input.SetupInput(above, below, nullptr, kPerceptionCastType, kReachCastLayers, false, "CheckSupport");
         MorvekPhysics::CastInput::IgnoreRen(ai.renID, input, true);
         if (target != 0)
             MorvekPhysics::CastInput::IgnoreRen(target, input, false);
@@ -430,6 +444,194 @@ bool AIPerception::IsTargetOutOfReach(RenID ai, RenID target, bool checkNav, flo
         return false;
     RememberUnreachable(ai, *at, kAIUnreachableSeconds, now, false);
     return true;
+}
+
+namespace {
+
+constexpr uint32_t kAOECastLayers = 0x10800;
+constexpr uint32_t kZeroGCastLayers = 0x1005;
+
+float AOERadiusOf(RenID object)
+{
+    static const uint32_t kAOERadius = NameCrc("prop_AOE_radius");
+    return RenAttribGetFloat(object, kAOERadius);
+}
+
+bool IsInWorld(RenID ren)
+{
+    const Ren* record = RenIsValid(ren) ? RenGetRecord(ren) : nullptr;
+    return record && (record->flags & kRenFlagInWorld) != 0;
+}
+
+// A deferred ray from the eyes to an object's aim point, the AI (with what
+// it carries) and the object itself no obstacles.
+CollisionSystem::QueryHandle QueueObjectSightCast(const Vec4& eye, RenID ai, RenID object, uint32_t layers,
+                                                  const char* tag)
+{
+    const Vec4 aim = AimPointOf(object, ai);
+    const float start[4] = {eye.x, eye.y, eye.z, 1.0f}, end[4] = {aim.x, aim.y, aim.z, 1.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(start, end, nullptr, kPerceptionCastType, layers, false, tag);
+    MorvekPhysics::CastInput::IgnoreRen(ai, input, true);
+    MorvekPhysics::CastInput::IgnoreRen(object, input, false);
+    return CollisionSystem::QueueRayCast(input, tag);
+}
+
+} // namespace
+
+bool AIPerception::IsAOEObjectUsable(RenID ai, RenID target, RenID object, float radius)
+{
+    const Vec4* at = RenGetPosition(object);
+    const Vec4* foe = RenGetPosition(target);
+    const Vec4* own = RenGetPosition(ai);
+    if (!at || !foe || !own)
+        return false;
+    const float user = DistanceSq3(*own, *at);
+    return DistanceSq3(*foe, *at) <= radius * radius && user > radius * radius &&
+           user < kAOEUserReach * kAOEUserReach;
+}
+
+void AIPerception::ClearAOEObject(float now)
+{
+    aoeObject = 0;
+    aoeObjectVisible = false;
+    aoeTimer.Start(kAOECheckSeconds, now);
+    CollisionSystem::CancelQuery(&aoeQuery);
+    aoeQuery = {};
+}
+
+void AIPerception::UpdateAOEObject(AIComp& ai, float now)
+{
+    if (!aoeTimer.IsDone(now))
+        return;
+    const RenID target = ai.target;
+    const bool targetValid = target != 0 && RenIsValid(target);
+    if (aoeObject != 0 && IsInWorld(aoeObject) && IsLivingTarget(aoeObject) && targetValid &&
+        IsAOEObjectUsable(ai.renID, target, aoeObject, kAOEKeepFactor * AOERadiusOf(aoeObject))) {
+        UpdateAOEObjectLOS(ai, now);
+        return;
+    }
+    ClearAOEObject(now);
+    const Vec4* foe = targetValid ? RenGetPosition(target) : nullptr;
+    if (!foe || !gpGameManager)
+        return;
+    CompsInRadius<GameComp> found;
+    gpGameManager->GetAllAreaEffectInRadius(*foe, kAOESearchRadius, found, 100);
+    for (int i = 0; i < found.count; ++i) {
+        const RenID object = found.comps[i]->renID;
+        const float radius = AOERadiusOf(object);
+        if (found.comps[i]->GetHealth() > 0.0f && radius > 0.0f && radius <= kAOESearchRadius &&
+            IsAOEObjectUsable(ai.renID, target, object, radius)) {
+            aoeObject = object;
+            return;
+        }
+    }
+}
+
+void AIPerception::UpdateAOEObjectLOS(const AIComp& ai, float now)
+{
+    CollisionSystem::DeferredResult result;
+    if (CollisionSystem::IsQueryDone(&aoeQuery) &&
+        CollisionSystem::FetchQueryResult(&aoeQuery, CollisionSystem::kDeferredRay, &result)) {
+        aoeQuery = {};
+        aoeObjectVisible = !result.hit;
+        aoeTimer.Start(kAOECheckSeconds, now);
+        return;
+    }
+    // A cast the collision system has not answered is asked again.
+    CollisionSystem::CancelQuery(&aoeQuery);
+    if (lastUpdateTime != now)
+        Refresh(ai.renID, now);
+    aoeQuery = QueueObjectSightCast(eyePosition, ai.renID, aoeObject, kAOECastLayers, "UpdateAOEObjectLOS");
+    aoeTimer.Start(0.0f, now);
+}
+
+void AIPerception::ClearZeroGObjects()
+{
+    zeroGCount = 0;
+    CollisionSystem::CancelQuery(&zeroGQuery);
+    zeroGQuery = {};
+    zeroGCastObject = 0;
+}
+
+void AIPerception::UpdateZeroGObjects(AIComp& ai, float now)
+{
+    if (now >= zeroGRefreshTime) {
+        zeroGRefreshTime = now + kZeroGRefreshSeconds;
+        const PhysicsComp* found[kZeroGGather];
+        float distSq[kZeroGGather];
+        const int count = ai.FindLooseObjects(ai.brain->zeroGMinRange, ai.brain->zeroGMaxRange, found, distSq,
+                                              kZeroGGather);
+        if (count == 0) {
+            ClearZeroGObjects();
+        } else {
+            int order[kZeroGGather];
+            for (int i = 0; i < count; ++i)
+                order[i] = i;
+            std::stable_sort(order, order + count, [&](int a, int b) { return distSq[a] < distSq[b]; });
+            ZeroGCandidate kept[kZeroGEntries];
+            const int n = std::min(count, kZeroGEntries);
+            for (int i = 0; i < n; ++i) {
+                kept[i].object = found[order[i]]->renID;
+                for (int j = 0; j < zeroGCount; ++j)
+                    if (zeroG[j].object == kept[i].object)
+                        kept[i] = zeroG[j];
+            }
+            std::copy(kept, kept + n, zeroG);
+            zeroGCount = n;
+        }
+    }
+    UpdateZeroGLOS(ai, now);
+}
+
+void AIPerception::UpdateZeroGLOS(const AIComp& ai, float now)
+{
+    CollisionSystem::DeferredResult result;
+    if (CollisionSystem::IsQueryDone(&zeroGQuery) &&
+        CollisionSystem::FetchQueryResult(&zeroGQuery, CollisionSystem::kDeferredRay, &result)) {
+        zeroGQuery = {};
+        ZeroGCandidate* entry = std::find_if(zeroG, zeroG + zeroGCount,
+                                             [&](const ZeroGCandidate& c) { return c.object == zeroGCastObject; });
+        zeroGCastObject = 0;
+        if (entry == zeroG + zeroGCount) {
+            zeroGCount = 0;
+            return;
+        }
+        entry->visible = !result.hit;
+        entry->checkTime = now;
+        return;
+    }
+    if (now < zeroGNextCastTime)
+        return;
+    zeroGNextCastTime = now + kZeroGCastSeconds;
+    zeroGCount = int(std::remove_if(zeroG, zeroG + zeroGCount, [](const ZeroGCandidate& c) { return !IsInWorld(c.object); }) -
+                     zeroG);
+    const ZeroGCandidate* oldest = nullptr;
+    for (int i = 0; i < zeroGCount; ++i)
+        if (zeroG[i].checkTime < now + 1.0f && (!oldest || zeroG[i].checkTime < oldest->checkTime))
+            oldest = &zeroG[i];
+    if (!oldest)
+        return;
+    // A cast the collision system has not answered is asked again.
+    CollisionSystem::CancelQuery(&zeroGQuery);
+    if (lastUpdateTime != now)
+        Refresh(ai.renID, now);
+    zeroGCastObject = oldest->object;
+    zeroGQuery = QueueObjectSightCast(eyePosition, ai.renID, zeroGCastObject, kZeroGCastLayers, "UpdateLOS");
+}
+
+RenID AIPerception::FindVisibleZeroGObject(const AIComp& ai) const
+{
+    const float range = ai.brain ? ai.brain->zeroGMaxRange : 0.0f;
+    for (int i = 0; i < zeroGCount; ++i) {
+        const RenID object = zeroG[i].object;
+        if (!zeroG[i].visible || object == ai.heldObject || AIComp::GetZeroGHolder(object) == ai.renID ||
+            !RenIsValid(object))
+            continue;
+        if (ai.IsUsableLooseObject(PhysicsOf(object), range))
+            return object;
+    }
+    return 0;
 }
 
 void AIPerception::ChooseTarget(AIComp& ai, float now, float dt)

@@ -1,7 +1,8 @@
 // Morvek::AIPerception: what an AI knows of its surroundings for the
 // decisions that look at space: where its eyes are, the places it found it
-// cannot reach (each remembered for a while), and the sight ray from its
-// eyes to a target.
+// cannot reach (each remembered for a while), the sight ray from its eyes to
+// a target, and the objects it could turn on the target (an area-effect
+// object whose blast the target stands in, loose objects to float).
 #pragma once
 
 #include "engine/entity/Ren.h"
@@ -51,7 +52,7 @@ public:
     AIPerception() = default;
     AIPerception(const AIPerception&) = delete;
     AIPerception& operator=(const AIPerception&) = delete;
-    ~AIPerception();   // a pending cast goes with it
+    ~AIPerception();   // its pending casts go with it
 
     static constexpr int kUnreachableSlots = 12;
     static constexpr float kUnreachableReach = 3.0f;  // a remembered place rules out positions this near
@@ -93,6 +94,42 @@ public:
     // remembered as unreachable.
     bool IsTargetOutOfReach(RenID ai, RenID target, bool checkNav, float navSearchRadius, float now);
     bool IsTargetOutOfReach(RenID ai, RenID target, float now) const;   // without the navigation test
+
+    // Area-effect objects, looked for while the AI's brain has an ability
+    // that needs one: a living object with an area-effect radius r (0 < r
+    // <= 20) within 20 of the target, with the target inside r and the AI
+    // outside it but within 50. The object is checked each second (kept
+    // while it still qualifies at 1.5 r) and its line of sight from the eyes
+    // comes from a deferred cast.
+    static constexpr float kAOESearchRadius = 20.0f;
+    static constexpr float kAOEUserReach = 50.0f;
+    static constexpr float kAOEKeepFactor = 1.5f;
+    static constexpr float kAOECheckSeconds = 1.0f;
+    void UpdateAOEObject(AIComp& ai, float now);
+    RenID GetAOEObject() const { return aoeObject; }
+    bool IsAOEObjectVisible() const { return aoeObjectVisible; }
+    // Target within r of the object; the AI farther than r from it, but within 50.
+    static bool IsAOEObjectUsable(RenID ai, RenID target, RenID object, float radius);
+
+    // Zero-G candidates, kept while the brain has an ability that needs
+    // one: every half second the AI's loose objects between the brain's
+    // zero-G ranges (the nearest ten), each keeping what was known of its
+    // sight; every 0.75 s the one checked longest ago gets a deferred cast
+    // from the eyes.
+    static constexpr int kZeroGEntries = 10;
+    static constexpr int kZeroGGather = 32;
+    static constexpr float kZeroGRefreshSeconds = 0.5f;
+    static constexpr float kZeroGCastSeconds = 0.75f;
+    struct ZeroGCandidate {
+        RenID object = 0;
+        float checkTime = 0.0f;   // game clock of its last sight check
+        bool visible = false;
+    };
+    void UpdateZeroGObjects(AIComp& ai, float now);
+    int ZeroGCount() const { return zeroGCount; }
+    const ZeroGCandidate& ZeroGEntry(int i) const { return zeroG[i]; }
+    // The first candidate seen that the AI does not hold and that it can still use, else 0.
+    RenID FindVisibleZeroGObject(const AIComp& ai) const;
 
     // Completes a ray input from the eyes to the target point: the AI and the target are not obstacles.
     static void SetupVisibilityCast(MorvekPhysics::CastInput& input, const VintraMath::Vec4& eye,
@@ -175,9 +212,23 @@ private:
     RenID directPathTarget = 0;
     GameTimer directPathTimer;
     bool directPathClear = false;
+    RenID aoeObject = 0;
+    GameTimer aoeTimer;
+    bool aoeObjectVisible = false;
+    CollisionSystem::QueryHandle aoeQuery;
+    ZeroGCandidate zeroG[kZeroGEntries];
+    int zeroGCount = 0;
+    float zeroGRefreshTime = 0.0f;    // the list's next rebuild
+    float zeroGNextCastTime = 0.0f;   // the next sight cast
+    RenID zeroGCastObject = 0;
+    CollisionSystem::QueryHandle zeroGQuery;
 
     void ChooseTarget(AIComp& ai, float now, float dt);
     void ProcessVisibility(AIComp& ai, float now);
+    void ClearAOEObject(float now);
+    void UpdateAOEObjectLOS(const AIComp& ai, float now);
+    void ClearZeroGObjects();
+    void UpdateZeroGLOS(const AIComp& ai, float now);
 };
 
 // The target choice's test of one candidate: a weight, 0 or less rejects.

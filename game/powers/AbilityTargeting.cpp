@@ -249,12 +249,12 @@ bool AbilityHasNeededRenID(RenID user, RenID target, AbilityAssetKey ability, Re
     case ABILITYTARGETFUNC_NEED_ZEROG_OBJECTS:
         if (!ai)
             return true;
-        needed = ai->abilityAnswers.zeroGObject;
+        needed = ai->perception.FindVisibleZeroGObject(*ai);
         return RenIsValid(needed);
     case ABILITYTARGETFUNC_NEED_AOE_OBJECTS:
         if (!ai)
             return true;
-        needed = ai->abilityAnswers.areaEffectObject;
+        needed = ai->perception.IsAOEObjectVisible() ? ai->perception.GetAOEObject() : 0;
         return needed != 0 && RenIsValid(needed);
     case ABILITYTARGETFUNC_HAS_ROOM_FOR_MOVE:
         return AbilityRoomForMove(user, def);

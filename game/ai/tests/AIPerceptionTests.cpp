@@ -5,19 +5,26 @@
 
 #include "game/powers/tests/GameTestWorld.h"
 
+#include "game/ai/AIBehaviorThrow.h"
+#include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/powers/AbilityTargeting.h"
 #include "game/schemas/GameSchemas.h"
 
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/locomotion/NavComp.h"
 #include "game/locomotion/NavManager.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -35,12 +42,36 @@ namespace {
 
 std::set<RenID>* gEnemies = nullptr;
 
+// An AI whose agitated and combat states list an ability that needs an
+// area-effect object ("area") and one that needs a zero-G object ("shock").
+constexpr char kObjectUserPath[] = "Plenk/AI/objectuser.aiabilities.xml";
+constexpr char kObjectUserXml[] = R"(<?xml version="1.0"?>
+<AIAbilities>
+  <ai_mind_states>
+    <agitatedState>
+      <abilityList>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/area.ability.xml</keygroupAbility><nWeight>10</nWeight></ActorAbilityDef>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/shock.ability.xml</keygroupAbility><nWeight>10</nWeight></ActorAbilityDef>
+      </abilityList>
+    </agitatedState>
+    <combatState>
+      <abilityList>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/area.ability.xml</keygroupAbility><nWeight>10</nWeight></ActorAbilityDef>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/shock.ability.xml</keygroupAbility><nWeight>10</nWeight></ActorAbilityDef>
+      </abilityList>
+    </combatState>
+  </ai_mind_states>
+</AIAbilities>
+)";
+
 class AIPerceptionTest : public GameTestWorld::AbilityWorld {
 protected:
     void SetUp() override
     {
+        extraFiles = {{kObjectUserPath, kObjectUserXml}};
         AbilityWorld::SetUp();
         RegisterAIAttribSchema();
+        RegisterAIAbilitiesSchema();
         gEnemies = &enemies;
         previousRelation = GetQuorvaneServices().relation;
         GetQuorvaneServices().relation = [](RenID, RenID to) { return gEnemies->count(to) ? 4 : 1; };
@@ -49,6 +80,7 @@ protected:
     void TearDown() override
     {
         CollisionSystem::ResetDeferredQueries();
+        aiManager->ClearSharedTables();
         GetQuorvaneServices().relation = previousRelation;
         gEnemies = nullptr;
         enemies.clear();
@@ -65,11 +97,52 @@ protected:
         ai->perception.fov = {90.0f, 120.0f, 20.0f, 40.0f, 200.0f, 5.0f};
         return ai;
     }
+    // An AI of the definition above (zero-G objects between the ranges
+    // given), facing the enemy given, once its brain has taken the agitated
+    // state's abilities: the enemy seen alerts it.
+    AIComp* MakeObjectUser(RenID enemy, float zeroGMin = 1.0f, float zeroGMax = 10.0f)
+    {
+        Def("area")->mInitiateCheck.funcTarget = ABILITYTARGETFUNC_NEED_AOE_OBJECTS;
+        Def("shock")->mInitiateCheck.funcTarget = ABILITYTARGETFUNC_NEED_ZEROG_OBJECTS;
+        SetFloat(Def("shock"), 0x310AD400, zeroGMin);
+        SetFloat(Def("shock"), 0xD76A7BE1, zeroGMax);
+        const RenID id = Make("user", Vec4(0, 0, 0, 1), kCharacter | kSocial);
+        RenAttribSetValue(id, kAIAbilitiesAttrib, Def::DT_ASSET, Key(kObjectUserPath));
+        aiManager->GetOrCreateAIComp(id);
+        aiManager->InitAIComp(id);
+        Alive(id);
+        AIComp* ai = AI(id);
+        ai->perception.eyeHeight = 0.0f;
+        ai->perception.fov = {90.0f, 120.0f, 20.0f, 40.0f, 200.0f, 5.0f};
+        for (int i = 0; i < 20 && !ai->brain->hasAoeAbility; ++i)
+            Frame();
+        EXPECT_TRUE(ai->brain->hasAoeAbility && ai->brain->hasZeroGAbility);
+        EXPECT_EQ(ai->target, enemy);
+        return ai;
+    }
     RenID Enemy(const char* name, const Vec4& at)
     {
         const RenID id = Make(name, at, kCharacter);
         Alive(id);
         enemies.insert(id);
+        return id;
+    }
+    // A living object with an area-effect radius (0: none) and the health given.
+    RenID AreaEffectObject(const char* name, const Vec4& at, float radius, float health)
+    {
+        const RenID id = MakeAt(name, at);
+        RenAttribSetFloat(id, NameCrc("prop_AOE_radius"), radius);
+        GameComp* game = gpGameManager->GetOrCreateGameComp(id);
+        game->SetMaxHealth(100.0f);
+        game->SetHealth(health);
+        return id;
+    }
+    // A loose object an AI may float: a physics component and the loose-object attribute.
+    RenID LooseObject(const char* name, const Vec4& at)
+    {
+        const RenID id = Make(name, at, kPlain);
+        gpPhysicsManager->GetOrCreatePhysicsComp(id);
+        RenAttribSetBoolean(id, kAILooseObjectAttrib, true);
         return id;
     }
     static void Alive(RenID id)
@@ -395,6 +468,178 @@ TEST_F(AIPerceptionTest, ATargetIsOutOfReachByItsRememberedPlaceOrWithNoNavigati
     const RenID farther = Enemy("farther", Vec4(-10, 0, 0, 1));
     EXPECT_TRUE(ai->perception.IsTargetOutOfReach(me, farther, true, 1.0f, now));
     gpNavManager = savedNav;
+}
+
+// An object whose blast the target stands in while the AI stands clear: the
+// area-effect radius r (0 < r <= 20), the target within r of the object, the
+// AI farther than r but within 50. AI at the origin, the target at (0, 0, z).
+TEST_F(AIPerceptionTest, AnAreaEffectObjectIsOneWhoseBlastTheTargetStandsInAndTheAIClearOfIt)
+{
+    struct Case {
+        const char* what;
+        float targetZ, objectZ, radius, health;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the target inside, the AI outside", 10, 12, 5, 100, true},
+        {"the target outside the radius", 10, 16, 5, 100, false},
+        {"the AI inside the radius too", 10, 6, 7, 100, false},
+        {"a radius past 20", 10, 28, 25, 100, false},
+        {"a dead object", 10, 12, 5, 0, false},
+        {"the AI 50 or more from it", 52, 51, 5, 100, false},
+        {"no area-effect radius", 10, 12, 0, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIComp* ai = MakeAI();
+        ai->brain->hasAoeAbility = true;   // as its mind state's abilities would have it
+        ai->target = Enemy("enemy", Vec4(0, 0, c.targetZ, 1));
+        const RenID object = AreaEffectObject("barrel", Vec4(0, 0, c.objectZ, 1), c.radius, c.health);
+        Frame();
+        EXPECT_EQ(ai->perception.GetAOEObject(), c.taken ? object : 0u);
+        EXPECT_FALSE(ai->perception.IsAOEObjectVisible()) << "not before its sight is cast";
+        TearDown();
+        SetUp();
+    }
+}
+
+// Each second the object is checked again: kept while it would do at 1.5 r
+// and its sight cast, the answer read a think later; seen through nothing,
+// not through a wall. An AI whose brain needs no such object looks for none.
+TEST_F(AIPerceptionTest, AnAreaEffectObjectIsKeptWhileItWouldStillDoAndSeenByADeferredCast)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    MorvekPhysics::BoxShapeDesc wall;
+    wall.halfExtents = {0.5f, 2.0f, 0.1f};
+    rig.world->CreateBoxBody(true, wall, Vec4(-2, 0, 5, 1));
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 10, 1));
+    const RenID barrel = AreaEffectObject("barrel", Vec4(3, 0, 10, 1), 5, 100);
+    const RenID hidden = AreaEffectObject("hidden", Vec4(-4, 0, 10, 1), 5, 100);   // behind the wall
+    {
+        AIComp* plain = MakeAI();
+        for (int i = 0; i < 30; ++i)
+            Frame();
+        EXPECT_EQ(plain->perception.GetAOEObject(), 0u) << "its brain needs none";
+        RenDestroy(plain->renID);
+    }
+    AIComp* ai = MakeObjectUser(enemy);
+    Frame(1.0f);
+    ASSERT_EQ(ai->perception.GetAOEObject(), barrel) << "the first one found";
+    Frame(1.0f);   // kept: its sight cast goes out
+    EXPECT_FALSE(ai->perception.IsAOEObjectVisible());
+    Frame();       // and is read
+    EXPECT_TRUE(ai->perception.IsAOEObjectVisible());
+    RenID out = 0;
+    Def("plain")->mInitiateCheck.funcTarget = ABILITYTARGETFUNC_NEED_AOE_OBJECTS;
+    EXPECT_TRUE(AbilityHasNeededRenID(ai->renID, enemy, AbilityKey("plain"), &out));
+    EXPECT_EQ(out, barrel);
+
+    // The target steps 6 from it, within 1.5 r: kept, and still seen.
+    RenGetLocationComp(RenGetRecord(enemy))->SetPosition(Vec4(-3, 0, 10, 1));
+    Frame(1.0f);
+    Frame();
+    EXPECT_EQ(ai->perception.GetAOEObject(), barrel);
+    EXPECT_TRUE(ai->perception.IsAOEObjectVisible());
+    // 7.6 away, past 1.5 r: dropped; the search finds the other, behind the wall.
+    RenGetLocationComp(RenGetRecord(enemy))->SetPosition(Vec4(-4, 0, 7, 1));
+    Frame(1.0f);
+    EXPECT_EQ(ai->perception.GetAOEObject(), hidden);
+    EXPECT_FALSE(ai->perception.IsAOEObjectVisible());
+    EXPECT_FALSE(AbilityHasNeededRenID(ai->renID, enemy, AbilityKey("plain"), &out)) << "not seen yet";
+    EXPECT_EQ(out, 0u);
+    Frame(1.0f);
+    Frame();
+    EXPECT_EQ(ai->perception.GetAOEObject(), hidden);
+    EXPECT_FALSE(ai->perception.IsAOEObjectVisible()) << "the wall is in the way";
+
+    ai->perception.Reset(gEngineGameTime);
+    EXPECT_EQ(ai->perception.GetAOEObject(), 0u);
+    WorldTest::UseCollisionWorld(nullptr);
+}
+
+// Zero-G candidates: the AI's loose objects between the brain's zero-G
+// ranges, the nearest ten, rebuilt each half second; every 0.75 s the one
+// checked longest ago is cast at from the eyes. The first one seen that the
+// AI does not hold is what its zero-G abilities and behaviour take.
+TEST_F(AIPerceptionTest, ZeroGCandidatesAreTheNearestTenLooseObjectsInRangeEachCheckedInTurnForSight)
+{
+    AIComp* ai = MakeObjectUser(Enemy("enemy", Vec4(0, 0, 40, 1)));
+    std::vector<RenID> inRange;
+    for (int i = 0; i < 12; ++i)
+        inRange.push_back(LooseObject("rock", Vec4(float(i % 2 ? 1 : -1), 0, 1.5f + 0.5f * float(i), 1)));
+    const RenID tooNear = LooseObject("pebble", Vec4(0, 0, 0.5f, 1));
+    const RenID tooFar = LooseObject("boulder", Vec4(0, 0, 12, 1));
+    Frame(0.5f);
+    ASSERT_EQ(ai->perception.ZeroGCount(), AIPerception::kZeroGEntries);
+    std::vector<RenID> listed;
+    for (int i = 0; i < ai->perception.ZeroGCount(); ++i)
+        listed.push_back(ai->perception.ZeroGEntry(i).object);
+    EXPECT_EQ(listed, std::vector<RenID>(inRange.begin(), inRange.begin() + 10)) << "the nearest ten, nearest first";
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), 0u) << "none seen yet";
+
+    Frame(0.75f);   // the first cast is sent and read: nothing is in the way
+    Frame();
+    EXPECT_TRUE(ai->perception.ZeroGEntry(0).visible);
+    EXPECT_FALSE(ai->perception.ZeroGEntry(1).visible);
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), inRange[0]);
+    Frame(0.75f);   // the list is rebuilt keeping what was seen; the next one is cast at
+    Frame();
+    EXPECT_TRUE(ai->perception.ZeroGEntry(0).visible);
+    EXPECT_TRUE(ai->perception.ZeroGEntry(1).visible);
+
+    // Held by the AI, an object is not offered; one it may not use (dropped lately) neither.
+    ai->heldObject = inRange[0];
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), inRange[1]);
+    ai->heldObject = 0;
+    EXPECT_TRUE(AIComp::MarkDropped(inRange[0]));
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), inRange[1]);
+    RenID out = 0;
+    Def("plain")->mInitiateCheck.funcTarget = ABILITYTARGETFUNC_NEED_ZEROG_OBJECTS;
+    EXPECT_TRUE(AbilityHasNeededRenID(ai->renID, 0, AbilityKey("plain"), &out));
+    EXPECT_EQ(out, inRange[1]);
+    auto& zeroG = *static_cast<AIBehaviorZeroG*>(ai->behaviors.GetBehavior(eBehaviorZeroG));
+    zeroG.Activate();
+    EXPECT_EQ(zeroG.object, inRange[1]) << "the behaviour floats what the perception offers";
+    EXPECT_EQ(AIComp::GetZeroGHolder(inRange[1]), ai->renID);
+    zeroG.DropObject();
+
+    // Out of range or gone: the list follows; none in range empties it.
+    for (const RenID rock : inRange)
+        RenDestroy(rock);
+    Frame(0.75f);
+    EXPECT_EQ(ai->perception.ZeroGCount(), 0);
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), 0u);
+    (void)tooNear, (void)tooFar;
+}
+
+// The sight cast goes to the candidate checked longest ago, from the eyes;
+// a wall between hides it. A candidate taken out of the world is dropped at
+// the next cast.
+TEST_F(AIPerceptionTest, AZeroGCandidateBehindAWallIsNotSeenAndOneOutOfTheWorldIsDropped)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    MorvekPhysics::BoxShapeDesc wall;
+    wall.halfExtents = {1.0f, 2.0f, 0.1f};
+    rig.world->CreateBoxBody(true, wall, Vec4(0, 0, 2, 1));
+    AIComp* ai = MakeObjectUser(Enemy("enemy", Vec4(20, 0, 20, 1)), 0.0f, 10.0f);
+    const RenID walled = LooseObject("walled", Vec4(0, 0, 3, 1));
+    const RenID clear = LooseObject("clear", Vec4(4, 0, 0, 1));
+    const RenID away = LooseObject("away", Vec4(-5, 0, 0, 1));
+    Frame(0.75f);
+    Frame();
+    ASSERT_EQ(ai->perception.ZeroGEntry(0).object, walled);
+    EXPECT_FALSE(ai->perception.ZeroGEntry(0).visible) << "the wall is in the way";
+    EXPECT_GT(ai->perception.ZeroGEntry(0).checkTime, 0.0f);
+    Frame(0.75f);
+    Frame();
+    EXPECT_EQ(ai->perception.FindVisibleZeroGObject(*ai), clear);
+    RenGetRecord(away)->flags &= ~kRenFlagInWorld;
+    Frame(0.75f);
+    int count = ai->perception.ZeroGCount();
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(ai->perception.ZeroGEntry(i).object, away);
+    EXPECT_EQ(count, 2);
+    WorldTest::UseCollisionWorld(nullptr);
 }
 
 } // namespace

@@ -108,6 +108,12 @@ TEST_F(AbilityHelperTest, WhatAnAbilityNeedsByItsTargetFunction)
     const RenID ai = Make("ai", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kAI | kSocial);
     const RenID target = Make("target", VintraMath::Vec4(0, 0, 10, 1), kCharacter | kSocial);
     const RenID thing = Make("thing", VintraMath::Vec4(1, 0, 1, 1), kPlain);
+    // A barrel whose blast reaches the target, and the AI clear of it.
+    const RenID barrel = MakeAt("barrel", VintraMath::Vec4(0, 0, 11, 1));
+    Morvek::RenAttribSetFloat(barrel, NameCrc("prop_AOE_radius"), 3.0f);
+    GameComp* barrelHealth = gpGameManager->GetOrCreateGameComp(barrel);
+    barrelHealth->SetMaxHealth(100.0f);
+    barrelHealth->SetHealth(100.0f);
     const AbilityAssetKey key = AbilityKey("area");
     struct Case {
         const char* name;
@@ -127,8 +133,17 @@ TEST_F(AbilityHelperTest, WhatAnAbilityNeedsByItsTargetFunction)
         {"throwables found", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, ai, target, true, thing,
          [&] { AI(ai)->abilityAnswers.objectToThrow = thing; }},
         {"area object not visible", ABILITYTARGETFUNC_NEED_AOE_OBJECTS, ai, target, false, 0, {}},
-        {"area object visible", ABILITYTARGETFUNC_NEED_AOE_OBJECTS, ai, target, true, thing,
-         [&] { AI(ai)->abilityAnswers.areaEffectObject = thing; }},
+        {"area object visible", ABILITYTARGETFUNC_NEED_AOE_OBJECTS, ai, target, true, barrel, [&] {
+             // Found, then its sight cast sent a second on and read: nothing is in the way.
+             AIPerception& perception = AI(ai)->perception;
+             AI(ai)->target = target;
+             perception.UpdateAOEObject(*AI(ai), gEngineGameTime);
+             Advance(1.0f);
+             perception.UpdateAOEObject(*AI(ai), gEngineGameTime);
+             CollisionSystem::ProcessDeferredQueries();
+             perception.UpdateAOEObject(*AI(ai), gEngineGameTime);
+             AI(ai)->target = 0;
+         }},
         {"room for a move without a floor", ABILITYTARGETFUNC_HAS_ROOM_FOR_MOVE, ai, target, false, target, {}},
         {"supported target on the lower bound", ABILITYTARGETFUNC_NEED_SUPPORTED_TARGET, ai, target, false, target,
          [&] { CharacterOf(target)->stateTimer.position.y = 1.0f; }},
