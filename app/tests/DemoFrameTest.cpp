@@ -2879,8 +2879,9 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_EQ(reported(struck[0], "health"), 18.0f) << struck[0];
              EXPECT_EQ(reported(struck[1], "health"), 8.0f) << "the wave's blow: " << struck[1];
              EXPECT_EQ(stateOf(struck[1]), NameCrc("Knockdown")) << "knocked down: " << struck[1];
-             EXPECT_EQ(reported(struck[1], "driven"), 1.0f) << "its body the behaviour kit's: " << struck[1];
-             EXPECT_LT(reported(struck[1], "top part"), 0.5f) << "lying on the floor: " << struck[1];
+             // It lies in a heap on its limbs: a hand's or a thigh's bone at
+             // about 0.57 (with the player's hit bodies in the world).
+             ExpectLyingOnTheFloor(struck[1]);
              EXPECT_EQ(stateOf(struck[2]), NameCrc("Move")) << "up again: " << struck[2];
              EXPECT_TRUE(std::isnan(reported(struck[2], "driven"))) << "its body animated again: " << struck[2];
              EXPECT_EQ(reported(struck[2], "health"), 8.0f) << struck[2];
@@ -2986,6 +2987,23 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_GT(flat(t[112], t[130]), 0.5f) << "W walks it once the block is let go";
          },
          "strike"},
+        // The run that names "bolt" has the red figure shoot a blockable bolt
+        // of 20 at the player at 2.5 s (about frame 76), which reaches it
+        // about ten frames later and strikes its hit bodies.
+        {"a bolt that reaches the player unblocked takes 20 of its health", "", {70, 100},
+         [&](const Trace&, const Health&) {
+             ASSERT_EQ(player.size(), 2u) << "the player's health at each picture";
+             EXPECT_NEAR(player[0], 100.0f, 0.01f) << "whole before the bolt";
+             EXPECT_NEAR(player[1], 80.0f, 0.01f) << "the bolt's damage";
+         },
+         "bolt"},
+        {"R held deflects the bolt and the player keeps its health", "45 key r down; 105 key r up", {70, 100},
+         [&](const Trace&, const Health&) {
+             ASSERT_EQ(player.size(), 2u);
+             EXPECT_NEAR(player[0], 100.0f, 0.01f);
+             EXPECT_NEAR(player[1], 100.0f, 0.01f) << "the deflected bolt took nothing";
+         },
+         "bolt"},
         // The mouse and a step turn the player to face the crate on the slab,
         // which becomes its aim target; the run that names "grip" leaves the
         // crate there for the player's own grip.

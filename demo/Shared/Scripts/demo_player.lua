@@ -1,7 +1,7 @@
 -- The demo's player: the four level formulas of the game, and, when the
 -- run asks for it (QO_DEMO_ONLY=death), a lethal annex that shows the death,
 -- the fade to black and the respawn at the player's start, and
--- (QO_DEMO_ONLY=strike) a blade strike at it.
+-- (QO_DEMO_ONLY=strike) a blade strike at it, or (QO_DEMO_ONLY=bolt) a bolt.
 
 -- Level n is left at 100 n^2 vazid points and pays one vazid sphere, a
 -- talent sphere every second level and a combo sphere every third.
@@ -56,5 +56,22 @@ if demo ~= nil and demo.only == "strike" then
     morvek.AtTime(2.5, function()
         print("demo: the figure strikes the player")
         game.ExecuteAbilityGroup("target", "Plenk/Abilities/hostile.abilityGroup.xml", "Strike", "Player")
+    end)
+end
+
+-- A run that names "bolt" has the red figure shoot a blockable bolt of 20
+-- at the player's chest at 2.5 seconds, a pulse that flies at 20 units a
+-- second from just ahead of the figure toward the player's start
+-- (Plenk/Abilities/hostile.abilityGroup.xml, "Bolt"). It strikes the
+-- player's hit bodies and takes 20 of its health; a player holding its
+-- block deflects it.
+if demo ~= nil and demo.only == "bolt" then
+    morvek.AtTime(2.5, function()
+        print("demo: the figure shoots a bolt at the player")
+        local from = {-4.4, 1.3, -1.15}
+        local dx, dz = 1.2 + 4.4, -2.5 + 1.15
+        local length = math.sqrt(dx * dx + dz * dz)
+        projectile.Launch(projectile.Type.Pulse, from, {dx / length, 0, dz / length}, 20, 2,
+                          ren.Find("target"), ren.GetPlayer(0), "Plenk/Abilities/hostile.abilityGroup.xml", "Bolt")
     end)
 end
