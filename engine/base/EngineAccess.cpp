@@ -42,6 +42,8 @@ void EngineAccess::DropQueuedMovies() {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}
 void EngineAccess::SetPendingCountdown(int) {}
 void EngineAccess::WrapUpLevel(const char*) {}
+void EngineAccess::AddPersistentPack(const char*) {}
+void EngineAccess::RemovePersistentPack(const char*) {}
 Ren* EngineAccess::SpawnActor(const char*, const char*, uint32_t, const VintraMath::Vec4&, const VintraMath::Quat&,
                               const VintraMath::Vec4&)
 {

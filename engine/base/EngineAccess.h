@@ -76,6 +76,10 @@ public:
     // cinematic starts until they have run.
     virtual void SetPendingCountdown(int frames);
     virtual void WrapUpLevel(const char* levelName);       // the game's hook, at the end of a campaign group
+    // The packs every world load opens besides the level's own (a campaign
+    // pack while its campaign is selected).
+    virtual void AddPersistentPack(const char* name);
+    virtual void RemovePersistentPack(const char* name);
     // World population, for the entities a system makes while the world
     // runs. An actor spawned without a marker; null when the catalog has no
     // such actor or actor load refuses it.

@@ -2,6 +2,7 @@
 
 #include "engine/base/EngineAccess.h"
 #include "engine/root/GameSpecificHooks.h"
+#include "engine/root/LevelLoad.h"
 #include "engine/root/FullScreenEffectsMgr.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/TrackedPhysics.h"
@@ -104,6 +105,8 @@ public:
             while (!gpMorvekEngine->TakeQueuedMovie().empty()) {
             }
     }
+    void AddPersistentPack(const char* name) override { MorvekAddPersistentPack(name); }
+    void RemovePersistentPack(const char* name) override { MorvekRemovePersistentPack(name); }
     void LoadLevel(const char* name, int argument, bool fullLoad) override
     {
         if (gpMorvekEngine)

@@ -7,9 +7,15 @@
 #include "engine/base/EngineAccess.h"
 #include "engine/base/GameManager.h"
 
+#include "JovTech/Core/LibJOV/JovFile.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
+#include "JovTech/System/Tonvel/TonvelBankManager.h"
+#include "input/PlatformWrapperDX.h"
 #include "game/schemas/CampaignSchema.h"
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
@@ -19,6 +25,7 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -31,6 +38,10 @@ constexpr const char* kBootMovie = "FMV\\Tessary.wmv";
 constexpr const char* kFrontEnd = "qv_frontend.xni";
 constexpr size_t kMaxCustomOutro = 128;
 constexpr size_t kPackNameSize = 128;
+constexpr const char* kCampaignPackType = "campaign";
+// The menu presentations every campaign shows, cached with its screens.
+constexpr const char* kSharedPresentations[] = {"osd_customize.xni", "osd_load.xni", "osd_options.xni", "osd_glaive.xni",
+                                                "osd_save.xni",      "qv_wrapup.xni", "qv_wrapup_ulveth.xni"};
 
 void QueueMovie(const std::string& name)
 {
@@ -55,6 +66,39 @@ void SendToEach(const GameMessage& message, const std::vector<RenID>& entities, 
         return;
     for (RenID ren : entities)
         gpGameMessageMgr->SendMessage(message, ren, sender);
+}
+
+ExternalContent* CatalogExternal()
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    return catalog ? catalog->external : nullptr;
+}
+
+// A pack's content is present unless the store's offer it belongs to says
+// otherwise: its line's number is the mask, its two words the offer.
+bool IsPackContentPresent(const ExternalAssetPack& pack)
+{
+    return AssetCatalog::IsExternalContentPresent(pack.value, uint64_t(pack.words[1]) << 32 | pack.words[0]);
+}
+
+bool IsCampaignPack(const ExternalAssetPack& pack)
+{
+    return strcasecmp(pack.shortName.c_str(), kCampaignPackType) == 0 && IsPackContentPresent(pack);
+}
+
+bool LevelPackExists(const std::string& name)
+{
+    AssetCatalogState* catalog = AssetCatalog::State();
+    return catalog && !name.empty() && AssetCatalog::LevelPackExists(catalog, name.c_str());
+}
+
+// Asks the platform to cache a level's pack file and records the request.
+void CacheLevelPack(const std::string& name, std::vector<std::string>& asked)
+{
+    char path[260];
+    AssetCatalog::LevelPackPath(name.c_str(), 1, path, sizeof path);
+    PlatformWrapperDX::Instance().CacheFileAsync(path);
+    asked.emplace_back(path);
 }
 
 } // namespace
@@ -130,6 +174,7 @@ bool CampaignState::LoadCampaign(uint32_t campaignKey)
         }
     }
     m_campaign = campaignKey;
+    PrecacheCampaignFiles();
     return true;
 }
 
@@ -187,6 +232,7 @@ const char* CampaignState::SelectStateMachineForLevel(const char* name)
     for (CampaignLevelEntry& entry : m_machines[size_t(chosen)].entries)
         entry.flags &= ~1;
     m_machines[size_t(chosen)].entries[size_t(index)].flags |= 1;
+    PrecacheUpcomingLevels(m_currentIndex, 2);
     return GetCurrentEntryName();
 }
 
@@ -251,6 +297,7 @@ bool CampaignState::StartCampaignLevel(int index, bool playIntro, bool playOutro
 {
     if (m_current < 0 || index > kMaxCampaignLevelStates || index < 0)
         return false;
+    PrecacheUpcomingLevels(index, 2);
     if (GetEntryName(index)[0] == '\0')
         index = 0;
     if (!Entry(index))
@@ -340,16 +387,129 @@ const char* CampaignState::SelectCampaign(const char* packName)
         std::snprintf(name, sizeof name, "%s", packName);
     if (strncasecmp(name, "TheOvertide", 11) == 0)
         name[0] = '\0';
-    if (name[0] != '\0')
-        return nullptr;   // external campaign packs are not read by this build
-    if (m_defaultCampaign != 0)
-        LoadCampaign(m_defaultCampaign);
-    if (m_machines.empty())
-        return nullptr;
-    SelectStateMachineForLevel(m_machines.front().name.c_str());
-    m_currentIndex = 1;
+    const ExternalAssetPack* pack = nullptr;
+    if (name[0] != '\0') {
+        // A pack that is missing, absent, does not open or holds no campaign
+        // named for it leaves the current campaign as it is, and its pack
+        // among those every world load opens.
+        pack = AssetCatalog::FindExternalPack(CatalogExternal(), name);
+        if (!pack || !IsPackContentPresent(*pack) || !AssetCatalog::LoadPackByName(AssetCatalog::State(), pack->name.c_str(), 0))
+            return nullptr;
+        const PlenkCampaignDef* def = nullptr;
+        AutoLockDefAsset probe(AssetCatalog::AssetNameCrc(pack->name.c_str(), false), ASSET_TYPE_PLENK_CAMPAIGN, &def,
+                               kAutoLockNone);
+        if (!def || def->mCampaignStateMachinesCount == 0)
+            return nullptr;
+    }
+    if (!m_packName.empty())
+        Engine().RemovePersistentPack(m_packName.c_str());
     m_packName.clear();
-    return GetEntryName(1);
+    if (pack) {
+        m_packName = pack->name;
+        LoadCampaign(AssetCatalog::AssetNameCrc(m_packName.c_str(), false));
+    } else if (m_defaultCampaign != 0) {
+        LoadCampaign(m_defaultCampaign);
+    }
+    const char* first = nullptr;
+    if (!m_machines.empty()) {
+        SelectStateMachineForLevel(m_machines.front().name.c_str());
+        m_currentIndex = 1;
+        first = GetEntryName(1);
+    }
+    if (!m_packName.empty())
+        Engine().AddPersistentPack(m_packName.c_str());
+    return first;
+}
+
+int CampaignState::CountCampaigns()
+{
+    ExternalContent* external = CatalogExternal();
+    int count = 0;
+    for (const ExternalAssetPack* pack = AssetCatalog::NextExternalPack(external, nullptr); pack;
+         pack = AssetCatalog::NextExternalPack(external, pack)) {
+        if (!IsCampaignPack(*pack))
+            continue;
+        if (!AssetCatalog::LoadPackByName(AssetCatalog::State(), pack->name.c_str(), 0))
+            std::fprintf(stderr, "campaign: the pack \"%s\" cannot be opened\n", pack->name.c_str());
+        ++count;
+    }
+    return count;
+}
+
+int CampaignState::ListCampaigns(std::vector<std::string>& names) const
+{
+    ExternalContent* external = CatalogExternal();
+    int count = 0;
+    for (const ExternalAssetPack* pack = AssetCatalog::NextExternalPack(external, nullptr); pack;
+         pack = AssetCatalog::NextExternalPack(external, pack))
+        if (IsCampaignPack(*pack)) {
+            names.push_back(pack->name);
+            ++count;
+        }
+    return count;
+}
+
+AssetCatalogItem* CampaignState::FindCampaignDef(uint32_t campaignNameCrc)
+{
+    uint32_t cursor = 0;
+    while (AssetCatalogItem* item = AssetCatalog::NextItemOfType(&cursor, ASSET_TYPE_PLENK_CAMPAIGN)) {
+        const PlenkCampaignDef* def = nullptr;
+        AutoLockDefAsset lock(item->mNameCrc, ASSET_TYPE_PLENK_CAMPAIGN, &def, kAutoLockNone);
+        if (def && def->mCampaignStateMachines && def->mCampaignStateMachinesCount > 0 &&
+            def->mCampaignStateMachines[0].mCampaignName &&
+            NameCrc(def->mCampaignStateMachines[0].mCampaignName) == campaignNameCrc)
+            return item;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> CampaignState::PrecacheCampaignFiles() const
+{
+    std::vector<std::string> asked;
+    std::vector<uint32_t> done;
+    const auto cache = [&](const std::string& name) {
+        const uint32_t crc = NameCrc(name.c_str());
+        if (std::find(done.begin(), done.end(), crc) != done.end() || !LevelPackExists(name))
+            return;
+        done.push_back(crc);
+        CacheLevelPack(name, asked);
+    };
+    if (!m_machines.empty())
+        for (const CampaignLevelEntry& entry : m_machines.front().entries) {
+            if (entry.name.empty())
+                break;
+            if (entry.kind != kCampaignEntryLevel && entry.kind != 4 && entry.kind != kCampaignEntryDefaultLights)
+                cache(entry.name);
+        }
+    for (const char* presentation : kSharedPresentations)
+        cache(presentation);
+    return asked;
+}
+
+std::vector<std::string> CampaignState::PrecacheUpcomingLevels(int start, int count) const
+{
+    std::vector<std::string> asked;
+    if (m_machines.empty() || start < 0 || start > kMaxCampaignLevelStates)
+        return asked;
+    const std::vector<CampaignLevelEntry>& entries = m_machines.front().entries;
+    const char* language = gpRegionManager ? RegionManager::LanguageName(gpRegionManager->GetLanguage()) : nullptr;
+    int handled = 0;
+    for (size_t i = size_t(start); i < entries.size() && !entries[i].name.empty() && handled < count; ++i) {
+        const CampaignLevelEntry& entry = entries[i];
+        if (entry.kind != kCampaignEntryLevel || !LevelPackExists(entry.name))
+            continue;
+        for (const char* streamLanguage : {language, "None"}) {
+            char path[Tonvel::kBankPathBytes] = {};
+            if (streamLanguage && TonvelBankManager_GetStreamFilePath(entry.name.c_str(), streamLanguage, path) == Tonvel::kOk &&
+                path[0] != '\0' && JovFileExists(path)) {
+                PlatformWrapperDX::Instance().CacheFileAsync(path);
+                asked.emplace_back(path);
+            }
+        }
+        CacheLevelPack(entry.name, asked);
+        ++handled;
+    }
+    return asked;
 }
 
 bool CampaignState::RestartCampaign(bool toFront)

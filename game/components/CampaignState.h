@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct AssetCatalogItem;
+
 namespace Morvek {
 
 constexpr int kMaxCampaignEntries = 200;     // of which at most 199 are levels; an unnamed entry ends the list
@@ -83,6 +85,26 @@ public:
     bool LoadCampaign(uint32_t campaignKey);
     void SetDefaultCampaign(uint32_t campaignKey) { m_defaultCampaign = campaignKey; }  // the game's preferences name it
     uint32_t GetCampaign() const { return m_campaign; }
+    const std::string& GetCampaignPackName() const { return m_packName; }
+
+    // Campaign packs: the external content packs of the type "campaign"
+    // whose content is present. CountCampaigns opens each of them (so that
+    // their definitions join the catalog); ListCampaigns only names them.
+    int CountCampaigns();
+    int ListCampaigns(std::vector<std::string>& names) const;
+    // The catalogued campaign definition whose first state machine's name
+    // has this name CRC (a save slot's campaign key); null when none has.
+    static AssetCatalogItem* FindCampaignDef(uint32_t campaignNameCrc);
+
+    // Warming the platform's file cache. Each returns the files it asked to
+    // be cached, in order. The campaign's screens and presentations (every
+    // entry of the first state machine that is no level, once a name, and
+    // the shared menu presentations), where their level packs exist:
+    std::vector<std::string> PrecacheCampaignFiles() const;
+    // The next `count` levels of the first state machine from `start` on:
+    // each one's sound stream files (the player's language and the
+    // language-free one) where they exist, then its level pack.
+    std::vector<std::string> PrecacheUpcomingLevels(int start, int count) const;
 
     // Notices to entities.
     // With resetSpawners, an AI spawner among them recycles every AI of the

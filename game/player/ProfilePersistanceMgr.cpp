@@ -9,6 +9,8 @@
 #include "platform/shell/GameInternal.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/UI/RegionManager.h"
 
@@ -484,7 +486,17 @@ bool ProfilePersistanceMgr::StartSinglePlayerGame(int slot)
     const PlayerDravnPersistance* record =
         gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByProfile(mActivePlayer) : nullptr;
     CampaignState* campaign = SaveCampaign();
-    if (record && campaign && CurrentCampaignKey() == record->GetCampaignCrc() && record->GetCurrentLevelIndex() >= 0)
+    if (!record || !campaign)
+        return true;
+    // A slot of a campaign pack's campaign selects it; the packs are
+    // opened first so that their definitions are catalogued.
+    campaign->CountCampaigns();
+    if (CurrentCampaignKey() != record->GetCampaignCrc())
+        if (const AssetCatalogItem* def = CampaignState::FindCampaignDef(record->GetCampaignCrc()))
+            if (AssetCatalogState* catalog = AssetCatalog::State();
+                catalog && def->mName && AssetCatalog::FindExternalPack(catalog->external, def->mName))
+                campaign->SelectCampaign(def->mName);
+    if (CurrentCampaignKey() == record->GetCampaignCrc() && record->GetCurrentLevelIndex() >= 0)
         campaign->StartCampaignLevel(record->GetCurrentLevelIndex(), !record->HasCheckpoint(), true, true);
     return true;
 }
@@ -553,12 +565,16 @@ bool ProfilePersistanceMgr::IsAutoSaveAllowed() const
     return mSlotChosen && !PlayerDravnPersistance::CheatsUsed();
 }
 
+// A slot plays when the catalog has the definition of its campaign, the
+// campaign packs opened first so that theirs count.
 bool ProfilePersistanceMgr::IsSaveSlotPlayable(int slot) const
 {
+    CampaignState* campaign = SaveCampaign();
+    if (campaign)
+        campaign->CountCampaigns();
     if (!IsSlotUsed(slot))
         return false;
-    const uint32_t key = GetSlotCampaignKey(slot);
-    return key == 0 || key == CurrentCampaignKey();
+    return CampaignState::FindCampaignDef(GetSlotCampaignKey(slot)) != nullptr;
 }
 
 // The gem is copied out while its asset is locked, with its texts, so the

@@ -3,6 +3,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+#include <vector>
 
 namespace Morvek {
 
@@ -72,8 +74,10 @@ std::string UsedSlotRow(const ProfilePersistanceMgr& save, int slot)
 {
     SlotSummary summary;
     save.GetSlotSummary(slot, summary);
+    // The slot keeps its campaign by the name of the campaign's first state machine.
     const PlenkCampaignDef* campaign = nullptr;
-    AutoLockDefAsset lock(save.GetSlotCampaignKey(slot), ASSET_TYPE_PLENK_CAMPAIGN, &campaign, kAutoLockNone);
+    const AssetCatalogItem* item = CampaignState::FindCampaignDef(save.GetSlotCampaignKey(slot));
+    AutoLockDefAsset lock(item ? item->mNameCrc : 0, ASSET_TYPE_PLENK_CAMPAIGN, &campaign, kAutoLockNone);
     const uint32_t level = save.GetSlotLevelKey(slot);
     if (campaign && level != 0) {
         const char* campaignName = Text(campaign->mLocalizedTitle);
@@ -92,8 +96,14 @@ std::string UsedSlotRow(const ProfilePersistanceMgr& save, int slot)
     return SlotRow(slot, "MENU_INGAME_INVALID_SAVE_CONTENT", "blank", 0.0f, "blank", 1, 0, 0);
 }
 
+// The load and save screens start a scan for downloaded content and open
+// the campaign packs, whose slots then read as playable, before their rows.
 void WriteSlotTable(Kivra::CElement* element)
 {
+    if (AssetCatalogState* catalog = AssetCatalog::State())
+        AssetCatalog::StartAsyncLoad(catalog->external, false);
+    if (CampaignState* campaign = GameManager::GetCampaignState())
+        campaign->CountCampaigns();
     UISetElementString(element, kLoadTable, UISaveSlotRows(true).c_str());
 }
 
@@ -181,6 +191,29 @@ void UIUpdaterCampaignQV::OnAttachContract(Kivra::CElement* element)
         UISetElementString(element, kLoadTable, "");
 }
 
+namespace {
+
+// A campaign's row: its title, description, the name that selects it, its
+// first level's title and 0.
+std::string CampaignRow(const PlenkCampaignDef& def, const std::string& selectName)
+{
+    const char* firstLevel =
+        def.mSingleplayerLevels && def.mSingleplayerLevelsCount > 0 ? def.mSingleplayerLevels[0].mLocalizedTitle : nullptr;
+    return std::string(Text(def.mLocalizedTitle)) + "\t" + Text(def.mLocalizedDesc) + "\t" + selectName + "\t" +
+           Text(firstLevel) + "\t0\n";
+}
+
+bool IsCampaignPackName(const char* name)
+{
+    std::vector<std::string> packs;
+    const CampaignState* state = GameManager::GetCampaignState();
+    if (state)
+        state->ListCampaigns(packs);
+    return std::any_of(packs.begin(), packs.end(), [&](const std::string& pack) { return strcasecmp(pack.c_str(), name) == 0; });
+}
+
+} // namespace
+
 void UIUpdaterCampaignQV::Update(Kivra::CElement* element)
 {
     if (!element)
@@ -188,26 +221,42 @@ void UIUpdaterCampaignQV::Update(Kivra::CElement* element)
     const int request = UIGetElementInt(element, UIAttr::kRequestRefresh, 0);
     if (request == 1) {
         UISetElementInt(element, UIAttr::kRequestRefresh, 0);
-        // The desktop knows one campaign, the one the campaign state runs.
-        const CurrentCampaignLock campaign;
-        const PlenkCampaignDef* def = campaign.get();
+        CampaignState* state = GameManager::GetCampaignState();
+        // The campaign that runs, selected by its first state machine's
+        // name, then each campaign pack's, selected by the pack's name.
+        std::vector<std::string> packs;
+        if (state) {
+            state->CountCampaigns();
+            state->ListCampaigns(packs);
+        }
         std::string rows;
-        if (def) {
-            const char* name = def->mCampaignStateMachines && def->mCampaignStateMachinesCount > 0
-                                   ? def->mCampaignStateMachines[0].mCampaignName
-                                   : nullptr;
-            const char* firstLevel = def->mSingleplayerLevels && def->mSingleplayerLevelsCount > 0
-                                         ? def->mSingleplayerLevels[0].mLocalizedTitle
-                                         : nullptr;
-            rows = std::string(Text(def->mLocalizedTitle)) + "\t" + Text(def->mLocalizedDesc) + "\t" + Text(name) +
-                   "\t" + Text(firstLevel) + "\t0\n";
+        {
+            const CurrentCampaignLock campaign;
+            if (const PlenkCampaignDef* def = campaign.get()) {
+                const char* name = def->mCampaignStateMachines && def->mCampaignStateMachinesCount > 0
+                                       ? def->mCampaignStateMachines[0].mCampaignName
+                                       : nullptr;
+                rows = CampaignRow(*def, Text(name));
+            }
+        }
+        for (const std::string& pack : packs) {
+            if (state && strcasecmp(pack.c_str(), state->GetCampaignPackName().c_str()) == 0)
+                continue;   // the running campaign is listed already
+            const PlenkCampaignDef* def = nullptr;
+            AutoLockDefAsset lock(AssetCatalog::AssetNameCrc(pack.c_str(), false), ASSET_TYPE_PLENK_CAMPAIGN, &def, kAutoLockNone);
+            if (def)
+                rows += CampaignRow(*def, pack);
         }
         UISetElementString(element, kLoadTable, rows.c_str());
     } else if (request == 2) {
         UISetElementInt(element, UIAttr::kRequestRefresh, 3);
         CampaignState* state = GameManager::GetCampaignState();
         const char* name = UIGetElementString(element, GetKivraAttributeId("campaignToLoad"));
-        if (state && *name)
+        if (!state || !*name)
+            return;
+        if (IsCampaignPackName(name))
+            state->SelectCampaign(name);
+        else
             state->SelectStateMachineForLevel(name);
     }
 }

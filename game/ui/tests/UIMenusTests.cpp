@@ -176,10 +176,14 @@ TEST(PlayedTime, HoursMinutesAndSecondsOfTheSlotsSeconds)
 
 TEST_F(ProgressMenus, TheSlotTableShowsEachSlotByItsCampaignAndLevel)
 {
-    Commit(1, CampaignKey(), "Nimbara_Act2", 3725.0f);
-    Commit(2, CampaignKey(), "trainingroom_kestrines", 61.0f);
-    Commit(4, NameCrc("gone.plenkcampaign.xml"), "Nimbara_Act2", 500.0f);   // its campaign is not there
-    Commit(6, CampaignKey(), "NoSuchLevel", 10.0f);
+    // A slot names its campaign as the game saves it: by its first state
+    // machine's name, not by the definition's asset.
+    const uint32_t main = NameCrc("Main");
+    Commit(1, main, "Nimbara_Act2", 3725.0f);
+    Commit(2, main, "trainingroom_kestrines", 61.0f);
+    Commit(4, NameCrc("Gone"), "Nimbara_Act2", 500.0f);   // its campaign is not there
+    Commit(5, CampaignKey(), "Nimbara_Act2", 20.0f);       // the asset's key names no campaign
+    Commit(6, main, "NoSuchLevel", 10.0f);
     Load({"LoadContract"});
     Request("LoadContract", 1);
     const std::string table = Text("LoadContract", "loadTable");
@@ -194,6 +198,7 @@ TEST_F(ProgressMenus, TheSlotTableShowsEachSlotByItsCampaignAndLevel)
     EXPECT_EQ(rows[1], "1\tLEVEL_NIMBARA\tCAMPAIGN_MAIN\t1:02:05\t1:02:05\tthumb_nimbara\t1\t0\t1");
     EXPECT_EQ(rows[2], "2\ttrainingroom_kestrines\tCAMPAIGN_MAIN\t0:01:01\t0:01:01\tblank\t1\t0\t0");
     EXPECT_EQ(rows[4], "4\tMENU_INGAME_INVALID_SAVE_CONTENT\tblank\t0:00:00\t0:00:00\tblank\t1\t0\t0");
+    EXPECT_EQ(rows[5], "5\tMENU_INGAME_INVALID_SAVE_CONTENT\tblank\t0:00:00\t0:00:00\tblank\t1\t0\t0");
     EXPECT_EQ(rows[6], "6\tMENU_INGAME_INVALID_SAVE_CONTENT\tblank\t0:00:00\t0:00:00\tblank\t1\t0\t0");
     EXPECT_EQ(Morvek::UISaveSlotRows(false).find("EMPTY"), std::string::npos) << "empty slots only when asked for";
 }
