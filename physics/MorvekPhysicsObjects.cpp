@@ -20,6 +20,7 @@
 #include "hkpRigidBody.h"
 #include "hkpWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -154,6 +155,25 @@ std::vector<MorvekPhysicsEntity_Havok*> MorvekPhysicsEntity_Havok::GetConstraine
         out.push_back(other ? FromRigidBody(static_cast<const hkpRigidBody*>(other)) : nullptr);
     }
     return out;
+}
+
+MorvekPhysicsConstraint_Base* MorvekPhysicsEntity_Havok::GetConstraint(int index) const
+{
+    if (m_body == nullptr || m_body->getWorld() == nullptr || index < 0)
+        return nullptr;
+    EntityLock hold(m_world);
+    const std::vector<MorvekPhysicsConstraint_Base*>& registered = MorvekPhysicsRegistry::Get().constraints;
+    const int count = m_body->getNumConstraints();
+    for (int k = 0; k < count; ++k) {
+        const hkpConstraintInstance* instance = m_body->getConstraint(k);
+        const auto made = std::find_if(registered.begin(), registered.end(), [&](MorvekPhysicsConstraint_Base* base) {
+            const auto* constraint = dynamic_cast<const MorvekPhysicsConstraint_Havok*>(base);
+            return constraint && constraint->GetKitInstance() == instance;
+        });
+        if (made != registered.end() && index-- == 0)
+            return *made;
+    }
+    return nullptr;
 }
 
 bool MorvekPhysicsEntity_Havok::HasConstraints() const

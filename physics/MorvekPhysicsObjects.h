@@ -219,6 +219,10 @@ public:
     // unless that is this one, else the second; null for the world's side or
     // a body no entity wraps.
     std::vector<MorvekPhysicsEntity_Havok*> GetConstrainedEntities() const;
+    // The engine constraint of the index-th (from 0) of the body's joints in
+    // the kit's order, counting only those an engine constraint made; none
+    // past the last or outside a world.
+    MorvekPhysicsConstraint_Base* GetConstraint(int index) const;
     float GetMaxLinearVelocity() const;
     bool SetMaxLinearVelocity(float speed);  // kept as the kit's 8-bit speed step at or above it
     float GetMaxAngularVelocity() const;

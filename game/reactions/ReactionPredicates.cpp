@@ -226,9 +226,13 @@ bool ReactionIsBodyOnlySelfConstrained(RenID owner, const MorvekPhysicsEntity_Ba
         return true;
     if (!havok || (havok->GetTypeFlags() & (0x1u | 0x4u)) != 0)
         return false;  // fixed or keyframed: held in place by more than the owner
-    for (const MorvekPhysicsEntity_Havok* other : havok->GetConstrainedEntities())
-        if (body->owner != owner && !(other && other->owner == owner))
+    // Each of its joints must have a body of the owner at one end or the other.
+    for (int k = 0; const MorvekPhysicsConstraint_Base* joint = havok->GetConstraint(k); ++k) {
+        const MorvekPhysicsEntity_Base* first = joint->GetEntityA();
+        const MorvekPhysicsEntity_Base* second = joint->GetEntityB();
+        if (!(first && first->owner == owner) && !(second && second->owner == owner))
             return false;
+    }
     return true;
 }
 

@@ -345,6 +345,46 @@ TEST_F(ConstraintTest, AJointMakesMaterialChangesHappenInPlace)
     EXPECT_FALSE(a->HasConstraints());
 }
 
+// A body's joints are counted in the kit's order, those an engine joint
+// made only: a kit joint of its own, as a behaviour's body may hold, is
+// passed over, and none is found outside a world.
+TEST_F(ConstraintTest, ABodysJointsAreTheEngineJointsThatHoldItInOrder)
+{
+    MorvekPhysicsEntity_Havok* a = BoxInWorld(0, 5);
+    MorvekPhysicsEntity_Havok* b = BoxInWorld(3, 5);
+    MorvekPhysicsEntity_Havok* c = BoxInWorld(6, 5);
+    MorvekPhysics::BallAndSocketConstraintInfo info;
+    info.entityA = a;
+    info.entityB = b;
+    MorvekPhysicsConstraint_Base* ab = world->CreateBallAndSocketConstraint(info);
+    auto* data = new hkpBallAndSocketConstraintData;
+    auto* kitOnly = new hkpConstraintInstance(a->GetRigidBody(), c->GetRigidBody(), data);
+    data->removeReference();
+    ASSERT_NE(world->GetHavokWorld()->addConstraint(kitOnly), nullptr);
+    info.entityA = c;
+    info.entityB = a;
+    MorvekPhysicsConstraint_Base* ca = world->CreateBallAndSocketConstraint(info);
+    info.entityA = b;
+    info.entityB = nullptr;
+    MorvekPhysicsConstraint_Base* bWorld = world->CreateBallAndSocketConstraint(info);
+    ASSERT_TRUE(ab && ca && bWorld);
+    const struct {
+        MorvekPhysicsEntity_Havok* body;
+        std::vector<MorvekPhysicsConstraint_Base*> joints;
+    } rows[] = {{a, {ab, ca}}, {b, {ab, bWorld}}, {c, {ca}}};
+    for (const auto& row : rows) {
+        std::vector<MorvekPhysicsConstraint_Base*> found;
+        for (int k = 0; MorvekPhysicsConstraint_Base* joint = row.body->GetConstraint(k); ++k)
+            found.push_back(joint);
+        EXPECT_EQ(found, row.joints);
+        EXPECT_EQ(row.body->GetConstraint(-1), nullptr);
+    }
+    world->GetHavokWorld()->removeConstraint(kitOnly);
+    kitOnly->removeReference();
+    ASSERT_TRUE(world->RemoveEntity(c));
+    EXPECT_EQ(c->GetConstraint(0), nullptr) << "out of the world";
+}
+
 TEST_F(ConstraintTest, RagdollPulleyAndGenericJointsTakeTheirRecords)
 {
     MorvekPhysicsEntity_Havok* a = BoxInWorld(0, 5);
