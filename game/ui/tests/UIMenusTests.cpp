@@ -5,6 +5,8 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
+#include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "engine/base/EngineAccess.h"
 #include "engine/base/GameManager.h"
@@ -434,6 +436,40 @@ TEST_F(ProgressMenus, MissionTrainingAndCampaignTablesShowWhatTheRecordHasOpened
     Set("CampaignContract", "requestRefresh", 2);
     ui->ThinkAll();
     EXPECT_EQ(Number("CampaignContract", "requestRefresh"), 3.0f);
+}
+
+// The campaign screen lists the running campaign, then each downloaded
+// campaign pack's, which the pack's name selects; a pack of another type, or
+// one whose campaign is not catalogued, is not listed.
+TEST_F(ProgressMenus, TheCampaignTableListsEachCampaignPacksCampaignAfterTheRunningOne)
+{
+    static Morvek::CampaignStateMachineDef arenaMachine{Str("ArenaMain"), nullptr, 0, 0, nullptr};
+    static Morvek::PlenkCampaignDef arena{};
+    arena = {};
+    arena.mLocalizedTitle = Str("CAMPAIGN_ARENA");
+    arena.mLocalizedDesc = Str("CAMPAIGN_ARENA_DESC");
+    arena.mCampaignStateMachinesCount = 1;
+    arena.mCampaignStateMachines = &arenaMachine;
+    const Morvek::PlenkCampaignDef* pointer = &arena;
+    std::vector<uint8_t> block(sizeof pointer);
+    std::memcpy(block.data(), &pointer, sizeof pointer);
+    File("arena", block, 0, ASSET_TYPE_PLENK_CAMPAIGN);
+    ExternalContent* external = AssetCatalog::State()->external;
+    ASSERT_NE(external, nullptr);
+    const size_t before = external->packs.size();
+    for (const auto& [name, type] : {std::pair{"arena", "campaign"}, {"costumes", "costumecatalog"}, {"lost", "Campaign"}}) {
+        ExternalAssetPack pack;
+        pack.name = name;
+        pack.shortName = type;
+        pack.fromFixedList = true;
+        external->packs.push_back(pack);
+    }
+    Load({"CampaignContract"});
+    Request("CampaignContract", 1);
+    EXPECT_EQ(Text("CampaignContract", "loadTable"),
+              "CAMPAIGN_MAIN\t\tMain\tLEVEL_NIMBARA\t0\n"
+              "CAMPAIGN_ARENA\tCAMPAIGN_ARENA_DESC\tarena\t\t0\n");
+    external->packs.resize(before);
 }
 
 TEST_F(ProgressMenus, TheObjectivesPageShowsTheLevelAndTheStepsFromTheLatestBack)
