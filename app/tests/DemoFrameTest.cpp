@@ -2957,6 +2957,22 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the shield's cost";
          },
          "strike"},
+        // The left mouse button while R holds the block throws the blade of
+        // the player's hand at the red figure, its ranged target about 7
+        // away: the blade flies there, strikes it and comes back to the hand,
+        // where a second throw finds it again (a blade that never came back
+        // could not be let go of a second time).
+        {"the left mouse button pressed while R blocks throws the glaive, which strikes the red figure and comes back to the hand",
+         "45 key r down; 50 button down; 51 button up; 100 button down; 101 button up; 140 key r up", {60, 80, 98, 130},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 4u) << "the figure's health at each picture";
+             EXPECT_EQ(t[51].state, NameCrc("GlaiveThrow")) << "throwing on the frame after the press";
+             EXPECT_NEAR(h[0], 100.0f, 0.01f) << "whole while the blade is on its way";
+             EXPECT_NEAR(h[1], 85.0f, 0.01f) << "the blade's hit";
+             EXPECT_NEAR(h[2], h[1], 0.01f) << "the way home strikes it no more";
+             EXPECT_NEAR(h[3], h[2] - 15.0f, 0.01f) << "the second throw: the blade was back in the hand";
+             EXPECT_LT(flat(t[44], t[130]), 0.02f) << "the player throws where it stands";
+         }},
         {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
          [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];

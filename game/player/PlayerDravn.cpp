@@ -173,9 +173,14 @@ void PlayerDravn::Init()
         PhysicsComp* weaponPhysics = PhysicsOf(mWeaponRen);
         if (weaponPhysics)
             weaponPhysics->ModifyCollisionFlags(true, kWeaponCollisionExclude);
+        // The point of the right hand is made on the hand's weapon bone when
+        // the player has none yet, as the weapon's return to the hand makes
+        // it: held by no point, the weapon could never be let go of (the
+        // glaive throw's release detaches it) and would stand where it was
+        // spawned.
         static const uint32_t rightHand = NameCrc("rHand");
         if (AttachmentComp* attachments = gpAttachmentManager->FindComp(mOwner))
-            attachments->AttachToPointByName(rightHand, mWeaponRen);
+            attachments->AttachRenToNamedPoint(rightHand, mWeaponRen);
         // A held weapon does not block the line of sight.
         if (weaponPhysics)
             weaponPhysics->SetBodyTypeFlags(weaponPhysics->GetCombinedTypeFlags() & ~kWeaponLineOfSightType);

@@ -60,6 +60,25 @@ File ModelFile(const Model& model)
         geometry.push_back(Ints("DMMAnim_frames", model.dmmFrames));
     if (!model.dmmPositions.empty())
         geometry.push_back(Floats("DMMAnim_positions", model.dmmPositions, 3));
+    if (!model.locators.empty()) {
+        // Each record: position, rotation, three unused words, the bone's
+        // index and the name CRC, twelve 32-bit words.
+        std::vector<int32_t> words;
+        const auto bits = [](float f) {
+            int32_t w;
+            std::memcpy(&w, &f, sizeof w);
+            return w;
+        };
+        for (const Locator& l : model.locators) {
+            for (const float f : l.position)
+                words.push_back(bits(f));
+            for (const float f : l.rotation)
+                words.push_back(bits(f));
+            words.insert(words.end(), {0, 0, 0, l.bone, I(l.nameCrc)});
+        }
+        geometry.push_back(Ints("locatorCount", {int32_t(model.locators.size())}));
+        geometry.push_back(Ints("locators", words));
+    }
     file.objects.push_back(Object{"model", "Geometry", {Component{"Model", geometry}}});
 
     if (!model.materials.empty()) {

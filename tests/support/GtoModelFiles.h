@@ -65,6 +65,15 @@ struct Tetrahedra {
     std::vector<int32_t> ids;
 };
 
+// A point fixed to a bone that attachments find by its name: the
+// model's 48-byte locator record.
+struct Locator {
+    uint32_t nameCrc = 0;
+    int32_t bone = -1;                     // the bone's index in the skeleton
+    float position[3] = {0, 0, 0};         // in the bone's frame
+    float rotation[4] = {0, 0, 0, 1};      // quaternion x, y, z, w
+};
+
 struct Material {
     uint32_t crc = 0;
     std::string name;
@@ -83,6 +92,7 @@ struct Model {
     std::optional<int32_t> breakable;  // whether its tetrahedra may fracture (the file's default: unset)
     std::vector<int32_t> dmmFrames;
     std::vector<float> dmmPositions;  // 3 floats each
+    std::vector<Locator> locators;
 };
 
 GtoWrite::File ModelFile(const Model& model);

@@ -236,6 +236,13 @@ GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc)
         model.name = "hudpanel";   // the pause menu's panel: 480 by 240 UI units
         model.crc = 0x0B311508;
         box = {{-240.0f, -120.0f, -1.0f}, {240.0f, 120.0f, 1.0f}};
+    } else if (kind == BoxKind::Glaive) {
+        // The player's blade: a flat bar 0.9 long down its -y, which carries
+        // on the line of the arm from the hand it is held in, its hilt end at
+        // the origin; as thick as the hand and a fifth of a unit wide.
+        model.name = "glaive";
+        model.crc = 0x0B31150A;
+        box = {{-0.04f, -0.85f, -0.1f}, {0.04f, 0.05f, 0.1f}};
     } else {
         model.name = "shard";   // a quarter of the crate: 0.2 on a side
         model.crc = 0x0B311505;
@@ -514,6 +521,16 @@ GtoModel::Model SkinnedCharacter(uint32_t materialCrc)
     GtoModel::Model model = SkinnedBoxes(CharacterBoxes(), CharacterSkeleton(), materialCrc);
     model.name = "character";
     model.crc = 0x0B311506;
+    // The right hand's weapon point, where the figure holds its blade: on
+    // the hand's bone, in its frame.
+    const std::vector<std::string>& names = model.skeleton->names;
+    const auto hand = std::find(names.begin(), names.end(), "rHand[0]");
+    if (hand != names.end()) {
+        GtoModel::Locator weapon;
+        weapon.nameCrc = NameCrc("rWeapon[0]");
+        weapon.bone = int32_t(hand - names.begin());
+        model.locators.push_back(weapon);
+    }
     return model;
 }
 

@@ -16,6 +16,7 @@ constexpr const char* kFloorMaterial = "Shared/Models/floor.material";
 constexpr const char* kWallMaterial = "Shared/Models/wall.material";
 constexpr const char* kCrateMaterial = "Shared/Models/crate.material";
 constexpr const char* kSlabMaterial = "Shared/Models/slab.material";
+constexpr const char* kGlaiveMaterial = "Shared/Models/glaive.material";
 constexpr const char* kColumnMaterial = "Shared/Models/column.material";
 constexpr const char* kCharacterMaterial = "Shared/Models/character.material";
 
@@ -52,7 +53,7 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
 // 1.6 square and 0.2 high, standing on its origin; and the HUD's badge, a
 // flat square of 64 UI units (pixels on the first-start screen) centred on
 // its origin, 2 deep.
-enum class BoxKind { Crate, Slab, Shard, Badge, Panel };
+enum class BoxKind { Crate, Slab, Shard, Badge, Panel, Glaive };
 GtoModel::Model BoxModel(BoxKind kind, uint32_t materialCrc);
 
 // The breakable pillar, 0.6 square and 1.8 high, standing on its origin: the

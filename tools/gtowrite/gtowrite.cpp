@@ -4,7 +4,7 @@
 //                                         the demo obelisk; by default layout 3, this
 //                                         machine's byte order, gzip-compressed
 //   gtowrite room <hall|annex> <out.gto>  one of the training room's rooms (layout 3, gzip-compressed)
-//   gtowrite box <crate|slab|shard|hudbadge|hudpanel> <out.gto>   the falling crate, the floor slab it lands on, the HUD badge, the pause panel, or a piece of the
+//   gtowrite box <crate|slab|shard|hudbadge|hudpanel|glaive> <out.gto>   the falling crate, the floor slab it lands on, the HUD badge, the pause panel, the player's blade, or a piece of the
 //                                         breakable crate (layout 3, gzip-compressed)
 //   gtowrite skinned <out.gto>            the swinging column: three bones, a block on each (layout 3, gzip-compressed)
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
@@ -38,7 +38,7 @@ int Usage()
 {
     std::cerr << "usage: gtowrite model <out.gto> [--version 2|3] [--other-order] [--plain]\n"
                  "       gtowrite room <hall|annex> <out.gto>\n"
-                 "       gtowrite box <crate|slab|shard|hudbadge|hudpanel> <out.gto>\n"
+                 "       gtowrite box <crate|slab|shard|hudbadge|hudpanel|glaive> <out.gto>\n"
                  "       gtowrite skinned <out.gto>\n"
                  "       gtowrite character <out.gto>\n"
                  "       gtowrite pillar <out.gto>\n"
@@ -168,15 +168,19 @@ int main(int argc, char** argv)
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "box" && argc == 4) {
         const std::string kind = argv[2];
-        if (kind != "crate" && kind != "slab" && kind != "shard" && kind != "hudbadge" && kind != "hudpanel")
+        if (kind != "crate" && kind != "slab" && kind != "shard" && kind != "hudbadge" && kind != "hudpanel" && kind != "glaive")
             return Usage();
         // The shards are of the crate's wood; the badge draws with a UI material.
         const demo::BoxKind box = kind == "crate"   ? demo::BoxKind::Crate
                                   : kind == "slab"  ? demo::BoxKind::Slab
                                   : kind == "hudbadge" ? demo::BoxKind::Badge
                                   : kind == "hudpanel" ? demo::BoxKind::Panel
+                                  : kind == "glaive"   ? demo::BoxKind::Glaive
                                                     : demo::BoxKind::Shard;
-        const GtoModel::Model model = demo::BoxModel(box, NameCrc(box == demo::BoxKind::Slab ? demo::kSlabMaterial : demo::kCrateMaterial));
+        const char* material = box == demo::BoxKind::Slab     ? demo::kSlabMaterial
+                               : box == demo::BoxKind::Glaive ? demo::kGlaiveMaterial
+                                                              : demo::kCrateMaterial;
+        const GtoModel::Model model = demo::BoxModel(box, NameCrc(material));
         return Write(argv[3], GtoWrite::Write(GtoModel::ModelFile(model), GtoWrite::Options{3, false, true, 0x29F}));
     } else if (what == "rig" && argc == 4) {
         const std::string kind = argv[2];

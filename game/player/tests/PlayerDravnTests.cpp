@@ -127,8 +127,19 @@ TEST_F(PlayerWeaponTest, TheHiltNamedByTheActorIsSpawnedHeldAtTheRightHandAndOwn
         const RenID weapon = dravn->mWeaponRen;
         ASSERT_TRUE(RenIsValid(weapon));
         EXPECT_NE(gpMeleeWeaponManager->GetMeleeWeaponComp(weapon), nullptr);
-        EXPECT_EQ(gpAttachmentManager->GetParent(weapon), row.rightHand ? id : RenID(0));
-        EXPECT_EQ(gpAttachmentManager->GetAttachPoint(weapon), row.rightHand ? NameCrc("rHand") : 0u);
+        // Without the hand's point the player is given one: a weapon held by
+        // no point could never be let go of for a throw.
+        EXPECT_EQ(gpAttachmentManager->GetParent(weapon), row.attachments ? id : RenID(0));
+        EXPECT_EQ(gpAttachmentManager->GetAttachPoint(weapon), row.attachments ? NameCrc("rHand") : 0u);
+        if (row.attachments && !row.rightHand) {
+            AttachmentComp* points = gpAttachmentManager->FindComp(id);
+            ASSERT_NE(points, nullptr);
+            const AttachPoint* hand = points->FindAttachPoint(NameCrc("rHand"));
+            ASSERT_NE(hand, nullptr);
+            EXPECT_EQ(hand->boneCrc, NameCrc("rWeapon[0]")) << "on the hand's weapon bone";
+            EXPECT_TRUE(dravn->DetachWeapon()) << "and it can be let go of";
+            EXPECT_TRUE(dravn->AttachWeapon(NameCrc("rHand"), true));
+        }
         // Without an attachment component the weapon is not the player's to wield.
         EXPECT_EQ(dravn->mMeleeWeapon, row.attachments ? gpMeleeWeaponManager->GetMeleeWeaponComp(weapon) : nullptr);
         if (dravn->mMeleeWeapon) {

@@ -29,9 +29,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <vector>
 
 using namespace Morvek;
 using renderer_test::Pixel;
@@ -119,6 +121,36 @@ TEST_F(DemoModel, TheGlobalPackCarriesTheModelItsMaterialAndTheDefaultSet)
     EXPECT_NE(model->meshes[0].vertexBuffers[0]->buffer, nullptr);
     EXPECT_EQ(model->meshes[0].materialCrc, NameCrc("Shared/Models/obelisk.material"));
     EXPECT_NE(FindMaterialById(model->meshes[0].materialCrc), nullptr);
+}
+
+// The figure holds its blade at its right hand's weapon point: a locator
+// named "rWeapon[0]" on the hand's bone, where a point asked for on the
+// right hand is placed.
+TEST_F(DemoModel, TheFiguresRightHandCarriesTheWeaponPointOnItsBone)
+{
+    AssetCatalogItem* item = Loaded("Shared/Models/character.gto", ASSET_TYPE_GTO_MODEL);
+    ASSERT_NE(item, nullptr);
+    const auto* model = static_cast<const Model*>(item->mData);
+    ASSERT_NE(model->skeleton, nullptr);
+    int hand = -1;
+    for (int b = 0; b < model->skeleton->boneCount; ++b)
+        if (model->skeleton->boneCrcs[b] == NameCrc("rHand[0]"))
+            hand = b;
+    ASSERT_GE(hand, 0) << "the skeleton's right hand";
+    ASSERT_EQ(model->locatorCount, 1);
+    ASSERT_NE(model->locators, nullptr);
+    float position[3], rotation[4];
+    int32_t bone = 0;
+    uint32_t name = 0;
+    std::memcpy(position, model->locators, sizeof position);
+    std::memcpy(rotation, model->locators + 12, sizeof rotation);
+    std::memcpy(&bone, model->locators + 40, sizeof bone);
+    std::memcpy(&name, model->locators + 44, sizeof name);
+    EXPECT_EQ(name, NameCrc("rWeapon[0]"));
+    EXPECT_EQ(bone, hand);
+    EXPECT_EQ((std::vector<float>{position[0], position[1], position[2]}), (std::vector<float>{0, 0, 0})) << "at the hand";
+    EXPECT_EQ((std::vector<float>{rotation[0], rotation[1], rotation[2], rotation[3]}), (std::vector<float>{0, 0, 0, 1}))
+        << "turned with it";
 }
 
 TEST_F(DemoModel, TheObeliskDrawsItsSilhouetteLitByItsMaterialsTint)
