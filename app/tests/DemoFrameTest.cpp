@@ -2890,6 +2890,30 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_LT(y, 0.15f) << "standing on the floor: " << struck[2];
              EXPECT_NE(stateOf(other[1]), NameCrc("Knockdown")) << "the other raider stands: " << other[1];
          }},
+        // The red figure is the tap's aim target from the start: the wave
+        // strikes it (its hit bodies stop it) as a knock-down blow, and the
+        // figure falls under the behaviour kit, lies on the floor and, once it
+        // lies still, gets up and stands again near where it stood.
+        {"E's push wave knocks the red figure down, and it gets up again",
+         "40 key e down; 41 key e up", {39, 90, 105, 150},
+         [&](const Trace&, const Health& h) {
+             const std::vector<std::string> red = reportsOf("target");
+             ASSERT_EQ(red.size(), 4u) << errors;
+             ASSERT_EQ(h.size(), 4u);
+             EXPECT_EQ(stateOf(red[0]), NameCrc("Stand")) << red[0];
+             EXPECT_NEAR(h[0], 100.0f, 0.01f);
+             EXPECT_NEAR(h[1], 90.0f, 0.01f) << "the wave's blow";
+             EXPECT_EQ(stateOf(red[1]), NameCrc("Knockdown")) << "knocked down: " << red[1];
+             EXPECT_EQ(reported(red[1], "driven"), 1.0f) << "its body the behaviour kit's: " << red[1];
+             EXPECT_LT(reported(red[2], "top part"), 0.6f) << "lying on the floor: " << red[2];
+             EXPECT_EQ(stateOf(red[3]), NameCrc("Stand")) << "up again: " << red[3];
+             EXPECT_TRUE(std::isnan(reported(red[3], "driven"))) << "its body animated again: " << red[3];
+             EXPECT_NEAR(h[3], 90.0f, 0.01f);
+             float x = 0, y = 0, z = 0;
+             ASSERT_EQ(std::sscanf(red[3].c_str() + red[3].find(" at ") + 4, "%f %f %f", &x, &y, &z), 3);
+             EXPECT_LT(y, 0.15f) << "standing on the floor: " << red[3];
+             EXPECT_LT(std::hypot(x - kRedFigureX, z - kRedFigureZ), 1.5f) << "near where it stood: " << red[3];
+         }},
         // The hold time counts real time: on a slow machine the charge starts
         // before the tap's wave has left, so the tap may or may not come first.
         // The charged wave is wide enough for both raiders, and its 25 kills
