@@ -145,6 +145,9 @@ protected:
             env.emplace_back(*e);
         env.push_back(option + "=" + snapshot.string());
         env.push_back(option + "_FRAME=" + frames);
+        // Every run counts its real steps by frames, so its input script's
+        // holds and taps last the same on a loaded machine as on an idle one.
+        env.push_back("QO_FRAME_CLOCK=1");
         for (const std::string& setting : more) {
             // OpenAL Soft's settings replace the suite's (its null output).
             if (setting.rfind("ALSOFT_", 0) == 0) {
@@ -3645,7 +3648,10 @@ TEST_F(DemoFrame, StruckDownInTheAnnexThePlayerFadesToBlackAndComesBackAtItsStar
             EXPECT_LT(std::hypot(places.at(frame).x - died.x, places.at(frame).z - died.z), 1.5f)
                 << "the dead player stays where it fell, frame " << frame;
         }
-        const TraceLine& fallen = places.at(struck + 60);
+        // The body crumples at its knees and slides down the doorway's edge:
+        // it comes to rest about 70 frames after the blow (measured: 0.12 of
+        // its last place still to go at 60 frames, 0.02 at 70).
+        const TraceLine& fallen = places.at(struck + 75);
         EXPECT_LT(std::hypot(places.at(struck + 110).x - fallen.x, places.at(struck + 110).z - fallen.z), 0.1f)
             << "the dead player lies still once fallen";
         int back = 0;

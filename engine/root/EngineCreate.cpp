@@ -2045,6 +2045,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->twoPlayers = options.twoPlayers;
     engine->checkpointRestartInPlace = options.checkpointRestartInPlace;
     engine->activityLog = options.activityLog;
+    engine->frameClock = options.frameClock;
 
     gpManagersRegistry = new ManagersRegistry;
     GameSpecificHooks* hooks = gpGameHooks;

@@ -282,6 +282,13 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
     // collision and ground height, steered by the "flycamera" input map.
     if (const char* fly = std::getenv("QO_FLY_CAMERA"); fly && *fly && std::strcmp(fly, "0") != 0)
         options.cameraAltStart = true;
+    // QO_FRAME_CLOCK (any value but "0"): with a fixed frame rate, each world
+    // frame's real step is that fixed step rather than the time the wall
+    // clock measured. The input hold timers and everything else that counts
+    // the real step then go by frames, so a run driven by an input script
+    // plays the same on a loaded machine as on an idle one.
+    if (const char* clock = std::getenv("QO_FRAME_CLOCK"); clock && *clock && std::strcmp(clock, "0") != 0)
+        options.frameClock = true;
 }
 
 namespace {

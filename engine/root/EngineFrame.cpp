@@ -132,6 +132,8 @@ bool MeasureTimeStep(MorvekEngine* engine)
         if (k > 0.0f) {
             step = k;
             engine->fixedStep = k;
+            if (engine->frameClock)
+                gEngineRealFrameTime = k;
         }
         if (step > kMaxFrameStep)
             step = kStallStep;

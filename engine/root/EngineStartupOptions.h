@@ -72,6 +72,7 @@ struct EngineStartupOptions {
     bool playerManagerOption = false;
     bool checkpointRestartInPlace = false;   // a checkpoint of action 0 restores the player instead of reloading
     bool activityLog = false;                // the game writes a text log of each level's play
+    bool frameClock = false;                 // a world frame's real step is the fixed step, not the wall clock's
     bool animLayerSwitches[3] = {};
 
     // The strings the tool modes and start-up use beside the two above.

@@ -144,6 +144,7 @@ public:
     int loadCountdown = 0;
     bool checkpointRestartInPlace = false;   // from the start-up options
     bool activityLog = false;                // from the start-up options
+    bool frameClock = false;                 // from the start-up options: the real step goes by frames
     bool resumeFlag = false;          // the frame runs again at the start of the next in-game frame
     bool debugDraw = false, debugDrawGravity = false;   // the scripts' debug-drawing switches
     MorvekLua::MorvekCaptureSettings captureSettings;  // movie capture and frame numbering, set by scripts

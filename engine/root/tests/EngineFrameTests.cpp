@@ -86,6 +86,28 @@ TEST_F(EngineFrameTest, FixedRateSkipsAnEarlyFrameAndStepsByExactlyOneThirtieth)
     EXPECT_EQ(hooks.Count("PostFrame"), 2u);
 }
 
+// The real step is what the wall clock measured; with the frame clock it is
+// the fixed step however late the frame ran, and the real time adds it up.
+TEST_F(EngineFrameTest, TheFrameClockGivesEachFrameTheFixedStepAsItsRealStep)
+{
+    for (const bool frameClock : {false, true}) {
+        SCOPED_TRACE(frameClock ? "frame clock" : "wall clock");
+        engine->frameClock = frameClock;
+        gEngineRealTime = 0.0f;
+        double t = ScriptedClock::now * 1e-6;
+        float sum = 0.0f;
+        for (const double late : {1.0 / 30.0 + 1e-4, 0.1, 0.25}) {
+            t += late;
+            ASSERT_TRUE(RunFrameAt(t));
+            EXPECT_FLOAT_EQ(LastStep(), 1.0f / 30.0f);
+            const float real = frameClock ? 1.0f / 30.0f : float(late);
+            EXPECT_NEAR(gEngineRealFrameTime, real, 1e-5f) << "a frame " << late << " s after the last";
+            sum += real;
+        }
+        EXPECT_NEAR(gEngineRealTime, sum, 1e-4f);
+    }
+}
+
 TEST_F(EngineFrameTest, MeasuredStepTurnsAStallIntoOneThirtiethAndAppliesTheTimeScale)
 {
     engine->fixedFrameRate = 0.0f;
