@@ -142,7 +142,7 @@ void AIBehaviorAttack::ContinueCombo()
         comboDone = true;
         return;
     }
-    aiComp->currentAbility = comboNext;
+    aiComp->SetCurrentAbility(comboNext);
     const AIAbilityView view(comboNext);
     if (view.def)
         SetSignalIds(view.def->mStartEvent.strMoveSetSignal, view.def->mStartEvent.strIdleSignal);

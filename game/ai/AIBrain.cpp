@@ -368,7 +368,7 @@ void AIBrain::StartBehavior(int behaviorType, float duration, const AbilityAsset
                             const AIBehaviorData* behaviorData)
 {
     if (aiComp) {
-        aiComp->currentAbility = ability;
+        aiComp->SetCurrentAbility(ability);
         aiComp->behaviors.SetBehavior(behaviorType, duration, behaviorData);
     }
     priority = newPriority;

@@ -18,6 +18,7 @@
 #include "game/components/RangedWeaponManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/components/VoiceManager.h"
 #include "game/components/Vec3Ops.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
@@ -26,6 +27,7 @@
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
+#include "game/powers/AbilityTargeting.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/schemas/VurorBlockingSchema.h"
@@ -1577,6 +1579,25 @@ bool AIComp::OnAnimationEvent(uint32_t cueCrc, uint32_t chore)
         return true;
     int32_t data = int32_t(chore);
     return brain && brain->HandleEvent(cueCrc, &data);
+}
+
+void AIComp::SetCurrentAbility(const AbilityAssetKey& key)
+{
+    currentAbility = key;
+    abilityData.Initialize();
+    if (!key.IsEmpty()) {
+        uint32_t reasons = 0xFFFFFFFFu;
+        CanExecuteAbility(renID, target, key, &reasons, perception.IsTargetVisible(), nullptr, nullptr);
+        abilityCheckReasons = reasons == 0xFFFFFFFFu ? kAbilityMissing : reasons;
+    }
+    // The needed Ren (the target itself unless the ability wants an object)
+    // is the second target, the one the aim and the gun's shots go for.
+    abilityData.target = target;
+    AbilityHasNeededRenID(renID, target, key, &abilityData.secondaryTarget);
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(key, &def);
+    if (def && def->mInitiateCheck.funcTarget == ABILITYTARGETFUNC_NEED_AOE_OBJECTS && gpVoiceManager)
+        gpVoiceManager->PlayVoiceEvent(renID, kVoiceEventAttackDestructible);
 }
 
 bool AIComp::ExecuteCurrentAbility()

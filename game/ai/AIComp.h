@@ -591,6 +591,13 @@ public:
     // ability when it has one, else the one the move set's current state
     // names, with the AI's ability data. False when there is none.
     bool ExecuteCurrentAbility();
+    // Takes the ability it is to use (the brain's behaviour start, the
+    // attack's next combo step): the ability data starts afresh, its target
+    // the perception's and its second target what the ability needs (that
+    // target, or the object to throw, float or blow up), and its check's
+    // reasons are taken at once. An ability that needs an area-effect object
+    // says so aloud.
+    void SetCurrentAbility(const AbilityAssetKey& key);
     // The mover gave up at a point: unless the brain handles
     // "FailToFindPath" itself, the point is remembered as unreachable and
     // the brain hears that its mover is stuck.

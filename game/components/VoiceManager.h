@@ -25,6 +25,7 @@ namespace Morvek {
 constexpr int kVoiceEventDeath = 4;
 constexpr int kVoiceEventDamageLight = 20;
 constexpr int kVoiceEventDamageHeavy = 21;
+constexpr int kVoiceEventAttackDestructible = 24;   // an AI goes for an object whose blast reaches its target
 constexpr int kVoiceEventIdle = 42;
 constexpr int kVoiceEventContinuous = 43;
 constexpr int kVoiceEventContinuousLowHealth = 44;

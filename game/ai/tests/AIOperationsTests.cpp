@@ -488,7 +488,7 @@ TEST_F(AIOperationsTest, TargetPracticeKeepsTheNamedWeaponAndIdlesSignallingWith
     EXPECT_EQ(ai.weapons.GetFirstRangedWeaponName(), 0x101u);
 
     SetFloat(Def("plain"), 0x39A756E6, 20.0f);   // largest spread, degrees
-    ai.abilityData.target = ai.abilityData.secondaryTarget = foe;
+    ai.perception.SetTarget(ai, foe);   // the script's target: the ability's data is aimed at it
     ASSERT_TRUE(GetAIScriptHandler()->TargetPractice(ren, AbilityKey("plain"), 0x101, "test"));
     EXPECT_TRUE(ai.weapons.IsEntryInSlots(1)) << "the bow";
     EXPECT_FALSE(ai.weapons.IsEntryInSlots(0)) << "the sword is stowed";

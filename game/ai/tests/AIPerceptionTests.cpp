@@ -11,6 +11,8 @@
 #include "game/ai/AIManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/QuorvaneServices.h"
+#include "game/components/VoiceManager.h"
+#include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityTargeting.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -640,6 +642,49 @@ TEST_F(AIPerceptionTest, AZeroGCandidateBehindAWallIsNotSeenAndOneOutOfTheWorldI
         EXPECT_NE(ai->perception.ZeroGEntry(i).object, away);
     EXPECT_EQ(count, 2);
     WorldTest::UseCollisionWorld(nullptr);
+}
+
+// The ability the brain starts an AI on: its data's target is the
+// perception's, its second target what the ability needs (the visible
+// area-effect object for an ability that needs one, which the AI announces,
+// else that same target), and the check's reasons are the new ability's.
+TEST_F(AIPerceptionTest, TheAbilityAnAIStartsAimsItsDataAtTheTargetAndAtTheObjectTheAbilityNeeds)
+{
+    struct Voices : VoiceManager {
+        bool PlayVoiceEvent(RenID ren, int event) override
+        {
+            played.push_back({ren, event});
+            return true;
+        }
+        std::vector<std::pair<RenID, int>> played;
+    } voices;
+    VoiceManager* const savedVoices = gpVoiceManager;
+    gpVoiceManager = &voices;
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 10, 1));
+    const RenID barrel = AreaEffectObject("barrel", Vec4(3, 0, 10, 1), 5, 100);
+    AIComp* ai = MakeObjectUser(enemy);
+    for (int i = 0; i < 30 && !ai->perception.IsAOEObjectVisible(); ++i)
+        Frame();
+    ASSERT_TRUE(ai->perception.IsAOEObjectVisible());
+    voices.played.clear();
+
+    ai->abilityCheckReasons = 0;
+    Def("area")->mInitiateCheck.fMaxRange = 5.0f;   // the target stands 10 away
+    ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityKey("area"), 50000, nullptr);
+    EXPECT_EQ(ai->currentAbility, AbilityKey("area"));
+    EXPECT_EQ(ai->abilityData.target, enemy);
+    EXPECT_EQ(ai->abilityData.secondaryTarget, barrel) << "the object the ability needs";
+    EXPECT_EQ(voices.played, (std::vector<std::pair<RenID, int>>{{ai->renID, kVoiceEventAttackDestructible}}));
+    EXPECT_EQ(ai->abilityCheckReasons & kAbilityOutOfRange, kAbilityOutOfRange) << "the new ability's check, taken at once";
+
+    voices.played.clear();
+    ai->abilityData.rank = 3;
+    ai->brain->StartBehavior(eBehaviorIdle, 0.0f, AbilityKey("other"), 50000, nullptr);
+    EXPECT_EQ(ai->abilityData.target, enemy);
+    EXPECT_EQ(ai->abilityData.secondaryTarget, enemy) << "an ability that needs nothing more";
+    EXPECT_EQ(ai->abilityData.rank, -1) << "the data starts afresh";
+    EXPECT_TRUE(voices.played.empty());
+    gpVoiceManager = savedVoices;
 }
 
 } // namespace
