@@ -2454,8 +2454,53 @@ struct TraceLine {
     int mode = -1;
     float vx = 0, vy = 0, vz = 0;   // where the frame was drawn from, shakes and all
     float energy = -1;    // the player's vazid energy
+    float health = -1;    // the player's health
     uint32_t state = 0;   // the name CRC of its move set's current state
 };
+
+// The entity trace (QO_ENTITY_TRACE): each named entity's report at every
+// world frame, by name and frame; a report as a snapshot writes it, from
+// "entity <name>" on.
+using EntityTrace = std::map<std::string, std::map<int, std::string>>;
+EntityTrace ReadEntityTrace(const fs::path& path)
+{
+    EntityTrace trace;
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        int frame = 0;
+        char name[64] = {};
+        if (std::sscanf(text.c_str(), "frame %d entity %63s", &frame, name) == 2)
+            trace[name][frame] = text.substr(text.find("entity "));
+    }
+    return trace;
+}
+
+// One value of an entity report, read after its name (", health 8.00": 8;
+// NaN without it), its move set's state by the CRC of the state's name (0
+// without one) and its position.
+float ReportValue(const std::string& report, const std::string& what)
+{
+    const size_t at = report.find(", " + what + " ");
+    return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+}
+uint32_t ReportState(const std::string& report)
+{
+    const size_t at = report.find(", move state 0x");
+    return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 15, nullptr, 16));
+}
+bool ReportPlace(const std::string& report, float* x, float* y, float* z)
+{
+    const size_t at = report.find(" at ");
+    return at != std::string::npos && std::sscanf(report.c_str() + at + 4, "%f %f %f", x, y, z) == 3;
+}
+// The first frame from `from` on whose report passes the test, 0 when none does.
+int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test)
+{
+    for (auto it = reports.lower_bound(from); it != reports.end(); ++it)
+        if (test(it->second))
+            return it->first;
+    return 0;
+}
 
 // The trace's lines by world frame (index 0 unused); a damaged line ends it.
 std::vector<TraceLine> ReadTrace(const fs::path& path)
@@ -2474,6 +2519,8 @@ std::vector<TraceLine> ReadTrace(const fs::path& path)
             std::sscanf(text.c_str() + at, " view %f %f %f", &t.vx, &t.vy, &t.vz);
         if (const size_t at = text.find(" energy "); at != std::string::npos)
             t.energy = std::strtof(text.c_str() + at + 8, nullptr);
+        if (const size_t at = text.find(" health "); at != std::string::npos)
+            t.health = std::strtof(text.c_str() + at + 8, nullptr);
         if (const size_t at = text.find(" state "); at != std::string::npos)
             t.state = uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 16));
         lines.push_back(t);
@@ -2491,18 +2538,15 @@ float AngleBetween(float ax, float az, float bx, float bz)
     return std::acos(c) * 180.0f / 3.14159265f;
 }
 
-// A number of an entity report after ", <what> " (NaN without it).
-float ReportValue(const std::string& report, const std::string& what)
-{
-    const size_t at = report.find(", " + what + " ");
-    return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
-}
-
 // A figure's body of the behaviour kit lying on the floor, by its entity
 // report: its trunk's root part down and no part's frame as high as a seated
 // figure's head (0.75). The frames are at the bones, a hand's at its arm's
 // far end and a thigh's at the hip, so a body lying in a heap on its own
 // limbs has one at about 0.6.
+bool ReportsLyingOnTheFloor(const std::string& report)
+{
+    return ReportValue(report, "driven") == 1.0f && ReportValue(report, "top part") < 0.7f && ReportValue(report, "spine") < 0.5f;
+}
 void ExpectLyingOnTheFloor(const std::string& report)
 {
     EXPECT_EQ(ReportValue(report, "driven"), 1.0f) << "its body the behaviour kit's: " << report;
@@ -2673,6 +2717,7 @@ struct ControlReadings {
     std::vector<std::array<float, 3>> crate;  // the slab's crate's position
     ControlHealth raiders;                    // the two raiders' health, west then east
     std::string errors;                       // what the program wrote to standard error
+    EntityTrace entities;                     // the reports of the run's entities at every frame
 };
 ControlReadings gControlReadings;
 
@@ -2697,14 +2742,8 @@ std::vector<ControlRun> ControlRuns()
             lines.push_back(errors.substr(at, errors.find('\n', at) - at));
         return lines;
     };
-    static constexpr auto reported = [](const std::string& report, const std::string& what) {
-        const size_t at = report.find(", " + what + " ");
-        return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
-    };
-    static constexpr auto stateOf = [](const std::string& report) {
-        const size_t at = report.find(", move state 0x");
-        return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 15, nullptr, 16));
-    };
+    static constexpr auto reported = [](const std::string& report, const std::string& what) { return ReportValue(report, what); };
+    static constexpr auto stateOf = [](const std::string& report) { return ReportState(report); };
     return {
         {"the mouse turns the view from the third frame", "3 mouse 300 0", {12},
          [&](const Trace& t, const Health&) {
@@ -2865,33 +2904,83 @@ std::vector<ControlRun> ControlRuns()
         // The tap's wave is a knock-down blow: the raider it strikes and
         // leaves alive falls under the behaviour kit and lies on the floor,
         // and once it lies still it gets up and stands where it fell. The
-        // fight goes on: the raiders' blows lower the player's health
+        // fight goes on: it cleaves at the player again, whose health falls
         // (with the lying raider asking the other to make way for it, they
-        // stood off and the health stayed whole to the end).
+        // stood off and the health stayed whole to the end). Read from the
+        // entities' reports at every frame, by what the raider does, not at
+        // fixed frames.
         {"E's push wave knocks the raider it strikes down, and it gets up again while the fight goes on",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 300, 340, 560},
-         [&](const Trace&, const Health&) {
-             const std::vector<std::string> west = reportsOf("raider_west"), east = reportsOf("raider_east");
-             ASSERT_EQ(west.size(), 4u) << errors;
-             ASSERT_EQ(east.size(), 4u) << errors;
-             ASSERT_EQ(player.size(), 4u);
-             EXPECT_EQ(player[0], 100.0f);
-             EXPECT_LT(player[3], 100.0f) << "the raiders fight on after the knock-down";
-             const std::vector<std::string>& struck = reported(west[1], "health") < 18.0f ? west : east;
-             const std::vector<std::string>& other = &struck == &west ? east : west;
-             EXPECT_EQ(reported(struck[0], "health"), 18.0f) << struck[0];
-             EXPECT_EQ(reported(struck[1], "health"), 8.0f) << "the wave's blow: " << struck[1];
-             EXPECT_EQ(stateOf(struck[1]), NameCrc("Knockdown")) << "knocked down: " << struck[1];
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 257 key e up", {250, 560},
+         [&](const Trace& t, const Health&) {
+             const EntityTrace& e = gControlReadings.entities;
+             ASSERT_TRUE(e.count("raider_west") && e.count("raider_east") && e.count("Player")) << errors;
+             const auto struckBy = [](const std::string& r) { return ReportValue(r, "health") < 18.0f; };
+             const int westStruck = FirstFrameWhere(e.at("raider_west"), 256, struckBy);
+             const int eastStruck = FirstFrameWhere(e.at("raider_east"), 256, struckBy);
+             ASSERT_TRUE(westStruck || eastStruck) << "the wave struck a raider";
+             const bool west = westStruck && (!eastStruck || westStruck <= eastStruck);
+             const std::map<int, std::string>& struck = e.at(west ? "raider_west" : "raider_east");
+             const std::map<int, std::string>& other = e.at(west ? "raider_east" : "raider_west");
+             const int hit = west ? westStruck : eastStruck;
+             EXPECT_EQ(ReportValue(struck.at(hit), "health"), 8.0f) << "the wave's blow: " << struck.at(hit);
              // It lies in a heap on its limbs: a hand's or a thigh's bone at
              // about 0.57 (with the player's hit bodies in the world).
-             ExpectLyingOnTheFloor(struck[1]);
-             EXPECT_EQ(stateOf(struck[2]), NameCrc("Move")) << "up again: " << struck[2];
-             EXPECT_TRUE(std::isnan(reported(struck[2], "driven"))) << "its body animated again: " << struck[2];
-             EXPECT_EQ(reported(struck[2], "health"), 8.0f) << struck[2];
+             const int lying = FirstFrameWhere(struck, hit, [](const std::string& r) {
+                 return ReportState(r) == NameCrc("Knockdown") && ReportsLyingOnTheFloor(r);
+             });
+             ASSERT_GT(lying, 0) << "knocked down, its body the behaviour kit's, lying on the floor";
+             EXPECT_NE(ReportState(other.at(lying)), NameCrc("Knockdown")) << "the other raider stands: " << other.at(lying);
+             const int rising = FirstFrameWhere(struck, lying, [](const std::string& r) { return ReportState(r) == NameCrc("GetUp"); });
+             ASSERT_GT(rising, 0) << "it gets up";
+             const int up = FirstFrameWhere(struck, rising, [](const std::string& r) {
+                 return ReportState(r) == NameCrc("Move") || ReportState(r) == NameCrc("Cleave");
+             });
+             ASSERT_GT(up, 0) << "up again";
+             EXPECT_TRUE(std::isnan(ReportValue(struck.at(up), "driven"))) << "its body animated again: " << struck.at(up);
+             EXPECT_EQ(ReportValue(struck.at(up), "health"), 8.0f) << struck.at(up);
              float x = 0, y = 0, z = 0;
-             ASSERT_EQ(std::sscanf(struck[2].c_str() + struck[2].find(" at ") + 4, "%f %f %f", &x, &y, &z), 3);
-             EXPECT_LT(y, 0.15f) << "standing on the floor: " << struck[2];
-             EXPECT_NE(stateOf(other[1]), NameCrc("Knockdown")) << "the other raider stands: " << other[1];
+             ASSERT_TRUE(ReportPlace(struck.at(up), &x, &y, &z)) << struck.at(up);
+             EXPECT_LT(y, 0.15f) << "standing on the floor: " << struck.at(up);
+             const int cleaves = FirstFrameWhere(struck, up, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
+             ASSERT_GT(cleaves, 0) << "it fights on";
+             ASSERT_GT(t.size(), size_t(cleaves));
+             float lowest = t[size_t(cleaves)].health;
+             for (size_t f = size_t(cleaves); f < t.size(); ++f)
+                 lowest = std::min(lowest, t[f].health);
+             EXPECT_LT(lowest, t[size_t(up)].health) << "the raiders' blows go on lowering the player's health";
+         }},
+        // The walk of the fight brings the player up to the raiders as the
+        // west one closes the last steps, walking straight at it, and the
+        // left button's strike takes 10 of its health while it is still on
+        // its way. Struck, it fights on: it cleaves at the player again and
+        // again, and the player's health falls (a raider struck while
+        // closing in stood there from then on, its brain starting its strike
+        // over every frame). Read from the entities' reports at every frame.
+        {"The left button strikes a raider closing in, and it fights on",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 256 button down; 257 button up", {420},
+         [&](const Trace& t, const Health&) {
+             const EntityTrace& e = gControlReadings.entities;
+             ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
+             const auto struckBy = [](const std::string& r) { return ReportValue(r, "health") < 18.0f; };
+             const int westStruck = FirstFrameWhere(e.at("raider_west"), 256, struckBy);
+             const int eastStruck = FirstFrameWhere(e.at("raider_east"), 256, struckBy);
+             ASSERT_TRUE(westStruck || eastStruck) << "the strike took health from a raider";
+             const bool west = westStruck && (!eastStruck || westStruck <= eastStruck);
+             const std::map<int, std::string>& struck = e.at(west ? "raider_west" : "raider_east");
+             const int hit = west ? westStruck : eastStruck;
+             ASSERT_TRUE(struck.count(hit - 1));
+             EXPECT_EQ(ReportState(struck.at(hit - 1)), NameCrc("Move")) << "struck while closing in: " << struck.at(hit - 1);
+             EXPECT_EQ(ReportValue(struck.at(hit), "health"), 8.0f) << struck.at(hit);
+             int cleaves = 0;
+             bool cleaving = false;
+             for (auto it = struck.upper_bound(hit); it != struck.end(); ++it) {
+                 const bool now = ReportState(it->second) == NameCrc("Cleave");
+                 cleaves += now && !cleaving ? 1 : 0;
+                 cleaving = now;
+             }
+             EXPECT_GE(cleaves, 2) << "the struck raider cleaves at the player, again and again";
+             ASSERT_GT(t.size(), 420u);
+             EXPECT_LT(t[420].health, t[size_t(hit)].health) << "and the player's health falls";
          }},
         // The red figure is the tap's aim target from the start: the wave
         // strikes it (its hit bodies stop it) as a knock-down blow, and the
@@ -3135,12 +3224,15 @@ TEST_P(DemoFrameControl, DoesWhatItsKeyIsBoundTo)
         std::string frames;
         for (const int f : run.pictures)
             frames += (frames.empty() ? "" : ",") + std::to_string(f);
-        const fs::path snapshot = root / "control.bmp", trace = root / "control-trace.txt";
+        const fs::path snapshot = root / "control.bmp", trace = root / "control-trace.txt",
+                       entityTrace = root / "control-entities.txt";
         const fs::path lastPicture = run.pictures.size() > 1 ? root / ("control-" + std::to_string(last) + ".bmp") : snapshot;
         fs::remove(lastPicture);
         fs::remove(trace);
+        fs::remove(entityTrace);
         std::vector<std::string> settings = {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                             "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate,raider_west,raider_east"};
+                                             "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate,raider_west,raider_east",
+                                             "QO_ENTITY_TRACE=" + entityTrace.string()};
         if (run.only)
             settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT", settings))
@@ -3171,6 +3263,7 @@ TEST_P(DemoFrameControl, DoesWhatItsKeyIsBoundTo)
                 crate.push_back(p);
         }
         gControlReadings.errors = errors;
+        gControlReadings.entities = ReadEntityTrace(entityTrace);
         run.check(t, healthOf("target"));
     }
 }
@@ -3754,11 +3847,13 @@ std::map<int, float> ReadPlayerHealth(const fs::path& path)
 
 // The fight at the annex's back: the mouse turns the player toward the
 // doorway and W walks it through, up to the two raiders, who notice it, close
-// in and cleave at it. Fighting back, three clicks of the left mouse button
-// kill both raiders (they fall and lie on the floor) while their blows lower
-// the player's health and the HUD's bar with it; standing there doing
-// nothing, the player dies under their blows, falls, and once the screen has
-// faded comes back whole at its start, the raiders back at their places.
+// in and cleave at it. Fighting back, clicks of the left mouse button kill
+// both raiders (they fall and lie on the floor) while their blows lower the
+// player's health and the HUD's bar with it; standing there doing nothing,
+// the player dies under their blows, falls, and once the screen has faded
+// comes back whole at its start, the raiders back at their places. What the
+// raiders do is read from their reports at every frame, by state, so a
+// raider that comes a few frames sooner or later does not fail the run.
 TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsStart)
 {
     const std::string walk = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up";
@@ -3770,80 +3865,82 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         const char* name;
         bool fightsBack;
         std::string script;
-        std::vector<int> pictures;   // the first while the raiders close in, the second between the first and the
-                                     // second strike, the last the run's last frame
+        std::vector<int> pictures;   // the first as the raiders close in, the last the run's last frame
     };
     const Run runs[] = {
-        {"fighting back", true, walk + "; 330 button down; 331 button up; 336 button down; 337 button up; 342 button down; 343 button up",
-         {300, 338, 360, 400}},
-        {"doing nothing", false, walk, {300, 338, 520, 600}},
+        {"fighting back", true, walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up",
+         {250, 400}},
+        {"doing nothing", false, walk, {250, 600}},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         std::string frames;
         for (const int f : run.pictures)
             frames += (frames.empty() ? "" : ",") + std::to_string(f);
-        const fs::path snapshot = root / "fight.bmp", trace = root / "fight-trace.txt";
+        const fs::path snapshot = root / "fight.bmp", trace = root / "fight-trace.txt", entityTrace = root / "fight-entities.txt";
         const auto picturePath = [&](int frame) { return root / ("fight-" + std::to_string(frame) + ".bmp"); };
         fs::remove(picturePath(run.pictures.back()));
         fs::remove(trace);
+        fs::remove(entityTrace);
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, picturePath(run.pictures.back()), frames, "QO_FRAME_SNAPSHOT",
                                        {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + run.script,
-                                        "QO_FRAME_SNAPSHOT_ENTITY=Player,raider_west,raider_east"}))
+                                        "QO_FRAME_SNAPSHOT_ENTITY=Player,raider_west,raider_east",
+                                        "QO_ENTITY_TRACE=" + entityTrace.string()}))
             << "the program saved no frame";
-        // Each entity's reports, one a picture.
-        const auto reports = [&](const std::string& name) {
-            std::vector<std::string> lines;
-            const std::string prefix = "snapshot: entity " + name + " at ";
-            for (size_t at = errors.find(prefix); at != std::string::npos; at = errors.find(prefix, at + 1))
-                lines.push_back(errors.substr(at, errors.find('\n', at) - at));
-            return lines;
-        };
-        const auto value = [](const std::string& report, const std::string& what) {
-            const size_t at = report.find(", " + what + " ");
-            return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
-        };
         const auto picture = [&](int frame) {
             Picture p;
             EXPECT_TRUE(LoadPicture(picturePath(frame).string(), &p)) << frame;
             return p;
         };
-        const std::vector<std::string> west = reports("raider_west"), east = reports("raider_east");
-        ASSERT_EQ(west.size(), run.pictures.size()) << errors;
-        ASSERT_EQ(east.size(), run.pictures.size()) << errors;
+        const EntityTrace e = ReadEntityTrace(entityTrace);
+        ASSERT_TRUE(e.count("Player") && e.count("raider_west") && e.count("raider_east")) << errors;
+        const std::map<int, std::string>&west = e.at("raider_west"), &east = e.at("raider_east"), &player = e.at("Player");
+        const int first = run.pictures.front(), last = run.pictures.back();
+        ASSERT_TRUE(player.count(last) && west.count(last) && east.count(last)) << "a report for every frame";
         const std::map<int, float> health = ReadPlayerHealth(trace);
-        ASSERT_TRUE(health.count(run.pictures.back())) << "the trace gives the player's health";
-        // Both runs: the raiders, whole, have noticed the player and come for it.
+        ASSERT_TRUE(health.count(last)) << "the trace gives the player's health";
+        // Both runs: the raiders, whole, have noticed the player and come for
+        // it; each cleaves at it from within its cleave's reach.
         const std::map<int, TraceLine> places = ReadPlayerPlaces(trace);
-        const TraceLine& there = places.at(run.pictures.front());
+        const TraceLine& there = places.at(first);
         EXPECT_GT(there.z, 3.0f) << "the player walked into the annex";
-        for (const std::string* r : {&west[0], &east[0]}) {
-            EXPECT_EQ(value(*r, "health"), 18.0f) << *r;
-            EXPECT_EQ(value(*r, "mind state"), 2.0f) << "in combat: " << *r;
-        }
-        // By the second picture they stand (or fell) within their cleave's reach.
-        for (const std::string* r : {&west[2], &east[2]}) {
+        for (const std::map<int, std::string>* r : {&west, &east}) {
+            EXPECT_EQ(ReportValue(r->at(first), "health"), 18.0f) << r->at(first);
+            EXPECT_EQ(ReportValue(r->at(first), "mind state"), 2.0f) << "in combat: " << r->at(first);
+            const int cleave = FirstFrameWhere(*r, first, [](const std::string& l) { return ReportState(l) == NameCrc("Cleave"); });
+            ASSERT_GT(cleave, 0) << "it cleaves at the player";
             float x = 0, y = 0, z = 0;
-            ASSERT_EQ(std::sscanf(r->c_str() + r->find(" at ") + 4, "%f %f %f", &x, &y, &z), 3) << *r;
-            EXPECT_LT(std::hypot(x - there.x, z - there.z), 2.5f) << "closed in on the player: " << *r;
+            ASSERT_TRUE(ReportPlace(r->at(cleave), &x, &y, &z)) << r->at(cleave);
+            const TraceLine& at = places.at(cleave);
+            EXPECT_LT(std::hypot(x - at.x, z - at.z), 2.5f) << "closed in on the player: " << r->at(cleave);
         }
-        EXPECT_EQ(health.at(run.pictures.front()), 100.0f) << "not yet struck";
-        EXPECT_NEAR(barWidth(picture(run.pictures.front())), 240, 2) << "the bar at full health";
+        EXPECT_EQ(health.at(first), 100.0f) << "not yet struck";
+        EXPECT_NEAR(barWidth(picture(first)), 240, 2) << "the bar at full health";
         if (run.fightsBack) {
-            // The first strike takes its whole 10 from each, though they stand
-            // well inside its reach, not at its edge.
-            for (const std::string* r : {&west[1], &east[1]})
-                EXPECT_EQ(value(*r, "health"), 8.0f) << "18 less one strike's damage: " << *r;
-            // Both fall to the three strikes, and lie on the floor.
-            for (const std::vector<std::string>* r : {&west, &east}) {
-                EXPECT_EQ(value((*r)[2], "health"), 0.0f) << (*r)[2];
-                EXPECT_LT(value((*r)[3], "top part"), 0.5f) << "lying: " << (*r)[3];
+            // Each strike that lands takes its whole 10 from a raider (they
+            // stand well inside its reach, not at its edge), and both fall to
+            // the strikes and lie on the floor.
+            int down = 0;
+            for (const std::map<int, std::string>* r : {&west, &east}) {
+                for (const auto& [frame, report] : *r) {
+                    const float h = ReportValue(report, "health");
+                    if (!std::isnan(h)) {
+                        EXPECT_TRUE(h == 18.0f || h == 8.0f || h == 0.0f) << "a strike's 10 at a time: " << report;
+                    }
+                }
+                const int dead = FirstFrameWhere(*r, first, [](const std::string& l) { return ReportValue(l, "health") == 0.0f; });
+                ASSERT_GT(dead, 0) << "killed";
+                down = std::max(down, dead);
+                ExpectLyingOnTheFloor(r->at(last));
             }
-            const float left = health.at(400);
+            const float left = health.at(last);
             EXPECT_LT(left, 100.0f) << "their blows lowered the player's health";
             EXPECT_GT(left, 50.0f) << "but the player won";
-            EXPECT_EQ(health.at(400), health.at(360)) << "no blow once they are down";
-            EXPECT_NEAR(barWidth(picture(400)), 2.4f * left, 3.0f) << "the bar follows the health";
+            // A cleave already on its way when its raider falls lands or not; none after that.
+            ASSERT_LT(down + 15, last);
+            for (int frame = down + 15; frame <= last; ++frame)
+                EXPECT_EQ(health.at(frame), left) << "no blow once they are down: frame " << frame;
+            EXPECT_NEAR(barWidth(picture(last)), 2.4f * left, 3.0f) << "the bar follows the health";
         } else {
             // Struck down: the health runs out under the blows, the body lies
             // on the floor, and the player comes back whole at its start once
@@ -3852,24 +3949,24 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             for (const auto& [frame, h] : health)
                 if (!died && h <= 0.0f)
                     died = frame;
-            ASSERT_GT(died, 300) << "the player died";
-            for (int frame = 301; frame < died; ++frame)
+            ASSERT_GT(died, first) << "the player died";
+            for (int frame = first + 1; frame < died; ++frame)
                 EXPECT_LE(health.at(frame), health.at(frame - 1)) << "the health only falls, frame " << frame;
-            const std::vector<std::string> player = reports("Player");
-            ASSERT_EQ(player.size(), run.pictures.size());
-            EXPECT_EQ(value(player[2], "health"), 0.0f) << player[2];
-            EXPECT_LT(value(player[2], "top part"), 0.5f) << "lying on the floor: " << player[2];
+            const int lying = FirstFrameWhere(player, died, ReportsLyingOnTheFloor);
+            ASSERT_GT(lying, 0) << "the player's body falls";
+            EXPECT_EQ(ReportValue(player.at(lying), "health"), 0.0f) << player.at(lying);
             int back = 0;
             for (const auto& [frame, at] : places)
                 if (!back && frame > died && std::hypot(at.x - kStartX, at.z - kStartZ) < 1.0f)
                     back = frame;
+            ASSERT_GT(back, lying) << "back once it has lain";
             ASSERT_GT(back, died + 100) << "back only once the fade is over";
-            ASSERT_LT(back, 600);
-            EXPECT_EQ(health.at(600), 100.0f) << "whole again";
-            EXPECT_NEAR(barWidth(picture(600)), 240, 2) << "the bar at full health again";
-            EXPECT_EQ(value(west[3], "health"), 18.0f) << west[3];
-            EXPECT_NE(west[3].find(" at -3.0000 "), std::string::npos) << "back at its place: " << west[3];
-            EXPECT_NE(east[3].find(" at -1.0000 "), std::string::npos) << "back at its place: " << east[3];
+            ASSERT_LT(back, last);
+            EXPECT_EQ(health.at(last), 100.0f) << "whole again";
+            EXPECT_NEAR(barWidth(picture(last)), 240, 2) << "the bar at full health again";
+            EXPECT_EQ(ReportValue(west.at(last), "health"), 18.0f) << west.at(last);
+            EXPECT_NE(west.at(last).find(" at -3.0000 "), std::string::npos) << "back at its place: " << west.at(last);
+            EXPECT_NE(east.at(last).find(" at -1.0000 "), std::string::npos) << "back at its place: " << east.at(last);
         }
     }
 }

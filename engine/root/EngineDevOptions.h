@@ -21,6 +21,9 @@
 //                        ranged target (its actor, or "none").
 //   QO_FRAME_SNAPSHOT_FRAME  beside QO_FRAME_SNAPSHOT (EngineFrame.cpp), one
 //                        frame or a comma-separated list of them.
+//   QO_ENTITY_TRACE      a file that gets, for every world frame, a line for
+//                        each entity QO_FRAME_SNAPSHOT_ENTITY names: its
+//                        report as a snapshot writes it (EngineFrame.cpp).
 //   QO_RESIDENT_TRACE    a file that gets one line per world frame: the
 //                        frame's number and the process's resident size in
 //                        bytes, for watching memory over a long run.

@@ -468,6 +468,62 @@ void RecordCueStart(uint32_t cueDef, const VintraMath::Vec4* position)
 // "0") the sound cues started in the world so far, from the audio system's
 // own cue hooks, and QO_FRAME_SNAPSHOT_EDGES the climbable edges found near
 // the points it names (WriteSnapshotEdges).
+// The reports of the entities QO_FRAME_SNAPSHOT_ENTITY names, in its order:
+// "entity <name> at <x y z> after <seconds> s" and its state, "entity
+// <name> out of the world" or "no entity <name>".
+std::vector<std::string> EntityReports(float worldSeconds)
+{
+    std::vector<std::string> reports;
+    const char* names = std::getenv("QO_FRAME_SNAPSHOT_ENTITY");
+    if (!names || !*names)
+        return reports;
+    const std::string list = names;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name.empty())
+            continue;
+        const Ren* ren = RenFindByNameAndPath(NameCrc(name.c_str()), 0);
+        const VintraMath::Vec4* position = ren ? RenGetPosition(ren->renID) : nullptr;
+        char head[160];
+        if (ren && (ren->flags & kRenFlagInWorld) == 0)
+            std::snprintf(head, sizeof head, "entity %s out of the world", name.c_str());
+        else if (position)
+            std::snprintf(head, sizeof head, "entity %s at %.4f %.4f %.4f after %.3f s", name.c_str(), double(position->x),
+                          double(position->y), double(position->z), double(worldSeconds));
+        else
+            std::snprintf(head, sizeof head, "no entity %s", name.c_str());
+        reports.push_back(head);
+        if (position && ren && (ren->flags & kRenFlagInWorld) != 0)
+            reports.back() += SnapshotEntityState(ren->renID);
+    }
+    return reports;
+}
+
+// Developer option: QO_ENTITY_TRACE names a file that gets, for every world
+// frame, the reports of the entities QO_FRAME_SNAPSHOT_ENTITY names, each on
+// a line of its own after the frame's number ("frame 300 entity ..."), so a
+// run can be read by what its figures did rather than at fixed frames.
+void WriteEntityTrace(int worldFrames, float worldSeconds)
+{
+    static FILE* trace = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        if (const char* path = std::getenv("QO_ENTITY_TRACE"); path && *path) {
+            trace = std::fopen(path, "w");
+            if (!trace)
+                std::fprintf(stderr, "QO_ENTITY_TRACE: cannot write %s\n", path);
+        }
+    }
+    if (!trace)
+        return;
+    for (const std::string& report : EntityReports(worldSeconds))
+        std::fprintf(trace, "frame %d %s\n", worldFrames, report.c_str());
+    std::fflush(trace);
+}
+
 void SaveFrameSnapshot(int worldFrames, float worldSeconds)
 {
     static bool read = false, done = false;
@@ -500,26 +556,8 @@ void SaveFrameSnapshot(int worldFrames, float worldSeconds)
         return;
     const long frame = frames[next];
     done = ++next == frames.size();
-    if (const char* names = std::getenv("QO_FRAME_SNAPSHOT_ENTITY"); names && *names) {
-        std::string list = names;
-        for (size_t start = 0; start <= list.size();) {
-            const size_t comma = std::min(list.find(',', start), list.size());
-            const std::string name = list.substr(start, comma - start);
-            start = comma + 1;
-            if (name.empty())
-                continue;
-            const Ren* ren = RenFindByNameAndPath(NameCrc(name.c_str()), 0);
-            const VintraMath::Vec4* position = ren ? RenGetPosition(ren->renID) : nullptr;
-            if (ren && (ren->flags & kRenFlagInWorld) == 0)
-                std::fprintf(stderr, "snapshot: entity %s out of the world\n", name.c_str());
-            else if (position)
-                std::fprintf(stderr, "snapshot: entity %s at %.4f %.4f %.4f after %.3f s%s\n", name.c_str(),
-                             double(position->x), double(position->y), double(position->z), double(worldSeconds),
-                             SnapshotEntityState(ren->renID).c_str());
-            else
-                std::fprintf(stderr, "snapshot: no entity %s\n", name.c_str());
-        }
-    }
+    for (const std::string& report : EntityReports(worldSeconds))
+        std::fprintf(stderr, "snapshot: %s\n", report.c_str());
     if (const char* effects = std::getenv("QO_FRAME_SNAPSHOT_EFFECTS"); effects && *effects && std::strcmp(effects, "0") != 0)
         WriteSnapshotEffects();
     if (const char* query = std::getenv("QO_FRAME_SNAPSHOT_EDGES"); query && *query)
@@ -558,6 +596,7 @@ void WorldFrameDevOptions(MorvekEngine* engine)
     if (gSnapshotWorldStart < 0.0f)
         gSnapshotWorldStart = gEngineGameTime;
     ++worldFrames;
+    WriteEntityTrace(worldFrames, gEngineGameTime - gSnapshotWorldStart);
     SaveFrameSnapshot(worldFrames, gEngineGameTime - gSnapshotWorldStart);
     RunFrameDevOptions(engine, worldFrames);
 }

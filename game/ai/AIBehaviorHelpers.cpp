@@ -37,7 +37,8 @@ constexpr float kLastSeenDriftSq = 100.0f;         // a target this far from whe
 constexpr float kHighFlyerReach = 15.0f;
 constexpr float kHighFlyerFaceSq = 40.0f;
 constexpr float kTetherMargin = 5.0f;
-constexpr int kVoiceFleeTarget = 23, kVoiceTetherReturn = 38;
+constexpr int kVoiceChaseTarget = 28, kVoiceFleeTarget = 23, kVoiceTetherReturn = 38;
+constexpr uint32_t kApproachSlowDownAttrib = 0x8A25BE64;   // distance inside which a direct approach slows down
 
 float HelperMaxRange(const AIComp* ai, bool* needsBlade)
 {
@@ -126,11 +127,29 @@ void AIBehaviorBase::ApproachTarget(float speed, RenID target)
     if (FlyingPitchStep(target, true, speed))
         return;
 
+    const bool character = FindCharacterComp(target) != nullptr;
+    // A character in plain view a few steps away on open ground is walked at
+    // directly, without a path: the path search would call a goal already
+    // within reach not found, and the brain would take that for a stuck mover.
+    if (character && aiComp && target == aiComp->perception.GetDirectPathTarget() && aiComp->perception.IsDirectPathClear()) {
+        params.flags |= kFaceAITarget;
+        if (IsTargetInAbilityRange()) {
+            const float slowDown = RenAttribGetFloat(owner, kApproachSlowDownAttrib);
+            // Without a slow-down distance in the data the approach keeps its speed.
+            if (slowDown > 0.0f)
+                params.speed *= std::min(std::max(std::sqrt(DistanceSq3(*own, goal)), 0.0f), slowDown) / slowDown;
+            mobility->RequestArriveAtTarget(target, params);
+        } else {
+            PlayAIVoice(owner, kVoiceChaseTarget);
+            mobility->RequestMoveToTarget(target, params);
+        }
+        return;
+    }
     if (IsTargetInAbilityRange())
         params.flags |= kFaceAITarget | kFaceGoal;
     // A character is walked to where it was last seen once it has moved far
     // from there; the characters keep no separate path goal of their own.
-    if (FindCharacterComp(target) && aiComp && aiComp->target == target && aiComp->perception.lastKnownTargetTime >= 0.0f &&
+    if (character && aiComp && aiComp->target == target && aiComp->perception.lastKnownTargetTime >= 0.0f &&
         DistanceSq3(*at, aiComp->perception.lastKnownTargetPos) >= kLastSeenDriftSq)
         goal = aiComp->perception.lastKnownTargetPos;
     if (highFlyer) {

@@ -155,21 +155,32 @@ void SteeringBehaviorFollowPath::Reset(const MobilityRequest& request, SteeringC
     mobility->ResetDestinationIndex();
     ClearPathResult(mobility->followPath);
     idleFrames = 0;
+    metWithinTolerance = false;
 }
 
 void SteeringBehaviorFollowPath::SetPosition(const Vec4& p)
 {
     goalPosition = Vec4(p.x, p.y, p.z, 0.0f);
     hasGoal = true;
+    metWithinTolerance = false;
 }
 
 bool SteeringBehaviorFollowPath::Repath(SteeringCursor& cursor)
 {
     const int32_t mask = mobility->GetPathFlags();
     SteeringPath& path = mobility->steeringPath;
+    const bool near = goalTolerance > kSteeringEpsilon;
+    // A mover already within the tolerance of its goal has nothing to walk.
+    // The search would hand back a path ending beside it, which counts as
+    // not found, and the mover would report itself stuck where it stands.
+    if (near && VintraMath::Vec3DistSqr(goalPosition, cursor.position) <= goalTolerance * goalTolerance) {
+        metWithinTolerance = true;
+        mobility->ResetDestinationIndex();
+        path.Reset();
+        return true;
+    }
     if (!path.CanReusePath(cursor, goalPosition, mask, 0.2f)) {
         mobility->ResetDestinationIndex();
-        const bool near = goalTolerance > kSteeringEpsilon;
         const PathRequest request(owner, near ? kPathNearPosition : kPathToPosition, CursorPosition(cursor),
                                   goalPosition, kNoNavCompHandle, kNoNavCompHandle, cursor.radius, kPathHeight,
                                   500.0f, near ? goalTolerance : 0.0f, mask);
@@ -199,6 +210,8 @@ void SteeringBehaviorFollowPath::Steer(SteeringCursor& cursor, float)
             return;
         }
     }
+    if (metWithinTolerance)
+        return;
     SteeringPath& path = mobility->steeringPath;
     path.Update(cursor, kPassDistance);
     mobility->AvoidOthers(cursor, path.currentPoint, path.GetToComp());
@@ -218,6 +231,8 @@ bool SteeringBehaviorFollowPath::HasWork()
     // included, is reached within the arrive radius (heights counting a tenth).
     if (!hasGoal)
         return true;
+    if (metWithinTolerance)
+        return false;
     const Vec4 at = RenGetPositionOrOrigin(owner);
     const float dx = goalPosition.x - at.x, dy = 0.1f * (goalPosition.y - at.y), dz = goalPosition.z - at.z;
     const float arrive = mobility->request.params.arriveRadius;

@@ -74,12 +74,13 @@ public:
     float GetMaxSpeed() override;
 
     void SetPosition(const VintraMath::Vec4& position);  // sets the goal and marks it present
-    void SetGoalTolerance(float tolerance) { goalTolerance = tolerance; }
+    void SetGoalTolerance(float tolerance) { goalTolerance = tolerance, metWithinTolerance = false; }
 
     VintraMath::Vec4 goalPosition{0.0f, 0.0f, 0.0f, 0.0f};
     float goalTolerance = 0.0f;
     int idleFrames = 0;
     bool hasGoal = false;  // SetPosition was called: a goal at the origin is a goal like any other
+    bool metWithinTolerance = false;  // the mover stood within the goal tolerance when it planned: arrived
 
 private:
     bool Repath(SteeringCursor& cursor);

@@ -4,7 +4,7 @@
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
 // the steering behaviours' update times; falls, incoming objects, the
 // counter chance, its vazid blocking, the ally alert and the start-up signal; its AI-abilities
-// definition and movement speed, how its corpse fades and goes, its weapons
+// definition, movement speed and slow-down distance, how its corpse fades and goes, its weapons
 // list and the ranged attack it fires when held in a grip.
 
 #include "game/schemas/AttribTagBuilders.h"
@@ -58,6 +58,7 @@ void RegisterAIAttribSchema()
         Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up
         Tag(0x263ADC57, nullptr, DT_ASSET, 0, ASSET_TYPE_AIABILITIES),   // its AI-abilities definition
         Tag(0xF72C83A0, nullptr, DT_FLOAT, 0),   // its movement speed when a behaviour names none
+        Tag(0x8A25BE64, nullptr, DT_FLOAT, 0),   // walking straight at a target within reach, it slows inside this distance
         Tag(0x82BF3B9A, nullptr, DT_FLOAT, 0),   // seconds its corpse stays whole
         Tag(0x9059DD56, nullptr, DT_FLOAT, 0),   // seconds its corpse fades
         Tag(0x16FB14E4, nullptr, DT_FLOAT, 0),   // a camera this near and facing it sees the corpse fade

@@ -35,8 +35,10 @@
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/world/tests/WorldTestSupport.h"
 
 #include "input/MorvekInput.h"
+#include "physics/MorvekPhysicsWorld_Havok.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
@@ -535,6 +537,63 @@ TEST_F(EverydayBehaviorTest, ApproachStopsAtTheAbilitysReachWalksToWhereTheTarge
         EXPECT_NEAR(Path().goalPosition.z, c.goal.z, 1e-4f);
     }
     ai->SetIsFlying(false);
+}
+
+// A character seen a few steps away across open floor (the perception's
+// clear direct path) is walked at without a path: chased at the full speed
+// with the chase voice while beyond the ability's range, and within it
+// arrived at, slowed down inside the owner's slow-down distance. Both face
+// it. Unseen, it is walked to by path as before. A path would do no good at
+// that distance: one that ends within its reach counts as none.
+TEST_F(EverydayBehaviorTest, ApproachWalksStraightAtACharacterOnAClearDirectPathSlowingInsideItsSlowDownDistance)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    MorvekPhysics::BoxShapeDesc slab;
+    slab.halfExtents = {10.0f, 0.5f, 10.0f};
+    rig.world->CreateBoxBody(true, slab, Vec4(0, -0.55f, 0, 1));
+    constexpr uint32_t kSlowDownAttrib = 0x8A25BE64;
+    auto& chase = Start<AIBehaviorChase>(eBehaviorChase);
+    struct Case {
+        const char* name;
+        bool seen;
+        float abilityRange, slowDown;
+        MobilityRequestKind kind;
+        float speed;
+        bool chaseVoice;
+    } cases[] = {
+        {"beyond the ability's range: chased", true, 0.0f, 8.0f, MobilityRequestKind::kMoveToTarget, 4.5f, true},
+        {"within it: arrived at, slowed to 4 / 8", true, 10.0f, 8.0f, MobilityRequestKind::kArriveAtTarget, 2.25f, false},
+        {"within it, outside the slow-down distance", true, 10.0f, 2.0f, MobilityRequestKind::kArriveAtTarget, 4.5f, false},
+        {"within it, no slow-down distance", true, 10.0f, 0.0f, MobilityRequestKind::kArriveAtTarget, 4.5f, false},
+        {"unseen: by path", false, 10.0f, 8.0f, MobilityRequestKind::kPathToPosition, 4.5f, false},
+    };
+    Place(target, Vec4(0, 0, 4, 1));
+    ai->perception.targetDistance = 4.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mover().RequestStop();
+        voices.events.clear();
+        SetFloat(Def("plain"), kAbilityRangeAttrib, c.abilityRange);
+        RenAttribSetValue(soldier, kSlowDownAttrib, Def::DT_FLOAT, std::bit_cast<uint32_t>(c.slowDown));
+        See(c.seen);
+        gEngineGameTime += 1.0f;   // the direct path is tested again
+        ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
+        ASSERT_EQ(ai->perception.IsDirectPathClear(), c.seen);
+        chase.Think();
+        ASSERT_EQ(Kind(), c.kind);
+        EXPECT_FLOAT_EQ(Mover().GetRequest().params.speed, c.speed);
+        EXPECT_EQ(voices.Heard(28), c.chaseVoice);
+        if (c.kind == MobilityRequestKind::kPathToPosition)
+            continue;
+        EXPECT_TRUE(Mover().GetRequest().params.flags & kFaceAITarget);
+        EXPECT_EQ(Mover().GetRequest().facingBehaviour, int(kSlotFaceRen)) << "it faces the target as it goes";
+        const int slot = c.kind == MobilityRequestKind::kMoveToTarget ? kSlotChase : kSlotArrive;
+        EXPECT_EQ(Mover().GetRequest().activeBehaviour, slot);
+        const RenID steeredAt = slot == kSlotChase ? static_cast<SteeringBehaviorChase*>(Mover().GetMoveBehaviour(slot))->target
+                                                   : static_cast<SteeringBehaviorArrive*>(Mover().GetMoveBehaviour(slot))->target;
+        EXPECT_EQ(steeredAt, target);
+    }
+    WorldTest::UseCollisionWorld(nullptr);
 }
 
 TEST_F(EverydayBehaviorTest, FacingIgnoresHeightInTheDotButNotInTheLength)

@@ -273,4 +273,53 @@ TEST_F(MobilityPathTest, AMoverFacingStraightAwayFromItsGoalSetsOffWithoutTurnin
     EXPECT_EQ(counter.arrivals.size(), 1u);
 }
 
+// A request to come within some distance of a goal the mover already stands
+// within has nothing to walk: it arrives where it stands, once, and the AI
+// neither hears of a path failure (which resets its brain) nor remembers
+// the goal as out of reach. A search from there would end beside the mover,
+// which counts as no path; an AI closing on its target to strike it from
+// its reach stood and asked again every frame.
+TEST_F(MobilityPathTest, ANearGoalRequestFromWithinItsToleranceArrivesWhereTheMoverStands)
+{
+    Add({"here", 0, 0, 0, {"there"}, 1.0f});
+    Add({"there", 0, 0, 6, {}, 1.0f});
+    Build();
+    struct Case {
+        const char* what;
+        Vec4 goal;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"1.5 away, within 2", Vec4(0, 0, 1.5f, 1), 2.0f},
+        {"on the tolerance's edge", Vec4(0, 0, 2.0f, 1), 2.0f},
+        {"3.9 away, within 4", Vec4(0, 0, 3.9f, 1), 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counter.arrivals.clear();
+        const RenID walker = Walker(c.what);
+        AIComp& comp = *ai.GetAIComp(walker);
+        comp.brain->StartBehavior(eBehaviorNone, 0.0f, AbilityAssetKey(), kAIBrainPickPriority, nullptr);
+        MobilityComp& mover = *mobility.GetMobilityComp(walker);
+        MobilityRequestParams params;
+        params.speed = 3.0f;
+        mover.RequestPathToPosition(c.goal, c.tolerance, params);
+        for (int frame = 0; frame < 30; ++frame) {
+            gEngineFrameTime = kFrame;
+            gEngineGameTime += kFrame;
+            mobility.ThinkAll();
+        }
+        EXPECT_FALSE(mover.HasRequest());
+        EXPECT_EQ(mover.GetState(), kMobilityStopped);
+        EXPECT_EQ(mover.GetSteeringCursor().speed, 0.0f) << "nothing to walk";
+        ASSERT_EQ(counter.arrivals.size(), 1u) << "arrived once";
+        EXPECT_EQ(counter.arrivals[0], walker);
+        EXPECT_EQ(comp.brain->priority, kAIBrainPickPriority) << "no stuck mover reset the brain";
+        EXPECT_TRUE(comp.perception.IsPositionReachable(walker, c.goal, gEngineGameTime));
+        mobility.DestroyComp(walker);
+        ai.DestroyAIComp(walker);
+        RenDestroy(walker);
+    }
+}
+
 } // namespace mobility_path_test
