@@ -151,7 +151,10 @@ HRESULT IXAudio2_Mac::CreateSourceVoice(IXAudio2SourceVoice** sourceVoice, const
     if (!voice)
         return E_OUTOFMEMORY;
     voice->SetOutputVoices(sendList);
-    voice->SetEffectChain(effectChain);
+    if (const HRESULT refused = voice->SetEffectChain(effectChain); FAILED(refused)) {
+        voice->DestroyVoice();   // a voice whose chain cannot be made is not made
+        return refused;
+    }
     *sourceVoice = voice;
     return S_OK;
 }
@@ -166,7 +169,10 @@ HRESULT IXAudio2_Mac::CreateSubmixVoice(IXAudio2SubmixVoice** submixVoice, UINT3
     if (!voice)
         return E_OUTOFMEMORY;
     voice->SetOutputVoices(sendList);
-    voice->SetEffectChain(effectChain);
+    if (const HRESULT refused = voice->SetEffectChain(effectChain); FAILED(refused)) {
+        voice->DestroyVoice();   // a voice whose chain cannot be made is not made
+        return refused;
+    }
     *submixVoice = voice;
     return S_OK;
 }
@@ -187,7 +193,10 @@ HRESULT IXAudio2_Mac::CreateMasteringVoice(IXAudio2MasteringVoice** masteringVoi
     const ALfloat orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
     alListenerfv(AL_ORIENTATION, orientation);
     DiscardALError();
-    voice->SetEffectChain(effectChain);
+    if (const HRESULT refused = voice->SetEffectChain(effectChain); FAILED(refused)) {
+        voice->DestroyVoice();
+        return refused;
+    }
     *masteringVoice = voice;
     return S_OK;
 }

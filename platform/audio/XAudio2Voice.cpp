@@ -92,8 +92,41 @@ HRESULT IXAudio2Voice_Mac::SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList)
     return S_OK;
 }
 
+HRESULT IXAudio2Voice_Mac::CheckEffectChain(const XAUDIO2_EFFECT_CHAIN& effectChain) const
+{
+    if (effectChain.EffectCount == 0 || !effectChain.pEffectDescriptors)
+        return XAUDIO2_E_INVALID_CALL;
+    UINT32 channels = channels_;
+    for (UINT32 i = 0; i < effectChain.EffectCount; ++i) {
+        const XAUDIO2_EFFECT_DESCRIPTOR& effect = effectChain.pEffectDescriptors[i];
+        if (effect.OutputChannels == 0)
+            return XAUDIO2_E_INVALID_CALL;
+        void* found = nullptr;
+        if (effect.pEffect && SUCCEEDED(effect.pEffect->QueryInterface(IID_IXAPO, &found)) && found) {
+            IXAPO* processor = static_cast<IXAPO*>(found);
+            const WAVEFORMATEX in{QEL::kFloatSamples, WORD(channels), sampleRate_, sampleRate_ * 4 * channels, WORD(4 * channels), 32, 0};
+            const WAVEFORMATEX out{QEL::kFloatSamples, WORD(effect.OutputChannels), sampleRate_,
+                                   sampleRate_ * 4 * effect.OutputChannels, WORD(4 * effect.OutputChannels), 32, 0};
+            HRESULT result = processor->IsInputFormatSupported(&out, &in, nullptr);
+            if (result == S_OK)
+                result = processor->IsOutputFormatSupported(&in, &out, nullptr);
+            processor->Release();
+            if (result != S_OK)
+                return FAILED(result) ? result : XAPO_E_FORMAT_UNSUPPORTED;
+        }
+        channels = effect.OutputChannels;
+    }
+    // A voice made without a chain lets its chain give out as many
+    // channels as the voice takes in.
+    return channels == channels_ ? S_OK : XAUDIO2_E_INVALID_CALL;
+}
+
 HRESULT IXAudio2Voice_Mac::SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChain)
 {
+    if (effectChain) {
+        if (const HRESULT refused = CheckEffectChain(*effectChain); FAILED(refused))
+            return refused;   // none of it is applied: the old chain stays
+    }
     for (ChainProcessor& link : processors_) {
         if (link.processor && link.lockedChannels)
             link.processor->UnlockForProcess();
@@ -107,7 +140,7 @@ HRESULT IXAudio2Voice_Mac::SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChai
     effects_.clear();
     if (!effectChain)
         return S_OK;
-    for (UINT32 i = 0; i < effectChain->EffectCount && effectChain->pEffectDescriptors; ++i) {
+    for (UINT32 i = 0; i < effectChain->EffectCount; ++i) {
         const XAUDIO2_EFFECT_DESCRIPTOR& effect = effectChain->pEffectDescriptors[i];
         ChainProcessor link;
         if (effect.pEffect) {

@@ -40,6 +40,14 @@ public:
 
     virtual void GetVoiceDetails(XAUDIO2_VOICE_DETAILS* details);
     virtual HRESULT SetOutputVoices(const XAUDIO2_VOICE_SENDS* sendList);
+    // Replaces the chain, or removes it (null). A chain is taken whole or
+    // not at all: it needs at least one effect; each processor must take 32-bit
+    // float samples at the voice's rate with the channels the link before it
+    // gives out (the voice's own for the first) and give out its descriptor's
+    // channel count, and the last must give out the voice's channels. A refused
+    // chain leaves the voice's chain as it was and returns the processor's
+    // answer (XAPO_E_FORMAT_UNSUPPORTED) or XAUDIO2_E_INVALID_CALL. An effect
+    // that is no processor is kept unchecked and never run.
     virtual HRESULT SetEffectChain(const XAUDIO2_EFFECT_CHAIN* effectChain);
     virtual HRESULT EnableEffect(UINT32 effectIndex, UINT32 operationSet);  // 0, no effect
     virtual HRESULT DisableEffect(UINT32 effectIndex, UINT32 operationSet); // 0, no effect
@@ -80,6 +88,7 @@ protected:
     uint32_t category_;
 
 private:
+    HRESULT CheckEffectChain(const XAUDIO2_EFFECT_CHAIN& effectChain) const;
     void CollectSources(std::set<IXAudio2Voice_Mac*>& sources, std::set<IXAudio2Voice_Mac*>& visited);
     float SendGain() const; // the level of the last send to a voice that is not a reverb send, else 1
 

@@ -6,6 +6,8 @@
 
 #include "JovTech/System/Tonvel/tests/AllocationCount.h"
 
+#include "platform/audio/XAudio2.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -262,6 +264,86 @@ TEST(EffectProcessors, ProcessingAllocatesNothing)
     calc.Run(in, 1024);
     apply.Run(in, 1024);
     EXPECT_EQ(0, TonvelTest::StopCountingAllocations());
+}
+
+// The processors on the platform's voices, as the sound buffers and the mix
+// tree hand them over: a chain is taken whole or not at all. A source voice
+// of one or two channels takes the low-pass and the meter, a submix the
+// ducking pair; the reverb gives out six channels only, so a mono submix (a
+// mix node with a reverb) refuses it and keeps no chain, while a submix of
+// six channels takes it.
+TEST(EffectProcessors, AVoiceTakesAChainWholeOnlyWhenEveryProcessorTakesItsChannels)
+{
+    IXAudio2* engine = nullptr;
+    ASSERT_EQ(S_OK, XAudio2Create(&engine));
+    IXAudio2MasteringVoice* master = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateMasteringVoice(&master, 0, 0, 0, 0, nullptr));
+    enum Kind { kLowPassAndMeter, kDucking, kReverb, kMeterThenReverb };
+    struct Case {
+        const char* what;
+        bool source;
+        UINT32 channels;
+        Kind chain;
+        UINT32 outputChannels;   // every descriptor's
+        HRESULT answer;
+    } const cases[] = {
+        {"a mono source voice, low-pass and meter", true, 1, kLowPassAndMeter, 1, S_OK},
+        {"a stereo source voice, low-pass and meter", true, 2, kLowPassAndMeter, 2, S_OK},
+        {"a stereo submix, ducking calculation and application", false, 2, kDucking, 2, S_OK},
+        {"a mono submix, the reverb giving out one channel", false, 1, kReverb, 1, XAPO_E_FORMAT_UNSUPPORTED},
+        {"a mono submix, the reverb giving out six into a mono voice", false, 1, kReverb, 6, XAUDIO2_E_INVALID_CALL},
+        {"a six-channel submix, the meter then the reverb", false, 6, kMeterThenReverb, 6, S_OK},
+        {"a stereo source voice, low-pass and meter asked for one channel", true, 2, kLowPassAndMeter, 1,
+         XAUDIO2_E_INVALID_CALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IXAudio2Voice* voice = nullptr;
+        IXAudio2SourceVoice* source = nullptr;
+        IXAudio2SubmixVoice* submix = nullptr;
+        const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, WORD(c.channels), 44100, 44100 * 2 * c.channels, WORD(2 * c.channels), 16, 0};
+        if (c.source) {
+            ASSERT_EQ(S_OK, engine->CreateSourceVoice(&source, &pcm, 0, 2.0f, nullptr, nullptr, nullptr));
+            voice = source;
+        } else {
+            ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&submix, c.channels, 44100, 0, 0, nullptr, nullptr));
+            voice = submix;
+        }
+        std::vector<IXAPO*> processors;
+        switch (c.chain) {
+        case kLowPassAndMeter: processors = {new Tonvel::DspLowPassXA2, new Tonvel::CompressorXA2}; break;
+        case kDucking: processors = {new Tonvel::DuckingCalcXA2, new Tonvel::DuckingApplyXA2}; break;
+        case kReverb: processors = {new Tonvel::ReverbXA2}; break;
+        case kMeterThenReverb: processors = {new Tonvel::CompressorXA2, new Tonvel::ReverbXA2}; break;
+        }
+        std::vector<XAUDIO2_EFFECT_DESCRIPTOR> descriptors;
+        for (IXAPO* processor : processors)
+            descriptors.push_back({processor, TRUE, c.outputChannels});
+        const XAUDIO2_EFFECT_CHAIN chain{UINT32(descriptors.size()), descriptors.data()};
+        EXPECT_EQ(c.answer, voice->SetEffectChain(&chain));
+        // The voice holds a reference of each processor of a chain it took, none of a refused one.
+        for (IXAPO* processor : processors) {
+            processor->AddRef();
+            EXPECT_EQ(c.answer == S_OK, processor->Release() > 1u) << "references beside the creator's";
+        }
+        if (c.answer == S_OK) {
+            const float coefficient = 0.5f;
+            EXPECT_EQ(S_OK, voice->SetEffectParameters(0, &coefficient, sizeof coefficient, 0)) << "the chain is the voice's";
+        } else {
+            EXPECT_EQ(XAUDIO2_E_INVALID_CALL, voice->SetEffectParameters(0, nullptr, 0, 0)) << "the voice has no chain";
+            // Made with the chain, the voice is not made at all.
+            IXAudio2SubmixVoice* refused = nullptr;
+            if (!c.source) {
+                EXPECT_EQ(c.answer, engine->CreateSubmixVoice(&refused, c.channels, 44100, 0, 0, nullptr, &chain));
+                EXPECT_EQ(nullptr, refused);
+            }
+        }
+        for (IXAPO* processor : processors)
+            processor->Release();
+        voice->DestroyVoice();
+    }
+    master->DestroyVoice();
+    engine->Release();
 }
 
 } // namespace
