@@ -268,6 +268,9 @@ public:
     bool CreateBehaviorCharacter();
     bool HasPhysicalCharacter() const { return behaviorCharacter != nullptr; }
     bool IsBlendingToAnimation() const { return behaviorCharacter && blendState != 0; }
+    // The physical character refuses new behaviour requests while it blends
+    // back to animation (a return from behaviour control changes nothing).
+    bool IsPhysicalCharacterLocked() const { return IsBlendingToAnimation(); }
     bool IsBehaviorBodyAvailable() const;
     bool BehaviorsDrivePosition() const;
     bool BehaviorsDriveRotation() const;

@@ -291,8 +291,7 @@ void AIComp::TrackRagdollRest(float delay)
         ragdollRestPosition = *position;
         ragdollRestCountdown = delay;
     };
-    // A body already blending back refuses new behaviour requests.
-    if (gripped || !DrivenByBehavior(animation) || animation->IsBlendingToAnimation()) {
+    if (gripped || !DrivenByBehavior(animation) || animation->IsPhysicalCharacterLocked()) {
         restart();
         return;
     }
@@ -314,6 +313,16 @@ void AIComp::UpdateGetUp()
     if (!DrivenByBehavior(animation) || !canGetUp || !recoveryAllowed)
         return;
     const EventComp* events = EventsOf(renID);
+    // A body left lying driven while no reaction owns it in the move set
+    // (and not on its way back to animation) goes back out of control: the
+    // get-up waits for the reaction that takes it.
+    const bool reactionOwnsBody =
+        events && events->moveSet && events->moveSet->Layer(MoveSetComp::kMainLayer).BodyMode() == 2;
+    if (!animation->IsPhysicalCharacterLocked() && !reactionOwnsBody) {
+        SetPhysicalSignal(renID, kIn_GetUp, false);
+        SetPhysicalSignal(renID, kIn_OutOfControl, true);
+        return;
+    }
     if ((events && events->TestState(kIn_GetUp)) || !animation->StationaryTimersExpired(gEngineFrameTime))
         return;
     const auto rise = [this] {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ReactionChoreTests {
 namespace {
 
@@ -183,6 +185,61 @@ TEST_F(ReactionGetUpTest, ARagdollAtRestForItsDelayIsBlendedBackAndItsMoveSetSta
     EXPECT_TRUE(anim->IsBlendingToAnimation());
     EXPECT_FLOAT_EQ(anim->blendDuration, 1.5f);
     EXPECT_FALSE(OutBit(anim->owner, Morvek::kOut_OutOfControl)) << "the move set started over";
+    ais.DestroyAll();
+    Morvek::gpAIManager = nullptr;
+}
+
+// An AI lying driven is put back out of control, and a get-up it was given
+// taken back, while no reaction owns its body in the move set (it stands in a
+// state without one) and it is not blending back to animation; with a
+// reaction owning the body, or on its way back, the get-up it has stays.
+TEST_F(ReactionGetUpTest, ALyingAIThatNoReactionHoldsGoesBackOutOfControlUntilOneDoes)
+{
+    Morvek::AnimationComp* anim = Character("lier", Vec4());
+    Morvek::AIManager ais;
+    Morvek::gpAIManager = &ais;
+    Morvek::AIComp* ai = ais.GetOrCreateAIComp(anim->owner);
+    ASSERT_NE(ai, nullptr);
+    ai->canGetUp = true;
+    ai->recoveryAllowed = true;
+    gEngineFrameTime = 0.1f;
+    // "Idle" leaves the body free, "Fall" is a reaction.
+    Morvek::MoveSetStateMachine::MoveSet set;
+    Morvek::MoveSetStateMachine::MacroStateNode idle(NameCrc("Idle")), fall(NameCrc("Fall"));
+    fall.reactions.resize(1);
+    fall.reactions[0].reaction = NameCrc("NoSuchReaction");
+    set.nodes = {idle, fall};
+    std::sort(set.nodes.begin(), set.nodes.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    set.startStateId = NameCrc("Idle");
+    Morvek::EventComp* events = Events(anim->owner);
+    Morvek::MoveSetStateMachine& main = events->moveSet->Layer(Morvek::MoveSetComp::kMainLayer);
+    main.Bind(&set, anim->owner, Morvek::MoveSetComp::kMainLayer);
+    main.Init(events);
+    Drive(anim);
+
+    struct Case {
+        const char* what;
+        const char* state;
+        int blendState;
+        bool outOfControl;   // and the get-up taken back
+    } const cases[] = {
+        {"no reaction holds it", "Idle", 0, true},
+        {"a reaction holds it", "Fall", 0, false},
+        {"blending back, no reaction", "Idle", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(main.JumpToMacroState(NameCrc(c.state)));
+        anim->blendState = c.blendState;
+        ASSERT_EQ(anim->IsPhysicalCharacterLocked(), c.blendState != 0);
+        events->SetState(Morvek::kIn_GetUp, true);
+        events->SetState(Morvek::kIn_OutOfControl, false);
+        ai->UpdateGetUp();
+        EXPECT_EQ(events->TestState(Morvek::kIn_OutOfControl), c.outOfControl);
+        EXPECT_EQ(events->TestState(Morvek::kIn_GetUp), !c.outOfControl);
+    }
+    anim->blendState = 0;
+    main.Bind(nullptr, anim->owner, Morvek::MoveSetComp::kMainLayer);
     ais.DestroyAll();
     Morvek::gpAIManager = nullptr;
 }
