@@ -820,6 +820,41 @@ TEST_F(DemoFrame, TheLevelPreparesItsEffectsTheHallsSprayRunsAndTheCrateBurstsOn
     EXPECT_LE(live, 19);
 }
 
+// Vazid points awarded past the 100 the player's first level is left at
+// (the run that names "levelup" gives 150 at a second) raise it a level, and
+// the level-up starts the player's "Orsek_Levelup_VFX" on it, where it
+// stands: its motes are alive at two seconds. A run without the award
+// starts no such effect.
+TEST_F(DemoFrame, PointsPastItsFirstLevelRaiseThePlayerALevelAndItsEffectBurstsWhereItStands)
+{
+    const std::string started = "snapshot: effect started Shared/Effects/levelup.vfx at ";
+    for (const bool awarded : {true, false}) {
+        SCOPED_TRACE(awarded ? "150 points at a second" : "no points");
+        const fs::path snapshot = root / (awarded ? "levelup.bmp" : "no-levelup.bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {"TIME=2", "EFFECTS=1", "ENTITY=Player",
+                                      awarded ? "QO_DEMO_ONLY=levelup" : "QO_DEMO_ONLY=none"}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("snapshot: effect prepared Shared/Effects/levelup.vfx"), std::string::npos) << errors;
+        const size_t at = errors.find(started);
+        if (!awarded) {
+            EXPECT_EQ(at, std::string::npos) << errors;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(started, at + 1), std::string::npos) << "one level, one effect: " << errors;
+        float x = 0, y = 0, z = 0, px = 0, py = 0, pz = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at + started.size(), "%f %f %f", &x, &y, &z), 3) << errors;
+        ASSERT_TRUE(EntityAt("Player", &px, &py, &pz, &seconds)) << errors;
+        EXPECT_LT(std::hypot(x - px, z - pz), 0.05f) << "at the player's feet";
+        EXPECT_NEAR(y, py, 0.05f);
+        const std::string running = "snapshot: effect running Shared/Effects/levelup.vfx with ";
+        const size_t live = errors.find(running);
+        ASSERT_NE(live, std::string::npos) << errors;
+        EXPECT_EQ(std::atoi(errors.c_str() + live + running.size()), 40) << "its burst of 40, alive for 1.2 s";
+    }
+}
+
 // The pixels inside the box (x0, y0) … (x1, y1), clipped to the picture, that pass the test.
 int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1, const std::function<bool(const Rgb&)>& test)
 {

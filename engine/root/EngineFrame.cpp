@@ -383,7 +383,8 @@ std::string SnapshotEffectName(uint32_t key)
 }
 
 // The particle effects at a snapshot: those the world prepared, those
-// running with their live particles, and every start asked for in this world.
+// running with their live particles, and every start asked for in this
+// world, with the place it was asked at.
 void WriteSnapshotEffects()
 {
     const fx::Manager* effects = GetVisualEffectMgr();
@@ -397,7 +398,8 @@ void WriteSnapshotEffects()
                      live);
     }
     for (const auto& record : effects->started)
-        std::fprintf(stderr, "snapshot: effect started %s\n", SnapshotEffectName(record->assetId).c_str());
+        std::fprintf(stderr, "snapshot: effect started %s at %.2f %.2f %.2f\n", SnapshotEffectName(record->assetId).c_str(),
+                     record->world.m[3][0], record->world.m[3][1], record->world.m[3][2]);
 }
 
 // The climbable edges the edge system's query (the one a hand's grab asks)

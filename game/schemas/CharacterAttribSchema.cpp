@@ -131,6 +131,8 @@ std::vector<AttribTagSpec> Specs()
     // The player character's tuning.
     for (size_t i = 0; i < kPlayerTuningFloatCount; ++i)
         specs.push_back(NamedFloat(kPlayerTuningFloats[i].name, kPlayerTuningFloats[i].fallback));
+    // The effect the player's level-up starts on it.
+    specs.push_back(Named("Orsek_Levelup_VFX", DT_ASSET, 0, NameCrc("ASSET_TYPE_VISUALFX")));
     // A candidate of the player's targeting may ask to be chosen without a
     // line of sight.
     specs.push_back(Named("Ignore_Player_Targeting_Collision_Check", DT_BOOL));

@@ -226,6 +226,16 @@ if demo ~= nil and demo.only == "alpha" then
     end)
 end
 
+-- A run that names "levelup" awards the player 150 vazid points at a
+-- second: past the 100 its first level is left at, it reaches level 2, and
+-- its level-up effect (Shared/Effects/levelup.vfx, the player's
+-- "Orsek_Levelup_VFX") bursts from where it stands.
+if demo ~= nil and demo.only == "levelup" then
+    morvek.AtTime(1, function()
+        game.RewardVurorPoints(ren.Find("Player"), 150, "demo", ren.Find("Player"))
+    end)
+end
+
 -- A run that names "fade" fades the screen out to black over a second at 2
 -- seconds and, once the hall has stood dark for half a second, back in over
 -- a second. Only such a run fades: the others keep every frame in view.
