@@ -14,6 +14,7 @@
 #include "input/MorvekInput.h"
 #include "simulation/cloth/ClothManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "animation/gamelayer/GameAnimServices.h"
 #include "fx/boneblur/BoneBlurComp.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Morvek {
 
@@ -932,6 +934,17 @@ void InstallMcGuffinLibrary()
     library.restartFromCheckpointBlock = BlockRestartFromCheckpoint;
     library.startHereFromKnockdownBlock = BlockStartHereFromKnockdown;
     McGuffinSystem::InstallLibrary(library);
+    // Animation events name the function of their node block from the same
+    // table, by its name and its parameters' signature.
+    static const std::vector<McGuffinFunctionEntry> functions = [] {
+        std::vector<McGuffinFunctionEntry> list;
+        for (const McGuffinBlockEntry& block : kBlocks)
+            list.push_back({block.name, block.params});
+        return list;
+    }();
+    GameAnimServices& anim = GetGameAnimServices();
+    anim.functionTable = functions.data();
+    anim.functionCount = int(functions.size());
 }
 
 void RestartVisualScriptsFromCheckpoint(RenID checkpoint)
