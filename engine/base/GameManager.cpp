@@ -50,7 +50,8 @@ void GameManager::InitPostWorldLoad()
 GameManager::GameManager()
     // Past its first slots the pool grows in chunks rather than taking
     // single heap blocks, so a large crowd's components stay side by side.
-    : mCompPool(kGameCompPoolSize, kGameCompSlotSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kGrow,
+    // Each starts a cache line: the update reads that one line of each.
+    : mCompPool(kGameCompPoolSize, kGameCompSlotSize, kCompCacheLine, jov::kStaticDataHeap, JOVPoolAllocator::kGrow,
                 "GameComp Pool"),
       mVolumeHeaderPool(kVolumeHeaderPoolSize, sizeof(GameCompVolumeHeader), 16, jov::kStaticDataHeap,
                         JOVPoolAllocator::kReturnNullQuiet, "GameComp Volume Header Pool")
@@ -82,11 +83,6 @@ GameComp* GameManager::GetOrCreateGameComp(RenID ren)
     if (RenAttribGetFloat(ren, NameCrc("prop_AOE_radius")) > 0.0f)
         mAreaEffectComps.insert(comp);
     return comp;
-}
-
-GameComp* GameManager::FindGameComp(RenID ren)
-{
-    return mComps.find(ren);
 }
 
 bool RenIsAlive(RenID ren)

@@ -116,6 +116,8 @@ private:
     std::vector<CollisionSystem::CollisionResult> mBoxResults;    // room for kBoxSweepMaxResults, kept between sweeps
 };
 
+inline GameComp* GameManager::FindGameComp(RenID ren) { return mComps.find(ren); }
+
 extern GameManager* gpGameManager; // null until the engine creates it
 
 // A live entity that is not dead: no game component, or health above 0.

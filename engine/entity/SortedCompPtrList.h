@@ -1,14 +1,20 @@
 #pragma once
 // Morvek::SortedCompPtrList: a manager's components, as pointers kept in
 // ascending order of their owners' RenIDs (compared unsigned, so by
-// generation first and slot second), found by binary search. Several
-// components may share an owner.
+// generation first and slot second). Several components may share an owner.
 //
 // The owner of a component is read through SortedCompOwner<T>: by default the
 // component's renID member; a component that keeps its owner elsewhere
 // specialises it. The owners are also kept in an array beside the pointers,
-// so a search reads that small array instead of every component it passes;
-// every change goes through the list's own operations to keep the two equal.
+// so a binary search (an insert's place, indexAfter) reads that small array
+// instead of every component it passes; every change goes through the
+// list's own operations to keep the two equal.
+//
+// A find does not search: the list keeps, for each entity slot (the handle's
+// low 16 bits), where the first component of that slot's owner lies, kept in
+// step by every insert and erase (each already moves the entries after its
+// place). Only a slot that two owners share (a component outliving its
+// entity while the slot was handed out again) is searched for.
 //
 // A list may also keep a small record of its own beside each component (the
 // Payload): what a manager's per-frame walk reads of every component, so
@@ -28,6 +34,11 @@
 #include <vector>
 
 namespace Morvek {
+
+// The cache line the walks ask for components by. The managers whose walks
+// read a component's first line place their components on line boundaries,
+// so that line is the one asked for.
+constexpr size_t kCompCacheLine = 64;
 
 template <class T>
 struct SortedCompOwner {
@@ -62,13 +73,13 @@ public:
     // Asks for the first lines bytes of the component a few places ahead of
     // a walk at i (each cache line of them; at least the first), and the
     // line at extra when not 0, so that reaching it does not wait on memory.
-    static constexpr size_t kPrefetchDistance = 8;   // components ahead of the walk
+    static constexpr size_t kPrefetchDistance = 16;   // components ahead of the walk
     void prefetchAhead(size_t i, size_t bytes = 1, size_t extra = 0) const
     {
         if (i + kPrefetchDistance >= mComps.size())
             return;
         const char* comp = reinterpret_cast<const char*>(mComps[i + kPrefetchDistance]);
-        for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+        for (size_t offset = 0; offset < bytes; offset += kCompCacheLine)
             __builtin_prefetch(comp + offset);
         if (extra)
             __builtin_prefetch(comp + extra);
@@ -77,7 +88,7 @@ public:
     size_t size() const { return mComps.size(); }
     bool empty() const { return mComps.empty(); }
     T* operator[](size_t i) const { return mComps[i]; }
-    void clear() { mComps.clear(), mOwners.clear(), mPayload.clear(), ++mVersion; }
+    void clear() { mComps.clear(), mOwners.clear(), mPayload.clear(), mFirstOfSlot.clear(), ++mVersion; }
     RenID ownerAt(size_t i) const { return mOwners[i]; }
     // The record beside the component at position i, and beside comp itself
     // (null when comp is not in the list).
@@ -89,12 +100,23 @@ public:
     typename std::vector<T*>::const_iterator end() const { return mComps.end(); }
 
 private:
-    static constexpr size_t kCacheLine = 64;
+    // mFirstOfSlot's entries: no owner of the slot is in the list, or more
+    // than one is (found by a search); else the position of its first component.
+    static constexpr uint32_t kSlotEmpty = 0xFFFFFFFFu;
+    static constexpr uint32_t kSlotShared = 0xFFFFFFFEu;
+    static uint32_t SlotOf(RenID id) { return id & 0xFFFF; }
     size_t LowerBound(RenID id) const;
+    size_t FirstOf(RenID id) const;   // the position of id's first component, else size()
+    void InsertAt(size_t i, T* comp, RenID owner, bool ownerThere);
+    void RenumberFrom(size_t i);   // the slots of the owners whose first component lies at or after i
+    uint32_t FindSlotFirst(uint32_t slot) const;   // kSlotEmpty, kSlotShared or the one owner's position, by a walk
 
     std::vector<T*> mComps;
     std::vector<RenID> mOwners;   // mComps' owners, in the same order
     std::vector<Payload> mPayload;   // their records, in the same order; empty without a payload
+    // Indexed by slot; slots past its end have no owner in the list. It only
+    // grows while the list has components, and empties with the list.
+    std::vector<uint32_t> mFirstOfSlot;
     uint32_t mVersion = 0;
 
     static constexpr bool kHasPayload = !std::is_same_v<Payload, SortedCompNoPayload>;
@@ -127,10 +149,24 @@ size_t SortedCompPtrList<T, Payload>::LowerBound(RenID id) const
 }
 
 template <class T, class Payload>
+size_t SortedCompPtrList<T, Payload>::FirstOf(RenID id) const
+{
+    const uint32_t slot = SlotOf(id);
+    if (slot >= mFirstOfSlot.size())
+        return mComps.size();
+    const uint32_t first = mFirstOfSlot[slot];
+    if (first == kSlotShared) {
+        const size_t i = LowerBound(id);
+        return i < mComps.size() && mOwners[i] == id ? i : mComps.size();
+    }
+    return first != kSlotEmpty && mOwners[first] == id ? first : mComps.size();
+}
+
+template <class T, class Payload>
 T* SortedCompPtrList<T, Payload>::find(RenID id)
 {
-    const size_t i = LowerBound(id);
-    return i < mComps.size() && mOwners[i] == id ? mComps[i] : nullptr;
+    const size_t i = FirstOf(id);
+    return i < mComps.size() ? mComps[i] : nullptr;
 }
 
 template <class T, class Payload>
@@ -157,15 +193,61 @@ size_t SortedCompPtrList<T, Payload>::nextAfter(size_t i, const T* comp, RenID o
 }
 
 template <class T, class Payload>
-void SortedCompPtrList<T, Payload>::insert(T* comp)
+void SortedCompPtrList<T, Payload>::RenumberFrom(size_t i)
 {
-    const RenID owner = SortedCompOwner<T>::Get(comp);
-    const size_t i = LowerBound(owner);
+    const size_t count = mOwners.size();
+    if (i >= count)
+        return;
+    uint32_t* const firstOfSlot = mFirstOfSlot.data();
+    RenID previous = i > 0 ? mOwners[i - 1] : ~mOwners[i];
+    for (; i < count; ++i) {
+        const RenID owner = mOwners[i];
+        if (owner == previous)
+            continue;
+        previous = owner;
+        uint32_t& first = firstOfSlot[SlotOf(owner)];
+        if (first != kSlotShared)
+            first = uint32_t(i);
+    }
+}
+
+template <class T, class Payload>
+uint32_t SortedCompPtrList<T, Payload>::FindSlotFirst(uint32_t slot) const
+{
+    uint32_t found = kSlotEmpty;
+    for (size_t i = 0; i < mOwners.size(); ++i) {
+        if (SlotOf(mOwners[i]) != slot || (found != kSlotEmpty && mOwners[i] == mOwners[found]))
+            continue;
+        if (found != kSlotEmpty)
+            return kSlotShared;
+        found = uint32_t(i);
+    }
+    return found;
+}
+
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::InsertAt(size_t i, T* comp, RenID owner, bool ownerThere)
+{
     ++mVersion;
     mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
     mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
     if constexpr (kHasPayload)
         mPayload.insert(mPayload.begin() + std::ptrdiff_t(i), Payload{});
+    const uint32_t slot = SlotOf(owner);
+    if (slot >= mFirstOfSlot.size())
+        mFirstOfSlot.resize(size_t(slot) + 1, kSlotEmpty);
+    // A new owner on a slot another owner holds makes it shared.
+    if (!ownerThere && mFirstOfSlot[slot] != kSlotEmpty)
+        mFirstOfSlot[slot] = kSlotShared;
+    RenumberFrom(i);
+}
+
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::insert(T* comp)
+{
+    const RenID owner = SortedCompOwner<T>::Get(comp);
+    const size_t i = LowerBound(owner);
+    InsertAt(i, comp, owner, i < mComps.size() && mOwners[i] == owner);
 }
 
 template <class T, class Payload>
@@ -175,17 +257,13 @@ void SortedCompPtrList<T, Payload>::insertUnique(T* comp)
     const size_t i = LowerBound(owner);
     if (i < mComps.size() && mOwners[i] == owner)
         return;
-    ++mVersion;
-    mComps.insert(mComps.begin() + std::ptrdiff_t(i), comp);
-    mOwners.insert(mOwners.begin() + std::ptrdiff_t(i), owner);
-    if constexpr (kHasPayload)
-        mPayload.insert(mPayload.begin() + std::ptrdiff_t(i), Payload{});
+    InsertAt(i, comp, owner, false);
 }
 
 template <class T, class Payload>
 void SortedCompPtrList<T, Payload>::erase(T* comp)
 {
-    const size_t i = LowerBound(SortedCompOwner<T>::Get(comp));
+    const size_t i = FirstOf(SortedCompOwner<T>::Get(comp));
     if (i < mComps.size() && mComps[i] == comp)
         eraseAt(i);
 }
@@ -194,10 +272,18 @@ template <class T, class Payload>
 void SortedCompPtrList<T, Payload>::eraseAt(size_t i)
 {
     ++mVersion;
+    const RenID owner = mOwners[i];
     mComps.erase(mComps.begin() + std::ptrdiff_t(i));
     mOwners.erase(mOwners.begin() + std::ptrdiff_t(i));
     if constexpr (kHasPayload)
         mPayload.erase(mPayload.begin() + std::ptrdiff_t(i));
+    RenumberFrom(i);
+    const bool ownerLeft = (i < mOwners.size() && mOwners[i] == owner) || (i > 0 && mOwners[i - 1] == owner);
+    if (ownerLeft)
+        return;
+    // The owner's last component went: its slot is free, or another owner's.
+    uint32_t& first = mFirstOfSlot[SlotOf(owner)];
+    first = first == kSlotShared ? FindSlotFirst(SlotOf(owner)) : kSlotEmpty;
 }
 
 template <class T, class Payload>
@@ -205,7 +291,7 @@ Payload* SortedCompPtrList<T, Payload>::payloadOf(const T* comp)
 {
     if constexpr (kHasPayload) {
         const RenID owner = SortedCompOwner<T>::Get(comp);
-        for (size_t i = LowerBound(owner); i < mComps.size() && mOwners[i] == owner; ++i)
+        for (size_t i = FirstOf(owner); i < mComps.size() && mOwners[i] == owner; ++i)
             if (mComps[i] == comp)
                 return &mPayload[i];
     }
@@ -218,6 +304,7 @@ std::vector<T*> SortedCompPtrList<T, Payload>::takeAll()
     ++mVersion;
     mOwners.clear();
     mPayload.clear();
+    mFirstOfSlot.clear();
     std::vector<T*> all;
     all.swap(mComps);
     return all;
@@ -232,6 +319,7 @@ void SortedCompPtrList<T, Payload>::free(jov::AllocCategory category)
     std::vector<T*>().swap(mComps);
     std::vector<RenID>().swap(mOwners);
     std::vector<Payload>().swap(mPayload);
+    std::vector<uint32_t>().swap(mFirstOfSlot);
 }
 
 } // namespace Morvek

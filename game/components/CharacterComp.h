@@ -333,7 +333,7 @@ public:
     // What the manager's think, move and react steps read of every
     // character each frame comes first: the move and react steps touch the
     // component's first cache line (and only of a character with actions),
-    // the think step its first three, and no more when nothing happens.
+    // the think step its first four, and no more when nothing happens.
     RenID owner;
     float energyRegenPause = 0.0f;
     CharacterActionSet actions;
@@ -348,7 +348,14 @@ public:
     CharacterTimer collisionDamageWindow;
     float collisionDamageByKind[4] = {};
     std::vector<CollisionStorage> collisionDamageByRen;
-    VurorLockState vurorLock;   // its opponent, read every frame, on the third line
+    // What a hit reads of its victim besides the energy, and whom the
+    // window's collision damage is reported to, on the line the think asks
+    // for with the opponent.
+    RenID shieldRen = 0;
+    float shieldAbsorb = 1.0f;
+    float damageScale = 1.0f;
+    RenID collisionCreditRen = 0;
+    VurorLockState vurorLock;   // its opponent, read every frame, on the fourth line
 
     VintraMath::Vec4 resurrectPosition;
     VintraMath::Vec4 resurrectDirection;
@@ -367,14 +374,11 @@ public:
     int32_t zoneSide = 0;
     int32_t reservedIndex = -1;
     float resetTime = 0.0f;
-    RenID shieldRen = 0;
-    float shieldAbsorb = 1.0f;
     uint32_t* selectionTags = nullptr;
     int32_t selectionTagCapacity = 0;
     int32_t selectionTagCount = 0;
     CharacterMotionDelta motion;
     uint32_t selectionTag = 0;
-    RenID collisionCreditRen = 0;
     AttackerSlot attackers[kMaxAttackers];
     int32_t attackerCount = 0;
     int32_t lastAttackerSlot = -1;
@@ -400,7 +404,6 @@ public:
     float pushTakenFactor = 1.0f;
     float weaponThrowSpeedScale = 1.0f;   // the thrown weapon's speed multiplier of the player's rank
     RenID counteredRen = 0;
-    float damageScale = 1.0f;
     float powerMultipliers[kPowerMultiplierCount];
     float resurrectChance = 0.0f;
     int32_t resurrectMode = 0;   // 0 nothing, 1 a point recorded, 2 refused by a kill

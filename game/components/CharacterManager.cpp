@@ -28,8 +28,10 @@ size_t ThinkBytes(const CharacterComp& comp)
 } // namespace
 
 CharacterManager::CharacterManager()
-    : mCompPool(kCharacterCompPoolChunk, sizeof(CharacterComp), alignof(CharacterComp) > 16 ? alignof(CharacterComp) : 16,
-                jov::kStaticDataHeap, JOVPoolAllocator::kGrow, "CharacterComp Pool")
+    // On line boundaries, so that the walks' hot bytes take as few lines as they can.
+    : mCompPool(kCharacterCompPoolChunk, sizeof(CharacterComp),
+                alignof(CharacterComp) > kCompCacheLine ? alignof(CharacterComp) : kCompCacheLine, jov::kStaticDataHeap,
+                JOVPoolAllocator::kGrow, "CharacterComp Pool")
 {
 }
 CharacterManager::~CharacterManager() { DestroyAll(); }
@@ -96,11 +98,6 @@ void CharacterManager::InitCharacterComp(RenID ren)
 {
     if (CharacterComp* comp = GetCharacterComp(ren))
         comp->Init();
-}
-
-CharacterComp* CharacterManager::GetCharacterComp(RenID ren) const
-{
-    return const_cast<CharacterComp*>(mComps.find(ren));
 }
 
 bool CharacterManager::DestroyCharacterComp(RenID ren)

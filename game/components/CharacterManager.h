@@ -75,6 +75,11 @@ private:
     mutable CompGridIndex mGrid;   // the characters by place, for the radius searches
 };
 
+inline CharacterComp* CharacterManager::GetCharacterComp(RenID ren) const
+{
+    return const_cast<CharacterComp*>(mComps.find(ren));
+}
+
 extern CharacterManager* gpCharacterManager; // the process-wide manager; null until the engine creates it
 
 // The Ren's character component through the process-wide manager; null without one.

@@ -247,8 +247,9 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
     ShieldHitEffects(damage);
     if (!StillOwned(owner) || !ShieldBreakTests(damage))
         return 0.0f;
-    // 3. Stats by damage type, then blocking.
-    CharacterComp* const character = FindCharacterComp(owner);
+    // 3. Stats by damage type, then blocking. The linked character is the
+    // owner's (a character's end unlinks it).
+    CharacterComp* const character = characterComp;
     if (events) {
         const StatScaling scaling = ScalingOf(damage.DamageType());
         if (scaling.stat >= 0) {
@@ -802,7 +803,11 @@ void GameQuorvaneComp::ShieldHitEffects(const GameDamage& damage)
     }
 }
 
-bool GameQuorvaneComp::StillOwned(RenID owner) const { return GetGameQuorvaneComp(owner) == this; }
+bool GameQuorvaneComp::StillOwned(RenID owner) const
+{
+    // This is the game's class: found, it needs no check of its kind.
+    return gpGameManager && gpGameManager->FindGameComp(owner) == this;
+}
 
 bool GameQuorvaneComp::ShieldBreakTests(GameDamage& damage)
 {

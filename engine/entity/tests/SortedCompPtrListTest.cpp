@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 using namespace Morvek;
 
 namespace {
@@ -175,4 +179,95 @@ TEST(SortedCompPtrList, EachComponentsRecordFollowsItThroughInsertsAndErases)
     EXPECT_EQ(list.takeAll().size(), 2u);
     list.insert(&b);
     EXPECT_EQ(list.payloadOf(&b)->mark, 0);
+}
+
+// Owners that share an entity slot (an old generation's component still
+// listed when the slot is handed out again) are each found, whichever goes
+// first, and a slot with no owner left finds nothing.
+TEST(SortedCompPtrList, OwnersSharingASlotAreEachFoundWhicheverGoesFirst)
+{
+    const RenID oldOwner = 0x00010005, newOwner = 0x00070005, otherSlot = 0x00030006;
+    const struct {
+        const char* what;
+        bool eraseOldFirst;
+    } cases[] = {{"the old generation goes first", true}, {"the new generation goes first", false}};
+    for (const auto& c : cases) {
+        TestComp old{oldOwner}, twin{oldOwner}, young{newOwner}, other{otherSlot};
+        SortedCompPtrList<TestComp> list;
+        for (TestComp* comp : {&old, &other, &young, &twin})
+            list.insert(comp);
+        EXPECT_EQ(list.find(oldOwner), &twin) << c.what;
+        EXPECT_EQ(list.find(newOwner), &young) << c.what;
+        EXPECT_EQ(list.find(0x00020005), nullptr) << c.what;
+        if (c.eraseOldFirst) {
+            list.erase(&twin);
+            list.erase(&old);
+            EXPECT_EQ(list.find(oldOwner), nullptr) << c.what;
+            EXPECT_EQ(list.find(newOwner), &young) << c.what;
+        } else {
+            list.erase(&young);
+            EXPECT_EQ(list.find(newOwner), nullptr) << c.what;
+            EXPECT_EQ(list.find(oldOwner), &twin) << c.what;
+            list.erase(&twin);
+            EXPECT_EQ(list.find(oldOwner), &old) << c.what;
+        }
+        list.erase(c.eraseOldFirst ? &young : &old);   // the slot's last owner
+        EXPECT_EQ(list.find(oldOwner), nullptr) << c.what;
+        EXPECT_EQ(list.find(newOwner), nullptr) << c.what;
+        EXPECT_EQ(list.find(otherSlot), &other) << c.what;
+    }
+}
+
+// Whatever sequence of changes a list goes through, a find gives what a walk
+// of the list gives: the first component of the owner, else null; erase
+// removes a component only at its owner's first place, as a model list does.
+TEST(SortedCompPtrList, FindGivesTheOwnersFirstComponentThroughAnyChanges)
+{
+    std::minstd_rand draw(218u);
+    std::vector<RenID> owners;   // four slots, three generations each: slots are often shared
+    for (RenID generation = 1; generation <= 3; ++generation)
+        for (RenID slot = 40; slot < 44; ++slot)
+            owners.push_back(generation << 16 | slot);
+    std::vector<TestComp> comps(96);
+    for (size_t i = 0; i < comps.size(); ++i)
+        comps[i].renID = owners[i % owners.size()];
+    SortedCompPtrList<TestComp> list;
+    std::vector<TestComp*> model;
+    const auto place = [&model](RenID owner) {
+        return std::lower_bound(model.begin(), model.end(), owner,
+                                [](const TestComp* c, RenID id) { return c->renID < id; });
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = draw() % 100;
+        TestComp* comp = &comps[draw() % comps.size()];
+        const bool listed = std::find(model.begin(), model.end(), comp) != model.end();
+        if (op < 45 && !listed) {
+            list.insert(comp);
+            model.insert(place(comp->renID), comp);
+        } else if (op < 55 && !listed) {
+            list.insertUnique(comp);
+            if (auto at = place(comp->renID); at == model.end() || (*at)->renID != comp->renID)
+                model.insert(at, comp);
+        } else if (op < 90) {
+            list.erase(comp);
+            if (auto at = place(comp->renID); at != model.end() && *at == comp)
+                model.erase(at);
+        } else if (op < 98 && !model.empty()) {
+            const size_t i = draw() % model.size();
+            list.eraseAt(i);
+            model.erase(model.begin() + std::ptrdiff_t(i));
+        } else if (op < 99) {
+            EXPECT_EQ(list.takeAll(), model);
+            model.clear();
+        } else {
+            list.clear();
+            model.clear();
+        }
+        ASSERT_EQ(list.vector(), model) << "step " << step;
+        for (const RenID owner : owners) {
+            const auto at = place(owner);
+            ASSERT_EQ(list.find(owner), at != model.end() && (*at)->renID == owner ? *at : nullptr)
+                << "step " << step << " owner " << std::hex << owner;
+        }
+    }
 }
