@@ -370,35 +370,28 @@ void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
     RunLightningLinkOption();
     PostInputScriptEvents(worldFrame + gScriptFrameOffset);
 
-    static FILE* trace = nullptr;
-    static bool traceOpened = false;
-    if (!traceOpened) {
-        traceOpened = true;
-        if (const char* path = std::getenv("QO_PLAYER_TRACE"); path && *path) {
-            trace = std::fopen(path, "w");
-            if (!trace)
-                std::fprintf(stderr, "QO_PLAYER_TRACE: cannot write %s\n", path);
-        }
-    }
+    static FILE* const trace = OpenTraceOption("QO_PLAYER_TRACE");
     if (trace) {
         std::fprintf(trace, "%s\n", PlayerTraceLine(engine, worldFrame).c_str());
         std::fflush(trace);
     }
 
-    static FILE* resident = nullptr;
-    static bool residentOpened = false;
-    if (!residentOpened) {
-        residentOpened = true;
-        if (const char* path = std::getenv("QO_RESIDENT_TRACE"); path && *path) {
-            resident = std::fopen(path, "w");
-            if (!resident)
-                std::fprintf(stderr, "QO_RESIDENT_TRACE: cannot write %s\n", path);
-        }
-    }
+    static FILE* const resident = OpenTraceOption("QO_RESIDENT_TRACE");
     if (resident) {
         std::fprintf(resident, "%d %lld\n", worldFrame, ResidentBytes());
         std::fflush(resident);
     }
+}
+
+FILE* OpenTraceOption(const char* variable)
+{
+    const char* path = std::getenv(variable);
+    if (!path || !*path)
+        return nullptr;
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        std::fprintf(stderr, "%s: cannot write %s\n", variable, path);
+    return file;
 }
 
 long long ResidentBytes()

@@ -37,6 +37,7 @@
 //                        as the level selector's are; it wins over QO_LEVEL_SELECT.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct EngineStartupOptions;
 void ReadDevStartupOptions(EngineStartupOptions& options);
 // The process's resident size in bytes (0 where the system does not say).
 long long ResidentBytes();
+// The file a trace option (QO_PLAYER_TRACE and the like) names, opened for
+// writing; null when the variable is unset or empty, or, said on standard
+// error, when the file cannot be written.
+std::FILE* OpenTraceOption(const char* variable);
 // The line QO_PLAYER_TRACE writes for a world frame.
 std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame);
 

@@ -509,16 +509,7 @@ std::vector<std::string> EntityReports(float worldSeconds)
 // run can be read by what its figures did rather than at fixed frames.
 void WriteEntityTrace(int worldFrames, float worldSeconds)
 {
-    static FILE* trace = nullptr;
-    static bool opened = false;
-    if (!opened) {
-        opened = true;
-        if (const char* path = std::getenv("QO_ENTITY_TRACE"); path && *path) {
-            trace = std::fopen(path, "w");
-            if (!trace)
-                std::fprintf(stderr, "QO_ENTITY_TRACE: cannot write %s\n", path);
-        }
-    }
+    static FILE* const trace = OpenTraceOption("QO_ENTITY_TRACE");
     if (!trace)
         return;
     for (const std::string& report : EntityReports(worldSeconds))
