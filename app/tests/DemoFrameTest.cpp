@@ -3016,6 +3016,42 @@ std::vector<ControlRun> ControlRuns()
              ASSERT_GT(t.size(), 420u);
              EXPECT_LT(t[420].health, t[size_t(hit)].health) << "and the player's health falls";
          }},
+        // After its first cleave the west raider stands guard for a moment,
+        // while the east one is still walking up. The left button's strike
+        // sweeps both: the guard blocks it and the west raider parries,
+        // its health whole, while the east one takes the strike's 10. The
+        // parry over, the guarding raider fights on. Read from the
+        // entities' reports at every frame, by what each raider does.
+        {"The left button's strike is parried by a raider standing guard and cuts the one walking up",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 284 button down; 285 button up", {292, 420},
+         [&](const Trace& t, const Health&) {
+             const EntityTrace& e = gControlReadings.entities;
+             ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
+             const std::map<int, std::string>&west = e.at("raider_west"), &east = e.at("raider_east");
+             const auto is = [](const char* state) {
+                 return [crc = NameCrc(state)](const std::string& r) { return ReportState(r) == crc; };
+             };
+             // The strike lands on the east raider as it walks up.
+             const int hit = FirstFrameWhere(east, 284, [](const std::string& r) { return ReportValue(r, "health") < 18.0f; });
+             ASSERT_GT(hit, 0) << "the strike cut the east raider";
+             ASSERT_TRUE(east.count(hit - 1) && west.count(hit - 1) && west.count(hit));
+             EXPECT_EQ(ReportState(east.at(hit - 1)), NameCrc("Move")) << "walking up: " << east.at(hit - 1);
+             EXPECT_EQ(ReportValue(east.at(hit), "health"), 8.0f) << east.at(hit);
+             // The same strike meets the west raider's guard: it parries.
+             EXPECT_EQ(ReportState(west.at(hit - 1)), NameCrc("Guard")) << "standing guard: " << west.at(hit - 1);
+             const int parry = FirstFrameWhere(west, hit, is("Parry"));
+             ASSERT_GT(parry, 0) << "the guard met the strike";
+             EXPECT_LE(parry, hit + 1) << "parried as the strike landed";
+             const int parried = FirstFrameWhere(west, parry, [&](const std::string& r) { return !is("Parry")(r); });
+             ASSERT_GT(parried, parry + 5) << "the parry is held for a moment";
+             for (const auto& [frame, report] : west)
+                 EXPECT_EQ(ReportValue(report, "health"), 18.0f) << "the blocked strike took nothing: " << report;
+             // It fights on: it cleaves at the player again, and the player's health falls.
+             const int cleave = FirstFrameWhere(west, parried, is("Cleave"));
+             ASSERT_GT(cleave, 0) << "it cleaves again after the parry";
+             ASSERT_GT(t.size(), 420u);
+             EXPECT_LT(t[420].health, t[size_t(parry)].health) << "the raiders' blows go on";
+         }},
         // The red figure is the tap's aim target from the start: the wave
         // strikes it (its hit bodies stop it) as a knock-down blow, and the
         // figure falls under the behaviour kit, lies on the floor and, once it
