@@ -443,8 +443,11 @@ public:
     }
     void PlayVoiceEventWithRiders(int voiceEvent);
     void PassDamageSeverityToMount(float severity);
-    // A hit reaction raised on a mount is raised on each of its riders too.
-    void ForwardDamageToLinkedRens(const GameDamage& hit);
+    // What a mount takes its riders take too: the damage step's damage runs
+    // each rider's damage step, the hit's reaction step each rider's
+    // reaction step.
+    void ForwardDamageToLinkedRens(const GameDamage& damage);
+    void PassHitReactionToRiders(const GameDamage& hit);
     // The current behaviour thinks at the next update.
     void ExpireBehaviorTimer();
     AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C
@@ -469,7 +472,8 @@ public:
     float lastReleaseTime = -1.0f;
 
     // The searches. A loose object is usable within 1.5 × the range, slow
-    // enough and not dropped by anybody in the last 10 s; the search answers
+    // enough, not carried by its own character and not dropped by anybody in
+    // the last 10 s; the search answers
     // the held object alone, else loose objects in gathering order, passing
     // over what it let go itself in the last 2 s and what another AI holds.
     bool IsUsableLooseObject(const PhysicsComp* physics, float range) const;

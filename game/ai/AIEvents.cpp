@@ -296,12 +296,20 @@ bool AIComp::ProcessRecordedCollision()
     return true;
 }
 
-void AIComp::ForwardDamageToLinkedRens(const GameDamage& hit)
+void AIComp::ForwardDamageToLinkedRens(const GameDamage& damage)
 {
     for (const RenID rider : riders)
         if (rider != 0 && rider != renID)
             if (EventComp* events = EventsOf(rider))
-                events->OnDamage(hit);
+                events->OnDamage(damage);
+}
+
+void AIComp::PassHitReactionToRiders(const GameDamage& hit)
+{
+    for (const RenID rider : riders)
+        if (rider != 0 && rider != renID)
+            if (EventComp* events = EventsOf(rider))
+                events->ApplyHitReaction(hit);
 }
 
 void AIComp::ExpireBehaviorTimer() { behaviors.behaviorTimer.Start(0.0f, Now()); }

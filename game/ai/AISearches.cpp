@@ -6,6 +6,7 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/SocialManager.h"
 #include "game/locomotion/CoverPointComp.h"
@@ -69,6 +70,9 @@ bool AIComp::IsUsableLooseObject(const PhysicsComp* physics, float range) const
     if (!physics)
         return false;
     const RenID ren = physics->renID;
+    // What its own character carries is in its hands already.
+    if (const CharacterComp* character = FindCharacterComp(renID); character && character->carriedRen == ren)
+        return false;
     if (!RenAttribGetBoolean(ren, kAILooseObjectAttrib))
         return false;
     const Vec4* own = RenGetPosition(renID);

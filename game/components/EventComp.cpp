@@ -251,11 +251,27 @@ void EventComp::FlagDamageSeverity(float amount)
 
 void EventComp::OnDamage(const GameDamage& damage)
 {
-    if (!(damage.typeWord & kDamageWantsHitReaction) || (damage.typeWord & (kDamageBlocked | kDamageVazidBlocked)))
+    if (!RaiseHitReaction(damage))
         return;
+    if (AIComp* ai = FindAIComp(owner))
+        ai->ForwardDamageToLinkedRens(damage);
+}
+
+void EventComp::ApplyHitReaction(const GameDamage& hit)
+{
+    if (!RaiseHitReaction(hit))
+        return;
+    if (AIComp* ai = FindAIComp(owner))
+        ai->PassHitReactionToRiders(hit);
+}
+
+bool EventComp::RaiseHitReaction(const GameDamage& damage)
+{
+    if (!(damage.typeWord & kDamageWantsHitReaction) || (damage.typeWord & (kDamageBlocked | kDamageVazidBlocked)))
+        return false;
     uint16_t type = damage.DamageType();
     if (!IsHitReactionAllowed(type))
-        return;
+        return false;
     switch (type) {   // the types that react as another
     case kLauncher: if (!RenAttribGetBoolean(owner, kLauncherReactsAttrib)) type = kHeavy; break;
     case kPulse: type = RenAttribGetBoolean(owner, kIgnoresPulseAttrib) ? uint16_t(kNone) : uint16_t(kFlinch); break;
@@ -311,8 +327,7 @@ void EventComp::OnDamage(const GameDamage& damage)
         if (overlay)
             WriteSignal(overlay->inSignals, part, true);
     }
-    if (AIComp* ai = FindAIComp(owner))
-        ai->ForwardDamageToLinkedRens(damage);
+    return true;
 }
 
 int EventComp::GetHitPartSignal(const GameDamage& damage) const

@@ -70,8 +70,16 @@ public:
     void SetMobilityType(bool strafing);   // the value bits of 331 (strafing) and 332 (not), nothing else
     void DeathDone();                      // the held death signal, and the overlay's while it runs
 
-    // Damage and blocks.
+    // Damage and blocks. A hit that wants a reaction, is not blocked and is
+    // not shut out by a no-hit-reaction window raises its damage type's
+    // signals, the overlay's copies of the main layer's reaction states and
+    // its body part's signal. The game component's damage step (OnDamage)
+    // then hands the damage on to an AI owner's linked characters, which run
+    // their own damage step; the hit's reaction step (ApplyHitReaction, the
+    // hit notice's) hands the hit to an AI owner's riders, which run the
+    // reaction step.
     void OnDamage(const GameDamage& damage);
+    void ApplyHitReaction(const GameDamage& hit);
     void FlagDamageSeverity(float amount);
     bool IsHitReactionAllowed(int level) const;
     // The in-signal of the first entry of the owner's body-accurate hit
@@ -132,6 +140,10 @@ public:
     uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted
     uint32_t stateWords[(kStateCount - kMoveSetInSignalCount + 31) / 32] = {};   // states from the in-signal count up
     uint32_t statusFlags[kStatusFlagCount / 32] = {};
+
+private:
+    // The reaction itself on this character; false when the hit raises none.
+    bool RaiseHitReaction(const GameDamage& damage);
 };
 
 } // namespace Morvek

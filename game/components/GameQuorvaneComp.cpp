@@ -434,7 +434,7 @@ void GameQuorvaneComp::NotifyHit(const GameDamage& damage)
     const GameDamage hit = damage;
     const bool ai = IsAIRen(owner);
     if (EventComp* events = Events(); events && !(ai && services.aiSuppressesReactions && services.aiSuppressesReactions(owner)))
-        events->OnDamage(hit);
+        events->ApplyHitReaction(hit);
     if (hit.amount > 0.0f && services.playVoice) {
         services.playVoice(OwnerOfProjectile(hit.attacker), 22);
         if (health.GetValue() > 0.0f) {

@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,13 +345,37 @@ TEST_F(AIPhysicalStateTest, RiderNamesStayWithin63CharactersAndRidingSignalsStay
 
 // A hit reaction the mount takes is raised on its rider as well, and only one
 // it takes: a blocked hit or one that wants no reaction reaches neither, and
-// an AI that rides nothing hears nothing of the mount's hits.
+// an AI that rides nothing hears nothing of the mount's hits. The reaction
+// reaches the rider whichever way the mount takes it: the damage step (and a
+// dead mount's game component, which runs it) hands the damage on, the
+// hit's reaction step (and the hit notice of a living mount's game
+// component, which runs it) hands the reaction on.
 TEST_F(AIPhysicalStateTest, AHitReactionOnAMountIsRaisedOnItsRider)
 {
     const RenID mount = MakeAI("mount");
     const RenID rider = MakeAI("rider", Vec4(0, 2, 0, 1));
     const RenID walker = MakeAI("walker", Vec4(3, 0, 0, 1));
     AI(mount)->riders[0] = rider;
+    GameQuorvaneComp* mountGame = GetGameQuorvaneComp(mount);
+    ASSERT_NE(mountGame, nullptr);
+    const auto takeAlive = [&](const GameDamage& hit) {
+        mountGame->health.SetMax(100.0f);
+        mountGame->health.SetValue(100.0f);
+        mountGame->TakeDamage(hit, true);
+    };
+    const auto takeDead = [&](const GameDamage& hit) {
+        mountGame->health.SetValue(0.0f);
+        mountGame->TakeDamage(hit, true);
+    };
+    const struct Way {
+        const char* what;
+        std::function<void(const GameDamage&)> take;
+    } ways[] = {
+        {"the damage step", [&](const GameDamage& hit) { EventsOf(mount)->OnDamage(hit); }},
+        {"the hit's reaction step", [&](const GameDamage& hit) { EventsOf(mount)->ApplyHitReaction(hit); }},
+        {"a living mount's game component", takeAlive},
+        {"a dead mount's game component", takeDead},
+    };
     const struct Case {
         const char* what;
         uint32_t flags;
@@ -360,17 +385,19 @@ TEST_F(AIPhysicalStateTest, AHitReactionOnAMountIsRaisedOnItsRider)
         {"a blocked hit", kDamageWantsHitReaction | kDamageBlocked, false},
         {"a hit that wants none", 0u, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const RenID ren : {mount, rider, walker})
-            SetIn(ren, kIn_DamageType_Medium, false);
-        GameDamage hit;
-        hit.typeWord = kMedium | c.flags;
-        EventsOf(mount)->OnDamage(hit);
-        EXPECT_EQ(InSignalOf(mount, kIn_DamageType_Medium), c.reacts);
-        EXPECT_EQ(InSignalOf(rider, kIn_DamageType_Medium), c.reacts);
-        EXPECT_FALSE(InSignalOf(walker, kIn_DamageType_Medium));
-    }
+    for (const Way& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            for (const RenID ren : {mount, rider, walker})
+                SetIn(ren, kIn_DamageType_Medium, false);
+            GameDamage hit;
+            hit.typeWord = kMedium | c.flags;
+            hit.amount = 1.0f;
+            way.take(hit);
+            EXPECT_EQ(InSignalOf(mount, kIn_DamageType_Medium), c.reacts);
+            EXPECT_EQ(InSignalOf(rider, kIn_DamageType_Medium), c.reacts);
+            EXPECT_FALSE(InSignalOf(walker, kIn_DamageType_Medium));
+        }
     AI(mount)->riders[0] = 0;
 }
 

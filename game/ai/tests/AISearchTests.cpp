@@ -77,7 +77,7 @@ protected:
     AIComp* ai = nullptr;
 };
 
-TEST_F(AISearchTest, LooseObjectsPassOverWhatWasLetGoLatelyAndTheHeldOneComesAlone)
+TEST_F(AISearchTest, LooseObjectsPassOverWhatWasLetGoLatelyOrIsCarriedAndTheHeldOneComesAlone)
 {
     const RenID a = Loose("a", Vec4(2, 0, 0, 1));
     const RenID b = Loose("b", Vec4(0, 0, 3, 1));
@@ -94,6 +94,14 @@ TEST_F(AISearchTest, LooseObjectsPassOverWhatWasLetGoLatelyAndTheHeldOneComesAlo
     EXPECT_EQ(Found(0.0f, 10.0f), (std::vector<RenID>{a, c}));
     ai->lastReleaseTime = gEngineGameTime - 2.0f;
     EXPECT_EQ(Found(0.0f, 10.0f), (std::vector<RenID>{a, b, c}));
+
+    // What its own character carries (a grapple's victim on its bone) is not
+    // loose, and is found again once it is let go.
+    CharacterOf(ren)->carriedRen = b;
+    EXPECT_FALSE(ai->IsUsableLooseObject(PhysicsOf(b), 10.0f));
+    EXPECT_EQ(Found(0.0f, 10.0f), (std::vector<RenID>{a, c}));
+    CharacterOf(ren)->carriedRen = 0;
+    EXPECT_TRUE(ai->IsUsableLooseObject(PhysicsOf(b), 10.0f));
 
     // Dropped by anybody under 10 s ago: not usable; another AI's hold: passed over.
     EXPECT_TRUE(AIComp::MarkDropped(a));
