@@ -1385,6 +1385,11 @@ TEST_F(DemoFrame, TheSoldierIsOrderedAboutThrowsTheCrateStrikesTheDummyAndDrops)
         EXPECT_GT(std::hypot(x - kRestX, z - kRestZ), 0.5f) << "away from its rest: " << x << " " << y << " " << z;
         if (carried) {
             EXPECT_EQ(EntityValue("walker", "behaviour"), 45.0f) << "throwing: " << errors;
+            // Its float, listed in combat without weight, keeps the loose
+            // objects in its range in sight: the one it sees is the crate.
+            char seen[40];
+            std::snprintf(seen, sizeof seen, "zero-G object 0x%08X", unsigned(NameCrc("crate_loose")));
+            EXPECT_NE(errors.find(seen), std::string::npos) << "the crate in its sight for a float: " << errors;
             EXPECT_GT(y - kHalf, 0.8f) << "held up: " << x << " " << y << " " << z;
             EXPECT_LT(std::hypot(x - wx, z - wz), 2.0f) << "beside the soldier";
         } else {

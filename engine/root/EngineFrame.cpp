@@ -293,6 +293,11 @@ std::string SnapshotEntityState(RenID ren)
     if (ai && ai->brain) {
         std::snprintf(part, sizeof part, ", mind state %d, behaviour %d", ai->brain->mindState, ai->behaviors.currentType);
         text += part;
+        // The loose object it sees that a zero-gravity hold would take, by its name's CRC.
+        if (const RenID object = ai->perception.FindVisibleZeroGObject(*ai); object != 0) {
+            std::snprintf(part, sizeof part, ", zero-G object 0x%08X", unsigned(RenGetNameCrc(object)));
+            text += part;
+        }
     }
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
         std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
