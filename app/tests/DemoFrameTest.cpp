@@ -604,6 +604,85 @@ TEST_F(DemoFrame, TheScriptsLiftRaisesTheKeyframedCrateOffTheSlabAndHoldsItThere
     }
 }
 
+// A run that names "spline" drives the falling crate along the spline
+// "crate_path" from 2 s as a keyframed body: each frame its drive gives it
+// the speed that takes it to the path's next point, so it lies on the path
+// a knot a second from its rest (0.65 a second toward the doorway on the
+// second leg, 1 a second to the right on the third) and stops at its end.
+// Rigid, it sweeps the struck crate, which no bolt strikes in this run, off
+// the slab to the right and onto the floor; at 5 s the picture shows the
+// driven crate's wood where the struck crate rested, and at 7 s none there.
+TEST_F(DemoFrame, TheSplineDrivesTheKeyframedCrateAlongItsPathAndItSweepsTheStruckCrateOff)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "spline.bmp", root / "spline-210.bmp", "100,150,180,210", "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=crate,struck_crate", "NOPLAYER=1", "QO_DEMO_ONLY=spline"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    struct Row {
+        const char* when;
+        float x, y, z;     // on the path
+        float vx, vz;      // the drive's speed
+    };
+    const Row rows[] = {
+        {"3.3 s, second leg", 0.4f, 0.5f, -6.383f, 0.0f, 0.65f},
+        {"5.0 s, third leg", 1.4f, 0.5f, -5.95f, 1.0f, 0.0f},
+        {"6.0 s, the path's end", 2.4f, 0.5f, -5.95f, 1.0f, 0.0f},
+        {"7.0 s, stopped past its end", 2.43f, 0.5f, -5.95f, 0.0f, 0.0f},
+    };
+    const std::string prefix = "snapshot: entity crate at ";
+    size_t line = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.when);
+        line = errors.find(prefix, line);
+        ASSERT_NE(line, std::string::npos) << errors;
+        float x = 0, y = 0, z = 0, seconds = 0, vx = 0, vy = 0, vz = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s, keyframed moving %f %f %f", &x, &y,
+                              &z, &seconds, &vx, &vy, &vz),
+                  7)
+            << errors.substr(line, 160);
+        line += prefix.size();
+        EXPECT_NEAR(x, row.x, 0.05f);
+        EXPECT_NEAR(y, row.y, 0.01f);
+        EXPECT_NEAR(z, row.z, 0.05f);
+        EXPECT_NEAR(vx, row.vx, 0.05f);
+        EXPECT_NEAR(vy, 0.0f, 0.01f);
+        EXPECT_NEAR(vz, row.vz, 0.05f);
+    }
+
+    // The struck crate: at rest until the sweep reaches it, then ahead of
+    // the driven crate, and at last on the floor right of the slab.
+    const float restX = 1.45f, restY = 0.45f, restZ = -5.95f, half = 0.25f;
+    std::vector<std::array<float, 3>> struck;
+    const std::string struckPrefix = "snapshot: entity struck_crate at ";
+    for (size_t at = errors.find(struckPrefix); at != std::string::npos; at = errors.find(struckPrefix, at + 1)) {
+        std::array<float, 3> p{};
+        ASSERT_EQ(std::sscanf(errors.c_str() + at + struckPrefix.size(), "%f %f %f", &p[0], &p[1], &p[2]), 3);
+        struck.push_back(p);
+    }
+    ASSERT_EQ(struck.size(), 4u) << errors;
+    EXPECT_NEAR(struck[0][0], restX, 0.02f) << "untouched before the sweep";
+    EXPECT_NEAR(struck[0][1], restY, 0.02f);
+    EXPECT_GT(struck[1][0], 1.4f + 2 * half - 0.05f) << "pushed ahead of the driven crate";
+    EXPECT_GT(struck[3][0], 1.8f + half) << "off the slab's right edge";
+    EXPECT_NEAR(struck[3][1], half, 0.03f) << "on the floor";
+
+    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
+    for (const bool during : {true, false}) {
+        SCOPED_TRACE(during ? "5.0 s" : "7.0 s");
+        Picture picture;
+        ASSERT_TRUE(LoadPicture((root / (during ? "spline-150.bmp" : "spline-210.bmp")).string(), &picture)) << SDL_GetError();
+        // The lower left of the struck crate's face toward the camera at its rest.
+        for (const float dy : {-0.15f, -0.05f})
+            for (const float dx : {-0.15f, -0.05f}) {
+                int px = 0, py = 0;
+                Project(restX + dx, restY + dy, restZ + half, picture, &px, &py);
+                ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+                const Rgb c = picture.At(px, py);
+                EXPECT_EQ(wood(c), during) << "(" << dx << ", " << dy << "): " << c.r << " " << c.g << " " << c.b;
+            }
+    }
+}
+
 // The struck crate rests on the slab beside the falling crate, nearer the
 // doorway, until the world's script fires a bolt at it at 3 s: a second
 // later the bolt's hit has knocked it at least a metre from its rest, the

@@ -56,6 +56,7 @@
 #include "input/PlatformWrapperDX.h"
 #include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
+#include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothManager.h"
 #include "simulation/destruction/DMMAnimManager.h"
@@ -283,8 +284,8 @@ void SubmitFrame(MorvekEngine* engine)
 // state (0 normal, 1 agitated, 2 combat, 3 sniper) and the type of the
 // behaviour it runs, the health of an
 // entity with a game component, and of a character with a body of the
-// behaviour kit whether the kit drives it and how high its parts are, and
-// the state of a move set.
+// behaviour kit whether the kit drives it and how high its parts are, the
+// velocity of a single keyframed body, and the state of a move set.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -318,6 +319,16 @@ std::string SnapshotEntityState(RenID ren)
             std::snprintf(part, sizeof part, ", spine %.3f", double(BodyPosition(spine).y));
             text += part;
         }
+    }
+    // An entity whose one body is keyframed: the speed its drive gives it
+    // toward where it is to be next.
+    const Ren* physical = RenGetRecord(ren);
+    if (const PhysicsComp* physics = physical ? physical->physics : nullptr;
+        physics && !physics->HasCharacter() && physics->bodies.size() == 1 && physics->typeCounts[1] == 1) {
+        const auto* body = static_cast<const MorvekPhysicsEntity_Havok*>(physics->FirstBody());
+        const VintraMath::Vec4 v = body->GetLinearVelocity();
+        std::snprintf(part, sizeof part, ", keyframed moving %.3f %.3f %.3f", double(v.x), double(v.y), double(v.z));
+        text += part;
     }
     // The state its move set is in, by its name's CRC.
     if (const EventComp* events = EventsOf(ren))

@@ -79,9 +79,10 @@ end)
 -- A bolt at 3 seconds: a pulse from above the slab's left edge, at the
 -- struck crate's middle, flying right at 20 units a second; its hit knocks
 -- the crate off the slab (Plenk/Abilities/bolt.ability.xml). A run that
--- names "grenade" leaves the crate on the slab for the grenade.
+-- names "grenade" leaves the crate on the slab for the grenade, and one that
+-- names "spline" for the crate the spline carries.
 morvek.AtTime(3, function()
-    if demo ~= nil and demo.only == "grenade" then
+    if demo ~= nil and (demo.only == "grenade" or demo.only == "spline") then
         return
     end
     projectile.Launch(projectile.Type.Pulse, {0.3, 0.45, -5.95}, {1, 0, 0}, 20, 2, nil, nil,
@@ -94,9 +95,9 @@ end)
 -- state from just before the lift to the throw, as a grip key held down
 -- would. A world without a player lifts nothing (no "Player" answers the
 -- calls). A run that names "grip" leaves the crate on the slab for the
--- player's own grip.
+-- player's own grip, and one that names "spline" for its spline.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
-local scriptGrips = demo == nil or demo.only ~= "grip"
+local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline")
 
 if scriptGrips then
     morvek.AtTime(3.5, function()
@@ -200,6 +201,20 @@ if demo ~= nil and demo.only == "lift" then
     end)
     morvek.AtTime(3, function()
         physics.SetLinearVelocityPhysicsEntity(physics.GetPhysicsEntityHandle(ren.Find("crate")), math.Vector(0, 0, 0))
+    end)
+end
+
+-- A run that names "spline" drives the crate resting on the slab along its
+-- path (the spline "crate_path") from 2 seconds: "sanim" gives it a location
+-- controller on the path, which makes its body keyframed, and plays the
+-- path once, a knot a second, the body driven toward each frame's point of
+-- the path. On the way it sweeps the struck crate off the slab to the right,
+-- and it ends hanging past the slab's right edge at 6 seconds.
+if demo ~= nil and demo.only == "spline" then
+    morvek.AtTime(2, function()
+        local crate = ren.Find("crate")
+        sanim.CreateLocationController(crate, ren.Find("crate_path"), 0)
+        sanim.Play(crate, 0)
     end)
 end
 
