@@ -604,6 +604,73 @@ TEST_F(DemoFrame, TheScriptsLiftRaisesTheKeyframedCrateOffTheSlabAndHoldsItThere
     }
 }
 
+// A run that names "hitpart" stands the west raider, held where it stands,
+// on the way from the player to the red figure; R held with a click throws
+// the glaive at the figure, and the spinning blade sweeps through the
+// raider on its way. The raider's report then gives the body part the
+// blade met, one its actor's hit-reaction table lists, and its move set
+// plays the reaction the table names for that part: "Flinch" for the neck
+// or a hand, "Recoil" for the trunk or a leg. The part's signal is spent by
+// that change of state: once the reaction has played the raider does not
+// take it again.
+TEST_F(DemoFrame, TheGlaivesSweepReportsTheBodyPartItMetAndTheRaiderPlaysThatPartsReaction)
+{
+    std::string frames;
+    for (int f = 55; f <= 90; ++f)
+        frames += (frames.empty() ? "" : ",") + std::to_string(f);
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "hitpart.bmp", root / "hitpart-90.bmp", frames, "QO_FRAME_SNAPSHOT",
+                                   {"ENTITY=raider_west", "QO_DEMO_ONLY=hitpart",
+                                    "QO_INPUT_SCRIPT=45 key r down; 50 button down; 51 button up; 140 key r up"}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
+    struct Report {
+        float health = 0;
+        uint32_t part = 0, state = 0;
+    };
+    std::vector<Report> reports;
+    const std::string prefix = "snapshot: entity raider_west at ";
+    for (size_t at = errors.find(prefix); at != std::string::npos; at = errors.find(prefix, at + 1)) {
+        const std::string line = errors.substr(at, errors.find('\n', at) - at);
+        Report r;
+        const size_t health = line.find("health "), part = line.find("hit part "), state = line.find("move state ");
+        ASSERT_NE(health, std::string::npos) << line;
+        ASSERT_NE(state, std::string::npos) << line;
+        r.health = std::strtof(line.c_str() + health + 7, nullptr);
+        r.part = part == std::string::npos ? 0u : uint32_t(std::strtoul(line.c_str() + part + 9, nullptr, 16));
+        r.state = uint32_t(std::strtoul(line.c_str() + state + 11, nullptr, 16));
+        reports.push_back(r);
+    }
+    ASSERT_EQ(reports.size(), 36u) << errors;
+    size_t hit = 0;
+    while (hit < reports.size() && reports[hit].part == 0)
+        ++hit;
+    ASSERT_LT(hit, reports.size()) << "no report gives a body part";
+    ASSERT_GT(hit, 0u) << "struck before the throw";
+    EXPECT_NEAR(reports[hit - 1].health - reports[hit].health, 10.0f, 0.01f) << "the sweep's blow";
+
+    // The raider's table: the part's reaction state.
+    const std::map<uint32_t, const char*> reactions = {
+        {NameCrc("Spine[0]"), "Recoil"}, {NameCrc("Spine[3]"), "Recoil"}, {NameCrc("lUpperLeg[0]"), "Recoil"},
+        {NameCrc("rUpperLeg[0]"), "Recoil"}, {NameCrc("lFoot[0]"), "Recoil"}, {NameCrc("rFoot[0]"), "Recoil"},
+        {NameCrc("neck[2]"), "Flinch"},  {NameCrc("lHand[0]"), "Flinch"},  {NameCrc("rHand[0]"), "Flinch"},
+    };
+    const auto found = reactions.find(reports[hit].part);
+    ASSERT_NE(found, reactions.end()) << std::hex << "a part the table does not list: 0x" << reports[hit].part;
+    SCOPED_TRACE(found->second);
+    const uint32_t reaction = NameCrc(found->second);
+    size_t start = hit;
+    while (start < reports.size() && start <= hit + 2 && reports[start].state != reaction)
+        ++start;
+    ASSERT_LE(start, hit + 2) << "the reaction follows the blow";
+    size_t end = start;
+    while (end < reports.size() && reports[end].state == reaction)
+        ++end;
+    EXPECT_GE(end - start, 8u) << "its chore plays out (two thirds of a second)";
+    ASSERT_LT(end, reports.size()) << "and it leaves the reaction";
+    for (size_t i = end; i < reports.size(); ++i)
+        EXPECT_NE(reports[i].state, reaction) << "the spent signal taken again at report " << i;
+}
+
 // A run that names "spline" drives the falling crate along the spline
 // "crate_path" from 2 s as a keyframed body: each frame its drive gives it
 // the speed that takes it to the path's next point, so it lies on the path

@@ -282,8 +282,8 @@ void SubmitFrame(MorvekEngine* engine)
 
 // What the entity report adds after an entity's position: an AI's mind
 // state (0 normal, 1 agitated, 2 combat, 3 sniper) and the type of the
-// behaviour it runs, the health of an
-// entity with a game component, and of a character with a body of the
+// behaviour it runs, the health of an entity with a game component and the
+// body part its last damage struck, and of a character with a body of the
 // behaviour kit whether the kit drives it and how high its parts are, the
 // velocity of a single keyframed body, and the state of a move set.
 std::string SnapshotEntityState(RenID ren)
@@ -303,6 +303,11 @@ std::string SnapshotEntityState(RenID ren)
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
         std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
         text += part;
+        // The body part its last damage struck, by its bone's name CRC.
+        if (const uint32_t struck = game->LastDamage().GetHitPartCrc(); struck != 0) {
+            std::snprintf(part, sizeof part, ", hit part 0x%08X", unsigned(struck));
+            text += part;
+        }
     }
     // A character whose body the behaviour kit holds: whether the kit drives
     // it, the height of its highest part and of its trunk's root part.

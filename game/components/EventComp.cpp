@@ -321,11 +321,14 @@ bool EventComp::RaiseHitReaction(const GameDamage& damage)
         for (const auto& [out, in] : kCopied)
             WriteSignal(overlay->inSignals, in, TestSignal(main->outSignals, out));
     }
-    if (const int part = GetHitPartSignal(damage); part != 0) {
+    // The part's signal lasts until the layer next changes state: the
+    // reaction it starts spends it, and a layer back in the state it left
+    // does not take the same hit again.
+    if (const int part = GetHitPartSignal(damage); part != 0 && IsInSignal(part)) {
         if (main)
-            WriteSignal(main->inSignals, part, true);
+            WriteInSignal(*main, part, true, kUntilTransition);
         if (overlay)
-            WriteSignal(overlay->inSignals, part, true);
+            WriteInSignal(*overlay, part, true, kUntilTransition);
     }
     return true;
 }

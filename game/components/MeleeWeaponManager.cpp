@@ -305,20 +305,19 @@ MorvekPhysicsPhantomObject* MeleeWeaponComp::ReferenceBodyOf(const BladeTrace& t
     return inside(trace.previousPose) && inside(trace.pose) ? physics->character : nullptr;
 }
 
-namespace {
-
-// The body part a blade met, by its bone's name, when the body it hit is one
-// a behaviour drives; 0 for anything else.
 uint32_t HitBodyPart(RenID target, const GameDamage& hit)
 {
-    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(target) : nullptr;
-    if (!hit.HasHitInfo() || !hit.hit.physicsEntity || !animation || !animation->behaviorCharacter)
+    if (!hit.HasHitInfo() || !hit.hit.physicsEntity)
         return 0;
-    return animation->behaviorCharacter->GetBoneCrcForEntity(
-        static_cast<const MorvekPhysicsEntity_Base*>(hit.hit.physicsEntity));
+    const auto* body = static_cast<const MorvekPhysicsEntity_Base*>(hit.hit.physicsEntity);
+    // A body the behaviour kit drives is one of its parts; otherwise a hit
+    // body that follows a bone answers for that bone.
+    const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(target) : nullptr;
+    if (animation && animation->behaviorCharacter && animation->IsBehaviorActiveAndDriving())
+        return animation->behaviorCharacter->GetBoneCrcForEntity(body);
+    const Ren* ren = RenGetRecord(target);
+    return ren && ren->physics ? ren->physics->GetBodyIdForEntity(body) : 0;
 }
-
-} // namespace
 
 bool MeleeWeaponComp::OnBladeHit(const GameDamage& hitLocation, RenID wielderRen)
 {

@@ -234,6 +234,12 @@ private:
 // "<prefix>_NoAsset_<owner>" with a location; 0 when none could be made.
 RenID SpawnWeaponRen(const char* prefix, uint32_t actorAsset, uint32_t ownerNameCrc);
 
+// The body part a cast met on the target, by its bone's name: the part of
+// the behaviour body when the behaviour kit drives the target, else the
+// bone a hit body of its physics follows; 0 for anything else (a hit
+// without a body, a body that follows no bone).
+uint32_t HitBodyPart(RenID target, const GameDamage& hit);
+
 // The game components' weapon operations (blade windows, trails, hit lists)
 // reach the characters' melee weapons through the process-wide manager.
 void BindMeleeWeaponServices();

@@ -263,6 +263,8 @@ void GlaiveThrowSweepHits(RenID thrower, RenID weapon, AbilityAssetKey sweep, Ab
         copy.hitLocation.position = hits[i].GetHitPosition();
         copy.hitLocation.direction = hits[i].GetHitDirection();
         copy.hitLocation.entity = ren;
+        copy.hitLocation.normal = hits[i].GetHitNormal();
+        copy.hitLocation.part = HitBodyPart(ren, hits[i]);
         copy.hitLocation.set = true;
         ExecuteAbilityWithEffect(thrower, sweep, &copy);
         blade->AddToHitList(ren);

@@ -191,6 +191,20 @@ TEST_F(EventCompTest, AHitOnABodyPartRaisesTheSignalOfTheFirstEntryListingIt)
             for (int s : {kArm, kHead})
                 EXPECT_EQ(In(struckRen, layer, s), s == c.signal) << c.what << " layer " << layer << " signal " << s;
     }
+    // The part's signal outlives the frame's end and is spent by the layer's
+    // next change of state, so a layer back in the state it left does not
+    // take the same hit again.
+    e.OnDamage(struck(NameCrc("Neck[0]")));
+    for (int layer : {0, 2}) {
+        Morvek::MoveSetStateMachine& machine = Layer(struckRen, layer);
+        machine.ApplyLayerSignalMasks(true);
+        EXPECT_TRUE(In(struckRen, layer, kHead)) << "past the frame's end, layer " << layer;
+        machine.ApplyLayerSignalMasks(false);
+        EXPECT_TRUE(In(struckRen, layer, kHead)) << "no state change yet, layer " << layer;
+        machine.transitionHappened = true;
+        machine.ApplyLayerSignalMasks(false);
+        EXPECT_FALSE(In(struckRen, layer, kHead)) << "spent by the state change, layer " << layer;
+    }
     EXPECT_EQ(plain.GetHitPartSignal(struck(NameCrc("Head[0]"))), 0) << "no table";
     EXPECT_EQ(struck(NameCrc("Head[0]")).GetHitPartCrc(), NameCrc("Head[0]"));
     EXPECT_EQ(unset.GetHitPartCrc(), 0u);

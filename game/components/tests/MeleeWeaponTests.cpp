@@ -403,16 +403,32 @@ TEST_F(MeleeTest, AHitOnABodyABehaviourDrivesNamesTheBonePartItMet)
     AnimationComp* animation = animations.GetAnimationComp(grunt);
     ASSERT_NE(animation, nullptr);
     animation->behaviorCharacter = new BehaviorSklMgr;   // the component's own
-    // Stand-ins for the bodies' entities: the body only compares them.
-    static char arm = 0, elsewhere = 0;
+    if (!animation->choreManager)
+        animation->choreManager = ChoreManager::Create(grunt, "");
+    // Stand-ins for the bodies' entities: the bodies only compare them.
+    static char arm = 0, shin = 0, elsewhere = 0;
     auto* armBody = reinterpret_cast<MorvekPhysicsEntity_Base*>(&arm);
+    auto* shinBody = reinterpret_cast<MorvekPhysicsEntity_Base*>(&shin);
     BehaviorSklMgr::Of(animation->behaviorCharacter)->AddPart(NameCrc("lArm[1]"), armBody);
+    // The grunt's physics: a hit body that follows its shin's bone, and one that follows no bone.
+    PhysicsComp physics(grunt, RenGetRecord(grunt));
+    RenGetRecord(grunt)->physics = &physics;
+    physics.bodies.push_back({shinBody, NameCrc("lShin[0]"), 3, 0});
+    physics.bodies.push_back({reinterpret_cast<MorvekPhysicsEntity_Base*>(&elsewhere), NameCrc("prop"), -1, 1});
     const struct {
+        bool driven;
         void* entity;
         uint32_t part;
-    } cases[] = {{armBody, NameCrc("lArm[1]")}, {&elsewhere, 0}, {nullptr, 0}};
+    } cases[] = {
+        {true, armBody, NameCrc("lArm[1]")}, {true, &elsewhere, 0}, {true, nullptr, 0},
+        {false, armBody, 0},   // the behaviour body answers only while it drives
+        {false, shinBody, NameCrc("lShin[0]")},
+        {false, &elsewhere, 0},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.part);
+        SCOPED_TRACE(testing::Message() << (c.driven ? "driven " : "animated ") << c.part);
+        animation->behaviorDriving = c.driven;
+        animation->choreManager->SetBehaviorDriving(c.driven);
         record.hits.clear();
         weapon->ClearHitList();
         GameDamage at;
@@ -421,6 +437,9 @@ TEST_F(MeleeTest, AHitOnABodyABehaviourDrivesNamesTheBonePartItMet)
         ASSERT_EQ(record.hits.size(), 1u);
         EXPECT_EQ(record.hits[0].part, c.part);
     }
+    physics.bodies.clear();   // stand-ins, not the component's to delete
+    RenGetRecord(grunt)->physics = nullptr;
+    animation->behaviorDriving = false;
     animations.DestroyAll();
     gpAnimationManager = nullptr;
 }

@@ -308,3 +308,15 @@ if demo ~= nil and demo.only == "scorch" then
         physics.SimulateExplosion(math.Vector(1.45, 0.55, -5.45), 0.001, 0.3, "Scorch")
     end)
 end
+
+-- A run that names "hitpart" stands the raider from the annex's west in the
+-- hall at its first frame, three units ahead of the player on the way to
+-- the red figure, and orders it to stay there: a glaive thrown at the red
+-- figure sweeps through it on the way, and the body part the blade meets
+-- raises the reaction its actor's hit-reaction table names for that part.
+if demo ~= nil and demo.only == "hitpart" then
+    morvek.AtFirstFrame(function()
+        location.Teleport("raider_west", math.Vector(-1.65, 0, -3.43))
+        ai.MakeMoveTo("raider_west", math.Vector(-1.65, 0, -3.43), false)
+    end)
+end
