@@ -2739,6 +2739,18 @@ void ExpectLyingOnTheFloor(const std::string& report)
     EXPECT_LT(ReportValue(report, "spine"), 0.5f) << "its trunk down: " << report;
 }
 
+// The gripped figure thrown at the hall's left wall ends on the floor at the
+// wall's foot, its trunk down: lying, or slumped against the wall with its
+// head on it, lower than a standing figure's shoulders (measured: the
+// highest part 0.43 lying, 1.06 slumped; the trunk's part 0.12 and 0.25).
+// Which of the two it comes to depends on how its limbs flail as it flies.
+void ExpectDownAtTheWallsFoot(const std::string& report)
+{
+    EXPECT_EQ(ReportValue(report, "driven"), 1.0f) << "its body the behaviour kit's: " << report;
+    EXPECT_LT(ReportValue(report, "spine"), 0.5f) << "its trunk down on the floor: " << report;
+    EXPECT_LT(ReportValue(report, "top part"), 1.2f) << "lying, or slumped against the wall: " << report;
+}
+
 // A number of the player's camera file in the demo tree (-1 when missing).
 float CameraFileValue(const std::string& field)
 {
@@ -4803,17 +4815,17 @@ TEST_F(DemoFrame, TheLevelSelectorListsTheTrainingRoomAndChoosingItLoadsTheRoom)
 // behaviour kit, which carries its trunk up to the grip's point with its
 // limbs flailing, and the grip holds it there. At 13.5 s its trunk stands
 // far above where it stood and the player's view shows its green above its
-// standing height, where at 11 s there was none; held, it stays about there
-// until the throw (it neither sinks nor drifts up). The throw at 15 s flies it
-// at the mark on the hall's left wall, which it strikes at about 15.4 s; at
-// 16.3 s it lies on the floor on the wall's side of the hall, more than 2 m
+// standing height, where at 11 s there was none; held, it swings on the grip
+// about there until the throw, well above where it stood. The throw at 15 s
+// flies it at the mark on the hall's left wall, which it strikes at about
+// 15.4 s; at 16.3 s it is down on the floor at the wall's foot, more than 2 m
 // from where it stood, before it gets up. (Game time runs in fixed steps of
 // a thirtieth of a second: world frame 331 is at 11 s, 406 at 13.5 s, 448 at
 // 14.9 s, 464 at 15.43 s and 490 at 16.3 s.)
 TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
 {
     constexpr float kStandX = -1.5f, kStandZ = -4.2f;  // "gripped_figure" of the training room's description
-    constexpr float kStandingSpine = 1.05f;            // its trunk's root part's frame, at the lower spine's bone, standing
+    constexpr float kStandingSpine = 0.9f;             // its trunk's root part's frame, at the pelvis's bone, standing
     constexpr float kStandingHeight = 1.98f;           // its antenna's tip, standing (Shared/Models/character.gto)
     constexpr int kStanding = 331, kLifted = 406, kHeld = 448, kAtTheWall = 464, kThrown = 490;
     const float fov = CameraFileValue("fFOV");
@@ -4872,17 +4884,23 @@ TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
     EXPECT_GT(aboveLifted, 50) << "lifted, its green above its standing height";
     EXPECT_EQ(value(reports[1], "driven"), 1.0f) << "lifted, its body the behaviour kit's: " << reports[1];
     EXPECT_GT(value(reports[1], "spine"), kStandingSpine + 0.6f) << "its trunk lifted: " << reports[1];
-    EXPECT_NEAR(value(reports[2], "spine"), value(reports[1], "spine"), 0.4f) << "held up: " << reports[2];
+    // The grip holds the trunk on a spring while the limbs flail, so the
+    // trunk's part (at the pelvis, the trunk's lower end) swings about the
+    // grip's point: measured from 1.47 to 2.13 over the hold. Held, it stays
+    // well above where it stood.
+    EXPECT_NEAR(value(reports[2], "spine"), value(reports[1], "spine"), 0.75f) << "held up: " << reports[2];
+    EXPECT_GT(value(reports[2], "spine"), kStandingSpine + 0.4f) << "still held up: " << reports[2];
 
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_EQ(std::sscanf(reports[3].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
     EXPECT_LT(x, -5.0f) << "it reaches the hall's left wall (x -6): " << reports[3];
     ASSERT_EQ(std::sscanf(reports[4].c_str(), "snapshot: entity gripped_figure at %f %f %f after %f s", &x, &y, &z, &seconds), 4);
     EXPECT_GT(std::hypot(x - kStandX, z - kStandZ), 2.0f) << "thrown away from where it stood: " << reports[4];
-    // A body that strikes a wall at some 14 m/s comes back off it: measured,
-    // it lies about 2.4 m out from the wall, at x -3.6.
+    // A body that strikes a wall at some 14 m/s ends at its foot or comes
+    // back off it a little: measured, at x -5.9 slumped against it or -5.1
+    // lying.
     EXPECT_LT(x, -3.0f) << "on the wall's side of the hall";
-    ExpectLyingOnTheFloor(reports[4]);
+    ExpectDownAtTheWallsFoot(reports[4]);
 }
 
 // Thrown by the world's script's grip, the gripped figure lands on the side
@@ -4914,9 +4932,9 @@ TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
                               &place[i][1], &place[i][2], &seconds),
                   4)
             << reports[i];
-    // Off the wall it lies about 2.4 m out, at x -3.6 (the throw's test).
+    // At the wall's foot, lying or slumped against it (the throw's test).
     EXPECT_LT(place[0][0], -3.0f) << "thrown toward the hall's left wall: " << reports[0];
-    ExpectLyingOnTheFloor(reports[0]);
+    ExpectDownAtTheWallsFoot(reports[0]);
     const auto state = [](const std::string& report) {
         const size_t at = report.find(", move state ");
         return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 13, nullptr, 16));

@@ -472,15 +472,17 @@ GtoModel::Model SkinnedColumn(uint32_t materialCrc)
 std::vector<BonePlace> CharacterSkeleton()
 {
     // Bone places in their parents' frames; the figure faces +z with its
-    // left side toward +x. A leg hangs from the hips: the upper leg at the
-    // hip joint (0.91 up), the lower leg at the knee (0.48), the foot at the
-    // ankle (0.07). The chest's bone rides the upper spine, beside the
+    // left side toward +x. The lower spine's bone is the pelvis, a little
+    // below the hips' and level with the hip joints (0.9 up), where the
+    // trunk's part has its frame. A leg hangs from the hips: the upper leg at
+    // the hip joint (0.91 up), the lower leg at the knee (0.48), the foot at
+    // the ankle (0.07). The chest's bone rides the upper spine, beside the
     // shoulders and the neck.
     return {
         {kCharacterBones[0], -1, 0, 0, 0},            // root[0], on the ground
         {kCharacterBones[1], 0, 0, 0.95f, 0},         // hips[0]
-        {kCharacterBones[2], 1, 0, 0.1f, 0},          // Spine[0]
-        {kCharacterBones[3], 2, 0, 0.3f, 0},          // Spine[2]
+        {kCharacterBones[2], 1, 0, -0.05f, 0},        // Spine[0], the pelvis
+        {kCharacterBones[3], 2, 0, 0.45f, 0},         // Spine[2]
         {kCharacterBones[4], 3, 0, 0.05f, 0},         // Spine[3], the chest
         {kCharacterBones[5], 3, 0, 0.15f, 0},         // neck[0]
         {kCharacterBones[6], 5, 0, 0.08f, 0},         // neck[2]

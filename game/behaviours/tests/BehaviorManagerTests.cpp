@@ -901,10 +901,56 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
         EXPECT_EQ(body.partDeformed[size_t(part)], 0) << part;
 }
 
+// A death's push on the demo's body: the force the death names, on the part
+// it names, for the time it names, beside the death's own fall, whose limp
+// damping it leaves as it was. Its momentum is the force times the time,
+// however the frames fall.
+TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheFall)
+{
+    BehaviorSklMgr& m = Character();
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
+    const ART::Agent* agent = Agent(m);
+    const float damping = ART::TestView::behaviourFloat(Kit(), agent, "relax", "damping");
+    ASSERT_FALSE(std::isnan(damping));
+    Params push;
+    push.Clear();
+    push.SetVector(0, 0.0f, 0.0f, 60.0f);
+    push.SetParamA(0, 0.15f);
+    push.SetParamB(0, NameCrc("Spine[3]"));
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF));
+    EXPECT_TRUE(ART::TestView::isRunning(Kit(), agent, "force"));
+    EXPECT_EQ(ART::TestView::behaviourFloat(Kit(), agent, "relax", "damping"), damping) << "the fall goes on as it was";
+    int chest = -1;
+    for (int k = 0; k < m.GetPartCount(); ++k)
+        if (mAsset->volumeBoneCrcs[size_t(k)] == NameCrc("Spine[3]"))
+            chest = k;
+    ASSERT_GE(chest, 0);
+    const auto momentum = [&](int only) {
+        float sum = 0.0f;
+        for (int k = 0; k < m.GetPartCount(); ++k)
+            if (only < 0 || k == only) {
+                const hkpRigidBody* part = Part(*m.body, k)->GetRigidBody();
+                sum += part->getMass() * part->getLinearVelocity()(2);
+            }
+        return sum;
+    };
+    const float before = momentum(-1);
+    BehaviorData::PreStep(0.1f);
+    EXPECT_NEAR(momentum(chest), 6.0f, 0.01f) << "the first tenth of a second on the chest";
+    BehaviorData::Step(0.1f);
+    for (int f = 0; f < 4; ++f) {
+        BehaviorData::PreStep(0.1f);
+        BehaviorData::Step(0.1f);
+    }
+    EXPECT_NEAR(momentum(-1) - before, 9.0f, 0.05f) << "60 for 0.15 s, and no more";
+    ASSERT_TRUE(m.Deactivate(mChores.get()));
+}
+
 // The demo's own figure, standing on the floor in its model's bind pose, as
 // the death takes its body: every part starts where the animation has its
-// bone, all of it above the floor, the feet on it, and the body starts
-// still (both captures are of one pose).
+// bone, all of it above the floor, the feet on it, the trunk's part low
+// enough for the death's upright test, and the body starts still (both
+// captures are of one pose).
 TEST_F(BehaviorManagerTest, TheDemoFiguresBodyStartsAtItsBonesWithNoPartInTheFloor)
 {
     std::ifstream file(std::string(QO_DEMO_DIR) + "/Shared/Models/character.gto", std::ios::binary);
@@ -934,9 +980,11 @@ TEST_F(BehaviorManagerTest, TheDemoFiguresBodyStartsAtItsBonesWithNoPartInTheFlo
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), &chores, nullptr, 1, 0x10020, 0xC13FF));
     ASSERT_EQ(m.GetPartCount(), 9) << "trunk and chest, head, arms, thighs and shins";
     const ART::Agent* agent = Agent(m);
-    float lowest = 1e9f;
+    float lowest = 1e9f, trunk = 1e9f;
     for (int k = 0; k < m.GetPartCount(); ++k) {
         SCOPED_TRACE(mAsset->volumeNames[size_t(k)]);
+        if (mAsset->volumeNames[size_t(k)] == "Spine[0]")
+            trunk = Part(*m.body, k)->GetRigidBody()->getPosition()(1) - world.m[3][1];
         const int bone = m.partBoneIndices[size_t(k)];
         ASSERT_GE(bone, 0);
         VintraMath::Mat44 at;
@@ -951,6 +999,10 @@ TEST_F(BehaviorManagerTest, TheDemoFiguresBodyStartsAtItsBonesWithNoPartInTheFlo
         lowest = std::min(lowest, low - radius);
     }
     EXPECT_NEAR(lowest, 0.0f, 0.01f) << "the feet stand on the floor";
+    // A death asks whether the body stands by a ray a metre down from the
+    // trunk's part: standing, it reaches the floor, with room to spare for
+    // a bend of the knees as the blow lands.
+    EXPECT_LT(trunk, 0.95f) << "the trunk's part within a metre of the floor";
     ASSERT_TRUE(m.Deactivate(&chores));
     mManagers.clear();
 }
