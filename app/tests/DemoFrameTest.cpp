@@ -2739,6 +2739,15 @@ void ExpectLyingOnTheFloor(const std::string& report)
     EXPECT_LT(ReportValue(report, "spine"), 0.5f) << "its trunk down: " << report;
 }
 
+// A figure's entity standing on the demo's floor is 0.01 up. One that got up
+// from the floor stands there too, not on its lying body's part frames (the
+// lowest a few centimetres up, at an ankle).
+constexpr float kStandingEntityHeight = 0.01f;
+void ExpectStandingOnTheFloor(float y, const std::string& report)
+{
+    EXPECT_NEAR(y, kStandingEntityHeight, 0.03f) << "standing on the floor, not above it: " << report;
+}
+
 // The gripped figure thrown at the hall's left wall ends on the floor at the
 // wall's foot, its trunk down: lying, or slumped against the wall with its
 // head on it, lower than a standing figure's shoulders (measured: the
@@ -3137,7 +3146,7 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_EQ(ReportValue(struck.at(up), "health"), 8.0f) << struck.at(up);
              float x = 0, y = 0, z = 0;
              ASSERT_TRUE(ReportPlace(struck.at(up), &x, &y, &z)) << struck.at(up);
-             EXPECT_LT(y, 0.15f) << "standing on the floor: " << struck.at(up);
+             ExpectStandingOnTheFloor(y, struck.at(up));
              const int cleaves = FirstFrameWhere(struck, up, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
              ASSERT_GT(cleaves, 0) << "it fights on";
              ASSERT_GT(t.size(), size_t(cleaves));
@@ -3236,7 +3245,7 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(h[3], 90.0f, 0.01f);
              float x = 0, y = 0, z = 0;
              ASSERT_EQ(std::sscanf(red[3].c_str() + red[3].find(" at ") + 4, "%f %f %f", &x, &y, &z), 3);
-             EXPECT_LT(y, 0.15f) << "standing on the floor: " << red[3];
+             ExpectStandingOnTheFloor(y, red[3]);
              EXPECT_LT(std::hypot(x - kRedFigureX, z - kRedFigureZ), 1.5f) << "near where it stood: " << red[3];
          }},
         // The hold time counts real time: on a slow machine the charge starts
@@ -4944,7 +4953,7 @@ TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
     EXPECT_EQ(state(reports[1]), NameCrc("Stand")) << "got up and standing again: " << reports[1];
     EXPECT_NE(value(reports[1], "driven"), 1.0f) << "risen, its own animation poses it: " << reports[1];
     EXPECT_LT(std::hypot(place[1][0] - place[0][0], place[1][2] - place[0][2]), 1.0f) << "where it lay: " << reports[1];
-    EXPECT_NEAR(place[1][1], 0.0f, 0.2f) << "its feet on the floor: " << reports[1];
+    ExpectStandingOnTheFloor(place[1][1], reports[1]);
 }
 
 } // namespace

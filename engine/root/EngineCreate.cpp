@@ -1070,7 +1070,12 @@ void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
         return true;
     };
     // While a physical behaviour holds the entity's body, the entity follows
-    // its parts: it stands where the spine part is, at the lowest part's height.
+    // its parts: it stands where the spine part is, as low as the body
+    // reaches. A part reaches down to the bottom of its shape: its frame is
+    // its bone's (a foot's at the ankle, the trunk's at the pelvis), so a
+    // body lying or standing on the floor would hold its entity up by the
+    // frames' height above it, and the entity would keep that height when
+    // the body blends back into its animation and gets up.
     hooks.followBehaviorBody = [](uint32_t ren) {
         const AnimationComp* comp = BehaviorBodyOf(ren);
         return comp != nullptr && comp->BehaviorsDrivePosition();
@@ -1084,6 +1089,12 @@ void MorvekBindPhysicsCompHooks(PhysicsCompHooks& hooks)
         float lowest = spine.m[3][1];
         for (int i = 0; i < comp->GetPhysicalPartCount(); ++i)
             if (const MorvekPhysicsEntity_Base* part = comp->GetPhysicalPart(i); part && comp->IsPhysicalPartEnabled(i)) {
+                VintraMath::Vec4 low, high;
+                const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(part);
+                if (body && body->GetWorldAabb(low, high)) {
+                    lowest = std::min(lowest, low.y);
+                    continue;
+                }
                 VintraMath::Mat44 at;
                 part->GetTransform(at);
                 lowest = std::min(lowest, at.m[3][1]);
