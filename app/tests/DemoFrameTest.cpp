@@ -3722,6 +3722,59 @@ TEST_F(DemoFrame, WalkingIntoTheAnnexTurnsTheObelisksHumDownByTheAnnexPreset)
     EXPECT_NEAR(20.0 * std::log10(double(rms[0]) / double(rms[1])), -20.0, 1.0);
 }
 
+// The mixer's presets open the sound effects' send into its reverb node
+// ("SendSfxToReverb" at -6 dB): the doorway chime a second in (a quarter
+// second at 660 Hz) rings on through the reverb after it ends, while a run
+// whose presets keep the send shut (-50 dB) hears silence at its tone once
+// it has ended. The chime itself is heard alike: its straight way passes no
+// reverb.
+TEST_F(DemoFrame, ThePresetsReverbSendLetsTheDoorwayChimeRingOnAfterItEnds)
+{
+    std::ifstream in(fs::path(QO_DEMO_DIR) / "Shared" / "Sounds" / "MixerPresets.PCDX.presets.xml");
+    std::string presets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = "<mName>SendSfxToReverb</mName><mVolume>-6</mVolume>";
+    int opened = 0;
+    for (size_t at = presets.find(open); at != std::string::npos; at = presets.find(open, at), ++opened)
+        presets.replace(at, open.size(), "<mName>SendSfxToReverb</mName><mVolume>-50</mVolume>");
+    ASSERT_EQ(opened, 3) << "the demo's Default, Hall and Annex presets open the reverb send";
+    const std::string variant = ProgramWithMixerPresets(root / "send-shut", presets);
+    ASSERT_FALSE(variant.empty());
+
+    float chime[2] = {0, 0}, after[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the demo" : "the send shut");
+        const fs::path capture = root / "echo.wav", conf = root / "alsoft.conf", snapshot = root / "echo.bmp";
+        fs::remove(capture);
+        fs::remove(snapshot);
+        std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+        appProgram = run == 0 ? QO_APP_PROGRAM : variant;
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {"TIME=3", "NOPLAYER=1", "NOFADE=1", "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()}))
+            << "the program saved no frame";
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        ASSERT_GT(heard.rate, 0u);
+        const double seconds = double(heard.first.size()) / heard.rate;
+        // Windows of 50 ms hold whole cycles of the hum (11) and the chime (33).
+        constexpr double kWindow = 0.05;
+        double onset = -1.0;
+        for (double t = 0.0; t + kWindow <= seconds && onset < 0.0; t += 0.01)
+            if (AudioCapture::ToneLevel(heard, t, kWindow, 660.0) > 0.005f)
+                onset = t;
+        ASSERT_GE(onset, 0.0) << "the chime is heard";
+        ASSERT_LT(onset + 1.0, seconds) << "the capture runs on past the chime";
+        chime[run] = AudioCapture::ToneLevel(heard, onset + 0.08, 0.15, 660.0);
+        after[run] = AudioCapture::ToneLevel(heard, onset + 0.4, 0.5, 660.0);
+    }
+    RecordProperty("chime_open", std::to_string(chime[0]));
+    RecordProperty("after_open", std::to_string(after[0]));
+    RecordProperty("after_shut", std::to_string(after[1]));
+    EXPECT_NEAR(chime[0], chime[1], 0.3f * chime[1]) << "the chime at " << chime[0] << " and " << chime[1];
+    EXPECT_LT(after[1], 0.02f * chime[1]) << "shut, the chime ends with its sound";
+    EXPECT_GT(after[0], 0.01f * chime[0]) << "open, it rings on: " << after[0] << " after a chime of " << chime[0];
+    EXPECT_GT(after[0], 50.0f * after[1]) << "open " << after[0] << ", shut " << after[1];
+}
+
 // Walking to the camera's left from the hall, the player curves through the
 // doorway into the annex, past the doorway's edge and along the wall
 // between the rooms. Through the whole walk the player's chest projects

@@ -85,10 +85,7 @@ void X3DAudioCalculate(const X3DAUDIO_HANDLE instance, const X3DAUDIO_LISTENER* 
     gTargetVoice = nullptr;
     if (!voice || !listener || !emitter)
         return;
-    const ALuint source = voice->SourceName();
     // X3DAudio is left-handed, OpenAL right-handed: z changes sign.
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-    DiscardALError();
     alListener3f(AL_POSITION, listener->Position.x, listener->Position.y, -listener->Position.z);
     DiscardALError();
     const ALfloat orientation[6] = {listener->OrientFront.x, listener->OrientFront.y, -listener->OrientFront.z,
@@ -97,14 +94,21 @@ void X3DAudioCalculate(const X3DAUDIO_HANDLE instance, const X3DAUDIO_LISTENER* 
     DiscardALError();
     alListener3f(AL_VELOCITY, listener->Velocity.x, listener->Velocity.y, -listener->Velocity.z);
     DiscardALError();
-    alSource3f(source, AL_POSITION, emitter->Position.x, emitter->Position.y, -emitter->Position.z);
-    DiscardALError();
-    alSource3f(source, AL_DIRECTION, emitter->OrientFront.x, emitter->OrientFront.y, -emitter->OrientFront.z);
-    DiscardALError();
-    alSource3f(source, AL_VELOCITY, emitter->Velocity.x, emitter->Velocity.y, -emitter->Velocity.z);
-    DiscardALError();
-    if (emitter->pCone) {
-        alSourcef(source, AL_CONE_OUTER_GAIN, emitter->pCone->OuterVolume);
+    // The voice's sound as a chain on its way gives it comes from the same place.
+    for (const ALuint source : {ALuint(voice->SourceName()), ALuint(voice->ProcessedSourceName())}) {
+        if (source == 0)
+            continue;
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
         DiscardALError();
+        alSource3f(source, AL_POSITION, emitter->Position.x, emitter->Position.y, -emitter->Position.z);
+        DiscardALError();
+        alSource3f(source, AL_DIRECTION, emitter->OrientFront.x, emitter->OrientFront.y, -emitter->OrientFront.z);
+        DiscardALError();
+        alSource3f(source, AL_VELOCITY, emitter->Velocity.x, emitter->Velocity.y, -emitter->Velocity.z);
+        DiscardALError();
+        if (emitter->pCone) {
+            alSourcef(source, AL_CONE_OUTER_GAIN, emitter->pCone->OuterVolume);
+            DiscardALError();
+        }
     }
 }

@@ -60,6 +60,7 @@ HRESULT CreateEngine(void** engine)
 IXAudio2_Mac::~IXAudio2_Mac()
 {
     if (context_) {
+        QEL::ReleaseRingingSources();
         if (alcGetCurrentContext() == context_)
             alcMakeContextCurrent(nullptr);
         alcDestroyContext(context_);

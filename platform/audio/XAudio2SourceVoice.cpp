@@ -17,6 +17,36 @@ using QEL::DiscardALError;
 namespace {
 
 constexpr double kServiceInterval = 0.01; // seconds
+constexpr double kLongestTail = 2.0;       // seconds a chain's answer may run on past a sound's end
+constexpr float kTailFloor = 1e-4f;        // -80 dB: where a tail is cut
+
+// Processed sounds ringing out after their voices went: deleted once played out.
+struct Ringing {
+    ALuint source;
+    std::vector<ALuint> buffers;
+};
+std::mutex gRingingLock;
+std::vector<Ringing> gRinging;
+
+void ReclaimRinging(bool all)
+{
+    std::lock_guard<std::mutex> lock(gRingingLock);
+    for (size_t i = 0; i < gRinging.size();) {
+        ALint state = 0;
+        alGetSourcei(gRinging[i].source, AL_SOURCE_STATE, &state);
+        DiscardALError();
+        if (!all && state == AL_PLAYING) {
+            ++i;
+            continue;
+        }
+        alSourceStop(gRinging[i].source);
+        alDeleteSources(1, &gRinging[i].source);
+        if (!gRinging[i].buffers.empty())
+            alDeleteBuffers(ALsizei(gRinging[i].buffers.size()), gRinging[i].buffers.data());
+        DiscardALError();
+        gRinging.erase(gRinging.begin() + ptrdiff_t(i));
+    }
+}
 
 struct PacketCursor {
     const BYTE* data;
@@ -102,6 +132,11 @@ bool Convert(const WAVEFORMATEX& format, const XAUDIO2_BUFFER& data, std::vector
 
 } // namespace
 
+void QEL::ReleaseRingingSources()
+{
+    ReclaimRinging(true);
+}
+
 IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UINT32 flags, IXAudio2VoiceCallback* callback,
                                                  float maxFrequencyRatio)
     : MacVoiceInterface(format ? format->nChannels : 0, format ? format->nSamplesPerSec : 0, flags), format_(format),
@@ -123,12 +158,40 @@ IXAudio2SourceVoice_Mac::IXAudio2SourceVoice_Mac(const WAVEFORMATEX* format, UIN
 IXAudio2SourceVoice_Mac::~IXAudio2SourceVoice_Mac()
 {
     StopTimer();
+    ALint played = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &played);
     alSourceStop(source_);
     DiscardALError();
     alDeleteSources(1, &source_);
     DiscardALError();
     source_ = unsigned(-1);
+    ReclaimRinging(false);
     std::lock_guard<std::mutex> lock(lock_);
+    if (processedSource_) {
+        // A sound played to its end leaves only its tail on the processed
+        // way: that rings out; anything else ends with the voice.
+        if (played == AL_STOPPED && !looping_) {
+            ALint state = 0;
+            alGetSourcei(processedSource_, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED)
+                alSourcePlay(processedSource_);
+            DiscardALError();
+            if (state == AL_PLAYING || state == AL_PAUSED) {
+                std::lock_guard<std::mutex> ringing(gRingingLock);
+                gRinging.push_back(Ringing{processedSource_, processedBuffers_});
+                processedSource_ = 0;
+                processedBuffers_.clear();
+            }
+        }
+        if (processedSource_) {
+            alSourceStop(processedSource_);
+            alDeleteSources(1, &processedSource_);
+            DiscardALError();
+        }
+    }
+    if (!processedBuffers_.empty())
+        alDeleteBuffers(ALsizei(processedBuffers_.size()), processedBuffers_.data());
+    processedBuffers_.clear();
     if (!buffers_.empty())
         alDeleteBuffers(ALsizei(buffers_.size()), buffers_.data());
     DiscardALError();
@@ -143,8 +206,96 @@ IXAudio2SourceVoice_Mac* IXAudio2SourceVoice_Mac::FromInterface(IXAudio2SourceVo
 
 void IXAudio2SourceVoice_Mac::SetGain(float gain)
 {
-    alSourcef(source_, AL_GAIN, gain);
+    gain_ = gain;
+    const ChainRoute route = FindChainRoute();
+    alSourcef(source_, AL_GAIN, route.dryWay ? gain : 0.0f);
     DiscardALError();
+    if (processedSource_) {
+        alSourcef(processedSource_, AL_GAIN, route.voice ? gain * route.level : 0.0f);
+        DiscardALError();
+    }
+}
+
+void IXAudio2SourceVoice_Mac::PlaySources()
+{
+    if (processedSource_) {
+        const ALuint both[2] = {source_, processedSource_};
+        alSourcePlayv(2, both);
+    } else {
+        alSourcePlay(source_);
+    }
+    DiscardALError();
+}
+
+void IXAudio2SourceVoice_Mac::UploadProcessed(const ChainRoute& route, const int16_t* pcm, size_t count, UINT32 channels,
+                                              UINT32 sampleRate)
+{
+    // A sound that does not loop is followed by silence, so that the
+    // chain's answer to its end is heard too.
+    const size_t tail = looping_ ? 0 : size_t(kLongestTail * sampleRate) * channels;
+    std::vector<float> wide(count + tail, 0.0f), processed;
+    for (size_t i = 0; i < count; ++i)
+        wide[i] = float(pcm[i]) / 32768.0f;
+    route.voice->ProcessSenderSamples(wide.data(), UINT32(wide.size() / channels), channels, sampleRate, looping_, processed);
+    size_t keep = processed.size();
+    while (keep > count && std::fabs(processed[keep - 1]) < kTailFloor)
+        --keep;
+    keep -= keep % channels;
+    processed.resize(keep);
+    std::vector<int16_t> out(processed.size());
+    for (size_t i = 0; i < processed.size(); ++i)
+        out[i] = int16_t(std::clamp(std::lrint(processed[i] * 32768.0f), -32768L, 32767L));
+    if (!processedSource_) {
+        alGenSources(1, &processedSource_);
+        DiscardALError();
+        if (!processedSource_)
+            return;
+        // Where the first is placed, so is this one (X3DAudio places both).
+        alSource3f(processedSource_, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSourcei(processedSource_, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(processedSource_, AL_PITCH, frequencyRatio_);
+        alSourcei(processedSource_, AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);
+        DiscardALError();
+        SetGain(gain_);
+    }
+    ALuint name = 0;
+    alGenBuffers(1, &name);
+    if (name == 0 || !alIsBuffer(name)) {
+        DiscardALError();
+        return;   // the processed way misses this buffer; the first source still plays it
+    }
+    alBufferData(name, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, out.data(), ALsizei(out.size() * 2), ALsizei(sampleRate));
+    alSourceQueueBuffers(processedSource_, 1, &name);
+    DiscardALError();
+    std::lock_guard<std::mutex> lock(lock_);
+    processedBuffers_.push_back(name);
+}
+
+void IXAudio2SourceVoice_Mac::ReclaimProcessed()
+{
+    if (!processedSource_)
+        return;
+    ALint processed = 0;
+    alGetSourcei(processedSource_, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed) {
+        ALuint name = 0;
+        alSourceUnqueueBuffers(processedSource_, 1, &name);
+        DiscardALError();
+        if (name == 0)
+            return;
+        bool held = false;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (const auto found = std::find(processedBuffers_.begin(), processedBuffers_.end(), name); found != processedBuffers_.end()) {
+                processedBuffers_.erase(found);
+                held = true;
+            }
+        }
+        if (held) {
+            alDeleteBuffers(1, &name);
+            DiscardALError();
+        }
+    }
 }
 
 HRESULT IXAudio2SourceVoice_Mac::SetVolume(float volume, UINT32)
@@ -180,8 +331,7 @@ HRESULT IXAudio2SourceVoice_Mac::Start(UINT32, UINT32)
         if (buffers_.empty())
             playOnSubmit_ = true;
     }
-    alSourcePlay(source_);
-    DiscardALError();
+    PlaySources();
     return S_OK;
 }
 
@@ -193,6 +343,8 @@ HRESULT IXAudio2SourceVoice_Mac::Stop(UINT32, UINT32)
     }
     playOnSubmit_ = false;
     alSourcePause(source_);
+    if (processedSource_)
+        alSourcePause(processedSource_);
     DiscardALError();
     return S_OK;
 }
@@ -226,23 +378,28 @@ void IXAudio2SourceVoice_Mac::Load(unsigned buffer, const XAUDIO2_BUFFER& data)
 void IXAudio2SourceVoice_Mac::Upload(unsigned buffer, const void* samples, size_t bytes, UINT32 channels, UINT32 sampleRate)
 {
     const ALenum alFormat = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    if (!HasEffectChain()) {
+    const ChainRoute route = FindChainRoute();
+    if (!HasEffectChain() && !route.voice) {
         alBufferData(buffer, alFormat, samples, ALsizei(bytes), ALsizei(sampleRate));
         DiscardALError();
         return;
     }
-    // The chain works on floats at full scale 1; OpenAL mixes 16-bit samples.
     const size_t count = bytes / 2 - (bytes / 2) % channels;
     std::vector<int16_t> pcm(count);
     std::memcpy(pcm.data(), samples, count * 2);
-    std::vector<float> wide(count);
-    for (size_t i = 0; i < count; ++i)
-        wide[i] = float(pcm[i]) / 32768.0f;
-    RunEffectChain(wide.data(), UINT32(count / channels), channels, sampleRate);
-    for (size_t i = 0; i < count; ++i)
-        pcm[i] = int16_t(std::clamp(std::lrint(wide[i] * 32768.0f), -32768L, 32767L));
+    if (HasEffectChain()) {
+        // The chain works on floats at full scale 1; OpenAL mixes 16-bit samples.
+        std::vector<float> wide(count);
+        for (size_t i = 0; i < count; ++i)
+            wide[i] = float(pcm[i]) / 32768.0f;
+        RunEffectChain(wide.data(), UINT32(count / channels), channels, sampleRate);
+        for (size_t i = 0; i < count; ++i)
+            pcm[i] = int16_t(std::clamp(std::lrint(wide[i] * 32768.0f), -32768L, 32767L));
+    }
     alBufferData(buffer, alFormat, pcm.data(), ALsizei(count * 2), ALsizei(sampleRate));
     DiscardALError();
+    if (route.voice && count > 0)
+        UploadProcessed(route, pcm.data(), count, channels, sampleRate);
 }
 
 HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA*)
@@ -250,7 +407,10 @@ HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer
     if (!buffer)
         return XAUDIO2_E_INVALID_CALL;
     if (buffer->LoopCount == XAUDIO2_LOOP_INFINITE) {
+        looping_ = true;
         alSourcei(source_, AL_LOOPING, AL_TRUE);
+        if (processedSource_)
+            alSourcei(processedSource_, AL_LOOPING, AL_TRUE);
         DiscardALError();
     }
     // The OpenAL error state is shared by every thread of the context (the
@@ -287,10 +447,8 @@ HRESULT IXAudio2SourceVoice_Mac::SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer
     ALint state = 0;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
     DiscardALError();
-    if (playOnSubmit_ && state != AL_PLAYING) {
-        alSourcePlay(source_);
-        DiscardALError();
-    }
+    if (playOnSubmit_ && state != AL_PLAYING)
+        PlaySources();
     return S_OK;
 }
 
@@ -306,7 +464,10 @@ HRESULT IXAudio2SourceVoice_Mac::Discontinuity()
 
 HRESULT IXAudio2SourceVoice_Mac::ExitLoop(UINT32)
 {
+    looping_ = false;
     alSourcei(source_, AL_LOOPING, AL_FALSE);
+    if (processedSource_)
+        alSourcei(processedSource_, AL_LOOPING, AL_FALSE);
     DiscardALError();
     return S_OK;
 }
@@ -332,6 +493,8 @@ HRESULT IXAudio2SourceVoice_Mac::SetFrequencyRatio(float ratio, UINT32)
 {
     frequencyRatio_ = std::clamp(ratio, XAUDIO2_MIN_FREQ_RATIO, maxFrequencyRatio_);
     alSourcef(source_, AL_PITCH, frequencyRatio_);
+    if (processedSource_)
+        alSourcef(processedSource_, AL_PITCH, frequencyRatio_);
     DiscardALError();
     return S_OK;
 }
@@ -357,6 +520,7 @@ bool IXAudio2SourceVoice_Mac::ServiceOnce()
 {
     // Asks first, so that an empty tick raises no error for another thread
     // to find, and judges the unqueue by the name it gave, not by alGetError.
+    ReclaimProcessed();
     ALint processed = 0;
     alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
     if (processed <= 0)

@@ -2,7 +2,15 @@
 // buffers are the submitted XAUDIO2_BUFFERs (ADPCM, 8-bit and multichannel
 // PCM converted to 16-bit PCM with at most two channels first, then run
 // through the voice's effect chain), reclaimed by a 10 ms service timer that
-// also calls the voice callback's OnBufferEnd.
+// also calls the voice callback's OnBufferEnd. Where the voice's sound meets
+// a running effect chain on its way out (a reverb submix), a second OpenAL
+// source plays the sound as that chain gives it, at the level of the way
+// there, placed, started, stopped and pitched with the first; the first
+// falls silent when no way bypasses such a chain. A sound that does not
+// loop is processed with what the chain gives after its end (up to 2 s, to
+// where it falls below -80 dB), and that tail rings out after a voice that
+// has played its sound to the end is destroyed, as a submix goes on giving
+// out what its chain holds.
 #pragma once
 
 #include "platform/audio/XAudio2Voice.h"
@@ -13,6 +21,13 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+namespace QEL {
+// Deletes the processed sounds still ringing out after their voices went
+// (each is deleted anyway once it has played out); the engine calls it
+// before its OpenAL context goes.
+void ReleaseRingingSources();
+} // namespace QEL
 
 class IXAudio2SourceVoice_Mac : public MacVoiceInterface<IXAudio2SourceVoice> {
 public:
@@ -27,6 +42,7 @@ public:
     bool IsSourceVoice() const override { return true; }
     void SetGain(float gain) override;
     unsigned SourceName() const { return source_; }
+    unsigned ProcessedSourceName() const { return processedSource_; } // 0 while the voice meets no chain
     std::vector<unsigned> HeldBuffers(); // the OpenAL buffers not yet reclaimed, oldest first
 
     HRESULT SetVolume(float volume, UINT32 operationSet) override;
@@ -55,6 +71,10 @@ private:
     void Load(unsigned buffer, const XAUDIO2_BUFFER& data);
     // Hands 16-bit samples to the OpenAL buffer, through the effect chain when the voice has one.
     void Upload(unsigned buffer, const void* samples, size_t bytes, UINT32 channels, UINT32 sampleRate);
+    // Queues the sound as the chain its sends meet gives it on the second source.
+    void UploadProcessed(const ChainRoute& route, const int16_t* pcm, size_t count, UINT32 channels, UINT32 sampleRate);
+    void PlaySources();   // both sources start together
+    void ReclaimProcessed();
 
     struct Pending {
         IXAudio2VoiceCallback* callback;
@@ -68,6 +88,10 @@ private:
     float maxFrequencyRatio_;
     float frequencyRatio_;
     EventLoopTimerRef timer_ = nullptr;
+    float gain_ = 0.0f;              // the gain last asked, before the ways split it
+    bool looping_ = false;
+    unsigned processedSource_ = 0;   // the second source: 0 until a buffer meets a chain
+    std::vector<unsigned> processedBuffers_;   // under lock_
     std::mutex lock_; // buffers_ and contexts_: the timer may run on another thread
     std::vector<unsigned> buffers_;
     // Buffers submitted to a voice with an effect chain before it starts:

@@ -263,13 +263,98 @@ HRESULT IXAudio2Voice_Mac::SetOutputMatrix(IXAudio2Voice* destination, UINT32, U
     for (MacSendDesc& send : sends_) {
         if (send.destination != target)
             continue;
-        if (levelMatrix[0] != send.level) {
+        if (levelMatrix[0] != send.level || !send.levelSet) {
             send.level = levelMatrix[0];
+            send.levelSet = true;
             PropagateGains();
         }
         break;
     }
     return S_OK;
+}
+
+bool IXAudio2Voice_Mac::HasRunningChain() const
+{
+    return std::any_of(processors_.begin(), processors_.end(), [](const ChainProcessor& link) { return link.processor != nullptr; });
+}
+
+void IXAudio2Voice_Mac::WalkToChain(float level, int depth, ChainRoute& route) const
+{
+    if (depth > 16)
+        return;   // a cycle of sends: no way on
+    if (depth > 0 && !IsSourceVoice() && HasRunningChain()) {
+        if (!route.voice) {
+            route.voice = const_cast<IXAudio2Voice_Mac*>(this);
+            route.level = level;
+        }
+        return;
+    }
+    if (sends_.empty()) {
+        route.dryWay = true;   // the end of the graph, reached without a chain
+        return;
+    }
+    for (const MacSendDesc& send : sends_)
+        if (send.destination)
+            send.destination->WalkToChain(depth == 0 ? level : level * (send.levelSet ? send.level : 1.0f), depth + 1, route);
+}
+
+IXAudio2Voice_Mac::ChainRoute IXAudio2Voice_Mac::FindChainRoute() const
+{
+    ChainRoute route;
+    route.dryWay = false;
+    WalkToChain(1.0f, 0, route);
+    if (!route.voice)
+        route.dryWay = true;
+    return route;
+}
+
+void IXAudio2Voice_Mac::ProcessSenderSamples(const float* in, UINT32 frames, UINT32 inChannels, UINT32 sampleRate, bool looping,
+                                             std::vector<float>& out)
+{
+    out.assign(size_t(frames) * inChannels, 0.0f);
+    const UINT32 channels = channels_;
+    if (!in || frames == 0 || inChannels == 0 || channels == 0)
+        return;
+    std::vector<float> spread(size_t(frames) * channels, 0.0f);
+    for (UINT32 f = 0; f < frames; ++f) {
+        const float* from = in + size_t(f) * inChannels;
+        float* to = spread.data() + size_t(f) * channels;
+        if (inChannels == 1 && channels > 1) {
+            to[0] = to[1] = from[0] * 0.707f;
+        } else if (channels == 1) {
+            to[0] = inChannels > 1 ? 0.707f * (from[0] + from[1]) : from[0];
+        } else {
+            for (UINT32 c = 0; c < std::min(inChannels, channels); ++c)
+                to[c] = from[c];
+        }
+    }
+    if (looping) {
+        std::vector<float> warm = spread;
+        RunEffectChain(warm.data(), frames, channels, sampleRate);
+    }
+    RunEffectChain(spread.data(), frames, channels, sampleRate);
+    for (UINT32 f = 0; f < frames; ++f) {
+        const float* from = spread.data() + size_t(f) * channels;
+        float* to = out.data() + size_t(f) * inChannels;
+        if (channels == inChannels) {
+            std::copy(from, from + channels, to);
+            continue;
+        }
+        float left = from[0], right = channels > 1 ? from[1] : from[0];
+        if (channels >= 6) {
+            left = from[0] + 0.707f * from[2] + 0.8f * from[4];
+            right = from[1] + 0.707f * from[2] + 0.8f * from[5];
+        } else if (channels >= 4) {
+            left = from[0] + 0.8f * from[2];
+            right = from[1] + 0.8f * from[3];
+        }
+        if (inChannels == 1) {
+            to[0] = 0.707f * (left + right);
+        } else {
+            to[0] = left;
+            to[1] = right;
+        }
+    }
 }
 
 void IXAudio2Voice_Mac::GetOutputMatrix(IXAudio2Voice*, UINT32, UINT32, float*) {}

@@ -24,6 +24,7 @@ struct MacSendDesc {
     UINT32 flags;
     IXAudio2Voice_Mac* destination;
     float level;
+    bool levelSet = false;   // an output matrix was given: until then the send passes its sound at 1
 };
 
 class IXAudio2Voice_Mac {
@@ -67,6 +68,31 @@ public:
     virtual void GetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels, UINT32 destinationChannels, float* levelMatrix);
     virtual void DestroyVoice();
 
+    // Where the sound of this voice meets a running effect chain: the first
+    // voice along its sends (this one left out) whose chain holds a
+    // processor, and the level of the way there (the product of the levels
+    // set on the sends after this voice's own, 1 for a send never given a
+    // matrix). `dryWay` is false when every way from this voice to the end
+    // of the graph passes a running chain, so that nothing of it is heard
+    // unprocessed.
+    struct ChainRoute {
+        IXAudio2Voice_Mac* voice = nullptr;
+        float level = 0.0f;
+        bool dryWay = true;
+    };
+    ChainRoute FindChainRoute() const;
+    // Runs this voice's effect chain on a sender's interleaved float frames,
+    // as the voice would on what that sender alone gives it: the frames are
+    // spread over this voice's channels (one channel to the front pair at
+    // 0.707 each, more channels one to one), processed, and folded back to
+    // the sender's channels (six or four to two by the stereo downmix rows,
+    // two to one by their sum at 0.707). A looping sound is processed twice
+    // and the second pass kept, so that its start follows on from its own
+    // end. The processors' history runs on from one sender's sound to the
+    // next: the library's processors keep theirs through Reset.
+    void ProcessSenderSamples(const float* in, UINT32 frames, UINT32 inChannels, UINT32 sampleRate, bool looping,
+                              std::vector<float>& out);
+
     uint32_t Category() const { return category_; }
     const std::vector<MacSendDesc>& Sends() const { return sends_; }
     float Volume() const { return volume_; }
@@ -75,6 +101,7 @@ protected:
     // Re-applies the gain of every source voice whose sound passes through this one.
     void PropagateGains();
     bool HasEffectChain() const { return !effects_.empty(); }
+    bool HasRunningChain() const; // a processor in the chain
     // Runs the voice's effect chain in place over interleaved 32-bit float
     // frames, in chain order: an effect is locked for the format at its first
     // pass; one that is off, that would change the channel count or that
@@ -90,6 +117,7 @@ protected:
 private:
     HRESULT CheckEffectChain(const XAUDIO2_EFFECT_CHAIN& effectChain) const;
     void CollectSources(std::set<IXAudio2Voice_Mac*>& sources, std::set<IXAudio2Voice_Mac*>& visited);
+    void WalkToChain(float level, int depth, ChainRoute& route) const;
     float SendGain() const; // the level of the last send to a voice that is not a reverb send, else 1
 
     std::set<IXAudio2Voice_Mac*> senders_;

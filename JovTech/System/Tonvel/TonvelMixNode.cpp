@@ -133,9 +133,12 @@ Result MixNode::PostTreeBuild()
     XAUDIO2_VOICE_DETAILS details = {};
     master->GetVoiceDetails(&details);
     mChannels = int32_t(details.InputChannels);
+    // A reverb node takes and gives six channels: the reverb processor gives
+    // out six only, and a voice made without a chain takes a chain that
+    // gives out as many channels as the voice takes in.
     for (const EffectBase360* effect : mEffects)
         if (effect->GetEffectType() == kEffectReverb)
-            mChannels = 1;
+            mChannels = 6;
     NameNextDriverVoice(mName);
     const XAUDIO2_VOICE_SENDS sendList = {UINT32(sends.size()), sends.empty() ? nullptr : sends.data()};
     const UINT32 stage = UINT32(8 - GetLargestPathToMasterRecursive(0));

@@ -194,4 +194,96 @@ TEST(AudioCapture, TheVoicesLowPassIsHeardInTheCapturedTones)
     fs::remove_all(dir);
 }
 
+// Plays a 20 ms burst of 1 kHz at the start of a second of silence through
+// a stereo leaf that reaches the master straight and through a send into a
+// six-channel submix holding the library's reverb, the send's level
+// QO_REVERB_SEND; run only by the test below.
+TEST(AudioCapture, DISABLED_PlaysABurstIntoTheReverbSend)
+{
+    const char* send = std::getenv("QO_REVERB_SEND");
+    ASSERT_NE(send, nullptr);
+    IXAudio2* engine = nullptr;
+    ASSERT_EQ(S_OK, XAudio2Create(&engine));
+    IXAudio2MasteringVoice* master = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateMasteringVoice(&master, 0, 0, 0, 0, nullptr));
+    XAUDIO2_VOICE_DETAILS details{};
+    master->GetVoiceDetails(&details);
+    XAUDIO2_SEND_DESCRIPTOR toMaster{0, master};
+    const XAUDIO2_VOICE_SENDS masterOnly{1, &toMaster};
+    IXAudio2SubmixVoice* reverb = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&reverb, 6, details.InputSampleRate, 0, 1, &masterOnly, nullptr));
+    IXAPO* processor = new Tonvel::ReverbXA2;
+    XAUDIO2_EFFECT_DESCRIPTOR effect{processor, TRUE, 6};
+    const XAUDIO2_EFFECT_CHAIN chain{1, &effect};
+    ASSERT_EQ(S_OK, reverb->SetEffectChain(&chain));
+    processor->Release();
+    XAUDIO2_SEND_DESCRIPTOR toReverb{0, reverb};
+    const XAUDIO2_VOICE_SENDS reverbOnly{1, &toReverb};
+    IXAudio2SubmixVoice* sendVoice = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&sendVoice, 2, details.InputSampleRate, 0, 2, &reverbOnly, nullptr));
+    const float level = float(std::atof(send));
+    ASSERT_EQ(S_OK, sendVoice->SetOutputMatrix(reverb, 2, 6, &level, 0));
+    XAUDIO2_SEND_DESCRIPTOR fromLeaf[2] = {{0, master}, {0, sendVoice}};
+    const XAUDIO2_VOICE_SENDS leafSends{2, fromLeaf};
+    IXAudio2SubmixVoice* leaf = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&leaf, 2, details.InputSampleRate, 0, 3, &leafSends, nullptr));
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    XAUDIO2_SEND_DESCRIPTOR toLeaf{0, leaf};
+    const XAUDIO2_VOICE_SENDS sourceSends{1, &toLeaf};
+    IXAudio2SourceVoice* voice = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateSourceVoice(&voice, &format, 0, 2.0f, nullptr, &sourceSends, nullptr));
+    std::vector<int16_t> samples(44100, 0);
+    for (size_t i = 0; i < 882; ++i)
+        samples[i] = int16_t(16000.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 44100.0));
+    XAUDIO2_BUFFER buffer{};
+    buffer.AudioBytes = UINT32(samples.size() * 2);
+    buffer.pAudioData = reinterpret_cast<const BYTE*>(samples.data());
+    ASSERT_EQ(S_OK, voice->SubmitSourceBuffer(&buffer, nullptr));
+    const float one = 1.0f;
+    ASSERT_EQ(S_OK, voice->SetOutputMatrix(leaf, 1, 2, &one, 0));
+    ASSERT_EQ(S_OK, voice->Start(0, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    voice->DestroyVoice();
+    leaf->DestroyVoice();
+    sendVoice->DestroyVoice();
+    reverb->DestroyVoice();
+    master->DestroyVoice();
+    engine->Release();
+}
+
+// What a reverb submix gives back is heard: with the send open the burst
+// rings on through the mesh's delay lines for the rest of the second, while
+// with it shut the burst ends at 20 ms and silence follows. The burst
+// itself is heard alike either way: the straight way does not pass the reverb.
+TEST(AudioCapture, AReverbSubmixsEchoesOfABurstAreHeardOnlyWithItsSendOpen)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qo-reverb-" + std::to_string(getpid()));
+    float burst[2] = {0, 0}, tail[2] = {0, 0};
+    const char* const levels[2] = {"0", "0.5"};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(std::string("send at ") + levels[run]);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path capture = dir / "capture.wav";
+        ASSERT_EQ(0, AudioCapture::RunWithWaveOutput("AudioCapture.DISABLED_PlaysABurstIntoTheReverbSend", capture.string(),
+                                                     {std::string("QO_REVERB_SEND=") + levels[run]}));
+        AudioCapture::Capture heard;
+        ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
+        ASSERT_GT(heard.rate, 0u);
+        // The capture starts with the device: find the burst's start.
+        size_t start = 0;
+        while (start < heard.first.size() && std::fabs(heard.first[start]) < 0.05f)
+            ++start;
+        ASSERT_LT(start, heard.first.size()) << "the burst is heard";
+        const double at = double(start) / heard.rate;
+        burst[run] = AudioCapture::Rms(heard, at, 0.015);
+        tail[run] = std::max(AudioCapture::Rms(heard, at + 0.1, 0.5), AudioCapture::Rms(heard, at + 0.1, 0.5, true));
+    }
+    fs::remove_all(dir);
+    EXPECT_LT(tail[0], 1e-4f) << "shut, nothing follows the burst";
+    EXPECT_GT(tail[1], 0.01f * burst[1]) << "open, the reverb rings on";
+    EXPECT_GT(tail[1], 20.0f * tail[0]);
+    EXPECT_NEAR(burst[1], burst[0], 0.25f * burst[0]) << "the straight way is heard alike";
+}
+
 } // namespace

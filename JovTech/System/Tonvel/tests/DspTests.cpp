@@ -7,6 +7,7 @@
 #include "JovTech/System/Tonvel/tests/AllocationCount.h"
 
 #include "platform/audio/XAudio2.h"
+#include "platform/audio/XAudio2Voice.h"
 
 #include <gtest/gtest.h>
 
@@ -269,9 +270,9 @@ TEST(EffectProcessors, ProcessingAllocatesNothing)
 // The processors on the platform's voices, as the sound buffers and the mix
 // tree hand them over: a chain is taken whole or not at all. A source voice
 // of one or two channels takes the low-pass and the meter, a submix the
-// ducking pair; the reverb gives out six channels only, so a mono submix (a
-// mix node with a reverb) refuses it and keeps no chain, while a submix of
-// six channels takes it.
+// ducking pair; the reverb gives out six channels only, so a mono submix
+// refuses it and keeps no chain, while a submix of six channels (what the
+// mix tree makes for a node with a reverb) takes it.
 TEST(EffectProcessors, AVoiceTakesAChainWholeOnlyWhenEveryProcessorTakesItsChannels)
 {
     IXAudio2* engine = nullptr;
@@ -341,6 +342,88 @@ TEST(EffectProcessors, AVoiceTakesAChainWholeOnlyWhenEveryProcessorTakesItsChann
         for (IXAPO* processor : processors)
             processor->Release();
         voice->DestroyVoice();
+    }
+    master->DestroyVoice();
+    engine->Release();
+}
+
+// A source voice's sound meets the first running chain along its sends: a
+// reverb submix reached through a send is found at the level set on the
+// sends after the source's own (1 where none was set), beside a straight
+// way; a chain on the leaf itself leaves no straight way.
+TEST(EffectProcessors, ASourcesSoundMeetsTheFirstRunningChainAlongItsSends)
+{
+    IXAudio2* engine = nullptr;
+    ASSERT_EQ(S_OK, XAudio2Create(&engine));
+    IXAudio2MasteringVoice* master = nullptr;
+    ASSERT_EQ(S_OK, engine->CreateMasteringVoice(&master, 0, 0, 0, 0, nullptr));
+    enum Way { kStraight, kSendSet, kSendNeverSet, kChainOnTheLeaf };
+    struct Case {
+        const char* what;
+        Way way;
+        bool meets;        // a chain: the reverb's, or the leaf's own
+        float level;
+        bool dryWay;
+    } const cases[] = {
+        {"a leaf straight to the master", kStraight, false, 0.0f, true},
+        {"a leaf to the master and through a send at 0.25 into the reverb", kSendSet, true, 0.25f, true},
+        {"a leaf only through a send never given a level", kSendNeverSet, true, 1.0f, false},
+        {"a leaf with the ducking pair of its own", kChainOnTheLeaf, true, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XAUDIO2_SEND_DESCRIPTOR toMaster{0, master};
+        const XAUDIO2_VOICE_SENDS masterOnly{1, &toMaster};
+        IXAudio2SubmixVoice* reverb = nullptr;
+        ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&reverb, 6, 44100, 0, 1, &masterOnly, nullptr));
+        IXAPO* verb = new Tonvel::ReverbXA2;
+        XAUDIO2_EFFECT_DESCRIPTOR verbEffect{verb, TRUE, 6};
+        const XAUDIO2_EFFECT_CHAIN verbChain{1, &verbEffect};
+        ASSERT_EQ(S_OK, reverb->SetEffectChain(&verbChain));
+        verb->Release();
+        XAUDIO2_SEND_DESCRIPTOR toReverb{0, reverb};
+        const XAUDIO2_VOICE_SENDS reverbOnly{1, &toReverb};
+        IXAudio2SubmixVoice* send = nullptr;
+        ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&send, 2, 44100, 0, 2, &reverbOnly, nullptr));
+        if (c.way == kSendSet) {
+            const float quarter = 0.25f;
+            ASSERT_EQ(S_OK, send->SetOutputMatrix(reverb, 2, 6, &quarter, 0));
+        }
+        std::vector<XAUDIO2_SEND_DESCRIPTOR> leafSends;
+        if (c.way != kSendNeverSet)
+            leafSends.push_back({0, master});
+        if (c.way == kSendSet || c.way == kSendNeverSet)
+            leafSends.push_back({0, send});
+        const XAUDIO2_VOICE_SENDS leafList{UINT32(leafSends.size()), leafSends.data()};
+        IXAudio2SubmixVoice* leaf = nullptr;
+        ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&leaf, 2, 44100, 0, 3, &leafList, nullptr));
+        if (c.way == kChainOnTheLeaf) {
+            IXAPO* calc = new Tonvel::DuckingCalcXA2;
+            IXAPO* apply = new Tonvel::DuckingApplyXA2;
+            XAUDIO2_EFFECT_DESCRIPTOR pair[2] = {{calc, TRUE, 2}, {apply, TRUE, 2}};
+            const XAUDIO2_EFFECT_CHAIN duck{2, pair};
+            ASSERT_EQ(S_OK, leaf->SetEffectChain(&duck));
+            calc->Release();
+            apply->Release();
+        }
+        const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+        XAUDIO2_SEND_DESCRIPTOR toLeaf{0, leaf};
+        const XAUDIO2_VOICE_SENDS sourceSends{1, &toLeaf};
+        IXAudio2SourceVoice* source = nullptr;
+        ASSERT_EQ(S_OK, engine->CreateSourceVoice(&source, &pcm, 0, 2.0f, nullptr, &sourceSends, nullptr));
+        const float half = 0.5f;   // the source's own send: its gain, not the way's
+        ASSERT_EQ(S_OK, source->SetOutputMatrix(leaf, 1, 2, &half, 0));
+        const IXAudio2Voice_Mac::ChainRoute route = IXAudio2Voice_Mac::FromInterface(source)->FindChainRoute();
+        IXAudio2Voice* const expected = c.way == kChainOnTheLeaf ? static_cast<IXAudio2Voice*>(leaf) : reverb;
+        EXPECT_EQ(c.meets ? IXAudio2Voice_Mac::FromInterface(expected) : nullptr, route.voice);
+        if (c.meets) {
+            EXPECT_FLOAT_EQ(c.level, route.level);
+        }
+        EXPECT_EQ(c.dryWay, route.dryWay);
+        source->DestroyVoice();
+        leaf->DestroyVoice();
+        send->DestroyVoice();
+        reverb->DestroyVoice();
     }
     master->DestroyVoice();
     engine->Release();

@@ -111,7 +111,7 @@ TEST_F(MixerTest, TheTreeIsBuiltMasterFirstWithItsChannelsSendsAndStages)
               platform.voiceNames);
     EXPECT_EQ(6u, platform.engine.LiveSubmixes());
     EXPECT_EQ(2u, Voice("Group")->channels);
-    EXPECT_EQ(1u, Voice("Hall")->channels);   // a reverb node has one channel
+    EXPECT_EQ(6u, Voice("Hall")->channels);   // a reverb node has the six channels its processor gives out
     EXPECT_EQ(44100u, Voice("Hall")->sampleRate);
     EXPECT_EQ(7u, Voice("Group")->stage);     // 8 less its links to the master
     EXPECT_EQ(5u, Voice("Voice")->stage);
@@ -125,7 +125,7 @@ TEST_F(MixerTest, TheTreeIsBuiltMasterFirstWithItsChannelsSendsAndStages)
     // Each effect has its entry in its voice's chain, the compressor with its meter.
     EXPECT_EQ(1u, Voice("Group")->effects.size());
     EXPECT_EQ(1u, Voice("Hall")->effects.size());
-    EXPECT_EQ(1u, Voice("Hall")->effectChannels.front());
+    EXPECT_EQ(6u, Voice("Hall")->effectChannels.front());
     // Leaves take their cue limits, and are found by name.
     EXPECT_EQ(8, Leaf("Voice")->GetMaxPlayingCues());
     EXPECT_EQ(2, Leaf("Voice")->GetCueLimitMode());
@@ -138,7 +138,7 @@ TEST_F(MixerTest, TheTreeIsBuiltMasterFirstWithItsChannelsSendsAndStages)
     const FakeSubmixVoice::Matrix& route = Voice("VoiceSend")->matrices.back();
     EXPECT_EQ(Voice("Hall"), route.target);
     EXPECT_EQ(2u, route.sourceChannels);
-    EXPECT_EQ(1u, route.destinationChannels);
+    EXPECT_EQ(6u, route.destinationChannels);
     const float amplitude = std::pow(10.0f, -12.0f / 20.0f);   // Hall -10 and the send's own -2
     for (const float level : route.levels)
         EXPECT_NEAR(amplitude, level, 1e-6f);
