@@ -3775,6 +3775,66 @@ TEST_F(DemoFrame, ThePresetsReverbSendLetsTheDoorwayChimeRingOnAfterItEnds)
     EXPECT_GT(after[0], 50.0f * after[1]) << "open " << after[0] << ", shut " << after[1];
 }
 
+// Backing away (S) from its start, the player reaches the hall's right wall
+// and the camera, kept out of the wall, comes within an arm's reach of the
+// player's middle: the game camera's own fade of a player too near the eye
+// (squared distance below 1.2) takes the player's drawn alpha down (to the
+// demo camera's minimum player transparency, 0), so the picture shows the
+// room through it where the player's violet stood. The frame before the
+// wall draws the player opaque, and so does the last, once the eye has
+// backed off again.
+TEST_F(DemoFrame, BackingIntoTheWallTheCameraFadesOutThePlayerItComesTooNearTo)
+{
+    const fs::path snapshot = root / "near.bmp", trace = root / "near-trace.txt", entities = root / "near-entities.txt";
+    const int pictures[] = {60, 140, 160, 180, 340};
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "near-340.bmp", "60,140,160,180,340", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=20 key S down; 300 key S up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=Player", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 340u);
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("Player")) << "the entity trace reports the player";
+    const auto near = [&](int frame) {
+        const TraceLine& l = t[size_t(frame)];
+        const float dx = l.x - l.ex, dy = l.y + 1.0f - l.ey, dz = l.z - l.ez;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    const auto drawnAlpha = [&](int frame) {
+        const auto at = e.at("Player").find(frame);
+        if (at == e.at("Player").end())
+            return -1;
+        const size_t a = at->second.find(", drawn alpha ");
+        return a == std::string::npos ? 255 : std::atoi(at->second.c_str() + a + 14);
+    };
+    // Violet: the player's colour, which nothing else in the hall has.
+    const auto violet = [&](int frame) {
+        Picture picture;
+        EXPECT_TRUE(LoadPicture((root / ("near-" + std::to_string(frame) + ".bmp")).string(), &picture)) << SDL_GetError();
+        size_t n = 0;
+        for (const Rgb& p : picture.pixels)
+            n += p.b > p.r + 25 && p.r > p.g + 30 && p.b > 90;
+        return picture.pixels.empty() ? 0.0 : double(n) / double(picture.pixels.size());
+    };
+    EXPECT_GT(near(60), 1.2f) << "the eye stands off at the start of the walk";
+    EXPECT_EQ(255, drawnAlpha(60));
+    const double before = violet(60);
+    EXPECT_GT(before, 0.03) << "the player is drawn in the first picture";
+    int faded = 0;
+    for (const int frame : pictures) {
+        if (frame == 60 || frame == 340 || near(frame) >= 1.2f)
+            continue;
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ++faded;
+        EXPECT_EQ(0, drawnAlpha(frame)) << "the player is faded out while the eye is " << std::sqrt(near(frame)) << " from it";
+        EXPECT_LT(violet(frame), 0.1 * before) << "and the picture shows the room through it";
+    }
+    EXPECT_GE(faded, 2) << "the walk brings the eye within reach of the player";
+    EXPECT_GT(near(340), 1.2f) << "the eye has backed off";
+    EXPECT_EQ(255, drawnAlpha(340)) << "and the player is drawn opaque again";
+    EXPECT_GT(violet(340), 0.005);
+}
+
 // Walking to the camera's left from the hall, the player curves through the
 // doorway into the annex, past the doorway's edge and along the wall
 // between the rooms. Through the whole walk the player's chest projects

@@ -81,12 +81,15 @@ const std::string kLitVertex = std::string(
     " mov oT0, r2.x                          ; unclamped: the tint scales it\n"
     " m4x3 r9.xyz, v0, c4\n") + kFogRows;
 
-// The tint shaded by the vertex light.
+// The tint shaded by the vertex light. Every demo pixel shader that draws a
+// lit surface gives out its alpha times gFade, the item's fade (its
+// entity's alpha times the view's distance fade), which the renderer blends
+// by when it is below 1.
 const char* const kTintPixel =
     "ps_2_0\n"
     " dcl t0\n"
     " mul r0.xyz, c0, t0.x\n"
-    " mov r0.w, c0.w\n"
+    " mul r0.w, c0.w, c1.x\n"
     " mov oC0, r0";
 
 // Position for the rasteriser; the texture coordinates in t0, the world
@@ -173,7 +176,7 @@ const char* const kLitPixelLights =
 // The tint, lit.
 const std::string kLitPixel = std::string("ps_2_0\n") + kLitPixelLights +
                               " mul r10.xyz, r10, c0\n"
-                              " mov r10.w, c0.w\n"
+                              " mul r10.w, c0.w, c29.x\n"
                               " mov oC0, r10";
 
 // The tint times the material's texture (s1) at the texture coordinates, lit.
@@ -181,7 +184,7 @@ const std::string kLitTexturedPixel = std::string("ps_2_0\n dcl t0\n dcl_2d s1\n
                                       " texld r1, t0, s1\n"
                                       " mul r1, r1, c0\n"
                                       " mul r10.xyz, r10, r1\n"
-                                      " mov r10.w, r1.w\n"
+                                      " mul r10.w, r1.w, c29.x\n"
                                       " mov oC0, r10";
 
 // The depth passes' vertex shader, also every pack's 'z' variation (the one
@@ -311,7 +314,8 @@ const std::vector<Constant> kLitConstants = {{"gTint", 0, 1},
                                              {"gSpotLightPos", 1, 6},
                                              {"gSpotLightColor", 7, 6},
                                              {"gSpotLightAtten", 13, 8},
-                                             {"gSpotLightShadMask", 21, 8}};
+                                             {"gSpotLightShadMask", 21, 8},
+                                             {"gFade", 29, 1}};
 
 constexpr uint16_t kSkinnedBones = 12;  // palette entries the skinned shaders take
 const std::vector<Constant> kSkinnedTransforms = {
@@ -322,7 +326,7 @@ const std::vector<Pack>& Packs()
     static const Shader depthVertex{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}};
     static const Shader depthOnly{'v', kDepthVertex, {{"gLocalToProjection", 0, 4}}, "U1z1"};
     static const std::vector<Pack> packs = {
-        {"Default", {{'v', kLitVertex, kTransforms}, depthOnly, {'p', kTintPixel, {{"gTint", 0, 1}}}}},
+        {"Default", {{'v', kLitVertex, kTransforms}, depthOnly, {'p', kTintPixel, {{"gTint", 0, 1}, {"gFade", 1, 1}}}}},
         {"Lit",
          {{'v', kWorldVertex, kTransforms},
           depthOnly,
