@@ -183,9 +183,9 @@ IXAudio2SourceVoice_Mac::~IXAudio2SourceVoice_Mac()
                 processedBuffers_.clear();
             }
         }
-        if (processedSource_) {
-            alSourceStop(processedSource_);
-            alDeleteSources(1, &processedSource_);
+        if (const ALuint processed = processedSource_.exchange(0)) {
+            alSourceStop(processed);
+            alDeleteSources(1, &processed);
             DiscardALError();
         }
     }
@@ -246,10 +246,12 @@ void IXAudio2SourceVoice_Mac::UploadProcessed(const ChainRoute& route, const int
     for (size_t i = 0; i < processed.size(); ++i)
         out[i] = int16_t(std::clamp(std::lrint(processed[i] * 32768.0f), -32768L, 32767L));
     if (!processedSource_) {
-        alGenSources(1, &processedSource_);
+        ALuint made = 0;
+        alGenSources(1, &made);
         DiscardALError();
-        if (!processedSource_)
+        if (!made)
             return;
+        processedSource_ = made;
         // Where the first is placed, so is this one (X3DAudio places both).
         alSource3f(processedSource_, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcei(processedSource_, AL_SOURCE_RELATIVE, AL_TRUE);

@@ -17,6 +17,7 @@
 
 #include "Carbon/EventLoopTimers.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -90,7 +91,9 @@ private:
     EventLoopTimerRef timer_ = nullptr;
     float gain_ = 0.0f;              // the gain last asked, before the ways split it
     bool looping_ = false;
-    unsigned processedSource_ = 0;   // the second source: 0 until a buffer meets a chain
+    // The second source: 0 until a buffer meets a chain. Made on the thread
+    // that loads a buffer and read by the service timer's.
+    std::atomic<unsigned> processedSource_{0};
     std::vector<unsigned> processedBuffers_;   // under lock_
     std::mutex lock_; // buffers_ and contexts_: the timer may run on another thread
     std::vector<unsigned> buffers_;
