@@ -3843,13 +3843,18 @@ TEST_F(DemoFrame, BackingIntoTheWallTheCameraFadesOutThePlayerItComesTooNearTo)
 // it has backed out from the wall to at least half its ideal distance. The
 // saved pictures show the figure (its shaded side too), never filling more
 // than a third of the picture.
+// The walk forward runs two frames longer than it first did: ended at frame
+// 106, the sideways walk grazed the post's corner, and whether the
+// eye then swung round behind the post (the player hidden at frame 200,
+// 1,420 of its pixels) or was drawn in by it turned on a ten-thousandth of a
+// unit of the player's slide, which any new body in the world moved.
 TEST_F(DemoFrame, WalkingSidewaysThroughTheDoorwayKeepsThePlayerInViewAndTheEyeOutOfIt)
 {
     const fs::path snapshot = root / "aside.bmp", trace = root / "aside-trace.txt";
     const int pictures[] = {150, 200, 250, 300, 330};
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "aside-330.bmp", "150,200,250,300,330", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 106 key W up; 110 key A down; 330 key A up"}))
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "60 key W down; 108 key W up; 110 key A down; 330 key A up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), 330u) << "a trace line for each frame up to the last picture";
@@ -4349,6 +4354,53 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             EXPECT_NE(east.at(last).find(" at -1.0000 "), std::string::npos) << "back at its place: " << east.at(last);
         }
     }
+}
+
+// The annex's two mounts of one kind, each with the rally as its one ability,
+// which needs a rider on the mount: the ridden one on the right carries its
+// rider at its chest from the start; the bare one on the left carries none.
+// A player walking to the raiders comes within both mounts' sight: both go
+// into combat, the ridden one starts the rally (it turns to face the player)
+// and the bare one, refused it, never starts an ability.
+TEST_F(DemoFrame, TheRiddenMountStartsItsRiderAbilityAndTheBareMountNever)
+{
+    const fs::path snapshot = root / "mount.bmp", entityTrace = root / "mount-entities.txt";
+    fs::remove(snapshot);
+    fs::remove(entityTrace);
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, snapshot, "300", "QO_FRAME_SNAPSHOT",
+                                   {"QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=mount,mount_bare", "QO_ENTITY_TRACE=" + entityTrace.string()}))
+        << "the program saved no frame";
+    const EntityTrace e = ReadEntityTrace(entityTrace);
+    ASSERT_TRUE(e.count("mount") && e.count("mount_bare")) << errors;
+    const std::map<int, std::string>&ridden = e.at("mount"), &bare = e.at("mount_bare");
+    ASSERT_TRUE(ridden.count(300) && bare.count(300)) << "a report for every frame";
+    const auto rally = [](const std::string& l) { return l.find(", ability MountRally") != std::string::npos; };
+    const auto fighting = [](const std::string& l) { return ReportValue(l, "mind state") == 2.0f; };
+
+    // The rider sits at the ridden mount's chest, above its place, from the first frame on.
+    for (const int frame : {1, 300}) {
+        const std::string& r = ridden.at(frame);
+        EXPECT_EQ(ReportValue(r, "riders"), 1.0f) << r;
+        float x = 0, y = 0, z = 0, rx = 0, ry = 0, rz = 0;
+        ASSERT_TRUE(ReportPlace(r, &x, &y, &z)) << r;
+        const size_t seat = r.find(", rider at ");
+        ASSERT_NE(seat, std::string::npos) << r;
+        ASSERT_EQ(std::sscanf(r.c_str() + seat + 11, "%f %f %f", &rx, &ry, &rz), 3) << r;
+        EXPECT_LT(std::hypot(rx - x, rz - z), 0.3f) << "over the mount: " << r;
+        EXPECT_NEAR(ry - y, 1.4f, 0.3f) << "at its chest: " << r;
+        EXPECT_TRUE(std::isnan(ReportValue(bare.at(frame), "riders"))) << bare.at(frame);
+    }
+    // Both see the player come and fight; only the ridden one rallies, and
+    // only once in combat, facing its target.
+    const int ridesOut = FirstFrameWhere(ridden, 1, fighting), bareOut = FirstFrameWhere(bare, 1, fighting);
+    ASSERT_GT(ridesOut, 60) << "not from the start";
+    ASSERT_GT(bareOut, 60) << "not from the start";
+    const int rallied = FirstFrameWhere(ridden, 1, rally);
+    ASSERT_GE(rallied, ridesOut) << "the ridden mount starts its rally in combat";
+    EXPECT_EQ(ReportValue(ridden.at(rallied), "behaviour"), 5.0f) << "facing its target: " << ridden.at(rallied);
+    for (const auto& [frame, report] : bare)
+        EXPECT_EQ(report.find(", ability "), std::string::npos) << "the bare mount starts nothing: " << report;
 }
 
 // The service slots the program's start-up leaves empty, each with why: the

@@ -48,6 +48,8 @@
 #include "simulation/destruction/DMMComp.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
 #include "game/components/MeleeWeaponManager.h"
@@ -281,11 +283,12 @@ void SubmitFrame(MorvekEngine* engine)
 }
 
 // What the entity report adds after an entity's position: an AI's mind
-// state (0 normal, 1 agitated, 2 combat, 3 sniper) and the type of the
-// behaviour it runs, the health of an entity with a game component and the
-// body part its last damage struck, and of a character with a body of the
-// behaviour kit whether the kit drives it and how high its parts are, the
-// velocity of a single keyframed body, and the state of a move set.
+// state (0 normal, 1 agitated, 2 combat, 3 sniper), the type of the
+// behaviour it runs, the ability it started and the riders it carries (how
+// many, and where each is), the health of an entity with a game component
+// and the body part its last damage struck, and of a character with a body
+// of the behaviour kit whether the kit drives it and how high its parts are,
+// the velocity of a single keyframed body, and the state of a move set.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -299,6 +302,22 @@ std::string SnapshotEntityState(RenID ren)
             std::snprintf(part, sizeof part, ", zero-G object 0x%08X", unsigned(RenGetNameCrc(object)));
             text += part;
         }
+    }
+    // The ability an AI has started, by its name, and the riders a mount carries.
+    if (ai && !ai->currentAbility.IsEmpty()) {
+        const Ability* def = nullptr;
+        const AutoLockAbilityKeyDef lock(ai->currentAbility, &def);
+        text += ", ability ";
+        text += def && def->strName ? def->strName : "(unnamed)";
+    }
+    if (ai && ai->HasRiders()) {
+        std::snprintf(part, sizeof part, ", riders %d", (ai->riders[0] != 0 ? 1 : 0) + (ai->riders[1] != 0 ? 1 : 0));
+        text += part;
+        for (const RenID rider : ai->riders)
+            if (const VintraMath::Vec4* seat = rider != 0 ? RenGetPosition(rider) : nullptr) {
+                std::snprintf(part, sizeof part, ", rider at %.4f %.4f %.4f", double(seat->x), double(seat->y), double(seat->z));
+                text += part;
+            }
     }
     if (const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(ren) : nullptr) {
         std::snprintf(part, sizeof part, ", health %.2f", double(game->GetHealth()));
