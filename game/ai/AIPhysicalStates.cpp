@@ -538,7 +538,13 @@ void AIComp::OnBlockedHit(const GameDamage& hit, bool counter)
     if (counter) {
         TryCounterAttack(hit);
     } else {
-        if (PhysicalOutSignal(renID, kOut_Blocking)) {
+        // An untimed block of a melee blow still shows the move set the
+        // blocked blade (In_MeleeBlock); any other blocked hit is paid for
+        // out of vazid energy while the AI holds its block.
+        if (hit.typeWord & kDamageMelee) {
+            if (EventComp* events = EventsOf(renID))
+                events->BlockMelee(hit);
+        } else if (IsVurorBlocking()) {
             if (CharacterComp* character = gpCharacterManager ? gpCharacterManager->GetCharacterComp(renID) : nullptr)
                 character->ConsumeEnergy(hit.amount, true);
             if (EventComp* events = EventsOf(renID))

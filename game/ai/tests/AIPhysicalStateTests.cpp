@@ -10,6 +10,7 @@
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
+#include "game/components/CharacterComp.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -275,6 +276,49 @@ TEST_F(AIPhysicalStateTest, ABlockedHitReachesOnlyABossBrain)
             EXPECT_TRUE(ai.brain->events.empty());
         TearDown();
         SetUp();
+    }
+}
+
+// An untimed block: a melee blow shows the move set the blocked blade
+// whatever the AI holds up; any other hit is paid for in energy (not when the
+// meter is overdrawn) and marked done only while the AI blocks.
+TEST_F(AIPhysicalStateTest, AnUntimedBlockShowsAMeleeBlowAndChargesOtherHitsWhileBlocking)
+{
+    struct Case {
+        const char* name;
+        bool melee;
+        bool blocking;
+        float energy;
+        bool meleeBlock;
+        bool blockDone;
+        float energyAfter;
+    };
+    const Case cases[] = {
+        {"blade, guard down", true, false, 10.0f, true, true, 10.0f},
+        {"blade, blocking", true, true, 10.0f, true, true, 10.0f},
+        {"bolt, blocking", false, true, 10.0f, false, true, 6.0f},
+        {"bolt, blocking, energy overdrawn", false, true, -2.0f, false, true, -2.0f},
+        {"bolt, guard down", false, false, 10.0f, false, false, 10.0f},
+    };
+    const RenID attacker = Make("attacker", Vec4(0, 0, 2, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenID ren = MakeAI(c.name);
+        AIComp& ai = *AI(ren);
+        CharacterComp* character = CharacterOf(ren);
+        ASSERT_NE(character, nullptr);
+        character->energy.SetMax(20.0f);
+        character->energy.minimum = -20.0f;
+        character->energy.SetValue(c.energy);
+        SetOut(ren, kOut_Blocking, c.blocking);
+        GameDamage hit;
+        hit.attacker = attacker;
+        hit.amount = 4.0f;
+        hit.typeWord |= kDamageBlocked | (c.melee ? kDamageMelee : 0u);
+        ai.OnBlockedHit(hit, false);
+        EXPECT_EQ(InSignalOf(ren, kIn_MeleeBlock), c.meleeBlock);
+        EXPECT_EQ(InSignalOf(ren, kIn_BlockType_Light), c.blockDone);
+        EXPECT_FLOAT_EQ(character->energy.GetValue(), c.energyAfter);
     }
 }
 
