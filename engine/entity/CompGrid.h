@@ -19,6 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace Morvek {
@@ -31,7 +32,8 @@ public:
     // Calls fn(component) for every component of the list whose owner may
     // lie within radius of centre on the ground plane, in list order, until
     // fn answers false; false when the caller should walk the whole list
-    // instead (nothing called).
+    // instead (nothing called). A fn that takes (component, owner) is given
+    // the owner the list keeps, so it need not read the component for it.
     template <class T, class P, class Fn>
     bool ForEachNear(const SortedCompPtrList<T, P>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn);
 
@@ -49,7 +51,7 @@ private:
     }
 
     std::vector<Entry> mEntries;         // sorted by cell, then index
-    std::vector<uint64_t> mFound;        // a bit per list position: the candidates of a search
+    std::vector<uint64_t> mFound;        // a bit per list position: the candidates of a search; clear between searches
     const void* mList = nullptr;
     uint32_t mEpoch = 0, mVersion = 0;
     bool mBuilt = false;
@@ -91,27 +93,55 @@ bool CompGridIndex::ForEachNear(const SortedCompPtrList<T, P>& list, const Vintr
         return false;   // the search covers so many cells that a walk is cheaper
     if (!mBuilt || mList != &list || mVersion != list.version() || mEpoch != LocationEpoch())
         Build(list);
-    const int32_t x0 = CellOf(centre.x - radius), x1 = CellOf(centre.x + radius);
-    const int32_t z0 = CellOf(centre.z - radius), z1 = CellOf(centre.z + radius);
-    // The candidates as bits: read back in list order without a sort. A
-    // search may reach back into the manager and search again, so this one
-    // works on a block of its own.
+    // A search may reach back into the manager and search again, so this one
+    // works on a block of its own. The bits are all clear between searches:
+    // each search clears the words it set, so it reads and clears only the
+    // span of the list its candidates lie in, not a word for every component.
     std::vector<uint64_t> found;
     found.swap(mFound);
-    found.assign((count + 63) / 64, 0);
+    const size_t words = (count + 63) / 64;
+    if (found.size() < words)
+        found.resize(words, 0);
+    size_t low = words, high = 0;
+    // Row by row, only the cells the disc reaches: in a row of cells whose
+    // nearest edge lies dz from the centre, a point within radius lies within
+    // sqrt(radius² - dz²) of it across. Widened a little, so that rounding
+    // never leaves out a point the caller's own distance test would take.
+    const float slack = radius * 1.0e-4f + 1.0e-3f;
+    const float reach = radius + slack;
+    const int32_t z0 = CellOf(centre.z - reach), z1 = CellOf(centre.z + reach);
     for (int32_t cz = z0; cz <= z1; ++cz) {
+        const float rowLow = float(cz) * kCellSize, rowHigh = rowLow + kCellSize;
+        const float dz = centre.z < rowLow ? rowLow - centre.z : centre.z > rowHigh ? centre.z - rowHigh : 0.0f;
+        const float across = std::sqrt(std::max(0.0f, radius * radius - dz * dz)) + slack;
+        const int32_t x0 = CellOf(centre.x - across), x1 = CellOf(centre.x + across);
         const uint64_t last = Key(x1, cz);
         auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Key(x0, cz),
                                    [](const Entry& e, uint64_t key) { return e.cell < key; });
-        for (; it != mEntries.end() && it->cell <= last; ++it)
-            found[it->index >> 6] |= uint64_t(1) << (it->index & 63);
-    }
-    bool more = true;
-    for (size_t w = 0; w < found.size() && more; ++w)
-        for (uint64_t bits = found[w]; bits != 0 && more; bits &= bits - 1) {
-            const size_t i = w * 64 + size_t(std::countr_zero(bits));
-            more = i < list.size() && fn(list[i]);
+        for (; it != mEntries.end() && it->cell <= last; ++it) {
+            const size_t w = it->index >> 6;
+            found[w] |= uint64_t(1) << (it->index & 63);
+            low = std::min(low, w);
+            high = std::max(high, w);
         }
+    }
+    // The candidates in list order, read back from the bits without a sort;
+    // every word set is cleared, the ones after a stop included. A fn that
+    // takes (component, owner) is given the owner the list keeps.
+    bool more = true;
+    for (size_t w = low; w <= high && w < words; ++w) {
+        uint64_t bits = found[w];
+        found[w] = 0;
+        for (; bits != 0 && more; bits &= bits - 1) {
+            const size_t i = w * 64 + size_t(std::countr_zero(bits));
+            if (i >= list.size())
+                more = false;
+            else if constexpr (std::is_invocable_v<Fn&, T*, RenID>)
+                more = fn(list[i], list.ownerAt(i));
+            else
+                more = fn(list[i]);
+        }
+    }
     if (mFound.capacity() < found.capacity())
         mFound.swap(found);
     return true;

@@ -34,6 +34,7 @@ struct alignas(16) CompsInRadius {
     bool AddComp(const T* comp, const LocationComp* location);
     bool AddComp(const T* comp);  // the owner's location
     bool Admits(const T* comp) const;   // AddComp would take it, were there room
+    bool AdmitsAt(const LocationComp* location) const;   // AddComp would take a component at that location
     bool AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location);
     bool AddCompUsingAdditionalRadius(const T* comp, float extra);
 
@@ -112,8 +113,13 @@ bool CompsInRadius<T>::Add(const T* comp, const LocationComp* location, const Vi
 template <class T>
 bool CompsInRadius<T>::Admits(const T* comp) const
 {
+    return AdmitsAt(OwnerLocation(comp));
+}
+
+template <class T>
+bool CompsInRadius<T>::AdmitsAt(const LocationComp* location) const
+{
     using namespace VintraMath;
-    const LocationComp* location = OwnerLocation(comp);
     if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0)
         return false;
     const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));   // as Add measures it

@@ -57,6 +57,7 @@ public:
     void insertUnique(T* comp);             // nothing when one of the same owner is there
     void erase(T* comp);                    // nothing unless comp itself is at its owner's place
     void eraseAt(size_t i);                 // the component at position i
+    void eraseOf(RenID owner, const T* comp);   // comp among owner's components, never read (it may be gone)
     std::vector<T*> takeAll();              // every component, in order; the list is left empty
     void free(jov::AllocCategory category); // empty, storage released
     // The first position whose owner comes after id. A walk that calls out
@@ -266,6 +267,16 @@ void SortedCompPtrList<T, Payload>::erase(T* comp)
     const size_t i = FirstOf(SortedCompOwner<T>::Get(comp));
     if (i < mComps.size() && mComps[i] == comp)
         eraseAt(i);
+}
+
+template <class T, class Payload>
+void SortedCompPtrList<T, Payload>::eraseOf(RenID owner, const T* comp)
+{
+    for (size_t i = FirstOf(owner); i < mComps.size() && mOwners[i] == owner; ++i)
+        if (mComps[i] == comp) {
+            eraseAt(i);
+            return;
+        }
 }
 
 template <class T, class Payload>

@@ -1512,14 +1512,14 @@ void AIComp::AlertFriendsNearby(RenID ai, RenID alertTarget)
         return;
     // The distance first: the relation is the costlier test.
     const float reachSq = kAIFriendAlertRadius * kAIFriendAlertRadius;
-    gpAIManager->ForEachAINear(*centre, kAIFriendAlertRadius, [&](AIComp& other) {
+    gpAIManager->ForEachAINear(*centre, kAIFriendAlertRadius, [&](AIComp& other, RenID owner) {
         if (&other == first)
             return true;
-        const Vec4* at = RenGetPosition(other.renID);
+        const Vec4* at = RenGetPosition(owner);
         if (!at)
             return true;
         const float dx = at->x - centre->x, dz = at->z - centre->z;
-        if (dx * dx + dz * dz < reachSq && gpSocialManager->GetRelation(other.renID, ai) == 1)
+        if (dx * dx + dz * dz < reachSq && gpSocialManager->GetRelation(owner, ai) == 1)
             other.perception.Alert(other, alertTarget);
         return true;
     });

@@ -193,10 +193,11 @@ int AIManager::GetAIsInRadius(const VintraMath::Vec4& centre, float radius, Comp
     result.Reset(radius, centre, maximum);
     if (!(radius > 0.0f) || maximum <= 0)
         return 0;
-    ForEachAINear(centre, radius, [&result](const AIComp& ai) {
+    ForEachAINear(centre, radius, [&result](const AIComp& ai, RenID owner) {
         if (result.count >= result.maxResults)
             return false;
-        result.AddComp(&ai);
+        const Ren* record = RenGetRecord(owner);
+        result.AddComp(&ai, record ? record->location : nullptr);
         return true;
     });
     return result.count;

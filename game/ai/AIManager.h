@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace Morvek {
 
@@ -94,7 +95,8 @@ public:
     int GetAIsInRadius(const VintraMath::Vec4& centre, float radius, CompsInRadius<AIComp>& result, int maximum) const;
     // Calls fn(AIComp&) for every AI that may lie within radius of centre on
     // the ground plane (a superset: the caller tests the distance), in the
-    // list's order, until fn answers false.
+    // list's order, until fn answers false; fn(AIComp&, RenID) is also given
+    // the AI's entity, without a read of the component.
     template <class Fn>
     void ForEachAINear(const VintraMath::Vec4& centre, float radius, Fn&& fn) const;
     // The same as the Rens of the components; the sector is not used.
@@ -241,11 +243,17 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
 template <class Fn>
 void AIManager::ForEachAINear(const VintraMath::Vec4& centre, float radius, Fn&& fn) const
 {
-    const auto step = [&fn](const AIComp* ai) { return fn(*const_cast<AIComp*>(ai)); };
+    // A fn that takes (AIComp&, RenID) is given the owner the list keeps.
+    const auto step = [&fn](const AIComp* ai, RenID owner) {
+        if constexpr (std::is_invocable_v<Fn&, AIComp&, RenID>)
+            return fn(*const_cast<AIComp*>(ai), owner);
+        else
+            return (void)owner, fn(*const_cast<AIComp*>(ai));
+    };
     if (mGrid.ForEachNear(mComps, centre, radius, step))
         return;
     for (size_t i = 0; i < mComps.size(); ++i)
-        if (!step(mComps[i]))
+        if (!step(mComps[i], mComps.ownerAt(i)))
             return;
 }
 

@@ -198,22 +198,26 @@ int CharacterManager::GetCharactersOfRelationInRadius(const VintraMath::Vec4& ce
     const QuorvaneServices& services = GetQuorvaneServices();
     // Taken in owner order: at most max of them, the first ones in that
     // order. The place first: the relation is the costlier test.
-    const auto take = [&](const CharacterComp* comp) {
+    // The owner is the list's, and its location is read once: a candidate
+    // far off costs its record and location, not its component.
+    const auto take = [&](const CharacterComp* comp, RenID owner) {
         if (out.count >= out.maxResults)
             return false;
+        const Ren* record = RenGetRecord(owner);
+        const LocationComp* location = record ? record->location : nullptr;
         if (relation >= 0) {
-            if (comp->owner == fromRen || !out.Admits(comp))
+            if (owner == fromRen || !out.AdmitsAt(location))
                 return true;
-            const int found = services.relation ? services.relation(fromRen, comp->owner) : 2;
+            const int found = services.relation ? services.relation(fromRen, owner) : 2;
             if (found != relation)
                 return true;
         }
-        out.AddComp(comp);
+        out.AddComp(comp, location);
         return true;
     };
     if (!mGrid.ForEachNear(mComps, centre, radius, take))
-        for (const CharacterComp* comp : mComps)
-            if (!take(comp))
+        for (size_t i = 0; i < mComps.size(); ++i)
+            if (!take(mComps[i], mComps.ownerAt(i)))
                 break;
     return out.count;
 }

@@ -2,18 +2,21 @@
 
 #include "game/components/EventComp.h"
 
+#include <vector>
+
 namespace Morvek {
 
 EventManager* gpEventManager = nullptr;
+
+RenID SortedCompOwner<EventComp>::Get(const EventComp* comp) { return comp->owner; }
 
 EventManager::EventManager() = default;
 EventManager::~EventManager() { DestroyAll(); }
 
 void EventManager::CreateEventComp(RenID ren)
 {
-    EventComp*& comp = mComps[ren];
-    if (!comp)
-        comp = new EventComp(ren);
+    if (!mComps.find(ren))
+        mComps.insert(new EventComp(ren));
 }
 
 void EventManager::InitEventComp(RenID ren)
@@ -22,31 +25,28 @@ void EventManager::InitEventComp(RenID ren)
         comp->Init();
 }
 
-EventComp* EventManager::GetEventComp(RenID ren) const
-{
-    const auto it = mComps.find(ren);
-    return it != mComps.end() ? it->second : nullptr;
-}
-
 void EventManager::DestroyEventComp(RenID ren)
 {
-    const auto it = mComps.find(ren);
-    if (it == mComps.end())
+    EventComp* const comp = mComps.find(ren);
+    if (!comp)
         return;
-    delete it->second;
-    mComps.erase(it);
+    // Found while it goes, as before; taken out by its place, not by reading it.
+    delete comp;
+    mComps.eraseOf(ren, comp);
 }
 
 void EventManager::DestroyAll()
 {
-    for (auto& [ren, comp] : mComps)
+    // Each is still found while the others go, as before.
+    const std::vector<EventComp*> comps = mComps.vector();
+    for (EventComp* comp : comps)
         delete comp;
     mComps.clear();
 }
 
 void EventManager::UnbindMoveSets()
 {
-    for (auto& [ren, comp] : mComps)
+    for (EventComp* comp : mComps)
         comp->Bind(nullptr);
 }
 

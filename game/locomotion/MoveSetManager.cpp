@@ -7,9 +7,13 @@
 #include "game/components/EventManager.h"
 #include "game/locomotion/MoveSetComp.h"
 
+#include <vector>
+
 namespace Morvek {
 
 MoveSetManager* gpMoveSetManager = nullptr;
+
+RenID SortedCompOwner<MoveSetComp>::Get(const MoveSetComp* comp) { return comp->owner; }
 
 namespace {
 
@@ -26,7 +30,7 @@ void ShowToAnimation(RenID ren, MoveSetComp* comp)
 MoveSetManager::MoveSetManager() = default;
 MoveSetManager::~MoveSetManager()
 {
-    for (auto& [ren, comp] : mComps)
+    for (MoveSetComp* comp : mComps)
         delete comp;
 }
 
@@ -50,17 +54,13 @@ void MoveSetManager::ClearMoveSets()
     MoveSetStateMachine::MoveSetManager::Instance().Clear();
 }
 
-MoveSetComp* MoveSetManager::GetMoveSetStateMachine(RenID ren) const
-{
-    const auto it = mComps.find(ren);
-    return it != mComps.end() ? it->second : nullptr;
-}
-
 MoveSetComp* MoveSetManager::CreateMoveSetStateMachine(RenID ren)
 {
-    MoveSetComp*& comp = mComps[ren];
-    if (!comp)
+    MoveSetComp* comp = mComps.find(ren);
+    if (!comp) {
         comp = new MoveSetComp(ren);
+        mComps.insert(comp);
+    }
     ShowToAnimation(ren, comp);
     return comp;
 }
@@ -73,23 +73,26 @@ void MoveSetManager::InitMoveSetStateMachine(RenID ren)
 
 void MoveSetManager::DestroyMoveSetStateMachine(RenID ren)
 {
-    const auto it = mComps.find(ren);
-    if (it == mComps.end())
+    MoveSetComp* const comp = mComps.find(ren);
+    if (!comp)
         return;
     if (gpEventManager)
         if (EventComp* const events = gpEventManager->GetEventComp(ren))
             events->Bind(nullptr);
     ShowToAnimation(ren, nullptr);
-    delete it->second;
-    mComps.erase(it);
+    // Found while it goes, as before; taken out by its place, not by reading it.
+    delete comp;
+    mComps.eraseOf(ren, comp);
 }
 
 void MoveSetManager::DestroyAll()
 {
     if (gpEventManager)
         gpEventManager->UnbindMoveSets();
-    for (auto& [ren, comp] : mComps) {
-        ShowToAnimation(ren, nullptr);
+    // Each is still found while the others go, as before.
+    const std::vector<MoveSetComp*> comps = mComps.vector();
+    for (MoveSetComp* comp : comps) {
+        ShowToAnimation(comp->owner, nullptr);
         delete comp;
     }
     mComps.clear();

@@ -4,13 +4,18 @@
 #pragma once
 
 #include "engine/entity/Ren.h"
+#include "engine/entity/SortedCompPtrList.h"
 
 #include <cstdint>
-#include <map>
 
 namespace Morvek {
 
 class MoveSetComp;
+
+template <>
+struct SortedCompOwner<MoveSetComp> {
+    static RenID Get(const MoveSetComp* comp);
+};
 
 class MoveSetManager {
 public:
@@ -22,7 +27,7 @@ public:
     virtual void InitPostCrossComp(RenID ren) { InitMoveSetStateMachine(ren); }
     virtual void ClearMoveSets();   // the loaded move sets, between levels (a reload keeps them)
 
-    MoveSetComp* GetMoveSetStateMachine(RenID ren) const;   // null when the Ren has none
+    MoveSetComp* GetMoveSetStateMachine(RenID ren) const { return const_cast<MoveSetComp*>(mComps.find(ren)); }   // null when the Ren has none
     MoveSetComp* CreateMoveSetStateMachine(RenID ren);      // the existing comp, else a new one
     void InitMoveSetStateMachine(RenID ren);
     void DestroyMoveSetStateMachine(RenID ren);
@@ -30,7 +35,7 @@ public:
     size_t Count() const { return mComps.size(); }
 
 private:
-    std::map<RenID, MoveSetComp*> mComps;
+    SortedCompPtrList<MoveSetComp> mComps;   // one a Ren, found by its slot
 };
 
 extern MoveSetManager* gpMoveSetManager; // the process-wide manager; null until the engine creates it

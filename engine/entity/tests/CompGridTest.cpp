@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -116,6 +117,40 @@ TEST_F(CompGridTest, FindsWhatAWalkFindsAfterMovesAndListChanges)
         for (const auto& s : searches)
             EXPECT_EQ(Search(s.centre, s.radius, s.max), Walk(s.centre, s.radius, s.max))
                 << c.what << ", radius " << s.radius;
+    }
+}
+
+// Over searches of many centres and radii, at cell corners and edges and
+// far from the crowd: every member within the radius is handed over, with
+// the owner the list keeps; none handed over lies farther across the ground
+// than the radius and a cell's diagonal; and a search that stops early
+// leaves nothing behind for the next one.
+TEST_F(CompGridTest, HandsOverEveryMemberWithinTheRadiusAndNoneFarOff)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(-70.0f, 70.0f), size(0.0f, 30.0f);
+    std::vector<Vec4> centres = {Vec4(0, 0, 0, 1), Vec4(8, 0, 8, 1), Vec4(-16, 0, 24, 1), Vec4(7.999f, 0, -8.001f, 1)};
+    for (int i = 0; i < 300; ++i)
+        centres.push_back(Vec4(place(random), 0, place(random), 1));
+    const float diagonal = CompGridIndex::kCellSize * std::sqrt(2.0f);
+    for (size_t c = 0; c < centres.size(); ++c) {
+        const Vec4& centre = centres[c];
+        const float radius = c < 4 ? 16.0f : size(random);
+        if (c % 7 == 0)   // stopped after its first candidate
+            grid.ForEachNear(list, centre, radius, [](const Member*) { return false; });
+        std::vector<RenID> handed;
+        const bool used = grid.ForEachNear(list, centre, radius, [&](const Member* m, RenID owner) {
+            EXPECT_EQ(owner, m->renID);
+            const Vec4* at = RenGetPosition(owner);
+            const float dx = at->x - centre.x, dz = at->z - centre.z;
+            EXPECT_LT(std::sqrt(dx * dx + dz * dz), radius + diagonal) << "centre " << c;
+            handed.push_back(owner);
+            return true;
+        });
+        ASSERT_TRUE(used) << "radius " << radius;
+        EXPECT_TRUE(std::is_sorted(handed.begin(), handed.end())) << "centre " << c;
+        for (const RenID owner : Walk(centre, radius, 256))
+            EXPECT_TRUE(std::binary_search(handed.begin(), handed.end(), owner)) << "centre " << c << " missed " << owner;
     }
 }
 

@@ -271,3 +271,28 @@ TEST(SortedCompPtrList, FindGivesTheOwnersFirstComponentThroughAnyChanges)
         }
     }
 }
+
+// A component destroyed before it leaves the list is taken out by its owner
+// and address alone: whatever its memory holds by then, only that component
+// goes, from among its owner's, and a component the owner does not have
+// leaves the list as it was.
+TEST(SortedCompPtrList, EraseOfTakesOutAGoneComponentWithoutReadingIt)
+{
+    TestComp first{7}, second{7}, other{3}, stranger{7};
+    SortedCompPtrList<TestComp> list;
+    list.insert(&first);
+    list.insert(&other);
+    list.insert(&second);   // 3, then 7 as second and first
+    first.renID = 3;        // what a destroyed component's memory may hold
+    list.eraseOf(7, &stranger);
+    list.eraseOf(3, &first);
+    EXPECT_EQ(list.size(), 3u);
+    list.eraseOf(7, &first);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], &other);
+    EXPECT_EQ(list[1], &second);
+    EXPECT_EQ(list.find(7), &second);
+    list.eraseOf(7, &second);
+    EXPECT_EQ(list.find(7), nullptr);
+    EXPECT_EQ(list.find(3), &other);
+}
