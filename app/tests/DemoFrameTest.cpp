@@ -110,6 +110,28 @@ void Project(float x, float y, float z, const Picture& picture, int* px, int* py
     ProjectSeenFrom(eye, origin, 43.0f, x, y, z, picture, px, py);
 }
 
+// The struck crate where it rests on the slab before anything moves it.
+constexpr float kStruckCrateRest[3] = {1.45f, 0.45f, -5.95f};
+
+// Four points at the lower left of the struck crate's face toward the camera
+// where it rests (its right edge is behind the doorway's post; above, the
+// line of sight runs on to the shards of the breakable crate behind): each
+// shows the crate's warm wood, or none of it.
+void ExpectWoodWhereTheStruckCrateRests(const Picture& picture, bool wood)
+{
+    const auto isWood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
+    const float half = 0.25f;
+    for (const float dy : {-0.15f, -0.05f})
+        for (const float dx : {-0.15f, -0.05f}) {
+            int px = 0, py = 0;
+            Project(kStruckCrateRest[0] + dx, kStruckCrateRest[1] + dy, kStruckCrateRest[2] + half, picture, &px, &py);
+            ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
+            const Rgb c = picture.At(px, py);
+            EXPECT_EQ(isWood(c), wood) << "where the crate rested (" << dx << ", " << dy << "): " << c.r << " " << c.g
+                                       << " " << c.b;
+        }
+}
+
 class DemoFrame : public testing::Test {
 protected:
     void SetUp() override
@@ -718,7 +740,7 @@ TEST_F(DemoFrame, TheSplineDrivesTheKeyframedCrateAlongItsPathAndItSweepsTheStru
 
     // The struck crate: at rest until the sweep reaches it, then ahead of
     // the driven crate, and at last on the floor right of the slab.
-    const float restX = 1.45f, restY = 0.45f, restZ = -5.95f, half = 0.25f;
+    const float restX = kStruckCrateRest[0], restY = kStruckCrateRest[1], half = 0.25f;
     std::vector<std::array<float, 3>> struck;
     const std::string struckPrefix = "snapshot: entity struck_crate at ";
     for (size_t at = errors.find(struckPrefix); at != std::string::npos; at = errors.find(struckPrefix, at + 1)) {
@@ -733,20 +755,11 @@ TEST_F(DemoFrame, TheSplineDrivesTheKeyframedCrateAlongItsPathAndItSweepsTheStru
     EXPECT_GT(struck[3][0], 1.8f + half) << "off the slab's right edge";
     EXPECT_NEAR(struck[3][1], half, 0.03f) << "on the floor";
 
-    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
     for (const bool during : {true, false}) {
         SCOPED_TRACE(during ? "5.0 s" : "7.0 s");
         Picture picture;
         ASSERT_TRUE(LoadPicture((root / (during ? "spline-150.bmp" : "spline-210.bmp")).string(), &picture)) << SDL_GetError();
-        // The lower left of the struck crate's face toward the camera at its rest.
-        for (const float dy : {-0.15f, -0.05f})
-            for (const float dx : {-0.15f, -0.05f}) {
-                int px = 0, py = 0;
-                Project(restX + dx, restY + dy, restZ + half, picture, &px, &py);
-                ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
-                const Rgb c = picture.At(px, py);
-                EXPECT_EQ(wood(c), during) << "(" << dx << ", " << dy << "): " << c.r << " " << c.g << " " << c.b;
-            }
+        ExpectWoodWhereTheStruckCrateRests(picture, during);
     }
 }
 
@@ -760,7 +773,7 @@ TEST_F(DemoFrame, TheBoltKnocksTheStruckCrateOffTheSlab)
     const fs::path snapshot = root / "struck.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=4", "ENTITY=struck_crate,Projectile_0", "NOPLAYER=1"}))
         << "the program saved no frame";
-    const float restX = 1.45f, restY = 0.45f, restZ = -5.95f, half = 0.25f;
+    const float restX = kStruckCrateRest[0], restY = kStruckCrateRest[1], restZ = kStruckCrateRest[2];
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("struck_crate", &x, &y, &z, &seconds)) << errors;
     EXPECT_GE(seconds, 4.0f);
@@ -770,18 +783,7 @@ TEST_F(DemoFrame, TheBoltKnocksTheStruckCrateOffTheSlab)
 
     Picture picture;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
-    // The lower left of its face toward the camera (its right edge is behind
-    // the doorway's post; above, the line of sight runs on to the shards of
-    // the breakable crate on the floor behind).
-    const auto wood = [](const Rgb& c) { return c.r > 100 && c.b * 10 < c.r * 3; };
-    for (const float dy : {-0.15f, -0.05f})
-        for (const float dx : {-0.15f, -0.05f}) {
-            int px = 0, py = 0;
-            Project(restX + dx, restY + dy, restZ + half, picture, &px, &py);
-            ASSERT_TRUE(px >= 0 && px < picture.width && py >= 0 && py < picture.height);
-            const Rgb c = picture.At(px, py);
-            EXPECT_FALSE(wood(c)) << "where the crate rested (" << dx << ", " << dy << "): " << c.r << " " << c.g << " " << c.b;
-        }
+    ExpectWoodWhereTheStruckCrateRests(picture, false);
 }
 
 // A run that names "grenade" leaves the struck crate on the slab and
