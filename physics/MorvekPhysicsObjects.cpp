@@ -304,6 +304,30 @@ void MorvekPhysicsEntity_Havok::SetVelocities(MorvekPhysicsEntity_Havok* const* 
     }
 }
 
+void MorvekPhysicsEntity_Havok::GetKeyframeStates(MorvekPhysicsEntity_Havok* const* entities, VintraMath::TQPair* pairs,
+                                                  VintraMath::Vec4* centres, int count)
+{
+    if (entities == nullptr || pairs == nullptr || centres == nullptr || count <= 0)
+        return;
+    MorvekPhysicsWorld_Havok* shared = entities[0] ? entities[0]->m_world : nullptr;
+    bool oneWorld = true;
+    for (int i = 0; i < count; ++i)
+        oneWorld = oneWorld && entities[i] && entities[i]->m_world == shared;
+    EntityLock batch(oneWorld ? shared : nullptr);
+    for (int i = 0; i < count; ++i) {
+        const MorvekPhysicsEntity_Havok* entity = entities[i];
+        if (entity == nullptr || entity->m_body == nullptr)
+            continue;
+        EntityLock each(oneWorld ? nullptr : entity->m_world);
+        const hkVector4& at = entity->m_body->getPosition();
+        const hkQuaternion& q = entity->m_body->getRotation();
+        pairs[i] = VintraMath::TQPair(VintraMath::Vec4(at(0), at(1), at(2), 0.0f),
+                                      VintraMath::Quat(q.getImag()(0), q.getImag()(1), q.getImag()(2), q.getReal()));
+        const hkVector4& centre = entity->m_body->getCenterOfMassLocal();
+        centres[i] = VintraMath::Vec4(centre(0), centre(1), centre(2), 0.0f);
+    }
+}
+
 MorvekPhysicsEntity_Havok::~MorvekPhysicsEntity_Havok()
 {
     CountTypeChange(GetCollisionTypeCountData(), m_typeFlags, 0);
@@ -440,11 +464,36 @@ bool MorvekPhysicsEntity_Havok::SetCollisionFlags(uint32_t flags, bool refresh)
     return true;
 }
 
-void MorvekPhysicsEntity_Havok::RefreshCollisionFilter()
+void MorvekPhysicsEntity_Havok::RefreshCollisionFilter(bool entityPairsOnly)
 {
-    if (m_world && m_body && m_world->GetHavokWorld())
-        m_world->GetHavokWorld()->updateCollisionFilterOnEntity(m_body, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
-                                                               HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+    if (m_world && m_body && m_world->GetHavokWorld()) {
+        EntityLock hold(m_world);
+        m_world->GetHavokWorld()->updateCollisionFilterOnEntity(
+            m_body, entityPairsOnly ? HK_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY : HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK,
+            HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS);
+    }
+}
+
+void MorvekPhysicsEntity_Havok::ClearCollisionFilterInfo()
+{
+    if (m_body)
+        m_body->setCollisionFilterInfo(0);
+}
+
+bool MorvekPhysicsEntity_Havok::SetShapeUserData(uint32_t value)
+{
+    const hkpShape* root = m_body ? m_body->getShape() : nullptr;
+    if (root == nullptr)
+        return false;
+    // The body holds its shape as the kit hands it out; the user data is the
+    // one field of it that is the body's owner's to write.
+    const_cast<hkpShape*>(root)->setUserData(hkUlong(value));
+    return true;
+}
+
+const char* MorvekPhysicsEntity_Havok::GetName() const
+{
+    return m_body ? m_body->getName() : nullptr;
 }
 
 MorvekPhysicsConstraint_Base::MorvekPhysicsConstraint_Base(MorvekPhysicsManager_Havok* manager)
@@ -555,6 +604,28 @@ bool MorvekPhysicsEntity_Havok::GetWorldAabb(VintraMath::Vec4& minimum, VintraMa
         m_world->Unlock();
     if (!shape)
         return false;
+    minimum = VintraMath::Vec4(box.m_min(0), box.m_min(1), box.m_min(2), 1.0f);
+    maximum = VintraMath::Vec4(box.m_max(0), box.m_max(1), box.m_max(2), 1.0f);
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetWorldAabbCenter(VintraMath::Vec4& centre) const
+{
+    VintraMath::Vec4 minimum, maximum;
+    if (!GetWorldAabb(minimum, maximum))
+        return false;
+    centre = VintraMath::Vec4(0.5f * (minimum.x + maximum.x), 0.5f * (minimum.y + maximum.y),
+                              0.5f * (minimum.z + maximum.z), 1.0f);
+    return true;
+}
+
+bool MorvekPhysicsEntity_Havok::GetLocalAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const
+{
+    const hkpShape* shape = LockedRootShape();
+    if (!shape)
+        return false;
+    hkAabb box;
+    shape->getAabb(MorvekPhysics::Mat44ToHavokTransform(VintraMath::Mat44()), 0.0f, box);
     minimum = VintraMath::Vec4(box.m_min(0), box.m_min(1), box.m_min(2), 1.0f);
     maximum = VintraMath::Vec4(box.m_max(0), box.m_max(1), box.m_max(2), 1.0f);
     return true;

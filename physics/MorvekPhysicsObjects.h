@@ -5,6 +5,7 @@
 #include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 #include "JovTech/Core/LibJOV/math/Quat.h"
+#include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,6 +133,7 @@ public:
     uint32_t GetCollisionMaterial() const { return m_collisionMaterial; }
 
     hkpRigidBody* GetRigidBody() const { return m_body; }
+    const char* GetName() const;  // the kit body's name; none without one
     void SetRigidBody(hkpRigidBody* body);  // takes the caller's reference; the body's user data names this entity
     static MorvekPhysicsEntity_Havok* FromRigidBody(const hkpRigidBody* body);
     static hkpRigidBody* BodyOf(MorvekPhysicsEntity_Base* entity);  // null for none or an entity of another kind
@@ -230,11 +232,19 @@ public:
     // Velocities of bone-driven bodies at once; fixed bodies keep theirs.
     static void SetVelocities(MorvekPhysicsEntity_Havok* const* entities, const float (*angular)[3],
                               const float (*linear)[3], int count);
+    // Where each bone-driven body is (position and rotation) and its centre of
+    // mass in its own frame; an entry without a kit body is left as it was.
+    static void GetKeyframeStates(MorvekPhysicsEntity_Havok* const* entities, VintraMath::TQPair* pairs,
+                                  VintraMath::Vec4* centres, int count);
     uint32_t GetCollisionFlags() const { return m_collisionFlags; }
     bool SetCollisionFlags(uint32_t flags, bool refresh);
     bool AddCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags | flags, true); }
     bool RemoveCollisionFlags(uint32_t flags) { return SetCollisionFlags(m_collisionFlags & ~flags, true); }
-    void RefreshCollisionFilter();  // the world asks the filters about the body again
+    // The world asks the filters about the body again: about its pairs with
+    // other bodies only, or (false) a full check of every pair it has.
+    void RefreshCollisionFilter(bool entityPairsOnly = false);
+    void ClearCollisionFilterInfo();            // the kit collidable's filter information becomes 0
+    bool SetShapeUserData(uint32_t value);      // the body's root shape carries the value; false without one
 
     // The body's shape read back into its record: the kind becomes the root
     // shape's type code and the transform the placement of a translate or
@@ -246,6 +256,8 @@ public:
     bool GetCapsuleInfo(MorvekPhysics::CapsuleShapeDesc& out) const;
     // The box of the body's shape where the body stands now; false without a body or shape.
     bool GetWorldAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;
+    bool GetWorldAabbCenter(VintraMath::Vec4& centre) const;
+    bool GetLocalAabb(VintraMath::Vec4& minimum, VintraMath::Vec4& maximum) const;  // in the body's own frame
     // Change the shape under any translate or transform wrapper in place when
     // it is of their kind; nothing else of the body is recomputed.
     bool SetSphereRadius(float radius);

@@ -5,6 +5,7 @@
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -377,6 +378,83 @@ TEST_F(PhysicsFixture, ABodyWakesAndSleepsOnlyInAWorld)
     EXPECT_FALSE(lift->Deactivate());
     EXPECT_TRUE(lift->Activate());
     EXPECT_TRUE(lift->GetRigidBody()->isActive());
+}
+
+// The reads and the filter and shape writes of a body, one row each, over a
+// named crate turned 45 degrees about the vertical, in the world at (3, 2, 0).
+TEST_F(PhysicsFixture, ABodysBoundsStatesAndFilterWordsReadAndWriteTheKitBody)
+{
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 2.0f, 0.5f, 3.0f);
+    MorvekPhysicsEntity_Havok* loose = Cube(hkpMotion::MOTION_DYNAMIC, -4.0f);  // in no world, no name
+    crate->GetRigidBody()->setName("crate");
+    ASSERT_TRUE(crate->SetCenterOfMassLocal(VintraMath::Vec4(0.25f, 0.0f, 0.0f, 0.0f)));
+    const float half = std::sin(0.3926991f), whole = std::cos(0.3926991f);
+    ASSERT_TRUE(crate->SetRotation(VintraMath::Quat(0.0f, half, 0.0f, whole)));
+    ASSERT_TRUE(world->AddEntity(crate));
+    const auto near = [](const VintraMath::Vec4& v, float x, float y, float z) {
+        return std::fabs(v.x - x) < 1e-4f && std::fabs(v.y - y) < 1e-4f && std::fabs(v.z - z) < 1e-4f;
+    };
+    const struct {
+        const char* slot;
+        std::function<void()> check;
+    } rows[] = {
+        {"GetName",
+         [&] {
+             EXPECT_STREQ(crate->GetName(), "crate");
+             EXPECT_EQ(loose->GetName(), nullptr);
+         }},
+        {"GetWorldAabbCenter",
+         [&] {
+             VintraMath::Vec4 centre;
+             ASSERT_TRUE(crate->GetWorldAabbCenter(centre));
+             EXPECT_TRUE(near(centre, 3.0f, 2.0f, 0.0f)) << centre.x << " " << centre.y << " " << centre.z;
+         }},
+        {"GetLocalAabb",
+         [&] {
+             VintraMath::Vec4 lo, hi, worldLo, worldHi;
+             ASSERT_TRUE(crate->GetLocalAabb(lo, hi));
+             EXPECT_TRUE(near(lo, -0.5f, -0.5f, -0.5f) && near(hi, 0.5f, 0.5f, 0.5f)) << lo.x << " " << hi.x;
+             ASSERT_TRUE(crate->GetWorldAabb(worldLo, worldHi));
+             EXPECT_GT(worldHi.x - worldLo.x, 1.4f);  // the turn widens the world box, not the body's own
+         }},
+        {"GetKeyframeStates",
+         [&] {
+             MorvekPhysicsEntity_Havok* const entities[] = {crate, nullptr, loose};
+             VintraMath::TQPair pairs[3];
+             VintraMath::Vec4 centres[3];
+             pairs[1].t = VintraMath::Vec4(9.0f, 9.0f, 9.0f, 0.0f);
+             MorvekPhysicsEntity_Havok::GetKeyframeStates(entities, pairs, centres, 3);
+             EXPECT_TRUE(near(pairs[0].t, 3.0f, 2.0f, 0.0f));
+             EXPECT_NEAR(pairs[0].q.y, half, 1e-4f);
+             EXPECT_NEAR(pairs[0].q.w, whole, 1e-4f);
+             EXPECT_TRUE(near(centres[0], 0.25f, 0.0f, 0.0f));
+             EXPECT_TRUE(near(pairs[1].t, 9.0f, 9.0f, 9.0f)) << "an empty entry is left alone";
+             EXPECT_TRUE(near(pairs[2].t, 0.0f, -4.0f, 0.0f));
+         }},
+        {"SetShapeUserData",
+         [&] {
+             EXPECT_TRUE(crate->SetShapeUserData(0xC0FFEEu));
+             EXPECT_EQ(crate->GetRigidBody()->getShape()->getUserData(), hkUlong(0xC0FFEEu));
+         }},
+        {"ClearCollisionFilterInfo",
+         [&] {
+             crate->GetRigidBody()->setCollisionFilterInfo(0x1234u);
+             crate->ClearCollisionFilterInfo();
+             EXPECT_EQ(crate->GetRigidBody()->getCollisionFilterInfo(), 0u);
+         }},
+        {"RefreshCollisionFilter",
+         [&] {
+             hkpWorld* kit = world->GetHavokWorld();
+             crate->RefreshCollisionFilter(true);
+             EXPECT_EQ(kit->getLastEntityFilterMode(), HK_UPDATE_FILTER_ON_ENTITY_DISABLE_ENTITY_ENTITY_COLLISIONS_ONLY);
+             EXPECT_TRUE(crate->AddCollisionFlags(0x4000u));
+             EXPECT_EQ(kit->getLastEntityFilterMode(), HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK) << "a flag change checks every pair";
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slot);
+        row.check();
+    }
 }
 
 } // namespace

@@ -126,6 +126,10 @@ public:
     // refuses stop colliding at once, pairs it now allows collide from the next step.
     void updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode mode,
                                        hkpUpdateCollectionFilterMode collectionMode);
+    // The modes the last entity re-filter of this world was asked with (a full check and
+    // shape collections processed before any).
+    hkpUpdateCollisionFilterOnEntityMode getLastEntityFilterMode() const { return m_lastEntityFilterMode; }
+    hkpUpdateCollectionFilterMode getLastCollectionFilterMode() const { return m_lastCollectionFilterMode; }
     void updateCollisionFilterOnWorld(hkpUpdateCollisionFilterOnWorldMode mode, hkpUpdateCollectionFilterMode collectionMode);
 
     void addCollisionListener(hkpCollisionListener* listener);  // hears every pair's contacts
@@ -161,6 +165,8 @@ public:
 
 private:
     std::unique_ptr<hkpWorldBackend> m_backend;
+    hkpUpdateCollisionFilterOnEntityMode m_lastEntityFilterMode = HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK;
+    hkpUpdateCollectionFilterMode m_lastCollectionFilterMode = HK_UPDATE_COLLECTION_FILTER_PROCESS_SHAPE_COLLECTIONS;
     hkVector4 m_gravity;
     hkAabb m_broadPhaseAabb;
     const hkpCollisionFilter* m_collisionFilter = nullptr;

@@ -489,11 +489,13 @@ void hkpWorld::setCollisionFilter(const hkpCollisionFilter* filter)
     m_collisionInput.m_filter = filter;
 }
 
-void hkpWorld::updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode,
-                                             hkpUpdateCollectionFilterMode)
+void hkpWorld::updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode mode,
+                                             hkpUpdateCollectionFilterMode collectionMode)
 {
     if (!entity || entity->m_world != this)
         return;
+    m_lastEntityFilterMode = mode;
+    m_lastCollectionFilterMode = collectionMode;
     std::lock_guard<std::recursive_mutex> guard(m_backend->lock);
     // A new broad-phase entry drops the body's pairs (and their contacts) and
     // asks the filter about every overlap it has now.
