@@ -2689,6 +2689,26 @@ int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const s
     return 0;
 }
 
+// Of the two raiders, the one a blow from frame `from` on first takes health
+// from (the west one when both are struck at once): its name and that frame,
+// or no name when neither is struck.
+struct StruckRaider {
+    const char* name = nullptr;
+    const char* other = nullptr;
+    int frame = 0;
+};
+StruckRaider FirstStruckRaider(const EntityTrace& entities, int from)
+{
+    const auto struckBy = [](const std::string& r) { return ReportValue(r, "health") < 18.0f; };
+    const int west = FirstFrameWhere(entities.at("raider_west"), from, struckBy);
+    const int east = FirstFrameWhere(entities.at("raider_east"), from, struckBy);
+    if (!west && !east)
+        return {};
+    if (west && (!east || west <= east))
+        return {"raider_west", "raider_east", west};
+    return {"raider_east", "raider_west", east};
+}
+
 // The trace's lines by world frame (index 0 unused); a damaged line ends it.
 std::vector<TraceLine> ReadTrace(const fs::path& path)
 {
@@ -2752,8 +2772,9 @@ void ExpectStandingOnTheFloor(float y, const std::string& report)
 
 // The gripped figure thrown at the hall's left wall ends on the floor at the
 // wall's foot, its trunk down: lying, or slumped against the wall with its
-// head on it, lower than a standing figure's shoulders (measured: the
-// highest part 0.43 lying, 1.06 slumped; the trunk's part 0.12 and 0.25).
+// head on it, lower than a standing figure's shoulders (measured: its
+// highest body piece 0.43 m up lying, 1.06 m slumped; its trunk 0.12 m and
+// 0.25 m).
 // Which of the two it comes to depends on how its limbs flail as it flies.
 void ExpectDownAtTheWallsFoot(const std::string& report)
 {
@@ -3122,14 +3143,11 @@ std::vector<ControlRun> ControlRuns()
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east") && e.count("Player")) << errors;
-             const auto struckBy = [](const std::string& r) { return ReportValue(r, "health") < 18.0f; };
-             const int westStruck = FirstFrameWhere(e.at("raider_west"), 256, struckBy);
-             const int eastStruck = FirstFrameWhere(e.at("raider_east"), 256, struckBy);
-             ASSERT_TRUE(westStruck || eastStruck) << "the wave struck a raider";
-             const bool west = westStruck && (!eastStruck || westStruck <= eastStruck);
-             const std::map<int, std::string>& struck = e.at(west ? "raider_west" : "raider_east");
-             const std::map<int, std::string>& other = e.at(west ? "raider_east" : "raider_west");
-             const int hit = west ? westStruck : eastStruck;
+             const StruckRaider first = FirstStruckRaider(e, 256);
+             ASSERT_TRUE(first.name) << "the wave struck a raider";
+             const std::map<int, std::string>& struck = e.at(first.name);
+             const std::map<int, std::string>& other = e.at(first.other);
+             const int hit = first.frame;
              EXPECT_EQ(ReportValue(struck.at(hit), "health"), 8.0f) << "the wave's blow: " << struck.at(hit);
              // It lies in a heap on its limbs: a hand's or a thigh's bone at
              // about 0.57 (with the player's hit bodies in the world).
@@ -3169,13 +3187,10 @@ std::vector<ControlRun> ControlRuns()
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
-             const auto struckBy = [](const std::string& r) { return ReportValue(r, "health") < 18.0f; };
-             const int westStruck = FirstFrameWhere(e.at("raider_west"), 256, struckBy);
-             const int eastStruck = FirstFrameWhere(e.at("raider_east"), 256, struckBy);
-             ASSERT_TRUE(westStruck || eastStruck) << "the strike took health from a raider";
-             const bool west = westStruck && (!eastStruck || westStruck <= eastStruck);
-             const std::map<int, std::string>& struck = e.at(west ? "raider_west" : "raider_east");
-             const int hit = west ? westStruck : eastStruck;
+             const StruckRaider first = FirstStruckRaider(e, 256);
+             ASSERT_TRUE(first.name) << "the strike took health from a raider";
+             const std::map<int, std::string>& struck = e.at(first.name);
+             const int hit = first.frame;
              ASSERT_TRUE(struck.count(hit - 1));
              EXPECT_EQ(ReportState(struck.at(hit - 1)), NameCrc("Move")) << "struck while closing in: " << struck.at(hit - 1);
              EXPECT_EQ(ReportValue(struck.at(hit), "health"), 8.0f) << struck.at(hit);
