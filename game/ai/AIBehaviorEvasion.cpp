@@ -222,7 +222,12 @@ void AIBehaviorDodge::LineDodge()
     const Vec4 w = Sub3(p, a);
     const float wLength = std::sqrt(Dot3(w, w));
     Vec4 to;
+    // Beside the line or past its end, the owner steps the clearance out
+    // across the floor, at its own height: along an offset that also rises
+    // or falls it would come up short by the height left behind, and from a
+    // point a hair above or below the line it would not move at all.
     const auto ownHeight = [&](Vec4 v) { return Vec4(v.x, p.y, v.z, 1.0f); };
+    const auto across = [](Vec4 v) { return Vec4(v.x, 0.0f, v.z, 0.0f); };
     if (wLength < kEpsilon) {
         to = AddScaled3(a, n, RandomSide() * c);
     } else {
@@ -245,9 +250,11 @@ void AIBehaviorDodge::LineDodge()
                 ended = true;
                 return;
             }
-            const bool offLine = t <= length ? eLength > kEpsilon : eLength >= kEpsilon;
+            const Vec4 side = across(e);
+            const float sideLength = std::sqrt(Dot3(side, side));
+            const bool offLine = t <= length ? sideLength > kEpsilon : sideLength >= kEpsilon;
             if (offLine)
-                to = ownHeight(AddScaled3(anchor, e, c / eLength));
+                to = ownHeight(AddScaled3(anchor, side, c / sideLength));
             else
                 to = AddScaled3(t <= length ? p : b, n, RandomSide() * c);
         }

@@ -129,7 +129,13 @@ TEST_F(EvasionTest, ADodgeLeavesTheTargetsLineOfSightByTheClearance)
         Vec4 destination;   // otherwise
     } cases[] = {
         {"on the line", Vec4(0, 0, 5, 1), false, true, {}},
+        // Standing a hair above or below the target's feet leaves the owner's
+        // side of the line where it was: the step still takes it the whole
+        // clearance out across the floor.
+        {"on the line, a centimetre above it", Vec4(0, 0.01f, 5, 1), false, true, {}},
         {"beside the line, within", Vec4(0.5f, 0, 5, 1), false, false, Vec4(3, 0, 5, 1)},
+        {"beside the line, a little below it", Vec4(0.5f, -0.2f, 5, 1), false, false, Vec4(3, -0.2f, 5, 1)},
+        {"past the end, a little above it", Vec4(0.5f, 0.2f, 20.5f, 1), false, false, Vec4(r, 0.2f, 20 + r, 1)},
         {"beyond the clearance", Vec4(5, 0, 5, 1), true, false, {}},
         {"past the end, within its clearance", Vec4(0.5f, 0, 20.5f, 1), false, false, Vec4(r, 0, 20 + r, 1)},
         {"at the end point", Vec4(0, 0, 20, 1), false, true, {}},
