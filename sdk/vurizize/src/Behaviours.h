@@ -14,7 +14,9 @@
 //                "blendTime", keyframed towards it over its last 40 %, then
 //                follow it; "BlendFrameDone" once when the time is up.
 //   force        "force" on part "partIndex" ("dynamicForce": a vector
-//                object) while it runs; a background force survives
+//                object) while it runs, in newtons times "gain" (1 when
+//                not given: the unit a caller's numbers are in is its
+//                data's); a background force survives
 //                "Stop_Background_Behaviours" with "StopAddVurorToBodyPart" false.
 //   impulse      "impulse" on part "partIndex" once; the body limp, or held
 //                with strength "stiffness" when above 0.

@@ -45,10 +45,12 @@ Posture prepareForce(ContextState& state, Agent& agent, RunningBehaviour& b, flo
     const int part = partOf(agent, b);
     if (part < 0 || dt <= 0.0f)
         return {};
-    // a timed force gives exactly force × duration, however the frames fall
+    // a timed force gives exactly force × gain × duration newton seconds,
+    // however the frames fall
     const float duration = paramFloat(b, "duration", 0.0f);
     const float span = duration > 0.0f ? std::clamp(duration - b.time, 0.0f, dt) : dt;
     hkVector4 force = vectorOrDynamic(state, b, "force", "dynamicForce");
+    force.mul4(paramFloat(b, "gain", 1.0f));
     force(3) = 0;
     if (span > 0.0f)
         agent.parts[static_cast<size_t>(part)].body->applyVuror(span, force);

@@ -48,7 +48,7 @@ const PrimitiveParam kRelaxParams[] = {{"damping", kPF, 0.05f}, {"duration", kPF
 const PrimitiveParam kHoldParams[] = {{"strength", kPF, 1}, {"dynamicStrength", kPI, -1}, {"duration", kPF, 0}, {"part", kPS, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kBlendParams[] = {{"blendTime", kPF, 0.5f}, {"strength", kPF, 1}, {nullptr, 0, 0}};
 const PrimitiveParam kForceParams[] = {{"partIndex", kPI, 0}, {"forceX", kPF, 0}, {"forceY", kPF, 0}, {"forceZ", kPF, 0},
-                                       {"dynamicForce", kPI, -1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
+                                       {"dynamicForce", kPI, -1}, {"gain", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kImpulseParams[] = {{"partIndex", kPI, 0}, {"impulseX", kPF, 0}, {"impulseY", kPF, 0}, {"impulseZ", kPF, 0},
                                          {"stiffness", kPF, 0}, {"duration", kPF, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kSeekParams[] = {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -121,6 +122,61 @@ TEST(KitForces, AForceOnAPartGivesTheBodyItsImpulseUnlessStoppedWithTheFlag)
     }
 }
 
+
+// Free fall: what a force leaves the whole body with is its speed change,
+// force × gain × time over the body's mass, on either rig and whichever part
+// it pushes, however the time falls on the frames (60 a second).
+TEST(KitForces, AForceSpeedsTheBodyUpByForceTimesGainTimesItsTimeOverTheBodysMass)
+{
+    const std::vector<const char*> bodyParts = {"hips",   "spine",  "head",  "lUpperArm", "lForearm", "rUpperArm",
+                                                "rForearm", "lThigh", "lShin", "rThigh",    "rShin"};
+    const std::vector<const char*> columnParts = {"base", "middle", "top"};
+    struct Case {
+        const char* what;
+        int rig;
+        const char* part;
+        float force, gain, duration;  // a gain below 0: none sent
+        float speed;                  // the body's, along the force, m/s
+    };
+    const Case cases[] = {
+        {"plain newtons without a gain: 300 N for 0.2 s on 52 kg", kBodyRig, "hips", 300.0f, -1.0f, 0.2f, 60.0f / 52.0f},
+        {"a unit of 40.44 N, 1.6 of it for 0.15 s on the head", kBodyRig, "head", 1.6f, 40.44f, 0.15f, 1.6f * 40.44f * 0.15f / 52.0f},
+        {"a hand pushed for 0.2 s", kBodyRig, "rForearm", 1.5f, 40.44f, 0.2f, 1.5f * 40.44f * 0.2f / 52.0f},
+        {"the 12 kg column: 10 N twice over for 0.5 s", kColumnRig, "top", 10.0f, 2.0f, 0.5f, 10.0f / 12.0f},
+        {"a time shorter than a frame still gives its whole push", kBodyRig, "spine", 300.0f, 1.0f, 0.01f, 3.0f / 52.0f},
+        {"a gain of 0 pushes nothing", kBodyRig, "hips", 300.0f, 0.0f, 0.2f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KitScene scene(true, false);
+        ART::Agent* agent = scene.context->createAgent(c.rig);
+        ASSERT_NE(agent, nullptr);
+        std::vector<ART::Matrix44> at = restPose(*scene.context, agent);
+        movePose(at, 0, 5.0f, 0);
+        scene.context->setComponentTransforms(agent, at.data(), int(at.size()), ART::Context::kTransformCurrent);
+        scene.context->insertAgent(agent);
+        const std::vector<const char*>& names = c.rig == kBodyRig ? bodyParts : columnParts;
+        int part = -1;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (std::string(names[i]) == c.part)
+                part = int(i);
+        ASSERT_GE(part, 0);
+        ART::MessageParams force = floats({{"forceZ", c.force}, {"duration", c.duration}});
+        if (c.gain >= 0.0f)
+            force.addFloat("gain", c.gain);
+        force.addInt("partIndex", part);
+        ASSERT_TRUE(scene.send(agent, "force", force));
+        for (int f = 0; f < 30; ++f)
+            scene.frame();
+        float momentum = 0, mass = 0;
+        for (const char* name : names) {
+            const hkpRigidBody* body = scene.context->getPartBody(scene.context->agentIdentifier(agent), name);
+            momentum += body->getMass() * body->getLinearVelocity()(2);
+            mass += body->getMass();
+        }
+        EXPECT_NEAR(momentum / mass, c.speed, 0.01f * c.speed + 1e-4f);
+    }
+}
 TEST(KitForces, AnImpulseOnTheHeadToplesAHeldStandingBodyTowardsIt)
 {
     KitScene probe;
