@@ -10,9 +10,23 @@
 // each think behind the controller's ability check; measured: the
 // behaviour updates of a frame. Last, the think pass of crowds of 1, 4, 16
 // and 64 times the 200 (and their foes), 4 units apart or spread 12 apart,
-// whose fighters see 30 units: past the smallest crowd an AI meets the same
-// neighbourhood whatever the crowd's size, so the cost per AI should not
-// grow with the crowd.
+// whose fighters see 30 units, so the cost per AI should not grow with the
+// crowd. What the crowd rows measure is the game's case:
+// - Relations are the social manager's, a faction compare after two slot
+//   look-ups, as the game answers them: a stub that searched a set of the
+//   foes grew with the crowd, a cost the game does not have.
+// - The surrounded rows put AIs that do not think, and their foes, round the
+//   thinking crowd at the same spacing out past the view, so every thinking
+//   AI meets a full neighbourhood at any size (176 characters within 30
+//   units close together, 20 spread): close together, the crowd of 200 is
+//   narrower than one AI's view, and without the ring its AIs met 106 on
+//   average against 166 at 64x, work of their own that grew.
+// - Their evicted rows touch a buffer four times the machine's last-level
+//   cache between passes, as a frame's physics, animation and rendering do
+//   in the game: without it the small crowd stays in the caches from one
+//   pass to the next and only the large one pays for memory.
+// Each pass is counted in wall time and in the thread's CPU time
+// (`us_per_ai_cpu`), which a shared machine's load disturbs less.
 
 #include "game/powers/tests/GameTestWorld.h"
 
@@ -28,6 +42,7 @@
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
 #include "game/locomotion/PathFinder.h"
+#include "game/powers/AbilityManager.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/schemas/GameSchemas.h"
 
@@ -42,10 +57,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <set>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,7 +100,28 @@ const std::string kCrowdFighterXml = [] {
     return xml;
 }();
 
-std::set<RenID>* gFoes = nullptr;
+// How far past the crowd's edge its surrounding ring reaches: the view, 30
+// from the eye, and the eye's height above the feet.
+constexpr float kCrowdRingReach = 33.0f;
+
+// The buffer a cache-evicting pass writes: four times the machine's 16 MiB
+// last-level cache.
+constexpr size_t kEvictionBytes = size_t(64) << 20;
+
+void EvictCaches(std::vector<unsigned char>& buffer)
+{
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        ++buffer[i];
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+}
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // The behaviour the picked abilities name: it turns toward the target.
 struct FacingBehavior : AIBehaviorBase {
@@ -104,7 +142,10 @@ public:
     // attacking: the game's attack behaviour with a mover each, else the facing test behaviour.
     // crowd: 0 for the ring of 200 round a line of 8 foes; else that many AIs
     // on a square grid of the given spacing, one foe in every 25.
-    void Open(bool attacking = false, int crowd = 0, float spacing = 0.0f)
+    // surrounded: the crowd's grid goes on past its edge by kCrowdRingReach
+    // with AIs that do not think and foes in the same pattern; only the
+    // crowd's AIs think, in the order of the manager's pass.
+    void Open(bool attacking = false, int crowd = 0, float spacing = 0.0f, bool surrounded = false)
     {
         extraFiles = {{kFighterPath, kFighterXml}, {kCrowdFighterPath, kCrowdFighterXml}};
         largeRenTable = crowd > 5000;
@@ -113,8 +154,11 @@ public:
         RegisterAIAbilitiesSchema();
         RegisterRangedWeaponAttribSchema();
         RegisterAIBehaviorAttribSchema();
-        gFoes = &foes;
-        GetQuorvaneServices().relation = [](RenID, RenID to) { return gFoes->count(to) ? 4 : 1; };
+        // The test world binds the social manager's relation: the AIs' faction is an enemy of the foes'.
+        const uint32_t own = attacking ? NameCrc("Player") : NameCrc("Crowd"), hostile = NameCrc("Foe");
+        social->GetFactionIndex(own);
+        social->GetFactionIndex(hostile);
+        social->SetFactionState(own, hostile, kRelationEnemies);
         RegisterAIBehaviorClass(eBehaviorChase, [](AIComp& ai, const char* name) -> std::unique_ptr<AIBehaviorBase> {
             return std::make_unique<FacingBehavior>(ai, name);
         });
@@ -137,7 +181,7 @@ public:
             Def("other")->mStartEvent.strMoveSetSignal = kIn_MeleeComboAA;
         }
         CollisionSystem::ResetDeferredQueries();
-        std::vector<Vec4> foeSpots, aiSpots;
+        std::vector<Vec4> foeSpots, aiSpots, ringSpots;
         if (crowd == 0) {
             for (int i = 0; i < 8; ++i)
                 foeSpots.push_back(Vec4(float(i) * 6.0f - 21.0f, 0, 0, 1));
@@ -148,21 +192,54 @@ public:
             }
         } else {
             const int side = int(std::ceil(std::sqrt(float(crowd + crowd / 24))));
-            for (int i = 0, placed = 0; placed < crowd; ++i) {
-                const Vec4 at(float(i % side) * spacing, 0, float(i / side) * spacing, 1);
-                if (i % 25 == 12)
+            int end = 0;   // the grid index past the crowd's last place
+            for (int placed = 0; placed < crowd; ++end) {
+                const Vec4 at(float(end % side) * spacing, 0, float(end / side) * spacing, 1);
+                if (end % 25 == 12)
                     foeSpots.push_back(at);
                 else
                     aiSpots.push_back(at), ++placed;
+            }
+            if (surrounded) {
+                // The crowd: full rows 0 to rows - 1, then the first `rest` places of one more.
+                const int rows = end / side, rest = end % side;
+                const int margin = int(kCrowdRingReach / spacing);
+                const auto gap = [](int v, int low, int high) { return v < low ? low - v : v > high ? v - high : 0; };
+                for (int z = -margin; z < rows + 1 + margin; ++z)
+                    for (int x = -margin; x < side + margin; ++x) {
+                        const bool inside = x >= 0 && x < side && z >= 0 && (z < rows || (z == rows && x < rest));
+                        if (inside)
+                            continue;
+                        float nearSq = FLT_MAX;
+                        if (rows > 0) {
+                            const float dx = float(gap(x, 0, side - 1)), dz = float(gap(z, 0, rows - 1));
+                            nearSq = dx * dx + dz * dz;
+                        }
+                        if (rest > 0) {
+                            const float dx = float(gap(x, 0, rest - 1)), dz = float(gap(z, rows, rows));
+                            nearSq = std::min(nearSq, dx * dx + dz * dz);
+                        }
+                        if (nearSq * spacing * spacing > kCrowdRingReach * kCrowdRingReach)
+                            continue;
+                        const Vec4 at(float(x) * spacing, 0, float(z) * spacing, 1);
+                        const int index = z * side + x;   // the crowd's foe pattern, carried on
+                        if ((index % 25 + 25) % 25 == 12)
+                            foeSpots.push_back(at);
+                        else
+                            ringSpots.push_back(at);
+                    }
             }
         }
         for (size_t i = 0; i < foeSpots.size(); ++i) {
             const std::string name = "foe" + std::to_string(i);
             const RenID foe = Make(name.c_str(), foeSpots[i], kCharacter | kSocial);
             Alive(foe);
-            social->GetSocialComp(foe)->SetFaction(NameCrc("Foe"));
-            foes.insert(foe);
+            social->GetSocialComp(foe)->SetFaction(hostile);
         }
+        // The crowd's AIs first, so that they keep the places they have without a ring.
+        const size_t count = aiSpots.size();
+        ring = int(ringSpots.size());
+        aiSpots.insert(aiSpots.end(), ringSpots.begin(), ringSpots.end());
         for (size_t i = 0; i < aiSpots.size(); ++i) {
             const std::string name = "ai" + std::to_string(i);
             const RenID id = Make(name.c_str(), aiSpots[i], kCharacter | kSocial);
@@ -173,14 +250,19 @@ public:
             SetIn(id, kIn_Supported, true);
             AIComp* ai = AI(id);
             ai->brain->SetMindState(eAIMindStateCombat);
+            social->GetSocialComp(id)->SetFaction(own);
             if (attacking) {
-                social->GetSocialComp(id)->SetFaction(NameCrc("Player"));   // the enemy of every other faction
                 mobility.CreateMobilityComp(id);
                 mobility.InitMobilityComp(id);
                 RenAttribSetValue(id, NameCrc("ai_combo_continue_ratio"), Def::DT_FLOAT, std::bit_cast<uint32_t>(1.0f));
             }
-            ais.push_back(id);
+            if (i < count)
+                ais.push_back(id);
+            if (surrounded && i < count)
+                thinkers.push_back(ai);
         }
+        std::sort(thinkers.begin(), thinkers.end(),
+                  [](const AIComp* a, const AIComp* b) { return uint32_t(a->renID) < uint32_t(b->renID); });
     }
     void Close()
     {
@@ -191,7 +273,6 @@ public:
             gpNavManager = nullptr;
         RegisterAIBehaviorClass(eBehaviorChase, nullptr);
         CollisionSystem::ResetDeferredQueries();
-        gFoes = nullptr;
         TearDown();
     }
     static void Alive(RenID id)
@@ -200,31 +281,54 @@ public:
         game->SetMaxHealth(100.0f);
         game->SetHealth(100.0f);
     }
+    // The manager's think pass; with a ring round the crowd, the same pass
+    // over the crowd's AIs alone.
+    void Think(float dt)
+    {
+        if (thinkers.empty())
+            return aiManager->ThinkAll(dt);
+        for (AIComp* ai : thinkers)
+            ai->Think();
+        if (AbilityManager* abilities = AbilityManager::Get())
+            abilities->Update();
+    }
     void Frame(float dt)
     {
         Advance(dt);
-        aiManager->ThinkAll(dt);
+        Think(dt);
         CollisionSystem::ProcessDeferredQueries();
     }
+    struct PassSeconds {
+        double wall = 0.0, cpu = 0.0;
+    };
     // The state's iterations as frames, each timed over the think pass
-    // alone; the seconds of all of them.
-    double TimeThinkPasses(benchmark::State& state, float dt)
+    // alone; the seconds of all of them. With an eviction buffer, it is
+    // written between passes, off the clock.
+    PassSeconds TimeThinkPasses(benchmark::State& state, float dt, std::vector<unsigned char>* evict = nullptr)
     {
-        double seconds = 0.0;
+        PassSeconds seconds;
         for (auto _ : state) {
             Advance(dt);
+            const double cpuStart = ThreadSeconds();
             const auto start = std::chrono::steady_clock::now();
-            aiManager->ThinkAll(dt);
+            Think(dt);
             const auto end = std::chrono::steady_clock::now();
+            seconds.cpu += ThreadSeconds() - cpuStart;
             CollisionSystem::ProcessDeferredQueries();
             const double pass = std::chrono::duration<double>(end - start).count();
-            seconds += pass;
+            seconds.wall += pass;
             state.SetIterationTime(pass);
+            if (evict) {
+                state.PauseTiming();
+                EvictCaches(*evict);
+                state.ResumeTiming();
+            }
         }
         return seconds;
     }
-    std::set<RenID> foes;
-    std::vector<RenID> ais;
+    std::vector<RenID> ais;   // the AIs that think
+    std::vector<AIComp*> thinkers;   // with a ring, their components in the manager's order
+    int ring = 0;                    // the AIs round them that do not think
     NavManager nav;
     MobilityManager mobility;
     PathFinder finder;
@@ -307,6 +411,21 @@ void BM_AttackBehaviorUpdates200(benchmark::State& state)
 }
 BENCHMARK(BM_AttackBehaviorUpdates200)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A crowd's AIs with a target, and the microseconds per AI of a pass in
+// wall and in the thread's CPU time.
+void CrowdCounters(benchmark::State& state, BenchWorld& world, const BenchWorld::PassSeconds& seconds)
+{
+    int fighting = 0;
+    for (RenID id : world.ais) {
+        const AIComp* ai = world.AI(id);
+        fighting += ai && ai->target != 0 ? 1 : 0;
+    }
+    const double passes = double(state.iterations()) * double(world.ais.size());
+    state.counters["fighting"] = double(fighting);
+    state.counters["us_per_ai"] = seconds.wall * 1e6 / passes;
+    state.counters["us_per_ai_cpu"] = seconds.cpu * 1e6 / passes;
+}
+
 // The think pass of a crowd (argument 0: AIs, 1: spacing), in ms for the
 // pass and in microseconds per AI.
 void BM_AIThinkPassCrowd(benchmark::State& state)
@@ -316,18 +435,35 @@ void BM_AIThinkPassCrowd(benchmark::State& state)
     const float dt = 1.0f / 30.0f;
     for (int i = 0; i < 30; ++i)
         world.Frame(dt);
-    const double seconds = world.TimeThinkPasses(state, dt);
-    int fighting = 0;
-    for (RenID id : world.ais) {
-        const AIComp* ai = world.AI(id);
-        fighting += ai && ai->target != 0 ? 1 : 0;
-    }
-    state.counters["fighting"] = double(fighting);
-    state.counters["us_per_ai"] = seconds * 1e6 / (double(state.iterations()) * double(world.ais.size()));
+    const BenchWorld::PassSeconds seconds = world.TimeThinkPasses(state, dt);
+    CrowdCounters(state, world, seconds);
     world.Close();
 }
 BENCHMARK(BM_AIThinkPassCrowd)
     ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The same crowds inside a ring of AIs that do not think (argument 2: 1 to
+// write the eviction buffer between passes, 0 to keep the caches warm).
+void BM_AIThinkPassCrowdSurrounded(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open(false, int(state.range(0)), float(state.range(1)), true);
+    std::vector<unsigned char> evict(state.range(2) ? kEvictionBytes : 0, 1);
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 30; ++i)
+        world.Frame(dt);
+    const BenchWorld::PassSeconds seconds = world.TimeThinkPasses(state, dt, evict.empty() ? nullptr : &evict);
+    CrowdCounters(state, world, seconds);
+    state.counters["ring"] = double(world.ring);
+    world.Close();
+}
+BENCHMARK(BM_AIThinkPassCrowdSurrounded)
+    ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
