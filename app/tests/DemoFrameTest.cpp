@@ -8,6 +8,7 @@
 // the target dummy there.
 #include "tests/support/AudioCapture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -182,6 +183,11 @@ protected:
             env.push_back(setting.rfind("QO_", 0) == 0 || setting.rfind("QEL_", 0) == 0 ? setting : option + "_" + setting);
         }
         env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
+        // The global generator restarts at its start-up seed as the world
+        // fills, and the loading screen's hints draw from their own, so a
+        // run's draws do not depend on how long the load took.
+        if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("QO_RANDOM_SEED=", 0) == 0; }))
+            env.push_back("QO_RANDOM_SEED=" + std::to_string(VintraMath::kRandomSeedStart));
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -251,10 +257,11 @@ protected:
 };
 
 // The player's start in the hall ("player_start" of the training room's
-// world description); the player faces the hall's back left (yaw 252: 18
+// world description, whose radius of 0 puts the player on it whatever the
+// generator draws); the player faces the hall's back left (yaw 252: 18
 // degrees from the left wall's -x toward the back wall's -z), the room's
 // action ahead of it.
-constexpr float kStartX = 1.2f, kStartZ = -2.5f;
+constexpr float kStartX = 2.0391376f, kStartZ = -2.64639926f;
 constexpr float kStartFacingX = -0.9510565f, kStartFacingZ = -0.3090170f;
 // The red figure ("target"), ahead of the start a little to the side of its
 // facing.
@@ -1377,8 +1384,8 @@ TEST_F(DemoFrame, TheHallsWindCarriesTheBannerOffTheColumnsLeftSide)
 }
 
 // The hall's single-player start names the player actor: after the load the
-// player manager spawns "Player" through the start's spawner, within a metre
-// of it, right of the obelisk, standing on the hall's floor, and its
+// player manager spawns "Player" through the start's spawner, on the start
+// itself, right of the obelisk, standing on the hall's floor, and its
 // controller puts the game camera behind it in smart follow, looking at its
 // chest: the violet figure stands
 // in the middle of the picture, its trunk and legs below the middle. (The
@@ -1398,8 +1405,8 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
         ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", when.options)) << "the program saved no frame";
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
-        // The start's spawner stands the player within a metre of the start.
-        EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << x << " " << z;
+        // The start's spawner stands the player on the start.
+        EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 2e-3f) << x << " " << z;
         EXPECT_NEAR(y, 0.0f, 0.05f) << "standing on the floor, not sunk into it or above it";
 
         Picture picture;
@@ -1426,6 +1433,56 @@ TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
         EXPECT_GT(back.Sum(), 200) << "the figure's back " << back.r << " " << back.g << " " << back.b;
         const Rgb floor = MeanAround(picture, picture.width / 8, picture.height * 15 / 16);
         EXPECT_GT(floor.Sum(), 300) << "the floor " << floor.r << " " << floor.g << " " << floor.b;
+    }
+}
+
+// A run follows from its seed (the harness's, the generator's start-up
+// seed, unless a run names its own): two runs of the walk up to the raiders
+// give the same player trace byte for byte (its place, the camera, and the
+// health the raiders' cleaves take) and the same reports of the walker and
+// the raiders, whose choices are the generator's draws. A run from another
+// seed still begins on the start: where the player spawns does not turn on
+// the draws.
+TEST_F(DemoFrame, ARunFollowsFromItsSeedAndAnotherSeedStillSpawnsThePlayerOnItsStart)
+{
+    struct Seeded {
+        std::string trace, reports;
+    };
+    const auto run = [&](const std::vector<std::string>& more, const std::string& frames, int last, Seeded* out) {
+        const fs::path snapshot = root / "seeded.bmp", trace = root / "seeded-trace.txt";
+        const fs::path lastPicture = root / ("seeded-" + std::to_string(last) + ".bmp");
+        fs::remove(lastPicture);
+        fs::remove(trace);
+        std::vector<std::string> options = {
+            "QO_PLAYER_TRACE=" + trace.string(),
+            "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up",
+            "QO_FRAME_SNAPSHOT_ENTITY=walker,raider_west,raider_east"};
+        options.insert(options.end(), more.begin(), more.end());
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
+        std::ifstream in(trace);
+        std::string line;
+        for (int n = 0; n < last && std::getline(in, line); ++n)
+            out->trace += line + "\n";
+        for (size_t at = errors.find("snapshot: entity "); at != std::string::npos; at = errors.find("snapshot: entity ", at + 1))
+            out->reports += errors.substr(at, errors.find('\n', at) - at + 1);
+    };
+    Seeded first, second, other;
+    run({}, "100,250,400", 400, &first);
+    run({}, "100,250,400", 400, &second);
+    ASSERT_NE(first.trace.find("\nframe 400 "), std::string::npos) << "a trace line for each frame";
+    float lowest = 100.0f;
+    for (size_t at = first.trace.find(" health "); at != std::string::npos; at = first.trace.find(" health ", at + 1))
+        lowest = std::min(lowest, std::strtof(first.trace.c_str() + at + 8, nullptr));
+    EXPECT_LT(lowest, 100.0f) << "the raiders' cleaves reached the player";
+    EXPECT_EQ(std::count(first.reports.begin(), first.reports.end(), '\n'), 9) << first.reports;
+    EXPECT_TRUE(first.trace == second.trace) << "the same trace from the same seed";
+    EXPECT_EQ(first.reports, second.reports);
+
+    run({"QO_RANDOM_SEED=0x2468ACE"}, "1,2", 2, &other);
+    for (const Seeded* seeded : {&first, &other}) {
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(seeded->trace.c_str(), "frame 1 player %f %f %f", &x, &y, &z), 3) << seeded->trace.substr(0, 200);
+        EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 2e-3f) << "on the start: " << x << " " << z;
     }
 }
 
@@ -2339,12 +2396,12 @@ TEST_F(DemoFrame, TheDeveloperOptionsSaveAListOfFramesTraceThePlayerAndTakeAnInp
                   13)
             << line;
         EXPECT_EQ(frame, expected);
-        // The start's spawner stands the player within a metre of the start;
-        // it stays where it stood in the first frame until the script's W
-        // (frames 10 and 11) walks it a step along its facing.
+        // The start's spawner stands the player on the start; it stays
+        // there until the script's W (frames 10 and 11) walks it a step
+        // along its facing.
         if (expected == 1) {
             startX = x, startZ = z;
-            EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 1.0f + 1e-3f) << line;
+            EXPECT_LE(std::hypot(x - kStartX, z - kStartZ), 2e-3f) << line;
         }
         const float along = (x - startX) * kStartFacingX + (z - startZ) * kStartFacingZ;
         const float aside = (x - startX) * -kStartFacingZ + (z - startZ) * kStartFacingX;
@@ -3182,8 +3239,12 @@ std::vector<ControlRun> ControlRuns()
         // again, and the player's health falls (a raider struck while
         // closing in stood there from then on, its brain starting its strike
         // over every frame). Read from the entities' reports at every frame.
+        // The west raider walks up from frame 246 to about 260 and starts
+        // its cleave as the walk ends: W let go at 247 and a click at 248
+        // land the strike at 253, on its way (clicked at 256, the strike
+        // met it cleaving).
         {"The left button strikes a raider closing in, and it fights on",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 256 button down; 257 button up", {420},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 247 key W up; 248 button down; 249 button up", {420},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
@@ -4434,7 +4495,6 @@ const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag, and nothing would raise one"},
     {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag, and nothing reads one"},
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},
-    {"QuorvaneServices.random", "bound to the engine's generator it moves the player's spawn (the spawner's random point within a unit of its marker) and the AIs' draws, and the demo's scripted walks and fights are tuned to the fallback's draws; the spawn comes during the load, where the loading screen's hints also step the engine's generator"},
     {"ChoreManagerServices.worldTransform", "empty, the chore manager reads the location component's matrix, the entity's world transform"},
     {"AnimationCompServices.linkedCharacter", "the character component keeps no linked entity"},
     {"RenSubsystemHooks.collisionHitObject", "the physics layer keeps no collision result with hit objects; nothing asks for one"},

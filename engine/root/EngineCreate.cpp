@@ -2057,6 +2057,10 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->checkpointRestartInPlace = options.checkpointRestartInPlace;
     engine->activityLog = options.activityLog;
     engine->frameClock = options.frameClock;
+    engine->fixedRandomSeed = options.fixedRandomSeed;
+    engine->randomSeed = options.randomSeed;
+    if (options.fixedRandomSeed)
+        MorvekSetLoadingHintSeed(options.randomSeed);
 
     gpManagersRegistry = new ManagersRegistry;
     GameSpecificHooks* hooks = gpGameHooks;

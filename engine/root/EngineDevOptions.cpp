@@ -289,6 +289,28 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
     // plays the same on a loaded machine as on an idle one.
     if (const char* clock = std::getenv("QO_FRAME_CLOCK"); clock && *clock && std::strcmp(clock, "0") != 0)
         options.frameClock = true;
+    if (const char* text = std::getenv("QO_RANDOM_SEED"); text && *text) {
+        uint32_t seed = 0;
+        if (ParseRandomSeed(text, &seed)) {
+            options.fixedRandomSeed = true;
+            options.randomSeed = seed;
+        } else {
+            std::fprintf(stderr, "QO_RANDOM_SEED: \"%s\" is not a 32-bit number; the draws are not fixed\n", text);
+        }
+    }
+}
+
+bool ParseRandomSeed(const char* text, uint32_t* seed)
+{
+    if (!text || !*text || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 0);
+    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull)
+        return false;
+    *seed = uint32_t(value);
+    return true;
 }
 
 namespace {

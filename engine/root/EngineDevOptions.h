@@ -35,6 +35,11 @@
 //   QO_TITLE_SCREEN      any value but "0": the title screen opens before the
 //                        first level (TitleScreenStart.h), its frames counted
 //                        as the level selector's are; it wins over QO_LEVEL_SELECT.
+//   QO_RANDOM_SEED       a number (decimal, or hexadecimal after 0x): the
+//                        engine's global generator restarts from it as each
+//                        world begins to fill, before its entities are made,
+//                        and the loading screen's hints draw from a generator
+//                        of their own, so a run is reproducible from its seed.
 
 #include <cstdint>
 #include <cstdio>
@@ -78,9 +83,14 @@ void PostInputScriptEvents(int frame);
 void SetInputScriptFrameOffset(int frames);
 bool LevelSelectOption();   // QO_LEVEL_SELECT is set and not "0"
 bool TitleScreenOption();   // QO_TITLE_SCREEN is set and not "0"
+// QO_RANDOM_SEED's text as a seed: decimal, or hexadecimal after "0x", at
+// most 0xFFFFFFFF; false for anything else (a sign, a space, a trailing
+// character).
+bool ParseRandomSeed(const char* text, uint32_t* seed);
 
 struct EngineStartupOptions;
-// The start-up switches of the environment (QO_JIGGLE, QO_DESTRUCTION).
+// The start-up switches of the environment (QO_JIGGLE, QO_DESTRUCTION,
+// QO_RANDOM_SEED among them).
 void ReadDevStartupOptions(EngineStartupOptions& options);
 // The process's resident size in bytes (0 where the system does not say).
 long long ResidentBytes();

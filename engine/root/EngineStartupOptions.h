@@ -2,6 +2,7 @@
 // starts and is created; nothing changes them afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Morvek {
@@ -73,6 +74,8 @@ struct EngineStartupOptions {
     bool checkpointRestartInPlace = false;   // a checkpoint of action 0 restores the player instead of reloading
     bool activityLog = false;                // the game writes a text log of each level's play
     bool frameClock = false;                 // a world frame's real step is the fixed step, not the wall clock's
+    bool fixedRandomSeed = false;            // each world's draws start from randomSeed (QO_RANDOM_SEED)
+    uint32_t randomSeed = 0;
     bool animLayerSwitches[3] = {};
 
     // The strings the tool modes and start-up use beside the two above.

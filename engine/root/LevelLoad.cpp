@@ -18,6 +18,7 @@
 #include "engine/base/LevelName.h"
 #include "engine/entity/SectorMask.h"
 #include "input/MorvekInput.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
@@ -398,6 +399,10 @@ bool MorvekLoadWorld(const char* name, bool reload)
                 // Scripts attached while the world fills start after it is complete.
                 if (Morvek::gpScriptManager)
                     Morvek::gpScriptManager->SetDeferredAttach();
+                // A run with a fixed seed draws the world's spawns, the
+                // player's among them, and everything after them from it.
+                if (engine && engine->fixedRandomSeed)
+                    VintraMath::SetRandomSeed(engine->randomSeed);
                 Morvek::PopulateWorld(world->mNameCrc);
             } else {
                 std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);

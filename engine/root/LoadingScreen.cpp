@@ -65,6 +65,24 @@ struct TextState {
 };
 TextState gText;
 
+// The hints step the global generator in place, as its other users do. A
+// run with a fixed seed gives them a generator of their own, started from
+// that seed: they are drawn on the loading worker at the pace of real time
+// while the main thread fills the world and spawns the player from the
+// global generator, so on the global one a slow load would move the spawn
+// and every draw after it, and the run would not follow from its seed.
+std::atomic<bool> gHintsOwnGenerator{false};
+std::atomic<uint32_t> gHintSeed{0};
+
+uint32_t HintSeedStep()
+{
+    if (!gHintsOwnGenerator.load(std::memory_order_relaxed))
+        return VintraMath::RandomSeedStep();
+    const uint32_t s = gHintSeed.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
+    gHintSeed.store(s, std::memory_order_relaxed);
+    return s;
+}
+
 uint32_t HintId(int index)
 {
     static uint32_t ids[kLoadingHintCount] = {};
@@ -104,15 +122,25 @@ void MorvekLoadingScreenText(float floor, bool loadingMode)
             gText.textId = NameCrc("LOADINGSCREEN_LOADING");
             gText.nextHint = kFirstHintTime;
         } else if (gText.elapsed >= gText.nextHint) {
-            const float f = VintraMath::BitsFloat((VintraMath::RandomSeedStep() >> 9) | 0x3F800000u);
-            const int index = int((f - 1.0f) * float(kLoadingHintCount) - 1e-6f);
-            gText.textId = HintId(std::clamp(index, 0, kLoadingHintCount - 1));
+            gText.textId = HintId(MorvekNextLoadingHint());
             gText.nextHint += kHintInterval;
         }
         return;
     }
     const Morvek::FmvSubtitle* line = MorvekFindSubtitle(MorvekCurrentSubtitles(), gText.elapsed);
     gText.textId = line && line->sSubtitleId ? NameCrc(line->sSubtitleId) : 0;
+}
+
+void MorvekSetLoadingHintSeed(std::optional<uint32_t> seed)
+{
+    gHintSeed.store(seed.value_or(0), std::memory_order_relaxed);
+    gHintsOwnGenerator.store(seed.has_value(), std::memory_order_relaxed);
+}
+
+int MorvekNextLoadingHint()
+{
+    const float f = VintraMath::BitsFloat((HintSeedStep() >> 9) | 0x3F800000u);
+    return std::clamp(int((f - 1.0f) * float(kLoadingHintCount) - 1e-6f), 0, kLoadingHintCount - 1);
 }
 
 void MorvekLoadingScreenSkipRefused()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 class MorvekEngine;
 
@@ -26,6 +27,11 @@ bool MorvekLoadingScreenWantsTime();
 void MorvekResetLoadingScreenText();                       // every movie preparation: no text, fade 0, first call next
 void MorvekLoadingScreenText(float fadeFloor, bool loadingMode);
 void MorvekLoadingScreenSkipRefused();                     // the icon shows at full strength again
+// The next random hint's index in kLoadingHints: one step of the global
+// generator, or of the hints' own once a seed is given for them (a run with
+// a fixed seed); no seed puts them back on the global one.
+int MorvekNextLoadingHint();
+void MorvekSetLoadingHintSeed(std::optional<uint32_t> seed);
 uint32_t MorvekLoadingScreenTextId();                      // the string id CRC shown, 0 for none
 float MorvekLoadingScreenFade();
 // The loading icon (six turning rings and the emblem, bottom right) as

@@ -145,6 +145,8 @@ public:
     bool checkpointRestartInPlace = false;   // from the start-up options
     bool activityLog = false;                // from the start-up options
     bool frameClock = false;                 // from the start-up options: the real step goes by frames
+    bool fixedRandomSeed = false;            // from the start-up options: the global generator
+    uint32_t randomSeed = 0;                 // restarts from randomSeed as each world fills
     bool resumeFlag = false;          // the frame runs again at the start of the next in-game frame
     bool debugDraw = false, debugDrawGravity = false;   // the scripts' debug-drawing switches
     MorvekLua::MorvekCaptureSettings captureSettings;  // movie capture and frame numbering, set by scripts

@@ -32,12 +32,6 @@ namespace Morvek {
 
 namespace {
 
-float BehaviorDraw()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
-}
-
 AIBehaviorMaker gMakers[AIBehaviorController::kTypes] = {};
 
 bool IsCreatableType(int type) { return type >= 0 && type < AIBehaviorController::kTypes && type != eBehaviorAttackMovingBackwards; }
@@ -78,7 +72,7 @@ void AIBehaviorBase::Deactivate()
     EndBehaviorCamera();
 }
 
-float AIBehaviorBase::GetBehaviorFrequency() { return 3.0f * gEngineFrameTime + 4.0f * gEngineFrameTime * BehaviorDraw(); }
+float AIBehaviorBase::GetBehaviorFrequency() { return 3.0f * gEngineFrameTime + 4.0f * gEngineFrameTime * RandomDraw(); }
 
 bool AIBehaviorBase::HandleEvent(uint32_t eventCrc)
 {
@@ -208,7 +202,7 @@ float AIBehaviorBase::RandomFromAbilityRange(uint32_t minCrc, uint32_t maxCrc) c
     }
     if (lo > hi || lo < 0.0f || hi < 0.0f)
         lo = hi = 1.0f;
-    return lo + BehaviorDraw() * (hi - lo);
+    return lo + RandomDraw() * (hi - lo);
 }
 
 bool AIBehaviorBase::IsTargetAttackable() const

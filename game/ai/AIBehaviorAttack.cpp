@@ -137,7 +137,7 @@ void AIBehaviorAttack::ContinueCombo()
                !IsInSignalRaised(owner, kIn_ConnectFrame);
     }
     if (!ends)
-        ends = AIRandom() > ComboContinueRatio(owner);
+        ends = RandomDraw() > ComboContinueRatio(owner);
     if (ends) {
         comboDone = true;
         return;
@@ -615,7 +615,7 @@ void AIBehaviorAttackChanneling::Think()
     channeling = true;
     SetMoveSetFlag(true);
     const float low = view.Float(kChannelLowAttrib), high = view.Float(kChannelHighAttrib);
-    phaseTimer.Start(low + AIRandom() * (high - low), now);
+    phaseTimer.Start(low + RandomDraw() * (high - low), now);
 }
 
 } // namespace Morvek

@@ -369,7 +369,7 @@ void AIBehaviorVurorReaction::Activate()
         high = view.Float(kVurorReactionMaxAttrib);
         low = view.Float(kVurorReactionMinAttrib);
     }
-    reactionTimer.Start(low + AIRandom() * (high - low), Now());
+    reactionTimer.Start(low + RandomDraw() * (high - low), Now());
     PlayAIVoice(owner, kVoiceSeeOvertide);
     BossSignal(owner, kIn_IdleFace, true);
 }
@@ -422,8 +422,8 @@ void AIBehaviorOverlordDashLightning::StartDashLeg()
 {
     state = kDashing;
     // Each component is a draw spread over [−1, 1).
-    const float a = 2.0f * AIRandom() - 1.0f;
-    const float b = 2.0f * AIRandom() - 1.0f;
+    const float a = 2.0f * RandomDraw() - 1.0f;
+    const float b = 2.0f * RandomDraw() - 1.0f;
     Vec4 d(a, 0.0f, b, 0.0f);
     const float lengthSq = Dot3(d, d);
     d = lengthSq < FLT_EPSILON ? Vec4(1, 0, 0, 0) : AddScaled3(Vec4(), d, 1.0f / std::sqrt(lengthSq));
@@ -432,7 +432,7 @@ void AIBehaviorOverlordDashLightning::StartDashLeg()
         const AIAbilityView view(aiComp->currentAbility);
         const AIAbilityView linked(AbilityDefGetLinkedAbilityA(view.def));
         const float high = linked.Float(kDodgeMaxDistanceAttrib), low = linked.Float(kDodgeMinDistanceAttrib);
-        distance = low + AIRandom() * (high - low);
+        distance = low + RandomDraw() * (high - low);
     }
     AIDashDestination(d, owner, distance, dashDestination);
     switch (AIDirectionSector(d, owner)) {

@@ -55,7 +55,7 @@ Vec4 MatrixRow(RenID ren, int r)
 // +1 or -1, each with probability one half.
 float RandomSide()
 {
-    const float r = AIRandom();
+    const float r = RandomDraw();
     return int(2.0f * r - 0.000001f) == 0 ? 1.0f : -1.0f;
 }
 
@@ -196,7 +196,7 @@ void AIBehaviorDodge::Activate()
         lineEnd = AddScaled3(lineStart, MatrixRow(target, 2), kDodgeLineLength);
         const AIAbilityView view(aiComp->currentAbility);
         const float hi = view.Float(kDodgeMaxDistanceAttrib), lo = view.Float(kDodgeMinDistanceAttrib);
-        clearance = lo + AIRandom() * (hi - lo);
+        clearance = lo + RandomDraw() * (hi - lo);
         LineDodge();
     }
     static const uint32_t kReason = NameCrc("AIDodgeBehavior Activate");
@@ -395,7 +395,7 @@ void AIBehaviorMeleeDodge::Activate()
         const AbilityAssetKey linked = view.def ? AbilityDefGetLinkedAbilityA(view.def) : AbilityAssetKey();
         const AIAbilityView linkedView(linked);
         const float hi = linkedView.Float(kDodgeMaxDistanceAttrib), lo = linkedView.Float(kDodgeMinDistanceAttrib);
-        distance = lo + AIRandom() * (hi - lo);
+        distance = lo + RandomDraw() * (hi - lo);
     }
     AIDashDestination(dodgeDirection, owner, distance, dashDestination);
     const int signal = SignalOfSector(signals, AIDirectionSector(dodgeDirection, owner));

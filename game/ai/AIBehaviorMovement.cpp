@@ -24,7 +24,7 @@ const uint32_t kNextOrbitInvalid = NameCrc("NextOrbitIsInValid");
 const uint32_t kFacingAttained = NameCrc("FacingAttained");
 
 // The side of a random draw: true when the whole part of 2r - 0.000001 is not 0.
-bool RandomOrbitSide() { return int(2.0f * AIRandom() - 0.000001f) != 0; }
+bool RandomOrbitSide() { return int(2.0f * RandomDraw() - 0.000001f) != 0; }
 
 bool IsBossBrain(const AIComp& ai)
 {
@@ -106,7 +106,7 @@ AIBehaviorCombatMovement::AIBehaviorCombatMovement(AIComp& ai, const char* name)
 void AIBehaviorCombatMovement::PickBackOffDistance()
 {
     const float lo = 1.1f * minimumRange, hi = 0.9f * maximumRange;
-    backOffDistance = lo + (hi - lo) * AIRandom();
+    backOffDistance = lo + (hi - lo) * RandomDraw();
 }
 
 void AIBehaviorCombatMovement::Activate()

@@ -341,7 +341,7 @@ void AIBehaviorWanderCritter::Think()
         base = view.Float(kCritterPauseBaseAttrib);
         spread = view.Float(kCritterPauseSpreadAttrib);
     }
-    phase.Start(PhaseLength(base, spread, 2.0f * AIRandom() - 1.0f), now);
+    phase.Start(PhaseLength(base, spread, 2.0f * RandomDraw() - 1.0f), now);
 }
 
 bool AIBehaviorWanderCritter::HandleEvent(uint32_t eventCrc)

@@ -41,7 +41,7 @@ float PieceRandomBetween(const AIComp& ai, uint32_t a, uint32_t b)
     const AIAbilityView view(ai.currentAbility);
     const float x = view.Float(a), y = view.Float(b);
     const float lo = x < y ? x : y, hi = x < y ? y : x;
-    return lo + AIRandom() * (hi - lo);
+    return lo + RandomDraw() * (hi - lo);
 }
 
 int PieceMobilityType(RenID owner)
@@ -129,7 +129,7 @@ void AIBehaviorTaunt::Circle(bool hasPlayer, RenID playerRen)
     } else if (circlingMode == 0) {
         if (circleCountdown.IsDone(now)) {
             circlingMode = 3;
-            OrbitTarget(2.0f * AIRandom() - 0.000001f >= 1.0f, 0.0f);
+            OrbitTarget(2.0f * RandomDraw() - 0.000001f >= 1.0f, 0.0f);
             circleChangeCountdown.Start(PieceRandomBetween(*aiComp, 0x4613E9D1, 0xB59E66C7), now);
         } else {
             StopTaunter();
@@ -325,7 +325,7 @@ void AIBehaviorSidestep::Activate()
     const float now = gEngineGameTime;
     if (now >= nextSideChoice) {
         nextSideChoice = now + kSidestepKeepSeconds;
-        side = AIRandom() > 0.5f ? 1 : 0;
+        side = RandomDraw() > 0.5f ? 1 : 0;
     }
 }
 

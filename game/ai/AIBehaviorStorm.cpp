@@ -165,7 +165,7 @@ void VisitCandidates(RenID owner, float radius, int maximum, Take take)
     const int n = gpSocialManager->GetSocialCompsInRadius(StormPosition(owner), radius, found, maximum);
     if (n <= 0)
         return;
-    int index = std::clamp(int(AIRandom() * float(n) - 0.000001f), 0, n - 1);
+    int index = std::clamp(int(RandomDraw() * float(n) - 0.000001f), 0, n - 1);
     for (int visited = 0; visited < n; ++visited, index = (index + 1) % n)
         if (!take(*found.comps[index]))
             return;
@@ -338,7 +338,7 @@ void AIBehaviorOverlordBombardment::Pick()
             held[slot] = social.renID;
             RecordAttacker(social.renID, owner);
             ResetFollow(follow[slot], stiffness);
-            const float r1 = AIRandom(), r2 = AIRandom();
+            const float r1 = RandomDraw(), r2 = RandomDraw();
             const float angle = r1 * 4.712389f, reach = 1.0f + r2 + BoundingRadiusOf(social.renID);
             holdOffsets[slot] = Vec4(std::cos(angle) * reach, 0.0f, -std::sin(angle) * reach, 0.0f);
             if (!linkedB.IsEmpty()) {
@@ -590,7 +590,7 @@ void AIBehaviorDebrisStorm::Pick()
                 Vec4 u = Sub3(StormPosition(ren), StormPosition(held[anchor]));
                 const float length = std::sqrt(Dot3(u, u));
                 u = length > 0.0f ? AddScaled3(Vec4(), u, 1.0f / length) : Vec4(1, 0, 0, 0);
-                holdPoints[slot] = AddScaled3(holdPoints[anchor], u, -(0.25f * AIRandom() + radius + anchorRadius));
+                holdPoints[slot] = AddScaled3(holdPoints[anchor], u, -(0.25f * RandomDraw() + radius + anchorRadius));
             }
             if (++inGroup >= perGroup) {
                 inGroup = 0;

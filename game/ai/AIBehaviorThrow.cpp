@@ -492,7 +492,7 @@ void AIBehaviorZeroG::UpdateCharge()
             DropObject();
             return;
         }
-        const float length = lo + AIRandom() * (hi - lo);
+        const float length = lo + RandomDraw() * (hi - lo);
         chargeTimer.Start(length, Now());
         SetState(kCharge);
     }

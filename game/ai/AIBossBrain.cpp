@@ -31,12 +31,6 @@ const uint32_t kVurizizeEnd = NameCrc("VurizizeEnd");
 const uint32_t kBlockedByVurizize = NameCrc("BehaviorGetBlockedByVurizize");
 const uint32_t kGetGrippedBegin = NameCrc("AIGetGrippedBegin");
 
-float BossDraw()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
-}
-
 void SetBossGuard(AIComp* ai, bool on)
 {
     if (ai)
@@ -220,7 +214,7 @@ bool AIBossBrain::RequestAbilityChange(const AbilityAssetKey& ability, bool forc
         return false;
     HandleEvent(kBossRequestEvent, nullptr);
     ApplyAbility(ability, forced, newPriority, data);
-    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * BossDraw(), Now());
+    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * RandomDraw(), Now());
     currentRequestId = requestId;
     HandleEvent(kBehaviorBegin, nullptr);
     return true;
@@ -231,7 +225,7 @@ bool AIBossBrain::VurorAbilityChange(const AbilityAssetKey& ability, bool forced
 {
     HandleEvent(kBossForceEvent, nullptr);
     ApplyAbility(ability, forced, newPriority, data);
-    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * BossDraw(), Now());
+    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * RandomDraw(), Now());
     currentRequestId = requestId;
     HandleEvent(kBehaviorBegin, nullptr);
     return true;
@@ -322,7 +316,7 @@ int AIBossBrain::EvaluateProbabilityAbilityQueue()
         ClearProbabilityQueue();
         return kBossNoRequest;
     }
-    const float roll = probabilityTotal * BossDraw();
+    const float roll = probabilityTotal * RandomDraw();
     float sum = 0.0f;
     int chosen = -1;
     for (int i = 0; i < probabilityCount; ++i) {

@@ -47,12 +47,6 @@ constexpr uint32_t kBrainInterruptEvents[] = {
     0x6695E7E8, 0x6B38E3AF, 0x6B4B0D66, 0x6C143554, 0x74DB0576, 0x76319B1D, 0x77951C97, 0x8E897929, 0x9525A5DB,
     0xA9E45431, 0xAD18F34E, 0xD11D7B9A, 0xF7ECD6DD, 0xF8991751, 0xFB30E019, 0xFC51424E};
 
-float BrainDraw()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
-}
-
 const MoveSetComp* BrainMoveSet(RenID ren)
 {
     return gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(ren) : nullptr;
@@ -138,7 +132,7 @@ AIBrain::~AIBrain() = default;
 void AIBrain::Init()
 {
     const float now = Now();
-    thinkTimer.Start(BrainDraw() * 1.25f, now);
+    thinkTimer.Start(RandomDraw() * 1.25f, now);
     pickedIndex = -1;
     pickTotalWeight = 1;
     pickRoll = 0;
@@ -274,7 +268,7 @@ bool AIBrain::WeightedPick(SimplePick& pick)
         pickTotalWeight = int(std::clamp<int64_t>(total, INT_MIN, INT_MAX));
         if (total <= 0)
             return false;
-        pickRoll = int(double(total) * double(BrainDraw()));
+        pickRoll = int(double(total) * double(RandomDraw()));
         int64_t sum = 0;
         int candidate = -1;
         for (int i = 0; i < kCacheEntries; ++i) {
@@ -406,7 +400,7 @@ void AIBrain::ApplyPick(const SimplePick& pick, bool forced, int newPriority, co
             ability = child;
         const float maxD = Def::AttribMapGetFloat(def->mAbilityAttribs, kAbilityChildMaxDurationAttrib);
         const float minD = Def::AttribMapGetFloat(def->mAbilityAttribs, kAbilityChildMinDurationAttrib);
-        duration = minD + BrainDraw() * (maxD - minD);
+        duration = minD + RandomDraw() * (maxD - minD);
     }
     if (stickyCategoryTimer.IsDone(Now())) {
         stickyCategoryTimer.Start(pick.stickTime, Now());
@@ -627,7 +621,7 @@ bool AIBrain::PrepareThink(float& delay)
             Reset();
         return false;
     }
-    delay = 5.0f + 10.0f * gEngineFrameTime * BrainDraw();
+    delay = 5.0f + 10.0f * gEngineFrameTime * RandomDraw();
     if (pickedIndex >= 0 && pickedIndex < kCacheEntries)
         delay = std::max(delay, abilityCache[pickedIndex].entry.fTimer);
     AIBehaviorBase* current = aiComp->behaviors.Current();
@@ -887,7 +881,7 @@ void AIBrain::ExtendCorpseTime() { corpseTime = std::max(corpseTime, RenAttribGe
 void AIBrain::DeadThink()
 {
     const float now = Now();
-    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * BrainDraw(), now);
+    thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * RandomDraw(), now);
     UpdateCorpse();
     firstDeadThink = false;
     if (type == eBrainTurret || type == eBrainKestrine || type == eBrainGorvath || type == eBrainAutomaton ||

@@ -124,12 +124,6 @@ const Vec4* PlayerPosition()
     return player ? RenGetPosition(player) : nullptr;
 }
 
-float Draw()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
-}
-
 } // namespace
 
 bool AIComp::WeaponSet::HasMeleeWeapon() const
@@ -1441,7 +1435,7 @@ bool AIComp::IsBlockingHit(const GameDamage& hit)
             const float arc = RenAttribGetFloat(renID, kAIBlockArcAttrib);
             const bool inside = degrees - arc * 0.5f <= 1.1920929e-7f;
             const float chance = RenAttribGetFloat(renID, inside ? kAIBlockInsideChanceAttrib : kAIBlockOutsideChanceAttrib);
-            if (chance > Draw()) {
+            if (chance > RandomDraw()) {
                 ++recentBlocks;
                 recentBlockTimer.Start(kAIRecentBlockSeconds, Now());
                 return true;
@@ -1463,7 +1457,7 @@ bool AIComp::RollMeleeBlock(const GameDamage& hit)
 {
     GameDamage copy(hit);
     if (hit.typeWord & kDamageMelee)
-        return Draw() < RenAttribGetFloat(renID, kAIMeleeCounterChanceAttrib);
+        return RandomDraw() < RenAttribGetFloat(renID, kAIMeleeCounterChanceAttrib);
     if (vurorBlocking)
         return vurorBlocking->state == AIVurorBlocking::kCounterArmed ||
                vurorBlocking->RollCounterChance(DamageCounterType(copy));
@@ -1482,7 +1476,7 @@ void AIComp::OnAttackedBy(RenID attacker)
 {
     if (!meleeBlockReactions || brainDisabled != 0 || !CanMeleeBlock())
         return;
-    if (!(Draw() < RenAttribGetFloat(renID, kAICounterChanceAttrib)))
+    if (!(RandomDraw() < RenAttribGetFloat(renID, kAICounterChanceAttrib)))
         return;
     const Vec4* own = RenGetPosition(renID);
     const Vec4* other = RenGetPosition(attacker);

@@ -1,8 +1,9 @@
 // Look-ups the AI code and its behaviours share: a Ren's AI, animation and
 // move-set components, its in- and out-signals on the move set's base layer,
-// raising an in-signal through its event component, a voice line, the
-// shared random draw, and an ability's definition with its attributes. Each answers null or false while its manager is
-// missing or the Ren has no such component.
+// raising an in-signal through its event component, a voice line and an
+// ability's definition with its attributes. Each answers null or false while
+// its manager is missing or the Ren has no such component. Random draws come
+// from RandomDraw (QuorvaneServices.h).
 #pragma once
 
 #include "game/ai/AIManager.h"
@@ -63,13 +64,6 @@ inline void PlayAIVoice(RenID ren, int event)
 {
     if (gpVoiceManager && ren != 0)
         gpVoiceManager->PlayVoiceEvent(ren, event);
-}
-
-// A uniform draw in [0, 1) from the game's shared generator.
-inline float AIRandom()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
 }
 
 // An ability's definition, pinned while the view lives, and its attributes

@@ -156,12 +156,6 @@ bool IsLivingTarget(RenID ren)
     return RenIsValid(ren) && PerceivedHealth(ren, &has) > 0.0f && has;
 }
 
-float ChoiceDraw()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : 0.5f;
-}
-
 Vec4 Axis(const VintraMath::Mat44& m, int row) { return Vec4(m.Row(row)[0], m.Row(row)[1], m.Row(row)[2], 0.0f); }
 
 } // namespace
@@ -297,7 +291,7 @@ void AIPerception::Alert(AIComp& ai, RenID source)
         GameTimer& timer = ai.brain->thinkTimer;
         const float now = Now();
         const float remaining = std::min(std::max(timer.endTime - now, 0.0f), 0.5f);
-        timer.Start(remaining * ChoiceDraw(), now);
+        timer.Start(remaining * RandomDraw(), now);
     }
     if (gpAIManager) {
         const Vec4* at = RenGetPosition(source);
@@ -636,7 +630,7 @@ RenID AIPerception::FindVisibleZeroGObject(const AIComp& ai) const
 
 void AIPerception::ChooseTarget(AIComp& ai, float now, float dt)
 {
-    chooseTargetTimer.Start(2.0f * dt + 4.0f * dt * ChoiceDraw(), now);
+    chooseTargetTimer.Start(2.0f * dt + 4.0f * dt * RandomDraw(), now);
     DecayHate(now, GetQuorvaneServices().prefs.aiHateDecayTime);
     if (lastUpdateTime != now)
         Refresh(ai.renID, now);

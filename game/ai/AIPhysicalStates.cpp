@@ -79,12 +79,6 @@ bool DrivenByBehavior(const AnimationComp* animation)
     return animation && animation->HasPhysicalCharacter() && animation->IsBehaviorActiveAndDriving();
 }
 
-float RandomUnit()
-{
-    const QuorvaneServices& services = GetQuorvaneServices();
-    return services.random ? services.random() : float(std::rand()) / (float(RAND_MAX) + 1.0f);
-}
-
 float SpeedSq(const Vec4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 } // namespace
@@ -224,7 +218,7 @@ void AIComp::UpdateAirRecovery()
     if (!recover && held >= earliest &&
         (lastRecoveryRoll == -1.0f || now - lastRecoveryRoll >= RenAttribGetFloat(renID, kAIRecoveryRollAttrib))) {
         lastRecoveryRoll = now;
-        const int roll = int(RandomUnit() * 101.0f - 1e-06f);
+        const int roll = int(RandomDraw() * 101.0f - 1e-06f);
         recover = RenAttribGetInt(renID, kAIRecoveryChanceAttrib) >= roll;
     }
     if (!recover)

@@ -34,7 +34,7 @@ constexpr uint32_t kUntouchableMeterFlags = 0x2 | 0x20;   // decreases locked, i
 bool IsCounterType(int type) { return type >= COUNTER_GLAIVE && type <= COUNTER_DASH_LIGHTNING; }
 
 // A percentage passes when it is at least a draw in [0, 100).
-bool Roll(float percentage) { return percentage >= AIRandom() * 100.0f; }
+bool Roll(float percentage) { return percentage >= RandomDraw() * 100.0f; }
 
 // An entry of the group by name; no name (null or empty) is no ability.
 AbilityAssetKey InGroup(uint32_t group, const char* name)

@@ -218,6 +218,8 @@ void ResetQuorvaneServices();
 bool IsPlayerRen(RenID ren);   // a local player's character
 bool IsAIRen(RenID ren);       // the entity has an AI component
 float PlayerFactorOf(RenID ren, PlayerFactor factor);   // 1 (kLifeDrain 0) for others and when empty
+// A draw in [0, 1) through the random slot (the engine's global generator in
+// the game); a fixed-seed generator of its own while the slot is empty.
 float RandomDraw();
 
 } // namespace Morvek

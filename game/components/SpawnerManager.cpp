@@ -40,6 +40,7 @@
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/TQPair.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
 
@@ -260,10 +261,17 @@ RenID SpawnerComp::SpawnByAssetName(const char* name, const char* actorFile)
 
 VintraMath::Vec4 SpawnerComp::GetSpawnPosition() const
 {
+    // The disc's point comes from the engine's global generator, as every
+    // spawn of the world does, so a run started from a fixed seed puts the
+    // player in the same place each time. A spawner without a radius spawns
+    // on its own place and leaves the generator as it was.
     const float radius = GetSpawnRadius();
-    const float angle = RandomDraw() * kTwoPi, reach = std::sqrt(RandomDraw()) * radius;
     const VintraMath::Vec4 at = RenGetPositionOrOrigin(renID);
-    return VintraMath::Vec4(at.x + reach * std::sin(angle), at.y, at.z + reach * std::cos(angle), 1.0f);
+    if (!(radius > 0.0f))
+        return VintraMath::Vec4(at.x, at.y, at.z, 1.0f);
+    VintraMath::Vec4 disc;
+    VintraMath::RandomUnitVec2(disc);
+    return VintraMath::Vec4(at.x + disc.x * radius, at.y, at.z + disc.y * radius, 1.0f);
 }
 
 namespace {
@@ -317,6 +325,12 @@ RenID PlayerSpawnerComp::SpawnActor(const char* name, uint32_t actorKey)
         if (PlayerDravn* dravn = GetPlayerDravn(spawned))
             dravn->SetVurorProgressionReset();
     return spawned;
+}
+
+float PlayerSpawnerComp::GetSpawnRadius() const
+{
+    const AISpawner* def = AIDefinition();
+    return def ? def->mfRadius : SpawnerComp::GetSpawnRadius();
 }
 
 // AISpawnerComp

@@ -65,7 +65,10 @@ public:
     const SpawnDef* Definition() const { return static_cast<const SpawnDef*>(spawnCopy); }
     const AISpawner* AIDefinition() const;   // null without a marker copy
     const char* MarkerName() const;          // the name of the marker that placed it; "" without a copy
-    // A random point within GetSpawnRadius of the spawner, level with it.
+    // A uniform point of the disc of GetSpawnRadius about the spawner, level
+    // with it: the unit disc's point of the global generator (two steps),
+    // its x along x and its y along z; the spawner's own place, with no
+    // draw, for a radius of 0.
     VintraMath::Vec4 GetSpawnPosition() const;
 
     RenID renID;
@@ -82,6 +85,10 @@ class PlayerSpawnerComp : public SpawnerComp {
 public:
     PlayerSpawnerComp(RenID ren, void* spawnCopy) : SpawnerComp(ren, kSpawnerPlayer, spawnCopy) {}
     RenID SpawnActor(const char* name, uint32_t actorKey) override;
+    // The radius its marker's spawn block names (the block it takes its
+    // actor from), 1 when the marker leaves it out or there is no copy; 0
+    // puts the player on the start itself.
+    float GetSpawnRadius() const override;
 };
 
 class AISpawnerComp : public SpawnerComp {

@@ -38,6 +38,7 @@
 #include "simulation/cloth/ClothServices.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayComp.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
@@ -254,8 +255,8 @@ void BindKeyframedMotion()
 }
 
 // The game components' answers: the event component's state bits, whether
-// an entity still lives, the grab notice, the ground check and the targeting
-// weights of an untargetable window.
+// an entity still lives, the grab notice, the ground check, the targeting
+// weights of an untargetable window and the shared random draw.
 void BindGameComponentAnswers()
 {
     AnimationCompServices& anim = GetAnimationCompServices();
@@ -296,6 +297,9 @@ void BindGameComponentAnswers()
             social->RefreshTargetPriorityWeights();
     };
     GetGameAnimServices().isLiveEntity = RenIsAlive;
+    // The game's draws (AI choices, voices, weapons, spawns) step the one
+    // global generator the engine's other users share.
+    GetQuorvaneServices().random = VintraMath::RandomFloat;
     // The cloth collides with the parts of a body a physical behaviour drives.
     GetClothServices().behaviorBodyPart = [](uint32_t owner, int index, MorvekPhysicsEntity_Base** part) {
         const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(RenID(owner)) : nullptr;

@@ -55,7 +55,7 @@ bool StartsDrawRange(const AIAbilityView& view, uint32_t minCrc, uint32_t maxCrc
     const float lo = view.Float(minCrc), hi = view.Float(maxCrc);
     if (lo > hi || lo < 0.0f || hi < 0.0f)
         return false;
-    out = lo + AIRandom() * (hi - lo);
+    out = lo + RandomDraw() * (hi - lo);
     return true;
 }
 

@@ -79,7 +79,7 @@ AbilityManager* SummonAbilities() { return AbilityManager::Get(); }
 bool SummonDrawInRange(const AIAbilityView& view, uint32_t minCrc, uint32_t maxCrc, float& out)
 {
     const float lo = view.Float(minCrc), hi = view.Float(maxCrc);
-    out = lo + AIRandom() * (hi - lo);
+    out = lo + RandomDraw() * (hi - lo);
     return true;
 }
 
@@ -117,7 +117,7 @@ bool AbilityTeleport(RenID caster, AbilityAssetKey ability, AbilityData* data)
     const MobilityComp* mobility = FindMobilityComp(caster);
     const int32_t pathFlags = mobility ? mobility->GetPathFlags() : 0;
     for (int attempt = 0; attempt < kTeleportTries; ++attempt) {
-        const float u = AIRandom();
+        const float u = RandomDraw();
         const float angle = attempt < 4 ? preferred + (2.0f * u - 1.0f) * kTeleportNearSpread : (2.0f * u - 1.0f) * kHalfTurn;
         Vec4 p(targetAt.x + r * std::sin(angle), targetAt.y, targetAt.z + r * std::cos(angle), 1.0f);
         bool accepted = false;
@@ -227,11 +227,11 @@ bool AbilityVurorPowerDaze(RenID caster, AbilityAssetKey ability, AbilityData* d
 {
     const RenID target = data ? data->target : 0;
     const float avoid = RenAttribGetFloat(target, kDazeAvoidAttrib);
-    if (avoid > 100.0f * AIRandom())
+    if (avoid > 100.0f * RandomDraw())
         return false;
     const AIAbilityView view(ability);
     const float hi = view.Float(kAbilityRangeMaxAttrib), lo = view.Float(kAbilityRangeMinAttrib);
-    const float duration = (lo + AIRandom() * (hi - lo)) * RenGetStat(target, 4) * 0.01f;
+    const float duration = (lo + RandomDraw() * (hi - lo)) * RenGetStat(target, 4) * 0.01f;
     if (target == 0 || !RenIsValid(target))
         return true;
     if (AbilityManager* abilities = SummonAbilities())
@@ -282,7 +282,7 @@ bool AbilityDoDamageOverTime(RenID caster, AbilityAssetKey ability, AbilityData*
     const float now = gEngineGameTime;
     for (int i = 0; i < count; ++i) {
         const RenID victim = targets[i].ren;
-        const float duration = lo + AIRandom() * (hi - lo);
+        const float duration = lo + RandomDraw() * (hi - lo);
         if (AbilityTimer* running = abilities->FindTimer(victim, ability, true)) {
             running->endTime = now + duration;
             continue;

@@ -1,5 +1,6 @@
 // The developer options' own readings: the input script's entries, the
-// snapshot's frame list and the pictures' names, and the player trace's line.
+// snapshot's frame list and the pictures' names, the random seed, and the
+// player trace's line.
 #include "engine/root/EngineDevOptions.h"
 
 #include "engine/entity/LocationComp.h"
@@ -110,6 +111,28 @@ TEST(EngineDevOptions, SnapshotFramesAreAListAndSeveralPicturesCarryTheirFramesI
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, false), "/tmp/frame.bmp");
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/frame.bmp", 60, true), "/tmp/frame-60.bmp");
     EXPECT_EQ(Morvek::SnapshotPathForFrame("/tmp/a.b/frame", 7, true), "/tmp/a.b/frame-7");
+}
+
+// QO_RANDOM_SEED takes a 32-bit number in decimal or after "0x"; anything
+// else leaves the run's draws unfixed, the seed untouched.
+TEST(EngineDevOptions, ARandomSeedIsAThirtyTwoBitNumberInDecimalOrHexadecimal)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+        uint32_t seed;
+    } const cases[] = {
+        {"16435934", true, 16435934u}, {"0", true, 0u},      {"0xFACADE", true, 0xFACADEu}, {"4294967295", true, 0xFFFFFFFFu},
+        {"0xffffffff", true, 0xFFFFFFFFu}, {"4294967296", false, 0}, {"-1", false, 0},   {"+5", false, 0},
+        {" 5", false, 0},              {"5 ", false, 0},     {"12ab", false, 0},          {"0x", false, 0},
+        {"", false, 0},                {"seed", false, 0},   {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t seed = 77;
+        EXPECT_EQ(Morvek::ParseRandomSeed(c.text, &seed), c.taken) << '"' << c.text << '"';
+        EXPECT_EQ(seed, c.taken ? c.seed : 77u) << '"' << c.text << '"';
+    }
+    EXPECT_FALSE(Morvek::ParseRandomSeed(nullptr, nullptr));
 }
 
 // Damaged scripts and frame lists are taken whole, every event or frame in

@@ -12,6 +12,7 @@
 
 #include "JovTech/Core/LibJOV/JOVMultiproc.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include "input/PlatformWrapperDX.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -236,6 +238,46 @@ TEST(LoadingScreenText, TheFirstTextIsTheLoadingLineAndTheFadeKeepsItsFloor)
     EXPECT_EQ(MorvekLoadingScreenTextId(), NameCrc("LOADINGSCREEN_LOADING"));  // the first hint waits 3 s
     MorvekResetLoadingScreenText();
     EXPECT_EQ(MorvekLoadingScreenTextId(), 0u);
+}
+
+// A hint's choice is one step of the global generator, the index of
+// (f - 1) x 38 with f the float of the step's top bits; given a seed of
+// their own (a run with a fixed seed), the hints step that one the same way
+// and leave the global generator where it was, and without a seed they are
+// back on the global one.
+TEST(LoadingScreenText, AHintStepsTheGlobalGeneratorUnlessTheHintsHaveASeedOfTheirOwn)
+{
+    const uint32_t before = VintraMath::GetRandomSeed();
+    // The index the generator's next float gives, stepping it from `seed`.
+    const auto indexAfter = [](uint32_t seed) {
+        VintraMath::SetRandomSeed(seed);
+        return int(VintraMath::RandomFloat() * float(kLoadingHintCount) - 1e-6f);
+    };
+    constexpr uint32_t kGlobal = 0xFACADEu, kOwn = 0x2468ACEu;
+    const uint32_t kOwnOnce = kOwn * 1664525u + 1013904223u;
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> hintSeed;
+        int first, second;        // the two hints drawn one after the other
+        uint32_t globalAfter;     // where the global generator stands after them
+    } const cases[] = {
+        {"on the global generator", std::nullopt, indexAfter(kGlobal), indexAfter(kGlobal * 1664525u + 1013904223u),
+         (kGlobal * 1664525u + 1013904223u) * 1664525u + 1013904223u},
+        {"with a seed of their own", kOwn, indexAfter(kOwn), indexAfter(kOwnOnce), kGlobal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MorvekSetLoadingHintSeed(c.hintSeed);
+        VintraMath::SetRandomSeed(kGlobal);
+        EXPECT_EQ(MorvekNextLoadingHint(), c.first);
+        EXPECT_EQ(MorvekNextLoadingHint(), c.second);
+        EXPECT_EQ(VintraMath::GetRandomSeed(), c.globalAfter);
+    }
+    MorvekSetLoadingHintSeed(std::nullopt);
+    VintraMath::SetRandomSeed(kGlobal);
+    MorvekNextLoadingHint();
+    EXPECT_NE(VintraMath::GetRandomSeed(), kGlobal) << "no seed: the hints step the global generator again";
+    VintraMath::SetRandomSeed(before);
 }
 
 TEST(LoadingScreenText, TheIconFadesInUntilTheFadeReachesFourFifthsAndNeverPassesNinetyPercent)

@@ -42,6 +42,7 @@
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "game/mcguffin/McGuffinLibrary.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,105 @@ TEST_F(SpawnerTest, AnActorIsSpawnedByItsAssetNameOnlyWhenTheNameIsAnActors)
     EXPECT_EQ(spawner->SpawnByAssetName("none", "Plenk/Actors/chars/nobody.actor.xml"), 0u);  // no such actor
     EXPECT_EQ(spawner->SpawnByAssetName("null", nullptr), 0u);
     EXPECT_EQ(spawner->spawnedCount, 1);
+}
+
+// A plain or player spawner's spawn point is a uniform point of the unit
+// disc about it, level with it, drawn from the engine's global generator
+// (two steps), whatever the game's random slot answers: the same seed gives
+// the same point, and over many draws the points fill the disc evenly (a
+// quarter within half the radius, a quarter in each quadrant), never
+// outside it.
+TEST_F(SpawnerTest, APlainOrPlayerSpawnPointIsAnEvenPointOfTheUnitDiscFromTheGlobalGenerator)
+{
+    const uint32_t seedBefore = VintraMath::GetRandomSeed();
+    Morvek::GetQuorvaneServices().random = [] { return 0.0f; };   // a spawn that read the slot would stand still
+    const VintraMath::Vec4 centre(3.0f, 1.0f, -2.0f, 1.0f);
+    struct Kind {
+        const char* what;
+        Morvek::Ren* (*create)(const char*, const char*, const VintraMath::Vec4&, const VintraMath::Quat&, void*);
+    } const kinds[] = {{"plain", Morvek::CreateSpawnerRen}, {"player", Morvek::CreatePlayerSpawnerRen}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        void* def = Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false);
+        Morvek::Ren* ren = kind.create(kind.what, "r", centre, VintraMath::Quat::Identity(), def);
+        ASSERT_NE(ren, nullptr);
+        const Morvek::SpawnerComp* spawner = spawners.FindComp(ren->renID);
+        ASSERT_NE(spawner, nullptr);
+
+        constexpr uint32_t kSeed = 0x1234567u;
+        VintraMath::SetRandomSeed(kSeed);
+        const VintraMath::Vec4 first = spawner->GetSpawnPosition();
+        EXPECT_EQ(VintraMath::GetRandomSeed(), (kSeed * 1664525u + 1013904223u) * 1664525u + 1013904223u)
+            << "two steps of the global generator";
+        VintraMath::SetRandomSeed(kSeed);
+        const VintraMath::Vec4 again = spawner->GetSpawnPosition();
+        EXPECT_EQ(first.x, again.x);
+        EXPECT_EQ(first.z, again.z);
+
+        constexpr int kDraws = 4000;
+        int inner = 0, quadrant[4] = {};
+        float farthest = 0.0f;
+        for (int i = 0; i < kDraws; ++i) {
+            const VintraMath::Vec4 p = spawner->GetSpawnPosition();
+            ASSERT_EQ(p.y, centre.y);
+            const float dx = p.x - centre.x, dz = p.z - centre.z, d = std::hypot(dx, dz);
+            farthest = std::max(farthest, d);
+            inner += d < 0.5f ? 1 : 0;
+            ++quadrant[(dx < 0.0f ? 1 : 0) + (dz < 0.0f ? 2 : 0)];
+        }
+        EXPECT_LE(farthest, 1.0f + 1e-5f);
+        EXPECT_GT(farthest, 0.98f) << "the draws reach the disc's edge";
+        EXPECT_NEAR(float(inner) / kDraws, 0.25f, 0.03f) << "as many within half the radius as an even spread gives";
+        for (int q = 0; q < 4; ++q)
+            EXPECT_NEAR(float(quadrant[q]) / kDraws, 0.25f, 0.03f) << "quadrant " << q;
+    }
+    VintraMath::SetRandomSeed(seedBefore);
+}
+
+// A player start takes the radius its marker's spawn block names: 0 stands
+// the player on the start without a draw, so where it begins does not turn
+// on what the world drew before it; a smaller radius keeps the point within
+// it; a plain spawner keeps its unit whatever the block says.
+TEST_F(SpawnerTest, APlayerStartSpawnsWithinTheRadiusItsMarkerNamesAndOnItselfForNone)
+{
+    const uint32_t seedBefore = VintraMath::GetRandomSeed();
+    const VintraMath::Vec4 centre(-1.5f, 0.5f, 4.0f, 1.0f);
+    struct Case {
+        const char* what;
+        bool player;
+        float named;
+        float radius;   // the point stays within it
+        bool draws;     // two steps of the generator
+    } const cases[] = {
+        {"player, none", true, 0.0f, 0.0f, false},
+        {"player, half", true, 0.5f, 0.5f, true},
+        {"plain, none named", false, 0.0f, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* def = Def::DefinitionNewBlock(Def::DefTypeFromName("DT_SPAWN"), false);
+        static_cast<Morvek::SpawnDef*>(def)->mAISpawnDef.mfRadius = c.named;
+        Morvek::Ren* ren = (c.player ? Morvek::CreatePlayerSpawnerRen : Morvek::CreateSpawnerRen)(
+            c.what, "r", centre, VintraMath::Quat::Identity(), def);
+        ASSERT_NE(ren, nullptr);
+        const Morvek::SpawnerComp* spawner = spawners.FindComp(ren->renID);
+        ASSERT_NE(spawner, nullptr);
+        EXPECT_EQ(spawner->GetSpawnRadius(), c.radius);
+
+        float farthest = 0.0f;
+        for (uint32_t seed = 1; seed <= 200; ++seed) {
+            VintraMath::SetRandomSeed(seed * 7919u);
+            const VintraMath::Vec4 p = spawner->GetSpawnPosition();
+            EXPECT_EQ(VintraMath::GetRandomSeed() != seed * 7919u, c.draws);
+            ASSERT_EQ(p.y, centre.y);
+            farthest = std::max(farthest, std::hypot(p.x - centre.x, p.z - centre.z));
+        }
+        EXPECT_LE(farthest, c.radius + 1e-5f);
+        if (c.radius > 0.0f) {
+            EXPECT_GT(farthest, 0.8f * c.radius) << "the points spread over the disc";
+        }
+    }
+    VintraMath::SetRandomSeed(seedBefore);
 }
 
 // A game reset that resets spawners recycles every AI of the world and
