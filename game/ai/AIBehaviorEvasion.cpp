@@ -28,6 +28,10 @@ namespace {
 using VintraMath::Vec4;
 
 constexpr float kEpsilon = FLT_EPSILON;
+// An owner nearer the line than this across the floor stands on it: the
+// offset from a foot worked out in floats is rounding, a few millionths
+// pointing anywhere, even along the line.
+constexpr float kOnTheLine = 0.001f;
 constexpr float kDashPathCosine = 0.9659258f;   // cos 15°
 constexpr float kDashSkipDistance = 1.0f;
 constexpr int32_t kDashPathOption = 0x10;
@@ -173,6 +177,7 @@ void AIBehaviorDodge::Activate()
     AIBehaviorBase::Activate();
     ReadSignals();
     dashState = 0;
+    otherSideOpen = otherSidePending = false;
     const AIBehaviorData* order = controller ? &controller->currentData : nullptr;
     if (order && order->kind == kBehaviorDataDodge) {
         lineStart = order->points[0];
@@ -228,8 +233,16 @@ void AIBehaviorDodge::LineDodge()
     // point a hair above or below the line it would not move at all.
     const auto ownHeight = [&](Vec4 v) { return Vec4(v.x, p.y, v.z, 1.0f); };
     const auto across = [](Vec4 v) { return Vec4(v.x, 0.0f, v.z, 0.0f); };
+    // A step to one side of the line keeps its mirror image, the same step
+    // to the other side, for when the chosen side cannot be walked.
+    const auto sideStep = [&](Vec4 from, Vec4 out) {
+        to = AddScaled3(from, out, 1.0f);
+        otherSide = AddScaled3(from, out, -1.0f);
+        otherSide.w = 1.0f;
+        otherSideOpen = true;
+    };
     if (wLength < kEpsilon) {
-        to = AddScaled3(a, n, RandomSide() * c);
+        sideStep(a, AddScaled3(Vec4(0, 0, 0, 0), n, RandomSide() * c));
     } else {
         const Vec4 wUnit = AddScaled3(Vec4(0, 0, 0, 0), w, 1.0f / wLength);
         const float k = Dot3(u, wUnit);
@@ -240,7 +253,7 @@ void AIBehaviorDodge::LineDodge()
             }
             to = ownHeight(AddScaled3(a, wUnit, c));
         } else if (std::fabs(k - 1.0f) < kEpsilon) {
-            to = AddScaled3(p, n, RandomSide() * c);
+            sideStep(p, AddScaled3(Vec4(0, 0, 0, 0), n, RandomSide() * c));
         } else {
             const float t = Dot3(w, u);
             const Vec4 anchor = t <= length ? AddScaled3(a, u, t) : b;
@@ -252,15 +265,18 @@ void AIBehaviorDodge::LineDodge()
             }
             const Vec4 side = across(e);
             const float sideLength = std::sqrt(Dot3(side, side));
-            const bool offLine = t <= length ? sideLength > kEpsilon : sideLength >= kEpsilon;
+            const bool offLine = t <= length ? sideLength > kOnTheLine : sideLength >= kOnTheLine;
             if (offLine)
-                to = ownHeight(AddScaled3(anchor, side, c / sideLength));
+                sideStep(ownHeight(anchor), AddScaled3(Vec4(0, 0, 0, 0), side, c / sideLength));
             else
-                to = AddScaled3(t <= length ? p : b, n, RandomSide() * c);
+                sideStep(t <= length ? p : b, AddScaled3(Vec4(0, 0, 0, 0), n, RandomSide() * c));
         }
     }
     to.w = 1.0f;
     StartMove(to);
+    // Only a walk hears of a failed path; an animated step goes where it is played.
+    if (animationStarted)
+        otherSideOpen = false;
 }
 
 void AIBehaviorDodge::PointDodge()
@@ -314,6 +330,16 @@ void AIBehaviorDodge::StartMove(const Vec4& to)
 
 bool AIBehaviorDodge::HandleEvent(uint32_t eventCrc)
 {
+    // A side of the line behind a wall or off the floor gives no path; the
+    // dodge tries the other side once before it gives up. The new request
+    // waits for the next update: made from inside the failed search, the
+    // mover would hold it back for its retry delay and count the wait as
+    // standing stuck.
+    if (eventCrc == kAIFailToFindPathEvent && otherSideOpen && !ended) {
+        otherSideOpen = false;
+        otherSidePending = true;
+        return true;
+    }
     if (EndsADodge(eventCrc)) {
         ended = true;
         return true;
@@ -338,6 +364,11 @@ bool AIBehaviorDodge::HandleEvent(uint32_t eventCrc)
 
 void AIBehaviorDodge::Think()
 {
+    if (otherSidePending) {
+        otherSidePending = false;
+        StartMove(otherSide);
+        return;
+    }
     if (!dashMode || dashState != 1)
         return;
     if (Now() >= dashEndTime) {
@@ -353,6 +384,8 @@ void AIBehaviorDodge::Think()
 
 bool AIBehaviorDodge::Validate()
 {
+    if (otherSidePending)
+        return !ended;   // stopped by the failed path, about to walk the other side
     if (!animationStarted) {
         const MobilityComp* mobility = FindMobilityComp(owner);
         return mobility && mobility->IsMoving() && !ended &&
@@ -369,6 +402,7 @@ void AIBehaviorDodge::Deactivate()
     static const uint32_t kReason = NameCrc("AIDodgeBehavior Deactivate");
     aiComp->SetInvulnerable(kAIInvulnerableDodge, false, kReason);
     animationStarted = animationFinished = ended = false;
+    otherSideOpen = otherSidePending = false;
     for (int& s : signals)
         s = 0;
     noDirectionSignals = true;

@@ -14,6 +14,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/Vec3Ops.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/NavManager.h"
@@ -30,7 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace Morvek;
 using VintraMath::Vec4;
@@ -162,6 +166,122 @@ TEST_F(EvasionTest, ADodgeLeavesTheTargetsLineOfSightByTheClearance)
         if (c.randomSide && !c.ends) {
             EXPECT_EQ(sides.size(), 2u) << "both sides occur";
         }
+    }
+}
+
+// A floor of navigation points round the soldier on the target's line at
+// (x, 0, 5): one under it and, where open, one on each side at the
+// clearance; a side without its point is off the floor (a wall there). The
+// soldier's mover searches its path over that floor frame by frame, and a
+// side it cannot reach makes the dodge try the other side, once.
+TEST_F(EvasionTest, ADodgeWhoseSideCannotBeWalkedTriesTheOtherSideOnce)
+{
+    struct Case {
+        const char* name;
+        float x;          // the soldier's offset from the line
+        bool east, west;  // the floor reaches that side
+        float endsAt;     // the side it walks to: +3, -3, or 0 for the side it drew
+        bool givesUp;
+    } cases[] = {
+        {"on the line, both sides open", 0.0f, true, true, 0.0f, false},
+        {"on the line, the west walled off", 0.0f, true, false, 3.0f, false},
+        {"on the line, the east walled off", 0.0f, false, true, -3.0f, false},
+        {"on the line, both walled off", 0.0f, false, false, 0.0f, true},
+        // Beside the line its side is not drawn but it is still a side.
+        {"beside it to the west, the west walled off", -0.5f, true, false, 3.0f, false},
+    };
+    static std::deque<NavPointDef> points;
+    static std::deque<std::vector<std::string>> names;
+    static std::deque<std::vector<char*>> links;
+    const auto point = [&](const char* name, float x, std::vector<std::string> to) {
+        NavPointDef& def = points.emplace_back();
+        def.mfRadius = 1.0f;
+        def.mfHeight = 2.0f;
+        std::vector<std::string>& texts = names.emplace_back(std::move(to));
+        std::vector<char*>& pointers = links.emplace_back();
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        def.mpEdgesCount = uint32_t(pointers.size());
+        def.mpEdges = pointers.data();
+        ASSERT_NE(nav->AddNavComp(kNoRen, NameCrc(name), 0, Vec4(x, 0, 5, 1), &def, 0), nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpNavManager = nullptr;
+        delete nav;
+        nav = new NavManager;
+        nav->Start();
+        nav->SetSkipLinkBuild(false);
+        gpNavManager = nav;
+        std::vector<std::string> beside;
+        if (c.east)
+            beside.push_back("east");
+        if (c.west)
+            beside.push_back("west");
+        point("under", 0.0f, beside);
+        if (c.east)
+            point("east", 3.0f, {});
+        if (c.west)
+            point("west", -3.0f, {});
+        nav->InitPostWorldLoad();
+
+        std::set<float> drawn;
+        for (uint32_t s = 1; s <= 12; ++s) {
+            SCOPED_TRACE(s);
+            seed = s * 7919u;
+            Place(soldier, Vec4(c.x, 0, 5, 1));
+            auto& dodge = Start<AIBehaviorDodge>(eBehaviorDodge);
+            ASSERT_FALSE(dodge.ended);
+            const float first = dodge.destination.x;
+            drawn.insert(first);
+            for (int frame = 0; frame < 10; ++frame) {
+                Advance(1.0f / 30.0f);
+                mobility.ThinkAll();
+                ai->behaviors.UpdateBehavior();
+            }
+            const bool dodging = ai->behaviors.currentType == eBehaviorDodge;
+            EXPECT_EQ(dodging, !c.givesUp);
+            EXPECT_EQ(ai->IsInvulnerable(), !c.givesUp) << "out of harm's way while it dodges";
+            if (!c.givesUp) {
+                EXPECT_TRUE(dodge.Validate());
+                EXPECT_NEAR(dodge.destination.x, c.endsAt != 0.0f ? c.endsAt : first, 1e-4f);
+                EXPECT_NEAR(dodge.destination.z, 5.0f, 1e-4f);
+                EXPECT_TRUE(Mover().IsMoving()) << "walking there";
+            }
+            StopBehaviour();
+        }
+        if (c.x == 0.0f) {
+            EXPECT_EQ(drawn.size(), 2u) << "both sides are drawn";
+        }
+    }
+}
+
+// A line that does not run along an axis, with the owner on it as the
+// player's aim puts it (the player turned to face it): the foot of the
+// owner's perpendicular comes out a few millionths off the owner, in any
+// direction. The dodge still steps the clearance straight across the line.
+TEST_F(EvasionTest, AnOwnerOnASlantingLineStepsStraightAcrossIt)
+{
+    const Vec4 from(-1.7727f, 0.0131f, 5.2880f, 1.0f);
+    const Vec4 along = Normalised(Vec4(-0.8915f, 0.0f, 1.2310f, 0.0f));
+    AIBehaviorData order;
+    order.kind = kBehaviorDataDodge;
+    order.isLine = true;
+    order.points[0] = from;
+    order.points[1] = AddScaled3(from, along, 20.0f);
+    order.values[0] = 4.2f;
+    for (const float s : {0.37f, 1.52f, 2.9f, 4.63f, 7.1f, 11.8f}) {
+        SCOPED_TRACE(s);
+        Vec4 at = AddScaled3(from, along, s);
+        at.y = 0.0099f;   // a hair below the player's feet
+        at.w = 1.0f;
+        Place(soldier, at);
+        auto& dodge = Start<AIBehaviorDodge>(eBehaviorDodge, &order);
+        ASSERT_FALSE(dodge.ended);
+        const Vec4 step = Sub3(dodge.destination, at);
+        EXPECT_NEAR(std::fabs(step.x * along.z - step.z * along.x), 4.2f, 1e-3f) << "the clearance off the line";
+        EXPECT_NEAR(Dot3(step, along), 0.0f, 1e-3f) << "straight across it";
+        StopBehaviour();
     }
 }
 
