@@ -3409,6 +3409,54 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(h[3], h[2] - 15.0f, 0.01f) << "the second throw: the blade was back in the hand";
              EXPECT_LT(flat(t[44], t[130]), 0.02f) << "the player throws where it stands";
          }},
+        // The presses below come while W still walks the player: each action
+        // takes the body from the walk for as long as its clip lasts, does
+        // what it does standing, and the walk goes on after it (the walk's
+        // locomotion took the body back on the next frame, so the strike
+        // struck nothing, the dash and the bolt never started and the jump
+        // rose 0.2).
+        {"Space while W walks the player jumps it by its jump height, and it lands and walks on",
+         "40 key w down; 55 key space down; 57 key space up; 100 key w up", {100},
+         [&](const Trace& t, const Health&) {
+             const float ground = t[54].y;
+             float top = ground;
+             for (int f = 55; f <= 80; ++f)
+                 top = std::max(top, t[size_t(f)].y);
+             EXPECT_EQ(t[56].state, NameCrc("JumpTakeOff")) << "taking off on the frame after the press";
+             EXPECT_GE(top - ground, 1.1f) << "the take-off clip's climb";
+             EXPECT_NEAR(t[85].y, ground, 0.02f) << "landed";
+             const float along = (t[85].x - t[54].x) * t[54].fx + (t[85].z - t[54].z) * t[54].fz;
+             EXPECT_GT(along, 0.8f) << "carried on along its way";
+             EXPECT_GT(flat(t[88], t[98]), 0.3f) << "and walking again";
+         }},
+        {"Left Shift while W walks dashes the player 4 units on along its facing, and it walks on",
+         "40 key w down; 55 key shift down; 57 key shift up; 90 key w up", {90},
+         [&](const Trace& t, const Health&) {
+             EXPECT_EQ(t[56].state, NameCrc("Dash")) << "dashing on the frame after the press";
+             const float along = (t[66].x - t[55].x) * t[55].fx + (t[66].z - t[55].z) * t[55].fz;
+             EXPECT_GE(along, 4.0f) << "the dash's distance (the walk alone goes 0.6 in that time)";
+             EXPECT_GT(flat(t[70], t[85]), 0.5f) << "walking again";
+         }},
+        // The dash and the walk bring the player up to the red figure, and the
+        // click comes with W still down.
+        {"the left mouse button while W walks the player up to the red figure strikes it, holding the walk for the strike",
+         "40 key shift down; 42 key shift up; 60 key w down; 74 button down; 75 button up; 90 key w up", {73, 95},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 10.0f, 0.01f) << "the strike's damage";
+             for (int f = 75; f <= 80; ++f)
+                 EXPECT_EQ(t[size_t(f)].state, NameCrc("Strike1")) << "striking at frame " << f;
+             EXPECT_LT(flat(t[75], t[81]), 0.02f) << "the strike stands the player";
+             EXPECT_GT(flat(t[84], t[89]), 0.2f) << "and the walk goes on after it";
+         }},
+        {"Q's tap while W walks throws a lightning bolt at the red figure, 20 of its health for 25 energy",
+         "40 key w down; 45 key q down; 46 key q up; 70 key w up", {44, 70},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_EQ(t[46].state, NameCrc("LightningCast")) << "casting on the frame after the press";
+             EXPECT_NEAR(h[1], h[0] - 20.0f, 0.01f) << "the bolt's damage";
+             EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the bolt's cost";
+         }},
         {"Left Shift dashes the player 4 units along its facing and stops it", "40 key shift down; 42 key shift up", {70},
          [&](const Trace& t, const Health&) {
              const TraceLine& a = t[39];

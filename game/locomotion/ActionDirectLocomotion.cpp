@@ -13,6 +13,8 @@
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/LocomotionStates.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -188,6 +190,12 @@ void ActionDirectLocomotion::Think(float dt)
         return;
     const ActionResourceList* resources = GetCharacterActionResources(ownerRen);
     if (resources == nullptr || IsLocomotionLocked(*resources) || asleep)
+        return;
+    // While a move-set state disables locomotion (a full-body chore, a
+    // reaction or the state's own flag) the locomotion plays nothing: it
+    // would take the body back from the state's chore and walk on under it.
+    if (const MoveSetComp* moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(ownerRen) : nullptr;
+        moveSet && !moveSet->LocomotionFree())
         return;
     frameTime = dt;
     GetHeadingResource(*resources, heading);
