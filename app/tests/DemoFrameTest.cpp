@@ -3136,6 +3136,19 @@ std::vector<ControlRun> ControlRuns()
              for (size_t i = 1; i < 4; ++i)
                  EXPECT_NEAR(h[i], h[i - 1] - 10.0f, 0.01f) << "the press before picture " << i << " struck once";
          }},
+        // The world's script grips the crate from 3.5 s to 6 s, holding the
+        // player's move set in its gripping state; Q and R work there as
+        // from standing (that state had no way to the cast or the guard).
+        {"Q and R while the script grips: the bolt strikes the red figure and the guard goes up",
+         "120 key q down; 121 key q up; 140 key r down; 160 key r up", {119, 165},
+         [&](const Trace& t, const Health& h) {
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_EQ(t[119].state, NameCrc("Grip")) << "the script's grip holds the player's move set";
+             EXPECT_EQ(t[121].state, NameCrc("LightningCast")) << "casting on the frame after the press";
+             EXPECT_NEAR(h[1], h[0] - 20.0f, 0.01f) << "the bolt's damage";
+             for (int f = 141; f <= 160; ++f)
+                 EXPECT_EQ(t[size_t(f)].state, NameCrc("Block")) << "guarding at frame " << f;
+         }},
         {"/, the alternate attack, strikes as the left mouse button does",
          "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key / down; 91 key / up", {89, 110},
          [&](const Trace&, const Health& h) {
