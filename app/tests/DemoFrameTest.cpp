@@ -4701,59 +4701,66 @@ TEST_F(DemoFrame, TheOnScreenDisplayKeepsToTheCornersAtEveryResolution)
     }
 }
 
-// Escape is the pad's back button: the on-screen display's script pauses the
-// game and asks for the pause menu, whose dark panel covers the middle of
-// the screen with the room's objective on it while the player, W held,
-// stands still; a second Escape resumes
-// and returns to the on-screen display (its badge back in its corner), and W
-// walks the player again.
-TEST_F(DemoFrame, EscapePausesUnderThePauseMenuAndASecondEscapeResumes)
+// Escape is the pad's back button and Return its start button: either has
+// the on-screen display's script pause the game and ask for the pause menu,
+// whose dark panel covers the middle of the screen with the room's
+// objective on it while the player, W held, stands still; an Escape then
+// resumes and returns to the on-screen display (its badge back in its
+// corner), and W walks the player again.
+TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEscapeResumes)
 {
-    const fs::path snapshot = root / "pause.bmp", trace = root / "pause-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "pause-100.bmp", "60,100", "QO_FRAME_SNAPSHOT",
-                                   {"QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 45 key w down; "
-                                    "70 key escape down; 71 key escape up"}))
-        << "the program saved no frame";
-    EXPECT_NE(errors.find("ui: pause: up"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("cannot be opened"), std::string::npos) << "the menu comes from the level's pack: " << errors;
-    const auto panel = [](const Rgb& c) { return std::abs(c.r - 40) < 12 && std::abs(c.g - 48) < 12 && std::abs(c.b - 72) < 12; };
-    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
-    const auto count = [](const Picture& picture, const auto& test, int x0, int x1, int y0, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += test(picture.At(x, y)) ? 1 : 0;
-        return n;
-    };
-    Picture paused, resumed;
-    ASSERT_TRUE(LoadPicture((root / "pause-60.bmp").string(), &paused)) << SDL_GetError();
-    ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
-    ASSERT_GE(paused.height, 600);
-    // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
-    // counted around the band of its "RESUME" label (x 330-470, y 280-320)
-    // and the band of the objective's line under it (x 290-590, y 332-364).
-    const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 332) +
-                      count(paused, panel, 170, 630, 364, 410) + count(paused, panel, 170, 290, 332, 364) +
-                      count(paused, panel, 590, 630, 332, 364) + count(paused, panel, 170, 330, 280, 320) +
-                      count(paused, panel, 470, 630, 280, 320);
-    EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32) << "the pause panel does not cover the middle";
-    // The label is drawn over the panel, whatever else the packs hold.
-    const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
-    EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
-    // The objectives page: the room's script set its objective, the game's
-    // objectives updater hands its string id to the menu, whose line shows
-    // the localised text in amber (no line, no amber: the band is slate).
-    const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
-    EXPECT_GT(count(paused, amber, 290, 590, 332, 364), 500) << "no objective under the label";
-    EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
-    EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
+    // Escape (the player's options) and Return (the pause) each bring the
+    // menu up; Escape takes it away.
+    for (const char* key : {"escape", "return"}) {
+        SCOPED_TRACE(key);
+        const fs::path snapshot = root / "pause.bmp", trace = root / "pause-trace.txt";
+        fs::remove(root / "pause-100.bmp");
+        fs::remove(trace);
+        ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "pause-100.bmp", "60,100", "QO_FRAME_SNAPSHOT",
+                                       {"QO_PLAYER_TRACE=" + trace.string(),
+                                        "QO_INPUT_SCRIPT=40 key " + std::string(key) + " down; 41 key " + key +
+                                            " up; 45 key w down; 70 key escape down; 71 key escape up"}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("ui: pause: up"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("cannot be opened"), std::string::npos) << "the menu comes from the level's pack: " << errors;
+        const auto panel = [](const Rgb& c) { return std::abs(c.r - 40) < 12 && std::abs(c.g - 48) < 12 && std::abs(c.b - 72) < 12; };
+        const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+        const auto count = [](const Picture& picture, const auto& test, int x0, int x1, int y0, int y1) {
+            int n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    n += test(picture.At(x, y)) ? 1 : 0;
+            return n;
+        };
+        Picture paused, resumed;
+        ASSERT_TRUE(LoadPicture((root / "pause-60.bmp").string(), &paused)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
+        ASSERT_GE(paused.height, 600);
+        // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
+        // counted around the band of its "RESUME" label (x 330-470, y 280-320)
+        // and the band of the objective's line under it (x 290-590, y 332-364).
+        const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 332) +
+                          count(paused, panel, 170, 630, 364, 410) + count(paused, panel, 170, 290, 332, 364) +
+                          count(paused, panel, 590, 630, 332, 364) + count(paused, panel, 170, 330, 280, 320) +
+                          count(paused, panel, 470, 630, 280, 320);
+        EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32) << "the pause panel does not cover the middle";
+        // The label is drawn over the panel, whatever else the packs hold.
+        const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+        EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
+        // The objectives page: the room's script set its objective, the game's
+        // objectives updater hands its string id to the menu, whose line shows
+        // the localised text in amber (no line, no amber: the band is slate).
+        const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
+        EXPECT_GT(count(paused, amber, 290, 590, 332, 364), 500) << "no objective under the label";
+        EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
+        EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), 90u) << "the trace runs through the pause";
-    EXPECT_NEAR(t[70].x, t[42].x, 1e-4f) << "W held while paused moves nothing";
-    EXPECT_NEAR(t[70].z, t[42].z, 1e-4f);
-    EXPECT_LT(t[90].x, t[70].x - 0.3f) << "after the resume W walks the player along its facing";
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), 90u) << "the trace runs through the pause";
+        EXPECT_NEAR(t[70].x, t[42].x, 1e-4f) << "W held while paused moves nothing";
+        EXPECT_NEAR(t[70].z, t[42].z, 1e-4f);
+        EXPECT_LT(t[90].x, t[70].x - 0.3f) << "after the resume W walks the player along its facing";
+    }
 }
 
 // Started in the training room, the run plays as profile 0 signed in with
