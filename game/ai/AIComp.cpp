@@ -28,6 +28,7 @@
 #include "game/powers/AbilityManager.h"
 #include "game/powers/AbilityRef.h"
 #include "game/powers/AbilityTargeting.h"
+#include "game/powers/ProjectileComp.h"
 #include "game/powers/VurorGripManager.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 #include "game/schemas/VurorBlockingSchema.h"
@@ -51,7 +52,11 @@
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
+#include "physics/MorvekPhysicsCollisionVolume.h"
+#include "physics/MorvekPhysicsObjects.h"
 #include "physics/PhysicsComp.h"
+
+#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -561,6 +566,7 @@ void AIComp::Reset()
     fellToDeath = false;
     contactScanEnabled = true;
     incomingObject = 0;
+    incomingEntity = nullptr;
     for (RecentProjectile& p : recentProjectiles) {
         p.ren = 0;
         p.timer.Start(0.0f, now);
@@ -1077,33 +1083,161 @@ bool AIComp::TickGroundTime()
     return false;
 }
 
-bool AIComp::TestIncomingObject(Ren& record, const Vec4& centre)
+namespace {
+
+constexpr uint32_t kAIGettingUpScanAttrib = 0x1AEE102B;  // Boolean: no scan while the AI gets up
+constexpr uint32_t kPhysicsFlagNotIncoming = 0x100000;   // a physics component never flying at anyone
+constexpr int kAIContactCapacity = 100;
+constexpr int kAIContactOwners = 20;
+
+bool IsRagdoll(RenID ren)
+{
+    const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(ren) : nullptr;
+    return anim && anim->HasPhysicalCharacter() && anim->choreManager && anim->choreManager->IsBehaviorDriving();
+}
+
+} // namespace
+
+bool AIComp::TestIncomingObject(Ren& record, const Vec4& centre, MorvekPhysicsEntity_Base* entity)
 {
     PhysicsComp* physics = record.physics;
+    if (!physics && !record.destructible)
+        return false;
     if (record.renID == renID || (record.flags & kRenFlagInWorld) == 0 || IsRecentProjectile(record.renID))
         return false;
-    if (!physics)
-        return false;   // a breakable body alone is measured by the contact query that found it
+    const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(record.renID) : nullptr;
+    const bool ragdoll = IsRagdoll(record.renID);
+    if (physics && physics->HasCharacter() && anim && anim->HasPhysicalCharacter() && !ragdoll)
+        return false;   // a character standing on its feet
+    if (physics && (physics->flags & kPhysicsFlagNotIncoming))
+        return false;
+    if ((gpMeleeWeaponManager && gpMeleeWeaponManager->GetMeleeWeaponComp(record.renID)) ||
+        (gpRangedWeaponManager && gpRangedWeaponManager->GetRangedWeaponComp(record.renID)))
+        return false;
+    if (record.renID == heldObject)
+        return false;
+    if (const VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(renID) : nullptr;
+        grip && grip->FindGrippedSlot(record.renID) >= 0)
+        return false;
+
     AIIncomingMotion motion;
-    physics->GetVelocityDirectionAndSpeed(motion.direction, motion.speed);
-    motion.position = record.location ? record.location->Position() : centre;
-    motion.radius = physics->GetBoundingRadius();
+    motion.hasPhysics = physics != nullptr;
+    if (ragdoll) {
+        if (OutSignal(record.renID, kOut_GettingUp))
+            return false;
+        Vec4 sum;
+        const int parts = anim->GetPhysicalPartCount();
+        for (int i = 0; i < parts; ++i) {
+            if (const auto* part = dynamic_cast<const MorvekPhysicsEntity_Havok*>(anim->GetPhysicalPart(i))) {
+                const Vec4 v = part->GetLinearVelocity();
+                sum = Vec4(sum.x + v.x, sum.y + v.y, sum.z + v.z, 0.0f);
+            }
+        }
+        const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+        motion.speed = parts > 0 ? length / float(parts) : 0.0f;
+        if (motion.speed < 1.1920929e-7f)
+            return false;
+        motion.direction = Vec4(sum.x / length, sum.y / length, sum.z / length, 0.0f);
+        const auto* spine = dynamic_cast<const MorvekPhysicsEntity_Havok*>(anim->FindPhysicalPartByBone(NameCrc("Spine[0]")));
+        motion.position = spine ? spine->GetCenterOfMassWorld() : (record.location ? record.location->Position() : centre);
+    } else if (!physics) {
+        const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(entity);
+        if (!body)
+            return false;
+        const Vec4 v = body->GetLinearVelocity();
+        const float vv = v.x * v.x + v.y * v.y + v.z * v.z;
+        motion.speed = std::sqrt(vv);
+        motion.direction = vv < 1.1920929e-7f ? Vec4() : Vec4(v.x / motion.speed, v.y / motion.speed, v.z / motion.speed, 0.0f);
+        motion.position = body->GetCenterOfMassWorld();
+    } else {
+        physics->GetVelocityDirectionAndSpeed(motion.direction, motion.speed);
+        motion.position = record.location ? record.location->Position() : centre;
+    }
+    motion.gripped = gpVurorGripManager && gpVurorGripManager->FindGripperOf(record.renID);
+    if (physics) {
+        motion.radius = physics->GetBoundingRadius();
+        // A small object carrying the projectile it is the model of: an
+        // explosive, a threat while it lies still. Our projectiles keep no
+        // armed flag, so an attached one counts as armed.
+        if (motion.radius < 0.5f && GetAttachedProjectile(record.renID)) {
+            motion.explosive = true;
+            motion.atRest = physics->IsSupported(nullptr, nullptr, nullptr, nullptr);
+        }
+    } else if (const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(entity)) {
+        Vec4 lo, hi;
+        if (body->GetWorldAabb(lo, hi))
+            motion.radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) +
+                                             (hi.z - lo.z) * (hi.z - lo.z));
+    }
+
     const Ren* self = RenGetRecord(renID);
     Vec4 boxMin, boxMax;
     if (!self || !self->physics || !self->physics->GetAabb(boxMin, boxMax))
         boxMin = boxMax = centre;
     const float attrib = RenAttribGetFloat(renID, kAIIncomingSpeedAttrib);
+    const float threshold = attrib > 0.0f ? attrib : physics ? kAIIncomingSpeed : kAIIncomingSpeedBreakable;
     const Vec4 forward = self && self->location ? Vec4(self->location->matrix.Row(2)[0], self->location->matrix.Row(2)[1], self->location->matrix.Row(2)[2], 0.0f) : Vec4(0, 0, 1, 0);
+    // The neck's height, looked for only on the AI's own body.
+    float neckHeight = 3.4028235e38f;
+    if (const AnimationComp* own = gpAnimationManager ? gpAnimationManager->GetAnimationComp(renID) : nullptr;
+        own && own->HasPhysicalCharacter() && own->choreManager && own->choreManager->IsBehaviorDriving()) {
+        if (const auto* neck = dynamic_cast<const MorvekPhysicsEntity_Havok*>(own->FindPhysicalPartByBone(NameCrc("Neck[2]"))))
+            neckHeight = neck->GetCenterOfMassWorld().y;
+    }
     const AIIncomingResult result =
-        TestIncomingMotion(motion, centre, forward, boxMin, boxMax, attrib > 0.0f ? attrib : kAIIncomingSpeed,
-                           gEngineFrameTime, RenAttribGetBoolean(renID, kAIChallengedAttrib), 3.4028235e38f);
+        TestIncomingMotion(motion, centre, forward, boxMin, boxMax, threshold, gEngineFrameTime,
+                           RenAttribGetBoolean(renID, kAIChallengedAttrib), neckHeight);
     if (!result.incoming)
         return false;
     incomingObject = record.renID;
+    incomingEntity = entity;
     incomingImpact = result.impact;
     if (result.signal >= 0)
         RaiseInSignal(renID, result.signal);
     return true;
+}
+
+bool AIComp::ContactScanSkipped() const
+{
+    if (riddenAI != 0 || !contactScanEnabled || largeMover || turret)
+        return true;
+    const bool gettingUp = OutSignal(renID, kOut_GettingUp);
+    if (IsRagdoll(renID) && !gettingUp)
+        return true;
+    return gettingUp && RenAttribGetBoolean(renID, kAIGettingUpScanAttrib);
+}
+
+int AIComp::ScanContacts()
+{
+    incomingObject = 0;
+    incomingEntity = nullptr;
+    if (ContactScanSkipped())
+        return 0;
+    Ren* self = RenGetRecord(renID);
+    PhysicsComp* physics = self ? self->physics : nullptr;
+    // The character's surroundings volume is the component's contact query.
+    if (!physics || !physics->phantom || !self->location)
+        return 0;
+    MorvekPhysicsEntity_Base* touching[kAIContactCapacity];
+    int count = kAIContactCapacity;
+    if (!physics->phantom->GetOverlaps(true, renID, touching, &count, nullptr, nullptr))
+        return 0;
+    const float height = physics->spineHeight > 0.0f ? physics->spineHeight : 1.0f;
+    const Vec4 at = self->location->Position();
+    const Vec4 centre(at.x, at.y + height, at.z, 1.0f);
+    RenID handled[kAIContactOwners];
+    int owners = 0;
+    for (int i = 0; i < count && owners < kAIContactOwners; ++i) {
+        auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(touching[i]);
+        if (!body || !body->GetRigidBody() || !body->GetRigidBody()->isActive())
+            continue;
+        Ren* owner = RenIsValid(body->owner) ? RenGetRecord(body->owner) : nullptr;
+        if (!owner || std::find(handled, handled + owners, owner->renID) != handled + owners)
+            continue;
+        handled[owners++] = owner->renID;
+        TestIncomingObject(*owner, centre, body);
+    }
+    return owners;
 }
 
 void AIComp::UpdateContacts()
@@ -1115,8 +1249,7 @@ void AIComp::UpdateContacts()
     }
     if (brainDisabled & kAIBrainOff)
         return;
-    incomingObject = 0;
-    // The physics layer offers no contact query yet: nothing touching is found.
+    ScanContacts();
     if (collisionRecorded) {
         ProcessRecordedCollision();
         collisionRecorded = false;

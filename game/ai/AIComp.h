@@ -388,8 +388,15 @@ public:
     static void AlertFriendsNearby(RenID ai, RenID target);
     static void AlertAlliesAround(RenID lifted);   // the AIs within 30 of a Ren a grip lifts
     void AlertAlly(RenID lifted);                  // once per life
-    // The incoming-object test of one touching Ren (physics entity optional).
-    bool TestIncomingObject(Ren& record, const VintraMath::Vec4& centre);
+    // The incoming-object test of one touching Ren and the body of it that was
+    // found (needed for a breakable body without physics component).
+    bool TestIncomingObject(Ren& record, const VintraMath::Vec4& centre, MorvekPhysicsEntity_Base* entity = nullptr);
+    // The contact scan: the objects the character's surroundings volume holds,
+    // at most 20 owners, each given the incoming-object test; the count of
+    // owners tested. Nothing while riding, heavy, a turret, scanning is off,
+    // or a physical behaviour drives the body (unless it is getting up).
+    int ScanContacts();
+    bool ContactScanSkipped() const;
 
     // Turning the brain or the move set off also stops the behaviour (at 80000) and the mover.
     void SetBrainDisabled(int flags);
@@ -774,6 +781,7 @@ public:
         GameTimer timer;
     } recentProjectiles[kAIRecentProjectiles];
     RenID incomingObject = 0;
+    MorvekPhysicsEntity_Base* incomingEntity = nullptr;   // the body of it that was found
     VintraMath::Vec4 incomingImpact;
     bool contactScanEnabled = true;
     bool fellToDeath = false;
