@@ -4542,6 +4542,91 @@ TEST_F(DemoFrame, TheRiddenMountStartsItsRiderAbilityAndTheBareMountNever)
         EXPECT_EQ(report.find(", ability "), std::string::npos) << "the bare mount starts nothing: " << report;
 }
 
+// With QO_DEMO_ONLY=throwcrate the player's grip lifts the crate off the
+// slab at 4 s and at 6 s throws it at the gripped figure, which stands
+// facing +x with the crate coming at it from its front. The figure's AI
+// takes such an object as a challenge: its contact scan finds the crate in
+// the volume its physics component keeps around its character while the
+// crate is still about three units off, its move set goes to "Challenge",
+// and the reaction's dodge side-steps it 1.2 across the crate's path. The
+// crate flies through the place where it stood and misses it, and it stands
+// again where the step took it. In the pictures its green, mostly behind the
+// player's right shoulder before the throw, stands clear to the player's
+// left after it.
+TEST_F(DemoFrame, TheGrippedFigureSideStepsTheCrateThePlayersGripThrowsAtIt)
+{
+    const fs::path snapshot = root / "dodge.bmp", entityTrace = root / "dodge-entities.txt";
+    const auto picturePath = [&](int frame) { return root / ("dodge-" + std::to_string(frame) + ".bmp"); };
+    fs::remove(picturePath(215));
+    fs::remove(entityTrace);
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, picturePath(215), "175,215", "QO_FRAME_SNAPSHOT",
+                                   {"QO_DEMO_ONLY=throwcrate", "QO_FRAME_SNAPSHOT_ENTITY=gripped_figure,crate",
+                                    "QO_ENTITY_TRACE=" + entityTrace.string()}))
+        << "the program saved no frame";
+    const EntityTrace e = ReadEntityTrace(entityTrace);
+    ASSERT_TRUE(e.count("gripped_figure") && e.count("crate")) << errors;
+    const std::map<int, std::string>&figure = e.at("gripped_figure"), &crate = e.at("crate");
+    ASSERT_TRUE(figure.count(215) && crate.count(215)) << "a report for every frame";
+    const auto place = [](const std::string& report) {
+        std::array<float, 3> p{};
+        EXPECT_TRUE(ReportPlace(report, &p[0], &p[1], &p[2])) << report;
+        return p;
+    };
+    const std::array<float, 3> stood = place(figure.at(170));
+    EXPECT_LT(std::hypot(stood[0] + 1.5f, stood[2] + 4.2f), 0.05f) << "at its marker before the throw";
+
+    const int challenged = FirstFrameWhere(figure, 1, [](const std::string& l) { return ReportState(l) == NameCrc("Challenge"); });
+    ASSERT_GT(challenged, 181) << "challenged only once the crate is thrown (6 s)";
+    // The crate is still on its way, well short of the figure and in the air.
+    const std::array<float, 3> coming = place(crate.at(challenged));
+    EXPECT_GT(std::hypot(coming[0] - stood[0], coming[2] - stood[2]), 2.0f) << crate.at(challenged);
+    EXPECT_GT(coming[1], 1.0f) << crate.at(challenged);
+
+    // Out of the way within a third of a second: across its facing (+x), not along it.
+    const std::array<float, 3> stepped = place(figure.at(challenged + 10));
+    EXPECT_GT(std::fabs(stepped[2] - stood[2]), 1.0f) << figure.at(challenged + 10);
+    EXPECT_LT(std::fabs(stepped[0] - stood[0]), 0.1f) << figure.at(challenged + 10);
+
+    // The crate passes through where the figure stood and never within
+    // reach of where it is (its half size 0.25 and the capsule's 0.3).
+    float throughOld = 1e9f, nearFigure = 1e9f;
+    for (int frame = challenged; frame <= 215; ++frame) {
+        const std::array<float, 3> c = place(crate.at(frame)), f = place(figure.at(frame));
+        throughOld = std::min(throughOld, std::hypot(c[0] - stood[0], c[2] - stood[2]));
+        nearFigure = std::min(nearFigure, std::hypot(c[0] - f[0], c[2] - f[2]));
+    }
+    EXPECT_LT(throughOld, 0.3f) << "the crate's path ran through the figure's place";
+    EXPECT_GT(nearFigure, 0.8f) << "and missed the figure";
+
+    // Standing again where the step took it, unhurt.
+    const int stands = FirstFrameWhere(figure, challenged, [](const std::string& l) { return ReportState(l) == NameCrc("Stand"); });
+    ASSERT_GT(stands, challenged);
+    EXPECT_LT(stands, challenged + 30) << "the dodge's clip is six tenths of a second";
+    const std::array<float, 3> after = place(figure.at(215));
+    EXPECT_LT(std::hypot(after[0] - stepped[0], after[2] - stepped[2]), 0.05f);
+    EXPECT_EQ(ReportValue(figure.at(215), "health"), 5.0f);
+
+    // The pictures: the figure's green moves from the player's right shoulder to its left.
+    const auto green = [](const Picture& p, float* meanX) {
+        int n = 0;
+        double sum = 0;
+        for (int y = p.height / 4; y < p.height * 3 / 5; ++y)
+            for (int x = p.width * 5 / 16; x < p.width * 3 / 5; ++x)
+                if (const Rgb c = p.At(x, y); c.g > 150 && c.r < 120 && c.b < 120)
+                    ++n, sum += x;
+        *meanX = n ? float(sum / n) : 0.0f;
+        return n;
+    };
+    Picture before, later;
+    ASSERT_TRUE(LoadPicture(picturePath(175).string(), &before));
+    ASSERT_TRUE(LoadPicture(picturePath(215).string(), &later));
+    float x0 = 0, x1 = 0;
+    const int n0 = green(before, &x0), n1 = green(later, &x1);
+    std::fprintf(stderr, "figure's green: %d pixels about column %.0f before, %d about %.0f after\n", n0, x0, n1, x1);
+    EXPECT_GT(n1, n0) << "more of it in view once it has stepped out from behind the player";
+    EXPECT_LT(x1, x0 - 0.05f * float(before.width)) << "to the player's left";
+}
+
 // The service slots the program's start-up leaves empty, each with why: the
 // operation its owner would answer with is not in the tree, or its caller
 // is never reached. A change that builds the operation binds the slot in the

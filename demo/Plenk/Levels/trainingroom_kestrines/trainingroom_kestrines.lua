@@ -97,7 +97,26 @@ end)
 -- calls). A run that names "grip" leaves the crate on the slab for the
 -- player's own grip, and one that names "spline" for its spline.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
-local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline")
+local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate")
+
+-- A run that names "throwcrate" has the grip lift the crate off the slab at
+-- 4 seconds as above, but at 6 seconds throw it at the gripped figure
+-- instead of the back wall: the crate flies at the figure from its front,
+-- and the figure side-steps out of its way.
+if demo ~= nil and demo.only == "throwcrate" then
+    morvek.AtTime(3.5, function()
+        animation.SetSignal("Player", "In_GripAtkHolding", 1)
+    end)
+
+    morvek.AtTime(4, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
+    end)
+
+    morvek.AtTime(6, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "gripped_figure")
+        animation.SetSignal("Player", "In_GripAtkHolding", 0)
+    end)
+end
 
 if scriptGrips then
     morvek.AtTime(3.5, function()
