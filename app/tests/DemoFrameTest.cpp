@@ -1770,12 +1770,16 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
 // The figure in the annex stands until the level's script fires a bolt at
 // it at 6 s: the bolt strikes the hit bodies on its bones and the hit's
 // damage kills it; its "Death" reaction hands its body to a death behaviour
-// of the kit and after 2 s lets it lie limp. Before the blow its green shows
-// where its trunk stands; 3 s after it, its health is gone, none of its
-// green is left above 0.6 m where it stood, and it lies on the floor where
-// the kit's body has taken it. (It stands turned half round, so that it
-// falls toward the camera: seen from above, a part lying behind the spot
-// would show where the spot's upper heights do.)
+// of the kit, pushes it along the blow, and after 2 s lets it lie limp.
+// Before the blow its green shows where its trunk stands; 3 s after it, its
+// health is gone, none of its green is left above 0.9 m where it stood, and
+// it lies on the floor where the kit's body has taken it, along the bolt's
+// flight (-z, away from the camera). Measured: it lay 0.60 beyond its spot;
+// with the push in plain newtons (40 times weaker) it sagged back toward
+// the camera, 0.38 the other way. Lying beyond the spot, seen from
+// above, its body shows where the spot's lower heights do: measured, the
+// picture's rows of the heights up to 0.78 m there show its green, none of
+// those above 0.8 m, so above 0.9 m nothing of it may show.
 TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
 {
     constexpr float kFigureX = -2.0f, kFigureZ = 4.0f;  // "figure" of the training room's description
@@ -1801,10 +1805,12 @@ TEST_F(DemoFrame, TheStruckFigureFallsLimpAndLiesOnTheFloor)
 
     Picture after;
     ASSERT_TRUE(LoadPicture(fallen.string(), &after)) << SDL_GetError();
-    const int above = greenRows(after, 0.6f, 1.9f, 0.6f, &rows);
-    EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 0.6 m where it stood still show its green";
+    const int above = greenRows(after, 0.9f, 1.9f, 0.6f, &rows);
+    EXPECT_EQ(above, 0) << above << " of " << rows << " rows above 0.9 m where it stood still show its green";
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("figure", &x, &y, &z, &seconds)) << errors;
+    EXPECT_LT(z, kFigureZ - 0.3f) << "pushed along the bolt's flight: " << errors;
+    EXPECT_LT(std::fabs(x - kFigureX), 0.3f) << "and not aside: " << errors;
     EXPECT_LE(EntityValue("figure", "health"), 0.0f) << "killed by the bolt's hit: " << errors;
     EXPECT_EQ(EntityValue("figure", "driven"), 1.0f) << "its body the behaviour kit's: " << errors;
     EXPECT_LT(EntityValue("figure", "top part"), 0.5f) << "none of its body's parts higher than half a metre: " << errors;
@@ -4443,7 +4449,13 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         if (run.fightsBack) {
             // Each strike that lands takes its whole 10 from a raider (they
             // stand well inside its reach, not at its edge), and both fall to
-            // the strikes and lie on the floor.
+            // the strikes and lie on the floor, pushed away from the player
+            // along the killing blow: the death's push decides which way a
+            // limp, upright body falls. Measured: they lay 0.53 and 0.51
+            // farther out along the line from the player than they stood as
+            // they died; with the push in plain newtons (40 times weaker)
+            // the east one sagged back onto the player's feet, 0.44 nearer,
+            // and the west one lay 0.22 out.
             int down = 0;
             for (const std::map<int, std::string>* r : {&west, &east}) {
                 for (const auto& [frame, report] : *r) {
@@ -4456,6 +4468,14 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
                 ASSERT_GT(dead, 0) << "killed";
                 down = std::max(down, dead);
                 ExpectLyingOnTheFloor(r->at(last));
+                float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+                ASSERT_TRUE(ReportPlace(r->at(dead), &x0, &y0, &z0)) << r->at(dead);
+                ASSERT_TRUE(ReportPlace(r->at(last), &x1, &y1, &z1)) << r->at(last);
+                const TraceLine& killer = places.at(dead);
+                const float out = std::hypot(x0 - killer.x, z0 - killer.z);
+                ASSERT_GT(out, 0.5f) << "the player stands off the raider it kills";
+                const float away = ((x1 - x0) * (x0 - killer.x) + (z1 - z0) * (z0 - killer.z)) / out;
+                EXPECT_GT(away, 0.3f) << "pushed away from the player: " << r->at(dead) << " then " << r->at(last);
             }
             const float left = health.at(last);
             EXPECT_LT(left, 100.0f) << "their blows lowered the player's health";

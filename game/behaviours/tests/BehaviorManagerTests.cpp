@@ -903,8 +903,10 @@ TEST_F(BehaviorDeformationTest, ALimbCaughtOnTheWorldLosesItsCollisionsForASecon
 
 // A death's push on the demo's body: the force the death names, on the part
 // it names, for the time it names, beside the death's own fall, whose limp
-// damping it leaves as it was. Its momentum is the force times the time,
-// however the frames fall.
+// damping it leaves as it was. The push is in units of 40.44 N, so the
+// death's 1.6 (the 64 of the body's mass and one over 40.44) along z gives
+// the body 1.6 × 40.44 × 0.15 = 9.7 N·s, however the frames fall: 0.15 m/s
+// for its 63 kg, where in plain newtons it had 0.24 N·s.
 TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheFall)
 {
     BehaviorSklMgr& m = Character();
@@ -914,7 +916,7 @@ TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheF
     ASSERT_FALSE(std::isnan(damping));
     Params push;
     push.Clear();
-    push.SetVector(0, 0.0f, 0.0f, 60.0f);
+    push.SetVector(0, 0.0f, 0.0f, 1.6f);
     push.SetParamA(0, 0.15f);
     push.SetParamB(0, NameCrc("Spine[3]"));
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF));
@@ -936,13 +938,14 @@ TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheF
     };
     const float before = momentum(-1);
     BehaviorData::PreStep(0.1f);
-    EXPECT_NEAR(momentum(chest), 6.0f, 0.01f) << "the first tenth of a second on the chest";
+    constexpr float kUnit = 40.44f;
+    EXPECT_NEAR(momentum(chest), 1.6f * kUnit * 0.1f, 0.01f) << "the first tenth of a second on the chest";
     BehaviorData::Step(0.1f);
     for (int f = 0; f < 4; ++f) {
         BehaviorData::PreStep(0.1f);
         BehaviorData::Step(0.1f);
     }
-    EXPECT_NEAR(momentum(-1) - before, 9.0f, 0.05f) << "60 for 0.15 s, and no more";
+    EXPECT_NEAR(momentum(-1) - before, 1.6f * kUnit * 0.15f, 0.05f) << "1.6 units for 0.15 s, and no more";
     ASSERT_TRUE(m.Deactivate(mChores.get()));
 }
 
