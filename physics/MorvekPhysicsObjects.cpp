@@ -81,6 +81,28 @@ using EntityLock = MorvekPhysicsWorldLock;
 constexpr uint32_t kMotionBits = MorvekCollisionFlags::kStatic | MorvekCollisionFlags::kDynamic |
                                  MorvekCollisionFlags::kKeyframed;
 
+// Keeps the active flag of the entity a kit body names in step with the
+// body's waking and sleeping. One is shared by every body an entity holds.
+class EntityActivationTracker final : public hkpEntityActivationListener {
+public:
+    void entityDeactivatedCallback(hkpEntity* body) override { Mark(body, false); }
+    void entityActivatedCallback(hkpEntity* body) override { Mark(body, true); }
+
+private:
+    static void Mark(hkpEntity* body, bool active)
+    {
+        if (MorvekPhysicsEntity_Havok* entity = MorvekPhysicsEntity_Havok::FromRigidBody(static_cast<hkpRigidBody*>(body)))
+            entity->SetActive(active);
+    }
+};
+
+// Never destroyed: a kit body may still name it while the process ends.
+hkpEntityActivationListener* ActivationTracker()
+{
+    static EntityActivationTracker* const tracker = new EntityActivationTracker;
+    return tracker;
+}
+
 } // namespace
 
 void MorvekPhysicsEntity_Havok::SetTypeFlags(uint32_t flags)
@@ -378,12 +400,14 @@ bool MorvekPhysicsEntity_Havok::RemoveEntityListenerEntry(MorvekCollisionListene
 void MorvekPhysicsEntity_Havok::SetRigidBody(hkpRigidBody* body)
 {
     if (m_body) {
+        m_body->removeEntityActivationListener(ActivationTracker());
         m_body->setUserData(0);
         m_body->removeReference();
     }
     m_body = body;
     if (m_body) {
         m_body->setUserData(reinterpret_cast<hkUlong>(this));
+        m_body->addEntityActivationListener(ActivationTracker());
         using namespace MorvekCollisionFlags;
         const uint32_t motion = m_body->getMotionType() == hkpMotion::MOTION_FIXED       ? kStatic
                                 : m_body->getMotionType() == hkpMotion::MOTION_KEYFRAMED ? kKeyframed

@@ -307,7 +307,10 @@ public:
     void SetLoadedData(hkReferencedObject* data);
     hkReferencedObject* GetLoadedData() const { return m_loadedData; }
     int GetCreationMotionType() const { return m_creationMotionType; }
-    bool IsActive() const { return m_active; }
+    // Awake for its owner: the kit body is awake, or the body joined a world
+    // or was changed since its owner last copied where it is.
+    bool IsActive() const { return m_active || m_changed; }
+    bool HasActiveFlag() const { return m_active; }  // the kit body is awake, as its wake and sleep say
     void SetActive(bool active) { m_active = active; }
     bool HasChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }

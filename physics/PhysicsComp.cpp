@@ -981,16 +981,20 @@ void PhysicsComp::SyncLocation()
             place->SetMatrix(transform, false);
         else if ((!animated || physicsControl) && character->GetTransform(transform))
             place->SetMatrix(transform, false);
-    } else if (!HasCharacter() && body && body->GetRigidBody() && place && bodies.front().state == 1) {
-        bool awake = false;
-        hkTransform transform;
-        {
-            BodyLock hold(body);
-            awake = body->GetRigidBody()->isActive();
-            transform = body->GetRigidBody()->getTransform();
-        }
-        if ((flags & PhysicsCompFlags::kLocationSyncPending) || awake)
+    } else if (!HasCharacter() && body) {
+        // Awake here also means moved or changed since the last sync, which
+        // this sync then takes in: the body reads unchanged until the next.
+        const bool awake = body->IsActive();
+        body->SetChanged(false);
+        if (body->GetRigidBody() && place && bodies.front().state == 1 &&
+            ((flags & PhysicsCompFlags::kLocationSyncPending) || awake)) {
+            hkTransform transform;
+            {
+                BodyLock hold(body);
+                transform = body->GetRigidBody()->getTransform();
+            }
             place->SetMatrix(MorvekPhysics::HavokTransformToMat44(transform), false);
+        }
     }
     flags &= ~PhysicsCompFlags::kLocationSyncPending;
 }

@@ -578,6 +578,33 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
     }
 }
 
+// The two crates over the slab fall from the start and land within a second;
+// resting there, the kit sends them to sleep at about 2.7 s, and their
+// bodies then read asleep to their entities, as the kit's own sleep tells
+// them. The bolt strikes the second at about 3 s.
+TEST_F(DemoFrame, TheCratesReadAwakeWhileTheyFallAndAsleepOnceTheKitSendsThemToSleepOnTheSlab)
+{
+    struct Run {
+        const char* time;
+        bool falling;
+        float awake;
+    };
+    for (const Run& run : {Run{"0.4", true, 1.0f}, Run{"2.9", false, 0.0f}}) {
+        SCOPED_TRACE(run.time);
+        const fs::path snapshot = root / (std::string("crates-asleep-") + run.time + ".bmp");
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                     {std::string("TIME=") + run.time, "ENTITY=crate,struck_crate", "NOPLAYER=1"}))
+            << "the program saved no frame";
+        for (const char* name : {"crate", "struck_crate"}) {
+            SCOPED_TRACE(name);
+            float x = 0, y = 0, z = 0, seconds = 0;
+            ASSERT_TRUE(EntityAt(name, &x, &y, &z, &seconds)) << errors;
+            EXPECT_EQ(y > 0.46f, run.falling) << "height " << y << " after " << seconds << " s";
+            EXPECT_EQ(EntityValue(name, "body awake"), run.awake) << errors;
+        }
+    }
+}
+
 // A run that names "push" has the world's script shove the resting crate
 // along the slab at 2 s through "physics": half a second later it has left
 // its rest toward +x, and by 4 s it has gone on at least as far and lies

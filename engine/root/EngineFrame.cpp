@@ -288,7 +288,8 @@ void SubmitFrame(MorvekEngine* engine)
 // many, and where each is), the health of an entity with a game component
 // and the body part its last damage struck, and of a character with a body
 // of the behaviour kit whether the kit drives it and how high its parts are,
-// the velocity of a single keyframed body, and the state of a move set.
+// the velocity of a single keyframed body, and the state of a move set;
+// last, whether the first body of an entity without a character reads awake.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -408,6 +409,12 @@ std::string SnapshotEntityState(RenID ren)
         if (DMMCompOfInstance(instance) == dmm && dmm->HasDrawableTetTexture())
             text += ", drawn through its tet texture";
     }
+    // Awake for its owner: the kit body is awake, or it changed since the last sync.
+    if (const PhysicsComp* physics = physical ? physical->physics : nullptr; physics && !physics->HasCharacter())
+        if (const auto* body = dynamic_cast<const MorvekPhysicsEntity_Havok*>(physics->FirstBody()); body && body->GetRigidBody()) {
+            std::snprintf(part, sizeof part, ", body awake %d", body->IsActive() ? 1 : 0);
+            text += part;
+        }
     return text;
 }
 

@@ -456,6 +456,36 @@ TEST_F(PhysicsPassTest, ATouchedCrateLeavesTheStepAtOneInItsDirection)
     EXPECT_NEAR(Speed(other->FirstBody()), 5.0f, 1e-5f);  // untouched
 }
 
+// The update pass takes a body's place into its entity's location while the
+// body is awake or has changed since the last pass, asleep or not, and leaves
+// the body unchanged for the next pass.
+TEST_F(PhysicsPassTest, TheUpdatePassTakesInABodyChangedSinceTheLastPassEvenAsleep)
+{
+    PhysicsComp* comp = CompWithBox("crate", 0.5f);
+    auto* body = static_cast<MorvekPhysicsEntity_Havok*>(comp->FirstBody());
+    Morvek::LocationManager locations;
+    Morvek::LocationComp* place = locations.GetOrCreateLocationComp(comp->renID);
+    ASSERT_NE(place, nullptr);
+    ASSERT_TRUE(body->Deactivate());
+    ASSERT_FALSE(body->GetRigidBody()->isActive());
+    const float dt = 1.0f / 60.0f;
+    comps->UpdateAll(dt);
+    EXPECT_FLOAT_EQ(place->Position().y, 0.5f) << "joining the world changed it";
+    EXPECT_FALSE(body->HasChanged());
+
+    place->SetPosition(VintraMath::Vec4(0, 9, 0, 1), false);
+    comps->UpdateAll(dt);
+    EXPECT_FLOAT_EQ(place->Position().y, 9.0f) << "asleep and unchanged: the location is left alone";
+
+    ASSERT_TRUE(body->SetPosition(VintraMath::Vec4(2, 0.5f, 0, 1)));
+    ASSERT_FALSE(body->GetRigidBody()->isActive());
+    comps->UpdateAll(dt);
+    EXPECT_FLOAT_EQ(place->Position().x, 2.0f) << "moved while asleep";
+    EXPECT_FLOAT_EQ(place->Position().y, 0.5f);
+    EXPECT_FALSE(body->HasChanged());
+    locations.DestroyComp(comp->renID);
+}
+
 TEST_F(PhysicsPassTest, AfterAResetARestingStackSleepsUnlessOneBoxMoves)
 {
     for (const float slow : {0.0f, 0.01f}) {

@@ -124,14 +124,14 @@ TEST_F(PhysicsFixture, ADynamicBodyStartsAsleepAndAKeyframedOneAwake)
         MorvekPhysicsEntity_Havok* entity = Cube(c.type, 10.0f);
         EXPECT_TRUE(world->AddEntity(entity));
         EXPECT_EQ(entity->GetWorld(), world);
-        EXPECT_EQ(entity->IsActive(), c.active);
+        EXPECT_EQ(entity->HasActiveFlag(), c.active);
         EXPECT_TRUE(entity->HasChanged());
 
         entity->SetChanged(false);
         EXPECT_FALSE(world->AddEntity(entity));  // already in: flags untouched
         EXPECT_FALSE(entity->HasChanged());
         EXPECT_TRUE(world->RemoveEntity(entity));
-        EXPECT_FALSE(entity->IsActive());
+        EXPECT_FALSE(entity->HasActiveFlag());
         EXPECT_EQ(entity->GetWorld(), nullptr);
         EXPECT_FALSE(world->RemoveEntity(entity));
         delete entity;

@@ -457,4 +457,44 @@ TEST_F(PhysicsFixture, ABodysBoundsStatesAndFilterWordsReadAndWriteTheKitBody)
     }
 }
 
+// A body reads awake to its owner while its kit body is awake, and also while
+// asleep once it has changed since the owner last took in where it is. The
+// kit's own wake and sleep, by request or by the step, reach the flag.
+TEST_F(PhysicsFixture, ABodyReadsAwakeWhileItsKitBodyIsAwakeOrItChangedSinceTheLastSync)
+{
+    MorvekPhysicsEntity_Havok* floor = Cube(hkpMotion::MOTION_FIXED, -5.0f, 5.0f);
+    MorvekPhysicsEntity_Havok* crate = Cube(hkpMotion::MOTION_DYNAMIC, 0.6f);
+    ASSERT_TRUE(world->AddEntity(floor));
+    ASSERT_TRUE(world->AddEntity(crate));
+    EXPECT_FALSE(crate->HasActiveFlag()) << "a dynamic body joins asleep";
+    EXPECT_TRUE(crate->IsActive()) << "but joining changed it";
+    crate->SetChanged(false);
+    EXPECT_FALSE(crate->IsActive());
+
+    EXPECT_TRUE(crate->Activate());
+    EXPECT_TRUE(crate->HasActiveFlag());
+    EXPECT_TRUE(crate->IsActive());
+    EXPECT_TRUE(crate->Deactivate());
+    EXPECT_FALSE(crate->HasActiveFlag());
+    EXPECT_FALSE(crate->IsActive());
+
+    EXPECT_TRUE(crate->SetMaxLinearVelocity(5.0f));  // changes it without waking it
+    EXPECT_FALSE(crate->HasActiveFlag());
+    EXPECT_TRUE(crate->IsActive()) << "asleep, but changed since the last sync";
+    crate->SetChanged(false);
+
+    // Woken, it settles on the floor and the step sends it to sleep.
+    ASSERT_TRUE(crate->Activate());
+    int steps = 0;
+    while (crate->GetRigidBody()->isActive() && steps < 1200) {
+        world->Step(1.0f / 60.0f, true);
+        ++steps;
+    }
+    ASSERT_FALSE(crate->GetRigidBody()->isActive()) << "still awake after " << steps << " steps";
+    EXPECT_FALSE(crate->HasActiveFlag());
+    EXPECT_FALSE(crate->IsActive());
+    crate->GetRigidBody()->activate();  // the kit wakes it, as a touch would
+    EXPECT_TRUE(crate->IsActive());
+}
+
 } // namespace
