@@ -1192,6 +1192,28 @@ void MorvekPhysicsEntity_Havok::KeepFinitePlacement(VintraMath::Mat44& transform
     m_finiteGuard.Keep(transform, now, "physics body", owner);
 }
 
+bool MorvekPhysicsEntity_Havok::SetTransform(const VintraMath::Mat44& transform)
+{
+    if (m_body == nullptr)
+        return MorvekPhysicsEntity_Base::SetTransform(transform);
+    VintraMath::Mat44 m = transform;
+    KeepFinitePlacement(m);
+    VintraMath::Mat33OrthoNormalize(&m.m[0][0]);
+    // A fixed body's broad-phase entry is only placed again on its way in.
+    MorvekPhysicsWorld_Havok* world = m_body->isFixed() ? m_world : nullptr;
+    if (world)
+        world->RemoveEntity(this);
+    {
+        MorvekPhysicsWorldLock hold(m_world);
+        m_body->setTransform(MorvekPhysics::Mat44ToHavokTransform(m));
+    }
+    MorvekPhysicsEntity_Base::SetTransform(m);
+    m_changed = true;
+    if (world)
+        world->AddEntity(this);
+    return true;
+}
+
 bool MorvekPhysicsEntity_Havok::PlaceAt(const VintraMath::Mat44& transform)
 {
     if (m_body == nullptr)
@@ -1205,7 +1227,7 @@ bool MorvekPhysicsEntity_Havok::PlaceAt(const VintraMath::Mat44& transform)
         m_body->setAngularVelocity(hkVector4(0, 0, 0));
     }
     m_body->setTransform(MorvekPhysics::Mat44ToHavokTransform(m));
-    SetTransform(m);
+    MorvekPhysicsEntity_Base::SetTransform(m);
     m_changed = true;
     return true;
 }

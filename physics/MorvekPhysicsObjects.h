@@ -58,7 +58,12 @@ public:
     MorvekPhysicsEntity_Base& operator=(const MorvekPhysicsEntity_Base&) = delete;
 
     virtual void GetTransform(VintraMath::Mat44& out) const;  // the body's world transform
-    void SetTransform(const VintraMath::Mat44& transform) { m_transform = transform; }
+    // Places the body; a body of no kit keeps the transform as given.
+    virtual bool SetTransform(const VintraMath::Mat44& transform)
+    {
+        m_transform = transform;
+        return true;
+    }
     // Binds the body to its owner component's per-type body counters.
     virtual void SetCollisionTypeCountData(int* counters) { m_typeCounts = counters; }
     void ResetCollisionTypeCountData() { m_typeCounts = nullptr; }
@@ -161,6 +166,12 @@ public:
     // Sets the velocities that carry a keyframed body onto the target over
     // the time (one 60th of a second when it is not above 0); false without a body.
     bool MoveToKeyframe(const VintraMath::Mat44& target, float time);
+    // Places the kit body at the transform (orthonormalised) and marks it
+    // changed; a fixed body in a world leaves it for the move and comes back,
+    // so the kit files it where it now stands. A placement with a NaN or
+    // infinite value keeps the body's. Without a kit body the transform is
+    // kept as given.
+    bool SetTransform(const VintraMath::Mat44& transform) override;
     // Still at the transform (orthonormalised): no velocity, the kit body
     // set there at once; false without a body.
     bool PlaceAt(const VintraMath::Mat44& transform);

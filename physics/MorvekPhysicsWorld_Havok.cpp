@@ -757,7 +757,9 @@ MorvekPhysicsEntity_Havok* MorvekPhysicsWorld_Havok::BuildBody(bool fixed, const
     entity->SetRigidBody(body);
     VintraMath::Mat44 transform;
     transform.m[3][0] = position.x, transform.m[3][1] = position.y, transform.m[3][2] = position.z;
-    entity->SetTransform(transform);
+    // The description placed the kit body: only the entity's own copy is
+    // written, so a new body is not marked changed.
+    entity->MorvekPhysicsEntity_Base::SetTransform(transform);
     if (!addToWorld)
         return entity;
     if (lockWhileAdding)

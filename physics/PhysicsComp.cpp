@@ -888,10 +888,6 @@ void PhysicsComp::SetTransformFromLocation()
     for (RenRigidBodyStruct& entry : bodies) {
         if (entry.body == nullptr || entry.state != 1)
             continue;
-        if (auto* body = dynamic_cast<MorvekPhysicsEntity_Havok*>(entry.body); body && body->GetRigidBody()) {
-            BodyLock hold(body);
-            body->GetRigidBody()->setTransform(MorvekPhysics::Mat44ToHavokTransform(matrix));
-        }
         entry.body->SetTransform(matrix);
         break;
     }

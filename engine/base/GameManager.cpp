@@ -7,9 +7,7 @@
 #include "engine/base/EngineTime.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
-#include "physics/ScaledShapeCopy.h"
 
-#include "hkpRigidBody.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
@@ -365,10 +363,6 @@ bool GameManager::PlaceBoxPhantom(const VintraMath::Mat44& start, const VintraMa
     for (int i = 0; i < 3; ++i)
         placed.m[3][i] = end.m[3][i];
     placed.m[3][3] = 1.0f;
-    if (hkpRigidBody* body = box->GetRigidBody()) {
-        MorvekPhysicsWorldLock hold(box->GetWorld());
-        body->setTransform(MorvekPhysics::Mat44ToHavokTransform(placed));
-    }
     box->SetTransform(placed);
     return true;
 }

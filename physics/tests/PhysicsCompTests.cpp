@@ -1152,6 +1152,42 @@ TEST_F(PhysicsCompTest, ACharacterGoesDynamicOnceAndOnlyWhenItMay)
 
 namespace {
 
+// The location places the component's first driving body through the
+// body's own placement: a fixed body leaves its world for the move and comes
+// back, a moving one stays in; each is marked changed and the location sync
+// is left pending.
+TEST_F(PhysicsCompTest, TheLocationPlacesTheFirstDrivingBodyAndAFixedOneRejoinsItsWorldForIt)
+{
+    for (const auto& [type, removals] : {std::pair{hkpMotion::MOTION_FIXED, 1}, std::pair{hkpMotion::MOTION_DYNAMIC, 0}}) {
+        SCOPED_TRACE(int(type));
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen("post"));
+        MorvekPhysicsEntity_Havok* idle = Cube(type, 8.0f);
+        MorvekPhysicsEntity_Havok* body = Cube(type, 5.0f);
+        ASSERT_TRUE(world->AddEntity(body));
+        comp->bodies.push_back({idle, 1u, -1, 0});   // drives nothing: passed over
+        comp->bodies.push_back({body, 2u, -1, 1});
+        Morvek::LocationManager locations;
+        Morvek::LocationComp* place = locations.GetOrCreateLocationComp(comp->renID);
+        ASSERT_NE(place, nullptr);
+        place->SetPosition(VintraMath::Vec4(3, 4, 5, 1), false);
+        RemovalCounter counter;
+        body->GetRigidBody()->addEntityListener(&counter);
+        body->SetChanged(false);
+
+        comp->SetTransformFromLocation();
+        EXPECT_EQ(counter.removed, removals);
+        EXPECT_EQ(body->GetWorld(), world);
+        EXPECT_TRUE(body->HasChanged());
+        EXPECT_FLOAT_EQ(body->GetPosition().x, 3.0f);
+        EXPECT_FLOAT_EQ(body->GetPosition().z, 5.0f);
+        EXPECT_FLOAT_EQ(idle->GetPosition().y, 8.0f);
+        EXPECT_NE(comp->flags & Morvek::PhysicsCompFlags::kLocationSyncPending, 0u);
+        body->GetRigidBody()->removeEntityListener(&counter);
+        locations.DestroyComp(comp->renID);
+        comps->DestroyComp(comp->renID);
+    }
+}
+
 TEST_F(PhysicsCompTest, BodiesLeaveTheWorldWithTheirEntityAndComeBackColliding)
 {
     PhysicsComp* comp = CompWithBox("crate");

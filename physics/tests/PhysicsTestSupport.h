@@ -21,6 +21,12 @@
 #include <string>
 #include <vector>
 
+// Counts a kit body's removals from its world.
+struct RemovalCounter : hkpEntityListener {
+    int removed = 0;
+    void entityRemovedCallback(hkpEntity*) override { ++removed; }
+};
+
 class PhysicsFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -177,11 +177,6 @@ TEST(PhysicsVelocityBatch, BodiesOfTwoWorldsGetTheirVelocitiesAndBothWorldsEndUn
 namespace {
 
 // Counts the times the kit takes the body out of its world.
-struct RemovalCounter : hkpEntityListener {
-    int removed = 0;
-    void entityRemovedCallback(hkpEntity*) override { ++removed; }
-};
-
 // A body a constraint other than a contact holds.
 struct HeldEntity : MorvekPhysicsEntity_Havok {
     using MorvekPhysicsEntity_Havok::MorvekPhysicsEntity_Havok;
@@ -338,6 +333,73 @@ TEST_F(PhysicsFixture, TheBodysOwnValuesAreSetAndReadBackThroughTheEntity)
     EXPECT_EQ(crate->GetWorld(), world);
     EXPECT_FLOAT_EQ(crate->GetMass(), 1.0f);
     pillar->GetRigidBody()->removeEntityListener(&pillarRemovals);
+}
+
+// A placement through the entity: the kit body takes it orthonormalised and
+// is marked changed; only a fixed body in a world leaves it and comes back
+// for the move; a NaN keeps where the body is; a body of no kit keeps the
+// matrix as given.
+TEST_F(PhysicsFixture, APlacementSetsTheKitBodyAndAFixedOneInAWorldLeavesItForTheMove)
+{
+    enum Kind { kDynamicInWorld, kFixedInWorld, kFixedInNoWorld, kKeyframedInWorld, kNoKitBody };
+    const struct Row {
+        const char* name;
+        Kind kind;
+        int removals;
+    } rows[] = {
+        {"dynamic, in a world", kDynamicInWorld, 0},
+        {"fixed, in a world", kFixedInWorld, 1},
+        {"fixed, in no world", kFixedInNoWorld, 0},
+        {"keyframed, in a world", kKeyframedInWorld, 0},
+        {"no kit body", kNoKitBody, 0},
+    };
+    // Turned a quarter about y, its axes drawn twice as long, and moved.
+    VintraMath::Mat44 target;
+    target.m[0][0] = 0, target.m[0][2] = -2;
+    target.m[1][1] = 2;
+    target.m[2][0] = 2, target.m[2][2] = 0;
+    target.m[3][0] = 4, target.m[3][1] = 1, target.m[3][2] = -3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const hkpMotion::MotionType type = row.kind == kDynamicInWorld     ? hkpMotion::MOTION_DYNAMIC
+                                           : row.kind == kKeyframedInWorld ? hkpMotion::MOTION_KEYFRAMED
+                                                                           : hkpMotion::MOTION_FIXED;
+        MorvekPhysicsEntity_Havok* body = row.kind == kNoKitBody ? new MorvekPhysicsEntity_Havok : Cube(type, 0.0f);
+        const bool inWorld = row.kind == kDynamicInWorld || row.kind == kFixedInWorld || row.kind == kKeyframedInWorld;
+        if (inWorld) {
+            ASSERT_TRUE(world->AddEntity(body));
+        }
+        RemovalCounter removals;
+        if (body->GetRigidBody())
+            body->GetRigidBody()->addEntityListener(&removals);
+        body->SetChanged(false);
+
+        MorvekPhysicsEntity_Base* base = body;  // the owners place bodies through the base
+        EXPECT_TRUE(base->SetTransform(target));
+        EXPECT_EQ(removals.removed, row.removals);
+        EXPECT_EQ(body->GetWorld(), inWorld ? world : nullptr);
+        EXPECT_EQ(body->HasChanged(), row.kind != kNoKitBody);
+        VintraMath::Mat44 now;
+        body->GetTransform(now);
+        const float length = row.kind == kNoKitBody ? 2.0f : 1.0f;  // kept as given, else orthonormal
+        EXPECT_NEAR(now.m[0][2], -length, 1e-5f);
+        EXPECT_NEAR(now.m[1][1], length, 1e-5f);
+        EXPECT_NEAR(now.m[2][0], length, 1e-5f);
+        EXPECT_FLOAT_EQ(now.m[3][0], 4.0f);
+        EXPECT_FLOAT_EQ(now.m[3][2], -3.0f);
+        if (body->GetRigidBody()) {
+            const hkVector4& at = body->GetRigidBody()->getPosition();
+            EXPECT_FLOAT_EQ(at(1), 1.0f) << "the kit body itself";
+
+            VintraMath::Mat44 broken = target;
+            broken.m[3][0] = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_TRUE(base->SetTransform(broken));
+            body->GetTransform(now);
+            EXPECT_FLOAT_EQ(now.m[3][0], 4.0f) << "a NaN keeps the body's place";
+            body->GetRigidBody()->removeEntityListener(&removals);
+        }
+        delete body;
+    }
 }
 
 TEST_F(PhysicsFixture, InertiaIsSetScaledAndReadInTheBodysFrame)
