@@ -227,11 +227,26 @@ const char* CampaignState::SelectStateMachineForLevel(const char* name)
             }
     if (chosen < 0 || m_machines[size_t(chosen)].entries.empty())
         return nullptr;
+    std::vector<CampaignLevelEntry>& entries = m_machines[size_t(chosen)].entries;
+    // An entry with no level pack (a presentation such as the boot screen,
+    // or a level not installed) gives way to the machine's entry of the name
+    // asked for, or else to the front end. A machine with no front end keeps
+    // its entry: the end of its list would start an empty world, and the
+    // entry's own load then says that its pack is missing.
+    if (!LevelPackExists(entries[size_t(index)].name)) {
+        const auto named = std::find_if(entries.begin(), entries.end(), [name](const CampaignLevelEntry& entry) {
+            return strcasecmp(entry.name.c_str(), name) == 0;
+        });
+        if (named != entries.end())
+            index = int(named - entries.begin());
+        else if (entries.size() > 1 && !entries[1].name.empty())
+            index = 1;
+    }
     m_current = chosen;
     m_currentIndex = index;
-    for (CampaignLevelEntry& entry : m_machines[size_t(chosen)].entries)
+    for (CampaignLevelEntry& entry : entries)
         entry.flags &= ~1;
-    m_machines[size_t(chosen)].entries[size_t(index)].flags |= 1;
+    entries[size_t(index)].flags |= 1;
     PrecacheUpcomingLevels(m_currentIndex, 2);
     return GetCurrentEntryName();
 }

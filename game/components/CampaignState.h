@@ -54,8 +54,10 @@ public:
     const char* GetStateMachineName(int index) const;   // null outside the list
 
     // The machine named `name` (case-insensitive) at entry 0, else the first
-    // machine with an entry of that name at that entry. Makes it current and
-    // returns the current entry's name; null when nothing matches.
+    // machine with an entry of that name at that entry; when that entry has
+    // no level pack, the machine's entry named `name`, else entry 1 (the
+    // front end) when there is one. Makes it current and returns the current
+    // entry's name; null when nothing matches.
     const char* SelectStateMachineForLevel(const char* name);
     int GetCurrentIndex() const { return m_currentIndex; }
     bool IsInFrontEnd() const { return m_currentIndex < 2; }

@@ -38,7 +38,9 @@ protected:
         machine.entries[2].outroMovie = "FMV\\trainingoutro.wmv";
         machine.entries[3].gotoState = "qv_wrapup.xni";
         ASSERT_TRUE(campaign.AddStateMachine(machine));
-        ASSERT_STREQ(campaign.SelectStateMachineForLevel("TheOvertide"), "boot.xni");
+        // The boot entry is a presentation with no level pack: asked for by
+        // its own name it stays the current entry.
+        ASSERT_STREQ(campaign.SelectStateMachineForLevel("boot.xni"), "boot.xni");
     }
     void TearDown() override
     {
@@ -102,6 +104,41 @@ TEST_F(CampaignTest, UnnamedOrUnknownEntriesAndOutOfRangeIndexes)
     EXPECT_STREQ(MorvekGetCurrentLevelName(), "nowhere");
     EXPECT_TRUE(campaign.GoToLevel("harbour", true, true, true));
     EXPECT_EQ(campaign.GetCurrentIndex(), 3);
+}
+
+// No entry of this campaign has a level pack: an entry a selection lands on
+// gives way to the chosen machine's entry of the name asked for, else to the
+// front end (entry 1) where the machine has one; the entry it settles on is
+// the one marked visited.
+TEST_F(CampaignTest, ASelectionLandingOnAnEntryWithoutItsLevelPackSettlesOnTheEntryOfThatNameOrTheFrontEnd)
+{
+    CampaignState::StateMachine side{"Side", {}};
+    side.entries.push_back({0, "side_boot.xni"});
+    side.entries.push_back({0, "side_front.xni"});
+    side.entries.push_back({kCampaignEntryLevel, "harbour"});
+    ASSERT_TRUE(campaign.AddStateMachine(side));
+    ASSERT_TRUE(campaign.AddStateMachine({"Lone", {CampaignLevelEntry(kCampaignEntryLevel, "lonely")}}));
+    struct Row {
+        const char* asked;
+        const char* entry;
+        int index;
+    } const rows[] = {
+        {"TheOvertide", "qv_frontend.xni", 1},   // the machine's name names none of its entries
+        {"theovertide", "qv_frontend.xni", 1},
+        {"Side", "side_front.xni", 1},
+        {"boot.xni", "boot.xni", 0},              // an entry's own name finds it again
+        {"harbour", "harbour", 3},                // in the first machine that has it
+        {"side_boot.xni", "side_boot.xni", 0},
+        {"Lone", "lonely", 0},                    // no front end to give way to: the entry stays
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.asked);
+        EXPECT_STREQ(campaign.SelectStateMachineForLevel(row.asked), row.entry);
+        EXPECT_EQ(campaign.GetCurrentIndex(), row.index);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(campaign.IsEntryVisited(i), i == row.index) << i;
+    }
+    EXPECT_EQ(campaign.SelectStateMachineForLevel("nowhere"), nullptr);
 }
 
 TEST_F(CampaignTest, CustomOutroIsTheEntrysOwnCopy)

@@ -1022,6 +1022,7 @@ TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRef
     std::string states;
     for (int i = 0; i < 200; ++i)
         states += "<E><mType>LevelStateType_Level</mType><mName>level" + std::to_string(i) + "</mName></E>";
+    WritePack("room", {Asset("Plenk/Levels/room/room.world.xml", ASSET_TYPE_WORLD, "<World/>")});
     WritePack("gp", {Asset("Shared/Scripts/init.lua", ASSET_TYPE_SCRIPT, ""),
                      Asset("Plenk/Campaigns/demo.plenkcampaign.xml", ASSET_TYPE_PLENK_CAMPAIGN,
                            "<PlenkCampaign><mCampaignStateMachines><E><mCampaignName>qv_frontendintro.xni</mCampaignName>"
@@ -1040,7 +1041,10 @@ TEST_F(LevelFlowTest, ACampaignDefinitionGivesTheStartLevelAndAnOverlongOneIsRef
     Morvek::CampaignState campaign;
     ASSERT_TRUE(campaign.LoadCampaign(AssetCatalog::AssetNameCrc("Plenk/Campaigns/demo.plenkcampaign.xml", false)));
     Morvek::gpRegionManager = nullptr;
+    // As the demo's start-up asks: the machine named for the start
+    // presentation, whose first entry is a level with its pack.
     EXPECT_STREQ(campaign.SelectStateMachineForLevel("qv_frontendintro.xni"), "room");
+    EXPECT_EQ(campaign.GetCurrentIndex(), 0);
     EXPECT_EQ(campaign.GetEntryKind(0), 6);
     ASSERT_NE(campaign.Entry(0), nullptr);
     EXPECT_EQ(campaign.Entry(0)->introMovie, "FMV\\intro_fr.wmv");  // movie names are kept in the player's language
