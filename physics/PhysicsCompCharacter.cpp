@@ -156,6 +156,13 @@ void PhysicsComp::FollowBehaviorBody(bool orient)
     float lowest = 0.0f;
     if (place == nullptr || hooks == nullptr || hooks->ragdollSpine == nullptr || !hooks->ragdollSpine(renID, spine, lowest))
         return;
+    // A part that the contacts have let sink into the ground it lies on does
+    // not take the entity under that ground: the ground found under the
+    // spine part this frame is the lowest the entity stands. A body that
+    // settles and gets up within a frame or two of landing would otherwise
+    // keep the sink, its figure standing in the floor for good.
+    if (support.supported && support.point.y > lowest)
+        lowest = support.point.y;
     const VintraMath::Vec4 position(spine.m[3][0], lowest - floorOffset, spine.m[3][2], place->Position().w);
     if (orient) {
         // The spine's axis that lies nearer the level points the way the body faces.
@@ -189,11 +196,12 @@ void PhysicsComp::UpdateCharacter(float dt)
     if (driving) {
         // The ragdoll has the body: the proxy stands still and the entity follows.
         character->SetLinearVelocity(VintraMath::Vec4(0, 0, 0, 0));
+        // The support below the spine first: the followed height stands on it.
+        RefreshVurizizeSupportInfo();
         if (Asks(&PhysicsCompHooks::followBehaviorBody))
             FollowBehaviorBody(true);
         else if (dt > 0.0f && place)
             place->SetPosition(Sum(Sum(place->Position(), Scaled(rootVelocity, dt)), moveOffset), true);
-        RefreshVurizizeSupportInfo();
         return;
     }
     if (animated && !physicsControl) {

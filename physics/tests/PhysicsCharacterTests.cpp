@@ -369,6 +369,42 @@ TEST_F(CharacterCompTest, ARagdollABehaviourPosesIsFollowedAndFindsItsSupport)
     EXPECT_EQ(comp->GetEntityForBodyId(NameCrc("pelvis")), body);
 }
 
+// The followed height is the lowest part's, but never under the ground the
+// spine lies over: a part sunk into the floor by its contacts (the knocked-
+// down raider's, 0.046 at the frame it got up) left the entity, and the
+// figure that got up, standing in the floor. Past the floor's edge, where no
+// ground is under the spine, a part hanging lower still takes it down.
+TEST_F(CharacterCompTest, AFollowedRagdollStandsOnTheGroundUnderItsSpineNotInIt)
+{
+    struct Row {
+        const char* what;
+        float spineX, spineY, lowest, height;
+    } const rows[] = {
+        {"a part resting on the floor", 2.0f, 0.4f, 0.02f, 0.02f},
+        {"a part a little above it", 2.0f, 0.4f, 0.1f, 0.1f},
+        {"a part sunk into it", 2.0f, 0.4f, -0.046f, 0.0f},
+        {"a part sunk deep into it", 2.0f, 0.4f, -0.3f, 0.0f},
+        {"past the floor's edge, a part hanging below it", 21.0f, 0.4f, -0.3f, -0.3f},
+        {"the spine too high for the floor to be its support", 2.0f, 1.5f, -0.2f, -0.2f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PhysicsComp* comp = Walker(row.what, 0, 0, 0);
+        comp->SetFloorOffset(0.05f);
+        AddBoneBody(comp, 6.0f);
+        comp->bodies[0].state = 1;
+        gAnswers.animated = gAnswers.behaviorDriving = gAnswers.followBody = gAnswers.hasSpine = true;
+        gAnswers.spine = Translation(row.spineX, row.spineY, 3);
+        gAnswers.spine.m[1][1] = 0, gAnswers.spine.m[1][2] = -1;
+        gAnswers.spine.m[2][1] = 1, gAnswers.spine.m[2][2] = 0;
+        gAnswers.lowestPart = row.lowest;
+        comp->spineHeight = 1.05f;
+        comps->MoveAll(1.0f / 60.0f);
+        EXPECT_NEAR(PlaceOf(comp)->Position().y, row.height - 0.05f, 1e-4f);
+        EXPECT_NEAR(PlaceOf(comp)->Position().x, row.spineX, 1e-5f);
+    }
+}
+
 TEST_F(CharacterCompTest, TheSpineHeightComesFromTheBindPose)
 {
     const uint32_t ren = Morvek::RenCreate("ragdoll", 0)->renID;
