@@ -99,38 +99,31 @@ end)
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate")
 
+local function GripTheCrateAndThrowItAt(target)
+    morvek.AtTime(3.5, function()
+        animation.SetSignal("Player", "In_GripAtkHolding", 1)
+    end)
+
+    morvek.AtTime(4, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
+    end)
+
+    morvek.AtTime(6, function()
+        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", target)
+        animation.SetSignal("Player", "In_GripAtkHolding", 0)
+    end)
+end
+
 -- A run that names "throwcrate" has the grip lift the crate off the slab at
 -- 4 seconds as above, but at 6 seconds throw it at the gripped figure
 -- instead of the back wall: the crate flies at the figure from its front,
 -- and the figure side-steps out of its way.
 if demo ~= nil and demo.only == "throwcrate" then
-    morvek.AtTime(3.5, function()
-        animation.SetSignal("Player", "In_GripAtkHolding", 1)
-    end)
-
-    morvek.AtTime(4, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
-    end)
-
-    morvek.AtTime(6, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "gripped_figure")
-        animation.SetSignal("Player", "In_GripAtkHolding", 0)
-    end)
+    GripTheCrateAndThrowItAt("gripped_figure")
 end
 
 if scriptGrips then
-    morvek.AtTime(3.5, function()
-        animation.SetSignal("Player", "In_GripAtkHolding", 1)
-    end)
-
-    morvek.AtTime(4, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
-    end)
-
-    morvek.AtTime(6, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", "grip_throw_mark")
-        animation.SetSignal("Player", "In_GripAtkHolding", 0)
-    end)
+    GripTheCrateAndThrowItAt("grip_throw_mark")
 end
 
 -- The player's grip catches the gripped figure at 12 seconds and lifts it,
