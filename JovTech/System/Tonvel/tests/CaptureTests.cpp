@@ -7,6 +7,7 @@
 #include "JovTech/System/Tonvel/TonvelDsp.h"
 
 #include "JovTech/System/Tonvel/tests/CueDefBuilder.h"
+#include "JovTech/System/Tonvel/tests/ReverbSend.h"
 #include "JovTech/System/Tonvel/tests/TestMixer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -208,19 +209,10 @@ TEST(AudioCapture, DISABLED_PlaysABurstIntoTheReverbSend)
     ASSERT_EQ(S_OK, engine->CreateMasteringVoice(&master, 0, 0, 0, 0, nullptr));
     XAUDIO2_VOICE_DETAILS details{};
     master->GetVoiceDetails(&details);
-    XAUDIO2_SEND_DESCRIPTOR toMaster{0, master};
-    const XAUDIO2_VOICE_SENDS masterOnly{1, &toMaster};
-    IXAudio2SubmixVoice* reverb = nullptr;
-    ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&reverb, 6, details.InputSampleRate, 0, 1, &masterOnly, nullptr));
-    IXAPO* processor = new Tonvel::ReverbXA2;
-    XAUDIO2_EFFECT_DESCRIPTOR effect{processor, TRUE, 6};
-    const XAUDIO2_EFFECT_CHAIN chain{1, &effect};
-    ASSERT_EQ(S_OK, reverb->SetEffectChain(&chain));
-    processor->Release();
-    XAUDIO2_SEND_DESCRIPTOR toReverb{0, reverb};
-    const XAUDIO2_VOICE_SENDS reverbOnly{1, &toReverb};
-    IXAudio2SubmixVoice* sendVoice = nullptr;
-    ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&sendVoice, 2, details.InputSampleRate, 0, 2, &reverbOnly, nullptr));
+    TonvelTest::ReverbSend way;
+    ASSERT_TRUE(TonvelTest::OpenReverbSend(engine, master, details.InputSampleRate, &way));
+    IXAudio2SubmixVoice* const reverb = way.reverb;
+    IXAudio2SubmixVoice* const sendVoice = way.send;
     const float level = float(std::atof(send));
     ASSERT_EQ(S_OK, sendVoice->SetOutputMatrix(reverb, 2, 6, &level, 0));
     XAUDIO2_SEND_DESCRIPTOR fromLeaf[2] = {{0, master}, {0, sendVoice}};

@@ -5,6 +5,7 @@
 #include "JovTech/System/Tonvel/TonvelDsp.h"
 
 #include "JovTech/System/Tonvel/tests/AllocationCount.h"
+#include "JovTech/System/Tonvel/tests/ReverbSend.h"
 
 #include "platform/audio/XAudio2.h"
 #include "platform/audio/XAudio2Voice.h"
@@ -372,19 +373,10 @@ TEST(EffectProcessors, ASourcesSoundMeetsTheFirstRunningChainAlongItsSends)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        XAUDIO2_SEND_DESCRIPTOR toMaster{0, master};
-        const XAUDIO2_VOICE_SENDS masterOnly{1, &toMaster};
-        IXAudio2SubmixVoice* reverb = nullptr;
-        ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&reverb, 6, 44100, 0, 1, &masterOnly, nullptr));
-        IXAPO* verb = new Tonvel::ReverbXA2;
-        XAUDIO2_EFFECT_DESCRIPTOR verbEffect{verb, TRUE, 6};
-        const XAUDIO2_EFFECT_CHAIN verbChain{1, &verbEffect};
-        ASSERT_EQ(S_OK, reverb->SetEffectChain(&verbChain));
-        verb->Release();
-        XAUDIO2_SEND_DESCRIPTOR toReverb{0, reverb};
-        const XAUDIO2_VOICE_SENDS reverbOnly{1, &toReverb};
-        IXAudio2SubmixVoice* send = nullptr;
-        ASSERT_EQ(S_OK, engine->CreateSubmixVoice(&send, 2, 44100, 0, 2, &reverbOnly, nullptr));
+        TonvelTest::ReverbSend way;
+        ASSERT_TRUE(TonvelTest::OpenReverbSend(engine, master, 44100, &way));
+        IXAudio2SubmixVoice* const reverb = way.reverb;
+        IXAudio2SubmixVoice* const send = way.send;
         if (c.way == kSendSet) {
             const float quarter = 0.25f;
             ASSERT_EQ(S_OK, send->SetOutputMatrix(reverb, 2, 6, &quarter, 0));
