@@ -225,9 +225,14 @@ void KeyboardAndMouseBindingManager::Update(const uint8_t* keys, const DIMOUSEST
 
     if (requestGameplay != m_gameplaySetActive) {
         // Switch only once the buttons that lead in and out of play are released,
-        // so that a press does not act in both sets.
+        // so that a press does not act in both sets: Return and Escape (start and
+        // back) out of play; into it, the menus' accept and cancel, Return and
+        // Escape again (A and B). A Return that picks a menu's resume and is
+        // still held once play has its set back would otherwise press start
+        // there and pause again.
+        constexpr int kMenuAccept = 10, kMenuCancel = 11;
         const bool blocked = m_gameplaySetActive ? (buttons[kPause] != 0 || buttons[kPlayerOptions] != 0)
-                                                 : buttons[kVurorPush] != 0;
+                                                 : (buttons[kMenuAccept] != 0 || buttons[kMenuCancel] != 0);
         if (!blocked) {
             m_activeBindings = requestGameplay ? m_gameplayBindings : m_menuBindings;
             m_gameplaySetActive = requestGameplay;

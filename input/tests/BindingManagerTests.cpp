@@ -60,22 +60,33 @@ TEST_F(BindingManagers, MalformedSettingsFallBackAndAreWrittenBack)
     EXPECT_EQ(manager.LookUpKeyName("DIK_NONE"), -1);
 }
 
-TEST_F(BindingManagers, SetSwitchWaitsForEscapeNotReturn)
+TEST_F(BindingManagers, SetSwitchWaitsForTheKeysThatLeadInAndOutOfPlay)
 {
-    Manager manager;
-    manager.SetRequestedSet(2);
-    Frame(manager, {kReturn});   // Return is the menu's button 10: no hold-up
-    EXPECT_TRUE(manager.IsGameplaySetActive());
+    // Entering play waits for Return and Escape, the menu set's accept and
+    // cancel (buttons 10 and 11): a Return held from a menu's resume never
+    // reaches play as a press of start (button 4), which would pause again.
+    for (const int key : {kReturn, kEscape}) {
+        SCOPED_TRACE(key);
+        Manager held;
+        Frame(held, {key});
+        held.SetRequestedSet(2);
+        Frame(held, {key, kW});
+        EXPECT_FALSE(held.IsGameplaySetActive());
+        EXPECT_FALSE(AnyButton(held)) << "the pad reads neutral while the switch waits";
+        EXPECT_EQ(held.stick0Y, 0.0f);
+        Frame(held, {key, kW});
+        EXPECT_EQ(held.buttons[4], 0) << "no start in play while the key is held";
+        Frame(held, {kW});
+        EXPECT_TRUE(held.IsGameplaySetActive());
+        Frame(held, {kW});
+        EXPECT_EQ(held.buttons[4], 0);
+        EXPECT_GT(held.stick0Y, 0.0f) << "W walks once the set has switched";
+    }
 
     Manager held;
-    Frame(held, {kEscape});
     held.SetRequestedSet(2);
-    Frame(held, {kEscape, kW});
-    EXPECT_FALSE(held.IsGameplaySetActive());
-    EXPECT_FALSE(AnyButton(held)) << "the pad reads neutral while the switch waits";
-    EXPECT_EQ(held.stick0Y, 0.0f);
-    Frame(held, {kW});
-    EXPECT_TRUE(held.IsGameplaySetActive());
+    Frame(held, {});
+    ASSERT_TRUE(held.IsGameplaySetActive());
 
     // Leaving play waits for Return and Escape, the gameplay set's buttons 4 and 5.
     held.SetRequestedSet(0);
