@@ -4836,24 +4836,33 @@ TEST_F(DemoFrame, TheOnScreenDisplayKeepsToTheCornersAtEveryResolution)
 // Escape is the pad's back button and Return its start button: either has
 // the on-screen display's script pause the game and ask for the pause menu,
 // whose dark panel covers the middle of the screen with the room's
-// objective on it while the player, W held, stands still; an Escape then
-// resumes and returns to the on-screen display (its badge back in its
-// corner), and W walks the player again.
-TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEscapeResumes)
+// objective on it while the player, W held, stands still. In the menu the
+// keys are the menus' own: Escape is B, which resumes, and Return is A, the
+// accept, which picks the highlighted "RESUME". Either returns to the
+// on-screen display (its badge back in its corner), and W walks the player
+// again; a Return held a quarter of a second past its pick does not reach
+// play as a start and pause the game again.
+TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEitherResumes)
 {
-    // Escape (the player's options) and Return (the pause) each bring the
-    // menu up; Escape takes it away.
-    for (const char* key : {"escape", "return"}) {
-        SCOPED_TRACE(key);
+    struct Run {
+        const char* pause;    // the key that brings the menu up, at frame 40
+        const char* resume;   // the key pressed in it at 70
+        int release;          // and let go at
+    } runs[] = {{"escape", "escape", 71}, {"return", "escape", 71}, {"return", "return", 71}, {"return", "return", 78}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(std::string(run.pause) + ", then " + run.resume + " let go at " + std::to_string(run.release));
+        const std::string pause = run.pause, resume = run.resume;
         const fs::path snapshot = root / "pause.bmp", trace = root / "pause-trace.txt";
         fs::remove(root / "pause-100.bmp");
         fs::remove(trace);
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "pause-100.bmp", "60,100", "QO_FRAME_SNAPSHOT",
                                        {"QO_PLAYER_TRACE=" + trace.string(),
-                                        "QO_INPUT_SCRIPT=40 key " + std::string(key) + " down; 41 key " + key +
-                                            " up; 45 key w down; 70 key escape down; 71 key escape up"}))
+                                        "QO_INPUT_SCRIPT=40 key " + pause + " down; 41 key " + pause + " up; 45 key w down; 70 key " +
+                                            resume + " down; " + std::to_string(run.release) + " key " + resume + " up"}))
             << "the program saved no frame";
-        EXPECT_NE(errors.find("ui: pause: up"), std::string::npos) << errors;
+        const size_t up = errors.find("ui: pause: up");
+        EXPECT_NE(up, std::string::npos) << errors;
+        EXPECT_EQ(errors.find("ui: pause: up", up + 1), std::string::npos) << "paused once only: " << errors;
         EXPECT_EQ(errors.find("cannot be opened"), std::string::npos) << "the menu comes from the level's pack: " << errors;
         const auto panel = [](const Rgb& c) { return std::abs(c.r - 40) < 12 && std::abs(c.g - 48) < 12 && std::abs(c.b - 72) < 12; };
         const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };

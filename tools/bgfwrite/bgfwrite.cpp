@@ -19,8 +19,8 @@
 //                                   pause menu on the pad's back or start
 //   bgfwrite --pause <folder> <name> the pause menu: <folder>/<name>.xni, a dark panel in the
 //                                   middle with "RESUME" and the current objective on it;
-//                                   back or start resumes the
-//                                   game and returns to the on-screen display
+//                                   back, start or B resumes the game and returns to the
+//                                   on-screen display, and A (accept) picks "RESUME"
 //   bgfwrite --strings <file>       the game's global string table (UTF-16LE with its mark)
 #include "JovTech/System/UI/KivraAssetStream.h"
 #include "tests/support/BgfWriter.h"
@@ -129,12 +129,16 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
 
 // The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
 // resumes and returns to the screen before (the contract prefers a return).
+// A (the keyboard's Return in menus) is the menu's accept: it activates the
+// highlighted item, "RESUME", the first and so far the only one.
 const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEvent +
                                  "local contract = Presentation.scene.UIContract\n"
                                  "local function resume() print('pause: resume on ' .. contract.name) send('onPauseGame', '0') send('onScreenSelected', 'OSD_default') end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onBack', resume)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onStart', resume)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onB', resume)\n"
+                                 "local items, highlighted = {resume}, 1\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onA', function() items[highlighted]() end)\n"
                                  // The objectives page: the game writes the primary objective's
                                  // string id once asked, and the line under the label shows it.
                                  "pauseObjectives = Presentation.scene.ObjectivesContract\n"
