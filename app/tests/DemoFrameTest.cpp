@@ -4784,6 +4784,57 @@ TEST_F(DemoFrame, TheHudsHealthBarSpansTheWidthOfThePlayersFullHealth)
     EXPECT_EQ(countRed(784, 800, 20, 40), 0) << "red right of the bar";
 }
 
+// The HUD's two bars empty from their right ends, as the player's health and
+// energy fall, their left ends staying at pixel 540. The run that names
+// "strike" has the red figure's blade take 15 of the player's health (about
+// frame 76), and a tap of Q then spends 25 of its energy: the pictures show
+// full bars, health at 85, and energy at 75 as well. Each bar is as long
+// as its value of 240 pixels.
+TEST_F(DemoFrame, TheHudsHealthAndEnergyBarsEmptyFromTheirRightEnds)
+{
+    const fs::path snapshot = root / "bars.bmp", trace = root / "bars-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "bars-100.bmp", "70,90,100", "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_DEMO_ONLY=strike",
+                                    "QO_INPUT_SCRIPT=92 key q down; 93 key q up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 100u) << "a trace line for each frame up to the last picture";
+    // (200, 32, 32) and (48, 120, 230) through the tone map's scale.
+    const auto red = [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; };
+    const auto blue = [](const Rgb& c) { return c.b > 180 && c.r < 90 && c.g > 90 && c.g < 160; };
+    struct Shot {
+        int frame;
+        float health, energy;   // what the trace holds at the picture
+    } shots[] = {{70, 100, 100}, {90, 85, 100}, {100, 85, 75}};
+    struct Bar {
+        const char* what;
+        std::function<bool(const Rgb&)> test;
+        int row;   // a row through the bar's middle: 30 for the health's, 48 for the energy's
+        float Shot::*value;
+    } bars[] = {{"the health bar", red, 30, &Shot::health}, {"the energy bar", blue, 48, &Shot::energy}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE("frame " + std::to_string(shot.frame));
+        ASSERT_NEAR(t[size_t(shot.frame)].health, shot.health, 0.01f) << "the strike's 15";
+        ASSERT_NEAR(t[size_t(shot.frame)].energy, shot.energy, 0.01f) << "the bolt's 25";
+        Picture picture;
+        ASSERT_TRUE(LoadPicture((root / ("bars-" + std::to_string(shot.frame) + ".bmp")).string(), &picture)) << SDL_GetError();
+        ASSERT_GE(picture.width, 800);
+        for (const Bar& bar : bars) {
+            SCOPED_TRACE(bar.what);
+            int first = -1, last = -1;
+            for (int x = 0; x < picture.width; ++x)
+                if (bar.test(picture.At(x, bar.row))) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            const int length = int(std::lround(240.0f * shot.*bar.value / 100.0f));
+            EXPECT_EQ(first, 540) << "the left end stays";
+            EXPECT_NEAR(last, 540 + length - 1, 1) << "the right end moves with the value";
+            EXPECT_EQ(CountPixels(picture, first, bar.row, last, bar.row, bar.test), last - first + 1) << "one unbroken bar";
+        }
+    }
+}
+
 // The on-screen display lays itself out on the screen's own size: at the
 // window sizes the Preferences dialog offers (the run command's default, a
 // taller one and a wide one), the room's name stands 16

@@ -114,8 +114,8 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  if w <= 0 or h <= 0 then w, h = 800, 600 end\n"
                                "  hudScene.roomname.position = Vector.new(16 - w / 2, h / 2 - 16, 0)\n"
                                "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
-                               "  hudHealthBar.position = Vector.new(w / 2 - 140, h / 2 - 30, 0)\n"
-                               "  hudVurorBar.position = Vector.new(w / 2 - 140, h / 2 - 48, 0)\n"
+                               "  hudHealthBar.position = Vector.new(w / 2 - 260, h / 2 - 30, 0)\n"
+                               "  hudVurorBar.position = Vector.new(w / 2 - 260, h / 2 - 48, 0)\n"
                                "end\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenWidth', function() layOut() end)\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenHeight', function() layOut() end)\n"
@@ -178,7 +178,9 @@ BgfWrite::Document OsdPresentation()
                           Attribute::Text(Id("dynamicTexture"), "Shared/Textures/HudBadge.dds")}},
         // The player's contract, which the game fills in, and the health bar
         // at the top right: the panel model, of no width until the contract
-        // gives the player's health; its left end at (140, 270).
+        // gives the player's health. Its pivot is the panel's left edge, so
+        // the bar's position is its left end, (140, 270), and a lower health
+        // shortens it from the right as the scale shrinks about that end.
         {10, Kind::Contract, {Attribute::Text(Id("name"), "PlayerContract1"),
                               Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0),
                               Attribute::Float(Id("playerVuror"), 0)}},
@@ -186,15 +188,18 @@ BgfWrite::Document OsdPresentation()
         {17, Kind::Contract, {Attribute::Text(Id("name"), "SaveGameContract"),
                               Attribute::Text(Id("_AKContractClass"), "SaveGameContract"), Attribute::Int32(Id("userReply"), 0)}},
         {11, Kind::Model, {Attribute::Text(Id("name"), "healthbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                           Attribute::Vector(Id("position"), 260, 270, 0), Attribute::Vector(Id("scale"), 0, 0.05f, 1)}},
+                           Attribute::Vector(Id("position"), 140, 270, 0), Attribute::Vector(Id("pivot"), -240, 0, 0),
+                           Attribute::Vector(Id("scale"), 0, 0.05f, 1)}},
         {12, Kind::Material, {Attribute::Text(Id("name"), "healthbarmaterial"), Attribute::Color(Id("diffuse"), 200, 32, 32, 255),
                               Attribute::Float(Id("opacity"), 100)}},
         {13, Kind::Image, {Attribute::Text(Id("name"), "healthbarimage"),
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
         // The vazid energy bar under the health bar: thinner, in the powers'
-        // blue, of no width until the contract gives the player's energy.
+        // blue, of no width until the contract gives the player's energy; its
+        // left end, like the health bar's, stays put.
         {14, Kind::Model, {Attribute::Text(Id("name"), "vurorbar"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                           Attribute::Vector(Id("position"), 260, 252, 0), Attribute::Vector(Id("scale"), 0, 0.03f, 1)}},
+                           Attribute::Vector(Id("position"), 140, 252, 0), Attribute::Vector(Id("pivot"), -240, 0, 0),
+                           Attribute::Vector(Id("scale"), 0, 0.03f, 1)}},
         {15, Kind::Material, {Attribute::Text(Id("name"), "vurorbarmaterial"), Attribute::Color(Id("diffuse"), 48, 120, 230, 255),
                               Attribute::Float(Id("opacity"), 100)}},
         {16, Kind::Image, {Attribute::Text(Id("name"), "vurorbarimage"),
