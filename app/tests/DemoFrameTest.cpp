@@ -3182,6 +3182,23 @@ std::vector<ControlRun> ControlRuns()
              for (int f = 141; f <= 160; ++f)
                  EXPECT_EQ(t[size_t(f)].state, NameCrc("Block")) << "guarding at frame " << f;
          }},
+        // The player's own grip of the red figure, held from before the
+        // script's grip until after it: the script lifts no crate beside it,
+        // and the figure is let go (the script's throw at 6 s takes what the
+        // grip holds): it lies on the floor, not hung in the air.
+        {"the right mouse button holding the red figure through the script's grip keeps the crate on its slab, and the figure comes down",
+         "60 button right down; 200 button right up", {100, 150, 230},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(crate.size(), 3u) << "the crate's place at each picture";
+             const std::vector<std::string> red = reportsOf("target");
+             ASSERT_EQ(red.size(), 3u) << errors;
+             EXPECT_EQ(t[100].state, NameCrc("GripHeld")) << "the player's grip holds the figure";
+             EXPECT_GT(reported(red[1], "top part"), 2.0f) << "up in the grip: " << red[1];
+             for (size_t i = 1; i < crate.size(); ++i)
+                 EXPECT_LT(crate[i][1], 0.6f) << "picture " << i << ": the crate on its slab";
+             EXPECT_LT(reported(red[2], "top part"), 1.0f) << "down on the floor: " << red[2];
+             EXPECT_EQ(t[230].state, NameCrc("Move"));
+         }},
         {"/, the alternate attack, strikes as the left mouse button does",
          "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key / down; 91 key / up", {89, 110},
          [&](const Trace&, const Health& h) {

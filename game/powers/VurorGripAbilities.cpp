@@ -221,6 +221,20 @@ int ActiveSlot(const VurorGripComp* grip)
                : -1;
 }
 
+// The active slot still lifts, holds, moves or chokes a live Ren other than
+// the one asked for. A second lift would take a slot beside it and make that
+// the active one, leaving the first held up with nothing left to steer,
+// throw or drop it.
+bool HoldsAnother(const VurorGripComp* grip, RenID target)
+{
+    const int slot = ActiveSlot(grip);
+    if (slot < 0)
+        return false;
+    const VurorGripParams& held = grip->slots[slot];
+    return held.ren != target && RenIsValid(held.ren) && held.state >= VurorGripParams::kLiftStart &&
+           held.state <= VurorGripParams::kChoking;
+}
+
 // The AI is holding: its active slot holds a Ren past claiming it, or carries the let-go mark.
 bool AIHolding(const VurorGripComp* grip)
 {
@@ -320,8 +334,12 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
     const RenID target = data ? data->target : 0;
     if (!RenIsValid(target))
         return false;
-    AIComp::AlertAlliesAround(target);
     VurorGripComp* grip = FindVurorGripComp(user);
+    // One lift at a time: the target is left alone (no alert, no hit) while
+    // the grip still holds something else.
+    if (HoldsAnother(grip, target))
+        return false;
+    AIComp::AlertAlliesAround(target);
     if (!grip)
         return false;
     const Ability* def = nullptr;

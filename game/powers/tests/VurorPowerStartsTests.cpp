@@ -255,7 +255,55 @@ TEST_F(PowerWorld, TheLiftHeightInterpolatesByDistanceWhenAsked)
         const RenID target = Make(name.c_str(), VintraMath::Vec4(0, 0, c.z, 1));
         ASSERT_TRUE(Execute(user, lift, target));
         EXPECT_FLOAT_EQ(grip->slots[grip->FindGrippedSlot(target)].lift[0], c.height);
+        grip->ReleaseSlot(grip->currentSlot);   // let go before the next lift
     }
+}
+
+// A grip lifts one object at a time: while its active slot lifts, holds,
+// moves or chokes another Ren, a lift leaves both alone (the target takes
+// no hit). Once the held one is dropped or thrown, or for the held Ren
+// itself, the lift goes ahead.
+TEST_F(PowerWorld, ALiftWhileTheGripStillHoldsAnotherLeavesBothAsTheyAre)
+{
+    const AbilityAssetKey lift = Use("plain", ABILITYFUNC_VURORGRIP_LIFT);
+    SetFloat(Def("plain"), kBaseDamage, 5.0f);
+    BindAbilityServices();
+    const RenID held = Make("held", VintraMath::Vec4(0, 0, 4, 1));
+    const RenID other = Make("other", VintraMath::Vec4(1, 0, 4, 1));
+    SetStat(other, 20, 100);   // would take the lift's hit in full
+    ASSERT_TRUE(Execute(user, lift, held));
+    const int slot = grip->currentSlot;
+    ASSERT_GE(slot, 0);
+    struct Case {
+        int state;
+        bool lifts;
+    };
+    const Case cases[] = {{VurorGripParams::kLiftStart, false}, {VurorGripParams::kLifting, false},
+                          {VurorGripParams::kHolding, false},   {VurorGripParams::kMoving, false},
+                          {VurorGripParams::kChoking, false},   {VurorGripParams::kDropped, true},
+                          {VurorGripParams::kThrown, true},     {VurorGripParams::kThrownAtTarget, true}};
+    const float health = GameOf(other)->GetHealth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        grip->slots[slot].state = c.state;
+        grip->currentSlot = slot;
+        EXPECT_EQ(Execute(user, lift, other), c.lifts);
+        const int taken = grip->FindGrippedSlot(other);
+        EXPECT_EQ(taken >= 0 && grip->slots[taken].ren == other, c.lifts);
+        if (!c.lifts) {
+            EXPECT_EQ(grip->currentSlot, slot) << "the held one stays the active slot";
+            EXPECT_EQ(grip->slots[slot].state, c.state);
+            EXPECT_FLOAT_EQ(GameOf(other)->GetHealth(), health) << "no hit";
+            continue;
+        }
+        EXPECT_LT(GameOf(other)->GetHealth(), health) << "the lift's hit";
+        grip->slots[taken].Invalidate();
+        GameOf(other)->SetHealth(health);
+    }
+    grip->slots[slot].state = VurorGripParams::kHolding;
+    grip->currentSlot = slot;
+    EXPECT_TRUE(Execute(user, lift, held)) << "the held Ren itself is lifted again";
+    EXPECT_EQ(grip->currentSlot, slot);
 }
 
 TEST_F(PowerWorld, ATargetKilledByTheLiftsHitLeavesALetGoSlotUnlessTheHoldTakesASecondaryObject)
