@@ -3182,6 +3182,31 @@ std::vector<ControlRun> ControlRuns()
              for (int f = 141; f <= 160; ++f)
                  EXPECT_EQ(t[size_t(f)].state, NameCrc("Block")) << "guarding at frame " << f;
          }},
+        // The right mouse button during the script's grip of the crate (3.5 s
+        // to 6 s, frames 106 to 181): the press may not lift beside what the
+        // script holds, so it fails as a grip without energy does (the view
+        // shudders, nothing is spent), and its release, the script's grip
+        // not being the player's, leaves the crate held until the script
+        // throws it at the back wall.
+        {"the right mouse button during the script's grip shudders the view, and its release leaves the crate to the script's throw",
+         "120 button right down; 150 button right up", {110, 160, 200},
+         [&](const Trace& t, const Health&) {
+             ASSERT_EQ(crate.size(), 3u) << "the crate's place at each picture";
+             const auto shudder = [&](int from, int to) {
+                 float most = 0.0f;
+                 for (int f = from; f <= to; ++f)
+                     most = std::max(most, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+                 return most;
+             };
+             EXPECT_LT(shudder(100, 119), 0.005f) << "no shake before the press";
+             EXPECT_GT(shudder(120, 132), 0.02f) << "the grip's failure";
+             for (int f = 110; f <= 178; ++f)
+                 ASSERT_EQ(t[size_t(f)].state, NameCrc("Grip")) << "the script's grip holds at frame " << f;
+             EXPECT_NEAR(t[160].energy, 100.0f, 0.01f) << "the failure costs nothing";
+             EXPECT_GT(crate[1][1], crate[0][1] + 1.0f) << "still held up after the release";
+             EXPECT_LT(crate[2][2], crate[1][2] - 2.0f) << "thrown at the back wall by the script at 6 s";
+             EXPECT_EQ(t[200].state, NameCrc("Move"));
+         }},
         // The player's own grip of the red figure, held from before the
         // script's grip until after it: the script lifts no crate beside it,
         // and the figure is let go (the script's throw at 6 s takes what the

@@ -70,6 +70,10 @@ public:
                             kCameraGrapple = 31 };
     static constexpr int kStateFlagCount = 28, kControlLatchCount = 68;
     static constexpr int kSupported = 5, kGripSteeringActive = 6;
+    // The grip in progress is the one the player's own lift raised (its
+    // grip control's press), not one that an ability or the world's script
+    // holds through the player.
+    static constexpr int kOwnGrip = 7;
     static constexpr int kDashStarted = 8, kDashStarted2 = 9, kDashRelative = 10, kAirDashActive = 11,
                          kMoveDashActive = 12, kAirDashClears = 15;
     // The movement update's names for the dash entries: the desired speed is
@@ -281,6 +285,7 @@ public:
     void TurnToFaceAimTarget();                          // turn steps toward the ranged target
     void UpdateGripHoldAim();                            // the arm at the target in "Hold" of "GripAtk"
     int StopVurorGrip();                                 // the grip component's throw aim along the last steering
+    bool GripIsAnothers() const;                         // a grip holds the move set that the player's lift did not raise
     void GetGripThrowDirection(VintraMath::Vec4& out) const;
 
     // Head tracking and grapple chores.

@@ -99,6 +99,16 @@ constexpr FailureRule kThrowFailure{kOut_DoGlaiveThrowFailCheck, kIn_CanDo_Block
 
 } // namespace
 
+static void ExecuteFailureAbility(PlayerDravn& player, const FailureRule& rule)
+{
+    const RenID owner = player.Owner();
+    AbilityAssetKey ability;
+    const char* entry = RenAttribGetString(owner, NameCrc(rule.ability));
+    AbilityRef::SetInGroup(ability, RenAttribGetAssetKey(owner, NameCrc(rule.group)), entry ? entry : "");
+    if (AbilityManager* abilities = AbilityManager::Get())
+        abilities->ExecuteAbility(owner, ability);
+}
+
 // True when the rule applied and the failure ability was executed in place
 // of the pressed signal.
 static bool RunFailureRule(PlayerDravn& player, const FailureRule& rule)
@@ -109,12 +119,7 @@ static bool RunFailureRule(PlayerDravn& player, const FailureRule& rule)
                        (rule.needsPushAvailable && !player.SignalIn(kIn_PushAtkAvailable));
     if (!fails)
         return false;
-    const RenID owner = player.Owner();
-    AbilityAssetKey ability;
-    const char* entry = RenAttribGetString(owner, NameCrc(rule.ability));
-    AbilityRef::SetInGroup(ability, RenAttribGetAssetKey(owner, NameCrc(rule.group)), entry ? entry : "");
-    if (AbilityManager* abilities = AbilityManager::Get())
-        abilities->ExecuteAbility(owner, ability);
+    ExecuteFailureAbility(player, rule);
     return true;
 }
 
@@ -152,6 +157,9 @@ void PlayerDravn::UpdateControl()
 
 void PlayerDravn::MapControllerInput()
 {
+    // The player's own grip is over once nothing holds the gripping state.
+    if (!SignalIn(kIn_GripAtkHolding) && !SignalOut(kOut_GrippingObject))
+        mStateFlags[kOwnGrip] = false;
     if (mInputEnabled) {
         const PlayerInputHooks& hooks = GetPlayerInputHooks();
         const ControlActions& names = ControlActionNames();
@@ -242,7 +250,13 @@ void PlayerDravn::ControlPressed(Control control)
         if (mVurorGrip)
             mVurorGrip->primaryControl = control == kControlGrip;
         mGripHoldTime = 0.0f;
-        if (GripToggle() && SignalOut(kOut_GrippingObject)) {
+        if (GripIsAnothers()) {
+            // What the grip holds is not the player's (the world's script
+            // grips through it): the press neither ends that grip nor lifts
+            // a second object beside it, which nothing would then let go.
+            // It fails as a grip without energy does.
+            ExecuteFailureAbility(*this, kGripFailure);
+        } else if (GripToggle() && SignalOut(kOut_GrippingObject)) {
             StopVurorGrip();
             SetIn(kIn_GripAtkPressed, true);
         } else if (!RunFailureRule(*this, kGripFailure)) {
@@ -397,7 +411,8 @@ void PlayerDravn::ControlReleased(Control control)
         break;
     case kControlGrip:
     case kControlGripAlt:
-        if (!GripToggle())
+        // The release ends only a grip the player's own press lifted.
+        if (!GripToggle() && !GripIsAnothers())
             StopVurorGrip();
         break;
     case kControlRepulse:

@@ -270,6 +270,11 @@ int PlayerDravn::StopVurorGrip()
     return 0;
 }
 
+bool PlayerDravn::GripIsAnothers() const
+{
+    return (SignalIn(kIn_GripAtkHolding) || SignalOut(kOut_GrippingObject)) && !mStateFlags[kOwnGrip];
+}
+
 void PlayerDravn::GetGripThrowDirection(Vec4& out) const
 {
     out = Vec4();

@@ -391,6 +391,7 @@ void PlayerDravn::DoGripLift()
     if (signal != 0)
         SetIn(signal, true);
     SetIn(kIn_GripAtkHolding, true);
+    mStateFlags[kOwnGrip] = true;
 }
 
 } // namespace Morvek

@@ -9,6 +9,7 @@
 #include "engine/base/EngineTime.h"
 #include "game/player/PlayerClothServices.h"
 #include "game/powers/AbilityManager.h"
+#include "game/powers/VurorGripManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
 #include "physics/tests/PhysicsTestSupport.h"
 #include "simulation/cloth/ClothPiece.h"
@@ -206,12 +207,70 @@ TEST_F(PlayerFrameTest, WithGripToggleAReleaseKeepsTheGripAndASecondPressWhileGr
     profile.Options().mGripToggle = true;
     Press("PlayerInputGripAlt");
     EXPECT_TRUE(In(kIn_GripAtkPressed));
+    player->mTargeting.mRangedTarget = MakeCharacter("held", Vec4(0, 0, 3, 1));
+    player->DoGripLift();   // the press's lift takes the target
     Release("PlayerInputGripAlt");
+    EXPECT_TRUE(In(kIn_GripAtkHolding)) << "the release keeps the grip";
     ClearIn({kIn_GripAtkPressed});
     SetOut(id, kOut_GrippingObject, true);
     Tap("PlayerInputGrip");
     EXPECT_TRUE(In(kIn_GripAtkPressed)) << "the press that ends the grip still raises the signal";
     EXPECT_TRUE(abilities.executed.empty());
+}
+
+// The world's script grips through the player: it raises the holding signal
+// itself and its move set reports the gripping state. The grip control can
+// neither end that grip (its release, or a toggle press) nor lift beside it
+// (its press): the press fails as a grip without energy does. Once that
+// grip is over, the control grips again, and its release ends the player's
+// own grip.
+TEST_F(PlayerFrameTest, TheGripControlNeitherEndsNorJoinsAGripThePlayersOwnLiftDidNotRaise)
+{
+    struct Grips : VurorGripManager {
+        explicit Grips(PlayerDravn* p) : player(p) { gpVurorGripManager = this; }
+        ~Grips() override
+        {
+            player->mVurorGrip = nullptr;
+            DestroyAllComps();
+            gpVurorGripManager = nullptr;
+        }
+        PlayerDravn* player;
+    } grips(player);
+    player->mVurorGrip = grips.CreateVurorGripComp(id);
+    grips.InitVurorGripComp(id);
+    gpProfilePersistanceMgr = &profile;
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle);
+        profile.Options().mGripToggle = toggle;
+        player->SetIn(kIn_GripAtkHolding, true);
+        SetOut(id, kOut_GrippingObject, true);
+        abilities.executed.clear();
+        Press("PlayerInputGrip");
+        EXPECT_FALSE(In(kIn_GripAtkPressed)) << "no lift beside the held one";
+        ASSERT_EQ(abilities.executed.size(), 1u) << "the grip's failure";
+        EXPECT_EQ(abilities.executed[0].first, id);
+        for (int f = 0; f < 5; ++f)
+            Control();
+        Release("PlayerInputGrip");
+        EXPECT_TRUE(In(kIn_GripAtkHolding)) << "the release leaves the script's grip";
+        EXPECT_FALSE(In(kIn_GripAtkReleased));
+    }
+
+    // The script's grip is over: the press lifts, and its release ends that.
+    profile.Options().mGripToggle = false;
+    player->SetIn(kIn_GripAtkHolding, false);
+    SetOut(id, kOut_GrippingObject, false);
+    abilities.executed.clear();
+    Press("PlayerInputGrip");
+    EXPECT_TRUE(In(kIn_GripAtkPressed));
+    EXPECT_TRUE(abilities.executed.empty());
+    player->mTargeting.mRangedTarget = MakeCharacter("held", Vec4(0, 0, 3, 1));
+    player->DoGripLift();
+    SetOut(id, kOut_GrippingObject, true);
+    Control();
+    Release("PlayerInputGrip");
+    EXPECT_FALSE(In(kIn_GripAtkHolding)) << "the player's own grip ends with its release";
+    EXPECT_TRUE(In(kIn_GripAtkReleased));
 }
 
 TEST_F(PlayerFrameTest, AReleasedLockEndsAfterItsTimeOutUnlessPressedAgain)
