@@ -2752,6 +2752,9 @@ EntityTrace ReadEntityTrace(const fs::path& path)
     return trace;
 }
 
+// The behaviour a report gives for an AI that dodges.
+constexpr int kDodgeBehaviour = 31;
+
 // One value of an entity report, read after its name (", health 8.00": 8;
 // NaN without it), its move set's state by the CRC of the state's name (0
 // without one) and its position.
@@ -3389,6 +3392,40 @@ std::vector<ControlRun> ControlRuns()
              ASSERT_GT(cleave, 0) << "it cleaves again after the parry";
              ASSERT_GT(t.size(), 420u);
              EXPECT_LT(t[420].health, t[size_t(parry)].health) << "the raiders' blows go on";
+         }},
+        // Walked up to the raiders, the player faces one of them as its aim
+        // target and taps Q. The raider sees the lightning coming at it and
+        // dodges: it steps out of the player's line of sight, out of harm's
+        // way while it does, so the bolt takes nothing from it. Its dodge
+        // over, it comes back and cleaves at the player. Read from the
+        // entities' reports at every frame, by what the raider does.
+        {"Q's bolt at a raider finds it dodging out of the player's line, whole, and it fights on",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 258 key q down; 259 key q up", {266, 420},
+         [&](const Trace& t, const Health&) {
+             const EntityTrace& e = gControlReadings.entities;
+             ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
+             const auto dodging = [](const std::string& r) { return ReportValue(r, "behaviour") == float(kDodgeBehaviour); };
+             const int westDodge = FirstFrameWhere(e.at("raider_west"), 258, dodging);
+             const int eastDodge = FirstFrameWhere(e.at("raider_east"), 258, dodging);
+             ASSERT_TRUE(westDodge || eastDodge) << "a raider dodged the lightning";
+             const bool west = westDodge && (!eastDodge || westDodge <= eastDodge);
+             const std::map<int, std::string>& dodger = e.at(west ? "raider_west" : "raider_east");
+             const int dodge = west ? westDodge : eastDodge;
+             EXPECT_EQ(t[259].state, NameCrc("LightningCast")) << "cast on the frame after the press";
+             EXPECT_LE(dodge, 262) << "it dodged as the cast began";
+             EXPECT_NEAR(t[258].energy - t[270].energy, 25.0f, 0.01f) << "the bolt went off";
+             const int over = FirstFrameWhere(dodger, dodge, [&](const std::string& r) { return !dodging(r); });
+             ASSERT_GT(over, dodge) << "the dodge ends";
+             float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+             ASSERT_TRUE(ReportPlace(dodger.at(dodge - 1), &x0, &y0, &z0) && ReportPlace(dodger.at(over), &x1, &y1, &z1));
+             // Out of the line from the player along its facing at the cast.
+             const float fx = t[259].fx, fz = t[259].fz, len = std::hypot(fx, fz);
+             const auto offLine = [&](float x, float z) { return std::fabs((x - t[259].x) * fz - (z - t[259].z) * fx) / len; };
+             EXPECT_GT(offLine(x1, z1), offLine(x0, z0) + 1.0f) << "it stepped out of the player's line: " << dodger.at(over);
+             for (const auto& [frame, report] : dodger)
+                 EXPECT_EQ(ReportValue(report, "health"), 18.0f) << "the bolt took nothing: " << report;
+             const int cleave = FirstFrameWhere(dodger, over, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
+             EXPECT_GT(cleave, 0) << "it fights on after the dodge";
          }},
         // The red figure is the tap's aim target from the start: the wave
         // strikes it (its hit bodies stop it) as a knock-down blow, and the
