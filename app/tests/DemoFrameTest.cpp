@@ -4503,8 +4503,20 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         std::string script;
         std::vector<int> pictures;   // the first as the raiders close in, the last the run's last frame
     };
+    // Fighting back: the raiders are the strikes' targets, so the first
+    // strike turns the player to the west raider, the nearer one in its
+    // facing, and cuts both (18 to 8, frame 304); the second, which the
+    // third click only lengthens, kills the west one (312) and misses the
+    // east one, 54 degrees off the player's facing and out of a strike's
+    // choice. W and A held for two frames turn the player toward the east
+    // raider (facing x from -0.59 to -0.09), and a click three frames after
+    // they are let go strikes it, the strike turning the player to face it,
+    // and kills it (326; clicked sooner, while the walk is let go, the
+    // strike falls back to moving on its first frame).
     const Run runs[] = {
-        {"fighting back", true, walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up",
+        {"fighting back", true,
+         walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up"
+                "; 317 key W down; 317 key A down; 319 key W up; 319 key A up; 322 button down; 323 button up",
          {250, 400}},
         {"doing nothing", false, walk, {250, 600}},
     };
