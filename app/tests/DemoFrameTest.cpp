@@ -3399,8 +3399,17 @@ std::vector<ControlRun> ControlRuns()
         // way while it does, so the bolt takes nothing from it. Its dodge
         // over, it comes back and cleaves at the player. Read from the
         // entities' reports at every frame, by what the raider does.
+        // Where the west raider's dodge ends (about -1.0, 9.0), the east
+        // raider stands in its line to the player where it cast (0.07 from
+        // its centre): the raider cannot see the player, drops to agitated
+        // and stands (to 590 with the player standing where it cast, measured). So the player steps to its
+        // right while the raider dodges (A, 40 frames, 2 units toward the
+        // annex's east wall) and the raider, its dodge over, sees it, comes
+        // for it and cleaves (381).
         {"Q's bolt at a raider finds it dodging out of the player's line, whole, and it fights on",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 258 key q down; 259 key q up", {266, 420},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 258 key q down; 259 key q up"
+                                  "; 300 key A down; 340 key A up",
+         {266, 420},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
