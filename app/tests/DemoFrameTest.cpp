@@ -3464,24 +3464,33 @@ std::vector<ControlRun> ControlRuns()
         // before the tap's wave has left, so the tap may or may not come first.
         // The charged wave is wide enough for both raiders, and its 25 kills
         // each (18 health): a push's kill takes the body out of the world.
+        // The wave flies at the aim target, the west raider. When the tap
+        // came first it knocked that raider down (264), and a wave released
+        // while it lies (at 287) flies low at it and misses the east one; so
+        // E is held until it has got up (303) and stands again, and the
+        // release (327) kills both (330, 331).
         {"E held charges the push and its release throws a wider, stronger wave that kills both raiders",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 286 key e up", {250, 300},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 326 key e up", {250, 340},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(raiders.size(), 2u) << "both raiders' health before the push, none after it";
              int charge = 257;
-             while (charge < 286 && t[size_t(charge)].state != NameCrc("PushCharge"))
+             while (charge < 326 && t[size_t(charge)].state != NameCrc("PushCharge"))
                  ++charge;
-             EXPECT_LT(charge, 286) << "charging while E is held";
-             int release = 286;
-             while (release < 296 && t[size_t(release)].state != NameCrc("PushRelease"))
+             EXPECT_LT(charge, 326) << "charging while E is held";
+             int release = 326;
+             while (release < 336 && t[size_t(release)].state != NameCrc("PushRelease"))
                  ++release;
-             EXPECT_LT(release, 296) << "the release throws the charged wave";
+             EXPECT_LT(release, 336) << "the release throws the charged wave";
              for (const char* raider : {"raider_west", "raider_east"})
                  EXPECT_NE(errors.find(std::string("snapshot: entity ") + raider + " out of the world"), std::string::npos)
                      << raider << " killed";
-             const float spent = 100.0f - t[300].energy;
-             EXPECT_TRUE(std::fabs(spent - 35.0f) < 0.01f || std::fabs(spent - 55.0f) < 0.01f)
-                 << "the charged push's cost, after the tap's or not: " << spent;
+             // 35 at once as the release throws the wave, less the frame's
+             // regeneration (10 a second) when the tap's cost has let the
+             // energy grow back.
+             float spent = 0.0f;
+             for (size_t f = size_t(release) - 1; f < size_t(release) + 4; ++f)
+                 spent = std::max(spent, t[f].energy - t[f + 1].energy);
+             EXPECT_NEAR(spent, 35.0f - 0.17f, 0.18f) << "the charged push's cost: " << spent;
          }},
         // The mouse and a step turn the player to face the crate on the slab,
         // as for the grip; the wave shoves it off the slab, away from the player.
