@@ -663,7 +663,14 @@ TEST_F(DemoFrame, TheScriptsLiftRaisesTheKeyframedCrateOffTheSlabAndHoldsItThere
 // A run that names "hitpart" stands the west raider, held where it stands,
 // on the way from the player to the red figure; R held with a click throws
 // the glaive at the figure, and the spinning blade sweeps through the
-// raider on its way. The raider's report then gives the body part the
+// raider on its way. The raider is one of the player's targets, so the
+// player locks on to the red figure (Left Control, 45) before the raider
+// comes in (1.6 s): a raider in the way from the first frame is the target
+// itself and takes the glaive's own hit (15, no part), and the sweep then
+// meets nobody. The soldier's blows on the raider (2, no part, the first
+// 0.3 s after it arrives and then every 0.8 s) fall clear of the sweep
+// (2.17 s, measured); one in the sweep's frame would be the last damage its
+// report gives. The raider's report then gives the body part the
 // blade met, one its actor's hit-reaction table lists, and its move set
 // plays the reaction the table names for that part: "Flinch" for the neck
 // or a hand, "Recoil" for the trunk or a leg. The part's signal is spent by
@@ -676,7 +683,7 @@ TEST_F(DemoFrame, TheGlaivesSweepReportsTheBodyPartItMetAndTheRaiderPlaysThatPar
         frames += (frames.empty() ? "" : ",") + std::to_string(f);
     ASSERT_TRUE(RunUntilSnapshotOf(root / "hitpart.bmp", root / "hitpart-90.bmp", frames, "QO_FRAME_SNAPSHOT",
                                    {"ENTITY=raider_west", "QO_DEMO_ONLY=hitpart",
-                                    "QO_INPUT_SCRIPT=45 key r down; 50 button down; 51 button up; 140 key r up"}))
+                                    "QO_INPUT_SCRIPT=45 key control down; 46 key r down; 50 button down; 51 button up; 140 key r up; 200 key control up"}))
         << "the program saved no frame";
     EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
     struct Report {

@@ -322,12 +322,17 @@ if demo ~= nil and demo.only == "scorch" then
 end
 
 -- A run that names "hitpart" stands the raider from the annex's west in the
--- hall at its first frame, three units ahead of the player on the way to
--- the red figure, and orders it to stay there: a glaive thrown at the red
+-- hall at 1.6 seconds, three units ahead of the player on the way to the
+-- red figure, and orders it to stay there: a glaive thrown at the red
 -- figure sweeps through it on the way, and the body part the blade meets
 -- raises the reaction its actor's hit-reaction table names for that part.
+-- The raider comes in after the player has locked on to the red figure, so
+-- the figure stays the glaive's target (a raider in the way from the start
+-- is the player's target and takes the glaive's own hit). The soldier's
+-- blows land on a raider standing there from 0.3 seconds after it arrives
+-- and every 0.8 seconds, so they fall clear of the sweep.
 if demo ~= nil and demo.only == "hitpart" then
-    morvek.AtFirstFrame(function()
+    morvek.AtTime(1.6, function()
         location.Teleport("raider_west", math.Vector(-1.65, 0, -3.43))
         ai.MakeMoveTo("raider_west", math.Vector(-1.65, 0, -3.43), false)
     end)
