@@ -4534,14 +4534,18 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
     // third click only lengthens, kills the west one (312) and misses the
     // east one, 54 degrees off the player's facing and out of a strike's
     // choice. W and A held for two frames turn the player toward the east
-    // raider (facing x from -0.59 to -0.09), and a click three frames after
+    // raider (facing x from -0.59 to -0.09), and a click seven frames after
     // they are let go strikes it, the strike turning the player to face it,
-    // and kills it (326; clicked sooner, while the walk is let go, the
-    // strike falls back to moving on its first frame).
+    // and kills it (330) as it steps between cleaves. The raider cleaves,
+    // guards and steps a frame each: killed in its guard (clicks at 322 and
+    // 328) it slumps back toward the player (lying 0.06 and -0.03 farther
+    // out), a click at 324 or 330 meets the guard and is parried, and killed
+    // as it steps it falls away (0.53 out). Clicked at 320, while
+    // the walk is let go, the strike falls back to moving on its first frame.
     const Run runs[] = {
         {"fighting back", true,
          walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up"
-                "; 317 key W down; 317 key A down; 319 key W up; 319 key A up; 322 button down; 323 button up",
+                "; 317 key W down; 317 key A down; 319 key W up; 319 key A up; 326 button down; 327 button up",
          {250, 400}},
         {"doing nothing", false, walk, {250, 600}},
     };
