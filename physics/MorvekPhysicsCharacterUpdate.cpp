@@ -122,8 +122,14 @@ void MorvekPhysicsCharacter_Havok::RefreshSupportInfo()
     }
     if (m_supportSurface->m_supportedState == hkpSurfaceInfo::UNSUPPORTED) {
         m_supportState = kUnsupported;
+        m_supportOnlyCharacters = false;
         return;
     }
+    const hkArray<hkpRootCdPoint>& hits = collector.getHits();
+    m_supportOnlyCharacters = !hits.isEmpty();
+    for (const hkpRootCdPoint& hit : hits)
+        if (RigidBodyOf(hit.m_rootCollidableB) || CharacterOfPhantom(PhantomOf(hit.m_rootCollidableB)) == nullptr)
+            m_supportOnlyCharacters = false;
     collector.determineClosest();
     m_supportNormal = collector.m_found ? collector.m_closestNormal : m_supportSurface->m_surfaceNormal;
     m_supportNormal(3) = 0.0f;
@@ -183,9 +189,15 @@ bool MorvekPhysicsCharacter_Havok::HandleSupportingStickyNav(float dt)
 
 // --- the step ------------------------------------------------------------------------------
 
+// A body that refuses character support, and another character, are not
+// stood on: the character is pushed off along the ground normal's level part
+// and falls. A character held up only by other characters (landing on a
+// head, a shoulder met in the air) slides off them as off such a body; one
+// that also stands on anything else keeps that footing.
 bool MorvekPhysicsCharacter_Havok::ForcedSlide(hkVector4& v)
 {
-    if ((SupportBitsOf(m_supportEntity) & MorvekPhysicsEntity_Base::kNoCharacterSupport) == 0)
+    const bool refused = (SupportBitsOf(m_supportEntity) & MorvekPhysicsEntity_Base::kNoCharacterSupport) != 0;
+    if (!refused && !(m_supportOnlyCharacters && m_supportState != kUnsupported))
         return false;
     const hkVector4 away = Direction(hkVector4(m_supportNormal(0), 0.0f, m_supportNormal(2)), hkVector4(0.0f, 0.0f, 1.0f));
     v.add4(away);

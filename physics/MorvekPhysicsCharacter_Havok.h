@@ -243,6 +243,7 @@ private:
     MorvekPhysicsEntity_Base* m_supportEntity = nullptr;
     uint32_t m_supportUserData = 0;
     MorvekPhysicsCharacter_Base* m_supportCharacter = nullptr;
+    bool m_supportOnlyCharacters = false;  // every surface holding it up is another character's
     int32_t m_supportState = kSupported;
     MorvekPhysicsEntity_Havok* m_associatedEntity = nullptr;
     MorvekPhysicsCharacter_Havok* m_carrier = nullptr;

@@ -3134,6 +3134,15 @@ std::vector<ControlRun> ControlRuns()
                  EXPECT_NEAR(t[size_t(f)].y, height, 0.05f) << "level through the dash: frame " << f;
              EXPECT_NEAR(t[80].y, ground, 0.02f) << "fallen and landed";
              EXPECT_LT(flat(t[70], t[85]), 0.01f) << "and standing";
+             // The dash ends beside the hall's green figure, level with its
+             // head: the player slides off the figure and lands on the floor,
+             // never standing on it nor lifted over it.
+             for (int f = 53; f <= 85; ++f) {
+                 EXPECT_LT(t[size_t(f)].y, height + 0.05f) << "not lifted at frame " << f;
+                 if (t[size_t(f)].state == NameCrc("JumpLand") || t[size_t(f)].state == NameCrc("Move")) {
+                     EXPECT_NEAR(t[size_t(f)].y, ground, 0.02f) << "lands only on the floor: frame " << f;
+                 }
+             }
          }},
         // A dash and a step bring the player within reach of the red figure,
         // ahead and to its left; three clicks in time strike it three times.

@@ -357,6 +357,58 @@ TEST_F(CharacterUpdateTest, WalkingIntoAnotherCharacterReportsIt)
     c->RemoveCharacterListener(&listener);
 }
 
+// Another character is not ground: one that comes down on another's head, or
+// meets another's side in the air, slides off it and falls to the floor,
+// instead of standing on it or having its way turned up the other's capsule.
+// Gravity is added as the physics component adds it while unsupported.
+TEST_F(CharacterUpdateTest, ACharacterHeldUpOnlyByAnotherSlidesOffItToTheFloor)
+{
+    struct Case {
+        const char* name;
+        Vec4 start;     // base of the moving character
+        float dash;     // level speed along +x for the first eight steps
+        float highest;  // the most its base may rise to
+    };
+    // The dash meets the other's capsule just above the top of its straight
+    // side, where the surface faces almost level.
+    const Case cases[] = {
+        {"set down on the other's head", Vec4(0.1f, 1.6f + 2.0f * kStand, 0.0f, 0.0f), 0.0f, 1.6f + 2.0f * kStand},
+        {"dashing level into the other's shoulder", Vec4(-1.3f, 0.7f, 0.2f, 0.0f), 15.0f, 1.0f},
+    };
+    for (const Case& row : cases) {
+        MorvekPhysicsWorld_Havok w;
+        ASSERT_TRUE(w.InitDefault());
+        CharacterRoom::Floor(w);
+        MorvekPhysicsCharacter_Havok* other = CharacterRoom::Walker(w, 0.0f, kStand, 0.0f);
+        MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(w, row.start.x, row.start.y, row.start.z);
+        float top = row.start.y;
+        int onOther = 0;
+        for (int i = 0; i < 60; ++i) {
+            Vec4 v;
+            c->GetLinearVelocity(v);
+            v.x = i < 8 ? row.dash : 0.0f;
+            v.z = 0.0f;
+            if (i < 8)
+                v.y = 0.0f;  // a dash holds its height
+            else if (!c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr))
+                v.y -= 9.8f * kDt;
+            c->SetLinearVelocity(v);
+            c->Update(kDt, nullptr);
+            top = std::max(top, PositionOf(*c).y);
+            MorvekPhysicsCharacter_Base* under = nullptr;
+            if (c->GetSupportInfo(nullptr, nullptr, &under, nullptr, nullptr) && under == other)
+                ++onOther;
+        }
+        const Vec4 p = PositionOf(*c), q = PositionOf(*other);
+        EXPECT_EQ(onOther, 0) << row.name << ": never reported standing on the other";
+        EXPECT_LE(top, row.highest + 1e-4f) << row.name << ": not lifted onto the other";
+        EXPECT_NEAR(p.y, kStand, 0.02f) << row.name << ": down on the floor";
+        EXPECT_TRUE(c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr)) << row.name << ": and standing there";
+        EXPECT_GE(std::hypot(p.x - q.x, p.z - q.z), 0.95f) << row.name << ": beside the other, not on it";
+        MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+    }
+}
+
 TEST_F(CharacterUpdateTest, OnlyContactsBetweenWalkableAndWallBecomeVerticalPlanes)
 {
     struct Case {

@@ -351,6 +351,17 @@ TEST_F(PlayerSupportTest, StandingOnAnotherCharacterCountsAsUnsupported)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ReactAt(row.at);
+        if (row.onCharacter) {
+            // The character's update does not stand it on another character:
+            // it is pushed off and unsupported. The support check alone still
+            // finds the other's head, and the react pass takes that as no
+            // footing either.
+            EXPECT_FALSE(physics->IsSupported(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+                << "the update slides it off the other";
+            static_cast<MorvekPhysicsCharacter_Havok*>(physics->character)->RefreshSupportInfo();
+            gEngineGameTime += kChoreStep;
+            gpPlayerManager->ReactAll();
+        }
         MorvekPhysicsPhantomObject* second = nullptr;
         const bool found = physics->IsSupported(nullptr, nullptr, nullptr, &second, nullptr, nullptr, nullptr);
         ASSERT_TRUE(found) << "the support query finds footing";
