@@ -3625,6 +3625,18 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_LE(flat(a, t[52]), flat(a, t[60]) + 0.01f) << "done within a third of a second";
              EXPECT_LT(flat(t[60], t[70]), 0.01f) << "then it stands";
              EXPECT_NEAR(t[60].y, a.y, 0.02f) << "on the floor";
+             // The dash's pose lasts its movement: every frame the dash
+             // carries the player is a frame of "Dash", and "Move" comes back
+             // once it has stopped.
+             EXPECT_EQ(t[41].state, NameCrc("Dash")) << "dashing on the frame after the press";
+             int carried = 0;
+             for (int f = 42; f <= 60; ++f)
+                 if (flat(t[size_t(f - 1)], t[size_t(f)]) > 0.1f) {
+                     ++carried;
+                     EXPECT_EQ(t[size_t(f)].state, NameCrc("Dash")) << "still in the dash's state at frame " << f;
+                 }
+             EXPECT_GE(carried, 7) << "frames the dash carried the player";
+             EXPECT_EQ(t[55].state, NameCrc("Move")) << "back to its walk once the dash is over";
          }},
         // The run that names "strike" has the red figure strike the player
         // with a blockable blade strike of 15 at 2.5 s (about frame 76).
