@@ -3091,6 +3091,28 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_GT(AngleBetween(turned[0], turned[1], t[69].fx, t[69].fz), 15.0f) << "the mouse turned the view";
              EXPECT_LT(AngleBetween(back[0], back[1], t[95].fx, t[95].fz), 8.0f) << "C turned it back along the facing";
          }},
+        // W takes the player across the hall to its left wall (x = -6), where
+        // the mouse swings the view round, first steadily (100 a frame, about
+        // 250 degrees a second), then in two flicks of 400: the eye the view
+        // casts of the frame before had placed stood outside the wall for up
+        // to nine frames, the room's outer face and the void in the picture.
+        {"the mouse swinging the view round by the left wall keeps the eye inside the hall",
+         "40 key w down; 200 key w up; 205 mouse 100 0; 206 mouse 100 0; 207 mouse 100 0; 208 mouse 100 0; "
+         "209 mouse 100 0; 210 mouse 100 0; 211 mouse 100 0; 212 mouse 100 0; 213 mouse 100 0; 214 mouse 100 0; "
+         "215 mouse 100 0; 216 mouse 100 0; 217 mouse 100 0; 218 mouse 100 0; 219 mouse 100 0; 220 mouse 100 0; "
+         "240 mouse 400 0; 250 mouse 400 0",
+         {265},
+         [&](const Trace& t, const Health&) {
+             ASSERT_LT(t[200].x, -5.5f) << "the player walked up to the left wall";
+             EXPECT_GT(AngleBetween(t[204].vx - t[204].tx, t[204].vz - t[204].tz, t[222].vx - t[222].tx, t[222].vz - t[222].tz), 40.0f)
+                 << "the mouse swung the view round";
+             for (int f = 200; f <= 265; ++f) {
+                 const TraceLine& l = t[size_t(f)];
+                 EXPECT_GT(l.vx, -6.0f) << "the eye beyond the hall's left wall at frame " << f << ": " << l.vx << " " << l.vz;
+                 EXPECT_GT(l.vz, -10.0f) << "the eye beyond the hall's back wall at frame " << f;
+                 EXPECT_LT(l.vz, -0.1f) << "the eye beyond the doorway's wall at frame " << f;
+             }
+         }},
         {"Space jumps the player by its jump height, lands it and leaves it walking", "40 key space down; 42 key space up; 75 key w down; 100 key w up", {105},
          [&](const Trace& t, const Health&) {
              const float ground = t[39].y;

@@ -110,6 +110,22 @@ bool CameraOrbitMode::PullInAtOnce(RenID ren, GameCameraSharedVariables& shared)
     return true;
 }
 
+bool CameraOrbitMode::PullInToClearView(const VintraMath::Vec4& lookAt, const VintraMath::Vec4& eye,
+                                        GameCameraSharedVariables& shared) const
+{
+    VintraMath::Vec4 hit;
+    float hitDistance = 0.0f;
+    if (!CameraSystemSphereCastClosest(hitDistance, hit, lookAt, eye, &shared.mFollowRen, 1, 0.2f, 0))
+        return false;
+    // As near as the camera-distance cast's answer would take it, and no
+    // nearer the body than the view casts let the eye come.
+    const float clear = std::max(std::sqrt(VintraMath::Vec3DistSqr(lookAt, hit)) + 0.12f, kNearestEyeDistance);
+    if (clear >= shared.mfDistance)
+        return false;
+    shared.mfDistance = clear;
+    return true;
+}
+
 void CameraOrbitMode::SetOrbit(float degrees, GameCameraSharedVariables& shared)
 {
     shared.mfOrbit = degrees;

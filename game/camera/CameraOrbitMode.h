@@ -21,6 +21,10 @@ public:
     static constexpr int kContourRays = 7;
     static constexpr int kGroundRayToward = 7, kGroundRayAway = 8, kSpeedReductionSlot = 9;
     static constexpr int kSpeedDirections = 8;
+    // The view casts never pull the eye nearer the look-at point than this:
+    // the look-at point is in the followed body's chest, and an eye nearer
+    // than its arms' reach would show the inside of the body.
+    static constexpr float kNearestEyeDistance = 1.0f;
     enum ViewCast { kLookAheadCast, kTargetToEyeCast, kLookAheadToEyeCast, kCameraDistanceCast, kViewCasts };
 
     CameraOrbitMode();
@@ -65,6 +69,11 @@ public:
     void SpeedReductionRayCast(const VintraMath::Vec4& lookAt, const MorvekPhysics::CastInput& cast,
                                const GameCameraSharedVariables& shared);
     bool PullInAtOnce(RenID ren, GameCameraSharedVariables& shared);   // one immediate cast toward the eye; true when it hit
+    // One immediate sweep from the look-at point to the placed eye: a hit
+    // nearer than the eye's distance takes the distance in to it at once;
+    // true when it did.
+    bool PullInToClearView(const VintraMath::Vec4& lookAt, const VintraMath::Vec4& eye,
+                           GameCameraSharedVariables& shared) const;
     void CancelProbes();       // view casts, contour fan and speed reduction: cancelled, handles none
     void ResetProbes();        // CancelProbes, and the contour tables and blocked flags start again
     void SubmitCastSlots();    // the queued slots as one ray chain

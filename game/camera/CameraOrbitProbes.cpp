@@ -22,11 +22,6 @@ using VintraMath::Vec4;
 
 using VintraMath::kLargest;
 
-// The view casts never pull the eye nearer the look-at point than this: the
-// look-at point is in the followed body's chest, and an eye nearer than its
-// arms' reach would show the inside of the body.
-constexpr float kNearestEyeDistance = 1.0f;
-
 // The template set up for one probe: the camera's filter and flags, option
 // bits 0 and 2 clear.
 void SetupProbe(MorvekPhysics::CastInput& input, const MorvekPhysics::CastInput& cast, const Vec4& from,

@@ -146,6 +146,12 @@ void CameraOrbitMode::Update_SmartFollow(float dt, Vec4& eye, Vec4& lookAt, Game
 
     const float pitch = std::clamp(shared.mfPitch + mfExtraPitch, -85.0f, 85.0f);
     EyeFromAngles(eye, l, shared.mfOrbit, pitch, std::max(shared.mfDistance, 0.1f));
+    // The view casts answer only next update, and the distance follows them
+    // over a few more: a view turned round faster than that (the mouse
+    // swung by a wall) would stand the eye behind the wall meanwhile. One
+    // immediate sweep toward the eye it is given keeps it on this side.
+    if (PullInToClearView(l, eye, shared))
+        EyeFromAngles(eye, l, shared.mfOrbit, pitch, std::max(shared.mfDistance, 0.1f));
     mLastEye = eye;
     mbLastEyeValid = true;
     shared.mfFov += (shared.mfTargetFov - shared.mfFov) * 0.1f;

@@ -209,6 +209,58 @@ TEST_F(CollisionRoom, AnIgnoreListThatIsFullEndsTheSweepAtTheNextIgnoringRen)
     EXPECT_NEAR(distance, 6.0f + 0.5f * (blocking - 6.0f), 0.05f);
 }
 
+// Smart follow places its eye from casts it queued the update before, so
+// a view turned behind a wall between two updates (the mouse swung by it)
+// has no answer yet for where it now looks: the immediate sweep toward the
+// eye it places takes it in to this side of the wall at once, no nearer
+// the look-at point than the view casts let it come (a wall nearer the
+// body than that still has the eye in it), and leaves an eye
+// with a clear way, or already nearer than the wall, where it is.
+TEST_F(CollisionRoom, ASmartFollowEyeTurnedBehindAWallComesInToThisSideOfItInTheSameUpdate)
+{
+    camera->SetupCamera(Morvek::GameCamera::PosParams::Follow(Morvek::kImmediate, 0.0f, follow));
+    ASSERT_EQ(camera->GetModeType(), QVGameCamera::kSmartFollow);
+    Morvek::GameCameraSharedVariables& shared = camera->mShared;
+    struct Row {
+        const char* what;
+        float wall;       // the face of a wall across the eye's way, 0 none
+        float distance;   // the eye's distance before the update
+        float expected;   // and after it
+    };
+    const Row rows[] = {{"a clear way", 0.0f, 4.0f, 4.0f},
+                        {"a wall at 2: in to 1.8 + 0.12, on this side of it", 2.0f, 4.0f, 1.92f},
+                        {"already nearer than the wall", 2.0f, 1.5f, 1.5f},
+                        {"a wall at 0.6: no nearer the body than 1, in the wall", 0.6f, 4.0f, 1.0f}};
+    float lane = 0.0f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Morvek::RenGetMatrix(follow)->SetPosition(Vec4(lane, 1, 0, 1), false);
+        if (row.wall > 0.0f)
+            Wall(row.wall, 0, 0.02f, lane);
+        // The look-at point on the body, the view along +z, so the eye
+        // stands along -z from it; none of last update's casts to read.
+        Morvek::CameraOrbitMode& state = camera->mSmartFollowState;
+        state.ResetProbes();
+        shared.mTargetOffset = Vec4(0, 0, 0, 0);
+        shared.mLookAt = Vec4(lane, 1, 0, 1);
+        shared.mfOrbit = 0.0f;
+        shared.mfPitch = 0.0f;
+        state.mfExtraPitch = 0.0f;
+        shared.mfIdealDistance = 4.0f;
+        shared.mfDistance = row.distance;
+        Vec4 eye, lookAt;
+        state.Update_SmartFollow(1.0f / 30.0f, eye, lookAt, *camera, shared);
+        EXPECT_NEAR(eye.x, lane, 1e-3f);
+        EXPECT_NEAR(eye.z, -row.expected, 0.02f) << "the eye along -z";
+        EXPECT_NEAR(shared.mfDistance, row.expected, 0.02f);
+        if (row.wall > row.expected) {
+            EXPECT_GT(eye.z, -row.wall) << "the eye on the look-at point's side of the wall";
+        }
+        lane += 3.0f;
+    }
+    CollisionSystem::ResetDeferredQueries();   // what the updates queued, for the next test
+}
+
 // The payoff's start test: a victim flying flat faster than the launch
 // speed with 4 m free ahead; its end test: gone or nearly at rest.
 TEST_F(CollisionRoom, APayoffStartsOnlyOnAVictimFasterThanTheLaunchSpeedWithRoomAhead)
