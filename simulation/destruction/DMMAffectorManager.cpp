@@ -162,9 +162,7 @@ void DMMAffectorComp::SetTarget(RenID handle)
             continue;
         if (info.owner != current) {
             current = info.owner;
-            auto& drivers = comp->mRenIDs;
-            if (const auto it = std::find(drivers.begin(), drivers.end(), comp->mRenID); it != drivers.end())
-                drivers.erase(it);
+            comp->RemoveRenID(comp->mRenID);
         }
         if (info.node >= 0 && uint32_t(info.node) < count)
             array[info.node].ClearNodeState(kDMMNodeAnchored);

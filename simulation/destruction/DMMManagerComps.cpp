@@ -300,10 +300,10 @@ void DMMManager::ConstructBreakable(DMMComp* comp, const char* material, const c
                 // Hand the mesh's first object over from its last user.
                 Pixelux::Object* object = mesh->dmmObjects.front();
                 if (auto* old = static_cast<DMMComp*>(object->GetUserData())) {
-                    old->mFlags |= kDMMHandedOver;
+                    old->SetHandedOff(true);
                     comp->mActivationSize = old->mActivationSize;
                 }
-                comp->mFlags &= ~kDMMHandedOver;
+                comp->SetHandedOff(false);
                 comp->mObject = object;
                 object->ClearObjectState(Pixelux::kObjectDeactivated);
                 object->SetUserData(comp);

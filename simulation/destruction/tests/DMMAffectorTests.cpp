@@ -130,6 +130,30 @@ TEST_F(DMMAffectorTest, DrivingStartsOnlyAfterARealMoveAndTheSameTargetChangesNo
     EXPECT_TRUE(a->driving);
 }
 
+// A new target lets the driven nodes go: each comes off its anchor and the
+// object takes itself off its list of drivers, leaving the others there.
+TEST_F(DMMAffectorTest, ANewTargetLetsTheDrivenNodesGoAndTakesTheObjectOffItsDrivers)
+{
+    DMMComp* cube = CastCube("cube", 0.0f);
+    ASSERT_NE(cube, nullptr);
+    DMMAffectorComp* a = Affector("affector", P(0, 0, 0), 3.0f);
+    a->SetTarget(cube->mRenID);
+    a->lockOnCollect = true;
+    a->SetLinearVelocity(P(0, 1, 0));
+    ASSERT_EQ(a->nodes.size(), 8u);
+    a->drivenNodes = a->nodes;
+    for (int i = 0; i < 8; ++i)
+        cube->mObject->BeginNodes()[i].SetNodeState(Morvek::kDMMNodeAnchored);
+    const Morvek::RenID other(7);
+    cube->AddRenID(cube->mRenID);
+    cube->AddRenID(other);
+    a->SetTarget(Morvek::kNoRen);
+    EXPECT_EQ(cube->mRenIDs, std::vector<Morvek::RenID>{other});
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(cube->mObject->BeginNodes()[i].GetNodeState() & Morvek::kDMMNodeAnchored) << i;
+    EXPECT_TRUE(a->drivenNodes.empty());
+}
+
 TEST_F(DMMAffectorTest, ADestroyedDestructibleLeavesEveryAffectorsNodeLists)
 {
     DMMComp* cube = CastCube("cube", 0.0f);

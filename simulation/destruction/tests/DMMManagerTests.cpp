@@ -654,4 +654,36 @@ TEST_F(DMMManagerTest, ABreakableMadeAfterTheLoadIsEnabledAtOnceAndOneOfTheLoadW
     m.DestroyAllComps();
 }
 
+// The entity's wake switch: an object set up with it is awake in the kit
+// from its set-up on, and stays awake when it is activated and when its
+// anchors are laid again; one without it is put to sleep when activated.
+TEST_F(DMMManagerTest, AnObjectAskedToWakeAtItsSetUpIsAwakeAndStaysSoWhenActivated)
+{
+    DMMManager& m = Manager();
+    const Morvek::RenID woken = Breakable("woken", 0.0f);
+    const Morvek::RenID plain = Breakable("plain", 5.0f);
+    Morvek::RenAttribSetBoolean(woken, DMMTest::kAttrWakeAtSetUp, true);
+    ASSERT_TRUE(m.SetUpCompHeader(woken, nullptr));
+    ASSERT_TRUE(m.SetUpCompHeader(plain, nullptr));
+    m.PostWorldLoad();
+    struct Case {
+        Morvek::RenID ren;
+        bool awake;
+    } const cases[] = {{woken, true}, {plain, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awake ? "asked to wake" : "not asked");
+        DMMComp* comp = Morvek::GetDMMComp(c.ren);
+        ASSERT_TRUE(comp && comp->mObject);
+        EXPECT_EQ(comp->HasFlags(Morvek::kDMMWokenAtSetUp), c.awake);
+        if (c.awake) {
+            EXPECT_EQ(comp->mObject->GetObjectState() & Pixelux::kObjectAsleep, 0u) << "after its set-up";
+        }
+        comp->EnableObject();
+        EXPECT_EQ((comp->mObject->GetObjectState() & Pixelux::kObjectAsleep) == 0, c.awake) << "activated";
+        comp->SetDisabled(true);
+        EXPECT_EQ((comp->mObject->GetObjectState() & Pixelux::kObjectAsleep) == 0, c.awake) << "anchored again";
+    }
+    m.DestroyAllComps();
+}
+
 } // namespace

@@ -217,6 +217,44 @@ TEST_F(DMMProxyShapeTest, ProxyContactsWithBreakablesBreakMessageAndNoteTheProxy
     }
 }
 
+// A proxy whose entity asks for its nodes' masses gives its body their sum
+// and scales nothing; one that does not keeps its body's mass.
+TEST_F(DMMProxyShapeTest, AProxyAskedForItsNodesMassesGivesItsBodyTheirSum)
+{
+    struct Case {
+        const char* what;
+        bool fromNodes;
+    } const cases[] = {{"from the nodes", true}, {"from the body", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Morvek::RenID ren = Breakable(c.what, 3.0f, nullptr);
+        Morvek::RenGetRecord(ren)->location->matrix.m[3][1] = 2.0f;
+        if (c.fromNodes)
+            Morvek::RenAttribSetBoolean(ren, kAttrMassFromNodes, true);
+        auto* ball = static_cast<MorvekPhysicsEntity_Havok*>(
+            world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, at));
+        ASSERT_NE(ball, nullptr);
+        ASSERT_TRUE(ball->SetMass(50.0f));
+        GivePhysics(ren, {ball});
+        DMMComp* comp = Manager().CreateComp(ren, true, false, false);
+        ASSERT_NE(comp, nullptr);
+        Manager().EnsureCompReady(comp, false);
+        comp = Manager().FindComp(ren);
+        ASSERT_TRUE(comp && comp->mObject);
+        float nodes = 0.0f;
+        for (Pixelux::Node* n = comp->mObject->BeginNodes(); n != comp->mObject->EndNodes(); ++n)
+            nodes += n->GetMass();
+        ASSERT_GT(nodes, 0.0f);
+        if (c.fromNodes) {
+            EXPECT_FLOAT_EQ(comp->mKitMass, nodes);
+            EXPECT_FLOAT_EQ(ball->GetMass(), nodes);
+            EXPECT_FLOAT_EQ(comp->mMassScale, 1.0f);
+        } else {
+            EXPECT_FLOAT_EQ(ball->GetMass(), 50.0f);
+        }
+    }
+}
+
 TEST_F(DMMProxyShapeTest, GripForcesReachOnlyAwakeObjectProxies)
 {
     DMMComp* prop = Prop("prop", world->CreateSphereBody(false, MorvekPhysics::SphereShapeDesc{Mat44(), 0, 1.0f}, at));
