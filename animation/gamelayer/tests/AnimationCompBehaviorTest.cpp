@@ -708,6 +708,53 @@ TEST_F(GrabLimbTest, ABrokenGrabIsReleasedByTheNextAttemptWhichThenGoesOn)
     EXPECT_TRUE(grabbed);
 }
 
+// A ledge laid on a destructible object: the hand holds the body the
+// destruction system gives for the ledge's tet, whose owner becomes the
+// hand's partner; once the object has no destructible the ledge is a point
+// of the world and the destruction system is not asked.
+TEST_F(GrabLimbTest, AHandOnALedgeOfADestructibleObjectHoldsTheBodyOfTheLedgesTet)
+{
+    AnimationComp* comp = Character("hero", Vec4(), {{"lHand[0]", Vec4(0, 1, 0)}, {"lMiddle[0]", Vec4(0, 1, 0.1f)}});
+    Morvek::RenAttribSetBoolean(comp->owner, kMayGrabLeft, true);
+    mRecorded.bits[{comp->owner, 284}] = true;   // no limbs: ledges only
+    RenID const pillar = mWorld.Entity("pillar", Vec4(0, 1, 1));
+    static int tetData;   // stands for the ledge's tet record
+    static MorvekPhysicsEntity_Base* grabBody;
+    static void const* asked;
+    std::unique_ptr<MorvekPhysicsEntity_Havok> body(
+        CharacterRoom::TurnedBox(*mWorld.world, 0, 1, 1, 0.01f, 0.01f, 0.01f, hkVector4(1, 0, 0), 0.0f,
+                                 hkpMotion::MOTION_KEYFRAMED));
+    body->owner = pillar;
+    grabBody = body.get();
+    Morvek::GetAnimationCompServices().destructibleBody = [](RenID, void const* info) {
+        asked = info;
+        return grabBody;
+    };
+    Morvek::AnimationCompServices::Edge edge;
+    edge.start = Vec4(-1, 1, 1);
+    edge.end = Vec4(1, 1, 1);
+    edge.owner = pillar;
+    edge.destructibleInfo = &tetData;
+    mRecorded.edgeList.push_back(edge);
+    Drive(comp);
+    for (bool destructible : {true, false}) {
+        SCOPED_TRACE(destructible ? "a destructible" : "no destructible left");
+        comp->ReleaseHandGrab(AnimationComp::kLeftHand);
+        Morvek::RenGetRecord(pillar)->destructible = destructible ? &tetData : nullptr;
+        asked = nullptr;
+        bool grabbed = false, found = false;
+        Vec4 point;
+        EXPECT_TRUE(comp->UpdateHandGrab(AnimationComp::kLeftHand, 2.0f, 1.5f, grabbed, -1.0f, found, point, true));
+        EXPECT_TRUE(grabbed);
+        EXPECT_NE(comp->grabConstraints[AnimationComp::kLeftHand], nullptr);
+        EXPECT_EQ(comp->limbPartners[AnimationComp::kLeftHand], destructible ? pillar : RenID(0));
+        EXPECT_EQ(asked, destructible ? static_cast<void const*>(&tetData) : nullptr);
+    }
+    comp->ReleaseHandGrab(AnimationComp::kLeftHand);
+    if (body->GetWorld())
+        body->GetWorld()->RemoveEntity(body.get());
+}
+
 TEST_F(GrabLimbTest, ASpentGripLetsGoAndRefillsASecondLater)
 {
     AnimationComp* comp = Character("hero", Vec4(), {{"lMiddle[0]", Vec4(0, 1, 0)}});
