@@ -1,13 +1,14 @@
 // The attributes through which level data makes an actor breakable: the
-// destruction material of the object built from its model's tetrahedral
-// mesh, whether scripts alone wake it (the streaming by the player's
-// distance leaves it be), when it breaks down and fades away (by default
-// never: a tag the data leaves out reads its default), how hard sphere
-// impacts push it, how many nodes its pieces may take and which of its
-// nodes hold it where it stands, whether rigid bodies collide with its
-// material, whether it is awake from its set-up on and whether a stand-in's
-// body takes the mass of its kit nodes. The destruction manager reads them
-// by CRC alone, so the data gives them under any element name of that CRC.
+// destruction material of the object built from its model's tetrahedral mesh
+// and the render material its pieces draw with, whether scripts alone wake
+// it (the streaming by the player's distance leaves it be), when it breaks
+// down and fades away (by default never: a tag the data leaves out reads its
+// default), how hard sphere impacts push it, how many nodes its pieces may
+// take and which of its nodes hold it where it stands, whether rigid bodies
+// collide with its material, whether it is awake from its set-up on and
+// whether a stand-in's body takes the mass of its kit nodes. The destruction
+// manager reads them by CRC alone, so the data gives them under any element
+// name of that CRC.
 
 #include "game/schemas/AttribTagBuilders.h"
 #include "game/schemas/GameSchemas.h"
@@ -45,6 +46,7 @@ void RegisterDestructionAttribSchema()
         // The entity asks for a stand-in in the destruction kit: a fixed one
         // is part of its sector's static scenery, which pieces land on.
         Tag(0xB81D0F4C, nullptr, DT_BOOL),
+        Tag(0xA344EC0A, nullptr, DT_STRING),   // the material its pieces draw with once it breaks
         Tag(0x3D9EEBA7, nullptr, DT_BOOL),     // awake in the kit from its set-up on
         Tag(0x188CE00A, nullptr, DT_BOOL),     // a stand-in's body weighs what its kit nodes weigh
         EndOfGroup(),

@@ -393,7 +393,7 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
                           Case{"dmmAnchorInset_hg12v3", 0x57B3AC93u, DT_FLOAT, 0.0f},
                           Case{"dmmTetProxies_cqqi3cj", 0xCDCE7D21u, DT_BOOL, 0.0f},
                           Case{"dmmProxy_1626r3zz", 0xB81D0F4Cu, DT_BOOL, 0.0f},
-                          Case{nullptr, 0x3D9EEBA7u, DT_BOOL, 0.0f}, Case{nullptr, 0x188CE00Au, DT_BOOL, 0.0f}}) {
+                          Case{nullptr, 0xA344EC0Au, DT_STRING, 0.0f}, Case{nullptr, 0x3D9EEBA7u, DT_BOOL, 0.0f}, Case{nullptr, 0x188CE00Au, DT_BOOL, 0.0f}}) {
         SCOPED_TRACE(c.key);
         if (c.name) {
             EXPECT_EQ(NameCrc(c.name), c.key);

@@ -17,6 +17,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/MatSys/Material.h"
+#include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "engine/entity/RenAttribs.h"
 #include "physics/MorvekPhysicsManager_Havok.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
@@ -684,6 +686,46 @@ TEST_F(DMMManagerTest, AnObjectAskedToWakeAtItsSetUpIsAwakeAndStaysSoWhenActivat
         EXPECT_EQ((comp->mObject->GetObjectState() & Pixelux::kObjectAsleep) == 0, c.awake) << "anchored again";
     }
     m.DestroyAllComps();
+}
+
+// The render material its entity names: a breakable keeps it, loaded and
+// queued for wiring, for its pieces to draw with from the first fracture on;
+// a name the catalog does not know, or none, leaves it without one.
+TEST_F(DMMManagerTest, ABreakableKeepsTheRenderMaterialItsEntityNamesQueuedForWiring)
+{
+    const char* const broken = "Shared/Materials/BrokenStone.material";
+    auto material = std::make_unique<Morvek::Material>();
+    AssetCatalogItem* item =
+        AssetCatalog::GetOrAddItem(NameCrc(broken), Morvek::kMaterialAssetType, 0, material.get(), sizeof(Morvek::Material));
+    ASSERT_NE(item, nullptr);
+    Morvek::MaterialRegistry& registry = Morvek::MaterialRegistry::Instance();
+    material->registry = &registry;   // as its registry's load leaves it
+    registry.ClearWiringQueue();
+    DMMManager& m = Manager();
+    struct Case {
+        const char* what;
+        const char* name;
+        bool kept;
+    } const cases[] = {{"known", broken, true}, {"unknown", "Shared/Materials/Missing.material", false}, {"none", nullptr, false}};
+    std::vector<Morvek::RenID> rens;
+    for (const Case& c : cases) {
+        rens.push_back(Breakable(c.what, 5.0f * float(rens.size())));
+        if (c.name)
+            Morvek::RenAttribSetString(rens.back(), DMMTest::kAttrRenderMaterial, c.name);
+        ASSERT_TRUE(m.SetUpCompHeader(rens.back(), nullptr));
+    }
+    m.PostWorldLoad();
+    for (size_t i = 0; i < rens.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const DMMComp* comp = Morvek::GetDMMComp(rens[i]);
+        ASSERT_TRUE(comp && comp->mObject);
+        EXPECT_EQ(comp->mRenderMaterial, cases[i].kept ? item : nullptr);
+        EXPECT_EQ(comp->mRenderMaterialWired, cases[i].kept ? item : nullptr);
+    }
+    EXPECT_EQ(registry.QueuedCount(), 1u);
+    m.DestroyAllComps();
+    registry.ClearWiringQueue();
+    item->mData = nullptr;
 }
 
 } // namespace

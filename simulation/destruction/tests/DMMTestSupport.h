@@ -29,6 +29,7 @@ namespace DMMTest {
 inline constexpr uint32_t kAttrMaterial = 0x37B9EC60;
 inline constexpr uint32_t kAttrGroup = 0x704FA785;
 inline constexpr uint32_t kAttrLinkGroup = 0x22F06EC1;
+inline constexpr uint32_t kAttrRenderMaterial = 0xA344EC0A;
 inline constexpr uint32_t kAttrWakeAtSetUp = 0x3D9EEBA7;
 inline constexpr uint32_t kAttrMassFromNodes = 0x188CE00A;
 
@@ -92,7 +93,8 @@ struct CountingAllocator {
 };
 
 // The attribute tags the destruction data schema gives (material, group, link
-// group, waking at the set-up, a stand-in's mass from its nodes).
+// group, render material, waking at the set-up, a stand-in's mass from its
+// nodes).
 inline void RegisterDMMTags()
 {
     static bool done = false;
@@ -104,6 +106,7 @@ inline void RegisterDMMTags()
         {kAttrGroup, nullptr, Def::DT_INT, Def::DefValue(-1), Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
         {kAttrLinkGroup, nullptr, Def::DT_INT, Def::DefValue(-1), Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr,
          nullptr},
+        {kAttrRenderMaterial, nullptr, Def::DT_STRING, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
         {kAttrWakeAtSetUp, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
         {kAttrMassFromNodes, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
         {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
