@@ -230,6 +230,10 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     if (moveSet && used > 0 && size_t(used) < sizeof line)
         used += std::snprintf(line + used, sizeof line - size_t(used), " state %08x",
                               moveSet->Layer(MoveSetComp::kMainLayer).CurrentStateId());
+    // The attackers listed in the slots around it, whose sides its blocking
+    // quadrants come from.
+    if (character && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " attackers %d", int(character->attackerCount));
     // The player's ranged target by its actor, "none" without one: the
     // line's last field.
     const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;

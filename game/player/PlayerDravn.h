@@ -277,6 +277,9 @@ public:
     void HandleOutOfControl();
     void UpdateLightningCharge();
     void DoGripLift();                                   // classifies the ranged target about to be lifted
+    // The character's blocking quadrants end: the attackers listed in its
+    // slots and the last quadrant chosen among them are dropped.
+    void StopQuadrantBlocking();
 
     // Grip (new input after a throw, steering, turn steps and the hold aim).
     void DetectNewControllerInput();                     // while Out_DoneThrowing

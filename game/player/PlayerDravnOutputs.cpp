@@ -189,8 +189,10 @@ void PlayerDravn::HandleMoveSetOutputs()
             mLocomotion->StartMoving(speed);
         }
     }
-    if (SignalOut(kOut_StopQuadrantBlocking))
-        SetOut(kOut_StopQuadrantBlocking, false);   // quadrant blocking is not kept by the character yet
+    if (SignalOut(kOut_StopQuadrantBlocking)) {
+        SetOut(kOut_StopQuadrantBlocking, false);
+        StopQuadrantBlocking();
+    }
     if (SignalOut(kOut_TrackAngleAndTurnToFace))
         TurnToFaceAimTarget();
     if (SignalOut(kOut_EnablePlayerHeadTracking) && !WindowOpen(kWindow_DisableHeadTracking))
@@ -210,10 +212,12 @@ void PlayerDravn::HandleMoveSetOutputs()
         if (SignalOut(combo[0]))
             SetIn(combo[1], false);
     PlayGrappleChores();
-    if (IsBlocking())
+    if (IsBlocking()) {
         mBlockingSeen = true;
-    else
+    } else if (mBlockingSeen) {
         mBlockingSeen = false;
+        StopQuadrantBlocking();
+    }
     if (SignalOut(kOut_DoGripLift)) {
         SetOut(kOut_DoGripLift, false);
         DoGripLift();
@@ -333,6 +337,12 @@ void PlayerDravn::UpdateLightningCharge()
         mLightningCharging = false;
         mLightningChargeTimer.Start(0.0f, now);
     }
+}
+
+void PlayerDravn::StopQuadrantBlocking()
+{
+    if (CharacterComp* character = FindCharacterComp(mOwner))
+        character->ClearAttackers();
 }
 
 void PlayerDravn::DoGripLift()

@@ -10,6 +10,7 @@
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/schemas/MiniGameSchema.h"
+#include "game/components/CharacterManager.h"
 #include "game/components/SocialManager.h"
 #include "game/powers/VurorGripManager.h"
 #include "physics/MorvekPhysicsCharacter_Havok.h"
@@ -377,6 +378,47 @@ TEST_F(PlayerThinkTest, TheMoveWindowMirrorsIntoBothSignalsOnAChange)
     EXPECT_TRUE(In(dravn, kIn_MoveWindowOpen));
     EXPECT_TRUE(In(dravn, kIn_AllowDoubleJump));
     EXPECT_TRUE(In(dravn, kIn_Airborne));
+}
+
+// The character's blocking quadrants end when the move set asks and when the
+// player stops blocking: the attacker in its slots and the last quadrant
+// chosen go. While the player blocks, or when it never blocked, they stay.
+TEST_F(PlayerThinkTest, TheBlockingQuadrantsEndOnTheMoveSetsSignalAndWhenTheBlockEnds)
+{
+    PlayerDravn* dravn = Player();
+    const RenID owner = dravn->Owner();
+    CharacterComp* character = FindCharacterComp(owner);
+    ASSERT_NE(character, nullptr);
+    const RenID raider = MakeCharacter("raider", Vec4(0, 0, 2, 1));
+    const auto attacked = [&] {
+        character->ClearAttackers();
+        character->AddAttacker(raider, Vec4(0, 0, 2, 1), NameCrc("LeftUp"));
+        character->lastAttackerSlot = 3;
+    };
+    const auto kept = [&] { return character->attackerCount == 1 && character->lastAttackerSlot == 3; };
+    const auto dropped = [&] { return character->attackerCount == 0 && character->lastAttackerSlot == -1; };
+
+    attacked();
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(kept()) << "never blocked, no signal";
+    SetOut(owner, kOut_StopQuadrantBlocking, true);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(dropped()) << "the move set's signal";
+    EXPECT_FALSE(Out(dravn, kOut_StopQuadrantBlocking));
+
+    attacked();
+    SetIn(owner, kIn_Supported, true);
+    SetOut(owner, kOut_Blocking, true);
+    SetIn(owner, kIn_BlockHolding, true);
+    ASSERT_TRUE(dravn->IsBlocking());
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(kept()) << "blocking";
+    SetIn(owner, kIn_BlockHolding, false);
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(dropped()) << "the block ended";
+    attacked();
+    dravn->HandleMoveSetOutputs();
+    EXPECT_TRUE(kept()) << "only the frame the block ends";
 }
 
 TEST_F(PlayerThinkTest, ADashStartsOnlyWhenNoStartIsPending)
