@@ -142,7 +142,7 @@ bool DMMManager::SetUpCompHeader(RenID ren, const float* scale)
 
     DMMComp* comp = CreateComp(ren, objectProxy, characterProxy, false);
     if (scale)
-        comp->mScale = {scale[0], scale[1], scale[2], comp->mScale.w};
+        comp->SetScale(scale[0], scale[1], scale[2]);
     if (mWorldReady)
         EnsureCompReady(comp, false);
     mAllocName = "DMM:Post_SetupDMMCompHeader";
