@@ -484,8 +484,13 @@ bool PlayerDravn::CanStartAbilities() const
     if (const QVCameraController* controller = Engine().CameraController();
         controller && controller->GetEventCameraState().IsActive())
         return false;
+    return !IsExecutingFinishingMove();
+}
+
+bool PlayerDravn::IsExecutingFinishingMove() const
+{
     const FinishingMoveComp* finisher = FindFinishingMoveComp(mOwner);
-    return !(finisher && finisher->running);
+    return finisher && finisher->running;
 }
 
 int PlayerDravn::TriggerEncounter(int slot)

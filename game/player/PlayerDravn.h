@@ -397,9 +397,11 @@ public:
     // the style descriptor the player's block selection requires.
     uint32_t GetBlockSelectionTag() const;
     // False while the camera controller's event camera (a payoff shot) is
-    // active or the player executes a finishing move: abilities aimed at
-    // the player are refused as busy then.
+    // active or the player executes a finishing move. An ability aimed at
+    // the player waits (busy) through a payoff shot; a player in a finishing
+    // move is no target at all.
     bool CanStartAbilities() const;
+    bool IsExecutingFinishingMove() const;
     void SetSpeedLimit(float limit);                     // clamped to 0..1
     void EnableSpeedLimit(bool on) { mSpeedLimitEnabled = on; }   // the limit holds the move speed while on
     bool IsSpeedLimitEnabled() const { return mSpeedLimitEnabled; }

@@ -342,12 +342,14 @@ bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32
     if (!AbilityTargetAllowed(user, target, ability, def->mInitiateCheck.socialFlags))
         mask |= kAbilityInvalidTarget;
     if (const PlayerDravn* player = target != 0 ? GetPlayerDravn(target) : nullptr) {
-        if (!player->MayBeAttacked())
+        // A player its controller shields or one in a finishing move may not
+        // be attacked now: no target. Through a payoff shot the AI waits.
+        if (!player->MayBeAttacked() || player->IsExecutingFinishingMove())
             mask |= kAbilityInvalidTarget;
+        else if (!player->CanStartAbilities())
+            mask |= kAbilityBusy;
         if (needsBlade && !player->IsAllowedAttacker(user))
             mask |= kAbilityInvalidTarget;
-        if (!player->CanStartAbilities())
-            mask |= kAbilityBusy;
     }
     const AIComp* ai = ExecutionAI(user);
     AbilityRangeInfo localRange;

@@ -467,13 +467,13 @@ TEST_F(CanExecuteTest, APlayerThatMayNotBeAttackedIsNoTarget)
     EXPECT_EQ(Reasons(ai, player), kAbilityInvalidTarget);
     GetPlayerDravn(player)->SetMayBeAttacked(true);
 
-    // While the player executes a finishing move the AI waits (busy).
+    // A player executing a finishing move is no target either.
     FinishingMoveManager finishers;
     FinishingMoveManager* const previous = gpFinishingMoveManager;
     gpFinishingMoveManager = &finishers;
     finishers.CreateFinishingMoveComp(player);
     finishers.GetFinishingMoveComp(player)->running = true;
-    EXPECT_EQ(Reasons(ai, player), kAbilityBusy);
+    EXPECT_EQ(Reasons(ai, player), kAbilityInvalidTarget);
     finishers.GetFinishingMoveComp(player)->running = false;
     EXPECT_EQ(Reasons(ai, player), 0u);
     gpFinishingMoveManager = previous;
