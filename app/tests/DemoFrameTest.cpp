@@ -3498,6 +3498,53 @@ std::vector<ControlRun> ControlRuns()
              ExpectStandingOnTheFloor(y, red[3]);
              EXPECT_LT(std::hypot(x - kRedFigureX, z - kRedFigureZ), 1.5f) << "near where it stood: " << red[3];
          }},
+        // The walk of the fight ends facing the west raider, the aim target:
+        // the right button held lifts it into the grip, which holds it up for
+        // as long as the button is down (the grip's release signal left up by
+        // the room script's earlier grip once threw it two frames after the
+        // lift); let go, it is thrown, lies on the floor, gets up and fights on.
+        {"the right mouse button held on a raider lifts it and holds it up while the button is down, throws it on release, and it gets up",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 252 button right down; 320 button right up", {250, 560},
+         [&](const Trace& t, const Health&) {
+             const EntityTrace& e = gControlReadings.entities;
+             ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
+             const std::map<int, std::string>& west = e.at("raider_west");
+             const auto in = [](const char* state) {
+                 return [crc = NameCrc(state)](const std::string& r) { return ReportState(r) == crc; };
+             };
+             const int gripped = FirstFrameWhere(west, 252, in("Gripped"));
+             ASSERT_GT(gripped, 0) << "the raider caught by the grip";
+             EXPECT_LT(gripped, 262);
+             for (int f = 262; f <= 318; ++f) {
+                 EXPECT_EQ(t[size_t(f)].state, NameCrc("GripHeld")) << "held while the button is down: frame " << f;
+                 ASSERT_TRUE(west.count(f)) << f;
+                 EXPECT_EQ(ReportState(west.at(f)), NameCrc("Gripped")) << west.at(f);
+             }
+             float highest = 0.0f;
+             for (int f = 262; f <= 318; ++f)
+                 highest = std::max(highest, ReportValue(west.at(f), "spine"));
+             EXPECT_GT(highest, 1.8f) << "lifted well off the floor (0.95 standing)";
+             EXPECT_GT(ReportValue(west.at(318), "spine"), 1.5f) << "still up as the button is let go: " << west.at(318);
+             int thrown = 320;
+             while (thrown < 330 && t[size_t(thrown)].state != NameCrc("GripThrow"))
+                 ++thrown;
+             EXPECT_LT(thrown, 330) << "the release throws";
+             const int flying = FirstFrameWhere(west, 320, in("Thrown"));
+             ASSERT_GT(flying, 0) << "the raider thrown";
+             const int lying = FirstFrameWhere(west, flying, [](const std::string& r) { return ReportValue(r, "spine") < 0.5f; });
+             ASSERT_GT(lying, 0) << "it comes down onto the floor";
+             const int rising = FirstFrameWhere(west, lying, in("GetUp"));
+             ASSERT_GT(rising, 0) << "it gets up";
+             const int up = FirstFrameWhere(west, rising, [](const std::string& r) {
+                 const uint32_t s = ReportState(r);
+                 return s == NameCrc("Move") || s == NameCrc("Guard") || s == NameCrc("Cleave");
+             });
+             ASSERT_GT(up, 0) << "up again and fighting";
+             float x = 0, y = 0, z = 0;
+             ASSERT_TRUE(ReportPlace(west.at(up), &x, &y, &z)) << west.at(up);
+             ExpectStandingOnTheFloor(y, west.at(up));
+             EXPECT_EQ(ReportValue(west.at(up), "health"), 18.0f) << "the grip does no harm: " << west.at(up);
+         }},
         // The hold time counts real time: on a slow machine the charge starts
         // before the tap's wave has left, so the tap may or may not come first.
         // The charged wave is wide enough for both raiders, and its 25 kills

@@ -400,6 +400,11 @@ void PlayerDravn::DoGripLift()
     }
     if (signal != 0)
         SetIn(signal, true);
+    // The grip's release signal is held until something lowers it, and the
+    // end of an earlier grip (a throw landing, the room script's grip
+    // cleaning up) raises it with nothing in the grip states to read it. Left
+    // up, it would throw this new grip the moment it is held.
+    SetIn(kIn_GripAtkReleased, false);
     SetIn(kIn_GripAtkHolding, true);
     mStateFlags[kOwnGrip] = true;
 }

@@ -256,9 +256,12 @@ TEST_F(PlayerFrameTest, TheGripControlNeitherEndsNorJoinsAGripThePlayersOwnLiftD
         EXPECT_FALSE(In(kIn_GripAtkReleased));
     }
 
-    // The script's grip is over: the press lifts, and its release ends that.
+    // The script's grip is over, its clean-up leaving the release signal up:
+    // the press lifts, the lift lowers that stale release (which would throw
+    // the new grip as soon as it is held), and its own release ends it.
     profile.Options().mGripToggle = false;
     player->SetIn(kIn_GripAtkHolding, false);
+    player->SetIn(kIn_GripAtkReleased, true);
     SetOut(id, kOut_GrippingObject, false);
     abilities.executed.clear();
     Press("PlayerInputGrip");
@@ -266,8 +269,11 @@ TEST_F(PlayerFrameTest, TheGripControlNeitherEndsNorJoinsAGripThePlayersOwnLiftD
     EXPECT_TRUE(abilities.executed.empty());
     player->mTargeting.mRangedTarget = MakeCharacter("held", Vec4(0, 0, 3, 1));
     player->DoGripLift();
+    EXPECT_TRUE(In(kIn_GripAtkHolding));
+    EXPECT_FALSE(In(kIn_GripAtkReleased)) << "the earlier grip's release does not end the new one";
     SetOut(id, kOut_GrippingObject, true);
     Control();
+    EXPECT_FALSE(In(kIn_GripAtkReleased)) << "held while the control is down";
     Release("PlayerInputGrip");
     EXPECT_FALSE(In(kIn_GripAtkHolding)) << "the player's own grip ends with its release";
     EXPECT_TRUE(In(kIn_GripAtkReleased));
