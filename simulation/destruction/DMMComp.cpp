@@ -316,7 +316,10 @@ void DMMComp::ComputeMassScale()
         const Pixelux::Vector& q1 = t->GetNode(1)->GetPos();
         const Pixelux::Vector& q2 = t->GetNode(2)->GetPos();
         const Pixelux::Vector& q3 = t->GetNode(3)->GetPos();
-        const float volume = DotDMM(SubDMM(q3, q0), CrossDMM(SubDMM(q3, q1), SubDMM(q3, q2))) / 6.0f;
+        // The triple product is negative for the orientation the kit keeps
+        // (the one AddTet and the kit's build leave), so the volume is its
+        // magnitude, as in the kit's own node masses.
+        const float volume = std::fabs(DotDMM(SubDMM(q3, q0), CrossDMM(SubDMM(q3, q1), SubDMM(q3, q2)))) / 6.0f;
         const float density = t->GetMaterial() ? t->GetMaterial()->Get(Pixelux::kDensity) : 0.0f;
         mKitMass += volume * density;
     }

@@ -218,7 +218,9 @@ TEST_F(DMMProxyShapeTest, ProxyContactsWithBreakablesBreakMessageAndNoteTheProxy
 }
 
 // A proxy whose entity asks for its nodes' masses gives its body their sum
-// and scales nothing; one that does not keeps its body's mass.
+// and scales nothing; one that does not keeps its body's mass and scales the
+// kit by the body's mass over the kit's (the tets' volumes by their density,
+// the same sum the nodes' masses share out).
 TEST_F(DMMProxyShapeTest, AProxyAskedForItsNodesMassesGivesItsBodyTheirSum)
 {
     struct Case {
@@ -251,6 +253,8 @@ TEST_F(DMMProxyShapeTest, AProxyAskedForItsNodesMassesGivesItsBodyTheirSum)
             EXPECT_FLOAT_EQ(comp->mMassScale, 1.0f);
         } else {
             EXPECT_FLOAT_EQ(ball->GetMass(), 50.0f);
+            EXPECT_NEAR(comp->mKitMass, nodes, nodes * 1e-5f);
+            EXPECT_NEAR(comp->mMassScale, 50.0f / nodes, 50.0f / nodes * 1e-5f);
         }
     }
 }
