@@ -1732,7 +1732,9 @@ TEST_F(DemoFrame, TheWalkersAntennaLagsOnItsJiggleBonesWhileTheBodyMovesAsAnimat
             ASSERT_TRUE(LoadPicture(picture.string(), &shot.picture)) << SDL_GetError();
         }
     }
-    EXPECT_GT(shots[0][0].z, 0.3f) << "walking through the doorway";
+    // Measured 0.23: its locomotion waits through its two strikes (frames
+    // 187 and 242) and walks on a frame after each; it crosses 0.3 at 467.
+    EXPECT_GT(shots[0][0].z, 0.2f) << "walking through the doorway";
     EXPECT_GT(shots[0][1].z, 2.0f) << "standing in the annex";
 
     const auto yellow = [](const Rgb& c) { return c.r > 120 && c.g > 90 && c.b + 60 < c.g && c.r > c.b + 80; };
@@ -4621,21 +4623,14 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
     // Fighting back: the raiders are the strikes' targets, so the first
     // strike turns the player to the west raider, the nearer one in its
     // facing, and cuts both (18 to 8, frame 304); the second, which the
-    // third click only lengthens, kills the west one (312) and misses the
-    // east one, 54 degrees off the player's facing and out of a strike's
-    // choice. W and A held for two frames turn the player toward the east
-    // raider (facing x from -0.59 to -0.09), and a click seven frames after
-    // they are let go strikes it, the strike turning the player to face it,
-    // and kills it (330) as it steps between cleaves. The raider cleaves,
-    // guards and steps a frame each: killed in its guard (clicks at 322 and
-    // 328) it slumps back toward the player (lying 0.06 and -0.03 farther
-    // out), a click at 324 or 330 meets the guard and is parried, and killed
-    // as it steps it falls away (0.53 out). Clicked at 320, while
-    // the walk is let go, the strike falls back to moving on its first frame.
+    // third click only lengthens, kills both (312), the east raider standing
+    // in its cleave within the strike's reach. (While the raiders' walk
+    // played over their cleaves, which then lasted a frame, the east one
+    // stepped out of the strike's choice, and the player had to turn and
+    // strike it again.)
     const Run runs[] = {
         {"fighting back", true,
-         walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up"
-                "; 317 key W down; 317 key A down; 319 key W up; 319 key A up; 326 button down; 327 button up",
+         walk + "; 300 button down; 301 button up; 306 button down; 307 button up; 312 button down; 313 button up",
          {250, 400}},
         {"doing nothing", false, walk, {250, 600}},
     };
@@ -4680,6 +4675,15 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             ASSERT_TRUE(ReportPlace(r->at(cleave), &x, &y, &z)) << r->at(cleave);
             const TraceLine& at = places.at(cleave);
             EXPECT_LT(std::hypot(x - at.x, z - at.z), 2.5f) << "closed in on the player: " << r->at(cleave);
+            // The cleave plays out: its state lasts while its chore plays.
+            // Measured: 23 frames, or 21 for the east raider killed in its
+            // first cleave; with the raider's locomotion playing its walk
+            // over the chore it lasted one frame, and the raider cleaved,
+            // guarded and stepped a frame each.
+            int held = 0;
+            while (r->count(cleave + held) && ReportState(r->at(cleave + held)) == NameCrc("Cleave"))
+                ++held;
+            EXPECT_GE(held, 15) << "its first cleave lasts: " << r->at(cleave);
         }
         EXPECT_EQ(health.at(first), 100.0f) << "not yet struck";
         EXPECT_NEAR(barWidth(picture(first)), 240, 2) << "the bar at full health";

@@ -16,6 +16,8 @@
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/LocomotionStates.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "physics/PhysicsComp.h"
 
@@ -273,6 +275,13 @@ void ActionDirectLocomotionAI::Think(float dt)
         resources->FindResource(kActionResourceLocomotionLock) == nullptr)
         return;
     if (IsLocomotionLocked(*resources) || asleep)
+        return;
+    // While a move-set state disables locomotion (a cleave, a guard, a
+    // reaction) the locomotion plays and moves nothing: finding its own block
+    // gone under the state's chore it would play its walk again over it, and
+    // the state, its chore taken away, would end on its next frame.
+    if (const MoveSetComp* moveSet = gpMoveSetManager ? gpMoveSetManager->GetMoveSetStateMachine(ownerRen) : nullptr;
+        moveSet && !moveSet->LocomotionFree())
         return;
     frameTime = dt;
 

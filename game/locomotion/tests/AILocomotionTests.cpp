@@ -16,6 +16,7 @@
 #include "game/locomotion/ActionResource.h"
 #include "game/locomotion/CharacterActionSet.h"
 #include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/locomotion/tests/RecordingActionChores.h"
 #include "game/locomotion/tests/RecordingActionInputs.h"
@@ -40,6 +41,7 @@
 #include "game/components/EventManager.h"
 #include "game/components/QuorvaneServices.h"
 #include "tests/support/LocomotionWriter.h"
+#include "tests/support/MoveSetWriter.h"
 #include "tests/support/WorldWriter.h"
 
 #include <gtest/gtest.h>
@@ -108,10 +110,21 @@ Locomotion AIDefinition()
                {{"mfNormalNavSharpTurn90MaxAngleToleranceDeg", "95"}, {"mfNormalNavSharpTurn180AngleToleranceDeg", "95"}}})},
         {"Reverse", join({turn180, {{"mfNormalNavSharpTurn180AngleToleranceDeg", "160.42818"}}})},
         {"Strafe", {{"mfStrafeForwardBackwardMoveAngle", "150"}}},
+        {"Walk", {{"mDirectNormalNavChore", "Loco"}, {"mDirectNormalNavBlock", "Walk"},
+                  {"mDirectStrafeNormalNavChore", "Loco"}, {"mDirectStrafeNormalNavBlock", "Strafe"}}},
         {"Jetpack", {}},
         {"CombatRanged", {}},
     };
     return l;
+}
+
+// A fighter's move set: it walks in "Move" and stands in "Cleave", whose
+// flag disables locomotion, until the test moves it on.
+MoveSetWrite::MoveSet FighterMoveSet()
+{
+    MoveSetWrite::MacroState cleave("Cleave");
+    cleave.locomotionDisabled = true;
+    return MoveSetWrite::MoveSet("Move", {MoveSetWrite::MacroState("Move"), cleave});
 }
 
 class RecordingAIManager : public AIManager {
@@ -129,7 +142,9 @@ protected:
         ResetQuorvaneServices();
         std::unique_ptr<GameSpecificHooks> hooks(GameHooks::QuorvaneGame::Create());
         hooks->RegisterGameDefTypes();
-        OpenRoom({{LocomotionWrite::Path("ai"), LocomotionWrite::Write(AIDefinition())}});
+        WorldTest::RegisterMoveSetSchema();
+        OpenRoom({{LocomotionWrite::Path("ai"), LocomotionWrite::Write(AIDefinition())},
+                  {MoveSetWrite::Path("fighter"), MoveSetWrite::Write(FighterMoveSet())}});
         gpCharacterManager = new CharacterManager;
         gpEventManager = new EventManager;
         gpGameManager = new GameManager;
@@ -144,6 +159,8 @@ protected:
         gEngineGameTime = 10.0f;
         for (const char* block : {"Turn90", "Turn180", "Step"})
             chores.AddBlock("Loco", block, {0.5f});
+        for (const char* block : {"Walk", "Strafe"})
+            chores.AddBlock("Loco", block, {100.0f, 0.0f, false, true});
         for (const char* block : {"A", "B", "C"})
             chores.AddBlock("IdleBase", block, {0.5f});
         for (const char* block : {"X", "Y"})
@@ -671,6 +688,63 @@ TEST_F(AILocomotionTest, StrafingFromIdleStopsThroughTheStopBlockIntoStrafeIdle)
     Frame(true);
     EXPECT_EQ(State(), Id("NormalNav"));
     EXPECT_FALSE(Loco()->IsStrafeMode());
+}
+
+// While its move set stands in a state that disables locomotion (a
+// fighter's cleave or guard), the AI's locomotion plays and moves nothing,
+// walking or strafing, though the state's chore has taken its walk's block
+// away: playing the walk again would take the body back from the state's
+// chore, which would then end at once. Back in a free state it walks on.
+TEST_F(AILocomotionTest, AMoveSetStateThatDisablesLocomotionKeepsTheWalkFromPlayingOrMoving)
+{
+    const struct {
+        const char* name;
+        int mobility;
+        const char* state;
+        const char* block;
+    } rows[] = {{"walking", 0, "NormalNav", "Walk"}, {"strafing", 1, "StrafeNormalNav", "Strafe"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MoveSetManager manager;
+        gpMoveSetManager = &manager;
+        gMobilityType = row.mobility;
+        Spawn("Walk");
+        const uint32_t resources[3] = {Key(MoveSetWrite::Path("fighter")), 0, 0};
+        manager.CreateStateMachine(ai, resources);
+        manager.InitPostCrossComp(ai);
+        MoveSetComp* moveSet = manager.GetMoveSetStateMachine(ai);
+        ASSERT_NE(moveSet, nullptr);
+        AddPoint(Vec4(0, 0, 50));
+        mobility.destination = Vec4(0, 0, 50);
+        mobility.speed = 1.0f;
+        for (int i = 0; i < 3; ++i)
+            Frame(true);
+        ASSERT_EQ(State(), Id(row.state));
+        ASSERT_TRUE(moveSet->LocomotionFree());
+        const int walks = chores.CountOf("Loco", row.block);
+        ASSERT_GT(walks, 0) << "it walks";
+
+        ASSERT_TRUE(moveSet->Layer(0).JumpToMacroState(NameCrc("Cleave")));
+        ASSERT_FALSE(moveSet->LocomotionFree());
+        chores.EndAll();   // the state's chore takes the body
+        const Vec4 at = Position();
+        for (int i = 0; i < 5; ++i) {
+            Frame(true);
+            EXPECT_EQ(chores.CountOf("Loco", row.block), walks) << "the walk plays again, frame " << i;
+            EXPECT_EQ(Position().z, at.z) << "it moves, frame " << i;
+        }
+        EXPECT_EQ(State(), Id(row.state));
+
+        ASSERT_TRUE(moveSet->Layer(0).JumpToMacroState(NameCrc("Move")));
+        Frame(true);
+        Frame(true);
+        EXPECT_GT(chores.CountOf("Loco", row.block), walks) << "free again, it walks on";
+        EXPECT_GT(Position().z, at.z);
+        // Asleep, this row's character plays nothing into the next row's count.
+        GetActionMobilityControl(ai)->RequestSleep(true);
+        manager.DestroyAll();
+        gpMoveSetManager = nullptr;
+    }
 }
 
 // Flight moves the AI's locomotion to its "Jetpack" context, which a weapon
