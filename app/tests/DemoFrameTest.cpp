@@ -3146,6 +3146,22 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(t[85].y, ground, 0.02f) << "landed";
              EXPECT_LT(flat(t[39], t[85]), 0.05f) << "straight up and down without the stick";
          }},
+        // A second press during the take-off, before the player is in the
+        // air loop, jumps again from the take-off's height: the take-off
+        // opens the jump window too.
+        {"Space pressed again during the take-off jumps the player a second time", "40 key space down; 42 key space up; 45 key space down; 47 key space up", {90},
+         [&](const Trace& t, const Health&) {
+             const float ground = t[39].y;
+             EXPECT_EQ(t[44].state, NameCrc("JumpTakeOff")) << "still taking off when the second press comes";
+             EXPECT_TRUE(t[46].state == NameCrc("VurorJump") || t[47].state == NameCrc("VurorJump"))
+                 << "the second jump within two frames of its press";
+             float top = ground;
+             for (int f = 40; f <= 75; ++f)
+                 top = std::max(top, t[size_t(f)].y);
+             EXPECT_GE(top - ground, 1.6f) << "above one jump's 1.2: the second clip climbs from the take-off";
+             EXPECT_NEAR(t[80].y, ground, 0.02f) << "landed";
+             EXPECT_LT(flat(t[39], t[80]), 0.05f) << "straight up and down without the stick";
+         }},
         {"Left Shift in the air dashes the player along its facing at its height, and it falls and lands", "40 key space down; 42 key space up; 50 key shift down; 52 key shift up", {85},
          [&](const Trace& t, const Health&) {
              const float ground = t[39].y, height = t[52].y;
@@ -3181,6 +3197,28 @@ std::vector<ControlRun> ControlRuns()
                  EXPECT_NEAR(h[i], h[i - 1] - 10.0f, 0.01f) << "strike " << i << " took the strike's damage";
              EXPECT_NEAR(h[4], h[3], 0.01f) << "no fourth strike without a fourth click";
              EXPECT_LT(flat(t[89], t[125]), 0.3f) << "the strikes keep the player in place";
+         }},
+        // A click every 8 frames lands on each strike's last frame, after
+        // its combo window: it still chains the next strike, and a click
+        // as the third strike ends starts the combo again.
+        {"the left mouse button clicked on each strike's last frame chains the next strike, and after the third a new combo",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up; 98 button down; "
+         "99 button up; 106 button down; 107 button up; 114 button down; 115 button up",
+         {89, 135},
+         [&](const Trace& t, const Health& h) {
+             const struct {
+                 int press;
+                 const char* state;
+             } clicks[] = {{90, "Strike1"}, {98, "Strike2"}, {106, "Strike3"}, {114, "Strike1"}};
+             for (const auto& c : clicks) {
+                 const uint32_t want = NameCrc(c.state);
+                 EXPECT_NE(t[size_t(c.press)].state, want) << "not yet in " << c.state << " at the click " << c.press;
+                 EXPECT_TRUE(t[size_t(c.press + 1)].state == want || t[size_t(c.press + 2)].state == want)
+                     << "the click at " << c.press << " starts " << c.state << " within two frames";
+             }
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_LE(h[1], h[0] - 30.0f + 0.01f) << "every strike of the combo struck the figure";
+             EXPECT_EQ(t[135].state, NameCrc("Move")) << "and back to moving after the last";
          }},
         // The blade held down through the third strike (well past its hold
         // time, which counts real time) ends the combo in the finisher.

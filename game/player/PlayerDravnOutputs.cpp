@@ -154,14 +154,20 @@ void PlayerDravn::HandleMoveSetOutputs()
               mKeptStepUpHeight, [&](float h) { mPhysics->SetMaxStepUpHeight(h); });
     }
 
-    // The root drive is armed once per period of Out_RootDrivingPosition.
+    // The root drive is armed once per period of Out_RootDrivingPosition,
+    // and again when a state change hands the period on to a state that
+    // plays another block: a take-off straight into the second jump keeps
+    // the signal raised, and the second jump climbs by its own clip.
     if (SignalOut(kOut_RootDrivingPosition)) {
-        if (!mRootDriveEnabled) {
+        const MoveSetStateMachine* main = mAnimation && mAnimation->moveSetComp
+                                              ? &mAnimation->moveSetComp->Layer(MoveSetComp::kMainLayer)
+                                              : nullptr;
+        const MoveSetStateMachine::MacroStateNode* node = main ? main->CurrentNode() : nullptr;
+        const bool otherBlock = mRootDriveEnabled && node && !node->chores.empty() &&
+                                (node->chores.front().chore != mRootDriveChore[0] ||
+                                 node->chores.front().block != mRootDriveChore[1]);
+        if (!mRootDriveEnabled || otherBlock) {
             mRootDriveTime = 0.0f;
-            const MoveSetStateMachine* main = mAnimation && mAnimation->moveSetComp
-                                                  ? &mAnimation->moveSetComp->Layer(MoveSetComp::kMainLayer)
-                                                  : nullptr;
-            const MoveSetStateMachine::MacroStateNode* node = main ? main->CurrentNode() : nullptr;
             if (node && !node->chores.empty()) {
                 mRootDriveChore[0] = node->chores.front().chore;
                 mRootDriveChore[1] = node->chores.front().block;
