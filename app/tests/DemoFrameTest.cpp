@@ -3305,6 +3305,23 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_LT(reported(red[2], "top part"), 1.0f) << "down on the floor: " << red[2];
              EXPECT_EQ(t[230].state, NameCrc("Move"));
          }},
+        // The red figure gripped (60) and let go (100) before the script's
+        // grip: the throw flies along the player's facing at the grip's speed,
+        // into the hall's left wall close behind the figure and along it (it
+        // comes down about 6 units from where it hung; the push once barely
+        // stirred the body, which dropped 0.8 from there).
+        {"the right mouse button let go throws the red figure it holds clear across the floor",
+         "60 button right down; 100 button right up", {90, 160},
+         [&](const Trace& t, const Health&) {
+             const std::vector<std::string> red = reportsOf("target");
+             ASSERT_EQ(red.size(), 2u) << errors;
+             EXPECT_EQ(t[90].state, NameCrc("GripHeld")) << "the player's grip holds the figure";
+             float hx = 0, hy = 0, hz = 0, lx = 0, ly = 0, lz = 0;
+             ASSERT_TRUE(ReportPlace(red[0], &hx, &hy, &hz) && ReportPlace(red[1], &lx, &ly, &lz));
+             EXPECT_GT(hy, 1.0f) << "up in the grip: " << red[0];
+             EXPECT_LT(reported(red[1], "top part"), 1.0f) << "down on the floor: " << red[1];
+             EXPECT_GT(std::hypot(lx - hx, lz - hz), 4.0f) << "flung from " << red[0] << " to " << red[1];
+         }},
         {"/, the alternate attack, strikes as the left mouse button does",
          "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key / down; 91 key / up", {89, 110},
          [&](const Trace&, const Health& h) {
@@ -3543,7 +3560,7 @@ std::vector<ControlRun> ControlRuns()
         // as long as the button is down (the grip's release signal left up by
         // the room script's earlier grip once threw it two frames after the
         // lift); let go, it is thrown, lies on the floor, gets up and fights on.
-        {"the right mouse button held on a raider lifts it and holds it up while the button is down, throws it on release, and it gets up",
+        {"the right mouse button held on a raider lifts it and holds it up while the button is down, throws it well along the aim on release, and it gets up",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 252 button right down; 320 button right up", {250, 560},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
@@ -3575,6 +3592,15 @@ std::vector<ControlRun> ControlRuns()
              ASSERT_GT(lying, 0) << "it comes down onto the floor";
              const int rising = FirstFrameWhere(west, lying, in("GetUp"));
              ASSERT_GT(rising, 0) << "it gets up";
+             // Thrown at the grip's speed along the player's facing, it lands
+             // well away (about 4.3 units along it; the push once barely
+             // stirred the body, which came down 0.4 from where it hung).
+             float hx = 0, hy = 0, hz = 0, lx = 0, ly = 0, lz = 0;
+             ASSERT_TRUE(ReportPlace(west.at(318), &hx, &hy, &hz) && ReportPlace(west.at(rising), &lx, &ly, &lz));
+             const float aim = std::hypot(t[318].fx, t[318].fz);
+             ASSERT_GT(aim, 0.5f);
+             EXPECT_GT(((lx - hx) * t[318].fx + (lz - hz) * t[318].fz) / aim, 3.0f)
+                 << "flown along the aim from " << west.at(318) << " to " << west.at(rising);
              const int up = FirstFrameWhere(west, rising, [](const std::string& r) {
                  const uint32_t s = ReportState(r);
                  return s == NameCrc("Move") || s == NameCrc("Guard") || s == NameCrc("Cleave");

@@ -63,7 +63,18 @@ Posture prepareImpulse(ContextState&, Agent& agent, RunningBehaviour& b, float d
     if (part >= 0 && b.state.stage == 0 && dt > 0.0f) {
         hkVector4 impulse = paramVector(b, "impulse");
         impulse(3) = 0;
-        agent.parts[static_cast<size_t>(part)].body->applyPointImpulse(impulse, partCentre(agent, part));
+        if (paramBool(b, "velocityChange", false)) {
+            // the vector is a velocity the whole body takes: every part is
+            // pushed by its own mass times it
+            for (size_t i = 0; i < agent.parts.size(); ++i) {
+                hkVector4 push;
+                push.setMul4(agent.parts[i].body->getMass(), impulse);
+                push(3) = 0;
+                agent.parts[i].body->applyLinearImpulse(push);
+            }
+        } else {
+            agent.parts[static_cast<size_t>(part)].body->applyPointImpulse(impulse, partCentre(agent, part));
+        }
         b.state.stage = 1;
     }
     const float stiffness = paramFloat(b, "stiffness", 0.0f);

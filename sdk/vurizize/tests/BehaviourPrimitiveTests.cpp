@@ -177,6 +177,30 @@ TEST(KitForces, AForceSpeedsTheBodyUpByForceTimesGainTimesItsTimeOverTheBodysMas
         EXPECT_NEAR(momentum / mass, c.speed, 0.01f * c.speed + 1e-4f);
     }
 }
+TEST(KitForces, AnImpulseIsMomentumOnItsPartOrAVelocityTheWholeBodyTakes)
+{
+    struct Case {
+        bool velocityChange;
+        float speed;  // the body's mean speed along the push afterwards
+    };
+    Body probe(5.0f, false);
+    float mass = 0;
+    for (const char* name : {"hips", "spine", "head", "lUpperArm", "lForearm", "rUpperArm", "rForearm", "lThigh", "lShin", "rThigh", "rShin"})
+        mass += probe.scene.context->getPartBody(probe.scene.context->agentIdentifier(probe.agent), name)->getMass();
+    ASSERT_GT(mass, 1.0f);
+    for (const Case& c : {Case{false, 6.0f / mass}, Case{true, 6.0f}}) {
+        SCOPED_TRACE(c.velocityChange);
+        Body t(5.0f, false);
+        ART::MessageParams impulse = floats({{"impulseZ", 6.0f}});
+        impulse.addInt("partIndex", 1);
+        if (c.velocityChange)
+            impulse.addBool("velocityChange", true);
+        ASSERT_TRUE(t.scene.send(t.agent, "impulse", impulse));
+        t.frames(2);
+        EXPECT_NEAR(t.momentumZ() / mass, c.speed, 0.02f * c.speed);
+    }
+}
+
 TEST(KitForces, AnImpulseOnTheHeadToplesAHeldStandingBodyTowardsIt)
 {
     KitScene probe;
