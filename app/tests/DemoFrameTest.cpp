@@ -3033,6 +3033,16 @@ TEST_F(DemoFrame, ThePlayerWalksAlongItsFacingWithTheCameraBehindAndTurnsWithThe
 using ControlTrace = std::vector<TraceLine>;
 using ControlHealth = std::vector<float>;
 
+// The most the view stands off the eye's line across the floor over frames
+// from..to: how hard the camera shakes there (a failure ability's shudder).
+float MostViewShake(const ControlTrace& t, int from, int to)
+{
+    float most = 0.0f;
+    for (int f = from; f <= to; ++f)
+        most = std::max(most, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+    return most;
+}
+
 struct ControlRun {
     const char* control;
     const char* script;
@@ -3273,14 +3283,8 @@ std::vector<ControlRun> ControlRuns()
          "120 button right down; 150 button right up", {110, 160, 200},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(crate.size(), 3u) << "the crate's place at each picture";
-             const auto shudder = [&](int from, int to) {
-                 float most = 0.0f;
-                 for (int f = from; f <= to; ++f)
-                     most = std::max(most, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
-                 return most;
-             };
-             EXPECT_LT(shudder(100, 119), 0.005f) << "no shake before the press";
-             EXPECT_GT(shudder(120, 132), 0.02f) << "the grip's failure";
+             EXPECT_LT(MostViewShake(t, 100, 119), 0.005f) << "no shake before the press";
+             EXPECT_GT(MostViewShake(t, 120, 132), 0.02f) << "the grip's failure";
              for (int f = 110; f <= 178; ++f)
                  ASSERT_EQ(t[size_t(f)].state, NameCrc("Grip")) << "the script's grip holds at frame " << f;
              EXPECT_NEAR(t[160].energy, 100.0f, 0.01f) << "the failure costs nothing";
@@ -3997,14 +4001,8 @@ TEST_F(DemoFrame, APowerWithoutEnergyPlaysTheFailureAbilityAndStartsNothingUntil
     EXPECT_NEAR(t[39].energy, 100.0f, 0.01f) << "a full meter at the start";
     EXPECT_NEAR(t[99].energy, 0.0f, 0.01f) << "four bolts of 25 empty it";
     EXPECT_NEAR(health[1], health[0] - 80.0f, 0.01f) << "four bolts of 20";
-    const auto shudder = [&](int from, int to) {
-        float most = 0.0f;
-        for (int f = from; f <= to; ++f)
-            most = std::max(most, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
-        return most;
-    };
-    EXPECT_LT(shudder(90, 99), 0.005f) << "no shake before the fifth press";
-    EXPECT_GT(shudder(100, 112), 0.02f) << "the failure ability's shake";
+    EXPECT_LT(MostViewShake(t, 90, 99), 0.005f) << "no shake before the fifth press";
+    EXPECT_GT(MostViewShake(t, 100, 112), 0.02f) << "the failure ability's shake";
     for (int f = 101; f <= 104; ++f) {
         EXPECT_NE(t[size_t(f)].state, NameCrc("LightningCast")) << "no cast at frame " << f;
         EXPECT_NEAR(t[size_t(f)].energy, 0.0f, 0.01f) << "no cost at frame " << f;
