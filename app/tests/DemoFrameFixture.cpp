@@ -1,0 +1,357 @@
+// The fixture's runs of the program and the readings the tests share.
+#include "app/tests/DemoFrameFixture.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace DemoFrameTests {
+
+bool LoadPicture(const std::string& path, Picture* out)
+{
+    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+    if (!loaded)
+        return false;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgb)
+        return false;
+    out->width = rgb->w;
+    out->height = rgb->h;
+    out->pixels.resize(size_t(rgb->w) * size_t(rgb->h));
+    for (int y = 0; y < rgb->h; ++y)
+        for (int x = 0; x < rgb->w; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            out->pixels[size_t(y) * size_t(rgb->w) + size_t(x)] = {p[0], p[1], p[2]};
+        }
+    SDL_FreeSurface(rgb);
+    return true;
+}
+
+void ProjectSeenFrom(const float eye[3], const float target[3], float fovDegrees, float x, float y, float z, const Picture& picture,
+                     int* px, int* py)
+{
+    float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& c : f)
+        c /= fl;
+    // right = f x up, up' = right x f
+    float r[3] = {-f[2], 0, f[0]};
+    const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+    r[0] /= rl;
+    r[2] /= rl;
+    const float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+    const float d[3] = {x - eye[0], y - eye[1], z - eye[2]};
+    const float cx = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
+    const float cy = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
+    const float cz = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+    const float t = std::tan(fovDegrees * 3.14159265f / 360.0f);
+    const float aspect = float(picture.width) / float(picture.height);
+    *px = int(std::lround((cx / (cz * t * aspect) + 1.0f) * 0.5f * float(picture.width)));
+    *py = int(std::lround((1.0f - cy / (cz * t)) * 0.5f * float(picture.height)));
+}
+
+void Project(float x, float y, float z, const Picture& picture, int* px, int* py)
+{
+    const float eye[3] = {0, 3, 10}, origin[3] = {0, 0, 0};
+    ProjectSeenFrom(eye, origin, 43.0f, x, y, z, picture, px, py);
+}
+
+Rgb MeanAround(const Picture& picture, int x, int y)
+{
+    Rgb sum;
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = std::clamp(x + dx, 0, picture.width - 1), py = std::clamp(y + dy, 0, picture.height - 1);
+            const Rgb c = picture.At(px, py);
+            sum.r += c.r, sum.g += c.g, sum.b += c.b;
+            ++n;
+        }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1, const std::function<bool(const Rgb&)>& test)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, picture.height - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, picture.width - 1); ++x)
+            n += test(picture.At(x, y)) ? 1 : 0;
+    return n;
+}
+
+void ExpectTheTrainingRoomSeenFromTheStart(const Picture& picture)
+{
+    ASSERT_GT(picture.width, 64);
+    ASSERT_GT(picture.height, 64);
+
+    // The rooms have no ceiling: along the top of the picture the camera
+    // looks over the walls at the clear colour. It starts in the annex, 10
+    // units from the doorway, beyond its blend distance of 4: the colour is
+    // the annex's (0.45, 0.3, 0.15) alone, not the hall's (0.2, 0.35, 0.5),
+    // the world's (0.05, 0.05, 0.1) or a mix. The training room turns HDR
+    // on, and the annex's exposure makes the tone map scale the scene by
+    // 1.25 (without the tone map the colour would be the annex's itself);
+    // then the colour reaches the picture through the 8-bit motion-blur
+    // accumulation (all of the current frame) and the colour adjustment at
+    // its neutral levels, which leave it but for rounding.
+    const Rgb clear = picture.At(2, 2);
+    for (const auto& [x, y] : {std::pair{picture.width / 2, 2}, {picture.width - 3, 2}}) {
+        const Rgb c = picture.At(x, y);
+        EXPECT_EQ(c.r, clear.r);
+        EXPECT_EQ(c.g, clear.g);
+        EXPECT_EQ(c.b, clear.b);
+    }
+    const float annex[3] = {0.45f, 0.3f, 0.15f}, toneMapScale = 1.25f;
+    const int got[3] = {clear.r, clear.g, clear.b};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], annex[i] * toneMapScale * 255.0f, 2.0f) << "channel " << i << " of the clear colour " << clear.r << " "
+                                                    << clear.g << " " << clear.b;
+
+    // The obelisk stands at (0, 0, -4.5), turned 45 degrees: its front edge
+    // faces the camera, one side to the left of it and one to the right.
+    // The sun shines from the right (along (-0.63, -0.77, -0.11)) and the
+    // ceiling light hangs at (1.5, 4.5, -2.5), so the right side faces both
+    // and the left side looks away.
+    const float edge = -4.5f + 0.3535534f;   // the front edge's z
+    int lx = 0, ly = 0, rx = 0, ry = 0;
+    Project(-0.15f, 0.8f, edge - 0.15f, picture, &lx, &ly);
+    Project(0.15f, 0.8f, edge - 0.15f, picture, &rx, &ry);
+    ASSERT_TRUE(lx > 0 && rx < picture.width && ly > 0 && ly < picture.height);
+    const Rgb left = picture.At(lx, ly), right = picture.At(rx, ry);
+    const auto differs = [&clear](const Rgb& c) {
+        return std::abs(c.r - clear.r) + std::abs(c.g - clear.g) + std::abs(c.b - clear.b) > 30;
+    };
+    EXPECT_TRUE(differs(left)) << "left side " << left.r << " " << left.g << " " << left.b;
+    EXPECT_TRUE(differs(right)) << "right side " << right.r << " " << right.g << " " << right.b;
+    EXPECT_GT(right.Sum(), left.Sum() + 150) << "the side facing the light is the brighter";
+    EXPECT_GT(right.r, right.b + 20) << "the obelisk's warm tint under the light";
+
+    // The obelisk's shadow: the sun's ray through the pillar's axis at
+    // height 0.77 meets the floor at (-0.63, 0, -4.61), left of the obelisk.
+    // The floor beside it, nearer the doorway, and on the obelisk's right,
+    // is in the sun.
+    struct FloorPoint {
+        const char* what;
+        float x, z;
+    };
+    const FloorPoint shadowed{"in the shadow", -0.633f, -4.61f};
+    const FloorPoint lit[] = {{"in front of the shadow", -0.633f, -3.7f}, {"right of the obelisk", 0.7f, -4.3f}};
+    int sx = 0, sy = 0;
+    Project(shadowed.x, 0.0f, shadowed.z, picture, &sx, &sy);
+    const Rgb dark = MeanAround(picture, sx, sy);
+    for (const FloorPoint& p : lit) {
+        int x = 0, y = 0;
+        Project(p.x, 0.0f, p.z, picture, &x, &y);
+        const Rgb bright = MeanAround(picture, x, y);
+        EXPECT_GT(bright.Sum(), dark.Sum() * 3 / 2)
+            << p.what << ": " << bright.r << " " << bright.g << " " << bright.b << "; " << shadowed.what << ": "
+            << dark.r << " " << dark.g << " " << dark.b;
+        EXPECT_TRUE(differs(bright)) << p.what << " shows the floor";
+    }
+    EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
+}
+
+void DemoFrame::SetUp()
+{
+    root = fs::temp_directory_path() / ("qo-demo-frame-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "user");
+}
+
+void DemoFrame::TearDown()
+{
+    fs::remove_all(root);
+}
+
+bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
+                                   const std::string& option, const std::vector<std::string>& more)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(option + "=" + snapshot.string());
+    env.push_back(option + "_FRAME=" + frames);
+    // Every run counts its real steps by frames, so its input script's
+    // holds and taps last the same on a loaded machine as on an idle one.
+    env.push_back("QO_FRAME_CLOCK=1");
+    for (const std::string& setting : more) {
+        // OpenAL Soft's settings replace the suite's (its null output).
+        if (setting.rfind("ALSOFT_", 0) == 0) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                      env.end());
+            env.push_back(setting);
+            continue;
+        }
+        env.push_back(setting.rfind("QO_", 0) == 0 || setting.rfind("QEL_", 0) == 0 ? setting : option + "_" + setting);
+    }
+    env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
+    // The global generator restarts at its start-up seed as the world
+    // fills, and the loading screen's hints draw from their own, so a
+    // run's draws do not depend on how long the load took.
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("QO_RANDOM_SEED=", 0) == 0; }))
+        env.push_back("QO_RANDOM_SEED=" + std::to_string(VintraMath::kRandomSeedStart));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = appProgram, flag = "-nolevelselect";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errorsPath = (root / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    bool exited = false;
+    while (!fs::exists(last) && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!exited) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    std::ifstream file(errorsPath);
+    errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::fputs(errors.c_str(), stderr);
+    return fs::exists(last);
+}
+
+float DemoFrame::EntityValue(const std::string& name, const std::string& what) const
+{
+    const size_t line = errors.find("snapshot: entity " + name + " at ");
+    const size_t end = line == std::string::npos ? line : errors.find('\n', line);
+    const size_t at = line == std::string::npos ? line : errors.find(", " + what + " ", line);
+    float value = NAN;
+    if (at != std::string::npos && at < end)
+        std::sscanf(errors.c_str() + at + what.size() + 3, "%f", &value);
+    return value;
+}
+
+bool DemoFrame::EntityAt(const std::string& name, float* x, float* y, float* z, float* seconds) const
+{
+    const std::string prefix = "snapshot: entity " + name + " at ";
+    const size_t line = errors.find(prefix);
+    return line != std::string::npos &&
+           std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", x, y, z, seconds) == 4;
+}
+
+std::vector<TraceLine> ReadTrace(const fs::path& path)
+{
+    std::vector<TraceLine> lines(1);
+    std::ifstream file(path);
+    std::string text;
+    while (std::getline(file, text)) {
+        TraceLine t;
+        int frame = 0;
+        if (std::sscanf(text.c_str(), "frame %d player %f %f %f facing %f %f eye %f %f %f target %f %f %f mode %d", &frame, &t.x,
+                        &t.y, &t.z, &t.fx, &t.fz, &t.ex, &t.ey, &t.ez, &t.tx, &t.ty, &t.tz, &t.mode) != 13 ||
+            frame != int(lines.size()))
+            break;
+        if (const size_t at = text.find(" view "); at != std::string::npos)
+            std::sscanf(text.c_str() + at, " view %f %f %f", &t.vx, &t.vy, &t.vz);
+        if (const size_t at = text.find(" energy "); at != std::string::npos)
+            t.energy = std::strtof(text.c_str() + at + 8, nullptr);
+        if (const size_t at = text.find(" health "); at != std::string::npos)
+            t.health = std::strtof(text.c_str() + at + 8, nullptr);
+        if (const size_t at = text.find(" state "); at != std::string::npos)
+            t.state = uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 16));
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+std::map<int, TraceLine> ReadPlayerPlaces(const fs::path& path)
+{
+    std::map<int, TraceLine> places;
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        TraceLine t;
+        int frame = 0;
+        if (std::sscanf(text.c_str(), "frame %d player %f %f %f", &frame, &t.x, &t.y, &t.z) == 4)
+            places[frame] = t;
+    }
+    return places;
+}
+
+EntityTrace ReadEntityTrace(const fs::path& path)
+{
+    EntityTrace trace;
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        int frame = 0;
+        char name[64] = {};
+        if (std::sscanf(text.c_str(), "frame %d entity %63s", &frame, name) == 2)
+            trace[name][frame] = text.substr(text.find("entity "));
+    }
+    return trace;
+}
+
+float ReportValue(const std::string& report, const std::string& what)
+{
+    const size_t at = report.find(", " + what + " ");
+    return at == std::string::npos ? NAN : std::strtof(report.c_str() + at + what.size() + 3, nullptr);
+}
+
+uint32_t ReportState(const std::string& report)
+{
+    const size_t at = report.find(", move state 0x");
+    return at == std::string::npos ? 0u : uint32_t(std::strtoul(report.c_str() + at + 15, nullptr, 16));
+}
+
+bool ReportPlace(const std::string& report, float* x, float* y, float* z)
+{
+    const size_t at = report.find(" at ");
+    return at != std::string::npos && std::sscanf(report.c_str() + at + 4, "%f %f %f", x, y, z) == 3;
+}
+
+int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test)
+{
+    for (auto it = reports.lower_bound(from); it != reports.end(); ++it)
+        if (test(it->second))
+            return it->first;
+    return 0;
+}
+
+bool ReportsLyingOnTheFloor(const std::string& report)
+{
+    return ReportValue(report, "driven") == 1.0f && ReportValue(report, "top part") < 0.7f && ReportValue(report, "spine") < 0.5f;
+}
+
+void ExpectStandingOnTheFloor(float y, const std::string& report)
+{
+    EXPECT_NEAR(y, kStandingEntityHeight, 0.03f) << "standing on the floor, not above it: " << report;
+}
+
+float CameraFileValue(const std::string& field)
+{
+    std::ifstream file(fs::path(QO_DEMO_DIR) / "Plenk/runtime/camera/qv.camera.xml");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string tag = "<" + field + ">";
+    const size_t at = text.find(tag);
+    return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + tag.size(), nullptr);
+}
+
+float IdealCameraDistance()
+{
+    return CameraFileValue("fIdealDistance");
+}
+
+} // namespace DemoFrameTests
