@@ -493,11 +493,13 @@ void IDirect3DDevice_Mac::ApplySamplerStates(IDirect3DBaseTexture_Mac* texture, 
     mCache.SetTextureWrap(target, &params, restricted, QEL::AddressToGL(sampler[D3DSAMP_ADDRESSU], caps.mirroredRepeat, caps.mirrorOnce),
                           QEL::AddressToGL(sampler[D3DSAMP_ADDRESSV], caps.mirroredRepeat, caps.mirrorOnce),
                           hasW ? QEL::AddressToGL(sampler[D3DSAMP_ADDRESSW], caps.mirroredRepeat, caps.mirrorOnce) : 0);
-    // The largest level sampled is the texture's LOD or the sampler's
-    // MAXMIPLEVEL, with mip filtering or without (then it is the only
-    // level sampled); a level past the last is the last.
+    // The largest level sampled is the texture's LOD or, with mip filtering,
+    // the sampler's MAXMIPLEVEL (without it the largest level is the only
+    // one sampled, and MAXMIPLEVEL counts for nothing); a level past the
+    // last is the last.
     const DWORD lastLevel = std::max<DWORD>(texture->BaseGetLevelCount(), 1) - 1;
-    const int base = restricted ? 0 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), sampler[D3DSAMP_MAXMIPLEVEL]), lastLevel));
+    const DWORD maxMipLevel = sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE ? sampler[D3DSAMP_MAXMIPLEVEL] : 0;
+    const int base = restricted ? 0 : static_cast<int>(std::min(std::max<DWORD>(texture->BaseGetLOD(), maxMipLevel), lastLevel));
     mCache.SetTextureBaseLevel(target, &params, restricted, base);
     mCache.SetTextureBorderColor(target, &params, sampler[D3DSAMP_BORDERCOLOR]);
     if (caps.sRGBStorage)

@@ -15,7 +15,7 @@ protected:
     D3DCOLOR SampleSublevel(IDirect3DBaseTexture9* texture, float u, float v, float w)
     {
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 3);
-        const D3DCOLOR colour = SampleTexture(texture, u, v, w);
+        const D3DCOLOR colour = SampleTexture(texture, u, v, w, D3DTEXF_POINT);
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
         return colour;
     }

@@ -198,7 +198,7 @@ void DrawingDeviceTest::SetUp()
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
 }
 
-D3DCOLOR DrawingDeviceTest::SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w)
+D3DCOLOR DrawingDeviceTest::SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w, D3DTEXTUREFILTERTYPE mipFilter)
 {
     struct RhwTex3 {
         float x, y, z, rhw;
@@ -210,11 +210,12 @@ D3DCOLOR DrawingDeviceTest::SampleTexture(IDirect3DBaseTexture9* texture, float 
     mDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
     mDevice->SetTexture(0, texture);
     EXPECT_EQ(mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | kTexCoordSize3), D3D_OK);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwTex3)), D3D_OK);
     mDevice->SetTexture(0, nullptr);
+    mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
     const auto pixel = ReadPixel(32, 32, 64);
     return 0xFF000000u | (D3DCOLOR{pixel[0]} << 16) | (D3DCOLOR{pixel[1]} << 8) | pixel[2];
 }

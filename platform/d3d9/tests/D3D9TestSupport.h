@@ -97,8 +97,9 @@ class DrawingDeviceTest : public DeviceTest {
 protected:
     void SetUp() override;
     // The colour (opaque) that the texture gives at coordinate (u, v, w) with
-    // point sampling on stage 0, drawn over the whole 64 x 64 back buffer.
-    D3DCOLOR SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w);
+    // point sampling on stage 0 (and the mip filter given), drawn over the
+    // whole 64 x 64 back buffer.
+    D3DCOLOR SampleTexture(IDirect3DBaseTexture9* texture, float u, float v, float w, D3DTEXTUREFILTERTYPE mipFilter = D3DTEXF_NONE);
 };
 
 // The ways vertices reach the rasteriser that the drawing tests run each

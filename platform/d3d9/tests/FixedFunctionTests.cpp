@@ -266,7 +266,7 @@ TEST_F(FixedFunctionTest, DeclarationColoursArriveAsTheirTypeSays)
     });
 }
 
-TEST_F(FixedFunctionTest, MaxMipLevelChoosesTheLevelSampledWithOrWithoutMipFiltering)
+TEST_F(FixedFunctionTest, MaxMipLevelChoosesTheLevelSampledWithMipFilteringOnly)
 {
     // Level 0 red, level 1 green, drawn at the size of level 0.
     const auto sampled = [](DWORD mipFilter, DWORD maxMipLevel) {
@@ -298,7 +298,7 @@ TEST_F(FixedFunctionTest, MaxMipLevelChoosesTheLevelSampledWithOrWithoutMipFilte
         };
     };
     RunReadBackCases({
-        {"MIPFILTER NONE with MAXMIPLEVEL 1", sampled(D3DTEXF_NONE, 1), {{0, 0, kGreen}, {1, 1, kGreen}}, 0},
+        {"MIPFILTER NONE with MAXMIPLEVEL 1: level 0 all the same", sampled(D3DTEXF_NONE, 1), {{0, 0, kRed}, {1, 1, kRed}}, 0},
         {"MIPFILTER NONE with MAXMIPLEVEL 0", sampled(D3DTEXF_NONE, 0), {{0, 0, kRed}, {1, 1, kRed}}, 0},
         {"MIPFILTER POINT with MAXMIPLEVEL 1", sampled(D3DTEXF_POINT, 1), {{0, 0, kGreen}, {1, 1, kGreen}}, 0},
         {"MIPFILTER POINT with MAXMIPLEVEL 0", sampled(D3DTEXF_POINT, 0), {{0, 0, kRed}}, 0},

@@ -1,7 +1,8 @@
 // Which mip level a sampler reads, and the levels of render-target textures:
-// SetLOD and MAXMIPLEVEL choose the largest level sampled whatever the mip
-// filter, and a render-target texture has the levels asked for, each one a
-// target of its own.
+// SetLOD chooses the largest level sampled whatever the mip filter,
+// MAXMIPLEVEL only with mip filtering (without it the largest level is
+// sampled), and a render-target texture has the levels asked for, each one
+// a target of its own.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
 #include <vector>
@@ -24,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(MipLevelTest, TheTexturesLODAndTheSamplersLargestLevelChooseTheLevelWithOrWithoutMipFiltering)
+TEST_F(MipLevelTest, TheTexturesLODChoosesTheLevelAndTheSamplersLargestLevelDoesWithMipFiltering)
 {
     // An 8 x 8 managed texture of three levels: red, green, blue.
     IDirect3DTexture9* texture = nullptr;
@@ -45,15 +46,16 @@ TEST_F(MipLevelTest, TheTexturesLODAndTheSamplersLargestLevelChooseTheLevelWithO
     };
     // Drawn magnified over the whole target, so mip filtering alone would pick level 0.
     const Row rows[] = {
-        {D3DTEXF_NONE, 0, 0, 0},  {D3DTEXF_NONE, 1, 0, 1},  {D3DTEXF_NONE, 0, 2, 2},  {D3DTEXF_NONE, 2, 1, 2},
-        {D3DTEXF_NONE, 5, 0, 2},  {D3DTEXF_POINT, 1, 0, 1}, {D3DTEXF_POINT, 0, 2, 2}, {D3DTEXF_LINEAR, 0, 1, 1},
+        {D3DTEXF_NONE, 0, 0, 0},  {D3DTEXF_NONE, 1, 0, 1},  {D3DTEXF_NONE, 0, 2, 0},  {D3DTEXF_NONE, 2, 1, 2},
+        {D3DTEXF_NONE, 1, 2, 1},  {D3DTEXF_NONE, 5, 0, 2},  {D3DTEXF_POINT, 1, 0, 1}, {D3DTEXF_POINT, 0, 2, 2},
+        {D3DTEXF_POINT, 1, 2, 2}, {D3DTEXF_LINEAR, 0, 1, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "mip filter " << row.mipFilter << ", LOD " << row.lod << ", largest level " << row.maxMipLevel);
         texture->SetLOD(row.lod);
         mDevice->SetSamplerState(0, D3DSAMP_MIPFILTER, row.mipFilter);
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, row.maxMipLevel);
-        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[row.expectedLevel] & 0xFFFFFF);
+        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0, row.mipFilter) & 0xFFFFFF, kLevelColours[row.expectedLevel] & 0xFFFFFF);
     }
     texture->Release();
 }
@@ -95,7 +97,8 @@ TEST_F(MipLevelTest, ARenderTargetTextureHasItsWholeChainAndEachLevelIsATarget)
         back->Release();
         for (DWORD level = 0; level < 3; ++level) {
             mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, level);
-            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level << " sampled";
+            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0, D3DTEXF_POINT) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF)
+                << "level " << level << " sampled";
         }
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
         texture->Release();
@@ -201,7 +204,7 @@ TEST_F(MipLevelTest, LevelsWrittenThroughTheFirstLevelsLockAreTheOnesSampled)
         ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
         for (DWORD level = 0; level < 3; ++level) {
             mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, level);
-            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level;
+            EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0, D3DTEXF_POINT) & 0xFFFFFF, kLevelColours[level] & 0xFFFFFF) << "level " << level;
         }
         // Level 1 written on its own, then level 0 locked again: level 1 keeps its white.
         ASSERT_EQ(texture->LockRect(1, &locked, nullptr, 0), D3D_OK);
@@ -211,7 +214,7 @@ TEST_F(MipLevelTest, LevelsWrittenThroughTheFirstLevelsLockAreTheOnesSampled)
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
         ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 1);
-        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0) & 0xFFFFFF, d3d9_test::kWhite & 0xFFFFFF);
+        EXPECT_EQ(SampleTexture(texture, 0.5f, 0.5f, 0, D3DTEXF_POINT) & 0xFFFFFF, d3d9_test::kWhite & 0xFFFFFF);
         mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
         texture->Release();
     }
