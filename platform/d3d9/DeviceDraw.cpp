@@ -937,7 +937,8 @@ void IDirect3DDevice_Mac::SendVertexFogFactors(bool immediate, UINT baseVertex, 
             float e[3];
             for (int c = 0; c < 3; ++c)
                 e[c] = p[0] * eye.m[0][c] + p[1] * eye.m[1][c] + p[2] * eye.m[2][c] + eye.m[3][c];
-            const float d = range ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[2];
+            // The depth fog measures is the size of the eye-space z: a vertex behind the eye fogs as one as far in front.
+            const float d = range ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : std::fabs(e[2]);
             if (mode == D3DFOG_LINEAR)
                 factor = std::fabs(end - start) > std::max(std::fabs(start), 1.0f) / 1048576.0f ? (end - d) / (end - start)
                                                                                                  : 0.0f; // start at the end fogs everything

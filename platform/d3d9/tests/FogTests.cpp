@@ -286,6 +286,38 @@ TEST_F(FogTest, VertexFogInterpolatesTheFactorsOfTheVerticesAndTableFogGoesPerPi
     });
 }
 
+// Vertex fog measures the size of the eye-space z: a vertex behind the eye
+// (here at view z -0.5, kept by a projection that maps view z -1...1 onto
+// 0...1) fogs as one as far in front of it.
+std::function<void(IDirect3DDevice9*)> FogBehindTheEye(DWORD mode, float density, float leftZ, float rightZ)
+{
+    return [=](IDirect3DDevice9* d) {
+        D3DMATRIX projection{};
+        projection.m[0][0] = projection.m[1][1] = 1;
+        projection.m[2][2] = 0.5f;
+        projection.m[3][2] = 0.5f;
+        projection.m[3][3] = 1;
+        d->SetTransform(D3DTS_PROJECTION, &projection);
+        FogStates(d, D3DFOG_NONE, mode, 0, 1);
+        d->SetRenderState(D3DRS_FOGDENSITY, FloatBits(density));
+        const XyzColour quad[4] = {{-1, 1, leftZ, kGreen}, {1, 1, rightZ, kGreen}, {-1, -1, leftZ, kGreen}, {1, -1, rightZ, kGreen}};
+        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+    };
+}
+
+TEST_F(FogTest, VertexFogMeasuresTheSizeOfTheEyeSpaceDepth)
+{
+    RunReadBackCases({
+        {"linear, z -0.5: half fogged", FogBehindTheEye(D3DFOG_LINEAR, 1, -0.5f, -0.5f), {{32, 32, Fogged(0.5f)}}, 3},
+        {"linear, z 0.5 for comparison", FogBehindTheEye(D3DFOG_LINEAR, 1, 0.5f, 0.5f), {{32, 32, Fogged(0.5f)}}, 3},
+        {"exponential, z -0.5", FogBehindTheEye(D3DFOG_EXP, 2, -0.5f, -0.5f), {{32, 32, Fogged(std::exp(-1.0f))}}, 3},
+        {"squared exponential, z -0.5", FogBehindTheEye(D3DFOG_EXP2, 2, -0.5f, -0.5f), {{32, 32, Fogged(std::exp(-1.0f))}}, 3},
+        // Both edges lie a whole unit from the eye: fully fogged all across.
+        {"linear, z from -1 to 1", FogBehindTheEye(D3DFOG_LINEAR, 1, -1, 1), {{16, 32, Fogged(0)}, {48, 32, Fogged(0)}}, 3},
+    });
+}
+
 TEST_F(FogTest, TableFogUnderAnAffineProjectionMeasuresTheProjectedDepth)
 {
     RunReadBackCases({
