@@ -40,7 +40,7 @@ HRESULT BufferStore::Init(IDirect3DDevice_Mac* device, unsigned target, UINT len
             Release(device);
             return D3DERR_OUTOFVIDEOMEMORY;
         }
-        if (target == GL_ELEMENT_ARRAY_BUFFER) {
+        if (target == GL_ELEMENT_ARRAY_BUFFER || pool == D3DPOOL_MANAGED) {
             mSent.reset(new (std::nothrow) BYTE[length == 0 ? 1 : length]()); // the GL buffer's bytes start undefined, sent below
             if (!mSent)
                 return E_OUTOFMEMORY;

@@ -8,9 +8,11 @@
 // orders them after the draws before them, so a discard or a lock without
 // overwrite needs nothing of its own. The draw code can so check every index
 // against the vertices a draw names, and read vertices back, from the copy.
-// An index buffer's GL buffer follows the whole copy, not only the locked
-// ranges: a program may write indices outside the range it locked, and
-// Direct3D draws whatever the buffer holds (the draw code checks the copy).
+// An index buffer's and a managed vertex buffer's GL buffer follow the whole
+// copy, not only the locked ranges: a program may write outside the range it
+// locked, and Direct3D draws whatever the buffer holds (the draw code checks
+// indices against the copy). Default-pool vertex buffers, dynamic ones
+// among them, send only what they lock.
 #pragma once
 
 #include "platform/d3d9/d3d9types.h"

@@ -650,6 +650,61 @@ TEST_F(DrawTest, AnIndexBufferDrawsEveryIndexWrittenNotOnlyTheLockedRange)
     vb->Release();
 }
 
+// A managed vertex buffer draws every vertex written, as Direct3D keeps
+// writes outside a lock's range: the quad's upper left triangle (vertices
+// 0-2) is written through a lock of the lower right's (3-5) alone, or
+// through an earlier lock's pointer. A default-pool buffer's GL copy takes
+// only the locked range (its driver need not keep the rest); a system-memory
+// buffer draws from its bytes.
+TEST_F(DrawTest, AManagedVertexBufferDrawsEveryVertexWrittenNotOnlyTheLockedRange)
+{
+    const D3DCOLOR green = D3DCOLOR_XRGB(0, 255, 0);
+    const XyzColour quad[6] = {{-1, -1, 0.5f, green}, {-1, 1, 0.5f, green}, {1, 1, 0.5f, green},
+                               {-1, -1, 0.5f, green}, {1, 1, 0.5f, green},  {1, -1, 0.5f, green}};
+    const XyzColour nothing[6] = {};
+    constexpr UINT kHalf = sizeof(quad) / 2;
+    struct Row {
+        const char* name;
+        std::function<void(IDirect3DVertexBuffer9*)> write;
+    };
+    const Row rows[] = {
+        {"the first triangle written through a lock of the second",
+         [&](IDirect3DVertexBuffer9* vb) {
+             void* bytes = nullptr;
+             ASSERT_EQ(vb->Lock(kHalf, kHalf, &bytes, 0), D3D_OK);
+             std::memcpy(static_cast<BYTE*>(bytes) - kHalf, quad, sizeof(quad));
+             ASSERT_EQ(vb->Unlock(), D3D_OK);
+         }},
+        {"the first triangle written through an earlier lock's pointer before a lock of the second",
+         [&](IDirect3DVertexBuffer9* vb) {
+             void* first = nullptr;
+             void* second = nullptr;
+             ASSERT_EQ(vb->Lock(0, kHalf, &first, 0), D3D_OK);
+             ASSERT_EQ(vb->Unlock(), D3D_OK);
+             ASSERT_EQ(vb->Lock(kHalf, kHalf, &second, 0), D3D_OK);
+             std::memcpy(first, quad, sizeof(quad));
+             ASSERT_EQ(vb->Unlock(), D3D_OK);
+         }},
+    };
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    for (const D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", pool " + std::to_string(pool));
+            IDirect3DVertexBuffer9* vb = MakeVertexBuffer(nothing, sizeof(nothing), D3DFVF_XYZ | D3DFVF_DIFFUSE, pool);
+            mDevice->SetStreamSource(0, vb, 0, sizeof(XyzColour));
+            // Drawn once with the buffer empty, so that a GL copy is in use before the writes.
+            EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+            row.write(vb);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+            EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+            EXPECT_EQ(At(8, 8), (Pixel{0, 255, 0, 255})) << "the upper left triangle";
+            EXPECT_EQ(At(56, 56), (Pixel{0, 255, 0, 255})) << "the lower right triangle";
+            mDevice->SetStreamSource(0, nullptr, 0, 0);
+            vb->Release();
+        }
+    }
+}
+
 TEST_F(DrawTest, BuffersLockNestedRangesAndRefuseRangesPastTheirEnd)
 {
     for (const D3DPOOL pool : {D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM}) {
