@@ -68,42 +68,50 @@ bool IsPlainSurface(const IDirect3DSurface_Mac* surface)
     return !surface->Container() && !(surface->Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL));
 }
 
-// What Direct3D 9 lets StretchRect copy: from a render target (the back
-// buffer, a surface of its own or a render-target texture level), a plain
-// surface or a texture level, all of the default pool, into a render target
-// or a plain surface. Depth-stencil surfaces are never copied here.
-bool StretchRectAllowed(const IDirect3DSurface_Mac* src, const IDirect3DSurface_Mac* dst)
+// What Direct3D 9 lets StretchRect copy, all of the default pool: from a
+// render target (the back buffer, a surface of its own or a render-target
+// texture level), a plain surface or a texture level into a render target,
+// stretched or not; into a plain surface only from another plain surface,
+// unstretched. Depth-stencil surfaces are never copied here.
+bool StretchRectAllowed(const IDirect3DSurface_Mac* src, const IDirect3DSurface_Mac* dst, bool stretched)
 {
     if (src->Pool() != D3DPOOL_DEFAULT || dst->Pool() != D3DPOOL_DEFAULT || ((src->Usage() | dst->Usage()) & D3DUSAGE_DEPTHSTENCIL))
         return false;
-    return (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0 || IsPlainSurface(dst);
+    if (IsPlainSurface(dst))
+        return IsPlainSurface(src) && !stretched;
+    return (dst->Usage() & D3DUSAGE_RENDERTARGET) != 0;
 }
 
 } // namespace
 
 namespace QEL {
 
-// One quad of the texture over the destination rectangle, in the
-// destination's pixels counted from the top left.
+// One quad of the texture's level over the destination rectangle, in the
+// destination's pixels counted from the top left; the source rectangle is in
+// that level's pixels.
 void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
-                      unsigned texture, bool flip, bool linear)
+                      unsigned texture, bool flip, bool linear, unsigned level)
 {
     GLStateSave* state = SaveGLState(GLDrawSetup{static_cast<int32_t>(destination->DrawableWidth()),
                                                  static_cast<int32_t>(destination->DrawableHeight()), true, true, true});
     glEnable(target);
     glBindTexture(target, texture);
-    // The texture's own sampling parameters are put back after the draw (the state cache keeps them).
-    constexpr GLenum kParameters[4] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    // The texture's own sampling parameters are put back after the draw (the
+    // state cache keeps them); the level drawn is the only one sampled.
+    constexpr int kCount = 6;
+    constexpr GLenum kParameters[kCount] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S,
+                                            GL_TEXTURE_WRAP_T,     GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL};
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    const GLint kValues[4] = {filter, filter, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE};
-    GLint saved[4] = {};
-    for (int i = 0; i < 4; ++i) {
+    const auto only = static_cast<GLint>(level);
+    const GLint kValues[kCount] = {filter, filter, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, only, only};
+    GLint saved[kCount] = {};
+    for (int i = 0; i < kCount; ++i) {
         glGetTexParameteriv(target, kParameters[i], &saved[i]);
         glTexParameteri(target, kParameters[i], kValues[i]);
     }
     GLint width = 1, height = 1;
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(target, only, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(target, only, GL_TEXTURE_HEIGHT, &height);
     float s0 = static_cast<float>(sourceRect.left), s1 = static_cast<float>(sourceRect.right);
     float t0 = static_cast<float>(sourceRect.top), t1 = static_cast<float>(sourceRect.bottom);
     if (flip) {
@@ -128,7 +136,7 @@ void DrawTexturedQuad(const IDirect3DSurface_Mac* destination, const RECT& sourc
     glTexCoord4f(s1, t1, 0, 1);
     glVertex4f(right, bottom, 0, 1);
     glEnd();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCount; ++i)
         glTexParameteri(target, kParameters[i], saved[i]);
     RestoreGLState(state);
 }
@@ -215,21 +223,21 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     auto* dst = destination ? dynamic_cast<IDirect3DSurface_Mac*>(destination) : nullptr;
     if (src && dst && src != dst && (src->Usage() & D3DUSAGE_DEPTHSTENCIL) && (dst->Usage() & D3DUSAGE_DEPTHSTENCIL)) {
         // Depth goes from one depth-stencil surface to another only whole
-        // (no rectangles, or rectangles of the whole surfaces), unfiltered
-        // (NONE or POINT) and unstretched, between surfaces of one format
-        // that are no texture levels.
+        // (no rectangles, or rectangles of the whole surfaces) and
+        // unstretched, between surfaces of one format that are no texture
+        // levels; the filter, whichever of the three, then has nothing to do.
         const auto whole = [](const RECT* r, const IDirect3DSurface_Mac* surface) {
             return !r || (r->left == 0 && r->top == 0 && r->right == static_cast<LONG>(surface->Width()) &&
                           r->bottom == static_cast<LONG>(surface->Height()));
         };
-        if (!whole(sourceRect, src) || !whole(destRect, dst) || (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT) ||
+        if (!whole(sourceRect, src) || !whole(destRect, dst) || filter > D3DTEXF_LINEAR ||
             src->Format() != dst->Format() || src->Width() != dst->Width() ||
             src->Height() != dst->Height() || src->Container() || dst->Container() || src->Pool() != D3DPOOL_DEFAULT ||
             dst->Pool() != D3DPOOL_DEFAULT)
             return D3DERR_INVALIDCALL;
         return CopyDepthStencil(src, dst);
     }
-    if (!src || !dst || src == dst || !StretchRectAllowed(src, dst))
+    if (!src || !dst || src == dst)
         return D3DERR_INVALIDCALL;
     if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR)
         return D3DERR_INVALIDCALL;
@@ -240,16 +248,10 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
         return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= static_cast<LONG>(surface->Width()) &&
                r.bottom <= static_cast<LONG>(surface->Height());
     };
-    if (!inside(s, src) || !inside(d, dst))
+    if (!inside(s, src) || !inside(d, dst) || !StretchRectAllowed(src, dst, !SameSize(s, d)))
         return D3DERR_INVALIDCALL;
-    if (IsPlainSurface(dst)) {
-        // A plain surface keeps its image in memory: the pixels are copied
-        // there, stretched only from another plain surface.
-        if (!SameSize(s, d) && !IsPlainSurface(src))
-            return D3DERR_INVALIDCALL;
-        return D3DXLoadSurfaceFromSurface(dst, nullptr, &d, src, nullptr, &s, filter == D3DTEXF_LINEAR ? D3DX_FILTER_LINEAR : D3DX_FILTER_POINT,
-                                          0);
-    }
+    if (IsPlainSurface(dst)) // a plain surface keeps its image in memory: the pixels are copied there
+        return D3DXLoadSurfaceFromSurface(dst, nullptr, &d, src, nullptr, &s, D3DX_FILTER_POINT, 0);
     // A copy into a target whose first clear is still to come is cleared first, so the draw that follows keeps it.
     if (dst->Path() == Path::kPathFramebuffer && !dst->IsCleared())
         dst->ClearNow();
@@ -276,7 +278,7 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
     }
     if (const IDirect3DBaseTexture_Mac* texture = src->Container();
         texture && (texture->GLTarget() == GL_TEXTURE_2D || texture->GLTarget() == GL_TEXTURE_RECTANGLE_ARB)) {
-        DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear);
+        DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear, src->Level());
         return D3D_OK;
     }
     return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
@@ -324,7 +326,7 @@ HRESULT IDirect3DDevice_Mac::StretchRectFromTexture(IDirect3DSurface_Mac* src, I
             return D3D_OK;
         return StretchThroughTemporaryTexture(src, dst, s, d, linear) ? D3D_OK : D3DERR_INVALIDCALL;
     }
-    DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear);
+    DrawTextureInto(dst, s, d, texture->GLTarget(), texture->GLName(), SourceNeedsFlip(src), linear, src->Level());
     return D3D_OK;
 }
 
@@ -438,10 +440,10 @@ HRESULT IDirect3DDevice_Mac::CopyPixelsBetween(IDirect3DSurface_Mac* src, IDirec
 }
 
 void IDirect3DDevice_Mac::DrawTextureInto(IDirect3DSurface_Mac* dst, const RECT& s, const RECT& d, unsigned target, unsigned texture,
-                                          bool flip, bool linear)
+                                          bool flip, bool linear, unsigned level)
 {
     const QEL::ScopedRenderTarget scoped(this, dst);
     if (FAILED(scoped.Result()))
         return;
-    QEL::DrawTexturedQuad(dst, s, d, target, texture, flip, linear);
+    QEL::DrawTexturedQuad(dst, s, d, target, texture, flip, linear, level);
 }

@@ -145,10 +145,8 @@ HRESULT IDirect3DDevice_Mac::UpdateSurface(IDirect3DSurface9* source, const RECT
         ((from.Usage | to.Usage) & D3DUSAGE_DEPTHSTENCIL) || from.MultiSampleType != D3DMULTISAMPLE_NONE || to.MultiSampleType != D3DMULTISAMPLE_NONE)
         return D3DERR_INVALIDCALL;
     // The rectangle is copied as it is, without stretching, to the point (the
-    // top left without one); without a rectangle the whole source goes, and
-    // the two surfaces must be of one size.
-    if (!sourceRect && (from.Width != to.Width || from.Height != to.Height))
-        return D3DERR_INVALIDCALL;
+    // top left without one); without a rectangle the whole source goes,
+    // wherever it fits in the destination (a smaller level into a larger).
     const RECT s = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
     const POINT at = destPoint ? *destPoint : POINT{0, 0};
     const RECT d{at.x, at.y, at.x + (s.right - s.left), at.y + (s.bottom - s.top)};

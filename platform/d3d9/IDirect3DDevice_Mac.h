@@ -538,9 +538,9 @@ private:
                                    const RECT& destRect, bool linear);
     HRESULT CopyDepthStencil(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination); // whole surfaces of one size and format
     HRESULT CopyPixelsBetween(IDirect3DSurface_Mac* source, IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect);
-    // Draws a texture into the destination, which is made the render target for the draw when it is not.
+    // Draws a texture's level into the destination, which is made the render target for the draw when it is not.
     void DrawTextureInto(IDirect3DSurface_Mac* destination, const RECT& sourceRect, const RECT& destRect, unsigned target,
-                         unsigned texture, bool flip, bool linear);
+                         unsigned texture, bool flip, bool linear, unsigned level = 0);
 
     // Palettes (stored, never applied).
     HRESULT GrowPalettes(UINT palette);

@@ -153,10 +153,10 @@ protected:
 // StretchRect takes a render target, a default-pool plain surface or a
 // default-pool texture level (the device reports that it copies from
 // textures) and writes render targets (the back buffer, surfaces of their
-// own and render-target texture levels) and default-pool plain surfaces,
-// into which only another plain surface stretches. The source rectangle
-// straddles the red-blue edge; the destination keeps its green outside the
-// rectangle.
+// own and render-target texture levels), stretched or not, and default-pool
+// plain surfaces, into which only another plain surface copies, unstretched.
+// The source rectangle straddles the red-blue edge; the destination keeps its
+// green outside the rectangle.
 TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesTheOthers)
 {
     D3DCAPS9 caps{};
@@ -174,7 +174,7 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesThe
             for (const D3DTEXTUREFILTERTYPE filter : filters) {
                 for (const bool scaled : {false, true}) {
                     const bool allowed = sourceAllowed && ((IsRenderTarget(to) && !(from == Kind::BackBuffer && to == Kind::BackBuffer)) ||
-                                                           (to == Kind::PlainDefault && (!scaled || from == Kind::PlainDefault)));
+                                                           (to == Kind::PlainDefault && from == Kind::PlainDefault && !scaled));
                     SCOPED_TRACE(std::string(Name(from)) + " -> " + Name(to) + ", filter " + std::to_string(filter) + (scaled ? ", scaled" : ""));
                     IDirect3DSurface9* src = Make(from);
                     IDirect3DSurface9* dst = from == to && from == Kind::BackBuffer ? src : Make(to);
@@ -208,11 +208,10 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesEveryPairingDirect3DAllowsAndRefusesThe
                             EXPECT_EQ(pixels[half * kSide + half - 1], kRed & 0xFFFFFF);
                             EXPECT_EQ(pixels[half * kSide + half], kBlue & 0xFFFFFF);
                         } else {
-                            // A linear stretch blends the two columns that meet (a copy into memory a column
-                            // further left than a draw).
+                            // A linear stretch blends the two columns that meet.
                             const auto blended = [](uint32_t c) { return (c >> 16) > 0x20 && (c & 0xFF) > 0x20; };
-                            const uint32_t edge = pixels[half * kSide + half], before = pixels[half * kSide + half - 1];
-                            EXPECT_TRUE(blended(edge) || (to == Kind::PlainDefault && blended(before))) << std::hex << before << " " << edge;
+                            const uint32_t edge = pixels[half * kSide + half];
+                            EXPECT_TRUE(blended(edge)) << std::hex << edge;
                         }
                     }
                     dst->Release();
@@ -473,7 +472,6 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
         {"a surface onto itself", system, nullptr, system, nullptr},
         {"no source", nullptr, nullptr, destination, nullptr},
         {"no rectangle between surfaces of two sizes", systemLarge, nullptr, destination, nullptr},
-        {"no rectangle into a larger surface", system, nullptr, destinationLarge, nullptr},
         {"DXT1 from inside a block", systemDXT1, &offBlock, destinationDXT1, nullptr},
         {"DXT1 to inside a block", systemDXT1, &block, destinationDXT1, &offBlockPoint},
         {"DXT1 ending inside a block", systemDXT1, &shortBlock, destinationDXT1, nullptr},
@@ -483,6 +481,10 @@ TEST_F(SurfaceCopyTest, UpdateSurfaceCopiesSystemMemoryIntoTheDefaultPoolAndRefu
         EXPECT_EQ(mDevice->UpdateSurface(c.source, c.rect, c.destination, c.point), D3DERR_INVALIDCALL);
         EXPECT_EQ(pixel(destination, 6, 6), kBlue);
     }
+    // Without a rectangle the whole of a smaller source lands at the top left.
+    EXPECT_EQ(mDevice->UpdateSurface(system, nullptr, destinationLarge, nullptr), D3D_OK);
+    EXPECT_EQ(pixel(destinationLarge, 7, 7), kRed);
+    EXPECT_NE(pixel(destinationLarge, 8, 8), kRed);
     // The quarter lands at the point, unstretched.
     EXPECT_EQ(mDevice->UpdateSurface(system, &quarter, destination, &middle), D3D_OK);
     EXPECT_EQ(pixel(destination, 3, 3), kBlue);
@@ -589,8 +591,9 @@ TEST_F(SurfaceCopyTest, ColorFillWritesDXT1BlocksAndP8Indices)
 }
 
 // StretchRect copies depth between depth-stencil surfaces of one size and
-// format, whole and unfiltered (NONE or POINT): a copy of a buffer cleared to 0.25 keeps a
-// quad at 0.5 behind it and lets one at 0.1 through; anything else is refused.
+// format, whole and unstretched, whichever of its three filters is named: a
+// copy of a buffer cleared to 0.25 keeps a quad at 0.5 behind it and lets one
+// at 0.1 through; anything else is refused.
 TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFormat)
 {
     IDirect3DSurface9* target = nullptr;
@@ -625,13 +628,16 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFo
     };
     IDirect3DSurface9* source = depthSurface(D3DFMT_D24S8, kSide);
     IDirect3DSurface9* copy = depthSurface(D3DFMT_D24S8, kSide);
-    // Whole: without rectangles or with both of the whole surfaces; unfiltered: NONE or POINT.
+    // Whole: without rectangles or with both of the whole surfaces; unstretched, so LINEAR filters nothing.
     const RECT whole{0, 0, static_cast<LONG>(kSide), static_cast<LONG>(kSide)};
     const struct {
         const char* name;
         const RECT* rect;
         D3DTEXTUREFILTERTYPE filter;
-    } accepted[] = {{"no rectangles", nullptr, D3DTEXF_NONE}, {"whole rectangles", &whole, D3DTEXF_NONE}, {"POINT", nullptr, D3DTEXF_POINT}};
+    } accepted[] = {{"no rectangles", nullptr, D3DTEXF_NONE},
+                    {"whole rectangles", &whole, D3DTEXF_NONE},
+                    {"POINT", nullptr, D3DTEXF_POINT},
+                    {"LINEAR", &whole, D3DTEXF_LINEAR}};
     for (IDirect3DSurface9* from : {source, windowDepth}) {
         for (const auto& call : accepted) {
             SCOPED_TRACE(std::string(from == windowDepth ? "from the device's own depth buffer, " : "from a depth surface, ") + call.name);
@@ -649,7 +655,7 @@ TEST_F(SurfaceCopyTest, StretchRectCopiesDepthBetweenDepthSurfacesOfOneSizeAndFo
     clearDepth(source, 0.25f);
     clearDepth(copy, 1.0f);
     EXPECT_EQ(mDevice->StretchRect(source, &half, copy, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->StretchRect(source, nullptr, copy, nullptr, D3DTEXF_LINEAR), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->StretchRect(source, nullptr, copy, nullptr, D3DTEXF_ANISOTROPIC), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(source, &whole, copy, &half, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(d16, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(small, nullptr, copy, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
@@ -701,5 +707,138 @@ TEST_F(SurfaceCopyTest, StretchRectIntoTheBackBufferIgnoresTheRenderStates)
             src->Release();
             back->Release();
         }
+    }
+}
+
+// UpdateSurface without a rectangle copies the whole source to the
+// destination's top left wherever it fits: a level of a system-memory
+// texture into a larger level of a default-pool texture, sampled where the
+// copy went and beside it.
+TEST_F(SurfaceCopyTest, UpdateSurfaceWithoutARectangleCopiesASmallerLevelIntoALargerOne)
+{
+    struct Row {
+        const char* name;
+        UINT sourceSide, sourceLevel, destinationSide;
+    };
+    const Row rows[] = {
+        {"a 32 x 32 level 0 into a 64 x 64 level 0", 32, 0, 64},
+        {"the 32 x 32 level 1 of a 64 x 64 texture into a 64 x 64 level 0", 64, 1, 64},
+        {"a 16 x 16 level into a 64 x 64 level", 16, 0, 64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IDirect3DTexture9* image = nullptr;
+        IDirect3DTexture9* background = nullptr;
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(row.sourceSide, row.sourceSide, row.sourceLevel + 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &image, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(mDevice->CreateTexture(row.destinationSide, row.destinationSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &background, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(mDevice->CreateTexture(row.destinationSide, row.destinationSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+                  D3D_OK);
+        const auto fill = [](IDirect3DTexture9* t, UINT level, D3DCOLOR colour) {
+            D3DSURFACE_DESC desc{};
+            t->GetLevelDesc(level, &desc);
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(t->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < desc.Height; ++y)
+                for (UINT x = 0; x < desc.Width; ++x)
+                    reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * size_t(locked.Pitch))[x] = colour;
+            ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+        };
+        for (UINT level = 0; level <= row.sourceLevel; ++level)
+            fill(image, level, level == row.sourceLevel ? kRed : kGreen);
+        fill(background, 0, kBlue);
+        IDirect3DSurface9* from = nullptr;
+        IDirect3DSurface9* blue = nullptr;
+        IDirect3DSurface9* to = nullptr;
+        ASSERT_EQ(image->GetSurfaceLevel(row.sourceLevel, &from), D3D_OK);
+        ASSERT_EQ(background->GetSurfaceLevel(0, &blue), D3D_OK);
+        ASSERT_EQ(texture->GetSurfaceLevel(0, &to), D3D_OK);
+        ASSERT_EQ(mDevice->UpdateSurface(blue, nullptr, to, nullptr), D3D_OK);
+        EXPECT_EQ(mDevice->UpdateSurface(from, nullptr, to, nullptr), D3D_OK);
+        const float inside = 0.5f * float(row.sourceSide >> row.sourceLevel) / float(row.destinationSide);
+        EXPECT_EQ(SampleTexture(texture, inside, inside, 0) & 0xFFFFFF, kRed & 0xFFFFFF) << "where the copy went";
+        EXPECT_EQ(SampleTexture(texture, 0.9f, 0.9f, 0) & 0xFFFFFF, kBlue & 0xFFFFFF) << "beside it";
+        // The larger level does not fit into the smaller one.
+        EXPECT_EQ(mDevice->UpdateSurface(blue, nullptr, from, nullptr), D3DERR_INVALIDCALL);
+        for (IUnknown* object : std::initializer_list<IUnknown*>{from, blue, to, image, background, texture})
+            object->Release();
+    }
+}
+
+// StretchRect from a level of a render-target texture copies that level:
+// each level is split into two colours of its own, and a copy of the level
+// (whole, or its right half; stretched or not; with the level as the render
+// target or not) shows its colours where the copy lands.
+TEST_F(SurfaceCopyTest, StretchRectFromALevelOfARenderTargetTextureCopiesThatLevel)
+{
+    // Left and right colours of levels 0, 1 and 2 of a 64 x 64 texture.
+    const D3DCOLOR left[3] = {kRed, kGreen, 0xFFFFFF00}, right[3] = {kBlue, 0xFF00FFFF, 0xFFFF00FF};
+    struct Row {
+        const char* name;
+        UINT level;
+        bool rightHalf;   // only the level's right half, else all of it
+        bool stretched;   // over the whole 64 x 64 target, else at its own size at the top left
+        bool asTarget;    // the level is the render target while it is copied
+        D3DTEXTUREFILTERTYPE filter;
+    };
+    const Row rows[] = {
+        {"level 1, unstretched", 1, false, false, false, D3DTEXF_NONE},
+        {"level 1, stretched", 1, false, true, false, D3DTEXF_POINT},
+        {"level 2, stretched, linear", 2, false, true, false, D3DTEXF_LINEAR},
+        {"level 2's right half, unstretched", 2, true, false, false, D3DTEXF_POINT},
+        {"level 1 as the render target, stretched", 1, false, true, true, D3DTEXF_POINT},
+        {"level 1 as the render target, unstretched", 1, false, false, true, D3DTEXF_NONE},
+        {"level 0, stretched from its right half", 0, true, true, false, D3DTEXF_POINT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(mDevice->CreateTexture(kSide, kSide, 3, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+        IDirect3DSurface9* levels[3] = {};
+        for (UINT level = 0; level < 3; ++level) {
+            ASSERT_EQ(texture->GetSurfaceLevel(level, &levels[level]), D3D_OK);
+            const LONG side = LONG(kSide >> level);
+            const RECT l{0, 0, side / 2, side}, r{side / 2, 0, side, side};
+            ASSERT_EQ(mDevice->ColorFill(levels[level], &l, left[level]), D3D_OK);
+            ASSERT_EQ(mDevice->ColorFill(levels[level], &r, right[level]), D3D_OK);
+        }
+        IDirect3DSurface9* target = Make(Kind::Target);
+        ASSERT_EQ(mDevice->ColorFill(target, nullptr, kWhite), D3D_OK);
+        IDirect3DSurface9* back = nullptr;
+        ASSERT_EQ(mDevice->GetRenderTarget(0, &back), D3D_OK);
+        if (row.asTarget) {
+            ASSERT_EQ(mDevice->SetRenderTarget(0, levels[row.level]), D3D_OK);
+        }
+        const LONG side = LONG(kSide >> row.level);
+        const RECT source = row.rightHalf ? RECT{side / 2, 0, side, side} : RECT{0, 0, side, side};
+        const LONG width = source.right - source.left;
+        const RECT dest = row.stretched ? RECT{0, 0, LONG(kSide), LONG(kSide)} : RECT{0, 0, width, side};
+        EXPECT_EQ(mDevice->StretchRect(levels[row.level], &source, target, &dest, row.filter), D3D_OK);
+        mDevice->SetRenderTarget(0, back);
+        back->Release();
+        const std::vector<uint32_t> pixels = Read(target);
+        const auto at = [&](LONG x, LONG y) { return pixels[size_t(y) * kSide + size_t(x)]; };
+        // A quarter and three quarters of the way across the destination rectangle, halfway down.
+        const LONG y = (dest.bottom - 1) / 2, x0 = (dest.right - 1) / 4, x1 = (dest.right - 1) * 3 / 4;
+        if (row.rightHalf) {
+            EXPECT_EQ(at(x0, y), right[row.level] & 0xFFFFFF);
+            EXPECT_EQ(at(x1, y), right[row.level] & 0xFFFFFF);
+        } else {
+            EXPECT_EQ(at(x0, y), left[row.level] & 0xFFFFFF);
+            EXPECT_EQ(at(x1, y), right[row.level] & 0xFFFFFF);
+        }
+        if (!row.stretched) {
+            EXPECT_EQ(at(kSide - 1, kSide - 1), kWhite & 0xFFFFFF) << "outside the destination rectangle";
+        }
+        // The texture samples its levels as before the copy.
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, row.level);
+        EXPECT_EQ(SampleTexture(texture, 0.25f, 0.5f, 0, D3DTEXF_POINT) & 0xFFFFFF, left[row.level] & 0xFFFFFF);
+        mDevice->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 0);
+        for (IDirect3DSurface9* level : levels)
+            level->Release();
+        target->Release();
+        texture->Release();
     }
 }
