@@ -16,19 +16,23 @@ using namespace DemoFrameTests;
 // chest: the violet figure stands
 // in the middle of the picture, its trunk and legs below the middle. (The
 // other frames run without a player, through the snapshot's no-player
-// switch, and keep the camera's start view.)
+// switch, and keep the camera's start view.) One run saves both pictures:
+// the first frame and frame 91, after 3 s (game time runs in fixed steps,
+// frame n at (n - 1) / 30 s).
 TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
 {
     struct When {
         const char* what;
-        std::vector<std::string> options;
+        const char* picture;
     };
-    const When whens[] = {{"the first frame after the load", {"ENTITY=Player"}}, {"after 3 s", {"TIME=3", "ENTITY=Player"}}};
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "player.bmp", root / "player-91.bmp", "1,91", "QO_FRAME_SNAPSHOT", {"ENTITY=Player"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    const When whens[] = {{"the first frame after the load", "player-1.bmp"}, {"after 3 s", "player-91.bmp"}};
     for (const When& when : whens) {
         SCOPED_TRACE(when.what);
-        const fs::path snapshot = root / "player.bmp";
-        fs::remove(snapshot);
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", when.options)) << "the program saved no frame";
+        const fs::path snapshot = root / when.picture;
+        errors = WrittenWith(all, snapshot);
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("Player", &x, &y, &z, &seconds)) << errors;
         // The start's spawner stands the player on the start.

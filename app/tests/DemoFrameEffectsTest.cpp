@@ -206,14 +206,19 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
 {
     struct When {
         const char* time;
+        int frame;
         bool seen;
     };
-    for (const When& when : {When{"0.5", true}, When{"1.5", false}}) {
+    // One run saves both pictures: at 0.5 s and at frame 46, 1.5 s (game time
+    // runs in fixed steps, frame n at (n - 1) / 30 s).
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "prop.bmp", root / "prop-46.bmp", "1,46", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=0.5", "ENTITY=doorway_prop", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=hide"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    for (const When& when : {When{"0.5", 1, true}, When{"1.5", 46, false}}) {
         SCOPED_TRACE(std::string("after ") + when.time + " s");
-        const fs::path snapshot = root / (std::string("prop-") + when.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + when.time, "ENTITY=doorway_prop", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=hide"}))
-            << "the program saved no frame";
+        const fs::path snapshot = root / ("prop-" + std::to_string(when.frame) + ".bmp");
+        errors = WrittenWith(all, snapshot);
         EXPECT_NE(errors.find("snapshot: entity doorway_prop at "), std::string::npos) << "the prop is in the world";
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
@@ -227,17 +232,22 @@ TEST_F(DemoFrame, TheWorldsScriptHidesThePropBesideTheDoorwayAfterTheFirstSecond
 
 // With QO_DEMO_ONLY=dim the world's script dims the ceiling light to a
 // quarter of its strength after the first second: the hall's floor under
-// the light is darker at a second and a half than at half a second.
+// the light is darker at a second and a half than at half a second. One run
+// saves both pictures: at 0.5 s and at frame 46, 1.5 s (frame n at (n - 1) /
+// 30 s).
 TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
 {
     int brightness[2] = {};
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "dim.bmp", root / "dim-46.bmp", "1,46", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=0.5", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=dim"}))
+        << "the program saved no frame";
+    const std::string all = errors;
     const char* const times[2] = {"0.5", "1.5"};
+    const int frames[2] = {1, 46};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(std::string("after ") + times[i] + " s");
-        const fs::path snapshot = root / (std::string("dim-") + times[i] + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + times[i], "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=dim"}))
-            << "the program saved no frame";
+        const fs::path snapshot = root / ("dim-" + std::to_string(frames[i]) + ".bmp");
+        errors = WrittenWith(all, snapshot);
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
@@ -250,15 +260,18 @@ TEST_F(DemoFrame, TheWorldsScriptDimsTheCeilingLightAfterTheFirstSecond)
 
 // With QO_DEMO_ONLY=fade the world's script fades the screen out to black
 // over a second at 2 s and back in over a second at 3.5 s: the frame is
-// black at 3.2 s and the hall is back at 4.8 s.
+// black at 3.2 s and the hall is back at 4.8 s. One run saves both
+// pictures: at 3.2 s and at frame 145, 4.8 s (frame n at (n - 1) / 30 s).
 TEST_F(DemoFrame, TheWorldsScriptFadesTheScreenToBlackAndBackIn)
 {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "fade.bmp", root / "fade-145.bmp", "1,145", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=3.2", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=fade"}))
+        << "the program saved no frame";
+    const std::string all = errors;
     for (const auto& [time, black] : {std::pair{"3.2", true}, std::pair{"4.8", false}}) {
         SCOPED_TRACE(std::string("after ") + time + " s");
-        const fs::path snapshot = root / (std::string("fade-") + time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + time, "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=fade"}))
-            << "the program saved no frame";
+        const fs::path snapshot = root / (black ? "fade-1.bmp" : "fade-145.bmp");
+        errors = WrittenWith(all, snapshot);
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
@@ -276,15 +289,18 @@ TEST_F(DemoFrame, TheWorldsScriptFadesTheScreenToBlackAndBackIn)
 
 // With QO_DEMO_ONLY=tint the world's script gives the floor slab a brick-red
 // colour of its own instance at a second and a half: its grey-blue top turns
-// red.
+// red. One run saves both pictures: at 1 s and at frame 61, 2 s (frame n at
+// (n - 1) / 30 s).
 TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty)
 {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "tint.bmp", root / "tint-61.bmp", "1,61", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=1.0", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=tint"}))
+        << "the program saved no frame";
+    const std::string all = errors;
     for (const auto& [time, red] : {std::pair{"1.0", false}, std::pair{"2.0", true}}) {
         SCOPED_TRACE(std::string("after ") + time + " s");
-        const fs::path snapshot = root / (std::string("tint-") + time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + time, "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=tint"}))
-            << "the program saved no frame";
+        const fs::path snapshot = root / (red ? "tint-61.bmp" : "tint-1.bmp");
+        errors = WrittenWith(all, snapshot);
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
@@ -302,26 +318,38 @@ TEST_F(DemoFrame, TheWorldsScriptTintsTheSlabThroughItsInstancesMaterialProperty
 // blue-grey at a density of 0, so before the ramp, and in a run that asks
 // for another action (the script then stays at its first node), the hall's
 // back wall, the farthest surface the camera's start sees through the
-// doorway, shows its brick red; at 2.5 s it has gone into the fog.
+// doorway, shows its brick red; at 2.5 s it has gone into the fog. One run
+// with the fog saves its pictures at 0.5 s and at frame 76, 2.5 s (frame n
+// at (n - 1) / 30 s).
 TEST_F(DemoFrame, TheWorldsVisualScriptRampsTheFogAndTheFarWallFadesIntoIt)
 {
     struct Run {
         const char* only;
         const char* time;
         bool fogged;
+        const char* picture;   // of the run with the fog
     };
     const Rgb fogColour{int(0.55f * 255), int(0.6f * 255), int(0.7f * 255)};   // the sectors' mFogColor
     const auto distance = [](const Rgb& a, const Rgb& b) {
         return std::sqrt(float((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)));
     };
     float before = 0.0f;
-    for (const Run& run : {Run{"fog", "0.5", false}, Run{"fog", "2.5", true}, Run{"hide", "2.5", false}}) {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "fog.bmp", root / "fog-76.bmp", "1,76", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=0.5", "NOPLAYER=1", "NOFADE=1", "QO_DEMO_ONLY=fog"}))
+        << "the program saved no frame";
+    const std::string fogRun = errors;
+    for (const Run& run : {Run{"fog", "0.5", false, "fog-1.bmp"}, Run{"fog", "2.5", true, "fog-76.bmp"}, Run{"hide", "2.5", false, nullptr}}) {
         SCOPED_TRACE(std::string("QO_DEMO_ONLY=") + run.only + " at " + run.time + " s");
-        const fs::path snapshot = root / (std::string("fog-") + run.only + "-" + run.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + run.time, "NOPLAYER=1", "NOFADE=1",
-                                      std::string("QO_DEMO_ONLY=") + run.only}))
-            << "the program saved no frame";
+        fs::path snapshot = root / "fog-hide.bmp";
+        if (run.picture) {
+            snapshot = root / run.picture;
+            errors = WrittenWith(fogRun, snapshot);
+        } else {
+            ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
+                                         {std::string("TIME=") + run.time, "NOPLAYER=1", "NOFADE=1",
+                                          std::string("QO_DEMO_ONLY=") + run.only}))
+                << "the program saved no frame";
+        }
         EXPECT_EQ(errors.find("visual script: fog density 0.35") != std::string::npos, run.fogged) << errors;
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
         Picture picture;

@@ -253,6 +253,18 @@ bool DemoFrame::EntityAt(const std::string& name, float* x, float* y, float* z, 
            std::sscanf(errors.c_str() + line + prefix.size(), "%f %f %f after %f s", x, y, z, seconds) == 4;
 }
 
+std::string WrittenWith(const std::string& text, const fs::path& picture)
+{
+    // Each save ends with "frame snapshot: world frame N saved as <file>".
+    const std::string saved = " saved as ";
+    const size_t own = text.find(saved + picture.string() + "\n");
+    if (own == std::string::npos)
+        return std::string();
+    const size_t previous = text.rfind(saved, own - 1);
+    const size_t from = previous == std::string::npos ? 0 : text.find('\n', previous) + 1;
+    return text.substr(from, own - from);
+}
+
 std::vector<TraceLine> ReadTrace(const fs::path& path)
 {
     std::vector<TraceLine> lines(1);

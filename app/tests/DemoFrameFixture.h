@@ -64,6 +64,12 @@ int CountPixels(const Picture& picture, int x0, int y0, int x1, int y1, const st
 // shadow on the floor.
 void ExpectTheTrainingRoomSeenFromTheStart(const Picture& picture);
 
+// What a run that saved several pictures wrote to `text` (its standard
+// error) with the one it saved at `picture`: from the save of the picture
+// before it (or the run's start) to its own, so the entities' reports and
+// the rest the snapshot option prints with each picture are that picture's.
+std::string WrittenWith(const std::string& text, const fs::path& picture);
+
 class DemoFrame : public testing::Test {
 protected:
     void SetUp() override;

@@ -42,11 +42,11 @@ void ExpectWoodWhereTheStruckCrateRests(const Picture& picture, bool wood)
 // at least 30 frames.
 TEST_F(DemoFrame, TheTrainingRoomShowsTheObeliskLitFromTheLightsSideAndItsShadowOnTheFloor)
 {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "frame.bmp", root / "frame-40.bmp", "31,40", "QO_FRAME_SNAPSHOT", {"TIME=1.1", "NOPLAYER=1"}))
+        << "the program saved no frame";
     for (const int frame : {31, 40}) {
         SCOPED_TRACE("world frame " + std::to_string(frame));
         const fs::path snapshot = root / ("frame-" + std::to_string(frame) + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, frame, "QO_FRAME_SNAPSHOT", {"TIME=1.1", "NOPLAYER=1"}))
-            << "the program saved no frame";
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
         ExpectTheTrainingRoomSeenFromTheStart(picture);
@@ -150,20 +150,24 @@ TEST_F(DemoFrame, TheCrateFallsOntoTheSlabAndRestsThereInView)
 // The two crates over the slab fall from the start and land within a second;
 // resting there, the kit sends them to sleep at about 2.7 s, and their
 // bodies then read asleep to their entities, as the kit's own sleep tells
-// them. The bolt strikes the second at about 3 s.
+// them. The bolt strikes the second at about 3 s. One run saves a picture
+// at 0.4 s and one at frame 88, 2.9 s (game time runs in fixed steps, frame n
+// at (n - 1) / 30 s).
 TEST_F(DemoFrame, TheCratesReadAwakeWhileTheyFallAndAsleepOnceTheKitSendsThemToSleepOnTheSlab)
 {
     struct Run {
         const char* time;
+        const char* picture;
         bool falling;
         float awake;
     };
-    for (const Run& run : {Run{"0.4", true, 1.0f}, Run{"2.9", false, 0.0f}}) {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "crates-asleep.bmp", root / "crates-asleep-88.bmp", "1,88", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=0.4", "ENTITY=crate,struck_crate", "NOPLAYER=1"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    for (const Run& run : {Run{"0.4", "crates-asleep-1.bmp", true, 1.0f}, Run{"2.9", "crates-asleep-88.bmp", false, 0.0f}}) {
         SCOPED_TRACE(run.time);
-        const fs::path snapshot = root / (std::string("crates-asleep-") + run.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + run.time, "ENTITY=crate,struck_crate", "NOPLAYER=1"}))
-            << "the program saved no frame";
+        errors = WrittenWith(all, root / run.picture);
         for (const char* name : {"crate", "struck_crate"}) {
             SCOPED_TRACE(name);
             float x = 0, y = 0, z = 0, seconds = 0;
@@ -177,18 +181,21 @@ TEST_F(DemoFrame, TheCratesReadAwakeWhileTheyFallAndAsleepOnceTheKitSendsThemToS
 // A run that names "push" has the world's script shove the resting crate
 // along the slab at 2 s through "physics": half a second later it has left
 // its rest toward +x, and by 4 s it has gone on at least as far and lies
-// still on the slab, a little further along.
+// still on the slab, a little further along. One run saves a picture at
+// 2.5 s and one at frame 121, 4 s (frame n at (n - 1) / 30 s).
 TEST_F(DemoFrame, TheScriptsImpulseShovesTheRestingCrateAlongTheSlab)
 {
     const float restX = 1.0f, restY = 0.45f, restZ = -6.5f;
     float moved[2] = {};
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "push.bmp", root / "push-121.bmp", "1,121", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=2.5", "ENTITY=crate", "NOPLAYER=1", "QO_DEMO_ONLY=push"}))
+        << "the program saved no frame";
+    const std::string all = errors;
     const char* times[] = {"TIME=2.5", "TIME=4"};
+    const char* pictures[] = {"push-1.bmp", "push-121.bmp"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(times[i]);
-        const fs::path snapshot = root / ("push-" + std::to_string(i) + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {times[i], "ENTITY=crate", "NOPLAYER=1", "QO_DEMO_ONLY=push"}))
-            << "the program saved no frame";
+        errors = WrittenWith(all, root / pictures[i]);
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
         EXPECT_EQ(errors.find("script error"), std::string::npos) << errors;
@@ -432,20 +439,22 @@ TEST_F(DemoFrame, TheScorchBlastLeavesItsDecalProjectedOntoTheStruckCratesFace)
 // crate off the slab at 4 s and throw it at the mark on the hall's back wall
 // at 6 s: at 5.5 s the crate hangs with its base more than a metre above the
 // slab's top, and at 12 s it lies at rest on the floor by the back wall,
-// more than 2 m from the slab.
+// more than 2 m from the slab. One run saves a picture at 5.5 s and one at
+// frame 361, 12 s (frame n at (n - 1) / 30 s).
 TEST_F(DemoFrame, ThePlayersGripLiftsTheCrateOffTheSlabAndThrowsItAtTheBackWall)
 {
     const float slabTop = 0.2f, half = 0.25f;
-    const fs::path held = root / "grip-held.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(held, 1, "QO_FRAME_SNAPSHOT", {"TIME=5.5", "ENTITY=crate"})) << "the program saved no frame";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "grip.bmp", root / "grip-361.bmp", "1,361", "QO_FRAME_SNAPSHOT", {"TIME=5.5", "ENTITY=crate"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    errors = WrittenWith(all, root / "grip-1.bmp");
     float x = 0, y = 0, z = 0, seconds = 0;
     ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
     EXPECT_GE(seconds, 5.5f);
     EXPECT_GT(y - half, slabTop + 1.0f) << "lifted: " << x << " " << y << " " << z;
     EXPECT_LT(std::hypot(x - 1.0f, z + 6.5f), 0.8f) << "over the slab";
 
-    const fs::path thrown = root / "grip-thrown.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(thrown, 1, "QO_FRAME_SNAPSHOT", {"TIME=12", "ENTITY=crate"})) << "the program saved no frame";
+    errors = WrittenWith(all, root / "grip-361.bmp");
     ASSERT_TRUE(EntityAt("crate", &x, &y, &z, &seconds)) << errors;
     EXPECT_GE(seconds, 12.0f);
     EXPECT_NEAR(y, half, 0.05f) << "at rest on the floor: " << x << " " << y << " " << z;
@@ -766,12 +775,17 @@ TEST_F(DemoFrame, TheBreakablePillarStandsInTheHallAsADestructibleObjectUnlessDe
 // At 2 s the world's script activates the pillar and strikes its middle: a
 // moment later it has cracked (fracturing has used some of its spare nodes)
 // and its top has dropped away, so where its upper face stood the hall's
-// back wall shows; the pieces then come to rest on the hall's floor.
+// back wall shows; the pieces then come to rest on the hall's floor. One
+// run saves a picture at 2.8 s and one at frame 136, 4.5 s (frame n at
+// (n - 1) / 30 s).
 TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
 {
-    const fs::path snapshot = root / "pillar-broken.bmp";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT", {"TIME=2.8", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}))
+    const fs::path snapshot = root / "pillar-1.bmp";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "pillar.bmp", root / "pillar-136.bmp", "1,136", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=2.8", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}))
         << "the program saved no frame";
+    const std::string all = errors;
+    errors = WrittenWith(all, snapshot);
     const size_t at = errors.find("snapshot: entity pillar at ");
     ASSERT_NE(at, std::string::npos) << errors;
     const std::string report = errors.substr(at, errors.find('\n', at) - at);
@@ -793,9 +807,7 @@ TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
 
     // Later its pieces lie on the hall's floor: none below it, none above the
     // anchored base's top (0.6).
-    ASSERT_TRUE(RunUntilSnapshot(root / "pillar-resting.bmp", 1, "QO_FRAME_SNAPSHOT",
-                                 {"TIME=4.5", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1"}))
-        << "the program saved no frame";
+    errors = WrittenWith(all, root / "pillar-136.bmp");
     const size_t later = errors.find("snapshot: entity pillar at ");
     ASSERT_NE(later, std::string::npos) << errors;
     const std::string lying = errors.substr(later, errors.find('\n', later) - later);
@@ -812,7 +824,9 @@ TEST_F(DemoFrame, TheWorldsScriptBreaksThePillarAndItsTopDropsAway)
 // edges bound to the pillar's tets. Standing, the edge system's query (the
 // one a hand's grab asks) finds them along the top, from end to end, all the
 // pillar's. Once the world's script has broken the pillar, the same edges lie
-// where its top's pieces came down and the query at the top finds none.
+// where its top's pieces came down and the query at the top finds none. One
+// run saves a picture at 1.5 s and one at frame 136, 4.5 s (frame n at
+// (n - 1) / 30 s).
 TEST_F(DemoFrame, TheLedgeOnTheBreakablePillarIsFoundOnItsTopUntilItBreaksAndComesDownWithIt)
 {
     const std::string pillar = [] {
@@ -825,15 +839,17 @@ TEST_F(DemoFrame, TheLedgeOnTheBreakablePillarIsFoundOnItsTopUntilItBreaksAndCom
     const char* const queries[] = {"-1.55,1.78,-8.72,0.1", "-1.8,1.78,-8.72,0.05", "-1.3,1.78,-8.72,0.05"};
     struct Run {
         const char* time;
+        const char* picture;
         bool standing;
     };
-    for (const Run& run : {Run{"1.5", true}, Run{"4.5", false}}) {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "pillar-ledge.bmp", root / "pillar-ledge-136.bmp", "1,136", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=1.5", "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1",
+                                    std::string("EDGES=") + queries[0] + ";" + queries[1] + ";" + queries[2]}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    for (const Run& run : {Run{"1.5", "pillar-ledge-1.bmp", true}, Run{"4.5", "pillar-ledge-136.bmp", false}}) {
         SCOPED_TRACE(run.time);
-        const fs::path snapshot = root / (std::string("pillar-ledge-") + run.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + run.time, "ENTITY=pillar", "NOPLAYER=1", "NOFADE=1",
-                                      std::string("EDGES=") + queries[0] + ";" + queries[1] + ";" + queries[2]}))
-            << "the program saved no frame";
+        errors = WrittenWith(all, root / run.picture);
         const size_t at = errors.find("snapshot: entity pillar at ");
         ASSERT_NE(at, std::string::npos) << errors;
         const std::string report = errors.substr(at, errors.find('\n', at) - at);
@@ -886,22 +902,26 @@ TEST_F(DemoFrame, TheLedgeOnTheBreakablePillarIsFoundOnItsTopUntilItBreaksAndCom
 // for tet proxies lends its outer tets to keyframed bodies (rounded by the
 // physics kit's convex radius of 0.05). At 1.5 s the crate rests on the
 // top, within the pillar's square; once the script's strike at 2.2 s has
-// cracked the pillar across, the crate has come down with its top.
+// cracked the pillar across, the crate has come down with its top. One run
+// saves a picture at 1.5 s and one at frame 91, 3 s (frame n at (n - 1) / 30
+// s).
 TEST_F(DemoFrame, ACrateDroppedOnTheBreakablePillarRestsOnItsTopUntilThePillarBreaks)
 {
     struct Run {
         const char* time;
+        const char* picture;
         bool resting;
     };
     // The pillar, 0.6 square and 1.8 high, stands at (-1.55, 0, -9); the
     // crate, 0.5 on a side, has its origin at its centre.
     const float pillarTop = 1.8f, rounding = 0.05f, half = 0.25f;
-    for (const Run& run : {Run{"1.5", true}, Run{"3", false}}) {
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "pillar-crate.bmp", root / "pillar-crate-91.bmp", "1,91", "QO_FRAME_SNAPSHOT",
+                                   {"TIME=1.5", "ENTITY=pillar_crate,pillar", "NOPLAYER=1", "NOFADE=1"}))
+        << "the program saved no frame";
+    const std::string all = errors;
+    for (const Run& run : {Run{"1.5", "pillar-crate-1.bmp", true}, Run{"3", "pillar-crate-91.bmp", false}}) {
         SCOPED_TRACE(run.time);
-        const fs::path snapshot = root / (std::string("pillar-crate-") + run.time + ".bmp");
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 1, "QO_FRAME_SNAPSHOT",
-                                     {std::string("TIME=") + run.time, "ENTITY=pillar_crate,pillar", "NOPLAYER=1", "NOFADE=1"}))
-            << "the program saved no frame";
+        errors = WrittenWith(all, root / run.picture);
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("pillar_crate", &x, &y, &z, &seconds)) << errors;
         EXPECT_GE(seconds, std::strtof(run.time, nullptr));
