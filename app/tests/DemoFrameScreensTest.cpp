@@ -3,6 +3,7 @@
 // on-screen display, the pause menu, the loading screen, the title screen
 // and the level selector.
 #include "app/tests/DemoFrameFixture.h"
+#include "tests/support/PngReader.h"
 
 namespace {
 
@@ -10,12 +11,12 @@ using namespace DemoFrameTests;
 
 constexpr float kHallRightWallX = 6.0f;
 
-// The screenshot keys save the frame on the desktop: Command-Shift-3, then
-// Control-Shift-3, give "<game> Picture 1.pict" and "... 2.pict", each 512
-// zero bytes and a version-2 picture of the whole frame whose direct pixels
-// show the HUD's blue badge and red health bar where the frame's snapshot
-// shows them.
-TEST_F(DemoFrame, TheScreenshotKeysSaveTheFrameAsNumberedPicturesOnTheDesktop)
+// The screenshot keys save the frame in the user's pictures folder:
+// Command-Shift-3, then Control-Shift-3, give "<game> Picture 1.png" and
+// "... 2.png", PNG files that a strict reader opens at the window's size,
+// whose pixels show the HUD's blue badge and red health bar where the
+// frame's snapshot shows them.
+TEST_F(DemoFrame, TheScreenshotKeysSaveTheFrameAsNumberedPngFilesInThePicturesFolder)
 {
     const fs::path snapshot = root / "shot.bmp";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 80, "QO_FRAME_SNAPSHOT",
@@ -25,42 +26,32 @@ TEST_F(DemoFrame, TheScreenshotKeysSaveTheFrameAsNumberedPicturesOnTheDesktop)
         << "the program saved no frame";
     Picture frame;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &frame)) << SDL_GetError();
+    const fs::path pictures = root / "user" / "Pictures";
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / "user" / "Desktop"))
+    for (const auto& entry : fs::directory_iterator(pictures))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
+    EXPECT_FALSE(fs::exists(root / "user" / "Desktop")) << "nothing lands on the desktop";
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(names[size_t(n - 1)]);
-        const std::string suffix = " Picture " + std::to_string(n) + ".pict";
+        const std::string suffix = " Picture " + std::to_string(n) + ".png";
         ASSERT_GT(names[size_t(n - 1)].size(), suffix.size());
         EXPECT_EQ(names[size_t(n - 1)].substr(names[size_t(n - 1)].size() - suffix.size()), suffix);
-        std::ifstream in(root / "user" / "Desktop" / names[size_t(n - 1)], std::ios::binary);
+        std::ifstream in(pictures / names[size_t(n - 1)], std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        const auto u8 = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
-        const auto be16 = [&](size_t at) { return int(u8(at)) << 8 | u8(at + 1); };
-        const size_t w = size_t(frame.width), h = size_t(frame.height);
-        ASSERT_GT(bytes.size(), 512 + w * h * 4);
-        EXPECT_EQ(bytes.find_first_not_of('\0'), 512u);
-        const size_t pic = 512;
-        EXPECT_EQ(be16(pic + 6), int(h));   // the frame's bottom
-        EXPECT_EQ(be16(pic + 8), int(w));   // and right
-        EXPECT_EQ(be16(pic + 10), 0x0011);  // version 2
-        EXPECT_EQ(be16(pic + 12), 0x02FF);
-        EXPECT_EQ(be16(pic + 14), 0x0C00);
-        EXPECT_EQ(be16(pic + 16), 0xFFFE);  // the extended header
-        EXPECT_EQ(be16(bytes.size() - 2), 0x00FF);
-        const size_t op = bytes.find(std::string("\x00\x9A\x00\x00\x00\xFF", 6), pic);
-        ASSERT_NE(op, std::string::npos);
-        EXPECT_EQ(be16(op + 6) & 0x3FFF, int(w * 4));
-        const size_t pixels = op + 2 + 4 + 46 + 18;
-        ASSERT_EQ(pixels + w * h * 4 + 2, bytes.size());
+        QoTest::PngImage image;
+        std::string error;
+        ASSERT_TRUE(QoTest::ReadPng(bytes, &image, &error)) << error;
+        ASSERT_EQ(image.width, frame.width);
+        ASSERT_EQ(image.height, frame.height);
+        ASSERT_EQ(image.channels, 3);
         for (const auto& [x, y] : {std::pair{48, frame.height - 48}, std::pair{frame.width - 140, 30}}) {  // the badge, the health bar
-            const size_t at = pixels + (size_t(y) * w + size_t(x)) * 4;
+            const uint8_t* at = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
             const Rgb expected = frame.At(x, y);
-            EXPECT_NEAR(u8(at + 1), expected.r, 24) << x << "," << y;
-            EXPECT_NEAR(u8(at + 2), expected.g, 24) << x << "," << y;
-            EXPECT_NEAR(u8(at + 3), expected.b, 24) << x << "," << y;
+            EXPECT_NEAR(at[0], expected.r, 24) << x << "," << y;
+            EXPECT_NEAR(at[1], expected.g, 24) << x << "," << y;
+            EXPECT_NEAR(at[2], expected.b, 24) << x << "," << y;
         }
     }
 }

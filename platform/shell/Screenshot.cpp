@@ -1,4 +1,6 @@
-// Screenshots: a picture of the game's pixels saved on the desktop.
+// Screenshots: a picture of the game's pixels saved as a PNG file in the
+// user's pictures folder (where a Mac program puts its pictures on the
+// desktop, in its own picture format, which no Linux viewer opens).
 #include "platform/shell/GameDisplay.h"
 
 #include "platform/shell/GameWindowLink.h"
@@ -10,6 +12,7 @@
 #include <CoreServices/MacMemory.h>
 
 #include <GL/gl.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +27,6 @@ namespace GameDisplay {
 namespace {
 
 constexpr int kLastPictureNumber = 31999;
-constexpr size_t kPictureFileHeader = 512;  // zero bytes ahead of the picture
-constexpr Size kSmallestPicture = 20;
-constexpr Fixed k72Dpi = 0x00480000;
 
 // The back buffer as a 32-bit BGRA world, top row first; false without
 // a size.
@@ -59,39 +59,96 @@ bool ReadBackBuffer(SInt32 width, SInt32 height, std::vector<UInt8>* pixels, GWo
                             static_cast<SInt32>(row)) == noErr;
 }
 
-// A picture of the port, recorded by copying its pixels onto themselves;
-// null when it came out too small to hold any.
-PicHandle RecordPicture(CGrafPtr port)
+// The port's pixels as 8-bit RGB rows, top row first; false unless it is a
+// 32-bit pixel map with pixels behind it.
+bool PortRgb(CGrafPtr port, SInt32* width, SInt32* height, std::vector<UInt8>* rgb)
 {
-    Rect bounds;
-    GetPortBounds(port, &bounds);
-    const OpenCPicParams params{bounds, k72Dpi, k72Dpi, -2, 0, 0};
-    CGrafPtr previous = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&previous, &device);
-    SetGWorld(port, nullptr);
-    PicHandle picture = OpenCPicture(&params);
-    if (picture) {
-        const BitMap* bits = GetPortBitMapForCopyBits(port);
-        CopyBits(bits, bits, &bounds, &bounds, srcCopy, nullptr);
-        ClosePicture();
+    PixMapHandle map = GetPortPixMap(port);
+    if (!map || !*map || !(*map)->baseAddr || (*map)->pixelSize != 32)
+        return false;
+    const PixMap& pixels = **map;
+    // Byte offsets of red, green and blue in a pixel.
+    size_t r = 0, g = 0, b = 0;
+    if (pixels.pixelFormat == k32BGRAPixelFormat) {
+        r = 2, g = 1, b = 0;
+    } else if (pixels.pixelFormat == k32ARGBPixelFormat) {
+        r = 1, g = 2, b = 3;
+    } else {
+        return false;
     }
-    SetGWorld(previous, device);
-    if (picture && GetHandleSize(reinterpret_cast<Handle>(picture)) < kSmallestPicture) {
-        KillPicture(picture);
-        picture = nullptr;
+    *width = pixels.bounds.right - pixels.bounds.left;
+    *height = pixels.bounds.bottom - pixels.bounds.top;
+    const size_t rowBytes = pixels.rowBytesLong ? pixels.rowBytesLong : static_cast<size_t>(pixels.rowBytes & 0x3FFF);
+    if (*width <= 0 || *height <= 0 || rowBytes < static_cast<size_t>(*width) * 4)
+        return false;
+    rgb->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height) * 3);
+    UInt8* to = rgb->data();
+    for (SInt32 y = 0; y < *height; ++y) {
+        const UInt8* from = reinterpret_cast<const UInt8*>(pixels.baseAddr) + static_cast<size_t>(y) * rowBytes;
+        for (SInt32 x = 0; x < *width; ++x, from += 4) {
+            *to++ = from[r];
+            *to++ = from[g];
+            *to++ = from[b];
+        }
     }
-    return picture;
+    return true;
 }
 
-// Creates the first free "<game name> Picture <n>.pict" in the folder and
-// writes the header and the picture; false (and no file left) on any error.
-bool SavePicture(const std::string& folder, PicHandle picture)
+void PutBigEndian32(std::vector<UInt8>* bytes, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes->push_back(static_cast<UInt8>(value >> shift));
+}
+
+// Appends a chunk: its length, type, data and the CRC of type and data.
+void PutChunk(std::vector<UInt8>* png, const char type[4], const UInt8* data, size_t size)
+{
+    PutBigEndian32(png, static_cast<uint32_t>(size));
+    const size_t typeAt = png->size();
+    png->insert(png->end(), type, type + 4);
+    png->insert(png->end(), data, data + size);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), png->data() + typeAt, static_cast<uInt>(size + 4));
+    PutBigEndian32(png, static_cast<uint32_t>(crc));
+}
+
+// A PNG file of 8-bit RGB rows: every row takes the "Sub" filter (each byte
+// less the byte of the pixel to its left), which suits a rendered frame's
+// runs of close colours; false if zlib fails.
+bool EncodePng(SInt32 width, SInt32 height, const std::vector<UInt8>& rgb, std::vector<UInt8>* png)
+{
+    const size_t row = static_cast<size_t>(width) * 3;
+    std::vector<UInt8> filtered;
+    filtered.reserve((row + 1) * static_cast<size_t>(height));
+    for (SInt32 y = 0; y < height; ++y) {
+        const UInt8* line = rgb.data() + static_cast<size_t>(y) * row;
+        filtered.push_back(1);
+        for (size_t i = 0; i < row; ++i)
+            filtered.push_back(static_cast<UInt8>(line[i] - (i >= 3 ? line[i - 3] : 0)));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+    std::vector<UInt8> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    static const UInt8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png->assign(kSignature, kSignature + 8);
+    std::vector<UInt8> header;
+    PutBigEndian32(&header, static_cast<uint32_t>(width));
+    PutBigEndian32(&header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits a sample, RGB, deflate, adaptive filters, not interlaced
+    PutChunk(png, "IHDR", header.data(), header.size());
+    PutChunk(png, "IDAT", packed.data(), packedSize);
+    PutChunk(png, "IEND", nullptr, 0);
+    return true;
+}
+
+// Creates the first free "<game name> Picture <n>.png" in the folder and
+// writes the picture; false (and no file left) on any error.
+bool SavePicture(const std::string& folder, const std::vector<UInt8>& bytes)
 {
     const std::string game = QEL::GameName();
     for (int n = 1; n <= kLastPictureNumber; ++n) {
         char name[256];
-        std::snprintf(name, sizeof name, "%s Picture %d.pict", game.c_str(), n);
+        std::snprintf(name, sizeof name, "%s Picture %d.png", game.c_str(), n);
         const std::string path = folder + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0) {
@@ -99,10 +156,6 @@ bool SavePicture(const std::string& folder, PicHandle picture)
                 continue;
             return false;
         }
-        std::vector<UInt8> bytes(kPictureFileHeader, 0);
-        const Size size = GetHandleSize(reinterpret_cast<Handle>(picture));
-        const UInt8* data = reinterpret_cast<const UInt8*>(*reinterpret_cast<Handle>(picture));
-        bytes.insert(bytes.end(), data, data + size);
         size_t written = 0;
         while (written < bytes.size()) {
             const ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -143,13 +196,13 @@ bool TakeScreenshot(CGrafPtr port, SInt32 width, SInt32 height, bool playSound)
     }
     if (!port)
         return false;
-    PicHandle picture = RecordPicture(port);
+    SInt32 pictureWidth = 0, pictureHeight = 0;
+    std::vector<UInt8> rgb, png;
+    const bool encoded = PortRgb(port, &pictureWidth, &pictureHeight, &rgb) && EncodePng(pictureWidth, pictureHeight, rgb, &png);
     if (world)
         DisposeGWorld(world);
-    std::string desktop;
-    const bool saved = picture && QEL::SpecialFolderPath(kDesktopFolderType, &desktop) && SavePicture(desktop, picture);
-    if (picture)
-        KillPicture(picture);
+    std::string pictures;
+    const bool saved = encoded && QEL::SpecialFolderPath(kPictureDocumentsFolderType, &pictures) && SavePicture(pictures, png);
     if (!saved)
         SysBeep(1);
     return saved;

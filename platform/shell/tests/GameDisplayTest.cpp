@@ -9,6 +9,8 @@
 
 #include "sdk/macos/src/AGLContexts.h"
 
+#include "tests/support/PngReader.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/win32/PathConversion.h"
@@ -287,41 +289,79 @@ TEST_F(GameDisplayTest, SuspensionDetachesAFullScreenContextAndResumeReattachesI
     aglSetCurrentContext(nullptr);
 }
 
-// A screenshot of a port lands on the desktop under the first free number;
-// a desktop it cannot write beeps and leaves no file; with no picture
-// source nothing happens, not even the beep.
+// A screenshot of a port lands in the pictures folder under the first free
+// number, a PNG file of the port's pixels that a strict reader opens (both
+// 32-bit layouts of a pixel map, red, green and blue in place); a folder it
+// cannot write beeps and leaves no file; with no picture source nothing
+// happens, not even the beep.
 TEST_F(GameDisplayTest, ScreenshotsTakeTheFirstFreeNumberAndAFailureBeepsAndLeavesNoFile)
 {
     namespace fs = std::filesystem;
     const char* root = std::getenv("QEL_FOLDER_ROOT");
     ASSERT_NE(root, nullptr);
-    const fs::path desktop = fs::path(root) / "Desktop";
-    fs::remove_all(desktop);
+    const fs::path pictures = fs::path(root) / "Pictures";
+    fs::remove_all(pictures);
+    // Three pixels by two: the top row red, green, blue; the bottom row
+    // black, white, grey. Each layout keeps the bytes in its own order.
+    const UInt8 rgb[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}, {255, 255, 255}, {128, 128, 128}};
+    struct Layout {
+        UInt32 format;
+        int r, g, b;   // byte offsets in a pixel
+    };
+    const Layout layouts[] = {{k32BGRAPixelFormat, 2, 1, 0}, {k32ARGBPixelFormat, 1, 2, 3}};
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.format);
+        const SInt32 rowBytes = 16;   // a row wider than its pixels
+        std::vector<UInt8> pixels(size_t(rowBytes) * 2, 0x40);
+        for (int i = 0; i < 6; ++i) {
+            UInt8* p = &pixels[size_t(i / 3) * size_t(rowBytes) + size_t(i % 3) * 4];
+            p[layout.r] = rgb[i][0];
+            p[layout.g] = rgb[i][1];
+            p[layout.b] = rgb[i][2];
+        }
+        const Rect bounds{0, 0, 2, 3};
+        GWorldPtr world = nullptr;
+        ASSERT_EQ(NewGWorldFromPtr(&world, layout.format, &bounds, nullptr, nullptr, 0, reinterpret_cast<Ptr>(pixels.data()),
+                                   rowBytes),
+                  0);
+        for (int copy = 0; copy < 2; ++copy) {
+            ++n;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(GameDisplay::TakeScreenshot(world, 0, 0, false));
+            EXPECT_EQ(testing::internal::GetCapturedStderr().find('\a'), std::string::npos);
+            const fs::path file = pictures / (QEL::GameName() + " Picture " + std::to_string(n) + ".png");
+            ASSERT_TRUE(fs::exists(file)) << file;
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            QoTest::PngImage image;
+            std::string error;
+            ASSERT_TRUE(QoTest::ReadPng(bytes, &image, &error)) << error;
+            EXPECT_EQ(image.width, 3);
+            EXPECT_EQ(image.height, 2);
+            ASSERT_EQ(image.channels, 3);
+            for (int i = 0; i < 6; ++i)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(image.pixels[size_t(i) * 3 + size_t(c)], rgb[i][c]) << "pixel " << i << " channel " << c;
+        }
+        DisposeGWorld(world);
+    }
+
     std::vector<UInt8> pixels(2 * 2 * 4, 0x40);
     const Rect bounds{0, 0, 2, 2};
     GWorldPtr world = nullptr;
     ASSERT_EQ(NewGWorldFromPtr(&world, k32BGRAPixelFormat, &bounds, nullptr, nullptr, 0, reinterpret_cast<Ptr>(pixels.data()), 8), 0);
-
-    for (int n = 1; n <= 2; ++n) {
-        testing::internal::CaptureStderr();
-        EXPECT_TRUE(GameDisplay::TakeScreenshot(world, 0, 0, false));
-        EXPECT_EQ(testing::internal::GetCapturedStderr().find('\a'), std::string::npos);
-        const fs::path file = desktop / (QEL::GameName() + " Picture " + std::to_string(n) + ".pict");
-        ASSERT_TRUE(fs::exists(file)) << file;
-        EXPECT_EQ(fs::file_size(file), 512u + 54 + 70 + 16 + 2);
-    }
-
-    fs::remove_all(desktop);
-    std::ofstream(desktop) << "a file where the folder should be";
+    fs::remove_all(pictures);
+    std::ofstream(pictures) << "a file where the folder should be";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(GameDisplay::TakeScreenshot(world, 0, 0, true));
     EXPECT_NE(testing::internal::GetCapturedStderr().find('\a'), std::string::npos) << "a failure beeps";
-    EXPECT_TRUE(fs::is_regular_file(desktop));
-    fs::remove(desktop);
+    EXPECT_TRUE(fs::is_regular_file(pictures));
+    fs::remove(pictures);
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(GameDisplay::TakeScreenshot(nullptr, 0, 0, false));  // no context, no main window port
     EXPECT_EQ(testing::internal::GetCapturedStderr().find('\a'), std::string::npos);
-    EXPECT_FALSE(fs::exists(desktop) && !fs::is_empty(desktop));
+    EXPECT_FALSE(fs::exists(pictures) && !fs::is_empty(pictures));
     DisposeGWorld(world);
 }

@@ -4,6 +4,7 @@
 #include "sdk/macos/src/FSRefTable.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -29,6 +30,28 @@ std::string XdgFolder(const char* variable, const char* underHome)
     return Home() + "/" + underHome;
 }
 
+// A user folder as the desktop's user-dirs file names it: the variable when
+// set, else its line in "$XDG_CONFIG_HOME/user-dirs.dirs" (a quoted absolute
+// path or one that starts with "$HOME/"), else its usual place under home.
+std::string UserDirectory(const char* variable, const char* underHome)
+{
+    const std::string value = Environment(variable);
+    if (!value.empty() && value[0] == '/')
+        return value;
+    std::ifstream dirs(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    const std::string key = std::string(variable) + "=\"";
+    for (std::string line; std::getline(dirs, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"')
+            continue;
+        const std::string named = line.substr(key.size(), line.size() - key.size() - 1);
+        if (named.rfind("$HOME/", 0) == 0)
+            return Home() + named.substr(5);
+        if (!named.empty() && named[0] == '/')
+            return named;
+    }
+    return Home() + "/" + underHome;
+}
+
 bool FolderPath(OSType folderType, std::string* path)
 {
     const std::string root = Environment("QEL_FOLDER_ROOT");
@@ -43,6 +66,7 @@ bool FolderPath(OSType folderType, std::string* path)
     case kCachedDataFolderType: leaf = "Caches"; break;
     case kLogsFolderType: leaf = "Logs"; break;
     case kDesktopFolderType: leaf = "Desktop"; break;
+    case kPictureDocumentsFolderType: leaf = "Pictures"; break;
     default: return false;
     }
     if (!root.empty()) {
@@ -57,6 +81,7 @@ bool FolderPath(OSType folderType, std::string* path)
     case kCachedDataFolderType: *path = XdgFolder("XDG_CACHE_HOME", ".cache"); break;
     case kLogsFolderType: *path = XdgFolder("XDG_STATE_HOME", ".local/state"); break;
     case kDesktopFolderType: *path = XdgFolder("XDG_DESKTOP_DIR", "Desktop"); break;
+    case kPictureDocumentsFolderType: *path = UserDirectory("XDG_PICTURES_DIR", "Pictures"); break;
     case kTemporaryFolderType:
     case kChewableItemsFolderType: {
         const std::string temporary = Environment("TMPDIR");

@@ -53,6 +53,7 @@ TEST_F(FileManager, FindFolderMapsTypesUnderTheFolderRootAndCreatesThem)
         { kDocumentsFolderType, "Documents" },       { kApplicationSupportFolderType, "Application Support" },
         { kPreferencesFolderType, "Preferences" },   { kCachedDataFolderType, "Caches" },
         { kTemporaryFolderType, "Temporary Items" }, { kLogsFolderType, "Logs" },
+        { kDesktopFolderType, "Desktop" },           { kPictureDocumentsFolderType, "Pictures" },
     };
     for (const Case& c : cases) {
         FSRef ref {};
@@ -64,6 +65,59 @@ TEST_F(FileManager, FindFolderMapsTypesUnderTheFolderRootAndCreatesThem)
     }
     FSRef ref {};
     EXPECT_EQ(FSFindFolder(kUserDomain, 0x6E6F6E65 /* 'none' */, kCreateFolder, &ref), fnfErr);
+}
+
+// Without the folder root the pictures folder is the desktop's: the
+// variable when it names an absolute path, else its line in the user-dirs
+// file of the configuration folder (a "$HOME/" path or an absolute one),
+// else Pictures under home.
+TEST_F(FileManager, ThePicturesFolderIsTheOneTheDesktopsUserDirsNames)
+{
+    unsetenv("QEL_FOLDER_ROOT");
+    const std::string home = mRoot + "/home", config = mRoot + "/config";
+    fs::create_directories(config);
+    const char* saved[] = {"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"};
+    std::string before[3];
+    bool had[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (const char* value = std::getenv(saved[i]))
+            had[i] = true, before[i] = value;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    struct Case {
+        const char* variable;   // XDG_PICTURES_DIR, or null for none
+        std::string userDirs;   // the user-dirs file, or empty for none
+        std::string expected;
+    };
+    const std::string fromEnvironment = mRoot + "/from-env";
+    const Case cases[] = {
+        {nullptr, "", home + "/Pictures"},
+        {nullptr, "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home + "/Bilder"},
+        {nullptr, "XDG_PICTURES_DIR=\"" + mRoot + "/shots\"\n", mRoot + "/shots"},
+        {nullptr, "XDG_PICTURES_DIR=\"relative\"\n", home + "/Pictures"},
+        {fromEnvironment.c_str(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", mRoot + "/from-env"},
+        {"relative", "", home + "/Pictures"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        if (c.variable)
+            setenv("XDG_PICTURES_DIR", c.variable, 1);
+        else
+            unsetenv("XDG_PICTURES_DIR");
+        fs::remove(config + "/user-dirs.dirs");
+        if (!c.userDirs.empty())
+            std::ofstream(config + "/user-dirs.dirs") << c.userDirs;
+        FSRef ref {};
+        ASSERT_EQ(FSFindFolder(kUserDomain, kPictureDocumentsFolderType, kCreateFolder, &ref), noErr);
+        UInt8 path[1024];
+        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof(path)), noErr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), fs::canonical(c.expected).string());
+    }
+    for (int i = 0; i < 3; ++i)
+        if (had[i])
+            setenv(saved[i], before[i].c_str(), 1);
+        else
+            unsetenv(saved[i]);
 }
 
 TEST_F(FileManager, ForksReadWriteAndReportEndOfFile)

@@ -23,6 +23,7 @@ enum : OSType {
     kCachedDataFolderType = 0x63616368,          // 'cach'
     kLogsFolderType = 0x6C6F6773,                // 'logs'
     kDesktopFolderType = 0x6465736B,             // 'desk'
+    kPictureDocumentsFolderType = 0x70646F63,    // 'pdoc': the user's pictures
 };
 
 enum : SInt16 {
