@@ -564,52 +564,75 @@ void WriteEntityTrace(int worldFrames, float worldSeconds)
     std::fflush(trace);
 }
 
-void SaveFrameSnapshot(int worldFrames, float worldSeconds)
+// The pictures QO_FRAME_SNAPSHOT asks for, read at the first world frame:
+// the file, the frames still to save and the game time they wait for.
+struct SnapshotPlan {
+    bool done = false;
+    std::vector<long> frames;
+    size_t next = 0;
+    std::string path;
+    bool cues = false;
+    float wantedTime = 0.0f;
+};
+
+SnapshotPlan& FrameSnapshotPlan()
 {
-    static bool read = false, done = false;
-    static std::vector<long> frames;
-    static size_t next = 0;
-    static std::string path;
-    static bool cues = false;
+    static SnapshotPlan plan;
+    static bool read = false;
     if (!read) {
         read = true;
         const char* cueText = std::getenv("QO_FRAME_SNAPSHOT_CUES");
-        cues = cueText && *cueText && std::strcmp(cueText, "0") != 0;
-        if (cues)
-            SetCueStartListener(&RecordCueStart);
+        plan.cues = cueText && *cueText && std::strcmp(cueText, "0") != 0;
         const char* named = std::getenv("QO_FRAME_SNAPSHOT");
-        done = !named || !*named;
-        path = named ? named : "";
+        plan.done = !named || !*named;
+        plan.path = named ? named : "";
         const char* frameText = std::getenv("QO_FRAME_SNAPSHOT_FRAME");
         std::string error;
-        if (!done && !(frameText && *frameText && ParseSnapshotFrames(frameText, &frames, &error))) {
+        if (!plan.done && !(frameText && *frameText && ParseSnapshotFrames(frameText, &plan.frames, &error))) {
             if (!error.empty())
                 std::fprintf(stderr, "QO_FRAME_SNAPSHOT_FRAME: %s; the picture is of frame 60\n", error.c_str());
-            frames = {60};
+            plan.frames = {60};
         }
+        const char* timeText = std::getenv("QO_FRAME_SNAPSHOT_TIME");
+        plan.wantedTime = timeText && *timeText ? std::strtof(timeText, nullptr) : 0.0f;
     }
-    if (done)
+    return plan;
+}
+
+// Whether the world frame of this number and game time saves a picture.
+bool FrameSnapshotDue(int worldFrames, float worldSeconds)
+{
+    const SnapshotPlan& plan = FrameSnapshotPlan();
+    return !plan.done && worldFrames >= plan.frames[plan.next] && worldSeconds >= plan.wantedTime;
+}
+
+void SaveFrameSnapshot(int worldFrames, float worldSeconds)
+{
+    SnapshotPlan& plan = FrameSnapshotPlan();
+    // The cues count from the end of the first world frame.
+    static bool listening = false;
+    if (!listening && plan.cues) {
+        listening = true;
+        SetCueStartListener(&RecordCueStart);
+    }
+    if (!FrameSnapshotDue(worldFrames, worldSeconds))
         return;
-    const char* timeText = std::getenv("QO_FRAME_SNAPSHOT_TIME");
-    const float wantedTime = timeText && *timeText ? std::strtof(timeText, nullptr) : 0.0f;
-    if (worldFrames < frames[next] || worldSeconds < wantedTime)
-        return;
-    const long frame = frames[next];
-    done = ++next == frames.size();
+    const long frame = plan.frames[plan.next];
+    plan.done = ++plan.next == plan.frames.size();
     for (const std::string& report : EntityReports(worldSeconds))
         std::fprintf(stderr, "snapshot: %s\n", report.c_str());
     if (const char* effects = std::getenv("QO_FRAME_SNAPSHOT_EFFECTS"); effects && *effects && std::strcmp(effects, "0") != 0)
         WriteSnapshotEffects();
     if (const char* query = std::getenv("QO_FRAME_SNAPSHOT_EDGES"); query && *query)
         WriteSnapshotEdges(query);
-    if (cues) {
+    if (plan.cues) {
         for (const std::string& line : gSnapshotCueStarts)
             std::fprintf(stderr, "%s\n", line.c_str());
         gSnapshotCueStarts.clear();
-        if (done)
+        if (plan.done)
             SetCueStartListener(nullptr);
     }
-    SaveBackBufferSnapshot(SnapshotPathForFrame(path, frame, frames.size() > 1),
+    SaveBackBufferSnapshot(SnapshotPathForFrame(plan.path, frame, plan.frames.size() > 1),
                            "world frame " + std::to_string(worldFrames));
 }
 
@@ -628,17 +651,51 @@ bool WorldFadeLeftOut()
 // The developer options that follow the world's frames: the snapshots, the
 // input script and the player trace (EngineDevOptions.h). A frame of the
 // world paused for the UI counts too, so a script can unpause it.
+int gWorldFrames = 0;   // world frames so far, the first being 1
+
+bool IsWorldFrame(const MorvekEngine* engine)
+{
+    return !engine->loadingScreenUp && (gEngineGameState == kGameStateWorld || gEngineGameState == kGameStateSystemPause);
+}
+
 void WorldFrameDevOptions(MorvekEngine* engine)
 {
-    static int worldFrames = 0;
-    if (engine->loadingScreenUp || (gEngineGameState != kGameStateWorld && gEngineGameState != kGameStateSystemPause))
+    if (!IsWorldFrame(engine))
         return;
     if (gSnapshotWorldStart < 0.0f)
         gSnapshotWorldStart = gEngineGameTime;
-    ++worldFrames;
-    WriteEntityTrace(worldFrames, gEngineGameTime - gSnapshotWorldStart);
-    SaveFrameSnapshot(worldFrames, gEngineGameTime - gSnapshotWorldStart);
-    RunFrameDevOptions(engine, worldFrames);
+    ++gWorldFrames;
+    WriteEntityTrace(gWorldFrames, gEngineGameTime - gSnapshotWorldStart);
+    SaveFrameSnapshot(gWorldFrames, gEngineGameTime - gSnapshotWorldStart);
+    RunFrameDevOptions(engine, gWorldFrames);
+}
+
+// Developer option: QO_NO_DRAW (any value but "0") runs every world frame
+// as ever (its game time, input, simulation, the renderer's preparation of
+// the frame with its visibility, the traces and reports) but holds the
+// device's drawing: nothing is rasterised or presented, except the frames
+// QO_FRAME_SNAPSHOT saves. Loading, title and selector screens draw as ever.
+bool NoDrawOption()
+{
+    static const bool on = [] {
+        const char* text = std::getenv("QO_NO_DRAW");
+        return text && *text && std::strcmp(text, "0") != 0;
+    }();
+    return on;
+}
+
+// Holds the device's drawing for this frame or lets it draw; called before
+// the frame's first draw or present, once the world has been updated.
+void HoldDrawingForFrame(const MorvekEngine* engine)
+{
+    if (!NoDrawOption() || !gpMorvekGfx || !gpMorvekGfx->HasDevice())
+        return;
+    bool held = false;
+    if (IsWorldFrame(engine)) {
+        const float seconds = gSnapshotWorldStart < 0.0f ? 0.0f : gEngineGameTime - gSnapshotWorldStart;
+        held = !FrameSnapshotDue(gWorldFrames + 1, seconds);
+    }
+    Device::Instance()->HoldDrawing(held);
 }
 
 void RenderFrame(MorvekEngine* engine, float dt)
@@ -777,6 +834,7 @@ void MorvekEngineFrame(MorvekEngine* engine)
     }
 
     const bool firstFrameAfterLoad = !engine->firstFrameDone;
+    HoldDrawingForFrame(engine);
     PresentPreviousFrame(engine);
     // The renderer's skeleton-level requests take effect before the next world update.
     if (gpAnimationManager && gEngineGameState != kGameStateLoading && gEngineGameState != kGameStateStart)

@@ -310,6 +310,8 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     UINT count = 0;
     if (!PrimitiveOf(type, primitiveCount, &mode, &count))
         return D3DERR_INVALIDCALL;
+    if (mDrawingHeld)
+        return D3D_OK;
     const PretransformedShaderSetAside setAside(this, mFVF);
     BindPrograms();
     PrepareFixedFunction();
@@ -355,6 +357,8 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     const QEL::BufferStore& indices = mIndices->Store();
     if (startIndex > indices.Length() / indexSize || count > indices.Length() / indexSize - startIndex)
         return D3DERR_INVALIDCALL; // the indices would be read past the index buffer
+    if (mDrawingHeld)
+        return D3D_OK;
     const PretransformedShaderSetAside setAside(this, mFVF);
     BindPrograms();
     PrepareFixedFunction();
@@ -485,7 +489,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primiti
     UINT count = 0;
     if (!PrimitiveOf(type, primitiveCount, &mode, &count) || !vertices || stride == 0)
         return D3DERR_INVALIDCALL;
-    if (primitiveCount == 0)
+    if (primitiveCount == 0 || mDrawingHeld)
         return D3D_OK;
     UINT start = 0;
     HRESULT result = UserVertices(vertices, stride, 0, count, &start);
@@ -507,7 +511,7 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT 
         return D3DERR_INVALIDCALL;
     if (numVertices == 0)
         return D3DERR_INVALIDCALL; // as DrawIndexedPrimitive answers it
-    if (primitiveCount == 0)
+    if (primitiveCount == 0 || mDrawingHeld)
         return D3D_OK;
     // The vertices land at or above minVertex, so the base vertex the
     // indices are read against is never below the buffer's start.

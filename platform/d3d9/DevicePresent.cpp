@@ -34,18 +34,20 @@ constexpr char kCursorName[128] = "D3DCursor";
 
 HRESULT IDirect3DDevice_Mac::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
 {
-    if (QEL::ShowFPS()) {
+    if (QEL::ShowFPS() && !mDrawingHeld) {
         char text[96];
         std::snprintf(text, sizeof text, "FPS: %.1lf  Polys: %d", mFramesPerSecond, static_cast<int>(mPolygons));
         if (QEL::DrawOverlayText(40, 40, text))
             glFinish();
     }
-    RotateBackBuffers(true);
-    if (mContext) {
-        BlitBackBufferToWindow();
-        aglSwapBuffers(mContext);
+    if (!mDrawingHeld) {
+        RotateBackBuffers(true);
+        if (mContext) {
+            BlitBackBufferToWindow();
+            aglSwapBuffers(mContext);
+        }
+        RotateBackBuffers(false);
     }
-    RotateBackBuffers(false);
     mPolygons = 0;
     ++mFrames;
     const DWORD now = GetTickCount();
@@ -154,6 +156,8 @@ HRESULT IDirect3DDevice_Mac::ClearBuffers(DWORD count, const D3DRECT* rects, DWO
 {
     if (count == 0 && rects)
         return D3D_OK; // an empty list of rectangles clears nothing (a null list clears the viewport)
+    if (mDrawingHeld)
+        return D3D_OK;
     QELGLStateShadow& s = mCache.Shadow();
     const GLint drawableWidth = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableWidth()) : 0;
     const GLint drawableHeight = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;

@@ -235,7 +235,7 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
             src->Height() != dst->Height() || src->Container() || dst->Container() || src->Pool() != D3DPOOL_DEFAULT ||
             dst->Pool() != D3DPOOL_DEFAULT)
             return D3DERR_INVALIDCALL;
-        return CopyDepthStencil(src, dst);
+        return mDrawingHeld ? D3D_OK : CopyDepthStencil(src, dst);
     }
     if (!src || !dst || src == dst)
         return D3DERR_INVALIDCALL;
@@ -252,6 +252,8 @@ HRESULT IDirect3DDevice_Mac::StretchRect(IDirect3DSurface9* source, const RECT* 
         return D3DERR_INVALIDCALL;
     if (IsPlainSurface(dst)) // a plain surface keeps its image in memory: the pixels are copied there
         return D3DXLoadSurfaceFromSurface(dst, nullptr, &d, src, nullptr, &s, D3DX_FILTER_POINT, 0);
+    if (mDrawingHeld)
+        return D3D_OK;
     // A copy into a target whose first clear is still to come is cleared first, so the draw that follows keeps it.
     if (dst->Path() == Path::kPathFramebuffer && !dst->IsCleared())
         dst->ClearNow();

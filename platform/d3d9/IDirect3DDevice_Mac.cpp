@@ -684,6 +684,15 @@ HRESULT AcquireDeviceContext(IDirect3DDevice9* device)
     return D3D_OK;
 }
 
+HRESULT HoldDeviceDrawing(IDirect3DDevice9* device, bool held)
+{
+    IDirect3DDevice_Mac* mac = OwnDevice(device);
+    if (!mac)
+        return D3DERR_INVALIDCALL;
+    mac->HoldDrawing(held);
+    return D3D_OK;
+}
+
 HRESULT ReleaseDeviceContext(IDirect3DDevice9* device)
 {
     IDirect3DDevice_Mac* mac = OwnDevice(device);

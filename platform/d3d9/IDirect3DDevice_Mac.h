@@ -62,6 +62,14 @@ public:
     CGLContextObj CGLContext() const { return mCGLContext; }
     AGLContext Context() const { return mContext; }
     void AddPolygons(UINT count) { mPolygons += count; } // the draw calls count what they draw
+    // While drawing is held, draws, clears, copies into render targets and
+    // Present leave GL alone (the state set for them is still recorded, and
+    // a target keeps the contents and first-clear mark it had), and an
+    // occlusion query issued meanwhile answers the count it last measured:
+    // a run that simulates frames nobody looks at spends nothing on their
+    // pixels. Copies into memory (GetRenderTargetData, plain surfaces) still run.
+    void HoldDrawing(bool held) { mDrawingHeld = held; }
+    bool DrawingHeld() const { return mDrawingHeld; }
     double FramesPerSecond() const { return mFramesPerSecond; }
 
     // Objects going away unhook themselves: the device holds no references
@@ -600,6 +608,7 @@ private:
     DWORD mLastRateTick = 0;
     UINT mFrames = 0;
     UINT mPolygons = 0;
+    bool mDrawingHeld = false;
 
     // The programmable pipeline.
     static constexpr uint32_t kConstantRegisters = 1024;
@@ -658,5 +667,7 @@ private:
 // ours is refused with D3DERR_INVALIDCALL and no context changes.
 HRESULT AcquireDeviceContext(IDirect3DDevice9* device);
 HRESULT ReleaseDeviceContext(IDirect3DDevice9* device);
+// HoldDrawing on the device found the same way (D3DERR_INVALIDCALL for one not ours).
+HRESULT HoldDeviceDrawing(IDirect3DDevice9* device, bool held);
 
 } // namespace QEL

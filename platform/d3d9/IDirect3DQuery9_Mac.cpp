@@ -34,8 +34,20 @@ HRESULT IDirect3DQuery9_Mac::Issue(DWORD issueFlags)
     if (mType != D3DQUERYTYPE_OCCLUSION || !Device())
         return D3DERR_INVALIDCALL;
     switch (issueFlags) {
-    case D3DISSUE_BEGIN: glBeginQueryARB(GL_SAMPLES_PASSED, mName); return D3D_OK;
-    case D3DISSUE_END: glEndQueryARB(GL_SAMPLES_PASSED); return D3D_OK;
+    case D3DISSUE_BEGIN:
+        mHeld = Device()->DrawingHeld();
+        if (mHeld && !mMeasured) {
+            D3DVIEWPORT9 viewport{};
+            Device()->GetViewport(&viewport);
+            mLastCount = viewport.Width * viewport.Height;
+        }
+        if (!mHeld)
+            glBeginQueryARB(GL_SAMPLES_PASSED, mName);
+        return D3D_OK;
+    case D3DISSUE_END:
+        if (!mHeld)
+            glEndQueryARB(GL_SAMPLES_PASSED);
+        return D3D_OK;
     default: return D3DERR_INVALIDCALL;
     }
 }
@@ -44,9 +56,12 @@ HRESULT IDirect3DQuery9_Mac::GetData(void* data, DWORD size, DWORD)
 {
     if (!data || size != GetDataSize() || mType != D3DQUERYTYPE_OCCLUSION || !Device())
         return D3DERR_INVALIDCALL;
-    GLuint samples = 0;
-    glGetQueryObjectuivARB(mName, GL_QUERY_RESULT, &samples);
-    const DWORD count = samples;
-    std::memcpy(data, &count, sizeof count);
+    if (!mHeld) {
+        GLuint samples = 0;
+        glGetQueryObjectuivARB(mName, GL_QUERY_RESULT, &samples);
+        mLastCount = samples;
+        mMeasured = true;
+    }
+    std::memcpy(data, &mLastCount, sizeof mLastCount);
     return D3D_OK;
 }

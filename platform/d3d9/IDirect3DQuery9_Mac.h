@@ -20,7 +20,11 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** device) override { return IDirect3DDeviceDependent_QEL::GetDevice(device); }
     D3DQUERYTYPE GetType() override { return mType; }
     DWORD GetDataSize() override { return mType == D3DQUERYTYPE_OCCLUSION ? 4 : 0; }
-    HRESULT Issue(DWORD issueFlags) override; // D3DISSUE_BEGIN or D3DISSUE_END
+    // D3DISSUE_BEGIN or D3DISSUE_END. Begun while the device holds its
+    // drawing, the query measures nothing and answers the count it measured
+    // last, or the viewport's area before it has measured one (as if the
+    // draws it counts were all seen, which is how a renderer starts out).
+    HRESULT Issue(DWORD issueFlags) override;
     // Waits for the result: never S_FALSE.
     HRESULT GetData(void* data, DWORD size, DWORD getDataFlags) override;
 
@@ -29,4 +33,7 @@ public:
 private:
     unsigned mName = 0;
     D3DQUERYTYPE mType = D3DQUERYTYPE_OCCLUSION;
+    bool mHeld = false;       // begun while the drawing was held
+    bool mMeasured = false;   // GL has answered at least once
+    DWORD mLastCount = 0;
 };

@@ -383,6 +383,12 @@ bool Device::EndScene()
     return true;
 }
 
+void Device::HoldDrawing(bool held)
+{
+    if (mpHwDevice)
+        QEL::HoldDeviceDrawing(mpHwDevice, held);
+}
+
 void Device::Present()
 {
     D3DPERF_SetMarker(kMarkerColour, L"Begin mpHwDevice->Present");

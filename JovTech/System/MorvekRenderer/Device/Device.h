@@ -112,6 +112,10 @@ public:
     bool BeginScene();  // false while the device is lost (each failed reset sleeps 100 ms)
     bool EndScene();    // true
     void Present();
+    // Held, the device's draws, clears, target copies and Present do nothing
+    // on the GL side (IDirect3DDevice_Mac::HoldDrawing): the frame is
+    // prepared as ever but not rasterised.
+    void HoldDrawing(bool held);
     bool TryReset();    // true when nothing needed resetting or the reset worked
     bool SetBackBufferSize(int width, int height); // below 1 becomes 1; reset at the next BeginScene
     void Clear(uint32_t flags, float r, float g, float b, float a, float depth, float stencil);
