@@ -95,6 +95,28 @@ void PublishStep(float step)
     gEngineInvStepVector = VintraMath::V4(inverse, inverse, inverse, inverse);
 }
 
+bool IsWorldFrame(const MorvekEngine* engine)
+{
+    return !engine->loadingScreenUp && (gEngineGameState == kGameStateWorld || gEngineGameState == kGameStateSystemPause);
+}
+
+// Developer option: QO_NO_DRAW (any value but "0") runs every world frame
+// as ever (its game time, input, simulation, the renderer's preparation of
+// the frame with its visibility, the traces and reports) but holds the
+// device's drawing: nothing is rasterised or presented, except the frames
+// QO_FRAME_SNAPSHOT saves. Loading, title and selector screens draw as ever.
+// With QO_FRAME_CLOCK too, a world frame does not wait for the frame rate's
+// tick: its step is the fixed step whenever it comes, so the frames follow
+// one another as fast as the machine runs them.
+bool NoDrawOption()
+{
+    static const bool on = [] {
+        const char* text = std::getenv("QO_NO_DRAW");
+        return text && *text && std::strcmp(text, "0") != 0;
+    }();
+    return on;
+}
+
 // Measures the step and applies the time mode. False when the frame came
 // too early for the fixed rate and must end at once.
 float gFrameDueIn = 0.0f;
@@ -125,7 +147,7 @@ bool MeasureTimeStep(MorvekEngine* engine)
     const float k = engine->fixedFrameRate > 0.0f ? 1.0f / engine->fixedFrameRate : 0.0f;
     switch (gEngineTimeMode) {
     case kTimeRunning:
-        if (k > 0.0f && k > step) {
+        if (k > 0.0f && k > step && !(engine->frameClock && NoDrawOption() && IsWorldFrame(engine))) {
             engine->realBase = oldRealBase;
             engine->gameBase = oldGameBase;
             PublishStep(step);
@@ -653,11 +675,6 @@ bool WorldFadeLeftOut()
 // world paused for the UI counts too, so a script can unpause it.
 int gWorldFrames = 0;   // world frames so far, the first being 1
 
-bool IsWorldFrame(const MorvekEngine* engine)
-{
-    return !engine->loadingScreenUp && (gEngineGameState == kGameStateWorld || gEngineGameState == kGameStateSystemPause);
-}
-
 void WorldFrameDevOptions(MorvekEngine* engine)
 {
     if (!IsWorldFrame(engine))
@@ -668,20 +685,6 @@ void WorldFrameDevOptions(MorvekEngine* engine)
     WriteEntityTrace(gWorldFrames, gEngineGameTime - gSnapshotWorldStart);
     SaveFrameSnapshot(gWorldFrames, gEngineGameTime - gSnapshotWorldStart);
     RunFrameDevOptions(engine, gWorldFrames);
-}
-
-// Developer option: QO_NO_DRAW (any value but "0") runs every world frame
-// as ever (its game time, input, simulation, the renderer's preparation of
-// the frame with its visibility, the traces and reports) but holds the
-// device's drawing: nothing is rasterised or presented, except the frames
-// QO_FRAME_SNAPSHOT saves. Loading, title and selector screens draw as ever.
-bool NoDrawOption()
-{
-    static const bool on = [] {
-        const char* text = std::getenv("QO_NO_DRAW");
-        return text && *text && std::strcmp(text, "0") != 0;
-    }();
-    return on;
 }
 
 // Holds the device's drawing for this frame or lets it draw; called before
