@@ -264,6 +264,17 @@ void IDirect3DDevice_Mac::TextureDimensions(int sampler, float dimensions[4]) co
 
 bool IDirect3DDevice_Mac::VertexShaderWritesFog() const { return mVertexShader && mVertexShader->CurrentInstance().writesFog; }
 
+// Below shader model 3.0 a vertex shader's fog is its oFog register, which
+// Direct3D takes as 0 where the shader leaves it unwritten; a 3.0 shader
+// goes with a 3.0 pixel shader, which does its own fog.
+bool IDirect3DDevice_Mac::VertexShaderLacksFog() const
+{
+    if (!mVertexShader || VertexShaderWritesFog())
+        return false;
+    const std::vector<uint32_t>& function = mVertexShader->Function();
+    return function.empty() || (function[0] & 0xFFFF) < 0x0300;
+}
+
 void IDirect3DDevice_Mac::UploadVertexProgramConstants()
 {
     if (!mVertexShader)
@@ -366,7 +377,10 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
 
         if (mVertexShader && mVertexShader->IsTranslated()) {
             uint32_t flags = 0;
-            if (mRenderStates.Get(D3DRS_FOGENABLE) && mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE)
+            // Table fog goes by the shader's depth; so does the full fog of a
+            // shader without a fog output, whose depth gives GL's fog a
+            // coordinate it can scale to 0 (ApplyFog).
+            if (mRenderStates.Get(D3DRS_FOGENABLE) && (mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE || VertexShaderLacksFog()))
                 flags |= kQELFlagFogFromDepth;
             if (!pixelHandled)
                 for (int unit = 0; unit < mTextureCoordUnits && unit < 16; ++unit)

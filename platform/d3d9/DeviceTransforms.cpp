@@ -427,7 +427,10 @@ IDirect3DDevice_Mac::FogSource IDirect3DDevice_Mac::CurrentFogSource() const
 {
     const bool table = mRenderStates.Get(D3DRS_FOGTABLEMODE) != D3DFOG_NONE;
     if (mVertexShader)
-        return !table && VertexShaderWritesFog() ? FogSource::ShaderOutput : FogSource::Depth;
+        return table                   ? FogSource::Depth
+               : VertexShaderWritesFog() ? FogSource::ShaderOutput
+               : VertexShaderLacksFog()  ? FogSource::NoShaderOutput
+                                         : FogSource::Depth;
     if (!IsPretransformedInput()) {
         // Vertex fog is figured per vertex and interpolated; with both modes
         // none the vertices' specular alpha is the factor.
@@ -466,11 +469,10 @@ bool IDirect3DDevice_Mac::ProjectionIsAffine() const
 
 DWORD IDirect3DDevice_Mac::FixedFogMode() const
 {
-    if (FogFromCoordinate())
+    if (FogFromCoordinate() || CurrentFogSource() == FogSource::NoShaderOutput)
         return D3DFOG_LINEAR;
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
-    // A vertex shader that writes no fog gives vertex fog nothing to go by:
-    // the colour stays unfogged.
+    // A 3.0 vertex shader's vertex fog is its pixel shader's to do.
     if (mVertexShader && tableMode == D3DFOG_NONE)
         return D3DFOG_NONE;
     return tableMode != D3DFOG_NONE ? tableMode : mRenderStates.Get(D3DRS_FOGVERTEXMODE);
@@ -482,7 +484,8 @@ void IDirect3DDevice_Mac::ApplyFog()
     // depth, except where the draw hands GL a fog coordinate per vertex: the
     // factor itself (pre-transformed vertices' specular alpha, a vertex
     // shader's fog output) or the distance of pre-transformed table fog.
-    // Table fog takes precedence over vertex fog.
+    // Table fog takes precedence over vertex fog, and vertex fog through a
+    // vertex shader without a fog output is full fog.
     const DWORD tableMode = mRenderStates.Get(D3DRS_FOGTABLEMODE);
     const FogSource fogSource = CurrentFogSource();
     const bool coordinateFog = fogSource == FogSource::SpecularAlpha || fogSource == FogSource::ShaderOutput || fogSource == FogSource::VertexFactor;
@@ -518,6 +521,14 @@ void IDirect3DDevice_Mac::ApplyFog()
         }
         float start = coordinateFog ? 1.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGSTART));
         float end = coordinateFog ? 0.0f : QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
+        if (fogSource == FogSource::NoShaderOutput) {
+            // Direct3D takes the fog output the shader never wrote as 0. The
+            // shader hands on its clip-space z instead, and a start this far
+            // off makes the factor z / start, 0 to the last bit for any depth
+            // a draw can have.
+            start = 1e30f;
+            end = 0;
+        }
         float density = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY));
         if (fogSource == FogSource::Depth && tableMode != D3DFOG_NONE && !mVertexShader && ProjectionIsAffine() && mProjection.m[2][2] != 0) {
             // Z-based table fog measures the depth after the projection,

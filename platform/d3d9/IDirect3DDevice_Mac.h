@@ -281,6 +281,7 @@ public:
     IDirect3DVertexShader_Mac* CurrentVertexShader() const { return mVertexShader; }
     IDirect3DPixelShader_Mac* CurrentPixelShader() const { return mPixelShader; }
     bool VertexShaderWritesFog() const; // the current vertex shader's current variant writes fog
+    bool VertexShaderLacksFog() const;  // the current vertex shader, below 3.0, writes none: full fog
     // The curve (D3DFOG_*) of the fixed pipeline's fog, whether enabled or
     // not: table fog before vertex fog, linear over the fog coordinate when
     // pre-transformed vertices bring their factor in the specular alpha.
@@ -399,6 +400,7 @@ private:
         VertexZ,       // table fog of pre-transformed vertices by their z, as the fog coordinate
         VertexW,       // the same by their w (1 / rhw), under a w-friendly projection
         VertexFactor,  // vertex fog of untransformed vertices: each vertex's factor (its specular alpha with both modes none), as the fog coordinate
+        NoShaderOutput, // vertex fog through a vertex shader below 3.0 that writes no oFog: a factor of 0, full fog
     };
     FogSource CurrentFogSource() const;
     bool FogFromCoordinate() const; // the fog factor itself comes as the fog coordinate

@@ -290,8 +290,8 @@ HRESULT ShaderObject::SelectVariant(uint32_t flags, uint32_t typesLow, uint32_t 
         if (vertexShader) {
             vertexShader->Release();
             // Table fog goes by the depth the vertex shader hands on, in its
-            // mode; vertex fog by the shader's fog output, none without one.
-            if (fog && belowThree && (tableMode != D3DFOG_NONE || Dev()->VertexShaderWritesFog()))
+            // mode; vertex fog by the shader's fog output, full fog without one.
+            if (fog && belowThree && (tableMode != D3DFOG_NONE || Dev()->VertexShaderWritesFog() || Dev()->VertexShaderLacksFog()))
                 flags |= kQELFlagFogLinear;
             if (fog && belowThree && tableMode == D3DFOG_EXP)
                 flags |= kQELFlagFogExp;

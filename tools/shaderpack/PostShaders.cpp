@@ -66,28 +66,35 @@ std::vector<Constant> UIConstants(int stages)
     return constants;
 }
 
+// Every vertex shader here writes a fog factor of 1: the scene's draws run
+// with the device's fog on for the world's shaders, which write their own
+// factor, and Direct3D fogs a draw whose vertex shader writes none fully.
+// Highlights, decals and effects drawn among them stay unfogged so.
+#define QO_UNFOGGED_DEF "def c95, 1, 0, 0, 0\n"
+#define QO_UNFOGGED_ROW "mov oFog, c95.x\n"
+
 // Full-screen quads: positions in device coordinates, one texture coordinate.
-const char* const kQuadVertexRows = "vs_2_0\n"
+const char* const kQuadVertexRows = "vs_2_0\n" QO_UNFOGGED_DEF
                                     "dcl_position v0\n"
                                     "dcl_texcoord0 v1\n"
                                     "mov oPos, v0\n"
-                                    "mov oT0, v1\n";
+                                    "mov oT0, v1\n" QO_UNFOGGED_ROW;
 
 // Geometry placed by the item's local-to-projection matrix.
-const char* const kPlacedVertexRows = "vs_2_0\n"
+const char* const kPlacedVertexRows = "vs_2_0\n" QO_UNFOGGED_DEF
                                       "dcl_position v0\n"
                                       "dcl_texcoord0 v1\n"
                                       "m4x4 oPos, v0, c0\n"
-                                      "mov oT0, v1\n";
+                                      "mov oT0, v1\n" QO_UNFOGGED_ROW;
 
 // Placed geometry with a vertex colour (position, colour, texture coordinate).
-const char* const kColouredVertexRows = "vs_2_0\n"
+const char* const kColouredVertexRows = "vs_2_0\n" QO_UNFOGGED_DEF
                                         "dcl_position v0\n"
                                         "dcl_color0 v1\n"
                                         "dcl_texcoord0 v2\n"
                                         "m4x4 oPos, v0, c0\n"
                                         "mov oD0, v1\n"
-                                        "mov oT0, v2\n";
+                                        "mov oT0, v2\n" QO_UNFOGGED_ROW;
 
 // `count` taps at t0 + c[first + i], weighted by c[weights + i] (or 0.25
 // each when weights is negative), summed into r0.
@@ -483,7 +490,7 @@ constexpr int kProjectedAgeRegister = 3;             // pixel: gColour c0, hold 
 
 std::string ProjectedVertexRows(int n)
 {
-    std::string rows = "vs_2_0\ndcl_position v0\ndcl_normal v1\nm4x4 oPos, v0, c0\n";
+    std::string rows = "vs_2_0\n" QO_UNFOGGED_DEF "dcl_position v0\ndcl_normal v1\nm4x4 oPos, v0, c0\n" QO_UNFOGGED_ROW;
     for (int i = 0; i < n; ++i) {
         char line[200];
         std::snprintf(line, sizeof line, "m4x4 r2, v0, c%d\ndp3 r3.x, v1, c%d\nmov oT%d.xy, r2\nmov oT%d.z, -r3.x\n"

@@ -43,12 +43,13 @@ class FogTest : public d3d9_test::Direct3DTest {};
 
 // A green quad over the whole target through a vs_2_0 shader whose fog
 // output is the given expression row ("mov oFog, c0.x"), with or without a
-// pixel shader that passes the colour on.
+// pixel shader that passes the colour on, fog on or off.
 std::function<void(IDirect3DDevice9*)> ShaderFog(const std::string& fogRow, bool pixelShader, DWORD tableMode, DWORD vertexMode,
-                                                 float start = 0, float end = 1)
+                                                 float start = 0, float end = 1, bool fogOn = true)
 {
     return [=](IDirect3DDevice9* d) {
         FogStates(d, tableMode, vertexMode, start, end);
+        d->SetRenderState(D3DRS_FOGENABLE, fogOn);
         const std::vector<uint32_t> vs = qo_test::AssembleShader("vs_2_0\n def c0, 0.25, -0.5, 1.5, 0.5\n dcl_position v0\n dcl_color v1\n"
                                                                  " mov oPos, v0\n mov oD0, v1\n" +
                                                                  fogRow);
@@ -100,21 +101,25 @@ TEST_F(FogTest, AVertexShadersFogOutputIsTheFactorWhateverTheFixedModes)
     }
 }
 
-// Vertex fog through a vertex shader goes by its fog output alone: without
-// one the colour stays, whatever the vertex mode, start and end (here a
-// range below 0, which would fog a fog coordinate of 0 fully).
-TEST_F(FogTest, AVertexShaderWithoutAFogOutputLeavesTheColourUnfogged)
+// Vertex fog through a vertex shader goes by its fog output alone: a shader
+// that writes none gives a factor of 0, full fog, whatever the vertex mode,
+// start and end (here from 0 to 2, which would leave a depth of 0.5 three
+// quarters clear).
+TEST_F(FogTest, AVertexShaderWithoutAFogOutputFogsFully)
 {
     for (const bool glsl : {true, false}) {
         SCOPED_TRACE(glsl ? "GLSL" : "ARB");
         QEL::SetGenerateGLSLDefault(glsl);
         RunReadBackCases({
-            {"no pixel shader", ShaderFog("", false, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
-            {"a pixel shader below 3.0", ShaderFog("", true, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
-            {"exponential vertex fog", ShaderFog("", true, D3DFOG_NONE, D3DFOG_EXP, -1, -0.5f), {{32, 32, Fogged(1)}}, 3},
-            {"the same shader with a fog output fogs", ShaderFog("mov oFog, c0.x", true, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f),
+            {"no pixel shader", ShaderFog("", false, D3DFOG_NONE, D3DFOG_LINEAR, 0, 2), {{32, 32, Fogged(0)}}, 3},
+            {"a pixel shader below 3.0", ShaderFog("", true, D3DFOG_NONE, D3DFOG_LINEAR, 0, 2), {{32, 32, Fogged(0)}}, 3},
+            {"exponential vertex fog", ShaderFog("", true, D3DFOG_NONE, D3DFOG_EXP, 0, 2), {{32, 32, Fogged(0)}}, 3},
+            {"both fog modes none", ShaderFog("", false, D3DFOG_NONE, D3DFOG_NONE, 0, 2), {{32, 32, Fogged(0)}}, 3},
+            {"a range below 0", ShaderFog("", false, D3DFOG_NONE, D3DFOG_LINEAR, -1, -0.5f), {{32, 32, Fogged(0)}}, 3},
+            {"the same shader with a fog output fogs by it", ShaderFog("mov oFog, c0.x", true, D3DFOG_NONE, D3DFOG_LINEAR, 0, 2),
              {{32, 32, Fogged(0.25f)}},
              3},
+            {"fog off leaves the colour", ShaderFog("", true, D3DFOG_NONE, D3DFOG_LINEAR, 0, 2, false), {{32, 32, Fogged(1)}}, 3},
         });
     }
 }

@@ -60,8 +60,9 @@ ProjectedDecalDrawer gProjectedDecalDrawer = nullptr;
 // The scene's fog as the device's fog states, for the opaque and blended
 // draws of a view: the world's vertex shaders write their fog factor (vertex
 // fog), which the device blends toward the fog colour after the pixel
-// shader. Both fog modes stay none, so a draw whose shader writes no fog
-// (the sky, effects, the screen passes) is left as it is.
+// shader. Both fog modes stay none. A vertex shader that writes no factor
+// is fogged fully, so the other shaders drawn here (highlights, decals,
+// effects) write 1 and are left as they are.
 void SceneFogStates(bool on)
 {
     State(D3DRS_FOGENABLE, on ? 1u : 0u);
