@@ -1,10 +1,12 @@
 #include "input/PlatformWrapperDX.h"
 
 #include "platform/shell/GameInternal.h"
+#include "platform/win32/DurableFiles.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 PlatformWrapperBase::~PlatformWrapperBase() = default;
@@ -89,31 +91,39 @@ void PlatformWrapperDX::ReportSave(SaveDataStatus status, SaveDataError error)
 }
 
 // The save goes to a temporary file beside the old one and replaces it only
-// once every byte is on disk, so a failed write keeps the previous save.
+// once every byte and the rename are on disk, so a failed write (or a crash
+// or a power cut during it) keeps the previous save.
 void PlatformWrapperDX::ServeSave(const SaveRequest& request)
 {
     const std::string folder = DocumentsFolder();
     const bool usable = !folder.empty() && IsPlainFileName(request.fileName) && (request.data || request.size == 0);
-    if (!usable) {
-        ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
-        return;
-    }
-    const std::string path = folder + request.fileName;
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
-        return;
-    }
-    const size_t written = request.size ? std::fwrite(request.data, 1, request.size, file) : 0;
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (written != request.size || !flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!usable || !QEL::ReplaceFileDurably(folder + request.fileName, request.data, request.size)) {
         ReportSave(kSaveStatusFailed, kSaveErrorWriteFailed);
         return;
     }
     ReportSave(kSaveStatusSucceeded, kSaveErrorNone);
+}
+
+long long PlatformWrapperDX::SaveFileSize(const char* name)
+{
+    const std::string folder = DocumentsFolder();
+    struct stat info {};
+    if (folder.empty() || !IsPlainFileName(name) || ::stat((folder + name).c_str(), &info) != 0)
+        return -1;
+    return (info.st_mode & S_IFMT) == S_IFREG ? (long long)info.st_size : -1;
+}
+
+PlatformWrapperDX::AsideResult PlatformWrapperDX::KeepSaveFileAside(const char* name, const char* asideName)
+{
+    const std::string folder = DocumentsFolder();
+    if (folder.empty() || !IsPlainFileName(name) || !IsPlainFileName(asideName))
+        return kAsideFailed;
+    switch (QEL::CopyFileDurably(folder + name, folder + asideName)) {
+    case QEL::CopyResult::kCopied: return kAsideKept;
+    case QEL::CopyResult::kNoSource: return kAsideNoFile;
+    case QEL::CopyResult::kFailed: return kAsideFailed;
+    }
+    return kAsideFailed;
 }
 
 void PlatformWrapperDX::ServeLoad(const LoadRequest& request)

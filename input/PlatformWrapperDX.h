@@ -85,6 +85,14 @@ public:
     // A file name a request may use: no folder separators, not "." or "..", not empty.
     static bool IsPlainFileName(const char* name);
 
+    // Beyond the console services: what a save-data layer needs so that a
+    // file its load could not take whole is never lost to the next save.
+    enum AsideResult { kAsideKept, kAsideNoFile, kAsideFailed };
+    long long SaveFileSize(const char* name);   // bytes of the save file; -1 when there is none
+    // The save file copied whole to asideName beside it, replacing an older
+    // copy, on disk before this returns kAsideKept.
+    AsideResult KeepSaveFileAside(const char* name, const char* asideName);
+
 private:
     PlatformWrapperDX() = default;
     ~PlatformWrapperDX() override;

@@ -248,6 +248,12 @@ bool ProfilePersistanceMgr::SaveMasterData()
             mSaveDone(false, kResultBusy);
         return false;
     }
+    if (mSaveFileHeld) {
+        mSaveCode = kResultFailed;
+        if (mSaveDone)
+            mSaveDone(false, kResultFailed);
+        return false;
+    }
     if (!mMaster)
         mMaster = std::make_unique<MasterSaveData>();
     mSaving = true;
@@ -323,20 +329,25 @@ void ProfilePersistanceMgr::OnSaveError(int32_t error)
         self->mSaveCode = error >= 1 && error <= 9 ? error + 3 : kResultFailed;
 }
 
-void ProfilePersistanceMgr::KeepDamagedCopy(const MasterSaveData& image)
+// A save file the load did not take whole (cut short, longer than the
+// image, unreadable, or damaged) is copied aside before any save can replace
+// it. When even the copy fails, the file stays as it is: no save replaces it
+// and auto-saves are off until a later load settles it, and the player is told.
+void ProfilePersistanceMgr::KeepFileAside(const char* why)
 {
-    char folder[1024] = {};
-    if (!Tessary::Win::GetDocumentsPath(folder, sizeof folder) || folder[0] == '\0')
-        return;
-    const std::string path = std::string(folder) + "/" + kDamagedSaveFileName;
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return;
-    const bool written = std::fwrite(&image, 1, sizeof image, file) == sizeof image;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
+    mSaveFileHeld = false;
+    switch (PlatformWrapperDX::Instance().KeepSaveFileAside(kSaveFileName, kDamagedSaveFileName)) {
+    case PlatformWrapperDX::kAsideKept:
+        std::fprintf(stderr, "save: %s %s; it is kept as %s before a save replaces it\n", kSaveFileName, why,
+                     kDamagedSaveFileName);
+        break;
+    case PlatformWrapperDX::kAsideNoFile: break;
+    case PlatformWrapperDX::kAsideFailed:
+        mSaveFileHeld = true;
+        std::fprintf(stderr, "save: %s %s and cannot be copied aside; auto-saves are off so that it is not replaced\n",
+                     kSaveFileName, why);
+        break;
+    }
 }
 
 ProfilePersistanceMgr::ImageCheck ProfilePersistanceMgr::CheckLoadedImage(MasterSaveData& image)
@@ -368,10 +379,13 @@ void ProfilePersistanceMgr::FinishLoad()
             mLoadDone(false, mLoadCode);
         return;
     }
-    auto asRead = std::make_unique<MasterSaveData>(*incoming);
     const ImageCheck check = CheckLoadedImage(*incoming);
     if (check != kImageSound)
-        KeepDamagedCopy(*asRead);
+        KeepFileAside("is damaged");
+    else if (PlatformWrapperDX::Instance().SaveFileSize(kSaveFileName) > (long long)sizeof(MasterSaveData))
+        KeepFileAside("is longer than a save");
+    else
+        mSaveFileHeld = false;
     if (check == kImageUnusable) {
         mLoadCode = kResultFailed;
         if (mLoadDone)
@@ -410,6 +424,7 @@ void ProfilePersistanceMgr::Update()
         mIncoming.reset();
         if (mLoading) {
             mLoading = false;
+            KeepFileAside(mLoadCode == kResultShortFile ? "is shorter than a save" : "cannot be read");
             if (mLoadDone)
                 mLoadDone(false, mLoadCode);
         }
@@ -562,7 +577,7 @@ uint32_t ProfilePersistanceMgr::GetSlotCampaignKey(int slot) const
 
 bool ProfilePersistanceMgr::IsAutoSaveAllowed() const
 {
-    return mSlotChosen && !PlayerDravnPersistance::CheatsUsed();
+    return mSlotChosen && !mSaveFileHeld && !PlayerDravnPersistance::CheatsUsed();
 }
 
 // A slot plays when the catalog has the definition of its campaign, the

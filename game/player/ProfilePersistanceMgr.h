@@ -6,8 +6,11 @@
 // the manager's per-frame step turns the report into a result for the
 // requester's completion callback. Every block read is checked before
 // anything uses it: a damaged header fails the load and keeps the working
-// header, a damaged slot loads as an empty one, and the damaged file is kept
-// once as "QVOVT.BIN.damaged" before a save can replace it. What belongs to
+// header, a damaged slot loads as an empty one. A file the load did not take
+// whole (damaged, cut short, longer than the image, unreadable) is copied as
+// it is to "QVOVT.BIN.damaged" before a save can replace it; when even that
+// fails, no save replaces it and auto-saves stay off until a later load
+// takes the file or keeps it. What belongs to
 // the profile rather than to a slot (the extras' unlocked pictures and
 // cinematics, the highest difficulty) lives in the header, so it is saved
 // and loaded with it.
@@ -174,7 +177,7 @@ public:
     // missing file keeps the defaults; the first save writes it). Nothing
     // when a sign-in already chose a slot or read the file.
     void SignInWithoutFrontEnd(int profile);
-    bool IsAutoSaveAllowed() const;
+    bool IsAutoSaveAllowed() const;   // a slot chosen, no tainting cheat, and no refused file held unreplaced
     // In use, and of the running campaign (or of none).
     bool IsSaveSlotPlayable(int slot) const;
 
@@ -227,7 +230,7 @@ private:
     int PlatformUser() const;       // -1: the active player has none
     void WithdrawRequests();
     void FinishLoad();
-    void KeepDamagedCopy(const MasterSaveData& image);
+    void KeepFileAside(const char* why);   // why: what the read found, for the player's message
     void UpdatePresence();
 
     int32_t mState = 0;
@@ -244,6 +247,9 @@ private:
     bool mLoading = false;
     bool mSaving = false;
     bool mSaveOutstanding = false;
+    // The last load refused the file and could not copy it aside: no save
+    // replaces it (and no auto-save is offered) until a later load settles it.
+    bool mSaveFileHeld = false;
     float mPresenceTimer = 0.0f;
     int mPresenceUpdates = 0;
     char mReturnMessage[128] = {};

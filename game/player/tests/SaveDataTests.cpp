@@ -9,6 +9,7 @@
 #include "input/PlatformWrapperDX.h"
 #include "platform/shell/GameInternal.h"
 #include "platform/shell/tests/ShellTestBundle.h"
+#include "platform/win32/DurableFiles.h"
 #include "JovTech/System/UI/RegionManager.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -481,6 +483,140 @@ TEST_F(SaveData, DamagedFilesFailOrLoadWithTheSlotEmptiedAndAreKeptAside)
     ASSERT_TRUE(mSave->LoadMasterData());
     Frames();
     EXPECT_FALSE(fs::exists(Path(kDamagedSaveFileName)));
+}
+
+// A run started in a level signs in and reads the file; its first save (the
+// checkpoint's auto-save) replaces the file. One the read could not take
+// whole, whatever is wrong with it, is first copied aside as it was, so
+// the next save loses nothing of it.
+TEST_F(SaveData, AFileTheLoadCannotTakeWholeIsKeptAsideBeforeTheFirstSaveReplacesIt)
+{
+    const std::string good = GoodFile();
+    const struct {
+        const char* name;
+        std::string file;
+        bool loads;
+    } rows[] = {
+        {"cut short at 100,000 bytes", good.substr(0, 100000), false},
+        {"cut short by one byte", good.substr(0, kFileSize - 1), false},
+        {"longer than a save (another image size)", good + std::string(1000, 'x'), true},
+        {"a damaged header", [&] { std::string f = good; PutAt<int32_t>(f, 28, 9); return f; }(), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(Path(kDamagedSaveFileName));
+        Write(row.file);
+        ProfilePersistanceMgr save;
+        gpProfilePersistanceMgr = &save;
+        save.SignInWithoutFrontEnd(0);
+        Hook(save);
+        gLoads.clear();
+        gSaves.clear();
+        Frames(save);
+        ASSERT_FALSE(save.IsLoading());
+        EXPECT_TRUE(File(kDamagedSaveFileName) == row.file) << "the file is kept aside as it was";
+        EXPECT_TRUE(File() == row.file) << "the read changes nothing on disk";
+        EXPECT_TRUE(save.IsAutoSaveAllowed());
+        EXPECT_EQ(save.IsSlotUsed(3), row.loads);
+        ASSERT_TRUE(save.SaveMasterData());
+        Frames(save);
+        EXPECT_EQ(gSaves, (std::vector<Result>{{true, 0}}));
+        EXPECT_EQ(File().size(), kFileSize) << "the save is a whole image";
+        EXPECT_TRUE(File(kDamagedSaveFileName) == row.file) << "the copy outlives the save";
+        gpProfilePersistanceMgr = mSave.get();
+    }
+    // A whole file of the right size keeps no copy, and a missing one has none to keep.
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "a sound file" : "no file");
+        fs::remove(Path(kDamagedSaveFileName));
+        if (present)
+            Write(good);
+        else
+            fs::remove(Path(kSaveFileName));
+        ASSERT_TRUE(mSave->LoadMasterData());
+        Frames();
+        EXPECT_FALSE(fs::exists(Path(kDamagedSaveFileName)));
+    }
+}
+
+// When even the copy cannot be made, the refused file stays as it is: no
+// auto-save is offered and no save replaces it, until a later read that
+// keeps it aside (or takes it whole) settles it.
+TEST_F(SaveData, ARefusedFileThatCannotBeCopiedAsideIsNeverReplaced)
+{
+    const std::string shortFile = GoodFile().substr(0, 5000);
+    Write(shortFile);
+    fs::create_directories(Path(kDamagedSaveFileName));   // no file can take the copy's name
+    mSave->Reset();
+    mSave->SignInWithoutFrontEnd(0);
+    Hook(*mSave);
+    Frames();
+    EXPECT_FALSE(mSave->IsAutoSaveAllowed()) << "auto-saves are off";
+    EXPECT_FALSE(mSave->SaveMasterData());
+    Frames();
+    EXPECT_EQ(gSaves, (std::vector<Result>{{false, 1}}));
+    EXPECT_TRUE(File() == shortFile) << "the file is not replaced";
+
+    fs::remove_all(Path(kDamagedSaveFileName));
+    gSaves.clear();
+    mSave->SetSlotChosen(true);
+    ASSERT_TRUE(mSave->LoadMasterData());
+    Frames();
+    EXPECT_TRUE(File(kDamagedSaveFileName) == shortFile);
+    EXPECT_TRUE(mSave->IsAutoSaveAllowed());
+    ASSERT_TRUE(mSave->SaveMasterData());
+    Frames();
+    EXPECT_EQ(gSaves, (std::vector<Result>{{true, 0}}));
+    EXPECT_EQ(File().size(), kFileSize);
+}
+
+// The save and the damaged file's copy are on disk before they count as
+// done: each temporary file is synced before its rename and the folder
+// after it; a sync that fails fails the save, and the old file stays.
+int gSyncFailures = 0;
+std::vector<std::string> gSynced;
+int CountingSync(int descriptor)
+{
+    char name[4096] = {};
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name - 1);
+    gSynced.push_back(fs::path(length > 0 ? std::string(name, size_t(length)) : "?").filename().string());
+    if (gSyncFailures > 0 && --gSyncFailures == 0)
+        return -1;
+    return 0;
+}
+
+TEST_F(SaveData, TheSaveAndTheDamagedCopyAreSyncedBeforeTheyCountAsDone)
+{
+    const std::string good = GoodFile();
+    const std::string folder = fs::canonical(mFolder).filename().string();
+    QEL::SetFileSyncHook(CountingSync);
+    gSynced.clear();
+    ASSERT_TRUE(mSave->SaveMasterData());
+    Frames();
+    EXPECT_EQ(gSynced, (std::vector<std::string>{"QVOVT.BIN.tmp", folder}));
+
+    std::string damaged = good;
+    PutAt<int32_t>(damaged, 28, 9);
+    Write(damaged);
+    gSynced.clear();
+    ASSERT_TRUE(mSave->LoadMasterData());
+    Frames();
+    EXPECT_EQ(gSynced, (std::vector<std::string>{"QVOVT.BIN.damaged.tmp", folder}));
+
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing == 1 ? "the file's sync fails" : "the folder's sync fails");
+        Write(good);
+        gSaves.clear();
+        gSyncFailures = failing;
+        ASSERT_TRUE(mSave->SaveMasterData());
+        Frames();
+        EXPECT_EQ(gSaves, (std::vector<Result>{{false, ProfilePersistanceMgr::kResultWriteFailed}}));
+        if (failing == 1) {
+            EXPECT_TRUE(File() == good) << "the old file stays";
+        }
+        EXPECT_FALSE(fs::exists(Path("QVOVT.BIN.tmp")));
+    }
+    QEL::SetFileSyncHook(nullptr);
 }
 
 // A seeded byte flipper over the check of a read block: whatever it gives,
