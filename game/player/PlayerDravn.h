@@ -533,6 +533,7 @@ public:
     // pressed again, so a lock held through a cinematic comes back with it.
     bool mHeldThroughSleep[kControlCount] = {};
     bool mRepressAfterWake = false;
+    bool mOwnGripLetGo = false;   // the player's own grip was released or lost; its throw may still play
     VintraMath::Vec4 mMoveVelocity, mMoveVelocity2, mPlatformVelocity, mPreviousMove;
     float mDesiredSpeed = 0.0f, mHorizontalSpeed = 0.0f;
     VintraMath::Vec4 mFrameDisplacement, mPreviousPosition;

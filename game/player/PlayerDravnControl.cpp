@@ -157,9 +157,17 @@ void PlayerDravn::UpdateControl()
 
 void PlayerDravn::MapControllerInput()
 {
-    // The player's own grip is over once nothing holds the gripping state.
-    if (!SignalIn(kIn_GripAtkHolding) && !SignalOut(kOut_GrippingObject))
-        mStateFlags[kOwnGrip] = false;
+    // The player's own grip is over once nothing holds the gripping state,
+    // or once its holding, lowered by its release or its loss, is raised
+    // again: that is another's grip (the room's script gripping while the
+    // player's throw plays), which the grip control must neither join nor end.
+    if (mStateFlags[kOwnGrip]) {
+        const bool holding = SignalIn(kIn_GripAtkHolding);
+        if ((!holding && !SignalOut(kOut_GrippingObject)) || (holding && mOwnGripLetGo))
+            mStateFlags[kOwnGrip] = false;
+        else if (!holding)
+            mOwnGripLetGo = true;
+    }
     if (mInputEnabled) {
         const PlayerInputHooks& hooks = GetPlayerInputHooks();
         const ControlActions& names = ControlActionNames();
@@ -512,9 +520,14 @@ void PlayerDravn::RequestSleep(bool sleep)
         mRepressAfterWake = true;
         return;
     }
-    if (sleep)
+    if (sleep) {
         for (int c = 0; c < kControlCount; ++c)
             mHeldThroughSleep[c] = mHeldThroughSleep[c] || mControlLatches[2 * c] || mControlLatches[2 * c + 1];
+        // A wake's re-press is for the first move pass awake: a sleep that
+        // comes before it (back-to-back cinematics) keeps the controls held
+        // through both, and its own flush presses nothing.
+        mRepressAfterWake = false;
+    }
     MapControllerInput();
     ResetMovementVelocity();
 }

@@ -259,6 +259,7 @@ void PlayerDravn::UpdateGripHoldAim()
 
 int PlayerDravn::StopVurorGrip()
 {
+    mOwnGripLetGo = true;   // the throw lowers the holding state: raised again, it is not the player's
     float out[3] = {};
     if (mVurorGrip) {
         const VurorGripParams* slot = mVurorGrip->Slot(mVurorGrip->currentSlot);

@@ -413,6 +413,7 @@ void PlayerDravn::DoGripLift()
     SetIn(kIn_GripAtkReleased, false);
     SetIn(kIn_GripAtkHolding, true);
     mStateFlags[kOwnGrip] = true;
+    mOwnGripLetGo = false;
 }
 
 } // namespace Morvek

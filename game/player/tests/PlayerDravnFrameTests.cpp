@@ -277,6 +277,37 @@ TEST_F(PlayerFrameTest, TheGripControlNeitherEndsNorJoinsAGripThePlayersOwnLiftD
     Release("PlayerInputGrip");
     EXPECT_FALSE(In(kIn_GripAtkHolding)) << "the player's own grip ends with its release";
     EXPECT_TRUE(In(kIn_GripAtkReleased));
+
+    // The room's script grips while the player's throw still plays: its
+    // holding comes up before the gripping state falls, in the release's
+    // frame or a later one. That grip is not the player's: a press neither
+    // lifts beside it nor does the release end it.
+    for (const int framesAfterTheRelease : {0, 2}) {
+        SCOPED_TRACE(framesAfterTheRelease);
+        if (framesAfterTheRelease > 0) {
+            Press("PlayerInputGrip");
+            player->DoGripLift();
+            SetOut(id, kOut_GrippingObject, true);
+            Release("PlayerInputGrip");
+        }
+        for (int f = 0; f < framesAfterTheRelease; ++f)
+            Control();
+        ASSERT_FALSE(In(kIn_GripAtkHolding));
+        player->SetIn(kIn_GripAtkHolding, true);
+        player->SetIn(kIn_GripAtkReleased, false);
+        ClearIn({kIn_GripAtkPressed});
+        abilities.executed.clear();
+        Press("PlayerInputGrip");
+        EXPECT_FALSE(In(kIn_GripAtkPressed)) << "no lift beside the script's grip";
+        EXPECT_EQ(abilities.executed.size(), 1u) << "the grip's failure";
+        Release("PlayerInputGrip");
+        EXPECT_TRUE(In(kIn_GripAtkHolding)) << "the release leaves the script's grip";
+        EXPECT_FALSE(In(kIn_GripAtkReleased));
+        // The script's grip and its throw are over.
+        player->SetIn(kIn_GripAtkHolding, false);
+        SetOut(id, kOut_GrippingObject, false);
+        Control();
+    }
 }
 
 TEST_F(PlayerFrameTest, AReleasedLockEndsAfterItsTimeOutUnlessPressedAgain)
@@ -473,6 +504,38 @@ TEST_F(PlayerFrameTest, AControlHeldThroughEachSleepIsPressedAgainOnWaking)
     ClearIn({kIn_EmberbrandAtkPressed});
     Control();
     EXPECT_FALSE(In(kIn_EmberbrandAtkPressed)) << "let go during the sleep";
+}
+
+// Sleeps back to back (one cinematic straight after another, a payoff
+// shot's end): the control held through all of them is pressed once, on
+// the first move pass awake, whether the later sleeps' maps hide the key or
+// not; no sleep's flush presses it while the player sleeps.
+TEST_F(PlayerFrameTest, AControlHeldThroughSleepsWithNoPassAwakeBetweenIsPressedAgainAfterTheLast)
+{
+    const std::string down = "PlayerInputEmberbrandAtkDown";
+    for (const bool hidden : {true, false}) {
+        for (const int sleeps : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << (hidden ? "hidden" : "seen") << " during the later sleeps, " << sleeps
+                                            << " sleeps");
+            std::erase(gHeld, down);
+            Control();
+            Press("PlayerInputEmberbrandAtk");
+            ClearIn({kIn_EmberbrandAtkPressed, kIn_EmberbrandAtkReleased});
+            for (int sleep = 0; sleep < sleeps; ++sleep) {
+                if (sleep == 0 || hidden)
+                    std::erase(gHeld, down);   // the sleep's input map hides the key
+                player->RequestSleep(true);
+                EXPECT_FALSE(In(kIn_EmberbrandAtkPressed)) << "pressed while asleep, sleep " << sleep;
+                gHeld.push_back(down);
+                player->RequestSleep(false);
+            }
+            Control();
+            EXPECT_TRUE(In(kIn_EmberbrandAtkPressed)) << "still down after the last wake: pressed again";
+            ClearIn({kIn_EmberbrandAtkPressed});
+            Control();
+            EXPECT_FALSE(In(kIn_EmberbrandAtkPressed)) << "then only held";
+        }
+    }
 }
 
 TEST_F(PlayerFrameTest, TheStuckWatchdogRaisesGetOutOfJailOnceItsLimitPasses)
