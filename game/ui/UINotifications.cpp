@@ -1,11 +1,15 @@
 #include "game/ui/UINotifications.h"
 
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "game/components/CampaignState.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/UI/KivraManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIAttributes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -118,6 +122,16 @@ void UITriggerAutoSave()
     ProfilePersistanceMgr* save = gpProfilePersistanceMgr;
     if (!save || !gpKivraManager || !gpKivraManager->IsAutoSaveAllowed() || !save->SaveDataHeader()[kAutoSaveByte])
         return;
+    // While the game is paused the interface's contract is the pause menu's,
+    // or none while the presentations change over, and neither saves: a
+    // trigger raised then (the room's checkpoint reached in the frame the
+    // pause comes up) waits on the campaign's auto-save countdown, which
+    // raises it again on the first frame the game runs.
+    if (gEngineTimeMode != kTimeRunning) {
+        if (CampaignState* campaign = GameManager::GetCampaignState())
+            campaign->autoSaveCountdown = std::max(campaign->autoSaveCountdown, 1);
+        return;
+    }
     static const uint32_t kTriggerAutoSave = GetKivraAttributeId("triggerAutoSave");
     if (Kivra::CElement* contract = NoticeContract())
         UISetElementBool(contract, kTriggerAutoSave, true);

@@ -5,6 +5,10 @@
 
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/UINotifications.h"
+#include "engine/base/EngineTime.h"
+#include "engine/base/GameManager.h"
+#include "game/components/CampaignState.h"
+#include "JovTech/System/UI/UIElementAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,24 @@ TEST_F(UINotices, TheAutoSaveIsRaisedOnlyWhenAllowedAndSwitchedOn)
         Morvek::UITriggerAutoSave();
         EXPECT_EQ(Has("UIContract", "triggerAutoSave"), row.raised) << row.allowed << row.switchedOn;
     }
+
+    // Raised while the game is paused (the interface's contract is then the
+    // pause menu's, or none): nothing is written, and the campaign's
+    // auto-save countdown raises it again once the game runs.
+    Morvek::CampaignState* campaign = Morvek::GameManager::GetCampaignState();
+    ASSERT_NE(campaign, nullptr);
+    for (const int countdown : {0, 2}) {
+        SCOPED_TRACE(countdown);
+        Morvek::UISetElementBool(Contract("UIContract"), Id("triggerAutoSave"), false);
+        campaign->autoSaveCountdown = countdown;
+        gEngineTimeMode = Morvek::kTimePaused;
+        Morvek::UITriggerAutoSave();
+        gEngineTimeMode = Morvek::kTimeRunning;
+        EXPECT_FALSE(Bool("UIContract", "triggerAutoSave"));
+        EXPECT_EQ(campaign->autoSaveCountdown, countdown == 0 ? 1 : countdown) << "an earlier countdown is kept";
+    }
+    campaign->autoSaveCountdown = 0;
+
     Morvek::gpProfilePersistanceMgr = nullptr;
     Morvek::UITriggerAutoSave();   // without save data: nothing, and no crash
 }
