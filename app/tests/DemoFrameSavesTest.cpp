@@ -1,7 +1,9 @@
 // The program itself on demo/, without a display: death and saves. The
 // player struck down fades out and comes back at its start, the level's
 // script played again; the room's checkpoint saves and the save file reads
-// back; the activity log writes the room's play.
+// back, a save file the start cannot read whole is kept aside before that
+// save, and a pause across the checkpoint keeps it; the activity log
+// writes the room's play.
 #include "app/tests/DemoFrameFixture.h"
 
 #include <set>
@@ -182,6 +184,104 @@ TEST_F(DemoFrame, TheRoomsFirstCheckpointSavesAndTheSaveFileReadsBack)
             crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320u : 0u);
     }
     EXPECT_EQ(uint32_t(word(record + 0x02C0)), crc) << "the checkpoint's name";
+}
+
+// Where the runs keep the save file: the documents folder under the run's
+// user folder.
+fs::path SaveFolder(const fs::path& root) { return root / "user" / "Documents" / "Tessary" / "QuorvaneOvertide"; }
+
+std::string Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The image a fresh profile saves: the header's defaults, eight empty slots.
+std::string FreshImage()
+{
+    constexpr size_t kHeaderSize = 208, kSlotSize = 33440;
+    std::string image(kHeaderSize + 8 * kSlotSize, '\0');
+    const auto put = [&](size_t at, float v) { std::memcpy(&image[at], &v, 4); };
+    for (size_t volume : {8, 12, 16})
+        put(volume, -12.5f);
+    for (size_t slot = 0; slot < 8; ++slot) {
+        put(32 + 8 * slot, -1.0f);
+        image[kHeaderSize + kSlotSize * slot + 29101] = 3;
+        image[kHeaderSize + kSlotSize * slot + 33432] = 1;
+    }
+    for (size_t option = 96; option <= 102; ++option)
+        image[option] = 1;
+    image[104] = 10;
+    image[105] = 1;
+    return image;
+}
+
+// A save file already in the documents folder that the start-up read cannot
+// take whole, cut short, longer than a save or damaged, is copied aside as
+// it is before the room's checkpoint saves over it, and the run says so:
+// the new save is whole and the old bytes are all in the copy.
+TEST_F(DemoFrame, ASaveFileTheStartCannotReadWholeIsKeptAsideBeforeTheCheckpointSavesOverIt)
+{
+    const std::string fresh = FreshImage();
+    std::string damaged = fresh;
+    damaged[28] = 9;   // nine slots in use of eight
+    const struct {
+        const char* name;
+        std::string file;
+        const char* why;
+    } rows[] = {
+        {"cut short at 100,000 bytes", fresh.substr(0, 100000), "is shorter than a save"},
+        {"longer than a save", fresh + std::string(5000, 'x'), "is longer than a save"},
+        {"with a damaged header", damaged, "is damaged"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(root / "user");
+        fs::create_directories(SaveFolder(root));
+        std::ofstream(SaveFolder(root) / "QVOVT.BIN", std::ios::binary) << row.file;
+        const fs::path snapshot = root / "kept-aside.bmp";
+        fs::remove(snapshot);
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 120)) << "the program saved no frame";
+        EXPECT_NE(errors.find(std::string("save: QVOVT.BIN ") + row.why + "; it is kept as QVOVT.BIN.damaged"),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("hud: auto-save"), std::string::npos) << "the checkpoint saves";
+        EXPECT_TRUE(Bytes(SaveFolder(root) / "QVOVT.BIN.damaged") == row.file) << "the old file is in the copy, whole";
+        const std::string saved = Bytes(SaveFolder(root) / "QVOVT.BIN");
+        ASSERT_EQ(saved.size(), fresh.size()) << "the save is whole";
+        EXPECT_EQ(saved[32 + 4], 1) << "and holds the checkpoint's slot 0";
+    }
+}
+
+// A pause held across the room's checkpoint (two seconds in) keeps its
+// auto-save: reached as the pause comes up, the checkpoint saves on the
+// first frame the game runs again, after the resume. A pause over before
+// the checkpoint saves as a run without one does.
+TEST_F(DemoFrame, APauseHeldAcrossTheCheckpointSavesOnceTheGameRunsAgain)
+{
+    const struct {
+        int pause, resume;
+    } rows[] = {{60, 100}, {58, 120}, {30, 40}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "paused from " << row.pause << " to " << row.resume);
+        fs::remove_all(root / "user");
+        fs::create_directories(root / "user");
+        const fs::path snapshot = root / "paused-save.bmp";
+        fs::remove(snapshot);
+        const std::string script = std::to_string(row.pause) + " key escape down; " + std::to_string(row.pause + 1) +
+                                   " key escape up; " + std::to_string(row.resume) + " key escape down; " +
+                                   std::to_string(row.resume + 1) + " key escape up";
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 200, "QO_FRAME_SNAPSHOT", {"QO_INPUT_SCRIPT=" + script}))
+            << "the program saved no frame";
+        const size_t resumed = errors.find("pause: resume");
+        const size_t saved = errors.find("hud: auto-save");
+        ASSERT_NE(resumed, std::string::npos) << errors;
+        ASSERT_NE(saved, std::string::npos) << "no auto-save\n" << errors;
+        if (row.pause >= 58) {
+            EXPECT_GT(saved, resumed) << "saved once the game runs again";
+        }
+        EXPECT_EQ(Bytes(SaveFolder(root) / "QVOVT.BIN").size(), FreshImage().size()) << "the save file is whole";
+    }
 }
 
 // With the activity-log switch the run writes the room's play to a
