@@ -241,7 +241,7 @@ TEST_F(DemoFrame, ASaveFileTheStartCannotReadWholeIsKeptAsideBeforeTheCheckpoint
         std::ofstream(SaveFolder(root) / "QVOVT.BIN", std::ios::binary) << row.file;
         const fs::path snapshot = root / "kept-aside.bmp";
         fs::remove(snapshot);
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 120)) << "the program saved no frame";
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 120, "QO_FRAME_SNAPSHOT", {"QO_NO_DRAW=1"})) << "the program saved no frame";
         EXPECT_NE(errors.find(std::string("save: QVOVT.BIN ") + row.why + "; it is kept as QVOVT.BIN.damaged"),
                   std::string::npos)
             << errors;
@@ -271,7 +271,7 @@ TEST_F(DemoFrame, APauseHeldAcrossTheCheckpointSavesOnceTheGameRunsAgain)
         const std::string script = std::to_string(row.pause) + " key escape down; " + std::to_string(row.pause + 1) +
                                    " key escape up; " + std::to_string(row.resume) + " key escape down; " +
                                    std::to_string(row.resume + 1) + " key escape up";
-        ASSERT_TRUE(RunUntilSnapshot(snapshot, 200, "QO_FRAME_SNAPSHOT", {"QO_INPUT_SCRIPT=" + script}))
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 200, "QO_FRAME_SNAPSHOT", {"QO_NO_DRAW=1", "QO_INPUT_SCRIPT=" + script}))
             << "the program saved no frame";
         const size_t resumed = errors.find("pause: resume");
         const size_t saved = errors.find("hud: auto-save");
