@@ -1,9 +1,12 @@
 // Pools and the block heap beside the standard library's pool resources and
 // glibc malloc: one 64-byte object allocated and freed at a time, and the
-// cost of freeing a heap block with many blocks live.
+// cost of freeing a heap block with many blocks live. The side-by-side rows
+// run a pool and its standard anchor in turns in one benchmark and report
+// their ratio.
 
 #include "JovTech/Core/LibJOV/JOVHeap.h"
 #include "JovTech/Core/LibJOV/JOVMemPool.h"
+#include "bench/BenchSideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +22,50 @@ struct Object64 {
     unsigned char bytes[64];
 };
 
+// Arg: the pool's threading (0 any thread, 1 one thread at a time).
 void BM_JOVMemPool_AllocFree64(benchmark::State& state)
 {
-    JOVMemPool<Object64> pool(1024, 16, 0, JOVPoolAllocator::kReturnNull, "bench");
+    JOVMemPool<Object64> pool(1024, 16, 0, JOVPoolAllocator::kReturnNull, "bench", JOVPoolAllocator::Threading(state.range(0)));
     for (auto _ : state) {
         Object64* p = pool.Alloc();
         benchmark::DoNotOptimize(p);
         pool.Free(p);
     }
 }
-BENCHMARK(BM_JOVMemPool_AllocFree64);
+BENCHMARK(BM_JOVMemPool_AllocFree64)->Arg(0)->Arg(1);
+
+// A one-thread pool beside the standard unsynchronized pool, a shared pool
+// beside the synchronized one.
+template <class PoolResource>
+void SideBySidePools(benchmark::State& state, JOVPoolAllocator::Threading threading)
+{
+    JOVMemPool<Object64> pool(1024, 16, 0, JOVPoolAllocator::kReturnNull, "bench", threading);
+    PoolResource anchor;
+    bench_support::RunSideBySide(
+        state, 256,
+        [&] {
+            Object64* p = pool.Alloc();
+            benchmark::DoNotOptimize(p);
+            pool.Free(p);
+        },
+        [&] {
+            void* p = anchor.allocate(64, 16);
+            benchmark::DoNotOptimize(p);
+            anchor.deallocate(p, 64, 16);
+        });
+}
+
+void BM_SideBySide_OneThreadPool_Unsynchronized(benchmark::State& state)
+{
+    SideBySidePools<std::pmr::unsynchronized_pool_resource>(state, JOVPoolAllocator::kOneThread);
+}
+BENCHMARK(BM_SideBySide_OneThreadPool_Unsynchronized);
+
+void BM_SideBySide_SharedPool_Synchronized(benchmark::State& state)
+{
+    SideBySidePools<std::pmr::synchronized_pool_resource>(state, JOVPoolAllocator::kAnyThread);
+}
+BENCHMARK(BM_SideBySide_SharedPool_Synchronized);
 
 void BM_JOVPoolAllocator_AllocFree64(benchmark::State& state)
 {

@@ -19,7 +19,7 @@ AttachPoint* AttacheeComp::GetAttachPoint() const
 }
 
 AttacheeManager::AttacheeManager()
-    : mPool(kPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AttacheeComp Pool")
+    : mPool(kPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AttacheeComp Pool", JOVPoolAllocator::kOneThread)
 {
 }
 

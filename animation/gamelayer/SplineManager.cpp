@@ -340,7 +340,7 @@ void SplineComp::Refresh()
 // --- the manager -------------------------------------------------------------
 
 SplineManager::SplineManager()
-    : mPool(kPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "SplineComp Pool")
+    : mPool(kPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "SplineComp Pool", JOVPoolAllocator::kOneThread)
 {
 }
 

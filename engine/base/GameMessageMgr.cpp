@@ -22,7 +22,7 @@ void RouteBroadcast(const GameMessage& message, RenID sender)
 } // namespace
 
 GameMessageMgr::GameMessageMgr()
-    : mPool(kMessageCompPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "MessageComp Pool")
+    : mPool(kMessageCompPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "MessageComp Pool", JOVPoolAllocator::kOneThread)
 {
 }
 

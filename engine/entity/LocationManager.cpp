@@ -294,7 +294,7 @@ void* LocationComp::GetSector() const
 // --- the manager -------------------------------------------------------------
 
 LocationManager::LocationManager()
-    : mPool(kLocationPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "LocationComp Pool")
+    : mPool(kLocationPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "LocationComp Pool", JOVPoolAllocator::kOneThread)
 {
     jov_mutex_init(&mSection);
 }

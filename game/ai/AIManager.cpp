@@ -36,8 +36,8 @@ namespace Morvek {
 AIManager* gpAIManager = nullptr;
 
 AIManager::AIManager()
-    : mCompPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIComp pool"),
-      mBrainPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIBrain pool")
+    : mCompPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIComp pool", JOVPoolAllocator::kOneThread),
+      mBrainPool(kAIPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "AIBrain pool", JOVPoolAllocator::kOneThread)
 {
     // The ability manager lives for the rest of the process.
     if (!AbilityManager::Get())

@@ -30,7 +30,7 @@ void ClearRecord(ScriptProfileRecord& record)
 } // namespace
 
 ScriptManager::ScriptManager()
-    : mPool(kScriptCompPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "ScriptComp Pool")
+    : mPool(kScriptCompPoolSize, 4, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "ScriptComp Pool", JOVPoolAllocator::kOneThread)
 {
     SetScriptMessagePoster(&ScriptManager::PostToScripts);
 }

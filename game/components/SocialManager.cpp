@@ -187,7 +187,7 @@ void SocialComp::PassOnRecentAttacker(const SocialComp& other)
 
 SocialManager::SocialManager()
     : mWorldMin(FLT_MAX, FLT_MAX, FLT_MAX, 1.0f), mWorldMax(-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f),
-      mPool(kSocialPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "SocialComp Pool")
+      mPool(kSocialPoolSize, 16, jov::kStaticDataHeap, JOVPoolAllocator::kAllocFromHeap, "SocialComp Pool", JOVPoolAllocator::kOneThread)
 {
     ResetFactions();
     GetLocationHooks().moved[size_t(LocationMovedTarget::Social)] = FollowMove;

@@ -9,8 +9,9 @@
 template <class T>
 class JOVMemPool : public JOVPoolAllocator {
 public:
-    JOVMemPool(uint32_t count, size_t alignment, jov::GameHeapID heap, AllocationFailureBehavior behavior, const char* name)
-        : JOVPoolAllocator(count, sizeof(T), alignment < alignof(T) ? alignof(T) : alignment, heap, behavior, name) {}
+    JOVMemPool(uint32_t count, size_t alignment, jov::GameHeapID heap, AllocationFailureBehavior behavior, const char* name,
+               Threading threading = kAnyThread)
+        : JOVPoolAllocator(count, sizeof(T), alignment < alignof(T) ? alignof(T) : alignment, heap, behavior, name, threading) {}
 
     T* Alloc();          // a default-constructed T, or null
     bool Free(T* p);     // false (nothing runs) for a pointer the pool does not hold

@@ -76,8 +76,9 @@ JOVPoolAllocator::MemChunk* JOVPoolAllocator::MemChunk::CreateAndSetup(uint32_t 
 }
 
 JOVPoolAllocator::JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap,
-                                   AllocationFailureBehavior behavior, const char* name)
-    : mHeap(heap), mAlignment(alignment ? alignment : 4), mGrowthCount(count / 2 ? count / 2 : 1), mName(name), mBehavior(behavior)
+                                   AllocationFailureBehavior behavior, const char* name, Threading threading)
+    : mHeap(heap), mAlignment(alignment ? alignment : 4), mGrowthCount(count / 2 ? count / 2 : 1), mName(name), mBehavior(behavior),
+      mThreading(threading)
 {
     if (count == 0)
         count = 1;  // a chunk needs at least one slot
@@ -232,12 +233,21 @@ void* JOVPoolAllocator::AllocWhenFull()
     }
 }
 
+void JOVPoolAllocator::CountTakenOneThread()
+{
+    const uint64_t counts = mCounts.load(std::memory_order_relaxed) + (uint64_t(1) << 32) - 1;
+    mCounts.store(counts, std::memory_order_relaxed);
+    const uint32_t used = uint32_t(counts >> 32);
+    if (used > mPeak.load(std::memory_order_relaxed))
+        mPeak.store(used, std::memory_order_relaxed);
+}
+
 void* JOVPoolAllocator::Alloc()
 {
-    Cache& cache = MyCache();
     void* slot = nullptr;
     {
-        jov::AutoSpinLock lock(cache.lock);
+        CacheHold held(*this);
+        Cache& cache = held.cache;
         if (cache.count == 0)
             Refill(cache);
         if (cache.count)
@@ -255,7 +265,10 @@ void* JOVPoolAllocator::Alloc()
         }
     }
     jov::UnpoisonMemory(slot, mFirst.elementSize);
-    CountTaken();
+    if (mThreading == kOneThread)
+        CountTakenOneThread();
+    else
+        CountTaken();
     return slot;
 }
 
@@ -269,9 +282,12 @@ bool JOVPoolAllocator::FreeSafe(void* p)
         void* slot = c->storage + size_t(c->IndexOf(p)) * c->elementSize;
         if (mPoisonFreeSlots.load(std::memory_order_relaxed))
             jov::PoisonMemory(slot, c->elementSize);
-        CountReturned();
-        Cache& cache = MyCache();
-        jov::AutoSpinLock lock(cache.lock);
+        if (mThreading == kOneThread)
+            CountReturnedOneThread();
+        else
+            CountReturned();
+        CacheHold held(*this);
+        Cache& cache = held.cache;
         if (cache.count == kCacheSlots)
             Spill(cache, kBatch);
         cache.slots[cache.count++] = slot;
@@ -299,8 +315,6 @@ void JOVPoolAllocator::KeepFreeSlotsReadable()
     for (MemChunk* c = &mFirst; c; c = c->next.load(std::memory_order_acquire))
         jov::UnpoisonMemory(c->storage, size_t(c->count) * c->elementSize);
 }
-
-bool JOVPoolAllocator::Owns(const void* p) const { return ChunkHolding(p) != nullptr; }
 
 uint32_t JOVPoolAllocator::ConvertPtrToIndex(const void* p) const
 {

@@ -5,6 +5,9 @@
 // Threads take and return slots through small caches of their own (one of
 // a few per pool, picked by thread), which refill from and spill to the
 // chunks in batches; the counts stay exact, kept in one word of their own.
+// A pool made for one thread at a time (a main-thread manager's components)
+// keeps one cache, which it never locks, and plain counts: no atomic
+// operation on its common paths.
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
 #include "JovTech/Core/LibJOV/JovMutex.h"
@@ -20,6 +23,11 @@ public:
         kReturnNullQuiet = 1,
         kAllocFromHeap = 2,     // single slots from the general heap
         kGrow = 3,              // add chunks of the growth count, within the byte limit
+    };
+
+    enum Threading : uint8_t {
+        kAnyThread = 0,         // any number of threads at once
+        kOneThread = 1,         // one thread at a time (hand-overs ordered by the callers)
     };
 
     struct MemChunk {
@@ -49,7 +57,8 @@ public:
 
     static constexpr uint64_t kByteLimit = 2000000000u;
 
-    JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap, AllocationFailureBehavior behavior, const char* name);
+    JOVPoolAllocator(uint32_t count, uint32_t elementSize, size_t alignment, jov::GameHeapID heap, AllocationFailureBehavior behavior, const char* name,
+                     Threading threading = kAnyThread);
     ~JOVPoolAllocator();
     JOVPoolAllocator(const JOVPoolAllocator&) = delete;
     JOVPoolAllocator& operator=(const JOVPoolAllocator&) = delete;
@@ -58,7 +67,7 @@ public:
     bool Free(void* p);                              // same as FreeSafe
     bool FreeSafe(void* p);                          // true when p went back to the pool (or, behaviour 2, to the heap)
     uint32_t ConvertPtrToIndex(const void* p) const; // slot index within its chunk; 0 outside the pool and for growing pools
-    bool Owns(const void* p) const;                  // p lies in one of the pool's chunks (reads the chunk list without the lock)
+    bool Owns(const void* p) const { return mFirst.Holds(p) || ChunkHolding(p); }  // p lies in one of the pool's chunks (reads the chunk list without the lock)
 
     // A task that copies the pool's storage as one block reads the free
     // slots with the live ones, so AddressSanitizer must not see those as freed.
@@ -72,6 +81,7 @@ public:
     uint32_t GrowthCount() const { return mGrowthCount; }
     uint32_t ChunkCount() const;
     AllocationFailureBehavior Behavior() const { return mBehavior; }
+    Threading ThreadingOf() const { return mThreading; }
     const char* Name() const { return mName; }
 
 private:
@@ -97,7 +107,32 @@ private:
     void* AllocWhenFull();                                // the failure behaviour, once the caches are spilled
     void CountTaken();
     void CountReturned() { mCounts.fetch_add(1 - (uint64_t(1) << 32), std::memory_order_acq_rel); }
+    void CountTakenOneThread();                           // plain loads and stores: nobody else moves the counts
+    void CountReturnedOneThread()
+    {
+        mCounts.store(mCounts.load(std::memory_order_relaxed) + 1 - (uint64_t(1) << 32), std::memory_order_relaxed);
+    }
     Cache& MyCache();
+    // The calling thread's cache, held for the scope. A one-thread pool keeps
+    // the first cache as its own and never locks it: nobody else touches it
+    // between this thread's calls.
+    struct CacheHold {
+        explicit CacheHold(JOVPoolAllocator& pool)
+            : cache(pool.mThreading == kOneThread ? pool.mCaches[0] : pool.MyCache()), locked(pool.mThreading != kOneThread)
+        {
+            if (locked)
+                cache.lock.Lock();
+        }
+        ~CacheHold()
+        {
+            if (locked)
+                cache.lock.Unlock();
+        }
+        CacheHold(const CacheHold&) = delete;
+        CacheHold& operator=(const CacheHold&) = delete;
+        Cache& cache;
+        bool locked;
+    };
     MemChunk* ChunkHolding(const void* p) const;
     uint64_t TotalBytes() const;
 
@@ -115,6 +150,7 @@ private:
     MemChunk* mCurrent = nullptr;
     const char* mName;
     AllocationFailureBehavior mBehavior;
+    Threading mThreading;
     std::atomic<bool> mPoisonFreeSlots{true};
     MemChunk mFirst;
     Cache mCaches[kCaches];

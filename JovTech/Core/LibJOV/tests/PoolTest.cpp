@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,18 +16,23 @@ namespace {
 
 using Pool = JOVPoolAllocator;
 
-TEST(JOVPoolAllocator, TinyElementsUseFourBytes)
+// The behaviours of one thread's use hold alike for a pool shared by any
+// threads and for one made for one thread at a time.
+class JOVPoolAllocatorEitherThreading : public testing::TestWithParam<Pool::Threading> {};
+class JOVMemPoolEitherThreading : public testing::TestWithParam<Pool::Threading> {};
+
+TEST_P(JOVPoolAllocatorEitherThreading, TinyElementsUseFourBytes)
 {
-    Pool pool(4, 2, 4, 9, Pool::kReturnNullQuiet, "tiny");
+    Pool pool(4, 2, 4, 9, Pool::kReturnNullQuiet, "tiny", GetParam());
     EXPECT_EQ(pool.ElementSize(), 4u);
     auto* a = static_cast<unsigned char*>(pool.Alloc());
     auto* b = static_cast<unsigned char*>(pool.Alloc());
     EXPECT_EQ(b - a, 4);
 }
 
-TEST(JOVPoolAllocator, FullPoolReturnsNullAndReusesTheLastFreedSlot)
+TEST_P(JOVPoolAllocatorEitherThreading, FullPoolReturnsNullAndReusesTheLastFreedSlot)
 {
-    Pool pool(4, 16, 16, 9, Pool::kReturnNullQuiet, "behaviour 1");
+    Pool pool(4, 16, 16, 9, Pool::kReturnNullQuiet, "behaviour 1", GetParam());
     std::set<void*> slots;
     for (int i = 0; i < 4; ++i) {
         void* p = pool.Alloc();
@@ -43,9 +49,9 @@ TEST(JOVPoolAllocator, FullPoolReturnsNullAndReusesTheLastFreedSlot)
     EXPECT_EQ(pool.PeakUsed(), 4u);
 }
 
-TEST(JOVPoolAllocator, GrowingPoolAddsChunksOfHalfTheInitialCount)
+TEST_P(JOVPoolAllocatorEitherThreading, GrowingPoolAddsChunksOfHalfTheInitialCount)
 {
-    Pool pool(4, 8, 4, 9, Pool::kGrow, "behaviour 3");
+    Pool pool(4, 8, 4, 9, Pool::kGrow, "behaviour 3", GetParam());
     EXPECT_EQ(pool.GrowthCount(), 2u);
     std::vector<void*> taken;
     for (int i = 0; i < 4; ++i)
@@ -62,12 +68,12 @@ TEST(JOVPoolAllocator, GrowingPoolAddsChunksOfHalfTheInitialCount)
     for (void* p : taken)
         EXPECT_TRUE(pool.Free(p));
     EXPECT_EQ(pool.UsedCount(), 0u);
-    EXPECT_EQ(Pool(1, 8, 4, 9, Pool::kGrow, "one").GrowthCount(), 1u);
+    EXPECT_EQ(Pool(1, 8, 4, 9, Pool::kGrow, "one", GetParam()).GrowthCount(), 1u);
 }
 
-TEST(JOVPoolAllocator, HeapFallbackPoolHandsOutAndTakesBackHeapBlocks)
+TEST_P(JOVPoolAllocatorEitherThreading, HeapFallbackPoolHandsOutAndTakesBackHeapBlocks)
 {
-    Pool pool(2, 32, 16, 9, Pool::kAllocFromHeap, "behaviour 2");
+    Pool pool(2, 32, 16, 9, Pool::kAllocFromHeap, "behaviour 2", GetParam());
     void* a = pool.Alloc();
     void* b = pool.Alloc();
     void* extra = pool.Alloc();
@@ -79,15 +85,15 @@ TEST(JOVPoolAllocator, HeapFallbackPoolHandsOutAndTakesBackHeapBlocks)
     EXPECT_TRUE(pool.Free(b));
 }
 
-TEST(JOVPoolAllocator, SlotIndexWithinTheChunk)
+TEST_P(JOVPoolAllocatorEitherThreading, SlotIndexWithinTheChunk)
 {
-    Pool pool(8, 12, 4, 9, Pool::kReturnNull, "indices");
+    Pool pool(8, 12, 4, 9, Pool::kReturnNull, "indices", GetParam());
     void* slots[3] = {pool.Alloc(), pool.Alloc(), pool.Alloc()};
     EXPECT_EQ(pool.ConvertPtrToIndex(slots[2]), 2u);
     EXPECT_EQ(pool.ConvertPtrToIndex(static_cast<unsigned char*>(slots[2]) + 5), 2u);
     int outside = 0;
     EXPECT_EQ(pool.ConvertPtrToIndex(&outside), 0u);
-    Pool growing(8, 12, 4, 9, Pool::kGrow, "growing");
+    Pool growing(8, 12, 4, 9, Pool::kGrow, "growing", GetParam());
     growing.Alloc();
     EXPECT_EQ(growing.ConvertPtrToIndex(growing.Alloc()), 0u);
 }
@@ -180,11 +186,11 @@ TEST(JOVPoolAllocator, ManyThreadsAllocatingAndFreeingOneAnothersSlots)
 // Slots another thread freed wait in that thread's cache: a full-able pool
 // still hands every one of them out before it refuses, a growing pool adds
 // no chunk while they are there, and the counts stay exact throughout.
-TEST(JOVPoolAllocator, SlotsFreedOnAnotherThreadAreHandedOutBeforeThePoolIsFull)
+TEST_P(JOVPoolAllocatorEitherThreading, SlotsFreedOnAnotherThreadAreHandedOutBeforeThePoolIsFull)
 {
     for (auto behavior : {Pool::kReturnNull, Pool::kGrow}) {
         constexpr int kCount = 40;
-        Pool pool(kCount, 16, 16, 9, behavior, "cached");
+        Pool pool(kCount, 16, 16, 9, behavior, "cached", GetParam());
         std::thread([&pool] {
             std::vector<void*> mine;
             for (int i = 0; i < kCount; ++i)
@@ -220,9 +226,9 @@ struct Tracked {
     ~Tracked() { --live; }
 };
 
-TEST(JOVMemPool, ConstructsOnAllocAndDestroysOnFree)
+TEST_P(JOVMemPoolEitherThreading, ConstructsOnAllocAndDestroysOnFree)
 {
-    JOVMemPool<Tracked> pool(4, 4, 9, Pool::kReturnNullQuiet, "Tracked Pool");
+    JOVMemPool<Tracked> pool(4, 4, 9, Pool::kReturnNullQuiet, "Tracked Pool", GetParam());
     Tracked* t = pool.Alloc();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->value, 42);
@@ -231,11 +237,11 @@ TEST(JOVMemPool, ConstructsOnAllocAndDestroysOnFree)
     EXPECT_EQ(Tracked::live, 0);
 }
 
-TEST(JOVMemPool, ForeignPointerIsRefusedWithoutRunningTheDestructor)
+TEST_P(JOVMemPoolEitherThreading, ForeignPointerIsRefusedWithoutRunningTheDestructor)
 {
     for (auto behavior : {Pool::kReturnNull, Pool::kReturnNullQuiet, Pool::kGrow}) {
-        JOVMemPool<Tracked> mine(4, 4, 9, behavior, "mine");
-        JOVMemPool<Tracked> other(4, 4, 9, behavior, "other");
+        JOVMemPool<Tracked> mine(4, 4, 9, behavior, "mine", GetParam());
+        JOVMemPool<Tracked> other(4, 4, 9, behavior, "other", GetParam());
         Tracked* foreign = other.Alloc();
         EXPECT_FALSE(mine.Free(foreign));
         EXPECT_EQ(Tracked::live, 1);
@@ -243,7 +249,7 @@ TEST(JOVMemPool, ForeignPointerIsRefusedWithoutRunningTheDestructor)
         EXPECT_TRUE(other.Free(foreign));
         EXPECT_EQ(Tracked::live, 0);
     }
-    JOVMemPool<Tracked> odd(4, 4, 9, static_cast<Pool::AllocationFailureBehavior>(7), "odd");
+    JOVMemPool<Tracked> odd(4, 4, 9, static_cast<Pool::AllocationFailureBehavior>(7), "odd", GetParam());
     Tracked* t = odd.Alloc();
     EXPECT_FALSE(odd.Free(t));
     t->~Tracked();
@@ -282,7 +288,7 @@ TEST(JovSpinLock, ExcludesOtherThreadsAndRefusesTryLockWhileHeld)
 // Under AddressSanitizer a slot is unreadable from its release until the
 // pool hands it out again, in the first chunk and in grown ones alike; a
 // pool a task copies whole keeps every slot readable.
-TEST(JOVPoolAllocator, FreedSlotsArePoisonedUntilHandedOutAgain)
+TEST_P(JOVPoolAllocatorEitherThreading, FreedSlotsArePoisonedUntilHandedOutAgain)
 {
     struct Case {
         Pool::AllocationFailureBehavior behavior;
@@ -291,7 +297,7 @@ TEST(JOVPoolAllocator, FreedSlotsArePoisonedUntilHandedOutAgain)
     };
     for (const Case& c : {Case{Pool::kReturnNull, 2, false}, Case{Pool::kGrow, 5, false}, Case{Pool::kGrow, 5, true}}) {
         SCOPED_TRACE(c.allocations);
-        Pool pool(2, 24, 8, 9, c.behavior, "poisoned");
+        Pool pool(2, 24, 8, 9, c.behavior, "poisoned", GetParam());
         if (c.keepReadable)
             pool.KeepFreeSlotsReadable();
         std::vector<void*> taken;
@@ -321,5 +327,12 @@ TEST(JOVPoolAllocatorDeathTest, ReadingAFreedObjectIsReported)
     EXPECT_DEATH((void)*static_cast<volatile int*>(&comp->health), "use-after-poison");
 }
 #endif
+
+std::string ThreadingName(const testing::TestParamInfo<Pool::Threading>& info)
+{
+    return info.param == Pool::kOneThread ? "OneThread" : "AnyThread";
+}
+INSTANTIATE_TEST_SUITE_P(Threadings, JOVPoolAllocatorEitherThreading, testing::Values(Pool::kAnyThread, Pool::kOneThread), ThreadingName);
+INSTANTIATE_TEST_SUITE_P(Threadings, JOVMemPoolEitherThreading, testing::Values(Pool::kAnyThread, Pool::kOneThread), ThreadingName);
 
 } // namespace

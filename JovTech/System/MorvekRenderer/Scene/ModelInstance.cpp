@@ -36,7 +36,7 @@ bool HasBones(const ModelInstance* instance)
 
 ModelInstancePool::ModelInstancePool()
     : pool(kModelInstancePoolSize, 16, jov::GameHeapID(1), JOVPoolAllocator::kReturnNullQuiet,
-           "JovTech/System/MorvekRenderer/Model")
+           "JovTech/System/MorvekRenderer/Model", JOVPoolAllocator::kOneThread)
 {
 }
 
