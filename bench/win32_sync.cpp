@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/win32/ThreadLocal.h"
+#include "bench/BenchSideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,27 @@ void StdMutexUncontended(benchmark::State& state)
     }
 }
 BENCHMARK(StdMutexUncontended);
+
+// The two in turns in one benchmark, with their ratio (spin count 0).
+void SideBySide_CriticalSection_StdMutex(benchmark::State& state)
+{
+    std::thread([] {}).join();
+    CRITICAL_SECTION section;
+    InitializeCriticalSectionAndSpinCount(&section, 0);
+    std::mutex mutex;
+    bench_support::RunSideBySide(
+        state, 1024,
+        [&] {
+            EnterCriticalSection(&section);
+            LeaveCriticalSection(&section);
+        },
+        [&] {
+            mutex.lock();
+            mutex.unlock();
+        });
+    DeleteCriticalSection(&section);
+}
+BENCHMARK(SideBySide_CriticalSection_StdMutex);
 
 void CriticalSectionContended(benchmark::State& state)
 {

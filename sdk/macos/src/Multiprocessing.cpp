@@ -1,10 +1,12 @@
-// Over POSIX threads (pthread_create, sched_getaffinity) and C++ mutexes and condition variables: Multiprocessing Services.
+// Over POSIX threads (pthread_create, sched_getaffinity), Linux membarrier and C++ mutexes and condition variables: Multiprocessing Services.
 #include "CoreServices/Multiprocessing.h"
 
 #include "MPDeadline.h"
 
+#include <linux/membarrier.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -127,55 +129,66 @@ struct OpaqueMPSemaphoreID : Waitable {
     MPSemaphoreCount maximum = 0;
 };
 
-// Entered and left without the lock while nobody waits: the owner word is
-// taken by one compare-and-swap and given back by one exchange. A thread
-// that goes to sleep on a held region first sets the word's low bit (task
-// records are at least 2-aligned); the leaving thread takes the lock to
-// wake one sleeper only when it finds that bit.
+namespace {
+
+// Whether a thread about to sleep on a critical region can make every
+// running thread of the process pass a full memory barrier (Linux's private
+// expedited membarrier, registered once per process).
+bool RegisterBarrierOnOthers()
+{
+    const long supported = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    return supported > 0 && (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+// Decided once, before the first region exists (MPCreateCriticalRegion asks).
+std::atomic<int> gBarrierOnOthers{-1};  // -1 not asked yet, 0 no, 1 yes
+
+bool HaveBarrierOnOthers()
+{
+    const int known = gBarrierOnOthers.load(std::memory_order_relaxed);
+    if (__builtin_expect(known >= 0, 1))
+        return known == 1;
+    static const bool registered = RegisterBarrierOnOthers();
+    gBarrierOnOthers.store(registered ? 1 : 0, std::memory_order_relaxed);
+    return registered;
+}
+
+}  // namespace
+
+// Entered by one compare-and-swap of the owner word and left by one plain
+// store while nobody sleeps on it. A thread that is to sleep counts itself
+// in `sleeping` and then has every running thread of the process pass a
+// full barrier: a holder that leaves after that barrier reads the count and
+// wakes a sleeper; one that left before it has its release seen by the
+// sleeper's next look. Without that barrier the release is an exchange (a
+// full barrier of its own) followed by the same read of the count.
 struct OpaqueMPCriticalRegionID : Waitable {
-    static constexpr uintptr_t kSleepers = 1;
-
     std::atomic<uintptr_t> owner{0};
-    UInt32 depth = 0;       // touched by the owner only
-    unsigned sleepers = 0;  // under the lock
+    UInt32 depth = 0;                  // touched by the owner only
+    std::atomic<unsigned> sleeping{0}; // threads inside WaitToTake
 
-    bool TryTake(MPTaskID self)
+    // A sleeper's look is ordered after its count with every holder's release.
+    bool TryTake(MPTaskID self, std::memory_order order = std::memory_order_acquire)
     {
         uintptr_t expected = 0;
-        if (!owner.compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(self), std::memory_order_acquire,
-                                           std::memory_order_relaxed))
+        if (!owner.compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(self), order,
+                                           order == std::memory_order_seq_cst ? order : std::memory_order_relaxed))
             return false;
         depth = 1;
         return true;
     }
 
-    // Under the lock: takes the region, or marks it as having sleepers.
-    bool TakeOrMark(MPTaskID self)
-    {
-        uintptr_t current = owner.load(std::memory_order_relaxed);
-        for (;;) {
-            if (current == 0) {
-                // Others still asleep keep the mark so that they are woken in turn.
-                const uintptr_t mine = reinterpret_cast<uintptr_t>(self) | (sleepers > 1 ? kSleepers : 0);
-                if (owner.compare_exchange_weak(current, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
-                    depth = 1;
-                    return true;
-                }
-            } else if ((current & kSleepers) != 0 ||
-                       owner.compare_exchange_weak(current, current | kSleepers, std::memory_order_relaxed)) {
-                return false;
-            }
-        }
-    }
-
-    // As Waitable::Wait, marking the region before every sleep.
+    // As Waitable::Wait, counted among the sleepers from before the first look.
     OSStatus WaitToTake(MPTaskID self, Duration timeout)
     {
         std::unique_lock<std::mutex> held(lock);
         ++waiters;
-        ++sleepers;
-        const bool ok = WaitFor(held, changed, timeout, [&] { return deleted || TakeOrMark(self); });
-        --sleepers;
+        sleeping.fetch_add(1, std::memory_order_seq_cst);
+        if (HaveBarrierOnOthers())
+            syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        const bool ok = WaitFor(held, changed, timeout, [&] { return deleted || TryTake(self, std::memory_order_seq_cst); });
+        sleeping.fetch_sub(1, std::memory_order_relaxed);
         --waiters;
         if (deleted) {
             changed.notify_all();
@@ -184,10 +197,22 @@ struct OpaqueMPCriticalRegionID : Waitable {
         return ok ? OSStatus(noErr) : OSStatus(kMPTimeoutErr);
     }
 
-    bool HeldBy(MPTaskID self) const
+    // The holder's last exit.
+    void Release()
     {
-        return (owner.load(std::memory_order_relaxed) & ~kSleepers) == reinterpret_cast<uintptr_t>(self);
+        if (HaveBarrierOnOthers()) {
+            owner.store(0, std::memory_order_release);
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // the count is read after the store, as written
+        } else {
+            owner.exchange(0, std::memory_order_seq_cst);
+        }
+        if (sleeping.load(std::memory_order_seq_cst) != 0) {
+            std::lock_guard<std::mutex> held(lock);
+            changed.notify_one();
+        }
     }
+
+    bool HeldBy(MPTaskID self) const { return owner.load(std::memory_order_relaxed) == reinterpret_cast<uintptr_t>(self); }
 };
 
 namespace {
@@ -265,14 +290,24 @@ OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize,
     return noErr;
 }
 
-MPTaskID MPCurrentTaskID()
+namespace {
+
+// A thread's first request makes its record, out of the critical regions' way.
+__attribute__((noinline)) MPTaskID MakeCurrentTask()
 {
-    if (tSelf)
-        return tSelf;
     if (!tTask)
         tTask = std::make_unique<OpaqueMPTaskID>();
     tSelf = tTask.get();
     return tSelf;
+}
+
+inline MPTaskID CurrentTask() { return tSelf ? tSelf : MakeCurrentTask(); }
+
+}  // namespace
+
+MPTaskID MPCurrentTaskID()
+{
+    return CurrentTask();
 }
 
 void MPExit(OSStatus)
@@ -431,6 +466,7 @@ OSStatus MPWaitOnSemaphore(MPSemaphoreID semaphore, Duration timeout)
 
 OSStatus MPCreateCriticalRegion(MPCriticalRegionID* criticalRegion)
 {
+    HaveBarrierOnOthers();
     return CreateObject(criticalRegion);
 }
 
@@ -443,13 +479,13 @@ OSStatus MPEnterCriticalRegion(MPCriticalRegionID criticalRegion, Duration timeo
 {
     if (criticalRegion == nullptr)
         return kMPInvalidIDErr;
-    const MPTaskID self = MPCurrentTaskID();
+    const MPTaskID self = CurrentTask();
+    if (criticalRegion->TryTake(self))
+        return noErr;
     if (criticalRegion->HeldBy(self)) {
         ++criticalRegion->depth;
         return noErr;
     }
-    if (criticalRegion->TryTake(self))
-        return noErr;
     if (timeout == kDurationImmediate)
         return kMPTimeoutErr;
     // A short spin covers a holder that is about to leave.
@@ -467,17 +503,13 @@ OSStatus MPExitCriticalRegion(MPCriticalRegionID criticalRegion)
 {
     if (criticalRegion == nullptr)
         return kMPInvalidIDErr;
-    if (!criticalRegion->HeldBy(MPCurrentTaskID())) {
-        if ((criticalRegion->owner.load(std::memory_order_relaxed) & ~OpaqueMPCriticalRegionID::kSleepers) == 0)
+    if (!criticalRegion->HeldBy(CurrentTask())) {
+        if (criticalRegion->owner.load(std::memory_order_relaxed) == 0)
             return kMPInsufficientResourcesErr;  // nobody holds it
         return kMPInvalidIDErr;                  // another task does; it stays held
     }
-    if (--criticalRegion->depth == 0) {
-        if (criticalRegion->owner.exchange(0, std::memory_order_release) & OpaqueMPCriticalRegionID::kSleepers) {
-            std::lock_guard<std::mutex> held(criticalRegion->lock);
-            criticalRegion->changed.notify_one();
-        }
-    }
+    if (--criticalRegion->depth == 0)
+        criticalRegion->Release();
     return noErr;
 }
 
