@@ -404,36 +404,50 @@ TEST_F(DemoFrame, TheLoadingScreenShowsTheLoadingMoviesFrames)
 
 // With the title-screen option the program opens the title screen first:
 // its layers, laid out on a 1280 x 720 screen and stretched over the
-// window, show a dark backdrop with a gold title band and two squares, and
-// a glow brightens the picked one: the left at the start, the right once a
-// push to the right has picked it.
+// window, show a dark backdrop with a gold title band that carries the
+// game's name in dark letters and two squares whose frames stand whole
+// inside the screen above the line that says how to start, and a glow
+// brightens the picked one: the left at the start, the right once a push to
+// the right has picked it. So at each window size the Preferences dialog
+// offers for the demo's tests (800 x 600, 1024 x 768 and 1280 x 720).
 TEST_F(DemoFrame, TheTitleScreenShowsTwoSquaresAndGlowsOverThePickedOne)
 {
     struct Run {
         const char* name;
         std::vector<std::string> more;
         bool leftPicked;
+        int width, height;
     } runs[] = {
-        {"at the start", {}, true},
-        {"after a push to the right", {"QO_INPUT_SCRIPT=3 key rightarrow down; 8 key rightarrow up"}, false},
+        {"at the start", {}, true, 800, 600},
+        {"at the start, 1024 x 768", {}, true, 1024, 768},
+        {"at the start, 1280 x 720", {}, true, 1280, 720},
+        {"after a push to the right", {"QO_INPUT_SCRIPT=3 key rightarrow down; 8 key rightarrow up"}, false, 800, 600},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         fs::remove_all(root / "user");
-        const fs::path snapshot = root / (std::string(run.leftPicked ? "title-left" : "title-right") + ".bmp");
+        fs::create_directories(root / "user" / "Preferences");
+        std::ofstream(root / "user" / "Preferences" / "com.tessary.quorvaneovertide.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>GameDisplayWidth</key><integer>"
+            << run.width << "</integer><key>GameDisplayHeight</key><integer>" << run.height << "</integer></dict></plist>\n";
+        const fs::path snapshot =
+            root / (std::string(run.leftPicked ? "title-left-" : "title-right-") + std::to_string(run.width) + ".bmp");
         std::vector<std::string> options = {"QO_TITLE_SCREEN=1"};
         options.insert(options.end(), run.more.begin(), run.more.end());
         ASSERT_TRUE(RunUntilSnapshot(snapshot, 20, "QO_TITLE_SCREEN_SNAPSHOT", options)) << "the program saved no title frame";
         Picture picture;
         ASSERT_TRUE(LoadPicture(snapshot.string(), &picture)) << SDL_GetError();
+        ASSERT_EQ(picture.width, run.width);
+        ASSERT_EQ(picture.height, run.height);
         // A spot of the 1280 x 720 layout in the window's picture.
         const auto at = [&](float x, float y) {
-            return picture.At(int(x * float(picture.width) / 1280.0f), int(y * float(picture.height) / 720.0f));
+            return picture.At(std::min(int(x * float(picture.width) / 1280.0f), picture.width - 1),
+                              std::min(int(y * float(picture.height) / 720.0f), picture.height - 1));
         };
-        // The mean brightness inside a square, clear of its rim.
+        // The mean brightness inside a square, clear of its frame.
         const auto inside = [&](float left) {
             long sum = 0, n = 0;
-            for (float y = 300; y < 700; y += 8)
+            for (float y = 300; y < 670; y += 8)
                 for (float x = left + 40; x < left + 470; x += 8, ++n)
                     sum += at(x, y).Sum();
             return double(sum) / double(n);
@@ -441,24 +455,83 @@ TEST_F(DemoFrame, TheTitleScreenShowsTwoSquaresAndGlowsOverThePickedOne)
         const Rgb backdrop = at(637, 500), band = at(640, 120);
         EXPECT_LT(backdrop.Sum(), 120) << "between the squares: " << backdrop.r << " " << backdrop.g << " " << backdrop.b;
         EXPECT_TRUE(band.r > 180 && band.g > 130 && band.b < 110) << "the title band: " << band.r << " " << band.g << " " << band.b;
+        // The game's name: dark letters across the band's middle, gold at
+        // its ends and above and below the letters.
+        int dark = 0, spots = 0;
+        for (float y = 97; y < 143; y += 3)
+            for (float x = 290; x < 990; x += 3, ++spots)
+                dark += at(x, y).Sum() < 200;
+        EXPECT_GT(dark * 5, spots) << "the band carries the name: " << dark << " of " << spots << " spots dark";
+        EXPECT_LT(dark * 5, spots * 3) << "and gold between its letters";
+        for (const auto& [x, y] : {std::pair{200.0f, 120.0f}, std::pair{1080.0f, 120.0f}, std::pair{640.0f, 86.0f}, std::pair{640.0f, 154.0f}}) {
+            const Rgb gold = at(x, y);
+            EXPECT_TRUE(gold.r > 180 && gold.g > 130 && gold.b < 110) << "the band's gold at " << x << "," << y;
+        }
         const double left = inside(77), right = inside(685);
         std::fprintf(stderr, "title squares' brightness: left %.0f, right %.0f\n", left, right);
         for (const double square : {left, right})
             EXPECT_GT(square, backdrop.Sum() + 60) << "a square stands out of the backdrop";
-        // The rims: a light frame round each square's top corners. The two
-        // scan-line layers scroll with the clock and darken every other row
-        // of theirs, so a single row of the rim reads darker wherever both
-        // cross it; the brightest row of a scan-line period shows the rim.
-        const auto rim = [&](float x) {
+        // The frames: a light rim round each square's corners, top and foot.
+        // The two scan-line layers scroll with the clock and darken every
+        // other row of theirs, so a single row of the rim reads darker
+        // wherever both cross it; the brightest row of a scan-line period
+        // shows the rim.
+        const auto rim = [&](float x, float top) {
             int brightest = 0;
-            for (float y = 244; y <= 253; ++y)
+            for (float y = top; y <= top + 9; ++y)
                 brightest = std::max(brightest, at(x, y).Sum());
             return brightest;
         };
-        for (const float x : {83.0f, 583.0f, 691.0f, 1191.0f})
-            EXPECT_GT(rim(x), 380) << "the rim at " << x;
+        for (const float x : {83.0f, 583.0f, 691.0f, 1191.0f}) {
+            EXPECT_GT(rim(x, 244), 380) << "the rim at the top at " << x;
+            EXPECT_GT(rim(x, 679), 380) << "the rim at the foot at " << x;
+        }
+        // Below the feet, beside the line that says how to start, only the
+        // backdrop: the squares end inside the screen.
+        for (const float x : {100.0f, 200.0f, 1060.0f, 1180.0f})
+            for (const float y : {700.0f, 712.0f})
+                EXPECT_LT(at(x, y).Sum(), 150) << "below a square at " << x << "," << y;
+        int hint = 0;
+        for (float x = 290; x < 990; x += 2)
+            hint += at(x, 703).Sum() > 300;
+        EXPECT_GT(hint, 15) << "the line under the squares says how to start";
         const double picked = run.leftPicked ? left : right, other = run.leftPicked ? right : left;
         EXPECT_GT(picked, other + 30) << "the glow lies over the picked square";
+    }
+}
+
+// On the title screen a keyboard or a mouse starts the level as the pad
+// does: Return, or a click, loads the picked square's level (the training
+// room) and its first world frames follow; W, the right button or no
+// input leave the title screen up.
+TEST_F(DemoFrame, ReturnOrAClickOnTheTitleScreenStartsTheLevel)
+{
+    const struct {
+        const char* script;
+        bool starts;
+    } rows[] = {
+        {"QO_INPUT_SCRIPT=5 key return down; 6 key return up", true},
+        {"QO_INPUT_SCRIPT=5 button down; 6 button up", true},
+        {"QO_INPUT_SCRIPT=5 key w down; 6 key w up; 8 button right down; 9 button right up", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        fs::remove_all(root / "user");
+        const fs::path world = root / "world.bmp", title = root / "title.bmp";
+        fs::remove(world);
+        fs::remove(title);
+        // The world's fifth frame and the title screen's fortieth are both
+        // asked for; the run waits for the one the row expects, and the
+        // other must not come.
+        if (row.starts)
+            RunUntilSnapshot(world, 5, "QO_FRAME_SNAPSHOT",
+                             {"QO_TITLE_SCREEN=1", row.script, "QO_TITLE_SCREEN_SNAPSHOT=" + title.string(),
+                              "QO_TITLE_SCREEN_SNAPSHOT_FRAME=40"});
+        else
+            RunUntilSnapshot(title, 40, "QO_TITLE_SCREEN_SNAPSHOT",
+                             {"QO_TITLE_SCREEN=1", row.script, "QO_FRAME_SNAPSHOT=" + world.string(), "QO_FRAME_SNAPSHOT_FRAME=5"});
+        EXPECT_EQ(fs::exists(world), row.starts) << "the world's frame";
+        EXPECT_EQ(fs::exists(title), !row.starts) << "the title's fortieth frame";
     }
 }
 

@@ -5,8 +5,10 @@
 #include "engine/root/LevelLoad.h"
 #include "engine/root/LoadingScreen.h"
 #include "engine/root/MorvekEngine.h"
+#include "input/MorvekInput.h"
 
 #include "JovTech/Core/LibJOV/JovTimer.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/FrameSnapshot.h"
@@ -70,6 +72,20 @@ public:
         const Morvek::UIServices& s = Morvek::GetUIServices();
         return s.isButtonPressed && s.isButtonPressed(button, 0);
     }
+    // The title's start action (Return on a keyboard), or a click: the
+    // press of the left mouse button, which the input maps do not name.
+    bool StartPressed() override
+    {
+        static const uint32_t kTitleStart = NameCrc("TITLE_START");
+        const Morvek::UIServices& s = Morvek::GetUIServices();
+        const bool started = s.isActionPressed && s.isActionPressed(kTitleStart, 0);
+        bool down = false;
+        if (MorvekInput* input = mEngine->input)
+            input->IsMouseButtonDown(&down, 0, 0);
+        const bool clicked = down && !mMouseDown;
+        mMouseDown = down;
+        return started || clicked;
+    }
     void UpdateInputAndAudio(float dt) override
     {
         const Morvek::UIServices& s = Morvek::GetUIServices();
@@ -118,6 +134,7 @@ public:
 
 private:
     MorvekEngine* mEngine;
+    bool mMouseDown = false;   // the left mouse button at the last look
 };
 
 // The renderer's drawing, with the developer's picture of one title frame.

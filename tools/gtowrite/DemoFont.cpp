@@ -102,7 +102,22 @@ void PutCorners(std::vector<uint8_t>& file, uint32_t at, uint32_t glyph)
     std::memcpy(file.data() + at, uv, sizeof uv);
 }
 
+uint32_t GlyphOf(char character)
+{
+    for (uint32_t g = 0; g < kGlyphCount; ++g)
+        if (std::strchr(kGlyphs[g].characters, character) && character != '\0')
+            return g;
+    return kUnknownGlyph;
+}
+
 } // namespace
+
+bool GlyphPixel(char character, int column, int row)
+{
+    if (column < 0 || column >= kGlyphColumns || row < 0 || row >= kGlyphRows)
+        return false;
+    return kGlyphs[GlyphOf(character)].rows[row][column] == '#';
+}
 
 std::vector<uint32_t> FontTexels()
 {

@@ -11,6 +11,12 @@ namespace demo {
 constexpr uint32_t kFontTextureWidth = 256, kFontTextureHeight = 128;
 constexpr uint32_t kFontCellWidth = 12, kFontCellHeight = 16;
 
+constexpr int kGlyphColumns = 5, kGlyphRows = 7;
+
+// Whether the pixel (column, row) of the glyph for a character is lit, on
+// its 5 x 7 grid; an unknown character is drawn as '?'.
+bool GlyphPixel(char character, int column, int row);
+
 // A8R8G8B8 texels, rows from the top: white glyphs on transparent black.
 std::vector<uint32_t> FontTexels();
 // The font file whose glyphs address those texels.

@@ -1,10 +1,11 @@
 #include "tools/gtowrite/DemoModel.h"
+#include "tools/gtowrite/DemoFont.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace demo {
@@ -569,12 +570,41 @@ std::vector<uint32_t> ParticleSprite(int size)
 
 namespace {
 
-// Where a texel's centre lands on the 1280 x 720 screen a full-screen layer covers.
-void TitlePlace(int x, int y, int size, float* sx, float* sy)
+// Where a texel's centre lands on the 1280 x 720 screen a full-screen layer
+// of width x height texels covers.
+void TitlePlace(int x, int y, int width, int height, float* sx, float* sy)
 {
-    *sx = (float(x) + 0.5f) * 1280.0f / float(size);
-    *sy = (float(y) + 0.5f) * 720.0f / float(size);
+    *sx = (float(x) + 0.5f) * 1280.0f / float(width);
+    *sy = (float(y) + 0.5f) * 720.0f / float(height);
 }
+
+// A line of the demo font's glyphs on the 1280 x 720 screen, centred on x,
+// its top at y, each grid point pixel x pixel * aspect of the screen.
+struct TitleText {
+    const char* text;
+    float centreX, top, pixel, aspect;
+    uint32_t colour;
+
+    bool Covers(float sx, float sy) const
+    {
+        const float advance = float(kGlyphColumns + 1) * pixel;
+        const float left = centreX - (advance * float(std::strlen(text)) - pixel) * 0.5f;
+        const float dx = sx - left, dy = sy - top;
+        if (dx < 0.0f || dy < 0.0f)
+            return false;
+        const size_t index = size_t(dx / advance);
+        if (index >= std::strlen(text))
+            return false;
+        const int column = int((dx - float(index) * advance) / pixel), row = int(dy / (pixel * aspect));
+        return GlyphPixel(text[index], column, row);
+    }
+};
+
+// The two squares of the title screen, where the glows fall: 512 wide from
+// y 242, cut off at the foot of the screen's 1280 x 720 layout so that a
+// square's frame shows whole above the start hint.
+constexpr float kTitleSquareLeft[2] = {77.0f, 685.0f};
+constexpr float kTitleSquareTop = 242.0f, kTitleSquareSide = 512.0f, kTitleSquareHeight = 448.0f, kTitleRim = 12.0f;
 
 }  // namespace
 
@@ -584,13 +614,14 @@ std::vector<uint32_t> TitleBottomLayer(int size)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float sx = 0, sy = 0;
-            TitlePlace(x, y, size, &sx, &sy);
+            TitlePlace(x, y, size, size, &sx, &sy);
             uint32_t texel = Argb(16, 20, 40);
-            for (const float left : {77.0f, 685.0f}) {
-                const float dx = sx - left, dy = sy - 242.0f;
-                if (dx < 0.0f || dx >= 512.0f || dy < 0.0f)
+            for (const float left : kTitleSquareLeft) {
+                const float dx = sx - left, dy = sy - kTitleSquareTop;
+                if (dx < 0.0f || dx >= kTitleSquareSide || dy < 0.0f || dy >= kTitleSquareHeight)
                     continue;
-                const bool rim = dx < 12.0f || dx >= 500.0f || dy < 12.0f;
+                const bool rim = dx < kTitleRim || dx >= kTitleSquareSide - kTitleRim || dy < kTitleRim ||
+                                 dy >= kTitleSquareHeight - kTitleRim;
                 texel = rim ? Argb(150, 160, 190) : Argb(64, 72, 100);
             }
             texels.push_back(texel);
@@ -598,15 +629,24 @@ std::vector<uint32_t> TitleBottomLayer(int size)
     return texels;
 }
 
-std::vector<uint32_t> TitleTopLayer(int size)
+std::vector<uint32_t> TitleTopLayer(int width, int height)
 {
+    // The game's name in dark letters on the gold band; under the squares,
+    // how to pick one and start.
+    const TitleText name{"QUORVANE OVERTIDE", 640.0f, 95.0f, 7.0f, 1.0f, Argb(48, 28, 8)};
+    const TitleText hint{"ARROWS PICK A SQUARE    RETURN OR A CLICK STARTS", 640.0f, 695.0f, 2.5f, 1.2f, Argb(190, 200, 225)};
     std::vector<uint32_t> texels;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             float sx = 0, sy = 0;
-            TitlePlace(x, y, size, &sx, &sy);
+            TitlePlace(x, y, width, height, &sx, &sy);
             const bool band = sy >= 80.0f && sy < 160.0f && sx >= 160.0f && sx < 1120.0f;
-            texels.push_back(band ? Argb(230, 180, 60) : 0x00000000u);
+            uint32_t texel = band ? Argb(230, 180, 60) : 0x00000000u;
+            if (band && name.Covers(sx, sy))
+                texel = name.colour;
+            else if (hint.Covers(sx, sy))
+                texel = hint.colour;
+            texels.push_back(texel);
         }
     return texels;
 }
@@ -622,12 +662,15 @@ std::vector<uint32_t> TitleScanLines(int size)
 
 std::vector<uint32_t> TitleGlow(int size)
 {
+    // The glow's quad is the square's whole 512 x 512; below the square's
+    // cut-off foot it is clear.
     std::vector<uint32_t> texels;
     const int rim = std::max(1, size / 32);
+    const int foot = int(float(size) * kTitleSquareHeight / kTitleSquareSide);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const bool edge = x < rim || y < rim || x >= size - rim || y >= size - rim;
-            texels.push_back(edge ? 0xFFFFFFFFu : 0xC0FFFFFFu);
+            const bool edge = x < rim || y < rim || x >= size - rim || (y >= foot - rim && y < foot);
+            texels.push_back(y >= foot ? 0x00000000u : edge ? 0xFFFFFFFFu : 0xC0FFFFFFu);
         }
     return texels;
 }

@@ -126,7 +126,7 @@ std::vector<uint32_t> ParticleSprite(int size);
 // title band with the rest clear, the scan lines' faint dark rows, and the
 // glow laid over the picked square, white with a bright rim.
 std::vector<uint32_t> TitleBottomLayer(int size);
-std::vector<uint32_t> TitleTopLayer(int size);
+std::vector<uint32_t> TitleTopLayer(int width, int height);
 std::vector<uint32_t> TitleScanLines(int size);
 std::vector<uint32_t> TitleGlow(int size);
 

@@ -212,7 +212,7 @@ int main(int argc, char** argv)
         if (pattern == "titlebottom")
             return Write(argv[3], Dds(256, 256, demo::TitleBottomLayer(256)));
         if (pattern == "titletop")
-            return Write(argv[3], Dds(256, 256, demo::TitleTopLayer(256)));
+            return Write(argv[3], Dds(1024, 512, demo::TitleTopLayer(1024, 512)));
         if (pattern == "scanlines")
             return Write(argv[3], Dds(256, 256, demo::TitleScanLines(256)));
         if (pattern == "glow")

@@ -222,7 +222,10 @@ bool TitleScreenLevelSelector::UpdateTitle(float dt)
         }
         if (mSelection != before)
             mHost.PlayCue(mNavigateCue);
-        if (mHost.ButtonPressed(kButtonDup) && mSelection < int(mItems.size())) {
+        // The pad's up button chooses; so does the title's start action,
+        // which a keyboard and mouse reach (Return, a click) where no key
+        // stands for that button.
+        if ((mHost.ButtonPressed(kButtonDup) || mHost.StartPressed()) && mSelection < int(mItems.size())) {
             mHost.PlayCue(mSelectCue);
             gChosen = true;
             mChosen = mItems[size_t(mSelection)];

@@ -35,6 +35,7 @@ public:
     virtual uint64_t TicksPerSecond() = 0;
     virtual float Axis(uint32_t actionCrc) = 0;          // controller 0
     virtual bool ButtonPressed(int button) = 0;          // a raw button of controller 0 went down
+    virtual bool StartPressed() = 0;                     // the title's start action went down (keyboard and mouse too)
     virtual void UpdateInputAndAudio(float dt) = 0;      // own-frame mode
     virtual void ResetControllers() = 0;
     virtual bool ReadListFile(const char* name, std::string& text) = 0;   // false when it cannot be opened

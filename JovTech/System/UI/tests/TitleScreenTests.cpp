@@ -48,6 +48,7 @@ public:
                 return true;
         return false;
     }
+    bool StartPressed() override { return start; }
     void UpdateInputAndAudio(float) override { ++inputUpdates; }
     void ResetControllers() override { ++resets; }
     bool ReadListFile(const char* name, std::string& text) override
@@ -82,6 +83,7 @@ public:
     uint64_t ticks = 5000;
     float axis = 0.0f;
     std::vector<int> pressed;
+    bool start = false;   // the title's start action
     const std::string* list = nullptr;
     std::string listName, loaded;
     std::thread::id loadThread, drawThread;
@@ -309,6 +311,34 @@ TEST_F(TitleScreen, ChoosingLoadsTheWorldWhileAnotherThreadDrawsTheLoadingFrames
     again.LoadTitleList();
     again.UpdateTitle(0.1f);
     EXPECT_EQ(again.GetState(), TitleScreenLevelSelector::kLoading);
+}
+
+// The title's start action (Return or a click on a keyboard and mouse)
+// chooses the selected square as the pad's up button does, with the select
+// cue; without an entry for the square it chooses nothing.
+TEST_F(TitleScreen, TheStartActionChoosesTheSelectedSquareAsThePadsUpButtonDoes)
+{
+    TitleScreenLevelSelector title(false, 1, host);
+    title.LoadTitleList();
+    title.UpdateTitle(0.1f);
+    EXPECT_EQ(title.GetState(), TitleScreenLevelSelector::kChoosing) << "nothing pressed, nothing chosen";
+    host.pressed = {TitleScreenLevelSelector::kButtonDright};
+    host.start = true;
+    title.UpdateTitle(0.1f);
+    EXPECT_EQ(title.GetState(), TitleScreenLevelSelector::kLoading);
+    EXPECT_EQ(title.Chosen().name, "tower");
+    ASSERT_EQ(host.cues.size(), 2u);
+    EXPECT_EQ(host.cues[1], NameCrc("int_click_01"));
+
+    TitleScreenLevelSelector::ResetProcessState();
+    const std::string one = "museum";
+    host.list = &one;
+    host.cues.clear();
+    TitleScreenLevelSelector lone(false, 1, host);
+    lone.LoadTitleList();
+    lone.UpdateTitle(0.1f);   // the right square, which has no entry
+    EXPECT_EQ(lone.Selection(), 1);
+    EXPECT_EQ(lone.GetState(), TitleScreenLevelSelector::kChoosing);
 }
 
 TEST(Screen2D, TheVirtualScreenScalesOntoTheBackBufferWithItsAspectCorrection)
