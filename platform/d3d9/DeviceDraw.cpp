@@ -15,6 +15,7 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -324,6 +325,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     if (!StreamsHold(startVertex, count))
         return D3DERR_INVALIDCALL;
     SendVertexFogFactors(immediate, 0, startVertex, count);
+    SendLitColours(immediate, 0, startVertex, count);
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetPretransformedMode(immediate);
@@ -371,6 +373,7 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     if (!mIndices->IndicesWithin(startIndex, count, minVertex, numVertices))
         return D3DERR_INVALIDCALL;
     SendVertexFogFactors(immediate, base, minVertex, numVertices);
+    SendLitColours(immediate, base, minVertex, numVertices);
     SetPretransformedMode(immediate);
     const SRGBWrites sRGB(this);
     if (immediate)
@@ -815,7 +818,6 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColor3fEXT(0, 0, 0);
     }
-    MaterialColoursFromStreams(diffuse.size != 0 ? map.diffuse : -1, specular.size != 0 ? map.specular : -1, baseVertex);
     for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
         const int stream = map.texCoord[unit];
         if (stream >= 0) {
@@ -831,69 +833,6 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         }
     }
     return D3D_OK;
-}
-
-// GL's colour material lets the primary colour stand for one material
-// colour (or ambient and diffuse together), chosen from the colour-1
-// sources (ApplyColorMaterial); Direct3D lets each of the four follow vertex
-// colour 1 or 2. Every other colour whose source is a vertex colour the draw
-// has takes its first vertex's colour, exact for a draw of one colour; a
-// source whose colour the vertices lack keeps the material's. A buffer in GL
-// memory is read through a read-only lock.
-void IDirect3DDevice_Mac::MaterialColoursFromStreams(int diffuseStream, int specularStream, UINT baseVertex)
-{
-    struct Colour {
-        D3DRENDERSTATETYPE source;
-        GLenum name;
-        const D3DCOLORVALUE* material;
-    };
-    const Colour colours[] = {{D3DRS_DIFFUSEMATERIALSOURCE, GL_DIFFUSE, &mMaterial.Diffuse},
-                              {D3DRS_AMBIENTMATERIALSOURCE, GL_AMBIENT, &mMaterial.Ambient},
-                              {D3DRS_SPECULARMATERIALSOURCE, GL_SPECULAR, &mMaterial.Specular},
-                              {D3DRS_EMISSIVEMATERIALSOURCE, GL_EMISSION, &mMaterial.Emissive}};
-    const QELGLStateShadow& shadow = mCache.Shadow();
-    const bool lighting = mRenderStates.Get(D3DRS_COLORVERTEX) != 0;
-    const auto tracked = [&](GLenum name) {
-        return shadow.colorMaterial &&
-               (shadow.colorMaterialMode == name ||
-                (shadow.colorMaterialMode == GL_AMBIENT_AND_DIFFUSE && (name == GL_AMBIENT || name == GL_DIFFUSE)));
-    };
-    uint32_t fromVertex = 0;
-    for (uint32_t i = 0; i < 4; ++i) {
-        const Colour& c = colours[i];
-        const DWORD source = mRenderStates.Get(c.source);
-        const int stream = source == D3DMCS_COLOR1 ? diffuseStream : source == D3DMCS_COLOR2 ? specularStream : -1;
-        if (!lighting || stream < 0 || (source == D3DMCS_COLOR1 && tracked(c.name)))
-            continue;
-        if (c.name == GL_SPECULAR && !mRenderStates.Get(D3DRS_SPECULARENABLE))
-            continue; // no specular to colour
-        const Stream& s = mStreams[stream];
-        const QELVertexLayout& layout = s.buffer->Layout();
-        const int offset = source == D3DMCS_COLOR1 ? layout.diffuse : layout.specular;
-        const BYTE type = source == D3DMCS_COLOR1 ? layout.diffuseType : layout.specularType;
-        const UINT size = type == D3DDECLTYPE_FLOAT4 ? 16 : type == D3DDECLTYPE_FLOAT3 ? 12
-                          : type == D3DDECLTYPE_D3DCOLOR || type == D3DDECLTYPE_UBYTE4N ? 4 : 8;
-        void* data = nullptr;
-        if (FAILED(s.buffer->Lock(s.offset + baseVertex * s.stride + static_cast<UINT>(offset), size, &data, D3DLOCK_READONLY)))
-            continue;
-        GLfloat colour[4];
-        const bool decoded = DecodeColour(type, static_cast<const BYTE*>(data), colour);
-        s.buffer->Unlock();
-        if (!decoded)
-            continue;
-        glMaterialfv(GL_FRONT_AND_BACK, c.name, colour);
-        fromVertex |= 1u << i;
-    }
-    // What the last draw took from its vertices goes back to the material's.
-    for (uint32_t i = 0; i < 4; ++i) {
-        if (!(mMaterialFromVertex & (1u << i)) || (fromVertex & (1u << i)) || tracked(colours[i].name))
-            continue;
-        const D3DCOLORVALUE& m = *colours[i].material;
-        const bool off = colours[i].name == GL_SPECULAR && !mRenderStates.Get(D3DRS_SPECULARENABLE);
-        const GLfloat colour[4] = {off ? 0 : m.r, off ? 0 : m.g, off ? 0 : m.b, off ? 0 : m.a};
-        glMaterialfv(GL_FRONT_AND_BACK, colours[i].name, colour);
-    }
-    mMaterialFromVertex = fromVertex;
 }
 
 // Direct3D figures vertex fog at each vertex and interpolates the factor
@@ -961,6 +900,186 @@ void IDirect3DDevice_Mac::SendVertexFogFactors(bool immediate, UINT baseVertex, 
         glEnableClientState(GL_FOG_COORDINATE_ARRAY);
         mFogCoordinateArray = true;
     }
+}
+
+namespace {
+
+struct Vec3 {
+    float x, y, z;
+};
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Normalised(Vec3 v)
+{
+    const float length = std::sqrt(Dot(v, v));
+    return length > 0 ? Vec3{v.x / length, v.y / length, v.z / length} : v;
+}
+// A point (w 1) or a direction (w 0) through a row-vector matrix.
+Vec3 Through(const D3DMATRIX& m, Vec3 v, float w)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + w * m.m[3][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + w * m.m[3][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]};
+}
+
+} // namespace
+
+// Direct3D's fixed-function lighting, figured per vertex in camera space as
+// its documentation gives it, since GL's model differs where programs see
+// it: each of the four material colours comes from vertex colour 1, colour
+// 2 or the material (the material's where the vertices lack the colour
+// named), per vertex; a spot light is full inside Theta, dark outside Phi
+// and falls off between by ((rho - cos(Phi / 2)) / (cos(Theta / 2) - cos(Phi
+// / 2)))^Falloff; the viewer of LOCALVIEWER FALSE lies along camera space's
+// -z. colour = emissive + ambient (Ga + each light's ambient) + diffuse,
+// with the diffuse colour's alpha; specular apart, summed by GL after the
+// texture stages. The results go to GL as the draw's colour arrays, with
+// GL's own lighting off.
+void IDirect3DDevice_Mac::SendLitColours(bool immediate, UINT baseVertex, UINT first, UINT count)
+{
+    const StreamMap& map = mStreamMap;
+    if (immediate || !LitOnTheCPU() || map.position < 0)
+        return;
+    const auto vertexAt = [&](int stream) {
+        const Stream& s = mStreams[stream];
+        return s.buffer->Store().SystemCopy() + s.offset + size_t{baseVertex + first} * s.stride;
+    };
+    const auto strideOf = [&](int stream) { return size_t{mStreams[stream].stride}; };
+    D3DMATRIX worldView{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
+                worldView.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
+    const auto& a = worldView.m;
+    const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    const float inv = det != 0 ? 1 / det : 0;
+    // n' = n (A^-1)^T: the cofactor matrix of A over its determinant.
+    const float normalMatrix[3][3] = {
+        {(a[1][1] * a[2][2] - a[1][2] * a[2][1]) * inv, (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * inv, (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * inv},
+        {(a[0][2] * a[2][1] - a[0][1] * a[2][2]) * inv, (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * inv, (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * inv},
+        {(a[0][1] * a[1][2] - a[0][2] * a[1][1]) * inv, (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * inv, (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * inv}};
+    struct Light {
+        const D3DLIGHT9* light;
+        Vec3 position, direction; // camera space; the direction normalised
+        float cosTheta, cosPhi;
+    };
+    Light lights[8];
+    int lightCount = 0;
+    for (int slot = 0; slot < std::min(mLightSlots, 8); ++slot) {
+        if (mSlotToLight[slot] < 0)
+            continue;
+        const D3DLIGHT9& l = mLights[mSlotToLight[slot]];
+        lights[lightCount++] = Light{&l, Through(mView, {l.Position.x, l.Position.y, l.Position.z}, 1),
+                                     Normalised(Through(mView, {l.Direction.x, l.Direction.y, l.Direction.z}, 0)), std::cos(l.Theta / 2),
+                                     std::cos(l.Phi / 2)};
+    }
+    const bool colourVertex = mRenderStates.Get(D3DRS_COLORVERTEX) != 0;
+    const bool specularOn = mRenderStates.Get(D3DRS_SPECULARENABLE) != 0;
+    const bool localViewer = mRenderStates.Get(D3DRS_LOCALVIEWER) != 0;
+    const bool normalize = mRenderStates.Get(D3DRS_NORMALIZENORMALS) != 0;
+    float globalAmbient[4];
+    QEL::ColourOf(mRenderStates.Get(D3DRS_AMBIENT), globalAmbient);
+    const auto colourOf = [](const D3DCOLORVALUE& c) { return std::array<float, 4>{c.r, c.g, c.b, c.a}; };
+    const std::array<float, 4> material[4] = {colourOf(mMaterial.Diffuse), colourOf(mMaterial.Ambient), colourOf(mMaterial.Specular),
+                                              colourOf(mMaterial.Emissive)};
+    const DWORD sources[4] = {mRenderStates.Get(D3DRS_DIFFUSEMATERIALSOURCE), mRenderStates.Get(D3DRS_AMBIENTMATERIALSOURCE),
+                              mRenderStates.Get(D3DRS_SPECULARMATERIALSOURCE), mRenderStates.Get(D3DRS_EMISSIVEMATERIALSOURCE)};
+    const BYTE* positions = vertexAt(map.position);
+    const BYTE* normals = map.normal >= 0 ? vertexAt(map.normal) : nullptr;
+    const BYTE* diffuses = map.diffuse >= 0 ? vertexAt(map.diffuse) : nullptr;
+    const BYTE* speculars = map.specular >= 0 ? vertexAt(map.specular) : nullptr;
+    const QELVertexLayout* layouts[4] = {&mStreams[map.position].buffer->Layout(), normals ? &mStreams[map.normal].buffer->Layout() : nullptr,
+                                         diffuses ? &mStreams[map.diffuse].buffer->Layout() : nullptr,
+                                         speculars ? &mStreams[map.specular].buffer->Layout() : nullptr};
+    mLitColours.resize(size_t{count} * 4);
+    mLitSpeculars.resize(size_t{count} * 3);
+    for (UINT i = 0; i < count; ++i) {
+        Vec3 p{}, n{};
+        std::memcpy(&p, positions + size_t{i} * strideOf(map.position) + layouts[0]->position, sizeof p);
+        if (normals)
+            std::memcpy(&n, normals + size_t{i} * strideOf(map.normal) + layouts[1]->normal, sizeof n);
+        float vertexColours[2][4];
+        const bool has[2] = {diffuses && DecodeColour(layouts[2]->diffuseType, diffuses + size_t{i} * strideOf(map.diffuse) + layouts[2]->diffuse,
+                                                      vertexColours[0]),
+                             speculars && DecodeColour(layouts[3]->specularType,
+                                                       speculars + size_t{i} * strideOf(map.specular) + layouts[3]->specular, vertexColours[1])};
+        // Diffuse, ambient, specular and emissive: a vertex colour the vertices have, else the material's.
+        const float* colour[4];
+        for (int c = 0; c < 4; ++c) {
+            const int vertexColour = sources[c] == D3DMCS_COLOR1 ? 0 : sources[c] == D3DMCS_COLOR2 ? 1 : -1;
+            colour[c] = colourVertex && vertexColour >= 0 && has[vertexColour] ? vertexColours[vertexColour] : material[c].data();
+        }
+        const Vec3 eye = Through(worldView, p, 1);
+        Vec3 normal{n.x * normalMatrix[0][0] + n.y * normalMatrix[1][0] + n.z * normalMatrix[2][0],
+                    n.x * normalMatrix[0][1] + n.y * normalMatrix[1][1] + n.z * normalMatrix[2][1],
+                    n.x * normalMatrix[0][2] + n.y * normalMatrix[1][2] + n.z * normalMatrix[2][2]};
+        if (normalize)
+            normal = Normalised(normal);
+        const Vec3 toViewer = localViewer ? Normalised(Vec3{0, 0, 0} - eye) : Vec3{0, 0, -1};
+        float ambient[3] = {globalAmbient[0], globalAmbient[1], globalAmbient[2]}, diffuse[3] = {}, specular[3] = {};
+        for (int li = 0; li < lightCount; ++li) {
+            const Light& light = lights[li];
+            const D3DLIGHT9& l = *light.light;
+            Vec3 toLight{};
+            float attenuation = 1, spot = 1;
+            if (l.Type == D3DLIGHT_DIRECTIONAL) {
+                toLight = Vec3{0, 0, 0} - light.direction;
+            } else {
+                const Vec3 offset = light.position - eye;
+                const float distance = std::sqrt(Dot(offset, offset));
+                if (distance > l.Range)
+                    continue; // out of its range a light gives nothing
+                toLight = Normalised(offset);
+                const float denominator = l.Attenuation0 + l.Attenuation1 * distance + l.Attenuation2 * distance * distance;
+                attenuation = denominator > 0 ? 1 / denominator : 1;
+                if (l.Type == D3DLIGHT_SPOT) {
+                    const float rho = -Dot(light.direction, toLight);
+                    if (rho <= light.cosPhi)
+                        spot = 0;
+                    else if (rho <= light.cosTheta)
+                        spot = l.Falloff == 0 ? 1 : std::pow((rho - light.cosPhi) / (light.cosTheta - light.cosPhi), l.Falloff);
+                }
+            }
+            const float scale = attenuation * spot;
+            const float nDotL = Dot(normal, toLight);
+            const float* lightColours[3] = {&l.Ambient.r, &l.Diffuse.r, &l.Specular.r};
+            float specularScale = 0;
+            if (specularOn && nDotL > 0) {
+                const float nDotH = Dot(normal, Normalised(toViewer + toLight));
+                specularScale = scale * (mMaterial.Power == 0 ? 1 : nDotH > 0 ? std::pow(nDotH, mMaterial.Power) : 0);
+            }
+            for (int c = 0; c < 3; ++c) {
+                ambient[c] += scale * lightColours[0][c];
+                diffuse[c] += nDotL > 0 ? scale * nDotL * lightColours[1][c] : 0;
+                specular[c] += specularScale * lightColours[2][c];
+            }
+        }
+        float* out = &mLitColours[size_t{i} * 4];
+        float* outSpecular = &mLitSpeculars[size_t{i} * 3];
+        for (int c = 0; c < 3; ++c) {
+            out[c] = std::clamp(colour[3][c] + colour[1][c] * ambient[c] + colour[0][c] * diffuse[c], 0.0f, 1.0f);
+            outSpecular[c] = specularOn ? std::clamp(colour[2][c] * specular[c], 0.0f, 1.0f) : 0.0f;
+        }
+        out[3] = std::clamp(colour[0][3], 0.0f, 1.0f);
+    }
+    if (mAdapterRecord.glCaps.vbo)
+        glBindBufferARB(GL_ARRAY_BUFFER, 0);
+    // GL reads the arrays from the draw's first vertex on.
+    const auto from = [&](const std::vector<float>& values, size_t components) {
+        return reinterpret_cast<const GLvoid*>(reinterpret_cast<uintptr_t>(values.data()) - uintptr_t{first} * components * sizeof(float));
+    };
+    glColorPointer(4, GL_FLOAT, 0, from(mLitColours, 4));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glSecondaryColorPointerEXT(3, GL_FLOAT, 0, from(mLitSpeculars, 3));
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+}
+
+bool IDirect3DDevice_Mac::LitOnTheCPU() const
+{
+    return mRenderStates.Get(D3DRS_LIGHTING) != 0 && !mVertexShader && !IsPretransformedInput();
 }
 
 // Without a diffuse stream every vertex takes one colour: the material colour

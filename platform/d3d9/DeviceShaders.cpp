@@ -407,7 +407,6 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
                     glLighti(GL_LIGHT0 + unit, GL_CONSTANT_ATTENUATION, GLint(dimensions[0]));
                     glLighti(GL_LIGHT0 + unit, GL_LINEAR_ATTENUATION, GLint(dimensions[1]));
                     glLighti(GL_LIGHT0 + unit, GL_QUADRATIC_ATTENUATION, 1);
-                    mSlotDirty[unit] = true;
                 }
                 UploadVertexProgramConstants();
             }

@@ -444,17 +444,9 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
     for (int i = 0; i < mTextureImageUnits && i < QEL::GLStateCache::kUnits; ++i)
         ApplyVertexSamplerTexture(i);
 
+    // Lighting is figured on the CPU per vertex (SendLitColours): GL's stays off.
     QELGLStateShadow& s = mCache.Shadow();
-    const bool lighting = mRenderStates.Get(D3DRS_LIGHTING) != 0 && !IsPretransformedInput();
-    mCache.SetCapability(GL_LIGHTING, &s.lighting, lighting);
-    if (lighting) {
-        for (int slot = 0; slot < 8; ++slot) {
-            if (mSlotDirty[slot] && mSlotToLight[slot] >= 0) {
-                UploadLight(slot);
-                mSlotDirty[slot] = false;
-            }
-        }
-    }
+    mCache.SetCapability(GL_LIGHTING, &s.lighting, false);
     if (mLoadedPixelOffset[0] != mPixelOffset[0] || mLoadedPixelOffset[1] != mPixelOffset[1])
         ReloadProjection(); // the viewport's size changed since the projections went in
     ApplyFog();

@@ -52,11 +52,8 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
         return D3D_OK;
     }
     if (state == D3DTS_VIEW) {
-        // Lights are placed under the view matrix: a new view moves them all.
-        if (QEL::CopyMatrixIfChanged(&mView, *matrix)) {
-            std::fill(std::begin(mSlotDirty), std::end(mSlotDirty), true);
-            mClipPlanesDirty = true; // world-space planes move with the view too
-        }
+        if (QEL::CopyMatrixIfChanged(&mView, *matrix))
+            mClipPlanesDirty = true; // world-space planes move with the view
         RebuildModelView();
     } else if (state == D3DTS_WORLD) {
         mWorld[0] = *matrix;
@@ -240,9 +237,7 @@ HRESULT IDirect3DDevice_Mac::SetLight(DWORD index, const D3DLIGHT9* light)
     if (index >= kLights || !light)
         return D3DERR_INVALIDCALL;
     mLights[index] = *light;
-    if (mLightToSlot[index] >= 0)
-        mSlotDirty[mLightToSlot[index]] = true;
-    else
+    if (mLightToSlot[index] < 0)
         mLightToSlot[index] = kNoSlot; // its old slot holds other parameters now
     return D3D_OK;
 }
@@ -282,7 +277,6 @@ HRESULT IDirect3DDevice_Mac::LightEnable(DWORD index, BOOL enable)
             if (mSlotToLight[free] == light || mSlotToLight[free] < 0) {
                 slot = free;
                 mSlotToLight[free] = light;
-                mSlotDirty[free] = true;
                 glEnable(GL_LIGHT0 + static_cast<unsigned>(free));
                 return D3D_OK;
             }
@@ -303,59 +297,6 @@ HRESULT IDirect3DDevice_Mac::GetLightEnable(DWORD index, BOOL* enable)
         return D3DERR_INVALIDCALL;
     *enable = mLightToSlot[index] >= 0 ? 1 : 0;
     return D3D_OK;
-}
-
-void IDirect3DDevice_Mac::UploadLight(int slot)
-{
-    const int index = mSlotToLight[slot];
-    if (index < 0)
-        return;
-    const D3DLIGHT9& l = mLights[index];
-    const GLenum light = GL_LIGHT0 + static_cast<unsigned>(slot);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixf(&mView.m[0][0]); // positions and directions are in world space
-    const GLfloat diffuse[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
-    const GLfloat specular[4] = {l.Specular.r, l.Specular.g, l.Specular.b, l.Specular.a};
-    const GLfloat ambient[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
-    glLightfv(light, GL_DIFFUSE, diffuse);
-    glLightfv(light, GL_SPECULAR, specular);
-    glLightfv(light, GL_AMBIENT, ambient);
-    const GLfloat position[4] = {l.Position.x, l.Position.y, l.Position.z, 1};
-    switch (l.Type) {
-    case D3DLIGHT_POINT: {
-        const GLfloat down[3] = {0, 0, -1};
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_SPOT_DIRECTION, down);
-        glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-        glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
-        glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-        glLightf(light, GL_SPOT_EXPONENT, 0);
-        glLightf(light, GL_SPOT_CUTOFF, 180);
-        break;
-    }
-    case D3DLIGHT_SPOT: {
-        const GLfloat direction[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
-        const float angle = l.Theta > 0 ? l.Theta : l.Phi;
-        glLightfv(light, GL_POSITION, position);
-        glLightfv(light, GL_SPOT_DIRECTION, direction);
-        glLightf(light, GL_SPOT_EXPONENT, 0);
-        glLightf(light, GL_SPOT_CUTOFF, std::min(angle * 57.295826f, 90.0f));
-        glLightf(light, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-        glLightf(light, GL_LINEAR_ATTENUATION, l.Attenuation1);
-        glLightf(light, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-        break;
-    }
-    case D3DLIGHT_DIRECTIONAL: {
-        const GLfloat towards[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0};
-        glLightfv(light, GL_POSITION, towards);
-        glLightf(light, GL_SPOT_EXPONENT, 0);
-        glLightf(light, GL_SPOT_CUTOFF, 180);
-        break;
-    }
-    default: break;
-    }
-    glPopMatrix();
 }
 
 // --- User clip planes ---

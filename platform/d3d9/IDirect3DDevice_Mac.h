@@ -372,7 +372,6 @@ private:
                           UINT indexCount, UINT minVertex);
     bool IsPretransformedInput() const;
     void SetVertexColourFromMaterial();
-    void MaterialColoursFromStreams(int diffuseStream, int specularStream, UINT baseVertex);
     void SetupCombiner(int stage);
     // The sampler states of a state row on the texture bound to the active unit.
     void ApplySamplerStates(IDirect3DBaseTexture_Mac* texture, QELTextureUnitCache* unit, const DWORD* sampler);
@@ -390,7 +389,6 @@ private:
     // GL_PROJECTION pushed meanwhile).
     void ApplyPixelOffset();
     void SendPixelOffset(unsigned glslProgram); // to a translated GLSL vertex shader's program
-    void UploadLight(int slot);
     void ApplyFog();
     // What the fog of the next draw measures.
     enum class FogSource : uint8_t {
@@ -409,6 +407,11 @@ private:
     // first + count of the arrays set up at baseVertex, as GL's fog
     // coordinate array; else the array is off.
     void SendVertexFogFactors(bool immediate, UINT baseVertex, UINT first, UINT count);
+    // With fixed-function lighting, each vertex's lit colour and specular
+    // from first to first + count of the arrays set up at baseVertex, as the
+    // draw's colour arrays (GL's lighting stays off).
+    void SendLitColours(bool immediate, UINT baseVertex, UINT first, UINT count);
+    bool LitOnTheCPU() const; // lighting on, untransformed vertices, no vertex shader
     bool ProjectionIsAffine() const; // the projection's fourth column is (0, 0, 0, 1): table fog goes by z, not w
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 
@@ -474,13 +477,12 @@ private:
     D3DLIGHT9 mLights[kLights]{};
     int mLightToSlot[kLights];
     int mSlotToLight[8];
-    bool mSlotDirty[8] = {};
     bool mVertexShaderFog = false, mPixelShaderFog = false;
     FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
     std::vector<float> mVertexFogFactors; // the fog coordinate array of the last draw with FogSource::VertexFactor
     bool mFogCoordinateArray = false;
     float mFogCoordinateShift = 0; // added to pre-transformed z before it is the fog coordinate: GL takes that coordinate's size
-    uint32_t mMaterialFromVertex = 0; // diffuse, ambient, specular, emissive (bits 0-3) the last draw took from its first vertex
+    std::vector<float> mLitColours, mLitSpeculars; // the colour arrays of the last draw lit on the CPU: RGBA, RGB
 
     // User clip planes (a, b, c, d): points with ax + by + cz + dw >= 0 are kept.
     static constexpr int kClipPlanes = 8;

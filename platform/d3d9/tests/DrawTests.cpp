@@ -1182,25 +1182,39 @@ TEST_F(DrawTest, OnlyManagedResourcesKeepAPriorityAndALevelOfDetail)
     managed->Release();
 }
 
-TEST_F(DrawTest, ASpecularMaterialFromTheVertexColourTakesTheFirstVertexColour)
+// A material colour taken from the vertex colours is each vertex's own: a
+// quad lit by a white light (specular at power 0 is the light's whole
+// specular colour) whose specular material comes from colour 2, red at the
+// upper corners and blue at the lower, shows red above and blue below.
+TEST_F(DrawTest, ASpecularMaterialFromTheVertexColourIsEachVertexsOwn)
 {
-    struct XyzSpecular {
-        float x, y, z;
+    struct XyzNormalSpecular {
+        float x, y, z, nx, ny, nz;
         D3DCOLOR specular;
     };
-    const XyzSpecular v[3] = {{-1, -1, 0.5f, D3DCOLOR_ARGB(255, 255, 0, 51)}, {-1, 3, 0.5f, 0}, {3, -1, 0.5f, 0}};
+    const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0), blue = D3DCOLOR_XRGB(0, 0, 255);
+    const XyzNormalSpecular v[4] = {{-1, 1, 0.5f, 0, 0, -1, red}, {1, 1, 0.5f, 0, 0, -1, red}, {-1, -1, 0.5f, 0, 0, -1, blue}, {1, -1, 0.5f, 0, 0, -1, blue}};
     IDirect3DVertexBuffer9* vb = MakeVertexBuffer(v, sizeof(v), 0);
-    mDevice->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Specular = D3DCOLORVALUE{1, 1, 1, 1};
+    light.Direction = D3DVECTOR{0, 0, 1};
+    D3DMATERIAL9 material{};
+    mDevice->SetMaterial(&material);
+    mDevice->SetLight(0, &light);
+    mDevice->LightEnable(0, TRUE);
+    mDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
     mDevice->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2);
-    mDevice->SetRenderState(D3DRS_SPECULARENABLE, TRUE); // without it there is no specular colour to take
-    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_SPECULAR);
-    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzSpecular));
-    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
-    GLfloat specular[4] = {};
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    EXPECT_FLOAT_EQ(specular[0], 1.0f);
-    EXPECT_FLOAT_EQ(specular[1], 0.0f);
-    EXPECT_FLOAT_EQ(specular[2], 0.2f);
+    mDevice->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_SPECULAR);
+    mDevice->SetStreamSource(0, vb, 0, sizeof(XyzNormalSpecular));
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    // Interpolated over the quad's height: a pixel from either edge is 1.5 / 64 of the way to the other colour.
+    const Pixel upper = At(32, 1), middle = At(32, 32), lower = At(32, 62);
+    EXPECT_TRUE(upper[0] >= 245 && upper[2] <= 10) << int(upper[0]) << " " << int(upper[2]) << ": the upper edge";
+    EXPECT_TRUE(middle[0] >= 120 && middle[0] <= 135 && middle[2] >= 120 && middle[2] <= 135) << int(middle[0]) << " " << int(middle[2]);
+    EXPECT_TRUE(lower[2] >= 245 && lower[0] <= 10) << int(lower[0]) << " " << int(lower[2]) << ": the lower edge";
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     mDevice->SetStreamSource(0, nullptr, 0, 0);
     vb->Release();
 }

@@ -1,8 +1,9 @@
 // Fixed-function lighting as Direct3D 9 documents it, read back at the
 // centre of a quad lit per vertex: specular = Cs Ls (N.H)^P Atten Spot with
 // H = norm(V + L), V the direction to the camera (LOCALVIEWER TRUE) or
-// (0, 0, 1) in camera space (FALSE); and the material colours taken from
-// the vertex colours as D3DRS_COLORVERTEX and the four material sources say.
+// camera space's (0, 0, -1), towards the camera (FALSE); spot lights'
+// fall-off between their cones; and the material colours taken from the
+// vertex colours as D3DRS_COLORVERTEX and the four material sources say.
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
 #include <cmath>
@@ -47,10 +48,13 @@ class LightingTest : public d3d9_test::Direct3DTest {};
 
 TEST_F(LightingTest, SpecularFollowsTheHalfwayVectorOfTheViewerMode)
 {
-    // The quad faces +z and the light comes from L = (0, 0.6, 0.8), so
-    // N.L = 0.8. With the orthogonal viewer V = (0, 0, 1): H = norm(0, 0.6,
-    // 1.8), N.H = 0.9487 everywhere; with the camera at the origin V points
-    // back towards -z and N.H is below 0.6 at every corner.
+    // The quad faces the camera (-z) and the light comes from L = (0, 0.6,
+    // -0.8), up and behind the camera, so N.L = 0.8. With the orthogonal
+    // viewer V = (0, 0, -1): H = norm(0, 0.6, -1.8), N.H = 0.9487
+    // everywhere. With the camera at the origin V is the way back to it from
+    // each corner: N.H is 0.8608 at the upper corners and 0.6206 at the
+    // lower ones, and the centre, on the diagonal from the upper right to
+    // the lower left, takes the mean of their powers.
     const auto specular = [](DWORD localViewer, DWORD type, float power) {
         return [=](IDirect3DDevice9* d) {
             d->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
@@ -58,8 +62,8 @@ TEST_F(LightingTest, SpecularFollowsTheHalfwayVectorOfTheViewerMode)
             D3DLIGHT9 light{};
             light.Type = type;
             light.Specular = D3DCOLORVALUE{1, 1, 1, 1};
-            light.Direction = D3DVECTOR{0, -0.6f, -0.8f};
-            light.Position = D3DVECTOR{0, 60, 80.5f}; // far off along L: nearly the same L at every vertex
+            light.Direction = D3DVECTOR{0, -0.6f, 0.8f};
+            light.Position = D3DVECTOR{0, 60, -79.5f}; // far off along L: nearly the same L at every vertex
             light.Range = 1000;
             light.Attenuation0 = 1;
             light.Theta = light.Phi = 3.0f; // wide: the spot factor is 1
@@ -68,19 +72,59 @@ TEST_F(LightingTest, SpecularFollowsTheHalfwayVectorOfTheViewerMode)
             material.Specular = D3DCOLORVALUE{1, 1, 1, 1};
             material.Power = power;
             // The default sources take the specular colour from vertex colour 2: white as the material's.
-            DrawLitQuad(d, light, material, D3DVECTOR{0, 0, 1}, 0xFF000000, 0xFFFFFFFF);
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0, -1}, 0xFF000000, 0xFFFFFFFF);
         };
     };
-    const float orthogonal = std::pow(0.9487f, 10.0f);
+    const float orthogonal = std::pow(0.9487f, 10.0f), local = (std::pow(0.8608f, 10.0f) + std::pow(0.6206f, 10.0f)) / 2;
     RunReadBackCases({
         {"directional, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_DIRECTIONAL, 10), {{32, 32, Grey(orthogonal)}}, 4},
-        {"directional, LOCALVIEWER TRUE, power 10", specular(TRUE, D3DLIGHT_DIRECTIONAL, 10), {{32, 32, Grey(0)}}, 4},
+        {"directional, LOCALVIEWER TRUE, power 10", specular(TRUE, D3DLIGHT_DIRECTIONAL, 10), {{32, 32, Grey(local)}}, 5},
         {"point, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_POINT, 10), {{32, 32, Grey(orthogonal)}}, 6},
         {"spot, LOCALVIEWER FALSE, power 10", specular(FALSE, D3DLIGHT_SPOT, 10), {{32, 32, Grey(orthogonal)}}, 6},
         // (N.H)^0 is 1: the light's whole specular colour wherever it lights.
         {"directional, power 0", specular(FALSE, D3DLIGHT_DIRECTIONAL, 0), {{32, 32, Grey(1)}}, 4},
         {"point, power 0", specular(FALSE, D3DLIGHT_POINT, 0), {{32, 32, Grey(1)}}, 4},
         {"spot, power 0", specular(FALSE, D3DLIGHT_SPOT, 0), {{32, 32, Grey(1)}}, 4},
+    });
+}
+
+// A spot light is full inside its inner cone (Theta), dark outside its outer
+// one (Phi) and falls off between as ((rho - cos(Phi / 2)) / (cos(Theta / 2)
+// - cos(Phi / 2)))^Falloff. The light stands 3 behind the camera on its
+// axis, shining along +z at a quad that faces it: every corner lies 22.03
+// degrees off the axis (rho = 0.9272) with N.L = 0.9272, so the quad is one
+// grey, its diffuse light times the spot factor.
+TEST_F(LightingTest, ASpotLightFallsOffFromThetaToPhi)
+{
+    const auto spot = [](float thetaDegrees, float phiDegrees, float falloff) {
+        return [=](IDirect3DDevice9* d) {
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_SPOT;
+            light.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Position = D3DVECTOR{0, 0, -3};
+            light.Direction = D3DVECTOR{0, 0, 1};
+            light.Range = 100;
+            light.Attenuation0 = 1;
+            light.Theta = 2 * thetaDegrees * 3.14159265f / 180;
+            light.Phi = 2 * phiDegrees * 3.14159265f / 180;
+            light.Falloff = falloff;
+            D3DMATERIAL9 material{};
+            material.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0, -1}, 0, 0, 0);
+        };
+    };
+    const float rho = 3.5f / std::sqrt(14.25f);
+    const auto between = [&](float theta, float phi, float falloff) {
+        const float inner = std::cos(theta * 3.14159265f / 180), outer = std::cos(phi * 3.14159265f / 180);
+        return rho * std::pow((rho - outer) / (inner - outer), falloff);
+    };
+    RunReadBackCases({
+        {"inside Theta: full", spot(30, 40, 1), {{32, 32, Grey(rho)}}, 3},
+        {"outside Phi: dark", spot(10, 15, 1), {{32, 32, Grey(0)}}, 3},
+        {"between, falloff 1", spot(20, 25, 1), {{32, 32, Grey(between(20, 25, 1))}}, 3},
+        {"between, falloff 2", spot(20, 25, 2), {{32, 32, Grey(between(20, 25, 2))}}, 3},
+        {"between, falloff 0.5", spot(20, 25, 0.5f), {{32, 32, Grey(between(20, 25, 0.5f))}}, 3},
+        {"between, falloff 0: full", spot(20, 25, 0), {{32, 32, Grey(rho)}}, 3},
     });
 }
 
@@ -137,6 +181,46 @@ TEST_F(LightingTest, ColorVertexTakesEachMaterialColourFromItsSource)
          {{32, 32, D3DCOLOR_XRGB(128, 0, 128)}},
          3},
         {"no vertex colours: every source the material's", sourced(TRUE, {C1, C1, C2, C2}, true, 0), {{32, 32, D3DCOLOR_XRGB(0, 0, 255)}}, 3},
+    });
+}
+
+// Each material colour follows its own source: a vertex colour the vertices
+// carry, else the material's own colour (per colour, however the others are
+// sourced). A white light head-on (N.L = 1) and white ambient light: colour
+// = emissive + ambient + diffuse. The material is red diffuse, blue (0.5)
+// ambient and green (0.25) emissive; vertex colour 1 is grey (0.25), colour 2
+// yellow (0.5).
+TEST_F(LightingTest, AColourSourceTheVerticesLackTakesThatColoursMaterial)
+{
+    struct Sources {
+        DWORD diffuse, ambient, emissive;
+    };
+    const auto sourced = [](Sources s, DWORD colours) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, s.diffuse);
+            d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, s.ambient);
+            d->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, s.emissive);
+            d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Direction = D3DVECTOR{0, 0, 1};
+            D3DMATERIAL9 material{};
+            material.Diffuse = D3DCOLORVALUE{1, 0, 0, 1};
+            material.Ambient = D3DCOLORVALUE{0, 0, 0.5f, 1};
+            material.Emissive = D3DCOLORVALUE{0, 0.25f, 0, 1};
+            DrawLitQuad(d, light, material, D3DVECTOR{0, 0, -1}, 0xFF404040, 0xFF808000, colours);
+        };
+    };
+    constexpr DWORD M = D3DMCS_MATERIAL, C1 = D3DMCS_COLOR1, C2 = D3DMCS_COLOR2;
+    constexpr DWORD both = D3DFVF_DIFFUSE | D3DFVF_SPECULAR, onlyColour2 = D3DFVF_SPECULAR;
+    RunReadBackCases({
+        {"ambient and diffuse from a colour 1 the vertices lack", sourced({C1, C1, M}, onlyColour2), {{32, 32, D3DCOLOR_XRGB(255, 64, 128)}}, 3},
+        {"ambient and diffuse from a colour 1 without vertex colours", sourced({C1, C1, M}, 0), {{32, 32, D3DCOLOR_XRGB(255, 64, 128)}}, 3},
+        {"ambient and diffuse from colour 1", sourced({C1, C1, M}, both), {{32, 32, D3DCOLOR_XRGB(128, 192, 128)}}, 3},
+        {"ambient from the material, emissive from colour 2", sourced({M, M, C2}, both), {{32, 32, D3DCOLOR_XRGB(255, 128, 128)}}, 3},
+        {"emissive from a colour 2 the vertices lack", sourced({M, M, C2}, D3DFVF_DIFFUSE), {{32, 32, D3DCOLOR_XRGB(255, 64, 128)}}, 3},
+        {"diffuse from colour 2, ambient from colour 1", sourced({C2, C1, M}, both), {{32, 32, D3DCOLOR_XRGB(192, 255, 64)}}, 3},
     });
 }
 
