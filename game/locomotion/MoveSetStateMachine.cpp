@@ -272,23 +272,35 @@ bool MoveSetStateMachine::ExitPasses(const ExitStateNode& exit) const
 // Hit-reaction and borrowed exit states are each followed once per search,
 // so references that come back to a state already searched end there.
 const MoveSetStateMachine::MacroStateNode*
-MoveSetStateMachine::FindNextMacroState(const MacroStateNode* from, std::vector<const MacroStateNode*>& followed) const
+MoveSetStateMachine::FindNextMacroState(const MacroStateNode* from, std::vector<const MacroStateNode*>& followed,
+                                        const ExitStateNode** taken) const
 {
     if (std::find(followed.begin(), followed.end(), from) != followed.end())
         return nullptr;
     followed.push_back(from);
     for (const uint32_t id : from->hitReactionExitStates)
         if (const MacroStateNode* const node = FindMacroStateNode(id))
-            if (const MacroStateNode* const next = FindNextMacroState(node, followed))
+            if (const MacroStateNode* const next = FindNextMacroState(node, followed, taken))
                 return next;
     for (const ExitStateNode& exit : from->exits)
-        if (ExitPasses(exit))
+        if (ExitPasses(exit)) {
+            *taken = &exit;
             return FindMacroStateNode(exit.target);   // a target the move set lacks: no change
+        }
     for (const uint32_t id : from->borrowedExitStates)
         if (const MacroStateNode* const node = FindMacroStateNode(id))
-            if (const MacroStateNode* const next = FindNextMacroState(node, followed))
+            if (const MacroStateNode* const next = FindNextMacroState(node, followed, taken))
                 return next;
     return nullptr;
+}
+
+bool MoveSetStateMachine::LastThinkExitRead(int32_t signal) const
+{
+    for (const ExitStateNode* exit : mTakenExits)
+        for (const NextStateCondition& c : exit->conditions)
+            if (c.signal == signal && c.whenTrue)
+                return true;
+    return false;
 }
 
 void MoveSetStateMachine::WriteSignalSets(const std::vector<MacroStateNode::OutSignalAutoSet>& sets)
@@ -420,6 +432,7 @@ void MoveSetStateMachine::Think(float dt)
     if (dt == 0.0f || !mCurrentNode)
         return;
     TransitionRecord record;
+    mTakenExits.clear();
     UpdateMicroStates();
     // Same-frame changes stop at a state already entered in this Think, so
     // a ring of same-frame states cannot hold the frame.
@@ -427,9 +440,11 @@ void MoveSetStateMachine::Think(float dt)
     std::vector<const MacroStateNode*> followed;
     for (;;) {
         followed.clear();
-        const MacroStateNode* const next = FindNextMacroState(mCurrentNode, followed);
+        const ExitStateNode* taken = nullptr;
+        const MacroStateNode* const next = FindNextMacroState(mCurrentNode, followed, &taken);
         if (!next)
             break;
+        mTakenExits.push_back(taken);
         ChangeMacroState(mCurrentNode, next, record);
         if (mLayerIndex == 0 && mEvents)
             mEvents->SetOverlayEvent(kInOverlay_HitReact_MainMovesetChangedState, true);

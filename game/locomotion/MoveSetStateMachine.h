@@ -146,6 +146,10 @@ public:
     MicroState* GetFullBodyMicroState() const { return mFullBody; }
     MicroStateOverlays* GetOverlayMicroState() const { return mOverlay; }
 
+    // Whether an exit the last Think followed asked for the in-signal to be
+    // set: a press the change answered.
+    bool LastThinkExitRead(int32_t signal) const;
+
     const AbilityAssetKey& GetCurrentAbility() const { return mCurrentAbility; }
     bool HasCurrentAbility() const { return mCurrentAbility.assetKey != 0; }
     const char* GetCurrentAbilityDebugName() const;
@@ -165,7 +169,8 @@ public:
 private:
     friend class MoveSetComp;
 
-    const MacroStateNode* FindNextMacroState(const MacroStateNode* from, std::vector<const MacroStateNode*>& followed) const;
+    const MacroStateNode* FindNextMacroState(const MacroStateNode* from, std::vector<const MacroStateNode*>& followed,
+                                             const ExitStateNode** taken) const;
     bool ExitPasses(const ExitStateNode& exit) const;
     void ChangeMacroState(const MacroStateNode* from, const MacroStateNode* to, TransitionRecord& record);
     void CreateMicroStates(const MacroStateNode& node);
@@ -182,6 +187,7 @@ private:
     MicroState* mFullBody = nullptr;
     MicroStateOverlays* mOverlay = nullptr;
     AbilityAssetKey mCurrentAbility;
+    std::vector<const ExitStateNode*> mTakenExits;   // the exits the last Think followed
     RenID mOwner = 0;
     int mBodyMode = 1;
     bool mAbilityFailedOnEnter = false;   // the last state entered could not start its ability

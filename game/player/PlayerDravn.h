@@ -38,6 +38,7 @@ class ActionMobilityControl;
 class AnimationComp;
 class CharacterComp;
 class EventComp;
+class MoveSetStateMachine;
 class GameQuorvaneComp;
 class MeleeWeaponComp;
 class PhysicsComp;
@@ -130,6 +131,16 @@ public:
     // In an open combo window the first attack pressed this frame queues
     // its signal (clearing the other five) and sets the result signal.
     void QueueCombo(int window, int glaive, int push, int lightning, int grip, int grappleBY, int grappleAX, int result);
+    // A press the move set cannot take on its frame (it lands as a strike
+    // ends, on the frame the player lands, during a state that reads no
+    // press) is raised again on the frames after, for kPressBufferTime of
+    // game time, until a state change answers it. A press answered spends
+    // the presses of its frame with it, so a chord's companion press
+    // (the blade's under the glaive throw's) does not come back later.
+    static constexpr float kPressBufferTime = 0.25f;
+    void BufferPresses();                                // before the move set's think: note new presses, raise kept ones
+    void SpendAnsweredPresses(const MoveSetStateMachine& main);   // after it: the presses its changes read are spent
+    void SpendPress(int signal);                         // and the presses of the same frame
     // Rank signals 1 to r of the power set, r+1 to 5 cleared; r outside 0..5 changes nothing.
     void RefreshPowerRankSignals(int firstRankSignal, int power);
     void RefreshLightningRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorLightningRank1, kRankPowerLightning); }
@@ -528,6 +539,12 @@ public:
     bool mStateFlags[kStateFlagCount] = {};
     int32_t mStateWord = 0;
     bool mControlLatches[kControlLatchCount] = {};
+    struct BufferedPress {
+        float pressedAt = 0.0f;   // game time
+        bool pending = false;
+    };
+    static constexpr int kBufferedPressCount = 11;
+    BufferedPress mBufferedPresses[kBufferedPressCount];
     // Controls that were down when the player was put to sleep: the sleep's
     // flush releases them, and one still down when the player wakes is
     // pressed again, so a lock held through a cinematic comes back with it.

@@ -140,11 +140,13 @@ void PlayerDravn::Think()
             SetIn(kIn_OutOfControl, false);
             SetIn(kIn_VurorGripThrow, false);
         }
+        BufferPresses();
         QueueCombo(kIn_ComboWindow, kIn_GlaiveComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
                    kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
         QueueCombo(kIn_ComboWindow2, kIn_GlaiveVariantComboQueued, kIn_PushComboQueued, kIn_LightningComboQueued,
                    kIn_GripComboQueued, kIn_GrappleBYComboQueued, kIn_GrappleAXComboQueued, kIn_ComboQueued);
         moveSet->Think(step);
+        SpendAnsweredPresses(moveSet->Layer(MoveSetComp::kMainLayer));
         HandleMoveSetOutputs();
         // The frame's pulses (a press, a release, an animation's start
         // event) are spent: without this a jump press stayed raised and
@@ -236,6 +238,7 @@ void PlayerDravn::QueueCombo(int window, int glaive, int push, int lightning, in
         for (int j = 0; j < 6; ++j)
             SetIn(queued[j], j == i);
         SetIn(result, true);
+        SpendPress(kComboPresses[i]);
         return;
     }
 }

@@ -1,0 +1,143 @@
+// The program itself on demo/, without a display: the timing of the
+// player's presses, read from the player trace and the red figure's reports
+// of runs driven by an input script. A press the move set cannot take on
+// its frame is kept for a quarter of a second; a click as a strike ends
+// still chains the next strike.
+#include "app/tests/DemoFrameFixture.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+namespace {
+
+using namespace DemoFrameTests;
+
+// The player's first frame in the named state from `from` on, 0 when none.
+int FirstFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
+{
+    const uint32_t want = NameCrc(state);
+    for (size_t f = size_t(from); f < t.size(); ++f)
+        if (t[f].state == want)
+            return int(f);
+    return 0;
+}
+
+struct KitRun {
+    const char* name;     // the test's name
+    const char* script;   // the input script
+    int last;             // the run's last frame
+    std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
+};
+
+// A dash and a step bring the player within reach of the red figure, ahead
+// and to its left (the controls table's strikes start so).
+#define QO_TO_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
+
+// Clicks `gap` frames apart from frame 90: three strikes, each within two
+// frames of its click, each taking the strike's 10 from the red figure.
+void ExpectThreeStrikes(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure, int gap)
+{
+    const struct {
+        int click;
+        const char* state;
+    } strikes[] = {{90, "Strike1"}, {90 + gap, "Strike2"}, {90 + 2 * gap, "Strike3"}};
+    for (const auto& s : strikes) {
+        const int at = FirstFrameIn(t, s.click, s.state);
+        EXPECT_TRUE(at == s.click + 1 || at == s.click + 2) << "the click at " << s.click << " starts " << s.state << " at " << at;
+    }
+    EXPECT_EQ(FirstFrameIn(t, 90 + gap, "Strike1"), 0) << "the combo never starts again";
+    ASSERT_TRUE(figure.count(89) && figure.count(130));
+    EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(130), "health"), 30.0f, 0.01f)
+        << "each strike took its 10 from the red figure";
+}
+
+std::vector<KitRun> KitRuns()
+{
+    const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
+    return {
+        // A strike's state ends as its clip begins to blend out, before a
+        // click 10 frames on: its recovery takes that click into the next
+        // strike (it was Strike1 again, three times).
+        {"ClicksTenFramesApartGiveTheThreeStrikes",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 100 button down; 101 button up; 110 button down; 111 button up", 130,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectThreeStrikes(t, figure, 10);
+             EXPECT_TRUE(FirstFrameIn(t, 99, "Strike1Recover") && FirstFrameIn(t, 109, "Strike2Recover"))
+                 << "each click came in a strike's recovery";
+         }},
+        {"ClicksTwelveFramesApartGiveTheThreeStrikes",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 102 button down; 103 button up; 114 button down; 115 button up", 130,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) { ExpectThreeStrikes(t, figure, 12); }},
+        // Without a second click the recovery ends by itself, and the stick
+        // ends it at once.
+        {"AStrikeWithoutAnotherClickRecoversAndTheStickWalksAtOnce",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 140 button down; 141 button up; 150 key s down; 170 key s up", 175,
+         [flat](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             const int recover = FirstFrameIn(t, 91, "Strike1Recover"), move = FirstFrameIn(t, recover, "Move");
+             ASSERT_GT(recover, 0) << "the strike recovers";
+             EXPECT_GT(move, recover);
+             EXPECT_LE(move - recover, 10) << "the recovery lasts about a quarter of a second";
+             EXPECT_EQ(FirstFrameIn(t, 91, "Strike2"), 0) << "no second strike without a second click";
+             const int second = FirstFrameIn(t, 141, "Strike1Recover");
+             ASSERT_GT(second, 0) << "the click at 140 strikes and recovers";
+             ASSERT_LT(second, 150) << "recovering when S goes down";
+             const int walk = FirstFrameIn(t, 150, "Move");
+             EXPECT_TRUE(walk == 151 || walk == 152) << "S ends the recovery within two frames, at " << walk;
+             EXPECT_GT(flat(t[150], t[170]), 0.3f) << "and walks the player";
+         }},
+        // Shift on the frame the jump lands (60) dashes on the ground.
+        {"ShiftOnTheFrameAJumpLandsDashes", "40 key space down; 42 key space up; 60 key shift down; 62 key shift up", 80,
+         [flat](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             ASSERT_EQ(t[59].state, NameCrc("JumpAir")) << "still in the air before the landing";
+             const int dash = FirstFrameIn(t, 60, "Dash");
+             EXPECT_TRUE(dash == 61 || dash == 62) << "the dash within two frames of the press, at " << dash;
+             const float along = (t[75].x - t[60].x) * t[60].fx + (t[75].z - t[60].z) * t[60].fz;
+             EXPECT_GE(along, 3.0f) << "units dashed along the facing";
+             EXPECT_LT(flat(t[60], t[75]) - along, 0.1f) << "and nowhere else";
+         }},
+        // On the frame before, the last in the air, the press is queued as
+        // an air dash, but the player stands again before the air dash
+        // starts: it dashes on the ground.
+        {"ShiftOnAJumpsLastFrameInTheAirDashesOnTheGround", "40 key space down; 42 key space up; 59 key shift down; 61 key shift up",
+         80,
+         [flat](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             const int dash = FirstFrameIn(t, 59, "Dash");
+             EXPECT_TRUE(dash == 60 || dash == 61) << "the dash within two frames of the press, at " << dash;
+             EXPECT_EQ(FirstFrameIn(t, 59, "AirDash"), 0) << "no air dash from the floor";
+             const float along = (t[75].x - t[59].x) * t[59].fx + (t[75].z - t[59].z) * t[59].fz;
+             EXPECT_GE(along, 3.0f) << "units dashed along the facing";
+             EXPECT_LT(flat(t[59], t[75]) - along, 0.1f) << "and nowhere else";
+         }},
+        // A click during the dash, which reads no click, strikes once the
+        // dash is over, and once only.
+        {"AClickDuringTheDashStrikesAsTheDashEnds", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             const int move = FirstFrameIn(t, 41, "Move"), strike = FirstFrameIn(t, 41, "Strike1");
+             ASSERT_GT(strike, 0) << "the click was kept";
+             EXPECT_TRUE(strike == move || strike == move + 1) << "striking as the dash ends at " << move << ", not at " << strike;
+             EXPECT_EQ(FirstFrameIn(t, strike + 1, "Strike2"), 0) << "one click, one strike";
+             EXPECT_EQ(FirstFrameIn(t, FirstFrameIn(t, strike, "Move"), "Strike1"), 0) << "and it does not come back";
+         }},
+    };
+}
+
+class PlayerKit : public DemoFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PlayerKit, TakesThePressesInTime)
+{
+    const KitRun run = KitRuns()[GetParam()];
+    const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
+                                 {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
+    const EntityTrace reports = ReadEntityTrace(entities);
+    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    run.check(t, reports.at("target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTiming, PlayerKit, testing::Range<size_t>(0, KitRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(KitRuns()[info.param].name); });
+
+} // namespace
