@@ -348,7 +348,6 @@ bool GameQuorvaneComp::OnAnimWindowEnd(uint32_t nameCrc)
 
 void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, uint32_t nodeId)
 {
-    (void)value;
     EventComp* const events = Events();
     if (!events)
         return;
@@ -371,11 +370,17 @@ void GameQuorvaneComp::ApplyWindow(uint32_t nameCrc, bool begin, float value, ui
         if (begin && services.setMeleeDamageAbility && IsAIRen(owner))
             if (const GameAnimBlockController* node = AsGameController(NodeController(owner, nodeId)))
                 services.setMeleeDamageAbility(owner, node->GetAbility());
+        // The window's value is the attack's class (hit pause, feedback and
+        // damage by class); closing it goes back to class 0.
         if (character) {
-            if (begin)
+            if (begin) {
                 character->ReserveAttackSlot();
-            else
+                if (value > 0.0f)
+                    character->SetAttackClass(int(value));
+            } else {
                 character->ReleaseAttackSlot();
+                character->SetAttackClass(0);
+            }
         }
     } else if (nameCrc == Crc("GlaiveNotAllowed")) {
         events->SetWeaponSuppressed(begin);

@@ -13,6 +13,7 @@
 #include "engine/entity/RenAttribs.h"
 #include "game/ai/AIComp.h"
 #include "game/components/CharacterComp.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/components/SocialManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
@@ -476,6 +477,44 @@ TEST_F(AbilityDamageTest, ARecordBuiltFromAnAbilityTakesTheAttackersClassAndTheA
         EXPECT_FLOAT_EQ(damage.extraFloat[2], 1.0f);
         EXPECT_FLOAT_EQ(damage.extraFloat[4], 0.5f);
         EXPECT_EQ(damage.typeWord & 0x7F0000u, (1u << 16) | (1u << 17) | (1u << 18) | (1u << 19));
+    }
+}
+
+// The class of an attack comes from the contact window its animation opens:
+// a blow landed while a window of value 2 is open pauses for the class-2
+// time and deals the class-2 amount; the window's end takes the attacker
+// back to class 0, whose blow pauses and deals as an unclassed one. A window
+// of value 0 leaves the class as it was.
+TEST_F(AbilityDamageTest, AContactWindowsValueIsTheClassOfTheBlowsHitPauseAndDamage)
+{
+    BindAbilityServices();
+    SetFloat(hit, 0x6EDA4FCF, 0.5f);    // the class-2 hit pause
+    SetFloat(hit, 0x0DEBCA98, 12.0f);   // the amount, and the class-2 amount
+    SetFloat(hit, 0x3466F65D, 30.0f);
+    GameQuorvaneComp* attacker = GetGameQuorvaneComp(user);
+    ASSERT_NE(attacker, nullptr);
+    const RenID victim = Victim("soldier", true);
+    const uint32_t window = NameCrc("MeleeContactWindow");
+    struct Case {
+        const char* what;
+        bool begin;
+        float value;
+        int attackClass;
+        float pause, amount;
+    } const cases[] = {{"opened with class 2", true, 2.0f, 2, 0.5f, 30.0f},
+                       {"a second opened without a value", true, 0.0f, 2, 0.5f, 30.0f},
+                       {"closed", false, 0.0f, 0, 0.2f, 12.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attacker->ApplyWindow(window, c.begin, c.value, 0);
+        EXPECT_EQ(CharacterOf(user)->GetAttackClass(), c.attackClass);
+        engine.hitPauses.clear();
+        GameDamage damage;
+        damage.InitFromAbility(user, hit);
+        EXPECT_FLOAT_EQ(damage.amount, c.amount);
+        SetupAbilityDamage(victim, AbilityKey("push"), &damage);
+        ASSERT_EQ(engine.hitPauses.size(), 1u);
+        EXPECT_FLOAT_EQ(engine.hitPauses[0].b, c.pause);
     }
 }
 
