@@ -9,6 +9,7 @@
 #include "engine/base/GameComp.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "game/schemas/GameSchemas.h"
 #include "engine/entity/PhantomPool.h"
 #include "engine/entity/RenInstancePool.h"
 #include "engine/entity/RenHooks.h"
@@ -813,6 +814,138 @@ TEST_F(ActorDisplayTest, ABreakableActorStartsTheKitAtTheEndOfPopulationAndItsMo
         ASSERT_NE(second, nullptr);
         EXPECT_NE(Morvek::GetDMMComp(second->renID)->mObject, nullptr) << "made ready at once after population";
         EXPECT_EQ(record->mFlags & 0xC00000u, 0x400000u);
+        destruction.DestroyAllComps();
+    }
+    Morvek::gpDMMManager = saved;
+    model.model.dmmData = nullptr;
+}
+
+// A level's breakable actor names a destructible attribute of every family
+// (kit object, collision kinds, the switches copied at construction and at
+// the binding of its siblings, sub-meshes and strain, break-down, pushes and
+// impacts, links, stand-ins, volumes) under a name of its CRC, as the data
+// does: the actor load keeps each, its component takes the ones it copies,
+// and the others read as set where the destruction code asks for them. An
+// actor that names none reads every default: no group nor link group of its
+// own (-1), the second sub-mesh none, the strain shown up to 1, no break-down.
+TEST_F(ActorDisplayTest, ALevelsBreakableActorSetsEachFamilyOfDestructibleAttributesAndOneNamingNoneReadsTheDefaults)
+{
+    Morvek::RegisterDestructionAttribSchema();
+    enum Kind { kFlag, kWhole, kNumber, kText };
+    struct Attribute {
+        uint32_t tag;
+        Kind kind;
+        const char* value;   // what the level sets
+        const char* fallback;   // what an actor that names it reads
+    } const attributes[] = {
+        // kit object: materials, node allowance, group, states, preparation, mesh fallback
+        {0x37B9EC60, kText, "stone", ""}, {0xA344EC0A, kText, "Shared/Materials/Broken.material", ""},
+        {0x549B8D08, kNumber, "2.5", "0"}, {0x704FA785, kWhole, "2", "-1"}, {0x42BDE395, kFlag, "1", "0"},
+        {0x644F10D8, kFlag, "1", "0"}, {0xBFE3E07B, kFlag, "1", "0"}, {0xD7379993, kFlag, "1", "0"},
+        {0xB6EB9E83, kFlag, "1", "0"}, {0xADB4BD3E, kFlag, "1", "0"},
+        // collision kinds
+        {0xE799E6F5, kFlag, "1", "0"}, {0x4D4CF489, kFlag, "1", "0"}, {0x9C49EE66, kFlag, "1", "0"},
+        {0xC5A6A0BA, kFlag, "1", "0"}, {0xC4C3B3FE, kFlag, "1", "0"},
+        // switches copied at construction and at the siblings' binding
+        {0x066F1523, kFlag, "1", "0"}, {0xB96A30C0, kFlag, "1", "0"}, {0xCF6B52D5, kFlag, "1", "0"},
+        {0xA0A64AA3, kFlag, "1", "0"}, {0x9AECEE89, kFlag, "1", "0"}, {0x3F0215D1, kFlag, "1", "0"},
+        {0xF32C2B44, kFlag, "1", "0"}, {0xFF1BFC54, kFlag, "1", "0"}, {0x52D346DD, kFlag, "1", "0"},
+        {0xCAC5AE25, kFlag, "1", "0"},
+        // sub-meshes and strain
+        {0xD410617A, kWhole, "2", "0"}, {0x98889020, kWhole, "3", "1"}, {0xAB111FBD, kWhole, "4", "-1"},
+        {0xFEB12386, kNumber, "0.25", "0"}, {0xC2BC1CDF, kNumber, "0.75", "1"},
+        // break-down
+        {0xF6DD92DC, kNumber, "0.5", "-1"}, {0x8165FA96, kNumber, "3", "1"}, {0x71E2D9B4, kNumber, "4", "0"},
+        // pushes and impacts
+        {0x755503B9, kNumber, "2", "1"}, {0x01645681, kNumber, "1.5", "0"}, {0xD36573C3, kNumber, "2.5", "0"},
+        {0xE67A0B4C, kNumber, "0.5", "0"}, {0x23E0E730, kNumber, "3.5", "0"}, {0x28D604D1, kNumber, "4.5", "0"},
+        {0xE60B8A53, kNumber, "0.75", "0"}, {0xEA5D57F9, kFlag, "1", "0"}, {0xF8271C0D, kNumber, "6", "0"},
+        {0x102EC3EF, kFlag, "1", "0"}, {0x87B6887B, kNumber, "0.125", "0"},
+        // links and stand-ins
+        {0x22F06EC1, kWhole, "7", "-1"}, {0xE8C4EA4E, kWhole, "3", "0"},
+        // volumes
+        {0x8F61D296, kFlag, "1", "0"}, {0xDBDE210E, kFlag, "1", "0"}, {0x252471BF, kFlag, "1", "0"},
+        {0xF6C11AB6, kFlag, "1", "0"}, {0x2C51259D, kText, "ice", ""}, {0xA3DBC396, kText, "glass", ""},
+    };
+    std::vector<WorldWriter::Attrib> named;
+    for (const Attribute& a : attributes) {
+        const std::string name = WorldTest::NameWithCrc("dmm_", a.tag);
+        ASSERT_FALSE(name.empty());
+        named.push_back({"ATTRIB_GROUP_DESTRUCTIBLE", name, a.value});
+    }
+    Morvek::ModelDMMData cube;
+    float corners[24];
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 3; ++c)
+            corners[3 * i + c] = float((i >> c) & 1);
+    uint32_t tets[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
+    cube.tetVertexCount = 8;
+    cube.tetVertices = corners;
+    cube.tetIndexCount = 20;
+    cube.tetIndices = tets;
+    model.model.dmmData = &cube;
+    Morvek::DMMManager* saved = Morvek::gpDMMManager;
+    {
+        Morvek::DMMManager destruction;
+        Morvek::gpDMMManager = &destruction;
+        OpenRoomWithModel({{"set", named}, {"plain", {{"ATTRIB_GROUP_DESTRUCTIBLE", WorldTest::NameWithCrc("dmm_", 0x37B9EC60), "stone"}}}});
+        ASSERT_NE(AssetCatalog::AddItem(Key(kModel), ASSET_TYPE_MODEL, 0, kModel, nullptr, nullptr), nullptr);
+        Morvek::Ren* set = Place("set");
+        Morvek::Ren* plain = Place("plain");
+        ASSERT_TRUE(set && plain);
+        const Morvek::DMMComp* setComp = Morvek::GetDMMComp(set->renID);
+        const Morvek::DMMComp* plainComp = Morvek::GetDMMComp(plain->renID);
+        ASSERT_TRUE(setComp && plainComp);
+        // What construction copies.
+        constexpr uint32_t kCopied = Morvek::kDMMSectorBound | Morvek::kDMMFullStrain | Morvek::kDMMHeldWhenGripped |
+                                     Morvek::kDMMGrippablePieces;
+        constexpr uint32_t kCopied2 = Morvek::kDMM2FreshGroupOnPush | Morvek::kDMM2DebrisTetProxies;
+        EXPECT_EQ(setComp->mFlags & kCopied, kCopied);
+        EXPECT_EQ(setComp->mFlags2 & kCopied2, kCopied2);
+        EXPECT_EQ(plainComp->mFlags & kCopied, 0u);
+        EXPECT_EQ(plainComp->mFlags2 & kCopied2, 0u);
+        EXPECT_EQ(setComp->mSubMeshMode, 2);
+        EXPECT_EQ(setComp->mSubMeshA, 3);
+        EXPECT_EQ(setComp->mSubMeshB, 4);
+        EXPECT_FLOAT_EQ(setComp->mStrainDisplayMin, 0.25f);
+        EXPECT_FLOAT_EQ(setComp->mStrainDisplayMax, 0.75f);
+        EXPECT_FLOAT_EQ(setComp->mBreakThreshold, 0.5f);
+        EXPECT_FLOAT_EQ(setComp->mFadeTime, 3.0f);
+        EXPECT_EQ(plainComp->mSubMeshMode, 0);
+        EXPECT_EQ(plainComp->mSubMeshA, 1);
+        EXPECT_EQ(plainComp->mSubMeshB, -1);
+        EXPECT_FLOAT_EQ(plainComp->mStrainDisplayMax, 1.0f);
+        EXPECT_FLOAT_EQ(plainComp->mBreakThreshold, -1.0f);
+        destruction.PostWorldLoad();
+        ASSERT_TRUE(setComp->mObject && plainComp->mObject);
+        // The kit object's group, the collision kinds and the siblings' switches.
+        EXPECT_TRUE(setComp->mFlags & Morvek::kDMMGroup2);
+        EXPECT_FALSE(plainComp->mFlags & Morvek::kDMMGroup2);
+        EXPECT_EQ(setComp->mCollisionMask, 0x35u) << "kinds 0, 2, 4 and 5; the fourth turned off";
+        EXPECT_EQ(plainComp->mCollisionMask, 0x8u) << "the fourth kind alone";
+        EXPECT_EQ(setComp->mFlags & ((1u << 21) | (1u << 27)), (1u << 21) | (1u << 27));
+        EXPECT_EQ(setComp->mFlags2 & 0x18u, 0x18u);
+        EXPECT_EQ(plainComp->mFlags & ((1u << 21) | (1u << 27)), 0u);
+        EXPECT_EQ(plainComp->mFlags2 & 0x18u, 0u);
+        // Every attribute as the destruction code reads it.
+        for (const Attribute& a : attributes) {
+            SCOPED_TRACE(testing::Message() << std::hex << a.tag);
+            for (Morvek::Ren* ren : {set, plain}) {
+                const char* expected = ren == set ? a.value : a.fallback;
+                if (ren == plain && a.tag == 0x37B9EC60)
+                    expected = "stone";
+                switch (a.kind) {
+                case kFlag: EXPECT_EQ(Morvek::RenRecordAttribGetBoolean(ren, a.tag), std::atoi(expected) != 0); break;
+                case kWhole: EXPECT_EQ(Morvek::RenRecordAttribGetInt(ren, a.tag), std::atoi(expected)); break;
+                case kNumber: EXPECT_FLOAT_EQ(Morvek::RenRecordAttribGetFloat(ren, a.tag), float(std::atof(expected))); break;
+                case kText: {
+                    const char* read = Morvek::RenRecordAttribGetString(ren, a.tag);
+                    EXPECT_STREQ(read ? read : "", expected);
+                    break;
+                }
+                }
+            }
+        }
         destruction.DestroyAllComps();
     }
     Morvek::gpDMMManager = saved;
