@@ -519,6 +519,9 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if ((flags & ACTOR_COMP_LOCATION) && gpLocationManager)
         if (const LocationComp* location = RenGetLocationComp(ren))
             gpLocationManager->InitFromMatrix(id, location->matrix);
+    // The attached entities its attributes name become the points aimers aim at.
+    if ((flags & kActorCompAttachment) && gpLocationManager)
+        RenRebuildAimPoints(id);
 
     if (NonEmptyText(def->mScript) && MorvekLua::ScriptExists(def->mScript) && gpScriptManager)
         gpScriptManager->AttachScript(id, def->mScript);

@@ -90,6 +90,11 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x041b8b73, nullptr, DT_FLOAT, 0),                           // aim offset x
         Tag(0xc8b18bed, nullptr, DT_FLOAT, 0),                           // aim offset y
         Tag(0x463e8c0e, nullptr, DT_FLOAT, 0),                           // aim offset z
+        // The names of up to five attached entities that aimers within 10
+        // units aim at instead (the nearest one to the aimer).
+        Tag(0x79ff1308, nullptr, DT_STRING, 0), Tag(0x0ef8239e, nullptr, DT_STRING, 0),
+        Tag(0x97f17224, nullptr, DT_STRING, 0), Tag(0xe0f642b2, nullptr, DT_STRING, 0),
+        Tag(0x7e92d711, nullptr, DT_STRING, 0),
         Tag(0x2966eddc, nullptr, DT_FLOAT, 0),                           // grip steering: farthest reach
         Tag(0x4b73efeb, nullptr, DT_FLOAT, 0),                           // grip steering: highest
         Tag(0x33b8eb5e, nullptr, DT_FLOAT, 0),                           // grip steering: lowest

@@ -8,6 +8,7 @@
 
 #include "engine/base/GameComp.h"
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "game/schemas/GameSchemas.h"
 #include "engine/entity/PhantomPool.h"
@@ -301,6 +302,70 @@ TEST_F(ActorLoadTest, AnAIActorReachesItsManagersInTheirFixedOrder)
     const Vec4* p = Morvek::RenRecordGetPosition(ren);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->y, 2.0f);
+}
+
+// The attached entities an actor's data names as its aim points are found
+// when the actor loads, and an aimer within 10 units aims at the one nearest
+// to it; farther off, or at an actor that names none, it aims at the actor's
+// own position.
+TEST_F(ActorLoadTest, TheAimPointsAnActorsDataNamesAreBuiltAtItsLoadAndAimersNearItAimAtTheNearest)
+{
+    Morvek::RegisterCharacterAttribSchema();
+    // The switch that gives an actor its attachment component, known by its CRC alone.
+    constexpr uint32_t kAttachmentSwitch = 0xEBDA369D;
+    static Def::AttribTagSpec switchTags[] = {
+        {kAttachmentSwitch, nullptr, Def::DT_BOOL, 0, Def::kDefNoAssetType, 1, nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static Def::AttribTagGroup switchGroup = {NameCrc("ATTRIB_GROUP_ATTACHMENT_TEST"), "ATTRIB_GROUP_ATTACHMENT_TEST", "Attachment",
+                                              0, {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0}, switchTags, 0, nullptr, nullptr, nullptr};
+    Def::RegisterAttribTagGroup(&switchGroup);
+    const char* group = "ATTRIB_GROUP_ACTOR_CHARACTER";
+    const std::string first = WorldTest::NameWithCrc("aim_", 0x79FF1308), second = WorldTest::NameWithCrc("aim_", 0x0EF8239E),
+                      attaches = WorldTest::NameWithCrc("attaches_", kAttachmentSwitch);
+    ASSERT_FALSE(first.empty() || second.empty() || attaches.empty());
+    const WorldWriter::Attrib withAttachments{"ATTRIB_GROUP_ATTACHMENT_TEST", attaches, "1"};
+    OpenRoom({ActorFile("archer", "Static", "", {withAttachments, {group, first, "head"}, {group, second, "chest"}}),
+              ActorFile("guard", "Static", "", {withAttachments})});
+    // The attached entities, as the attachment component finds them by name.
+    static std::vector<RenID> attached;
+    attached = {MakeAt("head", Vec4(1, 4, 3, 1)), MakeAt("chest", Vec4(1, 3, 3.5f, 1))};
+    Morvek::LocationHooks& hooks = Morvek::GetLocationHooks();
+    const auto savedFind = hooks.findAttachedByName;
+    hooks.findAttachedByName = [](Morvek::Ren*, uint32_t nameCrc) {
+        for (const RenID ren : attached)
+            if (Morvek::RenGetRecord(ren)->nameCrc == nameCrc)
+                return ren;
+        return RenID(Morvek::kNoRen);
+    };
+    Morvek::AttachmentManager attachments;
+    Morvek::AttachmentManager* savedAttachments = Morvek::gpAttachmentManager;
+    Morvek::gpAttachmentManager = &attachments;
+    const Morvek::Ren* archer = Spawn("archer");
+    const Morvek::Ren* guard = Spawn("guard");
+    ASSERT_TRUE(archer && guard);
+    const Morvek::Ren* nearAimer = Morvek::RenGetRecord(MakeAt("near", Vec4(1, 2, 8, 1)));
+    const Morvek::Ren* farAimer = Morvek::RenGetRecord(MakeAt("far", Vec4(1, 2, 14, 1)));
+    struct Case {
+        const char* what;
+        const Morvek::Ren* target;
+        const Morvek::Ren* aimer;
+        Vec4 expected;
+    } const cases[] = {{"near the archer: its chest", archer, nearAimer, Vec4(1, 3, 3.5f, 1)},
+                       {"far from the archer: its position", archer, farAimer, Vec4(1, 2, 3, 1)},
+                       {"near the guard, which names none", guard, nearAimer, Vec4(1, 2, 3, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec4 out;
+        RenID point = Morvek::kNoRen;
+        Morvek::RenGetAimPosition(c.target, out, c.aimer, &point);
+        EXPECT_FLOAT_EQ(out.x, c.expected.x);
+        EXPECT_FLOAT_EQ(out.y, c.expected.y);
+        EXPECT_FLOAT_EQ(out.z, c.expected.z);
+    }
+    EXPECT_EQ(Morvek::RenGetLocationComp(guard)->aimPoints, nullptr);
+    Morvek::RenDestroyAll(false);
+    Morvek::gpAttachmentManager = savedAttachments;
+    hooks.findAttachedByName = savedFind;
 }
 
 TEST_F(ActorLoadTest, ACharacterNamingAMoveSetGetsItsStateMachineAndEventComponent)
