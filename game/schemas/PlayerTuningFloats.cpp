@@ -18,7 +18,7 @@ const PlayerTuningFloat kPlayerTuningFloats[] = {
     {"Orsek_MaxSlopeStandAngle", 21.0f}, {"Orsek_StationaryIdleTimeOut", 5.0f},
     {"Orsek_MaxHeight_To_Clamp_To_Ground", 1.0f}, {"Orsek_GravityScale", 1.0f}, {"Orsek_AirborneTimer", 0.2f},
     {"Orsek_DownwardVelocity_Max", 25.0f}, {"Orsek_OutOfControl_RecoveryTimer", 1.0f},
-    {"Orsek_StickControl_Fast_IdleMag", 0.08f}, {"Orsek_StickControl_Fast_WalkMag", 0.4f},
+    {"Orsek_StickControl_Fast_IdleMag", 0.1f}, {"Orsek_StickControl_Fast_WalkMag", 0.4f},
     {"Orsek_StickControl_Fast_JogMag", 0.6f}, {"Orsek_StickControl_Fast_RunMag", 0.9f},
     {"Orsek_PreservedCamera_Activate_Angle_Tolerance", 45.0f}, {"Orsek_PreservedCamera_Cancel_Angle_Tolerance", 15.0f},
     {"Orsek_PreservedCamera_Cancel_Time", 0.1f}, {"Orsek_RunningGlaiveStrike_Time_Running", 2.0f},

@@ -1,7 +1,8 @@
 // Registration of the targeting schema, in the shape the schema generator
 // gives every schema: the asset type, then its one record of sixteen floats.
-// The floats read 0 where the file leaves them out, as the player's
-// targeting expects: it keeps no other values of its own.
+// A file that leaves a float out reads its default: targets chosen within 15
+// degrees either way, kept within 20.5 across and 20 up and down, and for a
+// second more within 25, up to 30 units off; a lock-on holds to 30.
 
 #include "game/schemas/QVTargetingSchema.h"
 #include "game/schemas/SchemaFieldBuilders.h"
@@ -19,16 +20,16 @@ using namespace SchemaFields;
 
 constexpr uint32_t kQVTargetingSchemaHash = 0x7A21C4E3;
 
-#define QV_TARGETING_FIELD(name) Real(#name, offsetof(DefQVTargetingParameters, name), 0.0f)
+#define QV_TARGETING_FIELD(name, fallback) Real(#name, offsetof(DefQVTargetingParameters, name), fallback)
 DEF_MAP_FIELD gTargetingFields[] = {
-    QV_TARGETING_FIELD(fRangedTargetSelectMaxHorizAngle), QV_TARGETING_FIELD(fRangedTargetSelectMaxVertAngle),
-    QV_TARGETING_FIELD(fRangedTargetInnerMaxHorizAngle),  QV_TARGETING_FIELD(fRangedTargetInnerMaxVertAngle),
-    QV_TARGETING_FIELD(fRangedTargetOuterMaxHorizAngle),  QV_TARGETING_FIELD(fRangedTargetOuterMaxVertAngle),
-    QV_TARGETING_FIELD(fRangedTargetMaxDist),             QV_TARGETING_FIELD(fRangedTargetFrustumBasePlaneSize),
-    QV_TARGETING_FIELD(fRangedTargetOffsetDist),          QV_TARGETING_FIELD(fRangedTargetTimeOutTime),
-    QV_TARGETING_FIELD(fHardLockTargetMaxDist),           QV_TARGETING_FIELD(fZFar),
-    QV_TARGETING_FIELD(fZRear),                           QV_TARGETING_FIELD(fZXYFar),
-    QV_TARGETING_FIELD(fXFar),                            QV_TARGETING_FIELD(fYFar),
+    QV_TARGETING_FIELD(fRangedTargetSelectMaxHorizAngle, 15.0f), QV_TARGETING_FIELD(fRangedTargetSelectMaxVertAngle, 15.0f),
+    QV_TARGETING_FIELD(fRangedTargetInnerMaxHorizAngle, 20.5f),  QV_TARGETING_FIELD(fRangedTargetInnerMaxVertAngle, 20.0f),
+    QV_TARGETING_FIELD(fRangedTargetOuterMaxHorizAngle, 25.0f),  QV_TARGETING_FIELD(fRangedTargetOuterMaxVertAngle, 25.0f),
+    QV_TARGETING_FIELD(fRangedTargetMaxDist, 30.0f),             QV_TARGETING_FIELD(fRangedTargetFrustumBasePlaneSize, 1.0f),
+    QV_TARGETING_FIELD(fRangedTargetOffsetDist, 0.0f),           QV_TARGETING_FIELD(fRangedTargetTimeOutTime, 1.0f),
+    QV_TARGETING_FIELD(fHardLockTargetMaxDist, 30.0f),           QV_TARGETING_FIELD(fZFar, 20.0f),
+    QV_TARGETING_FIELD(fZRear, 3.0f),                            QV_TARGETING_FIELD(fZXYFar, 5.0f),
+    QV_TARGETING_FIELD(fXFar, 5.0f),                             QV_TARGETING_FIELD(fYFar, 1.0f),
     DefGenEndField()};
 #undef QV_TARGETING_FIELD
 DEF_MAP gTargeting = DefGenType("DT_QVTARGETING", "QVTargetingParameters", sizeof(DefQVTargetingParameters),
