@@ -49,6 +49,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxManager.h"
+#include "simulation/destruction/DMMShield.h"
 #include "animation/gamelayer/AnimationComp.h"
 #include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
@@ -653,6 +654,8 @@ void AIComp::Init()
     // A start-up in-signal from data; one outside the table is ignored.
     if (const int signal = RenAttribGetInt(renID, kAIStartSignalAttrib); signal != 0)
         RaiseInSignal(renID, signal);
+    SetUpShield();
+    ApplyStartUpAttributes();
     if (!HasRiders())
         SpawnRiders();
     // Its contact listener: a second Init replaces the first.
@@ -1410,6 +1413,8 @@ void AIComp::Move()
     const float up = OutSignal(renID, kOut_DisableStepUpHeight) ? -1.0f : maxStepUp;
     if (physics->GetMaxStepUpHeight() != up)
         physics->SetMaxStepUpHeight(up);
+    if (shield)
+        shield->DragObjects(RenGetPositionOrOrigin(renID));
 }
 
 
@@ -1456,6 +1461,7 @@ void AIComp::Recycle()
     RenRemoveFromWorld(record);
     RenSetVisible(renID, false, true);
     RenSetSuspended(renID, true);
+    EndStartUpEffects();
 }
 
 const ActorWeaponListDef* AIComp::BrainWeaponsList() const

@@ -32,6 +32,7 @@ namespace Morvek {
 class AIBrain;
 class AIQV07Listener;
 class AIVurorBlocking;
+class DMMShield;
 class PhysicsComp;
 struct GameDamage;
 
@@ -674,6 +675,14 @@ public:
     bool IsBlockableAttackDetected() const;   // it sees an attack of player 0 coming at it
     void SetVurorBlockingEnabled(bool on);    // off ends a block ability that still runs
     std::unique_ptr<AIVurorBlocking> vurorBlocking;
+    // Its start-up from data (AIStartUp.cpp): the shield that drags
+    // breakable objects out of its way (attribute 0xC18CC8EE), measured from
+    // its physics bounds; the in-signals, the hit-reaction window and the
+    // lightning its attributes name; and their end when it is recycled.
+    void SetUpShield();
+    void ApplyStartUpAttributes();
+    void EndStartUpEffects();
+    std::unique_ptr<DMMShield> shield;
     int recentBlocks = 0;
     GameTimer recentBlockTimer;
     RenID renToAvoid = 0;         // the mover it steps aside for

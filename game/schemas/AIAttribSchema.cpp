@@ -3,7 +3,8 @@
 // an actor an AI, 13 a boss) and the boss camera's switch that a spawner
 // copies onto what it spawns; the mover's radius, whether it may fly or jump,
 // the steering behaviours' update times; falls, incoming objects, the
-// counter chance, its vazid blocking, the ally alert and the start-up signal; its AI-abilities
+// counter chance, its vazid blocking, the ally alert, the start-up signals, hit-reaction window, lightning and
+// shield; its AI-abilities
 // definition, movement speed and slow-down distance, how its corpse fades and goes, its weapons
 // list and the ranged attack it fires when held in a grip.
 
@@ -56,6 +57,13 @@ void RegisterAIAttribSchema()
         Tag(0x84711CBF, nullptr, DT_ASSET, 0),   // the ability it answers a lifted ally with
         Tag(0x6C2554F4, nullptr, DT_BOOL, 0),    // its death counts for an award
         Tag(0xFD6BA0E8, nullptr, DT_INT, 0),     // an in-signal set at start-up
+        // Start-up switches: it comes spawned, an electric hit does not
+        // collapse it, it absorbs electricity, it is not made physical after
+        // a knock-down; the hit reactions it never plays (the name of a
+        // no-hit-reaction window); the lightning it wears; its shield.
+        Tag(0x3A117BED, nullptr, DT_BOOL, 0), Tag(0xE9B6797A, nullptr, DT_BOOL, 0), Tag(0x83B9CE0E, nullptr, DT_BOOL, 0),
+        Tag(0x76B89177, nullptr, DT_BOOL, 0), Tag(0xF3A0AEC8, nullptr, DT_CRC, 0), Tag(0xF5DF47E3, nullptr, DT_STRING, 0),
+        Tag(0xC18CC8EE, nullptr, DT_BOOL, 0),
         Tag(0x263ADC57, nullptr, DT_ASSET, 0, ASSET_TYPE_AIABILITIES),   // its AI-abilities definition
         Tag(0xF72C83A0, nullptr, DT_FLOAT, 0),   // its movement speed when a behaviour names none
         Tag(0x8A25BE64, nullptr, DT_FLOAT, 0),   // walking straight at a target within reach, it slows inside this distance

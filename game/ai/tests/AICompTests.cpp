@@ -476,6 +476,63 @@ TEST_F(AICompTest, TheMovePassTakesTheStepHeightsAwayWhileTheMoveSetDisablesThem
     EXPECT_FLOAT_EQ(physics->GetMaxStepDownHeight(), 0.6f);
 }
 
+// What its data gives an AI at its start-up: each switch raises its
+// in-signal, the named no-hit-reaction window stays open (so a hit of that
+// kind or weaker raises no reaction), and the shield switch gives it a shield
+// measured from its physics bounds, which its recycling empties.
+TEST_F(AICompTest, TheStartUpSwitchesRaiseTheirSignalsTheNamedWindowStaysOpenAndTheShieldIsMade)
+{
+    struct Switch {
+        uint32_t attrib;
+        int signal;
+    } const switches[] = {{0x3A117BED, kIn_Spawned},
+                          {0xE9B6797A, kIn_NoElectricCollapse},
+                          {0x83B9CE0E, kIn_CanAbsorbElectric},
+                          {0x76B89177, kIn_NoVurizizeAfterKnockdown}};
+    for (const Switch& on : switches) {
+        SCOPED_TRACE(on.signal);
+        const RenID ai = Make("switched", Vec4(0, 0, 0, 1), kCharacter | kAI);
+        RenAttribSetBoolean(ai, on.attrib, true);
+        aiManager->InitAIComp(ai);
+        for (const Switch& s : switches)
+            EXPECT_EQ(InSignalOf(ai, s.signal), s.signal == on.signal);
+        TearDown();
+        SetUp();
+    }
+    struct Window {
+        const char* name;
+        int window;
+        int weakestAllowed;   // the hit-reaction level from which reactions play again
+    } const windows[] = {{"NoHitReactToFlinchDamage", kWindow_NoHitReactToFlinchDamage, 2},
+                         {"NoHitReactToLightDamage", kWindow_NoHitReactToLightDamage, 3},
+                         {"NoHitReactToMediumDamage", kWindow_NoHitReactToMediumDamage, 4},
+                         {"NoHitReactToHeavyDamage", kWindow_NoHitReactToHeavyDamage, 5},
+                         {"NoHitReactInvalid", -1, 1}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        const RenID ai = Make("unmoved", Vec4(0, 0, 0, 1), kCharacter | kAI);
+        RenAttribSetInt(ai, 0xF3A0AEC8, int32_t(NameCrc(w.name)));
+        aiManager->InitAIComp(ai);
+        for (const int window : {kWindow_NoHitReactToFlinchDamage, kWindow_NoHitReactToLightDamage,
+                                 kWindow_NoHitReactToMediumDamage, kWindow_NoHitReactToHeavyDamage})
+            EXPECT_EQ(EventsOf(ai)->WindowCount(window), window == w.window ? 1 : 0);
+        for (int level = 1; level <= 4; ++level)
+            EXPECT_EQ(EventsOf(ai)->IsHitReactionAllowed(level), level >= w.weakestAllowed) << "level " << level;
+        TearDown();
+        SetUp();
+    }
+    const RenID plain = MakeAI("plain", Vec4(0, 0, 0, 1));
+    EXPECT_EQ(AI(plain)->shield, nullptr);
+    const RenID shielded = Make("shielded", Vec4(3, 0, 0, 1), kCharacter | kAI);
+    RenAttribSetBoolean(shielded, 0xC18CC8EE, true);
+    gpPhysicsManager->GetOrCreatePhysicsComp(shielded);
+    aiManager->InitAIComp(shielded);
+    ASSERT_NE(AI(shielded)->shield, nullptr) << "measured from the physical character's bounds";
+    aiManager->MoveAll(0.1f);
+    AI(shielded)->Recycle();
+    EXPECT_NE(AI(shielded)->shield, nullptr) << "emptied, kept for its next life";
+}
+
 TEST_F(AICompTest, AStartUpSignalOutsideTheTableIsIgnored)
 {
     for (const int signal : {700, -5, int(kIn_Challenge)}) {
