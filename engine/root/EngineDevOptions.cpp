@@ -385,6 +385,24 @@ bool LevelSelectOption()
     return text && *text && std::strcmp(text, "0") != 0;
 }
 
+bool NoDrawOption()
+{
+    static const bool on = [] {
+        const char* text = std::getenv("QO_NO_DRAW");
+        return text && *text && std::strcmp(text, "0") != 0;
+    }();
+    return on;
+}
+
+bool LoadingScreenDrawingHeld()
+{
+    static const bool held = [] {
+        const char* snapshot = std::getenv("QO_LOADING_SNAPSHOT");
+        return NoDrawOption() && !(snapshot && *snapshot);
+    }();
+    return held;
+}
+
 bool TitleScreenOption()
 {
     const char* text = std::getenv("QO_TITLE_SCREEN");

@@ -83,6 +83,16 @@ void PostInputScriptEvents(int frame);
 void SetInputScriptFrameOffset(int frames);
 bool LevelSelectOption();   // QO_LEVEL_SELECT is set and not "0"
 bool TitleScreenOption();   // QO_TITLE_SCREEN is set and not "0"
+// QO_NO_DRAW is set and not "0": every world frame runs as ever (its game
+// time, input, simulation, the renderer's preparation of the frame with its
+// visibility, the traces and reports) but the device's drawing is held, so
+// nothing is rasterised or presented but the frames QO_FRAME_SNAPSHOT saves;
+// with QO_FRAME_CLOCK too, the world's frames do not wait for the frame
+// rate's tick (EngineFrame.cpp). The loading screen's frames are held too,
+// unless QO_LOADING_SNAPSHOT asks for one of them; the title screen and the
+// level selector draw as ever.
+bool NoDrawOption();
+bool LoadingScreenDrawingHeld();   // QO_NO_DRAW without QO_LOADING_SNAPSHOT
 // QO_RANDOM_SEED's text as a seed: decimal, or hexadecimal after "0x", at
 // most 0xFFFFFFFF; false for anything else (a sign, a space, a trailing
 // character).

@@ -100,23 +100,6 @@ bool IsWorldFrame(const MorvekEngine* engine)
     return !engine->loadingScreenUp && (gEngineGameState == kGameStateWorld || gEngineGameState == kGameStateSystemPause);
 }
 
-// Developer option: QO_NO_DRAW (any value but "0") runs every world frame
-// as ever (its game time, input, simulation, the renderer's preparation of
-// the frame with its visibility, the traces and reports) but holds the
-// device's drawing: nothing is rasterised or presented, except the frames
-// QO_FRAME_SNAPSHOT saves. Loading, title and selector screens draw as ever.
-// With QO_FRAME_CLOCK too, a world frame does not wait for the frame rate's
-// tick: its step is the fixed step whenever it comes, so the frames follow
-// one another as fast as the machine runs them.
-bool NoDrawOption()
-{
-    static const bool on = [] {
-        const char* text = std::getenv("QO_NO_DRAW");
-        return text && *text && std::strcmp(text, "0") != 0;
-    }();
-    return on;
-}
-
 // Measures the step and applies the time mode. False when the frame came
 // too early for the fixed rate and must end at once.
 float gFrameDueIn = 0.0f;
@@ -687,13 +670,14 @@ void WorldFrameDevOptions(MorvekEngine* engine)
     RunFrameDevOptions(engine, gWorldFrames);
 }
 
-// Holds the device's drawing for this frame or lets it draw; called before
-// the frame's first draw or present, once the world has been updated.
+// QO_NO_DRAW (EngineDevOptions.h): holds the device's drawing for this frame
+// or lets it draw; called before the frame's first draw or present, once the
+// world has been updated.
 void HoldDrawingForFrame(const MorvekEngine* engine)
 {
     if (!NoDrawOption() || !gpMorvekGfx || !gpMorvekGfx->HasDevice())
         return;
-    bool held = false;
+    bool held = engine->loadingScreenUp && LoadingScreenDrawingHeld();   // as its frames hold it (LoadingScreen.cpp)
     if (IsWorldFrame(engine)) {
         const float seconds = gSnapshotWorldStart < 0.0f ? 0.0f : gEngineGameTime - gSnapshotWorldStart;
         held = !FrameSnapshotDue(gWorldFrames + 1, seconds);

@@ -1,6 +1,7 @@
 #include "engine/root/LoadingScreen.h"
 
 #include "engine/base/EngineTime.h"
+#include "engine/root/EngineDevOptions.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/root/MovieQueue.h"
 
@@ -375,6 +376,10 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
     AssetCatalog::LockCatalog(true);
     Morvek::Device* device = Morvek::Device::Instance();
     device->AcquireContext();
+    // Under QO_NO_DRAW the loading frames run as ever but draw nothing,
+    // unless one of them is to be saved.
+    if (Morvek::NoDrawOption())
+        device->HoldDrawing(Morvek::LoadingScreenDrawingHeld());
     Morvek::MorvekGfx* gfx = Morvek::gpMorvekGfx;
     if (gfx) {
         gfx->loadCounter = 10;
