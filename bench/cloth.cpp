@@ -33,6 +33,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/ClothRenderer.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "bench/BenchMorvekDevice.h"
+#include "bench/BenchSideBySide.h"
 #include "bench/BenchWorkers.h"
 #include "platform/win32/ShellSupport.h"
 
@@ -376,7 +377,7 @@ BENCHMARK(BM_ClothCapesColliding)->Arg(1)->Arg(4)->Iterations(kTimedFrames)->Uni
 // rigid bodies, and the floor (Bullet's rigid contacts; no self-collision).
 class BulletCapes {
 public:
-    BulletCapes(const Morvek::ClothPiece& piece, int iterations, bool collide)
+    BulletCapes(const Morvek::ClothPiece& piece, int iterations, bool collide, int count = kPieces)
         : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
     {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -392,7 +393,7 @@ public:
             positions.emplace_back(at.x, at.y, at.z);
             masses.push_back((skin.mParticleHot[i].mFlags & Morvek::kClothParticleFixed) ? 0.0f : skin.mParticleMass);
         }
-        for (int c = 0; c < kPieces; ++c) {
+        for (int c = 0; c < count; ++c) {
             auto* cape = new btSoftBody(&info, int(positions.size()), positions.data(), masses.data());
             btSoftBody::Material* bend = cape->appendMaterial();
             bend->m_kLST = 0.1f;
@@ -428,6 +429,22 @@ public:
             world.removeRigidBody(body.get());
     }
     void Step() { world.stepSimulation(kFrameStep, 0); }
+    // The mean of |length - rest| / rest over every cape's first springs
+    // (the stretch springs, appended first).
+    double StretchError(uint32_t stretchSprings)
+    {
+        double sum = 0.0;
+        uint64_t n = 0;
+        for (int c = 0; c < world.getSoftBodyArray().size(); ++c) {
+            const btSoftBody* cape = world.getSoftBodyArray()[c];
+            for (uint32_t e = 0; e < stretchSprings && int(e) < cape->m_links.size(); ++e) {
+                const btSoftBody::Link& link = cape->m_links[int(e)];
+                sum += std::fabs(double((link.m_n[0]->m_x - link.m_n[1]->m_x).length()) - double(link.m_rl)) / double(link.m_rl);
+                ++n;
+            }
+        }
+        return n ? sum / double(n) : 0.0;
+    }
 
 private:
     void AddBody(btCollisionShape* shape, const btVector3& at)
@@ -493,6 +510,103 @@ void BM_BulletSoftCapes(benchmark::State& state)
     state.counters["pieces"] = kPieces;
 }
 BENCHMARK(BM_BulletSoftCapes)->Arg(0)->Arg(1)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
+
+// The mean of |length - rest| / rest over the stretch springs of every cape.
+double ClothStretchError(Morvek::ClothManager& manager)
+{
+    double sum = 0.0;
+    uint64_t n = 0;
+    for (size_t c = 0; c < manager.Comps().size(); ++c)
+        for (const auto& entity : manager.Comps()[c]->mEntities) {
+            const Morvek::ClothSkinPart& skin = entity->mPiece->mSkin;
+            for (uint32_t e = 0; e < skin.mStretchSpringCount; ++e) {
+                const Morvek::ClothSpring& spring = skin.mStretchSprings[e];
+                const VintraMath::Vec4& a = skin.mParticleHot[spring.mFirst].mPos;
+                const VintraMath::Vec4& b = skin.mParticleHot[spring.mSecond].mPos;
+                const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                sum += std::fabs(std::sqrt(dx * dx + dy * dy + dz * dz) - double(spring.mRestLength)) / double(spring.mRestLength);
+                ++n;
+            }
+        }
+    return n ? sum / double(n) : 0.0;
+}
+
+// The hanging capes beside Bullet's soft bodies made as stiff: Bullet's
+// position iterations are the fewest whose springs, after the same 160
+// frames, stretch no more than the cloth's do (searched on one cape). Then
+// both step the eight capes frame by frame in turns, the cloth's tasks on one
+// worker: a frame's wall time of each (the cloth's direct steps, kick and
+// wait; Bullet's step on this thread) and the ratio, with both stretch errors.
+void BM_SideBySide_ClothCapes_BulletEqualStiffness(benchmark::State& state)
+{
+    if (!BenchDevice()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    // One scene at a time: a scene's end clears the globals the next one sets up.
+    // The cloth's stretch after the frames the comparison runs.
+    double clothError = 0.0;
+    uint32_t stretchSprings = 0;
+    {
+        CapeScene probe(false);
+        if (!probe.ready) {
+            state.SkipWithError("the capes were not set up");
+            return;
+        }
+        stretchSprings = probe.manager->Comps()[0]->mEntities[0]->mPiece->mSkin.mStretchSpringCount;
+        bench_support::BenchWorkers workers(*probe.manager->TaskList(), 1);
+        for (int i = 0; i < 10 + kTimedFrames; ++i) {
+            probe.TakeBack();
+            probe.Step();
+            workers.RunFrame();
+        }
+        probe.manager->FinishFrame();
+        clothError = ClothStretchError(*probe.manager);
+    }
+    std::unique_ptr<BulletCapes> capes;
+    int iterations = 0;
+    {
+        CapeScene fresh(false);
+        const Morvek::ClothPiece& piece = *fresh.manager->Comps()[0]->mEntities[0]->mPiece;
+        auto bulletError = [&](int k) {
+            BulletCapes one(piece, k, false, 1);
+            for (int i = 0; i < 10 + kTimedFrames; ++i)
+                one.Step();
+            return one.StretchError(stretchSprings);
+        };
+        int low = 1, high = 128;  // the stretch falls as the iterations grow
+        if (bulletError(high) > clothError) {
+            low = high;
+        } else {
+            while (low < high) {
+                const int middle = (low + high) / 2;
+                if (bulletError(middle) <= clothError)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+        }
+        iterations = low;
+        capes = std::make_unique<BulletCapes>(piece, iterations, false);
+    }
+    CapeScene scene(false);
+    bench_support::BenchWorkers workers(*scene.manager->TaskList(), 1);
+    auto clothFrame = [&] {
+        scene.TakeBack();
+        scene.Step();
+        workers.RunFrame();
+    };
+    for (int i = 0; i < 10; ++i) {
+        clothFrame();
+        capes->Step();
+    }
+    bench_support::RunSideBySide(state, 1, clothFrame, [&] { capes->Step(); });
+    scene.manager->FinishFrame();
+    state.counters["piterations"] = iterations;
+    state.counters["cloth_stretch"] = clothError;
+    state.counters["bullet_stretch"] = capes->StretchError(stretchSprings);
+}
+BENCHMARK(BM_SideBySide_ClothCapes_BulletEqualStiffness)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
 
 // The pair finder of one cape: its first run after setup (every overlap found
 // from the setup order), then a run over the same positions (first_us, still_us).

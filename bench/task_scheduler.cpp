@@ -5,6 +5,7 @@
 
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
+#include "bench/BenchSideBySide.h"
 #include "platform/win32/ShellSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -114,5 +115,38 @@ void BM_Tbb_ParallelFor_Grain1(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * batch);
 }
 BENCHMARK(BM_Tbb_ParallelFor_Grain1)->Arg(256)->Arg(16384)->UseRealTime();
+
+// Both in turns in one benchmark, with the ratio: a block of batches pushed
+// one task a call through a scheduled list, then a block of the same
+// batches through parallel_for. A block is long beside the time either
+// pool's idle threads watch for more work after it.
+void BM_SideBySide_Scheduled_TbbParallelFor(benchmark::State& state)
+{
+    const int batch = int(state.range(0));
+    const int64_t batchesPerBlock = batch >= 4096 ? 8 : 200;
+    QEL::CoreInitialisedForTest core;
+    jov::Scheduler::Create(jov::Scheduler::kDefaultSlots);
+    {
+        jov::TaskList list{uint32_t(batch)};
+        list.Schedule();
+        bench_support::RunSideBySide(
+            state, batchesPerBlock,
+            [&] {
+                list.Reset();
+                for (int i = 0; i < batch; ++i)
+                    list.PushTask(kEmptyTask, 1);
+                list.Kick();
+                list.WaitUntilDone();
+            },
+            [&] {
+                tbb::parallel_for(tbb::blocked_range<int>(0, batch, 1),
+                                  [](const tbb::blocked_range<int>& r) { benchmark::DoNotOptimize(r.begin()); }, tbb::simple_partitioner());
+            });
+        list.Unschedule();
+    }
+    state.counters["threads"] = double(jov::Scheduler::ThreadCount());
+    jov::Scheduler::Destroy();
+}
+BENCHMARK(BM_SideBySide_Scheduled_TbbParallelFor)->Arg(256)->Arg(16384)->UseRealTime();
 
 } // namespace
