@@ -6,6 +6,8 @@
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <array>
+
 namespace {
 
 using namespace DemoFrameTests;
@@ -20,6 +22,24 @@ int FirstFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
     return 0;
 }
 
+// The directions of the player's arms by world frame, as the trace gives
+// them after "arms" (the left arm's, then the right's, in the player's own
+// frame: +x its left, +z ahead); an arm hanging straight down is (0, -1, 0).
+std::vector<std::array<float, 6>> ReadArms(const fs::path& path)
+{
+    std::vector<std::array<float, 6>> arms(1);
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        std::array<float, 6> a{};
+        const size_t at = text.find(" arms ");
+        if (at == std::string::npos ||
+            std::sscanf(text.c_str() + at, " arms %f %f %f %f %f %f", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) != 6)
+            break;
+        arms.push_back(a);
+    }
+    return arms;
+}
+
 struct KitRun {
     const char* name;     // the test's name
     const char* script;   // the input script
@@ -27,8 +47,43 @@ struct KitRun {
     std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
 };
 
+// Every frame in which the player is in one of the states: neither arm
+// spreads more than 37 degrees out to the side (|x| below 0.6), which reads
+// as the arms held straight out (the blade's arm, the right, is left out
+// where `bladeFree`: the second strike sweeps it across); and in the named
+// air states the clip turns both arms off the hanging they have in the
+// bind pose (more than 20 degrees: y above -0.94).
+void ExpectArmsNeverSpreadOut(const std::vector<TraceLine>& t, const std::vector<std::array<float, 6>>& arms,
+                              const std::vector<const char*>& states, const std::vector<const char*>& raised,
+                              bool bladeFree = false)
+{
+    ASSERT_EQ(arms.size(), t.size()) << "the arms' directions at every frame";
+    std::map<uint32_t, int> seen;
+    for (size_t f = 1; f < t.size(); ++f) {
+        for (const char* state : states) {
+            if (t[f].state != NameCrc(state))
+                continue;
+            ++seen[t[f].state];
+            EXPECT_LT(std::fabs(arms[f][0]), 0.6f) << "the left arm spread out in " << state << " at frame " << f;
+            if (!bladeFree) {
+                EXPECT_LT(std::fabs(arms[f][3]), 0.6f) << "the right arm spread out in " << state << " at frame " << f;
+            }
+        }
+        for (const char* state : raised)
+            if (t[f].state == NameCrc(state)) {
+                EXPECT_GT(arms[f][1], -0.94f) << "the left arm hangs as in the bind pose in " << state << " at frame " << f;
+                EXPECT_GT(arms[f][4], -0.94f) << "the right arm hangs as in the bind pose in " << state << " at frame " << f;
+            }
+    }
+    for (const char* state : states)
+        EXPECT_GT(seen[NameCrc(state)], 0) << "the run plays " << state;
+}
+
 // A dash and a step bring the player within reach of the red figure, ahead
 // and to its left (the controls table's strikes start so).
+// The arms' directions of the run being checked.
+std::vector<std::array<float, 6>> gArms;
+
 #define QO_TO_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
 
 // Clicks `gap` frames apart from frame 90: three strikes, each within two
@@ -106,6 +161,26 @@ std::vector<KitRun> KitRuns()
              EXPECT_GE(along, 3.0f) << "units dashed along the facing";
              EXPECT_LT(flat(t[59], t[75]) - along, 0.1f) << "and nowhere else";
          }},
+        // A jump, a second jump and an air dash: the take-off and the air
+        // loop held both arms 60 degrees out to the sides (frames 48 and 55
+        // of a jump showed the arms straight out), the second jump swung
+        // them up through the sides.
+        {"InTheAirTheArmsSwingForwardNeverOutToTheSides", "40 key space down; 42 key space up; 52 key space down; 54 key space up; "
+         "66 key shift down; 68 key shift up", 110,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             ExpectArmsNeverSpreadOut(t, gArms, {"JumpTakeOff", "JumpAir", "VurorJump", "VurorJumpAir", "AirDash", "AirFall", "JumpLand"},
+                                      {"JumpAir", "VurorJumpAir"});
+         }},
+        // The strikes and the finisher (whose left arm rose 90 degrees out
+        // for balance), the cast and the push.
+        {"InTheStrikesAndPowersTheArmsNeverSpreadOut",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 96 button down; 97 button up; 102 button down; 135 button up; "
+         "170 key q down; 171 key q up; 200 key e down; 201 key e up",
+         230,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             ExpectArmsNeverSpreadOut(t, gArms, {"Strike1", "Strike2", "Strike3", "StrikeFinish"}, {}, true);
+             ExpectArmsNeverSpreadOut(t, gArms, {"LightningCast", "Push"}, {});
+         }},
         // A click during the dash, which reads no click, strikes once the
         // dash is over, and once only.
         {"AClickDuringTheDashStrikesAsTheDashEnds", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
@@ -134,6 +209,7 @@ TEST_P(PlayerKit, TakesThePressesInTime)
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
     ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    gArms = ReadArms(trace);
     run.check(t, reports.at("target"));
 }
 

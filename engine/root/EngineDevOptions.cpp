@@ -1,5 +1,9 @@
 #include "engine/root/EngineDevOptions.h"
 
+#include "animation/core/Controller.h"
+#include "animation/gamelayer/ChoreManager.h"
+#include "animation/core/Skeleton.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
@@ -193,6 +197,37 @@ std::string SnapshotPathForFrame(const std::string& path, long frame, bool sever
     return path.substr(0, at) + "-" + std::to_string(frame) + path.substr(at);
 }
 
+// The directions the player's two arms point in its own frame (it faces +z,
+// its left side toward +x): each arm's bone (the left shoulder's, and the
+// right hand's, which hangs from the upper spine) turns the arm that hangs
+// straight down in the bind pose. False without a posed skeleton.
+namespace {
+bool PlayerArmDirections(RenID player, float out[6])
+{
+    ChoreManager* chores = player ? AnimationManager::GetChoreManager(player) : nullptr;
+    if (!chores)
+        return false;
+    Animation::Controller& controller = chores->GetController();
+    const VintraMath::TQPair* model = controller.GetModel();
+    const Animation::Skeleton* skeleton = controller.GetSkeleton();
+    if (!model || !skeleton)
+        return false;
+    const char* const bones[2] = {"lShoulder[0]", "rHand[0]"};
+    for (int arm = 0; arm < 2; ++arm) {
+        const int bone = skeleton->FindBoneIndexByName(bones[arm]);
+        if (bone < 0)
+            return false;
+        // q (0, -1, 0) q*, written out.
+        const VintraMath::Quat& q = model[bone].q;
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        out[3 * arm + 0] = -2.0f * (x * y - w * z);
+        out[3 * arm + 1] = -(1.0f - 2.0f * (x * x + z * z));
+        out[3 * arm + 2] = -2.0f * (y * z + w * x);
+    }
+    return true;
+}
+} // namespace
+
 std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
 {
     char line[512];
@@ -230,6 +265,9 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     if (moveSet && used > 0 && size_t(used) < sizeof line)
         used += std::snprintf(line + used, sizeof line - size_t(used), " state %08x",
                               moveSet->Layer(MoveSetComp::kMainLayer).CurrentStateId());
+    if (float arms[6]; used > 0 && size_t(used) < sizeof line && PlayerArmDirections(player, arms))
+        used += std::snprintf(line + used, sizeof line - size_t(used), " arms %.3f %.3f %.3f %.3f %.3f %.3f", double(arms[0]),
+                              double(arms[1]), double(arms[2]), double(arms[3]), double(arms[4]), double(arms[5]));
     // The attackers listed in the slots around it, whose sides its blocking
     // quadrants come from.
     if (character && used > 0 && size_t(used) < sizeof line)
