@@ -70,7 +70,6 @@ struct OpenSlot {
 
 const OpenSlot kOpenSlots[] = {
     {"QuorvaneServices.playerTimedBlockThreshold", "the player controller keeps no timed-block threshold"},
-    {"QuorvaneServices.reflectProjectile", "the projectiles have no reflect flag nor an operation that sends one back"},
     {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag, and nothing would raise one"},
     {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag, and nothing reads one"},
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},

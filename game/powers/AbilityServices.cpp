@@ -8,6 +8,7 @@
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityTargeting.h"
+#include "game/powers/ProjectileComp.h"
 #include "game/powers/ProjectileManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -34,6 +35,11 @@ void BindAbilityServices()
         const Ability* def = nullptr;
         const AutoLockAbilityKeyDef lock(ability, &def);
         return def == nullptr || AbilityPassesSocialFilter(source, target, uint32_t(def->mAffectCheck.socialEffectFlags));
+    };
+    // The player's lightning counter sends a reflectable projectile back at its shooter.
+    services.reflectProjectile = [](RenID player, RenID projectile) {
+        if (ProjectileComp* comp = gpProjectileManager ? gpProjectileManager->FindComp(projectile) : nullptr)
+            comp->Reflect(player);
     };
     services.projectileOwner = [](RenID projectile) {
         return gpProjectileManager ? gpProjectileManager->GetShooter(projectile) : RenID(0);

@@ -291,6 +291,7 @@ void ProjectileComp::ReadAbilityAttributes()
     mRicochetsLeft = def ? int32_t(uint32_t(Def::AttribMapGetValue(def->mAbilityAttribs, ProjectileAttrib::kRicochetCount))) : 0;
     mTravelDistance = ProjFloat(def, ProjectileAttrib::kTravelDistance);
     mFlags = ProjBool(def, ProjectileAttrib::kBlockable) ? (mFlags | kProjectileBlockable) : (mFlags & ~kProjectileBlockable);
+    mFlags = ProjBool(def, ProjectileAttrib::kReflectable) ? (mFlags | kProjectileReflectable) : (mFlags & ~kProjectileReflectable);
     mSweepRadius = ProjFloat(def, ProjectileAttrib::kSweepRadius);
 }
 
@@ -581,6 +582,27 @@ bool ProjectileComp::Redirect(const Vec4& position, const Vec4& direction, RenID
     mSweepEnd = Point(placed);
     ProjectileHit hit;
     return PulseCollisionCheck(hit);
+}
+
+bool ProjectileComp::Reflect(RenID from)
+{
+    if ((mFlags & kProjectileReflectable) == 0 || (mFlags & kProjectileActive) == 0 || !RenIsValid(from))
+        return false;
+    mFlags &= ~kProjectileReflectable;
+    if (mLightning)
+        mLightning->Reset();
+    const Vec4 at = Position();
+    Vec4 direction = Scale(mDirection, -1.0f);
+    if (const Ren* shooter = RenGetRecord(mOwner); shooter && mOwner != from) {
+        Vec4 aim = at;
+        RenGetAimPosition(shooter, aim, nullptr, nullptr);
+        const Vec4 toward = Sub(aim, at);
+        if (LengthSq(toward) > 1.0e-6f)
+            direction = toward;
+    }
+    mHitRens.clear();
+    Redirect(at, direction, from);
+    return true;
 }
 
 AutoBlockerBolt ProjectileComp::AsBlockerBolt() const

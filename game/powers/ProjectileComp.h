@@ -72,6 +72,7 @@ constexpr uint32_t kProjectileFlatHoming = 0x200;
 constexpr uint32_t kProjectileRicochets = 0x400;
 constexpr uint32_t kProjectileTestsSuspended = 0x800;
 constexpr uint32_t kProjectileContactEffectOn = 0x1000;
+constexpr uint32_t kProjectileReflectable = 0x2000;  // a lightning counter's block sends it back once
 
 // Ability attributes the projectiles read (by name CRC).
 namespace ProjectileAttrib {
@@ -87,6 +88,7 @@ constexpr uint32_t kRicochets = 0xD667B363;
 constexpr uint32_t kRicochetCount = 0x96EFA5C7;
 constexpr uint32_t kTravelDistance = 0x4BC9AF6C;
 constexpr uint32_t kBlockable = 0x5FECFDAD;
+constexpr uint32_t kReflectable = 0xE712CB4B;        // "projectile_reflectable"
 constexpr uint32_t kSweepRadius = 0x0CE430D2;
 constexpr uint32_t kMuzzleEffect = 0x8CA87D59;
 constexpr uint32_t kFlyByCue = 0x90F478C3;
@@ -267,6 +269,12 @@ public:
     void Move();
     void Think();
     bool Redirect(const VintraMath::Vec4& position, const VintraMath::Vec4& direction, RenID newOwner);
+    // A reflectable projectile sent back by the Ren that blocked it: its
+    // lightning records start over, it flies from where it is toward its
+    // shooter's aim position (straight back along its way when the shooter
+    // is gone) with the blocker as its owner and an empty hit list, and it
+    // is no longer reflectable. False for one that is not.
+    bool Reflect(RenID from);
     void Deactivate();
     bool IsBusy() const;
 

@@ -50,7 +50,8 @@ std::vector<AttribTagSpec> ProjectileSpecs()
         {0xA2D9D5B7, DT_FLOAT}, {0xD5DEE521, DT_FLOAT}, {0x4CD7B49B, DT_FLOAT}, {0x4121D7A1, DT_FLOAT},
         {0x7D2CE8F8, DT_FLOAT}, {0xBB7EB102, DT_STRING},
     };
-    std::vector<AttribTagSpec> specs = {Named("projectile_attribs", DT_BOOL)};
+    // A player's timed block of the lightning counter sends the projectile back.
+    std::vector<AttribTagSpec> specs = {Named("projectile_attribs", DT_BOOL), Named("projectile_reflectable", DT_BOOL)};
     for (const Entry& e : entries)
         specs.push_back(Tag(e.crc, nullptr, e.type));
     specs.push_back(EndOfGroup());

@@ -53,6 +53,10 @@
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
+#include "game/components/CharacterComp.h"
+#include "game/components/GameQuorvaneComp.h"
+#include "game/powers/ProjectileMath.h"
+#include "engine/base/GameDamage.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -538,6 +542,44 @@ TEST_F(ProjectileTest, ARedirectedBoltDropsItsSweepAndQueuesTheNextFromItsNewPla
     EXPECT_NEAR(p->mDirection.z, -1.0f, 1e-6f);
     EXPECT_NEAR(p->mSweepStart.z, 3.0f, 1e-6f);
     EXPECT_NEAR(p->mSweepEnd.z, 2.0f, 1e-5f) << "the next sweep runs a frame's flight back";
+}
+
+// A player's block of a lightning counter sends a reflectable bolt back: it
+// flies from where it is toward its shooter's aim position with the player as
+// its owner, once; a bolt that is not reflectable flies on.
+TEST_F(ProjectileTest, APlayersLightningCounterSendsAReflectableBoltBackAtItsShooterOnce)
+{
+    BindAbilityServices();
+    SetBool(other, ProjectileAttrib::kReflectable, true);
+    const RenID player = Make("blocker", Vec4(0, 0, 4, 1), kCharacter | kPlayer);
+    const auto counter = [&](RenID projectile) {
+        GameDamage damage;
+        damage.attacker = shooter;
+        damage.source = projectile;
+        DamageCounterType(damage) = kCounterLightning;
+        CharacterOf(player)->BlockCounter(player, shooter, damage);
+    };
+    const RenID plain = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f);
+    const RenID reflectable = Fire(PROJECTILE_TYPE_PULSE, Vec4(0, 1, 0, 1), Vec4(0, 0, 1), 10.0f, 2.0f, 0, "other");
+    Frame(0.1f);
+    counter(plain);
+    EXPECT_EQ(Comp(plain)->mOwner, shooter);
+    EXPECT_GT(Comp(plain)->mDirection.z, 0.99f) << "flies on";
+    Frame(0.1f);
+    const Vec4 at = Comp(reflectable)->Position();
+    counter(reflectable);
+    ProjectileComp* back = Comp(reflectable);
+    EXPECT_EQ(back->mOwner, player);
+    Vec4 aim;
+    RenGetAimPosition(RenGetRecord(shooter), aim, nullptr, nullptr);
+    using namespace ProjectileMath;
+    const Vec4 toShooter = NormalisedOr(Sub(aim, at), Vec4(0, 0, -1));
+    EXPECT_NEAR(Dot(back->mDirection, toShooter), 1.0f, 1e-4f) << "toward the shooter's aim position";
+    EXPECT_FALSE(back->mFlags & kProjectileReflectable);
+    const Vec4 once = back->mDirection;
+    counter(reflectable);
+    EXPECT_EQ(back->mOwner, player) << "sent back once";
+    EXPECT_NEAR(Dot(back->mDirection, once), 1.0f, 1e-6f);
 }
 
 // Within the snap distance the bolt turns onto its target at once, whatever its budget; beyond it the budget holds.
