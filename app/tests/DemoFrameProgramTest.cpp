@@ -75,7 +75,6 @@ const OpenSlot kOpenSlots[] = {
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},
     {"ChoreManagerServices.worldTransform", "empty, the chore manager reads the location component's matrix, the entity's world transform"},
     {"AnimationCompServices.linkedCharacter", "the character component keeps no linked entity"},
-    {"RenSubsystemHooks.collisionHitObject", "the physics layer keeps no collision result with hit objects; nothing asks for one"},
     {"DisplayHooks.createMaterialFromText", "the renderer builds no material from text (none in this build)"},
     {"DisplayHooks.sectorLightingVolumes", "the sectors keep no lighting volumes"},
     {"DisplayHooks.evaluateWind", "empty, the display evaluates the scene's own wind block; there is no other wind"},

@@ -32,9 +32,11 @@
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/powers/VurorPowerStarts.h"
 #include "game/ui/UINotifications.h"
+#include "physics/CollisionSystem.h"
 #include "physics/MorvekPhysicsObjects.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothServices.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -138,6 +140,22 @@ void BindEntityPhysicsLookups()
     RenSubsystemHooks& hooks = GetRenHooks();
     hooks.physicsEntityRen = [](const void* entity) {
         return RenID(static_cast<const MorvekPhysicsEntity_Base*>(entity)->owner);
+    };
+    // A collision result's hit objects: the body it hit, then the body of
+    // the character it hit (the character's own, else the first of its
+    // owner's physics component), each carrying its owner.
+    hooks.collisionHitObject = [](const void* result, int which) -> const void* {
+        const auto* hit = static_cast<const CollisionSystem::CollisionResult*>(result);
+        if (which == 0)
+            return hit->entity;
+        const MorvekPhysicsPhantomObject* character = hit->character;
+        if (!character)
+            return nullptr;
+        if (character->associatedBody)
+            if (const MorvekPhysicsEntity_Havok* own = MorvekPhysicsEntity_Havok::FromRigidBody(character->associatedBody))
+                return own;
+        const PhysicsComp* physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(character->owner) : nullptr;
+        return physics ? physics->FirstBody() : nullptr;
     };
     hooks.getWorldExtents = [](VintraMath::Vec4& extents) {
         const MorvekPhysicsWorld_Havok* world = Engine().PhysicsWorld();

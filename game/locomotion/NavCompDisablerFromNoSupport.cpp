@@ -67,9 +67,10 @@ RenID NavCompDisablerFromNoSupport::FindHavokSupport(const Vec4& point)
     input.SetFromTo(from, to, "HavokSupportFind");
     input.flags = kHavokSupportCastFlags;
     CollisionSystem::CollisionResult result;
-    if (!CollisionSystem::RayCastClosest(input, result) || !result.ren)
+    if (!CollisionSystem::RayCastClosest(input, result))
         return kNoRen;
-    return RenIsValid(result.ren->renID) ? result.ren->renID : kNoRen;
+    const Ren* owner = RenRecordFromCollisionResult(&result);
+    return owner && RenIsValid(owner->renID) ? owner->renID : kNoRen;
 }
 
 void NavCompDisablerFromNoSupport::Init(NavManager& nav)
