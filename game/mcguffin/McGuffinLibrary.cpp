@@ -7,6 +7,7 @@
 #include "game/components/CheckpointManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/SpawnerManager.h"
+#include "game/locomotion/NavManager.h"
 #include "game/player/PlayerManager.h"
 
 #include "engine/base/EngineAccess.h"
@@ -913,6 +914,11 @@ void InstallMcGuffinLibrary()
     library.endBlocks = kEndBlocks;
     library.queries = kQueries;
     library.firstPlayer = FirstPlayer;
+    // A name no entity answers to may be a navigation node's: the node gets
+    // a Ren at its floor under that name, which later look-ups find.
+    library.navigationNode = [](uint32_t folder, const char* name) {
+        return gpNavManager ? gpNavManager->CreateRenAtNavComp(name, folder) : RenID(kNoRen);
+    };
     library.switchBrainOn = [](RenID receiver) {
         if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(receiver) : nullptr)
             ai->SetBrainDisabled(0);

@@ -11,6 +11,9 @@
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include "game/mcguffin/McGuffinLibrary.h"
+#include "JovTech/System/ScriptEngine/McGuffinSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -300,6 +303,25 @@ TEST_F(NavQueryTest, NamesFindNodesByFolderOrWhenUsedOnce)
     EXPECT_FLOAT_EQ(at->y, 3.0f);  // the floor
     EXPECT_EQ(Morvek::RenFind("level/annex/window", 0, true)->renID, ren);
     EXPECT_EQ(nav->CreateRenAtNavComp("door", 0), Morvek::kNoRen);
+}
+
+// A visual script that names a navigation node where it names an entity gets
+// a Ren standing at the node's floor, the same one each time; a name that is
+// neither an entity's nor a node's names none.
+TEST_F(NavQueryTest, AVisualScriptNamingANavigationNodeGetsARenAtItsFloor)
+{
+    Add({"window", 20, 3, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level/annex"});
+    Build();
+    Morvek::McGuffinSystem scripts;
+    Morvek::InstallMcGuffinLibrary();
+    const Morvek::RenID ren = scripts.ResolveRenName(Folder("level/annex"), "window");
+    ASSERT_NE(ren, Morvek::kNoRen);
+    const Vec4* at = Morvek::RenGetPosition(ren);
+    ASSERT_NE(at, nullptr);
+    EXPECT_FLOAT_EQ(at->x, 20.0f);
+    EXPECT_FLOAT_EQ(at->y, 3.0f);
+    EXPECT_EQ(scripts.ResolveRenName(Folder("level/annex"), "window"), ren) << "the node's Ren is found again";
+    EXPECT_EQ(scripts.ResolveRenName(Folder("level/annex"), "nowhere"), Morvek::kNoRen);
 }
 
 TEST_F(NavQueryTest, NodesBeyondTheHandleRangeAreRefusedWithAMessageNamingTheWorld)
