@@ -731,6 +731,7 @@ void InstallMorvekScriptSource()
             break;
         }
     };
+    source.loadedWorld = [] { return MorvekGetCurrentLevelName(); };
     source.totalGameTime = [] { return gEngineGameTime; };
     source.setTimeScale = [](float target) {
         if (gpMorvekEngine)

@@ -15,9 +15,11 @@ morvek.AtTime(2, function()
     game.SetLastCheckpoint("hall_checkpoint")
 end)
 
--- The room's objective, which the pause menu shows.
+-- The room's objective, which the pause menu shows; and the world the
+-- engine says it has loaded.
 morvek.AtFirstFrame(function()
     ui.SetupPrimaryObj("OBJ_TRAINING")
+    print("loaded world " .. morvek.GetLoadedWorld())
 end)
 
 -- The column beside the obelisk swings from the start. The walker, a
