@@ -457,6 +457,14 @@ bool PlayerDravn::IsBlocking() const
     return false;
 }
 
+bool PlayerDravn::IsSteeringFullGrip() const
+{
+    if (!mStateFlags[kGripSteeringActive] || !mVurorGrip)
+        return false;
+    const VurorGripParams* slot = mVurorGrip->Slot(mVurorGrip->currentSlot);
+    return slot && !slot->quickGrip;
+}
+
 bool PlayerDravn::IsDoingGripThrow() const { return SignalOut(kOut_DoingGripThrow); }
 bool PlayerDravn::IsDoingGripPush() const { return SignalOut(kOut_DoingGripPush); }
 bool PlayerDravn::IsSupportedOnFlat() const

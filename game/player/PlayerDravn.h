@@ -400,6 +400,9 @@ public:
     int GetCurrentActionType() const;                    // 1 strafing at a lock-on target; 0 without an action
     void SetMobilityControlStrafe(int mode);
     bool IsBlocking() const;
+    // It steers a gripped object by a full grip: grip steering is on and the
+    // grip's current slot is not a quick grip.
+    bool IsSteeringFullGrip() const;
     bool IsDoingGripThrow() const;
     bool IsDoingGripPush() const;
     bool IsSupportedOnFlat() const;

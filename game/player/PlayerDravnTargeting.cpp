@@ -275,11 +275,9 @@ void PlayerDravnTargeting::UpdateSoftTarget()
         mRangedTarget = 0;
         return;
     }
-    if (mPlayer->mStateFlags[PlayerDravn::kGripSteeringActive] && mPlayer->mVurorGrip) {
-        const VurorGripParams* slot = mPlayer->mVurorGrip->Slot(mPlayer->mVurorGrip->currentSlot);
-        if (slot && slot->ren != 0)
-            return;
-    }
+    // Steering what a full grip holds keeps the target; a quick grip does not.
+    if (mPlayer->IsSteeringFullGrip() && mPlayer->mVurorGrip->Slot(mPlayer->mVurorGrip->currentSlot)->ren != 0)
+        return;
     UpdateAimSource();
     UpdateAimTo();
     GatherCandidates();

@@ -112,6 +112,40 @@ TEST_F(PlayerTargetingTest, TheFinishingMoveClearsTheRangedTargetAndTheSignalsFo
     EXPECT_EQ(player->mTargeting.mRangedTarget, 0u);
 }
 
+// While the player steers what a full grip holds, the soft target stays as
+// it was; steering a quick grip, or a full grip whose slot holds nothing,
+// leaves the soft targeting running.
+TEST_F(PlayerTargetingTest, SteeringAFullGripKeepsTheSoftTargetAndAQuickGripDoesNot)
+{
+    const RenID enemy = Candidate("enemy", Vec4(0, 0, 10, 1), true);
+    const RenID held = Candidate("held", Vec4(30, 0, 0, 1), false);
+    VurorGripComp grip(player->Owner());
+    player->mVurorGrip = &grip;
+    grip.currentSlot = 0;
+    player->mStateFlags[PlayerDravn::kGripSteeringActive] = true;
+    struct Row {
+        const char* what;
+        bool quick;
+        RenID holding;
+        bool kept;
+    } const rows[] = {{"a full grip holding", false, held, true},
+                      {"a quick grip holding", true, held, false},
+                      {"a full grip holding nothing", false, 0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        grip.slots[0].quickGrip = row.quick;
+        grip.slots[0].ren = row.holding;
+        EXPECT_EQ(player->IsSteeringFullGrip(), !row.quick);
+        player->mTargeting.mRangedTarget = 0;
+        Frames(1);
+        EXPECT_EQ(player->mTargeting.mRangedTarget, row.kept ? 0u : enemy);
+    }
+    player->mStateFlags[PlayerDravn::kGripSteeringActive] = false;
+    EXPECT_FALSE(player->IsSteeringFullGrip());
+    grip.slots[0].ren = 0;
+    player->mVurorGrip = nullptr;
+}
+
 TEST_F(PlayerTargetingTest, TheMeleeChoicePrefersTheInnerConeAndHonoursTheLimits)
 {
     PlayerDravnTargeting& t = player->mTargeting;
