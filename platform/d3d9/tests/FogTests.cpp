@@ -168,6 +168,25 @@ TEST_F(FogTest, TableFogOfPretransformedVerticesGoesByZOrByW)
     });
 }
 
+// An orthogonal projection that maps view z onto z' = scale z + offset, and
+// a green quad over the whole target from view z leftZ at the left edge to
+// rightZ at the right, drawn under it.
+void AffineDepthProjection(IDirect3DDevice9* d, float scale, float offset)
+{
+    D3DMATRIX projection{};
+    projection.m[0][0] = projection.m[1][1] = 1;
+    projection.m[2][2] = scale;
+    projection.m[3][2] = offset;
+    projection.m[3][3] = 1;
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+}
+void DrawGreenQuadAcross(IDirect3DDevice9* d, float leftZ, float rightZ)
+{
+    const XyzColour quad[4] = {{-1, 1, leftZ, kGreen}, {1, 1, rightZ, kGreen}, {-1, -1, leftZ, kGreen}, {1, -1, rightZ, kGreen}};
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+}
+
 // Untransformed vertices under an orthogonal projection that maps view z
 // onto z' = 0.5 z + 0.25, view z from 0 at the left edge to 1 at the right
 // (pixel i's centre: view z = i / 64): table fog measures z', vertex fog
@@ -175,16 +194,9 @@ TEST_F(FogTest, TableFogOfPretransformedVerticesGoesByZOrByW)
 std::function<void(IDirect3DDevice9*)> UntransformedFog(DWORD tableMode, DWORD vertexMode, float start, float end)
 {
     return [=](IDirect3DDevice9* d) {
-        D3DMATRIX projection{};
-        projection.m[0][0] = projection.m[1][1] = 1;
-        projection.m[2][2] = 0.5f;
-        projection.m[3][2] = 0.25f;
-        projection.m[3][3] = 1;
-        d->SetTransform(D3DTS_PROJECTION, &projection);
+        AffineDepthProjection(d, 0.5f, 0.25f);
         FogStates(d, tableMode, vertexMode, start, end);
-        const XyzColour quad[4] = {{-1, 1, 0, kGreen}, {1, 1, 1, kGreen}, {-1, -1, 0, kGreen}, {1, -1, 1, kGreen}};
-        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        DrawGreenQuadAcross(d, 0, 1);
     };
 }
 
@@ -297,17 +309,10 @@ TEST_F(FogTest, VertexFogInterpolatesTheFactorsOfTheVerticesAndTableFogGoesPerPi
 std::function<void(IDirect3DDevice9*)> FogBehindTheEye(DWORD mode, float density, float leftZ, float rightZ)
 {
     return [=](IDirect3DDevice9* d) {
-        D3DMATRIX projection{};
-        projection.m[0][0] = projection.m[1][1] = 1;
-        projection.m[2][2] = 0.5f;
-        projection.m[3][2] = 0.5f;
-        projection.m[3][3] = 1;
-        d->SetTransform(D3DTS_PROJECTION, &projection);
+        AffineDepthProjection(d, 0.5f, 0.5f);
         FogStates(d, D3DFOG_NONE, mode, 0, 1);
         d->SetRenderState(D3DRS_FOGDENSITY, FloatBits(density));
-        const XyzColour quad[4] = {{-1, 1, leftZ, kGreen}, {1, 1, rightZ, kGreen}, {-1, -1, leftZ, kGreen}, {1, -1, rightZ, kGreen}};
-        d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-        EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColour)), D3D_OK);
+        DrawGreenQuadAcross(d, leftZ, rightZ);
     };
 }
 
