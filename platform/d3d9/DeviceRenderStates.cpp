@@ -370,13 +370,15 @@ void IDirect3DDevice_Mac::ApplyBlendFactors()
 void IDirect3DDevice_Mac::ApplyPointSize()
 {
     // Every size ends between the minimum and the maximum, and never past
-    // what GL rasterises. A scaled point of size S at eye distance d is
-    // Vh * S * sqrt(1 / (A + B d + C d^2)) pixels for a viewport Vh high:
-    // GL's distance attenuation with Vh * S as the size, and its clamp to the
-    // range. Pre-transformed points have no eye distance and are never scaled.
+    // what GL rasterises; a minimum above the maximum wins, as in Direct3D,
+    // which raises to the minimum after it cuts to the maximum. A scaled
+    // point of size S at eye distance d is Vh * S * sqrt(1 / (A + B d + C
+    // d^2)) pixels for a viewport Vh high: GL's distance attenuation with Vh
+    // * S as the size, and its clamp to the range. Pre-transformed points
+    // have no eye distance and are never scaled.
     const float largest = std::max(mAdapterRecord.glCaps.maxPointSize, 1.0f);
-    const float maximum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), 1.0f, largest);
-    const float minimum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), 1.0f, maximum);
+    const float minimum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), 1.0f, largest);
+    const float maximum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), minimum, largest);
     const bool scaled = mRenderStates.Get(D3DRS_POINTSCALEENABLE) && !mPretransformed;
     GLfloat attenuation[3] = {1, 0, 0};
     float size = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE));
