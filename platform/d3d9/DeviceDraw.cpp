@@ -332,6 +332,13 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
     const SRGBWrites sRGB(this);
     if (immediate)
         return DrawImmediate(mode, startVertex, count, nullptr, 0, 0, 0);
+    if (mode == GL_POINTS && ScalesPointsOnTheCPU()) {
+        std::vector<UINT> vertices(count);
+        for (UINT i = 0; i < count; ++i)
+            vertices[i] = startVertex + i;
+        DrawScaledPoints(0, vertices);
+        return D3D_OK;
+    }
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(count));
     return D3D_OK;
 }
@@ -378,6 +385,23 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     const SRGBWrites sRGB(this);
     if (immediate)
         return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
+    if (mode == GL_POINTS && ScalesPointsOnTheCPU() && InstanceCount() <= 1) {
+        std::vector<UINT> vertices(count);
+        const BYTE* at = indices.SystemCopy() + size_t{startIndex} * indexSize;
+        for (UINT i = 0; i < count; ++i) {
+            if (indexSize == 4) {
+                uint32_t index = 0;
+                std::memcpy(&index, at + size_t{i} * 4, 4);
+                vertices[i] = index;
+            } else {
+                uint16_t index = 0;
+                std::memcpy(&index, at + size_t{i} * 2, 2);
+                vertices[i] = index;
+            }
+        }
+        DrawScaledPoints(base, vertices);
+        return D3D_OK;
+    }
     if (mAdapterRecord.glCaps.vbo)
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, indices.GLName());
     const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -1075,6 +1099,47 @@ void IDirect3DDevice_Mac::SendLitColours(bool immediate, UINT baseVertex, UINT f
     glEnableClientState(GL_COLOR_ARRAY);
     glSecondaryColorPointerEXT(3, GL_FLOAT, 0, from(mLitSpeculars, 3));
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+}
+
+// Direct3D scales a point by its eye distance sqrt(Xe^2 + Ye^2 + Ze^2),
+// where GL's distance attenuation in Mesa measures |Ze| alone: scaled
+// untransformed points are drawn one by one, each at the size Direct3D
+// gives it, Vh S sqrt(1 / (A + B De + C De^2)) within the size range.
+bool IDirect3DDevice_Mac::ScalesPointsOnTheCPU() const
+{
+    return mRenderStates.Get(D3DRS_POINTSCALEENABLE) && !mVertexShader && !mPretransformed && mStreamMap.position >= 0;
+}
+
+void IDirect3DDevice_Mac::DrawScaledPoints(UINT baseVertex, const std::vector<UINT>& vertices)
+{
+    const Stream& stream = mStreams[mStreamMap.position];
+    const BYTE* positions = stream.buffer->Store().SystemCopy() + stream.offset + stream.buffer->Layout().position;
+    D3DMATRIX worldView{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
+                worldView.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    const float largest = std::max(mAdapterRecord.glCaps.maxPointSize, 1.0f);
+    const float minimum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), 1.0f, largest);
+    const float maximum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), minimum, largest);
+    const float a = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_A)), b = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_B)),
+                c = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSCALE_C));
+    const float size = QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE)) * float(mViewport.Height);
+    const GLfloat none[3] = {1, 0, 0};
+    glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+    glPointParameterf(GL_POINT_SIZE_MIN, 0);
+    glPointParameterf(GL_POINT_SIZE_MAX, largest);
+    for (const UINT vertex : vertices) {
+        Vec3 p{};
+        std::memcpy(&p, positions + size_t{baseVertex + vertex} * stream.stride, sizeof p);
+        const Vec3 eye = Through(worldView, p, 1);
+        const float distance = std::sqrt(Dot(eye, eye));
+        const float denominator = a + b * distance + c * distance * distance;
+        const float scaled = denominator > 0 ? size * std::sqrt(1 / denominator) : maximum;
+        glPointSize(std::max(std::min(scaled, maximum), minimum));
+        glDrawArrays(GL_POINTS, static_cast<GLint>(vertex), 1);
+    }
+    ApplyPointSize();
 }
 
 bool IDirect3DDevice_Mac::LitOnTheCPU() const

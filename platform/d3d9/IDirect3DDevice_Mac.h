@@ -412,6 +412,9 @@ private:
     // draw's colour arrays (GL's lighting stays off).
     void SendLitColours(bool immediate, UINT baseVertex, UINT first, UINT count);
     bool LitOnTheCPU() const; // lighting on, untransformed vertices, no vertex shader
+    bool ScalesPointsOnTheCPU() const; // POINTSCALEENABLE with untransformed vertices and no vertex shader
+    // Draws the points of the arrays set up at baseVertex one by one, each at its scaled size.
+    void DrawScaledPoints(UINT baseVertex, const std::vector<UINT>& vertices);
     bool ProjectionIsAffine() const; // the projection's fourth column is (0, 0, 0, 1): table fog goes by z, not w
     void ApplyClipPlanes(); // the planes D3DRS_CLIPPLANEENABLE selects, in the space of the current pipeline
 

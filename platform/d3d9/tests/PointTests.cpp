@@ -1,6 +1,7 @@
 // Point sizes as Direct3D 9 documents them: POINTSIZE clamped to
 // POINTSIZE_MIN and POINTSIZE_MAX, distance scaling of untransformed points
-// by POINTSCALE_A, B and C, and a vertex shader's oPts, on both shader paths.
+// by POINTSCALE_A, B and C over the whole eye distance, and a vertex
+// shader's oPts, on both shader paths.
 #include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 #include "platform/shell/RendererSettings.h"
@@ -96,6 +97,50 @@ TEST_F(PointTest, PointSizesAreClampedToTheirRangeAndScaledByEyeDistance)
         } else {
             mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &worldPoint, sizeof worldPoint), D3D_OK);
+        }
+        const int width = PointWidth(mDevice);
+        EXPECT_GE(width, row.expected - 1);
+        EXPECT_LE(width, row.expected + 1);
+    }
+}
+
+// A scaled point goes by its whole eye distance, sqrt(Xe^2 + Ye^2 + Ze^2):
+// a point 3 to the side of one straight ahead at 4 stands 5 from the eye.
+TEST_F(PointTest, AScaledPointGoesByItsWholeEyeDistance)
+{
+    struct Row {
+        const char* name;
+        float x, b, c;
+        bool indexed;
+        int expected;
+    };
+    const Row rows[] = {
+        {"by the square of the distance, to the right", 3, 0, 1, false, 6},   // 64 * 0.5 / 5
+        {"by the square of the distance, to the left", -3, 0, 1, false, 6},
+        {"by the distance", 3, 1, 0, false, 14},                                // 64 * 0.5 / sqrt(5)
+        {"by the distance, from an index buffer", 3, 1, 0, true, 14},
+        {"straight ahead for comparison", 0, 0, 1, false, 8},                   // 64 * 0.5 / 4
+    };
+    D3DXMATRIX projection;
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 10);
+    mDevice->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(&projection));
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    mDevice->SetRenderState(D3DRS_POINTSIZE, FloatBits(0.5f));
+    mDevice->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(0));
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        mDevice->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(row.b));
+        mDevice->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(row.c));
+        ASSERT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlack, 1.0f, 0), D3D_OK);
+        // The point drawn is the second: the first, which nothing draws, lies far off.
+        const d3d9_test::XyzColour points[2] = {{0, 0, 9, d3d9_test::kWhite}, {row.x, 0, 4, d3d9_test::kWhite}};
+        if (row.indexed) {
+            const WORD index = 1;
+            ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_POINTLIST, 0, 2, 1, &index, D3DFMT_INDEX16, points, sizeof points[0]), D3D_OK);
+        } else {
+            ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &points[1], sizeof points[0]), D3D_OK);
         }
         const int width = PointWidth(mDevice);
         EXPECT_GE(width, row.expected - 1);
