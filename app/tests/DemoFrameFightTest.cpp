@@ -634,6 +634,15 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
         }
         EXPECT_EQ(health.at(first), 100.0f) << "not yet struck";
         EXPECT_NEAR(barWidth(picture(first)), 240, 2) << "the bar at full health";
+        // Nothing in the fight draws the missing-texture colour: the target
+        // brackets, their smoke and the enemy health bars have textures of
+        // their own (without them a flat magenta quad stood at the
+        // targeted raider's head).
+        for (const int f : run.pictures) {
+            const Picture p = picture(f);
+            EXPECT_EQ(CountPixels(p, 0, 0, p.width - 1, p.height - 1, [](const Rgb& c) { return c.r > 200 && c.g < 60 && c.b > 200; }), 0)
+                << "magenta in frame " << f;
+        }
         if (run.fightsBack) {
             // Each strike that lands takes its whole 10 from a raider (they
             // stand well inside its reach, not at its edge), and both fall to

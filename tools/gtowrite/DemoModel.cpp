@@ -675,6 +675,74 @@ std::vector<uint32_t> TitleGlow(int size)
     return texels;
 }
 
+std::vector<uint32_t> TargetBracket(int size)
+{
+    // Sixteen cells, four by four, of the corner bracket's animation: in
+    // each cell the bracket is an L along its top and left edges (the frame's
+    // corner at the cell's top left), bright at the corner and fading along
+    // its arms; from cell to cell its glow breathes once.
+    std::vector<uint32_t> texels(size_t(size) * size_t(size), 0);
+    const int cell = size / 4;
+    for (int n = 0; n < 16; ++n) {
+        const float breath = 0.75f + 0.25f * std::cos(float(n) * 6.2831853f / 16.0f);
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const float u = (float(x) + 0.5f) / float(cell), v = (float(y) + 0.5f) / float(cell);
+                const float thickness = 0.12f;
+                float a = 0.0f;
+                if (v < thickness && u < 0.9f)
+                    a = 1.0f - u;   // the top arm
+                if (u < thickness && v < 0.9f)
+                    a = std::max(a, 1.0f - v);   // the left arm
+                const float glow = std::max(0.0f, 1.0f - std::min(u, v) / (thickness * 2.5f)) * (1.0f - std::max(u, v)) * 0.35f;
+                const float lit = std::min(1.0f, (a * 0.85f + 0.15f * (a > 0.0f) + glow) * breath);
+                const uint8_t c = uint8_t(std::lround(255.0f * lit));
+                texels[size_t((n / 4) * cell + y) * size_t(size) + size_t((n % 4) * cell + x)] =
+                    lit > 0.0f ? uint32_t(c) << 24 | uint32_t(c) << 16 | uint32_t(c) << 8 | c : 0u;
+            }
+    }
+    return texels;
+}
+
+std::vector<uint32_t> TargetBracketSmoke(int size)
+{
+    // A soft blue-grey haze behind a bracket, densest by the frame's corner
+    // (the texture's top left) and gone toward the far corner.
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            const float d = std::sqrt((u - 0.25f) * (u - 0.25f) + (v - 0.25f) * (v - 0.25f)) / 0.75f;
+            const float a = d >= 1.0f ? 0.0f : 0.35f * (1.0f - d) * (1.0f - d);
+            texels.push_back(uint32_t(std::lround(a * 255.0f)) << 24 | (Argb(70, 90, 140) & 0x00FFFFFFu));
+        }
+    return texels;
+}
+
+std::vector<uint32_t> StatusBarFill(int width, int height)
+{
+    // The health bar's green, lighter along its top.
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float t = float(y) / float(std::max(1, height - 1));
+            texels.push_back(Argb(uint8_t(60 + 40 * (1.0f - t)), uint8_t(150 + 80 * (1.0f - t)), uint8_t(50 + 30 * (1.0f - t))));
+        }
+    return texels;
+}
+
+std::vector<uint32_t> StatusBarOverlay(int width, int height)
+{
+    // The bar's frame: a dark rim, a light line inside it, clear within.
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+            texels.push_back(edge == 0 ? Argb(20, 20, 24) : edge == 1 ? 0xC0E0E8F0u : 0x00000000u);
+        }
+    return texels;
+}
+
 std::vector<uint32_t> WallBricks(int size)
 {
     // Eight courses a texture, each brick a half of its width; every other course is offset by a quarter.

@@ -129,5 +129,11 @@ std::vector<uint32_t> TitleBottomLayer(int size);
 std::vector<uint32_t> TitleTopLayer(int width, int height);
 std::vector<uint32_t> TitleScanLines(int size);
 std::vector<uint32_t> TitleGlow(int size);
+// The target brackets' sixteen-cell animation (four by four cells) and the
+// smoke behind each, and the enemy health bar's fill and frame.
+std::vector<uint32_t> TargetBracket(int size);
+std::vector<uint32_t> TargetBracketSmoke(int size);
+std::vector<uint32_t> StatusBarFill(int width, int height);
+std::vector<uint32_t> StatusBarOverlay(int width, int height);
 
 }  // namespace demo
