@@ -864,6 +864,17 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
 // exponential curves, and clamp the linear one, at each fragment from the
 // interpolated depth. The factors go to GL as the fog coordinate, which
 // ApplyFog maps onto the factor unchanged.
+// World, then view (row vectors): model space to camera space.
+D3DMATRIX IDirect3DDevice_Mac::WorldView() const
+{
+    D3DMATRIX worldView{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k)
+                worldView.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    return worldView;
+}
+
 void IDirect3DDevice_Mac::SendVertexFogFactors(bool immediate, UINT baseVertex, UINT first, UINT count)
 {
     const StreamMap& map = mStreamMap;
@@ -882,12 +893,8 @@ void IDirect3DDevice_Mac::SendVertexFogFactors(bool immediate, UINT baseVertex, 
     const Stream& stream = mStreams[source];
     const QELVertexLayout& layout = stream.buffer->Layout();
     const BYTE* vertex = stream.buffer->Store().SystemCopy() + stream.offset + size_t{baseVertex + first} * stream.stride;
-    // The eye-space position of a vertex: world, then view (row vectors).
-    D3DMATRIX eye{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                eye.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    // The eye-space position of a vertex.
+    const D3DMATRIX eye = WorldView();
     const bool range = mRenderStates.Get(D3DRS_RANGEFOGENABLE) != 0;
     const float start = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGSTART)), end = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGEND));
     const float density = QEL::StateFloat(mRenderStates.Get(D3DRS_FOGDENSITY));
@@ -970,11 +977,7 @@ void IDirect3DDevice_Mac::SendLitColours(bool immediate, UINT baseVertex, UINT f
         return s.buffer->Store().SystemCopy() + s.offset + size_t{baseVertex + first} * s.stride;
     };
     const auto strideOf = [&](int stream) { return size_t{mStreams[stream].stride}; };
-    D3DMATRIX worldView{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                worldView.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    const D3DMATRIX worldView = WorldView();
     // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
     const auto& a = worldView.m;
     const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
@@ -1114,11 +1117,7 @@ void IDirect3DDevice_Mac::DrawScaledPoints(UINT baseVertex, const std::vector<UI
 {
     const Stream& stream = mStreams[mStreamMap.position];
     const BYTE* positions = stream.buffer->Store().SystemCopy() + stream.offset + stream.buffer->Layout().position;
-    D3DMATRIX worldView{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                worldView.m[r][c] += mWorld[0].m[r][k] * mView.m[k][c];
+    const D3DMATRIX worldView = WorldView();
     const float largest = std::max(mAdapterRecord.glCaps.maxPointSize, 1.0f);
     const float minimum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MIN)), 1.0f, largest);
     const float maximum = std::clamp(QEL::StateFloat(mRenderStates.Get(D3DRS_POINTSIZE_MAX)), minimum, largest);

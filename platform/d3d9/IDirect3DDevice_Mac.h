@@ -411,6 +411,7 @@ private:
     // from first to first + count of the arrays set up at baseVertex, as the
     // draw's colour arrays (GL's lighting stays off).
     void SendLitColours(bool immediate, UINT baseVertex, UINT first, UINT count);
+    D3DMATRIX WorldView() const; // the first world matrix times the view
     bool LitOnTheCPU() const; // lighting on, untransformed vertices, no vertex shader
     bool ScalesPointsOnTheCPU() const; // POINTSCALEENABLE with untransformed vertices and no vertex shader
     // Draws the points of the arrays set up at baseVertex one by one, each at its scaled size.
