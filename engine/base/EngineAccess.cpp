@@ -39,6 +39,7 @@ bool EngineAccess::TrackEntity(MorvekPhysicsEntity_Base*) { return false; }
 MorvekPhysicsConstraint_Base* EngineAccess::FindTrackedConstraint(uint32_t, uint32_t) const { return nullptr; }
 void EngineAccess::QueueMovie(const char*) {}
 void EngineAccess::DropQueuedMovies() {}
+void EngineAccess::ReturnToFrontEnd(bool) {}
 void EngineAccess::LoadLevel(const char*, int, bool) {}
 void EngineAccess::SetPendingCountdown(int) {}
 void EngineAccess::WrapUpLevel(const char*) {}

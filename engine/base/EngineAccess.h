@@ -71,6 +71,10 @@ public:
     virtual MorvekPhysicsConstraint_Base* FindTrackedConstraint(uint32_t firstNameCrc, uint32_t secondNameCrc) const;
     virtual void QueueMovie(const char* name);             // dropped when the queue is full
     virtual void DropQueuedMovies();
+    // Back to the front end: the campaign's front level is requested, the
+    // input's pending state dropped and, when asked, the user interface's
+    // start event fired.
+    virtual void ReturnToFrontEnd(bool fireStartEvent);
     virtual void LoadLevel(const char* name, int argument, bool fullLoad);
     // Frames the engine counts before a pending level start settles; no
     // cinematic starts until they have run.

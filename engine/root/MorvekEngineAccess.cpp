@@ -1,6 +1,7 @@
 #include "engine/root/MorvekEngineAccess.h"
 
 #include "engine/base/EngineAccess.h"
+#include "engine/base/GameManager.h"
 #include "engine/root/GameSpecificHooks.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/FullScreenEffectsMgr.h"
@@ -10,8 +11,11 @@
 #include "engine/world/PrefabInstances.h"
 #include "engine/world/TrailLists.h"
 #include "engine/world/WorldMarkers.h"
+#include "game/components/CampaignState.h"
 #include "game/player/PlayerComp.h"
 #include "game/player/PlayerManager.h"
+#include "input/MorvekInputBase.h"
+#include "JovTech/System/UI/KivraManager.h"
 
 namespace Morvek {
 namespace {
@@ -104,6 +108,15 @@ public:
         if (gpMorvekEngine)
             while (!gpMorvekEngine->TakeQueuedMovie().empty()) {
             }
+    }
+    void ReturnToFrontEnd(bool fireStartEvent) override
+    {
+        if (CampaignState* campaign = GameManager::GetCampaignState())
+            campaign->RestartCampaign(true);
+        if (gpMorvekEngine && gpMorvekEngine->input)
+            gpMorvekEngine->input->DropPendingState();
+        if (fireStartEvent && gpKivraManager)
+            gpKivraManager->FireEvent("UIContract", "onStart");
     }
     void AddPersistentPack(const char* name) override { MorvekAddPersistentPack(name); }
     void RemovePersistentPack(const char* name) override { MorvekRemovePersistentPack(name); }

@@ -1,5 +1,6 @@
 #include "game/player/ProfilePersistanceMgr.h"
 
+#include "engine/base/EngineAccess.h"
 #include "engine/base/GameManager.h"
 #include "game/components/CampaignState.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
@@ -120,6 +121,25 @@ ProfilePersistanceMgr::ProfilePersistanceMgr()
     mHeader.SetDefaults();
     Reset();
     PlatformWrapperDX::Instance().SetReturnToMainMenuCallback(OnReturnToMainMenu);
+    PlatformWrapperDX::Instance().SetUserLoginStateCallback(OnUserLoginState);
+}
+
+void ProfilePersistanceMgr::OnUserLoginState(int user, PlatformWrapperBase::UserLoginState state)
+{
+    ProfilePersistanceMgr* self = gpProfilePersistanceMgr;
+    if (!self)
+        return;
+    if (user != MorvekInputBase::GetPlatformUserIndex(0)) {
+        self->UpdateOtherPresence();
+        return;
+    }
+    switch (int(state)) {
+    case 0:
+    case 1: PlatformWrapperDX::Instance().SetPendingNotificationFlag(PlatformWrapperBase::kNotifyUserChanged); break;
+    case 4:
+    case 6: Engine().ReturnToFrontEnd(true); break;
+    default: break;
+    }
 }
 
 void ProfilePersistanceMgr::OnReturnToMainMenu(const char* message)
@@ -630,6 +650,13 @@ void ProfilePersistanceMgr::UpdatePresence()
     const CampaignState* campaign = SaveCampaign();
     const int own = campaign ? campaign->GetCurrentEntryUserPresenceId() : 0;
     platform.SetUserPresence(PlatformUser(), own);
+    UpdateOtherPresence();
+}
+
+void ProfilePersistanceMgr::UpdateOtherPresence()
+{
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    const CampaignState* campaign = SaveCampaign();
     const int others = !campaign || campaign->IsInFrontEnd() ? 0 : 15;
     for (int player = 0; player < kPlayers; ++player)
         if (player != mActivePlayer)

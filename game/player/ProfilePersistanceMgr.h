@@ -18,6 +18,7 @@
 
 #include "game/player/PlayerDravnPersistance.h"
 #include "game/schemas/CampaignSchema.h"
+#include "input/PlatformWrapperBase.h"
 
 #include <bit>
 #include <cstddef>
@@ -220,6 +221,11 @@ public:
     static void OnLoadError(int32_t error);
     static void OnSaveStatus(int32_t status);
     static void OnSaveError(int32_t error);
+    // The platform's login notice: for another player's user its presence
+    // is brought up to date; for player 0's, a sign-in or sign-out raises
+    // the user-changed notice, and states 4 and 6 take the game back to the
+    // front end with the user interface's start event.
+    static void OnUserLoginState(int user, PlatformWrapperBase::UserLoginState state);
 
     // A block as read: unusable for a damaged header, else its damaged slots
     // made empty (in-use flag cleared, the count lowered).
@@ -232,6 +238,7 @@ private:
     void FinishLoad();
     void KeepFileAside(const char* why);   // why: what the read found, for the player's message
     void UpdatePresence();
+    void UpdateOtherPresence();   // the players other than the active one
 
     int32_t mState = 0;
     SaveHeader mHeader;
