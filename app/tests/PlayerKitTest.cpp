@@ -45,6 +45,8 @@ struct KitRun {
     const char* script;   // the input script
     int last;             // the run's last frame
     std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
+    // Runs that follow a raider check its reports too.
+    std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> checkAll = nullptr;
 };
 
 // Every frame in which the player is in one of the states: neither arm
@@ -102,6 +104,30 @@ void ExpectThreeStrikes(const std::vector<TraceLine>& t, const std::map<int, std
     ASSERT_TRUE(figure.count(89) && figure.count(130));
     EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(130), "health"), 30.0f, 0.01f)
         << "each strike took its 10 from the red figure";
+}
+
+// How far an entity went to the camera's right between two of its reports,
+// the camera's side taken from the trace line.
+float AlongTheCamerasSide(const TraceLine& l, const std::string& from, const std::string& to)
+{
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    if (!ReportPlace(from, &x0, &y0, &z0) || !ReportPlace(to, &x1, &y1, &z1))
+        return NAN;
+    const float vx = l.tx - l.ex, vz = l.tz - l.ez, length = std::hypot(vx, vz);
+    return ((x1 - x0) * -vz + (z1 - z0) * vx) / length;
+}
+
+// The player's grip holds from its lift to the release at `release` (the
+// throw within two frames after it, not before), and the held entity's
+// move set stays in its gripped state until then.
+void ExpectHeldUntilTheRelease(const std::vector<TraceLine>& t, const std::map<int, std::string>& held, int release)
+{
+    const int lift = FirstFrameIn(t, 1, "GripHeld"), thrown = FirstFrameIn(t, lift, "GripThrow");
+    ASSERT_GT(lift, 0) << "the grip holds";
+    EXPECT_TRUE(thrown == release + 1 || thrown == release + 2) << "thrown at " << thrown << " for the release at " << release;
+    const uint32_t gripped = ReportState(held.at(lift + 5));
+    for (int f = lift + 5; f <= release; ++f)
+        EXPECT_EQ(ReportState(held.at(f)), gripped) << "held at frame " << f << ": " << held.at(f);
 }
 
 std::vector<KitRun> KitRuns()
@@ -181,6 +207,41 @@ std::vector<KitRun> KitRuns()
              ExpectArmsNeverSpreadOut(t, gArms, {"Strike1", "Strike2", "Strike3", "StrikeFinish"}, {}, true);
              ExpectArmsNeverSpreadOut(t, gArms, {"LightningCast", "Push"}, {});
          }},
+        // The grip holds the red figure from frame 60 to 100: D steers it
+        // to the camera's right, S down and toward the camera (the keys
+        // steer the crate so), and it is held until the release. The lift
+        // gave the figure's steering no reach (its translation's
+        // gravitate offset, read as 0, scaled every step to nothing): D
+        // and S drifted it the same way, 0.03 to the right.
+        {"DSteersTheHeldRedFigureToTheCamerasRightUntilTheRelease",
+         "60 button right down; 75 key d down; 95 key d up; 100 button right up", 110,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const float right = AlongTheCamerasSide(t[75], figure.at(75), figure.at(99));
+             EXPECT_GT(right, 0.8f) << "units steered to the camera's right: " << figure.at(75) << " to " << figure.at(99);
+             ExpectHeldUntilTheRelease(t, figure, 100);
+         }},
+        {"SSteersTheHeldRedFigureDownAndTowardTheCamera",
+         "60 button right down; 75 key s down; 95 key s up; 100 button right up", 110,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+             ASSERT_TRUE(ReportPlace(figure.at(75), &x0, &y0, &z0) && ReportPlace(figure.at(95), &x1, &y1, &z1));
+             EXPECT_LT(y1, y0 - 0.4f) << "steered down: " << figure.at(75) << " to " << figure.at(95);
+             const float toCamera = (x1 - x0) * (t[75].ex - t[75].tx) + (z1 - z0) * (t[75].ez - t[75].tz);
+             EXPECT_GT(toCamera / std::hypot(t[75].ex - t[75].tx, t[75].ez - t[75].tz), 0.8f) << "and toward the camera";
+             ExpectHeldUntilTheRelease(t, figure, 100);
+         }},
+        // The west raider gripped at the annex's back (252 to 320), D down
+        // from 280 to 300.
+        {"DSteersTheHeldRaiderToTheCamerasRightUntilTheRelease",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 252 button right down; 280 key d down; "
+         "300 key d up; 320 button right up",
+         330, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const std::map<int, std::string>& raider = e.at("raider_west");
+             const float right = AlongTheCamerasSide(t[280], raider.at(280), raider.at(300));
+             EXPECT_GT(right, 0.5f) << "units steered to the camera's right: " << raider.at(280) << " to " << raider.at(300);
+             ExpectHeldUntilTheRelease(t, raider, 320);
+         }},
         // A click during the dash, which reads no click, strikes once the
         // dash is over, and once only.
         {"AClickDuringTheDashStrikesAsTheDashEnds", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
@@ -202,15 +263,18 @@ TEST_P(PlayerKit, TakesThePressesInTime)
     const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
                                  {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_ENTITY_TRACE=" + entities.string()}))
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    ASSERT_TRUE(reports.count("target") && reports.count("raider_west")) << "the red figure's and the west raider's reports";
     gArms = ReadArms(trace);
-    run.check(t, reports.at("target"));
+    if (run.check)
+        run.check(t, reports.at("target"));
+    if (run.checkAll)
+        run.checkAll(t, reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTiming, PlayerKit, testing::Range<size_t>(0, KitRuns().size()),
