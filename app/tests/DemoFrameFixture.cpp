@@ -183,8 +183,9 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     // holds and taps last the same on a loaded machine as on an idle one.
     env.push_back("QO_FRAME_CLOCK=1");
     for (const std::string& setting : more) {
-        // OpenAL Soft's settings replace the suite's (its null output).
-        if (setting.rfind("ALSOFT_", 0) == 0) {
+        // OpenAL Soft's settings replace the suite's (its null output), and
+        // a run's own QO_NO_DRAW the one it would inherit.
+        if (setting.rfind("ALSOFT_", 0) == 0 || setting.rfind("QO_NO_DRAW=", 0) == 0) {
             const std::string name = setting.substr(0, setting.find('=') + 1);
             env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
                       env.end());
@@ -194,10 +195,22 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
         env.push_back(setting.rfind("QO_", 0) == 0 || setting.rfind("QEL_", 0) == 0 ? setting : option + "_" + setting);
     }
     env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
+    const auto named = [&env](const std::string& prefix) {
+        return std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    };
+    // A run draws only the world frames it saves: the others run as ever
+    // (the same game time, input, simulation, traces and reports), unpaced,
+    // and the software rasteriser, most of a run's cost, draws none of them.
+    // A run whose check needs the frames between drawn (a picture the game
+    // itself takes of one) says "QO_NO_DRAW=0"; so does, without saying it, a
+    // run that records the sound's output, which keeps the wall clock's time
+    // that unpaced frames would outrun.
+    if (!named("QO_NO_DRAW=") && !named("ALSOFT_DRIVERS=wave"))
+        env.push_back("QO_NO_DRAW=1");
     // The global generator restarts at its start-up seed as the world
     // fills, and the loading screen's hints draw from their own, so a
     // run's draws do not depend on how long the load took.
-    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("QO_RANDOM_SEED=", 0) == 0; }))
+    if (!named("QO_RANDOM_SEED="))
         env.push_back("QO_RANDOM_SEED=" + std::to_string(VintraMath::kRandomSeedStart));
     std::vector<char*> envp;
     for (std::string& e : env)

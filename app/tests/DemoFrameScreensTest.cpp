@@ -19,10 +19,12 @@ constexpr float kHallRightWallX = 6.0f;
 TEST_F(DemoFrame, TheScreenshotKeysSaveTheFrameAsNumberedPngFilesInThePicturesFolder)
 {
     const fs::path snapshot = root / "shot.bmp";
+    // The keys save the frame last drawn: this run draws every frame.
     ASSERT_TRUE(RunUntilSnapshot(snapshot, 80, "QO_FRAME_SNAPSHOT",
                                  {"QO_INPUT_SCRIPT=40 key command down; 41 key shift down; 42 key 3 down; 43 key 3 up;"
                                   " 44 key shift up; 45 key command up; 50 key control down; 51 key shift down;"
-                                  " 52 key 3 down; 53 key 3 up; 54 key shift up; 55 key control up"}))
+                                  " 52 key 3 down; 53 key 3 up; 54 key shift up; 55 key control up",
+                                  "QO_NO_DRAW=0"}))
         << "the program saved no frame";
     Picture frame;
     ASSERT_TRUE(LoadPicture(snapshot.string(), &frame)) << SDL_GetError();
