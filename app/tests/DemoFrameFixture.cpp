@@ -14,6 +14,30 @@ extern char** environ;
 
 namespace DemoFrameTests {
 
+namespace {
+
+// Drops the lines of a trace the program kept (player and entity traces:
+// "frame N ...", the resident trace: "N bytes") of frames after `lastFrame`.
+void CutTraceAfter(const fs::path& path, long lastFrame)
+{
+    std::ifstream in(path);
+    if (!in)
+        return;
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        const char* text = line.c_str();
+        if (line.rfind("frame ", 0) == 0)
+            text += 6;
+        if (std::strtol(text, nullptr, 10) > lastFrame)
+            break;
+        kept += line + "\n";
+    }
+    in.close();
+    std::ofstream(path, std::ios::trunc) << kept;
+}
+
+} // namespace
+
 bool LoadPicture(const std::string& path, Picture* out)
 {
     SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
@@ -235,7 +259,7 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
             exited = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!exited) {
         kill(pid, SIGTERM);
@@ -244,6 +268,21 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     std::ifstream file(errorsPath);
     errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     std::fputs(errors.c_str(), stderr);
+    // The run ends with its last world picture: the frames the program ran
+    // on until it quit (unpaced, as many as it could in that time) are left
+    // out of what it wrote and of the traces it kept, so no check reads a
+    // number of frames that depends on how fast the machine ran.
+    const std::string saved = " saved as " + last.string() + "\n";
+    const size_t at = errors.find(saved);
+    const size_t line = at == std::string::npos ? at : errors.rfind('\n', at) + 1;   // npos + 1 is 0
+    long lastFrame = 0;
+    if (at != std::string::npos && std::sscanf(errors.c_str() + line, "frame snapshot: world frame %ld", &lastFrame) == 1) {
+        errors.resize(at + saved.size());
+        for (const std::string& setting : more)
+            for (const char* trace : {"QO_PLAYER_TRACE=", "QO_ENTITY_TRACE=", "QO_RESIDENT_TRACE="})
+                if (setting.rfind(trace, 0) == 0)
+                    CutTraceAfter(setting.substr(std::strlen(trace)), lastFrame);
+    }
     return fs::exists(last);
 }
 
