@@ -414,6 +414,15 @@ namespace {
 constexpr int kFramesAfterLoad = 60;     // frames of the last movie shown after the load is done, then the skip countdown
 constexpr auto kLoadingMovieSleep = std::chrono::milliseconds(8);
 
+// The pause between two frames of the looping movie: none while the frames
+// are held (QO_NO_DRAW), nothing being shown. The screen runs as many passes
+// all the same, so it stays up as many frames after the load.
+void PauseBetweenLoadingFrames()
+{
+    if (!Morvek::LoadingScreenDrawingHeld())
+        std::this_thread::sleep_for(kLoadingMovieSleep);
+}
+
 std::atomic<bool> gWantsTime{false};
 
 // The worker's loop: story movies queued before the load play first, then
@@ -426,7 +435,7 @@ void PaintedLoadingScreen(MorvekEngine* engine)
     while (!engine->loadDone) {
         platform.Update(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
-        std::this_thread::sleep_for(kLoadingMovieSleep);
+        PauseBetweenLoadingFrames();
     }
     for (int i = 0; i < kPresentationClosingFrames; ++i)
         MorvekDrawLoadingFrame(engine);
@@ -475,7 +484,7 @@ void MorvekLoadingScreenJob(void* user, uintptr_t)
         platform.Update(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
         if (looping)
-            std::this_thread::sleep_for(kLoadingMovieSleep);
+            PauseBetweenLoadingFrames();
         ++frame;
         done = engine->loadDone;
         if (!done) {
