@@ -550,10 +550,15 @@ TEST_F(DemoFrame, TheColumnsUpperBlockSwingsToEitherSideInTurn)
         const size_t end = m.report + 1 < reports.size() ? reports[m.report + 1] : all.size();
         const std::string upTo = all.substr(0, end);
         errors = all.substr(reports[m.report], end - reports[m.report]);
-        // The world's script and its start on the first frame ran without an error.
+        // The world's script and its start on the first frame ran without an
+        // error: after the host's start its one message names the world.
         const size_t started = upTo.find("script: init: script host started");
         ASSERT_NE(started, std::string::npos) << upTo;
-        EXPECT_EQ(upTo.find("script: ", started + 1), std::string::npos) << upTo;
+        const std::string named = "script: loaded world trainingroom_kestrines\n";
+        const size_t world = upTo.find(named, started + 1);
+        ASSERT_NE(world, std::string::npos) << upTo;
+        EXPECT_EQ(upTo.find("script: ", started + 1), world) << upTo;
+        EXPECT_EQ(upTo.find("script: ", world + 1), std::string::npos) << upTo;
         EXPECT_EQ(upTo.find("animation options"), std::string::npos) << "the options file is in the global pack";
         float x = 0, y = 0, z = 0, seconds = 0;
         ASSERT_TRUE(EntityAt("column", &x, &y, &z, &seconds)) << errors;
