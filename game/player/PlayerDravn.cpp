@@ -284,11 +284,34 @@ void PlayerDravn::SetPlayerIndex(int32_t index)
         mProgression->SetProfileKey(index);
 }
 
+namespace {
+
+// Whether a player other than `self` holds the record.
+bool HeldByAnotherPlayer(const PlayerDravn* self, const PlayerDravnPersistance* record)
+{
+    for (int i = 0; gpPlayerManager && i < 4; ++i)
+        if (const PlayerDravn* other = GetPlayerDravn(gpPlayerManager->GetPlayerRen(i)); other && other != self &&
+                                                                                         other->Persistance() == record)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void PlayerDravn::InitFromPersistance(int32_t controller)
 {
     SetPlayerIndex(controller);
     PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager;
-    mProgression = records ? records->FindByProfileUnbound(controller < 0 ? -1 : 0) : nullptr;
+    // The profile's own record first, when no other player holds it: a new
+    // game or a loaded slot gave the profile a fresh record and released the
+    // one the last player held, which must not come back with the old game
+    // in it (a released record keeps its bound flag, so the flag alone does
+    // not tell whether a player still holds it).
+    mProgression = controller >= 0 && records ? records->FindByProfile(0) : nullptr;
+    if (mProgression && mProgression->IsBound() && HeldByAnotherPlayer(this, mProgression))
+        mProgression = nullptr;
+    if (!mProgression && records)
+        mProgression = records->FindByProfileUnbound(controller < 0 ? -1 : 0);
     if (!mProgression) {
         // A record for this entity, owned from now on by the controller's profile.
         mProgressionFound = false;
