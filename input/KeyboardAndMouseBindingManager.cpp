@@ -118,6 +118,13 @@ KeyboardAndMouseBindingManager::KeyboardAndMouseBindingManager() : m_settings(st
                                                       {13, 14},  {16, 203}, {17, 205}, {18, 200}, {19, 208}};
     for (const auto& [action, key] : menuKeys)
         m_menuBindings[action].index = key;
+    // The menus' d-pad: the arrows (which also tilt the stick, as the title
+    // screen and the level selector read it) and W, S, A and D.
+    const std::pair<uint32_t, uint32_t> menuPadKeys[] = {{kPadUp, 200},   {kPadDown, 208}, {kPadLeft, 203},
+                                                         {kPadRight, 205}, {kPadUp, 17},    {kPadDown, 31},
+                                                         {kPadLeft, 30},   {kPadRight, 32}};
+    for (const auto& [button, key] : menuPadKeys)
+        m_menuPad.push_back({kSourceKey, button, key});
 
     m_settings->keyboardAndMouse = ReadSwitch("IsKBAndMouse", true);
     m_settings->mouseXInverted = ReadSwitch("IsMouseXAxisInverted", false);
@@ -217,6 +224,9 @@ void KeyboardAndMouseBindingManager::Update(const uint8_t* keys, const DIMOUSEST
         buttons[button] = SourceByte(m_activeBindings[button]);
     if (requestGameplay)
         buttons[kEmberbrandAttack] |= SourceByte(m_altAttack);
+    if (!m_gameplaySetActive)
+        for (const BindingDetails& key : m_menuPad)
+            buttons[key.action] |= SourceByte(key);
 
     stick0X = StickValue(m_activeBindings[kMovementLeft], m_activeBindings[kMovementRight]);
     stick0Y = StickValue(m_activeBindings[kMovementForward], m_activeBindings[kMovementBack]);

@@ -24,6 +24,8 @@ public:
         kActionCount = 24,   // actions of a binding set; the alternate attack stands apart
     };
     enum HalfAxis : uint32_t { kHalfUp = 0, kHalfRight = 1, kHalfDown = 2, kHalfLeft = 3 };
+    // The virtual pad's d-pad buttons.
+    enum PadButton : uint32_t { kPadUp = 0, kPadDown = 1, kPadLeft = 2, kPadRight = 3 };
     static constexpr int kGameplaySet = 2;
 
     struct BindingDetails {
@@ -83,6 +85,7 @@ private:
     std::vector<BindingDetails> m_gameplayBindings;
     std::vector<BindingDetails> m_activeBindings;
     BindingDetails m_altAttack{kSourceKey, kAltEmberbrandAttack, 0};
+    std::vector<BindingDetails> m_menuPad;   // keys pressing the d-pad in the menus (action: the button)
     std::unique_ptr<Settings> m_settings;
     uint8_t m_keys[256] = {};
     uint8_t m_mouseButtons[8] = {};

@@ -346,16 +346,22 @@ TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEitherResumes)
         ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
         ASSERT_GE(paused.height, 600);
         // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
-        // counted around the band of its "RESUME" label (x 330-470, y 280-320)
-        // and the band of the objective's line under it (x 290-590, y 332-364).
+        // counted around the band of its "RESUME" label (x 330-470, y 280-320,
+        // the highlight behind it), the band of the objective's line under it
+        // (x 290-590, y 332-364) and that of "MAIN MENU" at its foot (x 330-470,
+        // y 372-406).
         const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 332) +
-                          count(paused, panel, 170, 630, 364, 410) + count(paused, panel, 170, 290, 332, 364) +
-                          count(paused, panel, 590, 630, 332, 364) + count(paused, panel, 170, 330, 280, 320) +
-                          count(paused, panel, 470, 630, 280, 320);
-        EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32) << "the pause panel does not cover the middle";
+                          count(paused, panel, 170, 330, 364, 410) + count(paused, panel, 470, 630, 364, 410) +
+                          count(paused, panel, 330, 470, 364, 372) + count(paused, panel, 330, 470, 406, 410) +
+                          count(paused, panel, 170, 290, 332, 364) + count(paused, panel, 590, 630, 332, 364) +
+                          count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320);
+        EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32 - 140 * 34) << "the pause panel does not cover the middle";
         // The label is drawn over the panel, whatever else the packs hold.
         const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
         EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
+        EXPECT_GT(count(paused, label, 330, 470, 372, 406), 100) << "no \"MAIN MENU\" under it";
+        const auto bar = [](const Rgb& c) { return std::abs(c.r - 48) < 12 && std::abs(c.g - 84) < 12 && std::abs(c.b - 150) < 12; };
+        EXPECT_GT(count(paused, bar, 330, 470, 283, 317), 140 * 34 / 2) << "the highlight lies behind \"RESUME\"";
         // The objectives page: the room's script set its objective, the game's
         // objectives updater hands its string id to the menu, whose line shows
         // the localised text in amber (no line, no amber: the band is slate).

@@ -447,6 +447,12 @@ bool TitleScreenOption()
     return text && *text && std::strcmp(text, "0") != 0;
 }
 
+bool MainMenuOption()
+{
+    const char* text = std::getenv("QO_MAIN_MENU");
+    return text && *text && std::strcmp(text, "0") != 0;
+}
+
 void RunFrameDevOptions(MorvekEngine* engine, int worldFrame)
 {
     RunLightningLinkOption();

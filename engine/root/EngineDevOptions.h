@@ -35,6 +35,9 @@
 //   QO_TITLE_SCREEN      any value but "0": the title screen opens before the
 //                        first level (TitleScreenStart.h), its frames counted
 //                        as the level selector's are; it wins over QO_LEVEL_SELECT.
+//   QO_MAIN_MENU         any value but "0": the first level opens under the
+//                        main menu, which holds it until a choice plays; the
+//                        title screen leads to the main menu whatever it says.
 //   QO_RANDOM_SEED       a number (decimal, or hexadecimal after 0x): the
 //                        engine's global generator restarts from it as each
 //                        world begins to fill, before its entities are made,
@@ -83,6 +86,7 @@ void PostInputScriptEvents(int frame);
 void SetInputScriptFrameOffset(int frames);
 bool LevelSelectOption();   // QO_LEVEL_SELECT is set and not "0"
 bool TitleScreenOption();   // QO_TITLE_SCREEN is set and not "0"
+bool MainMenuOption();      // QO_MAIN_MENU is set and not "0"
 // QO_NO_DRAW is set and not "0": every world frame runs as ever (its game
 // time, input, simulation, the renderer's preparation of the frame with its
 // visibility, the traces and reports) but the device's drawing is held, so

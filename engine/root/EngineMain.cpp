@@ -1,6 +1,7 @@
 #include "engine/root/EngineMain.h"
 
 #include "game/components/CampaignState.h"
+#include "game/ui/UIHooksQV.h"
 #include "engine/root/EngineCreate.h"
 #include "engine/root/EngineDevOptions.h"
 #include "engine/root/EngineFrame.h"
@@ -179,6 +180,9 @@ int MorvekEngineMain()
     // Developer options: QO_TITLE_SCREEN opens the title screen, which loads
     // the world of the square chosen there; QO_LEVEL_SELECT opens the level
     // selector before the first level, and the level chosen there starts instead.
+    // The front end: past the title screen (or with QO_MAIN_MENU) the first
+    // level opens under the main menu.
+    Morvek::GameUIHooks().RequestMainMenu(TitleScreenOption() || MainMenuOption());
     std::string chosenLevel;
     bool titleLoaded = false;
     if (TitleScreenOption())

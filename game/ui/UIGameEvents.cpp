@@ -5,12 +5,15 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "engine/base/EngineAccess.h"
+#include "engine/base/GameManager.h"
+#include "game/components/CampaignState.h"
 #include "game/components/CurrentCampaign.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
 #include "game/ui/GameUIAttributes.h"
+#include "game/ui/UIHooksQV.h"
 #include "input/PlatformWrapperDX.h"
 
 #include <cstdio>
@@ -286,6 +289,22 @@ void UICheckForGameCrashEventQV::Process(Kivra::CElement*)
     save->ClearReturnToMenu();
 }
 
+// The level starts over: a new game's, whose player takes the slot's fresh
+// record as it spawns, or with "menu" the way back from play, under the main
+// menu as a start through the front end opens; the time runs again once the
+// level is in (and the main menu holds it anew).
+void UIRestartLevelEventQV::Process(Kivra::CElement* event)
+{
+    const CampaignState* campaign = GameManager::GetCampaignState();
+    const char* level = campaign ? campaign->GetCurrentEntryName() : nullptr;
+    if (!level || !*level)
+        return;
+    if (gpKivraManager)
+        gpKivraManager->SetPaused(false);
+    GameUIHooks().RequestMainMenu(event && std::string_view(UIGetElementString(event, UIAttr::kMessage)) == "menu");
+    Engine().LoadLevel(level, 0, true);
+}
+
 void RegisterGameEventProcessors(UIHooks& hooks)
 {
     hooks.RegisterEventProcessor("onSaveGame", new UISaveGameEventQV);
@@ -310,6 +329,7 @@ void RegisterGameEventProcessors(UIHooks& hooks)
     hooks.RegisterEventProcessor("attractMode", new UIAttractModeEventQV);
     hooks.RegisterEventProcessor("disableAutoSaveEvent", new UIDisableAutoSaveEventQV);
     hooks.RegisterEventProcessor("checkUpgradeTutorialEvent", new UICheckUpgradeTutorialEventQV);
+    hooks.RegisterEventProcessor("onRestartLevel", new UIRestartLevelEventQV);
 }
 
 } // namespace Morvek

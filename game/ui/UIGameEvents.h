@@ -37,6 +37,7 @@ QO_UI_GAME_EVENT(UIPlayTrailerEventQV)                    // "playTrailer": trai
 QO_UI_GAME_EVENT(UIAttractModeEventQV)                    // "attractMode": 1 plays it, 2 reports its end
 QO_UI_GAME_EVENT(UIDisableAutoSaveEventQV)                // "disableAutoSaveEvent"
 QO_UI_GAME_EVENT(UICheckUpgradeTutorialEventQV)           // "checkUpgradeTutorialEvent"
+QO_UI_GAME_EVENT(UIRestartLevelEventQV)                   // "onRestartLevel": the level again; "menu": under the main menu
 #undef QO_UI_GAME_EVENT
 
 // The save data's results as the menus read them: on the first globally

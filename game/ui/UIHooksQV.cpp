@@ -119,8 +119,14 @@ void UIHooksQV::RegisterInputEvents()
 void UIHooksQV::InitPostWorldLoad()
 {
     KivraManager* ui = gpKivraManager;
-    if (ui && !ui->GetCurrentSlot().presentation)
-        ui->LoadPresentation("Plenk\\Assets\\Kivra\\export\\OSD_default");
+    if (!ui || ui->GetCurrentSlot().presentation)
+        return;
+    if (mMainMenuWanted) {
+        mMainMenuWanted = false;
+        if (ui->LoadPresentation("Plenk\\Assets\\Kivra\\export\\MainMenu"))
+            return;
+    }
+    ui->LoadPresentation("Plenk\\Assets\\Kivra\\export\\OSD_default");
 }
 
 } // namespace Morvek

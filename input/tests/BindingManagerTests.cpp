@@ -98,6 +98,30 @@ TEST_F(BindingManagers, SetSwitchWaitsForTheKeysThatLeadInAndOutOfPlay)
     EXPECT_FALSE(held.IsGameplaySetActive());
 }
 
+// In the menus the arrows and W, S, A, D press the d-pad (buttons 0 to 3:
+// up, down, left, right), which the presentations hear as up and down; in
+// play W walks and no key presses the d-pad.
+TEST_F(BindingManagers, TheArrowsAndWasdPressTheDpadInTheMenusOnly)
+{
+    struct Row {
+        int key;
+        int button;
+    } rows[] = {{200, 0}, {kW, 0}, {208, 1}, {31, 1}, {203, 2}, {30, 2}, {205, 3}, {32, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        Manager manager;
+        Frame(manager, {row.key});
+        for (int button = 0; button < 4; ++button)
+            EXPECT_EQ(manager.buttons[button] != 0, button == row.button) << button;
+        manager.SetRequestedSet(2);
+        Frame(manager, {});
+        ASSERT_TRUE(manager.IsGameplaySetActive());
+        Frame(manager, {row.key});
+        for (int button = 0; button < 4; ++button)
+            EXPECT_EQ(manager.buttons[button], 0) << "in play: " << button;
+    }
+}
+
 TEST_F(BindingManagers, SlashAttacksOnlyInPlayAndMouseInversionFlipsTheLook)
 {
     Manager manager;

@@ -26,8 +26,12 @@
 #include "tests/support/BgfWriter.h"
 #include "ui_runtime/kernel/ElementKinds.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,8 +141,16 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "Presentation.scene:registerForEvent(contract, 'onBack', resume)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onStart', resume)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onB', resume)\n"
-                                 "local items, highlighted = {resume}, 1\n"
-                                 "Presentation.scene:registerForEvent(contract, 'onA', function() items[highlighted]() end)\n"
+                                 // "MAIN MENU" under it: the level starts over under the main menu.
+                                 "local function mainMenu() print('pause: main menu') send('onRestartLevel', 'menu') end\n"
+                                 "pauseMenu = {items = {resume, mainMenu}, ys = {0, -88}, at = 1, scene = Presentation.scene}\n"
+                                 "local function highlight(by)\n"
+                                 "  pauseMenu.at = (pauseMenu.at - 1 + by + 2) % 2 + 1\n"
+                                 "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at], 0)\n"
+                                 "end\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onUp', function() highlight(-1) end)\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onDown', function() highlight(1) end)\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onA', function() pauseMenu.items[pauseMenu.at]() end)\n"
                                  // The objectives page: the game writes the primary objective's
                                  // string id once asked, and the line under the label shows it.
                                  "pauseObjectives = Presentation.scene.ObjectivesContract\n"
@@ -232,7 +244,7 @@ BgfWrite::Document PausePresentation()
                            Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
                            Attribute::Vector(Id("position"), 0, 0, 100)}},
         {7, Kind::Model, {Attribute::Text(Id("name"), "panel"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                          Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Int32(Id("layer"), 1)}},
+                          Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Int32(Id("layer"), 2)}},
         {8, Kind::Material, {Attribute::Text(Id("name"), "panelmaterial"), Attribute::Color(Id("diffuse"), 40, 48, 72, 255),
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
@@ -244,9 +256,269 @@ BgfWrite::Document PausePresentation()
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
                           Attribute::Vector(Id("position"), -100, -40, 20), Attribute::Int32(Id("layer"), 0)}},
+        // The highlight behind the picked line, over the panel and under the
+        // texts, and the second line, "MAIN MENU", at the panel's foot.
+        {12, Kind::Model, {Attribute::Text(Id("name"), "highlight"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                           Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Vector(Id("scale"), 140.0f / 480.0f, 34.0f / 240.0f, 1),
+                           Attribute::Int32(Id("layer"), 1)}},
+        {13, Kind::Material, {Attribute::Text(Id("name"), "highlightmaterial"), Attribute::Color(Id("diffuse"), 48, 84, 150, 255),
+                              Attribute::Float(Id("opacity"), 100)}},
+        {14, Kind::Image, {Attribute::Text(Id("name"), "highlightimage"),
+                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
+        {15, Kind::Text, {Attribute::Text(Id("name"), "mainmenu"), Attribute::Text(Id("textstring"), "MAIN MENU"),
+                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
+                          Attribute::Vector(Id("position"), -38, -80, 20), Attribute::Int32(Id("layer"), 0)}},
     };
-    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {3, {}}, {11, {}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {12, {{13, {{14, {}}}}}}, {3, {}}, {11, {}}, {15, {}}, {5, {}}}};
     return d;
+}
+
+// --- the front end's menus ---------------------------------------------
+//
+// Each menu is a screen of its own over the held world: a backdrop that
+// covers the screen, a gold title, a column of lines with a bar behind the
+// highlighted one and an amber status line at the foot. The keyboard reaches
+// it as the pad (arrows or W/S the d-pad's up and down, Return A, Escape B).
+
+// A menu's elements in the order the root lists them: the contracts, the
+// camera, the panels, the texts, and the start-up behaviour last.
+class MenuBuilder {
+public:
+    MenuBuilder(const char* scene, bool returnsToCaller)
+    {
+        Add(Kind::Scene, {Attribute::Text(Id("name"), scene), Attribute::Int32(Id("initialplaystate"), 1)}, false);
+        Contract("UIContract", {Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), returnsToCaller)});
+        Add(Kind::Camera, {Attribute::Text(Id("name"), "uicamera"), Attribute::Bool(Id("orthographic"), true),
+                           Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
+                           Attribute::Vector(Id("position"), 0, 0, 100)});
+    }
+    void Contract(const char* name, std::vector<Attribute> more = {})
+    {
+        std::vector<Attribute> a = {Attribute::Text(Id("name"), name), Attribute::Text(Id("_AKContractClass"), name)};
+        a.insert(a.end(), more.begin(), more.end());
+        Add(Kind::Contract, a);
+    }
+    // A flat panel of w x h units centred on (x, y): the 480 x 240 panel model
+    // scaled, its material one colour. The higher layer is drawn first.
+    void Panel(const std::string& name, float x, float y, float w, float h, uint8_t r, uint8_t g, uint8_t b, int layer)
+    {
+        const uint64_t image = Add(Kind::Image, {Attribute::Text(Id("name"), name + "image"),
+                                                 Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")},
+                                   false);
+        const uint64_t material = Add(Kind::Material, {Attribute::Text(Id("name"), name + "material"),
+                                                       Attribute::Color(Id("diffuse"), r, g, b, 255), Attribute::Float(Id("opacity"), 100)},
+                                      false);
+        const uint64_t model =
+            Add(Kind::Model, {Attribute::Text(Id("name"), name), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                              Attribute::Vector(Id("position"), x, y, 0), Attribute::Vector(Id("scale"), w / 480.0f, h / 240.0f, 1),
+                              Attribute::Int32(Id("layer"), layer)},
+                false);
+        mRoot.push_back({model, {{material, {{image, {}}}}}});
+    }
+    // A line of text whose top left is about (x, y + 12); a string id of the
+    // global table shows its localised text.
+    void Text(const std::string& name, const std::string& text, float x, float y, uint8_t r = 255, uint8_t g = 255,
+              uint8_t b = 255)
+    {
+        Add(Kind::Text, {Attribute::Text(Id("name"), name), Attribute::Text(Id("textstring"), text),
+                         Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                         Attribute::Color(Id("textcolor"), r, g, b, 255), Attribute::Float(Id("opacity"), 100),
+                         Attribute::Vector(Id("position"), x, y, 20), Attribute::Int32(Id("layer"), 0)});
+    }
+    // The screen's backdrop, title and highlight bar (w wide, centred on x 0).
+    void Frame(const char* title, float barWidth)
+    {
+        Panel("backdrop", 0, 0, 2400, 1400, 14, 18, 30, 3);
+        Panel("highlight", 0, 0, barWidth, 34, 48, 84, 150, 2);
+        Text("title", title, -140, 210, 255, 208, 64);
+        Text("status", "", -260, -190, 255, 208, 64);
+    }
+    BgfWrite::Document Done(const std::string& scriptName, const std::string& script)
+    {
+        const uint64_t buffer = Add(Kind::ScriptBuffer, {Attribute::Text(Id("name"), scriptName + "script"),
+                                                         Attribute::Text(Id("scripttype"), "Lua"),
+                                                         Attribute::Text(Id("scriptname"), scriptName),
+                                                         Attribute::Text(Id("scriptdata"), script)},
+                                    false);
+        Add(Kind::Behavior, {Attribute::Text(Id("name"), scriptName + "start"), Attribute::Ref(Id("scriptbufref"), buffer)});
+        mDocument.root = {1, mRoot};
+        return mDocument;
+    }
+
+private:
+    uint64_t Add(uint32_t kind, std::vector<Attribute> attributes, bool listed = true)
+    {
+        const uint64_t id = mDocument.elements.size() + 1;
+        mDocument.elements.push_back({id, kind, std::move(attributes)});
+        if (listed && id != 1)
+            mRoot.push_back({id, {}});
+        return id;
+    }
+    BgfWrite::Document mDocument;
+    std::vector<BgfWrite::Node> mRoot;
+};
+
+// The menus' shared chunk: the highlight moves over the menu's lines (y of
+// each in `menuLines`) on the pad's up and down, wrapping, and A picks the
+// highlighted line, B or back goes back; `menu.pick` and `menu.back` are the
+// menu's own. Each menu keeps its state in the global `menus` under its name:
+// the element objects' handlers go when the objects are collected.
+std::string MenuScript(const std::string& name, const std::vector<float>& lines, const std::string& own)
+{
+    std::string ys;
+    for (const float y : lines)
+        ys += std::to_string(int(y)) + ", ";
+    return std::string("print('" + name + ": up')\n") + kSendEvent +
+           "local scene = Presentation.scene\n"
+           "local contract = scene.UIContract\n"
+           "menus = menus or {}\n"
+           "local menu = {scene = scene, contract = contract, at = 1, ys = {" + ys + "}}\n"
+           "menus['" + name + "'] = menu\n"
+           "local function say(text) scene.status.textstring = text end\n"
+           "local function show() scene.highlight.position = Vector.new(0, menu.ys[menu.at] - 8, 0) end\n"
+           "local function move(by)\n"
+           "  menu.at = menu.at + by\n"
+           "  if menu.at < 1 then menu.at = #menu.ys elseif menu.at > #menu.ys then menu.at = 1 end\n"
+           "  say('') show() print('" + name + ": at ' .. menu.at)\n"
+           "end\n"
+           "scene:registerForEvent(contract, 'onUp', function() move(-1) end)\n"
+           "scene:registerForEvent(contract, 'onDown', function() move(1) end)\n"
+           "scene:registerForEvent(contract, 'onA', function() menu.pick(menu.at) end)\n"
+           "scene:registerForEvent(contract, 'onB', function() menu.back() end)\n"
+           "scene:registerForEvent(contract, 'onBack', function() menu.back() end)\n"
+           // The table of save slots the load contract gives, by slot: its
+           // fields (title, description, played time, ..., flag A: not empty).
+           "local function readSlots(text)\n"
+           "  local slots, at = {}, 1\n"
+           "  while true do\n"
+           "    local stop = string.find(text, '\\n', at, true)\n"
+           "    if not stop then break end\n"
+           "    local line, fields, from = string.sub(text, at, stop - 1), {}, 1\n"
+           "    while true do\n"
+           "      local tab = string.find(line, '\\t', from, true)\n"
+           "      table.insert(fields, string.sub(line, from, (tab or 0) - 1))\n"
+           "      if not tab then break end\n"
+           "      from = tab + 1\n"
+           "    end\n"
+           "    local slot = tonumber(fields[1])\n"
+           "    if slot then slots[slot] = {title = fields[2] or '', campaign = fields[3] or '', time = fields[4] or '', used = fields[7] == '1'} end\n"
+           "    at = stop + 1\n"
+           "  end\n"
+           "  return slots\n"
+           "end\n"
+           // A slot's game: the load starts the level again from the slot's
+           // checkpoint, the world's time running; a slot that cannot play
+           // says so and the menu holds on.
+           "local function loadSlot(load, slot)\n"
+           "  load.loadSuccess = true\n"
+           "  print('" + name + ": load ' .. (slot < 0 and 'the last saved slot' or ('slot ' .. (slot + 1))))\n"
+           "  send('onLoadGame', '0, ' .. slot)\n"
+           "  if load.loadSuccess == false then say('THAT SAVE CANNOT BE PLAYED') return end\n"
+           "  send('onPauseGame', '0')\n"
+           "end\n" + own + "show()\n";
+}
+
+const std::vector<float> kMainMenuLines = {100, 60, 20, -20, -60, -100};
+
+// The main menu over the held world: continue (the last slot saved), new
+// game (in the first empty slot), load, options, extras, quit.
+BgfWrite::Document MainMenuPresentation()
+{
+    MenuBuilder m("MainMenu", false);
+    m.Contract("LoadContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("QUORVANE OVERTIDE", 300);
+    const char* const lines[] = {"CONTINUE", "NEW GAME", "LOAD GAME", "OPTIONS", "EXTRAS", "QUIT"};
+    for (size_t i = 0; i < std::size(lines); ++i)
+        m.Text("line" + std::to_string(i + 1), lines[i], -60, kMainMenuLines[i]);
+    const std::string own =
+        "send('onPauseGame', '1')\n"
+        "local load = scene.LoadContract\n"
+        "menu.load, menu.slots = load, {}\n"
+        "local function anySave() for s = 0, 7 do if menu.slots[s] and menu.slots[s].used then return true end end return false end\n"
+        "local function firstEmpty() for s = 0, 7 do if not (menu.slots[s] and menu.slots[s].used) then return s end end return nil end\n"
+        // Continue is dimmed while no slot holds a game.
+        "local function readTable(value)\n"
+        "  menu.slots = readSlots(value or '')\n"
+        "  scene.line1.opacity = anySave() and 100 or 40\n"
+        "  print('mainmenu: ' .. (anySave() and 'a saved game to continue' or 'no saved game'))\n"
+        "end\n"
+        "scene:registerForChange(load, 'loadTable', function(me, el, name, value) readTable(value) end)\n"
+        "local actions = {\n"
+        "  function() if not anySave() then say('NO SAVED GAME TO CONTINUE') return end loadSlot(load, -1) end,\n"
+        "  function()\n"
+        "    local slot = firstEmpty()\n"
+        "    if not slot then say('EVERY SLOT HOLDS A GAME: LOAD ONE') return end\n"
+        "    print('mainmenu: new game in slot ' .. (slot + 1))\n"
+        "    send('onSaveGame', '0, ' .. slot)\n"
+        "    send('onRestartLevel', '')\n"
+        "  end,\n"
+        "  function() send('onScreenSelected', 'LoadMenu') end,\n"
+        "  function() send('onScreenSelected', 'OptionsMenu') end,\n"
+        "  function() send('onScreenSelected', 'ExtrasMenu') end,\n"
+        "  function() print('mainmenu: quit') send('onQuitGame', '') end,\n"
+        "}\n"
+        "menu.pick = function(at) load.requestRefresh = 1 actions[at]() end\n"
+        // There is no screen before the main menu: back goes to its last line.
+        "menu.back = function() menu.at = #menu.ys show() end\n"
+        // The slots, once the save file has been read (a frame or two after the load).
+        "scene:registerForEvent(scene, 'reset', function() load.requestRefresh = 1 end)\n"
+        "load.requestRefresh = 1\n";
+    return m.Done("mainmenu", MenuScript("mainmenu", kMainMenuLines, own));
+}
+
+// The load menu: the eight save slots, each its number, its level's title
+// (or empty), its campaign and its played time; A loads a slot that holds a game, B goes
+// back to the screen before.
+BgfWrite::Document LoadMenuPresentation()
+{
+    MenuBuilder m("LoadMenu", true);
+    m.Contract("LoadContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("LOAD GAME", 560);
+    std::vector<float> rows;
+    for (int i = 0; i < 8; ++i) {
+        const float y = 150 - 38 * float(i);
+        rows.push_back(y);
+        m.Text("slot" + std::to_string(i + 1), "SLOT " + std::to_string(i + 1), -260, y);
+        m.Text("title" + std::to_string(i + 1), "", -150, y);
+        m.Text("campaign" + std::to_string(i + 1), "", 40, y, 170, 190, 220);
+        m.Text("time" + std::to_string(i + 1), "", 150, y, 170, 190, 220);
+    }
+    const std::string own =
+        "local load = scene.LoadContract\n"
+        "menu.load, menu.slots = load, {}\n"
+        "local function readTable(value)\n"
+        "  menu.slots = readSlots(value or '')\n"
+        "  for s = 0, 7 do\n"
+        "    local row = menu.slots[s]\n"
+        "    scene['title' .. (s + 1)].textstring = row and row.title or 'MENU_INGAME_LEGEND_EMPTY'\n"
+        "    scene['time' .. (s + 1)].textstring = (row and row.used) and row.time or ''\n"
+        "    scene['campaign' .. (s + 1)].textstring = (row and row.used and row.campaign ~= 'blank') and row.campaign or ''\n"
+        "  end\n"
+        "end\n"
+        "scene:registerForChange(load, 'loadTable', function(me, el, name, value) readTable(value) end)\n"
+        "menu.pick = function(at)\n"
+        "  local row = menu.slots[at - 1]\n"
+        "  if not (row and row.used) then say('THAT SLOT IS EMPTY') return end\n"
+        "  loadSlot(load, at - 1)\n"
+        "end\n"
+        "menu.back = function() print('loadmenu: back') send('onScreenSelected', 'MainMenu') end\n"
+        "scene:registerForEvent(scene, 'reset', function() load.requestRefresh = 1 end)\n"
+        "load.requestRefresh = 1\n";
+    return m.Done("loadmenu", MenuScript("loadmenu", rows, own));
+}
+
+// The extras: what the demo holds, and the way back.
+BgfWrite::Document ExtrasMenuPresentation()
+{
+    MenuBuilder m("ExtrasMenu", true);
+    m.Frame("EXTRAS", 300);
+    m.Text("line1", "BACK", -30, -100);
+    m.Text("credits1", "A training room of two rooms, its data written by our own tools", -260, 120, 200, 210, 230);
+    m.Text("credits2", "Built from scratch in C++20 for Linux", -260, 80, 200, 210, 230);
+    const std::string own = "menu.pick = function() menu.back() end\n"
+                            "menu.back = function() print('extrasmenu: back') send('onScreenSelected', 'MainMenu') end\n";
+    return m.Done("extrasmenu", MenuScript("extrasmenu", {-100}, own));
 }
 
 // The global texts: a header of language codes, then one id and its texts a row.
@@ -256,6 +528,10 @@ bool WriteStrings(const std::string& path)
         u"LOCALE_BEGIN\ten\tfr\tde\tes\tit\r\n",
         u"HUD_ROOM_NAME\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
         u"OBJ_TRAINING\tStrike the target dummy\tFrappez le mannequin\tTriff die Puppe\tGolpea el mu\u00f1eco\tColpisci il manichino\r\n",
+        u"MENU_INGAME_LEGEND_EMPTY\tEmpty\tVide\tLeer\tVac\u00edo\tVuoto\r\n",
+        u"MENU_INGAME_INVALID_SAVE_CONTENT\tDamaged save\tSauvegarde endommag\u00e9e\tBesch\u00e4digter Spielstand\tPartida da\u00f1ada\tSalvataggio danneggiato\r\n",
+        u"trainingroom_kestrines\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
+        u"demo_campaign_title\tTraining\tEntra\u00eenement\tTraining\tEntrenamiento\tAddestramento\r\n",
         u"LOCALE_END\r\n",
     };
     std::vector<uint8_t> bytes = {0xFF, 0xFE};
@@ -291,9 +567,15 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc == 4 && (std::string(argv[1]) == "--hud" || std::string(argv[1]) == "--osd" || std::string(argv[1]) == "--pause")) {
-        const std::string kind = argv[1];
-        const BgfWrite::Document document = kind == "--osd" ? OsdPresentation() : kind == "--pause" ? PausePresentation() : HudPresentation();
+    const std::pair<const char*, BgfWrite::Document (*)()> kinds[] = {
+        {"--hud", HudPresentation},           {"--osd", OsdPresentation},
+        {"--pause", PausePresentation},       {"--mainmenu", MainMenuPresentation},
+        {"--loadmenu", LoadMenuPresentation}, {"--extrasmenu", ExtrasMenuPresentation},
+    };
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                   [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
+    if (kind != std::end(kinds)) {
+        const BgfWrite::Document document = kind->second();
         if (!WritePresentationAsset(std::string(argv[2]) + "/" + argv[3] + ".xni", document)) {
             std::fprintf(stderr, "bgfwrite: cannot write into %s\n", argv[2]);
             return 1;
@@ -301,7 +583,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause <folder> <name> | "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu "
+                             "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;
     }

@@ -1,0 +1,198 @@
+// The front end's menus through the program: the main menu the room opens
+// under with QO_MAIN_MENU, its new game and load menu over the real save
+// file across runs, and the pause menu's way back to it.
+#include "app/tests/DemoFrameFixture.h"
+
+namespace DemoFrameTests {
+namespace {
+
+// The main menu's highlight bar, 300 x 34 pixels about the middle of the
+// 800 x 600 window behind line n (1 to 6, 40 pixels apart from y 208).
+constexpr int kBarLeft = 250, kBarRight = 550;
+int BarMiddle(int line) { return 208 + 40 * (line - 1); }
+bool BarBlue(const Rgb& c) { return std::abs(c.r - 48) < 12 && std::abs(c.g - 84) < 12 && std::abs(c.b - 150) < 12; }
+
+// The line whose band the bar covers, 0 when none or more than one.
+int HighlightedLine(const Picture& picture, int lines, int (*middle)(int), int left, int right)
+{
+    int found = 0;
+    for (int line = 1; line <= lines; ++line) {
+        const int y = middle(line);
+        const int n = CountPixels(picture, left, y - 16, right, y + 16, BarBlue);
+        if (n > (right - left) * 32 / 2) {
+            if (found)
+                return 0;
+            found = line;
+        }
+    }
+    return found;
+}
+
+// The save file of the runs' user folder, and what its header and slots say.
+struct SaveFile {
+    std::string bytes;
+    static constexpr size_t kHeaderSize = 208, kSlotSize = 33440;
+    bool Whole() const { return bytes.size() == kHeaderSize + 8 * kSlotSize; }
+    int32_t Word(size_t at) const
+    {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    int LastCommit() const { return Word(24); }
+    int SlotsInUse() const { return Word(28); }
+    bool InUse(int slot) const { return bytes[32 + 8 * size_t(slot) + 4] != 0; }
+    std::string Slot(int slot) const { return bytes.substr(kHeaderSize + kSlotSize * size_t(slot), kSlotSize); }
+};
+SaveFile ReadSave(const fs::path& root)
+{
+    std::ifstream in(root / "user" / "Documents" / "Tessary" / "QuorvaneOvertide" / "QVOVT.BIN", std::ios::binary);
+    return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+} // namespace
+
+// The room opens under the main menu: a dark backdrop over the whole
+// screen, the gold title, six lines and the bar behind the first; the room
+// is held (no checkpoint save, no HUD, the player still) while the down
+// arrow and S move the bar down a line each and W and the up arrow back up.
+TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
+{
+    const fs::path trace = root / "menu-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "menu.bmp", root / "menu-90.bmp", "10,40,90", "QO_FRAME_SNAPSHOT",
+                                   {"QO_MAIN_MENU=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=20 key downarrow down; 21 key downarrow up; 30 key s down; 31 key s up; "
+                                    "60 key w down; 61 key w up; 70 key uparrow down; 71 key uparrow up"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: mainmenu: up"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: mainmenu: no saved game"), std::string::npos) << "a first start has no game to continue";
+    EXPECT_EQ(errors.find("ui: hud: up"), std::string::npos) << "the HUD waits for a choice: " << errors;
+    EXPECT_EQ(errors.find("hud: auto-save"), std::string::npos) << "the held room reaches no checkpoint";
+    EXPECT_FALSE(ReadSave(root).Whole()) << "nothing is saved while the menu holds the room";
+
+    const struct {
+        int frame, line;
+    } shots[] = {{10, 1}, {40, 3}, {90, 1}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.frame);
+        Picture picture;
+        ASSERT_TRUE(LoadPicture((root / ("menu-" + std::to_string(shot.frame) + ".bmp")).string(), &picture)) << SDL_GetError();
+        ASSERT_GE(picture.width, 800);
+        const auto backdrop = [](const Rgb& c) { return c.Sum() < 90 && c.b >= c.r; };
+        const auto any = [](const Rgb&) { return true; };
+        EXPECT_EQ(CountPixels(picture, 0, 0, 800, 80, backdrop), CountPixels(picture, 0, 0, 800, 80, any))
+            << "the backdrop hides the room above the title";
+        EXPECT_EQ(CountPixels(picture, 0, 440, 800, 600, backdrop), CountPixels(picture, 0, 440, 800, 600, any))
+            << "and under the lines";
+        const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
+        EXPECT_GT(CountPixels(picture, 250, 85, 480, 112, gold), 300) << "the title";
+        const auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+        for (int line = 1; line <= 6; ++line)
+            EXPECT_GT(CountPixels(picture, 330, BarMiddle(line) - 12, 470, BarMiddle(line) + 12, white), 100) << "line " << line;
+        EXPECT_EQ(HighlightedLine(picture, 6, BarMiddle, kBarLeft, kBarRight), shot.line);
+    }
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 85u);
+    for (size_t frame = 2; frame < 85; ++frame) {
+        ASSERT_NEAR(t[frame].x, kStartX, 1e-4f) << "frame " << frame << ": W and S move nothing in the menu";
+        ASSERT_NEAR(t[frame].z, kStartZ, 1e-4f) << "frame " << frame;
+    }
+}
+
+// A new game takes the first empty slot and starts the room over; the room's
+// checkpoint saves it there. The next run's new game takes the second slot,
+// leaving the first as it was, and a third run's load menu lists both (the
+// room's title and played time; the rest empty) and loads the first: the
+// room starts over from its saved checkpoint and saves into that slot again.
+TEST_F(DemoFrame, ANewGameSavesToTheFirstSlotAndTheNextRunsLoadMenuContinuesFromIt)
+{
+    const std::string newGame = "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up";
+    const fs::path trace = root / "new-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshot(root / "new.bmp", 150, "QO_FRAME_SNAPSHOT",
+                                 {"QO_MAIN_MENU=1", "QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), newGame}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: mainmenu: new game in slot 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: hud: up"), std::string::npos) << "the new game plays";
+    EXPECT_LT(errors.find("ui: mainmenu: new game"), errors.find("hud: auto-save")) << errors;
+    const SaveFile first = ReadSave(root);
+    ASSERT_TRUE(first.Whole()) << errors;
+    EXPECT_EQ(first.SlotsInUse(), 1);
+    EXPECT_TRUE(first.InUse(0));
+    EXPECT_EQ(first.LastCommit(), 0);
+    const std::map<int, TraceLine> places = ReadPlayerPlaces(trace);
+    ASSERT_FALSE(places.empty());
+    EXPECT_NEAR(places.rbegin()->second.x, kStartX, 0.3f) << "the new game starts at the room's start";
+
+    ASSERT_TRUE(RunUntilSnapshot(root / "second.bmp", 150, "QO_FRAME_SNAPSHOT", {"QO_MAIN_MENU=1", "QO_NO_DRAW=1", newGame}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: mainmenu: a saved game to continue"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: mainmenu: new game in slot 2"), std::string::npos) << errors;
+    const SaveFile second = ReadSave(root);
+    ASSERT_TRUE(second.Whole()) << errors;
+    EXPECT_EQ(second.SlotsInUse(), 2);
+    EXPECT_EQ(second.LastCommit(), 1);
+    EXPECT_TRUE(second.Slot(0) == first.Slot(0)) << "the first slot's game is kept whole";
+
+    const fs::path loadTrace = root / "load-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "load.bmp", root / "load-150.bmp", "50,150", "QO_FRAME_SNAPSHOT",
+                                   {"QO_MAIN_MENU=1", "QO_PLAYER_TRACE=" + loadTrace.string(),
+                                    "QO_INPUT_SCRIPT=20 key downarrow down; 21 key downarrow up; 22 key downarrow down; "
+                                    "23 key downarrow up; 30 key return down; 31 key return up; 55 key return down; 56 key return up"}))
+        << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: loadmenu: up"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: loadmenu: load slot 1"), std::string::npos) << errors;
+    Picture menu;
+    ASSERT_TRUE(LoadPicture((root / "load-50.bmp").string(), &menu)) << SDL_GetError();
+    // Eight rows from y 158, 38 pixels apart: the bar behind the first, the
+    // played time (pale blue, x 545-640) on the two rows that hold a game.
+    const auto rowMiddle = [](int row) { return 158 + 38 * (row - 1); };
+    const auto paleBlue = [](const Rgb& c) { return std::abs(c.r - 170) < 30 && std::abs(c.g - 190) < 30 && c.b > 190; };
+    const auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    for (int row = 1; row <= 8; ++row) {
+        SCOPED_TRACE(row);
+        const int y = rowMiddle(row);
+        EXPECT_GT(CountPixels(menu, 130, y - 12, 220, y + 12, white), 60) << "its slot's number";
+        EXPECT_GT(CountPixels(menu, 240, y - 12, 420, y + 12, white), 60) << "its title, or empty";
+        EXPECT_EQ(CountPixels(menu, 545, y - 12, 640, y + 12, paleBlue) > 60, row <= 2) << "its played time";
+    }
+    EXPECT_GT(CountPixels(menu, 120, rowMiddle(1) - 16, 680, rowMiddle(1) + 16, BarBlue), 560 * 32 / 2) << "the first row is picked";
+
+    const SaveFile loaded = ReadSave(root);
+    ASSERT_TRUE(loaded.Whole()) << errors;
+    EXPECT_EQ(loaded.SlotsInUse(), 2);
+    EXPECT_EQ(loaded.LastCommit(), 0) << "the loaded game saves into its own slot";
+    EXPECT_TRUE(loaded.Slot(1) == second.Slot(1)) << "the other slot is kept whole";
+    // The loaded game starts from its checkpoint, a step from the start.
+    const std::map<int, TraceLine> after = ReadPlayerPlaces(loadTrace);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NEAR(after.rbegin()->second.x, 1.2f, 0.1f) << "at the saved checkpoint";
+    EXPECT_NEAR(after.rbegin()->second.z, -2.5f, 0.1f);
+}
+
+// The pause menu's second line, "MAIN MENU", picked with S and Return,
+// starts the room over under the main menu, which holds it again: the player
+// stands at the start from the reload on.
+TEST_F(DemoFrame, ThePauseMenusMainMenuStartsTheRoomOverUnderTheMainMenu)
+{
+    const fs::path trace = root / "back-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshot(root / "back.bmp", 200, "QO_FRAME_SNAPSHOT",
+                                 {"QO_PLAYER_TRACE=" + trace.string(),
+                                  "QO_INPUT_SCRIPT=20 key w down; 35 key w up; 40 key escape down; 41 key escape up; 50 key s down; "
+                                  "51 key s up; 60 key return down; 61 key return up"}))
+        << "the program saved no frame";
+    const size_t pick = errors.find("ui: pause: main menu");
+    ASSERT_NE(pick, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: mainmenu: up", pick), std::string::npos) << errors;
+    Picture picture;
+    ASSERT_TRUE(LoadPicture((root / "back.bmp").string(), &picture)) << SDL_GetError();
+    EXPECT_EQ(HighlightedLine(picture, 6, BarMiddle, kBarLeft, kBarRight), 1) << "the main menu is up";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 150u);
+    EXPECT_GT(std::hypot(t[38].x - kStartX, t[38].z - kStartZ), 0.05f) << "W walked the player before the pause";
+    for (size_t frame = t.size() - 60; frame < t.size(); ++frame) {
+        ASSERT_NEAR(t[frame].x, kStartX, 1e-3f) << "frame " << frame << ": back at the start, held";
+        ASSERT_NEAR(t[frame].z, kStartZ, 1e-3f) << "frame " << frame;
+    }
+}
+
+} // namespace DemoFrameTests
