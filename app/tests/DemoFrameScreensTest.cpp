@@ -509,9 +509,9 @@ TEST_F(DemoFrame, TheTitleScreenShowsTwoSquaresAndGlowsOverThePickedOne)
 }
 
 // On the title screen a keyboard or a mouse starts the level as the pad
-// does: Return, or a click, loads the picked square's level (the training
-// room) and its first world frames follow; W, the right button or no
-// input leave the title screen up.
+// does: Return, a click, or the up arrow (the menus' d-pad up, as W is)
+// loads the picked square's level (the training room) and its first world
+// frames follow; Q, the right button or no input leave the title screen up.
 TEST_F(DemoFrame, ReturnOrAClickOnTheTitleScreenStartsTheLevel)
 {
     const struct {
@@ -520,7 +520,8 @@ TEST_F(DemoFrame, ReturnOrAClickOnTheTitleScreenStartsTheLevel)
     } rows[] = {
         {"QO_INPUT_SCRIPT=5 key return down; 6 key return up", true},
         {"QO_INPUT_SCRIPT=5 button down; 6 button up", true},
-        {"QO_INPUT_SCRIPT=5 key w down; 6 key w up; 8 button right down; 9 button right up", false},
+        {"QO_INPUT_SCRIPT=5 key uparrow down; 6 key uparrow up", true},
+        {"QO_INPUT_SCRIPT=5 key q down; 6 key q up; 8 button right down; 9 button right up", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);

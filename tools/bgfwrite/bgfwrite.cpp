@@ -145,7 +145,7 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "local function mainMenu() print('pause: main menu') send('onRestartLevel', 'menu') end\n"
                                  "pauseMenu = {items = {resume, mainMenu}, ys = {0, -88}, at = 1, scene = Presentation.scene}\n"
                                  "local function highlight(by)\n"
-                                 "  pauseMenu.at = (pauseMenu.at - 1 + by + 2) % 2 + 1\n"
+                                 "  pauseMenu.at = math.min(math.max(pauseMenu.at + by, 1), 2)\n"
                                  "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at], 0)\n"
                                  "end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onUp', function() highlight(-1) end)\n"
@@ -360,7 +360,8 @@ private:
 };
 
 // The menus' shared chunk: the highlight moves over the menu's lines (y of
-// each in `menuLines`) on the pad's up and down, wrapping, and A picks the
+// each in `menuLines`) on the pad's up and down, stopping at either end (so
+// W held over from play moves nothing past the first), and A picks the
 // highlighted line, B or back goes back; `menu.pick` and `menu.back` are the
 // menu's own. Each menu keeps its state in the global `menus` under its name:
 // the element objects' handlers go when the objects are collected.
@@ -378,8 +379,7 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "local function say(text) scene.status.textstring = text end\n"
            "local function show() scene.highlight.position = Vector.new(0, menu.ys[menu.at] - 8, 0) end\n"
            "local function move(by)\n"
-           "  menu.at = menu.at + by\n"
-           "  if menu.at < 1 then menu.at = #menu.ys elseif menu.at > #menu.ys then menu.at = 1 end\n"
+           "  menu.at = math.min(math.max(menu.at + by, 1), #menu.ys)\n"
            "  say('') show() print('" + name + ": at ' .. menu.at)\n"
            "end\n"
            "scene:registerForEvent(contract, 'onUp', function() move(-1) end)\n"
