@@ -67,10 +67,9 @@ RenID NavCompDisablerFromNoSupport::FindHavokSupport(const Vec4& point)
     input.SetFromTo(from, to, "HavokSupportFind");
     input.flags = kHavokSupportCastFlags;
     CollisionSystem::CollisionResult result;
-    if (!CollisionSystem::RayCastClosest(input, result))
+    if (!CollisionSystem::RayCastClosest(input, result) || !result.ren)
         return kNoRen;
-    const Ren* owner = RenRecordFromCollisionResult(&result);
-    return owner && RenIsValid(owner->renID) ? owner->renID : kNoRen;
+    return RenIsValid(result.ren->renID) ? result.ren->renID : kNoRen;
 }
 
 void NavCompDisablerFromNoSupport::Init(NavManager& nav)
