@@ -404,6 +404,55 @@ void ExpectStandingOnTheFloor(float y, const std::string& report)
     EXPECT_NEAR(y, kStandingEntityHeight, 0.03f) << "standing on the floor, not above it: " << report;
 }
 
+std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, std::string>& files,
+                                 const std::vector<std::string>& packs)
+{
+    const fs::path demo = QO_DEMO_DIR, data = at / "Assets";
+    std::vector<fs::path> replaced;
+    for (const auto& [path, text] : files)
+        replaced.push_back(path);
+    for (const std::string& pack : packs)
+        replaced.push_back(fs::path("LevelPacks") / (pack + "_pc.lp"));
+    const auto isReplaced = [&](const fs::path& name) { return std::find(replaced.begin(), replaced.end(), name) != replaced.end(); };
+    const auto leadsToReplaced = [&](const fs::path& folder) {
+        const std::string text = folder.generic_string() + "/";
+        return std::any_of(replaced.begin(), replaced.end(), [&](const fs::path& r) { return r.generic_string().rfind(text, 0) == 0; });
+    };
+    // Links each entry of the folder, going into the folders on the way to the replaced files.
+    const std::function<void(const fs::path&)> link = [&](const fs::path& relative) {
+        fs::create_directories(data / relative);
+        for (const fs::directory_entry& e : fs::directory_iterator(demo / relative)) {
+            const fs::path name = relative / e.path().filename();
+            if (isReplaced(name))
+                continue;
+            if (e.is_directory() && leadsToReplaced(name))
+                link(name);
+            else
+                fs::create_symlink(e.path(), data / name);
+        }
+    };
+    link(fs::path());
+    for (const auto& [path, text] : files)
+        std::ofstream(data / path) << text;
+    for (const std::string& pack : packs) {
+        const fs::path out = data / "LevelPacks" / (pack + "_pc.lp");
+        const std::string command = std::string("'") + QO_LPWRITE + "' --name " + pack + " --root '" + data.string() +
+                                    "' --list '" + (demo / "LevelPacks" / (pack + ".packlist")).string() + "' --out '" +
+                                    out.string() + "'";
+        if (std::system(command.c_str()) != 0 || !fs::exists(out))
+            return std::string();
+    }
+    const fs::path program = QO_APP_PROGRAM;
+    const fs::path contents = program.parent_path().parent_path();
+    const fs::path copy = at / contents.parent_path().filename() / "Contents";
+    fs::create_directories(copy / "MacOS");
+    fs::create_symlink(contents / "Info.plist", copy / "Info.plist");
+    fs::create_directory_symlink(contents / "Resources", copy / "Resources");
+    std::error_code error;
+    fs::create_hard_link(program, copy / "MacOS" / program.filename(), error);
+    return error ? std::string() : (copy / "MacOS" / program.filename()).string();
+}
+
 float CameraFileValue(const std::string& field)
 {
     std::ifstream file(fs::path(QO_DEMO_DIR) / "Plenk/runtime/camera/qv.camera.xml");

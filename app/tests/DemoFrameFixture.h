@@ -175,6 +175,15 @@ bool ReportsLyingOnTheFloor(const std::string& report);
 inline constexpr float kStandingEntityHeight = 0.01f;
 void ExpectStandingOnTheFloor(float y, const std::string& report);
 
+// A data tree like demo/ under `at` whose given files (paths under the data
+// root) hold the given texts, with a copy of the program's bundle beside it
+// (the program reads the "Assets" folder beside its bundle): every other
+// data file is linked to demo/'s, the named packs ("gp", a level's name)
+// written again by lpwrite from demo/'s lists, the program hard-linked. The
+// copy's program, or an empty string.
+std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, std::string>& files,
+                                 const std::vector<std::string>& packs);
+
 // A number of the player's camera file in the demo tree (-1 when missing).
 float CameraFileValue(const std::string& field);
 float IdealCameraDistance();

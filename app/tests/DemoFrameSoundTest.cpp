@@ -163,44 +163,10 @@ TEST_F(DemoFrame, TheWorldsScriptSoundsTheDoorwayChimeOnceASecondIn)
 }
 
 // A data tree like demo/ whose global pack holds the given mixer presets,
-// under `at` with a copy of the program's bundle beside it (the program
-// reads the "Assets" folder beside its bundle): every other data file is
-// linked to demo/'s, the pack written again by lpwrite from demo/'s list, the
-// program hard-linked. The copy's program, or an empty string.
+// with a copy of the program beside it (ProgramWithDataFiles).
 std::string ProgramWithMixerPresets(const fs::path& at, const std::string& presets)
 {
-    const fs::path demo = QO_DEMO_DIR, data = at / "Assets";
-    const fs::path replaced = fs::path("Shared") / "Sounds" / "MixerPresets.PCDX.presets.xml";
-    const fs::path pack = fs::path("LevelPacks") / "gp_pc.lp";
-    // Links each entry of the folder, going into the folders on the way to the replaced files.
-    const std::function<void(const fs::path&)> link = [&](const fs::path& relative) {
-        fs::create_directories(data / relative);
-        for (const fs::directory_entry& e : fs::directory_iterator(demo / relative)) {
-            const fs::path name = relative / e.path().filename();
-            if (name == replaced || name == pack)
-                continue;
-            const std::string text = name.generic_string() + "/";
-            if (e.is_directory() && (replaced.generic_string().rfind(text, 0) == 0 || pack.generic_string().rfind(text, 0) == 0))
-                link(name);
-            else
-                fs::create_symlink(e.path(), data / name);
-        }
-    };
-    link(fs::path());
-    std::ofstream(data / replaced) << presets;
-    const std::string command = std::string("'") + QO_LPWRITE + "' --name gp --root '" + data.string() + "' --list '" +
-                                (demo / "LevelPacks" / "gp.packlist").string() + "' --out '" + (data / pack).string() + "'";
-    if (std::system(command.c_str()) != 0 || !fs::exists(data / pack))
-        return std::string();
-    const fs::path program = QO_APP_PROGRAM;
-    const fs::path contents = program.parent_path().parent_path();
-    const fs::path copy = at / contents.parent_path().filename() / "Contents";
-    fs::create_directories(copy / "MacOS");
-    fs::create_symlink(contents / "Info.plist", copy / "Info.plist");
-    fs::create_directory_symlink(contents / "Resources", copy / "Resources");
-    std::error_code error;
-    fs::create_hard_link(program, copy / "MacOS" / program.filename(), error);
-    return error ? std::string() : (copy / "MacOS" / program.filename()).string();
+    return ProgramWithDataFiles(at, {{fs::path("Shared") / "Sounds" / "MixerPresets.PCDX.presets.xml", presets}}, {"gp"});
 }
 
 // The doorway's plane switches the mixer: walked from the hall through the
