@@ -92,8 +92,13 @@ IDirect3DDevice_Mac::~IDirect3DDevice_Mac()
         aglSetCurrentContext(mContext);
     // The device's own buffers go with it; whatever the game still holds
     // outlives the device without touching it.
-    // The user-pointer buffers hold no reference to the device: cut loose
-    // from it first, they go without giving one back.
+    // The user-pointer buffers hold no reference to the device: their GL
+    // names go here, in the device's context, and cut loose from it they go
+    // without giving a reference back.
+    if (mUserVertices)
+        static_cast<IDirect3DVertexBuffer_Mac*>(mUserVertices)->Store().Release(this);
+    if (mUserIndices)
+        static_cast<IDirect3DIndexBuffer_Mac*>(mUserIndices)->Store().Release(this);
     for (IDirect3DResource_Mac* own : {static_cast<IDirect3DResource_Mac*>(static_cast<IDirect3DVertexBuffer_Mac*>(mUserVertices)),
                                        static_cast<IDirect3DResource_Mac*>(static_cast<IDirect3DIndexBuffer_Mac*>(mUserIndices))}) {
         if (!own)

@@ -20,6 +20,7 @@ public:
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
     const QEL::BufferStore& Store() const { return mStore; }
+    QEL::BufferStore& Store() { return mStore; }
     UINT IndexSize() const { return Format() == D3DFMT_INDEX32 ? 4 : 2; }
     // True when each of the count indices from startIndex names one of the
     // numVertices vertices from minVertex; the range must lie in the buffer.

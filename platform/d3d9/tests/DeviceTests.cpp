@@ -244,6 +244,16 @@ TEST_F(Direct3DTest, TeardownAndRecreationLeaveNothingBehind)
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(MacStandIn::LiveGLContextCount(), contexts + 1);
         EXPECT_GT(MacStandIn::LiveGLObjectCount(), objects); // the white texture
+        // User-pointer draws: the device keeps a vertex and an index buffer
+        // of its own for them, which go with it.
+        const std::int64_t beforeDraws = MacStandIn::LiveGLObjectCount();
+        const d3d9_test::RhwColour quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {32, 0, 0.5f, 1, 0xFFFFFFFF},
+                                              {32, 32, 0.5f, 1, 0xFFFFFFFF}, {0, 32, 0.5f, 1, 0xFFFFFFFF}};
+        const WORD fan[4] = {0, 1, 2, 3};
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+        EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLEFAN, 0, 4, 2, fan, D3DFMT_INDEX16, quad, sizeof quad[0]), D3D_OK);
+        EXPECT_EQ(MacStandIn::LiveGLObjectCount(), beforeDraws + 2); // one GL buffer each
         IDirect3DSurface9* back = nullptr;
         ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
         EXPECT_EQ(back->Release(), 1u); // the device keeps its own
