@@ -52,6 +52,7 @@ void XMLInput::Open(const char* text, size_t length, const char* sourceName)
     mText = text;
     mLength = text ? length : 0;
     mPos = 0;
+    mLine = 1;
     mTagStart = 0;
     mToken = kXMLNone;
     mStartTagOpen = false;
@@ -74,14 +75,6 @@ void XMLInput::Open(const char* text, size_t length, const char* sourceName)
 bool XMLInput::IsElement(const char* name) const { return mToken == kXMLStartTag && std::strcmp(mName, name) == 0; }
 bool XMLInput::IsAttribute(const char* name) const { return mToken == kXMLAttribute && std::strcmp(mName, name) == 0; }
 
-int XMLInput::LineNumber() const
-{
-    int line = 1;
-    const size_t end = mPos < mLength ? mPos : mLength;
-    for (size_t i = 0; i < end; ++i)
-        line += mText[i] == '\n';
-    return line;
-}
 
 void XMLInput::LimitError(const char* what)
 {
@@ -104,6 +97,7 @@ void XMLInput::Consume()
 {
     if (mPos < mLength) {
         mConsumed.push_back(mText[mPos]);
+        mLine += mText[mPos] == '\n';
         ++mPos;
     }
 }

@@ -69,7 +69,7 @@ public:
     const char* ConsumedText() const { return mConsumed.c_str(); }
     const char* SourceName() const { return mSourceName; }
 
-    int LineNumber() const;                                   // 1-based line of the current position
+    int LineNumber() const { return mLine; }                  // 1-based line of the current position
     const char* ErrorText() const { return mError.c_str(); }  // first limit error, or ""
 
     // Used by ReadArrayGeneral and ReadAttributeGeneral.
@@ -99,6 +99,7 @@ private:
     const char* mText = nullptr;
     size_t mLength = 0;
     size_t mPos = 0;
+    int mLine = 1;                                            // newlines before mPos, plus one; kept by Consume
     size_t mTagStart = 0;                                     // position of the current tag's '<'
     size_t mConsumedTagStart = 0;                             // the same '<' in the consumed text
     uint32_t mToken = kXMLNone;
