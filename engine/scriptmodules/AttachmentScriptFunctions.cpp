@@ -367,7 +367,7 @@ int SetAllAsEnemies(lua_State*)
 int SetSocialFlags(lua_State* L)
 {
     SocialComp* comp = FindSocial(L);
-    const uint32_t flags = uint32_t(MorvekLua::ToLuaInteger(L, 2));
+    const uint32_t flags = lua_isnumber(L, 2) ? MorvekLua::CheckLuaUint32(L, 2) : 0;
     if (comp)
         comp->socialFlags = flags;
     return 0;

@@ -212,7 +212,7 @@ int CanInterrupt(lua_State* L)
 int SetMindState(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const int state = int(MorvekLua::CheckLuaInteger(L, 2));
+    const int state = MorvekLua::CheckLuaInt32(L, 2);
     AIComp* ai = FindAI(ren);
     if (ai == nullptr) {
         MorvekLua::Log(0, "ai.SetMindState: '%s' (%d) has no AI\n", RenNameForTrace(ren), int(ren));
@@ -469,7 +469,9 @@ int ExecuteAbility(lua_State* L)
         lua_getfield(L, 3, "aimDir");
         data.direction = ReadVec4(L, lua_gettop(L));   // required with a table
         lua_getfield(L, 3, "aimFlags");
-        data.phase = int32_t(MorvekLua::ToLuaInteger(L, -1));
+        if (lua_isnumber(L, -1) && !MorvekLua::FitsLuaInt32(lua_tonumber(L, -1)))
+            luaL_argerror(L, 3, "aimFlags is not finite or too large for a 32-bit integer");
+        data.phase = lua_isnumber(L, -1) ? int32_t(lua_tonumber(L, -1)) : 0;
         lua_getfield(L, 3, "lifeTimePct");
         data.values[0] = float(lua_tonumber(L, -1));
         lua_getfield(L, 3, "effectID");

@@ -98,7 +98,7 @@ int GetAllInRadius(lua_State* L)
 {
     const VintraMath::Vec4 centre = ReadVec4(L, 1);
     const float radius = float(luaL_checknumber(L, 2));
-    const int maximum = std::min(int(MorvekLua::CheckLuaInteger(L, 3)), kMaxRadiusResults);
+    const int maximum = std::min(MorvekLua::CheckLuaInt32(L, 3), kMaxRadiusResults);
     lua_newtable(L);
     if (gpAIManager == nullptr || maximum < 1)
         return 1;
@@ -115,7 +115,7 @@ int GetAllEnemiesInRadius(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
     const float radius = float(luaL_checknumber(L, 2));
-    const int maximum = std::min(int(MorvekLua::CheckLuaInteger(L, 3)), kMaxRadiusResults);
+    const int maximum = std::min(MorvekLua::CheckLuaInt32(L, 3), kMaxRadiusResults);
     const bool sort = lua_isboolean(L, 4) && lua_toboolean(L, 4);
     const bool inFront = lua_isboolean(L, 5) && lua_toboolean(L, 5);
     lua_newtable(L);

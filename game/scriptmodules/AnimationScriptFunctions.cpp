@@ -80,7 +80,7 @@ uint32_t CheckChoreArg(lua_State* L, int index)
 {
     uint32_t crc = 0;
     if (lua_type(L, index) == LUA_TNUMBER)
-        return uint32_t(MorvekLua::ToLuaInteger(L, index));
+        return MorvekLua::CheckLuaUint32(L, index);
     if (lua_type(L, index) != LUA_TSTRING || !MorvekLua::ToNameCrc(L, index, &crc, nullptr))
         luaL_argerror(L, index, "string or int expected for chore name or id.");
     return crc;
@@ -89,7 +89,7 @@ uint32_t CheckChoreArg(lua_State* L, int index)
 uint32_t BlockArg(lua_State* L, int index)
 {
     if (lua_type(L, index) == LUA_TNUMBER)
-        return uint32_t(MorvekLua::ToLuaInteger(L, index));
+        return MorvekLua::CheckLuaUint32(L, index);
     uint32_t crc = 0;
     MorvekLua::ToNameCrc(L, index, &crc, nullptr);
     return crc;

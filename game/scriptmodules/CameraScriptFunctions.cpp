@@ -386,18 +386,18 @@ int TriggerCameraShakeCurve(lua_State* L)
     uint32_t asset = 0;
     MorvekLua::ToNameCrc(L, 2, &asset, nullptr);
     CameraShakeCurve curve;
-    curve.eCurveType = int32_t(MorvekLua::CheckLuaInteger(L, 3));
+    curve.eCurveType = MorvekLua::CheckLuaInt32(L, 3);
     curve.fAmplitude = GetOptionalNumberArg(L, 4, 0.0f);
     curve.fAmplitudeRand = GetOptionalNumberArg(L, 5, 0.0f);
     curve.fAttackTime = GetOptionalNumberArg(L, 6, 0.0f);
     curve.fSustainTime = GetOptionalNumberArg(L, 7, 0.0f);
     curve.fReleaseTime = GetOptionalNumberArg(L, 8, 0.0f);
     curve.fTimeRand = GetOptionalNumberArg(L, 9, 0.0f);
-    curve.eAttackShape = int32_t(MorvekLua::CheckLuaInteger(L, 10));
-    curve.eReleaseShape = int32_t(MorvekLua::CheckLuaInteger(L, 11));
+    curve.eAttackShape = MorvekLua::CheckLuaInt32(L, 10);
+    curve.eReleaseShape = MorvekLua::CheckLuaInt32(L, 11);
     curve.fFreq = GetOptionalNumberArg(L, 12, 0.0f);
     curve.fFreqRand = GetOptionalNumberArg(L, 13, 0.0f);
-    curve.eWaveForm = int32_t(MorvekLua::CheckLuaInteger(L, 14));
+    curve.eWaveForm = MorvekLua::CheckLuaInt32(L, 14);
     ForEachPresentPlayer([&](GameCamera& camera) { camera.TriggerShakeCurve(origin, 1.0f, curve, asset); });
     return lua_gettop(L) > 0 ? 1 : 0;
 }

@@ -26,7 +26,7 @@ MiniGameSet* GamesOf(lua_State* L)
 }
 
 float Number(lua_State* L, int index) { return float(luaL_checknumber(L, index)); }
-int32_t Integer(lua_State* L, int index) { return int32_t(MorvekLua::CheckLuaInteger(L, index)); }
+int32_t Integer(lua_State* L, int index) { return MorvekLua::CheckLuaInt32(L, index); }
 
 int PushStates(lua_State* L, int state, std::initializer_list<float> values)
 {

@@ -113,11 +113,11 @@ int RewardVurorPoints(lua_State* L)
 {
     const RenID player = ToRenID(L, 1);
     const char* reason = luaL_checkstring(L, 3);   // read before the points
-    const float points = GetOptionalNumberArg(L, 2, 0.0f);
+    const int points = ToOptInt(L, 2);
     ToRenID(L, 4);   // the source; the award does not name it
     const QuorvaneServices& services = GetQuorvaneServices();
     if (IsPlayerRen(player) && services.playerAwardPoints)
-        services.playerAwardPoints(player, int(points), reason);
+        services.playerAwardPoints(player, points, reason);
     return 0;
 }
 
@@ -143,8 +143,8 @@ int RewardSecObj(lua_State*)
 // Sets power ranks of the player on a controller that has a character.
 void SetPowerRanks(lua_State* L, int firstPower, int lastPower)
 {
-    const int controller = int(MorvekLua::CheckLuaInteger(L, 1));
-    const int rank = int(MorvekLua::CheckLuaInteger(L, 2));
+    const int controller = MorvekLua::CheckLuaInt32(L, 1);
+    const int rank = MorvekLua::CheckLuaInt32(L, 2);
     const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(controller) : kNoRen;
     const auto setRank = GetQuorvaneServices().setPlayerRank;
     if (player == kNoRen || !FindCharacterComp(player) || !setRank)
@@ -167,8 +167,8 @@ int SetVurorGripRank(lua_State* L) { return SetPowerRanks(L, kGrip, kGrip), 0; }
 
 int EquipEmberbrandColorGem(lua_State* L)
 {
-    const int controller = int(MorvekLua::CheckLuaInteger(L, 1));
-    const int index = int(MorvekLua::CheckLuaInteger(L, 2)) - 1;
+    const int controller = MorvekLua::CheckLuaInt32(L, 1);
+    const int index = IndexFromOne(MorvekLua::CheckLuaInt32(L, 2));
     const bool unlock = lua_isboolean(L, 3) && lua_toboolean(L, 3);
     // The index comes from a script: a gem the campaign does not list is refused.
     const CurrentCampaignLock campaign;
@@ -187,8 +187,8 @@ int EquipEmberbrandColorGem(lua_State* L)
 
 int EquipEmberbrandPowerGem(lua_State* L)
 {
-    const int controller = int(MorvekLua::CheckLuaInteger(L, 1));
-    const int slot = int(MorvekLua::CheckLuaInteger(L, 2)) - 1;
+    const int controller = MorvekLua::CheckLuaInt32(L, 1);
+    const int slot = IndexFromOne(MorvekLua::CheckLuaInt32(L, 2));
     const bool unlock = lua_isboolean(L, 3) && lua_toboolean(L, 3);
     const CurrentCampaignLock campaign;
     PlayerDravnPersistance* record = ProfileN(controller);
@@ -240,7 +240,7 @@ int EnterPassword(lua_State* L)
 
 int SetDifficulty(lua_State* L)
 {
-    const int level = int(MorvekLua::CheckLuaInteger(L, 1));
+    const int level = MorvekLua::CheckLuaInt32(L, 1);
     if (PlayerDravnPersistance* record = Profile0())
         record->SetDifficulty(uint8_t(std::clamp(level, 0, int(kMaxDifficulty))));
     return 0;
@@ -360,7 +360,7 @@ int GetUnlockPackageCatagoryFlags(lua_State* L)
 
 int GetNumUnlockPackages(lua_State* L)
 {
-    const uint32_t flags = uint32_t(MorvekLua::CheckLuaInteger(L, 1));
+    const uint32_t flags = MorvekLua::CheckLuaUint32(L, 1);
     const PlayerDravnPersistance* record = OptionalRenRecord(L, 2);
     return PushInteger(L, record ? record->GetNumUnlockPackages(flags) : 0);
 }
@@ -380,7 +380,7 @@ void SetIndex(lua_State* L, int index, const char* text)
 // Argument 1 is not read: the filter is argument 2.
 int GetUnlockPackageInfoList(lua_State* L)
 {
-    const uint32_t flags = uint32_t(MorvekLua::CheckLuaInteger(L, 2));
+    const uint32_t flags = MorvekLua::CheckLuaUint32(L, 2);
     const PlayerDravnPersistance* record = OptionalRenRecord(L, 3);
     std::vector<UnlockPackageInfo> infos;
     if (record) {
@@ -440,7 +440,7 @@ int RelockAllInCategory(lua_State* L)
 int UnlockPackageRank(lua_State* L)
 {
     const uint32_t group = PackageKey(L, 1);
-    const int32_t rank = int32_t(MorvekLua::CheckLuaInteger(L, 2));
+    const int32_t rank = MorvekLua::CheckLuaInt32(L, 2);
     PlayerDravnPersistance* record = OptionalRenRecord(L, 3);
     return PushBool(L, record && record->UnlockPackageRank(group, rank));
 }
@@ -448,7 +448,7 @@ int UnlockPackageRank(lua_State* L)
 int IsUnlockPackagePrereqForRank(lua_State* L)
 {
     const uint32_t group = PackageKey(L, 1);
-    const int32_t rank = int32_t(MorvekLua::CheckLuaInteger(L, 2));
+    const int32_t rank = MorvekLua::CheckLuaInt32(L, 2);
     const PlayerDravnPersistance* record = OptionalRenRecord(L, 3);
     return PushBool(L, record && record->IsUnlockPackagePrereqForRank(group, rank));
 }
@@ -457,7 +457,7 @@ int IsUnlockPackagePrereqForRank(lua_State* L)
 int GetUnlockPackageHandleForRank(lua_State* L)
 {
     const uint32_t group = PackageKey(L, 1);
-    const int32_t rank = int32_t(MorvekLua::CheckLuaInteger(L, 2));
+    const int32_t rank = MorvekLua::CheckLuaInt32(L, 2);
     const PlayerDravnPersistance* record = OptionalRenRecord(L, 3);
     lua_pushnumber(L, lua_Number(record ? record->GetUnlockPackageHandleForRank(group, rank) : 0));
     return 1;
@@ -515,8 +515,8 @@ int SetSecondaryObjectiveStatus(lua_State* L)
 
 int StartSinglePlayerGame(lua_State* L)
 {
-    const int key = int(MorvekLua::CheckLuaInteger(L, 1));
-    const int slot = int(MorvekLua::CheckLuaInteger(L, 2));
+    const int key = MorvekLua::CheckLuaInt32(L, 1);
+    const int slot = MorvekLua::CheckLuaInt32(L, 2);
     bool started = false;
     if (gpProfilePersistanceMgr) {
         gpProfilePersistanceMgr->SetActiveProfileKey(key);
@@ -528,8 +528,8 @@ int StartSinglePlayerGame(lua_State* L)
 
 int CommitSinglePlayerGameProgress(lua_State* L)
 {
-    const int key = int(MorvekLua::CheckLuaInteger(L, 1));
-    const int slot = int(MorvekLua::CheckLuaInteger(L, 2));
+    const int key = MorvekLua::CheckLuaInt32(L, 1);
+    const int slot = MorvekLua::CheckLuaInt32(L, 2);
     if (gpProfilePersistanceMgr)
         gpProfilePersistanceMgr->SetActiveProfileKey(key);
     const auto commit = GetQuorvaneServices().commitSinglePlayerProgress;
@@ -550,7 +550,7 @@ int LoadMasterData(lua_State* L)
 int SaveGameBits(lua_State* L, bool set)
 {
     const lua_Integer offset = MorvekLua::CheckLuaInteger(L, 1);
-    const uint8_t bits = uint8_t(MorvekLua::CheckLuaInteger(L, 2));
+    const uint8_t bits = uint8_t(MorvekLua::CheckLuaIntegerIn(L, 2, 0, 0xFF));
     if (gpProfilePersistanceMgr && offset >= 0 && offset < lua_Integer(ProfilePersistanceMgr::kSaveDataHeaderSize)) {
         uint8_t& byte = gpProfilePersistanceMgr->SaveDataHeader()[offset];
         byte = set ? uint8_t(byte | bits) : uint8_t(byte & ~bits);

@@ -79,7 +79,7 @@ int DoDamage(lua_State* L)
     const RenID ren = ToRenID(L, 1);
     const RenID attacker = ToRenID(L, 2);
     const float amount = float(luaL_checknumber(L, 3));
-    const uint16_t type = uint16_t(ToOptInt(L, 4));
+    const uint16_t type = lua_isnumber(L, 4) ? uint16_t(MorvekLua::CheckLuaIntegerIn(L, 4, 0, 0xFFFF)) : 0;
     bool noDirection = true, credit = false;
     GetOptionalBoolArg(L, 5, &noDirection, true);
     GetOptionalBoolArg(L, 6, &credit, false);
@@ -118,7 +118,7 @@ int RadialDamage(lua_State* L, bool excludeSelf)
     const float amount = float(luaL_checknumber(L, 4));
     if (!lua_isnumber(L, 5))
         return 0;
-    const int type = int(MorvekLua::ToLuaInteger(L, 5));
+    const int type = MorvekLua::CheckLuaInt32(L, 5);
     if (!IsDamageType(type) || gpGameManager == nullptr)
         return 0;
     gpGameManager->DoRadialDamage(centre, radius, attacker, amount, uint16_t(type), excludeSelf);
@@ -383,7 +383,7 @@ int OverrideLocomotionMaxSpeed(lua_State* L)
 int GetMeleeWeaponCollisionBox(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const int box = int(MorvekLua::CheckLuaInteger(L, 2));
+    const int box = MorvekLua::CheckLuaInt32(L, 2);
     if (box < 1 || box > MeleeWeaponComp::kTraceCount)
         return 0;
     MeleeWeaponComp* weapon = gpMeleeWeaponManager ? gpMeleeWeaponManager->GetActiveMeleeWeapon(ren) : nullptr;

@@ -35,7 +35,7 @@ bool GetOptionalFloatArg(lua_State* L, int index, float* out, float fallback)
 bool GetOptionalIntArg(lua_State* L, int index, int* out, int fallback)
 {
     if (lua_isnumber(L, index)) {
-        *out = int(MorvekLua::ToLuaInteger(L, index));
+        *out = MorvekLua::CheckLuaInt32(L, index);
         return true;
     }
     *out = fallback;
@@ -69,7 +69,7 @@ float GetOptionalNumberArg(lua_State* L, int index, float fallback)
 
 int ToOptInt(lua_State* L, int index)
 {
-    return lua_isnumber(L, index) ? int(MorvekLua::ToLuaInteger(L, index)) : 0;
+    return lua_isnumber(L, index) ? MorvekLua::CheckLuaInt32(L, index) : 0;
 }
 
 bool IsLiveRen(RenID ren)

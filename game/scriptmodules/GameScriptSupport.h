@@ -32,7 +32,8 @@ struct Function {
 void AddFunctions(const char* module, std::span<const Function> functions);
 
 // Optional arguments: a number (or a string that converts) is read, anything
-// else leaves the default; true when the argument was read.
+// else leaves the default; true when the argument was read. An integer that
+// no int holds (NaN and infinities too) raises the bad-argument error.
 bool GetOptionalFloatArg(lua_State* L, int index, float* out, float fallback);
 bool GetOptionalIntArg(lua_State* L, int index, int* out, int fallback);
 bool GetOptionalBoolArg(lua_State* L, int index, bool* out, bool fallback);   // only a boolean is read
@@ -42,8 +43,11 @@ float GetOptionalNumberArg(lua_State* L, int index, float fallback);
 
 // A boolean argument read as scripts expect: nil and false are false.
 inline bool ToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
-// An integer converted without checking: 0 when not a number.
+// An integer argument: 0 when not a number; a number no int holds (NaN and
+// infinities too) raises the bad-argument error.
 int ToOptInt(lua_State* L, int index);
+// A script's 1-based number as a 0-based index; -1 for any number below 1.
+inline int IndexFromOne(int number) { return number > 0 ? number - 1 : -1; }
 
 bool IsLiveRen(RenID ren);                      // non-zero and live in the Ren table
 GameComp* FindGameComp(RenID ren);              // null without the game manager or the component

@@ -156,7 +156,7 @@ int CacheEncounterAsset(lua_State* L)
 int SetPlayerController(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const int slot = ToOptInt(L, 2) - 1;
+    const int slot = IndexFromOne(ToOptInt(L, 2));
     if (gpPlayerManager && ren != 0 && IsSlot(slot))
         gpPlayerManager->SetPlayerController(ren, slot);
     return 0;
@@ -164,7 +164,7 @@ int SetPlayerController(lua_State* L)
 
 int GetMpActorName(lua_State* L)
 {
-    const int slot = ToOptInt(L, 1) - 1;
+    const int slot = IndexFromOne(ToOptInt(L, 1));
     const char* name = gpMpGameMgr ? gpMpGameMgr->GetPlayerActorName(slot) : nullptr;
     if (name)
         lua_pushstring(L, name);
@@ -176,7 +176,7 @@ int GetMpActorName(lua_State* L)
 int FixupPlayerSpawn(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const int slot = ToOptInt(L, 2) - 1;
+    const int slot = IndexFromOne(ToOptInt(L, 2));
     PlayerDravn* player = IsSlot(slot) ? GetPlayerDravn(ren) : nullptr;
     if (player)
         player->InitFromPersistance(int32_t(slot));

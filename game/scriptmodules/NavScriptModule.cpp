@@ -46,7 +46,7 @@ int FindClosestNav(lua_State* L)
         GetRenPosition(ToRenID(L, 1), at);
     const float maxDistance = float(luaL_checknumber(L, 2));
     const float minRadius = float(luaL_checknumber(L, 3));
-    const int32_t mask = lua_isnumber(L, 4) ? int32_t(MorvekLua::ToLuaInteger(L, 4)) : kDisabled_Mask;
+    const int32_t mask = lua_isnumber(L, 4) ? int32_t(MorvekLua::CheckLuaUint32(L, 4)) : kDisabled_Mask;
     VintraMath::Vec4 point;
     if (gpNavManager && gpNavManager->FindClosestNavComp(&point, at, maxDistance, mask, minRadius, nullptr, true))
         PushVec4(L, point);

@@ -59,7 +59,7 @@ constexpr int kEventGlaiveThrow = 27;
 // Argument 1 as a player number (0 unless it is a number) and that player's Ren.
 RenID PlayerRen(lua_State* L)
 {
-    const int index = lua_isnumber(L, 1) ? int(MorvekLua::ToLuaInteger(L, 1)) : 0;
+    const int index = ToOptInt(L, 1);
     return gpPlayerManager ? gpPlayerManager->GetPlayerRen(index) : kNoRen;
 }
 PlayerDravn* PlayerOf(lua_State* L) { return GetPlayerDravn(PlayerRen(L)); }
@@ -356,7 +356,7 @@ int SetMiniGameStickPosition(lua_State* L)
 int DisableAdvancedPowerIcon(lua_State* L)
 {
     const RenID ren = ToRenID(L, 1);
-    const uint8_t bits = uint8_t(MorvekLua::CheckLuaInteger(L, 2));
+    const uint8_t bits = uint8_t(MorvekLua::CheckLuaIntegerIn(L, 2, 0, 0xFF));
     if (PlayerDravn* player = GetPlayerDravn(ren)) {
         if (ToBool(L, 3))
             player->mDisabledPowerIcons |= bits;
@@ -375,7 +375,7 @@ int ResetAdvancedPowerIcons(lua_State* L)
 
 int IsLevelUnlocked(lua_State* L)
 {
-    const uint32_t index = uint32_t(MorvekLua::CheckLuaInteger(L, 1));
+    const uint32_t index = MorvekLua::CheckLuaUint32(L, 1);
     const RenID player = gpPlayerManager ? gpPlayerManager->GetPlayerRen(0) : kNoRen;
     const PlayerDravnPersistance* record =
         gpPlayerDravnPersistanceManager && player ? gpPlayerDravnPersistanceManager->FindByRen(player) : nullptr;

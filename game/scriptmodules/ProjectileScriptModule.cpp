@@ -59,7 +59,7 @@ VintraMath::Vec4 ReadLaunchVector(lua_State* L, int index)
 
 int Launch(lua_State* L)
 {
-    const int type = int(MorvekLua::CheckLuaInteger(L, 1));
+    const int type = MorvekLua::CheckLuaInt32(L, 1);
     const VintraMath::Vec4 origin = ReadLaunchVector(L, 2);
     const VintraMath::Vec4 direction = ReadLaunchVector(L, 3);
     const float speed = float(luaL_checknumber(L, 4));

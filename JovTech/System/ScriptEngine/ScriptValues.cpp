@@ -6,7 +6,9 @@
 #include <lauxlib.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -216,7 +218,7 @@ lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise)
 
 // Compared in double: the script's numbers are floats, and INT32_MAX as a
 // float rounds up to 2^31, which no int32_t holds.
-static bool FitsInt32(lua_Number n)
+bool FitsLuaInt32(lua_Number n)
 {
     const double d = double(n);
     return d >= -2147483648.0 && d < 2147483648.0;
@@ -225,7 +227,7 @@ static bool FitsInt32(lua_Number n)
 int32_t CheckLuaInt32(lua_State* L, int index)
 {
     const lua_Number n = luaL_checknumber(L, index);
-    if (!FitsInt32(n))
+    if (!FitsLuaInt32(n))
         luaL_argerror(L, index, "number is not finite or too large for a 32-bit integer");
     return static_cast<int32_t>(n);
 }
@@ -235,7 +237,28 @@ int32_t ToLuaInt32(lua_State* L, int index)
     if (!lua_isnumber(L, index))
         return 0;
     const lua_Number n = lua_tonumber(L, index);
-    return FitsInt32(n) ? static_cast<int32_t>(n) : 0;
+    return FitsLuaInt32(n) ? static_cast<int32_t>(n) : 0;
+}
+
+uint32_t CheckLuaUint32(lua_State* L, int index)
+{
+    const double d = double(luaL_checknumber(L, index));
+    if (!(d >= -2147483648.0 && d < 4294967296.0))
+        luaL_argerror(L, index, "number is not finite or too large for a 32-bit word");
+    return static_cast<uint32_t>(static_cast<int64_t>(d));
+}
+
+lua_Integer CheckLuaIntegerIn(lua_State* L, int index, lua_Integer lowest, lua_Integer highest)
+{
+    const double d = double(luaL_checknumber(L, index));
+    // Compared before the cast, which is undefined for a number no integer holds.
+    if (!(std::trunc(d) >= double(lowest) && std::trunc(d) <= double(highest))) {
+        char message[96];
+        std::snprintf(message, sizeof message, "number is outside %lld to %lld", static_cast<long long>(lowest),
+                      static_cast<long long>(highest));
+        luaL_argerror(L, index, message);
+    }
+    return static_cast<lua_Integer>(d);
 }
 
 float ToLuaFloat(lua_State* L, int index)

@@ -44,6 +44,14 @@ lua_Integer ToLuaInteger(lua_State* L, int index, lua_Integer otherwise = 0);   
 // non-number.
 int32_t CheckLuaInt32(lua_State* L, int index);
 int32_t ToLuaInt32(lua_State* L, int index);
+// 32-bit words (flags, masks, ids) from numbers -2^31 to 2^32 - 1, a negative
+// one as its two's complement (-1 sets every bit); the bad-argument error for
+// NaN, infinities, numbers outside that range and non-numbers.
+uint32_t CheckLuaUint32(lua_State* L, int index);
+// A number whose truncation lies from lowest to highest; the bad-argument
+// error for anything else (NaN, infinities and non-numbers included).
+lua_Integer CheckLuaIntegerIn(lua_State* L, int index, lua_Integer lowest, lua_Integer highest);
+bool FitsLuaInt32(lua_Number n);  // an int32_t holds its truncation; false for NaN and infinities
 // A number read leniently (0 for a non-number) as a float; a finite number
 // beyond the float's range becomes the largest float of its sign.
 float ToLuaFloat(lua_State* L, int index);

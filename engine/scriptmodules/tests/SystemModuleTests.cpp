@@ -347,6 +347,14 @@ TEST_F(SystemModuleTest, FactionStatesAndTheMembersOfARelationNearby)
                     "social.SetRenFaction(me, 'Blue') social.SetRenFaction(foe, 'Red') "
                     "social.SetRenFaction(faraway, 'Red') social.SetRenFaction(blank, 'Red') "
                     "social.SetSocialFlags(blank, 0)"));
+    // Flags are a 32-bit word: -1 sets every bit, and a number past the
+    // word is the caller's error rather than some other word.
+    ASSERT_TRUE(Run("social.SetSocialFlags(faraway, 2^32 - 256) social.SetSocialFlags(faraway, -1)"));
+    for (const char* past : {"2^32", "2^40", "-2^31 - 256", "0/0", "1/0"})
+        EXPECT_NE(Eval(std::string("select(2, pcall(social.SetSocialFlags, faraway, ") + past + "))").find("bad argument #2"),
+                  std::string::npos)
+            << past;
+    ASSERT_TRUE(Run("social.SetSocialFlags(faraway, 4)"));
     EXPECT_EQ(Eval("social.SetFactionState('Blue', 'Red', 'Friends')"), "false");
     EXPECT_EQ(Eval("social.SetFactionState('Blue', 'Ghosts', 'Allies')"), "true");
     EXPECT_EQ(gpSocialManager->GetRelation(me, foe), kRelationNeutral) << "nothing changed";

@@ -4,6 +4,10 @@
 // neutral result, and never reads or writes out of bounds.
 #include "game/scriptmodules/tests/GameScriptTestSupport.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 using namespace GameScriptTest;
 using namespace Morvek;
 
@@ -55,6 +59,84 @@ TEST_F(ArgumentTest, EveryFunctionRaisesAnArgumentErrorOrGivesItsNeutralResult)
     ASSERT_TRUE(Run(script));
     EXPECT_EQ(Eval("bad"), "");
     EXPECT_GT(std::stoi(Eval("checked")), 20 * 280);
+}
+
+// Integer arguments at and past the limits of the integer each function
+// narrows to: a number the integer does not hold (too large, too small,
+// NaN, an infinity) raises the bad-argument error for that argument, before
+// anything is narrowed or counted from it. Fractions are truncated, as the
+// readers say, so they are not among the cases.
+TEST_F(ArgumentTest, IntegerArgumentsPastTheirIntegersRangeRaiseTheBadArgumentError)
+{
+    StartHost();
+    MakeAI("hero", VintraMath::Vec4(0, 0, 0, 1));
+    ASSERT_NE(gpPlayerManager->GetOrCreateComp(MakeCharacter("pc", VintraMath::Vec4(-2, 0, 0, 1)), 0), nullptr);
+    struct Row {
+        const char* call;  // X stands for the argument
+        int argument;
+        const char* kind;  // the integer the argument is read into
+    };
+    const Row rows[] = {
+        {"ai.SetMindState(hero, X)", 2, "int32"},
+        {"ai.IsBrainReady(hero, X)", 2, "int32"},
+        {"ai.CanInterrupt(hero, X)", 2, "int32"},
+        {"ai.ExecuteAbility(hero, 'a', {aimDir = Vector(1, 0, 0), aimFlags = X})", 3, "int32"},
+        {"ai.ReleaseBehaviorData(X)", 1, "int32"},
+        {"ai.IsBlockCountEqual(hero, X)", 2, "int32"},
+        {"ai.GetAllInRadius(Vector(0, 0, 0), 5, X)", 3, "int32"},
+        {"ai.GetAllEnemiesInRadius(hero, 5, X)", 3, "int32"},
+        {"ai.SetVurorBlockPercentage(hero, X, 50)", 2, "int32"},
+        {"animation.StartAIAnimation(hero, X, 1)", 2, "uint32"},
+        {"animation.StartAIAnimation(hero, 1, X)", 3, "uint32"},
+        {"camera.EndScriptControl(X)", 1, "int32"},
+        {"camera.TriggerCameraShakeCurve(Vector(0, 0, 0), 'a', X, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 0)", 3, "int32"},
+        {"camera.TriggerCameraShakeCurve(Vector(0, 0, 0), 'a', 0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, X)", 14, "int32"},
+        {"game.DoDamage(hero, pc, 1, X)", 4, "uint16"},
+        {"game.DoRadialDamage(Vector(0, 0, 0), 1, pc, 1, X)", 5, "int32"},
+        {"game.GetMeleeWeaponCollisionBox(pc, X)", 2, "int32"},
+        {"game.RewardVurorPoints(pc, X, 'r')", 2, "int32"},
+        {"game.SetVurorRanks(X, 1)", 1, "int32"},
+        {"game.SetVurorRanks(0, X)", 2, "int32"},
+        {"game.EquipEmberbrandColorGem(0, X)", 2, "int32"},
+        {"game.EquipEmberbrandPowerGem(0, X)", 2, "int32"},
+        {"game.SetDifficulty(X)", 1, "int32"},
+        {"game.GetNumUnlockPackages(X)", 1, "uint32"},
+        {"game.GetUnlockPackageInfoList(0, X)", 2, "uint32"},
+        {"game.UnlockPackageRank('g', X)", 2, "int32"},
+        {"game.StartSinglePlayerGame(X, 0)", 1, "int32"},
+        {"game.CommitSinglePlayerGameProgress(0, X)", 2, "int32"},
+        {"game.SaveGameSetBits(0, X)", 2, "byte"},
+        {"Mp.GetMPEncounterSpawns(pc, 'x', X)", 3, "int32"},
+        {"Mp.EnableEncounterSpawnGroup(X)", 1, "int32"},
+        {"Mp.DiscardEncounterCard(pc, X)", 2, "int32"},
+        {"Mp.SetPlayerController(pc, X)", 2, "int32"},
+        {"Mp.GetMpActorName(X)", 1, "int32"},
+        {"Mp.FixupPlayerSpawn(pc, X)", 2, "int32"},
+        {"nav.FindClosestNav(Vector(0, 0, 0), 5, 1, X)", 4, "uint32"},
+        {"player.GetTutorialStatus(X, 1)", 1, "int32"},
+        {"player.DisableAdvancedPowerIcon(pc, X, true)", 2, "byte"},
+        {"player.IsLevelUnlocked(X)", 1, "uint32"},
+        {"projectile.Launch(X, Vector(0, 0, 0), Vector(1, 0, 0), 1, 1)", 1, "int32"},
+    };
+    // Past each end of the range; a script number is a float, so the
+    // number just below -2^31 is -2^31 - 256.
+    const std::map<std::string, std::vector<const char*>> pastTheEnds = {
+        {"int32", {"2^31", "2^32 + 2^9", "-2^31 - 256", "-2^40"}},
+        {"uint32", {"2^32", "2^40", "-2^31 - 256"}},
+        {"uint16", {"65536", "-1"}},
+        {"byte", {"256", "-1"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<const char*> values = pastTheEnds.at(row.kind);
+        values.insert(values.end(), {"0/0", "1/0", "-1/0"});
+        for (const char* value : values) {
+            std::string call = row.call;
+            call.replace(call.find('X'), 1, std::string("(") + value + ")");
+            const std::string error = Eval("select(2, pcall(function() " + call + " end))");
+            EXPECT_NE(error.find("bad argument #" + std::to_string(row.argument)), std::string::npos)
+                << call << " gave " << error;
+        }
+    }
 }
 
 } // namespace

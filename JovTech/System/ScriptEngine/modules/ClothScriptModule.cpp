@@ -87,7 +87,7 @@ float ClothClamp(float value, float lower, float upper)
     return value;
 }
 
-int32_t ClothEntityArg(lua_State* L, int index) { return int32_t(luaL_checkinteger(L, index)); }
+int32_t ClothEntityArg(lua_State* L, int index) { return CheckLuaInt32(L, index); }
 float ClothNumberArg(lua_State* L, int index) { return float(luaL_checknumber(L, index)); }
 
 int ClothGetTuning(lua_State* L, const ClothTuningField& field)
@@ -169,7 +169,7 @@ int ClothPerfStats(lua_State* L)
 {
     const char* name = luaL_checklstring(L, 1, nullptr);
     const int32_t entity = ClothEntityArg(L, 2);
-    const lua_Integer on = luaL_checkinteger(L, 3);
+    const lua_Integer on = CheckLuaInteger(L, 3);
     const ClothScriptSource source = ClothSource();
     if (on == 0) {
         if (source.clearPerfStats)

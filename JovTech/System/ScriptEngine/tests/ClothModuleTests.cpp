@@ -128,6 +128,9 @@ TEST_F(ClothModule, WithoutThatClothGettersGiveNilAndSettersNothingWhileStrictAr
     EXPECT_EQ(cloth.marked, 0u);
     EXPECT_FALSE(Run("cloth.Set_mDampCo(7, 0)")) << "a missing value";
     EXPECT_FALSE(Run("cloth.Get_mDampCo(7, 'x')")) << "a mistyped index";
+    for (const char* call : {"cloth.Get_mDampCo(7, 0/0)", "cloth.Get_mDampCo(7, 2^31)", "cloth.Get_mDampCo(7, -2^31 - 256)",
+                             "cloth.TurnOnPerfStats(7, 1/0)"})
+        EXPECT_FALSE(Run(call)) << call << ": an index no 32-bit integer holds";
     EXPECT_FALSE(Run("cloth.SetClothBodyBindingTweakValue(7, {}, 1, 2)")) << "a table for the name";
 }
 
