@@ -21,6 +21,8 @@ using MorvekPhysics::CharacterStep::kTiny;
 constexpr float kStepProbeHeight = 2.5f;
 constexpr float kMovingPlatform = 0.001f * 0.001f;
 constexpr float kStandingNormal = 0.05f;
+constexpr float kFacingContact = 0.05f;  // a contact whose normal opposes the walk by more faces it
+constexpr float kLedgeProbeLead = 0.05f; // how far past a ledge's edge the step's probe falls
 
 hkVector4 Kit(const VintraMath::Vec4& v) { return hkVector4(v.x, v.y, v.z, 0.0f); }
 
@@ -53,6 +55,20 @@ const hkpPhantom* PhantomOf(const hkpCollidable* collidable)
 uint32_t SupportBitsOf(const MorvekPhysicsEntity_Base* entity)
 {
     return entity ? entity->GetSupportBits() : 0;
+}
+
+// A cast's point as the hit record gives it, the shape stopped at stop.
+void FillCastHit(const hkpRootCdPoint& hit, const hkVector4& stop, MorvekPhysics::CastHit& out)
+{
+    out.position = VintraMath::Vec4(stop(0), stop(1), stop(2), 0.0f);
+    const hkVector4& point = hit.m_contact.getPosition();
+    out.contactPoint = VintraMath::Vec4(point(0), point(1), point(2), 0.0f);
+    const hkVector4& normal = hit.m_contact.getNormal();
+    out.normal = VintraMath::Vec4(normal(0), normal(1), normal(2), 0.0f);
+    if (hkpRigidBody* body = RigidBodyOf(hit.m_rootCollidableB))
+        out.entity = MorvekPhysicsEntity_Havok::FromRigidBody(body);
+    else
+        out.character = MorvekPhysicsCharacter_Havok::CharacterOfPhantom(PhantomOf(hit.m_rootCollidableB));
 }
 
 } // namespace
@@ -352,18 +368,32 @@ bool MorvekPhysicsCharacter_Havok::CastCharacterShape(const hkVector4& from, con
     }
     if (!found)
         return false;
-    const float fraction = hit.m_contact.getDistance();
     hkVector4 stop;
-    stop.setInterpolate4(from, to, fraction);
-    out.position = VintraMath::Vec4(stop(0), stop(1), stop(2), 0.0f);
-    const hkVector4& point = hit.m_contact.getPosition();
-    out.contactPoint = VintraMath::Vec4(point(0), point(1), point(2), 0.0f);
-    const hkVector4& normal = hit.m_contact.getNormal();
-    out.normal = VintraMath::Vec4(normal(0), normal(1), normal(2), 0.0f);
-    if (hkpRigidBody* body = RigidBodyOf(hit.m_rootCollidableB))
-        out.entity = MorvekPhysicsEntity_Havok::FromRigidBody(body);
-    else
-        out.character = CharacterOfPhantom(PhantomOf(hit.m_rootCollidableB));
+    stop.setInterpolate4(from, to, hit.m_contact.getDistance());
+    FillCastHit(hit, stop, out);
+    return true;
+}
+
+bool MorvekPhysicsCharacter_Havok::SteepContactAhead(const hkVector4& from, const hkVector4& dir, float maxSlope,
+                                                     MorvekPhysics::CastHit& out) const
+{
+    // The walk's heading over the ground: on the riser's edge the walk runs
+    // along the edge's own slope, which never faces it.
+    const hkVector4 level = Direction(hkVector4(dir(0), 0.0f, dir(2)), hkVector4());
+    const float walkable = std::cos(maxSlope);
+    const hkpRootCdPoint* ahead = nullptr;
+    float mostFacing = -kFacingContact;
+    for (const hkpRootCdPoint& point : m_startPointCollector->getHits()) {
+        const hkVector4 n = Direction(point.m_contact.getNormal(), hkVector4(0.0f, 1.0f, 0.0f));
+        const float facing = n.dot3(level);
+        if (facing < mostFacing && n(1) < walkable) {
+            ahead = &point;
+            mostFacing = facing;
+        }
+    }
+    if (ahead == nullptr)
+        return false;
+    FillCastHit(*ahead, from, out);
     return true;
 }
 
@@ -387,7 +417,11 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
     to.add4(lead);
     to(3) = 0.0f;
     MorvekPhysics::CastHit hit;
-    const bool blocked = CastCharacterShape(from, to, hit, true);  // the integrate step may reuse these hits
+    // The integrate step may reuse these hits. A walk that stopped against
+    // the riser last update starts touching it: the cast keeps that contact
+    // among its start points and reports no hit along the way, so the
+    // contact counts as the riser met.
+    const bool blocked = CastCharacterShape(from, to, hit, true) || SteepContactAhead(from, dir, savedMaxSlope, hit);
     m_proxy->m_lastDisplacement = disp;
     if (!blocked || hit.character ||
         (SupportBitsOf(hit.entity) & MorvekPhysicsEntity_Base::kNoStepUp) != 0)
@@ -406,9 +440,14 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
         return false;
     const float newY = hit.position.y + kKeepDistance;
     const hkVector4 stepPos(p(0), newY, p(2));
-    hkVector4 direction;
-    direction.setSub4(Kit(hit.contactPoint), from);
-    if (!SupportInFront(stepPos, direction, m_maxStepUpHeight + kStepProbeHeight, 2.0f * m_maxStepUpHeight + kStepProbeHeight,
+    // The ledge is probed just past the point the third cast came down on,
+    // and measured from where the walk stands rather than from the step's
+    // height: a rounded foot comes down on a riser's edge below its top, and
+    // measured from there a riser taller than the step-up would pass, the
+    // next update's step starting from the edge and climbing the rest.
+    hkVector4 toLedge;
+    toLedge.setSub4(Kit(hit.contactPoint), p);
+    if (!SupportInFront(p, toLedge, m_maxStepUpHeight + kStepProbeHeight, 2.0f * m_maxStepUpHeight + kStepProbeHeight,
                         savedMaxSlope, volume, true))
         return false;
 
@@ -428,8 +467,15 @@ bool MorvekPhysicsCharacter_Havok::SupportInFront(const hkVector4& position, con
                                                   float downDepth, float maxSlope, MorvekPhysicsCollisionVolume_Base* volume,
                                                   bool stepTest)
 {
-    hkVector4 off = Direction(hkVector4(direction(0), 0.0f, direction(2)), hkVector4());
-    off.mul4(m_horizontalExtent);
+    // A step's probe falls just past the ledge's point the direction
+    // reaches; a whole width ahead it would meet the step after that one on
+    // stairs narrower than the character and refuse a climbable step.
+    const hkVector4 level(direction(0), 0.0f, direction(2));
+    hkVector4 off = Direction(level, hkVector4());
+    if (stepTest)
+        off.setAddMul4(level, off, kLedgeProbeLead);
+    else
+        off.mul4(m_horizontalExtent);
     const float from[4] = {position(0) + off(0), position(1) + off(1) + upHeight, position(2) + off(2), 0.0f};
     const float to[4] = {from[0], from[1] - downDepth, from[2], 0.0f};
     const float walkable = std::cos(maxSlope);

@@ -220,6 +220,10 @@ private:
     bool ForcedSlide(hkVector4& v);
     bool HandleSupportingStickyNav(float dt);
     bool HandleStepUp(const hkVector4& moveVelocity, float dt, MorvekPhysicsCollisionVolume_Base* volume, float savedMaxSlope);
+    // The last cast's start points: a contact the character already touches
+    // that faces the walk along dir and is too steep to walk; true with it
+    // filled as a hit at the start.
+    bool SteepContactAhead(const hkVector4& from, const hkVector4& dir, float maxSlope, MorvekPhysics::CastHit& out) const;
     bool HandleStepDown(const hkVector4& v, MorvekPhysicsCollisionVolume_Base* volume, float dt, float maxSlope, bool force);
     bool SupportInFront(const hkVector4& position, const hkVector4& direction, float upHeight, float downDepth,
                         float maxSlope, MorvekPhysicsCollisionVolume_Base* volume, bool stepTest);

@@ -85,6 +85,17 @@ inline MorvekPhysicsEntity_Havok* Ledge(MorvekPhysicsWorld_Havok& world, float n
     return Box(world, nearX + 5.0f, height * 0.5f, 0.0f, 5.0f, height * 0.5f, 5.0f);
 }
 
+// A flight of steps of the rise and the run going up towards +x, the first
+// one's near face at x = nearX; the top step runs on 5 beyond the last rise.
+inline void Stairs(MorvekPhysicsWorld_Havok& world, float nearX, int steps, float rise, float run)
+{
+    for (int i = 0; i < steps; ++i) {
+        const float start = nearX + float(i) * run, end = nearX + float(steps - 1) * run + 5.0f;
+        const float top = float(i + 1) * rise;
+        Box(world, 0.5f * (start + end), 0.5f * top, 0.0f, 0.5f * (end - start), 0.5f * top, 5.0f);
+    }
+}
+
 // A ramp rising towards +x at the angle, its surface through (x, 0, 0) at its middle.
 inline MorvekPhysicsEntity_Havok* Ramp(MorvekPhysicsWorld_Havok& world, float x, float degrees)
 {

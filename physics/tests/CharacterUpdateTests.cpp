@@ -8,6 +8,7 @@
 
 #include "hkpWorld.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -158,6 +159,70 @@ TEST_F(CharacterUpdateTest, ALowLedgeIsClimbedInOneUpdateUnlessTheRoomAboveIsToo
             EXPECT_LT(p.x, 0.5f) << row.name;
         }
         EXPECT_EQ(c->GetMaxSlope(), MorvekPhysicsCharacter_Havok::kQuarterTurn) << row.name;
+        MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+    }
+}
+
+// A default walker (radius 0.48) going up a flight of four steps, or up a
+// ramp, at 3 m/s and 60 updates a second with gravity, its step-up 0.4, its
+// step-down 0.5 and its slope limit 45 degrees, so that it cannot ride a
+// riser's edge by itself: each step lower than the step-up is climbed, on
+// treads wider or narrower than the walker, and a step well over it stops
+// the walk at the foot; ramps are walked up as before.
+TEST_F(CharacterUpdateTest, StairsLowerThanTheStepUpAreClimbedAndRampsWalkedUp)
+{
+    struct Case {
+        const char* name;
+        float rise, run, rampDegrees;  // a ramp when rampDegrees > 0
+        float top;                     // the top step's height; 0: the walk stays at the foot
+    };
+    const Case cases[] = {
+        {"steps of 0.25", 0.25f, 0.5f, 0.0f, 1.0f},
+        {"steps of 0.25 on treads of 0.3", 0.25f, 0.3f, 0.0f, 1.0f},
+        {"steps of 0.35", 0.35f, 0.5f, 0.0f, 1.4f},
+        {"steps of 0.1", 0.1f, 0.3f, 0.0f, 0.4f},
+        {"steps of 0.6, over the step-up", 0.6f, 0.5f, 0.0f, 0.0f},
+        {"a 20 degree ramp", 0.0f, 0.0f, 20.0f, 0.0f},
+        {"a 40 degree ramp", 0.0f, 0.0f, 40.0f, 0.0f},
+    };
+    constexpr float kStep = 1.0f / 60.0f;
+    for (const Case& row : cases) {
+        MorvekPhysicsWorld_Havok w;
+        ASSERT_TRUE(w.InitDefault());
+        CharacterRoom::Floor(w);
+        if (row.rampDegrees > 0.0f)
+            CharacterRoom::Ramp(w, 2.0f, row.rampDegrees);  // out of the floor from x = 2
+        else
+            CharacterRoom::Stairs(w, 1.0f, 4, row.rise, row.run);
+        MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(w, 0.0f, kStand, 0.0f);
+        c->SetMaxStepUpHeight(0.4f);
+        c->SetMaxStepDownHeight(0.5f);
+        c->SetMaxSlope(45.0f * kPi / 180.0f);
+        float highest = 0.0f;
+        for (int i = 0; i < 120; ++i) {  // 2 s: 6 units at the walk's speed
+            Vec4 v;
+            c->GetLinearVelocity(v);
+            const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * kStep;
+            c->SetLinearVelocity(Vec4(3.0f, fall, 0.0f, 0.0f));
+            c->Update(kStep, nullptr);
+            w.Step(kStep, false);
+            highest = std::max(highest, PositionOf(*c).y);
+        }
+        const Vec4 p = PositionOf(*c);
+        if (row.rampDegrees > 0.0f) {
+            // On the ramp: the rounded foot touches it uphill of its lowest
+            // point, which stays r (1 / cos a - 1) above the surface.
+            const float a = row.rampDegrees * kPi / 180.0f;
+            EXPECT_GT(p.x, 3.5f) << row.name;
+            EXPECT_NEAR(p.y, (p.x - 2.0f) * std::tan(a) + (0.48f + kStand) / std::cos(a) - 0.48f, 0.03f) << row.name;
+        } else if (row.top > 0.0f) {
+            EXPECT_GT(p.x, 1.0f + 3.0f * row.run) << row.name << ", the highest at " << highest;  // on the top step
+            EXPECT_GE(p.y, row.top) << row.name;
+            EXPECT_LT(p.y, row.top + 0.15f) << row.name;
+        } else {
+            EXPECT_LT(highest, 0.1f) << row.name;
+            EXPECT_LT(p.x, 1.0f) << row.name;
+        }
         MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
     }
 }
