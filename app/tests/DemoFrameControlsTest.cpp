@@ -1099,27 +1099,38 @@ INSTANTIATE_TEST_SUITE_P(EachControl, DemoFrameControl, testing::Range<size_t>(0
 
 // The dash's block carries a visual-script event at its second frame: the
 // node block it names runs through the visual scripts with the player as
-// its subject, and its Lua reports where the player was. One dash, one
-// report, at a place the player passed through in the dash.
+// its subject, and with the demo's trace on (QO_DEMO_TRACE=1) its Lua
+// reports where the player was. One dash, one report, at a place the player
+// passed through in the dash; without the option standard error carries
+// no such line. The runs read no picture and draw none.
 TEST_F(DemoFrame, TheDashsAnimationEventRunsItsNodeBlockWithThePlayerAsItsSubject)
 {
-    const fs::path snapshot = root / "dash-node.bmp", trace = root / "dash-node-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 70, "QO_FRAME_SNAPSHOT",
-                                 {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=40 key shift down; 42 key shift up"}))
-        << "the program saved no frame";
     const std::string report = "script: node block: the dash from ";
-    const size_t at = errors.find(report);
-    ASSERT_NE(at, std::string::npos) << errors;
-    EXPECT_EQ(errors.find(report, at + 1), std::string::npos) << "one dash, one event: " << errors;
-    float x = 0, z = 0;
-    ASSERT_EQ(std::sscanf(errors.c_str() + at + report.size(), "%f %f", &x, &z), 2) << errors;
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), 70u);
-    float nearest = 1e9f;
-    for (int frame = 40; frame <= 70; ++frame)
-        nearest = std::min(nearest, std::hypot(t[size_t(frame)].x - x, t[size_t(frame)].z - z));
-    EXPECT_LT(nearest, 0.05f) << "where the player stood at one of the dash's frames";
-    EXPECT_GT(std::hypot(t[70].x - t[40].x, t[70].z - t[40].z), 3.5f) << "and the dash went on";
+    for (const bool traced : {true, false}) {
+        SCOPED_TRACE(traced ? "QO_DEMO_TRACE=1" : "no trace option");
+        const fs::path snapshot = root / "dash-node.bmp", trace = root / "dash-node-trace.txt";
+        fs::remove(snapshot);
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, 70, "QO_FRAME_SNAPSHOT",
+                                     {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                      "QO_INPUT_SCRIPT=40 key shift down; 42 key shift up", traced ? "QO_DEMO_TRACE=1" : "QO_DEMO_TRACE=0"}))
+            << "the program saved no frame";
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), 70u);
+        EXPECT_GT(std::hypot(t[70].x - t[40].x, t[70].z - t[40].z), 3.5f) << "the dash went on";
+        const size_t at = errors.find(report);
+        if (!traced) {
+            EXPECT_EQ(errors.find("node block"), std::string::npos) << errors;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(report, at + 1), std::string::npos) << "one dash, one event: " << errors;
+        float x = 0, z = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at + report.size(), "%f %f", &x, &z), 2) << errors;
+        float nearest = 1e9f;
+        for (int frame = 40; frame <= 70; ++frame)
+            nearest = std::min(nearest, std::hypot(t[size_t(frame)].x - x, t[size_t(frame)].z - z));
+        EXPECT_LT(nearest, 0.05f) << "where the player stood at one of the dash's frames";
+    }
 }
 
 // The lightning's vazid energy, through the program on demo/: four taps

@@ -160,15 +160,24 @@ int MorvekEngineMain()
     MorvekInitPlatformAndAssets(&options);
 
     MorvekEngine* engine = MorvekCreateEngine(options, 0, 0);
-    // Developer option: QO_DEMO_ONLY names the one timed action of the demo
-    // world's script that plays (the script reads it as demo.only); without
-    // it they all play.
-    if (const char* only = std::getenv("QO_DEMO_ONLY"); only && *only)
+    // Developer options the demo's scripts read from their global table
+    // demo: QO_DEMO_ONLY names the one timed action of the world's script
+    // that plays (demo.only; without it they all play), and QO_DEMO_TRACE
+    // (any value but "0") lets the scripts print their trace lines
+    // (demo.trace), which a plain run keeps off standard error.
+    const char* only = std::getenv("QO_DEMO_ONLY");
+    const char* trace = std::getenv("QO_DEMO_TRACE");
+    const bool tracing = trace && *trace && std::strcmp(trace, "0") != 0;
+    if ((only && *only) || tracing)
         if (lua_State* L = MorvekLua::GetState()) {
             MorvekLua::StateLock lock("QO_DEMO_ONLY");
             lua_newtable(L);
-            lua_pushstring(L, only);
-            lua_setfield(L, -2, "only");
+            if (only && *only) {
+                lua_pushstring(L, only);
+                lua_setfield(L, -2, "only");
+            }
+            lua_pushboolean(L, tracing);
+            lua_setfield(L, -2, "trace");
             lua_setfield(L, LUA_GLOBALSINDEX, "demo");
         }
 
