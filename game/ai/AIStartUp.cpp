@@ -56,6 +56,26 @@ constexpr NoHitReactWindow kNoHitReactWindows[] = {
 
 EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
+// The no-hit-reaction window the AI's data names; -1 for none.
+int NamedNoHitReactWindow(RenID ren)
+{
+    const uint32_t name = uint32_t(RenAttribGetInt(ren, kAINoHitReactAttrib));
+    const auto entry = std::find_if(std::begin(kNoHitReactWindows), std::end(kNoHitReactWindows),
+                                    [&](const NoHitReactWindow& w) { return w.nameCrc == name; });
+    return entry != std::end(kNoHitReactWindows) ? entry->window : -1;
+}
+
+// Opens or closes that window, after which the game component shows what it allows.
+void SetNamedNoHitReactWindow(RenID ren, EventComp* events, bool open)
+{
+    const int window = NamedNoHitReactWindow(ren);
+    if (!events || window < 0)
+        return;
+    events->SetCountedFlag(window, open);
+    if (GameQuorvaneComp* game = GetGameQuorvaneComp(ren))
+        game->UpdateNoHitReactionEffect();
+}
+
 } // namespace
 
 // Measured from the physics bounds: their height, the width along x, and
@@ -81,15 +101,8 @@ void AIComp::ApplyStartUpAttributes()
         if (events && RenAttribGetBoolean(renID, s.attrib))
             events->SetEvent(s.signal, true, EventComp::kHeld);
     // A window that keeps it from reacting to a kind of damage, held open
-    // for as long as it lives; the game component shows what it allows.
-    const uint32_t window = uint32_t(RenAttribGetInt(renID, kAINoHitReactAttrib));
-    const auto entry = std::find_if(std::begin(kNoHitReactWindows), std::end(kNoHitReactWindows),
-                                    [&](const NoHitReactWindow& w) { return w.nameCrc == window; });
-    if (events && entry != std::end(kNoHitReactWindows)) {
-        events->SetCountedFlag(entry->window, true);
-        if (GameQuorvaneComp* game = GetGameQuorvaneComp(renID))
-            game->UpdateNoHitReactionEffect();
-    }
+    // for as long as it lives.
+    SetNamedNoHitReactWindow(renID, events, true);
     // The lightning it wears runs where its character's lightning runs,
     // each run with the lightning its attribute names.
     const char* lightning = RenAttribGetString(renID, kAILightningAttrib);
@@ -104,6 +117,8 @@ void AIComp::EndStartUpEffects()
 {
     if (shield)
         shield->ReleaseAll();
+    // Its next life opens the window again.
+    SetNamedNoHitReactWindow(renID, EventsOf(renID), false);
     const char* lightning = RenAttribGetString(renID, kAILightningAttrib);
     if (gpVfxManager && lightning && *lightning)
         gpVfxManager->StopLightningOnRens(renID, nullptr);

@@ -478,8 +478,9 @@ TEST_F(AICompTest, TheMovePassTakesTheStepHeightsAwayWhileTheMoveSetDisablesThem
 
 // What its data gives an AI at its start-up: each switch raises its
 // in-signal, the named no-hit-reaction window stays open (so a hit of that
-// kind or weaker raises no reaction), and the shield switch gives it a shield
-// measured from its physics bounds, which its recycling empties.
+// kind or weaker raises no reaction) until it is recycled, and the shield
+// switch gives it a shield measured from its physics bounds, which its
+// recycling empties.
 TEST_F(AICompTest, TheStartUpSwitchesRaiseTheirSignalsTheNamedWindowStaysOpenAndTheShieldIsMade)
 {
     struct Switch {
@@ -518,6 +519,13 @@ TEST_F(AICompTest, TheStartUpSwitchesRaiseTheirSignalsTheNamedWindowStaysOpenAnd
             EXPECT_EQ(EventsOf(ai)->WindowCount(window), window == w.window ? 1 : 0);
         for (int level = 1; level <= 4; ++level)
             EXPECT_EQ(EventsOf(ai)->IsHitReactionAllowed(level), level >= w.weakestAllowed) << "level " << level;
+        // Recycled and started again, it holds the window once.
+        AI(ai)->Recycle();
+        if (w.window >= 0) {
+            EXPECT_EQ(EventsOf(ai)->WindowCount(w.window), 0) << "closed for its next life";
+            aiManager->InitAIComp(ai);
+            EXPECT_EQ(EventsOf(ai)->WindowCount(w.window), 1);
+        }
         TearDown();
         SetUp();
     }
