@@ -1,8 +1,10 @@
-// The program itself on demo/, without a display: the timing of the
-// player's presses, read from the player trace and the red figure's reports
-// of runs driven by an input script. A press the move set cannot take on
-// its frame is kept for a quarter of a second; a click as a strike ends
-// still chains the next strike.
+// The program itself on demo/, without a display: the player's kit, read
+// from the player trace and the reports of the red figure and the raiders
+// in runs driven by an input script. A press the move set cannot take on
+// its frame is kept for a quarter of a second, and a click as a strike ends
+// still chains the next strike; the arms never spread out to the sides in
+// the air, the strikes and the powers; the grip's keys steer a held figure
+// or raider; the maelstrom charges, strikes and fizzles.
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -242,6 +244,46 @@ std::vector<KitRun> KitRuns()
              EXPECT_GT(right, 0.5f) << "units steered to the camera's right: " << raider.at(280) << " to " << raider.at(300);
              ExpectHeldUntilTheRelease(t, raider, 320);
          }},
+        // The walk of the fight brings the player up to the two raiders; R
+        // held and Left Shift held charge the maelstrom, and Shift's
+        // release throws it at the aim: where it lands it stands for three
+        // seconds and every half second arcs 5 into each enemy within 5.
+        // It costs 30 (nothing read Shift in the guard before).
+        {"RAndLeftShiftHeldChargeTheMaelstromAndItsArcsStrikeTheRaiders",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 240 key W up; 245 key r down; 250 key shift down; "
+         "290 key shift up; 300 key r up",
+         360, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const int charge = FirstFrameIn(t, 250, "MaelstromCharge"), release = FirstFrameIn(t, 290, "MaelstromRelease");
+             EXPECT_TRUE(charge == 251 || charge == 252) << "the charge within two frames of Shift, at " << charge;
+             EXPECT_TRUE(release == 291 || release == 292) << "the release within two frames of letting go, at " << release;
+             EXPECT_NEAR(t[289].energy, 100.0f, 0.01f) << "the charge costs nothing";
+             EXPECT_NEAR(t[300].energy, 70.0f, 0.01f) << "the release costs 30";
+             for (const char* raider : {"raider_west", "raider_east"}) {
+                 const std::map<int, std::string>& r = e.at(raider);
+                 EXPECT_NEAR(ReportValue(r.at(290), "health"), 18.0f, 0.01f) << raider << " whole before the release";
+                 EXPECT_LE(ReportValue(r.at(350), "health"), 8.0f + 0.01f) << raider << " struck by two arcs or more";
+             }
+         }},
+        // Four bolts empty the meter (frames 40 to 85); R and Shift then
+        // fizzle as a power without energy does: the view shudders, nothing
+        // is spent, nothing is thrown.
+        {"RAndLeftShiftWithoutEnergyFizzle",
+         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
+         "102 key r down; 105 key shift down; 107 key shift up; 130 key r up",
+         140, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace&) {
+             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
+             const int fizzle = FirstFrameIn(t, 105, "MaelstromFailure");
+             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of Shift, at " << fizzle;
+             EXPECT_EQ(FirstFrameIn(t, 100, "MaelstromCharge"), 0) << "no charge without energy";
+             float shake = 0.0f;
+             for (int f = 106; f <= 118; ++f)
+                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+             EXPECT_GT(shake, 0.02f) << "the view shudders";
+             for (int f = 105; f <= 118; ++f)
+                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+         }},
         // A click during the dash, which reads no click, strikes once the
         // dash is over, and once only.
         {"AClickDuringTheDashStrikesAsTheDashEnds", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
@@ -257,19 +299,20 @@ std::vector<KitRun> KitRuns()
 
 class PlayerKit : public DemoFrame, public testing::WithParamInterface<size_t> {};
 
-TEST_P(PlayerKit, TakesThePressesInTime)
+TEST_P(PlayerKit, DoesWhatTheKeysAsk)
 {
     const KitRun run = KitRuns()[GetParam()];
     const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
                                  {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west", "QO_ENTITY_TRACE=" + entities.string()}))
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west,raider_east", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target") && reports.count("raider_west")) << "the red figure's and the west raider's reports";
+    ASSERT_TRUE(reports.count("target") && reports.count("raider_west") && reports.count("raider_east"))
+        << "the red figure's and the raiders' reports";
     gArms = ReadArms(trace);
     if (run.check)
         run.check(t, reports.at("target"));
