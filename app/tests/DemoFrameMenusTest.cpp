@@ -169,6 +169,61 @@ TEST_F(DemoFrame, ANewGameSavesToTheFirstSlotAndTheNextRunsLoadMenuContinuesFrom
     EXPECT_NEAR(after.rbegin()->second.z, -2.5f, 0.1f);
 }
 
+// The options page from the main menu: the game's options contract fills
+// its ten values (amber at the right); D and the right arrow raise the
+// brightness from 10 to 13 and, four lines down, D turns the look's
+// inversion on, each applied at once. Back in the main menu a new game
+// starts: its room is drawn brighter than the same run's without the
+// change, and the checkpoint's save keeps both options in the save file's
+// header (brightness at byte 20, -1 to 1; the Y inversion at byte 107).
+TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInTheSaveFile)
+{
+    const std::string toOptions = "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 22 key s down; 23 key s up; 24 key s down; 25 key s up; "
+                                  "30 key return down; 31 key return up; ";
+    const std::string changes = "52 key d down; 53 key d up; 54 key rightarrow down; 55 key rightarrow up; 56 key d down; 57 key d up; "
+                                "60 key s down; 61 key s up; 62 key s down; 63 key s up; 64 key s down; 65 key s up; 66 key s down; "
+                                "67 key s up; 70 key d down; 71 key d up; ";
+    const std::string thenPlay = "90 key escape down; 91 key escape up; 100 key s down; 101 key s up; 110 key return down; 111 key return up";
+    double brightness[2] = {};
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "as they were");
+        fs::remove_all(root / "user");
+        fs::remove(root / "options-80.bmp");
+        fs::remove(root / "options-240.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "options.bmp", root / "options-240.bmp", "80,240", "QO_FRAME_SNAPSHOT",
+                                       {"QO_MAIN_MENU=1", toOptions + (changed ? changes : "") + thenPlay}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("ui: optionsmenu: up"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("ui: hud: auto-save"), std::string::npos) << errors;
+        Picture page, room;
+        ASSERT_TRUE(LoadPicture((root / "options-80.bmp").string(), &page)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "options-240.bmp").string(), &room)) << SDL_GetError();
+        // Eleven lines from y 143, 30 pixels apart, the values from x 515.
+        const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
+        for (int line = 1; line <= 10; ++line)
+            EXPECT_GT(CountPixels(page, 515, 143 + 30 * (line - 1) - 10, 600, 143 + 30 * (line - 1) + 10, amber), 30) << "value " << line;
+        const int highlighted = changed ? 5 : 1;
+        EXPECT_GT(CountPixels(page, 160, 143 + 30 * (highlighted - 1) - 12, 640, 143 + 30 * (highlighted - 1) + 12, BarBlue), 480 * 24 / 2)
+            << "the bar behind line " << highlighted;
+        const auto any = [](const Rgb&) { return true; };
+        long sum = 0;
+        const int n = CountPixels(room, 0, 0, room.width - 1, room.height - 1, [&](const Rgb& c) {
+            sum += c.Sum();
+            return any(c);
+        });
+        brightness[changed ? 1 : 0] = double(sum) / double(n);
+
+        const SaveFile save = ReadSave(root);
+        ASSERT_TRUE(save.Whole()) << errors;
+        float stored = 0;
+        std::memcpy(&stored, save.bytes.data() + 20, 4);
+        EXPECT_NEAR(stored, changed ? (13.0f - 1.0f) / 18.0f * 2.0f - 1.0f : 0.0f, 1e-4f) << "the brightness kept";
+        EXPECT_EQ(save.bytes[107], changed ? 1 : 0) << "the look's inversion kept";
+    }
+    std::fprintf(stderr, "the room's mean brightness: %.1f as it was, %.1f raised\n", brightness[0], brightness[1]);
+    EXPECT_GT(brightness[1], brightness[0] * 1.05) << "the raised brightness shows in play";
+}
+
 // The pause menu's second line, "MAIN MENU", picked with S and Return,
 // starts the room over under the main menu, which holds it again: the player
 // stands at the start from the reload on.

@@ -508,6 +508,74 @@ BgfWrite::Document LoadMenuPresentation()
     return m.Done("loadmenu", MenuScript("loadmenu", rows, own));
 }
 
+// The options: each line an option of the game's options contract, its
+// value at the right; left and right (the arrows, A and D) step it and the
+// page is applied at once, so the change holds in play and the next save
+// keeps it. B, or "BACK", goes back.
+struct OptionLine {
+    const char* label;
+    const char* choice;   // the contract's attribute
+    int kind;             // 0: on (1) or off (2); 1: a level of 1 to 19; 2: a volume, 1 mute
+};
+const OptionLine kOptionLines[] = {
+    {"BRIGHTNESS", "video1", 1},     {"SOUND VOLUME", "audio1", 2},   {"MUSIC VOLUME", "audio2", 2},
+    {"SUBTITLES", "difficulty8", 0}, {"INVERT LOOK", "controller2", 0}, {"VIBRATION", "controller1", 0},
+    {"MINIMAP", "difficulty3", 0},   {"BONUS POINTS", "difficulty4", 0}, {"ENEMY HEALTH BARS", "difficulty5", 0},
+    {"POWER ICONS", "difficulty6", 0},
+};
+
+BgfWrite::Document OptionsMenuPresentation()
+{
+    MenuBuilder m("OptionsMenu", true);
+    m.Contract("optionsContract", {Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("OPTIONS", 480);
+    std::vector<float> lines;
+    std::string table;
+    for (size_t i = 0; i <= std::size(kOptionLines); ++i) {
+        const float y = 165 - 30 * float(i);
+        lines.push_back(y);
+        const std::string n = std::to_string(i + 1);
+        if (i == std::size(kOptionLines)) {
+            m.Text("label" + n, "BACK", -200, y);
+            break;
+        }
+        m.Text("label" + n, kOptionLines[i].label, -200, y);
+        m.Text("value" + n, "", 120, y, 255, 208, 64);
+        table += std::string("{choice = '") + kOptionLines[i].choice + "', kind = " + std::to_string(kOptionLines[i].kind) + "}, ";
+    }
+    const std::string own =
+        "local options = scene.optionsContract\n"
+        "menu.options = options\n"
+        "local rows = {" + table + "}\n"
+        "local function shown(row, value)\n"
+        "  value = value or 0\n"
+        "  if row.kind == 0 then return value == 1 and 'ON' or 'OFF' end\n"
+        "  if row.kind == 2 and value <= 1 then return 'MUTE' end\n"
+        "  return tostring(value)\n"
+        "end\n"
+        "local function showAll() for i, row in ipairs(rows) do scene['value' .. i].textstring = shown(row, options[row.choice]) end end\n"
+        "for i, row in ipairs(rows) do\n"
+        "  scene:registerForChange(options, row.choice, function(me, el, name, value) scene['value' .. i].textstring = shown(row, value) end)\n"
+        "end\n"
+        "local function step(by)\n"
+        "  local row = rows[menu.at]\n"
+        "  if not row then return end\n"
+        "  local value = options[row.choice] or 1\n"
+        "  if row.kind == 0 then value = value == 1 and 2 or 1 else value = math.min(math.max(value + by, 1), 19) end\n"
+        "  options[row.choice] = value\n"
+        "  options.requestRefresh = 2\n"
+        "  print('optionsmenu: ' .. row.choice .. ' ' .. value)\n"
+        "end\n"
+        "scene:registerForEvent(contract, 'onLeft', function() step(-1) end)\n"
+        "scene:registerForEvent(contract, 'onRight', function() step(1) end)\n"
+        "menu.back = function() print('optionsmenu: back') send('onScreenSelected', 'MainMenu') end\n"
+        "menu.pick = function(at) if rows[at] then step(1) else menu.back() end end\n"
+        "scene:registerForEvent(scene, 'reset', function() options.requestRefresh = 1 end)\n"
+        "options.requestRefresh = 1\n"
+        "showAll()\n";
+    return m.Done("optionsmenu", MenuScript("optionsmenu", lines, own));
+}
+
 // The extras: what the demo holds, and the way back.
 BgfWrite::Document ExtrasMenuPresentation()
 {
@@ -571,6 +639,7 @@ int main(int argc, char** argv)
         {"--hud", HudPresentation},           {"--osd", OsdPresentation},
         {"--pause", PausePresentation},       {"--mainmenu", MainMenuPresentation},
         {"--loadmenu", LoadMenuPresentation}, {"--extrasmenu", ExtrasMenuPresentation},
+        {"--optionsmenu", OptionsMenuPresentation},
     };
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                    [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
@@ -583,7 +652,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu "
                              "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;

@@ -1,5 +1,6 @@
 #include "JovTech/System/UI/KivraManager.h"
 
+#include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -263,9 +264,13 @@ void KivraManager::Update()
         return;
     if (Services().brightness) {
         const float brightness = Services().brightness();
-        // No root to tint yet: the change waits for one.
-        if (brightness != mLastBrightness && GetRootElement())
+        // No root to tint yet: the change waits for one. The renderer's
+        // adjust layers scale the picture by it from the next frame on.
+        if (brightness != mLastBrightness && GetRootElement()) {
             mLastBrightness = brightness;
+            if (MorvekRenderer* renderer = gpMorvekRenderer)
+                renderer->GetFrameContext().brightness = std::clamp(brightness, -1.0f, 1.0f);
+        }
     }
     ProcessInputEvents();
     ++mCurrent.frames;
