@@ -99,6 +99,31 @@ TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
     }
 }
 
+// As a player starts (scripts/run-game sets the title screen's option):
+// Return on the title screen loads the room under the main menu, and S and
+// Return there start a new game: the room plays, its HUD's badge at the
+// bottom left, and the checkpoint saves the game into the first slot.
+TEST_F(DemoFrame, TheKeyboardGoesFromTheTitleScreenThroughTheMainMenuIntoTheRoom)
+{
+    ASSERT_TRUE(RunUntilSnapshot(root / "start.bmp", 150, "QO_FRAME_SNAPSHOT",
+                                 {"QO_TITLE_SCREEN=1", "QO_INPUT_SCRIPT=5 key return down; 6 key return up; 40 key s down; 41 key s up; "
+                                                       "50 key return down; 51 key return up"}))
+        << "the program saved no frame";
+    const size_t menu = errors.find("ui: mainmenu: up"), play = errors.find("ui: mainmenu: new game in slot 1");
+    ASSERT_NE(menu, std::string::npos) << errors;
+    ASSERT_NE(play, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: hud: up", play), std::string::npos) << "the room plays after the choice";
+    EXPECT_EQ(errors.find("ui: hud: up"), errors.find("ui: hud: up", play)) << "and not before it";
+    Picture picture;
+    ASSERT_TRUE(LoadPicture((root / "start.bmp").string(), &picture)) << SDL_GetError();
+    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+    EXPECT_GT(CountPixels(picture, 20, 524, 76, 580, badge), 56 * 56 * 9 / 10) << "the HUD's badge";
+    const SaveFile save = ReadSave(root);
+    ASSERT_TRUE(save.Whole()) << errors;
+    EXPECT_TRUE(save.InUse(0));
+    EXPECT_EQ(save.LastCommit(), 0);
+}
+
 // A new game takes the first empty slot and starts the room over; the room's
 // checkpoint saves it there. The next run's new game takes the second slot,
 // leaving the first as it was, and a third run's load menu lists both (the
