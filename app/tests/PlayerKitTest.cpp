@@ -4,7 +4,8 @@
 // its frame is kept for a quarter of a second, and a click as a strike ends
 // still chains the next strike; the arms never spread out to the sides in
 // the air, the strikes and the powers; the grip's keys steer a held figure
-// or raider; the maelstrom charges, strikes and fizzles.
+// or raider; the maelstrom and the corruption strike, and fizzle without
+// energy.
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -283,6 +284,45 @@ std::vector<KitRun> KitRuns()
              EXPECT_GT(shake, 0.02f) << "the view shudders";
              for (int f = 105; f <= 118; ++f)
                  EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+         }},
+        // R held and Space corrupt the ranged target, the red figure: it
+        // loses 5 a second for four seconds, 20 in all; the cast costs 25
+        // (nothing read Space in the guard before).
+        {"RAndSpaceCorruptTheRedFigureWhichLosesFiveASecondForFourSeconds",
+         "45 key r down; 50 key space down; 52 key space up; 80 key r up", 230,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int cast = FirstFrameIn(t, 50, "Corrupt");
+             EXPECT_TRUE(cast == 51 || cast == 52) << "the cast within two frames of Space, at " << cast;
+             EXPECT_NEAR(t[49].energy, 100.0f, 0.01f);
+             EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the cast costs 25";
+             const auto health = [&](int f) { return ReportValue(figure.at(f), "health"); };
+             EXPECT_NEAR(health(50), 100.0f, 0.01f) << "whole before the cast";
+             for (int f = 60; f <= 160; ++f)
+                 EXPECT_LT(health(f), health(f - 1)) << "the corruption eats its health at frame " << f;
+             EXPECT_NEAR(health(100) - health(130), 5.0f, 0.1f) << "5 a second";
+             EXPECT_NEAR(health(220), 80.0f, 0.5f) << "20 over its four seconds, and no more";
+             EXPECT_NEAR(health(220), health(200), 0.01f) << "the corruption is over";
+         }},
+        // With the meter emptied by four bolts (which take 80 from the red
+        // figure), R and Space fizzle: the view shudders, nothing is spent
+        // and the figure is not corrupted.
+        {"RAndSpaceWithoutEnergyFizzle",
+         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
+         "102 key r down; 105 key space down; 107 key space up; 130 key r up",
+         160,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
+             const int fizzle = FirstFrameIn(t, 105, "CorruptFailure");
+             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of Space, at " << fizzle;
+             EXPECT_EQ(FirstFrameIn(t, 100, "Corrupt"), 0) << "no cast without energy";
+             float shake = 0.0f;
+             for (int f = 106; f <= 118; ++f)
+                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+             EXPECT_GT(shake, 0.02f) << "the view shudders";
+             for (int f = 105; f <= 118; ++f)
+                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+             EXPECT_NEAR(ReportValue(figure.at(155), "health"), ReportValue(figure.at(104), "health"), 0.01f)
+                 << "the red figure keeps its health";
          }},
         // A click during the dash, which reads no click, strikes once the
         // dash is over, and once only.
