@@ -4,8 +4,8 @@
 // its frame is kept for a quarter of a second, and a click as a strike ends
 // still chains the next strike; the arms never spread out to the sides in
 // the air, the strikes and the powers; the grip's keys steer a held figure
-// or raider; the maelstrom and the corruption strike, and fizzle without
-// energy.
+// or raider; the maelstrom, the corruption and the storm strike, and
+// fizzle without energy.
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -323,6 +323,43 @@ std::vector<KitRun> KitRuns()
                  EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
              EXPECT_NEAR(ReportValue(figure.at(155), "health"), ReportValue(figure.at(104), "health"), 0.01f)
                  << "the red figure keeps its health";
+         }},
+        // R held and the right mouse button by the raiders: the storm's
+        // gathering, then its release throws push waves out all round the
+        // player, each wave that reaches a raider taking 12 and shoving
+        // it; it costs 35 (the guard read no grip press before).
+        {"RAndTheRightButtonLoosenTheStormAndItsWavesStrikeBothRaiders",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 240 key W up; 245 key r down; 250 button right down; "
+         "252 button right up; 280 key r up",
+         300, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const int charge = FirstFrameIn(t, 250, "StormCharge"), release = FirstFrameIn(t, charge, "StormRelease");
+             EXPECT_TRUE(charge == 251 || charge == 252) << "the gathering within two frames of the press, at " << charge;
+             ASSERT_GT(release, charge) << "and the release after it";
+             EXPECT_NEAR(t[size_t(release) - 1].energy, 100.0f, 0.01f) << "the gathering costs nothing";
+             EXPECT_NEAR(t[size_t(release) + 5].energy, 65.0f, 0.01f) << "the release costs 35";
+             for (const char* raider : {"raider_west", "raider_east"}) {
+                 const std::map<int, std::string>& r = e.at(raider);
+                 EXPECT_NEAR(ReportValue(r.at(release), "health"), 18.0f, 0.01f) << raider << " whole before the release";
+                 EXPECT_NEAR(ReportValue(r.at(295), "health"), 6.0f, 0.01f) << raider << " struck by a wave";
+             }
+         }},
+        // Without energy R and the right button fizzle.
+        {"RAndTheRightButtonWithoutEnergyFizzle",
+         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
+         "102 key r down; 105 button right down; 107 button right up; 130 key r up",
+         140,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
+             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
+             const int fizzle = FirstFrameIn(t, 105, "StormFailure");
+             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of the press, at " << fizzle;
+             EXPECT_EQ(FirstFrameIn(t, 100, "StormRelease"), 0) << "no storm without energy";
+             float shake = 0.0f;
+             for (int f = 106; f <= 118; ++f)
+                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+             EXPECT_GT(shake, 0.02f) << "the view shudders";
+             for (int f = 105; f <= 118; ++f)
+                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
          }},
         // A click during the dash, which reads no click, strikes once the
         // dash is over, and once only.
