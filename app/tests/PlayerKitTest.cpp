@@ -133,6 +133,13 @@ void ExpectHeldUntilTheRelease(const std::vector<TraceLine>& t, const std::map<i
         EXPECT_EQ(ReportState(held.at(f)), gripped) << "held at frame " << f << ": " << held.at(f);
 }
 
+// A combo's state comes within two frames of its press.
+void ExpectComboStarts(const std::vector<TraceLine>& t, int press, const char* state)
+{
+    const int at = FirstFrameIn(t, press, state);
+    EXPECT_TRUE(at == press + 1 || at == press + 2) << state << " within two frames of the press at " << press << ", at " << at;
+}
+
 std::vector<KitRun> KitRuns()
 {
     const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
@@ -361,15 +368,78 @@ std::vector<KitRun> KitRuns()
              for (int f = 105; f <= 118; ++f)
                  EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
          }},
-        // A click during the dash, which reads no click, strikes once the
-        // dash is over, and once only.
-        {"AClickDuringTheDashStrikesAsTheDashEnds", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
+        // The combos the keys reach, each from its state: a click during
+        // the dash strikes at once (a dash attack), and once only.
+        {"AClickDuringTheDashStrikesAtOnceAndOnceOnly", "40 key shift down; 42 key shift up; 47 button down; 48 button up", 80,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
-             const int move = FirstFrameIn(t, 41, "Move"), strike = FirstFrameIn(t, 41, "Strike1");
-             ASSERT_GT(strike, 0) << "the click was kept";
-             EXPECT_TRUE(strike == move || strike == move + 1) << "striking as the dash ends at " << move << ", not at " << strike;
+             const int strike = FirstFrameIn(t, 41, "Strike1");
+             EXPECT_TRUE(strike == 48 || strike == 49) << "the dash's strike within two frames of the click, at " << strike;
              EXPECT_EQ(FirstFrameIn(t, strike + 1, "Strike2"), 0) << "one click, one strike";
-             EXPECT_EQ(FirstFrameIn(t, FirstFrameIn(t, strike, "Move"), "Strike1"), 0) << "and it does not come back";
+             const int move = FirstFrameIn(t, strike, "Move");
+             ASSERT_GT(move, 0) << "back to moving";
+             EXPECT_EQ(FirstFrameIn(t, move, "Strike1"), 0) << "and the click does not come back";
+         }},
+        {"EDuringTheDashPushesAtOnce", "40 key shift down; 42 key shift up; 45 key e down; 46 key e up", 90,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 45, "Push");
+             EXPECT_NEAR(t[60].energy, 80.0f, 0.01f) << "the push's 20";
+             EXPECT_NEAR(ReportValue(figure.at(85), "health"), 90.0f, 0.01f) << "the red figure takes the push's 10";
+         }},
+        {"QDuringTheDashThrowsTheBoltAtOnce", "40 key shift down; 42 key shift up; 45 key q down; 46 key q up", 90,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 45, "LightningCast");
+             EXPECT_NEAR(t[60].energy, 75.0f, 0.01f) << "the bolt's 25";
+             EXPECT_NEAR(ReportValue(figure.at(85), "health"), 80.0f, 0.01f) << "the red figure takes the bolt's 20";
+         }},
+        // In the air a click strikes there, E pushes and Q throws the bolt;
+        // the player falls on and lands.
+        {"AClickInTheAirStrikesThere",
+         QO_TO_THE_RED_FIGURE "90 key space down; 92 key space up; 98 button down; 99 button up", 140,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 98, "JumpStrike");
+             EXPECT_GT(t[99].y, 0.8f) << "in the air";
+             EXPECT_NEAR(ReportValue(figure.at(97), "health") - ReportValue(figure.at(120), "health"), 10.0f, 0.01f)
+                 << "the strike's 10";
+             EXPECT_GT(FirstFrameIn(t, 99, "JumpLand"), 0) << "and lands";
+         }},
+        {"EInTheAirPushesThere", "40 key space down; 42 key space up; 50 key e down; 51 key e up", 100,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 50, "JumpPush");
+             EXPECT_GT(t[51].y, 0.8f) << "in the air";
+             EXPECT_NEAR(t[70].energy, 80.0f, 0.01f) << "the push's 20";
+             EXPECT_NEAR(ReportValue(figure.at(95), "health"), 90.0f, 0.01f) << "the red figure takes the push's 10";
+             EXPECT_GT(FirstFrameIn(t, 51, "JumpLand"), 0) << "and lands";
+         }},
+        {"QInTheAirThrowsTheBoltThere", "40 key space down; 42 key space up; 50 key q down; 51 key q up", 100,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 50, "JumpCast");
+             EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the bolt's 25";
+             EXPECT_NEAR(ReportValue(figure.at(95), "health"), 80.0f, 0.01f) << "the red figure takes the bolt's 20";
+             EXPECT_GT(FirstFrameIn(t, 51, "JumpLand"), 0) << "and lands";
+         }},
+        // E or Q in a strike's combo window ends the chain in the power as
+        // the strike ends (Q with the figure locked on, the ranged target
+        // at blade's reach).
+        {"EInAStrikesWindowPushesAsTheStrikeEnds",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 94 key e down; 95 key e up", 130,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int push = FirstFrameIn(t, 91, "Push");
+             ASSERT_GT(push, 0) << "the push";
+             EXPECT_EQ(t[size_t(push) - 1].state, NameCrc("Strike1")) << "straight from the strike";
+             EXPECT_EQ(FirstFrameIn(t, 91, "Strike1Recover"), 0) << "with no recovery between";
+             EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(125), "health"), 20.0f, 0.01f)
+                 << "the strike's 10 and the push's 10";
+         }},
+        {"QInTheSecondStrikesWindowThrowsTheBoltAsTheStrikeEnds",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 button down; 91 button up; 96 button down; 97 button up; "
+         "100 key q down; 101 key q up; 140 key control up",
+         145,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int cast = FirstFrameIn(t, 91, "LightningCast");
+             ASSERT_GT(cast, 0) << "the bolt";
+             EXPECT_EQ(t[size_t(cast) - 1].state, NameCrc("Strike2")) << "straight from the second strike";
+             EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(135), "health"), 40.0f, 0.01f)
+                 << "two strikes' 10 and the bolt's 20";
          }},
     };
 }
