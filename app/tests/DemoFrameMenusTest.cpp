@@ -249,6 +249,40 @@ TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInThe
     EXPECT_GT(brightness[1], brightness[0] * 1.05) << "the raised brightness shows in play";
 }
 
+// A game started from the main menu ends once the room's objective is done:
+// the glaive thrown at the red figure, the target dummy (R held, the left
+// button), takes health from it, and the end-of-level screen comes up over
+// the held room with the objective that was met; Return on "CONTINUE" plays
+// on under the HUD. The new game's save is in the first slot meanwhile.
+TEST_F(DemoFrame, TheEndOfLevelScreenComesUpWhenTheRoomsObjectiveIsDone)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "end.bmp", root / "end-260.bmp", "70,200,260", "QO_FRAME_SNAPSHOT",
+                                   {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; "
+                                                      "80 key r down; 85 button down; 86 button up; 140 key r up; "
+                                                      "210 key return down; 211 key return up"}))
+        << "the program saved no frame";
+    const size_t done = errors.find("objective done: the target dummy struck");
+    ASSERT_NE(done, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: levelcomplete: up", done), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: levelcomplete: continue", done), std::string::npos) << errors;
+    EXPECT_EQ(WrittenWith(errors, root / "end-70.bmp").find("levelcomplete"), std::string::npos) << "not before the blow";
+    Picture before, screen, after;
+    ASSERT_TRUE(LoadPicture((root / "end-70.bmp").string(), &before)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "end-200.bmp").string(), &screen)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "end-260.bmp").string(), &after)) << SDL_GetError();
+    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
+    EXPECT_GT(CountPixels(before, 20, 524, 76, 580, badge), 56 * 56 * 9 / 10) << "the room plays under its HUD";
+    const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
+    EXPECT_GT(CountPixels(screen, 250, 85, 480, 112, gold), 300) << "the screen's title";
+    EXPECT_GT(CountPixels(screen, 195, 208, 480, 228, gold), 300) << "the objective that was met";
+    EXPECT_GT(CountPixels(screen, kBarLeft, 292, kBarRight, 324, BarBlue), 300 * 32 / 2) << "\"CONTINUE\" picked";
+    EXPECT_EQ(CountPixels(screen, 20, 524, 76, 580, badge), 0) << "the screen covers the room";
+    EXPECT_GT(CountPixels(after, 20, 524, 76, 580, badge), 56 * 56 * 9 / 10) << "back in play";
+    const SaveFile save = ReadSave(root);
+    ASSERT_TRUE(save.Whole()) << errors;
+    EXPECT_TRUE(save.InUse(0));
+}
+
 // The pause menu's second line, "MAIN MENU", picked with S and Return,
 // starts the room over under the main menu, which holds it again: the player
 // stands at the start from the reload on.

@@ -413,6 +413,7 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "local function loadSlot(load, slot)\n"
            "  load.loadSuccess = true\n"
            "  print('" + name + ": load ' .. (slot < 0 and 'the last saved slot' or ('slot ' .. (slot + 1))))\n"
+           "  send('onMorvekLua', 'frontEndGame = true')\n"
            "  send('onLoadGame', '0, ' .. slot)\n"
            "  if load.loadSuccess == false then say('THAT SAVE CANNOT BE PLAYED') return end\n"
            "  send('onPauseGame', '0')\n"
@@ -451,6 +452,7 @@ BgfWrite::Document MainMenuPresentation()
         "    if not slot then say('EVERY SLOT HOLDS A GAME: LOAD ONE') return end\n"
         "    print('mainmenu: new game in slot ' .. (slot + 1))\n"
         "    send('onSaveGame', '0, ' .. slot)\n"
+        "    send('onMorvekLua', 'frontEndGame = true')\n"
         "    send('onRestartLevel', '')\n"
         "  end,\n"
         "  function() send('onScreenSelected', 'LoadMenu') end,\n"
@@ -576,6 +578,37 @@ BgfWrite::Document OptionsMenuPresentation()
     return m.Done("optionsmenu", MenuScript("optionsmenu", lines, own));
 }
 
+// The end of the level, once the room's objective is done: over the held
+// room the objective that was met (the wrap-up contract's, taken from the
+// progression record), then
+// "CONTINUE" (back to play) and "MAIN MENU" (the room again under the main
+// menu).
+BgfWrite::Document LevelCompletePresentation()
+{
+    MenuBuilder m("LevelComplete", false);
+    m.Contract("WrapupContract");
+    m.Frame("TRAINING COMPLETE", 300);
+    m.Text("done", "OBJECTIVE DONE:", -200, 120, 200, 210, 230);
+    m.Text("objective", "", -200, 90, 255, 208, 64);
+    m.Text("line1", "CONTINUE", -50, 0);
+    m.Text("line2", "MAIN MENU", -55, -40);
+    const std::string own =
+        "send('onPauseGame', '1')\n"
+        // The wrap-up's contract took the objective from the record as it
+        // came (and cleared the record's objectives): it is the line shown.
+        "local wrapup = scene.WrapupContract\n"
+        "menu.wrapup = wrapup\n"
+        "scene.objective.textstring = wrapup.WUprimaryObjective or ''\n"
+        "scene:registerForChange(wrapup, 'WUprimaryObjective', function(me, el, name, value) scene.objective.textstring = value or '' end)\n"
+        "local actions = {\n"
+        "  function() print('levelcomplete: continue') send('onPauseGame', '0') send('onScreenSelected', 'OSD_default') end,\n"
+        "  function() print('levelcomplete: main menu') send('onRestartLevel', 'menu') end,\n"
+        "}\n"
+        "menu.pick = function(at) actions[at]() end\n"
+        "menu.back = function() actions[1]() end\n";
+    return m.Done("levelcomplete", MenuScript("levelcomplete", {0, -40}, own));
+}
+
 // The extras: what the demo holds, and the way back.
 BgfWrite::Document ExtrasMenuPresentation()
 {
@@ -639,7 +672,7 @@ int main(int argc, char** argv)
         {"--hud", HudPresentation},           {"--osd", OsdPresentation},
         {"--pause", PausePresentation},       {"--mainmenu", MainMenuPresentation},
         {"--loadmenu", LoadMenuPresentation}, {"--extrasmenu", ExtrasMenuPresentation},
-        {"--optionsmenu", OptionsMenuPresentation},
+        {"--optionsmenu", OptionsMenuPresentation},   {"--levelcomplete", LevelCompletePresentation},
     };
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                    [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
@@ -652,7 +685,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete "
                              "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;

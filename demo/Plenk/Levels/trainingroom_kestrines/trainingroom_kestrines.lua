@@ -22,6 +22,24 @@ morvek.AtFirstFrame(function()
     print("loaded world " .. morvek.GetLoadedWorld())
 end)
 
+-- A game played from the main menu ends the room once its objective is
+-- done: the first blow that takes health from the red figure, the target
+-- dummy, brings up the end-of-level screen over the held room. (The main
+-- menu's new game and loaded games set frontEndGame in this script state.)
+do
+    local full, done = nil, false
+    morvek.EveryFrame(function()
+        if done or not frontEndGame then return end
+        local health = game.GetHealth("target")
+        full = full or health
+        if health and full and health < full then
+            done = true
+            print("objective done: the target dummy struck")
+            ui.LoadScreen("LevelComplete")
+        end
+    end)
+end
+
 -- The column beside the obelisk swings from the start. The walker, a
 -- soldier, goes for the target dummy in the annex once the order below has
 -- taken it to the hall's far left corner and back; a while
