@@ -415,6 +415,13 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
                     mCache.SetUnitEnable(&unit, kTargets[k], false);
                 }
             }
+            // A pixel shader samples its textures whatever the cascade: each
+            // goes back on its unit, where an upload or a new texture since
+            // may have taken the unit's binding.
+            if (texture && mPixelShader && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(i))) {
+                mCache.ActivateTextureUnit(i);
+                mCache.BindTextureCached(texture->GLTarget(), texture->GLName(), true);
+            }
             continue;
         }
         mUnitInUse[i] = 1;

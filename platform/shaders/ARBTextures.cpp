@@ -318,16 +318,20 @@ bool Translator::TextureInstruction(uint32_t instruction)
         const int stage = j & 7;
         bumpStages_ |= 1u << stage;
         AddTemporary("rBEM");
-        Body(StringPrintf("MOV rBEM, T%d;\nMAD rBEM.x, bumpEnv%d_0.x, t%d.x, rBEM.x;\nMAD rBEM.x, bumpEnv%d_0.y, t%d.y, rBEM.x;\n"
-                          "MAD rBEM.y, bumpEnv%d_1.x, t%d.x, rBEM.y;\nMAD rBEM.y, bumpEnv%d_1.y, t%d.y, rBEM.y;\n",
-            j, stage, source, stage, source, stage, source, stage, source));
-        // A projected stage divides the perturbed coordinate by its last one.
+        Body(StringPrintf("MOV rBEM, T%d;\n", j));
+        // A projected stage's coordinate reaches the shader divided by its
+        // last one; the perturbation offsets the divided coordinate.
         const bool projected = j < 4 && (flags_ & (kQELFlagProjectedStage << j));
-        if (projected && (flags_ & (kQELFlagProjectedByZ << j)))
-            Body(StringPrintf("MOV rBEM.w, T%d.z;\n", j));
+        if (projected) {
+            Body(StringPrintf("RCP rBEM.w, T%d.%c;\nMUL rBEM.xy, rBEM, rBEM.w;\n", j,
+                (flags_ & (kQELFlagProjectedByZ << j)) ? 'z' : 'w'));
+        }
+        Body(StringPrintf("MAD rBEM.x, bumpEnv%d_0.x, t%d.x, rBEM.x;\nMAD rBEM.x, bumpEnv%d_0.y, t%d.y, rBEM.x;\n"
+                          "MAD rBEM.y, bumpEnv%d_1.x, t%d.x, rBEM.y;\nMAD rBEM.y, bumpEnv%d_1.y, t%d.y, rBEM.y;\n",
+            stage, source, stage, source, stage, source, stage, source));
         std::string coordinate = "rBEM";
-        FixTexCoord(j, type, &coordinate, projected);
-        Body(TexLine(projected ? "TXP" : "TEX", StringPrintf("t%d", j), coordinate, j, type));
+        FixTexCoord(j, type, &coordinate, false);
+        Body(TexLine("TEX", StringPrintf("t%d", j), coordinate, j, type));
         if (opcode == 68)
             Body(StringPrintf("MAD rBEM.w, t%d.z, bumpEnv%d_0.z, bumpEnv%d_0.w;\nMUL t%d, t%d, rBEM.w;\n", source, stage, stage, j, j));
         return true;

@@ -246,14 +246,16 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
         floatUniforms_.emplace(kBumpRegister + uint32_t(stage), Uniform::Pseudo(kBumpRegister + uint32_t(stage), 1)).first->second.name = matrix;
         settings_->bumpStageMask |= 1u << stage;
         const std::string own = VaryingName(5, stage, true);
-        const std::string coordinate = "vec2(" + own + ") + vec2(dot(" + matrix + ".xz, " + perturbation + ".xy), dot(" + matrix
-            + ".yw, " + perturbation + ".xy))";
-        // A projected stage divides the perturbed coordinate by its last one.
+        // A projected stage's coordinate reaches the shader divided by its
+        // last one; the perturbation offsets the divided coordinate.
         const bool projected = stage < 4 && (flags_ & (kQELFlagProjectedStage << stage));
-        const std::string last = !projected ? "1.0" : (flags_ & (kQELFlagProjectedByZ << stage)) ? own + ".z" : own + ".w";
+        const std::string base = !projected ? "vec2(" + own + ")"
+                                            : "(vec2(" + own + ") / " + own + ((flags_ & (kQELFlagProjectedByZ << stage)) ? ".z)" : ".w)");
+        const std::string coordinate = base + " + vec2(dot(" + matrix + ".xz, " + perturbation + ".xy), dot(" + matrix + ".yw, "
+            + perturbation + ".xy))";
         const int type = UsePixelSampler(stage, 1);
-        const std::string fixed = FixTexCoord(stage, type, "vec4(" + coordinate + ", 0.0, " + last + ")", projected);
-        expression_ = Lookup(type, projected, fixed, RegisterName(10, stage, false));
+        const std::string fixed = FixTexCoord(stage, type, "vec4(" + coordinate + ", 0.0, 1.0)", false);
+        expression_ = Lookup(type, false, fixed, RegisterName(10, stage, false));
         if (opcode == 68) {
             const std::string luminance = StringPrintf("bumpEnvLum%d", stage);
             floatUniforms_.emplace(kBumpRegister + 8 + uint32_t(stage), Uniform::Pseudo(kBumpRegister + 8 + uint32_t(stage), 1)).first->second.name = luminance;

@@ -639,7 +639,7 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
     const char* const depthRows = "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0";
     const Texture plainOn2{2, GL_TEXTURE_2D, texture2D, 2, 2};
     qo_test::Quad projectedBumpQuad = bumpQuad;
-    projectedBumpQuad.texCoords[1] = Same({1.25f, 0.6f, 0, 3});
+    projectedBumpQuad.texCoords[1] = Same({0.75f, 0.6f, 0, 3});
     qo_test::Quad chainQuad = bumpQuad;
     chainQuad.texCoords[2] = Same({0.25f, 0.75f, 0, 1});
     qo_test::Quad bumpQuad2 = bumpQuad;
@@ -711,11 +711,12 @@ TEST_F(GLSLRender, InstructionsAndRegistersDrawTheirDirect3DValuesOnBothPaths)
         {{"ps_1_1 texbeml scales by the perturbation's blue",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbeml t1, t0\nmov r0, t1").Textures({plain, plainOn1}).Bump(1, {0, 0, 0.5f, 0, 0.5f, 0.25f}).With(bumpQuad),
              {0, 0.25f, 0, 0.25f}}},
-        // (1.25 + 1·1, 0.6) / 3 = (0.75, 0.2): green. Offsetting after the
-        // divide reads red, not dividing blue.
-        {{"ps_1_1 texbem of a projected stage divides the perturbed coordinate",
+        // The stage's coordinate reaches the shader divided, and is offset
+        // there: (0.75, 0.6) / 3 + (0.5·1, 0) = (0.75, 0.2), green. Dividing
+        // the offset coordinate, (0.75 + 0.5, 0.6) / 3, reads red.
+        {{"ps_1_1 texbem of a projected stage offsets the divided coordinate",
              DrawSetup().PS("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1").PSFlags(kQELFlagProjectedStage << 1).Textures({plain, plainOn1})
-                 .Bump(1, {0, 0, 1, 0, 0, 0}).With(projectedBumpQuad),
+                 .Bump(1, {0, 0, 0.5f, 0, 0, 0}).With(projectedBumpQuad),
              {0, 1, 0, 1}}},
         // t1 reads red, unperturbed; stage 2 moves right by t1's red onto white
         // (t0's green would leave it on blue).
