@@ -199,8 +199,9 @@ TEST_F(DemoFrame, ANewGameSavesToTheFirstSlotAndTheNextRunsLoadMenuContinuesFrom
 // brightness from 10 to 13 and, four lines down, D turns the look's
 // inversion on, each applied at once. Back in the main menu a new game
 // starts: its room is drawn brighter than the same run's without the
-// change, and the checkpoint's save keeps both options in the save file's
-// header (brightness at byte 20, -1 to 1; the Y inversion at byte 107).
+// change, the mouse pitches the view the other way, and the checkpoint's
+// save keeps both options in the save file's header (brightness at byte
+// 20, -1 to 1; the Y inversion at byte 107).
 TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInTheSaveFile)
 {
     const std::string toOptions = "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 22 key s down; 23 key s up; 24 key s down; 25 key s up; "
@@ -208,15 +209,18 @@ TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInThe
     const std::string changes = "52 key d down; 53 key d up; 54 key rightarrow down; 55 key rightarrow up; 56 key d down; 57 key d up; "
                                 "60 key s down; 61 key s up; 62 key s down; 63 key s up; 64 key s down; 65 key s up; 66 key s down; "
                                 "67 key s up; 70 key d down; 71 key d up; ";
-    const std::string thenPlay = "90 key escape down; 91 key escape up; 100 key s down; 101 key s up; 110 key return down; 111 key return up";
+    const std::string thenPlay = "90 key escape down; 91 key escape up; 100 key s down; 101 key s up; 110 key return down; 111 key return up; "
+                                 "250 mouse 0 60; 251 mouse 0 60";
+    const fs::path trace = root / "options-trace.txt";
     double brightness[2] = {};
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed" : "as they were");
         fs::remove_all(root / "user");
         fs::remove(root / "options-80.bmp");
         fs::remove(root / "options-240.bmp");
-        ASSERT_TRUE(RunUntilSnapshotOf(root / "options.bmp", root / "options-240.bmp", "80,240", "QO_FRAME_SNAPSHOT",
-                                       {"QO_MAIN_MENU=1", toOptions + (changed ? changes : "") + thenPlay}))
+        fs::remove(root / "options-280.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "options.bmp", root / "options-280.bmp", "80,240,280", "QO_FRAME_SNAPSHOT",
+                                       {"QO_MAIN_MENU=1", "QO_PLAYER_TRACE=" + trace.string(), toOptions + (changed ? changes : "") + thenPlay}))
             << "the program saved no frame";
         EXPECT_NE(errors.find("ui: optionsmenu: up"), std::string::npos) << errors;
         EXPECT_NE(errors.find("ui: hud: auto-save"), std::string::npos) << errors;
@@ -237,6 +241,15 @@ TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInThe
             return any(c);
         });
         brightness[changed ? 1 : 0] = double(sum) / double(n);
+
+        // The mouse moved toward the player pitches the view: the eye sinks,
+        // and with the look inverted it rises.
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), 275u);
+        if (changed)
+            EXPECT_GT(t[275].ey, t[245].ey + 0.1f) << "the inverted look raises the eye";
+        else
+            EXPECT_LT(t[275].ey, t[245].ey - 0.1f) << "the look lowers the eye";
 
         const SaveFile save = ReadSave(root);
         ASSERT_TRUE(save.Whole()) << errors;

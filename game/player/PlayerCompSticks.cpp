@@ -73,6 +73,15 @@ void EngineMouseMotion(float& x, float& y)
     if (MorvekInput* input = StickEngineInput()) {
         input->GetMouseX(&x, 0);
         input->GetMouseY(&y, 0);
+        // The look's inversions (the options' and the preferences'), which the
+        // keyboard-and-mouse bindings keep for the mouse: the look reads the
+        // mouse itself, not the virtual pad's stick they invert.
+        bool inverted = false;
+        if (input->IsUsingKeyboardAndMouse() && input->IsXAxisInverted(&inverted, 0, 1) == kInputOk && inverted)
+            x = -x;
+        inverted = false;
+        if (input->IsUsingKeyboardAndMouse() && input->IsYAxisInverted(&inverted, 0, 1) == kInputOk && inverted)
+            y = -y;
     }
 }
 
