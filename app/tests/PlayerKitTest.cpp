@@ -140,6 +140,16 @@ void ExpectComboStarts(const std::vector<TraceLine>& t, int press, const char* s
     EXPECT_TRUE(at == press + 1 || at == press + 2) << state << " within two frames of the press at " << press << ", at " << at;
 }
 
+// The first state starts within two frames of `press`, and the second
+// follows it straight, with nothing between.
+void ExpectStraightOn(const std::vector<TraceLine>& t, int press, const char* first, const char* second)
+{
+    ExpectComboStarts(t, press, first);
+    const int next = FirstFrameIn(t, press, second);
+    ASSERT_GT(next, 0) << second << " follows " << first;
+    EXPECT_EQ(t[size_t(next) - 1].state, NameCrc(first)) << second << " straight from " << first;
+}
+
 std::vector<KitRun> KitRuns()
 {
     const auto flat = [](const TraceLine& a, const TraceLine& b) { return std::hypot(b.x - a.x, b.z - a.z); };
@@ -440,6 +450,40 @@ std::vector<KitRun> KitRuns()
              EXPECT_EQ(t[size_t(cast) - 1].state, NameCrc("Strike2")) << "straight from the second strike";
              EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(135), "health"), 40.0f, 0.01f)
                  << "two strikes' 10 and the bolt's 20";
+         }},
+        // A press during the push or the cast, kept until it ends, goes
+        // straight on to its strike, power or grip.
+        {"EThenAClickPushesThenStrikes", QO_TO_THE_RED_FIGURE "90 key e down; 91 key e up; 95 button down; 96 button up", 120,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 90, "Push", "Strike1");
+             EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(115), "health"), 20.0f, 0.01f)
+                 << "the push's 10 and the strike's 10";
+         }},
+        {"EThenQPushesThenThrowsTheBolt", "40 key e down; 41 key e up; 45 key q down; 46 key q up", 80,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 40, "Push", "LightningCast");
+             EXPECT_NEAR(t[60].energy, 55.0f, 0.01f) << "20 and 25";
+             EXPECT_NEAR(ReportValue(figure.at(75), "health"), 70.0f, 0.01f) << "the push's 10 and the bolt's 20";
+         }},
+        {"QThenEThrowsTheBoltThenPushes", "40 key q down; 41 key q up; 45 key e down; 46 key e up", 80,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 40, "LightningCast", "Push");
+             EXPECT_NEAR(t[60].energy, 55.0f, 0.01f) << "25 and 20";
+             EXPECT_NEAR(ReportValue(figure.at(75), "health"), 70.0f, 0.01f) << "the bolt's 20 and the push's 10";
+         }},
+        {"QThenAClickThrowsTheBoltThenStrikes",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 key q down; 91 key q up; 95 button down; 96 button up; 125 key control up", 125,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 90, "LightningCast", "Strike1");
+             EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(120), "health"), 30.0f, 0.01f)
+                 << "the bolt's 20 and the strike's 10";
+         }},
+        {"QThenTheRightButtonThrowsTheBoltThenGrips", "40 key q down; 41 key q up; 45 button right down; 90 button right up", 100,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 40, "LightningCast", "GripLift");
+             EXPECT_GT(FirstFrameIn(t, 46, "GripHeld"), 0) << "and holds";
+             EXPECT_NEAR(ReportValue(figure.at(60), "health"), 80.0f, 0.01f) << "the bolt's 20";
+             EXPECT_GT(ReportValue(figure.at(85), "top part"), 2.0f) << "the figure up in the grip: " << figure.at(85);
          }},
     };
 }
