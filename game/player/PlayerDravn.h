@@ -131,9 +131,9 @@ public:
     // In an open combo window the first attack pressed this frame queues
     // its signal (clearing the other five) and sets the result signal.
     void QueueCombo(int window, int glaive, int push, int lightning, int grip, int grappleBY, int grappleAX, int result);
-    // A press the move set cannot take on its frame (it lands as a strike
-    // ends, on the frame the player lands, during a state that reads no
-    // press) is raised again on the frames after, for kPressBufferTime of
+    // A press the move set cannot take on its frame (on the frame the
+    // player lands, during a state that reads it only as it ends) is
+    // raised again on the frames after, for kPressBufferTime of
     // game time, until a state change answers it. A press answered spends
     // the presses of its frame with it, so a chord's companion press
     // (the blade's under the glaive throw's) does not come back later.

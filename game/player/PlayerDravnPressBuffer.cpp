@@ -1,8 +1,8 @@
 // The player's press buffer: a press the move set could not take on its own
 // frame is raised again on the frames after it, for a quarter of a second,
-// until a state change reads it. A click that lands as a strike blends out,
-// or a dash pressed on the frame the player lands, then still does what it
-// asks once the move set can take it.
+// until a state change reads it. A dash pressed on the frame the player
+// lands, or a blade press late in the push, then still does what it asks
+// once the move set can take it.
 #include "game/player/PlayerDravn.h"
 
 #include "engine/base/EngineTime.h"
