@@ -14,23 +14,19 @@ namespace {
 
 class BumpMapTest : public d3d9_test::Direct3DTest {};
 
-// A 64 x 64 texture whose texel (x, y) is (4x, 4y, blue): the colour read
-// back names the texel sampled.
-IDirect3DTexture9* CoordinateTexture(IDirect3DDevice9* d, int stage, D3DCOLOR mask)
+// A new managed texture of one level, locked whole for filling (null if
+// either call fails), point-sampled and clamped on the stage.
+IDirect3DTexture9* NewLockedTexture(IDirect3DDevice9* d, int stage, UINT size, D3DFORMAT format, D3DLOCKED_RECT* locked)
 {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(d->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(d->CreateTexture(size, size, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
     if (!texture)
         return nullptr;
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    for (int y = 0; y < 64; ++y) {
-        D3DCOLOR* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
-        for (int x = 0; x < 64; ++x)
-            row[x] = D3DCOLOR_ARGB(0xFF, x * 4, y * 4, 0) & mask;
+    if (texture->LockRect(0, locked, nullptr, 0) != D3D_OK) {
+        ADD_FAILURE() << "LockRect";
+        texture->Release();
+        return nullptr;
     }
-    texture->UnlockRect(0);
-    d->SetTexture(DWORD(stage), texture);
     d->SetSamplerState(DWORD(stage), D3DSAMP_MINFILTER, D3DTEXF_POINT);
     d->SetSamplerState(DWORD(stage), D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     d->SetSamplerState(DWORD(stage), D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -38,21 +34,35 @@ IDirect3DTexture9* CoordinateTexture(IDirect3DDevice9* d, int stage, D3DCOLOR ma
     return texture;
 }
 
+// A 64 x 64 texture whose texel (x, y) is (4x, 4y, 0) through the mask: the
+// colour read back names the texel sampled.
+IDirect3DTexture9* CoordinateTexture(IDirect3DDevice9* d, int stage, D3DCOLOR mask)
+{
+    D3DLOCKED_RECT locked{};
+    IDirect3DTexture9* texture = NewLockedTexture(d, stage, 64, D3DFMT_A8R8G8B8, &locked);
+    if (!texture)
+        return nullptr;
+    for (int y = 0; y < 64; ++y) {
+        D3DCOLOR* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+        for (int x = 0; x < 64; ++x)
+            row[x] = D3DCOLOR_ARGB(0xFF, x * 4, y * 4, 0) & mask;
+    }
+    texture->UnlockRect(0);
+    d->SetTexture(DWORD(stage), texture);
+    return texture;
+}
+
 // A 1 x 1 V8U8 bump map of one perturbation.
 IDirect3DTexture9* BumpTexture(IDirect3DDevice9* d, int stage, int8_t du, int8_t dv)
 {
-    IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(d->CreateTexture(1, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    IDirect3DTexture9* texture = NewLockedTexture(d, stage, 1, D3DFMT_V8U8, &locked);
     if (!texture)
         return nullptr;
-    D3DLOCKED_RECT locked{};
-    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     static_cast<int8_t*>(locked.pBits)[0] = du;
     static_cast<int8_t*>(locked.pBits)[1] = dv;
     texture->UnlockRect(0);
     d->SetTexture(DWORD(stage), texture);
-    d->SetSamplerState(DWORD(stage), D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    d->SetSamplerState(DWORD(stage), D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     return texture;
 }
 
