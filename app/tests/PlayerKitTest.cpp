@@ -133,6 +133,28 @@ void ExpectHeldUntilTheRelease(const std::vector<TraceLine>& t, const std::map<i
         EXPECT_EQ(ReportState(held.at(f)), gripped) << "held at frame " << f << ": " << held.at(f);
 }
 
+// Four bolts empty the meter, frames 40 to 85 (they take 80 from the red
+// figure); it is still empty at 105.
+#define QO_EMPTY_THE_METER                                                                                          \
+    "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
+
+// A power pressed at `press` with the meter empty fizzles: its failure state
+// within two frames, never the power's own, the view shuddering and nothing
+// spent.
+void ExpectFizzle(const std::vector<TraceLine>& t, int press, const char* failure, const char* power)
+{
+    ASSERT_NEAR(t[size_t(press) - 1].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
+    const int fizzle = FirstFrameIn(t, press, failure);
+    EXPECT_TRUE(fizzle == press + 1 || fizzle == press + 2) << failure << " within two frames of the press, at " << fizzle;
+    EXPECT_EQ(FirstFrameIn(t, press - 5, power), 0) << "no " << power << " without energy";
+    float shake = 0.0f;
+    for (int f = press + 1; f <= press + 13; ++f)
+        shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
+    EXPECT_GT(shake, 0.02f) << "the view shudders";
+    for (int f = press; f <= press + 13; ++f)
+        EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+}
+
 // A combo's state comes within two frames of its press.
 void ExpectComboStarts(const std::vector<TraceLine>& t, int press, const char* state)
 {
@@ -287,20 +309,10 @@ std::vector<KitRun> KitRuns()
         // fizzle as a power without energy does: the view shudders, nothing
         // is spent, nothing is thrown.
         {"RAndLeftShiftWithoutEnergyFizzle",
-         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
-         "102 key r down; 105 key shift down; 107 key shift up; 130 key r up",
+         QO_EMPTY_THE_METER "102 key r down; 105 key shift down; 107 key shift up; 130 key r up",
          140, nullptr,
          [](const std::vector<TraceLine>& t, const EntityTrace&) {
-             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
-             const int fizzle = FirstFrameIn(t, 105, "MaelstromFailure");
-             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of Shift, at " << fizzle;
-             EXPECT_EQ(FirstFrameIn(t, 100, "MaelstromCharge"), 0) << "no charge without energy";
-             float shake = 0.0f;
-             for (int f = 106; f <= 118; ++f)
-                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
-             EXPECT_GT(shake, 0.02f) << "the view shudders";
-             for (int f = 105; f <= 118; ++f)
-                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+             ExpectFizzle(t, 105, "MaelstromFailure", "MaelstromCharge");
          }},
         // R held and Space corrupt the ranged target, the red figure: it
         // loses 5 a second for four seconds, 20 in all; the cast costs 25
@@ -324,20 +336,10 @@ std::vector<KitRun> KitRuns()
         // figure), R and Space fizzle: the view shudders, nothing is spent
         // and the figure is not corrupted.
         {"RAndSpaceWithoutEnergyFizzle",
-         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
-         "102 key r down; 105 key space down; 107 key space up; 130 key r up",
+         QO_EMPTY_THE_METER "102 key r down; 105 key space down; 107 key space up; 130 key r up",
          160,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
-             const int fizzle = FirstFrameIn(t, 105, "CorruptFailure");
-             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of Space, at " << fizzle;
-             EXPECT_EQ(FirstFrameIn(t, 100, "Corrupt"), 0) << "no cast without energy";
-             float shake = 0.0f;
-             for (int f = 106; f <= 118; ++f)
-                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
-             EXPECT_GT(shake, 0.02f) << "the view shudders";
-             for (int f = 105; f <= 118; ++f)
-                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+             ExpectFizzle(t, 105, "CorruptFailure", "Corrupt");
              EXPECT_NEAR(ReportValue(figure.at(155), "health"), ReportValue(figure.at(104), "health"), 0.01f)
                  << "the red figure keeps its health";
          }},
@@ -363,20 +365,10 @@ std::vector<KitRun> KitRuns()
          }},
         // Without energy R and the right button fizzle.
         {"RAndTheRightButtonWithoutEnergyFizzle",
-         "40 key q down; 41 key q up; 55 key q down; 56 key q up; 70 key q down; 71 key q up; 85 key q down; 86 key q up; "
-         "102 key r down; 105 button right down; 107 button right up; 130 key r up",
+         QO_EMPTY_THE_METER "102 key r down; 105 button right down; 107 button right up; 130 key r up",
          140,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>&) {
-             ASSERT_NEAR(t[104].energy, 0.0f, 0.01f) << "the bolts emptied the meter";
-             const int fizzle = FirstFrameIn(t, 105, "StormFailure");
-             EXPECT_TRUE(fizzle == 106 || fizzle == 107) << "the failure within two frames of the press, at " << fizzle;
-             EXPECT_EQ(FirstFrameIn(t, 100, "StormRelease"), 0) << "no storm without energy";
-             float shake = 0.0f;
-             for (int f = 106; f <= 118; ++f)
-                 shake = std::max(shake, std::hypot(t[size_t(f)].vx - t[size_t(f)].ex, t[size_t(f)].vz - t[size_t(f)].ez));
-             EXPECT_GT(shake, 0.02f) << "the view shudders";
-             for (int f = 105; f <= 118; ++f)
-                 EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+             ExpectFizzle(t, 105, "StormFailure", "StormRelease");
          }},
         // The combos the keys reach, each from its state: a click during
         // the dash strikes at once (a dash attack), and once only.
