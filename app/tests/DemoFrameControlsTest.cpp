@@ -580,20 +580,22 @@ std::vector<ControlRun> ControlRuns()
         // over every frame). Read from the entities' reports at every frame.
         // The west raider walks up from frame 246 to about 260 and starts
         // its cleave as the walk ends: W let go at 247 and a click at 248
-        // land the strike at 253, on its way (clicked at 256, the strike
+        // land the strike at 252, on its way (clicked at 256, the strike
         // met it cleaving).
         {"The left button strikes a raider closing in, and it fights on",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 247 key W up; 248 button down; 249 button up", {420},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
-             const StruckRaider first = FirstStruckRaider(e, 256);
+             const StruckRaider first = FirstStruckRaider(e, 248);
              ASSERT_TRUE(first.name) << "the strike took health from a raider";
              const std::map<int, std::string>& struck = e.at(first.name);
              const int hit = first.frame;
              ASSERT_TRUE(struck.count(hit - 1));
              EXPECT_EQ(ReportState(struck.at(hit - 1)), NameCrc("Move")) << "struck while closing in: " << struck.at(hit - 1);
              EXPECT_EQ(ReportValue(struck.at(hit), "health"), 8.0f) << struck.at(hit);
+             const int reels = FirstFrameWhere(struck, hit, [](const std::string& r) { return ReportState(r) == NameCrc("Recoil"); });
+             EXPECT_TRUE(reels > 0 && reels <= hit + 1) << "it reels back from the blow";
              int cleaves = 0;
              bool cleaving = false;
              for (auto it = struck.upper_bound(hit); it != struck.end(); ++it) {
@@ -605,14 +607,18 @@ std::vector<ControlRun> ControlRuns()
              ASSERT_GT(t.size(), 420u);
              EXPECT_LT(t[420].health, t[size_t(hit)].health) << "and the player's health falls";
          }},
-        // After its first cleave the west raider stands guard for a moment,
-        // while the east one is still walking up. The left button's strike
+        // After its first cleave, which the player's guard (R) parries, the
+        // west raider stands guard for a moment, while the east one is still
+        // walking up. The left button's strike from the parry (a blow that
+        // got through would have the player flinch until the east raider
+        // cleaves)
         // sweeps both: the guard blocks it and the west raider parries,
         // its health whole, while the east one takes the strike's 10. The
         // parry over, the guarding raider fights on. Read from the
         // entities' reports at every frame, by what each raider does.
         {"The left button's strike is parried by a raider standing guard and cuts the one walking up",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 284 button down; 285 button up", {292, 420},
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 262 key R down; 280 key R up; 284 button down; 285 button up",
+         {292, 420},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
@@ -651,13 +657,15 @@ std::vector<ControlRun> ControlRuns()
         // raider stands in its line to the player where it cast (0.07 from
         // its centre): the raider cannot see the player, drops to agitated
         // and stands (to 590 with the player standing where it cast, measured). So the player steps to its
-        // right while the raider dodges (A, 40 frames, 2 units toward the
-        // annex's east wall) and the raider, its dodge over, sees it, comes
-        // for it and cleaves (381).
+        // left while the raider dodges (D, 40 frames, toward the annex's west
+        // wall; the east raider's cleave has it flinch for 13 of them, and
+        // the room script's grip holds it from 345) and the raider, its
+        // dodge over, sees it, comes for it and cleaves (422; stepping right
+        // with the flinch in the way left it standing off).
         {"Q's bolt at a raider finds it dodging out of the player's line, whole, and it fights on",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 258 key q down; 259 key q up"
-                                  "; 300 key A down; 340 key A up",
-         {266, 420},
+                                  "; 300 key D down; 340 key D up",
+         {266, 450},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;

@@ -204,25 +204,26 @@ TEST_F(DemoFrame, TheHudsHealthBarSpansTheWidthOfThePlayersFullHealth)
 // The HUD's two bars empty from their right ends, as the player's health and
 // energy fall, their left ends staying at pixel 540. The run that names
 // "strike" has the red figure's blade take 15 of the player's health (about
-// frame 76), and a tap of Q then spends 25 of its energy: the pictures show
-// full bars, health at 85, and energy at 75 as well. Each bar is as long
+// frame 76; it knocks the player down until about frame 182), and a tap of
+// Q once it is up spends 25 of its energy: the pictures show full bars,
+// health at 85, and energy at 75 as well. Each bar is as long
 // as its value of 240 pixels.
 TEST_F(DemoFrame, TheHudsHealthAndEnergyBarsEmptyFromTheirRightEnds)
 {
     const fs::path snapshot = root / "bars.bmp", trace = root / "bars-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "bars-100.bmp", "70,90,100", "QO_FRAME_SNAPSHOT",
+    ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / "bars-210.bmp", "70,90,210", "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(), "QO_DEMO_ONLY=strike",
-                                    "QO_INPUT_SCRIPT=92 key q down; 93 key q up"}))
+                                    "QO_INPUT_SCRIPT=200 key q down; 201 key q up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), 100u) << "a trace line for each frame up to the last picture";
+    ASSERT_GT(t.size(), 210u) << "a trace line for each frame up to the last picture";
     // (200, 32, 32) and (48, 120, 230) through the tone map's scale.
     const auto red = [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; };
     const auto blue = [](const Rgb& c) { return c.b > 180 && c.r < 90 && c.g > 90 && c.g < 160; };
     struct Shot {
         int frame;
         float health, energy;   // what the trace holds at the picture
-    } shots[] = {{70, 100, 100}, {90, 85, 100}, {100, 85, 75}};
+    } shots[] = {{70, 100, 100}, {90, 85, 100}, {210, 85, 75}};
     struct Bar {
         const char* what;
         std::function<bool(const Rgb&)> test;
