@@ -775,7 +775,11 @@ std::vector<ControlRun> ControlRuns()
         // The hold time counts real time: on a slow machine the charge starts
         // before the tap's wave has left, so the tap may or may not come first.
         // The charged wave is wide enough for both raiders, and its 25 kills
-        // each (18 health): a push's kill takes the body out of the world.
+        // each (18 health): a push's kill takes the body out of the world,
+        // where a blade's leaves it lying. The push's damage hands a figure it
+        // kills back to its AI's pool (the kill effect the push's data names,
+        // none in the demo's, plays over it), so it is hidden, out of the
+        // world and parked for its spawner; a blade kill only ends its health.
         // The wave flies at the aim target, the west raider. When the tap
         // came first it knocked that raider down (264), and a wave released
         // while it lies (at 287) flies low at it and misses the east one; so
