@@ -952,10 +952,10 @@ TEST_F(DemoFrame, TheGrippedFigureRisesFlailingAndIsThrownAtTheWall)
 TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
 {
     constexpr int kLying = 490, kRisen = 661;
-    const fs::path snapshot = root / "getup.bmp";
+    const fs::path snapshot = root / "getup.bmp", entityTrace = root / "getup-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(snapshot, root / ("getup-" + std::to_string(kRisen) + ".bmp"),
                                    std::to_string(kLying) + "," + std::to_string(kRisen), "QO_FRAME_SNAPSHOT",
-                                   {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure"}))
+                                   {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure", "QO_ENTITY_TRACE=" + entityTrace.string()}))
         << "the program saved no frame";
     std::vector<std::string> reports;
     for (size_t at = errors.find("snapshot: entity gripped_figure at "); at != std::string::npos;
@@ -985,6 +985,24 @@ TEST_F(DemoFrame, TheThrownFigureGetsUpWhereItLies)
     EXPECT_NE(value(reports[1], "driven"), 1.0f) << "risen, its own animation poses it: " << reports[1];
     EXPECT_LT(std::hypot(place[1][0] - place[0][0], place[1][2] - place[0][2]), 1.0f) << "where it lay: " << reports[1];
     ExpectStandingOnTheFloor(place[1][1], reports[1]);
+    // Its "Stand" starts on the floor and it stays up: from the first frame
+    // of the state after the get-up, every frame finds it standing on the
+    // floor, its own animation posing it (a figure once stood up 1.97 in the
+    // air at its body's top part and then fell, lying limp in "Stand").
+    const EntityTrace e = ReadEntityTrace(entityTrace);
+    ASSERT_TRUE(e.count("gripped_figure")) << errors;
+    const std::map<int, std::string>& figure = e.at("gripped_figure");
+    const int thrown = FirstFrameWhere(figure, 1, [](const std::string& r) { return ReportState(r) == NameCrc("Thrown"); });
+    ASSERT_GT(thrown, 0);
+    const int stands = FirstFrameWhere(figure, thrown, [](const std::string& r) { return ReportState(r) == NameCrc("Stand"); });
+    ASSERT_GT(stands, thrown) << "it gets up";
+    for (auto it = figure.find(stands); it != figure.end() && it->first <= kRisen; ++it) {
+        float x = 0, y = 0, z = 0;
+        ASSERT_TRUE(ReportPlace(it->second, &x, &y, &z)) << it->second;
+        EXPECT_EQ(ReportState(it->second), NameCrc("Stand")) << it->second;
+        ExpectStandingOnTheFloor(y, it->second);
+        EXPECT_NE(ReportValue(it->second, "driven"), 1.0f) << "not lying limp: " << it->second;
+    }
 }
 
 } // namespace
