@@ -183,6 +183,32 @@ void ExpectTheTrainingRoomSeenFromTheStart(const Picture& picture)
     EXPECT_TRUE(differs(dark)) << shadowed.what << " shows the floor";
 }
 
+namespace {
+
+// The game's first start chooses its detail from the machine: low detail
+// (no shadows) on three processors or fewer, so on a 2-core machine the
+// pictures lost their shadows and the rows that look for them failed. Every
+// run gets the full detail the pictures are made for: "LowDetail" "0" goes
+// into the run's preferences unless a test's own preferences give it.
+void KeepFullDetail(const fs::path& user)
+{
+    const fs::path prefs = user / "Preferences" / "com.tessary.quorvaneovertide.plist";
+    std::string text;
+    if (std::ifstream file(prefs); file)
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (text.find("<key>LowDetail</key>") != std::string::npos)
+        return;
+    const std::string entry = "<key>LowDetail</key><string>0</string>";
+    if (const size_t dict = text.find("<dict>"); dict != std::string::npos)
+        text.insert(dict + 6, entry);
+    else
+        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entry + "</dict></plist>\n";
+    fs::create_directories(prefs.parent_path());
+    std::ofstream(prefs) << text;
+}
+
+} // namespace
+
 void DemoFrame::SetUp()
 {
     root = fs::temp_directory_path() / ("qo-demo-frame-" + std::to_string(getpid()));
@@ -236,6 +262,7 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     // run's draws do not depend on how long the load took.
     if (!named("QO_RANDOM_SEED="))
         env.push_back("QO_RANDOM_SEED=" + std::to_string(VintraMath::kRandomSeedStart));
+    KeepFullDetail(root / "user");
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
