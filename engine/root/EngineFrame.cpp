@@ -653,11 +653,11 @@ bool WorldFadeLeftOut()
     return leftOut;
 }
 
+int gWorldFrames = 0;   // world frames so far, the first being 1
+
 // The developer options that follow the world's frames: the snapshots, the
 // input script and the player trace (EngineDevOptions.h). A frame of the
 // world paused for the UI counts too, so a script can unpause it.
-int gWorldFrames = 0;   // world frames so far, the first being 1
-
 void WorldFrameDevOptions(MorvekEngine* engine)
 {
     if (!IsWorldFrame(engine))
