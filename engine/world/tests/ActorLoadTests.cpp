@@ -71,6 +71,27 @@
 
 namespace {
 
+// A unit cube cut into five tetrahedra: the destruction data a breakable
+// model carries.
+struct TetCube {
+    float corners[24];
+    uint32_t tets[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
+    Morvek::ModelDMMData data;
+
+    TetCube()
+    {
+        for (int i = 0; i < 8; ++i)
+            for (int c = 0; c < 3; ++c)
+                corners[3 * i + c] = float((i >> c) & 1);
+        data.tetVertexCount = 8;
+        data.tetVertices = corners;
+        data.tetIndexCount = 20;
+        data.tetIndices = tets;
+    }
+    TetCube(const TetCube&) = delete;
+    TetCube& operator=(const TetCube&) = delete;
+};
+
 using Morvek::RenID;
 using VintraMath::Quat;
 using VintraMath::Vec4;
@@ -848,17 +869,8 @@ TEST_F(ActorDisplayTest, ABreakableActorStartsTheKitAtTheEndOfPopulationAndItsMo
     static Def::AttribTagGroup group = {NameCrc("destructible test"), "destructible test", "Destructible", 0,
                                         {NameCrc("ATTRIB_CLASS_MARKER"), 0, 0, 0}, tags, 0, nullptr, nullptr, nullptr};
     Def::RegisterAttribTagGroup(&group);
-    Morvek::ModelDMMData cube;
-    float corners[24];
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 3; ++c)
-            corners[3 * i + c] = float((i >> c) & 1);
-    uint32_t tets[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
-    cube.tetVertexCount = 8;
-    cube.tetVertices = corners;
-    cube.tetIndexCount = 20;
-    cube.tetIndices = tets;
-    model.model.dmmData = &cube;
+    TetCube cube;
+    model.model.dmmData = &cube.data;
     Morvek::DMMManager* saved = Morvek::gpDMMManager;
     {
         Morvek::DMMManager destruction;
@@ -938,17 +950,8 @@ TEST_F(ActorDisplayTest, ALevelsBreakableActorSetsEachFamilyOfDestructibleAttrib
         ASSERT_FALSE(name.empty());
         named.push_back({"ATTRIB_GROUP_DESTRUCTIBLE", name, a.value});
     }
-    Morvek::ModelDMMData cube;
-    float corners[24];
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 3; ++c)
-            corners[3 * i + c] = float((i >> c) & 1);
-    uint32_t tets[20] = {1, 0, 2, 4, 2, 3, 1, 7, 1, 5, 4, 7, 4, 6, 2, 7, 1, 2, 4, 7};
-    cube.tetVertexCount = 8;
-    cube.tetVertices = corners;
-    cube.tetIndexCount = 20;
-    cube.tetIndices = tets;
-    model.model.dmmData = &cube;
+    TetCube cube;
+    model.model.dmmData = &cube.data;
     Morvek::DMMManager* saved = Morvek::gpDMMManager;
     {
         Morvek::DMMManager destruction;
