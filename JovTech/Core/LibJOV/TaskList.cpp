@@ -36,6 +36,23 @@ inline uint64_t RunClock() { return uint64_t(std::chrono::steady_clock::now().ti
 constexpr uint64_t kQuickRun = 1000;
 #endif
 
+// Asks for the line of a slot to be written soon. The takers read last
+// round's entries on their own cores, so each line a push writes would
+// otherwise be fetched back from them while the push lock's
+// compare-and-swap waits for the store to land: one line in four pushes,
+// each a whole trip between cores.
+inline void PrepareToWrite(const void* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
+// Slots a push prepares ahead of the one it writes (four to a line).
+constexpr uint32_t kWriteAhead = 64;
+
 // ExecuteNow serialises all its callers on one shared context.
 Task::ContextPool& ExecuteNowPool()
 {
@@ -76,15 +93,20 @@ void TaskList::Reset()
     mRunSpan.store(0, std::memory_order_relaxed);
     const uint64_t round = (mCounters.load(std::memory_order_relaxed) >> 48) + 1;
     mCounters.store((round & kFieldMask) << 48, std::memory_order_release);
-    mCounters.notify_all();
+    mDone.fetch_add(1, std::memory_order_release);
+    mDone.notify_all();
+    for (uint32_t i = 0; i < kWriteAhead && i < mCapacity; i += 4)
+        PrepareToWrite(&mEntries[i]);
 }
 
-// WaitUntilDone sleeps on the counter word; whatever makes the list done
-// wakes it.
+// WaitUntilDone watches and sleeps on the done count; whatever makes the
+// list done moves it and wakes the sleepers.
 void TaskList::NotifyIfDone(uint64_t c)
 {
-    if (ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)
-        mCounters.notify_all();
+    if (ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0) {
+        mDone.fetch_add(1, std::memory_order_release);
+        mDone.notify_all();
+    }
 }
 
 TaskList::Counters TaskList::ReadCounters() const
@@ -154,6 +176,8 @@ bool TaskList::Push(uint32_t control, uintptr_t operand, uint32_t* index)
     }
     if ((control & 0xFFu) != kTask)
         mMixed.store(true, std::memory_order_relaxed);
+    if (i % 4 == 0 && i + kWriteAhead < mCapacity)
+        PrepareToWrite(&mEntries[i + kWriteAhead]);
     mEntries[i].operand.store(operand, std::memory_order_relaxed);
     mEntries[i].control.store(control, std::memory_order_release);
     mPushed.store(i + 1, std::memory_order_release);
@@ -217,34 +241,51 @@ void TaskList::Unschedule()
 
 uint16_t TaskList::WaitUntilDone()
 {
-    // Watch the word for a while first: a frame's batch usually ends sooner
-    // than a sleep and its wake-up would take.
-    constexpr std::chrono::microseconds kWatch{100};
+    // Three stages, each for a batch longer than the one before:
+    // - watch the word with pauses: a frame's burst of a few hundred short
+    //   tasks ends sooner than a yield or a wake-up would take;
+    // - then look between yields: the takers, who may share this thread's
+    //   processors, get them while a long batch runs;
+    // - then sleep on the done count, which whatever makes the list done
+    //   moves before it wakes the sleepers.
+    constexpr std::chrono::microseconds kWatch{30};
+    constexpr std::chrono::microseconds kYielding{200};
+    auto done = [](uint64_t c) { return ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0; };
     uint64_t c = mCounters.load(std::memory_order_acquire);
-    const auto until = std::chrono::steady_clock::now() + kWatch;
-    for (uint32_t spin = 1; !(ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0); ++spin) {
-        if (spin % 16 == 0) {
-            if (std::chrono::steady_clock::now() >= until)
-                break;
-            // Seldom: a yield on a busy machine may give the processor away
-            // for longer than the whole batch takes; on an overloaded one the
-            // thread this one waits for may still need it.
-            if (spin % 128 == 0)
-                jov::sys::Yield();
-        }
-        // Between looks the word stays with the takers, who move it.
-        for (int i = 0; i < 8; ++i) {
+    if (done(c))
+        return ReadIndex(c);
+    const auto start = std::chrono::steady_clock::now();
+    // The watch looks at the done count, on a line of its own, and reads the
+    // takers' word only when it moves (and now and then, for a done that
+    // came before the count was first read): each look at the word would
+    // take its line away from the takers, who move it.
+    uint32_t seen = mDone.load(std::memory_order_acquire);
+    c = mCounters.load(std::memory_order_acquire);
+    for (uint32_t spin = 1; !done(c); ++spin) {
+        if (spin % 16 == 0 && std::chrono::steady_clock::now() - start >= kWatch)
+            break;
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
+        const uint32_t now = mDone.load(std::memory_order_acquire);
+        if (now != seen || spin % 256 == 0) {
+            seen = now;
+            c = mCounters.load(std::memory_order_acquire);
         }
+    }
+    for (uint32_t look = 1; !done(c); ++look) {
+        if (look % 8 == 0 && std::chrono::steady_clock::now() - start >= kYielding)
+            break;
+        JovSleep(0);
         c = mCounters.load(std::memory_order_acquire);
     }
-    // Then sleep until the word changes; the change that makes the list done
-    // always wakes the sleepers.
-    while (!(ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0)) {
-        mCounters.wait(c, std::memory_order_acquire);
+    // The count is read before the word: a done that the word does not show
+    // yet moves the count past what the sleep is given.
+    while (!done(c)) {
+        seen = mDone.load(std::memory_order_acquire);
         c = mCounters.load(std::memory_order_acquire);
+        if (!done(c))
+            mDone.wait(seen, std::memory_order_acquire);
     }
     return ReadIndex(c);
 }

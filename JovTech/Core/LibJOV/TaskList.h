@@ -96,6 +96,10 @@ private:
     std::atomic<uintptr_t> mRunOperand{0};
     std::atomic<uintptr_t> mRunStep{0};
     char mApart[64];  // keeps pushers' writes off the takers' cache line
+    // Moved each time the list becomes done (and by Reset): a waiter watches
+    // it here instead of the takers' word.
+    std::atomic<uint32_t> mDone{0};
+    char mApartToo[60];
     // Pushers' side: the pushed count, moved only under the push lock.
     std::atomic<uint32_t> mPushed{0};
     std::atomic<uint32_t> mPushLock{0};

@@ -423,3 +423,72 @@ TEST(Scheduler, OneKickWakesAsManySleepersAsItHasTasks)
 }
 
 } // namespace
+
+namespace {
+
+// Holds its thread for parameter 0 microseconds.
+struct HoldTask : jov::TaskProgram<HoldTask> {
+    static constexpr const char* kTaskName = "HoldTask";
+    static void Main(uintptr_t* p) { std::this_thread::sleep_for(std::chrono::microseconds(p[0])); }
+};
+
+} // namespace
+
+// A wait that outlasts its watch and its yields falls asleep, and whatever
+// makes the list done wakes it: the last of a batch of long tasks to
+// finish, or a taker that passes a wait point another thread opened late
+// (then kicked). Each row several rounds, so that every stage of the wait
+// meets the done.
+TEST(Scheduler, AWaitThatFallsAsleepIsWokenByWhatMakesTheListDone)
+{
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    const int threads = int(jov::Scheduler::ThreadCount());
+    struct Row {
+        const char* what;
+        int tasks;
+        uint32_t holdUs;   // each task's run
+        uint32_t openUs;   // a wait point in front, opened this late; 0: none
+    };
+    const Row rows[] = {
+        {"long tasks, more than threads", 2 * threads, 3000, 0},
+        {"one long task", 1, 5000, 0},
+        {"a wait point opened late", 3, 0, 5000},
+        {"short tasks", 4 * threads, 20, 0},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::array<Word, 3>> words(size_t(row.tasks));
+        for (auto& w : words)
+            w = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&HoldTask::Main)), MakeWord(kOpParameter, 0, row.holdUs),
+                 MakeWord(kOpRun, 0, 0)};
+        jov::TaskList list{uint32_t(row.tasks + 1)};
+        list.Schedule();
+        for (int round = 0; round < 4; ++round) {
+            uint32_t gate = row.openUs ? 1u : 0u;
+            list.Reset();
+            if (row.openUs) {
+                ASSERT_TRUE(list.PushWaitPoint(&gate));
+            }
+            for (const auto& w : words)
+                ASSERT_TRUE(list.PushTask(w.data(), 3));
+            list.Kick();
+            std::thread opener;
+            if (row.openUs) {
+                opener = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(row.openUs));
+                    std::atomic_ref<uint32_t>(gate).store(0);
+                    list.Kick();
+                });
+            }
+            const uint16_t read = list.WaitUntilDone();
+            const auto c = list.ReadCounters();
+            EXPECT_EQ(read, uint16_t(row.tasks + (row.openUs ? 1 : 0))) << row.what;
+            EXPECT_EQ(c.inFlight, 0u) << row.what;
+            EXPECT_EQ(c.read, c.end) << row.what;
+            if (opener.joinable())
+                opener.join();
+        }
+        list.Unschedule();
+    }
+    jov::Scheduler::Destroy();
+}
