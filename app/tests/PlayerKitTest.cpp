@@ -6,7 +6,7 @@
 // the air, the strikes and the powers; the grip's keys steer a held figure
 // or raider; the maelstrom, the corruption and the storm strike, and
 // fizzle without energy.
-#include "app/tests/DemoFrameFixture.h"
+#include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <array>
@@ -15,81 +15,8 @@ namespace {
 
 using namespace DemoFrameTests;
 
-// The player's first frame in the named state from `from` on, 0 when none.
-int FirstFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
-{
-    const uint32_t want = NameCrc(state);
-    for (size_t f = size_t(from); f < t.size(); ++f)
-        if (t[f].state == want)
-            return int(f);
-    return 0;
-}
-
-// The directions of the player's arms by world frame, as the trace gives
-// them after "arms" (the left arm's, then the right's, in the player's own
-// frame: +x its left, +z ahead); an arm hanging straight down is (0, -1, 0).
-std::vector<std::array<float, 6>> ReadArms(const fs::path& path)
-{
-    std::vector<std::array<float, 6>> arms(1);
-    std::ifstream file(path);
-    for (std::string text; std::getline(file, text);) {
-        std::array<float, 6> a{};
-        const size_t at = text.find(" arms ");
-        if (at == std::string::npos ||
-            std::sscanf(text.c_str() + at, " arms %f %f %f %f %f %f", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) != 6)
-            break;
-        arms.push_back(a);
-    }
-    return arms;
-}
-
-struct KitRun {
-    const char* name;     // the test's name
-    const char* script;   // the input script
-    int last;             // the run's last frame
-    std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
-    // Runs that follow a raider check its reports too.
-    std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> checkAll = nullptr;
-};
-
-// Every frame in which the player is in one of the states: neither arm
-// spreads more than 37 degrees out to the side (|x| below 0.6), which reads
-// as the arms held straight out (the blade's arm, the right, is left out
-// where `bladeFree`: the second strike sweeps it across); and in the named
-// air states the clip turns both arms off the hanging they have in the
-// bind pose (more than 20 degrees: y above -0.94).
-void ExpectArmsNeverSpreadOut(const std::vector<TraceLine>& t, const std::vector<std::array<float, 6>>& arms,
-                              const std::vector<const char*>& states, const std::vector<const char*>& raised,
-                              bool bladeFree = false)
-{
-    ASSERT_EQ(arms.size(), t.size()) << "the arms' directions at every frame";
-    std::map<uint32_t, int> seen;
-    for (size_t f = 1; f < t.size(); ++f) {
-        for (const char* state : states) {
-            if (t[f].state != NameCrc(state))
-                continue;
-            ++seen[t[f].state];
-            EXPECT_LT(std::fabs(arms[f][0]), 0.6f) << "the left arm spread out in " << state << " at frame " << f;
-            if (!bladeFree) {
-                EXPECT_LT(std::fabs(arms[f][3]), 0.6f) << "the right arm spread out in " << state << " at frame " << f;
-            }
-        }
-        for (const char* state : raised)
-            if (t[f].state == NameCrc(state)) {
-                EXPECT_GT(arms[f][1], -0.94f) << "the left arm hangs as in the bind pose in " << state << " at frame " << f;
-                EXPECT_GT(arms[f][4], -0.94f) << "the right arm hangs as in the bind pose in " << state << " at frame " << f;
-            }
-    }
-    for (const char* state : states)
-        EXPECT_GT(seen[NameCrc(state)], 0) << "the run plays " << state;
-}
-
-// A dash and a step bring the player within reach of the red figure, ahead
-// and to its left (the controls table's strikes start so).
 // The arms' directions of the run being checked.
-std::vector<std::array<float, 6>> gArms;
-
-#define QO_TO_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
+ArmDirections gArms;
 
 // Clicks `gap` frames apart from frame 90: three strikes, each within two
 // frames of its click, each taking the strike's 10 from the red figure.
@@ -153,23 +80,6 @@ void ExpectFizzle(const std::vector<TraceLine>& t, int press, const char* failur
     EXPECT_GT(shake, 0.02f) << "the view shudders";
     for (int f = press; f <= press + 13; ++f)
         EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
-}
-
-// A combo's state comes within two frames of its press.
-void ExpectComboStarts(const std::vector<TraceLine>& t, int press, const char* state)
-{
-    const int at = FirstFrameIn(t, press, state);
-    EXPECT_TRUE(at == press + 1 || at == press + 2) << state << " within two frames of the press at " << press << ", at " << at;
-}
-
-// The first state starts within two frames of `press`, and the second
-// follows it straight, with nothing between.
-void ExpectStraightOn(const std::vector<TraceLine>& t, int press, const char* first, const char* second)
-{
-    ExpectComboStarts(t, press, first);
-    const int next = FirstFrameIn(t, press, second);
-    ASSERT_GT(next, 0) << second << " follows " << first;
-    EXPECT_EQ(t[size_t(next) - 1].state, NameCrc(first)) << second << " straight from " << first;
 }
 
 std::vector<KitRun> KitRuns()
@@ -437,8 +347,8 @@ std::vector<KitRun> KitRuns()
          "100 key q down; 101 key q up; 140 key control up",
          145,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             const int cast = FirstFrameIn(t, 91, "LightningCast");
-             ASSERT_GT(cast, 0) << "the bolt";
+             const int cast = FirstFrameIn(t, 91, "GlaiveGlaiveCast");
+             ASSERT_GT(cast, 0) << "the bolt, the second strike's own cast";
              EXPECT_EQ(t[size_t(cast) - 1].state, NameCrc("Strike2")) << "straight from the second strike";
              EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(135), "health"), 40.0f, 0.01f)
                  << "two strikes' 10 and the bolt's 20";
@@ -480,27 +390,11 @@ std::vector<KitRun> KitRuns()
     };
 }
 
-class PlayerKit : public DemoFrame, public testing::WithParamInterface<size_t> {};
+class PlayerKit : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
 
 TEST_P(PlayerKit, DoesWhatTheKeysAsk)
 {
-    const KitRun run = KitRuns()[GetParam()];
-    const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
-                                 {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west,raider_east", "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
-    const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target") && reports.count("raider_west") && reports.count("raider_east"))
-        << "the red figure's and the raiders' reports";
-    gArms = ReadArms(trace);
-    if (run.check)
-        run.check(t, reports.at("target"));
-    if (run.checkAll)
-        run.checkAll(t, reports);
+    RunKitRow(KitRuns()[GetParam()], &gArms);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTiming, PlayerKit, testing::Range<size_t>(0, KitRuns().size()),

@@ -410,4 +410,32 @@ bool AIComp::AITurretInfo::UpdateValidAngle(Arc& arc, RenID turretRen, float ste
     return true;
 }
 
+Vec4 ComputeAimLead(const Vec4& shooter, const Vec4& aim, const Vec4& velocity, float projectileSpeed)
+{
+    const Vec4 none(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!(projectileSpeed > 0.0f))
+        return none;
+    const float dx = aim.x - shooter.x, dy = aim.y - shooter.y, dz = aim.z - shooter.z;
+    const float dd = dx * dx + dy * dy + dz * dz;
+    const float vv = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
+    if (!(vv > 1.1920929e-7f) || !(dd > 0.0f))
+        return none;
+    // The reciprocal times u of the intercept: u^2 + 2(d.v)/|d|^2 u + (|v|^2 - s^2)/|d|^2 = 0.
+    const float b = 2.0f * (dx * velocity.x + dy * velocity.y + dz * velocity.z) / dd;
+    const float c = (vv - projectileSpeed * projectileSpeed) / dd;
+    const float disc = b * b - 4.0f * c;
+    if (!(disc > 0.0f))
+        return none;
+    const float root = std::sqrt(disc);
+    const float u1 = (-b + root) * 0.5f, u2 = (-b - root) * 0.5f;
+    float t = -1.0f;
+    for (const float u : {u1, u2}) {
+        if (u != 0.0f)
+            t = std::max(t, 1.0f / u);
+    }
+    if (!(t > 0.0f))
+        return none;
+    return Vec4(velocity.x * t, velocity.y * t, velocity.z * t, 0.0f);
+}
+
 } // namespace Morvek

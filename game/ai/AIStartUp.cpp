@@ -5,6 +5,7 @@
 
 #include "game/ai/AIComp.h"
 
+#include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/GameQuorvaneComp.h"
@@ -53,8 +54,6 @@ constexpr NoHitReactWindow kNoHitReactWindows[] = {
     {0x6FA6786B, kWindow_NoHitReactToFlinchDamage},
     {0xFAE7A67B, kWindow_NoHitReactToLightDamage},
 };
-
-EventComp* EventsOf(RenID ren) { return gpEventManager ? gpEventManager->GetEventComp(ren) : nullptr; }
 
 // The no-hit-reaction window the AI's data names; -1 for none.
 int NamedNoHitReactWindow(RenID ren)

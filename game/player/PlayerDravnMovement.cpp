@@ -633,6 +633,14 @@ void PlayerDravn::UpdateMovement()
     SetIn(kIn_DirectionChanged, code != mLastDirection);
     mLastDirection = code;
 
+    // The gait the stick asks of a player on its own feet (standing on
+    // something, its move window open, not in the air): past the speed
+    // curve's run magnitude it runs, and the think pass times the run for
+    // the running strike; above the idle magnitude it walks.
+    const bool onFoot = IsSupported() && SignalOut(kOut_MoveWindowOpen) && !SignalOut(kOut_Airborne);
+    SetIn(kIn_Running, onFoot && m > SpeedCurve().mRunMag);
+    SetIn(kIn_Walking, onFoot && m > SpeedCurve().mIdleMag && m <= SpeedCurve().mRunMag);
+
     // 12. Dashes.
     if (mStateFlags[kVurorAirDashing])
         UpdateVurorAirDash();

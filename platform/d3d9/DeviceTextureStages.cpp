@@ -421,6 +421,7 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
             if (texture && mPixelShader && (mPixelShader->SamplerTypeMask() & QEL::SamplerTypeMask(i))) {
                 mCache.ActivateTextureUnit(i);
                 mCache.BindTextureCached(texture->GLTarget(), texture->GLName(), true);
+                ApplySamplerStates(texture, &unit, mSamplerStates[i]);
             }
             continue;
         }

@@ -644,6 +644,33 @@ TEST_F(PlayerFrameTest, TheStickGivesOneDirectionSignalRelativeToTheFacing)
     EXPECT_FALSE(player->mStickCentered);
 }
 
+// The stick past the run magnitude runs a player on its feet, a lighter
+// push walks it; in the air, without support or with the move window shut
+// it does neither.
+TEST_F(PlayerFrameTest, TheStickWalksOrRunsAPlayerOnItsFeet)
+{
+    struct Case {
+        float magnitude;
+        bool supported, moveWindow, airborne;
+        bool walking, running;
+    };
+    const Case cases[] = {
+        {1.0f, true, true, false, false, true},    {0.95f, true, true, false, false, true},
+        {0.9f, true, true, false, true, false},    {0.5f, true, true, false, true, false},
+        {0.05f, true, true, false, false, false},  {1.0f, false, true, false, false, false},
+        {1.0f, true, false, false, false, false},  {1.0f, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        player->mStateFlags[PlayerDravn::kSupported] = c.supported;
+        SetOut(id, kOut_MoveWindowOpen, c.moveWindow);
+        SetOut(id, kOut_Airborne, c.airborne);
+        Stick(0.0f, c.magnitude);
+        Control();
+        EXPECT_EQ(In(kIn_Walking), c.walking) << c.magnitude << " " << c.supported << c.moveWindow << c.airborne;
+        EXPECT_EQ(In(kIn_Running), c.running) << c.magnitude << " " << c.supported << c.moveWindow << c.airborne;
+    }
+}
+
 TEST_F(PlayerFrameTest, TheTurnWindowTurnsThePlayerTowardTheStick)
 {
     EnterMove();

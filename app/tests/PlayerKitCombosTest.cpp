@@ -1,0 +1,140 @@
+// The program itself on demo/, without a display: the combos past the
+// blade chain and the plain powers, each from the keys that reach it and
+// read in the player trace by its states' names, with what it takes from
+// the red figure or a raider and what it spends. The bolt's second press
+// after a strike casts again from the strike's own cast; a late click in
+// the third strike gives the variant strike; two seconds of running give
+// the running strike; Space with a direction key leaps out of the guard.
+// No combo's state shows the arms spread out, and each strike's blade arm
+// rises off the hanging it has in the bind pose.
+#include "app/tests/PlayerKitChecks.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+namespace {
+
+using namespace DemoFrameTests;
+
+ArmDirections gComboArms;
+
+// In every visit to `state` the blade's arm, the right, rises above the
+// shoulder's height at some frame (its direction's y above 0): the state
+// plays its clip, not the bind pose's hanging arms.
+void ExpectTheBladeArmRises(const std::vector<TraceLine>& t, const char* state)
+{
+    ASSERT_EQ(gComboArms.size(), t.size()) << "the arms' directions at every frame";
+    const uint32_t want = NameCrc(state);
+    int visits = 0;
+    for (size_t f = 1; f < t.size(); ++f) {
+        if (t[f].state != want || t[f - 1].state == want)
+            continue;
+        ++visits;
+        float highest = -1.0f;
+        for (size_t g = f; g < t.size() && t[g].state == want; ++g)
+            highest = std::max(highest, gComboArms[g][4]);
+        EXPECT_GT(highest, 0.0f) << "the blade's arm rises in " << state << " from frame " << f;
+    }
+    EXPECT_GT(visits, 0) << "the run plays " << state;
+}
+
+float Health(const std::map<int, std::string>& reports, int frame) { return ReportValue(reports.at(frame), "health"); }
+
+// The walk of the fight toward the raiders, W held from frame 50: the
+// view is turned to the left wall first.
+#define QO_RUN_TO_THE_RAIDERS QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; "
+
+std::vector<KitRun> ComboRuns()
+{
+    return {
+        // The bolt from the first strike's window is that strike's own
+        // cast, and Q again casts again (the red figure locked on, the
+        // ranged target at blade's reach): 10, 20 and 20; 25 a bolt.
+        {"AClickThenQTwiceStrikesAndCastsTwice",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 button down; 91 button up; 94 key q down; 95 key q up; "
+         "103 key q down; 104 key q up; 140 key control up",
+         145,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 90, "Strike1", "GlaiveCast");
+             const int again = FirstFrameIn(t, 91, "LightningCastAgain");
+             ASSERT_GT(again, 0) << "the second cast";
+             EXPECT_EQ(t[size_t(again) - 1].state, NameCrc("GlaiveCast")) << "straight from the first";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 135), 50.0f, 0.01f) << "the strike's 10, two bolts' 20";
+             EXPECT_NEAR(t[89].energy - t[size_t(again) + 4].energy, 50.0f, 0.5f) << "two bolts' 25";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"GlaiveCast", "LightningCastAgain"}, {});
+         }},
+        {"TwoClicksThenQTwiceStrikeTwiceAndCastTwice",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 button down; 91 button up; 96 button down; 97 button up; "
+         "100 key q down; 101 key q up; 110 key q down; 111 key q up; 150 key control up",
+         155,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int cast = FirstFrameIn(t, 91, "GlaiveGlaiveCast");
+             ASSERT_GT(cast, 0) << "the second strike's cast";
+             EXPECT_EQ(t[size_t(cast) - 1].state, NameCrc("Strike2")) << "straight from the second strike";
+             const int again = FirstFrameIn(t, cast, "LightningCastAgain");
+             ASSERT_GT(again, 0) << "the second cast";
+             EXPECT_EQ(t[size_t(again) - 1].state, NameCrc("GlaiveGlaiveCast")) << "straight from the first";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 145), 60.0f, 0.01f) << "two strikes' 10, two bolts' 20";
+             EXPECT_NEAR(t[89].energy - t[size_t(again) + 4].energy, 50.0f, 0.5f) << "two bolts' 25";
+             // The blade's arm still sweeps across from the second strike as the cast blends in.
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"GlaiveGlaiveCast"}, {}, true);
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"LightningCastAgain"}, {});
+         }},
+        // A click late in the third strike, in its second window (five
+        // frames in), gives the variant strike, a fourth blow of 10; an
+        // early one starts the chain again (the three-strike rows).
+        {"AClickLateInTheThirdStrikeGivesTheVariantStrike",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 96 button down; 97 button up; 102 button down; 103 button up; "
+         "112 button down; 113 button up",
+         150,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int third = FirstFrameIn(t, 91, "Strike3"), variant = FirstFrameIn(t, third, "StrikeVariant");
+             ASSERT_GT(third, 0) << "three strikes";
+             ASSERT_LT(third, 108) << "the third strike under way at the click";
+             ASSERT_GT(variant, 0) << "the variant";
+             EXPECT_EQ(t[size_t(variant) - 1].state, NameCrc("Strike3")) << "straight from the third strike";
+             EXPECT_EQ(FirstFrameIn(t, third, "Strike1"), 0) << "the chain does not start again";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 140), 40.0f, 0.01f) << "four blows of 10";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"StrikeVariant"}, {}, true);
+             ExpectTheBladeArmRises(t, "StrikeVariant");
+         }},
+        // Running toward the raiders: a click a second into the run
+        // strikes as ever; after two seconds more of running a click
+        // strikes on the run, the west raider in reach losing 10.
+        {"AClickAfterTwoSecondsOfRunningStrikesOnTheRun",
+         QO_RUN_TO_THE_RAIDERS "130 button down; 131 button up; 258 button down; 259 button up; 270 key W up", 290, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             ExpectComboStarts(t, 130, "Strike1");
+             EXPECT_EQ(FirstFrameIn(t, 1, "RunStrike"), FirstFrameIn(t, 258, "RunStrike")) << "no running strike a second in";
+             ExpectComboStarts(t, 258, "RunStrike");
+             const std::map<int, std::string>& raider = e.at("raider_west");
+             EXPECT_NEAR(Health(raider, 258) - Health(raider, 280), 10.0f, 0.01f) << "the running strike's 10";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"RunStrike"}, {}, true);
+             ExpectTheBladeArmRises(t, "RunStrike");
+         }},
+        // R held, D and Space leap out of the guard, its guard still up;
+        // nothing is corrupted, nothing spent.
+        {"RDAndSpaceLeapOutOfTheGuard", "45 key r down; 50 key d down; 55 key space down; 57 key space up; 60 key d up; 90 key r up",
+         100,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 45, "Block", "BlockJump");
+             ExpectComboStarts(t, 55, "BlockJump");
+             EXPECT_GT(t[size_t(FirstFrameIn(t, 55, "JumpAir")) + 2].y, 0.8f) << "up in the air";
+             EXPECT_GT(FirstFrameIn(t, 56, "JumpLand"), 0) << "and lands";
+             EXPECT_EQ(FirstFrameIn(t, 45, "Corrupt"), 0) << "no corruption";
+             EXPECT_NEAR(t[90].energy, 100.0f, 0.01f) << "nothing spent";
+             EXPECT_NEAR(Health(figure, 95), 100.0f, 0.01f) << "the red figure untouched";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"BlockJump"}, {});
+         }},
+    };
+}
+
+class PlayerKitCombos : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PlayerKitCombos, ReachedFromTheKeys)
+{
+    RunKitRow(ComboRuns()[GetParam()], &gComboArms);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCombo, PlayerKitCombos, testing::Range<size_t>(0, ComboRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(ComboRuns()[info.param].name); });
+
+} // namespace

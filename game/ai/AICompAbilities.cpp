@@ -1,0 +1,143 @@
+// An AI's abilities: the answers its abilities' checks read, the ability it
+// is asked for and the one it runs, and the objects AIs hold in zero gravity
+// or have just dropped, which no other AI takes up.
+#include "game/ai/AIComp.h"
+
+#include "game/ai/AIBrain.h"
+#include "game/ai/AILookups.h"
+#include "game/ai/AIManager.h"
+#include "game/components/VoiceManager.h"
+#include "game/locomotion/MoveSetComp.h"
+#include "game/locomotion/MoveSetManager.h"
+#include "game/powers/AbilityExecution.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityTargeting.h"
+#include "game/schemas/AIAbilitiesSchema.h"
+
+#include "engine/entity/RenAttribs.h"
+
+#include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+
+#include <algorithm>
+
+namespace Morvek {
+
+using VintraMath::Vec4;
+
+bool AIComp::AddZeroGHolder(RenID holder, RenID object)
+{
+    if (!gpAIManager)
+        return false;
+    for (AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == 0) {
+            h = {holder, object};
+            return true;
+        }
+    }
+    return false;
+}
+
+void AIComp::RemoveZeroGHolder(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return;
+    for (AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == object) {
+            h = {};
+            return;
+        }
+    }
+}
+
+bool AIComp::IsZeroGHeldByOther(RenID holder, RenID object)
+{
+    if (!gpAIManager || holder == 0 || object == 0)
+        return false;
+    return std::any_of(std::begin(gpAIManager->heldObjects), std::end(gpAIManager->heldObjects),
+                       [&](const AIManager::HeldObject& h) { return h.object == object && h.holder != holder; });
+}
+
+RenID AIComp::GetZeroGHolder(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return 0;
+    for (const AIManager::HeldObject& h : gpAIManager->heldObjects) {
+        if (h.object == object)
+            return h.holder;
+    }
+    return 0;
+}
+
+bool AIComp::MarkDropped(RenID object)
+{
+    if (!gpAIManager)
+        return false;
+    const float now = Now();
+    for (AIManager::DroppedObject& d : gpAIManager->droppedObjects) {
+        if (d.object == 0 || d.time < 0.0f || now - d.time >= kAIDroppedSeconds) {
+            d = {object, now};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AIComp::WasDroppedRecently(RenID object)
+{
+    if (!gpAIManager || object == 0)
+        return false;
+    const float now = Now();
+    return std::any_of(std::begin(gpAIManager->droppedObjects), std::end(gpAIManager->droppedObjects),
+                       [&](const AIManager::DroppedObject& d) {
+                           return d.object == object && d.time >= 0.0f && now - d.time < kAIDroppedSeconds;
+                       });
+}
+
+// A rider's abilities measure their ranges from its mount, and a mount's
+// rider abilities need a rider on it.
+void AIComp::RefreshAbilityAnswers()
+{
+    abilityAnswers.hasRider = HasRiders();
+    abilityAnswers.bodyRen = riddenAI != 0 && RenIsValid(riddenAI) ? riddenAI : 0;
+}
+
+void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)
+{
+    requestedAbility = ability;
+    requestedPriority = priority;
+    // The brain starts it now, at the asked priority.
+    if (brain)
+        brain->ApplyAbility(ability, false, priority, nullptr);
+}
+
+void AIComp::SetCurrentAbility(const AbilityAssetKey& key)
+{
+    currentAbility = key;
+    abilityData.Initialize();
+    if (!key.IsEmpty()) {
+        uint32_t reasons = 0xFFFFFFFFu;
+        CanExecuteAbility(renID, target, key, &reasons, perception.IsTargetVisible(), nullptr, nullptr);
+        abilityCheckReasons = reasons == 0xFFFFFFFFu ? kAbilityMissing : reasons;
+    }
+    // The needed Ren (the target itself unless the ability wants an object)
+    // is the second target, the one the aim and the gun's shots go for.
+    abilityData.target = target;
+    AbilityHasNeededRenID(renID, target, key, &abilityData.secondaryTarget);
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(key, &def);
+    if (def && def->mInitiateCheck.funcTarget == ABILITYTARGETFUNC_NEED_AOE_OBJECTS && gpVoiceManager)
+        gpVoiceManager->PlayVoiceEvent(renID, kVoiceEventAttackDestructible);
+}
+
+bool AIComp::ExecuteCurrentAbility()
+{
+    AbilityAssetKey key = currentAbility;
+    if (key.IsEmpty() && gpMoveSetManager)
+        if (const MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID))
+            key = moveSet->Layer(MoveSetComp::kMainLayer).GetCurrentAbility();
+    if (key.IsEmpty())
+        return false;
+    return ExecuteAbility(renID, key, &abilityData);
+}
+
+} // namespace Morvek
