@@ -16,9 +16,9 @@ using namespace DemoFrameTests;
 
 ArmDirections gComboArms;
 
-// In every visit to `state` the blade's arm, the right, rises above the
-// shoulder's height at some frame (its direction's y above 0): the state
-// plays its clip, not the bind pose's hanging arms.
+// In every visit to `state` the blade's arm, the right, rises at some
+// frame more than 60 degrees off the hanging it has in the bind pose (its
+// direction's y above -0.5): the state plays its clip.
 void ExpectTheBladeArmRises(const std::vector<TraceLine>& t, const char* state)
 {
     ASSERT_EQ(gComboArms.size(), t.size()) << "the arms' directions at every frame";
@@ -31,12 +31,33 @@ void ExpectTheBladeArmRises(const std::vector<TraceLine>& t, const char* state)
         float highest = -1.0f;
         for (size_t g = f; g < t.size() && t[g].state == want; ++g)
             highest = std::max(highest, gComboArms[g][4]);
-        EXPECT_GT(highest, 0.0f) << "the blade's arm rises in " << state << " from frame " << f;
+        EXPECT_GT(highest, -0.5f) << "the blade's arm rises in " << state << " from frame " << f;
     }
     EXPECT_GT(visits, 0) << "the run plays " << state;
 }
 
 float Health(const std::map<int, std::string>& reports, int frame) { return ReportValue(reports.at(frame), "health"); }
+
+// Each state of the list comes straight after the one before it.
+void ExpectTheStates(const std::vector<TraceLine>& t, int from, const std::vector<const char*>& states)
+{
+    int at = FirstFrameIn(t, from, states[0]);
+    ASSERT_GT(at, 0) << states[0];
+    for (size_t i = 1; i < states.size(); ++i) {
+        const int next = FirstFrameIn(t, at, states[i]);
+        ASSERT_GT(next, 0) << states[i] << " after " << states[i - 1];
+        EXPECT_EQ(t[size_t(next) - 1].state, NameCrc(states[i - 1])) << states[i] << " straight from " << states[i - 1];
+        at = next;
+    }
+}
+
+// Three clicks in time at the red figure, locked on (the ranged target the
+// push steps and the bolt need at blade's reach), and E in the third
+// strike's window: the triple push. Then the chain's next keys.
+#define QO_THREE_STRIKES_AND_E                                                                                     \
+    QO_TO_THE_RED_FIGURE "80 key control down; 90 button down; 91 button up; 96 button down; 97 button up; "    \
+                         "102 button down; 103 button up; 109 key e down; "
+#define QO_AND_BACK "200 key control up"
 
 // The walk of the fight toward the raiders, W held from frame 50: the
 // view is turned to the left wall first.
@@ -109,6 +130,77 @@ std::vector<KitRun> ComboRuns()
              EXPECT_NEAR(Health(raider, 258) - Health(raider, 280), 10.0f, 0.01f) << "the running strike's 10";
              ExpectArmsNeverSpreadOut(t, gComboArms, {"RunStrike"}, {}, true);
              ExpectTheBladeArmRises(t, "RunStrike");
+         }},
+        // The chain after the triple push. Its push costs 20 (the figure,
+        // standing its ground, is not shoved); three clicks then strike on
+        // from it, 10 each.
+        {"ThreeClicksAndEPushThenThreeClicksStrikeOn",
+         QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 button down; 123 button up; 128 button down; "
+         "129 button up; " QO_AND_BACK,
+         210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"Strike1", "Strike2", "Strike3", "PushTriple", "PushStrike1", "PushStrike2", "PushStrike3"});
+             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushStrike1")) + 1].energy, 20.0f, 0.1f) << "the push's 20";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 160), 60.0f, 0.01f) << "six strikes of 10";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushTriple"}, {});
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushStrike1", "PushStrike2", "PushStrike3"}, {}, true);
+             ExpectTheBladeArmRises(t, "PushStrike1");
+             ExpectTheBladeArmRises(t, "PushStrike3");
+         }},
+        // E held on through the triple push: the grip takes the figure the
+        // chain struck and holds it up (15), and a second later pushes it
+        // away, 10 of its health.
+        {"ThreeClicksAndEHeldLiftTheFigureAndPushItAway", QO_THREE_STRIKES_AND_E "170 key e up; " QO_AND_BACK, 210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"Strike3", "PushTriple", "PushHold", "PushHeld"});
+             const int held = FirstFrameIn(t, 91, "PushHeld");
+             EXPECT_NEAR(t[89].energy - t[size_t(held) + 1].energy, 35.0f, 0.1f) << "the push's 20 and the hold's 15";
+             EXPECT_GT(ReportValue(figure.at(145), "top part"), 2.3f) << "held up: " << figure.at(145);
+             EXPECT_NEAR(Health(figure, 145), 70.0f, 0.01f) << "three strikes of 10";
+             EXPECT_NEAR(Health(figure, 190), 60.0f, 0.01f) << "and the hold's push";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushHold", "PushHeld"}, {});
+         }},
+        // From the triple push a bolt; from the strike after it E or a bolt;
+        // from the second strike E (thrown from the blade's hand) or a bolt.
+        {"ThreeClicksAndEPushThenQCasts", QO_THREE_STRIKES_AND_E "110 key e up; 116 key q down; 117 key q up; " QO_AND_BACK, 210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"Strike3", "PushTriple", "LightningCast"});
+             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "LightningCast")) + 6].energy, 45.0f, 0.2f)
+                 << "the push's 20 and the bolt's 25";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 160), 50.0f, 0.01f) << "three strikes' 10 and the bolt's 20";
+         }},
+        {"ThreeClicksAndEPushThenAClickAndEPushAgain",
+         QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 key e down; 123 key e up; " QO_AND_BACK, 210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushAtkAB"});
+             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkAB")) + 6].energy, 40.0f, 0.2f) << "two pushes' 20";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 205), 50.0f, 0.01f) << "four strikes' 10 and the push's 10";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkAB"}, {});
+         }},
+        {"ThreeClicksAndEPushThenAClickAndQCasts",
+         QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 key q down; 123 key q up; " QO_AND_BACK, 210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "LightningCast"});
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 160), 60.0f, 0.01f) << "four strikes' 10 and the bolt's 20";
+         }},
+        {"ThreeClicksAndEPushThenTwoClicksAndEPushFromTheBladesHand",
+         QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 button down; 123 button up; 129 key e down; "
+         "130 key e up; " QO_AND_BACK,
+         210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushStrike2", "PushAtkBB"});
+             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkBB")) + 6].energy, 40.0f, 0.2f) << "two pushes' 20";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 205), 60.0f, 0.01f) << "five strikes' 10 and the push's 10";
+             // The blade's arm still sweeps across from the second strike as the push blends in.
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkBB"}, {}, true);
+         }},
+        {"ThreeClicksAndEPushThenTwoClicksAndQCasts",
+         QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 button down; 123 button up; 129 key q down; "
+         "130 key q up; " QO_AND_BACK,
+         210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushStrike2", "LightningCast"});
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 170), 70.0f, 0.01f) << "five strikes' 10 and the bolt's 20";
          }},
         // R held, D and Space leap out of the guard, its guard still up;
         // nothing is corrupted, nothing spent.

@@ -119,6 +119,10 @@ bool AbilityVurorPushDamageStart(RenID owner, AbilityAssetKey ability, AbilityDa
 
 bool AbilityPushAtkAAABStart(RenID owner, AbilityAssetKey ability, AbilityData* data)
 {
+    // As the push attack after two strikes does, the push after three
+    // remembers its target, whom the hold of the chain's next steps grips.
+    if (CharacterComp* character = FindCharacterComp(owner))
+        character->comboTarget = data ? data->target : 0;
     AbilityEffectTarget targets[kAbilityEffectTargetsMax];
     const int count = AbilityGetEffectTargets(owner, 0, targets, kAbilityEffectTargetsMax, ability);
     bool last = false;

@@ -374,6 +374,23 @@ TEST_F(PushPowerWorld, ThePushAttackFliesAlongTheForwardAxisAtNinetyOrZeroPitchA
 
 // --- the dash and the held objects -------------------------------------------------
 
+// The push that ends three strikes remembers its target as the combo
+// target the hold step grips, as the push attack after two does; one at
+// nobody forgets it.
+TEST_F(PushPowerWorld, TheTriplePushMakesItsTargetTheComboTarget)
+{
+    const AbilityAssetKey aaab = AbilityKey("other");
+    Def("other")->mExecution.funcAbility = ABILITYFUNC_PUSH_ATK_AAAB;
+    const RenID target = Make("target", Vec4(0, 0.5f, 6, 1), kPlain);
+    AbilityData data;
+    data.target = target;
+    ExecuteAbility(owner, aaab, &data);
+    EXPECT_EQ(CharacterOf(owner)->comboTarget, target);
+    AbilityData nobody;
+    ExecuteAbility(owner, aaab, &nobody);
+    EXPECT_EQ(CharacterOf(owner)->comboTarget, 0u);
+}
+
 TEST_F(PushPowerWorld, TheDashMovesAtItsSpeedForItsLengthAndAlongXWithNoDistance)
 {
     const AbilityAssetKey dash = AbilityKey("timed");
