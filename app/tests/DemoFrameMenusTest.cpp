@@ -1,7 +1,7 @@
 // The front end's menus through the program: the main menu the room opens
 // under with QO_MAIN_MENU, its new game and load menu over the real save
 // file across runs, and the pause menu's way back to it.
-#include "app/tests/DemoFrameFixture.h"
+#include "app/tests/DemoFrameMenus.h"
 
 namespace DemoFrameTests {
 namespace {
@@ -10,45 +10,6 @@ namespace {
 // 800 x 600 window behind line n (1 to 6, 40 pixels apart from y 208).
 constexpr int kBarLeft = 250, kBarRight = 550;
 int BarMiddle(int line) { return 208 + 40 * (line - 1); }
-bool BarBlue(const Rgb& c) { return std::abs(c.r - 48) < 12 && std::abs(c.g - 84) < 12 && std::abs(c.b - 150) < 12; }
-
-// The line whose band the bar covers, 0 when none or more than one.
-int HighlightedLine(const Picture& picture, int lines, int (*middle)(int), int left, int right)
-{
-    int found = 0;
-    for (int line = 1; line <= lines; ++line) {
-        const int y = middle(line);
-        const int n = CountPixels(picture, left, y - 16, right, y + 16, BarBlue);
-        if (n > (right - left) * 32 / 2) {
-            if (found)
-                return 0;
-            found = line;
-        }
-    }
-    return found;
-}
-
-// The save file of the runs' user folder, and what its header and slots say.
-struct SaveFile {
-    std::string bytes;
-    static constexpr size_t kHeaderSize = 208, kSlotSize = 33440;
-    bool Whole() const { return bytes.size() == kHeaderSize + 8 * kSlotSize; }
-    int32_t Word(size_t at) const
-    {
-        int32_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    }
-    int LastCommit() const { return Word(24); }
-    int SlotsInUse() const { return Word(28); }
-    bool InUse(int slot) const { return bytes[32 + 8 * size_t(slot) + 4] != 0; }
-    std::string Slot(int slot) const { return bytes.substr(kHeaderSize + kSlotSize * size_t(slot), kSlotSize); }
-};
-SaveFile ReadSave(const fs::path& root)
-{
-    std::ifstream in(root / "user" / "Documents" / "Tessary" / "QuorvaneOvertide" / "QVOVT.BIN", std::ios::binary);
-    return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-}
 
 } // namespace
 

@@ -152,8 +152,22 @@ void UIUpdaterSaveQV::OnAttachContract(Kivra::CElement* element)
 
 void UIUpdaterSaveQV::Update(Kivra::CElement* element)
 {
-    if (!element || TakeMenuRequest(element) != 1)
+    if (!element)
         return;
+    const int request = TakeMenuRequest(element);
+    if (request == 2) {
+        // The slot the screen picked takes the game as it stands: it becomes
+        // the current slot, which the save writes and later saves keep.
+        const int slot = UIGetElementInt(element, GetKivraAttributeId("saveSlot"), -1);
+        bool saved = false;
+        if (ProfilePersistanceMgr* save = gpProfilePersistanceMgr; save && slot >= 0 && slot < kNumSaveSlots) {
+            save->SetCurrentSlot(slot);
+            saved = UIUpdaterSaveGameQV::SaveCurrentProgress();
+        }
+        UISetElementInt(element, GetKivraAttributeId("saveResult"), saved ? 1 : 2);
+    } else if (request != 1) {
+        return;
+    }
     RefreshMenuStorage();
     WriteSlotTable(element);
 }

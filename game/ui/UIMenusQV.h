@@ -30,7 +30,8 @@ public:
 
 // "SaveContract": as the load screen, with the UI contract's storage state
 // refreshed first; attach clears the table and hides the screen's broken
-// map-name control.
+// map-name control. Request 2 saves the game into the slot "saveSlot" and
+// answers "saveResult" 1 (saved) or 2 (not), then rebuilds the table.
 class UIUpdaterSaveQV : public UIUpdater {
 public:
     void OnAttachContract(Kivra::CElement* element) override;

@@ -120,10 +120,44 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
                                "  hudHealthBar.position = Vector.new(w / 2 - 260, h / 2 - 30, 0)\n"
                                "  hudVurorBar.position = Vector.new(w / 2 - 260, h / 2 - 48, 0)\n"
+                               // The push's rank under the bars: its label, then a slate pip a
+                               // rank of the three and an amber one over each rank held.
+                               "  hudScene.pushlabel.position = Vector.new(w / 2 - 260, h / 2 - 62, 0)\n"
+                               "  for i = 1, 3 do\n"
+                               "    local x, y = w / 2 - 196 + 20 * (i - 1), h / 2 - 70\n"
+                               "    hudScene['rankpip' .. i].position = Vector.new(x, y, 0)\n"
+                               "    hudScene['rankmark' .. i].position = Vector.new(i <= hudPushRank and x or 5000, y, 0)\n"
+                               "  end\n"
+                               "end\n"
+                               // The push's rank from the powers contract's table: the row
+                               // of its package group (title, rank, ...).
+                               "hudPushRank = 0\n"
+                               "hudPowers = Presentation.scene.PowersUnlockable\n"
+                               "local function readPushRank(text)\n"
+                               "  local at, rank = 1, 0\n"
+                               "  text = text or ''\n"
+                               "  while true do\n"
+                               "    local stop = string.find(text, '\\n', at, true)\n"
+                               "    if not stop then break end\n"
+                               "    local line = string.sub(text, at, stop - 1)\n"
+                               "    local tab = string.find(line, '\\t', 1, true)\n"
+                               "    if tab and string.sub(line, 1, tab - 1) == 'UPGRADE_PUSH' then\n"
+                               "      local second = string.find(line, '\\t', tab + 1, true)\n"
+                               "      rank = tonumber(string.sub(line, tab + 1, (second or 0) - 1)) or 0\n"
+                               "    end\n"
+                               "    at = stop + 1\n"
+                               "  end\n"
+                               "  return rank\n"
+                               "end\n"
+                               "local function setPushRank(text)\n"
+                               "  hudPushRank = math.min(readPushRank(text), 3)\n"
+                               "  print('hud: push rank ' .. hudPushRank)\n"
+                               "  layOut()\n"
                                "end\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenWidth', function() layOut() end)\n"
                                "Presentation.scene:registerForChange(hudScene, 'screenHeight', function() layOut() end)\n"
-                               "layOut()\n"
+                               "Presentation.scene:registerForChange(hudPowers, 'unlockTable', function(me, el, name, value) setPushRank(value) end)\n"
+                               "setPushRank(hudPowers.unlockTable)\n"
                                // An auto-save the game raises is the storage dialogue's save:
                                // the game writes the chosen slot and the file, and reports.
                                "hudSave = Presentation.scene.SaveGameContract\n"
@@ -143,9 +177,13 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "Presentation.scene:registerForEvent(contract, 'onB', resume)\n"
                                  // "MAIN MENU" under it: the level starts over under the main menu.
                                  "local function mainMenu() print('pause: main menu') send('onRestartLevel', 'menu') end\n"
-                                 "pauseMenu = {items = {resume, mainMenu}, ys = {0, -88}, at = 1, scene = Presentation.scene}\n"
+                                 // Under them, on the panel's lower half: the upgrades the
+                                 // level-ups pay for, and the save menu.
+                                 "local function upgrades() print('pause: upgrades') send('onScreenSelected', 'UpgradeMenu') end\n"
+                                 "local function saveGame() print('pause: save game') send('onScreenSelected', 'SaveMenu') end\n"
+                                 "pauseMenu = {items = {resume, mainMenu, upgrades, saveGame}, ys = {0, -88, -150, -200}, at = 1, scene = Presentation.scene}\n"
                                  "local function highlight(by)\n"
-                                 "  pauseMenu.at = math.min(math.max(pauseMenu.at + by, 1), 2)\n"
+                                 "  pauseMenu.at = math.min(math.max(pauseMenu.at + by, 1), #pauseMenu.items)\n"
                                  "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at], 0)\n"
                                  "end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onUp', function() highlight(-1) end)\n"
@@ -217,15 +255,45 @@ BgfWrite::Document OsdPresentation()
         {16, Kind::Image, {Attribute::Text(Id("name"), "vurorbarimage"),
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
-    d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {6, {}}, {3, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
-                  {14, {{15, {{16, {}}}}}}, {5, {}}}};
+    // The powers contract, which gives the push's rank, and the rank's
+    // label and pips (14 units square), placed by the chunk.
+    d.elements.push_back({18, Kind::Contract, {Attribute::Text(Id("name"), "PowersUnlockable"),
+                                               Attribute::Text(Id("_AKContractClass"), "PowersUnlockable"),
+                                               Attribute::Text(Id("unlockTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)}});
+    d.elements.push_back({19, Kind::Text, {Attribute::Text(Id("name"), "pushlabel"), Attribute::Text(Id("textstring"), "PUSH"),
+                                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                                           Attribute::Color(Id("textcolor"), 230, 230, 240, 255), Attribute::Float(Id("opacity"), 100),
+                                           Attribute::Vector(Id("position"), 140, 238, 0)}});
+    std::vector<BgfWrite::Node> pips;
+    for (int i = 0; i < 6; ++i) {
+        const bool mark = i >= 3;
+        const std::string name = (mark ? "rankmark" : "rankpip") + std::to_string(i % 3 + 1);
+        const uint64_t model = 20 + 3 * uint64_t(i);
+        d.elements.push_back({model, Kind::Model, {Attribute::Text(Id("name"), name),
+                                                   Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                                                   Attribute::Vector(Id("position"), 5000, 0, 0),
+                                                   Attribute::Vector(Id("scale"), 14.0f / 480.0f, 14.0f / 240.0f, 1),
+                                                   Attribute::Int32(Id("layer"), mark ? 0 : 1)}});
+        d.elements.push_back({model + 1, Kind::Material, {Attribute::Text(Id("name"), name + "material"),
+                                                          mark ? Attribute::Color(Id("diffuse"), 255, 196, 48, 255)
+                                                               : Attribute::Color(Id("diffuse"), 60, 66, 84, 255),
+                                                          Attribute::Float(Id("opacity"), 100)}});
+        d.elements.push_back({model + 2, Kind::Image, {Attribute::Text(Id("name"), name + "image"),
+                                                       Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}});
+        pips.push_back({model, {{model + 1, {{model + 2, {}}}}}});
+    }
+    d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {18, {}}, {6, {}}, {3, {}}, {19, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
+                  {14, {{15, {{16, {}}}}}}}};
+    d.root.children.insert(d.root.children.end(), pips.begin(), pips.end());
+    d.root.children.push_back({5, {}});
     return d;
 }
 
-// The pause menu over the paused world: a dark slate panel of 480 by 240
-// units in the middle, "RESUME" on it and the current objective under it. Their "layer" values order them
-// (the higher is drawn first): without them the two would sort as equals
-// and the label could land under the panel.
+// The pause menu over the paused world: a dark slate panel of 480 by 360
+// units, from 120 above the middle to 240 below it, "RESUME" on it and the
+// current objective under it, then "MAIN MENU", "UPGRADES" and "SAVE GAME".
+// Their "layer" values order them (the higher is drawn first): without them
+// the two would sort as equals and the label could land under the panel.
 BgfWrite::Document PausePresentation()
 {
     BgfWrite::Document d;
@@ -244,7 +312,8 @@ BgfWrite::Document PausePresentation()
                            Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
                            Attribute::Vector(Id("position"), 0, 0, 100)}},
         {7, Kind::Model, {Attribute::Text(Id("name"), "panel"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                          Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Int32(Id("layer"), 2)}},
+                          Attribute::Vector(Id("position"), 0, -60, 0), Attribute::Vector(Id("scale"), 1, 1.5f, 1),
+                          Attribute::Int32(Id("layer"), 2)}},
         {8, Kind::Material, {Attribute::Text(Id("name"), "panelmaterial"), Attribute::Color(Id("diffuse"), 40, 48, 72, 255),
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
@@ -269,8 +338,17 @@ BgfWrite::Document PausePresentation()
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
                           Attribute::Vector(Id("position"), -38, -80, 20), Attribute::Int32(Id("layer"), 0)}},
+        {16, Kind::Text, {Attribute::Text(Id("name"), "upgrades"), Attribute::Text(Id("textstring"), "UPGRADES"),
+                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
+                          Attribute::Vector(Id("position"), -38, -142, 20), Attribute::Int32(Id("layer"), 0)}},
+        {17, Kind::Text, {Attribute::Text(Id("name"), "savegame"), Attribute::Text(Id("textstring"), "SAVE GAME"),
+                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
+                          Attribute::Vector(Id("position"), -38, -192, 20), Attribute::Int32(Id("layer"), 0)}},
     };
-    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {12, {{13, {{14, {}}}}}}, {3, {}}, {11, {}}, {15, {}}, {5, {}}}};
+    d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {12, {{13, {{14, {}}}}}}, {3, {}}, {11, {}}, {15, {}}, {16, {}},
+                  {17, {}}, {5, {}}}};
     return d;
 }
 
@@ -387,10 +465,10 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "scene:registerForEvent(contract, 'onA', function() menu.pick(menu.at) end)\n"
            "scene:registerForEvent(contract, 'onB', function() menu.back() end)\n"
            "scene:registerForEvent(contract, 'onBack', function() menu.back() end)\n"
-           // The table of save slots the load contract gives, by slot: its
-           // fields (title, description, played time, ..., flag A: not empty).
-           "local function readSlots(text)\n"
-           "  local slots, at = {}, 1\n"
+           // A table the game writes: its rows (each ended by a line feed),
+           // each the list of its fields (separated by tabs).
+           "local function readRows(text)\n"
+           "  local rows, at = {}, 1\n"
            "  while true do\n"
            "    local stop = string.find(text, '\\n', at, true)\n"
            "    if not stop then break end\n"
@@ -401,9 +479,32 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "      if not tab then break end\n"
            "      from = tab + 1\n"
            "    end\n"
+           "    table.insert(rows, fields)\n"
+           "    at = stop + 1\n"
+           "  end\n"
+           "  return rows\n"
+           "end\n"
+           // The table of save slots the load and save contracts give, by
+           // slot: its fields (title, description, played time, ..., flag A:
+           // not empty).
+           "local function readSlots(text)\n"
+           "  local slots = {}\n"
+           "  for _, fields in ipairs(readRows(text)) do\n"
            "    local slot = tonumber(fields[1])\n"
            "    if slot then slots[slot] = {title = fields[2] or '', campaign = fields[3] or '', time = fields[4] or '', used = fields[7] == '1'} end\n"
-           "    at = stop + 1\n"
+           "  end\n"
+           "  return slots\n"
+           "end\n"
+           // The eight slot rows of a load or save screen filled from its table.
+           "local function showSlots(value)\n"
+           "  local slots = readSlots(value or '')\n"
+           "  for s = 0, 7 do\n"
+           "    local row = slots[s]\n"
+           "    if scene['title' .. (s + 1)] then\n"
+           "      scene['title' .. (s + 1)].textstring = row and row.title or 'MENU_INGAME_LEGEND_EMPTY'\n"
+           "      scene['time' .. (s + 1)].textstring = (row and row.used) and row.time or ''\n"
+           "      scene['campaign' .. (s + 1)].textstring = (row and row.used and row.campaign ~= 'blank') and row.campaign or ''\n"
+           "    end\n"
            "  end\n"
            "  return slots\n"
            "end\n"
@@ -469,14 +570,11 @@ BgfWrite::Document MainMenuPresentation()
     return m.Done("mainmenu", MenuScript("mainmenu", kMainMenuLines, own));
 }
 
-// The load menu: the eight save slots, each its number, its level's title
-// (or empty), its campaign and its played time; A loads a slot that holds a game, B goes
-// back to the screen before.
-BgfWrite::Document LoadMenuPresentation()
+// The eight save slots' rows of a load or save screen, from y 150 down, 38
+// apart: each its number, its level's title (or empty), its campaign and its
+// played time, which the shared chunk's showSlots fills.
+std::vector<float> SlotRows(MenuBuilder& m)
 {
-    MenuBuilder m("LoadMenu", true);
-    m.Contract("LoadContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
-    m.Frame("LOAD GAME", 560);
     std::vector<float> rows;
     for (int i = 0; i < 8; ++i) {
         const float y = 150 - 38 * float(i);
@@ -486,19 +584,22 @@ BgfWrite::Document LoadMenuPresentation()
         m.Text("campaign" + std::to_string(i + 1), "", 40, y, 170, 190, 220);
         m.Text("time" + std::to_string(i + 1), "", 150, y, 170, 190, 220);
     }
+    return rows;
+}
+
+// The load menu: the eight save slots, each its number, its level's title
+// (or empty), its campaign and its played time; A loads a slot that holds a game, B goes
+// back to the screen before.
+BgfWrite::Document LoadMenuPresentation()
+{
+    MenuBuilder m("LoadMenu", true);
+    m.Contract("LoadContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("LOAD GAME", 560);
+    const std::vector<float> rows = SlotRows(m);
     const std::string own =
         "local load = scene.LoadContract\n"
         "menu.load, menu.slots = load, {}\n"
-        "local function readTable(value)\n"
-        "  menu.slots = readSlots(value or '')\n"
-        "  for s = 0, 7 do\n"
-        "    local row = menu.slots[s]\n"
-        "    scene['title' .. (s + 1)].textstring = row and row.title or 'MENU_INGAME_LEGEND_EMPTY'\n"
-        "    scene['time' .. (s + 1)].textstring = (row and row.used) and row.time or ''\n"
-        "    scene['campaign' .. (s + 1)].textstring = (row and row.used and row.campaign ~= 'blank') and row.campaign or ''\n"
-        "  end\n"
-        "end\n"
-        "scene:registerForChange(load, 'loadTable', function(me, el, name, value) readTable(value) end)\n"
+        "scene:registerForChange(load, 'loadTable', function(me, el, name, value) menu.slots = showSlots(value) end)\n"
         "menu.pick = function(at)\n"
         "  local row = menu.slots[at - 1]\n"
         "  if not (row and row.used) then say('THAT SLOT IS EMPTY') return end\n"
@@ -508,6 +609,110 @@ BgfWrite::Document LoadMenuPresentation()
         "scene:registerForEvent(scene, 'reset', function() load.requestRefresh = 1 end)\n"
         "load.requestRefresh = 1\n";
     return m.Done("loadmenu", MenuScript("loadmenu", rows, own));
+}
+
+// The save menu from the pause menu: the eight slots as the load menu shows
+// them; A saves the game as it stands into the highlighted slot, the save
+// contract writing the slot and the file, and the rows show it at once; B
+// goes back to the pause menu.
+BgfWrite::Document SaveMenuPresentation()
+{
+    MenuBuilder m("SaveMenu", true);
+    m.Contract("SaveContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0),
+                                Attribute::Int32(Id("saveSlot"), -1), Attribute::Int32(Id("saveResult"), 0)});
+    m.Frame("SAVE GAME", 560);
+    const std::vector<float> rows = SlotRows(m);
+    const std::string own =
+        "local save = scene.SaveContract\n"
+        "menu.save, menu.slots = save, {}\n"
+        "scene:registerForChange(save, 'loadTable', function(me, el, name, value) menu.slots = showSlots(value) end)\n"
+        // The contract answers 1 once the slot and the file are written, 2 when they cannot be.
+        "scene:registerForChange(save, 'saveResult', function(me, el, name, value)\n"
+        "  if value == 1 then say('SAVED IN SLOT ' .. (save.saveSlot + 1)) print('savemenu: saved in slot ' .. (save.saveSlot + 1))\n"
+        "  elseif value == 2 then say('THE GAME CANNOT BE SAVED') print('savemenu: not saved') end\n"
+        "end)\n"
+        "menu.pick = function(at)\n"
+        "  save.saveResult = 0\n"
+        "  save.saveSlot = at - 1\n"
+        "  save.requestRefresh = 2\n"
+        "end\n"
+        "menu.back = function() print('savemenu: back') send('onScreenSelected', 'OSD_pause') end\n"
+        "scene:registerForEvent(scene, 'reset', function() save.requestRefresh = 1 end)\n"
+        "save.requestRefresh = 1\n";
+    return m.Done("savemenu", MenuScript("savemenu", rows, own));
+}
+
+// The upgrade menu from the pause menu: the powers' packages of the game's
+// powers contract, each its name, its rank of the highest and the spheres
+// its next rank costs, and the vazid spheres the level-ups have given at
+// the top; A buys the next rank of the highlighted power when the spheres
+// pay for it (the contract raises the power and takes the spheres), B or
+// "BACK" goes back to the pause menu.
+constexpr int kUpgradeRows = 4;
+
+BgfWrite::Document UpgradeMenuPresentation()
+{
+    MenuBuilder m("UpgradeMenu", true);
+    m.Contract("PowersUnlockable", {Attribute::Text(Id("unlockTable"), ""), Attribute::Text(Id("costTable"), ""),
+                                    Attribute::Int32(Id("rankSpheres"), 0), Attribute::Text(Id("groupHandle"), ""),
+                                    Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("UPGRADES", 560);
+    m.Text("spheres", "", -260, 160, 255, 208, 64);
+    std::vector<float> lines;
+    for (int i = 0; i < kUpgradeRows; ++i) {
+        const float y = 110 - 40 * float(i);
+        lines.push_back(y);
+        m.Text("name" + std::to_string(i + 1), "", -260, y);
+        m.Text("rank" + std::to_string(i + 1), "", -40, y, 170, 190, 220);
+        m.Text("cost" + std::to_string(i + 1), "", 150, y, 170, 190, 220);
+    }
+    m.Text("back", "BACK", -30, 110 - 40 * kUpgradeRows);
+    const std::string own =
+        "local powers = scene.PowersUnlockable\n"
+        "menu.powers, menu.rows = powers, {}\n"
+        "local rowYs = menu.ys\n"
+        // The rows of the table, then BACK under the last.
+        "local function showAll()\n"
+        "  local costs = readRows(powers.costTable or '')\n"
+        "  menu.rows = {}\n"
+        "  for i, f in ipairs(readRows(powers.unlockTable or '')) do\n"
+        "    if i <= #rowYs then\n"
+        "      local rank, row = tonumber(f[2]) or 0, {title = f[1] or '', buyable = f[4] == '1', group = f[5] or '', costs = costs[i] or {}}\n"
+        "      row.rank, row.top = rank, #row.costs\n"
+        "      menu.rows[i] = row\n"
+        "    end\n"
+        "  end\n"
+        "  menu.ys = {}\n"
+        "  for i = 1, #rowYs do\n"
+        "    local row = menu.rows[i]\n"
+        "    scene['name' .. i].textstring = row and row.title or ''\n"
+        "    scene['rank' .. i].textstring = row and ('RANK ' .. row.rank .. ' / ' .. row.top) or ''\n"
+        "    scene['cost' .. i].textstring = row and (row.buyable and ((row.costs[row.rank + 1] or '?') .. ' SPHERE') or 'HIGHEST') or ''\n"
+        "    if row then table.insert(menu.ys, rowYs[i]) end\n"
+        "  end\n"
+        "  table.insert(menu.ys, rowYs[#menu.ys + 1] or (rowYs[#rowYs] - 40))\n"
+        "  scene.back.position = Vector.new(-30, menu.ys[#menu.ys], 20)\n"
+        "  menu.at = math.min(menu.at, #menu.ys)\n"
+        "  scene.spheres.textstring = 'VAZID SPHERES: ' .. (powers.rankSpheres or 0)\n"
+        "  show()\n"
+        "end\n"
+        "scene:registerForChange(powers, 'unlockTable', function() showAll() end)\n"
+        "scene:registerForChange(powers, 'rankSpheres', function() showAll() end)\n"
+        "menu.pick = function(at)\n"
+        "  local row = menu.rows[at]\n"
+        "  if not row then menu.back() return end\n"
+        "  if not row.buyable then say('THAT POWER IS AT ITS HIGHEST RANK') return end\n"
+        "  local cost = tonumber(row.costs[row.rank + 1]) or 0\n"
+        "  if (powers.rankSpheres or 0) < cost then say('NOT ENOUGH VAZID SPHERES') return end\n"
+        "  print('upgrademenu: rank ' .. (row.rank + 1) .. ' of ' .. row.title .. ' for ' .. cost)\n"
+        "  powers.groupHandle = row.group\n"
+        "  powers.requestRefresh = 2\n"
+        "end\n"
+        "menu.back = function() print('upgrademenu: back') send('onScreenSelected', 'OSD_pause') end\n"
+        "scene:registerForEvent(scene, 'reset', function() powers.requestRefresh = 1 end)\n"
+        "powers.requestRefresh = 1\n"
+        "showAll()\n";
+    return m.Done("upgrademenu", MenuScript("upgrademenu", lines, own));
 }
 
 // The options: each line an option of the game's options contract, its
@@ -633,6 +838,7 @@ bool WriteStrings(const std::string& path)
         u"MENU_INGAME_INVALID_SAVE_CONTENT\tDamaged save\tSauvegarde endommag\u00e9e\tBesch\u00e4digter Spielstand\tPartida da\u00f1ada\tSalvataggio danneggiato\r\n",
         u"trainingroom_kestrines\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
         u"demo_campaign_title\tTraining\tEntra\u00eenement\tTraining\tEntrenamiento\tAddestramento\r\n",
+        u"UPGRADE_PUSH\tVazid push\tPouss\u00e9e vazid\tVazid-Sto\u00df\tEmpuje vazid\tSpinta vazid\r\n",
         u"LOCALE_END\r\n",
     };
     std::vector<uint8_t> bytes = {0xFF, 0xFE};
@@ -673,6 +879,7 @@ int main(int argc, char** argv)
         {"--pause", PausePresentation},       {"--mainmenu", MainMenuPresentation},
         {"--loadmenu", LoadMenuPresentation}, {"--extrasmenu", ExtrasMenuPresentation},
         {"--optionsmenu", OptionsMenuPresentation},   {"--levelcomplete", LevelCompletePresentation},
+        {"--savemenu", SaveMenuPresentation},         {"--upgrademenu", UpgradeMenuPresentation},
     };
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                    [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
@@ -685,7 +892,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete|--savemenu|--upgrademenu "
                              "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;

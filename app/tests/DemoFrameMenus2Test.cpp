@@ -1,0 +1,133 @@
+// The pause menu's upgrade and save menus through the program: a level-up's
+// vazid sphere spent on the push's next rank in the upgrade menu, the rank
+// on the HUD and in the push's blow, and the game saved into a slot the save
+// menu picks, from which the load menu brings the rank back.
+#include "app/tests/DemoFrameMenus.h"
+
+namespace DemoFrameTests {
+namespace {
+
+// The vazid push's rank packages as the save file's slots keep them: the
+// CRCs of their names, as the record's unlocked packages hold them.
+bool HoldsPackage(const std::string& slot, uint32_t hash)
+{
+    const char bytes[4] = {char(hash & 0xFF), char(hash >> 8 & 0xFF), char(hash >> 16 & 0xFF), char(hash >> 24 & 0xFF)};
+    return slot.find(std::string(bytes, 4)) != std::string::npos;
+}
+constexpr uint32_t kPushRank1 = 0xB206426D, kPushRank2 = 0x2B0F13D7;
+
+// The push's pips on the HUD, under the bars at the top right of the 800 x
+// 600 window: three 14-pixel squares from x 597, 20 apart, about y 70; the
+// ranks held are amber, the others slate.
+int AmberPips(const Picture& picture)
+{
+    const auto amber = [](const Rgb& c) { return c.r > 230 && c.g > 170 && c.g < 220 && c.b < 90; };
+    int pips = 0;
+    for (int i = 0; i < 3; ++i)
+        pips += CountPixels(picture, 598 + 20 * i, 64, 610 + 20 * i, 76, amber) > 120 ? 1 : 0;
+    return pips;
+}
+
+const auto kGold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
+const auto kWhite = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+
+} // namespace
+
+// A new game from the main menu; the run that names "levelup" gives the
+// player a level at a second, and its vazid sphere. Escape, S twice and
+// Return open the pause menu's "UPGRADES": the sphere count and the push's
+// row (its name, rank 1 of 3, its next rank's price), the bar behind it.
+// Return buys rank 2 with the sphere; a second Return finds no sphere left
+// and says so. Back in the pause menu "SAVE GAME" opens the save menu, whose
+// slot 2 (S, Return) takes the game: its row shows the room and the played
+// time, as the checkpoint's slot 1 does, and the status line says it. Back
+// in play the HUD shows two of the push's three pips, and E's push takes 15
+// of the red figure's health where rank 1 takes 10. A second run loads slot
+// 2 from the main menu's load menu: the HUD shows the rank that slot keeps.
+// The same runs without the purchase keep rank 1 throughout.
+TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInItsBlowAndInTheSavedSlot)
+{
+    const std::string play =
+        "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; 100 key escape down; 101 key escape up; "
+        "110 key s down; 111 key s up; 115 key s down; 116 key s up; 120 key return down; 121 key return up; ";
+    const std::string buy = "150 key return down; 151 key return up; 160 key return down; 161 key return up; ";
+    const std::string save =
+        "180 key escape down; 181 key escape up; 190 key s down; 191 key s up; 195 key s down; 196 key s up; 200 key s down; "
+        "201 key s up; 210 key return down; 211 key return up; 220 key s down; 221 key s up; 230 key return down; "
+        "231 key return up; 260 key escape down; 261 key escape up; 270 key escape down; 271 key escape up; 290 key e down; "
+        "291 key e up";
+    const std::string load = "QO_INPUT_SCRIPT=20 key downarrow down; 21 key downarrow up; 22 key downarrow down; 23 key downarrow up; "
+                             "30 key return down; 31 key return up; 50 key downarrow down; 51 key downarrow up; 55 key return down; "
+                             "56 key return up";
+    for (const bool bought : {true, false}) {
+        SCOPED_TRACE(bought ? "rank 2 bought" : "nothing bought");
+        fs::remove_all(root / "user");
+        fs::create_directories(root / "user");
+        for (const int frame : {112, 140, 170, 250, 285, 320})
+            fs::remove(root / ("up-" + std::to_string(frame) + ".bmp"));
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "up.bmp", root / "up-320.bmp", "112,140,170,250,285,320", "QO_FRAME_SNAPSHOT",
+                                       {"QO_MAIN_MENU=1", "QO_DEMO_ONLY=levelup", "QO_FRAME_SNAPSHOT_ENTITY=target",
+                                        play + (bought ? buy : "") + save}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("ui: upgrademenu: up"), std::string::npos) << errors;
+        const std::string bill = "ui: upgrademenu: rank 2 of UPGRADE_PUSH for 1";
+        EXPECT_EQ(errors.find(bill) != std::string::npos, bought) << errors;
+        EXPECT_EQ(errors.find(bill, errors.find(bill) + 1), std::string::npos) << "one sphere, one rank";
+        EXPECT_NE(errors.find("ui: savemenu: saved in slot 2"), std::string::npos) << errors;
+
+        Picture pause, menu, after, saved, hud;
+        ASSERT_TRUE(LoadPicture((root / "up-112.bmp").string(), &pause)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "up-140.bmp").string(), &menu)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "up-170.bmp").string(), &after)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "up-250.bmp").string(), &saved)) << SDL_GetError();
+        ASSERT_TRUE(LoadPicture((root / "up-285.bmp").string(), &hud)) << SDL_GetError();
+        // The pause menu's two new lines under "MAIN MENU" (the bar behind it
+        // after the first S): "UPGRADES" about y 450, "SAVE GAME" about 500.
+        EXPECT_GT(CountPixels(pause, 330, 372, 470, 406, BarBlue), 140 * 34 / 2) << "the bar behind \"MAIN MENU\"";
+        EXPECT_GT(CountPixels(pause, 340, 438, 480, 462, kWhite), 100) << "\"UPGRADES\"";
+        EXPECT_GT(CountPixels(pause, 340, 488, 480, 512, kWhite), 100) << "\"SAVE GAME\"";
+        // The upgrade menu: the spheres' line about y 148 in gold, the push's
+        // row about y 198 with the bar behind it, its rank and price in pale
+        // blue, and "BACK" on the row under it.
+        const auto paleBlue = [](const Rgb& c) { return std::abs(c.r - 170) < 30 && std::abs(c.g - 190) < 30 && c.b > 190; };
+        EXPECT_GT(CountPixels(menu, 140, 138, 340, 158, kGold), 300) << "the spheres' count";
+        EXPECT_GT(CountPixels(menu, 120, 182, 680, 214, BarBlue), 560 * 32 / 2) << "the push's row picked";
+        EXPECT_GT(CountPixels(menu, 140, 186, 270, 210, kWhite), 200) << "the push's name";
+        EXPECT_GT(CountPixels(menu, 360, 186, 480, 210, paleBlue), 150) << "its rank";
+        EXPECT_GT(CountPixels(menu, 550, 186, 660, 210, paleBlue), 150) << "its price";
+        EXPECT_GT(CountPixels(menu, 365, 226, 425, 250, kWhite), 60) << "\"BACK\"";
+        // The second purchase's refusal on the status line (about y 498).
+        EXPECT_EQ(CountPixels(after, 140, 486, 660, 510, kGold) > 300, bought) << "no sphere left for rank 3";
+        // The save menu: slots 1 and 2 hold the room and its played time, the
+        // others are empty; the bar on slot 2, the status line says it saved.
+        const auto rowMiddle = [](int row) { return 158 + 38 * (row - 1); };
+        for (int row = 1; row <= 8; ++row)
+            EXPECT_EQ(CountPixels(saved, 545, rowMiddle(row) - 12, 640, rowMiddle(row) + 12, paleBlue) > 60, row <= 2) << "row " << row;
+        EXPECT_GT(CountPixels(saved, 120, rowMiddle(2) - 16, 680, rowMiddle(2) + 16, BarBlue), 560 * 32 / 2) << "slot 2 picked";
+        EXPECT_GT(CountPixels(saved, 140, 486, 340, 510, kGold), 300) << "\"SAVED IN SLOT 2\"";
+        EXPECT_EQ(AmberPips(hud), bought ? 2 : 1) << "the HUD's rank";
+        const std::string last = WrittenWith(errors, root / "up-320.bmp");
+        const size_t report = last.find("snapshot: entity target at ");
+        ASSERT_NE(report, std::string::npos) << last;
+        const float health = ReportValue(last.substr(report, last.find('\n', report) - report), "health");
+        EXPECT_NEAR(health, bought ? 85.0f : 90.0f, 0.01f) << "the push's blow at its rank";
+
+        const SaveFile file = ReadSave(root);
+        ASSERT_TRUE(file.Whole()) << errors;
+        EXPECT_TRUE(file.InUse(0) && file.InUse(1));
+        EXPECT_EQ(file.LastCommit(), 1) << "the save menu's slot";
+        EXPECT_TRUE(HoldsPackage(file.Slot(1), kPushRank1));
+        EXPECT_EQ(HoldsPackage(file.Slot(1), kPushRank2), bought) << "the slot keeps the rank bought";
+        EXPECT_FALSE(HoldsPackage(file.Slot(0), kPushRank2)) << "the checkpoint's save came before the purchase";
+
+        fs::remove(root / "load-150.bmp");
+        ASSERT_TRUE(RunUntilSnapshot(root / "load-150.bmp", 150, "QO_FRAME_SNAPSHOT", {"QO_MAIN_MENU=1", load}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("ui: loadmenu: load slot 2"), std::string::npos) << errors;
+        Picture loaded;
+        ASSERT_TRUE(LoadPicture((root / "load-150.bmp").string(), &loaded)) << SDL_GetError();
+        EXPECT_EQ(AmberPips(loaded), bought ? 2 : 1) << "the loaded slot's rank";
+    }
+}
+
+} // namespace DemoFrameTests
