@@ -16,16 +16,16 @@ bool HoldsPackage(const std::string& slot, uint32_t hash)
 }
 constexpr uint32_t kPushRank1 = 0xB206426D, kPushRank2 = 0x2B0F13D7;
 
-// The push's pips on the HUD, under the bars at the top right of the 800 x
-// 600 window: three 14-pixel squares from x 597, 20 apart, about y 70; the
-// ranks held are amber, the others slate.
-int AmberPips(const Picture& picture)
+// The push's rank on the HUD, right of the badge at the bottom left of the
+// 800 x 600 window: "PUSH" and the rank in Roman numerals, each "I" a stem
+// two pixels wide and 14 high, 12 apart from x 161, in pale grey.
+int HudPushRank(const Picture& picture)
 {
-    const auto amber = [](const Rgb& c) { return c.r > 230 && c.g > 170 && c.g < 220 && c.b < 90; };
-    int pips = 0;
-    for (int i = 0; i < 3; ++i)
-        pips += CountPixels(picture, 598 + 20 * i, 64, 610 + 20 * i, 76, amber) > 120 ? 1 : 0;
-    return pips;
+    const auto pale = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    int stems = 0;
+    for (int x = 150; x < 220; ++x)
+        stems += CountPixels(picture, x, 558, x, 581, pale) >= 12 ? 1 : 0;
+    return stems / 2;
 }
 
 const auto kGold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
@@ -41,7 +41,7 @@ const auto kWhite = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 20
 // and says so. Back in the pause menu "SAVE GAME" opens the save menu, whose
 // slot 2 (S, Return) takes the game: its row shows the room and the played
 // time, as the checkpoint's slot 1 does, and the status line says it. Back
-// in play the HUD shows two of the push's three pips, and E's push takes 15
+// in play the HUD shows the push's rank II, and E's push takes 15
 // of the red figure's health where rank 1 takes 10. A second run loads slot
 // 2 from the main menu's load menu: the HUD shows the rank that slot keeps.
 // The same runs without the purchase keep rank 1 throughout.
@@ -105,7 +105,7 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
             EXPECT_EQ(CountPixels(saved, 545, rowMiddle(row) - 12, 640, rowMiddle(row) + 12, paleBlue) > 60, row <= 2) << "row " << row;
         EXPECT_GT(CountPixels(saved, 120, rowMiddle(2) - 16, 680, rowMiddle(2) + 16, BarBlue), 560 * 32 / 2) << "slot 2 picked";
         EXPECT_GT(CountPixels(saved, 140, 486, 340, 510, kGold), 300) << "\"SAVED IN SLOT 2\"";
-        EXPECT_EQ(AmberPips(hud), bought ? 2 : 1) << "the HUD's rank";
+        EXPECT_EQ(HudPushRank(hud), bought ? 2 : 1) << "the HUD's rank";
         const std::string last = WrittenWith(errors, root / "up-320.bmp");
         const size_t report = last.find("snapshot: entity target at ");
         ASSERT_NE(report, std::string::npos) << last;
@@ -126,7 +126,7 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
         EXPECT_NE(errors.find("ui: loadmenu: load slot 2"), std::string::npos) << errors;
         Picture loaded;
         ASSERT_TRUE(LoadPicture((root / "load-150.bmp").string(), &loaded)) << SDL_GetError();
-        EXPECT_EQ(AmberPips(loaded), bought ? 2 : 1) << "the loaded slot's rank";
+        EXPECT_EQ(HudPushRank(loaded), bought ? 2 : 1) << "the loaded slot's rank";
     }
 }
 

@@ -129,6 +129,16 @@ void MorvekBindUIServices()
         MorvekInput* input = EngineInput();
         return input && input->GetActionAxis(&value, action, controller) != 0 ? value : 0.0f;
     };
+    s.cursor = [](int* x, int* y, bool* down) {
+        MorvekInput* input = EngineInput();
+        if (!input)
+            return false;
+        *x = input->GetCursorX(0);
+        *y = input->GetCursorY(0);
+        *down = false;
+        input->IsMouseButtonDown(down, 0, 0);
+        return true;
+    };
     s.isButtonPressed = [](int button, int controller) {
         bool pressed = false;
         MorvekInput* input = EngineInput();

@@ -83,6 +83,39 @@ BgfWrite::Document HudPresentation()
     return d;
 }
 
+// The mouse's pointer as the UI gives it to a screen's UI contract that has
+// these attributes: its place in the UI's units and the left button's presses.
+std::vector<Attribute> CursorAttributes()
+{
+    return {Attribute::Float(Id("cursorX"), 0), Attribute::Float(Id("cursorY"), 0), Attribute::Int32(Id("cursorClicks"), 0)};
+}
+
+// A screen's pointer follows the mouse (a small white square just below and
+// right of the spot), and `lineAt(x, y)` (the line of `lines` whose band,
+// 34 units high about its y - 8 and 300 either side of the middle, holds the
+// spot) is hovered: `hover(i)` on a move over line i, `click(i)` on a press.
+std::string CursorScript(const std::string& lines, const std::string& hover, const std::string& click)
+{
+    return "local function lineAt(x, y)\n"
+           "  for i, ly in ipairs(" + lines + ") do\n"
+           "    if math.abs(y - (ly - 8)) <= 17 and math.abs(x) <= 300 then return i end\n"
+           "  end\n"
+           "  return nil\n"
+           "end\n"
+           "local function pointed()\n"
+           "  local x, y = contract.cursorX or 0, contract.cursorY or 0\n"
+           "  Presentation.scene.pointer.position = Vector.new(x + 6, y - 6, 0)\n"
+           "  local i = lineAt(x, y)\n"
+           "  if i then " + hover + "(i) end\n"
+           "end\n"
+           "Presentation.scene:registerForChange(contract, 'cursorX', function() pointed() end)\n"
+           "Presentation.scene:registerForChange(contract, 'cursorY', function() pointed() end)\n"
+           "Presentation.scene:registerForChange(contract, 'cursorClicks', function()\n"
+           "  local i = lineAt(contract.cursorX or 0, contract.cursorY or 0)\n"
+           "  if i then " + click + "(i) end\n"
+           "end)\n";
+}
+
 // An event as the game's UI hooks hear it: its name and its "message".
 constexpr const char kSendEvent[] =
     "local function send(name, message) local e = Event.new(name) e.message = message ak.fireEvent(e) end\n";
@@ -120,14 +153,9 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
                                "  hudHealthBar.position = Vector.new(w / 2 - 260, h / 2 - 30, 0)\n"
                                "  hudVurorBar.position = Vector.new(w / 2 - 260, h / 2 - 48, 0)\n"
-                               // The push's rank under the bars: its label, then a slate pip a
-                               // rank of the three and an amber one over each rank held.
-                               "  hudScene.pushlabel.position = Vector.new(w / 2 - 260, h / 2 - 62, 0)\n"
-                               "  for i = 1, 3 do\n"
-                               "    local x, y = w / 2 - 196 + 20 * (i - 1), h / 2 - 70\n"
-                               "    hudScene['rankpip' .. i].position = Vector.new(x, y, 0)\n"
-                               "    hudScene['rankmark' .. i].position = Vector.new(i <= hudPushRank and x or 5000, y, 0)\n"
-                               "  end\n"
+                               // The push's rank right of the badge, in Roman numerals.
+                               "  hudScene.pushlabel.position = Vector.new(96 - w / 2, 38 - h / 2, 0)\n"
+                               "  hudScene.pushlabel.textstring = 'PUSH ' .. string.rep('I', hudPushRank)\n"
                                "end\n"
                                // The push's rank from the powers contract's table: the row
                                // of its package group (title, rank, ...).
@@ -188,7 +216,9 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onUp', function() highlight(-1) end)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onDown', function() highlight(1) end)\n"
-                                 "Presentation.scene:registerForEvent(contract, 'onA', function() pauseMenu.items[pauseMenu.at]() end)\n"
+                                 "Presentation.scene:registerForEvent(contract, 'onA', function() pauseMenu.items[pauseMenu.at]() end)\n" +
+                                 CursorScript("pauseMenu.ys", "(function(i) highlight(i - pauseMenu.at) end)",
+                                              "(function(i) highlight(i - pauseMenu.at) pauseMenu.items[i]() end)") +
                                  // The objectives page: the game writes the primary objective's
                                  // string id once asked, and the line under the label shows it.
                                  "pauseObjectives = Presentation.scene.ObjectivesContract\n"
@@ -256,7 +286,7 @@ BgfWrite::Document OsdPresentation()
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
     // The powers contract, which gives the push's rank, and the rank's
-    // label and pips (14 units square), placed by the chunk.
+    // line, which the chunk places and writes.
     d.elements.push_back({18, Kind::Contract, {Attribute::Text(Id("name"), "PowersUnlockable"),
                                                Attribute::Text(Id("_AKContractClass"), "PowersUnlockable"),
                                                Attribute::Text(Id("unlockTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)}});
@@ -264,27 +294,8 @@ BgfWrite::Document OsdPresentation()
                                            Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                                            Attribute::Color(Id("textcolor"), 230, 230, 240, 255), Attribute::Float(Id("opacity"), 100),
                                            Attribute::Vector(Id("position"), 140, 238, 0)}});
-    std::vector<BgfWrite::Node> pips;
-    for (int i = 0; i < 6; ++i) {
-        const bool mark = i >= 3;
-        const std::string name = (mark ? "rankmark" : "rankpip") + std::to_string(i % 3 + 1);
-        const uint64_t model = 20 + 3 * uint64_t(i);
-        d.elements.push_back({model, Kind::Model, {Attribute::Text(Id("name"), name),
-                                                   Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                                                   Attribute::Vector(Id("position"), 5000, 0, 0),
-                                                   Attribute::Vector(Id("scale"), 14.0f / 480.0f, 14.0f / 240.0f, 1),
-                                                   Attribute::Int32(Id("layer"), mark ? 0 : 1)}});
-        d.elements.push_back({model + 1, Kind::Material, {Attribute::Text(Id("name"), name + "material"),
-                                                          mark ? Attribute::Color(Id("diffuse"), 255, 196, 48, 255)
-                                                               : Attribute::Color(Id("diffuse"), 60, 66, 84, 255),
-                                                          Attribute::Float(Id("opacity"), 100)}});
-        d.elements.push_back({model + 2, Kind::Image, {Attribute::Text(Id("name"), name + "image"),
-                                                       Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}});
-        pips.push_back({model, {{model + 1, {{model + 2, {}}}}}});
-    }
     d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {18, {}}, {6, {}}, {3, {}}, {19, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
                   {14, {{15, {{16, {}}}}}}}};
-    d.root.children.insert(d.root.children.end(), pips.begin(), pips.end());
     d.root.children.push_back({5, {}});
     return d;
 }
@@ -300,7 +311,8 @@ BgfWrite::Document PausePresentation()
     d.elements = {
         {1, Kind::Scene, {Attribute::Text(Id("name"), "OSD_pause"), Attribute::Int32(Id("initialplaystate"), 1)}},
         {2, Kind::Contract, {Attribute::Text(Id("name"), "UIContract"), Attribute::Text(Id("_AKContractClass"), "UIContract"),
-                             Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), true)}},
+                             Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), true),
+                             CursorAttributes()[0], CursorAttributes()[1], CursorAttributes()[2]}},
         {3, Kind::Text, {Attribute::Text(Id("name"), "resume"), Attribute::Text(Id("textstring"), "RESUME"),
                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
@@ -346,9 +358,17 @@ BgfWrite::Document PausePresentation()
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
                           Attribute::Vector(Id("position"), -38, -192, 20), Attribute::Int32(Id("layer"), 0)}},
+        // The mouse's pointer, off the screen until the mouse moves.
+        {18, Kind::Model, {Attribute::Text(Id("name"), "pointer"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
+                           Attribute::Vector(Id("position"), 5000, 0, 0), Attribute::Vector(Id("scale"), 10.0f / 480.0f, 10.0f / 240.0f, 1),
+                           Attribute::Int32(Id("layer"), 0)}},
+        {19, Kind::Material, {Attribute::Text(Id("name"), "pointermaterial"), Attribute::Color(Id("diffuse"), 255, 255, 255, 255),
+                              Attribute::Float(Id("opacity"), 100)}},
+        {20, Kind::Image, {Attribute::Text(Id("name"), "pointerimage"),
+                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
     d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {12, {{13, {{14, {}}}}}}, {3, {}}, {11, {}}, {15, {}}, {16, {}},
-                  {17, {}}, {5, {}}}};
+                  {17, {}}, {18, {{19, {{20, {}}}}}}, {5, {}}}};
     return d;
 }
 
@@ -366,7 +386,10 @@ public:
     MenuBuilder(const char* scene, bool returnsToCaller)
     {
         Add(Kind::Scene, {Attribute::Text(Id("name"), scene), Attribute::Int32(Id("initialplaystate"), 1)}, false);
-        Contract("UIContract", {Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), returnsToCaller)});
+        std::vector<Attribute> ui = {Attribute::Bool(Id("screenFinished"), true), Attribute::Bool(Id("preferPop"), returnsToCaller)};
+        for (const Attribute& a : CursorAttributes())
+            ui.push_back(a);
+        Contract("UIContract", ui);
         Add(Kind::Camera, {Attribute::Text(Id("name"), "uicamera"), Attribute::Bool(Id("orthographic"), true),
                            Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
                            Attribute::Vector(Id("position"), 0, 0, 100)});
@@ -411,6 +434,7 @@ public:
         Panel("highlight", 0, 0, barWidth, 34, 48, 84, 150, 2);
         Text("title", title, -140, 210, 255, 208, 64);
         Text("status", "", -260, -190, 255, 208, 64);
+        Panel("pointer", 5000, 0, 10, 10, 255, 255, 255, 0);
     }
     BgfWrite::Document Done(const std::string& scriptName, const std::string& script)
     {
@@ -464,7 +488,9 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "scene:registerForEvent(contract, 'onDown', function() move(1) end)\n"
            "scene:registerForEvent(contract, 'onA', function() menu.pick(menu.at) end)\n"
            "scene:registerForEvent(contract, 'onB', function() menu.back() end)\n"
-           "scene:registerForEvent(contract, 'onBack', function() menu.back() end)\n"
+           "scene:registerForEvent(contract, 'onBack', function() menu.back() end)\n" +
+           CursorScript("menu.ys", "(function(i) if i ~= menu.at then move(i - menu.at) end end)",
+                        "(function(i) menu.at = i show() menu.pick(i) end)") +
            // A table the game writes: its rows (each ended by a line feed),
            // each the list of its fields (separated by tabs).
            "local function readRows(text)\n"

@@ -273,6 +273,7 @@ void KivraManager::Update()
         }
     }
     ProcessInputEvents();
+    ProcessCursor();
     ++mCurrent.frames;
     float step = Services().realFrameTime ? *Services().realFrameTime : 0.0f;
     if (mCurrent.frames <= 5)
@@ -343,6 +344,43 @@ void KivraManager::ProcessInputEvents()
         const Kivra::ElementRef ref = input.event->GetElementID();
         mKernel->DispatchEvent(&ref);
     }
+}
+
+// The mouse reaches a screen whose UI contract asks for it: "cursorX" and
+// "cursorY" follow the pointer in the UI's units (the screen's centre the
+// origin, y up, a unit a pixel), written when the mouse moves, and
+// "cursorClicks" counts the left button's presses.
+void KivraManager::ProcessCursor()
+{
+    int x = 0, y = 0;
+    bool down = false;
+    if (!Services().cursor || !Services().cursor(&x, &y, &down))
+        return;
+    const bool pressed = down && !mCursorDown;
+    // A screen learns where the pointer is once the mouse moves: one that
+    // comes up under a still mouse shows no pointer.
+    const bool moved = mCursorX >= 0 && (x != mCursorX || y != mCursorY);
+    mCursorDown = down;
+    mCursorX = x;
+    mCursorY = y;
+    if (!Services().uiInputAllowed || !Services().uiInputAllowed())
+        return;
+    static const uint32_t kCursorX = GetKivraAttributeId("cursorX"), kCursorY = GetKivraAttributeId("cursorY"),
+                          kCursorClicks = GetKivraAttributeId("cursorClicks");
+    Kivra::CElement* contract = FindUIContractElement();
+    if (!contract || !UIElementHasAttribute(contract, kCursorX))
+        return;
+    int width = 800, height = 600;
+    bool widescreen = false;
+    if (Services().screenSize)
+        Services().screenSize(&width, &height, &widescreen);
+    const float ux = float(x) - float(width) * 0.5f, uy = float(height) * 0.5f - float(y);
+    if (moved && UIGetElementFloat(contract, kCursorX, 0.0f) != ux)
+        UISetElementFloat(contract, kCursorX, ux);
+    if (moved && UIGetElementFloat(contract, kCursorY, 0.0f) != uy)
+        UISetElementFloat(contract, kCursorY, uy);
+    if (pressed)
+        UISetElementInt(contract, kCursorClicks, UIGetElementInt(contract, kCursorClicks, 0) + 1);
 }
 
 void KivraManager::CollectLuaGarbage()

@@ -230,6 +230,7 @@ private:
     void RenderActivePresentations();
     size_t CollectActive(Kivra::CPresentation** list) const;   // at most 4, null-terminated
     void ProcessInputEvents();
+    void ProcessCursor();
     bool FindLoadedPackPresentation(const char* name);
     void ParkCurrent();
     void WriteRootSettings();
@@ -263,6 +264,8 @@ private:
     bool mPaused = false;
     bool mStorageWarned = false;
     float mLastBrightness = 1.0f;
+    bool mCursorDown = false;   // the mouse's left button at the last frame
+    int mCursorX = -1, mCursorY = -1;   // its pointer then (-1 before the first frame)
     int mGameState = 0;
 
     void DestroyContexts();

@@ -23,6 +23,7 @@ std::span<const jov::ServiceSlot> UIServices::Slots()
         JOV_SERVICE_SLOT(UIServices, updateInput),
         JOV_SERVICE_SLOT(UIServices, actionAxis),
         JOV_SERVICE_SLOT(UIServices, isButtonPressed),
+        JOV_SERVICE_SLOT(UIServices, cursor),
         JOV_SERVICE_SLOT(UIServices, isUIOff),
         JOV_SERVICE_SLOT(UIServices, isUIDrawingOff),
         JOV_SERVICE_SLOT(UIServices, isPackBuilding),
