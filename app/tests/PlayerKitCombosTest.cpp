@@ -4,7 +4,9 @@
 // the red figure or a raider and what it spends. The bolt's second press
 // after a strike casts again from the strike's own cast; a late click in
 // the third strike gives the variant strike; two seconds of running give
-// the running strike; Space with a direction key leaps out of the guard.
+// the running strike; Space with a direction key leaps out of the guard;
+// the chains after the triple push; the maelstrom's full and partial
+// release.
 // No combo's state shows the arms spread out, and each strike's blade arm
 // rises off the hanging it has in the bind pose.
 #include "app/tests/PlayerKitChecks.h"
@@ -49,6 +51,15 @@ void ExpectTheStates(const std::vector<TraceLine>& t, int from, const std::vecto
         EXPECT_EQ(t[size_t(next) - 1].state, NameCrc(states[i - 1])) << states[i] << " straight from " << states[i - 1];
         at = next;
     }
+}
+
+// The health a raider lost on the first frame it lost any from `from` on.
+float FirstLoss(const std::map<int, std::string>& raider, int from, int last)
+{
+    for (int f = from + 1; f <= last; ++f)
+        if (Health(raider, f) < Health(raider, f - 1))
+            return Health(raider, f - 1) - Health(raider, f);
+    return 0.0f;
 }
 
 // Three clicks in time at the red figure, locked on (the ranged target the
@@ -201,6 +212,29 @@ std::vector<KitRun> ComboRuns()
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
              ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushStrike2", "LightningCast"});
              EXPECT_NEAR(Health(figure, 89) - Health(figure, 170), 70.0f, 0.01f) << "five strikes' 10 and the bolt's 20";
+         }},
+        // R held by the raiders and Left Shift held a second or more: the
+        // full charge's maelstrom, whose arcs take 8 each; let go sooner, the
+        // partial charge's, 5 each. Both cost 30. (The release measured its
+        // own timer, which the charge never starts, and the charge's cue,
+        // on a looped block, started the charge again each pass: every
+        // release was the partial one.)
+        {"RAndLeftShiftHeldASecondThrowTheFullMaelstrom",
+         QO_RUN_TO_THE_RAIDERS "240 key W up; 245 key r down; 250 key shift down; 290 key shift up; 300 key r up", 340, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             ExpectTheStates(t, 246, {"Block", "MaelstromCharge", "MaelstromHeld", "MaelstromRelease"});
+             EXPECT_NEAR(t[289].energy - t[300].energy, 30.0f, 0.01f);
+             for (const char* raider : {"raider_west", "raider_east"})
+                 EXPECT_NEAR(FirstLoss(e.at(raider), 290, 340), 8.0f, 0.01f) << raider << " struck by a full arc";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"MaelstromCharge", "MaelstromHeld"}, {});
+         }},
+        {"RAndLeftShiftLetGoSoonerThrowThePartialMaelstrom",
+         QO_RUN_TO_THE_RAIDERS "240 key W up; 245 key r down; 250 key shift down; 260 key shift up; 300 key r up", 320, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             ExpectTheStates(t, 246, {"Block", "MaelstromCharge", "MaelstromRelease"});
+             EXPECT_NEAR(t[259].energy - t[270].energy, 30.0f, 0.01f);
+             for (const char* raider : {"raider_west", "raider_east"})
+                 EXPECT_NEAR(FirstLoss(e.at(raider), 260, 320), 5.0f, 0.01f) << raider << " struck by a partial arc";
          }},
         // R held, D and Space leap out of the guard, its guard still up;
         // nothing is corrupted, nothing spent.

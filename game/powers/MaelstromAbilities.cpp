@@ -81,9 +81,18 @@ bool AbilityMaelstromReleaseStart(RenID owner, AbilityAssetKey ability, AbilityD
     AbilityManager* manager = AbilityManager::Get();
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
+    // The charge is timed under its own key, which is the release's only
+    // when one ability both charges and releases. Where the charge and the
+    // release are two abilities the release's key has no timer, and its
+    // full charge could never be chosen; the charge is then measured by the
+    // timer the release ends first, its linked F: the charge's marker,
+    // started with the charge.
+    const AbilityAssetKey marker = AbilityDefGetLinkedAbilityF(def);
+    const float own = manager ? manager->GetTimerElapsed(owner, ability) : -1.0f;
+    const float marked = manager && !marker.IsEmpty() ? manager->GetTimerElapsed(owner, marker) : -1.0f;
     if (manager)
-        manager->EndTimers(owner, AbilityDefGetLinkedAbilityF(def));
-    const float elapsed = std::max(manager ? manager->GetTimerElapsed(owner, ability) : -1.0f, 0.0f);
+        manager->EndTimers(owner, marker);
+    const float elapsed = std::max(own >= 0.0f ? own : marked, 0.0f);
     const float full = ScaledChargeTime(owner, Float(def, kMaelstromFullChargeAttrib));
     const AbilityAssetKey chosen = elapsed < full ? AbilityDefGetLinkedAbilityE(def) : AbilityDefGetLinkedAbilityG(def);
     if (manager)

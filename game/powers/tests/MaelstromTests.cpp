@@ -159,6 +159,34 @@ TEST_F(MaelstromTest, TheReleaseTakesTheFullChargeExactlyWhenTheChargeRanItsWhol
     }
 }
 
+// A charge and a release of two abilities, the release ending the charge's
+// marker (its linked F): the release has no timer of its own, and the
+// marker, started with the charge, measures it. Before, the release read
+// only its own key's timer and always threw the partial charge.
+TEST_F(MaelstromTest, AReleaseOfItsOwnMeasuresTheChargeByTheMarkerItEnds)
+{
+    // The charge "chained", its marker "other"; the release "plain".
+    Link(Def("chained"), kLinkedA, "other");
+    Link(Def("plain"), kLinkedF, "other");
+    const struct {
+        int halfSeconds;
+        const char* chosen;
+    } cases[] = {{3, "timed"}, {4, "untimed"}, {6, "untimed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.halfSeconds);
+        projectiles.launched.clear();
+        AbilityData data;
+        data.target = target;
+        ASSERT_TRUE(AbilityMaelstromChargeStart(owner, AbilityKey("chained"), &data));
+        Step(0.5f, c.halfSeconds);
+        ASSERT_TRUE(AbilityMaelstromReleaseStart(owner, AbilityKey("plain"), &data));
+        ASSERT_EQ(projectiles.launched.size(), 1u);
+        EXPECT_TRUE(projectiles.launched[0].ability == AbilityKey(c.chosen));
+        EXPECT_EQ(AbilityManager::Get()->FindTimer(owner, AbilityKey("other"), true), nullptr) << "the marker ended";
+        AbilityManager::Get()->Clear();
+    }
+}
+
 // A charge needs two timers, its marker and its own: when the table cannot
 // take both it reports failure and leaves no marker behind.
 TEST_F(MaelstromTest, AChargeWithoutRoomForItsTimersFailsAndLeavesNoMarker)
