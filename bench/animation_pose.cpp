@@ -10,6 +10,7 @@
 #include "animation/core/Controller.h"
 #include "animation/core/PoseTasks.h"
 #include "animation/core/Skeleton.h"
+#include "bench/BenchSideBySide.h"
 #include "tests/support/AnimWriter.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
@@ -152,6 +153,47 @@ BENCHMARK_CAPTURE(CrowdOfTwoClips, raw_floats, uint16_t(0x8311))->Unit(benchmark
 BENCHMARK_CAPTURE(CrowdOfTwoClips, present_16bit, uint16_t(0x97FF))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CrowdOfTwoClips, packed, uint16_t(0xBFFF))->Unit(benchmark::kMicrosecond);
 
+// The crowd's sampling alone (two clips summed into each pose), clips of a
+// compressed encoding beside the same clips of raw floats, in turns: ratio
+// is the compressed sampler's time against the raw one's (raw rotations
+// beside rotations alone).
+void BM_SideBySide_PoseSampling_RawFloats(benchmark::State& state, uint16_t format, uint16_t rawFormat)
+{
+    void* clips[2] = {MakeClip(0.0f, format), MakeClip(1.3f, format)};
+    void* raw[2] = {MakeClip(0.0f, rawFormat), MakeClip(1.3f, rawFormat)};
+    Crowd crowd;
+    auto sample = [&](void* const* pair) {
+        for (int c = 0; c < kCharacters; ++c) {
+            float& time = crowd.times[size_t(c)];
+            Task::SampleAnimIntoPoseParams p;
+            p.time = time;
+            p.boneToTrack = crowd.map.data();
+            p.defaultPose = crowd.bind.data();
+            p.lastRotations = crowd.last[size_t(c)].data();
+            p.boneCount = kBones;
+            p.weight = 0.5f;
+            p.sumOut = crowd.sum[size_t(c)].data();
+            for (int k = 0; k < 2; ++k) {
+                p.clip = pair[k];
+                p.accumulate = k > 0;
+                p.sumIn = crowd.sum[size_t(c)].data();
+                Task::SampleAnimIntoPose(p);
+            }
+            benchmark::DoNotOptimize(crowd.sum[size_t(c)].data());
+            time += 0.0137f;
+            if (time > 2.9f)
+                time -= 2.9f;
+        }
+    };
+    bench_support::RunSideBySide(state, 10, [&] { sample(clips); }, [&] { sample(raw); });
+    for (void* clip : {clips[0], clips[1], raw[0], raw[1]})
+        FreeAnimBlock(clip);
+}
+BENCHMARK_CAPTURE(BM_SideBySide_PoseSampling_RawFloats, present_16bit, uint16_t(0x97FF), uint16_t(0x8311));
+BENCHMARK_CAPTURE(BM_SideBySide_PoseSampling_RawFloats, rotation_16bit, uint16_t(0x8220), uint16_t(0x8210));
+BENCHMARK_CAPTURE(BM_SideBySide_PoseSampling_RawFloats, packed, uint16_t(0xBFFF), uint16_t(0x8311));
+BENCHMARK_CAPTURE(BM_SideBySide_PoseSampling_RawFloats, packed_rotation, uint16_t(0xBEF0), uint16_t(0x8210));
+
 // The model-space pass of the crowd alone.
 void BM_CrowdLocalToModel(benchmark::State& state)
 {
@@ -189,6 +231,70 @@ void BM_CrowdLocalToModelOfPoses(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CrowdLocalToModelOfPoses)->Unit(benchmark::kMicrosecond);
+
+// A body's 60 bones as a skeleton is laid out, chain after chain: root,
+// pelvis, three spine bones, neck, head with jaw and eyes; each arm a
+// clavicle, upper arm and its twist, forearm and its twist, hand and five
+// three-bone fingers; each leg thigh, calf, foot and toe.
+std::vector<int> BodyParents()
+{
+    std::vector<int> p = {-1, 0, 1, 2, 3, 4, 5, 6, 6, 6};
+    for (int side = 0; side < 2; ++side) {
+        const int clavicle = int(p.size());
+        p.push_back(4);
+        p.push_back(clavicle);      // upper arm
+        p.push_back(clavicle + 1);  // its twist
+        p.push_back(clavicle + 1);  // forearm
+        p.push_back(clavicle + 3);  // its twist
+        p.push_back(clavicle + 3);  // hand
+        for (int finger = 0; finger < 5; ++finger) {
+            const int first = int(p.size());
+            p.push_back(clavicle + 5);
+            p.push_back(first);
+            p.push_back(first + 1);
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        const int thigh = int(p.size());
+        p.push_back(1);
+        p.push_back(thigh);
+        p.push_back(thigh + 1);
+        p.push_back(thigh + 2);
+    }
+    return p;
+}
+
+// One pose a call beside four poses a lane, the crowd's 100 poses each way
+// in turns: ratio is one pose's time against its share of the lane path.
+// Arg 0: the chain of the rows above (one joint at each depth), 1: the body.
+void BM_SideBySide_OnePoseModelSpace_FourPosesALane(benchmark::State& state)
+{
+    Crowd crowd;
+    if (state.range(0) == 1)
+        crowd.parents = BodyParents();
+    std::vector<const TQPair*> in;
+    std::vector<TQPair*> out;
+    for (int c = 0; c < kCharacters; ++c) {
+        for (int i = 0; i < kBones; ++i) {
+            const float a = 0.01f * float(c) + 0.1f * float(i);
+            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
+        }
+        in.push_back(crowd.sum[size_t(c)].data());
+        out.push_back(crowd.model[size_t(c)].data());
+    }
+    bench_support::RunSideBySide(
+        state, 20,
+        [&] {
+            for (int c = 0; c < kCharacters; ++c)
+                Task::LocalToModel(in[size_t(c)], crowd.parents.data(), kBones, out[size_t(c)]);
+            benchmark::DoNotOptimize(crowd.model.data());
+        },
+        [&] {
+            Task::LocalToModelOfPoses(in.data(), crowd.parents.data(), kBones, out.data(), kCharacters);
+            benchmark::DoNotOptimize(crowd.model.data());
+        });
+}
+BENCHMARK(BM_SideBySide_OnePoseModelSpace_FourPosesALane)->Arg(0)->Arg(1);
 
 // The same pass as the frame runs it: each character's controller (its own
 // copy of the skeleton) added to the frame's model-space pass, then the pass.

@@ -283,7 +283,7 @@ namespace {
 // One joint of LocalToModel: ComposeRigidTransforms and NormalizeRotation
 // kept in registers, the rows of the parent's rotation built three lanes at
 // a time.
-inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out)
+__attribute__((always_inline)) inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out)
 {
     const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
     __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
@@ -304,23 +304,6 @@ inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out)
 } // namespace
 #endif
 
-void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
-{
-#if VINTRAMATH_SSE
-    for (int i = 0; i < count; ++i)
-        ModelJoint(in, parents[i], i, out);
-#else
-    for (int i = 0; i < count; ++i) {
-        const int p = parents[i];
-        if (p < 0 || p >= i)  // a parent that does not precede its child is treated as none
-            out[i] = in[i];
-        else
-            VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
-        NormalizeRotation(out[i].q);
-    }
-#endif
-}
-
 #if VINTRAMATH_SSE
 namespace {
 
@@ -329,7 +312,7 @@ struct FourTransforms {
     __m128 tx, ty, tz, tw, qx, qy, qz, qw;
 };
 
-inline void LoadFour(const TQPair* const* poses, int i, FourTransforms& f)
+__attribute__((always_inline)) inline void LoadFour(const TQPair* const* poses, int i, FourTransforms& f)
 {
     f.tx = _mm_load_ps(&poses[0][i].t.x);
     f.ty = _mm_load_ps(&poses[1][i].t.x);
@@ -343,7 +326,7 @@ inline void LoadFour(const TQPair* const* poses, int i, FourTransforms& f)
     _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
 }
 
-inline void StoreFour(TQPair* const* poses, int i, FourTransforms f)
+__attribute__((always_inline)) inline void StoreFour(TQPair* const* poses, int i, FourTransforms f)
 {
     _MM_TRANSPOSE4_PS(f.tx, f.ty, f.tz, f.tw);
     _mm_store_ps(&poses[0][i].t.x, f.tx);
@@ -361,7 +344,7 @@ inline void StoreFour(TQPair* const* poses, int i, FourTransforms f)
 // same operations in the same order as ModelJoint's lanes do (sums of
 // products as BasisRows and V4QuatMul pair them, the squares summed x, y, z,
 // w in turn), so each pose gets the bits it gets alone.
-inline void ModelFour(FourTransforms const& a, FourTransforms& j)
+__attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, FourTransforms& j)
 {
     const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
     const __m128 xx = _mm_mul_ps(a.qx, a.qx), yy = _mm_mul_ps(a.qy, a.qy), zz = _mm_mul_ps(a.qz, a.qz);
@@ -392,7 +375,7 @@ inline void ModelFour(FourTransforms const& a, FourTransforms& j)
 }
 
 // Normalised for four rotations, one a lane.
-inline void NormaliseFour(FourTransforms& j)
+__attribute__((always_inline)) inline void NormaliseFour(FourTransforms& j)
 {
     const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(j.qx, j.qx), _mm_mul_ps(j.qy, j.qy)), _mm_mul_ps(j.qz, j.qz)),
                                 _mm_mul_ps(j.qw, j.qw));
@@ -409,6 +392,148 @@ inline void NormaliseFour(FourTransforms& j)
 
 } // namespace
 #endif
+
+#if VINTRAMATH_SSE
+namespace {
+
+// Four transforms from wherever they are, lane k from at[k].
+__attribute__((always_inline)) inline void GatherFour(const TQPair* const at[4], FourTransforms& f)
+{
+    f.tx = _mm_load_ps(&at[0]->t.x);
+    f.ty = _mm_load_ps(&at[1]->t.x);
+    f.tz = _mm_load_ps(&at[2]->t.x);
+    f.tw = _mm_load_ps(&at[3]->t.x);
+    _MM_TRANSPOSE4_PS(f.tx, f.ty, f.tz, f.tw);
+    f.qx = _mm_load_ps(&at[0]->q.x);
+    f.qy = _mm_load_ps(&at[1]->q.x);
+    f.qz = _mm_load_ps(&at[2]->q.x);
+    f.qw = _mm_load_ps(&at[3]->q.x);
+    _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
+}
+
+// The joints of one pose that need no other's result, four a step. A
+// joint's depth is its parent's plus one (0 without a parent before it), so
+// the joints of one depth wait only on joints of the depths before: each
+// depth is taken in runs of four through the four-pose kernel, one joint a
+// lane, whose lanes give the bits ModelJoint gives. False (nothing done)
+// when the pose is too big for the tables here or too deep for the lanes to
+// pay: a chain is one joint a depth.
+// The order ModelJointsFourAtOnce takes one parent table's joints in,
+// worked out once for each table a thread meets in turn (checked against a
+// copy of the table, not its address: a table may be freed and another
+// made in its place).
+struct JointOrder {
+    static constexpr int kMostJoints = 256;
+    int count = 0;
+    bool pays = false;
+    int deepest = 0;
+    int parents[kMostJoints];
+    uint16_t perDepth[kMostJoints + 1];  // the first of each depth's joints in order
+    uint8_t order[kMostJoints];           // the joints by depth, each depth in bone order
+
+    void Make(const int* table, int n)
+    {
+        count = n;
+        std::memcpy(parents, table, sizeof(int) * size_t(n));
+        uint8_t depth[kMostJoints];
+        std::memset(perDepth, 0, sizeof(uint16_t) * size_t(n + 1));
+        deepest = 0;
+        for (int i = 0; i < n; ++i) {
+            const int p = table[i];
+            const int d = p >= 0 && p < i ? depth[p] + 1 : 0;
+            depth[i] = uint8_t(d);
+            ++perDepth[d + 1];
+            deepest = d > deepest ? d : deepest;
+        }
+        // Fewer than two joints a depth on average: one at a time is as quick.
+        pays = 2 * (deepest + 1) <= n;
+        for (int d = 1; d <= deepest + 1; ++d)
+            perDepth[d] = uint16_t(perDepth[d] + perDepth[d - 1]);
+        uint16_t next[kMostJoints + 1];
+        std::memcpy(next, perDepth, sizeof(uint16_t) * size_t(deepest + 2));
+        for (int i = 0; i < n; ++i)
+            order[next[depth[i]]++] = uint8_t(i);
+    }
+};
+
+thread_local JointOrder tJointOrder;
+
+// The joints of one pose that need no other's result, four a step. A
+// joint's depth is its parent's plus one (0 without a parent before it), so
+// the joints of one depth wait only on joints of the depths before: each
+// depth is taken in runs of four through the four-pose kernel, one joint a
+// lane, whose lanes give the bits ModelJoint gives. False (nothing done)
+// when the pose is too big for the tables here or too deep for the lanes to
+// pay: a chain is one joint a depth.
+bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    if (count < 8 || count > JointOrder::kMostJoints)
+        return false;
+    JointOrder& o = tJointOrder;
+    if (o.count != count || std::memcmp(o.parents, parents, sizeof(int) * size_t(count)) != 0)
+        o.Make(parents, count);
+    if (!o.pays)
+        return false;
+    const uint16_t* perDepth = o.perDepth;
+    const uint8_t* order = o.order;
+    const int deepest = o.deepest;
+    // Depth 0: the roots, as they are.
+    for (int k = 0; k < perDepth[1]; ++k)
+        ModelJoint(in, parents[order[k]], order[k], out);
+    for (int d = 1; d <= deepest; ++d) {
+        const int first = perDepth[d], end = perDepth[d + 1];
+        for (int k = first; k < end; k += 4) {
+            const int n = end - k < 4 ? end - k : 4;
+            if (n == 1) {
+                ModelJoint(in, parents[order[k]], order[k], out);
+                continue;
+            }
+            // A short run repeats its last joint in the spare lanes: the same
+            // result stored again.
+            int joint[4];
+            for (int lane = 0; lane < 4; ++lane)
+                joint[lane] = order[k + (lane < n ? lane : n - 1)];
+            const TQPair* local[4] = {&in[joint[0]], &in[joint[1]], &in[joint[2]], &in[joint[3]]};
+            const TQPair* parent[4] = {&out[parents[joint[0]]], &out[parents[joint[1]]], &out[parents[joint[2]]],
+                                       &out[parents[joint[3]]]};
+            FourTransforms j, a;
+            GatherFour(local, j);
+            GatherFour(parent, a);
+            ModelFour(a, j);
+            NormaliseFour(j);
+            _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
+            _MM_TRANSPOSE4_PS(j.qx, j.qy, j.qz, j.qw);
+            const __m128 t[4] = {j.tx, j.ty, j.tz, j.tw}, q[4] = {j.qx, j.qy, j.qz, j.qw};
+            for (int lane = n - 1; lane >= 0; --lane) {
+                _mm_store_ps(&out[joint[lane]].t.x, t[lane]);
+                _mm_store_ps(&out[joint[lane]].q.x, q[lane]);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+#if VINTRAMATH_SSE
+    if (ModelJointsFourAtOnce(in, parents, count, out))
+        return;
+    for (int i = 0; i < count; ++i)
+        ModelJoint(in, parents[i], i, out);
+#else
+    for (int i = 0; i < count; ++i) {
+        const int p = parents[i];
+        if (p < 0 || p >= i)  // a parent that does not precede its child is treated as none
+            out[i] = in[i];
+        else
+            VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
+        NormalizeRotation(out[i].q);
+    }
+#endif
+}
 
 void LocalToModelOfPoses(const TQPair* const* in, const int* parents, int count, TQPair* const* out, int poses)
 {

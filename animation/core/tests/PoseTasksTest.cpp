@@ -201,9 +201,13 @@ struct RootMotionRig {
 };
 
 // The model-space pass against the composition and normalisation it stands
-// for, bit for bit: a chain, a branching skeleton, a parent that does not
+// for, bit for bit: eight chains from one root laid out one after another
+// (a pose alone runs the joints of one depth side by side, in runs of four
+// and a shorter last), a branching skeleton, a chain, a parent that does not
 // precede its child, non-unit, zero and tiny rotations, and translations
-// with a spare fourth lane of -0 that a copy of the parent keeps.
+// with a spare fourth lane of -0 that a copy of the parent keeps. The
+// skeletons have one bone count, so that an order kept from one table is
+// never used for the next.
 // Six poses per skeleton: one call each, then all of them at once (four side
 // by side and two more), every pose's bits as composing bone by bone gives.
 TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
@@ -211,11 +215,12 @@ TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
     using VintraMath::Quat;
     using VintraMath::TQPair;
     using VintraMath::Vec4;
-    std::vector<int> skeletons[3];
+    std::vector<int> skeletons[4];
     for (int i = 0; i < 48; ++i) {
-        skeletons[0].push_back(i - 1);                         // a chain
+        skeletons[0].push_back(i == 0 ? -1 : (i - 1) % 6 == 0 ? 0 : i - 1);  // chains of six from the root
         skeletons[1].push_back(i == 0 ? -1 : (i - 1) / 2);     // branching
-        skeletons[2].push_back(i % 7 == 3 ? i + 2 : i % 5 == 0 ? -1 : (i * 5) % (i + 1));  // some parents at or after their bones
+        skeletons[2].push_back(i - 1);                         // a chain
+        skeletons[3].push_back(i % 7 == 3 ? i + 2 : i % 5 == 0 ? -1 : (i * 5) % (i + 1));  // some parents at or after their bones
     }
     constexpr int kPoses = 6;
     for (size_t k = 0; k < std::size(skeletons); ++k) {
