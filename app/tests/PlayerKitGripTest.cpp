@@ -1,0 +1,138 @@
+// The program itself on demo/, without a display: what the keys do while the
+// right mouse button holds the red figure in the grip, read from the player
+// trace and the red figure's reports in runs driven by an input script. Left
+// Shift chokes it until the release, R drops it where it hangs, Q charges it
+// with lightning that blows up once it lies still after the throw, and a
+// second press of the right button during the throw lifts again.
+#include "app/tests/PlayerKitChecks.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+namespace {
+
+using namespace DemoFrameTests;
+
+struct GripRun {
+    const char* name;     // the test's name
+    const char* script;   // the input script
+    int last;             // the run's last frame
+    std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
+};
+
+// The right button lifts the red figure ahead of the player at frame 60; it
+// hangs in the grip from about frame 80.
+#define QO_GRIP_THE_RED_FIGURE "60 button right down; "
+
+float FigureHealth(const std::map<int, std::string>& figure, int frame) { return ReportValue(figure.at(frame), "health"); }
+
+// The figure stays in its gripped state from `from` to `release`, and the
+// throw comes within two frames after the release.
+void ExpectHeldUntil(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure, int from, int release)
+{
+    for (int f = from; f <= release; ++f)
+        ASSERT_EQ(ReportState(figure.at(f)), NameCrc("Gripped")) << "held at frame " << f << ": " << figure.at(f);
+    const int thrown = FirstFrameIn(t, release, "GripThrow");
+    EXPECT_TRUE(thrown == release + 1 || thrown == release + 2) << "thrown at " << thrown << " for the release at " << release;
+}
+
+std::vector<GripRun> GripRuns()
+{
+    return {
+        // Shift chokes the held figure: 15 energy at once, then 8 to 12 of
+        // its health a second while the grip holds it, until the release
+        // throws it.
+        {"LeftShiftChokesTheHeldFigureUntilTheRelease", QO_GRIP_THE_RED_FIGURE "90 key shift down; 91 key shift up; 150 button right up",
+         170,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 90, "GripChoke");
+             EXPECT_NEAR(t[89].energy - t[100].energy, 15.0f, 0.01f) << "the choke's cost";
+             EXPECT_NEAR(FigureHealth(figure, 89), 100.0f, 0.01f) << "unhurt before the choke";
+             // The lift settles into the choke some frames after the press.
+             const int hurt = FirstFrameWhere(figure, 90, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             ASSERT_GT(hurt, 0) << "the choke hurts";
+             EXPECT_LT(hurt, 125) << "soon after the press";
+             for (int f = hurt + 1; f <= 150; ++f)
+                 EXPECT_LT(FigureHealth(figure, f), FigureHealth(figure, f - 1)) << "choked on at frame " << f;
+             const float seconds = float(150 - hurt) / 30.0f, lost = FigureHealth(figure, hurt) - FigureHealth(figure, 150);
+             EXPECT_GE(lost, 8.0f * seconds - 0.5f);
+             EXPECT_LE(lost, 12.0f * seconds + 0.5f);
+             ExpectHeldUntil(t, figure, 80, 150);
+             EXPECT_NEAR(FigureHealth(figure, 170), FigureHealth(figure, 156), 0.01f) << "the choke ends with the throw";
+         }},
+        // R lets the held figure fall straight down where it hangs: no
+        // throw, nothing spent, and it is knocked down on the floor below.
+        {"RDropsTheHeldFigureWhereItHangs", QO_GRIP_THE_RED_FIGURE "100 key r down; 101 key r up; 130 button right up", 150,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 100, "GripDrop");
+             EXPECT_EQ(FirstFrameIn(t, 60, "GripThrow"), 0) << "no throw";
+             EXPECT_NEAR(t[99].energy, t[140].energy, 0.01f) << "a drop costs nothing";
+             float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+             ASSERT_TRUE(ReportPlace(figure.at(100), &x0, &y0, &z0) && ReportPlace(figure.at(140), &x1, &y1, &z1));
+             EXPECT_GT(y0, 1.5f) << "up in the grip at the press: " << figure.at(100);
+             EXPECT_LT(y1, 0.05f) << "on the floor: " << figure.at(140);
+             EXPECT_LT(std::hypot(x1 - x0, z1 - z0), 0.5f) << "straight below: " << figure.at(100) << " to " << figure.at(140);
+             EXPECT_EQ(ReportState(figure.at(105)), NameCrc("Knockdown")) << "let go of: " << figure.at(105);
+             const int back = FirstFrameIn(t, 101, "Move");
+             EXPECT_GT(back, 101);
+             EXPECT_LT(back, 125) << "the player's hand is free again";
+         }},
+        // Q charges the held figure (25 energy); it is unhurt while held and
+        // thrown, and blows up once it lies still on the floor, taking the
+        // blast's 30.
+        {"QChargesTheHeldFigureWhichBlowsUpWhereItLands", QO_GRIP_THE_RED_FIGURE "100 key q down; 101 key q up; 140 button right up",
+         220,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 100, "GripCharge");
+             EXPECT_EQ(FirstFrameIn(t, 100, "LightningCast"), 0) << "no bolt while the grip holds";
+             EXPECT_NEAR(t[99].energy - t[110].energy, 25.0f, 0.01f) << "the charge's cost";
+             ExpectHeldUntil(t, figure, 80, 140);
+             const int blast = FirstFrameWhere(figure, 100, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             ASSERT_GT(blast, 0) << "the blast";
+             EXPECT_NEAR(FigureHealth(figure, blast), 70.0f, 0.01f) << "the blast takes 30 at once";
+             float x = 0, y = 1, z = 0;
+             ASSERT_TRUE(ReportPlace(figure.at(blast), &x, &y, &z));
+             EXPECT_LT(y, 0.05f) << "only once it is down: " << figure.at(blast);
+             EXPECT_GT(blast, FirstFrameWhere(figure, 141, [](const std::string& r) {
+                 float px = 0, py = 1, pz = 0;
+                 return ReportPlace(r, &px, &py, &pz) && py < 0.05f;
+             })) << "after it landed";
+             EXPECT_NEAR(FigureHealth(figure, 220), 70.0f, 0.01f) << "one blast";
+         }},
+        // Let go and pressed again during the throw, the right button lifts
+        // straight after the throw: the thrown figure is caught again.
+        {"TheRightButtonAgainDuringTheThrowGripsAgain", QO_GRIP_THE_RED_FIGURE "100 button right up; 103 button right down; 160 button right up",
+         170,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             const int thrown = FirstFrameIn(t, 100, "GripThrow"), again = FirstFrameIn(t, thrown, "GripLift");
+             ASSERT_GT(thrown, 0);
+             ASSERT_GT(again, 0) << "the second grip";
+             EXPECT_EQ(t[size_t(again) - 1].state, NameCrc("GripThrow")) << "straight from the throw";
+             const int held = FirstFrameIn(t, again, "GripHeld");
+             ASSERT_GT(held, 0) << "and holds";
+             EXPECT_EQ(ReportState(figure.at(held + 10)), NameCrc("Gripped")) << "the figure caught again: " << figure.at(held + 10);
+             EXPECT_EQ(FirstFrameIn(t, again, "Move"), FirstFrameIn(t, 160, "Move")) << "held until the second release";
+         }},
+    };
+}
+
+class PlayerKitGrip : public DemoFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PlayerKitGrip, DoesWhatTheKeysAsk)
+{
+    const GripRun run = GripRuns()[GetParam()];
+    const fs::path snapshot = root / "grip.bmp", trace = root / "grip-trace.txt", entities = root / "grip-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
+                                 {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
+    const EntityTrace reports = ReadEntityTrace(entities);
+    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    run.check(t, reports.at("target"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileHeld, PlayerKitGrip, testing::Range<size_t>(0, GripRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(GripRuns()[info.param].name); });
+
+} // namespace
