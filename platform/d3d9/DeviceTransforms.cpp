@@ -61,6 +61,8 @@ HRESULT IDirect3DDevice_Mac::SetTransform(D3DTRANSFORMSTATETYPE state, const D3D
     } else if (state == D3DTS_PROJECTION) {
         mProjection = *matrix;
         ReloadProjection();
+        if (DepthFolded())
+            mClipPlanesDirty = true; // the folded range's planes lie in eye space through the projection
         mFogDirty = true; // table fog goes by z or by w as the projection has it
     } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
         const int stage = static_cast<int>(state - D3DTS_TEXTURE0);
@@ -146,11 +148,14 @@ void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
     Identity(&after);
     after.m[3][0] = mLoadedPixelOffset[0] = mPixelOffset[0];
     after.m[3][1] = mLoadedPixelOffset[1] = mPixelOffset[1];
+    // A viewport's depth range outside [0, 1] goes into z (mDepthFold).
+    after.m[2][2] = 1 + mDepthFold[0];
+    after.m[3][2] = mDepthFold[1];
     if (!mAdapterRecord.glCaps.clipControl) {
         // GL clips z to [-w, w] and maps that onto the depth range: z' = 2z - w
         // stretches Direct3D's [0, w] over it.
-        after.m[2][2] = 2;
-        after.m[3][2] = -1;
+        after.m[2][2] *= 2;
+        after.m[3][2] = 2 * after.m[3][2] - 1;
     }
     glLoadMatrixf(&after.m[0][0]);
     glMultMatrixf(&projection.m[0][0]);
@@ -179,21 +184,21 @@ void IDirect3DDevice_Mac::ApplyPixelOffset()
     mPixelOffset[0] = x;
     mPixelOffset[1] = y;
     if (mAdapterRecord.glCaps.arbVertexProgram) {
-        const GLfloat offset[4] = {x, y, 0, 0};
+        const GLfloat offset[4] = {x, y, mDepthFold[0], mDepthFold[1]};
         glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
     }
 }
 
 void IDirect3DDevice_Mac::SendPixelOffset(unsigned glslProgram)
 {
-    if (glslProgram == mPixelOffsetProgram && mPixelOffsetSent[0] == mPixelOffset[0] && mPixelOffsetSent[1] == mPixelOffset[1])
+    const float sent[4] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1]};
+    if (glslProgram == mPixelOffsetProgram && std::equal(sent, sent + 4, mPixelOffsetSent))
         return;
     const GLint location = OwnUniformsOf(glslProgram).pixelOffset;
     if (location >= 0)
-        glUniform4fARB(location, mPixelOffset[0], mPixelOffset[1], 0, 0);
+        glUniform4fARB(location, sent[0], sent[1], sent[2], sent[3]);
     mPixelOffsetProgram = glslProgram;
-    mPixelOffsetSent[0] = mPixelOffset[0];
-    mPixelOffsetSent[1] = mPixelOffset[1];
+    std::copy(sent, sent + 4, mPixelOffsetSent);
 }
 
 void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
@@ -221,13 +226,15 @@ void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
 
 // The caps do not claim D3DPMISCCAPS_CLIPTLVERTS: pre-transformed vertices
 // are never clipped in z, their depth is clamped onto the viewport's range;
-// transformed ones are clamped only with D3DRS_CLIPPING off.
+// transformed ones are clamped with D3DRS_CLIPPING off, and under a folded
+// depth range, whose depths past 1 are held at 1 while the layer's own
+// planes clip (ApplyClipPlanes).
 void IDirect3DDevice_Mac::ApplyDepthClamp()
 {
     if (!mAdapterRecord.glCaps.depthClamp)
         return;
     QELGLStateShadow& s = mCache.Shadow();
-    mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, mPretransformed || mRenderStates.Get(D3DRS_CLIPPING) == 0);
+    mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, mPretransformed || mRenderStates.Get(D3DRS_CLIPPING) == 0 || DepthFolded());
 }
 
 // --- Lights ---
@@ -330,22 +337,38 @@ HRESULT IDirect3DDevice_Mac::GetClipPlane(DWORD index, float* plane)
 void IDirect3DDevice_Mac::ApplyClipPlanes()
 {
     // Turning clipping off turns the user planes off with it.
-    const DWORD enabled =
-        mRenderStates.Get(D3DRS_CLIPPING) ? mRenderStates.Get(D3DRS_CLIPPLANEENABLE) & ((1u << mCaps.MaxUserClipPlanes) - 1) : 0;
+    const bool clipping = mRenderStates.Get(D3DRS_CLIPPING) != 0;
+    const DWORD enabled = clipping ? mRenderStates.Get(D3DRS_CLIPPLANEENABLE) & ((1u << mCaps.MaxUserClipPlanes) - 1) : 0;
     const bool clipSpace = mVertexShader != nullptr;
     if (clipSpace != mClipPlanesInClipSpace)
         mClipPlanesDirty = true;
-    for (DWORD i = 0; i < mCaps.MaxUserClipPlanes; ++i) {
+    // A folded depth range clamps depth instead of clipping it; Direct3D's
+    // 0 <= z <= w goes on the two highest GL planes the program leaves off
+    // (none left: the range is clamped, not clipped).
+    const int glPlanes = std::clamp(mAdapterRecord.glCaps.maxClipPlanes, 0, 32);
+    DWORD depthPlanes = 0;
+    if (DepthFolded() && clipping && !IsPretransformedInput() && mAdapterRecord.glCaps.depthClamp) {
+        for (int i = glPlanes - 1; i >= 0 && std::popcount(depthPlanes) < 2; --i)
+            if (!(enabled & (1u << i)))
+                depthPlanes |= 1u << i;
+        if (std::popcount(depthPlanes) < 2)
+            depthPlanes = 0;
+    }
+    if (depthPlanes != mDepthPlaneMask)
+        mClipPlanesDirty = true; // a program plane's equation may lie under the depth planes
+    const DWORD all = enabled | depthPlanes, before = mClipPlaneMask | mDepthPlaneMask;
+    for (int i = 0; i < glPlanes; ++i) {
         const DWORD bit = 1u << i;
-        if ((enabled ^ mClipPlaneMask) & bit) {
-            if (enabled & bit)
-                glEnable(GL_CLIP_PLANE0 + i);
+        if ((all ^ before) & bit) {
+            if (all & bit)
+                glEnable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
             else
-                glDisable(GL_CLIP_PLANE0 + i);
+                glDisable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
         }
     }
     mClipPlaneMask = enabled;
-    if (enabled == 0 || !mClipPlanesDirty)
+    mDepthPlaneMask = depthPlanes;
+    if (all == 0 || !mClipPlanesDirty)
         return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -354,8 +377,26 @@ void IDirect3DDevice_Mac::ApplyClipPlanes()
     else
         glLoadMatrixf(&mView.m[0][0]);
     for (DWORD i = 0; i < mCaps.MaxUserClipPlanes; ++i) {
+        if (depthPlanes & (1u << i))
+            continue;
         const GLdouble plane[4] = {mClipPlanes[i][0], mClipPlanes[i][1], mClipPlanes[i][2], mClipPlanes[i][3]};
         glClipPlane(GL_CLIP_PLANE0 + i, plane);
+    }
+    if (depthPlanes) {
+        // z >= 0 and w - z >= 0 in clip space, or in eye space through the
+        // projection (a plane p on clip coordinates is P p on eye ones).
+        glLoadIdentity();
+        const float clipPlanes[2][4] = {{0, 0, 1, 0}, {0, 0, -1, 1}};
+        DWORD left = depthPlanes;
+        for (const auto& c : clipPlanes) {
+            GLdouble plane[4] = {c[0], c[1], c[2], c[3]};
+            if (!clipSpace)
+                for (int row = 0; row < 4; ++row)
+                    plane[row] = double(mProjection.m[row][2]) * c[2] + double(mProjection.m[row][3]) * c[3];
+            const int index = std::countr_zero(left);
+            left &= left - 1;
+            glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(index), plane);
+        }
     }
     glPopMatrix();
     mClipPlanesDirty = false;

@@ -593,8 +593,26 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     glViewport(static_cast<GLint>(viewport->X), height - static_cast<GLint>(viewport->Y + viewport->Height),
                static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
     // Direct3D draws a range of no depth as one 0.001 deep above MinZ.
-    glDepthRange(viewport->MinZ, std::max(viewport->MaxZ, viewport->MinZ + 0.001f));
+    const float minZ = viewport->MinZ, maxZ = std::max(viewport->MaxZ, viewport->MinZ + 0.001f);
+    const bool fold = minZ < 0 || maxZ > 1;
+    const float foldScale = fold ? maxZ - minZ - 1 : 0, foldOffset = fold ? minZ : 0;
+    if (fold)
+        glDepthRange(0, 1);
+    else
+        glDepthRange(minZ, maxZ);
+    const bool foldChanged = foldScale != mDepthFold[0] || foldOffset != mDepthFold[1];
+    mDepthFold[0] = foldScale;
+    mDepthFold[1] = foldOffset;
     RebuildScreenProjection();
+    if (foldChanged) {
+        ReloadProjection();
+        ApplyDepthClamp();
+        mClipPlanesDirty = true;
+        if (mAdapterRecord.glCaps.arbVertexProgram) {
+            const GLfloat offset[4] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1]};
+            glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
+        }
+    }
     ApplyPixelOffset();
     if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))
         ApplyPointSize(); // scaled by the viewport's height

@@ -477,7 +477,15 @@ private:
     };
     std::unordered_map<unsigned, OwnUniformLocations> mOwnUniformLocations;
     const OwnUniformLocations& OwnUniformsOf(unsigned program);
-    float mPixelOffsetSent[2] = {0, 0};
+    float mPixelOffsetSent[4] = {0, 0, 0, 0};
+    // A viewport whose depth range leaves [0, 1] (MaxZ 7.5, say) cannot go to
+    // glDepthRange, which clamps its arguments: the range goes into clip-space
+    // z instead, z' = z + (MaxZ - MinZ - 1) z + MinZ w, with the depth range
+    // [0, 1], depths past it clamped and Direct3D's 0 <= z <= w clipping kept
+    // by two clip planes of the layer's own. Both 0 for any other viewport.
+    float mDepthFold[2] = {0, 0};
+    bool DepthFolded() const { return mDepthFold[0] != 0 || mDepthFold[1] != 0; }
+    DWORD mDepthPlaneMask = 0; // the GL planes holding the folded range's near and far planes
     D3DLIGHT9 mLights[kLights]{};
     int mLightToSlot[kLights];
     int mSlotToLight[8];
@@ -495,7 +503,7 @@ private:
     bool mVertexColourClamp = true; // GL clamps the vertex stage's colours (not for vs 3.0, whose outputs Direct3D leaves alone)
     bool mClipPlanesDirty = true;
     bool mClipPlanesInClipSpace = false; // as GL last received them
-    DWORD mClipPlaneMask = 0;            // the planes GL has enabled
+    DWORD mClipPlaneMask = 0;            // the planes GL has enabled for the program
 
     // Render targets.
     static constexpr int kSavedTargets = 4;

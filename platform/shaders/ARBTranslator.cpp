@@ -560,7 +560,7 @@ void Translator::EndOfProgram()
         // The position leaves through the device's pixel offset (ShaderSettings.h).
         if (positionOutput_ < 0)
             d += "TEMP oPos;\n";
-        d += StringPrintf("PARAM qelPixelOffset = program.env[%u];\n", QEL::kPixelOffsetEnvParameter);
+        d += StringPrintf("PARAM qelPixelOffset = program.env[%u];\nTEMP qelDepthFold;\n", QEL::kPixelOffsetEnvParameter);
     }
     if (RegisterUsed(4, 1)) {
         d += "OUTPUT oFog = result.fogcoord;\n";
@@ -663,8 +663,13 @@ void Translator::EndOfProgram()
         Body("MOV_SAT result.color, r0;\n"); // ps 1.x colour leaves clamped, into float targets too
     if (vertex_ && (RegisterUsed(4, 0) || positionOutput_ >= 0)) {
         const std::string position = positionOutput_ >= 0 ? StringPrintf("o%d", positionOutput_) : std::string("oPos");
-        Body(StringPrintf("MAD result.position.xy, qelPixelOffset, %s.w, %s;\nMOV result.position.zw, %s;\n", position.c_str(), position.c_str(),
-                          position.c_str()));
+        // The offset's z and w fold a viewport's depth range past [0, 1]
+        // into z (both 0 for any other range).
+        const char* p = position.c_str();
+        Body(StringPrintf("MAD result.position.xy, qelPixelOffset, %s.w, %s;\nMUL qelDepthFold.x, qelPixelOffset.w, %s.w;\n"
+                          "MAD qelDepthFold.x, qelPixelOffset.z, %s.z, qelDepthFold.x;\nADD result.position.z, %s.z, qelDepthFold.x;\n"
+                          "MOV result.position.w, %s.w;\n",
+                          p, p, p, p, p, p));
         // Table fog goes by the depth, whatever the program writes to oFog.
         if (flags_ & kQELFlagFogFromDepth)
             Body(StringPrintf("MOV result.fogcoord.x, %s.z;\n", position.c_str()));

@@ -354,8 +354,12 @@ void Translator::EndOfShader()
         if (flags_ & kQELFlagFogFromDepth)
             epilogue_ += QEL::GLSLAvoidFogFragCoord() ? "gl_FrontSecondaryColor.w = gl_Position.z;\n" : "gl_FogFragCoord = gl_Position.z;\n";
         // The device's pixel offset moves the position onto Direct3D's pixel
-        // centres (ShaderSettings.h); clip planes still cut the position as written.
-        epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += %s.xy * gl_Position.w;\n", QEL::kPixelOffsetUniform);
+        // centres (ShaderSettings.h), and its z and w fold a viewport's depth
+        // range past [0, 1] into z (0 and 0 for any other); clip planes
+        // still cut the position as written.
+        epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += %s.xy * gl_Position.w;\n"
+                                  "gl_Position.z += %s.z * gl_Position.z + %s.w * gl_Position.w;\n",
+                                  QEL::kPixelOffsetUniform, QEL::kPixelOffsetUniform, QEL::kPixelOffsetUniform);
     }
     if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
         for (int i = 0; i < 16; ++i) {

@@ -191,6 +191,51 @@ TEST_F(DepthClipTest, TheViewportsDepthRangeAppliesToEveryInput)
     });
 }
 
+// A viewport's depth range may reach past 1 (D3DVIEWPORT9 puts no bound on
+// MaxZ): clip-space z from 0 to w still lands on MinZ + (z / w)(MaxZ - MinZ),
+// a depth past 1 is held at 1, and Direct3D's 0 <= z <= w clipping stays.
+// GL's depth range clamps its arguments to [0, 1], which took MaxZ 7.5 as 1.
+TEST_F(DepthClipTest, ADepthRangePastOneLandsWhereDirect3DPutsItAndIsHeldAtOne)
+{
+    RunOnEveryInput(kEveryInput, [](Input input) {
+        const auto ranged = [input](const char* name, float maxZ, float clearZ, DWORD function, float z, bool passes,
+                                    bool userPlane = false) {
+            return ReadBackCase{name,
+                                [=](IDirect3DDevice9* d) {
+                                    const D3DVIEWPORT9 viewport{0, 0, 64, 64, 0.0f, maxZ};
+                                    d->SetViewport(&viewport);
+                                    d->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, clearZ, 0);
+                                    d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+                                    d->SetRenderState(D3DRS_ZFUNC, function);
+                                    if (userPlane) {
+                                        // x >= 0 kept, in world space and clip space alike under identity transforms.
+                                        const float plane[4] = {1, 0, 0, 0};
+                                        d->SetClipPlane(0, plane);
+                                        d->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+                                    }
+                                    DrawQuad(d, input, z, kGreen);
+                                },
+                                {{40, 32, passes ? kGreen : kBlack}, {8, 32, passes && !userPlane ? kGreen : kBlack}},
+                                0};
+        };
+        std::vector<ReadBackCase> cases{
+            ranged("MaxZ 7.5: z 0.1 lands on 0.75, before a clear of 0.8", 7.5f, 0.8f, D3DCMP_LESS, 0.1f, true),
+            ranged("MaxZ 7.5: z 0.1 lands on 0.75, behind a clear of 0.7", 7.5f, 0.7f, D3DCMP_LESS, 0.1f, false),
+            ranged("MaxZ 7.5: z 0.5 is held at 1, equal to a clear of 1", 7.5f, 1.0f, D3DCMP_LESSEQUAL, 0.5f, true),
+            ranged("MaxZ 7.5: z 0.5 is held at 1, behind a clear of 0.99", 7.5f, 0.99f, D3DCMP_LESSEQUAL, 0.5f, false),
+            ranged("MaxZ 1: z 0.5 lands on 0.5, behind a clear of 0.45 (the range within [0, 1] as before)", 1.0f, 0.45f,
+                   D3DCMP_LESS, 0.5f, false),
+        };
+        if (input != Input::Pretransformed) {
+            cases.push_back(ranged("MaxZ 7.5: z -0.1 is clipped, as in front of the near plane", 7.5f, 1.0f, D3DCMP_ALWAYS, -0.1f, false));
+            cases.push_back(ranged("MaxZ 7.5: z 1.1 is clipped, as past the far plane", 7.5f, 1.0f, D3DCMP_ALWAYS, 1.1f, false));
+            cases.push_back(ranged("MaxZ 7.5 beside a user plane: the plane still cuts, the range still holds", 7.5f, 0.8f, D3DCMP_LESS,
+                                   0.1f, true, true));
+        }
+        return cases;
+    });
+}
+
 TEST_F(DepthClipTest, ClearWithNoRectanglesFromAnArrayClearsNothing)
 {
     const D3DRECT rect{8, 8, 24, 24};

@@ -32,7 +32,9 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(vs.find("ATTRIB v0 = vertex.attrib[0];\n"), std::string::npos);
     // The position is written to a temporary and leaves through the pixel offset.
     EXPECT_NE(vs.find("TEMP oPos;\nPARAM qelPixelOffset = program.env[0];\n"), std::string::npos) << vs;
-    EXPECT_TRUE(EndsWith(vs, "MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMOV result.position.zw, oPos;\nEND\n")) << vs;
+    EXPECT_TRUE(EndsWith(vs, "MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMUL qelDepthFold.x, qelPixelOffset.w, oPos.w;\n"
+                          "MAD qelDepthFold.x, qelPixelOffset.z, oPos.z, qelDepthFold.x;\nADD result.position.z, oPos.z, qelDepthFold.x;\n"
+                          "MOV result.position.w, oPos.w;\nEND\n")) << vs;
 
     EXPECT_TRUE(EndsWith(Program(Translate("ps_1_1\nmov r0, v0")), "MOV_SAT result.color, r0;\nEND\n"));
     const std::string ps20 = Program(Translate("ps_2_0\nmov oC0, v0"));

@@ -290,7 +290,8 @@ TEST(GLSLText, EmptySectionsLeaveNoTrace)
         "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset;\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\n"
         "void main(void)\n{\ngl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
         "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n\n"
-        "gl_ClipVertex = gl_Position;\ngl_Position.xy += qelPixelOffset.xy * gl_Position.w;\n}\n");
+        "gl_ClipVertex = gl_Position;\ngl_Position.xy += qelPixelOffset.xy * gl_Position.w;\n"
+              "gl_Position.z += qelPixelOffset.z * gl_Position.z + qelPixelOffset.w * gl_Position.w;\n}\n");
 }
 
 TEST(GLSLText, Failures)
