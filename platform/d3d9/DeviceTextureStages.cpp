@@ -293,7 +293,11 @@ void IDirect3DDevice_Mac::SetupTexCoords(int stage, float width, float height, b
             f.m[3][1] = tScale;
     }
     const bool useF = scaled || flip;
-    const DWORD flags = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
+    // A count of one draws as no transform does: Direct3D's drivers hand the
+    // coordinates on as given.
+    DWORD flags = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
+    if ((flags & 0xFF) == D3DTTFF_COUNT1)
+        flags = D3DTTFF_DISABLE;
     D3DMATRIX m = f;
     if (flags != 0) {
         // Direct3D multiplies the coordinates followed by an implicit 1 (two
