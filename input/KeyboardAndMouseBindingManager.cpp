@@ -147,6 +147,19 @@ int KeyboardAndMouseBindingManager::LookUpKeyName(const std::string& name) const
     return it == m_keyNames.end() ? -1 : it->second;
 }
 
+std::string KeyboardAndMouseBindingManager::KeyNameOf(const BindingDetails& binding)
+{
+    const uint32_t code = binding.source == kSourceKey           ? binding.index
+                          : binding.source == kSourceMouseButton ? kFirstMouseCode + binding.index
+                                                                 : 0;
+    if (code == 0 || code > 255)
+        return "";
+    for (const KeyName& key : kKeyNames)
+        if (key.code == code)
+            return key.name;
+    return "";
+}
+
 KeyboardAndMouseBindingManager::BindingDetails KeyboardAndMouseBindingManager::ReadBinding(const BindingInfo& info)
 {
     if (info.defaultKey == "DIK_NULL")

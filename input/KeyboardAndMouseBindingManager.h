@@ -67,6 +67,9 @@ public:
     const BindingDetails& GetAltAttackBinding() const { return m_altAttack; }
     // The code of a key name ("DIK_SPACE", "MOUSE_B0"), or -1.
     int LookUpKeyName(const std::string& name) const;
+    // The name of the key or mouse button a binding reads ("DIK_SPACE",
+    // "MOUSE_B0"); empty for no key and for the mouse's motion.
+    static std::string KeyNameOf(const BindingDetails& binding);
 
     // The virtual pad of this frame.
     float stick0X = 0.0f, stick0Y = 0.0f, stick1X = 0.0f, stick1Y = 0.0f;

@@ -81,11 +81,13 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
         ASSERT_TRUE(LoadPicture((root / "up-170.bmp").string(), &after)) << SDL_GetError();
         ASSERT_TRUE(LoadPicture((root / "up-250.bmp").string(), &saved)) << SDL_GetError();
         ASSERT_TRUE(LoadPicture((root / "up-285.bmp").string(), &hud)) << SDL_GetError();
-        // The pause menu's two new lines under "MAIN MENU" (the bar behind it
-        // after the first S): "UPGRADES" about y 450, "SAVE GAME" about 500.
+        // The pause menu's new lines under "MAIN MENU" (the bar behind it
+        // after the first S): "UPGRADES" about y 438, "SAVE GAME" about 478
+        // and "OBJECTIVES" about 518.
         EXPECT_GT(CountPixels(pause, 330, 372, 470, 406, BarBlue), 140 * 34 / 2) << "the bar behind \"MAIN MENU\"";
-        EXPECT_GT(CountPixels(pause, 340, 438, 480, 462, kWhite), 100) << "\"UPGRADES\"";
-        EXPECT_GT(CountPixels(pause, 340, 488, 480, 512, kWhite), 100) << "\"SAVE GAME\"";
+        EXPECT_GT(CountPixels(pause, 340, 428, 480, 448, kWhite), 100) << "\"UPGRADES\"";
+        EXPECT_GT(CountPixels(pause, 340, 468, 480, 488, kWhite), 100) << "\"SAVE GAME\"";
+        EXPECT_GT(CountPixels(pause, 340, 508, 480, 528, kWhite), 100) << "\"OBJECTIVES\"";
         // The upgrade menu: the spheres' line about y 148 in gold, the push's
         // row about y 198 with the bar behind it, its rank and price in pale
         // blue, and "BACK" on the row under it.
@@ -128,6 +130,107 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
         ASSERT_TRUE(LoadPicture((root / "load-150.bmp").string(), &loaded)) << SDL_GetError();
         EXPECT_EQ(HudPushRank(loaded), bought ? 2 : 1) << "the loaded slot's rank";
     }
+}
+
+// The mouse in the menus: from the top left, where a first start leaves the
+// pointer, it moves over the main menu's fourth line ("OPTIONS", y 328),
+// whose band the bar then covers with the small white pointer on it, and a
+// click opens the options; over the options' last line ("BACK", y 473) a
+// click goes back. In play Escape brings up the pause menu, where the
+// pointer over "UPGRADES" (y 438) and a click open the upgrade menu, and a
+// click on its "BACK" (the row under the push's, y 238) returns.
+TEST_F(DemoFrame, TheMouseOverAMenusLineHighlightsItAndItsClickPicksIt)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "mouse.bmp", root / "mouse-75.bmp", "25,55,75", "QO_FRAME_SNAPSHOT",
+                                   {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 mouse 400 328; 30 button down; 31 button up; 50 mouse 0 145; "
+                                                      "60 button down; 61 button up"}))
+        << "the program saved no frame";
+    const size_t options = errors.find("ui: optionsmenu: up");
+    ASSERT_NE(options, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: optionsmenu: back", options), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: mainmenu: up", options), std::string::npos) << "the main menu again";
+    Picture menu, page;
+    ASSERT_TRUE(LoadPicture((root / "mouse-25.bmp").string(), &menu)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "mouse-55.bmp").string(), &page)) << SDL_GetError();
+    const auto middle = [](int line) { return 208 + 40 * (line - 1); };
+    EXPECT_EQ(HighlightedLine(menu, 6, middle, 250, 550), 4) << "the bar under the pointer";
+    EXPECT_GT(CountPixels(menu, 402, 330, 410, 338, kWhite), 50) << "the pointer";
+    EXPECT_EQ(CountPixels(menu, 0, 0, 20, 20, kWhite), 0) << "no pointer left where the mouse started";
+    EXPECT_GT(CountPixels(page, 160, 473 - 12, 640, 473 + 12, BarBlue), 480 * 24 / 2) << "\"BACK\" under the pointer";
+
+    ASSERT_TRUE(RunUntilSnapshot(root / "pause.bmp", 120, "QO_FRAME_SNAPSHOT",
+                                 {"QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 50 mouse 400 438; 60 button down; "
+                                  "61 button up; 80 mouse 0 -200; 90 button down; 91 button up"}))
+        << "the program saved no frame";
+    const size_t upgrades = errors.find("ui: pause: upgrades");
+    ASSERT_NE(upgrades, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: upgrademenu: up", upgrades), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: upgrademenu: back", upgrades), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: pause: up", upgrades), std::string::npos) << "the pause menu again";
+}
+
+// The options' "CONTROLS" (S three times and Return in the main menu, S ten
+// times and Return in the options) lists the seventeen keys of play, each
+// binding's name in pale blue and its key in amber, from y 132, 18 apart,
+// with the bar behind "BACK" under them. The keys are the bindings' own: a
+// run whose preferences bind Jump to J shows J where the first shows SPACE
+// (the jump's row, the seventh). Return goes back to the options.
+TEST_F(DemoFrame, TheOptionsControlsPageNamesTheKeyOfEachBindingOfPlay)
+{
+    std::string script = "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 22 key s down; 23 key s up; 24 key s down; 25 key s up; "
+                         "30 key return down; 31 key return up; ";
+    for (int i = 0; i < 10; ++i)
+        script += std::to_string(40 + 2 * i) + " key s down; " + std::to_string(41 + 2 * i) + " key s up; ";
+    script += "65 key return down; 66 key return up; 90 key return down; 91 key return up";
+    const fs::path prefs = root / "user" / "Preferences" / "com.tessary.quorvaneovertide.plist";
+    for (const bool rebound : {false, true}) {
+        SCOPED_TRACE(rebound ? "Jump bound to J" : "the default keys");
+        fs::remove_all(root / "user");
+        if (rebound) {
+            fs::create_directories(prefs.parent_path());
+            std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Jump</key>"
+                                    "<string>DIK_J</string></dict></plist>\n";
+        }
+        fs::remove(root / "controls-100.bmp");
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "controls.bmp", root / "controls-100.bmp", "80,100", "QO_FRAME_SNAPSHOT",
+                                       {"QO_MAIN_MENU=1", script}))
+            << "the program saved no frame";
+        EXPECT_NE(errors.find("ui: controlsmenu: 17 keys"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("ui: optionsmenu: up", errors.find("ui: controlsmenu: back")), std::string::npos) << errors;
+        Picture page;
+        ASSERT_TRUE(LoadPicture((root / "controls-80.bmp").string(), &page)) << SDL_GetError();
+        const auto paleBlue = [](const Rgb& c) { return std::abs(c.r - 170) < 30 && std::abs(c.g - 190) < 30 && c.b > 190; };
+        const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
+        for (int row = 1; row <= 18; ++row) {
+            const int y = 132 + 18 * (row - 1);
+            EXPECT_EQ(CountPixels(page, 140, y - 7, 400, y + 7, paleBlue) > 20, row <= 17) << "the name of row " << row;
+            EXPECT_EQ(CountPixels(page, 458, y - 7, 620, y + 7, amber) > 10, row <= 17) << "the key of row " << row;
+        }
+        EXPECT_EQ(CountPixels(page, 476, 240, 540, 250, amber) > 20, !rebound) << "SPACE, or J alone";
+        EXPECT_GT(CountPixels(page, 458, 236, 472, 250, amber), 10) << "the jump's key";
+        EXPECT_GT(CountPixels(page, 250, 452, 550, 484, BarBlue), 300 * 32 / 2) << "the bar behind \"BACK\"";
+    }
+}
+
+// The pause menu's "OBJECTIVES" (S four times, Return) shows the game's
+// objectives contract: the room's primary objective in amber after
+// "PRIMARY:" (y 198), the bar behind "BACK" (y 408); Return goes back to
+// the pause menu.
+TEST_F(DemoFrame, ThePauseMenusObjectivesShowTheRoomsObjective)
+{
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "objectives.bmp", root / "objectives-110.bmp", "90,110", "QO_FRAME_SNAPSHOT",
+                                   {"QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 50 key s down; 51 key s up; 52 key s down; "
+                                    "53 key s up; 54 key s down; 55 key s up; 56 key s down; 57 key s up; 70 key return down; "
+                                    "71 key return up; 100 key return down; 101 key return up"}))
+        << "the program saved no frame";
+    const size_t up = errors.find("ui: objectivesmenu: up");
+    ASSERT_NE(up, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: pause: up", errors.find("ui: objectivesmenu: back", up)), std::string::npos) << errors;
+    Picture page;
+    ASSERT_TRUE(LoadPicture((root / "objectives-90.bmp").string(), &page)) << SDL_GetError();
+    EXPECT_GT(CountPixels(page, 140, 188, 240, 208, kWhite), 150) << "\"PRIMARY:\"";
+    EXPECT_GT(CountPixels(page, 258, 188, 540, 208, kGold), 500) << "the room's objective";
+    EXPECT_GT(CountPixels(page, 250, 392, 550, 424, BarBlue), 300 * 32 / 2) << "the bar behind \"BACK\"";
 }
 
 } // namespace DemoFrameTests

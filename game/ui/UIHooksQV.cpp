@@ -83,6 +83,7 @@ void UIHooksQV::RegisterUpdaters()
     RegisterUpdater("CostumeContract", new UIUpdaterCostumeQV);
     RegisterUpdater("DBContract", new UIUpdaterDatabankQV);
     RegisterUpdater("optionsContract", new UIUpdaterOptionsQV);
+    RegisterUpdater("ControlsContract", new UIUpdaterControlsQV);
     RegisterUpdater("optionsFrontEndContract", new UIUpdaterOptionsFrontendQV);
     RegisterUpdater("ObjectivesContract", new UIUpdaterObjectivesQV);
     RegisterUpdater("WrapupContract", new UIUpdaterWrapupQV);

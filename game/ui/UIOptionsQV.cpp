@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Morvek {
 
@@ -243,6 +246,57 @@ void UIUpdaterOptionsQV::Apply(Kivra::CElement* element)
     for (const GainRow& gain : kGains)
         UIWriteHeaderFloat(gain.offset, UIChoiceToVolume(ReadChoice(element, gain.choice)));
     ApplyStoredGains();
+}
+
+// --- the controls page ---------------------------------------------------
+
+namespace {
+
+// "DIK_LSHIFT" is "LSHIFT", "MOUSE_B0" the "LEFT BUTTON".
+std::string KeyForPlayer(const std::string& name)
+{
+    if (name.rfind("DIK_", 0) == 0)
+        return name.substr(4);
+    const char* const buttons[] = {"LEFT BUTTON", "RIGHT BUTTON", "MIDDLE BUTTON"};
+    if (name.rfind("MOUSE_B", 0) == 0) {
+        const int n = std::atoi(name.c_str() + 7);
+        return n >= 0 && n < 3 ? buttons[n] : "MOUSE BUTTON " + std::to_string(n + 1);
+    }
+    return name;
+}
+
+} // namespace
+
+std::string UIUpdaterControlsQV::BindingRows()
+{
+    MorvekInput* input = Engine().Input();
+    if (!input)
+        return "";
+    using Bindings = KeyboardAndMouseBindingManager;
+    const Bindings& bindings = input->GetKeyboardAndMouseBindings();
+    std::vector<Bindings::BindingDetails> keys = bindings.GetGameplayBindings();
+    keys.push_back(bindings.GetAltAttackBinding());
+    std::string rows;
+    for (const Bindings::BindingDetails& binding : keys) {
+        const std::string key = Bindings::KeyNameOf(binding);
+        if (!key.empty())
+            rows += Bindings::DefaultBinding(binding.action).actionName + "\t" + KeyForPlayer(key) + "\n";
+    }
+    return rows;
+}
+
+void UIUpdaterControlsQV::OnAttachContract(Kivra::CElement* element)
+{
+    if (element)
+        UISetElementString(element, GetKivraAttributeId("bindingTable"), BindingRows().c_str());
+}
+
+void UIUpdaterControlsQV::Update(Kivra::CElement* element)
+{
+    if (!element || UIGetElementInt(element, UIAttr::kRequestRefresh, 0) != 1)
+        return;
+    UISetElementInt(element, UIAttr::kRequestRefresh, 0);
+    OnAttachContract(element);
 }
 
 } // namespace Morvek

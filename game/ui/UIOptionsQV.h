@@ -42,6 +42,19 @@ public:
     static void Apply(Kivra::CElement* element);
 };
 
+// "ControlsContract": the keys of play as the bindings read them now, so a
+// rebind in the Preferences shows. Request 1 (and the attach) writes
+// "bindingTable": a row for each action of play with a key or a mouse
+// button, its binding's name, a tab and the key as a player reads it
+// ("SPACE", "LEFT BUTTON").
+class UIUpdaterControlsQV : public UIUpdater {
+public:
+    void OnAttachContract(Kivra::CElement* element) override;
+    void Update(Kivra::CElement* element) override;
+
+    static std::string BindingRows();
+};
+
 // "optionsContract": the in-game pages. Request 1 (and the attach) shows
 // the difficulty rows, the record's difficulty and every stored option;
 // request 2 stores the page's choices, applies the ones that changed and

@@ -185,4 +185,19 @@ TEST_F(BindingManagers, DamagedControllerConfigsReadCleanly)
     }
 }
 
+TEST(BindingKeyNames, ABindingNamesTheKeyOrButtonItReadsAndNothingForNoKeyOrTheMouseMotion)
+{
+    const struct {
+        uint32_t source, index;
+        const char* name;
+    } rows[] = {
+        {Manager::kSourceKey, 57, "DIK_SPACE"},         {Manager::kSourceKey, 53, "DIK_SLASH"},
+        {Manager::kSourceMouseButton, 0, "MOUSE_B0"},    {Manager::kSourceMouseButton, 7, "MOUSE_B7"},
+        {Manager::kSourceKey, 0, ""},                    {Manager::kSourceKey, 300, ""},
+        {Manager::kSourceMouseButton, 8, ""},            {Manager::kSourceMouseHalfAxis, Manager::kHalfUp, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Manager::KeyNameOf({row.source, Manager::kJump, row.index}), row.name) << row.source << " " << row.index;
+}
+
 } // namespace

@@ -206,10 +206,12 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  // "MAIN MENU" under it: the level starts over under the main menu.
                                  "local function mainMenu() print('pause: main menu') send('onRestartLevel', 'menu') end\n"
                                  // Under them, on the panel's lower half: the upgrades the
-                                 // level-ups pay for, and the save menu.
+                                 // level-ups pay for, the save menu and the objectives.
                                  "local function upgrades() print('pause: upgrades') send('onScreenSelected', 'UpgradeMenu') end\n"
                                  "local function saveGame() print('pause: save game') send('onScreenSelected', 'SaveMenu') end\n"
-                                 "pauseMenu = {items = {resume, mainMenu, upgrades, saveGame}, ys = {0, -88, -150, -200}, at = 1, scene = Presentation.scene}\n"
+                                 "local function objectives() print('pause: objectives') send('onScreenSelected', 'ObjectivesMenu') end\n"
+                                 "pauseMenu = {items = {resume, mainMenu, upgrades, saveGame, objectives}, ys = {0, -88, -138, -178, -218}, at = 1, "
+                                 "scene = Presentation.scene}\n"
                                  "local function highlight(by)\n"
                                  "  pauseMenu.at = math.min(math.max(pauseMenu.at + by, 1), #pauseMenu.items)\n"
                                  "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at], 0)\n"
@@ -302,7 +304,8 @@ BgfWrite::Document OsdPresentation()
 
 // The pause menu over the paused world: a dark slate panel of 480 by 360
 // units, from 120 above the middle to 240 below it, "RESUME" on it and the
-// current objective under it, then "MAIN MENU", "UPGRADES" and "SAVE GAME".
+// current objective under it, then "MAIN MENU", "UPGRADES", "SAVE GAME" and
+// "OBJECTIVES".
 // Their "layer" values order them (the higher is drawn first): without them
 // the two would sort as equals and the label could land under the panel.
 BgfWrite::Document PausePresentation()
@@ -353,11 +356,15 @@ BgfWrite::Document PausePresentation()
         {16, Kind::Text, {Attribute::Text(Id("name"), "upgrades"), Attribute::Text(Id("textstring"), "UPGRADES"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -38, -142, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), -38, -130, 20), Attribute::Int32(Id("layer"), 0)}},
         {17, Kind::Text, {Attribute::Text(Id("name"), "savegame"), Attribute::Text(Id("textstring"), "SAVE GAME"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -38, -192, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), -38, -170, 20), Attribute::Int32(Id("layer"), 0)}},
+        {21, Kind::Text, {Attribute::Text(Id("name"), "objectives"), Attribute::Text(Id("textstring"), "OBJECTIVES"),
+                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
+                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
+                          Attribute::Vector(Id("position"), -50, -210, 20), Attribute::Int32(Id("layer"), 0)}},
         // The mouse's pointer, off the screen until the mouse moves.
         {18, Kind::Model, {Attribute::Text(Id("name"), "pointer"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
                            Attribute::Vector(Id("position"), 5000, 0, 0), Attribute::Vector(Id("scale"), 10.0f / 480.0f, 10.0f / 240.0f, 1),
@@ -368,7 +375,7 @@ BgfWrite::Document PausePresentation()
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
     d.root = {1, {{2, {}}, {10, {}}, {6, {}}, {7, {{8, {{9, {}}}}}}, {12, {{13, {{14, {}}}}}}, {3, {}}, {11, {}}, {15, {}}, {16, {}},
-                  {17, {}}, {18, {{19, {{20, {}}}}}}, {5, {}}}};
+                  {17, {}}, {21, {}}, {18, {{19, {{20, {}}}}}}, {5, {}}}};
     return d;
 }
 
@@ -764,13 +771,13 @@ BgfWrite::Document OptionsMenuPresentation()
     m.Frame("OPTIONS", 480);
     std::vector<float> lines;
     std::string table;
-    for (size_t i = 0; i <= std::size(kOptionLines); ++i) {
+    for (size_t i = 0; i <= std::size(kOptionLines) + 1; ++i) {
         const float y = 165 - 30 * float(i);
         lines.push_back(y);
         const std::string n = std::to_string(i + 1);
-        if (i == std::size(kOptionLines)) {
-            m.Text("label" + n, "BACK", -200, y);
-            break;
+        if (i >= std::size(kOptionLines)) {
+            m.Text("label" + n, i == std::size(kOptionLines) ? "CONTROLS" : "BACK", -200, y);
+            continue;
         }
         m.Text("label" + n, kOptionLines[i].label, -200, y);
         m.Text("value" + n, "", 120, y, 255, 208, 64);
@@ -802,11 +809,90 @@ BgfWrite::Document OptionsMenuPresentation()
         "scene:registerForEvent(contract, 'onLeft', function() step(-1) end)\n"
         "scene:registerForEvent(contract, 'onRight', function() step(1) end)\n"
         "menu.back = function() print('optionsmenu: back') send('onScreenSelected', 'MainMenu') end\n"
-        "menu.pick = function(at) if rows[at] then step(1) else menu.back() end end\n"
+        "menu.pick = function(at)\n"
+        "  if rows[at] then step(1)\n"
+        "  elseif at == #rows + 1 then print('optionsmenu: controls') send('onScreenSelected', 'ControlsMenu')\n"
+        "  else menu.back() end\n"
+        "end\n"
         "scene:registerForEvent(scene, 'reset', function() options.requestRefresh = 1 end)\n"
         "options.requestRefresh = 1\n"
         "showAll()\n";
     return m.Done("optionsmenu", MenuScript("optionsmenu", lines, own));
+}
+
+// The controls: each key of play under its binding's name, as the game's
+// controls contract reads the bindings (so a rebind in the Preferences
+// shows), in a column from the top; "BACK" (or B) returns to the options.
+constexpr int kControlRows = 18;
+
+BgfWrite::Document ControlsMenuPresentation()
+{
+    MenuBuilder m("ControlsMenu", true);
+    m.Contract("ControlsContract", {Attribute::Text(Id("bindingTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("CONTROLS", 300);
+    for (int i = 0; i < kControlRows; ++i) {
+        const float y = 175 - 18 * float(i);
+        m.Text("action" + std::to_string(i + 1), "", -260, y, 170, 190, 220);
+        m.Text("key" + std::to_string(i + 1), "", 60, y, 255, 208, 64);
+    }
+    m.Text("line1", "BACK", -30, -160);
+    const std::string own =
+        "local controls = scene.ControlsContract\n"
+        "menu.controls = controls\n"
+        "local function showAll(value)\n"
+        "  local rows = readRows(value or '')\n"
+        "  for i = 1, " + std::to_string(kControlRows) + " do\n"
+        "    local row = rows[i]\n"
+        "    scene['action' .. i].textstring = row and row[1] or ''\n"
+        "    scene['key' .. i].textstring = row and row[2] or ''\n"
+        "  end\n"
+        "  print('controlsmenu: ' .. #rows .. ' keys')\n"
+        "end\n"
+        "scene:registerForChange(controls, 'bindingTable', function(me, el, name, value) showAll(value) end)\n"
+        "menu.pick = function() menu.back() end\n"
+        "menu.back = function() print('controlsmenu: back') send('onScreenSelected', 'OptionsMenu') end\n"
+        "controls.requestRefresh = 1\n"
+        "showAll(controls.bindingTable)\n";
+    return m.Done("controlsmenu", MenuScript("controlsmenu", {-160}, own));
+}
+
+// The objectives from the pause menu, as the game's objectives contract
+// gives them: the level's name, its primary objective, the objectives the
+// record holds and, when the level counts them, the vazid points found of
+// its goal; "BACK" (or B) returns to the pause menu.
+BgfWrite::Document ObjectivesMenuPresentation()
+{
+    MenuBuilder m("ObjectivesMenu", true);
+    m.Contract("ObjectivesContract", {Attribute::Text(Id("levelName"), ""), Attribute::Text(Id("primaryObjectiveText"), ""),
+                                      Attribute::Text(Id("objList"), ""), Attribute::Int32(Id("nPointsGoal"), 0),
+                                      Attribute::Int32(Id("nPointsCollected"), 0), Attribute::Int32(Id("requestRefresh"), 0)});
+    m.Frame("OBJECTIVES", 300);
+    m.Text("level", "", -260, 150, 170, 190, 220);
+    m.Text("primarylabel", "PRIMARY:", -260, 110);
+    m.Text("primary", "", -140, 110, 255, 208, 64);
+    for (int i = 0; i < 3; ++i)
+        m.Text("objective" + std::to_string(i + 1), "", -260, 70 - 30 * float(i), 200, 210, 230);
+    m.Text("points", "", -260, -40, 170, 190, 220);
+    m.Text("line1", "BACK", -30, -100);
+    const std::string own =
+        "local objectives = scene.ObjectivesContract\n"
+        "menu.objectives = objectives\n"
+        "local function showAll()\n"
+        "  scene.level.textstring = objectives.levelName or ''\n"
+        "  scene.primary.textstring = objectives.primaryObjectiveText or ''\n"
+        "  local rows = readRows(objectives.objList or '')\n"
+        "  for i = 1, 3 do scene['objective' .. i].textstring = rows[i] and rows[i][1] or '' end\n"
+        "  local goal = objectives.nPointsGoal or 0\n"
+        "  scene.points.textstring = goal > 0 and ('VAZID POINTS: ' .. (objectives.nPointsCollected or 0) .. ' OF ' .. goal) or ''\n"
+        "end\n"
+        "for _, name in ipairs({'levelName', 'primaryObjectiveText', 'objList', 'nPointsGoal', 'nPointsCollected'}) do\n"
+        "  scene:registerForChange(objectives, name, function() showAll() end)\n"
+        "end\n"
+        "menu.pick = function() menu.back() end\n"
+        "menu.back = function() print('objectivesmenu: back') send('onScreenSelected', 'OSD_pause') end\n"
+        "objectives.requestRefresh = 1\n"
+        "showAll()\n";
+    return m.Done("objectivesmenu", MenuScript("objectivesmenu", {-100}, own));
 }
 
 // The end of the level, once the room's objective is done: over the held
@@ -906,6 +992,7 @@ int main(int argc, char** argv)
         {"--loadmenu", LoadMenuPresentation}, {"--extrasmenu", ExtrasMenuPresentation},
         {"--optionsmenu", OptionsMenuPresentation},   {"--levelcomplete", LevelCompletePresentation},
         {"--savemenu", SaveMenuPresentation},         {"--upgrademenu", UpgradeMenuPresentation},
+        {"--controlsmenu", ControlsMenuPresentation}, {"--objectivesmenu", ObjectivesMenuPresentation},
     };
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                    [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
@@ -918,7 +1005,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete|--savemenu|--upgrademenu "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete|--savemenu|--upgrademenu|--controlsmenu|--objectivesmenu "
                              "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;

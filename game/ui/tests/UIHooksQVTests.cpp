@@ -21,7 +21,7 @@ TEST_F(GameHooksInstalled, InitRegistersTheUpdatersAndTheEighteenInputEventsInPa
     Morvek::UIHooksQV hooks;
     ui->SetHooks(&hooks);
     EXPECT_EQ(hooks.GetProcessors().size(), 6u + 23u);   // the engine's and the game's (with the menus' way back, "onRestartLevel")
-    EXPECT_EQ(hooks.GetUpdaters().size(), 36u);
+    EXPECT_EQ(hooks.GetUpdaters().size(), 37u);
     const auto& events = ui->GetInputEvents();
     ASSERT_EQ(events.size(), 18u) << "the list is cleared first";
     const struct Row {
