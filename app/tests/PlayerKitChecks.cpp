@@ -6,10 +6,13 @@ namespace DemoFrameTests {
 void PlayerKitFrame::RunKitRow(const KitRun& run, ArmDirections* arms)
 {
     const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
-                                 {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west,raider_east", "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
+    std::vector<std::string> options = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                        std::string("QO_INPUT_SCRIPT=") + run.script,
+                                        "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west,raider_east",
+                                        "QO_ENTITY_TRACE=" + entities.string()};
+    if (run.demoOnly)
+        options.push_back(std::string("QO_DEMO_ONLY=") + run.demoOnly);
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT", options)) << "the program saved no frame";
     EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";

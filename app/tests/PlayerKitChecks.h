@@ -16,6 +16,7 @@ struct KitRun {
     std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
     // Runs that follow a raider check its reports too.
     std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> checkAll = nullptr;
+    const char* demoOnly = nullptr;   // the variant of the room the run plays (QO_DEMO_ONLY), none for the room itself
 };
 
 // The directions of the player's arms by world frame (the left arm's, then the right's).

@@ -6,7 +6,7 @@
 // the third strike gives the variant strike; two seconds of running give
 // the running strike; Space with a direction key leaps out of the guard;
 // the chains after the triple push; the maelstrom's full and partial
-// release.
+// release; the counters from the guard as it parries a blow.
 // No combo's state shows the arms spread out, and each strike's blade arm
 // rises off the hanging it has in the bind pose.
 #include "app/tests/PlayerKitChecks.h"
@@ -236,6 +236,35 @@ std::vector<KitRun> ComboRuns()
              for (const char* raider : {"raider_west", "raider_east"})
                  EXPECT_NEAR(FirstLoss(e.at(raider), 260, 320), 5.0f, 0.01f) << raider << " struck by a partial arc";
          }},
+        // As the guard parries a raider's cleave, the left mouse button
+        // with R still held chops back: 15 to each raider before the
+        // player; the guard stands again.
+        {"RHeldAndAClickAsTheGuardParriesCounterTheRaiders",
+         QO_RUN_TO_THE_RAIDERS "255 key W up; 262 key R down; 280 button down; 281 button up; 330 key R up", 340, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             ExpectTheStates(t, 263, {"Block", "BlockHit", "BlockCounter"});
+             ExpectComboStarts(t, 280, "BlockCounter");
+             EXPECT_EQ(t[280].state, NameCrc("BlockHit")) << "the guard parried the cleave";
+             EXPECT_EQ(t[size_t(FirstFrameIn(t, 281, "Block")) - 1].state, NameCrc("BlockCounter")) << "and guards again";
+             for (const char* raider : {"raider_west", "raider_east"})
+                 EXPECT_NEAR(Health(e.at(raider), 280) - Health(e.at(raider), 300), 15.0f, 0.01f) << raider << " takes the counter";
+             EXPECT_NEAR(t[300].health, 100.0f, 0.01f) << "the parried cleave took nothing";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"BlockCounter"}, {}, true);
+             ExpectTheBladeArmRises(t, "BlockCounter");
+         }},
+        // The red figure's strike (the room's variant "strike") parried,
+        // Q with R still held throws the counter bolt back at it: its shock
+        // takes 10 a second for two seconds; it costs 15.
+        {"RHeldAndQAsTheGuardParriesThrowTheCounterBolt", "40 key R down; 78 key q down; 79 key q up; 140 key R up", 170,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 41, {"Block", "BlockHit", "BlockCounterLightning"});
+             ExpectComboStarts(t, 78, "BlockCounterLightning");
+             EXPECT_NEAR(t[78].energy - t[90].energy, 15.0f, 0.01f);
+             EXPECT_NEAR(Health(figure, 78) - Health(figure, 165), 20.0f, 0.1f) << "the shock's two seconds of 10";
+             EXPECT_LT(Health(figure, 120), Health(figure, 110)) << "taken a little at a time";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"BlockCounterLightning"}, {});
+         },
+         nullptr, "strike"},
         // R held, D and Space leap out of the guard, its guard still up;
         // nothing is corrupted, nothing spent.
         {"RDAndSpaceLeapOutOfTheGuard", "45 key r down; 50 key d down; 55 key space down; 57 key space up; 60 key d up; 90 key r up",
