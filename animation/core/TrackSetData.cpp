@@ -12,6 +12,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Morvek::Animation {
 
@@ -1146,9 +1149,56 @@ __attribute__((always_inline)) inline void BlendFourRotations(FourKeyPairs const
     }
 }
 
+// A key of three 16-bit translation and three 16-bit rotation components
+// (12 bytes, none read past them) as DecodePlainPair's kShort3 cases make
+// it: each translation component times 1/32767 then times the scale, each
+// rotation component times 1/32767, 0 in both fourth lanes (w is rebuilt
+// later).
+__attribute__((always_inline)) inline void DecodeShortKey(const uint8_t* p, __m128 scale, __m128& t, __m128& r)
+{
+    int32_t tail;
+    std::memcpy(&tail, p + 8, 4);
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_cvtsi32_si128(tail));
+    const __m128i ti = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // t x, y, z and rotation x
+    const __m128i rv = _mm_srli_si128(v, 6);
+    const __m128i ri = _mm_srai_epi32(_mm_unpacklo_epi16(rv, rv), 16);  // rotation x, y, z and 0
+    const __m128 inv = _mm_set1_ps(kInv32767);
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    t = _mm_and_ps(_mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(ti), inv), scale), xyz);
+    r = _mm_mul_ps(_mm_cvtepi32_ps(ri), inv);
+}
+
 template <PlainLayout TL, PlainLayout RL>
 bool SampleFourPlain(TrackKeys const* tracks, const int* k0, const float* weight, TQPair* const* out)
 {
+    if constexpr (TL == PlainLayout::kShort3 && RL == PlainLayout::kShort3) {
+        // Decoded in registers, four components at once, instead of one
+        // float at a time through memory.
+        FourKeyPairs pairs;
+        __m128 ta[4], ra[4], tb[4], rb[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            TrackKeys const& track = tracks[k];
+            const __m128 scale = _mm_set1_ps(LoadF32(track.keyData));
+            const uint8_t* p = track.keyData + 4 + size_t(k0[k]) * 12;
+            DecodeShortKey(p, scale, ta[k], ra[k]);
+            DecodeShortKey(p + 12, scale, tb[k], rb[k]);
+        }
+        _MM_TRANSPOSE4_PS(ta[0], ta[1], ta[2], ta[3]);
+        _MM_TRANSPOSE4_PS(ra[0], ra[1], ra[2], ra[3]);
+        _MM_TRANSPOSE4_PS(tb[0], tb[1], tb[2], tb[3]);
+        _MM_TRANSPOSE4_PS(rb[0], rb[1], rb[2], rb[3]);
+        for (int c = 0; c < 4; ++c) {
+            pairs.a[c] = ta[c];
+            pairs.a[4 + c] = ra[c];
+            pairs.b[c] = tb[c];
+            pairs.b[4 + c] = rb[c];
+        }
+        pairs.a[7] = ReconstructFourW(pairs.a[4], pairs.a[5], pairs.a[6]);
+        pairs.b[7] = ReconstructFourW(pairs.b[4], pairs.b[5], pairs.b[6]);
+        LerpFourPairs(pairs, weight, out);
+        return true;
+    }
     alignas(16) float keys[2][4][8];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
