@@ -142,6 +142,19 @@ std::vector<KitRun> ComboRuns()
              ExpectArmsNeverSpreadOut(t, gComboArms, {"RunStrike"}, {}, true);
              ExpectTheBladeArmRises(t, "RunStrike");
          }},
+        // E in the second strike's window: the push attack after two
+        // strikes (the figure locked on, the wave along the facing), 10 and
+        // 20 energy.
+        {"TwoClicksAndEPushAsTheSecondStrikeEnds",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 button down; 91 button up; 96 button down; 97 button up; "
+         "100 key e down; 101 key e up; " QO_AND_BACK,
+         210,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectTheStates(t, 91, {"Strike1", "Strike2", "PushAtkAAB"});
+             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkAAB")) + 6].energy, 20.0f, 0.1f) << "the push's 20";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 140), 30.0f, 0.01f) << "two strikes' 10 and the push's 10";
+             ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkAAB"}, {}, true);
+         }},
         // The chain after the triple push. Its push costs 20 (the figure,
         // standing its ground, is not shoved); three clicks then strike on
         // from it, 10 each.

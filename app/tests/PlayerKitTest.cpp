@@ -335,8 +335,8 @@ std::vector<KitRun> KitRuns()
         {"EInAStrikesWindowPushesAsTheStrikeEnds",
          QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 94 key e down; 95 key e up", 130,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             const int push = FirstFrameIn(t, 91, "Push");
-             ASSERT_GT(push, 0) << "the push";
+             const int push = FirstFrameIn(t, 91, "PushAtkAB");
+             ASSERT_GT(push, 0) << "the push, the push attack after a strike";
              EXPECT_EQ(t[size_t(push) - 1].state, NameCrc("Strike1")) << "straight from the strike";
              EXPECT_EQ(FirstFrameIn(t, 91, "Strike1Recover"), 0) << "with no recovery between";
              EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(125), "health"), 20.0f, 0.01f)
