@@ -811,6 +811,11 @@ void FinishingMoveComp::RestorePlacement()
 
 void FinishingMoveComp::ClearPairing()
 {
+    // The daze and the move's held signals end with the pairing, on both
+    // sides: a move set that waits for them to drop goes back to its own.
+    for (EventComp* e : {events, Partner() ? Partner()->events : nullptr})
+        for (int signal : {kIn_FinishingMoveDaze, kIn_ReadyFinishingMove, kIn_ExecuteFinishingMove})
+            RaiseIn(e, signal, false);
     if (FinishingMoveComp* other = Partner(); other && other->partner == renID) {
         other->state = kIdle;
         other->partner = 0;

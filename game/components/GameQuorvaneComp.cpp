@@ -313,9 +313,10 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         services.setLastAttacker(owner, factionAttacker, DamageSourceKind(damage));
     if (!StillOwned(owner))
         return 0.0f;
-    // 8. Invulnerable, or airborne against damage that cannot reach it there.
+    // 8. Invulnerable (or invincible under a power-up), or airborne against
+    // damage that cannot reach it there.
     float amount = damage.amount;
-    if ((health.flags & (kMeterLockDecrease | kMeterInvulnerable)) ||
+    if ((health.flags & (kMeterLockDecrease | kMeterInvulnerable)) || (statusBits & kGameStatusInvincible) ||
         ((damage.typeWord & kDamageNoEffectAirborne) && character && character->HasOut(kOut_Airborne)))
         amount = 0.0f;
     // 9. The character's shield, else its damage scale and talent.
@@ -325,8 +326,9 @@ float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
         else
             amount = character->ApplyTalentMultiplier(kTalentReducedDamage, amount * character->damageScale);
     }
-    // 10. The attacking player's critical and electric factors.
+    // 10. The attacking player's power-up, critical and electric factors.
     if (amount > 0.0f && playerAttacker) {
+        amount *= PlayerFactorOf(damage.attacker, PlayerFactor::kPowerUpDamage);
         const uint16_t kind = DamageSourceKind(damage);
         if (kind == 1)
             amount *= PlayerFactorOf(damage.attacker, PlayerFactor::kCritical);

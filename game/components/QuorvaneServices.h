@@ -27,6 +27,7 @@ enum class PlayerFactor : int {
     kCritical,         // damage of source kind 1
     kElectric,         // electric damage of source kinds 1, 2, 4 and 9
     kLifeDrain,        // share of the damage dealt given back as health; 0 while drain is off
+    kPowerUpDamage,    // the running power-up's and boost's scale of the damage the player deals
 };
 
 // What the player's reward tracker hears.

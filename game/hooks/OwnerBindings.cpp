@@ -188,7 +188,8 @@ void BindPlayerValues()
     // The equipped power gem's effects, as the progression record keeps
     // them: its energy-cost and lightning-damage multipliers, and the
     // ability a hit may set off with its chance. The record keeps no other
-    // factor, so the others stay neutral (and life drain off).
+    // factor, so the others stay neutral (and life drain off), but for the
+    // running power-up's and rage's scale of the damage the player deals.
     services.playerFactor = [](RenID player, PlayerFactor factor) {
         const PlayerDravnPersistance* record =
             gpPlayerDravnPersistanceManager ? gpPlayerDravnPersistanceManager->FindByRen(player) : nullptr;
@@ -196,6 +197,10 @@ void BindPlayerValues()
         case PlayerFactor::kEnergyCost: return record ? record->GetGemVurorEnergyCostMult() : 1.0f;
         case PlayerFactor::kElectric: return record ? record->GetGemLightningDamageMult() : 1.0f;
         case PlayerFactor::kLifeDrain: return 0.0f;
+        case PlayerFactor::kPowerUpDamage: {
+            const PlayerDravn* dravn = GetPlayerDravn(player);
+            return dravn ? dravn->powerUps.damageIncrease * dravn->powerUps.rageFactor : 1.0f;
+        }
         default: return 1.0f;
         }
     };

@@ -178,6 +178,7 @@ void QuorvaneGame::RegisterGameDefTypes()
     Morvek::RegisterVurorBlockingSchema();
     Morvek::RegisterAIAttribSchema();
     Morvek::RegisterTargetingAttribSchema();
+    Morvek::RegisterRewardAttribSchema();
     Morvek::RegisterCheckpointAttribSchema();
     Morvek::RegisterAIAbilitiesSchema();
     Morvek::RegisterNavBlockingAttribSchema();

@@ -44,6 +44,7 @@ void RegisterRangedWeaponAttribSchema(); // the firing and projectile abilities'
 void RegisterAIAbilitiesSchema();        // "DT_AIABILITIES" and its mind states; after the engine types
 void RegisterCheckpointAttribSchema();    // whether reaching a checkpoint saves, and its respawn action
 void RegisterTargetingAttribSchema();    // target priority, extended targetable range and faction
+void RegisterRewardAttribSchema();        // what a pickup unlocks, runs and plays on its collector
 void RegisterAIAttribSchema();           // the AI type (13 a boss) and the boss camera's switch, by CRC
 void RegisterNavBlockingAttribSchema();  // "blockNavGraph" and "doNotBlockNavGraph" of resting physical Rens
 void RegisterDestructionAttribSchema();  // the attributes (by CRC) of breakable actors

@@ -115,9 +115,11 @@ end)
 -- state from just before the lift to the throw, as a grip key held down
 -- would. A world without a player lifts nothing (no "Player" answers the
 -- calls). A run that names "grip" leaves the crate on the slab for the
--- player's own grip, and one that names "spline" for its spline.
+-- player's own grip, and one that names "spline" for its spline; one that
+-- names "finisher" grips nothing, the player's hands left to the finish.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
-local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate")
+local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
+                                     demo.only ~= "finisher")
 
 local function GripTheCrateAndThrowItAt(target)
     morvek.AtTime(3.5, function()
@@ -355,5 +357,64 @@ if demo ~= nil and demo.only == "hitpart" then
     morvek.AtTime(1.6, function()
         location.Teleport("raider_west", math.Vector(-1.65, 0, -3.43))
         ai.MakeMoveTo("raider_west", math.Vector(-1.65, 0, -3.43), false)
+    end)
+end
+
+-- The hall's power-ups: four boxes in a row along the hall's right wall,
+-- behind the player's start (Plenk/Actors/powerup_*.actor.xml), which the
+-- player collects by walking into them. From the doorway's side: the damage
+-- power-up (orange), invincibility (gold), infinite energy (blue) and the
+-- heal (green). They come into the room the first time the player walks
+-- within 1.5 of the wall's side of the start (x beyond 3.5): made then,
+-- their models draw from the world's generator only in a run that goes
+-- there, and every other run's draws stay what they were.
+local powerUps = {{"damage", -4.75}, {"invincible", -6.1}, {"energy", -7.45}, {"heal", -8.8}}
+local powerUpsPlaced = false
+local function PlacePowerUps()
+    if powerUpsPlaced then return end
+    powerUpsPlaced = true
+    for _, p in ipairs(powerUps) do
+        local box = ai.CinematicSingleSpawn("Plenk/Actors/powerup_" .. p[1] .. ".actor.xml", "pickup_" .. p[1])
+        location.SetPosition(box, math.Vector(4.6, 0.25, p[2]))
+    end
+end
+morvek.EveryFrame(function()
+    if powerUpsPlaced then return end
+    local player = ren.GetPlayer(0)
+    if player ~= nil and math.VectorGet(location.GetPosition(player), "x") > 3.5 then
+        PlacePowerUps()
+    end
+end)
+
+-- A run that names one of them ("powerup_damage", "powerup_invincible",
+-- "powerup_energy" or "powerup_heal") brings them in at a second and moves
+-- that one's box onto the player, which collects it there; the others stay
+-- by the wall. The invincibility run has the red figure strike the player
+-- for 20 at 2 seconds, inside the power-up's 20; the heal run has it strike
+-- the player for 40 at half a second, before the box comes.
+if demo ~= nil and demo.only ~= nil and string.sub(demo.only, 1, 8) == "powerup_" then
+    local box = "pickup_" .. string.sub(demo.only, 9)
+    morvek.AtTime(1, function()
+        PlacePowerUps()
+        location.SetPosition(box, location.GetPosition("Player"))
+    end)
+    if demo.only == "powerup_invincible" then
+        morvek.AtTime(2, function()
+            game.DoDamage("Player", "target", 20)
+        end)
+    end
+    if demo.only == "powerup_heal" then
+        morvek.AtTime(0.5, function()
+            game.DoDamage("Player", "target", 40)
+        end)
+    end
+end
+
+-- A run that names "finisher" weakens the red figure to 15 of its 100
+-- health at a second (a fifth or less can be finished): a player who comes
+-- up in front of it dazes it, and the blade then finishes it.
+if demo ~= nil and demo.only == "finisher" then
+    morvek.AtTime(1, function()
+        game.DoDamage("target", "Player", 85)
     end)
 end

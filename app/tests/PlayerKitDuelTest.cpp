@@ -1,0 +1,162 @@
+// The program itself on demo/, without a display: the hall's power-ups, read
+// from the player trace and the reports of the red figure and the pickups in
+// runs driven by an input script. A walk toward the hall's right wall brings
+// them in and collects the one it runs over; the other runs have the room's
+// script bring them in at a second and move one onto the player
+// (QO_DEMO_ONLY=powerup_<kind>). A collected pickup leaves the world; the
+// damage power-up doubles what the blade takes, invincibility keeps a blow
+// from taking health, infinite energy spends nothing on a bolt and the heal
+// gives health back.
+#include "app/tests/DemoFrameFixture.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+namespace {
+
+using namespace DemoFrameTests;
+
+#define QO_TO_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
+
+struct DuelRun {
+    const char* name;     // the test's name
+    const char* only;     // the room's variant (QO_DEMO_ONLY); empty for the whole room
+    const char* script;   // the input script
+    int last;             // the run's last frame
+    std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> check;
+};
+
+const char* const kPickups[] = {"pickup_damage", "pickup_invincible", "pickup_energy", "pickup_heal"};
+
+bool InTheWorld(const std::map<int, std::string>& reports, int frame)
+{
+    return reports.count(frame) && reports.at(frame).find(" at ") != std::string::npos;
+}
+
+// The hall's power-ups come into the room at `placed`, by the hall's right
+// wall (x 4.6); the one named is out of the world by `taken`, the others stay.
+void ExpectCollected(const EntityTrace& reports, const std::string& pickup, int placed, int taken)
+{
+    for (const char* name : kPickups) {
+        ASSERT_TRUE(reports.count(name)) << "the reports of " << name;
+        const std::map<int, std::string>& r = reports.at(name);
+        EXPECT_FALSE(InTheWorld(r, placed - 5)) << name << " not in the room yet: " << r.at(placed - 5);
+        float x = 0, y = 0, z = 0;
+        if (name != pickup) {
+            EXPECT_TRUE(ReportPlace(r.at(taken), &x, &y, &z) && std::fabs(x - 4.6f) < 0.01f) << name << " by the wall: " << r.at(taken);
+            continue;
+        }
+        EXPECT_NE(r.at(taken).find("out of the world"), std::string::npos) << "collected: " << r.at(taken);
+    }
+}
+
+// The player's first frame in the named state from `from` on, 0 when none.
+int FirstPlayerFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
+{
+    const uint32_t want = NameCrc(state);
+    for (size_t f = size_t(from); f < t.size(); ++f)
+        if (t[f].state == want)
+            return int(f);
+    return 0;
+}
+
+bool ReportIn(const std::string& report, const char* state) { return ReportState(report) == NameCrc(state); }
+
+// The red figure weakened to 15 by the room's script (QO_DEMO_ONLY=finisher):
+// the dash and step that bring the player in front of it daze it, and the
+// click at 90 finishes it. Both go through the move's states together, the
+// camera takes its finishing-move view (mode 18), the figure dies as its
+// side ends and the player walks again.
+void ExpectTheFinishingMove(const std::vector<TraceLine>& t, const EntityTrace& reports)
+{
+    const std::map<int, std::string>& figure = reports.at("target");
+    EXPECT_NEAR(ReportValue(figure.at(40), "health"), 15.0f, 0.01f) << "weakened";
+    const int dazed = FirstFrameWhere(figure, 40, [](const std::string& r) { return ReportIn(r, "Dazed"); });
+    ASSERT_GT(dazed, 0) << "the player in front of it dazes it";
+    EXPECT_LT(dazed, 90);
+    const int wait = FirstPlayerFrameIn(t, 90, "FinishingMoveWaitForSync"), move = FirstPlayerFrameIn(t, 90, "FinishingMove");
+    EXPECT_TRUE(wait == 91 || wait == 92) << "the click starts the move within two frames, at " << wait;
+    ASSERT_GT(move, 0) << "the player's side of the move";
+    EXPECT_TRUE(ReportIn(figure.at(move), "FinishingMove")) << "the figure's side with it: " << figure.at(move);
+    const int walks = FirstPlayerFrameIn(t, move, "Move");
+    ASSERT_GT(walks, move) << "the move lets the player go";
+    EXPECT_GE(walks - move, 15) << "after about the stage's half second";
+    for (int f = move; f < walks; ++f)
+        EXPECT_EQ(t[size_t(f)].mode, 18) << "the finishing-move camera at frame " << f;
+    const int dead = FirstFrameWhere(figure, move, [](const std::string& r) { return ReportIn(r, "Dead"); });
+    ASSERT_GT(dead, 0) << "the figure dies";
+    EXPECT_LE(dead, walks + 1);
+    EXPECT_NEAR(ReportValue(figure.at(dead), "health"), 0.0f, 0.01f);
+}
+
+std::vector<DuelRun> DuelRuns()
+{
+    return {
+        // Walking from the start toward the hall's right wall brings the
+        // power-ups in as the player passes x 3.5 (frame 75), and the walk
+        // runs over the damage power-up's box by it.
+        {"WalkingToTheHallsRightWallBringsThePowerUpsAndCollectsOne", "",
+         "3 mouse -200 0; 4 mouse -50 0; 5 mouse -20 0; 8 mouse -5 0; 20 mouse 1400 0; 22 mouse 1400 0; 30 key w down; 110 key w up",
+         110,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             ASSERT_GT(t[75].x, 3.5f) << "past x 3.5";
+             ExpectCollected(reports, "pickup_damage", 76, 100);
+         }},
+        {"TheBladeFinishesAWeakenedFigureDazedInFrontOfThePlayer", "finisher",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 160, ExpectTheFinishingMove},
+        {"TheDamagePowerUpDoublesWhatTheBladeTakes", "powerup_damage",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 130,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             ExpectCollected(reports, "pickup_damage", 30, 40);
+             const std::map<int, std::string>& figure = reports.at("target");
+             EXPECT_EQ(t[95].state, NameCrc("Strike1"));
+             EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(130), "health"), 20.0f, 0.01f)
+                 << "the strike's 10, twice";
+         }},
+        {"InvincibilityKeepsABlowFromTakingHealth", "powerup_invincible", "", 90,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             ExpectCollected(reports, "pickup_invincible", 30, 40);
+             for (int f = 25; f <= 90; ++f)
+                 EXPECT_NEAR(t[size_t(f)].health, 100.0f, 0.01f) << "no health lost at frame " << f;
+         }},
+        {"InfiniteEnergySpendsNothingOnABolt", "powerup_energy", "60 key q down; 61 key q up", 100,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             ExpectCollected(reports, "pickup_energy", 30, 40);
+             EXPECT_GT(FirstFrameWhere(reports.at("target"), 60, [](const std::string& r) { return ReportValue(r, "health") < 99.0f; }),
+                       0)
+                 << "the bolt strikes the red figure";
+             for (int f = 40; f <= 100; ++f)
+                 EXPECT_NEAR(t[size_t(f)].energy, 100.0f, 0.01f) << "nothing spent at frame " << f;
+         }},
+        {"TheHealGivesHealthBack", "powerup_heal", "", 60,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             ExpectCollected(reports, "pickup_heal", 30, 40);
+             EXPECT_NEAR(t[25].health, 60.0f, 0.01f) << "the red figure's blow of 40";
+             EXPECT_NEAR(t[40].health, 100.0f, 0.01f) << "the heal's 50, up to the full 100";
+         }},
+    };
+}
+
+class PlayerKitDuel : public DemoFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PlayerKitDuel, DoesWhatTheKeysAsk)
+{
+    const DuelRun run = DuelRuns()[GetParam()];
+    const fs::path snapshot = root / "duel.bmp", trace = root / "duel-trace.txt", entities = root / "duel-entities.txt";
+    std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                         "QO_FRAME_SNAPSHOT_ENTITY=target,pickup_damage,pickup_invincible,pickup_energy,pickup_heal",
+                                         "QO_ENTITY_TRACE=" + entities.string()};
+    if (*run.only)
+        settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT", settings))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
+    const EntityTrace reports = ReadEntityTrace(entities);
+    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    run.check(t, reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDuelAndPowerUp, PlayerKitDuel, testing::Range<size_t>(0, DuelRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(DuelRuns()[info.param].name); });
+
+} // namespace
