@@ -1,6 +1,8 @@
 // Reading a definition from its XML text, at 100 KB, 400 KB and 1.6 MB: a
 // visual script of as many nodes as the size asks, one element a line as the
 // tools write them. The read's cost should grow with the text, not faster.
+// Then an attribute map's lookup by tag in maps of 4 to 64 entries.
+#include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,5 +57,27 @@ void BM_ReadDefinitionText(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadDefinitionText)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every stored tag looked up once and as many absent tags (which read as
+// their defaults); ns per lookup.
+void BM_AttribMapFind(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<Def::AttribTagValuePair> entries(static_cast<size_t>(count));
+    std::vector<uint32_t> asked;
+    for (int i = 0; i < count; ++i) {
+        entries[size_t(i)] = Def::AttribTagValuePair{0x9E3779B9u * uint32_t(i + 1), 0, Def::DefValue(i)};
+        asked.push_back(entries[size_t(i)].mTag);
+        asked.push_back(0x85EBCA6Bu * uint32_t(i + 1));
+    }
+    Def::AttribMap map{count, entries.data()};
+    for (auto _ : state)
+        for (const uint32_t tag : asked)
+            benchmark::DoNotOptimize(Def::AttribMapFind(map, tag));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(asked.size()));
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(double(asked.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AttribMapFind)->Arg(4)->Arg(16)->Arg(64);
 
 } // namespace

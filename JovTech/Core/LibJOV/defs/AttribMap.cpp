@@ -4,7 +4,12 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Def {
 
@@ -178,9 +183,27 @@ void DefAttribMapClear(AttribMap& map) { DefinitionReleaseFields(&map, DT_ATTRIB
 
 AttribTagValuePair* AttribMapFind(AttribMap& map, uint32_t tag)
 {
-    for (int32_t i = 0; i < map.mCount; ++i)
-        if (map.mTagValues[i].mTag == tag)
-            return &map.mTagValues[i];
+    AttribTagValuePair* const entries = map.mTagValues;
+    const int32_t count = map.mCount;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four entries a step: their tags (the first word of each 16-byte entry)
+    // gathered into one register and compared at once; the lowest match is
+    // the first entry of the tag, as a walk one by one finds it.
+    const __m128i wanted = _mm_set1_epi32(int32_t(tag));
+    constexpr bool kSixteenBytesTagFirst = sizeof(AttribTagValuePair) == 16 && offsetof(AttribTagValuePair, mTag) == 0;
+    for (; kSixteenBytesTagFirst && i + 4 <= count; i += 4) {
+        const __m128i* e = reinterpret_cast<const __m128i*>(entries + i);
+        const __m128i ab = _mm_unpacklo_epi32(_mm_loadu_si128(e), _mm_loadu_si128(e + 1));
+        const __m128i cd = _mm_unpacklo_epi32(_mm_loadu_si128(e + 2), _mm_loadu_si128(e + 3));
+        const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpacklo_epi64(ab, cd), wanted)));
+        if (hits != 0)
+            return &entries[i + __builtin_ctz(unsigned(hits))];
+    }
+#endif
+    for (; i < count; ++i)
+        if (entries[i].mTag == tag)
+            return &entries[i];
     return nullptr;
 }
 

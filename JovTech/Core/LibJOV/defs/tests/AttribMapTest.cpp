@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,37 @@ TEST_F(AttribMaps, GroupCopiesShareTheSourcesValues)
     EXPECT_FALSE(AttribMapContains(copy, T("Colour")));
     EXPECT_NE(AttribMapGetDefType<float>(map, DT_VEC3, T("Offset")), nullptr);
     EXPECT_EQ(AttribMapGetDefType<float>(map, DT_RGB, T("Offset")), nullptr);  // the tag's type is VEC3
+}
+
+} // namespace
+
+namespace {
+
+// Maps of every size across the steps a lookup takes entries in (short of
+// a step, one step, a step and a tail, several): every stored tag is found
+// at its own entry, absent tags at none, and a tag stored twice (as only a
+// hand-made block could hold it) at its first entry.
+TEST(AttribMapLookup, FindsEachTagAtItsEntryInMapsOfEverySize)
+{
+    using namespace Def;
+    for (const int count : {0, 1, 3, 4, 5, 7, 8, 9, 16, 31, 33}) {
+        std::vector<AttribTagValuePair> entries(size_t(count) + 1);
+        for (int i = 0; i < count; ++i)
+            entries[size_t(i)] = AttribTagValuePair{0x9E3779B9u * uint32_t(i + 1), uint32_t(i), DefValue(i)};
+        AttribMap map{count, entries.data()};
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(AttribMapFind(map, entries[size_t(i)].mTag), &entries[size_t(i)]) << count << " entries, entry " << i;
+        // The entry past the end holds a tag too: it is not one of the map's.
+        entries[size_t(count)].mTag = 77;
+        for (const uint32_t absent : {0u, 77u, 0xFFFFFFFFu, 0x9E3779B9u * uint32_t(count + 1)})
+            EXPECT_EQ(AttribMapFind(map, absent), nullptr) << count << " entries, tag " << absent;
+        if (count >= 6) {
+            entries[size_t(count - 1)].mTag = entries[5].mTag;
+            EXPECT_EQ(AttribMapFind(map, entries[5].mTag), &entries[5]) << count << " entries";
+            entries[2].mTag = entries[5].mTag;
+            EXPECT_EQ(AttribMapFind(map, entries[5].mTag), &entries[2]) << count << " entries";
+        }
+    }
 }
 
 } // namespace
