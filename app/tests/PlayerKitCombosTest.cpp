@@ -53,6 +53,17 @@ void ExpectTheStates(const std::vector<TraceLine>& t, int from, const std::vecto
     }
 }
 
+// A chain from the first click at 90: its states straight one after the
+// other, the energy spent by six frames into `spender` and the health the
+// red figure lost by frame `until`.
+void ExpectTheChain(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure,
+                    const std::vector<const char*>& states, const char* spender, float energy, int until, float loss)
+{
+    ExpectTheStates(t, 91, states);
+    EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, spender)) + 6].energy, energy, 0.2f) << "energy spent";
+    EXPECT_NEAR(Health(figure, 89) - Health(figure, until), loss, 0.01f) << "taken from the red figure";
+}
+
 // The health a raider lost on the first frame it lost any from `from` on.
 float FirstLoss(const std::map<int, std::string>& raider, int from, int last)
 {
@@ -150,9 +161,8 @@ std::vector<KitRun> ComboRuns()
          "100 key e down; 101 key e up; " QO_AND_BACK,
          210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"Strike1", "Strike2", "PushAtkAAB"});
-             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkAAB")) + 6].energy, 20.0f, 0.1f) << "the push's 20";
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 140), 30.0f, 0.01f) << "two strikes' 10 and the push's 10";
+             // Two strikes' 10 and the push's 10; the push's 20.
+             ExpectTheChain(t, figure, {"Strike1", "Strike2", "PushAtkAAB"}, "PushAtkAAB", 20.0f, 140, 30.0f);
              ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkAAB"}, {}, true);
          }},
         // The chain after the triple push. Its push costs 20 (the figure,
@@ -188,33 +198,29 @@ std::vector<KitRun> ComboRuns()
         // from the second strike E (thrown from the blade's hand) or a bolt.
         {"ThreeClicksAndEPushThenQCasts", QO_THREE_STRIKES_AND_E "110 key e up; 116 key q down; 117 key q up; " QO_AND_BACK, 210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"Strike3", "PushTriple", "LightningCast"});
-             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "LightningCast")) + 6].energy, 45.0f, 0.2f)
-                 << "the push's 20 and the bolt's 25";
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 160), 50.0f, 0.01f) << "three strikes' 10 and the bolt's 20";
+             // Three strikes' 10 and the bolt's 20; the push's 20 and the bolt's 25.
+             ExpectTheChain(t, figure, {"Strike3", "PushTriple", "LightningCast"}, "LightningCast", 45.0f, 160, 50.0f);
          }},
         {"ThreeClicksAndEPushThenAClickAndEPushAgain",
          QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 key e down; 123 key e up; " QO_AND_BACK, 210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushAtkAB"});
-             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkAB")) + 6].energy, 40.0f, 0.2f) << "two pushes' 20";
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 205), 50.0f, 0.01f) << "four strikes' 10 and the push's 10";
+             // Four strikes' 10 and the push's 10; two pushes' 20.
+             ExpectTheChain(t, figure, {"PushTriple", "PushStrike1", "PushAtkAB"}, "PushAtkAB", 40.0f, 205, 50.0f);
              ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkAB"}, {});
          }},
         {"ThreeClicksAndEPushThenAClickAndQCasts",
          QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 key q down; 123 key q up; " QO_AND_BACK, 210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "LightningCast"});
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 160), 60.0f, 0.01f) << "four strikes' 10 and the bolt's 20";
+             // Four strikes' 10 and the bolt's 20; the push's 20 and the bolt's 25.
+             ExpectTheChain(t, figure, {"PushTriple", "PushStrike1", "LightningCast"}, "LightningCast", 45.0f, 160, 60.0f);
          }},
         {"ThreeClicksAndEPushThenTwoClicksAndEPushFromTheBladesHand",
          QO_THREE_STRIKES_AND_E "110 key e up; 116 button down; 117 button up; 122 button down; 123 button up; 129 key e down; "
          "130 key e up; " QO_AND_BACK,
          210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushStrike2", "PushAtkBB"});
-             EXPECT_NEAR(t[89].energy - t[size_t(FirstFrameIn(t, 91, "PushAtkBB")) + 6].energy, 40.0f, 0.2f) << "two pushes' 20";
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 205), 60.0f, 0.01f) << "five strikes' 10 and the push's 10";
+             // Five strikes' 10 and the push's 10; two pushes' 20.
+             ExpectTheChain(t, figure, {"PushTriple", "PushStrike1", "PushStrike2", "PushAtkBB"}, "PushAtkBB", 40.0f, 205, 60.0f);
              // The blade's arm still sweeps across from the second strike as the push blends in.
              ExpectArmsNeverSpreadOut(t, gComboArms, {"PushAtkBB"}, {}, true);
          }},
@@ -223,8 +229,9 @@ std::vector<KitRun> ComboRuns()
          "130 key q up; " QO_AND_BACK,
          210,
          [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
-             ExpectTheStates(t, 91, {"PushTriple", "PushStrike1", "PushStrike2", "LightningCast"});
-             EXPECT_NEAR(Health(figure, 89) - Health(figure, 170), 70.0f, 0.01f) << "five strikes' 10 and the bolt's 20";
+             // Five strikes' 10 and the bolt's 20; the push's 20 and the bolt's 25.
+             ExpectTheChain(t, figure, {"PushTriple", "PushStrike1", "PushStrike2", "LightningCast"}, "LightningCast", 45.0f, 170,
+                            70.0f);
          }},
         // R held by the raiders and Left Shift held a second or more: the
         // full charge's maelstrom, whose arcs take 8 each; let go sooner, the
