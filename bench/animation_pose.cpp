@@ -115,6 +115,49 @@ struct Crowd {
         for (int c = 0; c < kCharacters; ++c)
             times.push_back(0.029f * float(c));
     }
+
+    // Character c's pose: the two clips at its time, half and half.
+    void SampleTwoClips(int c, void* const* clips)
+    {
+        Task::SampleAnimIntoPoseParams p;
+        p.time = times[size_t(c)];
+        p.boneToTrack = map.data();
+        p.defaultPose = bind.data();
+        p.lastRotations = last[size_t(c)].data();
+        p.boneCount = kBones;
+        p.weight = 0.5f;
+        p.sumOut = sum[size_t(c)].data();
+        for (int k = 0; k < 2; ++k) {
+            p.clip = clips[k];
+            p.accumulate = k > 0;
+            p.sumIn = sum[size_t(c)].data();
+            Task::SampleAnimIntoPose(p);
+        }
+    }
+
+    void Advance(int c)
+    {
+        float& time = times[size_t(c)];
+        time += 0.0137f;
+        if (time > 2.9f)
+            time -= 2.9f;
+    }
+
+    // Local poses for the model-space rows, each character's its own, and
+    // the lists of the poses and their model-space results.
+    std::vector<const TQPair*> in;
+    std::vector<TQPair*> out;
+    void FillPoses()
+    {
+        for (int c = 0; c < kCharacters; ++c) {
+            for (int i = 0; i < kBones; ++i) {
+                const float a = 0.01f * float(c) + 0.1f * float(i);
+                sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
+            }
+            in.push_back(sum[size_t(c)].data());
+            out.push_back(model[size_t(c)].data());
+        }
+    }
 };
 
 void CrowdOfTwoClips(benchmark::State& state, uint16_t format)
@@ -123,27 +166,11 @@ void CrowdOfTwoClips(benchmark::State& state, uint16_t format)
     Crowd crowd;
     for (auto _ : state) {
         for (int c = 0; c < kCharacters; ++c) {
-            float& time = crowd.times[size_t(c)];
-            Task::SampleAnimIntoPoseParams p;
-            p.time = time;
-            p.boneToTrack = crowd.map.data();
-            p.defaultPose = crowd.bind.data();
-            p.lastRotations = crowd.last[size_t(c)].data();
-            p.boneCount = kBones;
-            p.weight = 0.5f;
-            p.sumOut = crowd.sum[size_t(c)].data();
-            for (int k = 0; k < 2; ++k) {
-                p.clip = clips[k];
-                p.accumulate = k > 0;
-                p.sumIn = crowd.sum[size_t(c)].data();
-                Task::SampleAnimIntoPose(p);
-            }
+            crowd.SampleTwoClips(c, clips);
             Task::NormalizePose(nullptr, 0, kBones, crowd.sum[size_t(c)].data(), crowd.sum[size_t(c)].data());
             Task::LocalToModel(crowd.sum[size_t(c)].data(), crowd.parents.data(), kBones, crowd.model[size_t(c)].data());
             benchmark::DoNotOptimize(crowd.model[size_t(c)].data());
-            time += 0.0137f;
-            if (time > 2.9f)
-                time -= 2.9f;
+            crowd.Advance(c);
         }
     }
     FreeAnimBlock(clips[0]);
@@ -164,25 +191,9 @@ void BM_SideBySide_PoseSampling_RawFloats(benchmark::State& state, uint16_t form
     Crowd crowd;
     auto sample = [&](void* const* pair) {
         for (int c = 0; c < kCharacters; ++c) {
-            float& time = crowd.times[size_t(c)];
-            Task::SampleAnimIntoPoseParams p;
-            p.time = time;
-            p.boneToTrack = crowd.map.data();
-            p.defaultPose = crowd.bind.data();
-            p.lastRotations = crowd.last[size_t(c)].data();
-            p.boneCount = kBones;
-            p.weight = 0.5f;
-            p.sumOut = crowd.sum[size_t(c)].data();
-            for (int k = 0; k < 2; ++k) {
-                p.clip = pair[k];
-                p.accumulate = k > 0;
-                p.sumIn = crowd.sum[size_t(c)].data();
-                Task::SampleAnimIntoPose(p);
-            }
+            crowd.SampleTwoClips(c, pair);
             benchmark::DoNotOptimize(crowd.sum[size_t(c)].data());
-            time += 0.0137f;
-            if (time > 2.9f)
-                time -= 2.9f;
+            crowd.Advance(c);
         }
     };
     bench_support::RunSideBySide(state, 10, [&] { sample(clips); }, [&] { sample(raw); });
@@ -198,11 +209,7 @@ BENCHMARK_CAPTURE(BM_SideBySide_PoseSampling_RawFloats, packed_rotation, uint16_
 void BM_CrowdLocalToModel(benchmark::State& state)
 {
     Crowd crowd;
-    for (int c = 0; c < kCharacters; ++c)
-        for (int i = 0; i < kBones; ++i) {
-            const float a = 0.01f * float(c) + 0.1f * float(i);
-            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
-        }
+    crowd.FillPoses();
     for (auto _ : state) {
         for (int c = 0; c < kCharacters; ++c)
             Task::LocalToModel(crowd.sum[size_t(c)].data(), crowd.parents.data(), kBones, crowd.model[size_t(c)].data());
@@ -215,16 +222,9 @@ BENCHMARK(BM_CrowdLocalToModel)->Unit(benchmark::kMicrosecond);
 void BM_CrowdLocalToModelOfPoses(benchmark::State& state)
 {
     Crowd crowd;
-    std::vector<const TQPair*> in;
-    std::vector<TQPair*> out;
-    for (int c = 0; c < kCharacters; ++c) {
-        for (int i = 0; i < kBones; ++i) {
-            const float a = 0.01f * float(c) + 0.1f * float(i);
-            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
-        }
-        in.push_back(crowd.sum[size_t(c)].data());
-        out.push_back(crowd.model[size_t(c)].data());
-    }
+    crowd.FillPoses();
+    const std::vector<const TQPair*>& in = crowd.in;
+    const std::vector<TQPair*>& out = crowd.out;
     for (auto _ : state) {
         Task::LocalToModelOfPoses(in.data(), crowd.parents.data(), kBones, out.data(), kCharacters);
         benchmark::DoNotOptimize(crowd.model.data());
@@ -272,16 +272,9 @@ void BM_SideBySide_OnePoseModelSpace_FourPosesALane(benchmark::State& state)
     Crowd crowd;
     if (state.range(0) == 1)
         crowd.parents = BodyParents();
-    std::vector<const TQPair*> in;
-    std::vector<TQPair*> out;
-    for (int c = 0; c < kCharacters; ++c) {
-        for (int i = 0; i < kBones; ++i) {
-            const float a = 0.01f * float(c) + 0.1f * float(i);
-            crowd.sum[size_t(c)][size_t(i)] = TQPair(Vec4(0.0f, 0.1f, 0.02f), Quat(0.0f, std::sin(a), 0.0f, std::cos(a)));
-        }
-        in.push_back(crowd.sum[size_t(c)].data());
-        out.push_back(crowd.model[size_t(c)].data());
-    }
+    crowd.FillPoses();
+    const std::vector<const TQPair*>& in = crowd.in;
+    const std::vector<TQPair*>& out = crowd.out;
     bench_support::RunSideBySide(
         state, 20,
         [&] {
