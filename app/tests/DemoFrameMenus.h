@@ -6,6 +6,11 @@
 
 namespace DemoFrameTests {
 
+// The main menu's highlight bar, 300 x 34 pixels about the middle of the
+// 800 x 600 window behind line n (1 to 7, 36 pixels apart from y 194).
+inline constexpr int kMainMenuLines = 7, kMainMenuBarLeft = 250, kMainMenuBarRight = 550;
+inline int MainMenuBarMiddle(int line) { return 194 + 36 * (line - 1); }
+
 inline bool BarBlue(const Rgb& c) { return std::abs(c.r - 48) < 12 && std::abs(c.g - 84) < 12 && std::abs(c.b - 150) < 12; }
 
 // The line whose band the bar covers, 0 when none or more than one.

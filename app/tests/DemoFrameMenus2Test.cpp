@@ -133,7 +133,7 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
 }
 
 // The mouse in the menus: from the top left, where a first start leaves the
-// pointer, it moves over the main menu's fourth line ("OPTIONS", y 328),
+// pointer, it moves over the main menu's fourth line ("OPTIONS", y 302),
 // whose band the bar then covers with the small white pointer on it, and a
 // click opens the options; over the options' last line ("BACK", y 473) a
 // click goes back. In play Escape brings up the pause menu, where the
@@ -142,7 +142,7 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
 TEST_F(DemoFrame, TheMouseOverAMenusLineHighlightsItAndItsClickPicksIt)
 {
     ASSERT_TRUE(RunUntilSnapshotOf(root / "mouse.bmp", root / "mouse-75.bmp", "25,55,75", "QO_FRAME_SNAPSHOT",
-                                   {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 mouse 400 328; 30 button down; 31 button up; 50 mouse 0 145; "
+                                   {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 mouse 400 302; 30 button down; 31 button up; 50 mouse 0 171; "
                                                       "60 button down; 61 button up"}))
         << "the program saved no frame";
     const size_t options = errors.find("ui: optionsmenu: up");
@@ -152,9 +152,9 @@ TEST_F(DemoFrame, TheMouseOverAMenusLineHighlightsItAndItsClickPicksIt)
     Picture menu, page;
     ASSERT_TRUE(LoadPicture((root / "mouse-25.bmp").string(), &menu)) << SDL_GetError();
     ASSERT_TRUE(LoadPicture((root / "mouse-55.bmp").string(), &page)) << SDL_GetError();
-    const auto middle = [](int line) { return 208 + 40 * (line - 1); };
-    EXPECT_EQ(HighlightedLine(menu, 6, middle, 250, 550), 4) << "the bar under the pointer";
-    EXPECT_GT(CountPixels(menu, 402, 330, 410, 338, kWhite), 50) << "the pointer";
+    EXPECT_EQ(HighlightedLine(menu, kMainMenuLines, MainMenuBarMiddle, kMainMenuBarLeft, kMainMenuBarRight), 4)
+        << "the bar under the pointer";
+    EXPECT_GT(CountPixels(menu, 402, 304, 410, 312, kWhite), 50) << "the pointer";
     EXPECT_EQ(CountPixels(menu, 0, 0, 20, 20, kWhite), 0) << "no pointer left where the mouse started";
     EXPECT_GT(CountPixels(page, 160, 473 - 12, 640, 473 + 12, BarBlue), 480 * 24 / 2) << "\"BACK\" under the pointer";
 
@@ -231,6 +231,43 @@ TEST_F(DemoFrame, ThePauseMenusObjectivesShowTheRoomsObjective)
     EXPECT_GT(CountPixels(page, 140, 188, 240, 208, kWhite), 150) << "\"PRIMARY:\"";
     EXPECT_GT(CountPixels(page, 258, 188, 540, 208, kGold), 500) << "the room's objective";
     EXPECT_GT(CountPixels(page, 250, 392, 550, 424, BarBlue), 300 * 32 / 2) << "the bar behind \"BACK\"";
+}
+
+// The main menu's "SELECT LEVEL" (S five times, Return) lists the game's
+// campaign ("TRAINING", y 178), its training room (y 278, "PLAYING" in
+// amber: the room under the menu) and no mission (y 378), the bar on the
+// campaign; S and Return start the training room from its beginning: it
+// plays (W walks the player from its start) and its checkpoint saves the
+// game into the first slot.
+TEST_F(DemoFrame, TheLevelSelectListsTheCampaignAndItsTrainingRoomAndStartsTheRoom)
+{
+    const fs::path trace = root / "select-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "select.bmp", root / "select-250.bmp", "45,55,250", "QO_FRAME_SNAPSHOT",
+                                   {"QO_MAIN_MENU=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 22 key s down; 23 key s up; 24 key s down; 25 key s up; "
+                                    "26 key s down; 27 key s up; 28 key s down; 29 key s up; 35 key return down; 36 key return up; "
+                                    "50 key s down; 51 key s up; 60 key return down; 61 key return up; 200 key w down"}))
+        << "the program saved no frame";
+    const size_t start = errors.find("ui: levelselect: start trainingroom_kestrines");
+    ASSERT_NE(start, std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: hud: up", start), std::string::npos) << "the room plays";
+    Picture list, picked;
+    ASSERT_TRUE(LoadPicture((root / "select-45.bmp").string(), &list)) << SDL_GetError();
+    ASSERT_TRUE(LoadPicture((root / "select-55.bmp").string(), &picked)) << SDL_GetError();
+    const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
+    EXPECT_GT(CountPixels(list, 180, 168, 280, 188, kWhite), 150) << "the campaign";
+    EXPECT_GT(CountPixels(list, 120, 162, 680, 194, BarBlue), 560 * 32 / 2) << "picked";
+    EXPECT_GT(CountPixels(list, 180, 268, 340, 288, kWhite), 200) << "the training room";
+    EXPECT_GT(CountPixels(list, 518, 268, 610, 288, amber), 150) << "being played";
+    EXPECT_GT(CountPixels(list, 180, 368, 230, 388, kWhite), 60) << "no mission";
+    EXPECT_GT(CountPixels(picked, 120, 262, 680, 294, BarBlue), 560 * 32 / 2) << "the training room picked";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 245u);
+    EXPECT_NEAR(t[195].x, kStartX, 1e-3f) << "the room starts at its start";
+    EXPECT_GT(std::hypot(t[245].x - kStartX, t[245].z - kStartZ), 1.0f) << "and plays: W walks the player";
+    const SaveFile save = ReadSave(root);
+    ASSERT_TRUE(save.Whole()) << errors;
+    EXPECT_TRUE(save.InUse(0)) << "the checkpoint's save";
 }
 
 } // namespace DemoFrameTests

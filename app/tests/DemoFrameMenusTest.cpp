@@ -6,15 +6,13 @@
 namespace DemoFrameTests {
 namespace {
 
-// The main menu's highlight bar, 300 x 34 pixels about the middle of the
-// 800 x 600 window behind line n (1 to 6, 40 pixels apart from y 208).
-constexpr int kBarLeft = 250, kBarRight = 550;
-int BarMiddle(int line) { return 208 + 40 * (line - 1); }
+constexpr int kBarLeft = kMainMenuBarLeft, kBarRight = kMainMenuBarRight;
+int BarMiddle(int line) { return MainMenuBarMiddle(line); }
 
 } // namespace
 
 // The room opens under the main menu: a dark backdrop over the whole
-// screen, the gold title, six lines and the bar behind the first; the room
+// screen, the gold title, seven lines and the bar behind the first; the room
 // is held (no checkpoint save, no HUD, the player still) while the down
 // arrow and S move the bar down a line each and W and the up arrow back up.
 TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
@@ -48,9 +46,9 @@ TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
         const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
         EXPECT_GT(CountPixels(picture, 250, 85, 480, 112, gold), 300) << "the title";
         const auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
-        for (int line = 1; line <= 6; ++line)
+        for (int line = 1; line <= kMainMenuLines; ++line)
             EXPECT_GT(CountPixels(picture, 330, BarMiddle(line) - 12, 470, BarMiddle(line) + 12, white), 100) << "line " << line;
-        EXPECT_EQ(HighlightedLine(picture, 6, BarMiddle, kBarLeft, kBarRight), shot.line);
+        EXPECT_EQ(HighlightedLine(picture, kMainMenuLines, BarMiddle, kBarLeft, kBarRight), shot.line);
     }
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), 85u);
@@ -273,7 +271,7 @@ TEST_F(DemoFrame, ThePauseMenusMainMenuStartsTheRoomOverUnderTheMainMenu)
     EXPECT_NE(errors.find("ui: mainmenu: up", pick), std::string::npos) << errors;
     Picture picture;
     ASSERT_TRUE(LoadPicture((root / "back.bmp").string(), &picture)) << SDL_GetError();
-    EXPECT_EQ(HighlightedLine(picture, 6, BarMiddle, kBarLeft, kBarRight), 1) << "the main menu is up";
+    EXPECT_EQ(HighlightedLine(picture, kMainMenuLines, BarMiddle, kBarLeft, kBarRight), 1) << "the main menu is up";
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), 150u);
     EXPECT_GT(std::hypot(t[38].x - kStartX, t[38].z - kStartZ), 0.05f) << "W walked the player before the pause";

@@ -554,16 +554,17 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "end\n" + own + "show()\n";
 }
 
-const std::vector<float> kMainMenuLines = {100, 60, 20, -20, -60, -100};
+const std::vector<float> kMainMenuLines = {114, 78, 42, 6, -30, -66, -102};
 
 // The main menu over the held world: continue (the last slot saved), new
-// game (in the first empty slot), load, options, extras, quit.
+// game (in the first empty slot), load, options, extras, the level select,
+// quit.
 BgfWrite::Document MainMenuPresentation()
 {
     MenuBuilder m("MainMenu", false);
     m.Contract("LoadContract", {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)});
     m.Frame("QUORVANE OVERTIDE", 300);
-    const char* const lines[] = {"CONTINUE", "NEW GAME", "LOAD GAME", "OPTIONS", "EXTRAS", "QUIT"};
+    const char* const lines[] = {"CONTINUE", "NEW GAME", "LOAD GAME", "OPTIONS", "EXTRAS", "SELECT LEVEL", "QUIT"};
     for (size_t i = 0; i < std::size(lines); ++i)
         m.Text("line" + std::to_string(i + 1), lines[i], -60, kMainMenuLines[i]);
     const std::string own =
@@ -592,6 +593,7 @@ BgfWrite::Document MainMenuPresentation()
         "  function() send('onScreenSelected', 'LoadMenu') end,\n"
         "  function() send('onScreenSelected', 'OptionsMenu') end,\n"
         "  function() send('onScreenSelected', 'ExtrasMenu') end,\n"
+        "  function() send('onScreenSelected', 'LevelSelectMenu') end,\n"
         "  function() print('mainmenu: quit') send('onQuitGame', '') end,\n"
         "}\n"
         "menu.pick = function(at) load.requestRefresh = 1 actions[at]() end\n"
@@ -895,6 +897,91 @@ BgfWrite::Document ObjectivesMenuPresentation()
     return m.Done("objectivesmenu", MenuScript("objectivesmenu", {-100}, own));
 }
 
+// The level select from the main menu: the campaigns of the game's campaign
+// contract (the one that runs first), then the training rooms and the
+// missions of the campaign, each its title, "PLAYING" for the level being
+// played and "LOCKED" for one the record has not opened, then "BACK". A
+// picks: a campaign is selected and its lists read again; an open training
+// room or mission starts from its beginning.
+constexpr int kSelectRows = 2;
+
+BgfWrite::Document LevelSelectMenuPresentation()
+{
+    MenuBuilder m("LevelSelectMenu", true);
+    const std::vector<Attribute> list = {Attribute::Text(Id("loadTable"), ""), Attribute::Int32(Id("requestRefresh"), 0)};
+    std::vector<Attribute> campaign = list, training = list, missions = list;
+    campaign.push_back(Attribute::Text(Id("campaignToLoad"), ""));
+    training.push_back(Attribute::Text(Id("missionToLoad"), ""));
+    training.push_back(Attribute::Bool(Id("levelSelected"), true));
+    missions.push_back(Attribute::Text(Id("missionToLoad"), ""));
+    m.Contract("CampaignContract", campaign);
+    m.Contract("TrainingContract", training);
+    m.Contract("MissionContract", missions);
+    m.Frame("SELECT LEVEL", 560);
+    const char* const heads[] = {"CAMPAIGN", "TRAINING", "MISSIONS"};
+    std::vector<float> lines;
+    for (int group = 0; group < 3; ++group) {
+        const float top = 160 - 100 * float(group);
+        m.Text("head" + std::to_string(group + 1), heads[group], -260, top, 170, 190, 220);
+        for (int i = 0; i < kSelectRows; ++i) {
+            const float y = top - 30 - 30 * float(i);
+            lines.push_back(y);
+            const std::string n = std::to_string(group * kSelectRows + i + 1);
+            m.Text("name" + n, "", -220, y);
+            m.Text("state" + n, "", 120, y, 255, 208, 64);
+        }
+    }
+    m.Text("back", "BACK", -30, -150);
+    const std::string own =
+        "local lists = {scene.CampaignContract, scene.TrainingContract, scene.MissionContract}\n"
+        "menu.lists, menu.rows = lists, {}\n"
+        "local rowYs = menu.ys\n"
+        // Each list's rows: a campaign's title and the name that selects it;
+        // a level's title, its key, whether it is played and locked.
+        "local function showAll()\n"
+        "  menu.rows, menu.ys = {}, {}\n"
+        "  for group = 1, 3 do\n"
+        "    local rows = readRows(lists[group].loadTable or '')\n"
+        "    for i = 1, " + std::to_string(kSelectRows) + " do\n"
+        "      local n, f = (group - 1) * " + std::to_string(kSelectRows) + " + i, rows[i]\n"
+        "      local row = nil\n"
+        "      if f and group == 1 then row = {group = 1, title = f[1] or '', key = f[3] or ''}\n"
+        "      elseif f then row = {group = group, title = f[1] or '', key = f[3] or '', playing = f[5] == '1', locked = f[6] == '1'} end\n"
+        "      scene['name' .. n].textstring = row and row.title or (i == 1 and 'NONE' or '')\n"
+        "      scene['state' .. n].textstring = row and (row.locked and 'LOCKED' or (row.playing and 'PLAYING' or '')) or ''\n"
+        "      if row then table.insert(menu.rows, row) table.insert(menu.ys, rowYs[n]) end\n"
+        "    end\n"
+        "  end\n"
+        "  table.insert(menu.ys, -150)\n"
+        "  menu.at = math.min(menu.at, #menu.ys)\n"
+        "  show()\n"
+        "end\n"
+        "for _, contract in ipairs(lists) do scene:registerForChange(contract, 'loadTable', function() showAll() end) end\n"
+        "local function refresh() for _, contract in ipairs(lists) do contract.requestRefresh = 1 end end\n"
+        "menu.pick = function(at)\n"
+        "  local row = menu.rows[at]\n"
+        "  if not row then menu.back() return end\n"
+        "  if row.group == 1 then\n"
+        "    print('levelselect: campaign ' .. row.key)\n"
+        "    lists[1].campaignToLoad = row.key\n"
+        "    lists[1].requestRefresh = 2\n"
+        "    refresh()\n"
+        "    return\n"
+        "  end\n"
+        "  if row.locked then say('THAT LEVEL IS LOCKED') return end\n"
+        "  print('levelselect: start ' .. row.key)\n"
+        "  send('onMorvekLua', 'frontEndGame = true')\n"
+        "  lists[row.group].missionToLoad = row.key\n"
+        "  lists[row.group].requestRefresh = 2\n"
+        "  send('onPauseGame', '0')\n"
+        "end\n"
+        "menu.back = function() print('levelselect: back') send('onScreenSelected', 'MainMenu') end\n"
+        "scene:registerForEvent(scene, 'reset', function() refresh() end)\n"
+        "refresh()\n"
+        "showAll()\n";
+    return m.Done("levelselect", MenuScript("levelselect", lines, own));
+}
+
 // The end of the level, once the room's objective is done: over the held
 // room the objective that was met (the wrap-up contract's, taken from the
 // progression record), then
@@ -947,6 +1034,7 @@ bool WriteStrings(const std::string& path)
         u"HUD_ROOM_NAME\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
         u"OBJ_TRAINING\tStrike the target dummy\tFrappez le mannequin\tTriff die Puppe\tGolpea el mu\u00f1eco\tColpisci il manichino\r\n",
         u"MENU_INGAME_LEGEND_EMPTY\tEmpty\tVide\tLeer\tVac\u00edo\tVuoto\r\n",
+        u"MENU_INGAME_LEGEND_LOCKED\tLocked\tVerrouill\u00e9\tGesperrt\tBloqueado\tBloccato\r\n",
         u"MENU_INGAME_INVALID_SAVE_CONTENT\tDamaged save\tSauvegarde endommag\u00e9e\tBesch\u00e4digter Spielstand\tPartida da\u00f1ada\tSalvataggio danneggiato\r\n",
         u"trainingroom_kestrines\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
         u"demo_campaign_title\tTraining\tEntra\u00eenement\tTraining\tEntrenamiento\tAddestramento\r\n",
@@ -993,6 +1081,7 @@ int main(int argc, char** argv)
         {"--optionsmenu", OptionsMenuPresentation},   {"--levelcomplete", LevelCompletePresentation},
         {"--savemenu", SaveMenuPresentation},         {"--upgrademenu", UpgradeMenuPresentation},
         {"--controlsmenu", ControlsMenuPresentation}, {"--objectivesmenu", ObjectivesMenuPresentation},
+        {"--levelselectmenu", LevelSelectMenuPresentation},
     };
     const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                    [&](const auto& k) { return argc == 4 && std::string(argv[1]) == k.first; });
@@ -1005,7 +1094,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete|--savemenu|--upgrademenu|--controlsmenu|--objectivesmenu "
+        std::fprintf(stderr, "usage: bgfwrite <folder> <name> | bgfwrite --hud|--osd|--pause|--mainmenu|--loadmenu|--extrasmenu|--optionsmenu|--levelcomplete|--savemenu|--upgrademenu|--controlsmenu|--objectivesmenu|--levelselectmenu "
                              "<folder> <name> | "
                              "bgfwrite --strings <file>\n");
         return 2;
