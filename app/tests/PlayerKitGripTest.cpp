@@ -2,8 +2,9 @@
 // right mouse button holds the red figure in the grip, read from the player
 // trace and the red figure's reports in runs driven by an input script. Left
 // Shift chokes it until the release, R drops it where it hangs, Q charges it
-// with lightning that blows up once it lies still after the throw, and a
-// second press of the right button during the throw lifts again.
+// with lightning that blows up once it lies still after the throw, the left
+// button pulls it onto the blade, and a second press of the right button
+// during the throw lifts again.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -24,12 +25,12 @@ struct GripRun {
 
 float FigureHealth(const std::map<int, std::string>& figure, int frame) { return ReportValue(figure.at(frame), "health"); }
 
-// The figure stays in its gripped state from `from` to `release`, and the
+// The figure stays lifted in the grip from `from` to `release`, and the
 // throw comes within two frames after the release.
 void ExpectHeldUntil(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure, int from, int release)
 {
     for (int f = from; f <= release; ++f)
-        ASSERT_EQ(ReportState(figure.at(f)), NameCrc("Gripped")) << "held at frame " << f << ": " << figure.at(f);
+        ASSERT_EQ(ReportState(figure.at(f)), NameCrc("Lifted")) << "held at frame " << f << ": " << figure.at(f);
     const int thrown = FirstFrameIn(t, release, "GripThrow");
     EXPECT_TRUE(thrown == release + 1 || thrown == release + 2) << "thrown at " << thrown << " for the release at " << release;
 }
@@ -97,6 +98,29 @@ std::vector<GripRun> GripRuns()
              })) << "after it landed";
              EXPECT_NEAR(FigureHealth(figure, 220), 70.0f, 0.01f) << "one blast";
          }},
+        // The left mouse button pulls the held figure onto the blade: it
+        // flies from where it hangs to the point 1.75 ahead of the player
+        // (1.3 up, a little to its left), and once it has stayed close the
+        // player's blow there takes 40 of its health, once; the grip lets go
+        // and it falls.
+        {"TheLeftButtonPullsTheHeldFigureOntoTheBlade", QO_GRIP_THE_RED_FIGURE "100 button down; 101 button up; 250 button right up", 260,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 100, "GripImpale");
+             const int strike = FirstFrameIn(t, 100, "GripImpaleStrike");
+             ASSERT_GT(strike, 0) << "the blow";
+             EXPECT_EQ(t[size_t(strike) - 1].state, NameCrc("GripImpale")) << "straight from the pull";
+             EXPECT_GT(strike, 100 + 50) << "the figure stays close to the blade for 1.8 s first";
+             EXPECT_NEAR(FigureHealth(figure, strike - 1), 100.0f, 0.01f) << "the pull itself does no harm";
+             const TraceLine& p = t[size_t(strike)];
+             float x = 0, y = 0, z = 0;
+             ASSERT_TRUE(ReportPlace(figure.at(strike), &x, &y, &z));
+             EXPECT_LT(std::hypot(x - (p.x + 1.75f * p.fx), z - (p.z + 1.75f * p.fz)), 1.0f)
+                 << "pulled to the blade's point ahead of the player at " << p.x << " " << p.z << ": " << figure.at(strike);
+             EXPECT_NEAR(FigureHealth(figure, strike + 20), 60.0f, 0.01f) << "the blow takes 40";
+             EXPECT_NEAR(FigureHealth(figure, 260), 60.0f, 0.01f) << "once";
+             EXPECT_EQ(ReportState(figure.at(strike + 5)), NameCrc("Knockdown")) << "let go: " << figure.at(strike + 5);
+             EXPECT_EQ(FirstFrameIn(t, 100, "GripThrow"), 0) << "nothing left to throw";
+         }},
         // Let go and pressed again during the throw, the right button lifts
         // straight after the throw: the thrown figure is caught again.
         {"TheRightButtonAgainDuringTheThrowGripsAgain", QO_GRIP_THE_RED_FIGURE "100 button right up; 103 button right down; 160 button right up",
@@ -108,7 +132,7 @@ std::vector<GripRun> GripRuns()
              EXPECT_EQ(t[size_t(again) - 1].state, NameCrc("GripThrow")) << "straight from the throw";
              const int held = FirstFrameIn(t, again, "GripHeld");
              ASSERT_GT(held, 0) << "and holds";
-             EXPECT_EQ(ReportState(figure.at(held + 10)), NameCrc("Gripped")) << "the figure caught again: " << figure.at(held + 10);
+             EXPECT_EQ(ReportState(figure.at(held + 10)), NameCrc("Lifted")) << "the figure caught again: " << figure.at(held + 10);
              EXPECT_EQ(FirstFrameIn(t, again, "Move"), FirstFrameIn(t, 160, "Move")) << "held until the second release";
          }},
     };
