@@ -151,6 +151,7 @@ struct DefinitionReader {
                     asset.numVolumes = int32_t(std::clamp(n, 0L, 1024L));
                     asset.volumeNames.assign(size_t(asset.numVolumes), std::string());
                     asset.volumeBoneCrcs.assign(size_t(asset.numVolumes), 0u);
+                    asset.volumeAliasCrcs.assign(size_t(asset.numVolumes), 0u);
                     asset.volumeLinks.assign(size_t(asset.numVolumes), Asset::VolumeLink());
                 } else if (Is(name, "vurizizeAssetID")) {
                     asset.vurizizeAssetID = int32_t(std::strtol(value, nullptr, 10));
@@ -167,6 +168,8 @@ struct DefinitionReader {
                     asset.volumeNames[size_t(v)].assign(value, strnlen(value, 255));
                 else if (Is(name, "bone"))
                     asset.volumeBoneCrcs[size_t(v)] = NameCrc(std::string(value, strnlen(value, 255)).c_str());
+                else if (Is(name, "alias"))
+                    asset.volumeAliasCrcs[size_t(v)] = NameCrc(std::string(value, strnlen(value, 255)).c_str());
                 else if (Is(name, "hierarchyRoot") && IsTrue(value))
                     asset.volumeLinks[size_t(v)].depth = 0;
             }

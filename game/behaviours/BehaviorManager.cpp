@@ -367,6 +367,9 @@ bool BehaviorSklMgr::StartMacroBehaviorInternal(MacroBehavior const& macro, Morv
                             for (int k = 0; k < asset.numVolumes && out < 0; ++k)
                                 if (asset.volumeBoneCrcs[size_t(k)] == crc)
                                     out = k;
+                            for (int k = 0; k < int(asset.volumeAliasCrcs.size()) && out < 0; ++k)
+                                if (asset.volumeAliasCrcs[size_t(k)] == crc)
+                                    out = k;
                         }
                         break;
                     }

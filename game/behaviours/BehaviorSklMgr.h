@@ -228,6 +228,7 @@ struct BehaviorData::AssetInfo {
     int32_t numVolumes = 0;
     std::vector<std::string> volumeNames;
     std::vector<uint32_t> volumeBoneCrcs;
+    std::vector<uint32_t> volumeAliasCrcs;   // a second name the game's pushes may give a volume by, 0 for none
     std::vector<VolumeLink> volumeLinks;
     bool linksBuilt = false;
     std::vector<DeformationDistanceOverride> deformationOverrides;

@@ -949,6 +949,33 @@ TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheF
     ASSERT_TRUE(m.Deactivate(mChores.get()));
 }
 
+// The powers that throw a body by its pelvis name the part "Pelvis", which
+// the demo's body knows as its lower spine's second name: the push forces
+// that part (a name no volume had pushed nothing).
+TEST_F(BehaviorManagerTest, APushNamingTheBodysPelvisForcesItsLowerSpine)
+{
+    BehaviorSklMgr& m = Character();
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
+    Params push;
+    push.Clear();
+    push.SetVector(0, 0.0f, 1.6f, 0.0f);
+    push.SetParamA(0, 0.15f);
+    push.SetParamB(0, NameCrc("Pelvis"));
+    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF));
+    int pelvis = -1;
+    for (int k = 0; k < m.GetPartCount(); ++k)
+        if (mAsset->volumeBoneCrcs[size_t(k)] == NameCrc("Spine[0]"))
+            pelvis = k;
+    ASSERT_GE(pelvis, 0);
+    const hkpRigidBody* part = Part(*m.body, pelvis)->GetRigidBody();
+    const float before = part->getMass() * part->getLinearVelocity()(1);
+    BehaviorData::PreStep(0.1f);
+    EXPECT_NEAR(part->getMass() * part->getLinearVelocity()(1) - before, 1.6f * 40.44f * 0.1f, 0.05f)
+        << "the first tenth of a second's push on the lower spine";
+    BehaviorData::Step(0.1f);
+    ASSERT_TRUE(m.Deactivate(mChores.get()));
+}
+
 // The demo's own figure, standing on the floor in its model's bind pose, as
 // the death takes its body: every part starts where the animation has its
 // bone, all of it above the floor, the feet on it, the trunk's part low
