@@ -195,7 +195,10 @@ bool AbilityJugglerLauncher(RenID caster, AbilityAssetKey ability, AbilityData* 
         const VintraMath::Vec4 gap = VurorPower::Minus(VurorPower::Aim(target, caster), VurorPower::Aim(caster, caster));
         const float range = Float(def, kLauncherRangeTag);
         const AnimationComp* anim = gpAnimationManager ? gpAnimationManager->GetAnimationComp(target) : nullptr;
-        if (gap.x * gap.x + gap.y * gap.y + gap.z * gap.z <= range * range && anim && !anim->HasPhysicalCharacter()) {
+        // A body the behaviour kit already throws about is not launched again;
+        // one standing under its animation is, whether or not it could run a
+        // physical character.
+        if (gap.x * gap.x + gap.y * gap.y + gap.z * gap.z <= range * range && anim && !anim->IsBehaviorActiveAndDriving()) {
             VintraMath::Vec4 direction = VurorPower::Minus(VurorPower::Position(target), VurorPower::Position(caster));
             if (!VurorPower::NormalizeSafe(direction))
                 direction = VurorPower::MatrixRow(target, 2, VintraMath::Vec4(0, 0, 1, 0));
