@@ -26,6 +26,8 @@ void PlayerKitFrame::RunKitRow(const KitRun& run, ArmDirections* arms)
         run.checkAll(t, reports);
 }
 
+float Health(const std::map<int, std::string>& reports, int frame) { return ReportValue(reports.at(frame), "health"); }
+
 int FirstFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
 {
     const uint32_t want = NameCrc(state);

@@ -41,6 +41,9 @@ ArmDirections ReadArms(const fs::path& path);
 void ExpectArmsNeverSpreadOut(const std::vector<TraceLine>& t, const ArmDirections& arms, const std::vector<const char*>& states,
                               const std::vector<const char*>& raised, bool bladeFree = false);
 
+// An entity's health in its report of the frame.
+float Health(const std::map<int, std::string>& reports, int frame);
+
 // A combo's state comes within two frames of its press.
 void ExpectComboStarts(const std::vector<TraceLine>& t, int press, const char* state);
 // The first state starts within two frames of `press`, and the second

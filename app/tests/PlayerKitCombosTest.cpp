@@ -38,8 +38,6 @@ void ExpectTheBladeArmRises(const std::vector<TraceLine>& t, const char* state)
     EXPECT_GT(visits, 0) << "the run plays " << state;
 }
 
-float Health(const std::map<int, std::string>& reports, int frame) { return ReportValue(reports.at(frame), "health"); }
-
 // Each state of the list comes straight after the one before it.
 void ExpectTheStates(const std::vector<TraceLine>& t, int from, const std::vector<const char*>& states)
 {
