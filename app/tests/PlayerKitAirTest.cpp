@@ -1,6 +1,7 @@
 // The program itself on demo/, without a display: the player's combos in
 // the air, read from the player trace and the red figure's reports in runs
-// driven by an input script. A second click in the air strikes again there;
+// driven by an input script (and a raider's, for the juggle at the annex's
+// back). A second click in the air strikes again there;
 // Space in the air strike's window launches the figure up, and Space or Q in
 // the launcher's window seizes it and slams it down or blasts it away; a
 // locked-on air dash dives at the figure and strikes. In every one of them
@@ -97,8 +98,31 @@ float Highest(const Reports& figure, int from, int to)
     return most;
 }
 
-// The launcher, from the air strike (Space at 103): it takes 10 from the
-// red figure and its blast 5 more, and throws the figure up, more than 0.8
+// The launcher that starts at `launcher` throws the victim (the red figure
+// or a raider) up by its blow, more than 0.8 above where the top of its
+// standing body was.
+void ExpectThrownUp(const Reports& victim, int launcher)
+{
+    const int launched = FigureFirstIn(victim, launcher, "Launched");
+    EXPECT_GT(launched, launcher) << "the victim is thrown";
+    EXPECT_LT(launched, launcher + 6) << "by the launcher's blow";
+    EXPECT_GT(Highest(victim, launched, launched + 15), 1.58f + 0.8f) << "up, above its standing height";
+}
+
+// Seized from `from` on and then slammed: from high in the air to the
+// floor within 8 frames, where its own fall from the launcher took twice
+// as long.
+void ExpectSeizedAndSlammedDown(const Reports& victim, int from)
+{
+    const int seized = FigureFirstIn(victim, from, "Seized"), slammed = FigureFirstIn(victim, seized, "Slammed");
+    ASSERT_GT(seized, 0) << "the victim is seized";
+    ASSERT_GT(slammed, seized) << "and slammed down";
+    EXPECT_GT(Top(victim, slammed), 2.0f) << "from high in the air: " << victim.at(slammed);
+    EXPECT_LT(Top(victim, slammed + 8), 1.0f) << "to the floor: " << victim.at(slammed + 8);
+}
+
+// The launcher, from the air strike (Space at 103): it takes 4 from the
+// red figure and its blast 2 more, and throws the figure up, more than 0.8
 // above where the top of its standing body was.
 std::vector<int> ExpectTheLaunch(const std::vector<TraceLine>& t, const Reports& figure, const char* grapple,
                                  const char* finish, int press)
@@ -107,11 +131,8 @@ std::vector<int> ExpectTheLaunch(const std::vector<TraceLine>& t, const Reports&
     EXPECT_GT(at[1], 103) << "the launcher comes as the strike ends";
     EXPECT_LT(at[1], press) << "and before the press that seizes the figure";
     EXPECT_NEAR(Health(figure, at[1] - 1), 90.0f, 0.01f) << "the air strike's 10";
-    EXPECT_NEAR(Health(figure, at[2] - 1), 75.0f, 0.01f) << "the launcher's 10 and its blast's 5";
-    const int launched = FigureFirstIn(figure, at[1], "Launched");
-    EXPECT_GT(launched, at[1]) << "the figure is thrown";
-    EXPECT_LT(launched, at[1] + 6) << "by the launcher's blow";
-    EXPECT_GT(Highest(figure, launched, launched + 15), 1.58f + 0.8f) << "up, above its standing height";
+    EXPECT_NEAR(Health(figure, at[2] - 1), 84.0f, 0.01f) << "the launcher's 4 and its blast's 2";
+    ExpectThrownUp(figure, at[1]);
     for (const int f : at)
         EXPECT_GT(t[size_t(f)].y, 0.3f) << "the player in the air at frame " << f;
     return at;
@@ -134,20 +155,14 @@ std::vector<KitRun> AirRuns()
              ExpectArmsPlayTheirClips(t, arms, {"JumpStrike", "JumpStrike2"}, true);
          }},
         // Jump_Glaive_Launcher, then Launcher_GrappleAX: Space in the
-        // launcher's window seizes the thrown figure (5) and slams it down:
-        // from its height it is on the floor within 8 frames, where its own
-        // fall from the launcher took twice as long.
+        // launcher's window seizes the thrown figure (1) and slams it down.
         {"SpaceInTheAirStrikesWindowLaunchesAndSpaceAgainSlamsDown",
          QO_AIR_STRIKE_AT_THE_RED_FIGURE "103 key space down; 104 key space up; 112 key space down; 113 key space up", 165,
          [](const std::vector<TraceLine>& t, const Reports& figure) {
              const ArmDirections& arms = gAirArms;
              const std::vector<int> at = ExpectTheLaunch(t, figure, "LauncherGrappleAX", "GrappleSlam", 112);
-             EXPECT_NEAR(Health(figure, at[3] + 1), 70.0f, 0.01f) << "the grapple's 5";
-             const int seized = FigureFirstIn(figure, at[2], "Seized"), slammed = FigureFirstIn(figure, seized, "Slammed");
-             ASSERT_GT(seized, 0) << "the figure is seized";
-             ASSERT_GT(slammed, seized) << "and slammed down";
-             EXPECT_GT(Top(figure, slammed), 2.0f) << "from high in the air: " << figure.at(slammed);
-             EXPECT_LT(Top(figure, slammed + 8), 1.0f) << "to the floor: " << figure.at(slammed + 8);
+             EXPECT_NEAR(Health(figure, at[3] + 1), 83.0f, 0.01f) << "the grapple's 1";
+             ExpectSeizedAndSlammedDown(figure, at[2]);
              EXPECT_GT(FirstFrameIn(t, at[3], "JumpLand"), 0) << "and the player lands";
              ExpectArmsPlayTheirClips(t, arms, {"JumpLauncher", "GrappleSlam"}, true);
              ExpectArmsPlayTheirClips(t, arms, {"LauncherGrappleAX"}, false);
@@ -162,9 +177,25 @@ std::vector<KitRun> AirRuns()
              const int seized = FigureFirstIn(figure, at[2], "Seized"), thrown = FigureFirstIn(figure, seized, "Launched");
              ASSERT_GT(seized, 0) << "the figure is seized";
              ASSERT_GT(thrown, seized) << "and thrown again";
-             EXPECT_NEAR(Health(figure, thrown), 60.0f, 0.01f) << "the grapple's 5 and the blast's 10";
+             EXPECT_NEAR(Health(figure, thrown), 73.0f, 0.01f) << "the grapple's 1 and the blast's 10";
              EXPECT_GT(Highest(figure, thrown, thrown + 10), Top(figure, thrown) + 0.3f) << "up by the blast";
              ExpectArmsPlayTheirClips(t, arms, {"LauncherGrappleBY", "GrappleExplode"}, false);
+         }},
+        // The same juggle on the west raider at the annex's back: the
+        // launcher and its blast (6 of its 18) throw it up alive, and Space
+        // seizes it (1) and slams it down.
+        {"OnARaiderTheLauncherThrowsItUpAndSpaceSlamsItDown",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 240 key W up; 245 key space down; 247 key space up; "
+         "253 button down; 254 button up; 258 key space down; 259 key space up; 267 key space down; 268 key space up",
+         300, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const Reports& raider = e.at("raider_west");
+             const std::vector<int> at = ExpectChain(t, 253, {"JumpStrike", "JumpLauncher", "LauncherGrappleAX", "GrappleSlam"});
+             EXPECT_NEAR(Health(raider, at[1] - 1) - Health(raider, at[2] - 1), 6.0f, 0.01f) << "the launcher's 4 and its blast's 2";
+             EXPECT_NEAR(Health(raider, at[2] - 1) - Health(raider, at[3] + 1), 1.0f, 0.01f) << "the grapple's 1";
+             EXPECT_GT(Health(raider, 300), 0.0f) << "and it lives";
+             ExpectThrownUp(raider, at[1]);
+             ExpectSeizedAndSlammedDown(raider, at[2]);
          }},
         // Jump_Dash_Aimed: locked on to the red figure, Shift in the air
         // dives at it, from more than 5 away to within 1.5 in three frames,
