@@ -44,7 +44,7 @@ protected:
         Morvek::InstallEngineAccess(&engine);
         Morvek::gpPlayerDravnPersistanceManager = &records;
         Morvek::gpProfilePersistanceMgr = &save;
-        for (const char* contract : {"LoadContract", "SaveGameContract", "GemUpgrades", "CostumeContract",
+        for (const char* contract : {"LoadContract", "SaveContract", "SaveGameContract", "GemUpgrades", "CostumeContract",
                                      "CheatContract", "DBContract", "PowersUnlockable", "MissionContract",
                                      "TrainingContract", "CampaignContract", "ObjectivesContract"})
             Register(contract);
@@ -66,6 +66,8 @@ protected:
     {
         if (contract == "LoadContract")
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterLoadQV);
+        else if (contract == "SaveContract")
+            hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterSaveQV);
         else if (contract == "SaveGameContract")
             hooks.RegisterUpdater(contract.c_str(), new Morvek::UIUpdaterSaveGameQV);
         else if (contract == "GemUpgrades")
@@ -203,6 +205,35 @@ TEST_F(ProgressMenus, TheSlotTableShowsEachSlotByItsCampaignAndLevel)
     EXPECT_EQ(rows[5], "5\tMENU_INGAME_INVALID_SAVE_CONTENT\tblank\t0:00:00\t0:00:00\tblank\t1\t0\t0");
     EXPECT_EQ(rows[6], "6\tMENU_INGAME_INVALID_SAVE_CONTENT\tblank\t0:00:00\t0:00:00\tblank\t1\t0\t0");
     EXPECT_EQ(Morvek::UISaveSlotRows(false).find("EMPTY"), std::string::npos) << "empty slots only when asked for";
+}
+
+// The save screen's request 2 saves the game into the slot it picked, which
+// becomes the current slot; a slot outside the eight, or a save the
+// auto-save rules forbid, answers 2 and leaves the slots as they were.
+TEST_F(ProgressMenus, TheSaveScreenSavesIntoThePickedSlotOrAnswersThatItCannot)
+{
+    save.EnsureMasterData();
+    Record();
+    Load({"SaveContract"});
+    const struct {
+        int slot;
+        bool slotChosen;
+        float answer;
+    } rows[] = {{3, true, 1.0f}, {-1, true, 2.0f}, {8, true, 2.0f}, {5, false, 2.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slot);
+        save.SetSlotChosen(row.slotChosen);
+        Set("SaveContract", "saveSlot", row.slot);
+        Request("SaveContract", 2);
+        EXPECT_EQ(Number("SaveContract", "saveResult"), row.answer);
+        if (row.answer == 1.0f) {
+            EXPECT_TRUE(save.IsSlotUsed(row.slot));
+            EXPECT_EQ(save.GetCurrentSlot(), row.slot);
+            EXPECT_EQ(Text("SaveContract", "loadTable").find("3\tMENU_INGAME_LEGEND_EMPTY"), std::string::npos) << "the rows show it";
+        } else if (row.slot >= 0 && row.slot < 8) {
+            EXPECT_FALSE(save.IsSlotUsed(row.slot));
+        }
+    }
 }
 
 TEST_F(ProgressMenus, TheStorageDialogueAnswersItsReplies)
