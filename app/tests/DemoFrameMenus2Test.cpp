@@ -270,4 +270,32 @@ TEST_F(DemoFrame, TheLevelSelectListsTheCampaignAndItsTrainingRoomAndStartsTheRo
     EXPECT_TRUE(save.InUse(0)) << "the checkpoint's save";
 }
 
+// A new game's training objective (the glaive thrown at the red figure)
+// pays a level: after the end-of-level screen's "CONTINUE" the pause menu's
+// upgrades sell the push's rank 2 for its sphere. A run without the blow
+// has no sphere, and the menu says so.
+TEST_F(DemoFrame, TheTrainingsObjectivePaysALevelWhoseSphereBuysThePushsNextRank)
+{
+    const std::string upgrade = "230 key escape down; 231 key escape up; 240 key s down; 241 key s up; 242 key s down; 243 key s up; "
+                                "250 key return down; 251 key return up; 270 key return down; 271 key return up";
+    for (const bool struck : {true, false}) {
+        SCOPED_TRACE(struck ? "the objective done" : "no blow");
+        fs::remove_all(root / "user");
+        fs::remove(root / "paid-290.bmp");
+        ASSERT_TRUE(RunUntilSnapshot(root / "paid-290.bmp", 290, "QO_FRAME_SNAPSHOT",
+                                     {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; " +
+                                                            std::string(struck ? "80 key r down; 85 button down; 86 button up; 140 key r up; "
+                                                                                 "210 key return down; 211 key return up; "
+                                                                               : "") +
+                                                            upgrade}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("ui: levelcomplete: continue") != std::string::npos, struck) << errors;
+        EXPECT_NE(errors.find("ui: upgrademenu: up"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("ui: upgrademenu: rank 2 of UPGRADE_PUSH for 1") != std::string::npos, struck) << errors;
+        Picture menu;
+        ASSERT_TRUE(LoadPicture((root / "paid-290.bmp").string(), &menu)) << SDL_GetError();
+        EXPECT_EQ(CountPixels(menu, 140, 486, 660, 510, kGold) > 300, !struck) << "\"NOT ENOUGH VAZID SPHERES\" without the level";
+    }
+}
+
 } // namespace DemoFrameTests

@@ -24,8 +24,10 @@ end)
 
 -- A game played from the main menu ends the room once its objective is
 -- done: the first blow that takes health from the red figure, the target
--- dummy, brings up the end-of-level screen over the held room. (The main
--- menu's new game and loaded games set frontEndGame in this script state.)
+-- dummy, brings up the end-of-level screen over the held room, and pays
+-- the player 150 vazid points: a new game's first level, whose sphere the
+-- pause menu's upgrades spend. (The main menu's new game and loaded games
+-- set frontEndGame in this script state.)
 do
     local full, done = nil, false
     morvek.EveryFrame(function()
@@ -35,6 +37,7 @@ do
         if health and full and health < full then
             done = true
             print("objective done: the target dummy struck")
+            game.RewardVurorPoints(ren.Find("Player"), 150, "training", ren.Find("Player"))
             ui.LoadScreen("LevelComplete")
         end
     end)
