@@ -3,8 +3,10 @@
 // driven by an input script (and a raider's, for the juggle at the annex's
 // back). A second click in the air strikes again there;
 // Space in the air strike's window launches the figure up, and Space or Q in
-// the launcher's window seizes it and slams it down or blasts it away; a
-// locked-on air dash dives at the figure and strikes. In every one of them
+// the launcher's window seizes it and slams it down or blasts it away; on
+// the ground Space or Q in a strike's window seizes the raider it made reel
+// and slams or blasts it; a locked-on air dash dives at the figure and
+// strikes. In every one of them
 // the arms play their clips, never the bind pose's hanging, and never spread
 // out to the sides.
 #include "app/tests/PlayerKitChecks.h"
@@ -27,6 +29,10 @@ ArmDirections gAirArms;
 #define QO_AIR_STRIKE_AT_THE_RED_FIGURE                                                                            \
     "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 key space down; 92 key space up; "          \
     "98 button down; 99 button up; "
+
+// The walk to the raiders at the annex's back; the west raider is within a
+// strike's reach once W comes up at 255.
+#define QO_TO_THE_RAIDERS QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; "
 
 // The first state within two frames of `press`, and each of the others
 // straight from the one before it. Returns the first frame of each.
@@ -196,6 +202,39 @@ std::vector<KitRun> AirRuns()
              EXPECT_GT(Health(raider, 300), 0.0f) << "and it lives";
              ExpectThrownUp(raider, at[1]);
              ExpectSeizedAndSlammedDown(raider, at[2]);
+         }},
+        // GrappleAX on the ground: a strike makes the west raider reel
+        // (10 of its 18), ready to be seized, and Space in the strike's
+        // window seizes it (1) and slams it down: from standing to lying on
+        // the floor within 14 frames; it lives.
+        {"AStrikeThenSpaceSeizesTheReelingRaiderAndSlamsItDown",
+         QO_TO_THE_RAIDERS "258 button down; 259 button up; 262 key space down; 263 key space up", 300, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const Reports& raider = e.at("raider_west");
+             const std::vector<int> at = ExpectChain(t, 258, {"Strike1", "GrappleAX", "GroundSlam"});
+             EXPECT_EQ(FirstFrameIn(t, 258, "JumpTakeOff"), 0) << "Space seizes, it does not jump";
+             EXPECT_NEAR(Health(raider, at[1]), 8.0f, 0.01f) << "the strike's 10";
+             EXPECT_NEAR(Health(raider, at[2]), 7.0f, 0.01f) << "the grapple's 1";
+             const int seized = FigureFirstIn(raider, at[1], "Seized"), slammed = FigureFirstIn(raider, seized, "Slammed");
+             ASSERT_GT(seized, 0) << "the reeling raider is seized";
+             ASSERT_GT(slammed, seized) << "and slammed down";
+             EXPECT_GT(Top(raider, slammed + 1), 1.4f) << "from standing: " << raider.at(slammed + 1);
+             EXPECT_LT(Top(raider, slammed + 14), 0.5f) << "to the floor: " << raider.at(slammed + 14);
+             EXPECT_NEAR(Health(raider, 300), 7.0f, 0.01f) << "and it lives";
+         }},
+        // GrappleBY on the ground: Q in the strike's window seizes the
+        // reeling raider and blasts it: the blast's 10 kill it.
+        {"AStrikeThenQSeizesTheReelingRaiderAndBlastsIt",
+         QO_TO_THE_RAIDERS "258 button down; 259 button up; 262 key q down; 263 key q up", 290, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& e) {
+             const Reports& raider = e.at("raider_west");
+             const std::vector<int> at = ExpectChain(t, 258, {"Strike1", "GrappleBY", "GroundExplode"});
+             EXPECT_EQ(FirstFrameIn(t, 258, "LightningCast"), 0) << "Q seizes, it throws no bolt";
+             EXPECT_NEAR(Health(raider, at[2]), 7.0f, 0.01f) << "the strike's 10 and the grapple's 1";
+             const int seized = FigureFirstIn(raider, at[1], "Seized"), dead = FigureFirstIn(raider, seized, "Dead");
+             ASSERT_GT(seized, 0) << "the reeling raider is seized";
+             EXPECT_GT(dead, seized) << "and the blast kills it";
+             EXPECT_LE(Health(raider, 290), 0.0f);
          }},
         // Jump_Dash_Aimed: locked on to the red figure, Shift in the air
         // dives at it, from more than 5 away to within 1.5 in three frames,
