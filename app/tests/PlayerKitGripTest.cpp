@@ -3,7 +3,7 @@
 // trace and the red figure's reports in runs driven by an input script. Left
 // Shift chokes it until the release, R drops it where it hangs, Q charges it
 // with lightning that blows up once it lies still after the throw, the left
-// button pulls it onto the blade, and a second press of the right button
+// button pulls it onto the blade, Space smashes it, and a second press of the right button
 // during the throw lifts again.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -119,6 +119,26 @@ std::vector<GripRun> GripRuns()
              EXPECT_NEAR(FigureHealth(figure, strike + 20), 60.0f, 0.01f) << "the blow takes 40";
              EXPECT_NEAR(FigureHealth(figure, 260), 60.0f, 0.01f) << "once";
              EXPECT_EQ(ReportState(figure.at(strike + 5)), NameCrc("Knockdown")) << "let go: " << figure.at(strike + 5);
+             EXPECT_EQ(FirstFrameIn(t, 100, "GripThrow"), 0) << "nothing left to throw";
+         }},
+        // Space smashes the held figure: the overhead slam's blow takes 25
+        // of its health (20 energy) and the grip lets it fall as it strikes.
+        {"SpaceSmashesTheHeldFigure", QO_GRIP_THE_RED_FIGURE "100 key space down; 101 key space up; 150 button right up", 160,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectComboStarts(t, 100, "GripSmash");
+             EXPECT_EQ(FirstFrameIn(t, 100, "JumpTakeOff"), 0) << "no jump while the grip holds";
+             EXPECT_NEAR(t[99].energy - t[115].energy, 20.0f, 0.01f) << "the smash's cost";
+             const int blow = FirstFrameWhere(figure, 100, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             ASSERT_GT(blow, 0) << "the blow";
+             EXPECT_LT(blow, 100 + 12) << "as the slam comes down";
+             EXPECT_NEAR(FigureHealth(figure, blow), 75.0f, 0.01f) << "25 at once";
+             EXPECT_NEAR(FigureHealth(figure, 160), 75.0f, 0.01f) << "once";
+             float x = 0, y = 0, z = 0;
+             ASSERT_TRUE(ReportPlace(figure.at(blow - 1), &x, &y, &z));
+             EXPECT_GT(y, 1.5f) << "struck up in the grip: " << figure.at(blow - 1);
+             EXPECT_EQ(ReportState(figure.at(blow + 3)), NameCrc("Knockdown")) << "and let fall: " << figure.at(blow + 3);
+             ASSERT_TRUE(ReportPlace(figure.at(140), &x, &y, &z));
+             EXPECT_LT(y, 0.05f) << "to the floor: " << figure.at(140);
              EXPECT_EQ(FirstFrameIn(t, 100, "GripThrow"), 0) << "nothing left to throw";
          }},
         // Let go and pressed again during the throw, the right button lifts
