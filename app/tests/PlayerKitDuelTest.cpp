@@ -19,7 +19,7 @@ using namespace DemoFrameTests;
 struct DuelRun {
     const char* name;     // the test's name
     const char* only;     // the room's variant (QO_DEMO_ONLY); empty for the whole room
-    const char* script;   // the input script
+    const char* script;   // the input script; null for Q's lock and its mash
     int last;             // the run's last frame
     std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> check;
 };
@@ -87,6 +87,71 @@ void ExpectTheFinishingMove(const std::vector<TraceLine>& t, const EntityTrace& 
     EXPECT_NEAR(ReportValue(figure.at(dead), "health"), 0.0f, 0.01f);
 }
 
+// The player's share of a vazid lock by world frame, as the trace gives it
+// after "lock" (its mini game's meter); NaN outside a lock.
+std::vector<float> gLock;
+
+std::vector<float> ReadLock(const fs::path& path)
+{
+    std::vector<float> lock(1, NAN);
+    std::ifstream file(path);
+    for (std::string text; std::getline(file, text);) {
+        float value = NAN;
+        if (const size_t at = text.find(" lock "); at != std::string::npos)
+            std::sscanf(text.c_str() + at, " lock %f", &value);
+        lock.push_back(value);
+    }
+    return lock;
+}
+
+// Q at 70 casts at the red figure while it holds its lightning out at the
+// player (QO_DEMO_ONLY=vazidlock, from 2 seconds): both go into their
+// "VurorLock" state together and the trace gives the meter from a third
+// full. Mashed, the meter fills and the player wins within the lock's three
+// seconds: the figure takes the loser's 30 as the contest is decided. Left
+// alone, it drains, the lock runs its three seconds and the player takes
+// the 30.
+void ExpectTheVazidLock(const std::vector<TraceLine>& t, const EntityTrace& reports, bool mashed)
+{
+    const std::map<int, std::string>& figure = reports.at("target");
+    const int locked = FirstPlayerFrameIn(t, 70, "VurorLock");
+    EXPECT_TRUE(locked > 70 && locked <= 75) << "the bolt locks them within five frames of Q, at " << locked;
+    if (locked == 0)
+        return;
+    EXPECT_TRUE(ReportIn(figure.at(locked), "VurorLock") || ReportIn(figure.at(locked + 1), "VurorLock"))
+        << "the figure locked with it: " << figure.at(locked);
+    int end = locked;
+    while (end + 1 < int(t.size()) && t[size_t(end + 1)].state == NameCrc("VurorLock"))
+        ++end;
+    EXPECT_NEAR(gLock[size_t(locked + 1)], 0.33f, 0.05f) << "the meter starts a third full";
+    float top = 0.0f;
+    for (int f = locked + 1; f <= end && f < int(gLock.size()); ++f)
+        if (!std::isnan(gLock[size_t(f)]))
+            top = std::max(top, gLock[size_t(f)]);
+    const float health = ReportValue(figure.at(locked), "health");
+    if (mashed) {
+        EXPECT_GT(top, 0.99f) << "mashing fills the meter";
+        EXPECT_LT(end - locked, 90) << "and wins before the three seconds run out";
+        EXPECT_NEAR(health - ReportValue(figure.at(end), "health"), 30.0f, 0.01f) << "the loser's 30 to the figure";
+        EXPECT_NEAR(t[size_t(end)].health, 100.0f, 0.01f) << "none to the player";
+    } else {
+        EXPECT_LT(gLock[size_t(locked + 60)], 0.1f) << "left alone the meter drains";
+        EXPECT_GE(end - locked, 85) << "the lock runs its three seconds";
+        EXPECT_NEAR(t[size_t(end)].health, 70.0f, 0.01f) << "the loser's 30 to the player";
+        EXPECT_NEAR(ReportValue(figure.at(end), "health"), health, 0.01f) << "none to the figure";
+    }
+    const int walks = FirstPlayerFrameIn(t, end + 1, "Move");
+    EXPECT_TRUE(walks > end && walks <= end + 15) << "the player walks again, at " << walks;
+}
+
+std::string MashQ(int from, int to)
+{
+    std::string script;
+    for (int f = from; f <= to; f += 6)
+        script += std::to_string(f) + " key q down; " + std::to_string(f + 1) + " key q up; ";
+    return script;
+}
+
 std::vector<DuelRun> DuelRuns()
 {
     return {
@@ -102,6 +167,10 @@ std::vector<DuelRun> DuelRuns()
          }},
         {"TheBladeFinishesAWeakenedFigureDazedInFrontOfThePlayer", "finisher",
          QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 160, ExpectTheFinishingMove},
+        {"QAtTheRedFiguresHeldLightningLocksThemAndMashingQWins", "vazidlock", nullptr, 220,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, true); }},
+        {"AVazidLockLeftUnmashedIsLost", "vazidlock", "70 key q down; 71 key q up", 240,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, false); }},
         {"TheDamagePowerUpDoublesWhatTheBladeTakes", "powerup_damage",
          QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 130,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
@@ -140,8 +209,9 @@ class PlayerKitDuel : public DemoFrame, public testing::WithParamInterface<size_
 TEST_P(PlayerKitDuel, DoesWhatTheKeysAsk)
 {
     const DuelRun run = DuelRuns()[GetParam()];
+    const std::string script = run.script ? run.script : "70 key q down; 71 key q up; " + MashQ(80, 140);
     const fs::path snapshot = root / "duel.bmp", trace = root / "duel-trace.txt", entities = root / "duel-entities.txt";
-    std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+    std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
                                          "QO_FRAME_SNAPSHOT_ENTITY=target,pickup_damage,pickup_invincible,pickup_energy,pickup_heal",
                                          "QO_ENTITY_TRACE=" + entities.string()};
     if (*run.only)
@@ -153,6 +223,7 @@ TEST_P(PlayerKitDuel, DoesWhatTheKeysAsk)
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
     ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
+    gLock = ReadLock(trace);
     run.check(t, reports);
 }
 

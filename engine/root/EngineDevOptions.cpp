@@ -272,6 +272,10 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     // quadrants come from.
     if (character && used > 0 && size_t(used) < sizeof line)
         used += std::snprintf(line + used, sizeof line - size_t(used), " attackers %d", int(character->attackerCount));
+    // In a vazid lock, its share of the duel (its mini game's meter against
+    // an opponent without one).
+    if (character && character->vurorLock.opponent != 0 && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " lock %.3f", double(character->vurorLock.GetBalance()));
     // The player's ranged target by its actor, "none" without one: the
     // line's last field.
     const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;

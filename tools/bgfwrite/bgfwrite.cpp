@@ -141,6 +141,18 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "local function setVurorBar(value) local v = value or 0 if v < 0 then v = 0 end hudVurorBar.scale = Vector.new(0.5 * v / 100, 0.03, 1) end\n"
                                "Presentation.scene:registerForChange(hudPlayer, 'playerVuror', function(me, el, name, value) setVurorBar(value) end)\n"
                                "setVurorBar(hudPlayer.playerVuror)\n"
+                               // The duel meter over the bottom edge while a mini game's bar
+                               // runs (the world's script gives its fill, below 0 none): its
+                               // fill in twenty strokes, the rest dots.
+                               "hudDuelMeter = Presentation.scene.duelmeter\n"
+                               "local function setDuelMeter(value)\n"
+                               "  local v = value or -1\n"
+                               "  if v < 0 then hudDuelMeter.textstring = '' return end\n"
+                               "  local n = math.floor(math.min(v, 1) * 20 + 0.5)\n"
+                               "  hudDuelMeter.textstring = 'LOCK ' .. string.rep('I', n) .. string.rep('.', 20 - n)\n"
+                               "end\n"
+                               "Presentation.scene:registerForChange(hudPlayer, 'duelMeter', function(me, el, name, value) setDuelMeter(value) end)\n"
+                               "setDuelMeter(hudPlayer.duelMeter)\n"
                                // The corners of the screen's own size, which the UI writes on the
                                // scene (its root) at the load: the name 16 pixels in from the top
                                // left, the badge's middle 48 in from the bottom left, the bar's left
@@ -153,6 +165,7 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  hudScene.badge.position = Vector.new(48 - w / 2, 48 - h / 2, 0)\n"
                                "  hudHealthBar.position = Vector.new(w / 2 - 260, h / 2 - 30, 0)\n"
                                "  hudVurorBar.position = Vector.new(w / 2 - 260, h / 2 - 48, 0)\n"
+                               "  hudDuelMeter.position = Vector.new(-150, 80 - h / 2, 0)\n"
                                // The push's rank right of the badge, in Roman numerals.
                                "  hudScene.pushlabel.position = Vector.new(96 - w / 2, 38 - h / 2, 0)\n"
                                "  hudScene.pushlabel.textstring = 'PUSH ' .. string.rep('I', hudPushRank)\n"
@@ -265,7 +278,7 @@ BgfWrite::Document OsdPresentation()
         // shortens it from the right as the scale shrinks about that end.
         {10, Kind::Contract, {Attribute::Text(Id("name"), "PlayerContract1"),
                               Attribute::Text(Id("_AKContractClass"), "PlayerContract1"), Attribute::Float(Id("playerHealth"), 0),
-                              Attribute::Float(Id("playerVuror"), 0)}},
+                              Attribute::Float(Id("playerVuror"), 0), Attribute::Float(Id("duelMeter"), -1)}},
         // The storage dialogue's contract: the auto-save asks it to save.
         {17, Kind::Contract, {Attribute::Text(Id("name"), "SaveGameContract"),
                               Attribute::Text(Id("_AKContractClass"), "SaveGameContract"), Attribute::Int32(Id("userReply"), 0)}},
@@ -287,6 +300,13 @@ BgfWrite::Document OsdPresentation()
         {16, Kind::Image, {Attribute::Text(Id("name"), "vurorbarimage"),
                            Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
     };
+    // The duel meter at the bottom's middle: a line of text, empty until a
+    // mini game's bar runs (a model there would take its draws from the
+    // world's generator, as every model does when it is made).
+    d.elements.push_back({20, Kind::Text, {Attribute::Text(Id("name"), "duelmeter"), Attribute::Text(Id("textstring"), ""),
+                                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 18),
+                                           Attribute::Color(Id("textcolor"), 240, 190, 40, 255), Attribute::Float(Id("opacity"), 100),
+                                           Attribute::Vector(Id("position"), -150, -220, 0)}});
     // The powers contract, which gives the push's rank, and the rank's
     // line, which the chunk places and writes.
     d.elements.push_back({18, Kind::Contract, {Attribute::Text(Id("name"), "PowersUnlockable"),
@@ -298,6 +318,7 @@ BgfWrite::Document OsdPresentation()
                                            Attribute::Vector(Id("position"), 140, 238, 0)}});
     d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {18, {}}, {6, {}}, {3, {}}, {19, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
                   {14, {{15, {{16, {}}}}}}}};
+    d.root.children.push_back({20, {}});
     d.root.children.push_back({5, {}});
     return d;
 }

@@ -119,10 +119,11 @@ end)
 -- would. A world without a player lifts nothing (no "Player" answers the
 -- calls). A run that names "grip" leaves the crate on the slab for the
 -- player's own grip, and one that names "spline" for its spline; one that
--- names "finisher" grips nothing, the player's hands left to the finish.
+-- names "finisher" or "vazidlock" grips nothing, the player's hands left to
+-- the finish or the lock.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
-                                     demo.only ~= "finisher")
+                                     demo.only ~= "finisher" and demo.only ~= "vazidlock")
 
 local function GripTheCrateAndThrowItAt(target)
     morvek.AtTime(3.5, function()
@@ -419,5 +420,31 @@ end
 if demo ~= nil and demo.only == "finisher" then
     morvek.AtTime(1, function()
         game.DoDamage("target", "Player", 85)
+    end)
+end
+
+-- A run that names "vazidlock" has the red figure hold its lightning out at
+-- the player from 2 seconds for about two and a half ("LockCast" of its
+-- chore "VurorLock"), its vazid-lock window open: a bolt the player casts
+-- at it meanwhile (Q) locks the two.
+if demo ~= nil and demo.only == "vazidlock" then
+    morvek.AtTime(2, function()
+        animation.StartBlock("target", "VurorLock", "LockCast")
+    end)
+end
+
+-- The HUD's duel meter shows the fill of the player's mashed bar while one
+-- runs (a vazid lock's), and nothing otherwise.
+do
+    local shown = nil
+    morvek.EveryFrame(function()
+        local player = ren.GetPlayer(0)
+        if player == nil then return end
+        local state, fill = game.GetButtonMashTestState(player)
+        local value = (state == 0) and fill or -1
+        if value ~= shown then
+            shown = value
+            ui.SetFloat("PlayerContract1", "duelMeter", value)
+        end
     end)
 end
