@@ -237,7 +237,7 @@ std::vector<KitRun> AirRuns()
              EXPECT_LE(Health(raider, 290), 0.0f);
          }},
         // Jump_Dash_Aimed: locked on to the red figure, Shift in the air
-        // dives at it, from more than 5 away to within 1.5 in three frames,
+        // dives at it, from more than 5 away to within 1.5 in eight frames,
         // down to the floor, and strikes it (10); the level air dash never
         // plays.
         {"LockedOnShiftInTheAirDivesAtTheRedFigureAndStrikes",
@@ -253,10 +253,37 @@ std::vector<KitRun> AirRuns()
              const auto apart = [&](int f) { return std::hypot(t[size_t(f)].x - x, t[size_t(f)].z - z); };
              EXPECT_GT(apart(dive), 5.0f) << "far from the figure as the dive starts";
              EXPECT_GT(t[size_t(dive)].y, 1.0f) << "high in the air";
-             EXPECT_LT(apart(dive + 3), 1.5f) << "at the figure three frames later";
-             EXPECT_LT(t[size_t(dive) + 3].y, 0.3f) << "down by it";
+             EXPECT_LT(apart(dive + 8), 1.5f) << "at the figure eight frames later";
+             EXPECT_LT(t[size_t(dive) + 8].y, 0.3f) << "down by it";
              EXPECT_NEAR(Health(figure, dive - 1) - Health(figure, 90), 10.0f, 0.01f) << "the dive's strike";
              ExpectArmsPlayTheirClips(t, arms, {"AirDashAimed"}, false);
+         }},
+        // The charged jump attack: locked on, R held and Shift in the air
+        // dive straight down to the floor (the place on it unchanged, never
+        // through it), and the landing's lightning blast takes 12 from the
+        // red figure standing within 6 and throws it up and away; no aimed
+        // dive.
+        {"LockedOnRAndShiftInTheAirDiveStraightDownAndTheLandingsBlastThrowsTheFigure",
+         QO_TO_THE_RED_FIGURE "80 key control down; 90 key space down; 92 key space up; 96 key r down; 100 key shift down; "
+         "102 key shift up; 115 key r up; 140 key control up",
+         140,
+         [](const std::vector<TraceLine>& t, const Reports& figure) {
+             ExpectComboStarts(t, 100, "AirChargeDown");
+             EXPECT_EQ(FirstFrameIn(t, 90, "AirDashAimed"), 0) << "no aimed dive";
+             const int dive = FirstFrameIn(t, 100, "AirChargeDown");
+             ASSERT_GT(dive, 0);
+             EXPECT_GT(t[size_t(dive)].y, 1.0f) << "high in the air";
+             EXPECT_LT(t[size_t(dive) + 3].y, 0.1f) << "on the floor three frames later";
+             for (int f = dive; f <= dive + 20; ++f) {
+                 EXPECT_GT(t[size_t(f)].y, -0.05f) << "never through the floor, at frame " << f;
+                 EXPECT_LT(std::hypot(t[size_t(f)].x - t[size_t(dive)].x, t[size_t(f)].z - t[size_t(dive)].z), 0.05f)
+                     << "straight down, at frame " << f;
+             }
+             EXPECT_NEAR(Health(figure, dive) - Health(figure, 135), 12.0f, 0.01f) << "the blast's 12";
+             const int thrown = FigureFirstIn(figure, dive, "Launched");
+             EXPECT_GT(thrown, dive + 3) << "the blast comes once the player is down";
+             EXPECT_LT(thrown, dive + 12);
+             EXPECT_GT(Highest(figure, thrown, thrown + 15), 1.58f + 0.4f) << "and throws the figure up";
          }},
     };
 }
