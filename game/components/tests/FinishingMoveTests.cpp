@@ -367,10 +367,13 @@ TEST_F(FinishingMoveTest, APlayerWhoWalksOutOfTheZoneReleasesThePair)
     OpenMoves({{"boss", Boss()}});
     Pair();
     ASSERT_EQ(Comp(boss).state, FinishingMoveComp::kDazed);
+    Frame(0.1f);
+    ASSERT_TRUE(In(boss, kIn_FinishingMoveDaze));
     RenGetMatrix(hero)->SetPosition(VintraMath::Vec4(0, 0.05f, 6, 1), false);
     Frame(0.1f);
     EXPECT_EQ(Comp(boss).state, FinishingMoveComp::kIdle);
     EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
+    EXPECT_FALSE(In(boss, kIn_FinishingMoveDaze)) << "the daze ends with the pairing";
 }
 
 TEST_F(FinishingMoveTest, TheGlaiveButtonStartsTheMoveOnceBothMoveSetsAreReady)
@@ -529,6 +532,10 @@ TEST_F(FinishingMoveTest, TheLastStageKillsTheVictimAndTheEndReleasesBoth)
     EXPECT_EQ(victim.state, FinishingMoveComp::kIdle);
     EXPECT_EQ(Comp(hero).state, FinishingMoveComp::kIdle);
     EXPECT_FALSE(Comp(hero).running);
+    // The move's signals drop with it, so neither move set stays in the move.
+    for (RenID ren : {boss, hero})
+        for (int signal : {kIn_ReadyFinishingMove, kIn_ExecuteFinishingMove})
+            EXPECT_FALSE(In(ren, signal)) << "signal " << signal << " still raised on " << ren;
     EXPECT_EQ(record.log, (std::vector<std::string>{"camera back", "script end.lua", "cloth resumed", "out of move", "pop input"}));
 }
 
