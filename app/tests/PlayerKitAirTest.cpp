@@ -115,16 +115,18 @@ void ExpectThrownUp(const Reports& victim, int launcher)
     EXPECT_GT(Highest(victim, launched, launched + 15), 1.58f + 0.8f) << "up, above its standing height";
 }
 
-// Seized from `from` on and then slammed: from high in the air to the
-// floor within 8 frames, where its own fall from the launcher took twice
-// as long.
-void ExpectSeizedAndSlammedDown(const Reports& victim, int from)
+// Seized from `from` on and then slammed: the top of its body from above
+// `high` (on the slam's first frame the kit drives it) to below `low`
+// within `frames`. From high in the air the slam takes 8 frames to the
+// floor, where its own fall from the launcher took twice as long.
+void ExpectSeizedAndSlammedDown(const Reports& victim, int from, float high = 2.0f, int frames = 8, float low = 1.0f)
 {
     const int seized = FigureFirstIn(victim, from, "Seized"), slammed = FigureFirstIn(victim, seized, "Slammed");
     ASSERT_GT(seized, 0) << "the victim is seized";
     ASSERT_GT(slammed, seized) << "and slammed down";
-    EXPECT_GT(Top(victim, slammed), 2.0f) << "from high in the air: " << victim.at(slammed);
-    EXPECT_LT(Top(victim, slammed + 8), 1.0f) << "to the floor: " << victim.at(slammed + 8);
+    const int first = std::isnan(Top(victim, slammed)) ? slammed + 1 : slammed;
+    EXPECT_GT(Top(victim, first), high) << "from high: " << victim.at(first);
+    EXPECT_LT(Top(victim, slammed + frames), low) << "to the floor: " << victim.at(slammed + frames);
 }
 
 // The launcher, from the air strike (Space at 103): it takes 4 from the
@@ -215,11 +217,7 @@ std::vector<KitRun> AirRuns()
              EXPECT_EQ(FirstFrameIn(t, 258, "JumpTakeOff"), 0) << "Space seizes, it does not jump";
              EXPECT_NEAR(Health(raider, at[1]), 8.0f, 0.01f) << "the strike's 10";
              EXPECT_NEAR(Health(raider, at[2]), 7.0f, 0.01f) << "the grapple's 1";
-             const int seized = FigureFirstIn(raider, at[1], "Seized"), slammed = FigureFirstIn(raider, seized, "Slammed");
-             ASSERT_GT(seized, 0) << "the reeling raider is seized";
-             ASSERT_GT(slammed, seized) << "and slammed down";
-             EXPECT_GT(Top(raider, slammed + 1), 1.4f) << "from standing: " << raider.at(slammed + 1);
-             EXPECT_LT(Top(raider, slammed + 14), 0.5f) << "to the floor: " << raider.at(slammed + 14);
+             ExpectSeizedAndSlammedDown(raider, at[1], 1.4f, 14, 0.5f);
              EXPECT_NEAR(Health(raider, 300), 7.0f, 0.01f) << "and it lives";
          }},
         // GrappleBY on the ground: Q in the strike's window seizes the

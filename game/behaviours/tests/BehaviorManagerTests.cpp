@@ -144,6 +144,25 @@ protected:
     {
         return ART::TestView::message(Kit(), agent, i)->params;
     }
+    // The demo's push (ApplyVuror_Plenk) of 0.15 s on the part named, beside
+    // whatever the body does.
+    bool StartPush(BehaviorSklMgr& m, float y, float z, const char* part)
+    {
+        Params push;
+        push.Clear();
+        push.SetVector(0, 0.0f, y, z);
+        push.SetParamA(0, 0.15f);
+        push.SetParamB(0, NameCrc(part));
+        return m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF);
+    }
+    // The body part that follows the bone, -1 when none does.
+    int PartOfBone(const BehaviorSklMgr& m, const char* bone) const
+    {
+        for (int k = 0; k < m.GetPartCount(); ++k)
+            if (mAsset->volumeBoneCrcs[size_t(k)] == NameCrc(bone))
+                return k;
+        return -1;
+    }
 
     MorvekPhysicsWorld_Havok mWorld;
     BehaviorData::AssetInfo* mAsset = nullptr;
@@ -914,18 +933,10 @@ TEST_F(BehaviorManagerTest, TheDemosPushForcesThePartItNamesForItsTimeBesideTheF
     const ART::Agent* agent = Agent(m);
     const float damping = ART::TestView::behaviourFloat(Kit(), agent, "relax", "damping");
     ASSERT_FALSE(std::isnan(damping));
-    Params push;
-    push.Clear();
-    push.SetVector(0, 0.0f, 0.0f, 1.6f);
-    push.SetParamA(0, 0.15f);
-    push.SetParamB(0, NameCrc("Spine[3]"));
-    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF));
+    ASSERT_TRUE(StartPush(m, 0.0f, 1.6f, "Spine[3]"));
     EXPECT_TRUE(ART::TestView::isRunning(Kit(), agent, "force"));
     EXPECT_EQ(ART::TestView::behaviourFloat(Kit(), agent, "relax", "damping"), damping) << "the fall goes on as it was";
-    int chest = -1;
-    for (int k = 0; k < m.GetPartCount(); ++k)
-        if (mAsset->volumeBoneCrcs[size_t(k)] == NameCrc("Spine[3]"))
-            chest = k;
+    const int chest = PartOfBone(m, "Spine[3]");
     ASSERT_GE(chest, 0);
     const auto momentum = [&](int only) {
         float sum = 0.0f;
@@ -956,16 +967,8 @@ TEST_F(BehaviorManagerTest, APushNamingTheBodysPelvisForcesItsLowerSpine)
 {
     BehaviorSklMgr& m = Character();
     ASSERT_TRUE(m.StartMacroBehavior(NameCrc("Death_Front_C"), mChores.get(), nullptr, 1, 0x10010, 0x813FF));
-    Params push;
-    push.Clear();
-    push.SetVector(0, 0.0f, 1.6f, 0.0f);
-    push.SetParamA(0, 0.15f);
-    push.SetParamB(0, NameCrc("Pelvis"));
-    ASSERT_TRUE(m.StartMacroBehavior(NameCrc("ApplyVuror_Plenk"), mChores.get(), &push, 1, 0x10010, 0x813FF));
-    int pelvis = -1;
-    for (int k = 0; k < m.GetPartCount(); ++k)
-        if (mAsset->volumeBoneCrcs[size_t(k)] == NameCrc("Spine[0]"))
-            pelvis = k;
+    ASSERT_TRUE(StartPush(m, 1.6f, 0.0f, "Pelvis"));
+    const int pelvis = PartOfBone(m, "Spine[0]");
     ASSERT_GE(pelvis, 0);
     const hkpRigidBody* part = Part(*m.body, pelvis)->GetRigidBody();
     const float before = part->getMass() * part->getLinearVelocity()(1);
