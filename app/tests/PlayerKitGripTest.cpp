@@ -3,7 +3,8 @@
 // trace and the red figure's reports in runs driven by an input script. Left
 // Shift chokes it until the release, R drops it where it hangs, Q charges it
 // with lightning that blows up once it lies still after the throw, the left
-// button pulls it onto the blade, Space smashes it, and a second press of the right button
+// button pulls it onto the blade, Space smashes it, E hurls it (a raider
+// here), and a second press of the right button
 // during the throw lifts again.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -17,6 +18,7 @@ struct GripRun {
     const char* script;   // the input script
     int last;             // the run's last frame
     std::function<void(const std::vector<TraceLine>&, const std::map<int, std::string>&)> check;   // with the red figure's reports
+    const char* held = "target";   // the entity whose reports the check reads
 };
 
 // The right button lifts the red figure ahead of the player at frame 60; it
@@ -141,6 +143,34 @@ std::vector<GripRun> GripRuns()
              EXPECT_LT(y, 0.05f) << "to the floor: " << figure.at(140);
              EXPECT_EQ(FirstFrameIn(t, 100, "GripThrow"), 0) << "nothing left to throw";
          }},
+        // E hurls the held raider (20 energy): a push wave thrown from it
+        // away from the player takes 15 from what it meets, the raider
+        // first, and the raider is flung after it, landing farther off.
+        // The walk of the fight brings the player up to the raiders.
+        {"EHurlsTheHeldRaiderAwayAfterItsWave",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 252 button right down; 290 key e down; "
+         "291 key e up; 340 button right up",
+         350,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& raider) {
+             ExpectComboStarts(t, 290, "GripHurl");
+             EXPECT_EQ(FirstFrameIn(t, 290, "Push"), 0) << "no push of the player's own";
+             EXPECT_NEAR(t[289].energy - t[300].energy, 20.0f, 0.01f) << "the hurl's cost";
+             const int hit = FirstFrameWhere(raider, 290, [](const std::string& r) { return ReportValue(r, "health") < 17.99f; });
+             ASSERT_GT(hit, 0) << "the wave strikes it";
+             EXPECT_LT(hit, 300);
+             EXPECT_NEAR(FigureHealth(raider, hit), 3.0f, 0.01f) << "15 of its 18";
+             const int thrown = FirstFrameWhere(raider, 290, [](const std::string& r) { return ReportState(r) == NameCrc("Thrown"); });
+             ASSERT_GT(thrown, 0) << "flung";
+             EXPECT_LT(thrown, 310) << "after its wave";
+             const auto away = [&](int f) {
+                 float x = 0, y = 0, z = 0;
+                 EXPECT_TRUE(ReportPlace(raider.at(f), &x, &y, &z));
+                 return std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z);
+             };
+             EXPECT_GT(away(340) - away(289), 3.0f) << "farther from the player: " << raider.at(289) << " to " << raider.at(340);
+             EXPECT_EQ(FirstFrameIn(t, 290, "GripThrow"), 0) << "no throw of the player's own";
+         },
+         "raider_west"},
         // Let go and pressed again during the throw, the right button lifts
         // straight after the throw: the thrown figure is caught again.
         {"TheRightButtonAgainDuringTheThrowGripsAgain", QO_GRIP_THE_RED_FIGURE "100 button right up; 103 button right down; 160 button right up",
@@ -166,14 +196,14 @@ TEST_P(PlayerKitGrip, DoesWhatTheKeysAsk)
     const fs::path snapshot = root / "grip.bmp", trace = root / "grip-trace.txt", entities = root / "grip-entities.txt";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
                                  {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_ENTITY_TRACE=" + entities.string()}))
+                                  std::string("QO_FRAME_SNAPSHOT_ENTITY=") + run.held, "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
-    run.check(t, reports.at("target"));
+    ASSERT_TRUE(reports.count(run.held)) << "the reports of " << run.held;
+    run.check(t, reports.at(run.held));
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileHeld, PlayerKitGrip, testing::Range<size_t>(0, GripRuns().size()),
