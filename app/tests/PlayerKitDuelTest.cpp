@@ -7,14 +7,12 @@
 // damage power-up doubles what the blade takes, invincibility keeps a blow
 // from taking health, infinite energy spends nothing on a bolt and the heal
 // gives health back.
-#include "app/tests/DemoFrameFixture.h"
+#include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 namespace {
 
 using namespace DemoFrameTests;
-
-#define QO_TO_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
 
 struct DuelRun {
     const char* name;     // the test's name
@@ -48,16 +46,6 @@ void ExpectCollected(const EntityTrace& reports, const std::string& pickup, int 
     }
 }
 
-// The player's first frame in the named state from `from` on, 0 when none.
-int FirstPlayerFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
-{
-    const uint32_t want = NameCrc(state);
-    for (size_t f = size_t(from); f < t.size(); ++f)
-        if (t[f].state == want)
-            return int(f);
-    return 0;
-}
-
 bool ReportIn(const std::string& report, const char* state) { return ReportState(report) == NameCrc(state); }
 
 // The red figure weakened to 15 by the room's script (QO_DEMO_ONLY=finisher):
@@ -72,11 +60,11 @@ void ExpectTheFinishingMove(const std::vector<TraceLine>& t, const EntityTrace& 
     const int dazed = FirstFrameWhere(figure, 40, [](const std::string& r) { return ReportIn(r, "Dazed"); });
     ASSERT_GT(dazed, 0) << "the player in front of it dazes it";
     EXPECT_LT(dazed, 90);
-    const int wait = FirstPlayerFrameIn(t, 90, "FinishingMoveWaitForSync"), move = FirstPlayerFrameIn(t, 90, "FinishingMove");
+    const int wait = FirstFrameIn(t, 90, "FinishingMoveWaitForSync"), move = FirstFrameIn(t, 90, "FinishingMove");
     EXPECT_TRUE(wait == 91 || wait == 92) << "the click starts the move within two frames, at " << wait;
     ASSERT_GT(move, 0) << "the player's side of the move";
     EXPECT_TRUE(ReportIn(figure.at(move), "FinishingMove")) << "the figure's side with it: " << figure.at(move);
-    const int walks = FirstPlayerFrameIn(t, move, "Move");
+    const int walks = FirstFrameIn(t, move, "Move");
     ASSERT_GT(walks, move) << "the move lets the player go";
     EXPECT_GE(walks - move, 15) << "after about the stage's half second";
     for (int f = move; f < walks; ++f)
@@ -114,7 +102,7 @@ std::vector<float> ReadLock(const fs::path& path)
 void ExpectTheVazidLock(const std::vector<TraceLine>& t, const EntityTrace& reports, bool mashed)
 {
     const std::map<int, std::string>& figure = reports.at("target");
-    const int locked = FirstPlayerFrameIn(t, 70, "VurorLock");
+    const int locked = FirstFrameIn(t, 70, "VurorLock");
     EXPECT_TRUE(locked > 70 && locked <= 75) << "the bolt locks them within five frames of Q, at " << locked;
     if (locked == 0)
         return;
@@ -140,7 +128,7 @@ void ExpectTheVazidLock(const std::vector<TraceLine>& t, const EntityTrace& repo
         EXPECT_NEAR(t[size_t(end)].health, 70.0f, 0.01f) << "the loser's 30 to the player";
         EXPECT_NEAR(ReportValue(figure.at(end), "health"), health, 0.01f) << "none to the figure";
     }
-    const int walks = FirstPlayerFrameIn(t, end + 1, "Move");
+    const int walks = FirstFrameIn(t, end + 1, "Move");
     EXPECT_TRUE(walks > end && walks <= end + 15) << "the player walks again, at " << walks;
 }
 
