@@ -5,10 +5,11 @@ namespace DemoFrameTests {
 
 void PlayerKitFrame::RunKitRow(const KitRun& run, ArmDirections* arms)
 {
-    const fs::path snapshot = root / "kit.bmp", trace = root / "kit-trace.txt", entities = root / "kit-entities.txt";
+    const fs::path snapshot = root / "kit.bmp", trace = KitTrace(), entities = root / "kit-entities.txt";
     std::vector<std::string> options = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
                                         std::string("QO_INPUT_SCRIPT=") + run.script,
-                                        "QO_FRAME_SNAPSHOT_ENTITY=target,raider_west,raider_east",
+                                        std::string("QO_FRAME_SNAPSHOT_ENTITY=") +
+                                            (run.entities ? run.entities : "target,raider_west,raider_east"),
                                         "QO_ENTITY_TRACE=" + entities.string()};
     if (run.demoOnly)
         options.push_back(std::string("QO_DEMO_ONLY=") + run.demoOnly);
@@ -17,7 +18,7 @@ void PlayerKitFrame::RunKitRow(const KitRun& run, ArmDirections* arms)
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target") && reports.count("raider_west") && reports.count("raider_east"))
+    ASSERT_TRUE(reports.count("target") && (run.entities || (reports.count("raider_west") && reports.count("raider_east"))))
         << "the red figure's and the raiders' reports";
     *arms = ReadArms(trace);
     if (run.check)

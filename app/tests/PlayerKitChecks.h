@@ -17,6 +17,7 @@ struct KitRun {
     // Runs that follow a raider check its reports too.
     std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> checkAll = nullptr;
     const char* demoOnly = nullptr;   // the variant of the room the run plays (QO_DEMO_ONLY), none for the room itself
+    const char* entities = nullptr;   // the entities reported (QO_FRAME_SNAPSHOT_ENTITY); none: the red figure and the raiders
 };
 
 // The directions of the player's arms by world frame (the left arm's, then the right's).
@@ -27,6 +28,7 @@ protected:
     // Runs the row's script, reads the traces, gives `arms` the arms'
     // directions and runs the row's checks.
     void RunKitRow(const KitRun& run, ArmDirections* arms);
+    fs::path KitTrace() const { return root / "kit-trace.txt"; }   // the player trace of the row being run
 };
 
 int FirstFrameIn(const std::vector<TraceLine>& t, int from, const char* state);   // 0 when none

@@ -14,13 +14,6 @@ namespace {
 
 using namespace DemoFrameTests;
 
-struct DuelRun {
-    const char* name;     // the test's name
-    const char* only;     // the room's variant (QO_DEMO_ONLY); empty for the whole room
-    const char* script;   // the input script; null for Q's lock and its mash
-    int last;             // the run's last frame
-    std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> check;
-};
 
 const char* const kPickups[] = {"pickup_damage", "pickup_invincible", "pickup_energy", "pickup_heal"};
 
@@ -76,8 +69,10 @@ void ExpectTheFinishingMove(const std::vector<TraceLine>& t, const EntityTrace& 
 }
 
 // The player's share of a vazid lock by world frame, as the trace gives it
-// after "lock" (its mini game's meter); NaN outside a lock.
+// after "lock" (its mini game's meter); NaN outside a lock. Read from the
+// trace of the row being run.
 std::vector<float> gLock;
+fs::path gKitTrace;
 
 std::vector<float> ReadLock(const fs::path& path)
 {
@@ -101,6 +96,7 @@ std::vector<float> ReadLock(const fs::path& path)
 // the 30.
 void ExpectTheVazidLock(const std::vector<TraceLine>& t, const EntityTrace& reports, bool mashed)
 {
+    gLock = ReadLock(gKitTrace);
     const std::map<int, std::string>& figure = reports.at("target");
     const int locked = FirstFrameIn(t, 70, "VurorLock");
     EXPECT_TRUE(locked > 70 && locked <= 75) << "the bolt locks them within five frames of Q, at " << locked;
@@ -140,26 +136,36 @@ std::string MashQ(int from, int to)
     return script;
 }
 
-std::vector<DuelRun> DuelRuns()
+// A row of a variant of the room (none for the room itself) whose checks
+// read the red figure's and the pickups' reports.
+KitRun Row(const char* name, const char* only, const char* script, int last,
+           std::function<void(const std::vector<TraceLine>&, const EntityTrace&)> check)
 {
+    return {name, script, last, nullptr, std::move(check), *only ? only : nullptr,
+            "target,pickup_damage,pickup_invincible,pickup_energy,pickup_heal"};
+}
+
+std::vector<KitRun> DuelRuns()
+{
+    static const std::string mash = "70 key q down; 71 key q up; " + MashQ(80, 140);
     return {
         // Walking from the start toward the hall's right wall brings the
         // power-ups in as the player passes x 3.5 (frame 75), and the walk
         // runs over the damage power-up's box by it.
-        {"WalkingToTheHallsRightWallBringsThePowerUpsAndCollectsOne", "",
+        Row("WalkingToTheHallsRightWallBringsThePowerUpsAndCollectsOne", "",
          "3 mouse -200 0; 4 mouse -50 0; 5 mouse -20 0; 8 mouse -5 0; 20 mouse 1400 0; 22 mouse 1400 0; 30 key w down; 110 key w up",
          110,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
              ASSERT_GT(t[75].x, 3.5f) << "past x 3.5";
              ExpectCollected(reports, "pickup_damage", 76, 100);
-         }},
-        {"TheBladeFinishesAWeakenedFigureDazedInFrontOfThePlayer", "finisher",
-         QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 160, ExpectTheFinishingMove},
-        {"QAtTheRedFiguresHeldLightningLocksThemAndMashingQWins", "vazidlock", nullptr, 220,
-         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, true); }},
-        {"AVazidLockLeftUnmashedIsLost", "vazidlock", "70 key q down; 71 key q up", 240,
-         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, false); }},
-        {"TheDamagePowerUpDoublesWhatTheBladeTakes", "powerup_damage",
+         }),
+        Row("TheBladeFinishesAWeakenedFigureDazedInFrontOfThePlayer", "finisher",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 160, ExpectTheFinishingMove),
+        Row("QAtTheRedFiguresHeldLightningLocksThemAndMashingQWins", "vazidlock", mash.c_str(), 220,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, true); }),
+        Row("AVazidLockLeftUnmashedIsLost", "vazidlock", "70 key q down; 71 key q up", 240,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) { ExpectTheVazidLock(t, reports, false); }),
+        Row("TheDamagePowerUpDoublesWhatTheBladeTakes", "powerup_damage",
          QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 130,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
              ExpectCollected(reports, "pickup_damage", 30, 40);
@@ -167,14 +173,14 @@ std::vector<DuelRun> DuelRuns()
              EXPECT_EQ(t[95].state, NameCrc("Strike1"));
              EXPECT_NEAR(ReportValue(figure.at(89), "health") - ReportValue(figure.at(130), "health"), 20.0f, 0.01f)
                  << "the strike's 10, twice";
-         }},
-        {"InvincibilityKeepsABlowFromTakingHealth", "powerup_invincible", "", 90,
+         }),
+        Row("InvincibilityKeepsABlowFromTakingHealth", "powerup_invincible", "", 90,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
              ExpectCollected(reports, "pickup_invincible", 30, 40);
              for (int f = 25; f <= 90; ++f)
                  EXPECT_NEAR(t[size_t(f)].health, 100.0f, 0.01f) << "no health lost at frame " << f;
-         }},
-        {"InfiniteEnergySpendsNothingOnABolt", "powerup_energy", "60 key q down; 61 key q up", 100,
+         }),
+        Row("InfiniteEnergySpendsNothingOnABolt", "powerup_energy", "60 key q down; 61 key q up", 100,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
              ExpectCollected(reports, "pickup_energy", 30, 40);
              EXPECT_GT(FirstFrameWhere(reports.at("target"), 60, [](const std::string& r) { return ReportValue(r, "health") < 99.0f; }),
@@ -182,37 +188,23 @@ std::vector<DuelRun> DuelRuns()
                  << "the bolt strikes the red figure";
              for (int f = 40; f <= 100; ++f)
                  EXPECT_NEAR(t[size_t(f)].energy, 100.0f, 0.01f) << "nothing spent at frame " << f;
-         }},
-        {"TheHealGivesHealthBack", "powerup_heal", "", 60,
+         }),
+        Row("TheHealGivesHealthBack", "powerup_heal", "", 60,
          [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
              ExpectCollected(reports, "pickup_heal", 30, 40);
              EXPECT_NEAR(t[25].health, 60.0f, 0.01f) << "the red figure's blow of 40";
              EXPECT_NEAR(t[40].health, 100.0f, 0.01f) << "the heal's 50, up to the full 100";
-         }},
+         }),
     };
 }
 
-class PlayerKitDuel : public DemoFrame, public testing::WithParamInterface<size_t> {};
+class PlayerKitDuel : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
 
 TEST_P(PlayerKitDuel, DoesWhatTheKeysAsk)
 {
-    const DuelRun run = DuelRuns()[GetParam()];
-    const std::string script = run.script ? run.script : "70 key q down; 71 key q up; " + MashQ(80, 140);
-    const fs::path snapshot = root / "duel.bmp", trace = root / "duel-trace.txt", entities = root / "duel-entities.txt";
-    std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
-                                         "QO_FRAME_SNAPSHOT_ENTITY=target,pickup_damage,pickup_invincible,pickup_energy,pickup_heal",
-                                         "QO_ENTITY_TRACE=" + entities.string()};
-    if (*run.only)
-        settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT", settings))
-        << "the program saved no frame";
-    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
-    const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count("target")) << "the red figure's reports";
-    gLock = ReadLock(trace);
-    run.check(t, reports);
+    gKitTrace = KitTrace();
+    ArmDirections arms;
+    RunKitRow(DuelRuns()[GetParam()], &arms);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDuelAndPowerUp, PlayerKitDuel, testing::Range<size_t>(0, DuelRuns().size()),
