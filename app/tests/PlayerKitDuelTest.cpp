@@ -1,8 +1,13 @@
-// The program itself on demo/, without a display: the hall's power-ups, read
-// from the player trace and the reports of the red figure and the pickups in
-// runs driven by an input script. A walk toward the hall's right wall brings
-// them in and collects the one it runs over; the other runs have the room's
-// script bring them in at a second and move one onto the player
+// The program itself on demo/, without a display: the finishing move, the
+// vazid lock and the hall's power-ups, read from the player trace and the
+// reports of the red figure and the pickups in runs driven by an input
+// script. The blade finishes the red figure weakened by the room's script
+// (QO_DEMO_ONLY=finisher) once it stands dazed before the player; Q at the
+// figure's held lightning (QO_DEMO_ONLY=vazidlock) locks the two, and the
+// lock's meter, mashed or left alone, decides who takes the loser's blow.
+// A walk toward the hall's right wall brings the power-ups in and collects
+// the one it runs over; the other power-up runs have the room's script bring
+// them in at a second and move one onto the player
 // (QO_DEMO_ONLY=powerup_<kind>). A collected pickup leaves the world; the
 // damage power-up doubles what the blade takes, invincibility keeps a blow
 // from taking health, infinite energy spends nothing on a bolt and the heal
