@@ -355,6 +355,12 @@ void CollisionTagger::OnTrailHit(const CollisionSystem::CollisionResult& result,
     PlayTrailSound(destination, result.contactPoint);
 }
 
+uint32_t CollisionTagger::SupportMaterial(uint32_t ren, uint32_t surface)
+{
+    const ActorDefinition target(ren);
+    return target.Material(surface);
+}
+
 void CollisionTagger::PlayFootstep(uint32_t source, uint32_t destination, const Vec4& position, uint32_t ren,
                                    int index, char foot)
 {

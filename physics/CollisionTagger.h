@@ -222,6 +222,11 @@ public:
                     float length, bool explicitLength, bool decalFlag);
     void QueueVfxHit(const VfxResponseElement* element, uint32_t ren, const HitRecord& hit, float strength);
     void Update();  // spawns the queued hit effects, plays the body-falls
+    // The material a foot meets on the entity it stands on: the entity's
+    // definition's surface (or the reported surface where the definition
+    // asks for it); without a definition (a level's collision primitive)
+    // the reported surface, 0 when it has none.
+    static uint32_t SupportMaterial(uint32_t ren, uint32_t surface);
     // The foot bone's world matrix ("L" or "R"), else the entity's own.
     static VintraMath::Mat44 GetFootBoneWorldMatrix(uint32_t ren, char foot);
 

@@ -13,7 +13,12 @@
 #include "engine/base/EngineAccess.h"
 #include "engine/base/GameComp.h"
 #include "input/MorvekInput.h"
+#include "physics/CollisionTagger.h"
+#include "physics/PhysicsComp.h"
+#include "physics/PhysicsManager.h"
 #include "simulation/cloth/ClothManager.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/AnimationManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
 #include "animation/gamelayer/GameAnimServices.h"
 #include "fx/boneblur/BoneBlurComp.h"
@@ -22,6 +27,7 @@
 #include "engine/base/GameManager.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/Ren.h"
+#include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenFind.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -676,6 +682,34 @@ void BlockClothSpecialBinding(int, Slot& s, Args a, Result&)
     BlockClothNamed(s, a, [&](ClothComp& c, uint32_t m) { c.SpecialBindingCheck(m, a[1].Float(), a[2].Float()); });
 }
 
+// A footstep of the block's kind (0 a step, whose sound the walker's speed
+// picks, 1 a scuff, 2 a landing, 3 a slide, 4 a heavy and 5 a light step):
+// the walker's shoes on what it stands on, with the foot's effect when the
+// argument names a foot ("L" or "R"). A body a physical behaviour drives
+// takes no steps.
+template <int Kind>
+void BlockFootstep(int, Slot& slot, Args a, Result&)
+{
+    const RenID me = slot.me;
+    const VintraMath::Vec4* at = RenGetRecord(me) ? RenGetPosition(me) : nullptr;
+    if (!at)
+        return;
+    if (const AnimationComp* animation = gpAnimationManager ? gpAnimationManager->GetAnimationComp(me) : nullptr;
+        animation && animation->IsBehaviorActiveAndDriving())
+        return;
+    const PhysicsComp* physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(me) : nullptr;
+    VintraMath::Vec4 point;
+    uint32_t support = 0, surface = 0;
+    MorvekPhysicsEntity_Base* entity = nullptr;
+    MorvekPhysicsPhantomObject* character = nullptr;
+    if (!physics || !physics->IsSupported(&point, &support, &entity, &character, nullptr, nullptr, &surface) ||
+        !RenGetRecord(support))
+        return;
+    const uint32_t shoe = uint32_t(RenAttribGetInt(me, NameCrc("shoe_type")));
+    CollisionTagger::Get().PlayFootstep(shoe, CollisionTagger::SupportMaterial(support, surface), *at, me, Kind,
+                                        Text(a[0])[0]);
+}
+
 #define MG_BLOCK(name, display, fn, params, palette) {name, display, fn, params, 0, "", palette, ""}
 
 // Blocks with no function are named for the editor but not wired to their
@@ -804,12 +838,12 @@ const McGuffinBlockEntry kBlocks[] = {
     MG_BLOCK("Particle", "Particle", BlockInert, "as", "vfx"),
     MG_BLOCK("LuaScript", "LuaScript", BlockInert, "s", "prototype"),
     MG_BLOCK("ExecLuaString", "Exec Lua String", BlockExecLuaString, "s", "prototype"),
-    MG_BLOCK("Footstep", "Footstep", kNotWired, "s", "ren"),
-    MG_BLOCK("FootstepScuff", "FootstepScuff", kNotWired, "s", "ren"),
-    MG_BLOCK("FootstepLand", "FootstepLand", kNotWired, "s", "ren"),
-    MG_BLOCK("FootstepSlide", "FootstepSlide", kNotWired, "s", "ren"),
-    MG_BLOCK("FootstepHeavy", "FootstepHeavy", kNotWired, "s", "ren"),
-    MG_BLOCK("FootstepLight", "FootstepLight", kNotWired, "s", "ren"),
+    MG_BLOCK("Footstep", "Footstep", BlockFootstep<0>, "s", "ren"),
+    MG_BLOCK("FootstepScuff", "FootstepScuff", BlockFootstep<1>, "s", "ren"),
+    MG_BLOCK("FootstepLand", "FootstepLand", BlockFootstep<2>, "s", "ren"),
+    MG_BLOCK("FootstepSlide", "FootstepSlide", BlockFootstep<3>, "s", "ren"),
+    MG_BLOCK("FootstepHeavy", "FootstepHeavy", BlockFootstep<4>, "s", "ren"),
+    MG_BLOCK("FootstepLight", "FootstepLight", BlockFootstep<5>, "s", "ren"),
     MG_BLOCK("DoMultipleDamageOnTarget", "Do continuous damage", kNotWired, "asi", "ren"),
     MG_BLOCK("AIMoveToPosition", "Move To", BlockAIMoveTo, "rrb", "ai"),
     MG_BLOCK("AIMoveToPositionUntilTargetAcquired", "Move To (Until Target Acquired)", BlockAIMoveToUntilTargetAcquired, "rr", "ai"),

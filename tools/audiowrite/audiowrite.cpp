@@ -5,14 +5,18 @@
 //
 // The bank pair <folder>/<stem>.pcd and .pcp holds each tone as a mono 16-bit
 // PCM sine at half of full scale, all at the one rate. A length of whole
-// cycles loops without a click. Each file is written to a temporary name and
-// renamed over the old one.
+// cycles loops without a click. A length written with a trailing "d"
+// ("0.25d") makes a struck tone instead: it rises over its first 4 ms and
+// then dies away, 60 dB down by its end, as a blow, a step or a clang does.
+// Each file is written to a temporary name and renamed over the old one.
 
 #include "tests/support/AudioWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +24,26 @@
 #include <vector>
 
 namespace {
+
+// A mono 16-bit tone at half of full scale that dies away: a 4 ms rise, then
+// a fall of 60 dB over the rest of its length.
+std::string StruckTone16(uint32_t rate, double frequency, double seconds)
+{
+    const size_t frames = size_t(std::llround(seconds * rate));
+    const double rise = 0.004 * rate;
+    const double fall = std::log(1000.0) / std::max(1.0, double(frames) - rise);   // 60 dB
+    std::string out;
+    out.reserve(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const double at = double(i);
+        const double envelope = at < rise ? at / rise : std::exp(-(at - rise) * fall);
+        const double v = 0.5 * envelope * std::sin(6.283185307179586 * frequency * at / rate);
+        const auto s = uint16_t(int16_t(std::lround(v * 32767.0)));
+        out += char(s & 0xFF);
+        out += char(s >> 8);
+    }
+    return out;
+}
 
 bool WriteReplacing(const std::string& path, const std::string& bytes)
 {
@@ -41,7 +65,7 @@ int main(int argc, char** argv)
 {
     if (argc < 7 || (argc - 7) % 3 != 0) {
         std::cerr << "usage: audiowrite <folder> <bank stem> <sample name> <frequency Hz> <seconds> <samples per second>"
-                     " [<sample name> <frequency Hz> <seconds>]...\n";
+                     " [<sample name> <frequency Hz> <seconds>]... (a length ending in \"d\": a struck tone)\n";
         return 2;
     }
     const long rate = std::atol(argv[6]);
@@ -58,7 +82,10 @@ int main(int argc, char** argv)
             std::cerr << "audiowrite: the tone \"" << name << "\" needs a name, a frequency below half the rate and a length\n";
             return 2;
         }
-        const std::string samples = AudioWrite::SineTone16(1, uint32_t(rate), frequency, seconds);
+        const size_t length = std::strlen(argv[at + 2]);
+        const bool struck = length > 0 && argv[at + 2][length - 1] == 'd';
+        const std::string samples = struck ? StruckTone16(uint32_t(rate), frequency, seconds)
+                                           : AudioWrite::SineTone16(1, uint32_t(rate), frequency, seconds);
         tones.push_back(AudioWrite::PcmSample(name, 1, uint32_t(rate), 16, samples));
     }
     const AudioWrite::BankPair pair = AudioWrite::WriteBankPair(tones);
