@@ -286,7 +286,10 @@ TEST_F(DemoFrame, TheRepulseThePushAndABlowEachStartTheirEffectAndAreSeen)
         ASSERT_GT(t.size(), size_t(std::stoi(after)));
         const std::string started = std::string("snapshot: effect started Shared/Effects/") + run.effect + ".vfx at ";
         const size_t at = errors.find(started);
-        ASSERT_NE(at, std::string::npos) << errors;
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << run.effect << " started:\n" << errors;
+            continue;
+        }
         float x = 0, y = 0, z = 0;
         ASSERT_EQ(std::sscanf(errors.c_str() + at + started.size(), "%f %f %f", &x, &y, &z), 3);
         if (run.height >= 0.0f) {
