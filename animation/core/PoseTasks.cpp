@@ -260,18 +260,54 @@ inline void BasisRows(__m128 q, __m128& row0, __m128& row1, __m128& row2)
     row2 = _mm_or_ps(_mm_andnot_ps(laneZ, e2), _mm_and_ps(laneZ, _mm_sub_ps(one, e2)));
 }
 
+// The refined reciprocal square root, as RecipSqrtRefined makes it, in
+// lane 0.
+inline __m128 RefinedRecipSqrt(__m128 n)
+{
+    const __m128 r0 = _mm_rsqrt_ss(n);
+    const __m128 cube = _mm_mul_ss(_mm_mul_ss(_mm_mul_ss(n, r0), r0), r0);
+    return _mm_add_ss(r0, _mm_mul_ss(_mm_set_ss(0.5f), _mm_sub_ss(r0, cube)));
+}
+
+// RefinedRecipSqrt of the squared lengths next to 1, where a pose's
+// rotations' lengths lie: entry k is the one of the float whose bits are
+// 1.0f's plus k − kNearOne, worked out by the same instructions once a
+// process. Taking it from here spares the dependent multiplications of the
+// refinement in a chain of joints, each of which waits on its parent's
+// rotation.
+struct NearOneRecipSqrts {
+    static constexpr int kNearOne = 128;
+    static constexpr uint32_t kOneBits = 0x3F800000u;
+    float r[2 * kNearOne];
+
+    NearOneRecipSqrts()
+    {
+        for (int k = 0; k < 2 * kNearOne; ++k) {
+            const uint32_t bits = kOneBits + uint32_t(k) - uint32_t(kNearOne);
+            r[k] = _mm_cvtss_f32(RefinedRecipSqrt(_mm_castsi128_ps(_mm_cvtsi32_si128(int(bits)))));
+        }
+    }
+};
+
+const NearOneRecipSqrts& NearOne()
+{
+    static const NearOneRecipSqrts table;
+    return table;
+}
+
 // NormalizeRotation on a register: the squares summed x, y, z, w in turn,
-// the refined reciprocal square root, the same threshold.
-inline __m128 Normalised(__m128 q)
+// the refined reciprocal square root (from the table next to 1), the same
+// threshold.
+inline __m128 Normalised(__m128 q, NearOneRecipSqrts const& near)
 {
     const __m128 sq = _mm_mul_ps(q, q);
     const __m128 n = _mm_add_ss(_mm_add_ss(_mm_add_ss(sq, Lanes<1, 1, 1, 1>(sq)), Lanes<2, 2, 2, 2>(sq)), Lanes<3, 3, 3, 3>(sq));
+    const uint32_t k = uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(n))) - (NearOneRecipSqrts::kOneBits - NearOneRecipSqrts::kNearOne);
+    if (k < uint32_t(2 * NearOneRecipSqrts::kNearOne))
+        return _mm_mul_ps(q, _mm_load1_ps(&near.r[k]));
     if (!(_mm_cvtss_f32(n) > kNormalizeThreshold))
         return q;
-    const __m128 r0 = _mm_rsqrt_ss(n);
-    const __m128 cube = _mm_mul_ss(_mm_mul_ss(_mm_mul_ss(n, r0), r0), r0);
-    const __m128 r = _mm_add_ss(r0, _mm_mul_ss(_mm_set_ss(0.5f), _mm_sub_ss(r0, cube)));
-    return _mm_mul_ps(q, Lanes<0, 0, 0, 0>(r));
+    return _mm_mul_ps(q, Lanes<0, 0, 0, 0>(RefinedRecipSqrt(n)));
 }
 
 } // namespace
@@ -283,22 +319,46 @@ namespace {
 // One joint of LocalToModel: ComposeRigidTransforms and NormalizeRotation
 // kept in registers, the rows of the parent's rotation built three lanes at
 // a time.
-__attribute__((always_inline)) inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out)
+__attribute__((always_inline)) inline void ModelJoint(__m128 at, __m128 aq, __m128& t, __m128& q)
 {
     const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    __m128 row0, row1, row2;
+    BasisRows(aq, row0, row1, row2);
+    __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
+    r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
+    r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
+    t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
+    q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
+}
+
+__attribute__((always_inline)) inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out,
+                                                      NearOneRecipSqrts const& near)
+{
     __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
-    if (p >= 0 && p < i) {
-        const __m128 at = _mm_load_ps(&out[p].t.x), aq = _mm_load_ps(&out[p].q.x);
-        __m128 row0, row1, row2;
-        BasisRows(aq, row0, row1, row2);
-        __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
-        r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
-        r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
-        t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
-        q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
-    }
+    if (p >= 0 && p < i)
+        ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), t, q);
     _mm_store_ps(&out[i].t.x, t);
-    _mm_store_ps(&out[i].q.x, Normalised(q));
+    _mm_store_ps(&out[i].q.x, Normalised(q, near));
+}
+
+// The joints one after another, a joint whose parent is the joint before
+// taking the parent's result from registers rather than back from memory.
+void ModelJointsInTurn(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    NearOneRecipSqrts const& near = NearOne();
+    __m128 lastT = _mm_setzero_ps(), lastQ = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i) {
+        const int p = parents[i];
+        __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
+        if (p == i - 1 && p >= 0)
+            ModelJoint(lastT, lastQ, t, q);
+        else if (p >= 0 && p < i)
+            ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), t, q);
+        lastT = t;
+        lastQ = Normalised(q, near);
+        _mm_store_ps(&out[i].t.x, lastT);
+        _mm_store_ps(&out[i].q.x, lastQ);
+    }
 }
 
 } // namespace
@@ -477,15 +537,16 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
     const uint16_t* perDepth = o.perDepth;
     const uint8_t* order = o.order;
     const int deepest = o.deepest;
+    NearOneRecipSqrts const& near = NearOne();
     // Depth 0: the roots, as they are.
     for (int k = 0; k < perDepth[1]; ++k)
-        ModelJoint(in, parents[order[k]], order[k], out);
+        ModelJoint(in, parents[order[k]], order[k], out, near);
     for (int d = 1; d <= deepest; ++d) {
         const int first = perDepth[d], end = perDepth[d + 1];
         for (int k = first; k < end; k += 4) {
             const int n = end - k < 4 ? end - k : 4;
             if (n == 1) {
-                ModelJoint(in, parents[order[k]], order[k], out);
+                ModelJoint(in, parents[order[k]], order[k], out, near);
                 continue;
             }
             // A short run repeats its last joint in the spare lanes: the same
@@ -519,10 +580,8 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
 void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
 {
 #if VINTRAMATH_SSE
-    if (ModelJointsFourAtOnce(in, parents, count, out))
-        return;
-    for (int i = 0; i < count; ++i)
-        ModelJoint(in, parents[i], i, out);
+    if (!ModelJointsFourAtOnce(in, parents, count, out))
+        ModelJointsInTurn(in, parents, count, out);
 #else
     for (int i = 0; i < count; ++i) {
         const int p = parents[i];

@@ -272,6 +272,55 @@ TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
     }
 }
 
+// Rotations whose squared lengths lie on every float a few hundred steps
+// either side of 1 (where model space takes the reciprocal square root from
+// a table) and past them: each joint has the bits of composing and
+// normalising it bone by bone, whether its parent is the joint before (kept
+// in registers), another joint or none.
+TEST(PoseTasksTest, LocalToModelNormalisesLengthsNextToOneAsNormalizeRotationDoes)
+{
+    using VintraMath::Quat;
+    using VintraMath::TQPair;
+    using VintraMath::Vec4;
+    constexpr int kBones = 40;
+    std::vector<int> skeletons[3];
+    for (int i = 0; i < kBones; ++i) {
+        skeletons[0].push_back(-1);                                // roots alone
+        skeletons[1].push_back(i - 1);                             // a chain
+        skeletons[2].push_back(i % 4 == 0 ? i / 2 - 1 : i - 1);    // chains off earlier joints
+    }
+    for (size_t k = 0; k < std::size(skeletons); ++k) {
+        const std::vector<int>& parents = skeletons[k];
+        for (int step = -1000; step <= 1000; step += kBones) {
+            std::vector<TQPair> local(kBones), model(kBones), expected(kBones);
+            for (int i = 0; i < kBones; ++i) {
+                const float a = 0.3f * float(i) + 0.001f * float(step);
+                const float s = 1.0f + float(step + i) * 0x1p-25f;  // squared length about 1 + (step + i) 2^-24
+                local[size_t(i)] = TQPair(Vec4(0.1f * float(i), 1.0f, -0.5f, 0.0f),
+                                          Quat(std::cos(a) * 0.6f * s, std::sin(a) * 0.6f * s, 0.0f, 0.8f * s));
+            }
+            for (int i = 0; i < kBones; ++i) {
+                const int p = parents[size_t(i)];
+                if (p < 0)
+                    expected[size_t(i)] = local[size_t(i)];
+                else
+                    VintraMath::ComposeRigidTransforms(expected[size_t(i)], expected[size_t(p)], local[size_t(i)]);
+                NormalizeRotation(expected[size_t(i)].q);
+            }
+            Task::LocalToModel(local.data(), parents.data(), kBones, model.data());
+            for (int i = 0; i < kBones; ++i) {
+                const TQPair& g = model[size_t(i)];
+                const TQPair& e = expected[size_t(i)];
+                const float got[8] = {g.t.x, g.t.y, g.t.z, g.t.w, g.q.x, g.q.y, g.q.z, g.q.w};
+                const float want[8] = {e.t.x, e.t.y, e.t.z, e.t.w, e.q.x, e.q.y, e.q.z, e.q.w};
+                for (int lane = 0; lane < 8; ++lane)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[lane]), std::bit_cast<uint32_t>(want[lane]))
+                        << "skeleton " << k << " step " << step << " bone " << i << " lane " << lane;
+            }
+        }
+    }
+}
+
 TEST(PoseTasksTest, RootMotionOfBlendedClipsKeepsTheirDistance)
 {
     RootMotionRig rig;
