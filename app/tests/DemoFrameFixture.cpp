@@ -431,6 +431,16 @@ void ExpectStandingOnTheFloor(float y, const std::string& report)
     EXPECT_NEAR(y, kStandingEntityHeight, 0.03f) << "standing on the floor, not above it: " << report;
 }
 
+std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to)
+{
+    std::ifstream in(fs::path(QO_DEMO_DIR) / path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    if (at == std::string::npos || text.find(from, at + 1) != std::string::npos)
+        return std::string();
+    return text.replace(at, from.size(), to);
+}
+
 std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, std::string>& files,
                                  const std::vector<std::string>& packs)
 {

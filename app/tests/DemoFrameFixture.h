@@ -183,6 +183,9 @@ void ExpectStandingOnTheFloor(float y, const std::string& report);
 // copy's program, or an empty string.
 std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, std::string>& files,
                                  const std::vector<std::string>& packs);
+// demo/'s file at `path` with `from` (found once) replaced by `to`; empty
+// when the text is not there once.
+std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to);
 
 // A number of the player's camera file in the demo tree (-1 when missing).
 float CameraFileValue(const std::string& field);

@@ -11,18 +11,6 @@
 namespace DemoFrameTests {
 namespace {
 
-// demo/'s file at `path` with `from` (found once) replaced by `to`; empty
-// when the text is not there once.
-std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to)
-{
-    std::ifstream in(fs::path(QO_DEMO_DIR) / path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find(from);
-    if (at == std::string::npos || text.find(from, at + 1) != std::string::npos)
-        return std::string();
-    return text.replace(at, from.size(), to);
-}
-
 class PlaytestFrame : public PlayerKitFrame {};
 
 // The repulse measures its charge from the press of E (R held) to its

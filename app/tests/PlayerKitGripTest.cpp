@@ -188,22 +188,49 @@ std::vector<GripRun> GripRuns()
     };
 }
 
-class PlayerKitGrip : public DemoFrame, public testing::WithParamInterface<size_t> {};
+class GripFrame : public DemoFrame {
+protected:
+    // Runs the row's script and its checks on the reports of the entity it follows.
+    void RunGripRow(const GripRun& run)
+    {
+        const fs::path snapshot = root / "grip.bmp", trace = root / "grip-trace.txt", entities = root / "grip-entities.txt";
+        ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
+                                     {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                      std::string("QO_FRAME_SNAPSHOT_ENTITY=") + run.held, "QO_ENTITY_TRACE=" + entities.string()}))
+            << "the program saved no frame";
+        EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
+        const EntityTrace reports = ReadEntityTrace(entities);
+        ASSERT_TRUE(reports.count(run.held)) << "the reports of " << run.held;
+        run.check(t, reports.at(run.held));
+    }
+};
 
-TEST_P(PlayerKitGrip, DoesWhatTheKeysAsk)
+class PlayerKitGrip : public GripFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PlayerKitGrip, DoesWhatTheKeysAsk) { RunGripRow(GripRuns()[GetParam()]); }
+
+// The demo's rank profile keeps AltChoke locked. Opened (its lock byte, the
+// 61st, cleared), Q while the grip holds chokes instead of charging, and Q
+// anywhere else casts nothing: the controller raises the choke's lightning
+// signal in place of the bolt's press.
+TEST_F(GripFrame, WithAltChokeOpenQChokesTheHeldFigureAndCastsNoBolt)
 {
-    const GripRun run = GripRuns()[GetParam()];
-    const fs::path snapshot = root / "grip.bmp", trace = root / "grip-trace.txt", entities = root / "grip-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
-                                 {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  std::string("QO_FRAME_SNAPSHOT_ENTITY=") + run.held, "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
-    const EntityTrace reports = ReadEntityTrace(entities);
-    ASSERT_TRUE(reports.count(run.held)) << "the reports of " << run.held;
-    run.check(t, reports.at(run.held));
+    const fs::path profile = fs::path("Plenk") / "Ranks" / "player.rankprofile.xml";
+    const std::string text = DemoFileReplacing(profile, "<E>0</E><E>1</E><E>0</E><E>0</E><E>0</E></mLock>",
+                                               "<E>0</E><E>0</E><E>0</E><E>0</E><E>0</E></mLock>");
+    ASSERT_FALSE(text.empty()) << "AltChoke's lock where the test expects it";
+    appProgram = ProgramWithDataFiles(root / "altchoke", {{profile, text}}, {"trainingroom_kestrines"});
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    RunGripRow({"altchoke", "30 key q down; 31 key q up; " QO_GRIP_THE_RED_FIGURE "100 key q down; 101 key q up; 150 button right up", 160,
+                [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+                    EXPECT_EQ(FirstFrameIn(t, 30, "LightningCast"), 0) << "no bolt";
+                    ExpectComboStarts(t, 100, "GripChoke");
+                    EXPECT_EQ(FirstFrameIn(t, 100, "GripCharge"), 0) << "no charge";
+                    EXPECT_NEAR(t[99].energy - t[110].energy, 15.0f, 0.01f) << "the choke's cost";
+                    EXPECT_LT(FigureHealth(figure, 150), FigureHealth(figure, 110) - 2.0f) << "choked";
+                }});
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileHeld, PlayerKitGrip, testing::Range<size_t>(0, GripRuns().size()),
