@@ -289,8 +289,8 @@ void SubmitFrame(MorvekEngine* engine)
 
 // What the entity report adds after an entity's position: an AI's mind
 // state (0 normal, 1 agitated, 2 combat, 3 sniper), the type of the
-// behaviour it runs, the ability it started and the riders it carries (how
-// many, and where each is), the health of an entity with a game component
+// behaviour it runs, the object it found to throw, the ability it started
+// and the riders it carries (how many, and where each is), the health of an entity with a game component
 // and the body part its last damage struck, and of a character with a body
 // of the behaviour kit whether the kit drives it and how high its parts are,
 // the velocity of a single keyframed body, and the state of a move set;
@@ -306,6 +306,11 @@ std::string SnapshotEntityState(RenID ren)
         // The loose object it sees that a zero-gravity hold would take, by its name's CRC.
         if (const RenID object = ai->perception.FindVisibleZeroGObject(*ai); object != 0) {
             std::snprintf(part, sizeof part, ", zero-G object 0x%08X", unsigned(RenGetNameCrc(object)));
+            text += part;
+        }
+        // The object its last search for a throwable found, by its name's CRC.
+        if (const RenID object = ai->abilityAnswers.objectToThrow; object != 0 && RenIsValid(object)) {
+            std::snprintf(part, sizeof part, ", object to throw 0x%08X", unsigned(RenGetNameCrc(object)));
             text += part;
         }
     }

@@ -745,9 +745,11 @@ public:
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
     VintraMath::Vec4 rightPeekOffset;
 
-    // What the ability checks ask of the AI. The behaviours and the chore
-    // manager answer these once they arrive; until then they hold what was
-    // set here.
+    // What the ability checks ask of the AI: RefreshAbilityAnswers writes them
+    // at each think; the throwable object is written by the check that looks
+    // for it (AbilityHasNeededRenID) and the behaviour test by the check that
+    // runs it (CanExecuteAbility). A static check of the build holds every
+    // field to a write outside the tests.
     struct AbilityAnswers {
         RenID bodyRen = 0;                 // a mount or vehicle that stands in for it: ranges are measured from it
         bool aimPointFlag = false;         // abilities may aim at its aim position instead of its origin
@@ -763,6 +765,9 @@ public:
     } abilityAnswers;
     // The answers its own state gives, taken at each think before its brain decides.
     void RefreshAbilityAnswers();
+    bool IsBusyAnimating();              // a chore block keeps it from starting an ability now
+    RenID GetAbilityFuncTarget();        // the needed Ren its behaviour aims at, 0 none
+    bool IsHoldingWithGrip() const;      // its grip's current slot holds something
     // Where it was when an ability held it for a throw, and the hold value.
     VintraMath::Vec4 throwRecordPosition;
     int throwRecordValue = 0;

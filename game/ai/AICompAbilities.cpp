@@ -3,18 +3,24 @@
 // or have just dropped, which no other AI takes up.
 #include "game/ai/AIComp.h"
 
+#include "game/ai/AIBehaviorCover.h"
 #include "game/ai/AIBrain.h"
 #include "game/ai/AILookups.h"
 #include "game/ai/AIManager.h"
 #include "game/components/VoiceManager.h"
+#include "game/locomotion/ActionAIJump.h"
+#include "game/locomotion/ActionDirectLocomotionAI.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/powers/AbilityExecution.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityTargeting.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/schemas/AIAbilitiesSchema.h"
 
 #include "engine/entity/RenAttribs.h"
+#include "animation/gamelayer/AnimationComp.h"
+#include "animation/gamelayer/ChoreManager.h"
 
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
@@ -93,12 +99,60 @@ bool AIComp::WasDroppedRecently(RenID object)
                        });
 }
 
-// A rider's abilities measure their ranges from its mount, and a mount's
-// rider abilities need a rider on it.
+// The answers its state gives its abilities' checks, taken at each think
+// before its brain decides: a rider's abilities measure their ranges from
+// its mount and a mount's rider abilities need a rider on it; a heavy AI is
+// struck at its aim point; what keeps it from starting an ability; whether
+// it attacks from an ambush; the ability target its behaviour aims at;
+// whether its grip holds something; and whether it shrugs off a vazid
+// reaction, as it does while it blocks.
 void AIComp::RefreshAbilityAnswers()
 {
     abilityAnswers.hasRider = HasRiders();
     abilityAnswers.bodyRen = riddenAI != 0 && RenIsValid(riddenAI) ? riddenAI : 0;
+    abilityAnswers.aimPointFlag = largeMover;
+    abilityAnswers.busy = IsBusyAnimating();
+    const int type = behaviors.currentType;
+    abilityAnswers.ambushing =
+        (type == eBehaviorUseCover || type == eBehaviorAmbush) &&
+        static_cast<const AIBehaviorUseCover*>(behaviors.GetBehavior(type))->IsAmbushing();
+    abilityAnswers.abilityTarget = GetAbilityFuncTarget();
+    abilityAnswers.aimsAtAbilityTarget = abilityAnswers.abilityTarget != 0;
+    abilityAnswers.holdingWithGrip = IsHoldingWithGrip();
+    abilityAnswers.vurorReactionImmune = IsVurorBlocking();
+}
+
+bool AIComp::IsBusyAnimating()
+{
+    AnimationComp* animation = FindAnimationComp(renID);
+    ChoreManager* chores = animation ? animation->choreManager : nullptr;
+    if (!chores || !chores->HasActiveBlock())
+        return false;
+    // Walking or looping an endless block it may start one, unless it is in a jump.
+    const ActionDirectLocomotionAI* locomotion = GetAILocomotion(renID);
+    const bool walking = locomotion && locomotion->GetCurrentState() != kNoState && !locomotion->IsIdle();
+    if (walking || !chores->IsActiveBlockFinite()) {
+        ActionAIJump* jump = GetAIJump(renID);
+        return jump && jump->IsJumping();
+    }
+    AIBehaviorBase* current = behaviors.Current();
+    return !(current && current->CanInterruptOnShotAnimation());
+}
+
+RenID AIComp::GetAbilityFuncTarget()
+{
+    AIBehaviorBase* current = behaviors.currentType != eBehaviorNone ? behaviors.Current() : nullptr;
+    return current && current->ShouldAimAtAbilityFuncTarget() ? abilityData.secondaryTarget : 0;
+}
+
+bool AIComp::IsHoldingWithGrip() const
+{
+    const VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->GetVurorGripComp(renID) : nullptr;
+    const int slot = grip ? grip->currentSlot : -1;
+    if (!grip || !VurorGripComp::IsSlotIndex(slot))
+        return false;
+    const VurorGripParams& held = grip->slots[slot];
+    return held.ren != 0 && held.state != VurorGripParams::kEnded;
 }
 
 void AIComp::RequestAbility(const AbilityAssetKey& ability, int priority)

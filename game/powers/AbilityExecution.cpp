@@ -315,7 +315,6 @@ void AbilityCheckRangeAndAngle(RenID user, RenID target, const AIComp* ai, const
 bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32_t* reasons, bool lineOfSightKnown,
                        AbilityRangeInfo* range, void* context)
 {
-    (void)context;   // for the brain's behaviour test, which reads the stand-in answer
     uint32_t scratch = 0;
     uint32_t& mask = reasons ? *reasons : scratch;
     if (ability == AbilityAssetKey()) {
@@ -351,7 +350,7 @@ bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32
         if (needsBlade && !player->IsAllowedAttacker(user))
             mask |= kAbilityInvalidTarget;
     }
-    const AIComp* ai = ExecutionAI(user);
+    AIComp* ai = ExecutionAI(user);
     AbilityRangeInfo localRange;
     if (ai) {
         AbilityCheckRangeAndAngle(user, target, ai, def, &mask, range ? range : &localRange);
@@ -380,8 +379,13 @@ bool CanExecuteAbility(RenID user, RenID target, AbilityAssetKey ability, uint32
             mask |= kAbilityMustBeFlying;
         if ((usage & ABILITYFLAG_REQUIRES_NOT_FLYING) && ai->IsFlying())
             mask |= kAbilityMustNotBeFlying;
-        if ((wanted & kAbilityBehaviorRefused) && ai->abilityAnswers.behaviorTest != 1)
-            mask |= kAbilityBehaviorRefused;
+        // The brain's test: the ability's behaviour could start for it, with the caller's behaviour data.
+        if (wanted & kAbilityBehaviorRefused) {
+            ai->abilityAnswers.behaviorTest = ai->behaviors.CanActivateAbility(
+                def->mBrain.behavior, ability, static_cast<AIBehaviorData*>(context));
+            if (ai->abilityAnswers.behaviorTest != 1)
+                mask |= kAbilityBehaviorRefused;
+        }
     }
     bool reachTest = true;
     if (needsBlade) {

@@ -57,6 +57,10 @@ constexpr uint32_t kSupportedLowAttrib = 0x0A84BEE0;
 constexpr uint32_t kSupportedHighAttrib = 0x2D3FD9D1;
 constexpr uint32_t kNoFriendliesRadiusAttrib = 0x4E18000B;
 constexpr uint32_t kFriendliesRadiusAttrib = 0xEE79AE1C;
+// The search for a throwable object: weight classes, ranges and the cone's half angles in degrees.
+constexpr uint32_t kThrowSearchLightestAttrib = 0xB46E40C1, kThrowSearchHeaviestAttrib = 0xB562DA75;
+constexpr uint32_t kThrowSearchMinRangeAttrib = 0x310AD400, kThrowSearchMaxRangeAttrib = 0xD76A7BE1;
+constexpr uint32_t kThrowSearchHorizontalAttrib = 0xC5EE6D44, kThrowSearchVerticalAttrib = 0x2C59B3FA;
 
 // The hit attributes of SetupAbilityDamage by the attacker's character class:
 // class 2, class 3, any other.
@@ -94,6 +98,19 @@ AIComp* TargetAI(RenID ren) { return gpAIManager && ren != 0 ? gpAIManager->GetA
 float AbilityFloat(const Ability* def, uint32_t tag) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, tag) : 0.0f; }
 bool AbilityBool(const Ability* def, uint32_t tag) { return def && Def::AttribMapGetBool(def->mAbilityAttribs, tag); }
 int32_t AbilityInt(const Ability* def, uint32_t tag) { return def ? Def::AttribMapGetInt(def->mAbilityAttribs, tag) : 0; }
+
+// The object an AI finds to throw for the ability, by the ability's search;
+// the AI keeps it as the answer its throw reads.
+RenID FindThrowable(AIComp& ai, const Ability& def)
+{
+    const float horizontal = AbilityFloat(&def, kThrowSearchHorizontalAttrib) * VintraMath::kDegToRad;
+    const float vertical = AbilityFloat(&def, kThrowSearchVerticalAttrib) * VintraMath::kDegToRad;
+    ai.abilityAnswers.objectToThrow =
+        ai.FindObjectToThrow(AbilityInt(&def, kThrowSearchLightestAttrib), AbilityInt(&def, kThrowSearchHeaviestAttrib),
+                             AbilityFloat(&def, kThrowSearchMinRangeAttrib), AbilityFloat(&def, kThrowSearchMaxRangeAttrib),
+                             horizontal, vertical);
+    return ai.abilityAnswers.objectToThrow;
+}
 bool AbilityHas(const Ability* def, uint32_t tag) { return def && Def::AttribMapContains(def->mAbilityAttribs, tag); }
 
 float AbilityDistanceSq(const VintraMath::Vec4& a, const VintraMath::Vec4& b)
@@ -244,7 +261,7 @@ bool AbilityHasNeededRenID(RenID user, RenID target, AbilityAssetKey ability, Re
     case ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS:
         if (!ai)
             return true;
-        needed = ai->abilityAnswers.objectToThrow;
+        needed = FindThrowable(*ai, *def);
         return RenIsValid(needed);
     case ABILITYTARGETFUNC_NEED_ZEROG_OBJECTS:
         if (!ai)

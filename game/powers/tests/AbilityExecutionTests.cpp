@@ -400,20 +400,21 @@ TEST_F(CanExecuteTest, TheUsersStateAndTheDefinitionsFlagsGiveTheirReasons)
         const char* name;
         int32_t usage;
         bool flying, rider, busy, needsBlade, bladeAvailable;
-        int behaviorTest;
+        int behavior;   // the ability's behaviour type: the AI's test of it must pass
         uint32_t reasons;
     } const cases[] = {
-        {"must fly", ABILITYFLAG_REQUIRES_FLYING, false, false, false, false, false, 1, kAbilityMustBeFlying},
-        {"flying as asked", ABILITYFLAG_REQUIRES_FLYING, true, false, false, false, false, 1, 0},
-        {"must not fly", ABILITYFLAG_REQUIRES_NOT_FLYING, true, false, false, false, false, 1, kAbilityMustNotBeFlying},
-        {"needs a rider", ABILITYFLAG_REQUIRES_RIDER, false, false, false, false, false, 1, kAbilityInvalidTarget},
-        {"needs no rider", ABILITYFLAG_REQUIRES_NO_RIDER, false, true, false, false, false, 1, kAbilityInvalidTarget},
-        {"line of sight unconfirmed", ABILITYFLAG_REQUIRES_LOS, false, false, false, false, false, 1,
+        {"must fly", ABILITYFLAG_REQUIRES_FLYING, false, false, false, false, false, eBehaviorNone, kAbilityMustBeFlying},
+        {"flying as asked", ABILITYFLAG_REQUIRES_FLYING, true, false, false, false, false, eBehaviorNone, 0},
+        {"must not fly", ABILITYFLAG_REQUIRES_NOT_FLYING, true, false, false, false, false, eBehaviorNone, kAbilityMustNotBeFlying},
+        {"needs a rider", ABILITYFLAG_REQUIRES_RIDER, false, false, false, false, false, eBehaviorNone, kAbilityInvalidTarget},
+        {"needs no rider", ABILITYFLAG_REQUIRES_NO_RIDER, false, true, false, false, false, eBehaviorNone, kAbilityInvalidTarget},
+        {"line of sight unconfirmed", ABILITYFLAG_REQUIRES_LOS, false, false, false, false, false, eBehaviorNone,
          kAbilityNeedsLineOfSight},
-        {"busy", 0, false, false, true, false, false, 1, kAbilityBusy},
-        {"no blade", 0, false, false, false, true, false, 1, kAbilityNoBlade},
-        {"blade in hand", 0, false, false, false, true, true, 1, 0},
-        {"behaviour refused", 0, false, false, false, false, false, 0, kAbilityBehaviorRefused},
+        {"busy", 0, false, false, true, false, false, eBehaviorNone, kAbilityBusy},
+        {"no blade", 0, false, false, false, true, false, eBehaviorNone, kAbilityNoBlade},
+        {"blade in hand", 0, false, false, false, true, true, eBehaviorNone, 0},
+        // Without a turret to use the turret behaviour cannot start.
+        {"behaviour refused", 0, false, false, false, false, false, eBehaviorUseTurret, kAbilityBehaviorRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,7 +422,7 @@ TEST_F(CanExecuteTest, TheUsersStateAndTheDefinitionsFlagsGiveTheirReasons)
         AI(ai)->SetIsFlying(c.flying);
         AI(ai)->abilityAnswers.hasRider = c.rider;
         AI(ai)->abilityAnswers.busy = c.busy;
-        AI(ai)->abilityAnswers.behaviorTest = c.behaviorTest;
+        plain->mBrain.behavior = c.behavior;
         SetBool(plain, kAbilityNeedsBladeAttrib, c.needsBlade);
         SetIn(ai, kIn_EmberbrandAvailable, c.bladeAvailable);
         EXPECT_EQ(Reasons(ai, target), c.reasons);

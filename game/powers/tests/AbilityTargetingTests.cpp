@@ -108,7 +108,16 @@ TEST_F(AbilityHelperTest, WhatAnAbilityNeedsByItsTargetFunction)
 {
     const RenID ai = Make("ai", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kAI | kSocial);
     const RenID target = Make("target", VintraMath::Vec4(0, 0, 10, 1), kCharacter | kSocial);
-    const RenID thing = Make("thing", VintraMath::Vec4(1, 0, 1, 1), kPlain);
+    const RenID thing = Make("thing", VintraMath::Vec4(1, 0, 1, 1), kSocial);
+    social->GetSocialComp(thing)->targetPriorityWeight = 1.0f;
+    social->SetFaction(thing, NameCrc("props"), "props");   // no ally of the AI's
+    // The throw's search: medium to heavy objects from 1 to 26 away, 90 degrees either way of its facing.
+    SetInt(area, 0xB46E40C1, 3);
+    SetInt(area, 0xB562DA75, 4);
+    SetFloat(area, 0x310AD400, 1.0f);
+    SetFloat(area, 0xD76A7BE1, 26.0f);
+    SetFloat(area, 0xC5EE6D44, 90.0f);
+    SetFloat(area, 0x2C59B3FA, 90.0f);
     // A barrel whose blast reaches the target, and the AI clear of it.
     const RenID barrel = MakeAt("barrel", VintraMath::Vec4(0, 0, 11, 1));
     Morvek::RenAttribSetFloat(barrel, NameCrc("prop_AOE_radius"), 3.0f);
@@ -130,9 +139,11 @@ TEST_F(AbilityHelperTest, WhatAnAbilityNeedsByItsTargetFunction)
         {"reinforce", ABILITYTARGETFUNC_CAN_REINFORCE, ai, target, true, target, {}},
         {"a value past the table", 13, ai, target, true, target, {}},
         {"throwables for a user without AI", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, user, target, true, target, {}},
-        {"throwables none found", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, ai, target, false, 0, {}},
+        {"throwables none of a weight found", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, ai, target, false, 0, {}},
+        {"throwables too light", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, ai, target, false, 0,
+         [&] { Morvek::RenAttribSetInt(thing, NameCrc("weight_description"), 2); }},
         {"throwables found", ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS, ai, target, true, thing,
-         [&] { AI(ai)->abilityAnswers.objectToThrow = thing; }},
+         [&] { Morvek::RenAttribSetInt(thing, NameCrc("weight_description"), 3); }},
         {"area object not visible", ABILITYTARGETFUNC_NEED_AOE_OBJECTS, ai, target, false, 0, {}},
         {"area object visible", ABILITYTARGETFUNC_NEED_AOE_OBJECTS, ai, target, true, barrel, [&] {
              // Found, then its sight cast sent a second on and read: nothing is in the way.
@@ -191,6 +202,9 @@ TEST_F(AbilityHelperTest, WhatAnAbilityNeedsByItsTargetFunction)
         RenID out = 99;
         EXPECT_EQ(AbilityHasNeededRenID(c.who, c.on, key, &out), c.result);
         EXPECT_EQ(out, c.out);
+        if (c.func == ABILITYTARGETFUNC_NEED_THROWABLE_OBJECTS && c.who == ai) {
+            EXPECT_EQ(AI(ai)->abilityAnswers.objectToThrow, c.out) << "the AI keeps what its search found";
+        }
     }
     RenID out = 99;
     EXPECT_TRUE(AbilityHasNeededRenID(ai, target, AbilityAssetKey(), &out)) << "the empty key";
