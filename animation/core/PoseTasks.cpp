@@ -158,6 +158,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
     TrackKeys tracks[4];
     int bones[4];
     int waiting = 0;
+    int keyHint = -1;  // the key the last four tracks' search found
     alignas(16) TQPair samples[4];
     TQPair* const sampleOut[4] = {&samples[0], &samples[1], &samples[2], &samples[3]};
     uint16_t lastFormat = 0;
@@ -192,7 +193,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         bones[waiting++] = b;
         if (waiting < 4)
             return;
-        SampleFourTracks(tracks, frameTime, sampleOut);
+        SampleFourTracks(tracks, frameTime, sampleOut, &keyHint);
         for (int k = 0; k < 4; ++k)
             add(bones[k], samples[k]);
         waiting = 0;

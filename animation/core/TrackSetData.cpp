@@ -919,16 +919,46 @@ void DecodePackedKeyPair(TQPair& a, TQPair& b, uint16_t format, const uint8_t* k
     }
 }
 
+// The first key of the pair to blend, given the index of the key search,
+// and the weight of the second.
+template <int Kind>
+inline int KeyPairFromIndex(int i, uint32_t frameTime, const uint8_t* keyTimes, int keyCount, float& weight);
+
 // The first key of the pair to blend and the weight of the second.
 template <int Kind>
 inline int KeyPairAt(uint32_t frameTime, const uint8_t* keyTimes, int keyCount, float& weight)
 {
-    weight = 0.0f;
     int i;
     if constexpr (Kind == 4)
         i = FindKeyIndex(int(frameTime >> 16), kFormatTimeFloat, keyTimes, keyCount);
     else
         i = FindFrameKeyIndex<Kind>(frameTime >> 16, keyTimes, keyCount);
+    return KeyPairFromIndex<Kind>(i, frameTime, keyTimes, keyCount, weight);
+}
+
+// KeyPairAt for a track whose key frames rise (when `rising`), trying first
+// the key the search found for another track (`hint`, then this track's).
+// Where each key's frame is later than the one before, the search finds the
+// one key at or before the frame whose next key (if any) is after it, so a
+// hint that is such a key is what the search would find. The tracks of a
+// clip are mostly keyed on the same frames.
+template <int Kind>
+inline int HintedKeyPairAt(uint32_t frameTime, const uint8_t* keyTimes, int keyCount, bool rising, int& hint,
+                           float& weight)
+{
+    const uint32_t f = frameTime >> 16;
+    int i = hint;
+    if (!(rising && i >= 0 && i < keyCount && KeyFrameOf<Kind>(keyTimes, i) <= f &&
+          (i == keyCount - 1 || f < KeyFrameOf<Kind>(keyTimes, i + 1))))
+        i = FindFrameKeyIndex<Kind>(f, keyTimes, keyCount);
+    hint = i;
+    return KeyPairFromIndex<Kind>(i, frameTime, keyTimes, keyCount, weight);
+}
+
+template <int Kind>
+inline int KeyPairFromIndex(int i, uint32_t frameTime, const uint8_t* keyTimes, int keyCount, float& weight)
+{
+    weight = 0.0f;
     if (i >= keyCount - 1) {
         weight = 1.0f;
         return keyCount - 2;
@@ -1439,7 +1469,7 @@ bool SamplesFourTracksAtOnce(uint16_t format)
 #endif
 }
 
-void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* const out[4])
+void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* const out[4], int* keyHint)
 {
 #if VINTRAMATH_SSE
     // Side by side when the four are tracks of one format of two keys or
@@ -1454,9 +1484,20 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
     if (together) {
         int k0[4];
         float weight[4];
+        const int kind = TimeKind(format);
+        int unused = -1;
+        int& hint = keyHint ? *keyHint : unused;
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-            k0[k] = KeyPairOf(format, frameTime, tracks[k].keyTimes, tracks[k].keyCount, weight[k]);
+        for (int k = 0; k < 4; ++k) {
+            TrackKeys const& track = tracks[k];
+            const bool rising = track.layout && track.layout->risingTimes;
+            if (kind == 1)
+                k0[k] = HintedKeyPairAt<1>(frameTime, track.keyTimes, track.keyCount, rising, hint, weight[k]);
+            else if (kind == 2)
+                k0[k] = HintedKeyPairAt<2>(frameTime, track.keyTimes, track.keyCount, rising, hint, weight[k]);
+            else
+                k0[k] = KeyPairAt<4>(frameTime, track.keyTimes, track.keyCount, weight[k]);
+        }
         if (four(tracks, k0, weight, out))
             return;
     }
@@ -1558,11 +1599,25 @@ namespace {
 
 constexpr size_t kOffLayouts = 28;  // header words 28 and 32, spare in this layout
 
-PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyData, int keyCount)
+// Whether the track's keys are on frames each later than the one before.
+bool KeyFramesRise(uint16_t format, const uint8_t* keyTimes, int keyCount)
+{
+    const int kind = TimeKind(format);
+    if (kind != 1 && kind != 2)
+        return false;
+    for (int i = 1; i < keyCount; ++i)
+        if (kind == 1 ? KeyFrameOf<1>(keyTimes, i - 1) >= KeyFrameOf<1>(keyTimes, i)
+                      : KeyFrameOf<2>(keyTimes, i - 1) >= KeyFrameOf<2>(keyTimes, i))
+            return false;
+    return true;
+}
+
+PackedTrackLayout LayoutOfTrack(uint16_t format, const uint8_t* keyTimes, const uint8_t* keyData, int keyCount)
 {
     PackedTrackLayout layout;
     if (!IsPacked(format) || !IsKnownTrackFormat(format))
         return layout;
+    layout.risingTimes = KeyFramesRise(format, keyTimes, keyCount);
     PackedHeader h;
     ParsePackedHeader(h, format, keyData);
     for (int i = 0; i < h.tCount; ++i)
@@ -1614,7 +1669,9 @@ void AttachPackedLayouts(uint8_t* block)
     const int count = clip.GetTrackCount();
     bool any = false;
     for (int i = 0; i < count && !any; ++i)
-        any = LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)).usable;
+        any = LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyTimes(i), clip.GetTrackKeyData(i),
+                            clip.GetTrackKeyCount(i))
+                  .usable;
     if (!any)
         return;
     auto* layouts = static_cast<PackedTrackLayout*>(jov_alloc(alignof(PackedTrackLayout),
@@ -1623,7 +1680,8 @@ void AttachPackedLayouts(uint8_t* block)
     if (layouts == nullptr)
         return;
     for (int i = 0; i < count; ++i)
-        new (layouts + i) PackedTrackLayout(LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)));
+        new (layouts + i) PackedTrackLayout(LayoutOfTrack(clip.GetTrackFormat(i), clip.GetTrackKeyTimes(i),
+                                                          clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)));
     std::memcpy(block + kOffLayouts, &layouts, sizeof layouts);
     record.flags |= kClipBlockPackedLayouts;
     WriteClipBlockRecord(block, record);

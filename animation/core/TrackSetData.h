@@ -134,6 +134,7 @@ struct alignas(16) PackedTrackLayout {
     uint8_t headerBytes = 0;   // before key 0
     uint8_t usable = 0;
     uint16_t directKeys = 0;   // pairs from a key below this read straight from the track
+    uint8_t risingTimes = 0;   // every key on a later frame than the one before
 };
 // Gives a relocated block one PackedTrackLayout a track, in an allocation
 // of their own that FreeAnimBlock frees (the record's kClipBlockPackedLayouts
@@ -156,8 +157,11 @@ struct TrackKeys {
 void SampleTrackKeysWithLayout(VintraMath::TQPair& out, TrackKeys const& track, uint32_t frameTime);
 // SampleTrackKeys of four tracks at one frame time, out[k] from tracks[k],
 // each bit for bit what SampleTrackKeys gives; the blends of the four keys'
-// pairs run side by side.
-void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, VintraMath::TQPair* const out[4]);
+// pairs run side by side. keyHint (when given) carries the last key index
+// found from one call to the next: tracks with layouts whose keys rise try
+// it before searching (the sample is the same without).
+void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, VintraMath::TQPair* const out[4],
+                      int* keyHint = nullptr);
 // Whether SampleFourTracks samples four tracks of the format side by side
 // (else it samples them one by one).
 bool SamplesFourTracksAtOnce(uint16_t format);

@@ -282,13 +282,13 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
                                        std::bit_cast<uint32_t>(q.q.x), std::bit_cast<uint32_t>(q.q.y),
                                        std::bit_cast<uint32_t>(q.q.z), std::bit_cast<uint32_t>(q.q.w)};
     };
-    auto track = [](uint16_t format, int keys, int seed) {
+    auto track = [](uint16_t format, int keys, int seed, int spacing = 4) {
         AnimWrite::Track t;
         t.boneCrc = 100u + uint32_t(seed);
         t.format = format;
         for (int k = 0; k < keys; ++k) {
             const float a = 0.7f * float(k) + 1.3f * float(seed);
-            t.times.push_back((format & 0x8000) == 0 ? 4 * k / 30.0 : 4 * k);
+            t.times.push_back((format & 0x8000) == 0 ? spacing * k / 30.0 : spacing * k);
             t.keys.push_back(Key(std::sin(a) * 2.0f, std::cos(a * 1.1f), 0.5f - std::sin(a * 0.4f),
                                  Quat(std::sin(a), std::cos(a * 0.6f), 0.3f * std::sin(a * 1.7f), 0.4f + std::cos(a))));
         }
@@ -297,7 +297,8 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
     for (uint16_t format : formats) {
         AnimWrite::Clip clip;
         clip.tracks = {track(format, 5, 0), track(format, 3, 1), track(format, 7, 2), track(format, 5, 3),
-                       track(0x8311, 5, 4), track(format, 40, 5)};
+                       track(0x8311, 5, 4), track(format, 40, 5), track(format, 40, 6), track(format, 40, 7),
+                       track(format, 40, 8), track(format, 40, 9, 3), track(format, 30, 10, 5)};
         LoadedClip loaded(AnimWrite::WriteBlock(clip));
         ASSERT_TRUE(loaded.ok) << std::hex << format << ": " << loaded.why;
         const TrackSetData block = loaded.Block();
@@ -305,8 +306,11 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
         AttachPackedLayouts(loaded.BlockBytes());
         const PackedTrackLayout* layouts = PackedLayoutsOf(loaded.BlockBytes());
         EXPECT_EQ(layouts != nullptr, packed) << std::hex << format;
-        // Track 5's keys far from its stream's end are read in place.
-        const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}, {5, 0, 5, 2}};
+        // Tracks 5 to 10's keys far from their streams' end are read in place;
+        // 9 and 10 are keyed on other frames than the rest, so the key a
+        // track before found is not theirs (nor theirs the next's).
+        const int groups[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 1, 2}, {2, 2, 2, 2}, {5, 0, 5, 2},
+                                 {5, 6, 7, 8}, {5, 9, 6, 10}, {9, 10, 9, 5}};
         for (bool withLayouts : {false, true})
             for (auto const& group : groups)
                 for (uint32_t frame = 0; frame < 4 * 32; ++frame) {
@@ -339,45 +343,54 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
         EXPECT_EQ(PackedLayoutsOf(loaded.BlockBytes()), nullptr);
     }
 
-    // A pose sum: 16-bit and raw tracks in turn, and two bones without one.
-    AnimWrite::Clip clip;
-    for (int i = 0; i < 11; ++i)
-        clip.tracks.push_back(track(i % 3 == 2 ? 0x8311 : 0x97FF, 5 + i % 3, i));
-    LoadedClip loaded(AnimWrite::WriteBlock(clip));
-    ASSERT_TRUE(loaded.ok) << loaded.why;
-    constexpr int kBones = 13;
-    const uint8_t map[kBones] = {0, 1, kNoTrack, 2, 3, 4, 5, 6, kNoTrack, 7, 8, 9, 10};
-    std::vector<TQPair> def(kBones, kDefault);
-    for (bool accumulate : {false, true}) {
-        std::vector<TQPair> start(kBones), sum(kBones), alone(kBones), scratch(kBones);
-        for (int b = 0; b < kBones; ++b)
-            start[size_t(b)] = TQPair(Vec4(0.1f * float(b), 1.0f, -2.0f, 0.0f), Quat(0.2f, 0.1f * float(b), 0.3f, 0.9f));
-        std::vector<Vec4> last(kBones, Vec4(0.5f, -0.5f, 0.5f, -0.5f)), lastAlone(last);
-        Task::SampleAnimIntoPoseParams p;
-        p.clip = loaded.BlockBytes();
-        p.time = 0.37f;
-        p.boneToTrack = map;
-        p.defaultPose = def.data();
-        p.boneCount = kBones;
-        p.translationScale = 2.0f;
-        p.weight = 0.5f;
-        p.accumulate = accumulate;
-        p.sumIn = start.data();
-        p.sumOut = sum.data();
-        p.lastRotations = last.data();
-        Task::SampleAnimIntoPose(p);
-        for (int b = 0; b < kBones; ++b) {
-            const uint8_t one[] = {uint8_t(b)};
-            p.subset = one;
-            p.subsetCount = 1;
-            p.sumOut = scratch.data();
-            p.lastRotations = lastAlone.data();
-            Task::SampleAnimIntoPose(p);
-            alone[size_t(b)] = scratch[size_t(b)];
-        }
-        for (int b = 0; b < kBones; ++b) {
-            EXPECT_EQ(bits(sum[size_t(b)]), bits(alone[size_t(b)])) << (accumulate ? "adding" : "starting") << ", bone " << b;
-            EXPECT_EQ(bits(TQPair(last[size_t(b)], Quat())), bits(TQPair(lastAlone[size_t(b)], Quat()))) << "bone " << b;
+    // A pose sum: 16-bit or bit-packed tracks and raw ones in turn, some
+    // keyed on other frames than the rest, and two bones without one.
+    for (uint16_t compressed : {uint16_t(0x97FF), uint16_t(0xBFFF)}) {
+        for (float time : {0.05f, 0.37f, 0.61f}) {
+            AnimWrite::Clip clip;
+            for (int i = 0; i < 11; ++i)
+                clip.tracks.push_back(track(i % 3 == 2 ? 0x8311 : compressed, 5 + i % 3, i, i % 4 == 1 ? 3 : 4));
+            LoadedClip loaded(AnimWrite::WriteBlock(clip));
+            ASSERT_TRUE(loaded.ok) << loaded.why;
+            AttachPackedLayouts(loaded.BlockBytes());
+            constexpr int kBones = 13;
+            const uint8_t map[kBones] = {0, 1, kNoTrack, 2, 3, 4, 5, 6, kNoTrack, 7, 8, 9, 10};
+            std::vector<TQPair> def(kBones, kDefault);
+            for (bool accumulate : {false, true}) {
+                std::vector<TQPair> start(kBones), sum(kBones), alone(kBones), scratch(kBones);
+                for (int b = 0; b < kBones; ++b)
+                    start[size_t(b)] = TQPair(Vec4(0.1f * float(b), 1.0f, -2.0f, 0.0f), Quat(0.2f, 0.1f * float(b), 0.3f, 0.9f));
+                std::vector<Vec4> last(kBones, Vec4(0.5f, -0.5f, 0.5f, -0.5f)), lastAlone(last);
+                Task::SampleAnimIntoPoseParams p;
+                p.clip = loaded.BlockBytes();
+                p.time = time;
+                p.boneToTrack = map;
+                p.defaultPose = def.data();
+                p.boneCount = kBones;
+                p.translationScale = 2.0f;
+                p.weight = 0.5f;
+                p.accumulate = accumulate;
+                p.sumIn = start.data();
+                p.sumOut = sum.data();
+                p.lastRotations = last.data();
+                Task::SampleAnimIntoPose(p);
+                for (int b = 0; b < kBones; ++b) {
+                    const uint8_t one[] = {uint8_t(b)};
+                    p.subset = one;
+                    p.subsetCount = 1;
+                    p.sumOut = scratch.data();
+                    p.lastRotations = lastAlone.data();
+                    Task::SampleAnimIntoPose(p);
+                    alone[size_t(b)] = scratch[size_t(b)];
+                }
+                for (int b = 0; b < kBones; ++b) {
+                    EXPECT_EQ(bits(sum[size_t(b)]), bits(alone[size_t(b)]))
+                        << std::hex << compressed << std::dec << " at " << time << (accumulate ? ", adding" : ", starting")
+                        << ", bone " << b;
+                    EXPECT_EQ(bits(TQPair(last[size_t(b)], Quat())), bits(TQPair(lastAlone[size_t(b)], Quat()))) << "bone " << b;
+                }
+            }
+            FreePackedLayouts(loaded.BlockBytes());
         }
     }
 }
