@@ -111,6 +111,7 @@ void* PrepareAnimBlock(void* owner, size_t size, uint32_t tag, const char* asset
     WriteClipBlockRecord(block, ClipBlockRecord{owner, uint32_t(rounded), 0});
     TrackSetData::Relocate(block);
     AttachPackedLayouts(block);
+    NoteRisingKeyFrames(block);
     if (LoadU32LE(block + 8) != tag)
         StoreU32LE(block + 8, tag);
     return block;

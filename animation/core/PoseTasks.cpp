@@ -127,6 +127,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
     const TrackSetData clip(p.clip);
     const int trackCount = p.clip ? clip.GetTrackCount() : 0;
     const PackedTrackLayout* layouts = p.clip ? PackedLayoutsOf(clip.Bytes()) : nullptr;
+    const bool risingKeys = p.clip && (ReadClipBlockRecord(p.clip).flags & kClipBlockRisingKeys);
     const uint32_t frameTime = TimeToFrameTime(p.time);
     const float wq = p.weight;
     const float wt = p.weight * p.translationScale;
@@ -188,6 +189,7 @@ void SampleAnimIntoPose(SampleAnimIntoPoseParams const& p)
         keys.keyData = TrackRecordKeyData(record);
         keys.keyCount = TrackRecordKeyCount(record);
         keys.def = &p.defaultPose[b];
+        keys.risingTimes = risingKeys;
         if (layouts)  // else every slot keeps its null layout
             keys.layout = layouts + track;
         bones[waiting++] = b;

@@ -1490,7 +1490,7 @@ void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, TQPair* con
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             TrackKeys const& track = tracks[k];
-            const bool rising = track.layout && track.layout->risingTimes;
+            const bool rising = track.risingTimes || (track.layout && track.layout->risingTimes);
             if (kind == 1)
                 k0[k] = HintedKeyPairAt<1>(frameTime, track.keyTimes, track.keyCount, rising, hint, weight[k]);
             else if (kind == 2)
@@ -1684,6 +1684,23 @@ void AttachPackedLayouts(uint8_t* block)
                                                           clip.GetTrackKeyData(i), clip.GetTrackKeyCount(i)));
     std::memcpy(block + kOffLayouts, &layouts, sizeof layouts);
     record.flags |= kClipBlockPackedLayouts;
+    WriteClipBlockRecord(block, record);
+}
+
+void NoteRisingKeyFrames(uint8_t* block)
+{
+    ClipBlockRecord record = ReadClipBlockRecord(block);
+    if (!(record.flags & kClipBlockRelocated) || (record.flags & kClipBlockRisingKeys))
+        return;
+    const TrackSetData clip(block);
+    const int count = clip.GetTrackCount();
+    for (int i = 0; i < count; ++i) {
+        const uint16_t format = clip.GetTrackFormat(i);
+        const int kind = TimeKind(format);
+        if ((kind == 1 || kind == 2) && !KeyFramesRise(format, clip.GetTrackKeyTimes(i), clip.GetTrackKeyCount(i)))
+            return;
+    }
+    record.flags |= kClipBlockRisingKeys;
     WriteClipBlockRecord(block, record);
 }
 

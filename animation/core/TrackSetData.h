@@ -63,6 +63,7 @@ struct ClipBlockRecord {
 static_assert(sizeof(ClipBlockRecord) == 16);
 constexpr uint32_t kClipBlockRelocated = 1;
 constexpr uint32_t kClipBlockPackedLayouts = 2;  // header bytes 28 to 35 point to the block's PackedTrackLayouts
+constexpr uint32_t kClipBlockRisingKeys = 4;     // every track keyed in frames has each key on a later frame
 
 ClipBlockRecord ReadClipBlockRecord(const void* block);
 void WriteClipBlockRecord(void* block, ClipBlockRecord const& record);
@@ -143,6 +144,9 @@ void AttachPackedLayouts(uint8_t* block);
 void FreePackedLayouts(uint8_t* block);
 // The block's layouts, one a track, or null.
 const PackedTrackLayout* PackedLayoutsOf(const uint8_t* block);
+// Marks a relocated block kClipBlockRisingKeys when each of its tracks keyed
+// in frames has every key on a later frame than the one before.
+void NoteRisingKeyFrames(uint8_t* block);
 // One track's keys as SampleTrackKeys takes them; the packed layout, when
 // given, is the track's (the sample is the same without it).
 struct TrackKeys {
@@ -152,14 +156,15 @@ struct TrackKeys {
     int keyCount = 0;
     const VintraMath::TQPair* def = nullptr;
     const PackedTrackLayout* layout = nullptr;
+    bool risingTimes = false;  // its keys' frames rise (its layout may say so too)
 };
 // SampleTrackKeys reading a packed track through its layout (null: without).
 void SampleTrackKeysWithLayout(VintraMath::TQPair& out, TrackKeys const& track, uint32_t frameTime);
 // SampleTrackKeys of four tracks at one frame time, out[k] from tracks[k],
 // each bit for bit what SampleTrackKeys gives; the blends of the four keys'
 // pairs run side by side. keyHint (when given) carries the last key index
-// found from one call to the next: tracks with layouts whose keys rise try
-// it before searching (the sample is the same without).
+// found from one call to the next: tracks whose keys' frames rise try it
+// before searching (the sample is the same without).
 void SampleFourTracks(TrackKeys const tracks[4], uint32_t frameTime, VintraMath::TQPair* const out[4],
                       int* keyHint = nullptr);
 // Whether SampleFourTracks samples four tracks of the format side by side

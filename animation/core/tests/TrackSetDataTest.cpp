@@ -320,9 +320,10 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
                     TQPair* out[4];
                     for (int k = 0; k < 4; ++k) {
                         const int i = group[k];
+                        // With layouts, the 16-bit and raw tracks are known to rise too.
                         tracks[k] = TrackKeys{block.GetTrackFormat(i), block.GetTrackKeyTimes(i), block.GetTrackKeyData(i),
                                               block.GetTrackKeyCount(i), &kDefault,
-                                              withLayouts && layouts ? layouts + i : nullptr};
+                                              withLayouts && layouts ? layouts + i : nullptr, withLayouts};
                         out[k] = &together[k];
                     }
                     SampleFourTracks(tracks, frameTime, out);
@@ -353,6 +354,8 @@ TEST(TrackSetDataTest, SamplingFourTracksAtOnceGivesEachTheBitsItGetsAlone)
             LoadedClip loaded(AnimWrite::WriteBlock(clip));
             ASSERT_TRUE(loaded.ok) << loaded.why;
             AttachPackedLayouts(loaded.BlockBytes());
+            NoteRisingKeyFrames(loaded.BlockBytes());
+            ASSERT_TRUE(ReadClipBlockRecord(loaded.BlockBytes()).flags & kClipBlockRisingKeys);
             constexpr int kBones = 13;
             const uint8_t map[kBones] = {0, 1, kNoTrack, 2, 3, 4, 5, 6, kNoTrack, 7, 8, 9, 10};
             std::vector<TQPair> def(kBones, kDefault);
