@@ -177,7 +177,10 @@ bool Morvek_hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& step, c
         applySurfaceInteractions(step, gravity);
 
         // The solver's move needs a cast of its own unless it only repeats
-        // or shortens the move the casts above already swept.
+        // or shortens the move the casts above already swept. A move back
+        // along the same line runs through space no cast has seen: a dive
+        // after a rise, or a dash reversing a step, would pass through
+        // whatever lies that way.
         const hkVector4 move = output.m_position;
         bool validate = !Within(move, m_lastDisplacement, kSameMove);
         if (validate && m_lastDisplacement.lengthSquared3() > 0.0f) {
@@ -187,7 +190,7 @@ bool Morvek_hkpCharacterProxy::integrateWithCollectors(const hkStepInfo& step, c
             const float along = move.dot3(u);
             hkVector4 across;
             across.setAddMul4(move, u, -along);
-            if (Within(across, hkVector4(), kSameMove) && along < last)
+            if (Within(across, hkVector4(), kSameMove) && along >= 0.0f && along < last)
                 validate = false;
         }
         bool blocked = false;

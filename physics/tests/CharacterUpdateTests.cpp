@@ -580,4 +580,41 @@ TEST_F(CharacterUpdateTest, TwoRunsOfTheSameUpdatesGiveBitIdenticalPositions)
     EXPECT_GT(travelled, 20.0f);  // it walked
 }
 
+
+// A move of several capsule sizes in one update, after a step that went the
+// other way, across or nowhere: the character stops at the surface it meets.
+TEST_F(CharacterUpdateTest, AMoveLongerThanTheCapsuleStopsAtTheSurfaceInItsWay)
+{
+    constexpr float kFast = 2.7f / kDt;  // 2.7 a step, past a floor 1 thick
+    struct Row {
+        const char* name;
+        Vec4 start;           // the base
+        hkVector4 lastMove;   // the step before
+        Vec4 velocity;
+    };
+    const Row rows[] = {
+        {"down after a still step", Vec4(0, 2.0f, 0, 0), hkVector4(0, 0, 0), Vec4(0, -kFast, 0, 0)},
+        {"down after a rise", Vec4(0, 2.0f, 0, 0), hkVector4(0, 0.1f, 0), Vec4(0, -kFast, 0, 0)},
+        {"down after a side step", Vec4(0, 2.0f, 0, 0), hkVector4(0.1f, 0, 0), Vec4(0, -kFast, 0, 0)},
+        {"down and forward after a rise", Vec4(0, 2.0f, 0, 0), hkVector4(0, 0.1f, 0), Vec4(0.5f, -kFast, 0, 0)},
+        {"into the wall after a still step", Vec4(0, 1.0f, 0, 0), hkVector4(0, 0, 0), Vec4(kFast, 0, 0, 0)},
+        {"into the wall after a step back", Vec4(0, 1.0f, 0, 0), hkVector4(-0.1f, 0, 0), Vec4(kFast, 0, 0, 0)},
+    };
+    // A wall 1 thick whose near face is at x = 1.5, standing off the floor.
+    CharacterRoom::Box(*world, 2.0f, 2.5f, 0.0f, 0.5f, 2.0f, 5.0f);
+    const float radius = MorvekPhysicsCharacter_Havok::kDefaultRadius;
+    for (const Row& row : rows) {
+        MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(*world, row.start.x, row.start.y, row.start.z);
+        c->GetProxy()->m_lastDisplacement = row.lastMove;
+        for (int i = 0; i < 3; ++i) {
+            c->SetLinearVelocity(row.velocity);
+            EXPECT_TRUE(c->Update(kDt, nullptr));
+            const Vec4 p = PositionOf(*c);
+            EXPECT_GT(p.y, -0.02f) << row.name << " step " << i;
+            EXPECT_LT(p.x, 1.5f - radius + 0.02f) << row.name << " step " << i;
+        }
+        MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+    }
+}
+
 } // namespace
