@@ -9,9 +9,9 @@ namespace {
 
 using namespace DemoFrameTests;
 
-class TunnelFrame : public PlayerKitFrame {};
+class DemoFrameTunnel : public PlayerKitFrame {};
 
-TEST_F(TunnelFrame, AQuarterSecondChargedDiveLandsOnTheFloorAlive)
+TEST_F(DemoFrameTunnel, AQuarterSecondChargedDiveLandsOnTheFloorAlive)
 {
     const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
     const std::string text = DemoFileReplacing(actor, "<Orsek_AimedAirGlaiveAtk_Timer>0.75</Orsek_AimedAirGlaiveAtk_Timer>",
