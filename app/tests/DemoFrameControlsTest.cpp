@@ -777,9 +777,10 @@ std::vector<ControlRun> ControlRuns()
         // The charged wave is wide enough for both raiders, and its 25 kills
         // each (18 health): a push's kill takes the body out of the world,
         // where a blade's leaves it lying. The push's damage hands a figure it
-        // kills back to its AI's pool (the kill effect the push's data names,
-        // none in the demo's, plays over it), so it is hidden, out of the
-        // world and parked for its spawner; a blade kill only ends its health.
+        // kills back to its AI's pool, so it is hidden, out of the world and
+        // parked for its spawner, and the kill effect its data names bursts
+        // at the body's limbs as it goes (a spark at each leg, foot, hand and
+        // the neck and chest); a blade kill only ends its health.
         // The wave flies at the aim target, the west raider. When the tap
         // came first it knocked that raider down (264), and a wave released
         // while it lies (at 287) flies low at it and misses the east one; so
@@ -800,6 +801,16 @@ std::vector<ControlRun> ControlRuns()
              for (const char* raider : {"raider_west", "raider_east"})
                  EXPECT_NE(errors.find(std::string("snapshot: entity ") + raider + " out of the world"), std::string::npos)
                      << raider << " killed";
+             // A blow's spark leaves from the chest (1.3 up); the kill's also
+             // from the knees and feet of both bodies.
+             int low = 0;
+             const std::string spark = "snapshot: effect started Shared/Effects/hit_spark.vfx at ";
+             for (size_t at = errors.find(spark); at != std::string::npos; at = errors.find(spark, at + 1)) {
+                 float x = 0, y = 0, z = 0;
+                 if (std::sscanf(errors.c_str() + at + spark.size(), "%f %f %f", &x, &y, &z) == 3 && y < 0.8f && z > 5.0f)
+                     ++low;
+             }
+             EXPECT_GE(low, 8) << "sparks at the killed raiders' legs and feet";
              // 35 at once as the release throws the wave, less the frame's
              // regeneration (10 a second) when the tap's cost has let the
              // energy grow back.
@@ -1071,6 +1082,7 @@ TEST_P(DemoFrameControl, DoesWhatItsKeyIsBoundTo)
         fs::remove(entityTrace);
         std::vector<std::string> settings = {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
                                              "QO_FRAME_SNAPSHOT_ENTITY=target,Player,crate,raider_west,raider_east",
+                                             "QO_FRAME_SNAPSHOT_EFFECTS=1",
                                              "QO_ENTITY_TRACE=" + entityTrace.string()};
         if (run.only)
             settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);

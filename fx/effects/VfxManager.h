@@ -131,7 +131,7 @@ public:
     virtual bool TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& position);
     // The effect once at each of the character's body bones that its skeleton
     // has (limbs, hands, feet, spine, neck, weapons); nothing without a pose.
-    void TriggerDisintegrate(RenID ren, uint32_t effect);
+    virtual void TriggerDisintegrate(RenID ren, uint32_t effect);
     // A character effect set (its asset key) on the Ren's bones or off them
     // again: each entry's effect runs on a Ren held at a point of the entry's
     // bone, made and attached there the first time. Nothing for a stale Ren,

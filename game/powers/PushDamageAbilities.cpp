@@ -100,8 +100,9 @@ bool AbilityVurorPushDamageStart(RenID owner, AbilityAssetKey ability, AbilityDa
                 if (Bool(def, PushAttrib::kPushBodies) && !repulseKill)
                     DamagePushRecord(owner, ability, data, victim);
                 if (kind != kPowerRepulse || repulseKill) {
+                    // The kill effect plays over the body, at each of its limbs' bones.
                     if (const int effect = Int(def, PushAttrib::kKillEffect); effect != 0 && gpVfxManager)
-                        gpVfxManager->TriggerAtPosition(uint32_t(effect), VurorPower::Aim(victim, owner));
+                        gpVfxManager->TriggerDisintegrate(victim, uint32_t(effect));
                     if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(victim) : nullptr)
                         ai->Recycle();
                 }

@@ -88,6 +88,7 @@ struct RecordingVfx : Morvek::VfxManager {
     {
         boneEffects.push_back({ren, effectSet, attach});
     }
+    void TriggerDisintegrate(RenID ren, uint32_t effect) override { disintegrated.push_back({ren, effect}); }
     void StartLightningFromBones(RenID source, RenID firstNode, RenID target, const VFXListDef* definitions, bool aim,
                                  const char* tag) override
     {
@@ -115,6 +116,7 @@ struct RecordingVfx : Morvek::VfxManager {
         std::string tag;
     };
     std::vector<Trigger> triggered;
+    std::vector<std::pair<RenID, uint32_t>> disintegrated;   // the Ren and the effect played over its body
     std::vector<BoneEffect> boneEffects;
     std::vector<BoneLightning> boneLightning;
     std::vector<std::pair<RenID, RenID>> lightningStops;

@@ -549,11 +549,13 @@ TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesT
     SetBool(Def("area"), PushAttrib::kPushBodies, true);
     SetInt(Def("area"), PushAttrib::kKillEffect, 0x1234);
     vfx->triggered.clear();
+    vfx->disintegrated.clear();
     ASSERT_TRUE(Run(victim));
     EXPECT_LE(GameOf(victim)->GetHealth(), 0.0f);
     EXPECT_GT(Force(victim), 1.0f) << "a repulse below rank 3 pushes the body";
     for (const auto& t : vfx->triggered)
         EXPECT_NE(t.effect, 0x1234u) << "and plays no kill effect";
+    EXPECT_TRUE(vfx->disintegrated.empty()) << "and plays no kill effect";
 
     // At repulse rank 3 the body is left where it lies, the kill effect plays and the AI goes back to its pool.
     const RenID player = Make("player", Vec4(4, 0.5f, 0, 1), kCharacter | kPlayer);
@@ -564,10 +566,13 @@ TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesT
     GameOf(last)->SetHealth(3.0f);
     RenAttribSetBoolean(last, NameCrc("Orsek_CanDie"), true);
     vfx->triggered.clear();
+    vfx->disintegrated.clear();
     ASSERT_TRUE(Run(last, player));
     EXPECT_NEAR(Force(last), 0.0f, 1e-4f);
-    ASSERT_EQ(vfx->triggered.size(), 1u);
-    EXPECT_EQ(vfx->triggered[0].effect, 0x1234u);
+    // over the body, at its bones
+    ASSERT_EQ(vfx->disintegrated.size(), 1u);
+    EXPECT_EQ(vfx->disintegrated[0].first, last);
+    EXPECT_EQ(vfx->disintegrated[0].second, 0x1234u);
     EXPECT_EQ(AI(last)->recycles, 1) << "recycled";
     GetQuorvaneServices().playerRank = nullptr;
 }
