@@ -10,32 +10,10 @@ namespace {
 
 using namespace DemoFrameTests;
 
-std::vector<std::string> Lines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Bytes(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// The line of each world frame, by the frame number that starts it
-// ("frame N ..."); an entity trace gives several lines a frame, kept in order.
-std::map<int, std::string> ByFrame(const std::vector<std::string>& lines)
-{
-    std::map<int, std::string> frames;
-    for (const std::string& line : lines) {
-        int frame = 0;
-        if (std::sscanf(line.c_str(), "frame %d", &frame) == 1)
-            frames[frame] += line + "\n";
-    }
-    return frames;
 }
 
 // The fight, drawn and not: the player walks to the raiders, strikes three

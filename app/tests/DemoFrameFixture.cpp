@@ -382,6 +382,26 @@ std::map<int, TraceLine> ReadPlayerPlaces(const fs::path& path)
     return places;
 }
 
+std::vector<std::string> Lines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::map<int, std::string> ByFrame(const std::vector<std::string>& lines)
+{
+    std::map<int, std::string> frames;
+    for (const std::string& line : lines) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "frame %d", &frame) == 1)
+            frames[frame] += line + "\n";
+    }
+    return frames;
+}
+
 EntityTrace ReadEntityTrace(const fs::path& path)
 {
     EntityTrace trace;

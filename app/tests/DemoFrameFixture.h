@@ -153,6 +153,12 @@ std::map<int, TraceLine> ReadPlayerPlaces(const fs::path& path);
 using EntityTrace = std::map<std::string, std::map<int, std::string>>;
 EntityTrace ReadEntityTrace(const fs::path& path);
 
+// A trace file's lines as they stand, and the lines of each world frame by
+// the frame number that starts them ("frame N ..."), several a frame kept in
+// order: two runs' traces compared frame by frame name the first that parts.
+std::vector<std::string> Lines(const fs::path& path);
+std::map<int, std::string> ByFrame(const std::vector<std::string>& lines);
+
 // One value of an entity report, read after its name (", health 8.00": 8;
 // NaN without it), its move set's state by the CRC of the state's name (0
 // without one) and its position.

@@ -2060,6 +2060,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     engine->frameClock = options.frameClock;
     engine->fixedRandomSeed = options.fixedRandomSeed;
     engine->randomSeed = options.randomSeed;
+    engine->spareModels = options.spareModels;
     if (options.fixedRandomSeed)
         MorvekSetLoadingHintSeed(options.randomSeed);
 

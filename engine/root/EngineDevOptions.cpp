@@ -344,6 +344,15 @@ void ReadDevStartupOptions(EngineStartupOptions& options)
             std::fprintf(stderr, "QO_RANDOM_SEED: \"%s\" is not a 32-bit number; the draws are not fixed\n", text);
         }
     }
+    if (const char* text = std::getenv("QO_SPARE_MODELS"); text && *text) {
+        char* end = nullptr;
+        const unsigned long count = std::strtoul(text, &end, 10);
+        if (*end == '\0' && text[0] >= '0' && text[0] <= '9' && count <= kMaxSpareModels)
+            options.spareModels = uint32_t(count);
+        else
+            std::fprintf(stderr, "QO_SPARE_MODELS: \"%s\" is not a count from 0 to %u; no spare models are made\n", text,
+                         kMaxSpareModels);
+    }
 }
 
 bool ParseRandomSeed(const char* text, uint32_t* seed)

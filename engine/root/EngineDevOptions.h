@@ -43,6 +43,11 @@
 //                        world begins to fill, before its entities are made,
 //                        and the loading screen's hints draw from a generator
 //                        of their own, so a run is reproducible from its seed.
+//   QO_SPARE_MODELS      a count up to 64: as each world fills, after its
+//                        entities, that many model instances are made and
+//                        kept unseen until the next world, as a HUD's or a
+//                        room's extra models would be; the world plays the
+//                        same with them as without.
 
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +106,8 @@ bool LoadingScreenDrawingHeld();   // QO_NO_DRAW without QO_LOADING_SNAPSHOT
 // most 0xFFFFFFFF; false for anything else (a sign, a space, a trailing
 // character).
 bool ParseRandomSeed(const char* text, uint32_t* seed);
+// The most model instances QO_SPARE_MODELS makes a world.
+constexpr uint32_t kMaxSpareModels = 64;
 
 struct EngineStartupOptions;
 // The start-up switches of the environment (QO_JIGGLE, QO_DESTRUCTION,

@@ -76,6 +76,7 @@ struct EngineStartupOptions {
     bool frameClock = false;                 // a world frame's real step is the fixed step, not the wall clock's
     bool fixedRandomSeed = false;            // each world's draws start from randomSeed (QO_RANDOM_SEED)
     uint32_t randomSeed = 0;
+    uint32_t spareModels = 0;                // model instances made unseen as each world fills (QO_SPARE_MODELS)
     bool animLayerSwitches[3] = {};
 
     // The strings the tool modes and start-up use beside the two above.

@@ -30,6 +30,7 @@
 #include "JovTech/Core/LibJOV/assets/ExternalContent.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
+#include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 #include "JovTech/System/ScriptEngine/McGuffinSystem.h"
 #include "JovTech/System/Tonvel/Tonvel.h"
@@ -218,6 +219,20 @@ void MorvekReleaseWorldDefinition()
 
 namespace {
 
+// QO_SPARE_MODELS: model instances made as a world fills and never shown,
+// the last world's freed as the next one's are made.
+std::vector<Morvek::ModelInstance*> gSpareModels;
+
+void MakeSpareModels(uint32_t count)
+{
+    for (Morvek::ModelInstance* instance : gSpareModels)
+        Morvek::FreeModelInstance(instance);
+    gSpareModels.clear();
+    for (uint32_t i = 0; i < count; ++i)
+        if (Morvek::ModelInstance* instance = Morvek::ModelInstance::Create(nullptr, 0, nullptr))
+            gSpareModels.push_back(instance);
+}
+
 // The player's entity, made from the actor at the place given.
 Morvek::RenID SpawnPlayerActor(uint32_t actorKey, const VintraMath::TQPair& at)
 {
@@ -404,6 +419,8 @@ bool MorvekLoadWorld(const char* name, bool reload)
                 if (engine && engine->fixedRandomSeed)
                     VintraMath::SetRandomSeed(engine->randomSeed);
                 Morvek::PopulateWorld(world->mNameCrc);
+                if (engine)
+                    MakeSpareModels(engine->spareModels);
             } else {
                 std::fprintf(stderr, "level \"%s\": its world definition cannot be loaded\n", level);
             }

@@ -147,6 +147,7 @@ public:
     bool frameClock = false;                 // from the start-up options: the real step goes by frames
     bool fixedRandomSeed = false;            // from the start-up options: the global generator
     uint32_t randomSeed = 0;                 // restarts from randomSeed as each world fills
+    uint32_t spareModels = 0;                // from the start-up options: unseen model instances per world
     bool resumeFlag = false;          // the frame runs again at the start of the next in-game frame
     bool debugDraw = false, debugDrawGravity = false;   // the scripts' debug-drawing switches
     MorvekLua::MorvekCaptureSettings captureSettings;  // movie capture and frame numbering, set by scripts

@@ -45,7 +45,7 @@ float UnitFloat(uint32_t u) {
 }
 #endif
 
-std::atomic<uint32_t> gRandomSeed{kRandomSeedStart};
+RandomStream gRandomSeed;
 
 }  // namespace
 
@@ -197,16 +197,20 @@ float RandomRange(float a, float b) {
     return r;
 }
 
-uint32_t RandomSeedStep() {
-    uint32_t const s = gRandomSeed.load(std::memory_order_relaxed) * 1664525u + 1013904223u;
-    gRandomSeed.store(s, std::memory_order_relaxed);
+uint32_t RandomStream::Step() {
+    uint32_t const s = Seed() * 1664525u + 1013904223u;
+    SetSeed(s);
     return s;
 }
 
-uint32_t GetRandomSeed() { return gRandomSeed.load(std::memory_order_relaxed); }
-void SetRandomSeed(uint32_t seed) { gRandomSeed.store(seed, std::memory_order_relaxed); }
+float RandomStream::Float() { return BitsFloat((Step() >> 9) | 0x3F800000u) - 1.0f; }
 
-float RandomFloat() { return BitsFloat((RandomSeedStep() >> 9) | 0x3F800000u) - 1.0f; }
+uint32_t RandomSeedStep() { return gRandomSeed.Step(); }
+
+uint32_t GetRandomSeed() { return gRandomSeed.Seed(); }
+void SetRandomSeed(uint32_t seed) { gRandomSeed.SetSeed(seed); }
+
+float RandomFloat() { return gRandomSeed.Float(); }
 float RandomFloatSigned() { return BitsFloat((RandomSeedStep() >> 9) | 0x40000000u) - 3.0f; }
 
 void RandomUnitVec3(Vec4* out) {

@@ -3,6 +3,7 @@
 // global linear congruential generator for cheap floats and directions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "JovTech/Core/LibJOV/math/Vector.h"
@@ -60,6 +61,24 @@ float RandomRange(float a, float b);
 // 16435934 at start-up. Shared without a lock: concurrent draws may repeat or
 // lose steps, nothing worse.
 inline constexpr uint32_t kRandomSeedStart = 16435934;  // 0x00FACADE
+
+// A linear congruential stream with the global generator's step and float,
+// for draws that must leave the global one alone (what only changes how
+// things look draws from one of these, so that making or drawing it never
+// moves the simulation's draws). Shared without a lock, as the global one is.
+class RandomStream {
+public:
+    constexpr explicit RandomStream(uint32_t seed = kRandomSeedStart) : mSeed(seed) {}
+
+    uint32_t Step();  // steps the seed and returns the new value
+    float Float();    // [0, 1), as RandomFloat
+    uint32_t Seed() const { return mSeed.load(std::memory_order_relaxed); }
+    void SetSeed(uint32_t seed) { mSeed.store(seed, std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint32_t> mSeed;
+};
+
 uint32_t RandomSeedStep();          // steps the seed and returns the new value
 uint32_t GetRandomSeed();
 void SetRandomSeed(uint32_t seed);

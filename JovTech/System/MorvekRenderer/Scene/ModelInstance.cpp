@@ -26,6 +26,8 @@ constexpr uint32_t kClothCountShift = 16;
 constexpr uint32_t kClothCountMask = 0x7FFFu;
 constexpr uint32_t kKeptFlagBit = 0x8000;
 
+VintraMath::RandomStream gVariationStream;
+
 bool HasBones(const ModelInstance* instance)
 {
     const Model* model = instance->lodModels[0];
@@ -51,10 +53,15 @@ ModelInstance::ModelInstance()
     occlusionMask.x = 0.5f;
     occlusionMask.y = 1.0f;
     flags &= kKeptFlagBit;
-    randomVector.w = VintraMath::RandomFloat();
-    randomVector.z = VintraMath::RandomFloat();
-    randomVector.y = VintraMath::RandomFloat();
-    randomVector.x = VintraMath::RandomFloat();
+    randomVector.w = gVariationStream.Float();
+    randomVector.z = gVariationStream.Float();
+    randomVector.y = gVariationStream.Float();
+    randomVector.x = gVariationStream.Float();
+}
+
+VintraMath::RandomStream& ModelInstance::VariationStream()
+{
+    return gVariationStream;
 }
 
 ModelInstance::~ModelInstance()

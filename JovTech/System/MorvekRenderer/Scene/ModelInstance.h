@@ -11,6 +11,10 @@
 
 struct AssetCatalogItem;
 
+namespace VintraMath {
+class RandomStream;
+}
+
 namespace Morvek {
 
 struct ClothRenderData;
@@ -30,10 +34,14 @@ enum ModelInstanceItemFlags : uint32_t {
 
 class alignas(16) ModelInstance {
 public:
-    ModelInstance();                   // the pool constructs; draws the random vector
+    ModelInstance();                   // the pool constructs; draws the random vector from VariationStream
     ~ModelInstance();                  // gives the header back, keeping the header stacks dense
 
     static ModelInstance* Create(Model* model, uint32_t nameCrc, AssetCatalogItem* catalogItem);  // null when the pool is full
+    // The generator the random vectors draw from, four steps an instance: not
+    // the global one, which only the simulation draws from, so that making a
+    // model (a HUD's, an effect's, a pickup's) never moves the world's draws.
+    static VintraMath::RandomStream& VariationStream();
     static bool AllocateHeader(ModelInstance* instance, uint32_t lodCount);                        // false when the header array is full
     static bool BuildRenderItems(ModelInstance* instance, uint32_t itemValue, const std::set<uint32_t>* excludedMeshes);  // false: nothing built
     static void Show(ModelInstance* instance);

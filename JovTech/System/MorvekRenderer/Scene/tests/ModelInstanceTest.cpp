@@ -232,16 +232,28 @@ TEST_F(ModelInstanceTest, ASectorResetGivesEveryRegisteredInstanceItsSectorsAnew
     GameVisibilitySystem::ProcessQueues();
 }
 
-TEST_F(ModelInstanceTest, InstancesDrawDifferentRandomVectorsFourSeedStepsApart)
+// The random vector draws w, z, y, x from the instances' own generator, four
+// steps an instance; the global generator, the simulation's, does not move.
+TEST_F(ModelInstanceTest, InstancesDrawDifferentRandomVectorsFourVariationStepsApart)
 {
     TestModel model(1);
-    VintraMath::SetRandomSeed(99);
+    VintraMath::SetRandomSeed(7);
+    ModelInstance::VariationStream().SetSeed(99);
     uint32_t seed = 99;
-    for (int i = 0; i < 4; ++i)
+    float drawn[4];
+    for (float& value : drawn) {
         seed = seed * 1664525u + 1013904223u;
+        value = VintraMath::BitsFloat((seed >> 9) | 0x3F800000u) - 1.0f;
+    }
     ModelInstance* a = Make(model, 1);
-    EXPECT_EQ(VintraMath::GetRandomSeed(), seed);
+    EXPECT_EQ(ModelInstance::VariationStream().Seed(), seed);
+    EXPECT_EQ(VintraMath::GetRandomSeed(), 7u) << "the global generator is left alone";
+    EXPECT_EQ(a->randomVector.w, drawn[0]);
+    EXPECT_EQ(a->randomVector.z, drawn[1]);
+    EXPECT_EQ(a->randomVector.y, drawn[2]);
+    EXPECT_EQ(a->randomVector.x, drawn[3]);
     ModelInstance* b = Make(model, 1);
+    EXPECT_EQ(VintraMath::GetRandomSeed(), 7u);
     EXPECT_NE(a->randomVector.x, b->randomVector.x);
     EXPECT_GE(a->randomVector.w, 0.0f);
     EXPECT_LT(a->randomVector.w, 1.0f);
