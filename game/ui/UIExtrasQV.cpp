@@ -66,7 +66,7 @@ void UIUpdaterLoadingScreenQV::Update(Kivra::CElement* element)
     if (!element || timer <= kHintSeconds)
         return;
     timer = 0.0f;
-    const int index = std::clamp(int(VintraMath::RandomFloat() * 3.0f - 0.000001f), 0, 2);
+    const int index = std::clamp(int(hints.Float() * 3.0f - 0.000001f), 0, 2);
     UISetElementString(element, GetKivraAttributeId("hintString"), kLoadingHints[index].text);
     UISetElementString(element, GetKivraAttributeId("loadingGraphic"), kLoadingHints[index].picture);
 }

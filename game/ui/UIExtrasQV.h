@@ -4,6 +4,7 @@
 // presentation as one text of tab-separated fields and newline-ended rows.
 #pragma once
 
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/UI/UIHooks.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ public:
     void Update(Kivra::CElement* element) override;
 
     float timer = 1e6f;
+    VintraMath::RandomStream hints;   // the hints' own draws: the world's generator is the simulation's
 };
 
 // "CinematicsContract": the campaign's cinematics by name and number; on

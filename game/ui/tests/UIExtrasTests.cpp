@@ -51,6 +51,7 @@ protected:
 
 TEST_F(ExtrasScreens, TheLoadingScreenShowsAHintAtOnceThenEveryFifteenSecondsOfRealTime)
 {
+    VintraMath::SetRandomSeed(5);
     Load({"LoadingScreen"});   // its first frame
     const std::string first = Text("LoadingScreen", "hintString");
     EXPECT_EQ(first.rfind("HINT_TEXT_", 0), 0u) << first;
@@ -68,6 +69,7 @@ TEST_F(ExtrasScreens, TheLoadingScreenShowsAHintAtOnceThenEveryFifteenSecondsOfR
     EXPECT_EQ(framesUntilNextHint(), 31);   // more than 15 s in steps of 0.5 s
     realStep = 0.25f;                       // the game clock plays no part: only the real step counts
     EXPECT_EQ(framesUntilNextHint(), 61);
+    EXPECT_EQ(VintraMath::GetRandomSeed(), 5u) << "the hints leave the world's generator alone";
 }
 
 TEST_F(ExtrasScreens, ExtrasListsHaveTheirFixedRowCountsAndTheLobbyItsPlaceholders)
