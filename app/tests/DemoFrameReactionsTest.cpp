@@ -33,8 +33,10 @@ int FramesHeld(const std::vector<TraceLine>& t, size_t at)
 // The raiders' cleaves on a player who walks up to them: every cleave that
 // takes health from it moving makes the player flinch on that frame or the
 // next, for the flinch's chore (about 13 frames standing), and it moves again
-// after it; one that lands while the room script's grip holds it (from frame
-// 345) leaves the grip alone.
+// after it. The room script's grip, which once took the player at 11.5 s in
+// the middle of this fight, grips only a player still in the hall: no frame
+// of the fight is in "Grip" (a light blow on a held grip would leave it
+// alone).
 // Fighting back, the player's first strike (frame 304) takes 10 from both
 // raiders and each reels back from it ("Recoil"), the east one out of its
 // cleave. Before, the player stayed in "Move" through every blow and a
@@ -64,7 +66,9 @@ TEST_F(DemoFrame, ALightBlowMakesThePlayerFlinchAndTheRaiderItStrikesReel)
         }
     }
     EXPECT_GE(blows, 1) << "a raider's cleave took health from the player moving";
-    EXPECT_GE(held, 1) << "and one from the player held in the room script's grip (12 to 15 s)";
+    EXPECT_EQ(held, 0) << "no blow lands on the player held in the room script's grip";
+    for (size_t f = 256; f < t.size(); ++f)
+        EXPECT_NE(t[f].state, NameCrc("Grip")) << "the room script's grip stays out of the fight: frame " << f;
     const int flinch = FirstPlayerFrameIn(t, 200, NameCrc("Flinch"));
     ASSERT_GT(flinch, 0);
     const int lasts = FramesHeld(t, size_t(flinch));

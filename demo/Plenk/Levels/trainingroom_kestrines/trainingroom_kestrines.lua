@@ -125,19 +125,38 @@ local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
                                      demo.only ~= "finisher" and demo.only ~= "vazidlock")
 
+-- The script's grips are a show of the hall: one whose time comes while the
+-- player has gone through the doorway into the annex's fight (z above 0.5)
+-- is left out, so that the script never takes the player's hands there.
+local function PlayerInTheHall()
+    local player = ren.GetPlayer(0)
+    return player == nil or math.VectorGet(location.GetPosition(player), "z") <= 0.5
+end
+
+local function ScriptGrip(from, lift, throw)
+    local gripping = false
+    morvek.AtTime(from, function()
+        gripping = PlayerInTheHall()
+        if gripping then
+            animation.SetSignal("Player", "In_GripAtkHolding", 1)
+        end
+    end)
+    morvek.AtTime(lift.at, function()
+        if gripping then
+            lift.run()
+        end
+    end)
+    morvek.AtTime(throw.at, function()
+        if gripping then
+            throw.run()
+            animation.SetSignal("Player", "In_GripAtkHolding", 0)
+        end
+    end)
+end
+
 local function GripTheCrateAndThrowItAt(target)
-    morvek.AtTime(3.5, function()
-        animation.SetSignal("Player", "In_GripAtkHolding", 1)
-    end)
-
-    morvek.AtTime(4, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate")
-    end)
-
-    morvek.AtTime(6, function()
-        game.ExecuteAbilityGroup("Player", gripGroup, "Throw", target)
-        animation.SetSignal("Player", "In_GripAtkHolding", 0)
-    end)
+    ScriptGrip(3.5, {at = 4, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "Lift", "crate") end},
+               {at = 6, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "Throw", target) end})
 end
 
 -- A run that names "throwcrate" has the grip lift the crate off the slab at
@@ -156,19 +175,10 @@ end
 -- flailing, above the floor; the grip holds it up until 15 seconds and
 -- throws it at the mark on the hall's left wall, toward which it flies and
 -- by which it drops ("LiftFigure", "ThrowFigure" of the same group). The
--- gripping state is held from just before the lift to the throw.
-morvek.AtTime(11.5, function()
-    animation.SetSignal("Player", "In_GripAtkHolding", 1)
-end)
-
-morvek.AtTime(12, function()
-    game.ExecuteAbilityGroup("Player", gripGroup, "LiftFigure", "gripped_figure")
-end)
-
-morvek.AtTime(15, function()
-    game.ExecuteAbilityGroup("Player", gripGroup, "ThrowFigure", "figure_throw_mark")
-    animation.SetSignal("Player", "In_GripAtkHolding", 0)
-end)
+-- gripping state is held from just before the lift to the throw. Both
+-- grips play only for a player still in the hall when they begin.
+ScriptGrip(11.5, {at = 12, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "LiftFigure", "gripped_figure") end},
+           {at = 15, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "ThrowFigure", "figure_throw_mark") end})
 
 -- The script-module actions play in turn; a run started with the setting
 -- QO_DEMO_ONLY (demo.only) plays only the one it names. The death run hides
@@ -445,6 +455,76 @@ do
         if value ~= shown then
             shown = value
             ui.SetFloat("PlayerContract1", "duelMeter", value)
+        end
+    end)
+end
+
+-- A run that names "encounter" makes the annex an encounter in waves: the
+-- two raiders at its back first; five seconds after a wave has fallen the
+-- next one's spawners at the back bring it in, each newcomer in combat and
+-- told of the player: two raiders, two more, and last the raiders'
+-- champion, a boss, whom the boss camera frames with the player. The
+-- champion's fall ends the encounter and gives the view back.
+if demo ~= nil and demo.only == "encounter" then
+    local waves = {
+        {names = {"raider_west", "raider_east"}},
+        {names = {"raider_wave_west", "raider_wave_east"}, spawners = {"wave_spawner_west", "wave_spawner_east"},
+         says = "encounter: the second wave comes in"},
+        {names = {"raider_wave3_west", "raider_wave3_east"}, spawners = {"wave3_spawner_west", "wave3_spawner_east"},
+         says = "encounter: the third wave comes in"},
+        {names = {"champion"}, spawners = {"champion_spawner"}, says = "encounter: the champion comes in", boss = true},
+    }
+    local current, due, told = 1, nil, {}
+    local function Present(name)
+        return (ren.Find(name) or 0) ~= 0
+    end
+    local function Fallen(wave)
+        for _, name in ipairs(wave.names) do
+            if not Present(name) or (game.GetHealth(ren.Find(name)) or 0) > 0 then
+                return false
+            end
+        end
+        return true
+    end
+    local function BringIn(wave)
+        print(wave.says)
+        for _, spawner in ipairs(wave.spawners) do
+            ai.EnableSpawner(ren.Find(spawner))
+        end
+    end
+    morvek.EveryFrame(function()
+        local wave = waves[current]
+        if wave == nil then
+            return
+        end
+        -- The raiders see no farther than 5, and the player may stand
+        -- anywhere in the annex: each newcomer is told of it as it comes in.
+        for _, name in ipairs(wave.names) do
+            if current > 1 and not told[name] and Present(name) and ren.GetPlayer(0) ~= nil then
+                told[name] = true
+                ai.Agitate(ren.Find(name), ren.GetPlayer(0))
+                if wave.boss then
+                    camera.SetRenAsBossCamTarget(name, true)
+                    camera.SetUpBossAxisCamera(2, 3, -7, 0.5)
+                    camera.SetMaxFov(60)
+                end
+            end
+        end
+        if due ~= nil then
+            if morvek.time >= due then
+                due = nil
+                current = current + 1
+                BringIn(waves[current])
+            end
+        elseif Fallen(wave) then
+            if waves[current + 1] ~= nil then
+                due = morvek.time + 5
+            else
+                current = current + 1
+                print("encounter: the champion has fallen, the annex is won")
+                camera.SetRenAsBossCamTarget("champion", false)
+                camera.ResetToPlayer(ren.GetPlayer(0), 1)
+            end
         end
     end)
 end
