@@ -8,7 +8,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogItem.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/SymbolMap.h"
-#include "JovTech/Core/LibJOV/math/Random.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <algorithm>
@@ -123,7 +123,7 @@ int MusicManager::FindTransition(uint32_t name) const
     if (count == 0)
         return -1;
     // Transitions that share a name are chosen about equally often.
-    const int pick = std::max(0, int(VintraMath::RandomFloat() * float(count) - 0.000001f));
+    const int pick = std::max(0, int(Tonvel::RandomUnit() * float(count) - 0.000001f));   // the library's own draws
     for (size_t i = 0, seen = 0; i < mTransitions.size(); ++i)
         if (mTransitions[i].name == name && int(seen++) == std::min(pick, count - 1))
             return int(i);

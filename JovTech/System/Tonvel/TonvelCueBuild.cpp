@@ -11,7 +11,6 @@
 #include "JovTech/System/Tonvel/TonvelSoundBuffer.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
-#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -124,7 +123,7 @@ Result EvaluateFloatValue(const DefTonvelCue& definition, const DefTonvelFloat& 
         const DefFloatRand* range = NodeRecord(definition.mFloatRands, definition.mFloatRandsCount, value.mTypeIndex);
         if (!range)
             return kErrNotSupported;
-        *out = range->mMin + (range->mMax - range->mMin) * VintraMath::RandomFloat();
+        *out = range->mMin + (range->mMax - range->mMin) * RandomUnit();   // the library's own draws (TonvelRandom.h)
         return kOk;
     }
     default: return kErrNotSupported;   // Falloff and TimeCurve are not evaluated at creation
@@ -139,7 +138,7 @@ Result EvaluateIntValue(const DefTonvelCue& definition, const DefTonvelInt& valu
         const DefIntRand* range = NodeRecord(definition.mIntRands, definition.mIntRandsCount, value.mValue);
         if (!range)
             return kErrNotSupported;
-        const float u = VintraMath::RandomFloat();
+        const float u = RandomUnit();
         *out = range->mMin + int32_t(u * float(range->mMax - range->mMin + 1) - 0.000001f);
         return kOk;
     }
