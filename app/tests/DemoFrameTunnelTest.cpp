@@ -1,8 +1,7 @@
 // The program itself on demo/, without a display: a fast move never carries
-// the player through the floor. The charged jump attack's dive is run with
-// the dive's time cut back to a quarter of a second in a copy of the demo's
-// data, so the player falls 20 in that time, about 2.7 a frame, more than
-// the capsule is high; it lands on the floor, alive, where it took off.
+// the player through the floor. The charged jump attack's dive takes a
+// quarter of a second for its 20 units, about 2.7 a frame, more than the
+// capsule is high; the player lands on the floor, alive, where it took off.
 #include "app/tests/PlayerKitChecks.h"
 
 namespace {
@@ -13,12 +12,6 @@ class DemoFrameTunnel : public PlayerKitFrame {};
 
 TEST_F(DemoFrameTunnel, AQuarterSecondChargedDiveLandsOnTheFloorAlive)
 {
-    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
-    const std::string text = DemoFileReplacing(actor, "<Orsek_AimedAirGlaiveAtk_Timer>0.75</Orsek_AimedAirGlaiveAtk_Timer>",
-                                               "<Orsek_AimedAirGlaiveAtk_Timer>0.25</Orsek_AimedAirGlaiveAtk_Timer>");
-    ASSERT_FALSE(text.empty()) << "the dive's time where the test expects it";
-    appProgram = ProgramWithDataFiles(root / "quarter-dive", {{actor, text}}, {"trainingroom_kestrines"});
-    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
     ArmDirections arms;
     RunKitRow({"quarter-dive",
                QO_TO_THE_RED_FIGURE "80 key control down; 90 key space down; 92 key space up; 96 key r down; "
