@@ -117,7 +117,9 @@ void PlayerDravn::Think()
         mContactSeen = false;
     }
     ThinkStep(9);
-    UpdateTargeting();
+    // The targeting step is the move pass's (the player manager's third
+    // player step, after the characters have moved): run here as well, every
+    // timer it counts in seconds would lose two frames' time a frame.
     UpdateGripHoldAim();
     UpdateCameraFromStick();
     UpdateGlaiveLock();
