@@ -325,8 +325,10 @@ namespace Morvek {
 
 bool GameComp::OnAudioEvent(const GameAudioEvent& event)
 {
+    // A cue no bank holds leaves nothing to play (the audio side says so once).
     const char* cue = event.EventBlock()->mCueName;
-    pendingSoundCue = cue && cue[0] ? NameCrc(cue) : 0u;
+    const auto check = GetGameCompHooks().audioCue;
+    pendingSoundCue = !cue || !cue[0] ? 0u : check ? check(cue) : NameCrc(cue);
     if (const VintraMath::Vec4* position = RenGetPosition(renID))
         pendingSoundPosition = *position;
     pendingSoundVolume = 1.0f;
@@ -396,6 +398,7 @@ std::span<const jov::ServiceSlot> Morvek::GameCompHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, recentAttackerOf),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, breakRen),
         JOV_SERVICE_SLOT(Morvek::GameCompHooks, worldLoaded),
+        JOV_SERVICE_SLOT(Morvek::GameCompHooks, audioCue),
     };
     return kSlots;
 }

@@ -42,6 +42,9 @@ struct GameCompHooks {
     void (*breakRen)(RenID ren) = nullptr;            // asks the entity's breakable to break
     int (*characterClass)(RenID ren) = nullptr;       // the character's class, 0 to 3; 0 without one (and when empty)
     void (*worldLoaded)() = nullptr;                  // the game's component class readies what it draws for the new world
+    // The named cue's CRC when a loaded bank holds it enabled, else 0 (left
+    // null, the name's CRC unchecked).
+    uint32_t (*audioCue)(const char* name) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

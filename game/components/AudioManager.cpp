@@ -8,6 +8,7 @@
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
 #include "engine/base/EngineAccess.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/LevelName.h"
 #include "game/camera/GameCamera.h"
 
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace Morvek {
 
@@ -428,6 +430,7 @@ AudioManager::~AudioManager() { DestroyAll(); }
 
 void AudioManager::BindEngineHooks()
 {
+    GetGameCompHooks().audioCue = [](const char* name) { return gpAudioManager ? gpAudioManager->CueOfSoundEvent(name) : 0u; };
     GetLocationHooks().moved[size_t(LocationMovedTarget::Audio)] = [](Ren* ren, const VintraMath::Mat44&,
                                                                       LocationComp*) {
         if (gpAudioManager)
@@ -700,6 +703,15 @@ uint32_t AudioManager::GetAudioCueCrc(const char* name) const
         return 0;
     const uint32_t crc = AssetCatalog::AssetNameCrc(name, false);
     return CueAssetExists(crc) ? crc : 0;
+}
+
+uint32_t AudioManager::CueOfSoundEvent(const char* name)
+{
+    const uint32_t crc = GetAudioCueCrc(name);
+    if (crc == 0 && name && name[0] && AudioOn() && missingEventCues.insert(name).second)
+        std::fprintf(stderr, "audio: a sound event names the cue \"%s\", which no loaded bank holds enabled; it plays nothing\n",
+                     name);
+    return crc;
 }
 
 AssetCatalogItem* AudioManager::LookupAudioCue(uint32_t cue)

@@ -13,6 +13,8 @@
 #include "JovTech/System/Tonvel/TonvelPlayable.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 struct AssetCatalogItem;
@@ -157,6 +159,10 @@ public:
 
     // Cue assets.
     virtual uint32_t GetAudioCueCrc(const char* name) const;        // 0 for no name, audio off, or a missing or disabled cue
+    // GetAudioCueCrc for an animation's sound event: a cue missing while
+    // audio is on is reported on standard error, once for each name.
+    uint32_t CueOfSoundEvent(const char* name);
+    std::set<std::string> missingEventCues;
     virtual AssetCatalogItem* LookupAudioCue(uint32_t cue); // null while audio is off
     virtual float GetDurationFromWavName(uint32_t wave) const;      // seconds; 0 while audio is off or for an unknown wave
     // Whether the definition, or one its cue sources name, has a Loop node;

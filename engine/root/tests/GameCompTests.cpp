@@ -572,17 +572,32 @@ TEST_F(GameCompEventTest, ARumbleWithoutDataShakesThePlayersPadAndOneWithDataIsS
     EXPECT_EQ(mInput.calls.size(), 1u);
 }
 
+// The pending cue is the one the audio side's check finds for the name (0,
+// nothing to play, for a cue no bank holds); without the check bound, the
+// name's CRC.
 TEST_F(GameCompEventTest, AnAudioEventLeavesAPendingCueAtTheEntity)
 {
-    GameComp* comp = MakeVictim(VintraMath::Vec4(1, 2, 3, 1));
-    GameAudioEvent audio("DT_RANIM_GAME_AUDIO_EVENT");
-    Def::DefSetValueByPath(audio.mDefBlock, audio.mDefType, "mCueName", Def::DT_STRING, Def::DefPtrValue("Swoosh"));
-    Fire(comp->Owner(), audio);
-    CommandQueue::Get().Flush();
-    EXPECT_EQ(comp->pendingSound, 1);
-    EXPECT_EQ(comp->pendingSoundCue, NameCrc("Swoosh"));
-    EXPECT_FLOAT_EQ(comp->pendingSoundVolume, 1.0f);
-    EXPECT_FLOAT_EQ(comp->pendingSoundPosition.y, 2.0f);
+    const struct {
+        const char* name;
+        uint32_t (*check)(const char*);
+        uint32_t cue;
+    } cases[] = {
+        {"Swoosh", nullptr, NameCrc("Swoosh")},
+        {"Swoosh", [](const char* name) { return NameCrc(name); }, NameCrc("Swoosh")},
+        {"Missing", [](const char*) { return 0u; }, 0u},
+    };
+    for (const auto& c : cases) {
+        GetGameCompHooks().audioCue = c.check;
+        GameComp* comp = MakeVictim(VintraMath::Vec4(1, 2, 3, 1));
+        GameAudioEvent audio("DT_RANIM_GAME_AUDIO_EVENT");
+        Def::DefSetValueByPath(audio.mDefBlock, audio.mDefType, "mCueName", Def::DT_STRING, Def::DefPtrValue(c.name));
+        Fire(comp->Owner(), audio);
+        CommandQueue::Get().Flush();
+        EXPECT_EQ(comp->pendingSound, 1) << c.name;
+        EXPECT_EQ(comp->pendingSoundCue, c.cue) << c.name;
+        EXPECT_FLOAT_EQ(comp->pendingSoundVolume, 1.0f);
+        EXPECT_FLOAT_EQ(comp->pendingSoundPosition.y, 2.0f);
+    }
 }
 
 // The four cloth events reach the owner's cloth when the queue runs: each

@@ -9,6 +9,7 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/GameMessageMgr.h"
 #include "engine/base/GameMessages.h"
 
@@ -332,6 +333,40 @@ TEST_F(AudioTest, OneShotsAtAPositionRefuseStreamsAndCueZeroAndAreCulledOutOfRan
     EXPECT_EQ(gpAudioManager->GetAudioCueCrc(Path("a").c_str()), Cue("a"));
     EXPECT_EQ(gpAudioManager->GetAudioCueCrc("Sounds/none.cue.xml"), 0u);
     EXPECT_EQ(gpAudioManager->GetAudioCueCrc(nullptr), 0u);
+}
+
+// An animation's sound event asks the bound check for its cue: a cue the
+// banks hold is its CRC; a missing one plays nothing and is reported once for
+// each name, but not while audio is off, when every cue reads as missing.
+TEST_F(AudioTest, ASoundEventsMissingCuePlaysNothingAndIsReportedOnceForEachName)
+{
+    AudioManager::BindEngineHooks();
+    const auto check = GetGameCompHooks().audioCue;
+    ASSERT_NE(check, nullptr);
+    const struct {
+        const char* name;
+        bool audioOff;
+        uint32_t cue;
+        int reports;   // lines naming the cue on standard error
+    } cases[] = {
+        {"Sounds/a.cue.xml", false, Cue("a"), 0},
+        {"Sounds/none.cue.xml", false, 0, 1},
+        {"Sounds/none.cue.xml", false, 0, 0},   // said once already
+        {"Sounds/other.cue.xml", false, 0, 1},
+        {"Sounds/quiet.cue.xml", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        gEngineAudioOff = c.audioOff;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(check(c.name), c.cue) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        int reports = 0;
+        for (size_t at = said.find(c.name); at != std::string::npos; at = said.find(c.name, at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.reports) << c.name << ": " << said;
+    }
+    gEngineAudioOff = false;
+    ResetGameCompHooks();
 }
 
 TEST_F(AudioTest, AMovingRensCueStopsAfterItRestsAndTheEntryGoesAfterTenSeconds)
