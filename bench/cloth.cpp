@@ -531,12 +531,31 @@ double ClothStretchError(Morvek::ClothManager& manager)
     return n ? sum / double(n) : 0.0;
 }
 
+// A hash of every cape's particle positions, bit for bit: two builds that step
+// the capes the same way print the same value.
+double ClothPositionBits(Morvek::ClothManager& manager)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t c = 0; c < manager.Comps().size(); ++c)
+        for (const auto& entity : manager.Comps()[c]->mEntities) {
+            const Morvek::ClothSkinPart& skin = entity->mPiece->mSkin;
+            for (uint32_t i = 0; i < skin.mParticleCount; ++i) {
+                uint32_t words[3];
+                std::memcpy(words, &skin.mParticleHot[i].mPos.x, sizeof words);
+                for (uint32_t w : words)
+                    hash = (hash ^ w) * 16777619u;
+            }
+        }
+    return double(hash >> 8);  // 24 bits: exact in the counter's printout
+}
+
 // The hanging capes beside Bullet's soft bodies made as stiff: Bullet's
 // position iterations are the fewest whose springs, after the same 160
 // frames, stretch no more than the cloth's do (searched on one cape). Then
 // both step the eight capes frame by frame in turns, the cloth's tasks on one
 // worker: a frame's wall time of each (the cloth's direct steps, kick and
-// wait; Bullet's step on this thread) and the ratio, with both stretch errors.
+// wait; Bullet's step on this thread) and the ratio, with both stretch errors
+// and a hash of the cloth's positions after the probe's frames (`cloth_bits`).
 void BM_SideBySide_ClothCapes_BulletEqualStiffness(benchmark::State& state)
 {
     if (!BenchDevice()) {
@@ -545,7 +564,7 @@ void BM_SideBySide_ClothCapes_BulletEqualStiffness(benchmark::State& state)
     }
     // One scene at a time: a scene's end clears the globals the next one sets up.
     // The cloth's stretch after the frames the comparison runs.
-    double clothError = 0.0;
+    double clothError = 0.0, clothBits = 0.0;
     uint32_t stretchSprings = 0;
     {
         CapeScene probe(false);
@@ -562,6 +581,7 @@ void BM_SideBySide_ClothCapes_BulletEqualStiffness(benchmark::State& state)
         }
         probe.manager->FinishFrame();
         clothError = ClothStretchError(*probe.manager);
+        clothBits = ClothPositionBits(*probe.manager);
     }
     std::unique_ptr<BulletCapes> capes;
     int iterations = 0;
@@ -604,6 +624,7 @@ void BM_SideBySide_ClothCapes_BulletEqualStiffness(benchmark::State& state)
     scene.manager->FinishFrame();
     state.counters["piterations"] = iterations;
     state.counters["cloth_stretch"] = clothError;
+    state.counters["cloth_bits"] = clothBits;
     state.counters["bullet_stretch"] = capes->StretchError(stretchSprings);
 }
 BENCHMARK(BM_SideBySide_ClothCapes_BulletEqualStiffness)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
