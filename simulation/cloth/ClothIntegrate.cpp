@@ -187,11 +187,17 @@ inline void ClothGatherLanes(const VintraMath::Vec4* in, const uint32_t* columns
 }
 
 // out := M·in over the laid-out rows, four at a time: the same sums per row
-// as ClothMultiply's, lane by lane.
-void ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+// as ClothMultiply's, lane by lane. With Dot, also returns in·out summed as
+// ClothSolverDot sums it (row i into running sum i % 8, the tail after), so
+// the solve need not read both vectors again.
+template <bool Dot>
+float ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
 {
-    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4;
+    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4, blocked = n / 8 * 8;
     const __m128 s4 = _mm_set1_ps(sigma);
+    __m128 sums[8];
+    for (__m128& sum : sums)
+        sum = _mm_setzero_ps();
     for (uint32_t g = 0; g < groups; ++g) {
         const ClothRowGroup& group = p.mRowGroups[g];
         __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
@@ -222,7 +228,43 @@ void ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, con
         const __m128 rows[4] = {ox, oy, oz, ow};
         for (uint32_t l = 0; l < 4 && first + l < n; ++l)
             _mm_store_ps(&out[first + l].x, rows[l]);
+        // A group lies wholly before the tail or wholly in it: both are whole fours.
+        if (Dot && first < blocked) {
+            __m128* half = sums + 4 * (g & 1);
+            for (uint32_t l = 0; l < 4; ++l)
+                half[l] = _mm_add_ps(half[l], _mm_mul_ps(_mm_load_ps(&in[first + l].x), rows[l]));
+        }
     }
+    if (!Dot)
+        return 0.0f;
+    __m128 total = _mm_add_ps(_mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])),
+                              _mm_add_ps(_mm_add_ps(sums[4], sums[5]), _mm_add_ps(sums[6], sums[7])));
+    for (uint32_t i = blocked; i < n; ++i)
+        total = _mm_add_ps(total, _mm_mul_ps(_mm_load_ps(&in[i].x), _mm_load_ps(&out[i].x)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, total);
+    return (lanes[0] + lanes[1]) + lanes[2];
+}
+
+// ClothNextDirection over the laid-out rows: each group's mask of live,
+// unconstrained rows in place of the particles' flags.
+void ClothNextDirectionRows(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
+{
+    const uint32_t n = p.mParticleCount, whole = n / 4;
+    const __m128 b = _mm_set1_ps(beta);
+    const auto next = [&](uint32_t i, __m128 keep) {
+        _mm_store_ps(&f[i].x, _mm_and_ps(_mm_add_ps(_mm_load_ps(&s[i].x), _mm_mul_ps(_mm_load_ps(&f[i].x), b)), keep));
+    };
+    for (uint32_t g = 0; g < whole; ++g) {
+        const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(p.mRowGroups[g].mKeep));
+        const uint32_t i = 4 * g;
+        next(i, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x00)));
+        next(i + 1, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x55)));
+        next(i + 2, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xAA)));
+        next(i + 3, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xFF)));
+    }
+    for (uint32_t i = 4 * whole; i < n; ++i)
+        next(i, _mm_castsi128_ps(_mm_set1_epi32(int(p.mRowGroups[whole].mKeep[i % 4]))));
 }
 
 // One step along the direction: x += α·f, v -= α·s, s := y·v lane by lane;
@@ -365,7 +407,7 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
     const bool byRows = p.mRowGroups && p.mSlots && p.mRowFill && n > 0 && ClothLayOutRows(p, stiffness, records);
     const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) {
         if (byRows)
-            ClothMultiplyRows(p, out, in, -1.0f);
+            ClothMultiplyRows<false>(p, out, in, -1.0f);
         else
             ClothMultiply(p, out, in, -1.0f);
     };
@@ -388,15 +430,23 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
     const float tau = 0.0001f * delta;
     uint32_t k = 1;
     while (tau < delta) {
-        multiply(s, f);
-        const float curvature = ClothSolverDot(f, s, n);
+        float curvature;
+        if (byRows) {
+            curvature = ClothMultiplyRows<true>(p, s, f, -1.0f);
+        } else {
+            ClothMultiply(p, s, f, -1.0f);
+            curvature = ClothSolverDot(f, s, n);
+        }
         // A direction without positive curvature would only carry the solve away.
         if (!(curvature > 0.0f) || !std::isfinite(curvature))
             break;
         const float alpha = delta * ClothRcp1(curvature);
         const float next = ClothStepAndDot(x, v, s, f, y, n, alpha);
         const float beta = next * ClothRcp1(delta);
-        ClothNextDirection(p, f, s, beta);
+        if (byRows)
+            ClothNextDirectionRows(p, f, s, beta);
+        else
+            ClothNextDirection(p, f, s, beta);
         delta = next;
         if (++k == kClothMaxSolverCount)
             break;
