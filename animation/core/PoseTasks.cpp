@@ -474,60 +474,195 @@ __attribute__((always_inline)) inline void GatherFour(const TQPair* const at[4],
     _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
 }
 
-// The joints of one pose that need no other's result, four a step. A
-// joint's depth is its parent's plus one (0 without a parent before it), so
-// the joints of one depth wait only on joints of the depths before: each
-// depth is taken in runs of four through the four-pose kernel, one joint a
-// lane, whose lanes give the bits ModelJoint gives. False (nothing done)
-// when the pose is too big for the tables here or too deep for the lanes to
-// pay: a chain is one joint a depth.
-// The order ModelJointsFourAtOnce takes one parent table's joints in,
-// worked out once for each table a thread meets in turn (checked against a
-// copy of the table, not its address: a table may be freed and another
-// made in its place).
+// One pose's joints four at a time, one joint a lane, through the four-pose
+// kernel, whose lanes give the bits ModelJoint gives. A joint needs only its
+// parent's result, so the joints are put into steps of up to four whose
+// parents came out of earlier steps (the roots, joints without a parent
+// before them, go first and as they are). Most of a skeleton is chains
+// (spine, limbs, fingers), so a step mostly takes children of the step
+// before, each in its parent's lane: the parents then come from the last
+// step's registers instead of being gathered back from memory and
+// transposed. The order is worked out once for each parent table a thread
+// meets in turn (checked against a copy of the table, not its address: a
+// table may be freed and another made in its place).
 struct JointOrder {
     static constexpr int kMostJoints = 256;
+    // Where a step's parents come from.
+    enum Source : uint8_t {
+        kGathered,   // from the stored results
+        kSameLanes,  // each from its own lane of the step before
+        kOneLane,    // from the step before: the lanes of `taking` from lane `from`, the rest from their own
+        kAlone,      // one joint, its parent from memory; `taking` set: the next step reads it from registers
+    };
+    struct Step {
+        uint8_t joint[4];  // a lane not in `stored` repeats a stored lane's joint
+        uint8_t stored;    // bit l: lane l's result is stored
+        Source source;
+        uint8_t from;
+        uint8_t taking;
+    };
     int count = 0;
     bool pays = false;
-    int deepest = 0;
+    int roots = 0;
+    int steps = 0;
     int parents[kMostJoints];
-    uint16_t perDepth[kMostJoints + 1];  // the first of each depth's joints in order
-    uint8_t order[kMostJoints];           // the joints by depth, each depth in bone order
+    uint8_t rootJoints[kMostJoints];
+    Step step[kMostJoints];
 
     void Make(const int* table, int n)
     {
         count = n;
         std::memcpy(parents, table, sizeof(int) * size_t(n));
-        uint8_t depth[kMostJoints];
-        std::memset(perDepth, 0, sizeof(uint16_t) * size_t(n + 1));
-        deepest = 0;
+        uint8_t depth[kMostJoints], height[kMostJoints];
+        int deepest = 0;
+        roots = 0;
         for (int i = 0; i < n; ++i) {
             const int p = table[i];
-            const int d = p >= 0 && p < i ? depth[p] + 1 : 0;
-            depth[i] = uint8_t(d);
-            ++perDepth[d + 1];
-            deepest = d > deepest ? d : deepest;
+            const bool root = p < 0 || p >= i;
+            depth[i] = root ? 0 : uint8_t(depth[p] + 1);
+            deepest = depth[i] > deepest ? depth[i] : deepest;
+            height[i] = 1;
+            if (root)
+                rootJoints[roots++] = uint8_t(i);
         }
         // Fewer than two joints a depth on average: one at a time is as quick.
         pays = 2 * (deepest + 1) <= n;
-        for (int d = 1; d <= deepest + 1; ++d)
-            perDepth[d] = uint16_t(perDepth[d] + perDepth[d - 1]);
-        uint16_t next[kMostJoints + 1];
-        std::memcpy(next, perDepth, sizeof(uint16_t) * size_t(deepest + 2));
+        steps = 0;
+        if (!pays)
+            return;
+        // A joint's height: the longest run of joints from it down. The
+        // tallest hold the rest up, so they go first.
+        for (int i = n - 1; i > 0; --i) {
+            const int p = table[i];
+            if (p >= 0 && p < i && height[i] + 1 > height[p])
+                height[p] = uint8_t(height[i] + 1);
+        }
+        constexpr int16_t kWaiting = kMostJoints;
+        int16_t doneAt[kMostJoints];  // the step a joint comes out of, -1 for the roots
         for (int i = 0; i < n; ++i)
-            order[next[depth[i]]++] = uint8_t(i);
+            doneAt[i] = table[i] < 0 || table[i] >= i ? int16_t(-1) : kWaiting;
+        int last[4] = {-1, -1, -1, -1};  // the step before's joints by lane, -1 for none
+        for (int left = n - roots; left > 0;) {
+            const int s = steps;
+            // The joints whose parents are done, the tallest first, then in bone order.
+            int ready[kMostJoints], readyCount = 0;
+            for (int i = 0; i < n; ++i) {
+                if (doneAt[i] != kWaiting || doneAt[table[i]] >= s)
+                    continue;
+                int k = readyCount++;
+                for (; k > 0 && height[ready[k - 1]] < height[i]; --k)
+                    ready[k] = ready[k - 1];
+                ready[k] = i;
+            }
+            int children[kMostJoints], childCount = 0;
+            for (int k = 0; k < readyCount; ++k) {
+                const int p = table[ready[k]];
+                if (p == last[0] || p == last[1] || p == last[2] || p == last[3])
+                    children[childCount++] = ready[k];
+            }
+            // The step before's children while they fill the step but for one
+            // lane at most; otherwise the tallest joints, gathered.
+            const int wanted = readyCount < 4 ? readyCount : 4;
+            const bool fromLast = childCount > 0 && childCount >= wanted - 1;
+            const int* pick = fromLast ? children : ready;
+            const int picked = fromLast ? (childCount < 4 ? childCount : 4) : wanted;
+            Step& st = step[steps++];
+            st.from = st.taking = 0;
+            left -= picked;
+            if (picked == 1) {
+                const int j = pick[0];
+                st.source = kAlone;
+                st.stored = 1;
+                st.joint[0] = st.joint[1] = st.joint[2] = st.joint[3] = uint8_t(j);
+                doneAt[j] = int16_t(s);
+                last[0] = last[1] = last[2] = last[3] = j;
+                continue;
+            }
+            // From the registers, each joint goes into its parent's lane while
+            // that lane is free, the others into the free lanes.
+            int lane[4] = {-1, -1, -1, -1};
+            if (fromLast) {
+                int rest[4], restCount = 0;
+                for (int k = 0; k < picked; ++k) {
+                    int l = 0;
+                    while (l < 4 && !(last[l] == table[pick[k]] && lane[l] < 0))
+                        ++l;
+                    if (l < 4)
+                        lane[l] = pick[k];
+                    else
+                        rest[restCount++] = pick[k];
+                }
+                for (int k = 0, l = 0; k < restCount; ++k) {
+                    while (lane[l] >= 0)
+                        ++l;
+                    lane[l] = rest[k];
+                }
+            } else {
+                for (int k = 0; k < picked; ++k)
+                    lane[k] = pick[k];
+            }
+            st.source = fromLast ? kSameLanes : kGathered;
+            for (int l = 0; l < 4 && fromLast; ++l) {
+                if (lane[l] < 0 || last[l] == table[lane[l]])
+                    continue;
+                int k = 0;
+                while (last[k] != table[lane[l]])
+                    ++k;
+                if (st.source == kOneLane && st.from != k)
+                    st.source = kGathered;  // parents from two other lanes: gathered
+                else if (st.source == kSameLanes)
+                    st.source = kOneLane, st.from = uint8_t(k);
+                st.taking = uint8_t(st.taking | 1u << l);
+            }
+            if (st.source == kGathered)
+                st.from = st.taking = 0;
+            // If the step before was one joint, its result is spread to every lane.
+            if (st.source != kGathered && s > 0 && step[s - 1].source == kAlone)
+                step[s - 1].taking = 1;
+            st.stored = 0;
+            int any = pick[0];
+            for (int l = 0; l < 4; ++l)
+                if (lane[l] >= 0)
+                    st.stored = uint8_t(st.stored | 1u << l), any = lane[l];
+            for (int l = 0; l < 4; ++l) {
+                st.joint[l] = uint8_t(lane[l] >= 0 ? lane[l] : any);
+                last[l] = lane[l];
+                if (lane[l] >= 0)
+                    doneAt[lane[l]] = int16_t(s);
+            }
+        }
     }
 };
 
 thread_local JointOrder tJointOrder;
 
-// The joints of one pose that need no other's result, four a step. A
-// joint's depth is its parent's plus one (0 without a parent before it), so
-// the joints of one depth wait only on joints of the depths before: each
-// depth is taken in runs of four through the four-pose kernel, one joint a
-// lane, whose lanes give the bits ModelJoint gives. False (nothing done)
-// when the pose is too big for the tables here or too deep for the lanes to
-// pay: a chain is one joint a depth.
+// Every lane of the four transforms set to lane K's.
+template <int K>
+__attribute__((always_inline)) inline void SpreadLane(FourTransforms& f)
+{
+    f.tx = Lanes<K, K, K, K>(f.tx), f.ty = Lanes<K, K, K, K>(f.ty), f.tz = Lanes<K, K, K, K>(f.tz);
+    f.tw = Lanes<K, K, K, K>(f.tw), f.qx = Lanes<K, K, K, K>(f.qx), f.qy = Lanes<K, K, K, K>(f.qy);
+    f.qz = Lanes<K, K, K, K>(f.qz), f.qw = Lanes<K, K, K, K>(f.qw);
+}
+
+// The lanes of `mask` from `other`, the rest as they are.
+__attribute__((always_inline)) inline void TakeLanes(FourTransforms& f, FourTransforms const& other, __m128 mask)
+{
+    const auto take = [mask](__m128 a, __m128 b) { return _mm_or_ps(_mm_andnot_ps(mask, a), _mm_and_ps(mask, b)); };
+    f.tx = take(f.tx, other.tx), f.ty = take(f.ty, other.ty), f.tz = take(f.tz, other.tz), f.tw = take(f.tw, other.tw);
+    f.qx = take(f.qx, other.qx), f.qy = take(f.qy, other.qy), f.qz = take(f.qz, other.qz), f.qw = take(f.qw, other.qw);
+}
+
+// One transform in every lane.
+__attribute__((always_inline)) inline void SpreadOne(const TQPair& at, FourTransforms& f)
+{
+    const __m128 t = _mm_load_ps(&at.t.x), q = _mm_load_ps(&at.q.x);
+    f.tx = Lanes<0, 0, 0, 0>(t), f.ty = Lanes<1, 1, 1, 1>(t), f.tz = Lanes<2, 2, 2, 2>(t), f.tw = Lanes<3, 3, 3, 3>(t);
+    f.qx = Lanes<0, 0, 0, 0>(q), f.qy = Lanes<1, 1, 1, 1>(q), f.qz = Lanes<2, 2, 2, 2>(q), f.qw = Lanes<3, 3, 3, 3>(q);
+}
+
+// False (nothing done) when the pose is too big for the tables here or too
+// deep for the lanes to pay: a chain is one joint a step.
 bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
 {
     if (count < 8 || count > JointOrder::kMostJoints)
@@ -537,42 +672,60 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
         o.Make(parents, count);
     if (!o.pays)
         return false;
-    const uint16_t* perDepth = o.perDepth;
-    const uint8_t* order = o.order;
-    const int deepest = o.deepest;
     NearOneRecipSqrts const& near = NearOne();
-    // Depth 0: the roots, as they are.
-    for (int k = 0; k < perDepth[1]; ++k)
-        ModelJoint(in, parents[order[k]], order[k], out, near);
-    for (int d = 1; d <= deepest; ++d) {
-        const int first = perDepth[d], end = perDepth[d + 1];
-        for (int k = first; k < end; k += 4) {
-            const int n = end - k < 4 ? end - k : 4;
-            if (n == 1) {
-                ModelJoint(in, parents[order[k]], order[k], out, near);
-                continue;
-            }
-            // A short run repeats its last joint in the spare lanes: the same
-            // result stored again.
-            int joint[4];
-            for (int lane = 0; lane < 4; ++lane)
-                joint[lane] = order[k + (lane < n ? lane : n - 1)];
-            const TQPair* local[4] = {&in[joint[0]], &in[joint[1]], &in[joint[2]], &in[joint[3]]};
-            const TQPair* parent[4] = {&out[parents[joint[0]]], &out[parents[joint[1]]], &out[parents[joint[2]]],
-                                       &out[parents[joint[3]]]};
-            FourTransforms j, a;
-            GatherFour(local, j);
+    for (int k = 0; k < o.roots; ++k)
+        ModelJoint(in, -1, o.rootJoints[k], out, near);
+    alignas(16) static const uint32_t kLaneMasks[16][4] = {
+        {0, 0, 0, 0},         {~0u, 0, 0, 0},     {0, ~0u, 0, 0},     {~0u, ~0u, 0, 0},
+        {0, 0, ~0u, 0},       {~0u, 0, ~0u, 0},   {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},
+        {0, 0, 0, ~0u},       {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},   {~0u, ~0u, 0, ~0u},
+        {0, 0, ~0u, ~0u},     {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+    // The steps are copied out before use: stores to the pose may alias them
+    // as far as the compiler knows.
+    const JointOrder::Step* const steps = o.step;
+    const int stepCount = o.steps;
+    FourTransforms last{};
+    for (int s = 0; s < stepCount; ++s) {
+        const JointOrder::Step st = steps[s];
+        const int j0 = st.joint[0], j1 = st.joint[1], j2 = st.joint[2], j3 = st.joint[3];
+        if (st.source == JointOrder::kAlone) {
+            ModelJoint(in, parents[j0], j0, out, near);
+            if (st.taking)
+                SpreadOne(out[j0], last);
+            continue;
+        }
+        const TQPair* local[4] = {&in[j0], &in[j1], &in[j2], &in[j3]};
+        FourTransforms j, a;
+        GatherFour(local, j);
+        if (st.source == JointOrder::kGathered) {
+            const TQPair* parent[4] = {&out[parents[j0]], &out[parents[j1]], &out[parents[j2]], &out[parents[j3]]};
             GatherFour(parent, a);
-            ModelFour(a, j);
-            NormaliseFour(j);
-            _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
-            _MM_TRANSPOSE4_PS(j.qx, j.qy, j.qz, j.qw);
-            const __m128 t[4] = {j.tx, j.ty, j.tz, j.tw}, q[4] = {j.qx, j.qy, j.qz, j.qw};
-            for (int lane = n - 1; lane >= 0; --lane) {
-                _mm_store_ps(&out[joint[lane]].t.x, t[lane]);
-                _mm_store_ps(&out[joint[lane]].q.x, q[lane]);
+        } else {
+            a = last;
+            if (st.source == JointOrder::kOneLane) {
+                FourTransforms spread = last;
+                switch (st.from) {
+                case 0: SpreadLane<0>(spread); break;
+                case 1: SpreadLane<1>(spread); break;
+                case 2: SpreadLane<2>(spread); break;
+                default: SpreadLane<3>(spread); break;
+                }
+                TakeLanes(a, spread, _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[st.taking])));
             }
         }
+        ModelFour(a, j);
+        NormaliseFour(j);
+        last = j;
+        _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
+        _MM_TRANSPOSE4_PS(j.qx, j.qy, j.qz, j.qw);
+        if (st.stored & 1)
+            _mm_store_ps(&out[j0].t.x, j.tx), _mm_store_ps(&out[j0].q.x, j.qx);
+        if (st.stored & 2)
+            _mm_store_ps(&out[j1].t.x, j.ty), _mm_store_ps(&out[j1].q.x, j.qy);
+        if (st.stored & 4)
+            _mm_store_ps(&out[j2].t.x, j.tz), _mm_store_ps(&out[j2].q.x, j.qz);
+        if (st.stored & 8)
+            _mm_store_ps(&out[j3].t.x, j.tw), _mm_store_ps(&out[j3].q.x, j.qw);
     }
     return true;
 }

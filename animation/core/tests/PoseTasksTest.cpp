@@ -202,9 +202,9 @@ struct RootMotionRig {
 
 // The model-space pass against the composition and normalisation it stands
 // for, bit for bit: eight chains from one root laid out one after another
-// (a pose alone runs the joints of one depth side by side, in runs of four
-// and a shorter last), a branching skeleton, a chain, a parent that does not
-// precede its child, non-unit, zero and tiny rotations, and translations
+// (a pose alone runs them four a step, a chain a lane, and a shorter last
+// run), a branching skeleton, a chain, a parent that does not precede its
+// child, a body, non-unit, zero and tiny rotations, and translations
 // with a spare fourth lane of -0 that a copy of the parent keeps. The
 // skeletons have one bone count, so that an order kept from one table is
 // never used for the next.
@@ -215,13 +215,30 @@ TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
     using VintraMath::Quat;
     using VintraMath::TQPair;
     using VintraMath::Vec4;
-    std::vector<int> skeletons[4];
+    std::vector<int> skeletons[5];
     for (int i = 0; i < 48; ++i) {
         skeletons[0].push_back(i == 0 ? -1 : (i - 1) % 6 == 0 ? 0 : i - 1);  // chains of six from the root
         skeletons[1].push_back(i == 0 ? -1 : (i - 1) / 2);     // branching
         skeletons[2].push_back(i - 1);                         // a chain
         skeletons[3].push_back(i % 7 == 3 ? i + 2 : i % 5 == 0 ? -1 : (i * 5) % (i + 1));  // some parents at or after their bones
     }
+    // A body: a spine with a head, two arms with twist bones and three
+    // two-bone fingers, two legs and two tails of four. A pose alone takes its
+    // joints four a step, their parents from the step before in their own
+    // lanes, spread from one lane or one joint, or gathered, with lanes left
+    // unstored.
+    std::vector<int>& body = skeletons[4];
+    body = {-1, 0, 1, 2, 3, 4, 5, 6};
+    for (int side = 0; side < 2; ++side) {
+        const int clavicle = int(body.size());
+        body.insert(body.end(), {4, clavicle, clavicle + 1, clavicle + 1, clavicle + 3, clavicle + 3});
+        for (int finger = 0; finger < 3; ++finger)
+            body.insert(body.end(), {clavicle + 5, int(body.size())});
+    }
+    for (int leg = 0; leg < 2; ++leg)
+        body.insert(body.end(), {1, int(body.size()), int(body.size()) + 1, int(body.size()) + 2});
+    for (int tail = 0; tail < 2; ++tail)
+        body.insert(body.end(), {2, int(body.size()), int(body.size()) + 1, int(body.size()) + 2});
     constexpr int kPoses = 6;
     for (size_t k = 0; k < std::size(skeletons); ++k) {
         const std::vector<int>& parents = skeletons[k];
