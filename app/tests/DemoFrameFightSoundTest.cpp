@@ -14,46 +14,6 @@ namespace {
 
 using namespace DemoFrameTests;
 
-// One start of the cue report: which cue, where and when (game time since
-// the world's start; world frame n runs at (n - 1) / 30 s).
-struct CueStart {
-    std::string cue;
-    float x = 0, y = 0, z = 0, seconds = 0;
-    int Frame() const { return int(std::lround(seconds * 30.0f)) + 1; }
-};
-
-std::vector<CueStart> CueStarts(const std::string& errors)
-{
-    std::vector<CueStart> starts;
-    const std::string head = "snapshot: cue Shared/Sounds/";
-    for (size_t at = errors.find(head); at != std::string::npos; at = errors.find(head, at + 1)) {
-        const std::string line = errors.substr(at + head.size(), errors.find('\n', at) - at - head.size());
-        CueStart s;
-        const size_t name = line.find(".cue.xml started at ");
-        if (name == std::string::npos ||
-            std::sscanf(line.c_str() + name + 20, "%f %f %f after %f s", &s.x, &s.y, &s.z, &s.seconds) != 4)
-            continue;
-        s.cue = line.substr(0, name);
-        // Each picture reports the starts since the one before; a start
-        // reported twice is one start.
-        const bool seen = std::any_of(starts.begin(), starts.end(), [&](const CueStart& o) {
-            return o.cue == s.cue && o.seconds == s.seconds && o.x == s.x && o.z == s.z;
-        });
-        if (!seen)
-            starts.push_back(s);
-    }
-    return starts;
-}
-
-// The starts of a cue within `near` (across the floor) of a place, from
-// frame `first` to frame `last`.
-int StartsNear(const std::vector<CueStart>& starts, const std::string& cue, float x, float z, float near, int first, int last)
-{
-    return int(std::count_if(starts.begin(), starts.end(), [&](const CueStart& s) {
-        return s.cue == cue && s.Frame() >= first && s.Frame() <= last && std::hypot(s.x - x, s.z - z) < near;
-    }));
-}
-
 // The walk into the annex to the raiders (as in the reaction rows): W from
 // frame 50 to 255 takes the player from the hall through the doorway to
 // them; their cleaves land from about frame 275, the player's strike at

@@ -441,6 +441,36 @@ int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const s
     return 0;
 }
 
+std::vector<CueStart> CueStarts(const std::string& errors)
+{
+    std::vector<CueStart> starts;
+    const std::string head = "snapshot: cue Shared/Sounds/";
+    for (size_t at = errors.find(head); at != std::string::npos; at = errors.find(head, at + 1)) {
+        const std::string line = errors.substr(at + head.size(), errors.find('\n', at) - at - head.size());
+        CueStart s;
+        const size_t name = line.find(".cue.xml started at ");
+        if (name == std::string::npos ||
+            std::sscanf(line.c_str() + name + 20, "%f %f %f after %f s", &s.x, &s.y, &s.z, &s.seconds) != 4)
+            continue;
+        s.cue = line.substr(0, name);
+        // Each picture reports the starts since the one before; a start
+        // reported twice is one start.
+        const bool seen = std::any_of(starts.begin(), starts.end(), [&](const CueStart& o) {
+            return o.cue == s.cue && o.seconds == s.seconds && o.x == s.x && o.z == s.z;
+        });
+        if (!seen)
+            starts.push_back(s);
+    }
+    return starts;
+}
+
+int StartsNear(const std::vector<CueStart>& starts, const std::string& cue, float x, float z, float near, int first, int last)
+{
+    return int(std::count_if(starts.begin(), starts.end(), [&](const CueStart& s) {
+        return s.cue == cue && s.Frame() >= first && s.Frame() <= last && std::hypot(s.x - x, s.z - z) < near;
+    }));
+}
+
 bool ReportsLyingOnTheFloor(const std::string& report)
 {
     return ReportValue(report, "driven") == 1.0f && ReportValue(report, "top part") < 0.7f && ReportValue(report, "spine") < 0.5f;

@@ -168,6 +168,20 @@ bool ReportPlace(const std::string& report, float* x, float* y, float* z);
 // The first frame from `from` on whose report passes the test, 0 when none does.
 int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test);
 
+// One start of the cue report (QO_FRAME_SNAPSHOT_CUES): which cue (its
+// name under Shared/Sounds/, without ".cue.xml"), where and when (game time
+// since the world's start; world frame n runs at (n - 1) / 30 s).
+struct CueStart {
+    std::string cue;
+    float x = 0, y = 0, z = 0, seconds = 0;
+    int Frame() const { return int(std::lround(seconds * 30.0f)) + 1; }
+};
+// The cue starts a run's standard error reports, each once.
+std::vector<CueStart> CueStarts(const std::string& errors);
+// The starts of a cue within `near` (across the floor) of a place, from
+// frame `first` to frame `last`.
+int StartsNear(const std::vector<CueStart>& starts, const std::string& cue, float x, float z, float near, int first, int last);
+
 // A figure's body of the behaviour kit lying on the floor, by its entity
 // report: its trunk's root part down and no part's frame as high as a seated
 // figure's head (0.75). The frames are at the bones, a hand's at its arm's
