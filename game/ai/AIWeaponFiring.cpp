@@ -10,6 +10,7 @@
 #include "game/powers/AbilityRef.h"
 #include "game/powers/ProjectileManager.h"
 
+#include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/entity/RenPresence.h"
 
@@ -70,8 +71,12 @@ void AIComp::WeaponSet::FireRangedWeapons(const AbilityAssetKey& ability, RenID 
         return;
     const AIComp* ai = FindAIComp(owner);
     VintraMath::Vec4 aim;
-    if (!ai || !ai->GetAimTarget(aim))
+    // Without an aim of its own the AI shoots at where the target is aimed
+    // at (a character's chest), not at its feet.
+    if (!ai || !ai->GetAimTarget(aim)) {
         aim = RenGetPositionOrOrigin(target);
+        RenGetAimPosition(RenGetRecord(target), aim, RenGetRecord(owner), nullptr);
+    }
     if (fireCurrentSlotOnly) {
         if (RangedWeaponComp* weapon = RangedCompOf(*this, currentSlot))
             weapon->FireWithAbility(ability, target, aim);

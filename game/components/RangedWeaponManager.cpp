@@ -9,6 +9,7 @@
 #include "game/components/Vec3Ops.h"
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/ProjectileManager.h"
+#include "game/player/PlayerAimHelpers.h"
 
 #include "animation/gamelayer/AttacheeManager.h"
 #include "animation/gamelayer/AttachmentManager.h"
@@ -144,9 +145,12 @@ RenID RangedWeaponComp::FindMuzzleRen(RenID weaponRen, RenID ownerRen, uint32_t 
 
 VintraMath::Mat44 RangedWeaponComp::GetMuzzleMatrix(RenID weaponRen, RenID ownerRen, uint32_t locator, bool useWeapon)
 {
-    // The owner's bone stands in for a missing muzzle only where the
-    // animation hands out bone matrices; until then the owner's own matrix does.
     RenID from = FindMuzzleRen(weaponRen, ownerRen, locator);
+    // Without a Ren under the locator, the owner's bone of that name is the
+    // muzzle: a weapon without a model of its own fires from the hand.
+    VintraMath::Mat44 bone;
+    if (from == 0 && locator != 0 && GetBoneWorldMatrix(bone, ownerRen, locator, nullptr))
+        return bone;
     if (from == 0)
         from = useWeapon ? weaponRen : ownerRen;
     const Ren* record = RenGetRecord(from);

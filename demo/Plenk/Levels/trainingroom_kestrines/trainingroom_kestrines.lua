@@ -120,10 +120,11 @@ end)
 -- calls). A run that names "grip" leaves the crate on the slab for the
 -- player's own grip, and one that names "spline" for its spline; one that
 -- names "finisher" or "vazidlock" grips nothing, the player's hands left to
--- the finish or the lock.
+-- the finish or the lock, nor does one that names "bolter", whose bolts the
+-- player meets with its own hands free.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
-                                     demo.only ~= "finisher" and demo.only ~= "vazidlock")
+                                     demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter")
 
 -- The script's grips are a show of the hall: one whose time comes while the
 -- player has gone through the doorway into the annex's fight (z above 0.5)
@@ -525,6 +526,25 @@ if demo ~= nil and demo.only == "encounter" then
                 camera.SetRenAsBossCamTarget("champion", false)
                 camera.ResetToPlayer(ren.GetPlayer(0), 1)
             end
+        end
+    end)
+end
+
+-- A run that names "bolter" brings in the bolter (the spawner 3 into the
+-- annex, Plenk/Actors/bolter.actor.xml) at half a second and tells it of
+-- the player: from there it sees the player's start through the doorway
+-- and shoots its bolts at it.
+if demo ~= nil and demo.only == "bolter" then
+    morvek.AtTime(0.5, function()
+        print("demo: the bolter comes in")
+        ai.EnableSpawner(ren.Find("bolter_spawner"))
+    end)
+    local told = false
+    morvek.EveryFrame(function()
+        local bolter = ren.Find("bolter") or 0
+        if not told and bolter ~= 0 and ren.GetPlayer(0) ~= nil then
+            told = true
+            ai.Agitate(bolter, ren.GetPlayer(0))
         end
     end)
 end

@@ -1,0 +1,124 @@
+// The program itself on demo/, without drawing: the enemy kinds beside the
+// blade raiders, each in a run of its own that brings it in (QO_DEMO_ONLY),
+// read from the player and entity traces. The bolter stands in the annex
+// and shoots bolts at the player through the doorway.
+#include "app/tests/DemoFrameFixture.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DemoFrameTests;
+
+struct Place {
+    float x = 0, y = 0, z = 0;
+};
+
+// The places an entity's reports give, by frame (frames out of the world left out).
+std::map<int, Place> PlacesOf(const std::map<int, std::string>& reports)
+{
+    std::map<int, Place> out;
+    for (const auto& [frame, report] : reports) {
+        Place p;
+        if (ReportPlace(report, &p.x, &p.y, &p.z))
+            out[frame] = p;
+    }
+    return out;
+}
+
+float Distance(const Place& p, const TraceLine& t) { return std::hypot(p.x - t.x, p.y - (t.y + 1.3f), p.z - t.z); }
+
+// The bolter (QO_DEMO_ONLY=bolter: the annex's bolter spawner brings it in
+// at half a second, set on the player) faces the player through the doorway
+// and casts ("Shoot"): a bolt leaves its hand at chest height and flies at
+// the player. A player who stands with its back half turned is struck: 10 of
+// its health, and it flinches. A player who faces it and holds its block
+// (R) deflects the bolt: it keeps its health and the bolt flies off away
+// from it instead of ending on it.
+TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
+{
+    constexpr int kLast = 130;
+    struct Case {
+        const char* name;
+        std::string script;
+        std::function<void(const std::vector<TraceLine>&, const std::map<int, Place>& bolt, int shot)> check;
+    };
+    const std::vector<Case> cases = {
+        {"standing still", "",
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>&, int shot) {
+             int struck = 0;
+             for (int f = shot; f <= kLast && !struck; ++f)
+                 if (t[size_t(f)].health < 100.0f)
+                     struck = f;
+             ASSERT_GT(struck, 0) << "the bolt reaches the player";
+             EXPECT_LT(struck, shot + 30) << "within a second of the cast";
+             EXPECT_NEAR(t[size_t(struck)].health, 90.0f, 0.01f) << "the bolt's damage";
+             bool flinched = false;
+             for (int f = struck; f <= struck + 3; ++f)
+                 flinched = flinched || t[size_t(f)].state == NameCrc("Flinch");
+             EXPECT_TRUE(flinched) << "a light blow: the player flinches";
+         }},
+        {"facing it with the block held",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 41 key W down; 46 key W up; 47 key r down; 125 key r up",
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>& bolt, int shot) {
+             for (int f = shot; f <= 125; ++f)
+                 EXPECT_EQ(t[size_t(f)].health, 100.0f) << "the deflected bolt takes nothing, frame " << f;
+             // Closest to the player, then away from it while it still flies.
+             int nearest = 0;
+             float least = 1e9f;
+             for (const auto& [f, p] : bolt)
+                 if (f >= shot && f < shot + 30 && Distance(p, t[size_t(f)]) < least)
+                     least = Distance(p, t[size_t(f)]), nearest = f;
+             ASSERT_GT(nearest, 0) << "the bolt flies";
+             EXPECT_LT(least, 1.5f) << "it reaches the player";
+             EXPECT_EQ(t[size_t(nearest)].state, NameCrc("Block")) << "the guard is up as it arrives";
+             float farthest = 0.0f;
+             for (int f = nearest + 1; f <= nearest + 12; ++f)
+                 if (bolt.count(f))
+                     farthest = std::max(farthest, Distance(bolt.at(f), t[size_t(f)]));
+             EXPECT_GT(farthest, least + 1.5f) << "it flies on, turned away from the player";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each run starts afresh: no picture, trace or save of the one before.
+        const fs::path picture = root / "bolter.bmp", trace = root / "bolter-trace.txt", entities = root / "bolter-entities.txt";
+        for (const fs::path& old : {picture, trace, entities})
+            fs::remove(old);
+        fs::remove_all(root / "user");
+        fs::create_directories(root / "user");
+        std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolter", "QO_PLAYER_TRACE=" + trace.string(),
+                                             "QO_FRAME_SNAPSHOT_ENTITY=bolter,Projectile_0",
+                                             "QO_ENTITY_TRACE=" + entities.string()};
+        if (!c.script.empty())
+            settings.push_back("QO_INPUT_SCRIPT=" + c.script);
+        ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT", settings))
+            << "the program saved no frame";
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(kLast));
+        const EntityTrace e = ReadEntityTrace(entities);
+        ASSERT_TRUE(e.count("bolter") && e.count("Projectile_0")) << errors;
+        const std::map<int, std::string>& bolter = e.at("bolter");
+        const int shot = FirstFrameWhere(bolter, 1, [](const std::string& l) { return ReportState(l) == NameCrc("Shoot"); });
+        ASSERT_GT(shot, 0) << "the bolter casts";
+        ASSERT_LT(shot, 90) << "within three seconds";
+        // The bolt leaves the bolter's hand at chest height.
+        const std::map<int, Place> bolt = PlacesOf(e.at("Projectile_0"));
+        Place from;
+        ASSERT_TRUE(ReportPlace(bolter.at(shot), &from.x, &from.y, &from.z));
+        const auto first = bolt.lower_bound(shot);
+        ASSERT_NE(first, bolt.end()) << "a bolt flies after the cast";
+        EXPECT_LT(first->first, shot + 10) << "as the cast's arm points";
+        EXPECT_LT(std::hypot(first->second.x - from.x, first->second.z - from.z), 1.0f) << "from the bolter's hand";
+        EXPECT_GT(first->second.y, 1.0f) << "at chest height";
+        c.check(t, bolt, shot);
+    }
+}
+
+} // namespace
