@@ -6,6 +6,7 @@
 // the player's last cry, a raider's parry and the soldier's steps. One run
 // captures the sound through OpenAL Soft's wave-file output.
 #include "app/tests/DemoFrameFixture.h"
+#include "app/tests/PlayerKitChecks.h"
 #include "tests/support/AudioCapture.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -250,6 +251,45 @@ TEST_F(DemoFrame, TheSoldiersWalkSoundsItsSteps)
     ASSERT_GE(steps.size(), 5u) << "a step about every half second:\n" << errors;
     for (size_t i = 1; i < steps.size(); ++i)
         EXPECT_LE(steps[i] - steps[i - 1], 24) << "steps at frames " << steps[i - 1] << " and " << steps[i];
+}
+
+// R held and Q in the hall (frame 50) raise the player's lightning shield
+// for three seconds: while it is up, pale electric-blue sparks flicker over
+// a shell round the player's chest (the shield's effect, started where the
+// shield hangs, at the chest), which the frame before lacks; once it is
+// down they are gone.
+TEST_F(DemoFrame, TheLightningShieldIsSeenWhileItIsUp)
+{
+    const auto spark = [](const Rgb& c) { return c.r > 110 && c.r < 235 && c.g > 190 && c.b > 235 && c.b > c.r + 15; };
+    const fs::path trace = root / "shield-trace.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "shield.bmp", root / "shield-150.bmp", "44,56,150", "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "EFFECTS=1", "QO_DEMO_ONLY=none", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=45 key r down; 50 key q down; 51 key q up; 60 key r up"}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 150u);
+    const int up = FirstFrameIn(t, 50, "Shield");
+    EXPECT_TRUE(up == 51 || up == 52) << "the shield within two frames of Q, at " << up;
+    const std::string started = "snapshot: effect started Shared/Effects/lightning_shield.vfx at ";
+    const size_t at = errors.find(started);
+    ASSERT_NE(at, std::string::npos) << "the shield's effect started:\n" << errors;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at + started.size(), "%f %f %f", &x, &y, &z), 3);
+    const TraceLine& p = t[size_t(std::max(up, 51))];
+    EXPECT_LT(std::hypot(x - p.x, z - p.z), 0.3f) << "on the player: " << p.x << " " << p.z;
+    EXPECT_TRUE(y > p.y + 0.5f && y < p.y + 1.4f) << "at its chest: " << y << " over its feet at " << p.y;
+    int sparks[3] = {};
+    const char* frames[3] = {"44", "56", "150"};
+    for (int i = 0; i < 3; ++i) {
+        Picture shown;
+        ASSERT_TRUE(LoadPicture((root / (std::string("shield-") + frames[i] + ".bmp")).string(), &shown));
+        // Below the HUD's top line, above its corner badge.
+        sparks[i] = CountPixels(shown, 0, shown.height / 10, shown.width - 1, shown.height * 8 / 10, spark);
+    }
+    RecordProperty("shield_pixels", std::to_string(sparks[1]));
+    EXPECT_GE(sparks[1], 150) << "frame 56 shows the shield";
+    EXPECT_LT(sparks[0] * 5, sparks[1]) << "frame 44 has " << sparks[0] << " such pixels";
+    EXPECT_LT(sparks[2] * 5, sparks[1]) << "and frame 150, the shield down, " << sparks[2];
 }
 
 // Corruption cast in the hall (R held, Space at frame 50) is heard through

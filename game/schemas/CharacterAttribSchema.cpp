@@ -77,6 +77,7 @@ std::vector<AttribTagSpec> Specs()
         Tag(0x0a4756ab, nullptr, DT_BOOL, 0),                            // has a shield
         Tag(0x23ac6cea, nullptr, DT_BOOL, 0),                            // is a shield
         Tag(0x6d13dc1a, nullptr, DT_FLOAT, 0),                           // shield radius
+        Tag(0xfaad5761, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VISUALFX")),   // the effect shown while the shield is on
         Tag(0x4cbdf26f, nullptr, DT_INT, 0),                             // collision damage credited per object
         Tag(0xbf62d706, nullptr, DT_FLOAT, 0),                           // front angle
         Tag(0xcf6a811a, nullptr, DT_BOOL, 0),                            // front reach enabled
