@@ -6,7 +6,6 @@
 // (the effects report, QO_FRAME_SNAPSHOT_EFFECTS) and are seen in the
 // pictures.
 #include "app/tests/DemoFrameFixture.h"
-#include "tests/support/AudioCapture.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -169,30 +168,18 @@ TEST_F(DemoFrame, TheBlockThePowersAndTheBoltsEachStartTheirCueWhereTheyGoOff)
 // the second before it.
 TEST_F(DemoFrame, ARaidersBlowOnThePlayerIsHeardAboveTheAnnexsHum)
 {
-    const fs::path capture = root / "blow.wav", conf = root / "alsoft.conf";
-    fs::remove(capture);
-    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "blow.bmp", root / "blow.bmp", "300", "QO_FRAME_SNAPSHOT",
-                                   {std::string("QO_INPUT_SCRIPT=") + kFight, "ALSOFT_DRIVERS=wave",
-                                    "ALSOFT_CONF=" + conf.string(), "CUES=1"}))
-        << "the program saved no frame";
+    const AudioCapture::Capture heard =
+        RunCapturingSound("blow", 300, {std::string("QO_INPUT_SCRIPT=") + kFight, "CUES=1"});
     const std::vector<CueStart> starts = CueStarts(errors);
     ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [](const CueStart& s) { return s.cue == "player_pain"; }))
         << "a blow on the player by 10 s:\n" << errors;
-    AudioCapture::Capture heard;
-    ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
-    ASSERT_GT(heard.rate, 0u);
+    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
     const double seconds = double(heard.first.size()) / heard.rate;
     ASSERT_GT(seconds, 8.0);
     // Windows of 0.1 s: 22 whole cycles of the hum, which then stays out of
     // the cry's filter.
-    float cry = 0.0f, hum = 0.0f;
     double when = 0.0;
-    for (double at = 0.0; at + 0.1 <= seconds; at += 0.05)
-        if (const float level = AudioCapture::ToneLevel(heard, at, 0.1, 370.0); level > cry)
-            cry = level, when = at;
-    for (double at = std::max(0.0, when - 1.0); at + 0.1 <= when; at += 0.05)
-        hum = std::max(hum, AudioCapture::ToneLevel(heard, at, 0.1, 220.0));
+    const float cry = LoudestTone(heard, 370.0, 0.0, seconds, &when), hum = LoudestTone(heard, 220.0, when - 1.0, when);
     std::fprintf(stderr, "the cry at %.2f s of the capture: %.4f; the hum over the second before: %.4f\n", when,
                  double(cry), double(hum));
     RecordProperty("cry_level", std::to_string(cry));

@@ -441,6 +441,33 @@ int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const s
     return 0;
 }
 
+AudioCapture::Capture DemoFrame::RunCapturingSound(const std::string& name, int frame, const std::vector<std::string>& more)
+{
+    const fs::path capture = root / (name + ".wav"), conf = root / (name + ".conf"), snapshot = root / (name + ".bmp");
+    fs::remove(capture);
+    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+    std::vector<std::string> settings = more;
+    settings.push_back("ALSOFT_DRIVERS=wave");
+    settings.push_back("ALSOFT_CONF=" + conf.string());
+    AudioCapture::Capture heard;
+    if (!RunUntilSnapshotOf(snapshot, snapshot, std::to_string(frame), "QO_FRAME_SNAPSHOT", settings) ||
+        !AudioCapture::ReadCapture(capture.string(), &heard))
+        return {};
+    return heard;
+}
+
+float LoudestTone(const AudioCapture::Capture& heard, double hz, double from, double to, double* when)
+{
+    float loudest = 0.0f;
+    for (double at = std::max(0.0, from); at + 0.1 <= to; at += 0.05)
+        if (const float level = AudioCapture::ToneLevel(heard, at, 0.1, hz); level > loudest) {
+            loudest = level;
+            if (when)
+                *when = at;
+        }
+    return loudest;
+}
+
 std::vector<CueStart> CueStarts(const std::string& errors)
 {
     std::vector<CueStart> starts;

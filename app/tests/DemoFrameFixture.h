@@ -6,6 +6,8 @@
 // DemoFrame*Test.cpp files beside this one, one topic a file.
 #pragma once
 
+#include "tests/support/AudioCapture.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,12 @@ protected:
     bool RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
                             const std::string& option, const std::vector<std::string>& more);
 
+    // A run paced as a player sees it, its sound written by OpenAL Soft's
+    // wave-file output to `name`.wav in the test's folder, until the
+    // picture of `frame` is saved (`more` as for RunUntilSnapshotOf): the
+    // capture, empty (rate 0) when there is none.
+    AudioCapture::Capture RunCapturingSound(const std::string& name, int frame, const std::vector<std::string>& more);
+
     // Where the run's standard error says the snapshot option found the
     // entity, and after how many seconds of game time.
     // A value the entity report gives after the entity's position (", mind state 2", ", health 18.00"); NaN without it.
@@ -167,6 +175,10 @@ uint32_t ReportState(const std::string& report);
 bool ReportPlace(const std::string& report, float* x, float* y, float* z);
 // The first frame from `from` on whose report passes the test, 0 when none does.
 int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test);
+
+// The loudest 0.1 s window (stepped by 0.05 s) of the tone at `hz` from
+// `from` to `to` seconds of a capture, and where that window starts.
+float LoudestTone(const AudioCapture::Capture& heard, double hz, double from, double to, double* when = nullptr);
 
 // One start of the cue report (QO_FRAME_SNAPSHOT_CUES): which cue (its
 // name under Shared/Sounds/, without ".cue.xml"), where and when (game time

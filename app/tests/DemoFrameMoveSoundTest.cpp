@@ -7,7 +7,6 @@
 // captures the sound through OpenAL Soft's wave-file output.
 #include "app/tests/DemoFrameFixture.h"
 #include "app/tests/PlayerKitChecks.h"
-#include "tests/support/AudioCapture.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -297,28 +296,16 @@ TEST_F(DemoFrame, TheLightningShieldIsSeenWhileItIsUp)
 // its 1950 Hz rises well above what the second before held there.
 TEST_F(DemoFrame, CorruptionCastIsHeard)
 {
-    const fs::path capture = root / "corruption.wav", conf = root / "alsoft.conf";
-    fs::remove(capture);
-    std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "corruption.bmp", root / "corruption.bmp", "150", "QO_FRAME_SNAPSHOT",
-                                   {"QO_INPUT_SCRIPT=45 key r down; 50 key space down; 52 key space up; 80 key r up",
-                                    "ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string(), "CUES=1"}))
-        << "the program saved no frame";
+    const AudioCapture::Capture heard =
+        RunCapturingSound("corruption", 150, {"QO_INPUT_SCRIPT=45 key r down; 50 key space down; 52 key space up; 80 key r up", "CUES=1"});
     const std::vector<CueStart> starts = CueStarts(errors);
     ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [](const CueStart& s) { return s.cue == "corruption"; }))
         << "the cast by 5 s:\n" << errors;
-    AudioCapture::Capture heard;
-    ASSERT_TRUE(AudioCapture::ReadCapture(capture.string(), &heard));
-    ASSERT_GT(heard.rate, 0u);
+    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
     const double seconds = double(heard.first.size()) / heard.rate;
     ASSERT_GT(seconds, 3.0);
-    float cast = 0.0f, before = 0.0f;
     double when = 0.0;
-    for (double at = 0.0; at + 0.1 <= seconds; at += 0.05)
-        if (const float level = AudioCapture::ToneLevel(heard, at, 0.1, 1950.0); level > cast)
-            cast = level, when = at;
-    for (double at = std::max(0.0, when - 1.0); at + 0.1 <= when - 0.1; at += 0.05)
-        before = std::max(before, AudioCapture::ToneLevel(heard, at, 0.1, 1950.0));
+    const float cast = LoudestTone(heard, 1950.0, 0.0, seconds, &when), before = LoudestTone(heard, 1950.0, when - 1.0, when - 0.1);
     std::fprintf(stderr, "the cast at %.2f s of the capture: %.4f; the second before: %.4f\n", when, double(cast), double(before));
     RecordProperty("cast_level", std::to_string(cast));
     EXPECT_GT(cast, 0.003f) << "the cast at its loudest, " << when << " s into the capture";
