@@ -55,7 +55,7 @@ namespace {
 
 using namespace DemoFrameTests;
 
-// The annex's encounter (QO_DEMO_ONLY=encounter): the player walks up to
+// The annex's encounter, in the room as it starts: the player walks up to
 // the raiders at its back and kills both with three strikes (the fight
 // row's run); five seconds after the second falls the two spawners at the
 // back bring in the second wave, a raider each, in combat, which come for
@@ -68,7 +68,7 @@ TEST_F(DemoFrame, TheAnnexsSecondWaveComesInFromItsSpawnersOnceTheRaidersHaveFal
                                                         "313 button up";
     const fs::path trace = root / "waves-trace.txt", entities = root / "waves-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "waves.bmp", root / "waves.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=encounter", "QO_PLAYER_TRACE=" + trace.string(),
+                                   {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
                                     "QO_INPUT_SCRIPT=" + script,
                                     "QO_FRAME_SNAPSHOT_ENTITY=raider_west,raider_east,raider_wave_west,raider_wave_east",
                                     "QO_ENTITY_TRACE=" + entities.string()}))
@@ -109,7 +109,7 @@ TEST_F(DemoFrame, ThePlayerWhoStandsStillInTheAnnexIsStruckDownAndComesBackAtIts
     constexpr int kLast = 600;
     const fs::path trace = root / "still-trace.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "still.bmp", root / "still.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=encounter", "QO_PLAYER_TRACE=" + trace.string(),
+                                   {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
                                     "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);

@@ -460,13 +460,14 @@ do
     end)
 end
 
--- A run that names "encounter" makes the annex an encounter in waves: the
--- two raiders at its back first; five seconds after a wave has fallen the
--- next one's spawners at the back bring it in, each newcomer in combat and
--- told of the player: two raiders, two more, and last the raiders'
--- champion, a boss, whom the boss camera frames with the player. The
--- champion's fall ends the encounter and gives the view back.
-if demo ~= nil and demo.only == "encounter" then
+-- The annex is an encounter in waves (in a run that names no action, or
+-- "encounter"): the two raiders at its back first; five seconds after a
+-- wave has fallen the next one's spawners at the back bring it in, each
+-- newcomer in combat and told of the player: two raiders, two more, and
+-- last the raiders' champion, a boss, whom the boss camera frames with the
+-- player. The champion's fall ends the encounter and gives the view back.
+-- A run that names another action keeps the annex to its two raiders.
+if Plays("encounter") then
     local waves = {
         {names = {"raider_west", "raider_east"}},
         {names = {"raider_wave_west", "raider_wave_east"}, spawners = {"wave_spawner_west", "wave_spawner_east"},
