@@ -1,10 +1,11 @@
 // The program itself on demo/, without a display: what the rest of the
 // player's kit sounds like. Each combo's strike, air attack, grip verb, the
-// finishing move, the vazid lock, the block powers, a power-up and the block
-// counters start their sound cue where they happen, within a few frames of
-// the move that makes them (the cue report, QO_FRAME_SNAPSHOT_CUES); so do
-// the player's last cry, a raider's parry and the soldier's steps. One run
-// captures the sound through OpenAL Soft's wave-file output.
+// finishing move, the vazid lock, the block powers, a power-up, the block
+// counters and the glaive's throw start their sound cue where they happen,
+// within a few frames of the move that makes them (the cue report,
+// QO_FRAME_SNAPSHOT_CUES); so do the player's last cry, a raider's parry and
+// the soldier's steps. The lightning shield is seen while it is up, and one
+// run captures the sound through OpenAL Soft's wave-file output.
 #include "app/tests/DemoFrameFixture.h"
 #include "app/tests/PlayerKitChecks.h"
 
@@ -135,6 +136,11 @@ std::vector<MoveRun> MoveRuns()
          {PlayerIn("counter_shock", "BlockCounterLightning")}},
         {"TheCounterBlow", nullptr, QO_TO_THE_RAIDERS "255 key W up; 262 key R down; 280 button down; 281 button up; 330 key R up",
          340, 262, {PlayerIn("counter_strike", "BlockCounter")}},
+        // R held and the left button throw the glaive at the red figure
+        // (QO_DEMO_ONLY=none, the hall quiet): heard on the blade as it
+        // leaves the player's hand.
+        {"TheGlaiveThrow", "none", "45 key r down; 50 button down; 51 button up; 100 key r up", 100, 50,
+         {{"glaive_throw", nullptr, Key::kEnters, "GlaiveThrow", 0.0f, true, 8, 0.8f}}},
         // A raider standing guard parries the player's strike (as the
         // controls' row has it), its clang where it stands.
         {"ARaidersParry", nullptr,
