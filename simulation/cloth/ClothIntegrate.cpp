@@ -47,7 +47,7 @@ void ClothIntegrateFree(T*& block)
     block = nullptr;
 }
 
-uint32_t ClothFlagWord(const VintraMath::Vec4& entry)
+__attribute__((always_inline)) inline uint32_t ClothFlagWord(const VintraMath::Vec4& entry)
 {
     uint32_t word;
     std::memcpy(&word, &entry, sizeof word);
@@ -55,10 +55,10 @@ uint32_t ClothFlagWord(const VintraMath::Vec4& entry)
 }
 
 // Reciprocal estimate refined by one Newton-Raphson step.
-float ClothRcp1(float x) { return ClothRcp(x); }
+__attribute__((always_inline)) inline float ClothRcp1(float x) { return ClothRcp(x); }
 
 // Lane by lane into eight running sums, combined pairwise; the tail added in order.
-float ClothSolverDot(const VintraMath::Vec4* a, const VintraMath::Vec4* b, uint32_t n)
+__attribute__((always_inline)) inline float ClothSolverDot(const VintraMath::Vec4* a, const VintraMath::Vec4* b, uint32_t n)
 {
     ClothVec sums[8];
     for (ClothVec& s : sums)
@@ -73,7 +73,7 @@ float ClothSolverDot(const VintraMath::Vec4* a, const VintraMath::Vec4* b, uint3
     return (total.x + total.y) + total.z;
 }
 
-ClothVec ClothDiagTimes(const VintraMath::Vec4* diag, uint32_t i, const ClothVec& v)
+__attribute__((always_inline)) inline ClothVec ClothDiagTimes(const VintraMath::Vec4* diag, uint32_t i, const ClothVec& v)
 {
     const ClothVec& r0 = diag[2 * i];
     const ClothVec& r1 = diag[2 * i + 1];
@@ -81,12 +81,12 @@ ClothVec ClothDiagTimes(const VintraMath::Vec4* diag, uint32_t i, const ClothVec
                     r0.z * v.x + r1.y * v.y + r1.z * v.z, 0.0f);
 }
 
-bool ClothConstrained(const ClothIntegrateParams& p, uint32_t i)
+__attribute__((always_inline)) inline bool ClothConstrained(const ClothIntegrateParams& p, uint32_t i)
 {
     return (ClothFlagWord(p.mFlags[i]) & kClothConstrainedBits) != 0;
 }
 
-void ClothFilter(const ClothIntegrateParams& p, VintraMath::Vec4* v)
+__attribute__((always_inline)) inline void ClothFilter(const ClothIntegrateParams& p, VintraMath::Vec4* v)
 {
     for (uint32_t i = 0; i < p.mParticleCount; ++i)
         if (ClothConstrained(p, i))
@@ -95,7 +95,7 @@ void ClothFilter(const ClothIntegrateParams& p, VintraMath::Vec4* v)
 
 // out := M·in over the records from the stiffness ones on and the stiffness
 // diagonal, constrained rows zero; sigma signs the direction part of every record.
-void ClothMultiply(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+__attribute__((always_inline)) inline void ClothMultiply(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
 {
     const uint32_t n = p.mParticleCount;
     for (uint32_t i = 0; i < n; ++i)
@@ -125,7 +125,7 @@ void ClothMultiply(const ClothIntegrateParams& p, VintraMath::Vec4* out, const V
 // with the system's diagonal and the constraint filter beside each group. Each
 // row's entries keep the records' order, so its sums are the ones the packed
 // product makes. False when the slots do not fit.
-bool ClothLayOutRows(const ClothIntegrateParams& p, const ClothCouplingRecord* records, uint32_t count)
+__attribute__((always_inline)) inline bool ClothLayOutRows(const ClothIntegrateParams& p, const ClothCouplingRecord* records, uint32_t count)
 {
     const uint32_t n = p.mParticleCount, groups = (n + 3) / 4;
     uint32_t* const fill = p.mRowFill;
@@ -178,7 +178,7 @@ bool ClothLayOutRows(const ClothIntegrateParams& p, const ClothCouplingRecord* r
 }
 
 // The particle vectors of one slot's four columns, as x, y and z lanes.
-inline void ClothGatherLanes(const VintraMath::Vec4* in, const uint32_t* columns, __m128& x, __m128& y, __m128& z)
+__attribute__((always_inline)) inline void ClothGatherLanes(const VintraMath::Vec4* in, const uint32_t* columns, __m128& x, __m128& y, __m128& z)
 {
     __m128 a = _mm_load_ps(&in[columns[0]].x), b = _mm_load_ps(&in[columns[1]].x);
     __m128 c = _mm_load_ps(&in[columns[2]].x), d = _mm_load_ps(&in[columns[3]].x);
@@ -191,7 +191,7 @@ inline void ClothGatherLanes(const VintraMath::Vec4* in, const uint32_t* columns
 // ClothSolverDot sums it (row i into running sum i % 8, the tail after), so
 // the solve need not read both vectors again.
 template <bool Dot>
-float ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
+__attribute__((always_inline)) inline float ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
 {
     const uint32_t n = p.mParticleCount, groups = (n + 3) / 4, blocked = n / 8 * 8;
     const __m128 s4 = _mm_set1_ps(sigma);
@@ -248,7 +248,7 @@ float ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, co
 
 // ClothNextDirection over the laid-out rows: each group's mask of live,
 // unconstrained rows in place of the particles' flags.
-void ClothNextDirectionRows(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
+__attribute__((always_inline)) inline void ClothNextDirectionRows(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
 {
     const uint32_t n = p.mParticleCount, whole = n / 4;
     const __m128 b = _mm_set1_ps(beta);
@@ -269,7 +269,7 @@ void ClothNextDirectionRows(const ClothIntegrateParams& p, VintraMath::Vec4* f, 
 
 // One step along the direction: x += α·f, v -= α·s, s := y·v lane by lane;
 // returns v·s summed as ClothSolverDot sums it.
-float ClothStepAndDot(VintraMath::Vec4* x, VintraMath::Vec4* v, VintraMath::Vec4* s, const VintraMath::Vec4* f,
+__attribute__((always_inline)) inline float ClothStepAndDot(VintraMath::Vec4* x, VintraMath::Vec4* v, VintraMath::Vec4* s, const VintraMath::Vec4* f,
                       const VintraMath::Vec4* y, uint32_t n, float alpha)
 {
     const __m128 a = _mm_set1_ps(alpha);
@@ -298,7 +298,7 @@ float ClothStepAndDot(VintraMath::Vec4* x, VintraMath::Vec4* v, VintraMath::Vec4
 }
 
 // f := s + β·f, constrained particles zero.
-void ClothNextDirection(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
+__attribute__((always_inline)) inline void ClothNextDirection(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
 {
     const __m128 b = _mm_set1_ps(beta);
     for (uint32_t i = 0; i < p.mParticleCount; ++i) {
@@ -307,7 +307,7 @@ void ClothNextDirection(const ClothIntegrateParams& p, VintraMath::Vec4* f, cons
     }
 }
 
-float ClothSqrtOfFactor(float c)
+__attribute__((always_inline)) inline float ClothSqrtOfFactor(float c)
 {
     const float m = std::fabs(c);
     if (m == 0.0f)
@@ -315,7 +315,7 @@ float ClothSqrtOfFactor(float c)
     return m * ClothRsqrt(m);
 }
 
-void ClothScaleRecord(ClothCouplingRecord& record, float root, float c)
+__attribute__((always_inline)) inline void ClothScaleRecord(ClothCouplingRecord& record, float root, float c)
 {
     const ClothVec u = record.Direction();
     record.Store(ClothVec(u.x * root, u.y * root, u.z * root, 0.0f), u.w * c);
@@ -323,11 +323,11 @@ void ClothScaleRecord(ClothCouplingRecord& record, float root, float c)
         record.mIndices ^= kClothNegativeFlag;
 }
 
-float ClothRecordSign(const ClothCouplingRecord& record) { return (record.mIndices & kClothNegativeFlag) ? -1.0f : 1.0f; }
+__attribute__((always_inline)) inline float ClothRecordSign(const ClothCouplingRecord& record) { return (record.mIndices & kClothNegativeFlag) ? -1.0f : 1.0f; }
 
 // The stiffness record takes the damping record of its spring: one direction
 // whose square carries both parts, the weights summed.
-void ClothMergeRecords(ClothCouplingRecord& stiffness, const ClothCouplingRecord& damping)
+__attribute__((always_inline)) inline void ClothMergeRecords(ClothCouplingRecord& stiffness, const ClothCouplingRecord& damping)
 {
     ClothVec uK = stiffness.Direction();
     const ClothVec uD = damping.Direction();
@@ -352,7 +352,10 @@ void ClothMergeRecords(ClothCouplingRecord& stiffness, const ClothCouplingRecord
 
 } // namespace
 
-void ClothIntegrateSolve(ClothIntegrateParams& p)
+namespace {
+
+// The solve, inlined into the two builds of it below.
+__attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 {
     const uint32_t n = p.mParticleCount;
     const uint32_t a = p.mSpringCount, b = p.mContactCount;
@@ -452,6 +455,22 @@ void ClothIntegrateSolve(ClothIntegrateParams& p)
             break;
     }
     p.mIterations = k;
+}
+
+// The same solve in the three-operand encoding of the same instructions (no
+// fused multiply-adds, so the same bits), which keeps more of the row
+// product's work in flight.
+__attribute__((target("avx"))) void ClothSolveVex(ClothIntegrateParams& p) { ClothSolve(p); }
+
+} // namespace
+
+void ClothIntegrateSolve(ClothIntegrateParams& p)
+{
+    static const bool vex = __builtin_cpu_supports("avx");
+    if (vex)
+        ClothSolveVex(p);
+    else
+        ClothSolve(p);
 }
 
 void ClothIntegrator::Setup()
