@@ -164,7 +164,7 @@ __attribute__((always_inline)) inline bool ClothLayOutRows(const ClothIntegrateP
         ClothCouplingSlot& slot = p.mSlots[p.mRowGroups[row / 4].mFirstSlot + fill[row]++];
         const uint32_t l = row % 4;
         slot.mU[0][l] = u.x, slot.mU[1][l] = u.y, slot.mU[2][l] = u.z, slot.mW[l] = u.w;
-        slot.mColumn[l] = column;
+        slot.mColumnOffset[l] = column * uint32_t(sizeof(VintraMath::Vec4));
     };
     for (uint32_t r = 0; r < count; ++r) {
         const uint32_t i = records[r].mIndices & 0x7FFF, j = (records[r].mIndices >> 16) & 0x7FFF;
@@ -182,6 +182,19 @@ __attribute__((always_inline)) inline void ClothGatherLanes(const VintraMath::Ve
 {
     __m128 a = _mm_load_ps(&in[columns[0]].x), b = _mm_load_ps(&in[columns[1]].x);
     __m128 c = _mm_load_ps(&in[columns[2]].x), d = _mm_load_ps(&in[columns[3]].x);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    x = a, y = b, z = c;
+}
+
+// The same from the columns' byte offsets.
+__attribute__((always_inline)) inline void ClothGatherOffsets(const VintraMath::Vec4* in, const uint32_t* offsets, __m128& x,
+                                                              __m128& y, __m128& z)
+{
+    const char* const base = reinterpret_cast<const char*>(in);
+    __m128 a = _mm_load_ps(reinterpret_cast<const float*>(base + offsets[0]));
+    __m128 b = _mm_load_ps(reinterpret_cast<const float*>(base + offsets[1]));
+    __m128 c = _mm_load_ps(reinterpret_cast<const float*>(base + offsets[2]));
+    __m128 d = _mm_load_ps(reinterpret_cast<const float*>(base + offsets[3]));
     _MM_TRANSPOSE4_PS(a, b, c, d);
     x = a, y = b, z = c;
 }
@@ -204,7 +217,7 @@ __attribute__((always_inline)) inline float ClothMultiplyRows(const ClothIntegra
         const ClothCouplingSlot* slot = p.mSlots + group.mFirstSlot;
         for (uint32_t k = 0; k < group.mSlotCount; ++k, ++slot) {
             __m128 vx, vy, vz;
-            ClothGatherLanes(in, slot->mColumn, vx, vy, vz);
+            ClothGatherOffsets(in, slot->mColumnOffset, vx, vy, vz);
             const __m128 ux = _mm_load_ps(slot->mU[0]), uy = _mm_load_ps(slot->mU[1]), uz = _mm_load_ps(slot->mU[2]);
             const __m128 w = _mm_load_ps(slot->mW);
             const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, vx), _mm_mul_ps(uy, vy)), _mm_mul_ps(uz, vz));

@@ -262,12 +262,12 @@ static_assert(sizeof(ClothCouplingRecord) == 16);
 
 // The solver's iterations read the records by row, four rows at once, one
 // lane per row: a slot holds one entry of each of the four rows (u, w and the
-// other particle), a row's entries in record order, a shorter row padded with
-// empty entries. Laid out once per solve.
+// other particle, as its byte offset in a particle array), a row's entries in
+// record order, a shorter row padded with empty entries. Laid out once per solve.
 struct alignas(16) ClothCouplingSlot {
     float mU[3][4];
     float mW[4];
-    uint32_t mColumn[4];
+    uint32_t mColumnOffset[4];
 };
 static_assert(sizeof(ClothCouplingSlot) == 80);
 
