@@ -30,7 +30,7 @@ const std::vector<Wave>& Waves()
     static const std::vector<Wave> waves = {
         {{"raider_west", "raider_east"}, nullptr},
         {{"raider_wave_west", "raider_wave_east"}, "encounter: the second wave comes in"},
-        {{"raider_wave3_west", "raider_wave3_east"}, "encounter: the third wave comes in"},
+        {{"raider_wave3_west", "raider_wave3_east", "bolter_wave3"}, "encounter: the third wave comes in"},
         {{"champion"}, "encounter: the champion comes in"},
     };
     return waves;
@@ -89,8 +89,8 @@ private:
 
 // The same fight twice, the second time with every processor kept busy
 // beside the program: frame by frame the player trace and the entity trace
-// of the player and of every wave (the spawned raiders' and the champion's
-// first frames among them) are the same. Not an empty comparison: the second
+// of the player and of every wave (the spawned raiders', the bolter's and
+// the champion's first frames among them) are the same. Not an empty comparison: the second
 // and third waves fall and the champion comes in before the last frame.
 TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachine)
 {
@@ -120,7 +120,7 @@ TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachin
         run.entities = Lines(entities);
         if (!run.busy) {
             const EntityTrace e = ReadEntityTrace(entities);
-            for (const char* name : {"raider_wave_west", "raider_wave3_east", "champion"})
+            for (const char* name : {"raider_wave_west", "raider_wave3_east", "bolter_wave3", "champion"})
                 ASSERT_TRUE(e.count(name) && e.at(name).begin()->first < kLast - 30) << name << " comes in: " << errors;
             EXPECT_EQ(ReportValue(e.at("raider_wave3_east").at(kLast), "health"), 0.0f) << "the third wave falls";
         }

@@ -45,7 +45,7 @@ protected:
     MorvekPhysicsWorld_Havok mWorld;
 };
 
-TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsNineBodies)
+TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsTwelveBodies)
 {
     ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
@@ -63,11 +63,12 @@ TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMa
                               "VurorGripThrow_Plenk", "FlyThroughAir_Plenk", "VurorGripThrowGravitate_Plenk"})
         EXPECT_EQ(male->macroBehaviors.count(NameCrc(macro)), 1u) << macro;
     EXPECT_GE(male->macroBehaviors.size(), 22u);
-    // The world's behaviour parameters ask for nine (the struck figure, the
-    // gripped one, the soldier, the player, the two raiders, and the two of
-    // the encounter's second wave and its champion); each is an agent of its own.
-    ASSERT_EQ(male->poolCount, 9);
-    ASSERT_EQ(male->bodies.size(), 9u);
+    // The world's behaviour parameters ask for twelve (the struck figure,
+    // the gripped one, the soldier, the player, the two raiders, and the
+    // encounter's waves: two, two and a bolter, and the champion); each is an
+    // agent of its own.
+    ASSERT_EQ(male->poolCount, 12);
+    ASSERT_EQ(male->bodies.size(), 12u);
     for (size_t i = 0; i < male->bodies.size(); ++i) {
         EXPECT_GE(male->bodies[i]->agentID, 0);
         for (size_t j = 0; j < i; ++j)

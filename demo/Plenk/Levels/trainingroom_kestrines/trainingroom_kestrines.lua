@@ -463,8 +463,8 @@ end
 -- The annex is an encounter in waves (in a run that names no action, or
 -- "encounter"): the two raiders at its back first; five seconds after a
 -- wave has fallen the next one's spawners at the back bring it in, each
--- newcomer in combat and told of the player: two raiders, two more, and
--- last the raiders' champion, a boss, whom the boss camera frames with the
+-- newcomer in combat and told of the player: two raiders, two more with a
+-- bolter (Plenk/Actors/bolter.actor.xml), and last the raiders' champion, a boss, whom the boss camera frames with the
 -- player. The champion's fall ends the encounter and gives the view back.
 -- A run that names another action keeps the annex to its two raiders.
 if Plays("encounter") then
@@ -472,7 +472,8 @@ if Plays("encounter") then
         {names = {"raider_west", "raider_east"}},
         {names = {"raider_wave_west", "raider_wave_east"}, spawners = {"wave_spawner_west", "wave_spawner_east"},
          says = "encounter: the second wave comes in"},
-        {names = {"raider_wave3_west", "raider_wave3_east"}, spawners = {"wave3_spawner_west", "wave3_spawner_east"},
+        {names = {"raider_wave3_west", "raider_wave3_east", "bolter_wave3"},
+         spawners = {"wave3_spawner_west", "wave3_spawner_east", "wave3_spawner_bolter"},
          says = "encounter: the third wave comes in"},
         {names = {"champion"}, spawners = {"champion_spawner"}, says = "encounter: the champion comes in", boss = true},
     }
