@@ -1,7 +1,8 @@
 // The program itself on demo/, without drawing: the enemy kinds beside the
 // blade raiders, each in a run of its own that brings it in (QO_DEMO_ONLY),
 // read from the player and entity traces. The bolter stands in the annex
-// and shoots bolts at the player through the doorway.
+// and shoots bolts at the player through the doorway; the gripper grips a
+// loose crate and throws it at the player.
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -119,6 +120,52 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
         EXPECT_GT(first->second.y, 1.0f) << "at chest height";
         c.check(t, bolt, shot);
     }
+}
+
+// The gripper (QO_DEMO_ONLY=gripper: the spawner at the annex's right
+// brings it in at half a second, set on the player) sees the player who
+// walks through the doorway, and its throw (behaviour 45) grips the loose
+// crate by the annex's right wall: the crate rises beside the gripper, and
+// once it is carried the gripper's move set plays its "Throw" and the crate
+// flies across the annex at the player, reaching it in the air.
+TEST_F(DemoFrame, TheGripperLiftsTheAnnexsLooseCrateAndThrowsItAtThePlayer)
+{
+    constexpr int kLast = 260;
+    const fs::path trace = root / "gripper-trace.txt", entities = root / "gripper-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "gripper.bmp", root / "gripper.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 160 key W up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper,annex_crate", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("gripper") && e.count("annex_crate")) << errors;
+    const std::map<int, std::string>& gripper = e.at("gripper");
+    const std::map<int, Place> crate = PlacesOf(e.at("annex_crate"));
+    const int throwing = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportValue(l, "behaviour") == 45.0f; });
+    ASSERT_GT(throwing, 0) << "the gripper's throw starts";
+    const int lifted = [&] {
+        for (const auto& [f, p] : crate)
+            if (f >= throwing && p.y > 1.0f)
+                return f;
+        return 0;
+    }();
+    ASSERT_GT(lifted, 0) << "the crate rises";
+    Place by;
+    ASSERT_TRUE(ReportPlace(gripper.at(lifted), &by.x, &by.y, &by.z));
+    EXPECT_LT(std::hypot(crate.at(lifted).x - by.x, crate.at(lifted).z - by.z), 2.5f) << "beside the gripper";
+    const int thrown = FirstFrameWhere(gripper, lifted, [](const std::string& l) { return ReportState(l) == NameCrc("Throw"); });
+    ASSERT_GT(thrown, 0) << "the gripper's move set throws";
+    // Across the annex to the player, still in the air as it gets there.
+    const TraceLine& start = t[size_t(thrown)];
+    EXPECT_GT(std::hypot(crate.at(thrown).x - start.x, crate.at(thrown).z - start.z), 5.0f) << "thrown from across the annex";
+    int reached = 0;
+    for (int f = thrown; f <= std::min(kLast, thrown + 45) && !reached; ++f)
+        if (crate.count(f) && std::hypot(crate.at(f).x - t[size_t(f)].x, crate.at(f).z - t[size_t(f)].z) < 1.0f)
+            reached = f;
+    ASSERT_GT(reached, 0) << "the crate reaches the player within a second and a half of the throw";
+    EXPECT_GT(crate.at(reached).y, 0.5f) << "in flight, not rolling along the floor";
 }
 
 } // namespace

@@ -120,11 +120,12 @@ end)
 -- calls). A run that names "grip" leaves the crate on the slab for the
 -- player's own grip, and one that names "spline" for its spline; one that
 -- names "finisher" or "vazidlock" grips nothing, the player's hands left to
--- the finish or the lock, nor does one that names "bolter", whose bolts the
--- player meets with its own hands free.
+-- the finish or the lock, nor do ones that name "bolter" or "gripper", whose bolts
+-- and throws the player meets with its own hands free.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
-                                     demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter")
+                                     demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter" and
+                                     demo.only ~= "gripper")
 
 -- The script's grips are a show of the hall: one whose time comes while the
 -- player has gone through the doorway into the annex's fight (z above 0.5)
@@ -535,18 +536,23 @@ end
 -- A run that names "bolter" brings in the bolter (the spawner 3 into the
 -- annex, Plenk/Actors/bolter.actor.xml) at half a second and tells it of
 -- the player: from there it sees the player's start through the doorway
--- and shoots its bolts at it.
-if demo ~= nil and demo.only == "bolter" then
-    morvek.AtTime(0.5, function()
-        print("demo: the bolter comes in")
-        ai.EnableSpawner(ren.Find("bolter_spawner"))
-    end)
-    local told = false
-    morvek.EveryFrame(function()
-        local bolter = ren.Find("bolter") or 0
-        if not told and bolter ~= 0 and ren.GetPlayer(0) ~= nil then
-            told = true
-            ai.Agitate(bolter, ren.GetPlayer(0))
-        end
-    end)
+-- and shoots its bolts at it. One that names "gripper" brings in the
+-- gripper (the spawner at the annex's right, Plenk/Actors/gripper.actor.xml)
+-- the same way: it grips the loose crate before it and throws it at the
+-- player.
+for _, kind in ipairs({"bolter", "gripper"}) do
+    if demo ~= nil and demo.only == kind then
+        morvek.AtTime(0.5, function()
+            print("demo: the " .. kind .. " comes in")
+            ai.EnableSpawner(ren.Find(kind .. "_spawner"))
+        end)
+        local told = false
+        morvek.EveryFrame(function()
+            local enemy = ren.Find(kind) or 0
+            if not told and enemy ~= 0 and ren.GetPlayer(0) ~= nil then
+                told = true
+                ai.Agitate(enemy, ren.GetPlayer(0))
+            end
+        end)
+    end
 end
