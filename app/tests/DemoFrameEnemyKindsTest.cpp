@@ -123,26 +123,27 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
 }
 
 // The gripper (QO_DEMO_ONLY=gripper: the spawner at the annex's right
-// brings it in at half a second, set on the player) sees the player who
-// walks through the doorway, and its throw (behaviour 45) grips the loose
-// crate by the annex's right wall: the crate rises beside the gripper, and
+// brings it in at half a second, set on the player, and the script stands
+// the hall's loose crate by the annex's right wall before it) sees the
+// player who walks through the doorway, and its throw (behaviour 45) grips
+// the crate: the crate rises beside the gripper, and
 // once it is carried the gripper's move set plays its "Throw" and the crate
 // flies across the annex at the player, reaching it in the air.
-TEST_F(DemoFrame, TheGripperLiftsTheAnnexsLooseCrateAndThrowsItAtThePlayer)
+TEST_F(DemoFrame, TheGripperLiftsALooseCrateAndThrowsItAtThePlayer)
 {
     constexpr int kLast = 260;
     const fs::path trace = root / "gripper-trace.txt", entities = root / "gripper-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "gripper.bmp", root / "gripper.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
                                     "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 160 key W up",
-                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper,annex_crate", "QO_ENTITY_TRACE=" + entities.string()}))
+                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper,crate_loose", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
     ASSERT_GT(t.size(), size_t(kLast));
     const EntityTrace e = ReadEntityTrace(entities);
-    ASSERT_TRUE(e.count("gripper") && e.count("annex_crate")) << errors;
+    ASSERT_TRUE(e.count("gripper") && e.count("crate_loose")) << errors;
     const std::map<int, std::string>& gripper = e.at("gripper");
-    const std::map<int, Place> crate = PlacesOf(e.at("annex_crate"));
+    const std::map<int, Place> crate = PlacesOf(e.at("crate_loose"));
     const int throwing = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportValue(l, "behaviour") == 45.0f; });
     ASSERT_GT(throwing, 0) << "the gripper's throw starts";
     const int lifted = [&] {

@@ -538,13 +538,18 @@ end
 -- the player: from there it sees the player's start through the doorway
 -- and shoots its bolts at it. One that names "gripper" brings in the
 -- gripper (the spawner at the annex's right, Plenk/Actors/gripper.actor.xml)
--- the same way: it grips the loose crate before it and throws it at the
--- player.
+-- the same way and stands the hall's loose crate by the annex's right wall
+-- before it: it grips the crate and throws it at the player. (A loose
+-- object is a target too, of the player's aim among others, so the room
+-- keeps no second one of its own.)
 for _, kind in ipairs({"bolter", "gripper"}) do
     if demo ~= nil and demo.only == kind then
         morvek.AtTime(0.5, function()
             print("demo: the " .. kind .. " comes in")
             ai.EnableSpawner(ren.Find(kind .. "_spawner"))
+            if kind == "gripper" then
+                location.Teleport("crate_loose", math.Vector(3.3, 0.25, 6.5))
+            end
         end)
         local told = false
         morvek.EveryFrame(function()
