@@ -336,30 +336,38 @@ __attribute__((always_inline)) inline void ClothScaleRecord(ClothCouplingRecord&
         record.mIndices ^= kClothNegativeFlag;
 }
 
-__attribute__((always_inline)) inline float ClothRecordSign(const ClothCouplingRecord& record) { return (record.mIndices & kClothNegativeFlag) ? -1.0f : 1.0f; }
-
-// The stiffness record takes the damping record of its spring: one direction
-// whose square carries both parts, the weights summed.
-__attribute__((always_inline)) inline void ClothMergeRecords(ClothCouplingRecord& stiffness, const ClothCouplingRecord& damping)
+// The stiffness record of a spring takes its damping record: one direction
+// whose square carries both parts, the weights summed, after each record is
+// scaled as ClothScaleRecord scales it. What each of those stores would keep
+// of a value (its upper 24 bits) is carried in registers instead of stored
+// and read back, so the stiffness record gets the same bits; the damping
+// record is left as the spring wrote it.
+__attribute__((always_inline)) inline void ClothScaleAndMerge(ClothCouplingRecord& stiffness, const ClothCouplingRecord& damping,
+                                                              float rootK, float cK, float rootD, float cD)
 {
-    ClothVec uK = stiffness.Direction();
-    const ClothVec uD = damping.Direction();
-    const float nK = ClothRecordSign(stiffness) * ClothDot3(uK, uK);
-    const float nD = ClothRecordSign(damping) * ClothDot3(uD, uD);
-    const float w = uK.w + uD.w;
+    const auto kept = [](float v) { return std::bit_cast<float>(std::bit_cast<uint32_t>(v) & 0xFFFFFF00u); };
+    const ClothVec k = stiffness.Direction(), d = damping.Direction();
+    ClothVec uK(kept(k.x * rootK), kept(k.y * rootK), kept(k.z * rootK), 0.0f);
+    const ClothVec uD(kept(d.x * rootD), kept(d.y * rootD), kept(d.z * rootD), 0.0f);
+    uint32_t flagsK = stiffness.mIndices ^ (cK < 0.0f ? kClothNegativeFlag : 0u);
+    const uint32_t flagsD = damping.mIndices ^ (cD < 0.0f ? kClothNegativeFlag : 0u);
+    const float nK = ((flagsK & kClothNegativeFlag) ? -1.0f : 1.0f) * ClothDot3(uK, uK);
+    const float nD = ((flagsD & kClothNegativeFlag) ? -1.0f : 1.0f) * ClothDot3(uD, uD);
+    const float w = kept(k.w * cK) + kept(d.w * cD);
     const float sum = nK + nD;
     if (sum == 0.0f) {
         uK = ClothZero();  // nothing left of either direction: only w·I
     } else if (nK == 0.0f) {
         uK = uD;           // all of it is the damping part
-        stiffness.mIndices = (stiffness.mIndices & ~kClothNegativeFlag) | (damping.mIndices & kClothNegativeFlag);
+        flagsK = (flagsK & ~kClothNegativeFlag) | (flagsD & kClothNegativeFlag);
     } else {
         const float t = nK * ClothRcpEstimate(sum);
         const float scale = ClothRsqrtEstimate(std::fabs(t));
         uK = ClothScale(uK, std::isfinite(scale) ? scale : 0.0f);
         if (std::signbit(t))
-            stiffness.mIndices ^= kClothNegativeFlag;
+            flagsK ^= kClothNegativeFlag;
     }
+    stiffness.mIndices = flagsK;
     stiffness.Store(uK, w);
 }
 
@@ -405,12 +413,8 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 
     // The off-diagonal records scaled by their factors, each spring's pair merged.
     const float rootK = ClothSqrtOfFactor(cK), rootD = ClothSqrtOfFactor(cD);
-    for (uint32_t e = 0; e < a; ++e) {
-        ClothScaleRecord(damping[e], rootD, cD);
-        ClothScaleRecord(stiffness[e], rootK, cK);
-    }
     for (uint32_t e = 0; e < a; ++e)
-        ClothMergeRecords(stiffness[e], damping[e]);
+        ClothScaleAndMerge(stiffness[e], damping[e], rootK, cK, rootD, cD);
     for (uint32_t c = 0; c < b; ++c)
         ClothScaleRecord(contacts[c], rootK, cK);
     const uint32_t records = a + b;
@@ -421,7 +425,7 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 
     // The iterations read the records many times: laid out by rows once when there is room.
     const bool byRows = p.mRowGroups && p.mSlots && p.mRowFill && n > 0 && ClothLayOutRows(p, stiffness, records);
-    const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) {
+    const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) __attribute__((always_inline)) {
         if (byRows)
             ClothMultiplyRows<false>(p, out, in, -1.0f);
         else
