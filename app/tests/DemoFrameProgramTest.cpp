@@ -69,7 +69,6 @@ struct OpenSlot {
 };
 
 const OpenSlot kOpenSlots[] = {
-    {"QuorvaneServices.playerTimedBlockThreshold", "the player controller keeps no timed-block threshold"},
     {"QuorvaneServices.aiSuppressesReactions", "the AI component keeps no reaction-suppression flag, and nothing would raise one"},
     {"QuorvaneServices.aiClearUntouched", "the AI component keeps no untouched flag, and nothing reads one"},
     {"MoveSetBodyServices.updateReaction", "a reaction's update has no body-side step in the hit reactions"},

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace Morvek {
 
@@ -690,6 +691,10 @@ void BindPlayerServices()
     services.playerIsBlocking = [](RenID player) {
         const PlayerDravn* dravn = GetPlayerDravn(player);
         return dravn != nullptr && dravn->IsBlocking();
+    };
+    services.playerTimedBlockThreshold = [](RenID player) {
+        const PlayerDravn* dravn = GetPlayerDravn(player);
+        return dravn ? dravn->TimedBlockThreshold() : std::numeric_limits<float>::max();
     };
     services.playerHitReaction = [](RenID player, const GameDamage& damage) {
         if (PlayerDravn* dravn = GetPlayerDravn(player))

@@ -400,6 +400,10 @@ public:
     int GetCurrentActionType() const;                    // 1 strafing at a lock-on target; 0 without an action
     void SetMobilityControlStrafe(int mode);
     bool IsBlocking() const;
+    // The player's timed-block threshold: how long the block control has
+    // been down, in seconds. A blow whose timing value is at least this
+    // (its window) meets a guard raised in time and is countered.
+    float TimedBlockThreshold() const { return mBlockHoldTime; }
     // It steers a gripped object by a full grip: grip steering is on and the
     // grip's current slot is not a quick grip.
     bool IsSteeringFullGrip() const;
