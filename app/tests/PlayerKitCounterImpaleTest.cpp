@@ -3,8 +3,11 @@
 // trace and the victim's reports by the states' names, with what it takes
 // from a raider or the red figure. A guard raised within a quarter second
 // of a raider's cleave counters it at once; held longer it only parries.
+// The impaling throw pins the red figure for its hold time and frees it.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
 
 namespace {
 
@@ -52,6 +55,48 @@ std::vector<KitRun> Runs()
              EXPECT_NEAR(t[335].health, 100.0f, 0.01f) << "neither cleave took anything";
              EXPECT_NEAR(t[267].energy - t[335].energy, 0.0f, 0.01f) << "a block spends nothing";
              ExpectArmsNeverSpreadOut(t, gArms, {"BlockCounter"}, {}, true);
+         }},
+        // R and the left mouse button held on past a tenth of a second:
+        // the throw turns into the impaling throw before the blade leaves
+        // the hand. The blade sticks in the red figure (20 of its health,
+        // once), pushes its body away and pins it (its state BladeImpaled)
+        // until the hold time, counted from the throw, runs out; then it
+        // tears free, pulling the body back toward the player, and the
+        // figure falls (Knockdown) and gets up.
+        {"RAndTheLeftButtonHeldImpaleTheRedFigure", "45 key r down; 50 button down; 60 button up; 140 key r up", 230,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectStraightOn(t, 50, "GlaiveThrow", "GlaiveThrowImpale");
+             const int hit = FirstFrameWhere(figure, 50, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             ASSERT_GT(hit, 0) << "the blade reaches the figure";
+             EXPECT_NEAR(Health(figure, hit), 80.0f, 0.01f) << "the impale's 20";
+             EXPECT_NEAR(Health(figure, 225), 80.0f, 0.01f) << "and nothing more";
+             const auto in = [&](const char* state) {
+                 return [state](const std::string& r) { return ReportState(r) == NameCrc(state); };
+             };
+             const int pinned = FirstFrameWhere(figure, hit, in("BladeImpaled"));
+             ASSERT_GT(pinned, 0) << "pinned";
+             EXPECT_LE(pinned, hit + 2) << "as the blade strikes";
+             const int freed = FirstFrameWhere(figure, pinned, in("Knockdown"));
+             ASSERT_GT(freed, 0) << "freed";
+             EXPECT_NEAR(freed - 60, 45, 3) << "when the hold time, 1.5 s from the throw, runs out";
+             for (int f = pinned; f < freed; ++f)
+                 ASSERT_EQ(ReportState(figure.at(f)), NameCrc("BladeImpaled")) << "pinned throughout, at " << f;
+             const auto away = [&](int f) {
+                 float x, y, z;
+                 EXPECT_TRUE(ReportPlace(figure.at(f), &x, &y, &z));
+                 return std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z);
+             };
+             float farthest = 0.0f;
+             for (int f = pinned; f < freed; ++f)
+                 farthest = std::max(farthest, away(f));
+             EXPECT_GT(farthest - away(hit), 0.4f) << "the impale pushes the body away";
+             EXPECT_LT(away(freed + 30), away(freed) - 1.0f) << "the blade's pull as it tears free";
+             for (int f = freed; f < 225; ++f)
+                 ASSERT_GT(away(f), 1.5f) << "pulled, not thrown onto the player, at " << f;
+             const int up = FirstFrameWhere(figure, freed, in("GetUp"));
+             EXPECT_GT(up, freed) << "it gets up";
+             EXPECT_GT(FirstFrameWhere(figure, up, in("Stand")), up) << "and stands";
+             ExpectArmsNeverSpreadOut(t, gArms, {"GlaiveThrowImpale"}, {});
          }},
     };
 }
