@@ -23,17 +23,41 @@ struct SchedulerState {
     alignas(64) std::atomic<uint32_t> rotor{0};
     alignas(64) Task::ContextPool pool;
     alignas(64) std::atomic<uint64_t> tasksRun{0};
+    // Watch places taken now, of watchPlaces (the cores), and the most ever
+    // taken at once.
+    alignas(64) std::atomic<uint32_t> watching{0};
+    std::atomic<uint32_t> mostWatching{0};
+    uint32_t watchPlaces = 1;
     // Kicks and idle threads meet here, apart from the takers' lines.
     alignas(64) std::atomic<uint32_t> kicks{0};  // bumped by every kick
     // Sleepers a kick still wants woken; each thread it wakes passes the
     // wake-up on to up to two more while entries wait to be taken.
     std::atomic<uint32_t> wakesWanted{0};
+    // The scheduler's own threads among the watchers: a kick that finds one
+    // leaves the wake-ups to them, and the kicking thread makes no call.
+    std::atomic<uint32_t> threadsWatching{0};
 };
 
 std::atomic<SchedulerState*> gScheduler{nullptr};
 thread_local SchedulerThread* tSchedulerThread = nullptr;
 
 constexpr size_t kSchedulerStackSize = 0x20000;
+
+// A scheduler thread leaves the last place to a waiter (reserve 1): the
+// thread that kicked a batch then watches for its done, not sleeps, while
+// the threads that ran it go idle.
+bool ClaimWatchPlace(SchedulerState& s, uint32_t reserve)
+{
+    const uint32_t before = s.watching.fetch_add(1);
+    if (before + reserve >= s.watchPlaces) {
+        s.watching.fetch_sub(1);
+        return false;
+    }
+    uint32_t most = s.mostWatching.load(std::memory_order_relaxed);
+    while (before + 1 > most && !s.mostWatching.compare_exchange_weak(most, before + 1, std::memory_order_relaxed)) {
+    }
+    return true;
+}
 
 // How long an idle thread watches for the next kick before it sleeps: long
 // enough to span a client's reset, push and kick of a few hundred tasks
@@ -56,31 +80,36 @@ inline void Pause()
 // kick after raising its flag takes itself back unless a waker already
 // claimed it, and then waits until the flag is 0. Either way no
 // kick goes unseen: the kick count is bumped before wakers read the sleeping
-// flags, and a flag is raised before its thread reads the kick count. True
-// when the thread slept and was woken.
-bool AwaitKick(SchedulerState& s, SchedulerThread& t)
+// flags, and a flag is raised before its thread reads the kick count.
+void AwaitKick(SchedulerState& s, SchedulerThread& t)
 {
     auto kicked = [&] { return s.kicks.load() != t.seenKicks || t.state.load() != 0; };
-    const auto until = std::chrono::steady_clock::now() + kIdleSpin;
-    for (uint32_t n = 1; !kicked(); ++n) {
-        if (n % 64 == 0) {
-            if (std::chrono::steady_clock::now() >= until)
-                break;
-            // Give the processor up now and then: on a busy machine the
-            // thread about to kick may be the one waiting for it.
-            jov::sys::Yield();
+    // With every watch place taken (as many watchers as cores, one of them
+    // kept for a waiter) it sleeps at once.
+    if (!kicked() && ClaimWatchPlace(s, 1)) {
+        s.threadsWatching.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+        for (uint32_t n = 1; !kicked(); ++n) {
+            if (n % 64 == 0) {
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+                // Give the processor up now and then: on a busy machine the
+                // thread about to kick may be the one waiting for it.
+                jov::sys::Yield();
+            }
+            Pause();
         }
-        Pause();
+        s.threadsWatching.fetch_sub(1);
+        s.watching.fetch_sub(1);
     }
     t.sleeping.store(1);
     if (kicked() && t.sleeping.exchange(0) == 1)
-        return false;
+        return;
     // The flag itself is the thing slept on: a wake-up is one futex call, not
     // a lock, a broadcast and a second wake for the lock's waiter. A waker
     // that cleared the flag before this wait begins makes it return at once.
     while (t.sleeping.load() == 1)
         t.sleeping.wait(1);
-    return true;
 }
 
 // Wakes up to count sleeping threads; the number woken.
@@ -114,10 +143,10 @@ bool AnyEntriesToTake(SchedulerState& s, SchedulerThread& t)
     return any;
 }
 
-// A thread just woken for a kick wakes up to two of the sleepers the kick
-// still wants, as long as something is left to take: the wake-ups spread
-// over the woken threads instead of queueing on the kicking one, and stop
-// once the work is gone.
+// A thread that a kick woke, or that saw it while watching, wakes up to two
+// of the sleepers the kick still wants, as long as something is left to
+// take: the wake-ups spread over the woken threads instead of queueing on
+// the kicking one, and stop once the work is gone.
 void PassOnWakes(SchedulerState& s, SchedulerThread& t)
 {
     for (int k = 0; k < 2; ++k) {
@@ -139,11 +168,10 @@ DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
     tSchedulerThread = t;
     SchedulerState& s = *gScheduler.load(std::memory_order_acquire);
     for (;;) {
-        const bool woken = AwaitKick(s, *t);
+        AwaitKick(s, *t);
         if (t->state.load() != 0)
             break;
-        if (woken)
-            PassOnWakes(s, *t);
+        PassOnWakes(s, *t);
         t->seenKicks = s.kicks.load();
         t->entry();
     }
@@ -164,6 +192,7 @@ bool Scheduler::Create(uint32_t slots)
     if (threads > 32)
         threads = 32;  // one context per thread, claimed through a 32-bit mask
     s->pool.Create(threads);
+    s->watchPlaces = uint32_t(jov::sys::CpuCoreCount());
     s->slots = new std::atomic<TaskList*>[slots];
     for (uint32_t i = 0; i < slots; ++i)
         s->slots[i].store(nullptr);
@@ -219,6 +248,34 @@ uint64_t Scheduler::TasksRun()
 {
     SchedulerState* s = gScheduler.load(std::memory_order_acquire);
     return s ? s->tasksRun.load(std::memory_order_relaxed) : 0;
+}
+
+bool Scheduler::ClaimWatch()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return !s || ClaimWatchPlace(*s, 0);
+}
+
+void Scheduler::ReleaseWatch()
+{
+    // Never below 0: a place claimed before the scheduler was made is none of its places.
+    if (SchedulerState* s = gScheduler.load(std::memory_order_acquire)) {
+        uint32_t n = s->watching.load();
+        while (n > 0 && !s->watching.compare_exchange_weak(n, n - 1)) {
+        }
+    }
+}
+
+uint32_t Scheduler::WatchPlaces()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return s ? s->watchPlaces : 0;
+}
+
+uint32_t Scheduler::MostWatchingAtOnce()
+{
+    SchedulerState* s = gScheduler.load(std::memory_order_acquire);
+    return s ? s->mostWatching.load(std::memory_order_relaxed) : 0;
 }
 
 uint32_t Scheduler::ThreadCount()
@@ -306,6 +363,14 @@ void Scheduler::WakeForWork(uint32_t entries)
     // each thread: this thread wakes the first, and each woken thread wakes
     // more while entries are left (PassOnWakes).
     const uint32_t wanted = entries < s->threadCount ? entries : s->threadCount;
+    // Threads of its own that watch see the count move (the one that was
+    // leaving to sleep sees it after raising its flag and stays) and wake
+    // the rest of what is wanted as they start.
+    if (const uint32_t watchers = s->threadsWatching.load(); watchers > 0) {
+        if (wanted > watchers)
+            s->wakesWanted.fetch_add(wanted - watchers);
+        return;
+    }
     if (wanted > 1)
         s->wakesWanted.fetch_add(wanted - 1);
     if (WakeSleepers(*s, 1) == 0 && wanted > 1) {

@@ -3,9 +3,16 @@
 // list slots in turn and run whatever the scheduled lists hold. A thread
 // that finds nothing watches briefly for the next kick, then sleeps on its
 // sleeping flag; a TaskList::Kick that leaves entries to take wakes as
-// many sleepers as there are entries (one itself, the rest passed on from
-// woken thread to woken thread while entries are left), while the watching
-// threads see it without a wake-up.
+// many sleepers as there are entries (passed on from woken thread to woken
+// thread while entries are left), while the watching threads see it without
+// a wake-up. With threads of its own watching, the kick itself wakes nobody:
+// the watchers wake what more it wants as they start.
+//
+// Watching (the idle threads' look for a kick, a TaskList::WaitUntilDone's
+// look for the done) takes one of as many watch places as the process has
+// cores, the scheduler's threads leaving the last one to waiters: a thread
+// that finds them all taken sleeps at once, so no more threads spin than
+// there are cores to run them.
 
 #include "JovTech/Core/LibJOV/JovSemaphore.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
@@ -47,6 +54,10 @@ public:
     static void WakeForWork(uint32_t entries);           // a kick that leaves entries to take: every awake thread runs Execute once more, and up to entries sleepers are woken
     static void WaitUntilNotVisited(TaskList* list);     // no scheduler thread is inside list any more
     static uint64_t TasksRun();                          // tasks the scheduler's own threads ran since Create; 0 without one
+    static bool ClaimWatch();                            // a watch place, or false when as many threads as cores watch already (true without a scheduler)
+    static void ReleaseWatch();                          // gives back what ClaimWatch gave
+    static uint32_t WatchPlaces();                       // the cores; 0 without a scheduler
+    static uint32_t MostWatchingAtOnce();                // the most watch places taken at one time since Create
 };
 
 } // namespace jov

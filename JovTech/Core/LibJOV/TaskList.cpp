@@ -248,41 +248,46 @@ uint16_t TaskList::WaitUntilDone()
     //   processors, get them while a long batch runs;
     // - then sleep on the done count, which whatever makes the list done
     //   moves before it wakes the sleepers.
+    // The first two take a watch place of the scheduler's: with as many
+    // threads watching as there are cores, the wait sleeps at once.
     constexpr std::chrono::microseconds kWatch{30};
     constexpr std::chrono::microseconds kYielding{200};
     auto done = [](uint64_t c) { return ReadIndex(c) >= EndIndex(c) && InFlight(c) == 0; };
     uint64_t c = mCounters.load(std::memory_order_acquire);
     if (done(c))
         return ReadIndex(c);
-    const auto start = std::chrono::steady_clock::now();
-    // The watch looks at the done count, on a line of its own, and reads the
-    // takers' word only when it moves (and now and then, for a done that
-    // came before the count was first read): each look at the word would
-    // take its line away from the takers, who move it.
-    uint32_t seen = mDone.load(std::memory_order_acquire);
-    c = mCounters.load(std::memory_order_acquire);
-    for (uint32_t spin = 1; !done(c); ++spin) {
-        if (spin % 16 == 0 && std::chrono::steady_clock::now() - start >= kWatch)
-            break;
+    if (Scheduler::ClaimWatch()) {
+        const auto start = std::chrono::steady_clock::now();
+        // The watch looks at the done count, on a line of its own, and reads the
+        // takers' word only when it moves (and now and then, for a done that
+        // came before the count was first read): each look at the word would
+        // take its line away from the takers, who move it.
+        uint32_t seen = mDone.load(std::memory_order_acquire);
+        c = mCounters.load(std::memory_order_acquire);
+        for (uint32_t spin = 1; !done(c); ++spin) {
+            if (spin % 16 == 0 && std::chrono::steady_clock::now() - start >= kWatch)
+                break;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
-        const uint32_t now = mDone.load(std::memory_order_acquire);
-        if (now != seen || spin % 256 == 0) {
-            seen = now;
+            const uint32_t now = mDone.load(std::memory_order_acquire);
+            if (now != seen || spin % 256 == 0) {
+                seen = now;
+                c = mCounters.load(std::memory_order_acquire);
+            }
+        }
+        for (uint32_t look = 1; !done(c); ++look) {
+            if (look % 8 == 0 && std::chrono::steady_clock::now() - start >= kYielding)
+                break;
+            JovSleep(0);
             c = mCounters.load(std::memory_order_acquire);
         }
-    }
-    for (uint32_t look = 1; !done(c); ++look) {
-        if (look % 8 == 0 && std::chrono::steady_clock::now() - start >= kYielding)
-            break;
-        JovSleep(0);
-        c = mCounters.load(std::memory_order_acquire);
+        Scheduler::ReleaseWatch();
     }
     // The count is read before the word: a done that the word does not show
     // yet moves the count past what the sleep is given.
     while (!done(c)) {
-        seen = mDone.load(std::memory_order_acquire);
+        const uint32_t seen = mDone.load(std::memory_order_acquire);
         c = mCounters.load(std::memory_order_acquire);
         if (!done(c))
             mDone.wait(seen, std::memory_order_acquire);

@@ -1,3 +1,4 @@
+#include "JovTech/Core/LibJOV/JovSystem.h"
 #include "JovTech/Core/LibJOV/Scheduler.h"
 #include "JovTech/Core/LibJOV/TaskBuilder.h"
 #include "JovTech/Core/LibJOV/TaskList.h"
@@ -490,5 +491,38 @@ TEST(Scheduler, AWaitThatFallsAsleepIsWokenByWhatMakesTheListDone)
         }
         list.Unschedule();
     }
+    jov::Scheduler::Destroy();
+}
+
+// No more threads watch at once than the process has cores: the
+// scheduler's threads (one more than the cores) going idle after each batch
+// and several waiters watching their lists meet the same limit.
+TEST(Scheduler, NoMoreThreadsWatchAtOnceThanThereAreCores)
+{
+    QEL::CoreInitialisedForTest core;
+    ASSERT_TRUE(jov::Scheduler::Create(jov::Scheduler::kDefaultSlots));
+    const Word hold[] = {MakeWord(kOpProgram, 0, reinterpret_cast<uintptr_t>(&HoldTask::Main)), MakeWord(kOpParameter, 0, 30),
+                         MakeWord(kOpRun, 0, 0)};
+    constexpr int kWaiters = 3;
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w)
+        waiters.emplace_back([&] {
+            jov::TaskList list{64};
+            list.Schedule();
+            for (int round = 0; round < 40; ++round) {
+                list.Reset();
+                for (int k = 0; k < 64; ++k)
+                    list.PushTask(hold, 3);
+                list.Kick();
+                list.WaitUntilDone();
+                std::this_thread::sleep_for(std::chrono::microseconds(round % 4 == 0 ? 300 : 5));
+            }
+            list.Unschedule();
+        });
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_GE(jov::Scheduler::MostWatchingAtOnce(), 1u);
+    EXPECT_LE(jov::Scheduler::MostWatchingAtOnce(), jov::Scheduler::WatchPlaces());
+    EXPECT_EQ(jov::Scheduler::WatchPlaces(), uint32_t(jov::sys::CpuCoreCount()));
     jov::Scheduler::Destroy();
 }
