@@ -6,6 +6,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace Morvek {
 
@@ -24,13 +25,16 @@ inline ClothVec ClothCross(const ClothVec& a, const ClothVec& b)
 inline ClothVec ClothZero() { return ClothVec(0.0f, 0.0f, 0.0f, 0.0f); }
 inline bool ClothFinite3(const ClothVec& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 
-// p × M for a point (x·row0 + y·row1 + z·row2 + row3); the fourth lane of the result is p's.
+// p × M for a point (x·row0 + y·row1 + z·row2 + row3, summed in that order,
+// the three lanes at once); the fourth lane of the result is p's.
 inline ClothVec ClothTransformPoint(const ClothVec& p, const VintraMath::Mat44& m)
 {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.x), _mm_loadu_ps(m.m[0])),
+                                                      _mm_mul_ps(_mm_set1_ps(p.y), _mm_loadu_ps(m.m[1]))),
+                                           _mm_mul_ps(_mm_set1_ps(p.z), _mm_loadu_ps(m.m[2]))),
+                                _mm_loadu_ps(m.m[3]));
     ClothVec out;
-    float* o = &out.x;
-    for (int c = 0; c < 3; ++c)
-        o[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+    _mm_storeu_ps(&out.x, r);
     out.w = p.w;
     return out;
 }
@@ -38,10 +42,11 @@ inline ClothVec ClothTransformPoint(const ClothVec& p, const VintraMath::Mat44& 
 // The same without row 3; the fourth lane is 0.
 inline ClothVec ClothTransformDirection(const ClothVec& d, const VintraMath::Mat44& m)
 {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(d.x), _mm_loadu_ps(m.m[0])),
+                                           _mm_mul_ps(_mm_set1_ps(d.y), _mm_loadu_ps(m.m[1]))),
+                                _mm_mul_ps(_mm_set1_ps(d.z), _mm_loadu_ps(m.m[2])));
     ClothVec out;
-    float* o = &out.x;
-    for (int c = 0; c < 3; ++c)
-        o[c] = d.x * m.m[0][c] + d.y * m.m[1][c] + d.z * m.m[2][c];
+    _mm_storeu_ps(&out.x, r);
     out.w = 0.0f;
     return out;
 }
