@@ -305,7 +305,8 @@ TEST_F(DemoFrame, TheOnScreenDisplayKeepsToTheCornersAtEveryResolution)
 // Escape is the pad's back button and Return its start button: either has
 // the on-screen display's script pause the game and ask for the pause menu,
 // whose dark panel covers the middle of the screen with the room's
-// objective on it while the player, W held, stands still. In the menu the
+// objective at its head, above the menu's lines and never between them,
+// while the player, W held, stands still. In the menu the
 // keys are the menus' own: Escape is B, which resumes, and Return is A, the
 // accept, which picks the highlighted "RESUME". Either returns to the
 // on-screen display (its badge back in its corner), and W walks the player
@@ -347,15 +348,15 @@ TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEitherResumes)
         ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
         ASSERT_GE(paused.height, 600);
         // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
-        // counted around the band of its "RESUME" label (x 330-470, y 280-320,
-        // the highlight behind it), the band of the objective's line under it
-        // (x 290-590, y 332-364) and that of "MAIN MENU" at its foot (x 330-470,
-        // y 372-406).
-        const int slate = count(paused, panel, 170, 630, 190, 280) + count(paused, panel, 170, 630, 320, 332) +
-                          count(paused, panel, 170, 330, 364, 410) + count(paused, panel, 470, 630, 364, 410) +
-                          count(paused, panel, 330, 470, 364, 372) + count(paused, panel, 330, 470, 406, 410) +
-                          count(paused, panel, 170, 290, 332, 364) + count(paused, panel, 590, 630, 332, 364) +
-                          count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320);
+        // counted around the band of the objective's line at its head (x 290-590,
+        // y 212-244), that of its "RESUME" label (x 330-470, y 280-320, the
+        // highlight behind it) and that of "MAIN MENU" under it (x 330-470,
+        // y 372-406): between the two labels the panel shows nothing else.
+        const int slate = count(paused, panel, 170, 630, 190, 212) + count(paused, panel, 170, 290, 212, 244) +
+                          count(paused, panel, 590, 630, 212, 244) + count(paused, panel, 170, 630, 244, 280) +
+                          count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320) +
+                          count(paused, panel, 170, 630, 320, 372) + count(paused, panel, 170, 330, 372, 406) +
+                          count(paused, panel, 470, 630, 372, 406) + count(paused, panel, 170, 630, 406, 410);
         EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32 - 140 * 34) << "the pause panel does not cover the middle";
         // The label is drawn over the panel, whatever else the packs hold.
         const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
@@ -365,9 +366,11 @@ TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEitherResumes)
         EXPECT_GT(count(paused, bar, 330, 470, 283, 317), 140 * 34 / 2) << "the highlight lies behind \"RESUME\"";
         // The objectives page: the room's script set its objective, the game's
         // objectives updater hands its string id to the menu, whose line shows
-        // the localised text in amber (no line, no amber: the band is slate).
+        // the localised text in amber at the panel's head (no line, no amber:
+        // the band is slate), and none of it lies between the menu's lines.
         const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
-        EXPECT_GT(count(paused, amber, 290, 590, 332, 364), 500) << "no objective under the label";
+        EXPECT_GT(count(paused, amber, 290, 590, 212, 244), 500) << "no objective at the panel's head";
+        EXPECT_EQ(count(paused, amber, 170, 630, 280, 410), 0) << "the objective among the menu's lines";
         EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
         EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 

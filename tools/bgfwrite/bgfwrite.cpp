@@ -324,9 +324,9 @@ BgfWrite::Document OsdPresentation()
 }
 
 // The pause menu over the paused world: a dark slate panel of 480 by 360
-// units, from 120 above the middle to 240 below it, "RESUME" on it and the
-// current objective under it, then "MAIN MENU", "UPGRADES", "SAVE GAME" and
-// "OBJECTIVES".
+// units, from 120 above the middle to 240 below it, the current objective at
+// its head, above the menu, then its lines "RESUME", "MAIN MENU",
+// "UPGRADES", "SAVE GAME" and "OBJECTIVES", with nothing between them.
 // Their "layer" values order them (the higher is drawn first): without them
 // the two would sort as equals and the label could land under the panel.
 BgfWrite::Document PausePresentation()
@@ -354,13 +354,13 @@ BgfWrite::Document PausePresentation()
                              Attribute::Float(Id("opacity"), 100)}},
         {9, Kind::Image, {Attribute::Text(Id("name"), "panelimage"),
                           Attribute::Text(Id("dynamicTexture"), "Shared/Assets/Kivra/White.dds")}},
-        // The objectives page's contract and the objective's line under the label, in amber.
+        // The objectives page's contract and the objective's line at the panel's head, in amber.
         {10, Kind::Contract, {Attribute::Text(Id("name"), "ObjectivesContract"),
                               Attribute::Text(Id("_AKContractClass"), "ObjectivesContract")}},
         {11, Kind::Text, {Attribute::Text(Id("name"), "objective"), Attribute::Text(Id("textstring"), ""),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -100, -40, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), -100, 80, 20), Attribute::Int32(Id("layer"), 0)}},
         // The highlight behind the picked line, over the panel and under the
         // texts, and the second line, "MAIN MENU", at the panel's foot.
         {12, Kind::Model, {Attribute::Text(Id("name"), "highlight"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
