@@ -1,7 +1,9 @@
 // The program itself on demo/, without a display: the player's targets as
 // the player trace gives them (the actor of the ranged target after
-// "ranged"), in runs driven by an input script.
+// "ranged") and when the grip's choke starts to hurt the red figure, in runs
+// driven by an input script.
 #include "app/tests/PlayerKitChecks.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <cmath>
 
@@ -32,38 +34,130 @@ float FigureOffFacing(const TraceLine& p)
 
 constexpr const char* kFigureActor = "Plenk/Actors/target.actor.xml";
 
-class TargetingFrame : public PlayerKitFrame {};
+// One run through the program: its input script, its last frame and the
+// checks of its player trace, of each frame's ranged target and of the red
+// figure's and the soldier's reports.
+struct TargetRun {
+    const char* name;
+    const char* script;
+    int last;
+    std::function<void(const std::vector<TraceLine>&, const std::vector<std::string>&, const EntityTrace&)> check;
+};
 
-// The walk up to the red figure turns it off the player's facing: past the
-// inner pyramid's 30 degrees (about frame 69) it stands in the outer one
-// only, and stays there once the player stops. Such a soft target is kept
-// for the ranged time-out, 1.5 s of game time, and then dropped; the
-// targeting step runs once a frame, so its timer counts the seconds as they
-// pass (run twice a frame, it dropped the figure after 0.77 s).
-TEST_F(TargetingFrame, ASoftTargetInTheOuterPyramidOnlyIsDroppedAfterItsTimeOut)
+// The first frame from `from` on whose ranged target is `actor`; 0 when none.
+int FirstTargeting(const std::vector<std::string>& ranged, int from, const std::string& actor)
 {
-    const fs::path snapshot = root / "walk.bmp", trace = root / "walk-trace.txt";
-    ASSERT_TRUE(RunUntilSnapshot(snapshot, 150, "QO_FRAME_SNAPSHOT",
-                                 {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + QO_TO_THE_RED_FIGURE}))
+    for (size_t f = size_t(from); f < ranged.size(); ++f)
+        if (ranged[f] == actor)
+            return int(f);
+    return 0;
+}
+
+std::vector<TargetRun> TargetRuns()
+{
+    return {
+        // The walk up to the red figure turns it off the player's facing:
+        // past the inner pyramid's 30 degrees (about frame 69) it stands in
+        // the outer one only, and stays there once the player stops. Such a
+        // soft target is kept for the ranged time-out, 1.5 s of game time,
+        // and then dropped; the targeting step runs once a frame, so its
+        // timer counts the seconds as they pass (run twice a frame, it
+        // dropped the figure after 0.77 s).
+        {"ASoftTargetInTheOuterPyramidOnlyIsDroppedAfterItsTimeOut", QO_TO_THE_RED_FIGURE, 150,
+         [](const std::vector<TraceLine>& t, const std::vector<std::string>& ranged, const EntityTrace&) {
+             int outside = 0;
+             for (int f = 40; f < 150 && !outside; ++f)
+                 if (FigureOffFacing(t[f]) > 30.0f)
+                     outside = f;
+             ASSERT_GT(outside, 0) << "the walk turns the figure off the facing";
+             EXPECT_LT(FigureOffFacing(t[149]), 45.0f) << "it stays in the outer pyramid";
+             EXPECT_EQ(ranged[outside], kFigureActor) << "the figure is the ranged target as it leaves the inner pyramid";
+             const int dropped = FirstTargeting(ranged, outside, "none");
+             ASSERT_GT(dropped, 0) << "the figure is dropped";
+             EXPECT_NEAR(float(dropped - outside) / 30.0f, 1.5f, 0.2f)
+                 << "dropped at frame " << dropped << ", " << outside << " the first off the inner pyramid";
+         }},
+        // Left Shift chokes what the grip holds, but a character's lift runs
+        // its longest time (1.5 s) before the grip holds it still, and only
+        // then does the choke take its breath: pressed during the lift, the
+        // choke hurts from the lift's end; pressed after it, at once.
+        {"AChokePressedDuringTheLiftHurtsFromTheLiftsEnd", "60 button right down; 90 key shift down; 91 key shift up; 150 button right up",
+         160,
+         [](const std::vector<TraceLine>&, const std::vector<std::string>&, const EntityTrace& reports) {
+             const std::map<int, std::string>& figure = reports.at("target");
+             const uint32_t standing = ReportState(figure.at(59));
+             const int gripped = FirstFrameWhere(figure, 60, [&](const std::string& r) { return ReportState(r) != standing; });
+             const int hurt = FirstFrameWhere(figure, 60, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             ASSERT_GT(gripped, 60) << "the grip takes the figure";
+             ASSERT_GT(hurt, 90) << "the choke hurts it";
+             EXPECT_NEAR(float(hurt - gripped) / 30.0f, 1.5f, 0.1f) << "gripped at " << gripped << ", hurt at " << hurt;
+         }},
+        {"AChokePressedOnceTheGripHoldsHurtsAtOnce", "60 button right down; 120 key shift down; 121 key shift up; 150 button right up",
+         160,
+         [](const std::vector<TraceLine>& t, const std::vector<std::string>&, const EntityTrace& reports) {
+             ExpectComboStarts(t, 120, "GripChoke");
+             const int hurt = FirstFrameWhere(reports.at("target"), 60, [](const std::string& r) { return ReportValue(r, "health") < 99.99f; });
+             EXPECT_GT(hurt, 120);
+             EXPECT_LE(hurt, 126) << "within the choke's cue of the press";
+         }},
+    };
+}
+
+class TargetingFrame : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(TargetingFrame, FollowsTheTargetsOfTheRoom)
+{
+    const std::vector<TargetRun> runs = TargetRuns();
+    const TargetRun& run = runs[GetParam()];
+    const fs::path snapshot = root / "targets.bmp", trace = root / "targets-trace.txt", entities = root / "targets-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
+                                 {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target,walker", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
     const std::vector<std::string> ranged = RangedTargets(trace);
-    ASSERT_GT(t.size(), 150u);
+    ASSERT_GT(t.size(), size_t(run.last)) << "a trace line for each frame";
     ASSERT_EQ(ranged.size(), t.size());
-    int outside = 0;
-    for (int f = 40; f < 150 && !outside; ++f)
-        if (FigureOffFacing(t[f]) > 30.0f)
-            outside = f;
-    ASSERT_GT(outside, 0) << "the walk turns the figure off the facing";
-    EXPECT_LT(FigureOffFacing(t[149]), 45.0f) << "it stays in the outer pyramid";
-    EXPECT_EQ(ranged[outside], kFigureActor) << "the figure is the ranged target as it leaves the inner pyramid";
-    int dropped = 0;
-    for (int f = outside; f <= 150 && !dropped; ++f)
-        if (ranged[f] == "none")
-            dropped = f;
-    ASSERT_GT(dropped, 0) << "the figure is dropped";
-    const float seconds = float(dropped - outside) / 30.0f;
-    EXPECT_NEAR(seconds, 1.5f, 0.2f) << "dropped at frame " << dropped << ", " << outside << " the first off the inner pyramid";
+    const EntityTrace reports = ReadEntityTrace(entities);
+    ASSERT_TRUE(reports.count("target") && reports.count("walker")) << "the red figure's and the soldier's reports";
+    run.check(t, ranged, reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRun, TargetingFrame, testing::Range<size_t>(0, TargetRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(TargetRuns()[info.param].name); });
+
+// A sound event whose cue no bank holds plays nothing and says so once: with
+// the raiders' cleave swinging a cue that is not there (in a copy of the
+// data), both raiders cleave at the player again and again, and standard
+// error names the missing cue on one line.
+TEST_F(DemoFrame, ASoundEventsMissingCueIsNamedOnceAndPlaysNothing)
+{
+    const fs::path chores = fs::path("Shared") / "Anims" / "raider.choreset.xml";
+    const std::string text = DemoFileReplacing(chores, "Data=\"Shared/Sounds/blade_swing.cue.xml\" Timing=\"Fixed\" AnimID=\"Shared/Anims/Cleave",
+                                               "Data=\"Shared/Sounds/no_such_swing.cue.xml\" Timing=\"Fixed\" AnimID=\"Shared/Anims/Cleave");
+    ASSERT_FALSE(text.empty()) << "the cleave's swing where the test expects it";
+    appProgram = ProgramWithDataFiles(root / "missingcue", {{chores, text}}, {"trainingroom_kestrines"});
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    const fs::path entities = root / "cue-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshot(root / "cue.bmp", 360, "QO_FRAME_SNAPSHOT",
+                                 {std::string("QO_INPUT_SCRIPT=") + QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up",
+                                  "CUES=1", "QO_FRAME_SNAPSHOT_ENTITY=raider_west,raider_east", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    // Cleaves that reach the swing's frame (12 of the clip).
+    int swings = 0;
+    for (const auto& [name, reports] : ReadEntityTrace(entities)) {
+        int held = 0;
+        for (const auto& [frame, report] : reports) {
+            held = ReportState(report) == NameCrc("Cleave") ? held + 1 : 0;
+            swings += held == 13 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(swings, 2) << "the raiders cleave";
+    const std::string named = "the cue \"Shared/Sounds/no_such_swing.cue.xml\"";
+    const size_t first = errors.find(named);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(named, first + 1), std::string::npos) << "named once: " << errors;
+    EXPECT_EQ(errors.find("cue Shared/Sounds/no_such_swing.cue.xml started"), std::string::npos) << "it plays nothing";
 }
 
 } // namespace
