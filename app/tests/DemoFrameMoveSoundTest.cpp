@@ -138,9 +138,14 @@ std::vector<MoveRun> MoveRuns()
          340, 262, {PlayerIn("counter_strike", "BlockCounter")}},
         // R held and the left button throw the glaive at the red figure
         // (QO_DEMO_ONLY=none, the hall quiet): heard on the blade as it
-        // leaves the player's hand.
+        // leaves the player's hand, and where it strikes the figure.
         {"TheGlaiveThrow", "none", "45 key r down; 50 button down; 51 button up; 100 key r up", 100, 50,
-         {{"glaive_throw", nullptr, Key::kEnters, "GlaiveThrow", 0.0f, true, 8, 0.8f}}},
+         {{"glaive_throw", nullptr, Key::kEnters, "GlaiveThrow", 0.0f, true, 8, 0.8f},
+          {"glaive_hit", "target", Key::kHurt, nullptr, 10.0f, false, 1, 1.0f}}},
+        // Held on past a tenth of a second, the impaling throw.
+        {"TheGlaivesImpalingThrow", nullptr, "45 key r down; 50 button down; 60 button up; 140 key r up", 150, 50,
+         {{"glaive_throw", nullptr, Key::kEnters, "GlaiveThrowImpale", 0.0f, true, 8, 0.8f},
+          {"glaive_hit", "target", Key::kHurt, nullptr, 10.0f, false, 1, 1.0f}}},
         // A raider standing guard parries the player's strike (as the
         // controls' row has it), its clang where it stands.
         {"ARaidersParry", nullptr,
