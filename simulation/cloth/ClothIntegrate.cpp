@@ -371,6 +371,93 @@ __attribute__((always_inline)) inline void ClothScaleAndMerge(ClothCouplingRecor
     stiffness.Store(uK, w);
 }
 
+// ClothScaleAndMerge for four springs' records at once, one spring a lane:
+// the records' words taken apart and put back with the same shifts and
+// masks, each lane's arithmetic as one spring's, the branches as selects.
+__attribute__((always_inline)) inline void ClothScaleAndMergeFour(ClothCouplingRecord* stiffness, const ClothCouplingRecord* damping,
+                                                                  float rootK, float cK, float rootD, float cD)
+{
+    const __m128i kept = _mm_set1_epi32(int(0xFFFFFF00u)), negative = _mm_set1_epi32(int(kClothNegativeFlag));
+    const auto load = [](const ClothCouplingRecord* r, __m128i (&w)[4]) {
+        __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(r)), b = _mm_loadu_ps(reinterpret_cast<const float*>(r + 1));
+        __m128 c = _mm_loadu_ps(reinterpret_cast<const float*>(r + 2)), d = _mm_loadu_ps(reinterpret_cast<const float*>(r + 3));
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        w[0] = _mm_castps_si128(a), w[1] = _mm_castps_si128(b), w[2] = _mm_castps_si128(c), w[3] = _mm_castps_si128(d);
+    };
+    // Direction(): x, y, z and w from the three words of packed 24-bit values.
+    const auto direction = [&](const __m128i (&w)[4], __m128 (&u)[4]) {
+        u[0] = _mm_castsi128_ps(_mm_slli_epi32(w[0], 8));
+        u[1] = _mm_castsi128_ps(_mm_and_si128(_mm_or_si128(_mm_srli_epi32(w[0], 16), _mm_slli_epi32(w[1], 16)), kept));
+        u[2] = _mm_castsi128_ps(_mm_and_si128(_mm_or_si128(_mm_srli_epi32(w[1], 8), _mm_slli_epi32(w[2], 24)), kept));
+        u[3] = _mm_castsi128_ps(_mm_and_si128(w[2], kept));
+    };
+    const auto keep = [&](__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(kept)); };
+    __m128i kw[4], dw[4];
+    load(stiffness, kw);
+    load(damping, dw);
+    __m128 k[4], d[4];
+    direction(kw, k);
+    direction(dw, d);
+    const __m128 rk = _mm_set1_ps(rootK), rd = _mm_set1_ps(rootD);
+    __m128 uK[3], uD[3];
+    for (int c = 0; c < 3; ++c)
+        uK[c] = keep(_mm_mul_ps(k[c], rk)), uD[c] = keep(_mm_mul_ps(d[c], rd));
+    const __m128 w = _mm_add_ps(keep(_mm_mul_ps(k[3], _mm_set1_ps(cK))), keep(_mm_mul_ps(d[3], _mm_set1_ps(cD))));
+    const __m128i flagsK = _mm_xor_si128(kw[3], cK < 0.0f ? negative : _mm_setzero_si128());
+    const __m128i flagsD = _mm_xor_si128(dw[3], cD < 0.0f ? negative : _mm_setzero_si128());
+    const auto sign = [&](__m128i flags) {
+        const __m128 minus = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(flags, negative), negative));
+        return _mm_or_ps(_mm_and_ps(minus, _mm_set1_ps(-1.0f)), _mm_andnot_ps(minus, _mm_set1_ps(1.0f)));
+    };
+    const auto dot3 = [](const __m128 (&u)[3]) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(u[0], u[0]), _mm_mul_ps(u[1], u[1])), _mm_mul_ps(u[2], u[2]));
+    };
+    const __m128 nK = _mm_mul_ps(sign(flagsK), dot3(uK)), nD = _mm_mul_ps(sign(flagsD), dot3(uD));
+    const __m128 sum = _mm_add_ps(nK, nD);
+    const __m128 zero = _mm_cmpeq_ps(sum, _mm_setzero_ps());
+    const __m128 onlyDamping = _mm_andnot_ps(zero, _mm_cmpeq_ps(nK, _mm_setzero_ps()));
+    const __m128 t = _mm_mul_ps(nK, _mm_rcp_ps(sum));
+    const __m128 scale = _mm_rsqrt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), t));
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    const __m128 finite = _mm_castsi128_ps(
+        _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(scale), exponent), exponent), _mm_set1_epi32(-1)));
+    const __m128 factor = _mm_and_ps(finite, scale);
+    __m128i out[4];
+    for (int c = 0; c < 3; ++c) {
+        const __m128 scaled = _mm_mul_ps(uK[c], factor);
+        const __m128 v = _mm_or_ps(_mm_and_ps(onlyDamping, uD[c]), _mm_andnot_ps(onlyDamping, scaled));
+        out[c] = _mm_castps_si128(_mm_andnot_ps(zero, v));
+    }
+    // The flags: kept for no direction, the damping's sign for its direction, else toggled by t's sign.
+    const __m128i toggled = _mm_xor_si128(flagsK, _mm_and_si128(_mm_srai_epi32(_mm_castps_si128(t), 31), negative));
+    const __m128i fromDamping = _mm_or_si128(_mm_andnot_si128(negative, flagsK), _mm_and_si128(flagsD, negative));
+    const __m128i z = _mm_castps_si128(zero), o = _mm_castps_si128(onlyDamping);
+    const __m128i flags = _mm_or_si128(_mm_and_si128(z, flagsK),
+                                       _mm_andnot_si128(z, _mm_or_si128(_mm_and_si128(o, fromDamping), _mm_andnot_si128(o, toggled))));
+    // Store(): the upper 24 bits of each value, one after another.
+    const __m128i b0 = _mm_srli_epi32(out[0], 8), b1 = _mm_srli_epi32(out[1], 8), b2 = _mm_srli_epi32(out[2], 8);
+    const __m128i b3 = _mm_srli_epi32(_mm_castps_si128(w), 8);
+    __m128 r0 = _mm_castsi128_ps(_mm_or_si128(b0, _mm_slli_epi32(b1, 24)));
+    __m128 r1 = _mm_castsi128_ps(_mm_or_si128(_mm_srli_epi32(b1, 8), _mm_slli_epi32(b2, 16)));
+    __m128 r2 = _mm_castsi128_ps(_mm_or_si128(_mm_srli_epi32(b2, 16), _mm_slli_epi32(b3, 8)));
+    __m128 r3 = _mm_castsi128_ps(flags);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(reinterpret_cast<float*>(stiffness), r0);
+    _mm_storeu_ps(reinterpret_cast<float*>(stiffness + 1), r1);
+    _mm_storeu_ps(reinterpret_cast<float*>(stiffness + 2), r2);
+    _mm_storeu_ps(reinterpret_cast<float*>(stiffness + 3), r3);
+}
+
+__attribute__((always_inline)) inline void ClothMergeSprings(ClothCouplingRecord* stiffness, const ClothCouplingRecord* damping,
+                                                             uint32_t count, float rootK, float cK, float rootD, float cD)
+{
+    const uint32_t fours = count / 4 * 4;
+    for (uint32_t e = 0; e < fours; e += 4)
+        ClothScaleAndMergeFour(stiffness + e, damping + e, rootK, cK, rootD, cD);
+    for (uint32_t e = fours; e < count; ++e)
+        ClothScaleAndMerge(stiffness[e], damping[e], rootK, cK, rootD, cD);
+}
+
 } // namespace
 
 namespace {
@@ -413,8 +500,7 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 
     // The off-diagonal records scaled by their factors, each spring's pair merged.
     const float rootK = ClothSqrtOfFactor(cK), rootD = ClothSqrtOfFactor(cD);
-    for (uint32_t e = 0; e < a; ++e)
-        ClothScaleAndMerge(stiffness[e], damping[e], rootK, cK, rootD, cD);
+    ClothMergeSprings(stiffness, damping, a, rootK, cK, rootD, cD);
     for (uint32_t c = 0; c < b; ++c)
         ClothScaleRecord(contacts[c], rootK, cK);
     const uint32_t records = a + b;
@@ -480,6 +566,13 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 __attribute__((target("avx"))) void ClothSolveVex(ClothIntegrateParams& p) { ClothSolve(p); }
 
 } // namespace
+
+void ClothScaleAndMergeSprings(ClothCouplingRecord* stiffness, const ClothCouplingRecord* damping, uint32_t count,
+                               float stiffnessFactor, float dampingFactor)
+{
+    ClothMergeSprings(stiffness, damping, count, ClothSqrtOfFactor(stiffnessFactor), stiffnessFactor,
+                      ClothSqrtOfFactor(dampingFactor), dampingFactor);
+}
 
 void ClothIntegrateSolve(ClothIntegrateParams& p)
 {

@@ -311,6 +311,12 @@ struct alignas(128) ClothIntegrateParams {
 
 // One backward-Euler solve on the block's arrays (conjugate gradients, at most 23 iterations).
 void ClothIntegrateSolve(ClothIntegrateParams& params);
+// What the solve first does to each spring's records: both scaled by their
+// factors (the direction by the factor's square root), then the damping
+// record merged into the stiffness record. Springs are taken four at a time
+// and the rest one by one, with the same bits either way.
+void ClothScaleAndMergeSprings(ClothCouplingRecord* stiffness, const ClothCouplingRecord* damping, uint32_t count,
+                               float stiffnessFactor, float dampingFactor);
 
 class ClothIntegrator {
 public:

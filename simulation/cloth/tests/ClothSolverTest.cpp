@@ -230,6 +230,53 @@ std::vector<double> DenseSolve(Chain& chain, const ClothIntegrateParams& p)
     return x;
 }
 
+// Each spring's records scaled and merged four springs at a time give the
+// bits the one-by-one springs after the last four give: a stretched and a
+// compressed spring, a spring whose stiffness has no direction left (the
+// damping's taken), one whose two parts cancel or are both empty (only the
+// weight left), negative zeros, tiny and huge values whose squares overflow.
+TEST(ClothSolverTest, SpringsMergedFourAtATimeGetTheBitsOfOneAtATime)
+{
+    struct Case {
+        const char* name;
+        Vec4 stiffness;  // u, w
+        bool stiffnessNegative;
+        Vec4 damping;
+        bool dampingNegative;
+    } const cases[] = {
+        {"stretched", Vec4(0.6f, -0.3f, 0.2f, 1.5f), false, Vec4(0.1f, -0.05f, 0.03f, 0.0f), true},
+        {"compressed", Vec4(-0.2f, 0.9f, 0.1f, 0.0f), true, Vec4(-0.02f, 0.09f, 0.01f, 0.0f), true},
+        {"no stiffness direction", Vec4(0.0f, -0.0f, 0.0f, 2.0f), false, Vec4(0.3f, 0.4f, -0.5f, 0.0f), true},
+        {"cancelling", Vec4(0.3f, 0.4f, 0.0f, 1.0f), true, Vec4(0.3f, 0.4f, 0.0f, 0.5f), false},
+        {"both empty", Vec4(-0.0f, 0.0f, -0.0f, -3.0f), false, Vec4(0.0f, 0.0f, 0.0f, 0.25f), false},
+        {"tiny", Vec4(1e-20f, -1e-38f, 3e-39f, 1e-30f), false, Vec4(2e-39f, 0.0f, -1e-20f, 0.0f), true},
+        {"huge", Vec4(2e19f, -3e19f, 1e19f, 1e30f), false, Vec4(1e-3f, 2e19f, 0.0f, 0.0f), true},
+    };
+    const float stiffnessFactor = -100.0f / 900.0f, dampingFactor = -100.0f / 30.0f;
+    const auto record = [](const Vec4& v, bool negative, bool damping) {
+        ClothCouplingRecord r = ClothCouplingRecord::Pack(Vec4(v.x, v.y, v.z, 0.0f), v.w, 3, 7, damping);
+        if (negative)
+            r.mIndices ^= 0x8000u;
+        return r;
+    };
+    const Case& filler = cases[0];
+    for (const Case& c : cases) {
+        ClothCouplingRecord merged[2];
+        for (int at = 0; at < 2; ++at) {
+            const uint32_t spot = at == 0 ? 0 : 4;  // in the first four, or the one after them
+            std::vector<ClothCouplingRecord> stiffness(5), damping(5);
+            for (uint32_t e = 0; e < 5; ++e) {
+                const Case& k = e == spot ? c : filler;
+                stiffness[e] = record(k.stiffness, k.stiffnessNegative, false);
+                damping[e] = record(k.damping, k.dampingNegative, true);
+            }
+            ClothScaleAndMergeSprings(stiffness.data(), damping.data(), 5, stiffnessFactor, dampingFactor);
+            merged[at] = stiffness[spot];
+        }
+        EXPECT_EQ(std::memcmp(&merged[0], &merged[1], sizeof merged[0]), 0) << c.name;
+    }
+}
+
 // One free particle held by springs to two fixed ones: the filtered system is 3 × 3.
 TEST(ClothSolverTest, TheVelocityChangeOfASmallSystemMatchesTheDenseSolve)
 {
