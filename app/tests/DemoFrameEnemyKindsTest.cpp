@@ -2,7 +2,7 @@
 // blade raiders, each in a run of its own that brings it in (QO_DEMO_ONLY),
 // read from the player and entity traces. The bolter stands in the annex
 // and shoots bolts at the player through the doorway; the gripper grips a
-// loose crate and throws it at the player.
+// loose crate and throws it at the player, and grips and throws the player.
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -167,6 +167,51 @@ TEST_F(DemoFrame, TheGripperLiftsALooseCrateAndThrowsItAtThePlayer)
             reached = f;
     ASSERT_GT(reached, 0) << "the crate reaches the player within a second and a half of the throw";
     EXPECT_GT(crate.at(reached).y, 0.5f) << "in flight, not rolling along the floor";
+}
+
+// The player who walks on into the annex, past the thrown crate, comes
+// within the gripper's reach: the gripper's hurl reaches for it
+// ("GripOpponent", then "GripHold" while it holds), and the player goes
+// from "Move" to "Gripped", its body carried up off the floor, then to
+// "Thrown", flung away across the annex, lies in "Knockdown" and gets up
+// ("GetUp", then "Move") on the floor where it fell.
+TEST_F(DemoFrame, TheGripperLiftsThePlayerAndThrowsItAcrossTheAnnex)
+{
+    constexpr int kLast = 360;
+    const fs::path trace = root / "hurl-trace.txt", entities = root / "hurl-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "hurl.bmp", root / "hurl.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 200 key W up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("gripper")) << errors;
+    const std::map<int, std::string>& gripper = e.at("gripper");
+    const int reach = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportState(l) == NameCrc("GripOpponent"); });
+    ASSERT_GT(reach, 0) << "the gripper reaches for the player";
+    EXPECT_GT(FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); }), 0)
+        << "and holds it";
+    // The player's states from the reach on, each first frame in turn.
+    int at = reach;
+    std::map<std::string, int> first;
+    for (const char* state : {"Gripped", "Thrown", "Knockdown", "GetUp", "Move"}) {
+        int f = at;
+        while (f <= kLast && t[size_t(f)].state != NameCrc(state))
+            ++f;
+        ASSERT_LE(f, kLast) << "the player is in " << state << " after frame " << at;
+        first[state] = at = f;
+    }
+    EXPECT_LT(first["Gripped"], reach + 15) << "caught as the gripper reaches";
+    float highest = 0.0f;
+    for (int f = first["Gripped"]; f < first["Thrown"]; ++f)
+        highest = std::max(highest, t[size_t(f)].y);
+    EXPECT_GT(highest, 0.8f) << "carried up off the floor";
+    const TraceLine &from = t[size_t(first["Thrown"])], &landed = t[size_t(first["Knockdown"])];
+    EXPECT_GT(std::hypot(landed.x - from.x, landed.z - from.z), 3.0f) << "flung away";
+    EXPECT_LT(first["Knockdown"] - first["Thrown"], 30) << "within a second of the throw";
+    EXPECT_LT(t[size_t(first["Move"])].y, 0.1f) << "up again on the floor";
 }
 
 } // namespace
