@@ -126,16 +126,21 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
 // brings it in at half a second, set on the player, and the script stands
 // the hall's loose crate by the annex's right wall before it) sees the
 // player who walks through the doorway, and its throw (behaviour 45) grips
-// the crate: the crate rises beside the gripper, and
-// once it is carried the gripper's move set plays its "Throw" and the crate
-// flies across the annex at the player, reaching it in the air.
-TEST_F(DemoFrame, TheGripperLiftsALooseCrateAndThrowsItAtThePlayer)
+// the crate: the crate rises beside the gripper, and once it is carried the
+// gripper's move set plays its "Throw" and the crate flies across the annex
+// at the player, reaching it in the air. The player who walks on, past the
+// crate, comes within the gripper's reach: its hurl reaches for it
+// ("GripOpponent", then "GripHold" while it holds), and the player goes from
+// "Move" to "Gripped", its body carried up off the floor, then to "Thrown",
+// flung away across the annex, lies in "Knockdown" and gets up ("GetUp",
+// then "Move") on the floor where it fell.
+TEST_F(DemoFrame, TheGripperThrowsTheLooseCrateAtThePlayerThenGripsThePlayerAndThrowsIt)
 {
-    constexpr int kLast = 260;
+    constexpr int kLast = 360;
     const fs::path trace = root / "gripper-trace.txt", entities = root / "gripper-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "gripper.bmp", root / "gripper.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 160 key W up",
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 200 key W up",
                                     "QO_FRAME_SNAPSHOT_ENTITY=gripper,crate_loose", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
@@ -143,75 +148,59 @@ TEST_F(DemoFrame, TheGripperLiftsALooseCrateAndThrowsItAtThePlayer)
     const EntityTrace e = ReadEntityTrace(entities);
     ASSERT_TRUE(e.count("gripper") && e.count("crate_loose")) << errors;
     const std::map<int, std::string>& gripper = e.at("gripper");
-    const std::map<int, Place> crate = PlacesOf(e.at("crate_loose"));
-    const int throwing = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportValue(l, "behaviour") == 45.0f; });
-    ASSERT_GT(throwing, 0) << "the gripper's throw starts";
-    const int lifted = [&] {
-        for (const auto& [f, p] : crate)
-            if (f >= throwing && p.y > 1.0f)
-                return f;
-        return 0;
-    }();
-    ASSERT_GT(lifted, 0) << "the crate rises";
-    Place by;
-    ASSERT_TRUE(ReportPlace(gripper.at(lifted), &by.x, &by.y, &by.z));
-    EXPECT_LT(std::hypot(crate.at(lifted).x - by.x, crate.at(lifted).z - by.z), 2.5f) << "beside the gripper";
-    const int thrown = FirstFrameWhere(gripper, lifted, [](const std::string& l) { return ReportState(l) == NameCrc("Throw"); });
-    ASSERT_GT(thrown, 0) << "the gripper's move set throws";
-    // Across the annex to the player, still in the air as it gets there.
-    const TraceLine& start = t[size_t(thrown)];
-    EXPECT_GT(std::hypot(crate.at(thrown).x - start.x, crate.at(thrown).z - start.z), 5.0f) << "thrown from across the annex";
-    int reached = 0;
-    for (int f = thrown; f <= std::min(kLast, thrown + 45) && !reached; ++f)
-        if (crate.count(f) && std::hypot(crate.at(f).x - t[size_t(f)].x, crate.at(f).z - t[size_t(f)].z) < 1.0f)
-            reached = f;
-    ASSERT_GT(reached, 0) << "the crate reaches the player within a second and a half of the throw";
-    EXPECT_GT(crate.at(reached).y, 0.5f) << "in flight, not rolling along the floor";
-}
-
-// The player who walks on into the annex, past the thrown crate, comes
-// within the gripper's reach: the gripper's hurl reaches for it
-// ("GripOpponent", then "GripHold" while it holds), and the player goes
-// from "Move" to "Gripped", its body carried up off the floor, then to
-// "Thrown", flung away across the annex, lies in "Knockdown" and gets up
-// ("GetUp", then "Move") on the floor where it fell.
-TEST_F(DemoFrame, TheGripperLiftsThePlayerAndThrowsItAcrossTheAnnex)
-{
-    constexpr int kLast = 360;
-    const fs::path trace = root / "hurl-trace.txt", entities = root / "hurl-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "hurl.bmp", root / "hurl.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 200 key W up",
-                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper", "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(kLast));
-    const EntityTrace e = ReadEntityTrace(entities);
-    ASSERT_TRUE(e.count("gripper")) << errors;
-    const std::map<int, std::string>& gripper = e.at("gripper");
-    const int reach = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportState(l) == NameCrc("GripOpponent"); });
-    ASSERT_GT(reach, 0) << "the gripper reaches for the player";
-    EXPECT_GT(FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); }), 0)
-        << "and holds it";
-    // The player's states from the reach on, each first frame in turn.
-    int at = reach;
-    std::map<std::string, int> first;
-    for (const char* state : {"Gripped", "Thrown", "Knockdown", "GetUp", "Move"}) {
-        int f = at;
-        while (f <= kLast && t[size_t(f)].state != NameCrc(state))
-            ++f;
-        ASSERT_LE(f, kLast) << "the player is in " << state << " after frame " << at;
-        first[state] = at = f;
+    {
+        SCOPED_TRACE("the crate");
+        const std::map<int, Place> crate = PlacesOf(e.at("crate_loose"));
+        const int throwing = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportValue(l, "behaviour") == 45.0f; });
+        ASSERT_GT(throwing, 0) << "the gripper's throw starts";
+        const int lifted = [&] {
+            for (const auto& [f, p] : crate)
+                if (f >= throwing && p.y > 1.0f)
+                    return f;
+            return 0;
+        }();
+        ASSERT_GT(lifted, 0) << "the crate rises";
+        Place by;
+        ASSERT_TRUE(ReportPlace(gripper.at(lifted), &by.x, &by.y, &by.z));
+        EXPECT_LT(std::hypot(crate.at(lifted).x - by.x, crate.at(lifted).z - by.z), 2.5f) << "beside the gripper";
+        const int thrown = FirstFrameWhere(gripper, lifted, [](const std::string& l) { return ReportState(l) == NameCrc("Throw"); });
+        ASSERT_GT(thrown, 0) << "the gripper's move set throws";
+        // Across the annex to the player, still in the air as it gets there.
+        const TraceLine& start = t[size_t(thrown)];
+        EXPECT_GT(std::hypot(crate.at(thrown).x - start.x, crate.at(thrown).z - start.z), 5.0f) << "thrown from across the annex";
+        int reached = 0;
+        for (int f = thrown; f <= std::min(kLast, thrown + 45) && !reached; ++f)
+            if (crate.count(f) && std::hypot(crate.at(f).x - t[size_t(f)].x, crate.at(f).z - t[size_t(f)].z) < 1.0f)
+                reached = f;
+        ASSERT_GT(reached, 0) << "the crate reaches the player within a second and a half of the throw";
+        EXPECT_GT(crate.at(reached).y, 0.5f) << "in flight, not rolling along the floor";
     }
-    EXPECT_LT(first["Gripped"], reach + 15) << "caught as the gripper reaches";
-    float highest = 0.0f;
-    for (int f = first["Gripped"]; f < first["Thrown"]; ++f)
-        highest = std::max(highest, t[size_t(f)].y);
-    EXPECT_GT(highest, 0.8f) << "carried up off the floor";
-    const TraceLine &from = t[size_t(first["Thrown"])], &landed = t[size_t(first["Knockdown"])];
-    EXPECT_GT(std::hypot(landed.x - from.x, landed.z - from.z), 3.0f) << "flung away";
-    EXPECT_LT(first["Knockdown"] - first["Thrown"], 30) << "within a second of the throw";
-    EXPECT_LT(t[size_t(first["Move"])].y, 0.1f) << "up again on the floor";
+    {
+        SCOPED_TRACE("the player");
+        const int reach = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportState(l) == NameCrc("GripOpponent"); });
+        ASSERT_GT(reach, 0) << "the gripper reaches for the player";
+        EXPECT_GT(FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); }), 0)
+            << "and holds it";
+        // The player's states from the reach on, each first frame in turn.
+        int at = reach;
+        std::map<std::string, int> first;
+        for (const char* state : {"Gripped", "Thrown", "Knockdown", "GetUp", "Move"}) {
+            int f = at;
+            while (f <= kLast && t[size_t(f)].state != NameCrc(state))
+                ++f;
+            ASSERT_LE(f, kLast) << "the player is in " << state << " after frame " << at;
+            first[state] = at = f;
+        }
+        EXPECT_LT(first["Gripped"], reach + 15) << "caught as the gripper reaches";
+        float highest = 0.0f;
+        for (int f = first["Gripped"]; f < first["Thrown"]; ++f)
+            highest = std::max(highest, t[size_t(f)].y);
+        EXPECT_GT(highest, 0.8f) << "carried up off the floor";
+        const TraceLine &from = t[size_t(first["Thrown"])], &landed = t[size_t(first["Knockdown"])];
+        EXPECT_GT(std::hypot(landed.x - from.x, landed.z - from.z), 3.0f) << "flung away";
+        EXPECT_LT(first["Knockdown"] - first["Thrown"], 30) << "within a second of the throw";
+        EXPECT_LT(t[size_t(first["Move"])].y, 0.1f) << "up again on the floor";
+    }
 }
 
 } // namespace
