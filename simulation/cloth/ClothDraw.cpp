@@ -25,6 +25,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 namespace Morvek {
@@ -53,12 +54,25 @@ void ClothDrawFree(T*& block)
     block = nullptr;
 }
 
-ClothVec ClothUnitOrUp(const ClothVec& v)
+// v at unit length (its squares summed x, y, z in turn, scaled by the estimated
+// reciprocal square root), the fourth lane 0; straight up when v is next to nothing.
+__m128 ClothUnitOrUpLanes(__m128 v)
 {
-    const float q = ClothDot3(v, v);
-    if (q > 1e-12f)
-        return ClothVec(v.x * ClothRsqrtEstimate(q), v.y * ClothRsqrtEstimate(q), v.z * ClothRsqrtEstimate(q), 0.0f);
-    return ClothVec(0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 sq = _mm_mul_ps(v, v);
+    const __m128 q = _mm_add_ss(_mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1))), _mm_movehl_ps(sq, sq));
+    if (!(_mm_cvtss_f32(q) > 1e-12f))
+        return _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f);
+    const __m128 r = _mm_rsqrt_ss(q);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    return _mm_and_ps(_mm_mul_ps(v, _mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 0, 0, 0))), xyz);
+}
+
+// a × b on registers, each lane as ClothCross makes it (the fourth lane left to the caller).
+__m128 ClothCrossLanes(__m128 a, __m128 b)
+{
+    const __m128 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 aZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
 }
 
 ModelInstance* ClothOwnerInstance(const ClothPiece* piece)
@@ -144,13 +158,14 @@ void ClothCalcNormals(ClothNormalsParams* shared)
         p.mWork[i] = ClothZero();
     for (uint32_t t = 0; t < p.mTriangleCount; ++t) {
         const int32_t* c = p.mTriangles[t].mCorners;
-        const ClothVec& p0 = p.mParticles[c[0]].mPos;
-        const ClothVec n = ClothUnitOrUp(ClothCross(ClothSub(p0, p.mParticles[c[1]].mPos), ClothSub(p0, p.mParticles[c[2]].mPos)));
+        const __m128 p0 = _mm_load_ps(&p.mParticles[c[0]].mPos.x);
+        const __m128 n = ClothUnitOrUpLanes(
+            ClothCrossLanes(_mm_sub_ps(p0, _mm_load_ps(&p.mParticles[c[1]].mPos.x)), _mm_sub_ps(p0, _mm_load_ps(&p.mParticles[c[2]].mPos.x))));
         for (int k = 0; k < 3; ++k)
-            p.mWork[c[k]] = ClothAdd(p.mWork[c[k]], n);
+            _mm_store_ps(&p.mWork[c[k]].x, _mm_add_ps(_mm_load_ps(&p.mWork[c[k]].x), n));
     }
     for (uint32_t i = 0; i < p.mParticleCount; ++i)
-        p.mWork[i] = ClothUnitOrUp(p.mWork[i]);
+        _mm_store_ps(&p.mWork[i].x, ClothUnitOrUpLanes(_mm_load_ps(&p.mWork[i].x)));
     *shared = p;
 }
 
