@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -35,11 +36,21 @@ std::map<int, Place> PlacesOf(const std::map<int, std::string>& reports)
 
 float Distance(const Place& p, const TraceLine& t) { return std::hypot(p.x - t.x, p.y - (t.y + 1.3f), p.z - t.z); }
 
+// Where the cue report (QO_FRAME_SNAPSHOT_CUES) says the run first started the cue; false when it never did.
+bool CueStarted(const std::string& errors, const std::string& cue, Place* at)
+{
+    const std::string line = "snapshot: cue Shared/Sounds/" + cue + " started at ";
+    const size_t found = errors.find(line);
+    return found != std::string::npos &&
+           std::sscanf(errors.c_str() + found + line.size(), "%f %f %f", &at->x, &at->y, &at->z) == 3;
+}
+
 // The bolter (QO_DEMO_ONLY=bolter: the annex's bolter spawner brings it in
 // at half a second, set on the player) faces the player through the doorway
-// and casts ("Shoot"): a bolt leaves its hand at chest height and flies at
-// the player. A player who stands with its back half turned is struck: 10 of
-// its health, and it flinches. A player who faces it and holds its block
+// and casts ("Shoot"): a bolt leaves its hand at chest height, sounding the
+// lightning bolt's cue there, and flies at the player. A player who stands
+// with its back half turned is struck: 10 of its health, it flinches, and
+// the bolt's strike sounds where it hits. A player who faces it and holds its block
 // (R) deflects the bolt: it keeps its health and the bolt flies off away
 // from it instead of ending on it.
 TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
@@ -48,11 +59,12 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
     struct Case {
         const char* name;
         std::string script;
-        std::function<void(const std::vector<TraceLine>&, const std::map<int, Place>& bolt, int shot)> check;
+        std::function<void(const std::vector<TraceLine>&, const std::map<int, Place>& bolt, int shot, const std::string& errors)>
+            check;
     };
     const std::vector<Case> cases = {
         {"standing still", "",
-         [](const std::vector<TraceLine>& t, const std::map<int, Place>&, int shot) {
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>&, int shot, const std::string& errors) {
              int struck = 0;
              for (int f = shot; f <= kLast && !struck; ++f)
                  if (t[size_t(f)].health < 100.0f)
@@ -64,10 +76,13 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
              for (int f = struck; f <= struck + 3; ++f)
                  flinched = flinched || t[size_t(f)].state == NameCrc("Flinch");
              EXPECT_TRUE(flinched) << "a light blow: the player flinches";
+             Place strike;
+             ASSERT_TRUE(CueStarted(errors, "bolt_strike.cue.xml", &strike)) << "the strike is heard: " << errors;
+             EXPECT_LT(std::hypot(strike.x - t[size_t(struck)].x, strike.z - t[size_t(struck)].z), 1.0f) << "where it hits the player";
          }},
         {"facing it with the block held",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 41 key W down; 46 key W up; 47 key r down; 125 key r up",
-         [](const std::vector<TraceLine>& t, const std::map<int, Place>& bolt, int shot) {
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>& bolt, int shot, const std::string&) {
              for (int f = shot; f <= 125; ++f)
                  EXPECT_EQ(t[size_t(f)].health, 100.0f) << "the deflected bolt takes nothing, frame " << f;
              // Closest to the player, then away from it while it still flies.
@@ -95,7 +110,7 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
         fs::remove_all(root / "user");
         fs::create_directories(root / "user");
         std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolter", "QO_PLAYER_TRACE=" + trace.string(),
-                                             "QO_FRAME_SNAPSHOT_ENTITY=bolter,Projectile_0",
+                                             "QO_FRAME_SNAPSHOT_ENTITY=bolter,Projectile_0", "QO_FRAME_SNAPSHOT_CUES=1",
                                              "QO_ENTITY_TRACE=" + entities.string()};
         if (!c.script.empty())
             settings.push_back("QO_INPUT_SCRIPT=" + c.script);
@@ -118,7 +133,10 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
         EXPECT_LT(first->first, shot + 10) << "as the cast's arm points";
         EXPECT_LT(std::hypot(first->second.x - from.x, first->second.z - from.z), 1.0f) << "from the bolter's hand";
         EXPECT_GT(first->second.y, 1.0f) << "at chest height";
-        c.check(t, bolt, shot);
+        Place cast;
+        ASSERT_TRUE(CueStarted(errors, "lightning_bolt.cue.xml", &cast)) << "the cast is heard: " << errors;
+        EXPECT_LT(std::hypot(cast.x - from.x, cast.z - from.z), 1.0f) << "at the bolter's hand";
+        c.check(t, bolt, shot, errors);
     }
 }
 
