@@ -54,10 +54,9 @@ Heard PlayerIn(const char* cue, const char* state, int within = 4)
     return {cue, nullptr, Key::kEnters, state, 0.0f, true, within, 0.3f};
 }
 
-// A dash and a step bring the player within reach of the red figure, ahead
-// and to its left; a jump at 90 and a click at 98 strike in the air.
-#define QO_NEAR_THE_RED_FIGURE "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; "
-#define QO_AIR_STRIKE QO_NEAR_THE_RED_FIGURE "90 key space down; 92 key space up; 98 button down; 99 button up; "
+// Brought within reach of the red figure (QO_TO_THE_RED_FIGURE), a jump at
+// 90 and a click at 98 strike in the air.
+#define QO_AIR_STRIKE QO_TO_THE_RED_FIGURE "90 key space down; 92 key space up; 98 button down; 99 button up; "
 // The walk into the annex to the raiders: W from frame 50.
 #define QO_TO_THE_RAIDERS QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; "
 
@@ -93,7 +92,7 @@ std::vector<MoveRun> MoveRuns()
          {PlayerIn("grip_hurl", "GripHurl", 6)}},
         // A click late in the third strike: the variant strike.
         {"TheVariantStrike", nullptr,
-         QO_NEAR_THE_RED_FIGURE "90 button down; 91 button up; 96 button down; 97 button up; 102 button down; 103 button up; "
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 96 button down; 97 button up; 102 button down; 103 button up; "
                                 "112 button down; 113 button up",
          150, 90, {PlayerIn("heavy_swing", "StrikeVariant", 6)}},
         {"TheRunningStrike", nullptr, QO_TO_THE_RAIDERS "130 button down; 131 button up; 258 button down; 259 button up; 270 key W up",
@@ -108,7 +107,7 @@ std::vector<MoveRun> MoveRuns()
          95, 56, {PlayerIn("air_strike", "AirDashAimed", 9)}},
         // The red figure weakened and dazed (QO_DEMO_ONLY=finisher): the
         // blade's click finishes it.
-        {"TheFinishingMove", "finisher", QO_NEAR_THE_RED_FIGURE "90 button down; 91 button up", 160, 90,
+        {"TheFinishingMove", "finisher", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 160, 90,
          {PlayerIn("finishing_blow", "FinishingMove", 8)}},
         // Q at the red figure's held lightning (QO_DEMO_ONLY=vazidlock)
         // locks the two: the lock crackles as it starts; mashed, the figure
