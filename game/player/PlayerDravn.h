@@ -193,7 +193,10 @@ public:
     // name CRCs, and the state of a running lock.
     struct GlaiveLockData {
         explicit GlaiveLockData(RenID ren);
-        void Reset();                                    // the lock's state and a fresh random rank; the cool-down stays
+        // The lock's state and a fresh random rank, drawn from the world's
+        // generator or (`ownDraw`: a request's and a lock's own resets) from
+        // the lock's stream; the cool-down stays.
+        void Reset(bool ownDraw = false);
         void InitFromRen(RenID ren);                     // Reset, the cool-down run out, the tuning read
 
         float mDuration = 0.0f;                          // the whole lock

@@ -56,6 +56,17 @@ constexpr uint32_t kMeterHeldByContest = 0x20;   // a meter lock some other cont
 constexpr uint8_t kLockIgnoreCategories = 3;
 constexpr int kLockPromptButton = 2;   // the lock is mashed on the mini-game widget's button kind 2
 
+// The ranks a request's and a lock's resets draw come from a stream of
+// their own: every first strike asks for a lock, and a draw from the
+// world's generator at each would move every later draw of the fight, lock
+// or none. (The reset as the controller is made keeps its draw from the
+// world's generator, which the room's draws have always followed.)
+VintraMath::RandomStream& LockRankDraws()
+{
+    static VintraMath::RandomStream draws;
+    return draws;
+}
+
 // A Ren that is gone has no signals and no health.
 EventComp* LockEvents(RenID ren) { return ren && RenIsValid(ren) ? EventsOf(ren) : nullptr; }
 bool LockOut(RenID ren, int signal) { return LockEvents(ren) && VurorPower::OutSet(ren, signal); }
@@ -116,7 +127,7 @@ bool LockPathBlocked(const Vec4& from, const Vec4& to, RenID a, RenID b)
 void StartLockSide(PlayerDravn::GlaiveLockData& data, RenID& lastOpponent, RenID opponent, bool mini)
 {
     const float now = gEngineGameTime;
-    data.Reset();
+    data.Reset(true);
     lastOpponent = opponent;
     data.mRunning = true;
     data.mIsMiniLock = mini;
@@ -163,7 +174,7 @@ PlayerDravn::GlaiveLockData::GlaiveLockData(RenID ren)
     InitFromRen(ren);
 }
 
-void PlayerDravn::GlaiveLockData::Reset()
+void PlayerDravn::GlaiveLockData::Reset(bool ownDraw)
 {
     const float now = gEngineGameTime;
     mPhaseTimer.Start(0.0f, now);
@@ -175,7 +186,7 @@ void PlayerDravn::GlaiveLockData::Reset()
     mScale = 1.0f;
     mPlayerHealthLocked = mOpponentHealthLocked = mRunning = false;
     mIsMiniLock = false;
-    mRank = VintraMath::RandomFloat();
+    mRank = ownDraw ? LockRankDraws().Float() : VintraMath::RandomFloat();
 }
 
 void PlayerDravn::GlaiveLockData::InitFromRen(RenID ren)
@@ -197,7 +208,7 @@ void PlayerDravn::GlaiveLockData::InitFromRen(RenID ren)
 
 void PlayerDravn::ResetGlaiveLock()
 {
-    mGlaiveLock.Reset();
+    mGlaiveLock.Reset(true);
     mGlaiveLockOpponent = mGlaiveLockLastOpponent = 0;
     const float now = gEngineGameTime;
     mGlaiveLock.mWindowTimer.Start(mGlaiveLock.mCooldownTimer.IsDone(now) ? mGlaiveLock.mWindowDelay : 0.0f, now);
@@ -348,6 +359,9 @@ void PlayerDravn::UpdateGlaiveLock()
         if (rival)
             rival->mGlaiveLockOpponent = mOwner;
         LockSignalBoth(mOwner, opponent, kIn_GlaiveLock, true);
+        // A lock before this one left its failure or its last point raised:
+        // this lock's are its own.
+        LockSignalBoth(mOwner, opponent, kIn_GlaiveLockFailed, false);
         if (IsInLockRange() && LockOut(mOwner, kOut_IsGlaiveLocked) && LockOut(opponent, kOut_IsGlaiveLocked)) {
             StartLockSide(me, mGlaiveLockLastOpponent, opponent, false);
             if (gpGameMessageMgr)
@@ -355,6 +369,8 @@ void PlayerDravn::UpdateGlaiveLock()
             if (rival)
                 StartLockSide(*theirs, rival->mGlaiveLockLastOpponent, rival->mGlaiveLockOpponent, false);
             LockSignalBoth(mOwner, opponent, kIn_GlaiveLockStartMatch, true);
+            LockSignalBoth(mOwner, opponent, kIn_GlaiveLockPointGained, false);
+            LockSignalBoth(mOwner, opponent, kIn_GlaiveLockPointLost, false);
             if (gpAIManager)
                 gpAIManager->InterruptAllBrains();
             LockHealthMeters(me, mOwner, opponent, false);
@@ -404,8 +420,8 @@ void PlayerDravn::UpdateGlaiveLock()
         const int32_t before = me.mCount;
         me.mCount += won ? 1 : -1;
         if (before == 0 || me.mCount == 0 || (before > 0) != (me.mCount > 0)) {
-            SetIn(kIn_GlaiveLockPointGained, won);
-            SetIn(kIn_GlaiveLockPointLost, !won);
+            LockSignal(mOwner, kIn_GlaiveLockPointGained, won);
+            LockSignal(mOwner, kIn_GlaiveLockPointLost, !won);
             LockSignal(opponent, kIn_GlaiveLockPointGained, !won);
             LockSignal(opponent, kIn_GlaiveLockPointLost, won);
         }

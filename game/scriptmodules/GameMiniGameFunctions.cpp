@@ -12,6 +12,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 
 #include <lauxlib.h>
+#include <algorithm>
 
 namespace Morvek {
 namespace GameMiniGames {
@@ -117,6 +118,19 @@ int GetButtonMashTestState(lua_State* L)
     return games ? PushStates(L, games->mButtonMash.GetState(), {games->mButtonMash.mPct}) : PushStates(L, -1, {-1.0f});
 }
 
+// A full glaive lock's balance as a meter: half full as it starts, a step
+// for each point either side wins, full when the player wins; -1 and -1
+// without a full lock running.
+int GetGlaiveLockState(lua_State* L)
+{
+    const PlayerDravn* player = GetPlayerDravn(MorvekLua::ToRenID(L, 1));
+    const PlayerDravn::GlaiveLockData* lock = player ? &player->mGlaiveLock : nullptr;
+    if (!lock || !lock->mRunning || lock->mIsMiniLock || lock->mPresses <= 0)
+        return PushStates(L, -1, {-1.0f});
+    const float balance = std::clamp(float(lock->mCount) / float(lock->mPresses), -1.0f, 1.0f);
+    return PushStates(L, 0, {0.5f + 0.5f * balance});
+}
+
 int EndButtonMashTest(lua_State* L)
 {
     if (MiniGameSet* games = GamesOf(L))
@@ -204,6 +218,7 @@ const Function kFunctions[] = {
     {"EndButtonSwingMeterTest", EndButtonSwingMeterTest, "( playerRen ) = nil 'Ends the test'"},
     {"StartButtonMashTest", StartButtonMashTest, "( playerRen, button, timeOut, startPct, gainRate, lossRate, succeedPct, bFailAtZero, bSucceedAtFull ) = ( bStarted ) 'Press the button fast enough to fill the bar'"},
     {"GetButtonMashTestState", GetButtonMashTestState, "( playerRen ) = ( state, pct ) 'The state and the fill'"},
+    {"GetGlaiveLockState", GetGlaiveLockState, "( playerRen ) = ( state, fill ) 'A full glaive lock running (0, else -1) and its balance as a fill, half at the start, full at the player's win'"},
     {"EndButtonMashTest", EndButtonMashTest, "( playerRen ) = nil 'Ends the test'"},
     {"StartStickSwipeTest", StartStickSwipeTest, "( playerRen, stick, timeOut, startAngle, endAngle, bFailOnMismatch ) = ( bStarted ) 'Sweep the stick from one angle (degrees, 0 up) to the other'"},
     {"GetStickSwipeTestState", GetStickSwipeTestState, "( playerRen ) = ( state ) 'The state'"},

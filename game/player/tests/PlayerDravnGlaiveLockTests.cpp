@@ -338,6 +338,58 @@ TEST_F(GlaiveLockTest, AStartOutOfRangeFailsAfterASecondOfGrace)
     EXPECT_FALSE(player->mGlaiveLock.mRunning);
 }
 
+// Every first strike asks for a lock: the rank its reset draws leaves the
+// world's generator where it was, so a strike that locks nothing changes no
+// later draw of the fight.
+TEST_F(GlaiveLockTest, TheResetsRankLeavesTheWorldsGeneratorAlone)
+{
+    const uint32_t seed = VintraMath::GetRandomSeed();
+    for (int i = 0; i < 3; ++i) {
+        player->ResetGlaiveLock();
+        EXPECT_GE(player->mGlaiveLock.mRank, 0.0f);
+        EXPECT_LT(player->mGlaiveLock.mRank, 1.0f);
+    }
+    EXPECT_EQ(VintraMath::GetRandomSeed(), seed);
+}
+
+// What one lock leaves raised on both sides (its failure, its last point)
+// is lowered as the next begins: a move set reading them reads the lock
+// that runs.
+TEST_F(GlaiveLockTest, ANewLockLowersTheFailureAndThePointsTheLastLeft)
+{
+    Move(foe, Vec4(0, 0, 2.5f, 1));
+    SetOut(hero, kOut_CanGlaiveLock, true);
+    for (int i = 0; i < 9; ++i)
+        Frame();
+    ASSERT_TRUE(In(hero, kIn_GlaiveLockFailed) && In(foe, kIn_GlaiveLockFailed)) << "a start out of range fails";
+    SetOut(hero, kOut_CanGlaiveLock, false);
+    Frame();   // the request lapses
+    Move(foe, Vec4(0, 0, 2.0f, 1));
+    SetOut(hero, kOut_CanGlaiveLock, true);
+    Frame();
+    EXPECT_FALSE(In(hero, kIn_GlaiveLockFailed)) << "the next start's attempt";
+    EXPECT_FALSE(In(foe, kIn_GlaiveLockFailed));
+    SetOut(hero, kOut_IsGlaiveLocked, true);
+    SetOut(foe, kOut_IsGlaiveLocked, true);
+    Frame();
+    ASSERT_TRUE(player->mGlaiveLock.mRunning);
+    for (int bout = 0; bout < 3; ++bout)
+        Bout(false);
+    Frame();
+    ASSERT_TRUE(In(hero, kIn_GlaiveLockPointLost) && In(foe, kIn_GlaiveLockPointGained)) << "the lock lost";
+    SetOut(hero, kOut_CanGlaiveLock, false);
+    Frame();
+    player->mGlaiveLock.mCooldownTimer.Start(0.0f, gEngineGameTime);   // past the cool-down
+    SetOut(hero, kOut_CanGlaiveLock, true);
+    Frame();
+    ASSERT_TRUE(player->mGlaiveLock.mRunning) << "the next lock starts";
+    EXPECT_TRUE(In(hero, kIn_GlaiveLockStartMatch));
+    for (int signal : {kIn_GlaiveLockPointGained, kIn_GlaiveLockPointLost}) {
+        EXPECT_FALSE(In(hero, signal)) << signal;
+        EXPECT_FALSE(In(foe, signal)) << signal;
+    }
+}
+
 TEST_F(GlaiveLockTest, HealthMetersRefuseDamageDuringTheLockAndGetTheirLocksBack)
 {
     Health(foe).flags |= kMeterLockDecrease;   // already locked before

@@ -374,6 +374,36 @@ TEST_F(MiniGameModuleTest, QueriesOfARenThatIsNoPlayerGiveMinusOne)
         EXPECT_EQ(Eval("all(" + std::string(row.call) + ")"), row.results) << row.call;
 }
 
+// The HUD's meter of a full glaive lock: half at the start, a step a point,
+// nothing for a mini lock or without a lock.
+TEST_F(MiniGameModuleTest, TheGlaiveLockStateIsTheBalanceOfAFullLock)
+{
+    const struct {
+        bool running, mini;
+        int32_t count, presses;
+        const char* results;
+    } rows[] = {
+        {false, false, 0, 3, "-1 -1"},   // none running
+        {true, false, 0, 4, "0 0.5"},
+        {true, false, 2, 4, "0 0.75"},
+        {true, false, -4, 4, "0 0"},
+        {true, false, 6, 4, "0 1"},     // past the winning balance: full
+        {true, true, 1, 4, "-1 -1"},    // a mini lock has no meter
+        {true, false, 0, 0, "-1 -1"},   // a lock without a winning balance
+    };
+    ASSERT_TRUE(Run("function all(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+                    "return table.concat(t, ' ') end"));
+    EXPECT_EQ(Eval("all(game.GetGlaiveLockState(grunt))"), "-1 -1") << "no player";
+    PlayerDravn::GlaiveLockData& lock = GetPlayerDravn(hero)->mGlaiveLock;
+    for (const auto& row : rows) {
+        lock.mRunning = row.running;
+        lock.mIsMiniLock = row.mini;
+        lock.mCount = row.count;
+        lock.mPresses = row.presses;
+        EXPECT_EQ(Eval("all(game.GetGlaiveLockState(hero))"), row.results) << row.count << " of " << row.presses;
+    }
+}
+
 TEST_F(MiniGameModuleTest, StartingStoresTheArgumentsAndEndingFails)
 {
     ASSERT_TRUE(Run("ok = game.StartStickSwipeTest(hero, game.stickTestTypes.kRightStick, 4, 90, 270, true)"));

@@ -119,13 +119,13 @@ end)
 -- would. A world without a player lifts nothing (no "Player" answers the
 -- calls). A run that names "grip" leaves the crate on the slab for the
 -- player's own grip, and one that names "spline" for its spline; one that
--- names "finisher" or "vazidlock" grips nothing, the player's hands left to
--- the finish or the lock, nor do ones that name "bolter" or "gripper", whose bolts
--- and throws the player meets with its own hands free.
+-- names "finisher", "vazidlock" or "glaivelock" grips nothing, the player's
+-- hands left to the finish or the lock, nor do ones that name "bolter" or
+-- "gripper", whose bolts and throws the player meets with its own hands free.
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
                                      demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter" and
-                                     demo.only ~= "gripper")
+                                     demo.only ~= "gripper" and demo.only ~= "glaivelock")
 
 -- The script's grips are a show of the hall: one whose time comes while the
 -- player has gone through the doorway into the annex's fight (z above 0.5)
@@ -445,15 +445,32 @@ if demo ~= nil and demo.only == "vazidlock" then
     end)
 end
 
+-- A run that names "glaivelock" makes the red figure a raider's foe of the
+-- player (its faction "Raiders", so that the blade takes it for its target)
+-- and has it hold its blade up from a second on ("In_GlaiveAttack", its
+-- "GlaiveReady"): the player's first strike at it, faced and within reach,
+-- locks the two blades.
+if demo ~= nil and demo.only == "glaivelock" then
+    morvek.AtFirstFrame(function()
+        social.SetRenFaction(ren.Find("target"), "Raiders")
+        social.SetSocialFlags(ren.Find("target"), 4)
+    end)
+    morvek.AtTime(1, function()
+        animation.SetSignal("target", "In_GlaiveAttack", 1)
+    end)
+end
+
 -- The HUD's duel meter shows the fill of the player's mashed bar while one
--- runs (a vazid lock's), and nothing otherwise.
+-- runs (a vazid lock's), a full glaive lock's balance while one runs, and
+-- nothing otherwise.
 do
     local shown = nil
     morvek.EveryFrame(function()
         local player = ren.GetPlayer(0)
         if player == nil then return end
         local state, fill = game.GetButtonMashTestState(player)
-        local value = (state == 0) and fill or -1
+        local lockState, balance = game.GetGlaiveLockState(player)
+        local value = (state == 0) and fill or ((lockState == 0) and balance or -1)
         if value ~= shown then
             shown = value
             ui.SetFloat("PlayerContract1", "duelMeter", value)

@@ -1,0 +1,146 @@
+// The program itself on demo/, without a display: the glaive lock with the
+// red figure, read from the player trace and the figure's reports in runs
+// driven by an input script. In the room's variant QO_DEMO_ONLY=glaivelock
+// the figure is the player's foe and holds its blade up from a second on;
+// the dash and step bring the player before it and the click at 90 locks
+// the two blades. Mashed, the blade wins the lock's bouts and its slash
+// through knocks the figure down; a strike during the lock's cool-down then
+// clashes in a mini lock. Left alone, the figure wins and knocks the player
+// down.
+#include "app/tests/PlayerKitChecks.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace DemoFrameTests;
+
+bool FigureIn(const std::map<int, std::string>& figure, int frame, const char* state)
+{
+    return figure.count(frame) && ReportState(figure.at(frame)) == NameCrc(state);
+}
+
+// The last frame of the run of `state` that starts at `from`.
+int LastFrameIn(const std::vector<TraceLine>& t, int from, const char* state)
+{
+    int f = from;
+    while (f + 1 < int(t.size()) && t[size_t(f + 1)].state == NameCrc(state))
+        ++f;
+    return f;
+}
+
+float Apart(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure, int frame)
+{
+    float x = 0, y = 0, z = 0;
+    if (!ReportPlace(figure.at(frame), &x, &y, &z))
+        return NAN;
+    return std::hypot(x - t[size_t(frame)].x, z - t[size_t(frame)].z);
+}
+
+// The click at 90 locks the two within two frames, on the same frame; the
+// figure stands at the lock's distance (0.7 each side) while neither takes
+// health; the lock is decided after at least its three bouts (1.5 s) and at
+// most its 5 s. Gives the lock's last frame.
+int ExpectTheLock(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure)
+{
+    const int locked = FirstFrameIn(t, 90, "GlaiveLock");
+    EXPECT_TRUE(locked == 91 || locked == 92) << "the strike locks the blades within two frames of the click, at " << locked;
+    if (locked == 0)
+        return 0;
+    EXPECT_EQ(t[size_t(locked - 1)].state, NameCrc("Strike1")) << "out of the strike";
+    EXPECT_TRUE(FigureIn(figure, locked, "GlaiveLock")) << "the figure locked with it: " << figure.at(locked);
+    const int end = LastFrameIn(t, locked, "GlaiveLock");
+    EXPECT_GE(end - locked, 44) << "three bouts at least";
+    EXPECT_LE(end - locked, 151) << "at most the lock's 5 s";
+    for (int f = locked + 2; f <= end; ++f) {
+        EXPECT_NEAR(Apart(t, figure, f), 1.4f, 0.05f) << "at the lock's distance at frame " << f;
+        EXPECT_NEAR(Health(figure, f), 100.0f, 0.01f) << "the figure's health at frame " << f;
+        EXPECT_NEAR(t[size_t(f)].health, 100.0f, 0.01f) << "the player's health at frame " << f;
+    }
+    return end;
+}
+
+// Mashed, the player wins: its slash through, the figure's reel back and
+// fall under the blow's 20; the player walks again, untouched. A strike
+// while the lock's cool-down runs clashes in a mini lock, both sides on the
+// same frame, neither hurt by it, and the player walks again after it.
+void ExpectTheLockWonAndAMiniLock(const std::vector<TraceLine>& t, const EntityTrace& reports)
+{
+    const std::map<int, std::string>& figure = reports.at("target");
+    const int end = ExpectTheLock(t, figure);
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("GlaiveLockWon")) << "the player's slash through";
+    EXPECT_TRUE(FigureIn(figure, end + 1, "GlaiveLockLost")) << "the figure reels: " << figure.at(end + 1);
+    const int falls = FirstFrameWhere(figure, end + 1, [](const std::string& r) { return ReportState(r) == NameCrc("Knockdown"); });
+    ASSERT_GT(falls, 0) << "the figure falls";
+    EXPECT_LE(falls, end + 10);
+    EXPECT_NEAR(Health(figure, falls), 80.0f, 0.01f) << "the blow's 20";
+    const int walks = FirstFrameIn(t, end + 1, "Move");
+    EXPECT_TRUE(walks > end && walks <= end + 15) << "the player walks again, at " << walks;
+    EXPECT_NEAR(t[size_t(walks)].health, 100.0f, 0.01f) << "untouched";
+
+    const int mini = FirstFrameIn(t, walks, "MiniLock");
+    ASSERT_GT(mini, 0) << "a strike in the cool-down clashes";
+    EXPECT_EQ(t[size_t(mini - 1)].state, NameCrc("Strike1")) << "out of a strike";
+    EXPECT_TRUE(FigureIn(figure, mini, "MiniLock")) << "the figure clashes with it: " << figure.at(mini);
+    EXPECT_EQ(FirstFrameIn(t, walks, "GlaiveLock"), 0) << "no full lock in the cool-down";
+    const int after = FirstFrameIn(t, mini, "Move");
+    EXPECT_TRUE(after > mini && after <= mini + 30) << "one pass of the press, then the player walks, at " << after;
+    EXPECT_NEAR(Health(figure, after), Health(figure, mini - 1), 0.01f) << "the clash takes none of the figure's health";
+    EXPECT_NEAR(t[size_t(after)].health, 100.0f, 0.01f) << "nor the player's";
+}
+
+// Left alone, the figure wins: the player reels and falls under its 20,
+// the figure untouched, and the player gets up and walks again.
+void ExpectTheLockLost(const std::vector<TraceLine>& t, const EntityTrace& reports)
+{
+    const std::map<int, std::string>& figure = reports.at("target");
+    const int end = ExpectTheLock(t, figure);
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("GlaiveLockLost")) << "the player reels";
+    EXPECT_TRUE(FigureIn(figure, end + 1, "GlaiveLockWon")) << "the figure's slash through: " << figure.at(end + 1);
+    const int falls = FirstFrameIn(t, end + 1, "Knockdown");
+    ASSERT_GT(falls, 0) << "the player falls";
+    EXPECT_LE(falls, end + 10);
+    EXPECT_NEAR(t[size_t(falls)].health, 80.0f, 0.01f) << "the blow's 20";
+    EXPECT_NEAR(Health(figure, falls), 100.0f, 0.01f) << "the figure untouched";
+    const int up = FirstFrameIn(t, falls, "GetUp");
+    ASSERT_GT(up, 0) << "the player gets up";
+    EXPECT_GT(FirstFrameIn(t, up, "Move"), up) << "and walks again";
+}
+
+std::string MashTheBlade(int from, int to)
+{
+    std::string script;
+    for (int f = from; f <= to; f += 4)
+        script += std::to_string(f) + " button down; " + std::to_string(f + 1) + " button up; ";
+    return script;
+}
+
+std::vector<KitRun> LockRuns()
+{
+    // Mashed through the lock; the click at 230 comes once the figure has
+    // got up and holds its blade up again, inside the lock's 8 s cool-down.
+    static const std::string mashed =
+        QO_TO_THE_RED_FIGURE "90 button down; 91 button up; " + MashTheBlade(96, 140) + "230 button down; 231 button up";
+    return {
+        {"MashingTheBladeWinsTheLockAndAStrikeInItsCoolDownClashesInAMiniLock", mashed.c_str(), 270, nullptr,
+         ExpectTheLockWonAndAMiniLock, "glaivelock", "target"},
+        {"LeftAloneTheLockIsLostAndThePlayerFalls", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 260, nullptr,
+         ExpectTheLockLost, "glaivelock", "target"},
+    };
+}
+
+class GlaiveLock : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
+
+TEST_P(GlaiveLock, DecidesTheDuel)
+{
+    ArmDirections arms;
+    RunKitRow(LockRuns()[GetParam()], &arms);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachGlaiveLock, GlaiveLock, testing::Range<size_t>(0, LockRuns().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(LockRuns()[info.param].name); });
+
+} // namespace
