@@ -448,6 +448,27 @@ __attribute__((always_inline)) inline void ClothScaleAndMergeFour(ClothCouplingR
     _mm_storeu_ps(reinterpret_cast<float*>(stiffness + 3), r3);
 }
 
+// The records are shuffled by swapping record i with this one, for i from 0 up.
+__attribute__((always_inline)) inline uint32_t ClothShufflePartner(uint32_t i, uint32_t count)
+{
+    return i + 920370032u % (count - i);
+}
+
+// The partners for a count of records, worked out again only when the count
+// changes (a division each); null without room for them.
+__attribute__((always_inline)) inline const uint32_t* ClothShufflePartners(const ClothIntegrateParams& p, uint32_t count)
+{
+    if (!p.mShuffle || count > p.mShuffleCapacity)
+        return nullptr;
+    uint32_t* const partners = p.mShuffle + 1;
+    if (p.mShuffle[0] != count) {
+        for (uint32_t i = 0; i < count; ++i)
+            partners[i] = ClothShufflePartner(i, count);
+        p.mShuffle[0] = count;
+    }
+    return partners;
+}
+
 __attribute__((always_inline)) inline void ClothMergeSprings(ClothCouplingRecord* stiffness, const ClothCouplingRecord* damping,
                                                              uint32_t count, float rootK, float cK, float rootD, float cD)
 {
@@ -504,8 +525,9 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
     for (uint32_t c = 0; c < b; ++c)
         ClothScaleRecord(contacts[c], rootK, cK);
     const uint32_t records = a + b;
+    const uint32_t* const partners = ClothShufflePartners(p, records);
     for (uint32_t i = 0; i < records; ++i) {
-        const uint32_t j = i + 920370032u % (records - i);
+        const uint32_t j = partners ? partners[i] : ClothShufflePartner(i, records);
         std::swap(stiffness[i], stiffness[j]);
     }
 
@@ -604,6 +626,12 @@ void ClothIntegrator::Setup()
             jov_alloc(128, sizeof(uint32_t) * mParticleCount, kClothIntegrateCategory, "", "", 0));
         mSlotCapacity = entries;
     }
+    if (!mShuffle) {
+        mShuffleCapacity = mSpringCount + mContactCapacity;
+        mShuffle = static_cast<uint32_t*>(
+            jov_alloc(128, sizeof(uint32_t) * (mShuffleCapacity + 1), kClothIntegrateCategory, "", "", 0));
+        mShuffle[0] = ~0u;  // worked out for no count yet
+    }
     BeginStep();
 }
 
@@ -616,7 +644,8 @@ void ClothIntegrator::Release()
     ClothIntegrateFree(mRowGroups);
     ClothIntegrateFree(mSlots);
     ClothIntegrateFree(mRowFill);
-    mSlotCapacity = 0;
+    ClothIntegrateFree(mShuffle);
+    mSlotCapacity = mShuffleCapacity = 0;
     VintraMath::Vec4** arrays[6] = {&mVelocities, &mForces, &mVelocityChanges, &mPosCorrections, &mScratch, &mFlags};
     for (VintraMath::Vec4** array : arrays)
         ClothIntegrateFree(*array);
@@ -662,6 +691,8 @@ void ClothIntegrator::PrepareStep(float dt)
     p.mSlots = mSlots;
     p.mSlotCapacity = mSlots ? mSlotCapacity : 0;
     p.mRowFill = mRowFill;
+    p.mShuffle = mShuffle;
+    p.mShuffleCapacity = mShuffle ? mShuffleCapacity : 0;
 }
 
 void ClothIntegrator::GatherInputs()

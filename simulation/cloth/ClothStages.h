@@ -307,6 +307,8 @@ struct alignas(128) ClothIntegrateParams {
     ClothCouplingSlot* mSlots;
     uint32_t mSlotCapacity;
     uint32_t* mRowFill;                      // per particle: its entries laid out so far
+    uint32_t* mShuffle;                      // [0]: the record count the rest is for, then each record's swap partner
+    uint32_t mShuffleCapacity;               // null or 0: the partners are worked out each solve
 };
 
 // One backward-Euler solve on the block's arrays (conjugate gradients, at most 23 iterations).
@@ -352,6 +354,8 @@ public:
     ClothCouplingSlot* mSlots = nullptr;
     uint32_t mSlotCapacity = 0;
     uint32_t* mRowFill = nullptr;
+    uint32_t* mShuffle = nullptr;                 // the records' shuffle, kept while their count stays
+    uint32_t mShuffleCapacity = 0;
     uint32_t mResets = 0;                         // steps whose non-finite result was mended
 };
 

@@ -355,7 +355,8 @@ TEST(ClothSolverTest, TheSolveStopsAtOnceWithoutWorkAndNeverRunsMoreThanTwentyTh
 
 // The iterations read the records laid out by rows of four: the same sums as
 // reading them packed, to the bit, whatever the rows' lengths, held rows and
-// contacts between far particles.
+// contacts between far particles. The rows' solves shuffle the records by
+// partners kept from the case before, worked out again for each case's count.
 TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
 {
     struct Case {
@@ -363,6 +364,7 @@ TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
         uint32_t particles;
         uint32_t contacts;
     } const cases[] = {{"a group of four", 4, 0}, {"a partial last group", 7, 2}, {"a long chain", 301, 40}};
+    std::vector<uint32_t> shuffle(1024, ~0u);
     for (const Case& c : cases) {
         Chain chain(c.particles, 1.1f);
         std::mt19937 random(c.particles);
@@ -399,6 +401,8 @@ TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
                 p.mSlots = slots.data();
                 p.mSlotCapacity = uint32_t(slots.size());
                 p.mRowFill = fill.data();
+                p.mShuffle = shuffle.data();  // kept from the case before, for another count
+                p.mShuffleCapacity = uint32_t(shuffle.size() - 1);
             }
             ClothIntegrateSolve(p);
             answers[byRows] = chain.changes;
