@@ -150,11 +150,12 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
 // crate, comes within the gripper's reach: its hurl reaches for it
 // ("GripOpponent", then "GripHold" while it holds), and the player goes from
 // "Move" to "Gripped", its body carried up off the floor, then to "Thrown",
-// flung away across the annex, lies in "Knockdown" and gets up ("GetUp",
-// then "Move") on the floor where it fell.
+// flung away across the annex, and once it lies still it gets up ("GetUp",
+// then "Move") on the floor where it fell. The gripper pauses after each
+// grip ("GripRecover") rather than reaching again at once.
 TEST_F(DemoFrame, TheGripperThrowsTheLooseCrateAtThePlayerThenGripsThePlayerAndThrowsIt)
 {
-    constexpr int kLast = 360;
+    constexpr int kLast = 400;
     const fs::path trace = root / "gripper-trace.txt", entities = root / "gripper-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "gripper.bmp", root / "gripper.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
@@ -197,12 +198,15 @@ TEST_F(DemoFrame, TheGripperThrowsTheLooseCrateAtThePlayerThenGripsThePlayerAndT
         SCOPED_TRACE("the player");
         const int reach = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportState(l) == NameCrc("GripOpponent"); });
         ASSERT_GT(reach, 0) << "the gripper reaches for the player";
-        EXPECT_GT(FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); }), 0)
-            << "and holds it";
+        const int hold = FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); });
+        ASSERT_GT(hold, 0) << "and holds it";
+        const int recover = FirstFrameWhere(gripper, hold, [](const std::string& l) { return ReportState(l) != NameCrc("GripHold"); });
+        ASSERT_GT(recover, 0) << "the grip ends";
+        EXPECT_EQ(ReportState(gripper.at(recover)), NameCrc("GripRecover")) << "a pause after the grip: " << gripper.at(recover);
         // The player's states from the reach on, each first frame in turn.
         int at = reach;
         std::map<std::string, int> first;
-        for (const char* state : {"Gripped", "Thrown", "Knockdown", "GetUp", "Move"}) {
+        for (const char* state : {"Gripped", "Thrown", "GetUp", "Move"}) {
             int f = at;
             while (f <= kLast && t[size_t(f)].state != NameCrc(state))
                 ++f;
@@ -214,9 +218,9 @@ TEST_F(DemoFrame, TheGripperThrowsTheLooseCrateAtThePlayerThenGripsThePlayerAndT
         for (int f = first["Gripped"]; f < first["Thrown"]; ++f)
             highest = std::max(highest, t[size_t(f)].y);
         EXPECT_GT(highest, 0.8f) << "carried up off the floor";
-        const TraceLine &from = t[size_t(first["Thrown"])], &landed = t[size_t(first["Knockdown"])];
+        const TraceLine &from = t[size_t(first["Thrown"])], &landed = t[size_t(first["GetUp"])];
         EXPECT_GT(std::hypot(landed.x - from.x, landed.z - from.z), 3.0f) << "flung away";
-        EXPECT_LT(first["Knockdown"] - first["Thrown"], 30) << "within a second of the throw";
+        EXPECT_LT(t[size_t(first["Thrown"] + 30)].y, 0.3f) << "down within a second of the throw";
         EXPECT_LT(t[size_t(first["Move"])].y, 0.1f) << "up again on the floor";
     }
 }
