@@ -1,11 +1,11 @@
 // The program itself on demo/, without a display: what the rest of the
 // player's kit sounds like. Each combo's strike, air attack, grip verb, the
-// finishing move, the vazid lock, the block powers, a power-up, the block
-// counters and the glaive's throw start their sound cue where they happen,
-// within a few frames of the move that makes them (the cue report,
-// QO_FRAME_SNAPSHOT_CUES); so do the player's last cry, a raider's parry and
-// the soldier's steps. The lightning shield is seen while it is up, and one
-// run captures the sound through OpenAL Soft's wave-file output.
+// finishing move, the vazid and glaive locks, the block powers, a power-up,
+// the block counters and the glaive's throw start their sound cue where
+// they happen, within a few frames of the move that makes them (the cue
+// report, QO_FRAME_SNAPSHOT_CUES); so do the player's last cry, a raider's
+// parry and the soldier's steps. The lightning shield is seen while it is
+// up, and one run captures the sound through OpenAL Soft's wave-file output.
 #include "app/tests/DemoFrameFixture.h"
 #include "app/tests/PlayerKitChecks.h"
 
@@ -135,6 +135,21 @@ std::vector<MoveRun> MoveRuns()
          {PlayerIn("counter_shock", "BlockCounterLightning")}},
         {"TheCounterBlow", nullptr, QO_TO_THE_RAIDERS "255 key W up; 262 key R down; 280 button down; 281 button up; 330 key R up",
          340, 262, {PlayerIn("counter_strike", "BlockCounter")}},
+        // The red figure's blade held up (QO_DEMO_ONLY=glaivelock), the
+        // first strike locks the two: the blades clash as the lock starts;
+        // mashed, the win's slash, and a strike in the cool-down clashes in
+        // a mini lock; left alone, the loss.
+        {"AGlaiveLockWon", "glaivelock",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 96 button down; 97 button up; 100 button down; 101 button up; "
+                              "104 button down; 105 button up; 108 button down; 109 button up; 112 button down; 113 button up; "
+                              "116 button down; 117 button up; 120 button down; 121 button up; 124 button down; 125 button up; "
+                              "128 button down; 129 button up; 132 button down; 133 button up; 136 button down; 137 button up; "
+                              "140 button down; 141 button up; 230 button down; 231 button up",
+         270, 90,
+         {PlayerIn("glaive_clash", "GlaiveLock", 3), PlayerIn("glaive_lock_win", "GlaiveLockWon", 5),
+          {"glaive_clash", nullptr, Key::kEnters, "MiniLock", 0.0f, true, 3, 0.3f}}},
+        {"AGlaiveLockLost", "glaivelock", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 260, 90,
+         {PlayerIn("glaive_lock_lose", "GlaiveLockLost", 3)}},
         // R held and the left button throw the glaive at the red figure
         // (QO_DEMO_ONLY=none, the hall quiet): heard on the blade as it
         // leaves the player's hand, and where it strikes the figure.
