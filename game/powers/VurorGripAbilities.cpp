@@ -487,6 +487,51 @@ bool AbilityGripDropStart(RenID user, AbilityAssetKey, AbilityData*)
     return true;
 }
 
+namespace {
+
+// The slam's timer: it ends as soon as the held character's reaction has
+// taken the slam (the grip's slam countdown runs), or when its time is up;
+// at the end the signal drops and the grip lets go of the character.
+void GripSlamUpdate(RenID user, AbilityAssetKey, AbilityData* data)
+{
+    VurorGripComp* grip = FindVurorGripComp(user);
+    if (data->phase != 2) {
+        if (grip && grip->slamTimer > 0.0f)
+            if (AbilityManager* abilities = AbilityManager::Get())
+                abilities->EndTimerBySerial(uint32_t(data->timerSerial));
+        return;
+    }
+    if (EventComp* events = EventsOf(data->target))
+        events->SetEvent(kIn_DoGripSlam, false, EventComp::kHeld);
+    if (const int slot = grip ? grip->FindGrippedSlot(data->target) : -1; slot >= 0)
+        grip->ReleaseSlot(slot);
+}
+
+} // namespace
+
+bool AbilityGripSlamStart(RenID user, AbilityAssetKey ability, AbilityData* data)
+{
+    VurorGripComp* grip = FindVurorGripComp(user);
+    const int slot = ActiveSlot(grip);
+    AbilityManager* abilities = AbilityManager::Get();
+    if (slot < 0 || !abilities)
+        return false;
+    const RenID held = grip->slots[slot].ren;
+    EventComp* events = EventsOf(held);
+    if (!events)
+        return false;
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(ability, &def);
+    AbilityData slam = data ? *data : AbilityData();
+    slam.target = held;
+    if (abilities->StartTimer(user, ability, kNoFlagAttribute, GripSlamUpdate, AbilityAssetKey(),
+                              GripFloat(def, kGripDurationAttrib), &slam, nullptr) == 0)
+        return false;
+    grip->RecordInputDirection(VintraMath::Vec4(0.0f, -1.0f, 0.0f, 0.0f));
+    events->SetEvent(kIn_DoGripSlam, true, EventComp::kHeld);
+    return true;
+}
+
 bool AbilityGripChokeStart(RenID user, AbilityAssetKey ability, AbilityData*)
 {
     VurorGripComp* grip = FindVurorGripComp(user);

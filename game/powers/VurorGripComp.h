@@ -236,7 +236,12 @@ public:
     bool HasGrippedObjectInWorld() const;
     void ComputeThrowDirection(const float direction[3], RenID target);
     void QueueLastInputDirForThrow() { queuedThrowDirection = lastInputDirection; }
-    void RecordInputDirection(const VintraMath::Vec4& direction) { lastInputDirection = direction; }
+    // A recorded direction starts the stick's rest anew, so it outlives the rest by 0.15 s.
+    void RecordInputDirection(const VintraMath::Vec4& direction)
+    {
+        lastInputDirection = direction;
+        stickIdleTime = 0.0f;
+    }
     const VintraMath::Vec4& GetLastInputDirection() const { return lastInputDirection; }
     void ClearOwnerAimFlags();
     // A target that blocked the lift's hit: kept as the blocker, and the grip

@@ -44,6 +44,12 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
 bool AbilityGripThrowStart(RenID user, AbilityAssetKey ability, AbilityData* data, const float* direction);
 bool AbilityGripImpaleStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGripDropStart(RenID user, AbilityAssetKey ability, AbilityData* data);
+// Throws the held character down onto the floor below it: the grip's
+// steering direction turns straight down and the character is told to slam
+// (`In_DoGripSlam`, which its hold reaction follows) until that reaction
+// takes it; the grip lets go once the ability's time has run. False without
+// a held character or a free timer.
+bool AbilityGripSlamStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGripPushStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGripChokeStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityAIGripThrowObjectsStart(RenID user, AbilityAssetKey ability, AbilityData* data);

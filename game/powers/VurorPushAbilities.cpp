@@ -343,6 +343,7 @@ void RegisterVurorPowerStarts()
     });
     RegisterAbilityStart(ABILITYFUNC_VURORGRIP_IMPALE, AbilityGripImpaleStart);
     RegisterAbilityStart(ABILITYFUNC_VURORGRIP_DROP, AbilityGripDropStart);
+    RegisterAbilityStart(ABILITYFUNC_VURORGRIP_OBJECT_SMASH_TARGET, AbilityGripSlamStart);
     RegisterAbilityStart(ABILITYFUNC_VURORGRIP_PUSH, AbilityGripPushStart);
     RegisterAbilityStart(ABILITYFUNC_VUROR_GRIP_CHOKE, AbilityGripChokeStart);
     RegisterAbilityStart(ABILITYFUNC_AI_VURORGRIP_THROW_OBJECTS, AbilityAIGripThrowObjectsStart);

@@ -62,6 +62,7 @@ Posture prepareImpulse(ContextState&, Agent& agent, RunningBehaviour& b, float d
     const int part = partOf(agent, b);
     if (part >= 0 && b.state.stage == 0 && dt > 0.0f) {
         hkVector4 impulse = paramVector(b, "impulse");
+        impulse.mul4(paramFloat(b, "gain", 1.0f));
         impulse(3) = 0;
         if (paramBool(b, "velocityChange", false)) {
             // the vector is a velocity the whole body takes: every part is

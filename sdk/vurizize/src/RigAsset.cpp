@@ -50,8 +50,8 @@ const PrimitiveParam kBlendParams[] = {{"blendTime", kPF, 0.5f}, {"strength", kP
 const PrimitiveParam kForceParams[] = {{"partIndex", kPI, 0}, {"forceX", kPF, 0}, {"forceY", kPF, 0}, {"forceZ", kPF, 0},
                                        {"dynamicForce", kPI, -1}, {"gain", kPF, 1}, {"duration", kPF, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kImpulseParams[] = {{"partIndex", kPI, 0}, {"impulseX", kPF, 0}, {"impulseY", kPF, 0}, {"impulseZ", kPF, 0},
-                                         {"stiffness", kPF, 0}, {"duration", kPF, 0}, {"velocityChange", kPB, 0},
-                                         {nullptr, 0, 0}};
+                                         {"gain", kPF, 1}, {"stiffness", kPF, 0}, {"duration", kPF, 0},
+                                         {"velocityChange", kPB, 0}, {nullptr, 0, 0}};
 const PrimitiveParam kSeekParams[] = {
     {"targetX", kPF, 0}, {"targetY", kPF, 0}, {"targetZ", kPF, 0}, {"dynamicTarget", kPI, -1}, {"springStrength", kPF, 1},
     {"dynamicSpringStrength", kPI, -1}, {"useLean", kPB, 0}, {"leanX", kPF, 0}, {"leanY", kPF, 1}, {"leanZ", kPF, 0},

@@ -177,21 +177,22 @@ TEST(KitForces, AForceSpeedsTheBodyUpByForceTimesGainTimesItsTimeOverTheBodysMas
         EXPECT_NEAR(momentum / mass, c.speed, 0.01f * c.speed + 1e-4f);
     }
 }
-TEST(KitForces, AnImpulseIsMomentumOnItsPartOrAVelocityTheWholeBodyTakes)
+TEST(KitForces, AnImpulseIsMomentumOnItsPartOrAVelocityTheWholeBodyTakesTimesItsGain)
 {
     struct Case {
         bool velocityChange;
-        float speed;  // the body's mean speed along the push afterwards
+        float speed;        // the body's mean speed along the push afterwards
+        float gain = 1.0f;  // scales the impulse's vector
     };
     Body probe(5.0f, false);
     float mass = 0;
     for (const char* name : {"hips", "spine", "head", "lUpperArm", "lForearm", "rUpperArm", "rForearm", "lThigh", "lShin", "rThigh", "rShin"})
         mass += probe.scene.context->getPartBody(probe.scene.context->agentIdentifier(probe.agent), name)->getMass();
     ASSERT_GT(mass, 1.0f);
-    for (const Case& c : {Case{false, 6.0f / mass}, Case{true, 6.0f}}) {
-        SCOPED_TRACE(c.velocityChange);
+    for (const Case& c : {Case{false, 6.0f / mass}, Case{true, 6.0f}, Case{true, 1.5f, 0.25f}, Case{false, 12.0f / mass, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.velocityChange << " gain " << c.gain);
         Body t(5.0f, false);
-        ART::MessageParams impulse = floats({{"impulseZ", 6.0f}});
+        ART::MessageParams impulse = floats({{"impulseZ", 6.0f}, {"gain", c.gain}});
         impulse.addInt("partIndex", 1);
         if (c.velocityChange)
             impulse.addBool("velocityChange", true);
