@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace Morvek {
 
@@ -73,24 +74,36 @@ void ClothSkinPartRun(ClothSkinPartParams* shared)
     const ClothSkinPartParams p = *shared;
     for (uint32_t i = 0; i < p.mBoneCount; ++i)
         p.mBoneMatrices[i] = ClothMul(ClothBoneMatrix(p.mBoneRotations[i], p.mBoneTranslations[i]), p.mWorldMatrix);
+    // In registers, each lane as ClothTransformPoint and ClothTransformDirection
+    // (fourth lane 0), ClothScale and ClothAdd make it.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 invDt = _mm_set1_ps(p.mInvDt);
     for (uint32_t n = 0; n < p.mParticleCount; ++n) {
         ClothParticle& particle = p.mParticles[n];
         ClothParticleHotData& hot = p.mHot[n];
-        ClothVec s = ClothZero(), normal = ClothZero();
-        const ClothVec rest(particle.mRestPosition.x, particle.mRestPosition.y, particle.mRestPosition.z, 0.0f);
+        __m128 s = _mm_setzero_ps(), normal = _mm_setzero_ps();
+        const ClothVec& rest = particle.mRestPosition;
+        const ClothVec& restNormal = particle.mRestNormal;
         for (int k = 0; k < 4; ++k) {
             const int32_t bone = particle.mBones[k];
             const VintraMath::Mat44& m = (bone >= 0 && uint32_t(bone) < p.mBoneCount) ? p.mBoneMatrices[bone] : p.mWorldMatrix;
-            const float w = particle.mBoneWeights[k];
-            s = ClothAdd(s, ClothScale(ClothTransformPoint(rest, m), w));
-            normal = ClothAdd(normal, ClothScale(ClothTransformDirection(particle.mRestNormal, m), w));
+            const __m128 w = _mm_set1_ps(particle.mBoneWeights[k]);
+            const __m128 r0 = _mm_loadu_ps(m.m[0]), r1 = _mm_loadu_ps(m.m[1]), r2 = _mm_loadu_ps(m.m[2]);
+            const __m128 point = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(rest.x), r0), _mm_mul_ps(_mm_set1_ps(rest.y), r1)),
+                                                       _mm_mul_ps(_mm_set1_ps(rest.z), r2)),
+                                            _mm_loadu_ps(m.m[3]));
+            const __m128 direction = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(restNormal.x), r0), _mm_mul_ps(_mm_set1_ps(restNormal.y), r1)),
+                                                _mm_mul_ps(_mm_set1_ps(restNormal.z), r2));
+            s = _mm_add_ps(s, _mm_mul_ps(_mm_and_ps(point, xyz), w));
+            normal = _mm_add_ps(normal, _mm_mul_ps(_mm_and_ps(direction, xyz), w));
         }
         particle.mPrevSkinnedPosition = particle.mSkinnedPosition;
-        particle.mSkinnedPosition = s;
-        particle.mSkinnedNormal = normal;
-        const ClothVec reach = ClothScale(ClothSub(s, particle.mPrevSkinnedPosition), p.mInvDt);
+        _mm_store_ps(&particle.mSkinnedPosition.x, s);
+        _mm_store_ps(&particle.mSkinnedNormal.x, normal);
+        ClothVec reach;
+        _mm_store_ps(&reach.x, _mm_mul_ps(_mm_sub_ps(s, _mm_load_ps(&particle.mPrevSkinnedPosition.x)), invDt));
         if (p.mReset == 1) {
-            hot.mPos = s;
+            hot.mPos = particle.mSkinnedPosition;
             hot.mVel = reach;
         } else if (hot.mFlags & kClothParticleFixed) {
             hot.mPos = particle.mPrevSkinnedPosition;
