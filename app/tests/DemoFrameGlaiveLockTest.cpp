@@ -6,10 +6,12 @@
 // the two blades. Mashed, the blade wins the lock's bouts and its slash
 // through knocks the figure down; a strike during the lock's cool-down then
 // clashes in a mini lock. Left alone, the figure wins and knocks the player
-// down.
+// down. In QO_DEMO_ONLY=gripescape a grappler lifts the player, who breaks
+// its grip by mashing Space, or hangs until the grappler lets go.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,6 +63,25 @@ int ExpectTheLock(const std::vector<TraceLine>& t, const std::map<int, std::stri
     return end;
 }
 
+// As the lock ends the winner slashes through and the loser reels, then
+// falls under the blow's 20, the winner untouched. Gives the loser's fall.
+int ExpectTheLoserFalls(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure, int end, bool playerWins)
+{
+    const char* player = playerWins ? "GlaiveLockWon" : "GlaiveLockLost";
+    const char* other = playerWins ? "GlaiveLockLost" : "GlaiveLockWon";
+    EXPECT_EQ(t[size_t(end + 1)].state, NameCrc(player)) << "the player in " << player;
+    EXPECT_TRUE(FigureIn(figure, end + 1, other)) << "the figure in " << other << ": " << figure.at(end + 1);
+    const int falls = playerWins ? FirstFrameWhere(figure, end + 1, [](const std::string& r) { return ReportState(r) == NameCrc("Knockdown"); })
+                                 : FirstFrameIn(t, end + 1, "Knockdown");
+    EXPECT_GT(falls, 0) << "the loser falls";
+    if (falls == 0)
+        return 0;
+    EXPECT_LE(falls, end + 10);
+    EXPECT_NEAR(playerWins ? Health(figure, falls) : t[size_t(falls)].health, 80.0f, 0.01f) << "the blow's 20";
+    EXPECT_NEAR(playerWins ? t[size_t(falls)].health : Health(figure, falls), 100.0f, 0.01f) << "the winner untouched";
+    return falls;
+}
+
 // Mashed, the player wins: its slash through, the figure's reel back and
 // fall under the blow's 20; the player walks again, untouched. A strike
 // while the lock's cool-down runs clashes in a mini lock, both sides on the
@@ -70,12 +91,7 @@ void ExpectTheLockWonAndAMiniLock(const std::vector<TraceLine>& t, const EntityT
     const std::map<int, std::string>& figure = reports.at("target");
     const int end = ExpectTheLock(t, figure);
     ASSERT_GT(end, 0);
-    EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("GlaiveLockWon")) << "the player's slash through";
-    EXPECT_TRUE(FigureIn(figure, end + 1, "GlaiveLockLost")) << "the figure reels: " << figure.at(end + 1);
-    const int falls = FirstFrameWhere(figure, end + 1, [](const std::string& r) { return ReportState(r) == NameCrc("Knockdown"); });
-    ASSERT_GT(falls, 0) << "the figure falls";
-    EXPECT_LE(falls, end + 10);
-    EXPECT_NEAR(Health(figure, falls), 80.0f, 0.01f) << "the blow's 20";
+    ExpectTheLoserFalls(t, figure, end, true);
     const int walks = FirstFrameIn(t, end + 1, "Move");
     EXPECT_TRUE(walks > end && walks <= end + 15) << "the player walks again, at " << walks;
     EXPECT_NEAR(t[size_t(walks)].health, 100.0f, 0.01f) << "untouched";
@@ -98,16 +114,51 @@ void ExpectTheLockLost(const std::vector<TraceLine>& t, const EntityTrace& repor
     const std::map<int, std::string>& figure = reports.at("target");
     const int end = ExpectTheLock(t, figure);
     ASSERT_GT(end, 0);
-    EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("GlaiveLockLost")) << "the player reels";
-    EXPECT_TRUE(FigureIn(figure, end + 1, "GlaiveLockWon")) << "the figure's slash through: " << figure.at(end + 1);
-    const int falls = FirstFrameIn(t, end + 1, "Knockdown");
-    ASSERT_GT(falls, 0) << "the player falls";
-    EXPECT_LE(falls, end + 10);
-    EXPECT_NEAR(t[size_t(falls)].health, 80.0f, 0.01f) << "the blow's 20";
-    EXPECT_NEAR(Health(figure, falls), 100.0f, 0.01f) << "the figure untouched";
+    const int falls = ExpectTheLoserFalls(t, figure, end, false);
+    ASSERT_GT(falls, 0);
     const int up = FirstFrameIn(t, falls, "GetUp");
     ASSERT_GT(up, 0) << "the player gets up";
     EXPECT_GT(FirstFrameIn(t, up, "Move"), up) << "and walks again";
+}
+
+// QO_DEMO_ONLY=gripescape: the grappler lifts the player at a second and a
+// half (frame 45) and lets it fall at 7 seconds (frame 210). Mashed, Space
+// fills the escape's bar and the player breaks free, falling on to its
+// feet long before the drop; left alone it hangs until the drop, lies
+// knocked down and gets up.
+void ExpectTheGripEscape(const std::vector<TraceLine>& t, bool mashed)
+{
+    const int held = FirstFrameIn(t, 40, "Gripped");
+    EXPECT_TRUE(held >= 45 && held <= 50) << "gripped as the lift starts, at " << held;
+    ASSERT_GT(held, 0);
+    const int end = LastFrameIn(t, held, "Gripped");
+    float top = 0.0f;
+    for (int f = held; f <= end; ++f)
+        top = std::max(top, t[size_t(f)].y);
+    EXPECT_GT(top, 1.5f) << "lifted off the floor";
+    if (mashed) {
+        EXPECT_LT(end, 150) << "the mash frees it well before the drop";
+        EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("AirFall")) << "broken free, it falls";
+        const int lands = FirstFrameIn(t, end + 1, "JumpLand");
+        ASSERT_GT(lands, 0) << "on to its feet";
+        EXPECT_EQ(FirstFrameIn(t, end + 1, "Knockdown"), 0) << "not knocked down";
+        EXPECT_GT(FirstFrameIn(t, lands, "Move"), lands) << "and walks again";
+    } else {
+        EXPECT_GE(end, 205) << "held until the grappler lets go";
+        EXPECT_EQ(t[size_t(end + 1)].state, NameCrc("Knockdown")) << "dropped, it falls down";
+        const int up = FirstFrameIn(t, end + 1, "GetUp");
+        ASSERT_GT(up, 0) << "and gets up";
+        EXPECT_GT(FirstFrameIn(t, up, "Move"), up);
+    }
+    EXPECT_NEAR(t[size_t(end + 1)].health, 100.0f, 0.01f) << "the grip takes no health";
+}
+
+std::string MashSpace(int from, int to)
+{
+    std::string script;
+    for (int f = from; f <= to; f += 6)
+        script += std::to_string(f) + " key space down; " + std::to_string(f + 1) + " key space up; ";
+    return script;
 }
 
 std::string MashTheBlade(int from, int to)
@@ -124,11 +175,18 @@ std::vector<KitRun> LockRuns()
     // got up and holds its blade up again, inside the lock's 8 s cool-down.
     static const std::string mashed =
         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; " + MashTheBlade(96, 140) + "230 button down; 231 button up";
+    static const std::string escape = MashSpace(70, 106);
     return {
         {"MashingTheBladeWinsTheLockAndAStrikeInItsCoolDownClashesInAMiniLock", mashed.c_str(), 270, nullptr,
          ExpectTheLockWonAndAMiniLock, "glaivelock", "target"},
         {"LeftAloneTheLockIsLostAndThePlayerFalls", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 260, nullptr,
          ExpectTheLockLost, "glaivelock", "target"},
+        {"SpaceMashedBreaksTheGrapplersGripAndThePlayerLandsOnItsFeet", escape.c_str(), 200, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace&) { ExpectTheGripEscape(t, true); }, "gripescape",
+         "target,grappler"},
+        {"LeftAloneTheGripHoldsUntilTheGrapplerLetsGo", "", 300, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace&) { ExpectTheGripEscape(t, false); }, "gripescape",
+         "target,grappler"},
     };
 }
 

@@ -535,6 +535,8 @@ void PlayerDravn::UpdateGripEscape()
         if (!RenIsValid(gripper) || !RenIsInWorld(gripper) || !RenAttribGetBoolean(gripper, kEscapeAllowed))
             return;
         if (!started) {
+            // A break from an earlier grip is not this one's.
+            LockSignal(mOwner, kIn_VurorGripBreak, false);
             mMiniGameTriggerTimer.Start(RenAttribGetFloat(gripper, kEscapeDelay), now);
             started = true;
             running = false;
@@ -576,7 +578,7 @@ void PlayerDravn::UpdateGripEscape()
                     grip->slots[slot].noReleaseReaction = true;
                     grip->ChangeSlotState(slot, VurorGripParams::kDropped);
                 }
-        SetIn(kIn_VurorGripBreak, true);
+        LockSignal(mOwner, kIn_VurorGripBreak, true);
         VurorAirRecovery();
     } else if (started) {
         if (!finished) {

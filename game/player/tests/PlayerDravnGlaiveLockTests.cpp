@@ -535,6 +535,25 @@ TEST_F(GripEscapeTest, AWonMashDropsThePlayerFromTheGrip)
     EXPECT_TRUE(grip->slots[3].noReleaseReaction);
 }
 
+// The break a won escape raises stays up while the player falls free; the
+// next grip's escape lowers it as it starts, so the next hold is not
+// broken before its mash is played.
+TEST_F(GripEscapeTest, TheNextGripsEscapeLowersTheLastBreak)
+{
+    EscapeFrames(6, false);
+    for (int i = 0; i < 40 && !player->mMiniGameTriggerFlags[2]; ++i)
+        EscapeFrames(1, i % 2 == 0);
+    ASSERT_TRUE(In(hero, kIn_VurorGripBreak)) << "broken free";
+    SetOut(hero, kOut_CanGripMiniGame, false);
+    EscapeFrames(3, false);
+    EXPECT_TRUE(In(hero, kIn_VurorGripBreak)) << "up while the player falls";
+    grip->slots[3].state = VurorGripParams::kHolding;   // gripped again
+    SetOut(hero, kOut_CanGripMiniGame, true);
+    EscapeFrames(1, false);
+    EXPECT_FALSE(In(hero, kIn_VurorGripBreak)) << "the new hold's escape starts unbroken";
+    EXPECT_TRUE(player->mMiniGameTriggerFlags[0]);
+}
+
 TEST_F(GripEscapeTest, TheGripperDestroyedDuringTheMashEndsTheEscape)
 {
     EscapeFrames(6, false);

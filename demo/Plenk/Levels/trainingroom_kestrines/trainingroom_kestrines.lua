@@ -125,7 +125,7 @@ end)
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
                                      demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter" and
-                                     demo.only ~= "gripper" and demo.only ~= "glaivelock")
+                                     demo.only ~= "gripper" and demo.only ~= "glaivelock" and demo.only ~= "gripescape")
 
 -- The script's grips are a show of the hall: one whose time comes while the
 -- player has gone through the doorway into the annex's fight (z above 0.5)
@@ -457,6 +457,24 @@ if demo ~= nil and demo.only == "glaivelock" then
     end)
     morvek.AtTime(1, function()
         animation.SetSignal("target", "In_GlaiveAttack", 1)
+    end)
+end
+
+-- A run that names "gripescape" brings the grappler into the hall
+-- (Plenk/Actors/grappler.actor.xml), three units ahead of the player's
+-- start, and has it lift the player at a second and a half; held, the
+-- player can mash its way free (the grappler's escape, Space). One still
+-- held at 7 seconds is let fall where it hangs.
+if demo ~= nil and demo.only == "gripescape" then
+    morvek.AtTime(1, function()
+        local grappler = ai.CinematicSingleSpawn("Plenk/Actors/grappler.actor.xml", "grappler")
+        location.SetPosition(grappler, math.Vector(-0.8, 0, -3.6))
+    end)
+    morvek.AtTime(1.5, function()
+        game.ExecuteAbilityGroup("grappler", gripGroup, "LiftFigure", "Player")
+    end)
+    morvek.AtTime(7, function()
+        game.ExecuteAbilityGroup("grappler", "Plenk/Abilities/player_grip.abilityGroup.xml", "Drop", "Player")
     end)
 end
 
