@@ -225,4 +225,33 @@ TEST_F(DemoFrame, TheGripperThrowsTheLooseCrateAtThePlayerThenGripsThePlayerAndT
     }
 }
 
+// The same walk with the block held (R) from just before the gripper
+// reaches: the grip is blockable, so it does not catch the player. The
+// gripper reaches ("GripOpponent") but holds nothing (no "GripHold") and
+// pauses; the player stands in its guard ("Block"), never "Gripped".
+TEST_F(DemoFrame, TheGrippersReachDoesNotCatchAPlayerHoldingItsBlock)
+{
+    constexpr int kLast = 300;
+    const fs::path trace = root / "guarded-trace.txt", entities = root / "guarded-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "guarded.bmp", root / "guarded.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL
+                                    "40 mouse -630 0; 50 key W down; 200 key W up; 205 key r down; 320 key r up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=gripper", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("gripper")) << errors;
+    const std::map<int, std::string>& gripper = e.at("gripper");
+    const int reach = FirstFrameWhere(gripper, 1, [](const std::string& l) { return ReportState(l) == NameCrc("GripOpponent"); });
+    ASSERT_GT(reach, 0) << "the gripper reaches for the player";
+    EXPECT_EQ(FirstFrameWhere(gripper, reach, [](const std::string& l) { return ReportState(l) == NameCrc("GripHold"); }), 0)
+        << "it holds nothing";
+    for (int f = reach; f <= kLast; ++f) {
+        EXPECT_EQ(t[size_t(f)].state, NameCrc("Block")) << "the player keeps its guard at frame " << f;
+        EXPECT_EQ(t[size_t(f)].health, 100.0f) << "untouched at frame " << f;
+    }
+}
+
 } // namespace
