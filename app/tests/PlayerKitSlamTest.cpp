@@ -2,8 +2,10 @@
 // keys. Space while the right mouse button holds the red figure slams it down
 // onto the floor below it, far faster than it would fall if let go, the
 // smash's blow taking its health as the slam begins; it lies knocked down
-// and gets up. Read in the player trace and the figure's reports by the
-// states' names.
+// and gets up. And the guard's lightning counter: a bolter's bolt that gets
+// past the player's deflection meets the guard itself, and a guard raised
+// just before it lands throws the counter bolt back. Read in the player
+// trace and the figure's and the bolter's reports by the states' names.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -107,6 +109,56 @@ std::vector<KitRun> SlamRuns()
          },
          nullptr, nullptr, "target"},
     };
+}
+
+// The guard's own block of a bolt, where the deflection does not take it:
+// in a copy of the data whose player deflects nothing while its guard is up
+// (its guard's deflection threshold 0, as when the deflection is spent), in
+// the room whose bolter shoots at the player's start about every two
+// seconds, a bolt landing at about frames 61, 120 and 179.
+struct GuardRun {
+    const char* name;
+    const char* script;
+    bool timed;   // the guard comes up just before the second bolt
+};
+
+TEST_F(PlayerKitFrame, PastTheDeflectionABoltMeetsTheGuardWhichCountersItWhenRaisedJustBefore)
+{
+    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
+    const std::string text =
+        DemoFileReplacing(actor, "<Orsek_Melee_Blocking_Auto_Block_Threshold>4<", "<Orsek_Melee_Blocking_Auto_Block_Threshold>0<");
+    ASSERT_FALSE(text.empty()) << "the guard's deflection threshold where the test expects it";
+    appProgram = ProgramWithDataFiles(root / "spent", {{actor, text}}, {"trainingroom_kestrines"});
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    for (const GuardRun& run : {GuardRun{"timed", "115 key R down; 200 key R up", true},
+                                GuardRun{"held", "70 key R down; 150 key R up", false}}) {
+        SCOPED_TRACE(run.name);
+        // The last run's picture would end this one's wait at once.
+        fs::remove(root / "kit.bmp");
+        RunKitRow({run.name, run.script, 200, nullptr,
+                   [&run](const std::vector<TraceLine>& t, const EntityTrace& e) {
+                       const std::map<int, std::string>& bolter = e.at("bolter");
+                       EXPECT_NEAR(t[55].health - t[70].health, 10.0f, 0.01f) << "the first bolt, unguarded, takes 10";
+                       const int counter = FirstFrameIn(t, 100, "BlockCounterLightning");
+                       EXPECT_NEAR(t[100].health, t[145].health, 0.01f) << "the guard takes the second bolt";
+                       if (!run.timed) {
+                           EXPECT_EQ(counter, 0) << "a guard held long only blocks";
+                           EXPECT_NEAR(t[100].energy, t[145].energy, 0.01f) << "and spends nothing";
+                           EXPECT_NEAR(Health(bolter, 100), Health(bolter, 195), 0.01f) << "nothing strikes back at it";
+                           EXPECT_NEAR(t[170].health - t[195].health, 10.0f, 0.01f) << "the third, unguarded again, takes 10";
+                           return;
+                       }
+                       ASSERT_GT(counter, 0) << "the counter bolt";
+                       EXPECT_LE(std::abs(counter - 121), 2) << "as the bolt lands";
+                       EXPECT_EQ(t[size_t(counter) - 1].state, NameCrc("Block")) << "straight from the guard";
+                       EXPECT_EQ(FirstFrameIn(t, counter, "Block"), FirstFrameIn(t, counter + 1, "Block")) << "and back to it";
+                       EXPECT_NEAR(t[counter - 1].energy - t[counter + 5].energy, 15.0f, 0.01f) << "the counter bolt's cost";
+                       EXPECT_LT(Health(bolter, 195), Health(bolter, counter) - 5.0f) << "it shocks the bolter";
+                       ExpectArmsNeverSpreadOut(t, gSlamArms, {"BlockCounterLightning"}, {});
+                   },
+                   "bolter", "target,bolter"},
+                  &gSlamArms);
+    }
 }
 
 class PlayerKitSlam : public PlayerKitFrame, public testing::WithParamInterface<size_t> {};
