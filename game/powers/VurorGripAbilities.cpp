@@ -518,8 +518,11 @@ bool AbilityGripSlamStart(RenID user, AbilityAssetKey ability, AbilityData* data
         return false;
     const RenID held = grip->slots[slot].ren;
     EventComp* events = EventsOf(held);
-    if (!events)
-        return false;
+    if (!events) {
+        // Nothing there to slam (a crate): it is let go at once, to fall.
+        grip->ReleaseSlot(slot);
+        return true;
+    }
     const Ability* def = nullptr;
     const AutoLockAbilityKeyDef lock(ability, &def);
     AbilityData slam = data ? *data : AbilityData();

@@ -47,8 +47,9 @@ bool AbilityGripDropStart(RenID user, AbilityAssetKey ability, AbilityData* data
 // Throws the held character down onto the floor below it: the grip's
 // steering direction turns straight down and the character is told to slam
 // (`In_DoGripSlam`, which its hold reaction follows) until that reaction
-// takes it; the grip lets go once the ability's time has run. False without
-// a held character or a free timer.
+// takes it, or until the ability's time has run, and then lets go; a held
+// thing without signals (a crate) is let go at once. False without anything
+// held or without a free timer.
 bool AbilityGripSlamStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGripPushStart(RenID user, AbilityAssetKey ability, AbilityData* data);
 bool AbilityGripChokeStart(RenID user, AbilityAssetKey ability, AbilityData* data);
