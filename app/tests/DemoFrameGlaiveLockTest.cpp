@@ -42,8 +42,9 @@ float Apart(const std::vector<TraceLine>& t, const std::map<int, std::string>& f
 
 // The click at 90 locks the two within two frames, on the same frame; the
 // figure stands at the lock's distance (0.7 each side) while neither takes
-// health; the lock is decided after at least its three bouts (1.5 s) and at
-// most its 5 s. Gives the lock's last frame.
+// health, seen through the glaive-lock camera (mode 20); the lock is
+// decided after at least its three bouts (1.5 s) and at most its 5 s.
+// Gives the lock's last frame.
 int ExpectTheLock(const std::vector<TraceLine>& t, const std::map<int, std::string>& figure)
 {
     const int locked = FirstFrameIn(t, 90, "GlaiveLock");
@@ -59,6 +60,7 @@ int ExpectTheLock(const std::vector<TraceLine>& t, const std::map<int, std::stri
         EXPECT_NEAR(Apart(t, figure, f), 1.4f, 0.05f) << "at the lock's distance at frame " << f;
         EXPECT_NEAR(Health(figure, f), 100.0f, 0.01f) << "the figure's health at frame " << f;
         EXPECT_NEAR(t[size_t(f)].health, 100.0f, 0.01f) << "the player's health at frame " << f;
+        EXPECT_EQ(t[size_t(f)].mode, 20) << "the glaive-lock camera at frame " << f;
     }
     return end;
 }
