@@ -1,7 +1,7 @@
 // The program itself on demo/, without a display: the player's targets as
 // the player trace gives them (the actor of the ranged target after
-// "ranged") and when the grip's choke starts to hurt the red figure, in runs
-// driven by an input script.
+// "ranged"), who goes for the red figure and when the grip's choke starts to
+// hurt it, in runs driven by an input script.
 #include "app/tests/PlayerKitChecks.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
@@ -76,6 +76,46 @@ std::vector<TargetRun> TargetRuns()
              ASSERT_GT(dropped, 0) << "the figure is dropped";
              EXPECT_NEAR(float(dropped - outside) / 30.0f, 1.5f, 0.2f)
                  << "dropped at frame " << dropped << ", " << outside << " the first off the inner pyramid";
+         }},
+        // The red figure is the player's enemy, so at blade's reach it is the
+        // melee target: the strike turns the player to it and keeps it the
+        // target, and Q after the strike's window bolts it.
+        {"AStrikeAtBladesReachTurnsThePlayerToTheFigureAndTheBoltAfterItFindsIt",
+         QO_TO_THE_RED_FIGURE "90 button down; 91 button up; 130 key q down; 131 key q up", 160,
+         [](const std::vector<TraceLine>& t, const std::vector<std::string>& ranged, const EntityTrace& reports) {
+             const std::map<int, std::string>& figure = reports.at("target");
+             EXPECT_LT(FigureOffFacing(t[100]), 5.0f) << "the strike faces the figure";
+             EXPECT_EQ(FirstTargeting(ranged, 90, "none"), 0) << "the figure stays the target";
+             EXPECT_NEAR(Health(figure, 89) - Health(figure, 120), 10.0f, 0.01f) << "the strike";
+             EXPECT_NEAR(Health(figure, 120) - Health(figure, 160), 20.0f, 0.01f) << "the bolt";
+             EXPECT_NEAR(t[129].energy - t[145].energy, 25.0f, 0.01f) << "the bolt's cost";
+         }},
+        // Left Control pressed once the soft target has been dropped locks
+        // on the nearest enemy in reach: the red figure, which the player
+        // turns to and holds.
+        {"TheLockAfterTheSoftTargetIsDroppedTakesTheFigureInReach", QO_TO_THE_RED_FIGURE "130 key control down", 170,
+         [](const std::vector<TraceLine>& t, const std::vector<std::string>& ranged, const EntityTrace&) {
+             EXPECT_EQ(ranged[129], "none") << "dropped before the lock";
+             const int locked = FirstTargeting(ranged, 130, kFigureActor);
+             EXPECT_TRUE(locked >= 130 && locked <= 132) << "locked at " << locked;
+             EXPECT_EQ(FirstTargeting(ranged, locked, "none"), 0) << "the lock holds it";
+             EXPECT_LT(FigureOffFacing(t[150]), 5.0f) << "the player faces it";
+         }},
+        // No one but the player goes for the red figure: the soldier, the
+        // player's ally, walks past it to the dummy in the annex, and the
+        // figure stands unhurt.
+        {"LeftAloneTheFigureIsNoOnesMarkButThePlayers", "", 450,
+         [](const std::vector<TraceLine>&, const std::vector<std::string>&, const EntityTrace& reports) {
+             const std::map<int, std::string>& figure = reports.at("target");
+             const std::map<int, std::string>& soldier = reports.at("walker");
+             EXPECT_NEAR(Health(figure, 450), 100.0f, 0.01f) << figure.at(450);
+             float nearest = 1e9f;
+             for (const auto& [frame, report] : soldier) {
+                 float x = 0, y = 0, z = 0;
+                 if (frame <= 450 && ReportPlace(report, &x, &y, &z))
+                     nearest = std::min(nearest, std::hypot(x - kRedFigureX, z - kRedFigureZ));
+             }
+             EXPECT_GT(nearest, 1.5f) << "the soldier keeps off the figure";
          }},
         // Left Shift chokes what the grip holds, but a character's lift runs
         // its longest time (1.5 s) before the grip holds it still, and only

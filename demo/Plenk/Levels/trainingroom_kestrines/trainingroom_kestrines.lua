@@ -9,6 +9,17 @@ exec("demo_player")
 -- The view's jolt at 3 seconds.
 exec("demo_camera")
 
+-- The room's sides. Every faction starts as the player's enemy and neutral
+-- to the others: the soldiers are made the player's allies and the enemies
+-- of the raiders and of the annex's target dummy, while the red figure, the
+-- hall's training figure, stays the player's mark alone.
+for _, side in ipairs({"Soldiers", "Raiders", "TrainingDummy", "TrainingFigure"}) do
+    social.AddFaction(side)
+end
+social.SetFactionState("Soldiers", "Player", "Allies")
+social.SetFactionState("Soldiers", "Raiders", "Enemies")
+social.SetFactionState("Soldiers", "TrainingDummy", "Enemies")
+
 -- The room's first checkpoint, where the player starts, is reached two
 -- seconds in: it saves, and the HUD's storage dialogue writes the save file.
 morvek.AtTime(2, function()
