@@ -68,10 +68,23 @@ TEST_F(DemoFrame, EveryBlowStrikeDeathAndStepOfTheFightStartsItsCueWhereItHappen
             float y = 0;
             ASSERT_TRUE(r.count(frame) && ReportPlace(r.at(frame), x, &y, z)) << name << " at frame " << frame;
         };
-        const int cleave = FirstFrameWhere(r, 200, [](const std::string& l) { return ReportState(l) == NameCrc("Cleave"); });
+        // The first cleave that reaches its swing (frame 12 of its clip): a
+        // blow can cut one short before it.
+        int cleave = 0;
+        for (int from = 200; cleave == 0;) {
+            const int start = FirstFrameWhere(r, from, [](const std::string& l) { return ReportState(l) == NameCrc("Cleave"); });
+            if (start <= 0)
+                break;
+            int held = 0;
+            while (r.count(start + held) && ReportState(r.at(start + held)) == NameCrc("Cleave"))
+                ++held;
+            if (held > 12)
+                cleave = start;
+            from = start + held;
+        }
         const int struck = FirstFrameWhere(r, 290, [](const std::string& l) { return ReportValue(l, "health") < 18.0f; });
         const int dies = FirstFrameWhere(r, 290, [](const std::string& l) { return ReportValue(l, "health") <= 0.0f; });
-        ASSERT_GT(cleave, 0) << name << " cleaves";
+        ASSERT_GT(cleave, 0) << name << " cleaves to its swing";
         ASSERT_GT(struck, 0) << name << " is struck";
         ASSERT_GT(dies, 0) << name << " is killed";
         float x = 0, z = 0;

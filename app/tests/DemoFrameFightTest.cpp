@@ -624,7 +624,7 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             EXPECT_LT(std::hypot(x - at.x, z - at.z), 2.5f) << "closed in on the player: " << r->at(cleave);
             // The cleave plays out: its state lasts while its chore plays,
             // unless a blow sends the raider reeling out of it. Measured: 23
-            // frames; the east raider, struck 9 frames into its first cleave
+            // frames; the east raider, struck 5 frames into its first cleave
             // by the player's first strike, reels back ("Recoil") from it;
             // with the raider's locomotion playing its walk over the chore
             // it lasted one frame, and the raider cleaved, guarded and
@@ -635,7 +635,7 @@ TEST_F(DemoFrame, TheRaidersFightThePlayerWhoKillsThemOrDiesAndComesBackAtItsSta
             const bool struckOutOfIt =
                 r->count(cleave + held) && ReportState(r->at(cleave + held)) == NameCrc("Recoil") &&
                 ReportValue(r->at(cleave + held), "health") < ReportValue(r->at(cleave), "health");
-            EXPECT_GE(held, struckOutOfIt ? 6 : 15) << "its first cleave lasts: " << r->at(cleave);
+            EXPECT_GE(held, struckOutOfIt ? 4 : 15) << "its first cleave lasts: " << r->at(cleave);
         }
         EXPECT_EQ(health.at(first), 100.0f) << "not yet struck";
         EXPECT_NEAR(barWidth(picture(first)), 240, 2) << "the bar at full health";

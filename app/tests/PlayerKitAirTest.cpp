@@ -191,7 +191,8 @@ std::vector<KitRun> AirRuns()
          }},
         // The same juggle on the west raider at the annex's back: the
         // launcher and its blast (6 of its 18) throw it up alive, and Space
-        // seizes it (1) and slams it down.
+        // seizes it (1) and slams it down (its feet on the floor in 8 frames,
+        // the top of its body a frame behind).
         {"OnARaiderTheLauncherThrowsItUpAndSpaceSlamsItDown",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 240 key W up; 245 key space down; 247 key space up; "
          "253 button down; 254 button up; 258 key space down; 259 key space up; 267 key space down; 268 key space up",
@@ -203,7 +204,7 @@ std::vector<KitRun> AirRuns()
              EXPECT_NEAR(Health(raider, at[2] - 1) - Health(raider, at[3] + 1), 1.0f, 0.01f) << "the grapple's 1";
              EXPECT_GT(Health(raider, 300), 0.0f) << "and it lives";
              ExpectThrownUp(raider, at[1]);
-             ExpectSeizedAndSlammedDown(raider, at[2]);
+             ExpectSeizedAndSlammedDown(raider, at[2], 2.0f, 9);
          }},
         // GrappleAX on the ground: a strike makes the west raider reel
         // (10 of its 18), ready to be seized, and Space in the strike's

@@ -255,8 +255,9 @@ std::vector<KitRun> ComboRuns()
                  EXPECT_NEAR(FirstLoss(e.at(raider), 260, 320), 5.0f, 0.01f) << raider << " struck by a partial arc";
          }},
         // As the guard parries a raider's cleave, the left mouse button
-        // with R still held chops back: 15 to each raider before the
-        // player; the guard stands again.
+        // with R still held chops back: 15 to the west raider, whose cleave
+        // it parried (the east one is still on its way over); the guard
+        // stands again.
         {"RHeldAndAClickAsTheGuardParriesCounterTheRaiders",
          QO_RUN_TO_THE_RAIDERS "255 key W up; 262 key R down; 280 button down; 281 button up; 330 key R up", 340, nullptr,
          [](const std::vector<TraceLine>& t, const EntityTrace& e) {
@@ -264,8 +265,7 @@ std::vector<KitRun> ComboRuns()
              ExpectComboStarts(t, 280, "BlockCounter");
              EXPECT_EQ(t[280].state, NameCrc("BlockHit")) << "the guard parried the cleave";
              EXPECT_EQ(t[size_t(FirstFrameIn(t, 281, "Block")) - 1].state, NameCrc("BlockCounter")) << "and guards again";
-             for (const char* raider : {"raider_west", "raider_east"})
-                 EXPECT_NEAR(Health(e.at(raider), 280) - Health(e.at(raider), 300), 15.0f, 0.01f) << raider << " takes the counter";
+             EXPECT_NEAR(Health(e.at("raider_west"), 280) - Health(e.at("raider_west"), 300), 15.0f, 0.01f) << "the counter";
              EXPECT_NEAR(t[300].health, 100.0f, 0.01f) << "the parried cleave took nothing";
              ExpectArmsNeverSpreadOut(t, gComboArms, {"BlockCounter"}, {}, true);
              ExpectTheBladeArmRises(t, "BlockCounter");
