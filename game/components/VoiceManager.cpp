@@ -149,6 +149,11 @@ bool VoiceComp::PlayVoiceCue(uint32_t cue, int priority)
     const VintraMath::Vec4 position = RenGetPositionOrOrigin(owner);
     hook->Play(&position, false);
     currentCue = hook->cue;
+    // The line's end is judged in game time: the device plays in real time,
+    // and a run faster or slower than real time would otherwise let the
+    // wall clock decide which of a character's later lines are heard.
+    const float length = hook->GetDuration();
+    lineEndTime = length > 0.0f ? Now() + length : -1.0f;
     playing = true;
     lastCue = cue;
     currentEvent = kNumVoiceEvents;
@@ -162,9 +167,11 @@ void VoiceComp::Update()
     const VintraMath::Vec4 position = RenGetPositionOrOrigin(owner);
     if (currentCue != 0) {
         CueHookManager* cues = gpCueHookManager;
-        const bool ended = !cues || !cues->CueIsValid(currentCue) || !cues->CueIsPlaying(currentCue);
+        const bool sounding = cues && cues->CueIsValid(currentCue) && cues->CueIsPlaying(currentCue);
+        const bool ended = lineEndTime >= 0.0f ? Now() >= lineEndTime : !sounding;
         if (!ended) {
-            cues->CueSet3DPosition(currentCue, position);
+            if (sounding)
+                cues->CueSet3DPosition(currentCue, position);
         } else {
             currentCue = 0;
             playing = false;

@@ -61,6 +61,9 @@ public:
     const Voice* voiceSet = nullptr;
     CueHook continuousHook;
     TonvelCueHandle currentCue = 0;
+    // Game time at which the current line has played its length, or below 0
+    // when its length is unknown (the device's end then ends it).
+    float lineEndTime = -1.0f;
     int32_t idleCountdown = 0;
     bool hasIdle = false;
     bool hasContinuous = false;

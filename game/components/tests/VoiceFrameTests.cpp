@@ -122,4 +122,49 @@ TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterI
     EXPECT_EQ(said, 2);
 }
 
+// The device plays in real time while the world may run faster or slower:
+// a line of known length ends when that much game time has passed, whether
+// or not the device has got to its end, so the lines a character says next
+// follow the game's clock alone.
+TEST_F(VoiceFrameTest, ALineEndsOnceItsLengthOfGameTimeHasPassedWhateverTheDeviceHasPlayed)
+{
+    const std::string cuePath = "Sounds/mutter.cue.xml";
+    CueWrite::Cue line;
+    line.silence = 0.5f;
+    OpenRoom({
+        {"Plenk/Voices/guard.voice.xml",
+         "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
+             "</mToSelfCueName></E></mpVoiceItems></Voice>"},
+        {cuePath, CueWrite::Text(line)},
+        {"Plenk/Actors/guard.actor.xml",
+         "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
+         "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
+         "</Actor>\n"},
+    });
+    const uint32_t cue = Key(cuePath);
+    Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
+                            VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));
+    ASSERT_NE(guard, nullptr);
+    VoiceComp* voice = gpVoiceManager->GetVoiceComp(guard->renID);
+    ASSERT_NE(voice, nullptr);
+
+    Frame(0.1f);
+    ASSERT_TRUE(voice->playing);
+    const float started = gEngineGameTime;
+    // The world goes on without the audio system's frames: the device's clock
+    // stands still and its instance of the line still plays.
+    const auto worldOnly = [](float dt) {
+        gEngineFrameTime = dt;
+        gEngineGameTime += dt;
+        MorvekWorldUpdate(gpMorvekEngine, dt);
+    };
+    worldOnly(0.2f);
+    worldOnly(0.2f);
+    EXPECT_TRUE(voice->playing) << "0.4 s of its half second";
+    worldOnly(0.2f);
+    EXPECT_FALSE(voice->playing) << "ended after " << gEngineGameTime - started << " s of game time";
+    EXPECT_EQ(PlayingInstances(cue), 1) << "the device has not got to its end";
+    EXPECT_NEAR(voice->anyEventTime, started + 0.6f, 1e-4f);
+}
+
 } // namespace
