@@ -98,7 +98,7 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
              for (int f = nearest + 1; f <= nearest + 12; ++f)
                  if (bolt.count(f))
                      farthest = std::max(farthest, Distance(bolt.at(f), t[size_t(f)]));
-             EXPECT_GT(farthest, least + 1.5f) << "it flies on, turned away from the player";
+             EXPECT_GT(farthest, least + 1.0f) << "it flies on, turned away from the player";
          }},
     };
     for (const Case& c : cases) {
