@@ -115,7 +115,7 @@ std::vector<KitRun> SlamRuns()
 // in a copy of the data whose player deflects nothing while its guard is up
 // (its guard's deflection threshold 0, as when the deflection is spent), in
 // the room whose bolter shoots at the player's start about every two
-// seconds, a bolt landing at about frames 61, 120 and 179.
+// seconds, a bolt landing at about frames 67, 126 and 185.
 struct GuardRun {
     const char* name;
     const char* script;
@@ -130,7 +130,7 @@ TEST_F(PlayerKitFrame, PastTheDeflectionABoltMeetsTheGuardWhichCountersItWhenRai
     ASSERT_FALSE(text.empty()) << "the guard's deflection threshold where the test expects it";
     appProgram = ProgramWithDataFiles(root / "spent", {{actor, text}}, {"trainingroom_kestrines"});
     ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
-    for (const GuardRun& run : {GuardRun{"timed", "115 key R down; 200 key R up", true},
+    for (const GuardRun& run : {GuardRun{"timed", "121 key R down; 200 key R up", true},
                                 GuardRun{"held", "70 key R down; 150 key R up", false}}) {
         SCOPED_TRACE(run.name);
         // The last run's picture would end this one's wait at once.
@@ -149,7 +149,7 @@ TEST_F(PlayerKitFrame, PastTheDeflectionABoltMeetsTheGuardWhichCountersItWhenRai
                            return;
                        }
                        ASSERT_GT(counter, 0) << "the counter bolt";
-                       EXPECT_LE(std::abs(counter - 121), 2) << "as the bolt lands";
+                       EXPECT_LE(std::abs(counter - 127), 2) << "as the bolt lands";
                        EXPECT_EQ(t[size_t(counter) - 1].state, NameCrc("Block")) << "straight from the guard";
                        EXPECT_EQ(FirstFrameIn(t, counter, "Block"), FirstFrameIn(t, counter + 1, "Block")) << "and back to it";
                        EXPECT_NEAR(t[counter - 1].energy - t[counter + 5].energy, 15.0f, 0.01f) << "the counter bolt's cost";
