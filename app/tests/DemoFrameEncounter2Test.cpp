@@ -2,8 +2,8 @@
 // the room as it starts. The waves come in from their spawners as each falls
 // and end with the raiders' champion under the boss camera; a run with them
 // plays frame for frame the same whether the machine is idle or busy, and a
-// player who keeps its guard up and repulses what comes fights through every
-// wave and wins.
+// player who keeps its guard up and repulses what comes under its shield
+// fights through every wave and wins.
 #include "app/tests/DemoFrameFixture.h"
 
 #include <sys/resource.h>
@@ -47,16 +47,20 @@ std::string EveryoneOfTheEncounter()
 
 // A player who fights well: it walks into the annex and kills the two
 // raiders with three strikes; from then on it keeps its guard up (R held),
-// which takes every blow of the waves without harm, and repulses what has
-// come close (E under the guard: 15 to everything within 8 and a shove) each
-// time its energy has come back, every three seconds.
-std::string GuardAndRepulse(int last)
+// which takes every blow of the waves without harm, and every seven seconds,
+// as its energy allows, raises the lightning shield (Q under the guard: no
+// blow takes health for three seconds) and repulses what has come close
+// under it (E under the guard: 15 to everything within 8 and a shove), so
+// that the blows that fall while its guard is down for the repulse take
+// nothing either.
+std::string GuardShieldAndRepulse(int last)
 {
     std::string script = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; "
                                                   "301 button up; 306 button down; 307 button up; 312 button down; "
                                                   "313 button up; 440 key R down";
-    for (int f = 450; f + 4 < last; f += 90)
-        script += "; " + std::to_string(f) + " key E down; " + std::to_string(f + 4) + " key E up";
+    for (int f = 450; f + 16 < last; f += 210)
+        script += "; " + std::to_string(f) + " key Q down; " + std::to_string(f + 4) + " key Q up; " +
+                  std::to_string(f + 12) + " key E down; " + std::to_string(f + 16) + " key E up";
     return script;
 }
 
@@ -94,8 +98,8 @@ private:
 // and third waves fall and the champion comes in before the last frame.
 TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachine)
 {
-    constexpr int kLast = 1150;
-    const std::string script = GuardAndRepulse(kLast);
+    constexpr int kLast = 1350;
+    const std::string script = GuardShieldAndRepulse(kLast);
     struct Run {
         const char* name;
         bool busy;
@@ -146,7 +150,7 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 }
 
 // The whole encounter fought with the controls: the player who keeps its
-// guard up and repulses fights through the waves one after another, each
+// guard up and repulses under its shield fights through the waves one after another, each
 // coming in after the one before has fallen, and kills the champion; the
 // world's script says the annex is won. The player is never struck down,
 // and the fight from its first step into the annex to the champion's fall
@@ -157,13 +161,13 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
 {
-    constexpr int kLast = 2700, kPicture = 1600;
+    constexpr int kLast = 3400, kPicture = 2200;
     const fs::path trace = root / "win-trace.txt", entities = root / "win-entities.txt";
     const fs::path picturePath = root / ("win-" + std::to_string(kPicture) + ".bmp");
     const fs::path lastPicture = root / ("win-" + std::to_string(kLast) + ".bmp");
     ASSERT_TRUE(RunUntilSnapshotOf(root / "win.bmp", lastPicture, std::to_string(kPicture) + "," + std::to_string(kLast),
                                    "QO_FRAME_SNAPSHOT",
-                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + GuardAndRepulse(kLast),
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + GuardShieldAndRepulse(kLast),
                                     "QO_FRAME_SNAPSHOT_ENTITY=" + EveryoneOfTheEncounter(),
                                     "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
@@ -198,10 +202,12 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
     ASSERT_NE(won, std::string::npos) << errors;
     EXPECT_GT(won, said);
 
-    // Never struck down; one to three minutes from the annex to the win.
+    // Never struck down, and never spending energy it does not have; one to
+    // three minutes from the annex to the win.
     int entered = 0;
     for (int f = 1; f <= kLast; ++f) {
         ASSERT_GT(t[size_t(f)].health, 0.0f) << "the player stands at frame " << f;
+        ASSERT_GE(t[size_t(f)].energy, 0.0f) << "the player's energy at frame " << f;
         if (!entered && t[size_t(f)].z > 0.5f)
             entered = f;
     }
