@@ -354,7 +354,8 @@ public:
         ~VurizizeSupportInfo() override;
         void EntityDestroyed(MorvekPhysicsEntity_Base* entity) override;
         void Register();    // hears of destroyed bodies
-        void Unregister();
+        void Unregister();  // and forgets the support
+        void Forget();      // no support known
 
         uint32_t supportingRen = 0;
         MorvekPhysicsEntity_Base* supportingEntity = nullptr;

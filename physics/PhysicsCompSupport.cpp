@@ -70,6 +70,9 @@ void PhysicsComp::VurizizeSupportInfo::Register()
 
 void PhysicsComp::VurizizeSupportInfo::Unregister()
 {
+    // Deaf to destroyed bodies from here on, it can no longer vouch for the
+    // body it found: a body destroyed meanwhile would be handed out freed.
+    Forget();
     if (!registered)
         return;
     if (MorvekPhysicsManager_Havok* physics = MorvekPhysicsManager_Havok::Get())
@@ -77,12 +80,22 @@ void PhysicsComp::VurizizeSupportInfo::Unregister()
     registered = false;
 }
 
+void PhysicsComp::VurizizeSupportInfo::Forget()
+{
+    supported = false;
+    supportingRen = 0;
+    supportingEntity = nullptr;
+    supportingCharacter = nullptr;
+}
+
 void PhysicsComp::RefreshVurizizeSupportInfo()
 {
     if (!InWorld())
         return;
     support.Register();
-    support.supported = false;
+    // What stood under the spine last time is not what stands there now
+    // unless the cast below finds it again.
+    support.Forget();
     const PhysicsCompHooks* hooks = Hooks();
     VintraMath::Mat44 spinePart;
     float lowest = 0.0f;

@@ -1087,6 +1087,50 @@ TEST_F(PhysicsSupportTest, DestroyingTheSupportingBodyForgetsItAtOnce)
     EXPECT_EQ(entity, nullptr);
 }
 
+// The support below the spine is only what the last refresh found while the
+// comp listens for destroyed bodies: a refresh that finds nothing forgets the
+// body it found before, and so does the comp that stops listening (its
+// ragdoll handed back to animation), so that a body destroyed afterwards is
+// never handed out freed (a mover read such a body's type and crashed).
+TEST_F(PhysicsSupportTest, TheSupportFoundBeforeIsForgottenOnceNoLongerFoundOrHeardOf)
+{
+    struct Case {
+        const char* what;
+        void (*then)(PhysicsComp*);
+    };
+    const Case cases[] = {
+        {"the spine risen out of reach", [](PhysicsComp* comp) {
+             gSpine = VintraMath::Vec4(20, 9.0f, 0, 1);
+             comp->RefreshVurizizeSupportInfo();
+         }},
+        {"no spine part known", [](PhysicsComp* comp) {
+             gSpineKnown = false;
+             comp->RefreshVurizizeSupportInfo();
+         }},
+        {"the comp no longer listening", [](PhysicsComp* comp) { comp->support.Unregister(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsComp* comp = comps->GetOrCreatePhysicsComp(NewRen(c.what));
+        comp->spineHeight = 1.05f;
+        MorvekPhysicsEntity_Havok* plank = Cube(hkpMotion::MOTION_FIXED, 2.0f, 0.5f, 20.0f);
+        ASSERT_TRUE(world->AddEntity(plank));
+        gSpineKnown = true;
+        gSpine = VintraMath::Vec4(20, 3.0f, 0, 1);
+        comp->RefreshVurizizeSupportInfo();
+        MorvekPhysicsEntity_Base* entity = nullptr;
+        ASSERT_TRUE(comp->GetVurizizeSupportInfo(nullptr, &entity, nullptr));
+        ASSERT_EQ(entity, plank);
+        c.then(comp);
+        EXPECT_FALSE(comp->GetVurizizeSupportInfo(nullptr, &entity, nullptr));
+        EXPECT_EQ(entity, nullptr) << "the plank, still there, is not the support now";
+        delete plank;
+        EXPECT_FALSE(comp->GetVurizizeSupportInfo(nullptr, &entity, nullptr));
+        EXPECT_EQ(entity, nullptr) << "nor once destroyed";
+    }
+    gSpineKnown = true;
+}
+
 TEST_F(PhysicsSupportTest, BodyKeysMapOnlyBonesAndAnEntityIsSupportedWithinOneUnit)
 {
     PhysicsComp* comp = CompWithBox("crate", 20.0f);
