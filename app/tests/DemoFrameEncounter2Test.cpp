@@ -31,6 +31,7 @@ const std::vector<Wave>& Waves()
         {{"raider_west", "raider_east"}, nullptr},
         {{"raider_wave_west", "raider_wave_east"}, "encounter: the second wave comes in"},
         {{"raider_wave3_west", "raider_wave3_east", "bolter_wave3"}, "encounter: the third wave comes in"},
+        {{"gripper_wave4"}, "encounter: the fourth wave comes in"},
         {{"champion"}, "encounter: the champion comes in"},
     };
     return waves;
@@ -93,12 +94,12 @@ private:
 
 // The same fight twice, the second time with every processor kept busy
 // beside the program: frame by frame the player trace and the entity trace
-// of the player and of every wave (the spawned raiders', the bolter's and
-// the champion's first frames among them) are the same. Not an empty comparison: the second
+// of the player and of every wave (the spawned raiders', the gripper's, the
+// bolter's and the champion's first frames among them) are the same. Not an empty comparison: the second
 // and third waves fall and the champion comes in before the last frame.
 TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachine)
 {
-    constexpr int kLast = 1350;
+    constexpr int kLast = 1750;
     const std::string script = GuardShieldAndRepulse(kLast);
     struct Run {
         const char* name;
@@ -124,7 +125,7 @@ TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachin
         run.entities = Lines(entities);
         if (!run.busy) {
             const EntityTrace e = ReadEntityTrace(entities);
-            for (const char* name : {"raider_wave_west", "raider_wave3_east", "bolter_wave3", "champion"})
+            for (const char* name : {"raider_wave_west", "bolter_wave3", "gripper_wave4", "champion"})
                 ASSERT_TRUE(e.count(name) && e.at(name).begin()->first < kLast - 30) << name << " comes in: " << errors;
             EXPECT_EQ(ReportValue(e.at("raider_wave3_east").at(kLast), "health"), 0.0f) << "the third wave falls";
         }
@@ -161,7 +162,7 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
 {
-    constexpr int kLast = 3400, kPicture = 2200;
+    constexpr int kLast = 3900, kPicture = 2600;
     const fs::path trace = root / "win-trace.txt", entities = root / "win-entities.txt";
     const fs::path picturePath = root / ("win-" + std::to_string(kPicture) + ".bmp");
     const fs::path lastPicture = root / ("win-" + std::to_string(kLast) + ".bmp");

@@ -45,7 +45,7 @@ protected:
     MorvekPhysicsWorld_Havok mWorld;
 };
 
-TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsTwelveBodies)
+TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMakesItsThirteenBodies)
 {
     ASSERT_TRUE(AssetCatalog::OpenGlobalPack(AssetCatalog::State()));
     ASSERT_TRUE(AssetCatalog::OpenLevelPack(AssetCatalog::State(), "trainingroom_kestrines"));
@@ -63,12 +63,12 @@ TEST_F(BehaviorDemoPackTest, TheTrainingRoomsLoadFindsTheCharactersBodyTypeAndMa
                               "VurorGripThrow_Plenk", "FlyThroughAir_Plenk", "VurorGripThrowGravitate_Plenk"})
         EXPECT_EQ(male->macroBehaviors.count(NameCrc(macro)), 1u) << macro;
     EXPECT_GE(male->macroBehaviors.size(), 22u);
-    // The world's behaviour parameters ask for twelve (the struck figure,
+    // The world's behaviour parameters ask for thirteen (the struck figure,
     // the gripped one, the soldier, the player, the two raiders, and the
-    // encounter's waves: two, two and a bolter, and the champion); each is an
-    // agent of its own.
-    ASSERT_EQ(male->poolCount, 12);
-    ASSERT_EQ(male->bodies.size(), 12u);
+    // encounter's waves: two, two and a bolter, a gripper, and the
+    // champion); each is an agent of its own.
+    ASSERT_EQ(male->poolCount, 13);
+    ASSERT_EQ(male->bodies.size(), 13u);
     for (size_t i = 0; i < male->bodies.size(); ++i) {
         EXPECT_GE(male->bodies[i]->agentID, 0);
         for (size_t j = 0; j < i; ++j)

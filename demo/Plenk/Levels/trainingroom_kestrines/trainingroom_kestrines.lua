@@ -511,7 +511,9 @@ end
 -- "encounter"): the two raiders at its back first; five seconds after a
 -- wave has fallen the next one's spawners at the back bring it in, each
 -- newcomer in combat and told of the player: two raiders, two more with a
--- bolter (Plenk/Actors/bolter.actor.xml), and last the raiders' champion, a boss, whom the boss camera frames with the
+-- bolter (Plenk/Actors/bolter.actor.xml), a gripper
+-- (Plenk/Actors/gripper.actor.xml, which throws what it finds loose), and
+-- last the raiders' champion, a boss, whom the boss camera frames with the
 -- player. The champion's fall ends the encounter and gives the view back.
 -- A run that names another action keeps the annex to its two raiders.
 if Plays("encounter") then
@@ -522,6 +524,7 @@ if Plays("encounter") then
         {names = {"raider_wave3_west", "raider_wave3_east", "bolter_wave3"},
          spawners = {"wave3_spawner_west", "wave3_spawner_east", "wave3_spawner_bolter"},
          says = "encounter: the third wave comes in"},
+        {names = {"gripper_wave4"}, spawners = {"wave4_spawner_gripper"}, says = "encounter: the fourth wave comes in"},
         {names = {"champion"}, spawners = {"champion_spawner"}, says = "encounter: the champion comes in", boss = true},
     }
     local current, due, told = 1, nil, {}
