@@ -156,8 +156,8 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // world's script says the annex is won. The player is never struck down,
 // and the fight from its first step into the annex to the champion's fall
 // lasts one to three minutes. Through the champion's fight the boss camera
-// (mode 28) frames it: the player and the champion both in its sight at
-// every frame, and the picture taken in the middle of it shows the
+// (mode 28) frames it from inside the annex: the player and the champion
+// both in its sight at every frame, and the picture taken in the middle of it shows the
 // champion's red; once it has fallen the view goes back to the player's
 // camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
@@ -219,14 +219,31 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
     EXPECT_GE(minutes, 1.0f) << "the fight asks for more than a minute";
     EXPECT_LE(minutes, 3.0f) << "and is won within three";
 
-    // The champion's fight under the boss camera, both in its sight.
+    // Under the boss camera from the champion's coming in to its fall; both
+    // in its sight once the champion has come up to the player (walking in
+    // from the annex's back it is at the picture's edge).
     const std::map<int, std::string>& champion = e.at("champion");
     const int championIn = champion.begin()->first;
-    ASSERT_LT(championIn + 30, kPicture);
+    int closed = 0;
+    for (const auto& [f, report] : champion) {
+        float x = 0, y = 0, z = 0;
+        if (f <= kLast && ReportPlace(report, &x, &y, &z) && std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z) < 3.0f) {
+            closed = f;
+            break;
+        }
+    }
+    ASSERT_GT(closed, 0) << "the champion comes up to the player";
+    ASSERT_LT(closed, kPicture);
     ASSERT_GT(championFell, kPicture);
     for (int f = championIn + 30; f < championFell; ++f) {
         const TraceLine& at = t[size_t(f)];
         ASSERT_EQ(at.mode, 28) << "the boss camera at frame " << f;
+        if (f < closed)
+            continue;
+        // Inside the annex (its box: x -4 to 4, y 0 to 4, z 0 to 12), not
+        // behind one of its walls, which would hide both.
+        ASSERT_TRUE(std::fabs(at.ex) < 4.0f && at.ey > 0.0f && at.ey < 4.0f && at.ez > 0.0f && at.ez < 12.0f)
+            << "the boss camera's eye in the annex at frame " << f << ": " << at.ex << " " << at.ey << " " << at.ez;
         float x = 0, y = 0, z = 0;
         ASSERT_TRUE(champion.count(f) && ReportPlace(champion.at(f), &x, &y, &z)) << f;
         ASSERT_TRUE(InSight(at, at.x, at.y + 1.0f, at.z, 25.0f)) << "the player in the boss camera's sight at frame " << f;

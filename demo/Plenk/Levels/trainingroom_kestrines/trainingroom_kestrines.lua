@@ -557,8 +557,13 @@ if Plays("encounter") then
                 told[name] = true
                 ai.Agitate(ren.Find(name), ren.GetPlayer(0))
                 if wave.boss then
+                    -- The boss camera's eye stands at this offset from the
+                    -- middle of the two, along the world's axes: 4 toward
+                    -- the doorway and 2.2 up keep it inside the annex (4
+                    -- high) while the fight is 4 or more in from the
+                    -- doorway; 7 put it behind the doorway's wall.
                     camera.SetRenAsBossCamTarget(name, true)
-                    camera.SetUpBossAxisCamera(2, 3, -7, 0.5)
+                    camera.SetUpBossAxisCamera(1.5, 2.2, -4, 0.5)
                     camera.SetMaxFov(60)
                 end
             end
