@@ -151,15 +151,15 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 }
 
 // The whole encounter fought with the controls: the player who keeps its
-// guard up and repulses under its shield fights through the waves one after another, each
-// coming in after the one before has fallen, and kills the champion; the
-// world's script says the annex is won. The player is never struck down,
-// and the fight from its first step into the annex to the champion's fall
-// lasts one to three minutes. Through the champion's fight the boss camera
-// (mode 28) frames it from inside the annex: the player and the champion
-// both in its sight at every frame, and the picture taken in the middle of it shows the
-// champion's red; once it has fallen the view goes back to the player's
-// camera.
+// guard up and repulses under its shield fights through the waves one after
+// another, each coming in after the one before has fallen, and kills the
+// champion; the world's script says the annex is won. The player is never
+// struck down, and the fight from its first step into the annex to the
+// champion's fall lasts one to three minutes. Through the champion's fight
+// the boss camera (mode 28) frames it from inside the annex: the player and
+// the champion both in its sight at every frame, and the picture taken in
+// the middle of it shows the champion's red; once it has fallen the view
+// goes back to the player's camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
 {
     constexpr int kLast = 4300, kPicture = 2800;
