@@ -99,7 +99,7 @@ private:
 // and third waves fall and the champion comes in before the last frame.
 TEST_F(DemoFrame, TheEncountersSpawnedWavesPlayFrameForFrameTheSameOnABusyMachine)
 {
-    constexpr int kLast = 2100;
+    constexpr int kLast = 2700;
     const std::string script = GuardShieldAndRepulse(kLast);
     struct Run {
         const char* name;
@@ -162,7 +162,7 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // goes back to the player's camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
 {
-    constexpr int kLast = 4300, kPicture = 2800;
+    constexpr int kLast = 4800, kPicture = 2800;
     const fs::path trace = root / "win-trace.txt", entities = root / "win-entities.txt";
     const fs::path picturePath = root / ("win-" + std::to_string(kPicture) + ".bmp");
     const fs::path lastPicture = root / ("win-" + std::to_string(kLast) + ".bmp");
