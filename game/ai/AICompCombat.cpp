@@ -582,7 +582,11 @@ void AIComp::OnAttackedBy(RenID attacker)
     if (brain)
         brain->HandleEvent(kAICounterEvent, nullptr);
     RequestAbility(ability, kAICounterPriority);
-    SetHeldInSignal(renID, kIn_CounterAbilitySet, true);
+    // The move set sees the counter for the frame it is set in: a held
+    // signal would stay raised after the counter and send every later guard
+    // into it again.
+    if (EventComp* events = EventsOf(renID))
+        events->SetEvent(kIn_CounterAbilitySet, true, EventComp::kOneFrame);
 }
 
 } // namespace Morvek

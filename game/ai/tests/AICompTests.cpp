@@ -403,6 +403,11 @@ TEST_F(AICompTest, TheCounterChanceStartsTheCounterAbilityAtPriority30000)
         comp->OnAttackedBy(attacker);
         EXPECT_EQ(comp->requestedPriority, c.counters ? kAICounterPriority : 0);
         EXPECT_EQ(InSignalOf(ai, kIn_CounterAbilitySet), c.counters);
+        // The move set sees the counter for that frame only: held on, it
+        // would send every later guard into the counter again.
+        if (MoveSetComp* moveSet = manager.GetMoveSetStateMachine(ai))
+            moveSet->Layer(0).ApplyLayerSignalMasks(true);
+        EXPECT_FALSE(InSignalOf(ai, kIn_CounterAbilitySet)) << "down at the frame's end";
         EXPECT_EQ(comp->target, c.counters ? attacker : 0u);
         // The brain runs the counter at once, at its priority.
         ASSERT_NE(comp->brain, nullptr);

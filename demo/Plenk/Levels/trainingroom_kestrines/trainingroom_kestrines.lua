@@ -595,8 +595,13 @@ end
 -- the same way and stands the hall's loose crate by the annex's right wall
 -- before it: it grips the crate and throws it at the player. (A loose
 -- object is a target too, of the player's aim among others, so the room
--- keeps no second one of its own.)
-for _, kind in ipairs({"bolter", "gripper"}) do
+-- keeps no second one of its own.) One that names "counter" brings in the
+-- countering raider (the spawner 2 into the annex, "raider_counter",
+-- Plenk/Actors/raider_counter.actor.xml) the same way: it walks up to the
+-- player, and a strike of the player's that meets its guard is blocked and
+-- answered with its own blow.
+local arrivals = {bolter = "bolter", gripper = "gripper", counter = "raider_counter"}
+for _, kind in ipairs({"bolter", "gripper", "counter"}) do
     if demo ~= nil and demo.only == kind then
         morvek.AtTime(0.5, function()
             print("demo: the " .. kind .. " comes in")
@@ -607,7 +612,7 @@ for _, kind in ipairs({"bolter", "gripper"}) do
         end)
         local told = false
         morvek.EveryFrame(function()
-            local enemy = ren.Find(kind) or 0
+            local enemy = ren.Find(arrivals[kind]) or 0
             if not told and enemy ~= 0 and ren.GetPlayer(0) ~= nil then
                 told = true
                 ai.Agitate(enemy, ren.GetPlayer(0))
