@@ -65,6 +65,27 @@ protected:
         MorvekWorldUpdate(gpMorvekEngine, dt);
         MorvekUpdateAudioListener(gpMorvekEngine);
     }
+    // A guard at (1, 0, 2) whose voice set says a half-second 3-D line when
+    // idle; its voice component, or null.
+    static constexpr const char* kLinePath = "Sounds/mutter.cue.xml";
+    VoiceComp* SpawnGuard()
+    {
+        CueWrite::Cue line;
+        line.silence = 0.5f;
+        OpenRoom({
+            {"Plenk/Voices/guard.voice.xml",
+             std::string("<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>") + kLinePath +
+                 "</mToSelfCueName></E></mpVoiceItems></Voice>"},
+            {kLinePath, CueWrite::Text(line)},
+            {"Plenk/Actors/guard.actor.xml",
+             "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
+             "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
+             "</Actor>\n"},
+        });
+        Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
+                                VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));
+        return guard ? gpVoiceManager->GetVoiceComp(guard->renID) : nullptr;
+    }
     static int PlayingInstances(uint32_t cue)
     {
         int n = 0;
@@ -77,25 +98,8 @@ protected:
 
 TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterItEnds)
 {
-    const std::string cuePath = "Sounds/mutter.cue.xml";
-    CueWrite::Cue line;   // 3-D: said where the guard stands
-    line.silence = 0.5f;
-    OpenRoom({
-        {"Plenk/Voices/guard.voice.xml",
-         "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
-             "</mToSelfCueName></E></mpVoiceItems></Voice>"},
-        {cuePath, CueWrite::Text(line)},
-        {"Plenk/Actors/guard.actor.xml",
-         "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
-         "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
-         "</Actor>\n"},
-    });
-    const uint32_t cue = Key(cuePath);
-
-    Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
-                            VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));
-    ASSERT_NE(guard, nullptr);
-    VoiceComp* voice = gpVoiceManager->GetVoiceComp(guard->renID);
+    const uint32_t cue = Key(kLinePath);
+    VoiceComp* voice = SpawnGuard();
     ASSERT_NE(voice, nullptr);
     ASSERT_TRUE(voice->hasIdle);
 
@@ -128,24 +132,8 @@ TEST_F(VoiceFrameTest, AnActorsIdleLinePlaysInTheWorldUpdateAndIsSaidAgainAfterI
 // follow the game's clock alone.
 TEST_F(VoiceFrameTest, ALineEndsOnceItsLengthOfGameTimeHasPassedWhateverTheDeviceHasPlayed)
 {
-    const std::string cuePath = "Sounds/mutter.cue.xml";
-    CueWrite::Cue line;
-    line.silence = 0.5f;
-    OpenRoom({
-        {"Plenk/Voices/guard.voice.xml",
-         "<Voice><mpVoiceItems><E><mVoiceEvent>Idle</mVoiceEvent><mToSelfCueName>" + cuePath +
-             "</mToSelfCueName></E></mpVoiceItems></Voice>"},
-        {cuePath, CueWrite::Text(line)},
-        {"Plenk/Actors/guard.actor.xml",
-         "<?xml version=\"1.0\"?>\n<Actor ver=\"2\"><mActorType>AI</mActorType><mAttribs><ATTRIB_GROUP_ACTOR_MISC>"
-         "<voice_def_asset>Plenk/Voices/guard.voice.xml</voice_def_asset></ATTRIB_GROUP_ACTOR_MISC></mAttribs>"
-         "</Actor>\n"},
-    });
-    const uint32_t cue = Key(cuePath);
-    Ren* guard = SpawnActor("guard", "room", Key("Plenk/Actors/guard.actor.xml"), VintraMath::Vec4(1, 0, 2, 1),
-                            VintraMath::Quat(), VintraMath::Vec4(1, 1, 1, 0));
-    ASSERT_NE(guard, nullptr);
-    VoiceComp* voice = gpVoiceManager->GetVoiceComp(guard->renID);
+    const uint32_t cue = Key(kLinePath);
+    VoiceComp* voice = SpawnGuard();
     ASSERT_NE(voice, nullptr);
 
     Frame(0.1f);
