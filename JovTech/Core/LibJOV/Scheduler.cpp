@@ -41,7 +41,14 @@ struct SchedulerState {
 std::atomic<SchedulerState*> gScheduler{nullptr};
 thread_local SchedulerThread* tSchedulerThread = nullptr;
 
+// The address sanitizer's instrumentation makes frames many times larger
+// (the cloth solve's grows from under 1 KB to about 15 KB), so its builds
+// give the scheduler's threads four times the stack the scheduler asks for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSchedulerStackSize = 0x20000 * 4;
+#else
 constexpr size_t kSchedulerStackSize = 0x20000;
+#endif
 
 // A scheduler thread leaves the last place to a waiter (reserve 1): the
 // thread that kicked a batch then watches for its done, not sleeps, while
