@@ -172,8 +172,8 @@ std::string ProgramWithMixerPresets(const fs::path& at, const std::string& prese
 // The doorway's plane switches the mixer: walked from the hall through the
 // doorway into the annex (as in WalkingSidewaysThroughTheDoorway...), the
 // player crosses it and "Annex" turns the sound effects down 20 dB. Over the
-// last second of the run, standing in the annex, the obelisk's hum is
-// 20 ± 1 dB quieter than in the same walk on a copy of the data whose
+// last second of the run, standing in the annex, the obelisk's hum (its
+// 220 Hz tone) is 20 ± 1 dB quieter than in the same walk on a copy of the data whose
 // "Annex" leaves them at 0 dB.
 TEST_F(DemoFrame, WalkingIntoTheAnnexTurnsTheObelisksHumDownByTheAnnexPreset)
 {
@@ -209,7 +209,9 @@ TEST_F(DemoFrame, WalkingIntoTheAnnexTurnsTheObelisksHumDownByTheAnnexPreset)
         ASSERT_GT(heard.rate, 0u);
         const double seconds = double(heard.first.size()) / heard.rate;
         ASSERT_GT(seconds, 2.0);
-        rms[run] = AudioCapture::Rms(heard, seconds - 1.0, 0.8);
+        // The hum's own tone: the walkers' steps and the room's other sounds
+        // share the window in numbers that follow the run's pace.
+        rms[run] = AudioCapture::ToneLevel(heard, seconds - 1.0, 0.8, 220.0);
         ASSERT_GT(rms[run], 0.0f) << "the hum is heard";
         EXPECT_NEAR(220.0, AudioCapture::Frequency(heard, seconds - 1.0, 0.8), 220.0 * 0.02) << "at its tone";
     }
