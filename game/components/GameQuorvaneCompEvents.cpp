@@ -317,6 +317,15 @@ bool GameQuorvaneComp::OnAnimEventClear(uint32_t nameCrc)
         WriteIn(events, kIn_StartMoveDashMovement, false);
     } else if (nameCrc == Crc("In_IgnoreSupported")) {
         WriteIn(events, kIn_IgnoreSupported, false);
+    } else if (nameCrc == Crc("In_AdvanceNotificationOfMeleeHit")) {
+        // The announced blow is over: its slot around the target is given
+        // back, as a contact window's end gives back the slot it held, so
+        // the target hears of the attacker's next blow again. (A blow that
+        // lands by its ability cue rather than by the blade opens no
+        // contact window of its own.)
+        WriteIn(events, kIn_AdvanceNotificationOfMeleeHit, false);
+        if (CharacterComp* character = FindCharacterComp(owner))
+            character->ReleaseAttackSlot();
     } else if (nameCrc == Crc("Out_DisableMeleeTargetingUpdating")) {
         WriteOut(events, kOut_DisableMeleeTargetingUpdating, false);
         SwitchOfPlayer(owner, PlayerSwitch::kMeleeTargetUpdating, true);

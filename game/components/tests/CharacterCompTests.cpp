@@ -676,6 +676,38 @@ TEST_F(CharacterTest, AttackersAreListedOnceOnTheMirroredSide)
     EXPECT_EQ(v.attackerCount, kMaxAttackers);
 }
 
+// A blow announced ahead of its landing (the player's strikes, which land by
+// their ability cue and open no contact window) holds the attacker's slot
+// until the announcement ends: then the target's incoming-attack signal
+// comes down and its AI hears of each next blow again.
+TEST_F(CharacterTest, AnAnnouncedBlowHoldsItsSlotUntilTheAnnouncementEnds)
+{
+    static std::vector<RenID> told;
+    told.clear();
+    GetQuorvaneServices().aiAttackedBy = [](RenID, RenID attacker) { told.push_back(attacker); };
+    const RenID victim = MakeAI("victim");
+    RenAttribSetBoolean(victim, 0xcf6a811a, true);   // the front attacker in reach raises the signal
+    RenAttribSetFloat(victim, 0xc26461ad, 3.0f);
+    const RenID hero = Make("hero", {}, VintraMath::Vec4(0, 0, 2, 1));
+    gpPlayerManager->GetOrCreateComp(hero, 0);
+    record.aiTargets[hero] = victim;
+    WriteSignal(Main(hero).inSignals, kWindow_AttackUpperLeft, true);   // a side, so the signal is raised
+    GameQuorvaneComp& g = Game(hero);
+    const uint32_t announce = NameCrc("In_AdvanceNotificationOfMeleeHit");
+    for (size_t blow = 1; blow <= 3; ++blow) {
+        g.OnAnimEventSet(announce);
+        ASSERT_EQ(Char(victim).attackerCount, 1) << blow;
+        EXPECT_EQ(told.size(), blow) << "each blow is told once";
+        EXPECT_TRUE(In(victim, kIn_BlockIncomingAttack)) << blow;
+        EXPECT_TRUE(In(hero, kIn_AdvanceNotificationOfMeleeHit));
+        g.OnAnimEventClear(announce);
+        EXPECT_EQ(Char(victim).attackerCount, 0) << blow;
+        EXPECT_FALSE(In(victim, kIn_BlockIncomingAttack)) << "down once the blow is over: " << blow;
+        EXPECT_FALSE(In(hero, kIn_AdvanceNotificationOfMeleeHit));
+    }
+    EXPECT_EQ(told, (std::vector<RenID>{hero, hero, hero}));
+}
+
 TEST_F(CharacterTest, TheFrontTestComparesTheCosineWithTheAngleInRadians)
 {
     const RenID victim = MakeAI("victim");

@@ -132,11 +132,14 @@ end)
 -- player's own grip, and one that names "spline" for its spline; one that
 -- names "finisher", "vazidlock" or "glaivelock" grips nothing, the player's
 -- hands left to the finish or the lock, nor do ones that name "bolter" or
--- "gripper", whose bolts and throws the player meets with its own hands free.
+-- "gripper", whose bolts and throws the player meets with its own hands free,
+-- or "counter", whose raider the player fights in the hall (that run leaves
+-- out the figure's grip below too).
 local gripGroup = "Plenk/Abilities/demo_grip.abilityGroup.xml"
 local scriptGrips = demo == nil or (demo.only ~= "grip" and demo.only ~= "spline" and demo.only ~= "throwcrate" and
                                      demo.only ~= "finisher" and demo.only ~= "vazidlock" and demo.only ~= "bolter" and
-                                     demo.only ~= "gripper" and demo.only ~= "glaivelock" and demo.only ~= "gripescape")
+                                     demo.only ~= "gripper" and demo.only ~= "glaivelock" and demo.only ~= "gripescape" and
+                                     demo.only ~= "counter")
 
 -- The script's grips are a show of the hall: one whose time comes while the
 -- player has gone through the doorway into the annex's fight (z above 0.5)
@@ -190,8 +193,10 @@ end
 -- by which it drops ("LiftFigure", "ThrowFigure" of the same group). The
 -- gripping state is held from just before the lift to the throw. Both
 -- grips play only for a player still in the hall when they begin.
-ScriptGrip(11.5, {at = 12, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "LiftFigure", "gripped_figure") end},
-           {at = 15, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "ThrowFigure", "figure_throw_mark") end})
+if demo == nil or demo.only ~= "counter" then
+    ScriptGrip(11.5, {at = 12, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "LiftFigure", "gripped_figure") end},
+               {at = 15, run = function() game.ExecuteAbilityGroup("Player", gripGroup, "ThrowFigure", "figure_throw_mark") end})
+end
 
 -- The script-module actions play in turn; a run started with the setting
 -- QO_DEMO_ONLY (demo.only) plays only the one it names. The death run hides
