@@ -140,16 +140,46 @@ void GameComp::Think(float)
     const float current[3] = {position->x, position->y, position->z};
     if (!(distSq(current, moveStart) > distSq(moveTarget, moveStart) - kArrivalSlackSq))
         return;
-    moving = 0;
+    SetMoving(false);
     if (Ren* record = RenGetRecord(renID))
         RenRecordSetPosition(record, VintraMath::Vec4(moveTarget[0], moveTarget[1], moveTarget[2], 1.0f));
     if (gpGameMessageMgr && gpGameMessageMgr->FindMessageComp(renID))
         Send(MsgNotifyOnArrival(), renID, renID);
 }
 
+void GameComp::ThinkWorkChanged()
+{
+    if (manager)
+        manager->ThinkWorkChanged(this);
+}
+
+void GameComp::SetPendingSound(bool pending)
+{
+    pendingSound = pending ? 1 : 0;
+    ThinkWorkChanged();
+}
+
+void GameComp::SetMoving(bool on)
+{
+    moving = on ? 1 : 0;
+    ThinkWorkChanged();
+}
+
+void GameComp::SetClassThinkWork(bool work)
+{
+    classThinkWork = work ? 1 : 0;
+    ThinkWorkChanged();
+}
+
+void GameComp::SetHealthFlags(uint32_t flags)
+{
+    health.flags = flags;
+    ThinkWorkChanged();
+}
+
 void GameComp::StartMoveTo(const VintraMath::Vec4& target)
 {
-    moving = 1;
+    SetMoving(true);
     if (const VintraMath::Vec4* position = RenGetPosition(renID)) {
         moveStart[0] = position->x;
         moveStart[1] = position->y;
@@ -228,7 +258,7 @@ void GameComp::Revive()
     // starts them afresh, so a Ren recycled again and again keeps one set.
     if (gpMcGuffinSystem)
         gpMcGuffinSystem->StopScriptsOfRen(renID);
-    health.flags &= ~(kMeterLockDecrease | kMeterLockIncrease | kMeterLockAll | kMeterAutoRefill);
+    SetHealthFlags(health.flags & ~(kMeterLockDecrease | kMeterLockIncrease | kMeterLockAll | kMeterAutoRefill));
     RefillHealth();
     if (gHooks.aiNotifyRevive && gHooks.hasAI && gHooks.hasAI(renID))
         gHooks.aiNotifyRevive(renID);
@@ -332,7 +362,7 @@ bool GameComp::OnAudioEvent(const GameAudioEvent& event)
     if (const VintraMath::Vec4* position = RenGetPosition(renID))
         pendingSoundPosition = *position;
     pendingSoundVolume = 1.0f;
-    pendingSound = 1;
+    SetPendingSound(true);
     return false;
 }
 

@@ -19,6 +19,7 @@
 
 namespace Morvek {
 
+class GameManager;
 class LocationComp;
 
 constexpr int32_t kVolumeMaskPlayer = 4096;
@@ -103,33 +104,56 @@ public:
     bool OnAttachEvent(const GameAttachEvent& event);  // nothing that lasts; true
 
     // Whether a Think would do anything: a pending sound, a move under way,
-    // a meter that refills itself, or work of the derived class. The
-    // manager's walk reads this of the first cache line and calls no Think
-    // without it; a derived class whose Think does more raises classThinkWork.
+    // a meter that refills itself, or work of the derived class (a derived
+    // class whose Think does more raises SetClassThinkWork). The manager
+    // keeps this beside each component in its list and its walk reads only
+    // that record, so every write of what it derives from goes through the
+    // setters below, which keep the record in step.
     bool HasThinkWork() const
     {
         return (pendingSound | moving | classThinkWork) != 0 || (health.flags & kMeterAutoRefill) != 0;
     }
+    bool HasPendingSound() const { return pendingSound != 0; }
+    void SetPendingSound(bool pending);
+    void SetClassThinkWork(bool work);
+    bool HasClassThinkWork() const { return classThinkWork != 0; }
+    // The health meter's flags, written whole: the way to change its kMeterAutoRefill bit.
+    void SetHealthFlags(uint32_t flags);
+    // The manager whose list holds the component (its record there); null outside one.
+    void SetManager(GameManager* owner) { manager = owner; }
     RenID Owner() const { return renID; }
     int Kind() const { return kind; }
     bool IsMoving() const { return moving != 0; }
     const GameDamage& LastDamage() const { return lastDamage; }
     GameCompVolumeHeader* VolumeHeader() const { return volumeHeader; }
 
-    // What the manager's update reads of every component each frame shares
-    // the first cache line with the pointer to the class's functions.
+    // What a Think with work reads first shares the first cache line with
+    // the pointer to the class's functions.
     RenID renID;                  // the owner; the sorted lists read it
     int kind;
-    GameMeter health;
+    GameMeter health;             // its kMeterAutoRefill bit is written through SetHealthFlags
     // Pending one-shot sound.
     uint32_t pendingSoundCue = 0;
     float pendingSoundVolume = 0.0f;
+
+private:
+    // What HasThinkWork derives from: written only through the setters.
     uint8_t pendingSound = 0;
+
+public:
     uint8_t boundFlag = 0;
     uint8_t spareFlag = 1;
+
+private:
     uint8_t moving = 0;
+
+public:
     uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
+
+private:
     uint8_t classThinkWork = 0;   // set by a derived class while its own Think has work each frame
+
+public:
     VintraMath::Vec4 pendingSoundPosition;
 
     GameDamage lastDamage;
@@ -141,6 +165,11 @@ public:
     const VintraMath::Mat44* worldMatrix = nullptr;
     GameCompVolumeHeader* volumeHeader = nullptr;
     uint32_t moveCues[3] = {};    // start, loop and end audio cues
+
+private:
+    void SetMoving(bool on);
+    void ThinkWorkChanged();      // the manager's record follows HasThinkWork
+    GameManager* manager = nullptr;
 };
 
 } // namespace Morvek

@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/System/MorvekRenderer/Visibility/VolumeManager.h"
 
+#include <cassert>
 #include <cmath>
 #include <new>
 
@@ -78,6 +79,8 @@ GameComp* GameManager::GetOrCreateGameComp(RenID ren)
     if (Ren* record = RenGetRecord(ren))
         record->flags2 |= kRenHasGame;
     mComps.insert(comp);
+    comp->SetManager(this);
+    ThinkWorkChanged(comp);
     if (RenAttribGetFloat(ren, NameCrc("prop_AOE_radius")) > 0.0f)
         mAreaEffectComps.insert(comp);
     return comp;
@@ -99,8 +102,29 @@ GameComp* GameManager::InitCrossComp(RenID ren)
     return comp;
 }
 
+void GameManager::ThinkWorkChanged(GameComp* comp)
+{
+    if (GameThinkRecord* record = mComps.payloadOf(comp))
+        record->hasThinkWork = comp->HasThinkWork();
+}
+
+bool GameManager::RecordedThinkWork(const GameComp* comp)
+{
+    const GameThinkRecord* record = mComps.payloadOf(comp);
+    return record && record->hasThinkWork;
+}
+
+bool GameManager::ThinkRecordsInStep() const
+{
+    for (size_t i = 0; i < mComps.size(); ++i)
+        if (mComps.payloadAt(i).hasThinkWork != mComps[i]->HasThinkWork())
+            return false;
+    return true;
+}
+
 void GameManager::FreeGameComp(GameComp* comp)
 {
+    comp->SetManager(nullptr);
     comp->Release();
     comp->~GameComp();
     mCompPool.Free(comp);
@@ -129,19 +153,23 @@ void GameManager::DestroyAllGameComps()
 void GameManager::ThinkAll(float dt)
 {
     ApplyPendingDamage();
+    assert(ThinkRecordsInStep());
     // A Think may end components (its own among them): each step goes on
-    // from the owner just served.
+    // from the owner just served. The walk reads each component's record
+    // beside it in the list, and the component and its entity only of one
+    // that has work; an owner has one component, so one without work is
+    // passed by the next place.
+    constexpr size_t kAhead = SortedCompPtrList<GameComp, GameThinkRecord>::kPrefetchDistance;
     for (size_t i = 0; i < mComps.size();) {
-        GameComp* comp = mComps[i];
-        const RenID owner = comp->renID;
-        const uint32_t version = mComps.version();
-        // The walk reads the first line of every component, and the entity
-        // only of one that has work.
-        mComps.prefetchAhead(i);
-        if (!comp->HasThinkWork()) {
-            i = mComps.nextAfter(i, comp, owner, version);
+        if (i + kAhead < mComps.size() && mComps.payloadAt(i + kAhead).hasThinkWork)
+            mComps.prefetchAhead(i);
+        if (!mComps.payloadAt(i).hasThinkWork) {
+            ++i;
             continue;
         }
+        GameComp* comp = mComps[i];
+        const RenID owner = mComps.ownerAt(i);
+        const uint32_t version = mComps.version();
         const Ren* record = RenGetRecord(owner);
         if ((!record || !(record->flags & kRenFlagSuspended)) && comp->thinking)
             comp->Think(dt);

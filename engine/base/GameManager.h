@@ -40,6 +40,14 @@ using GameCompFactory = GameComp* (*)(void* slot, RenID owner);
 bool SetGameCompFactory(GameCompFactory factory, size_t compSize);
 GameCompFactory GetGameCompFactory();
 
+// What the manager's think walk reads of a component, beside it in the
+// list: whether its Think has anything to do (GameComp::HasThinkWork). The
+// component's setters keep it in step, so the walk passes a component
+// without work by this record alone, never reaching its memory.
+struct GameThinkRecord {
+    bool hasThinkWork = false;
+};
+
 class GameManager {
 public:
     GameManager();
@@ -88,6 +96,14 @@ public:
     GameCompVolumeHeader* VolumeHeaderSlots(const uint8_t** inUse);  // the pool's first slot and its in-use bytes
 
     size_t GameCompCount() const { return mComps.size(); }
+    // The component's record follows what its Think has to do (its setters call this).
+    void ThinkWorkChanged(GameComp* comp);
+    // Whether the walk's record of the component says its Think has work;
+    // false when the list does not hold it.
+    bool RecordedThinkWork(const GameComp* comp);
+    // Whether every component's record equals what it derives from (checked
+    // by the think walk in builds with assertions).
+    bool ThinkRecordsInStep() const;
 
     static CampaignState* GetCampaignState(); // the process-wide campaign state, made on first use (with the game's campaign code)
 
@@ -102,7 +118,7 @@ private:
                          const VintraMath::Mat44& end);
     void DropBoxPhantom();
 
-    SortedCompPtrList<GameComp> mComps;
+    SortedCompPtrList<GameComp, GameThinkRecord> mComps;   // one component per owner
     SortedCompPtrList<GameComp> mAreaEffectComps;
     PendingDamage mPending[kMaxPendingDamage];
     int mPendingCount = 0;

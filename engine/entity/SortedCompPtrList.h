@@ -138,10 +138,13 @@ struct SortedCompPtrIterator {
     }
 };
 
-template <class T>
-SortedCompPtrIterator<T> SortedCompBegin(const SortedCompPtrList<T>& list) { return {&list.vector(), 0}; }
-template <class T>
-SortedCompPtrIterator<T> SortedCompEnd(const SortedCompPtrList<T>& list) { return {&list.vector(), list.size()}; }
+template <class T, class Payload>
+SortedCompPtrIterator<T> SortedCompBegin(const SortedCompPtrList<T, Payload>& list) { return {&list.vector(), 0}; }
+template <class T, class Payload>
+SortedCompPtrIterator<T> SortedCompEnd(const SortedCompPtrList<T, Payload>& list)
+{
+    return {&list.vector(), list.size()};
+}
 
 template <class T, class Payload>
 size_t SortedCompPtrList<T, Payload>::LowerBound(RenID id) const

@@ -216,9 +216,9 @@ void GameQuorvaneComp::BindBodyDamageListener()
 
 void GameQuorvaneComp::Think(float step)
 {
-    if (pendingSound) {
+    if (HasPendingSound()) {
         // The request is spent whether or not there is an audio system to take it.
-        pendingSound = 0;
+        SetPendingSound(false);
         if (gpAudioManager && pendingSoundCue)
             gpAudioManager->PlayOneShotAtPosition(0, pendingSoundCue, pendingSoundPosition, pendingSoundVolume);
     }
@@ -675,7 +675,7 @@ bool GameQuorvaneComp::AddShield(const AbilityAssetKey& ability, int level, bool
     entry.lingerEnd = entry.lingerStart = now;
     entry.turtle = turtle ? 1 : 0;
     shields.push_back(entry);
-    classThinkWork = 1;   // each Think sees whether its linger has run out
+    SetClassThinkWork(true);   // each Think sees whether its linger has run out
     if (const ResistanceShield* def = gShieldLookup ? gShieldLookup(ability, level) : nullptr) {
         StartEffect(renID, def->mShieldVfx);
         StartEffect(renID, def->mShieldCharacterVfx);
@@ -764,7 +764,7 @@ void GameQuorvaneComp::ExpireShields()
             ++i;
         }
     }
-    classThinkWork = shields.empty() ? 0 : 1;
+    SetClassThinkWork(!shields.empty());
     if (removed)
         RecomputeStats();
 }

@@ -404,19 +404,19 @@ TEST_F(GameCompTest, AComponentThinksWhenItHasWorkUnlessSuspendedOrStopped)
     };
     const Case cases[] = {
         {"nothing to do", [](GameComp&) {}, 0},
-        {"a pending sound", [](GameComp& c) { c.pendingSound = 1; }, 1},
+        {"a pending sound", [](GameComp& c) { c.SetPendingSound(true); }, 1},
         {"a move under way", [](GameComp& c) { c.StartMoveTo(VintraMath::Vec4(50, 0, 0, 1)); }, 1},
-        {"a meter that refills itself", [](GameComp& c) { c.health.flags |= kMeterAutoRefill; }, 1},
-        {"work of the derived class", [](GameComp& c) { c.classThinkWork = 1; }, 1},
+        {"a meter that refills itself", [](GameComp& c) { c.SetHealthFlags(c.health.flags | kMeterAutoRefill); }, 1},
+        {"work of the derived class", [](GameComp& c) { c.SetClassThinkWork(true); }, 1},
         {"suspended with work",
          [](GameComp& c) {
-             c.classThinkWork = 1;
+             c.SetClassThinkWork(true);
              RenSetSuspended(c.Owner(), true);
          },
          0},
         {"stopped by a script with work",
          [](GameComp& c) {
-             c.classThinkWork = 1;
+             c.SetClassThinkWork(true);
              c.thinking = 0;
          },
          0},
@@ -430,11 +430,59 @@ TEST_F(GameCompTest, AComponentThinksWhenItHasWorkUnlessSuspendedOrStopped)
     }
     // The refilling meter is full again after the update.
     GameComp* refilling = MakeVictim();
-    refilling->health.flags |= kMeterAutoRefill;
+    refilling->SetHealthFlags(refilling->health.flags | kMeterAutoRefill);
     refilling->SetHealth(40);
     gpGameManager->ThinkAll(0.033f);
     EXPECT_EQ(refilling->GetHealth(), 100.0f);
     SetGameCompFactory(nullptr, 0);
+}
+
+// The think walk reads only the record beside each component, so every
+// writer of what HasThinkWork derives from must move the record with it:
+// one left out leaves a component that never thinks, or one that thinks
+// for nothing.
+TEST_F(GameCompTest, TheWalksRecordOfThinkWorkFollowsEveryWriter)
+{
+    struct Step {
+        const char* what;
+        void (*write)(GameComp& comp);
+        bool work;
+    };
+    const Step steps[] = {
+        {"made", [](GameComp&) {}, false},
+        {"a move starts", [](GameComp& c) { c.StartMoveTo(VintraMath::Vec4(10, 0, 0, 1)); }, true},
+        {"an update short of the target", [](GameComp&) { gpGameManager->ThinkAll(0.033f); }, true},
+        {"an update at the target arrives",
+         [](GameComp& c) {
+             RenRecordSetPosition(RenGetRecord(c.Owner()), VintraMath::Vec4(10, 0, 0, 1));
+             gpGameManager->ThinkAll(0.033f);
+         },
+         false},
+        {"a sound waits", [](GameComp& c) { c.SetPendingSound(true); }, true},
+        {"the sound is spent", [](GameComp& c) { c.SetPendingSound(false); }, false},
+        {"other meter flags", [](GameComp& c) { c.SetHealthFlags(c.health.flags | kMeterLockDecrease); }, false},
+        {"the meter refills itself", [](GameComp& c) { c.SetHealthFlags(c.health.flags | kMeterAutoRefill); }, true},
+        {"a revive clears the refill", [](GameComp& c) { c.Revive(); }, false},
+        {"the derived class has work", [](GameComp& c) { c.SetClassThinkWork(true); }, true},
+        {"a second source beside it", [](GameComp& c) { c.SetPendingSound(true); }, true},
+        {"one of two ends", [](GameComp& c) { c.SetClassThinkWork(false); }, true},
+        {"the other ends", [](GameComp& c) { c.SetPendingSound(false); }, false},
+    };
+    GameComp* before = MakeVictim(VintraMath::Vec4(0, 0, 5, 1));
+    GameComp* comp = MakeVictim();
+    GameComp* after = MakeVictim(VintraMath::Vec4(0, 0, 9, 1));
+    after->SetClassThinkWork(true);
+    for (const Step& step : steps) {
+        step.write(*comp);
+        EXPECT_EQ(comp->HasThinkWork(), step.work) << step.what;
+        EXPECT_EQ(gpGameManager->RecordedThinkWork(comp), step.work) << step.what;
+        EXPECT_FALSE(gpGameManager->RecordedThinkWork(before)) << step.what;
+        EXPECT_TRUE(gpGameManager->RecordedThinkWork(after)) << step.what;
+        EXPECT_TRUE(gpGameManager->ThinkRecordsInStep()) << step.what;
+    }
+    // A component the list no longer holds has no record.
+    gpGameManager->DestroyGameComp(after->Owner());
+    EXPECT_TRUE(gpGameManager->ThinkRecordsInStep());
 }
 
 TEST_F(GameCompTest, MoveToPointArrivesAndTellsTheOwner)
@@ -593,7 +641,8 @@ TEST_F(GameCompEventTest, AnAudioEventLeavesAPendingCueAtTheEntity)
         Def::DefSetValueByPath(audio.mDefBlock, audio.mDefType, "mCueName", Def::DT_STRING, Def::DefPtrValue(c.name));
         Fire(comp->Owner(), audio);
         CommandQueue::Get().Flush();
-        EXPECT_EQ(comp->pendingSound, 1) << c.name;
+        EXPECT_TRUE(comp->HasPendingSound()) << c.name;
+        EXPECT_TRUE(gpGameManager->RecordedThinkWork(comp)) << c.name;
         EXPECT_EQ(comp->pendingSoundCue, c.cue) << c.name;
         EXPECT_FLOAT_EQ(comp->pendingSoundVolume, 1.0f);
         EXPECT_FLOAT_EQ(comp->pendingSoundPosition.y, 2.0f);

@@ -526,7 +526,9 @@ TEST_F(CharacterTest, AShieldSwitchedOffGoesAtTheUpdateOnceItsLingerHasRunOut)
     const RenID id = Make("shielded");
     GameQuorvaneComp& g = Game(id);
     gEngineGameTime = 10.0f;
+    EXPECT_FALSE(gpGameManager->RecordedThinkWork(&g));
     ASSERT_TRUE(g.AddShield({3, -1}, 0, false));
+    EXPECT_TRUE(gpGameManager->RecordedThinkWork(&g));   // the walk's record says so too
     gpGameManager->ThinkAll(0.033f);
     EXPECT_FALSE(g.HasNoShield({3, -1}));   // still on
     g.DeactivateShield({3, -1});
@@ -536,6 +538,8 @@ TEST_F(CharacterTest, AShieldSwitchedOffGoesAtTheUpdateOnceItsLingerHasRunOut)
     gEngineGameTime = 11.0f;
     gpGameManager->ThinkAll(0.033f);
     EXPECT_TRUE(g.HasNoShield({3, -1}));
+    EXPECT_FALSE(gpGameManager->RecordedThinkWork(&g));   // nothing left to think about
+    EXPECT_TRUE(gpGameManager->ThinkRecordsInStep());
     SetResistanceShieldLookup(nullptr);
     Def::DefAttribMapClear(def.mResistanceMap);
     def = ResistanceShield{};
@@ -613,7 +617,7 @@ TEST_F(CharacterTest, TheHealthBarFadesOutBy20Units)
 TEST_F(CharacterTest, APlayerWithTheLightHitFlagIgnoresTypesOneToFiveButNotElectric)
 {
     const RenID player = MakePlayer("player");
-    Game(player).health.flags |= kMeterIgnoresLightHits;
+    Game(player).SetHealthFlags(Game(player).health.flags | kMeterIgnoresLightHits);
     for (uint16_t type : {kFlinch, kLight, kMedium, kHeavy, kKnockdown}) {
         GameDamage d = Hit(10, type);
         EXPECT_TRUE(Char(player).TryBlock(d)) << type;
@@ -1022,8 +1026,9 @@ TEST_F(CharacterTest, AnAudioEventsCuePlaysOnceAtTheNextThink)
     g.pendingSoundCue = NameCrc("cue");
     g.pendingSoundPosition = VintraMath::Vec4(1, 2, 3, 1);
     g.pendingSoundVolume = 1.0f;
-    g.pendingSound = 1;
+    g.SetPendingSound(true);
     gpGameManager->ThinkAll(0.1f);
+    EXPECT_FALSE(gpGameManager->RecordedThinkWork(&g));   // the cue is spent
     gpGameManager->ThinkAll(0.1f);
     gpAudioManager = nullptr;
     ASSERT_EQ(audio.oneShots.size(), 1u);

@@ -211,7 +211,7 @@ TEST_F(VoiceTest, LightDamageLinesAreQuietUnderTheHealthMetersLockFlags)
     } cases[] = {{0x00, true}, {0x01, true}, {0x02, false}, {0x10, false}, {0x20, false}, {0x04, true}};
     for (const auto& c : cases) {
         const RenID id = Make("grunt");
-        Game(id).health.flags = c.flags;
+        Game(id).SetHealthFlags(c.flags);
         EXPECT_EQ(gpVoiceManager->PlayVoiceEvent(id, kVoiceEventDamageLight), c.speaks) << std::hex << c.flags;
     }
 }
