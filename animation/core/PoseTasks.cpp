@@ -8,6 +8,7 @@
 #include <cmath>
 #include <xmmintrin.h>
 #include <cstring>
+#include <vector>
 
 namespace Morvek::Animation {
 
@@ -238,34 +239,32 @@ void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const 
 namespace {
 
 template <int X, int Y, int Z, int W>
-inline __m128 Lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
+__attribute__((always_inline)) inline __m128 Lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
 
-// The rotation rows of a unit quaternion, as QuatBasis writes them, three
-// at once: each lane sums the same two products in the same order.
-inline void BasisRows(__m128 q, __m128& row0, __m128& row1, __m128& row2)
+// a in the lanes of `mask` (each lane all ones or all zeros), b in the
+// others: a bit select, one blend instruction where the target has it.
+__attribute__((always_inline)) inline __m128 Pick(__m128 mask, __m128 a, __m128 b)
 {
-    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
-    const __m128 minus0 = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, 0));
-    const __m128 minus1 = _mm_castsi128_ps(_mm_set_epi32(0, 0, int(0x80000000u), 0));
-    const __m128 minusX = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000u)));
-    const __m128 laneY = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
-    const __m128 laneZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0));
-    // (yy + zz, xy + zw, xz - yw), (xy - zw, zz + xx, yz + xw), (xz + yw, yz - xw, xx + yy)
-    const __m128 s0 = _mm_add_ps(_mm_mul_ps(Lanes<1, 0, 0, 3>(q), Lanes<1, 1, 2, 3>(q)),
-                                 _mm_xor_ps(_mm_mul_ps(Lanes<2, 2, 1, 3>(q), Lanes<2, 3, 3, 3>(q)), minus0));
-    const __m128 s1 = _mm_add_ps(_mm_mul_ps(Lanes<0, 2, 1, 3>(q), Lanes<1, 2, 2, 3>(q)),
-                                 _mm_xor_ps(_mm_mul_ps(Lanes<2, 0, 0, 3>(q), Lanes<3, 0, 3, 3>(q)), minusX));
-    const __m128 s2 = _mm_add_ps(_mm_mul_ps(Lanes<0, 1, 0, 3>(q), Lanes<2, 2, 0, 3>(q)),
-                                 _mm_xor_ps(_mm_mul_ps(Lanes<1, 0, 1, 3>(q), Lanes<3, 3, 1, 3>(q)), minus1));
-    const __m128 e0 = _mm_mul_ps(two, s0), e1 = _mm_mul_ps(two, s1), e2 = _mm_mul_ps(two, s2);
-    row0 = _mm_move_ss(e0, _mm_sub_ps(one, e0));
-    row1 = _mm_or_ps(_mm_andnot_ps(laneY, e1), _mm_and_ps(laneY, _mm_sub_ps(one, e1)));
-    row2 = _mm_or_ps(_mm_andnot_ps(laneZ, e2), _mm_and_ps(laneZ, _mm_sub_ps(one, e2)));
+    typedef int Ints __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(16)));
+    return __m128(Ints(mask) < 0 ? Floats(a) : Floats(b));
+}
+
+// v turned by the unit rotation q, lane by lane: (v + w·d) + u × d with
+// d = 2 u × v, u being q's vector part and w its scalar, which ModelFour's
+// lanes repeat.
+__attribute__((always_inline)) inline __m128 Turned(__m128 q, __m128 v)
+{
+    const __m128 qyzx = Lanes<1, 2, 0, 3>(q), qzxy = Lanes<2, 0, 1, 3>(q);
+    const __m128 c = _mm_sub_ps(_mm_mul_ps(qyzx, Lanes<2, 0, 1, 3>(v)), _mm_mul_ps(qzxy, Lanes<1, 2, 0, 3>(v)));
+    const __m128 d = _mm_add_ps(c, c);
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(qyzx, Lanes<2, 0, 1, 3>(d)), _mm_mul_ps(qzxy, Lanes<1, 2, 0, 3>(d)));
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Lanes<3, 3, 3, 3>(q), d)), e);
 }
 
 // The refined reciprocal square root, as RecipSqrtRefined makes it, in
 // lane 0.
-inline __m128 RefinedRecipSqrt(__m128 n)
+__attribute__((always_inline)) inline __m128 RefinedRecipSqrt(__m128 n)
 {
     const __m128 r0 = _mm_rsqrt_ss(n);
     const __m128 cube = _mm_mul_ss(_mm_mul_ss(_mm_mul_ss(n, r0), r0), r0);
@@ -300,12 +299,13 @@ const NearOneRecipSqrts& NearOne()
 
 // NormalizeRotation on a register: the squares summed x, y, z, w in turn,
 // the refined reciprocal square root (from the table next to 1), the same
-// threshold.
-inline __m128 Normalised(__m128 q, NearOneRecipSqrts const& near)
+// threshold. The squared length's bits are left in `squaredBits`.
+__attribute__((always_inline)) inline __m128 Normalised(__m128 q, NearOneRecipSqrts const& near, uint32_t& squaredBits)
 {
     const __m128 sq = _mm_mul_ps(q, q);
     const __m128 n = _mm_add_ss(_mm_add_ss(_mm_add_ss(sq, Lanes<1, 1, 1, 1>(sq)), Lanes<2, 2, 2, 2>(sq)), Lanes<3, 3, 3, 3>(sq));
-    const uint32_t k = uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(n))) - (NearOneRecipSqrts::kOneBits - NearOneRecipSqrts::kNearOne);
+    squaredBits = uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(n)));
+    const uint32_t k = squaredBits - (NearOneRecipSqrts::kOneBits - NearOneRecipSqrts::kNearOne);
     if (k < uint32_t(2 * NearOneRecipSqrts::kNearOne))
         return _mm_mul_ps(q, _mm_load1_ps(&near.r[k]));
     if (!(_mm_cvtss_f32(n) > kNormalizeThreshold))
@@ -319,49 +319,121 @@ inline __m128 Normalised(__m128 q, NearOneRecipSqrts const& near)
 #if VINTRAMATH_SSE
 namespace {
 
-// One joint of LocalToModel: ComposeRigidTransforms and NormalizeRotation
-// kept in registers, the rows of the parent's rotation built three lanes at
-// a time.
-__attribute__((always_inline)) inline void ModelJoint(__m128 at, __m128 aq, __m128& t, __m128& q)
+// A joint's children compose with its rotation as composed, not as
+// normalised, while its squared length stays in [2^-20, 2^20] (a pose's
+// rotations stay next to 1): the normalisation is then off the chain of
+// dependent products down a limb, each joint waiting only on its parent's
+// product. Past that range (or for NaN) they take the normalised rotation.
+constexpr uint32_t kComposedLowBits = 0x35800000u;   // 2^-20
+constexpr uint32_t kComposedHighBits = 0x49800000u;  // 2^20
+
+__attribute__((always_inline)) inline bool KeepsComposed(uint32_t squaredBits)
 {
-    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    __m128 row0, row1, row2;
-    BasisRows(aq, row0, row1, row2);
-    __m128 r = _mm_mul_ps(Lanes<0, 0, 0, 0>(t), row0);
-    r = _mm_add_ps(_mm_mul_ps(Lanes<1, 1, 1, 1>(t), row1), r);
-    r = _mm_add_ps(_mm_mul_ps(Lanes<2, 2, 2, 2>(t), row2), r);
-    t = _mm_or_ps(_mm_andnot_ps(keepW, _mm_add_ps(at, r)), _mm_and_ps(keepW, at));
-    q = VintraMath::V4QuatMul(VintraMath::Wrap(aq), VintraMath::Wrap(q)).m;
+    return squaredBits - kComposedLowBits <= kComposedHighBits - kComposedLowBits;
 }
 
-__attribute__((always_inline)) inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out,
+// The rotation a·b, each lane's four products summed in pairs,
+// (aw·b + ax·b') + (ay·b'' + az·b'''): two additions deep, not three.
+__attribute__((always_inline)) inline __m128 ComposedRotation(__m128 a, __m128 b)
+{
+    const __m128 minus13 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 minus23 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), int(0x80000000u), 0, 0));
+    const __m128 minus03 = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, 0, int(0x80000000u)));
+    // aw·(bx, by, bz, bw) + ax·(bw, −bz, by, −bx) + ay·(bz, bw, −bx, −by) + az·(−by, bx, bw, −bz)
+    const __m128 p0 = _mm_mul_ps(Lanes<3, 3, 3, 3>(a), b);
+    const __m128 p1 = _mm_mul_ps(Lanes<0, 0, 0, 0>(a), _mm_xor_ps(Lanes<3, 2, 1, 0>(b), minus13));
+    const __m128 p2 = _mm_mul_ps(Lanes<1, 1, 1, 1>(a), _mm_xor_ps(Lanes<2, 3, 0, 1>(b), minus23));
+    const __m128 p3 = _mm_mul_ps(Lanes<2, 2, 2, 2>(a), _mm_xor_ps(Lanes<1, 0, 3, 2>(b), minus03));
+    return _mm_add_ps(_mm_add_ps(p0, p1), _mm_add_ps(p2, p3));
+}
+
+// One joint of LocalToModel from its parent's translation `at`, normalised
+// rotation `aq` and the rotation its children compose with, `ac`: t becomes
+// the parent's translation plus t turned by `aq` (the fourth lane the
+// parent's), q the composed rotation, not yet normalised.
+__attribute__((always_inline)) inline void ModelJoint(__m128 at, __m128 aq, __m128 ac, __m128& t, __m128& q)
+{
+    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    t = Pick(keepW, at, _mm_add_ps(at, Turned(aq, t)));
+    q = ComposedRotation(ac, q);
+}
+
+// Joint i whose parent's results are in memory: the normalised rotation
+// stored with the translation, the one its children compose with in
+// composed[i].
+__attribute__((always_inline)) inline void ModelJoint(const TQPair* in, int p, int i, TQPair* out, __m128* composed,
                                                       NearOneRecipSqrts const& near)
 {
     __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
     if (p >= 0 && p < i)
-        ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), t, q);
+        ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), composed[p], t, q);
+    uint32_t squaredBits;
+    const __m128 unit = Normalised(q, near, squaredBits);
     _mm_store_ps(&out[i].t.x, t);
-    _mm_store_ps(&out[i].q.x, Normalised(q, near));
+    _mm_store_ps(&out[i].q.x, unit);
+    if (__builtin_expect(KeepsComposed(squaredBits), 1))  // a branch: q is stored without waiting on its length
+        composed[i] = q;
+    else
+        composed[i] = unit;
+}
+
+// Room for the rotations children compose with: one a joint for a pose
+// alone, four a joint (one register a component) for four poses a lane.
+// Kept per thread, grown as skeletons need.
+struct alignas(16) FourFloats {
+    float f[4];
+};
+
+template <int kPerJoint>
+__m128* ComposedRoom(int joints)
+{
+    thread_local std::vector<FourFloats> room;
+    if (room.size() < size_t(kPerJoint) * size_t(joints))
+        room.resize(size_t(kPerJoint) * size_t(joints));
+    return reinterpret_cast<__m128*>(room.data());  // __m128 may alias floats
 }
 
 // The joints one after another, a joint whose parent is the joint before
-// taking the parent's result from registers rather than back from memory.
-void ModelJointsInTurn(const TQPair* in, const int* parents, int count, TQPair* out)
+// taking the parent's results from registers rather than back from memory.
+// Down such a run each joint waits only on its parent's composed rotation:
+// the normalisation and the translation hang off the chain.
+__attribute__((always_inline)) inline void ModelJointsInTurnBody(const TQPair* in, const int* parents, int count, TQPair* out)
 {
     NearOneRecipSqrts const& near = NearOne();
-    __m128 lastT = _mm_setzero_ps(), lastQ = _mm_setzero_ps();
+    __m128* const composed = ComposedRoom<1>(count);
+    __m128 lastT = _mm_setzero_ps(), lastQ = _mm_setzero_ps(), lastC = _mm_setzero_ps();
     for (int i = 0; i < count; ++i) {
         const int p = parents[i];
         __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
         if (p == i - 1 && p >= 0)
-            ModelJoint(lastT, lastQ, t, q);
+            ModelJoint(lastT, lastQ, lastC, t, q);
         else if (p >= 0 && p < i)
-            ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), t, q);
+            ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), composed[p], t, q);
+        uint32_t squaredBits;
         lastT = t;
-        lastQ = Normalised(q, near);
+        lastQ = Normalised(q, near, squaredBits);
+        // A branch, not a select: the next joint's product starts from q
+        // without waiting on the squared length.
+        if (__builtin_expect(KeepsComposed(squaredBits), 1))
+            lastC = q;
+        else
+            lastC = lastQ;
         _mm_store_ps(&out[i].t.x, lastT);
         _mm_store_ps(&out[i].q.x, lastQ);
+        composed[i] = lastC;
     }
+}
+
+void ModelJointsInTurn(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    ModelJointsInTurnBody(in, parents, count, out);
+}
+
+// The same in the three-operand encoding of the same instructions (no fused
+// multiply-adds, so the same bits), which spares the register copies.
+__attribute__((target("avx"))) void ModelJointsInTurnVex(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    ModelJointsInTurnBody(in, parents, count, out);
 }
 
 } // namespace
@@ -373,6 +445,11 @@ namespace {
 // Four transforms, lane k of each register from pose k.
 struct FourTransforms {
     __m128 tx, ty, tz, tw, qx, qy, qz, qw;
+};
+
+// Four rotations, lane k from pose k.
+struct FourRotations {
+    __m128 x, y, z, w;
 };
 
 __attribute__((always_inline)) inline void LoadFour(const TQPair* const* poses, int i, FourTransforms& f)
@@ -405,52 +482,59 @@ __attribute__((always_inline)) inline void StoreFour(TQPair* const* poses, int i
 
 // ModelJoint for four poses at once, one pose a lane: every lane takes the
 // same operations in the same order as ModelJoint's lanes do (sums of
-// products as BasisRows and V4QuatMul pair them, the squares summed x, y, z,
-// w in turn), so each pose gets the bits it gets alone.
-__attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, FourTransforms& j)
+// products as Turned and ComposedRotation pair them), so each pose gets
+// the bits it gets alone. `a` holds the parents' translations and
+// normalised rotations, `c` the rotations the joints compose with; j's
+// rotations become the composed ones.
+__attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, FourRotations const& c, FourTransforms& j)
 {
-    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
-    const __m128 xx = _mm_mul_ps(a.qx, a.qx), yy = _mm_mul_ps(a.qy, a.qy), zz = _mm_mul_ps(a.qz, a.qz);
-    const __m128 xy = _mm_mul_ps(a.qx, a.qy), xz = _mm_mul_ps(a.qx, a.qz), yz = _mm_mul_ps(a.qy, a.qz);
-    const __m128 xw = _mm_mul_ps(a.qx, a.qw), yw = _mm_mul_ps(a.qy, a.qw), zw = _mm_mul_ps(a.qz, a.qw);
-    const __m128 r00 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz)));
-    const __m128 r01 = _mm_mul_ps(two, _mm_add_ps(xy, zw)), r02 = _mm_mul_ps(two, _mm_sub_ps(xz, yw));
-    const __m128 r10 = _mm_mul_ps(two, _mm_sub_ps(xy, zw));
-    const __m128 r11 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(zz, xx)));
-    const __m128 r12 = _mm_mul_ps(two, _mm_add_ps(yz, xw));
-    const __m128 r20 = _mm_mul_ps(two, _mm_add_ps(xz, yw)), r21 = _mm_mul_ps(two, _mm_sub_ps(yz, xw));
-    const __m128 r22 = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy)));
-    const __m128 tx = _mm_add_ps(_mm_mul_ps(j.tz, r20), _mm_add_ps(_mm_mul_ps(j.ty, r10), _mm_mul_ps(j.tx, r00)));
-    const __m128 ty = _mm_add_ps(_mm_mul_ps(j.tz, r21), _mm_add_ps(_mm_mul_ps(j.ty, r11), _mm_mul_ps(j.tx, r01)));
-    const __m128 tz = _mm_add_ps(_mm_mul_ps(j.tz, r22), _mm_add_ps(_mm_mul_ps(j.ty, r12), _mm_mul_ps(j.tx, r02)));
-    j.tx = _mm_add_ps(a.tx, tx);
-    j.ty = _mm_add_ps(a.ty, ty);
-    j.tz = _mm_add_ps(a.tz, tz);
+    // Turned's lanes: c = u × v, d = c + c, e = u × d, (v + w·d) + e.
+    const __m128 ux = a.qx, uy = a.qy, uz = a.qz, w = a.qw, vx = j.tx, vy = j.ty, vz = j.tz;
+    const __m128 cx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
+    const __m128 cy = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
+    const __m128 cz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
+    const __m128 dx = _mm_add_ps(cx, cx), dy = _mm_add_ps(cy, cy), dz = _mm_add_ps(cz, cz);
+    const __m128 ex = _mm_sub_ps(_mm_mul_ps(uy, dz), _mm_mul_ps(uz, dy));
+    const __m128 ey = _mm_sub_ps(_mm_mul_ps(uz, dx), _mm_mul_ps(ux, dz));
+    const __m128 ez = _mm_sub_ps(_mm_mul_ps(ux, dy), _mm_mul_ps(uy, dx));
+    j.tx = _mm_add_ps(a.tx, _mm_add_ps(_mm_add_ps(vx, _mm_mul_ps(w, dx)), ex));
+    j.ty = _mm_add_ps(a.ty, _mm_add_ps(_mm_add_ps(vy, _mm_mul_ps(w, dy)), ey));
+    j.tz = _mm_add_ps(a.tz, _mm_add_ps(_mm_add_ps(vz, _mm_mul_ps(w, dz)), ez));
     j.tw = a.tw;
-    // aw·(bx, by, bz, bw) + ax·(bw, −bz, by, −bx) + ay·(bz, bw, −bx, −by) + az·(−by, bx, bw, −bz)
+    // ComposedRotation's lanes: (aw·b + ax·b') + (ay·b'' + az·b'''), a
+    // negated factor as a subtraction (the same bits).
+    const __m128 minus = _mm_set1_ps(-0.0f);
     const __m128 bx = j.qx, by = j.qy, bz = j.qz, bw = j.qw;
-    j.qx = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a.qy, bz), _mm_add_ps(_mm_mul_ps(a.qx, bw), _mm_mul_ps(a.qw, bx))),
-                      _mm_mul_ps(a.qz, by));
-    j.qy = _mm_add_ps(_mm_mul_ps(a.qz, bx), _mm_add_ps(_mm_mul_ps(a.qy, bw), _mm_sub_ps(_mm_mul_ps(a.qw, by), _mm_mul_ps(a.qx, bz))));
-    j.qz = _mm_add_ps(_mm_mul_ps(a.qz, bw), _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a.qx, by), _mm_mul_ps(a.qw, bz)), _mm_mul_ps(a.qy, bx)));
-    j.qw = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(a.qw, bw), _mm_mul_ps(a.qx, bx)), _mm_mul_ps(a.qy, by)),
-                      _mm_mul_ps(a.qz, bz));
+    j.qx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bx), _mm_mul_ps(c.x, bw)), _mm_sub_ps(_mm_mul_ps(c.y, bz), _mm_mul_ps(c.z, by)));
+    j.qy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, by), _mm_mul_ps(c.x, bz)), _mm_add_ps(_mm_mul_ps(c.y, bw), _mm_mul_ps(c.z, bx)));
+    j.qz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bz), _mm_mul_ps(c.x, by)), _mm_sub_ps(_mm_mul_ps(c.z, bw), _mm_mul_ps(c.y, bx)));
+    j.qw = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, bw), _mm_mul_ps(c.x, bx)),
+                      _mm_sub_ps(_mm_xor_ps(_mm_mul_ps(c.y, by), minus), _mm_mul_ps(c.z, bz)));
 }
 
-// Normalised for four rotations, one a lane.
-__attribute__((always_inline)) inline void NormaliseFour(FourTransforms& j)
+// Normalised for four rotations, one a lane, with what the joints' children
+// compose with left in `c`.
+__attribute__((always_inline)) inline void NormaliseFour(FourTransforms& j, FourRotations& c)
 {
+    c = FourRotations{j.qx, j.qy, j.qz, j.qw};
     const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(j.qx, j.qx), _mm_mul_ps(j.qy, j.qy)), _mm_mul_ps(j.qz, j.qz)),
                                 _mm_mul_ps(j.qw, j.qw));
     const __m128 scaled = _mm_cmpgt_ps(n, _mm_set1_ps(kNormalizeThreshold));  // false for NaN too
     const __m128 r0 = _mm_rsqrt_ps(n);
     const __m128 cube = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(n, r0), r0), r0);
     const __m128 r = _mm_add_ps(r0, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(r0, cube)));
-    auto pick = [scaled](__m128 q, __m128 s) { return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(q, s)), _mm_andnot_ps(scaled, q)); };
-    j.qx = pick(j.qx, r);
-    j.qy = pick(j.qy, r);
-    j.qz = pick(j.qz, r);
-    j.qw = pick(j.qw, r);
+    j.qx = Pick(scaled, _mm_mul_ps(j.qx, r), j.qx);
+    j.qy = Pick(scaled, _mm_mul_ps(j.qy, r), j.qy);
+    j.qz = Pick(scaled, _mm_mul_ps(j.qz, r), j.qz);
+    j.qw = Pick(scaled, _mm_mul_ps(j.qw, r), j.qw);
+    // KeepsComposed, lane by lane (false for NaN).
+    const __m128 kept = _mm_and_ps(_mm_cmpge_ps(n, _mm_set1_ps(0x1p-20f)), _mm_cmple_ps(n, _mm_set1_ps(0x1p20f)));
+    if (__builtin_expect(_mm_movemask_ps(kept) != 15, 0)) {
+        c.x = Pick(kept, c.x, j.qx);
+        c.y = Pick(kept, c.y, j.qy);
+        c.z = Pick(kept, c.z, j.qz);
+        c.w = Pick(kept, c.w, j.qw);
+    }
 }
 
 } // namespace
@@ -476,7 +560,7 @@ __attribute__((always_inline)) inline void GatherFour(const TQPair* const at[4],
 
 // One pose's joints four at a time, one joint a lane, through the four-pose
 // kernel, whose lanes give the bits ModelJoint gives. A joint needs only its
-// parent's result, so the joints are put into steps of up to four whose
+// parent's results, so the joints are put into steps of up to four whose
 // parents came out of earlier steps (the roots, joints without a parent
 // before them, go first and as they are). Most of a skeleton is chains
 // (spine, limbs, fingers), so a step mostly takes children of the step
@@ -500,6 +584,7 @@ struct JointOrder {
         Source source;
         uint8_t from;
         uint8_t taking;
+        bool keepComposed;  // a later step reads a composed rotation of this one from memory
     };
     int count = 0;
     bool pays = false;
@@ -568,6 +653,7 @@ struct JointOrder {
             const int picked = fromLast ? (childCount < 4 ? childCount : 4) : wanted;
             Step& st = step[steps++];
             st.from = st.taking = 0;
+            st.keepComposed = false;
             left -= picked;
             if (picked == 1) {
                 const int j = pick[0];
@@ -631,39 +717,50 @@ struct JointOrder {
                     doneAt[lane[l]] = int16_t(s);
             }
         }
+        // A joint whose step reads its parent from memory needs the parent's
+        // composed rotation kept there (the roots' and lone joints' always
+        // are).
+        for (int i = 0; i < n; ++i) {
+            if (doneAt[i] < 0 || doneAt[table[i]] < 0)
+                continue;
+            const Source child = step[doneAt[i]].source;
+            if (child == kGathered || child == kAlone)
+                step[doneAt[table[i]]].keepComposed = true;
+        }
     }
 };
 
 thread_local JointOrder tJointOrder;
+// The composed rotations the steps keep for later ones (see keepComposed).
+struct alignas(16) KeptRotations {
+    float q[JointOrder::kMostJoints][4];
+};
+thread_local KeptRotations tKeptRotations;
 
-// Every lane of the four transforms set to lane K's.
+// The lanes of `mask` set to lane K's, register by register.
 template <int K>
-__attribute__((always_inline)) inline void SpreadLane(FourTransforms& f)
+__attribute__((always_inline)) inline void TakeLane(FourTransforms& f, FourRotations& c, __m128 mask)
 {
-    f.tx = Lanes<K, K, K, K>(f.tx), f.ty = Lanes<K, K, K, K>(f.ty), f.tz = Lanes<K, K, K, K>(f.tz);
-    f.tw = Lanes<K, K, K, K>(f.tw), f.qx = Lanes<K, K, K, K>(f.qx), f.qy = Lanes<K, K, K, K>(f.qy);
-    f.qz = Lanes<K, K, K, K>(f.qz), f.qw = Lanes<K, K, K, K>(f.qw);
+    const auto take = [mask](__m128 v) { return Pick(mask, Lanes<K, K, K, K>(v), v); };
+    f.tx = take(f.tx), f.ty = take(f.ty), f.tz = take(f.tz), f.tw = take(f.tw);
+    f.qx = take(f.qx), f.qy = take(f.qy), f.qz = take(f.qz), f.qw = take(f.qw);
+    c.x = take(c.x), c.y = take(c.y), c.z = take(c.z), c.w = take(c.w);
 }
 
-// The lanes of `mask` from `other`, the rest as they are.
-__attribute__((always_inline)) inline void TakeLanes(FourTransforms& f, FourTransforms const& other, __m128 mask)
-{
-    const auto take = [mask](__m128 a, __m128 b) { return _mm_or_ps(_mm_andnot_ps(mask, a), _mm_and_ps(mask, b)); };
-    f.tx = take(f.tx, other.tx), f.ty = take(f.ty, other.ty), f.tz = take(f.tz, other.tz), f.tw = take(f.tw, other.tw);
-    f.qx = take(f.qx, other.qx), f.qy = take(f.qy, other.qy), f.qz = take(f.qz, other.qz), f.qw = take(f.qw, other.qw);
-}
-
-// One transform in every lane.
-__attribute__((always_inline)) inline void SpreadOne(const TQPair& at, FourTransforms& f)
+// One joint's results in every lane.
+__attribute__((always_inline)) inline void SpreadOne(const TQPair& at, __m128 composed, FourTransforms& f, FourRotations& c)
 {
     const __m128 t = _mm_load_ps(&at.t.x), q = _mm_load_ps(&at.q.x);
     f.tx = Lanes<0, 0, 0, 0>(t), f.ty = Lanes<1, 1, 1, 1>(t), f.tz = Lanes<2, 2, 2, 2>(t), f.tw = Lanes<3, 3, 3, 3>(t);
     f.qx = Lanes<0, 0, 0, 0>(q), f.qy = Lanes<1, 1, 1, 1>(q), f.qz = Lanes<2, 2, 2, 2>(q), f.qw = Lanes<3, 3, 3, 3>(q);
+    c.x = Lanes<0, 0, 0, 0>(composed), c.y = Lanes<1, 1, 1, 1>(composed);
+    c.z = Lanes<2, 2, 2, 2>(composed), c.w = Lanes<3, 3, 3, 3>(composed);
 }
 
 // False (nothing done) when the pose is too big for the tables here or too
 // deep for the lanes to pay: a chain is one joint a step.
-bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+__attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPair* in, const int* parents, int count,
+                                                                     TQPair* out)
 {
     if (count < 8 || count > JointOrder::kMostJoints)
         return false;
@@ -673,8 +770,9 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
     if (!o.pays)
         return false;
     NearOneRecipSqrts const& near = NearOne();
+    __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
     for (int k = 0; k < o.roots; ++k)
-        ModelJoint(in, -1, o.rootJoints[k], out, near);
+        ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
     alignas(16) static const uint32_t kLaneMasks[16][4] = {
         {0, 0, 0, 0},         {~0u, 0, 0, 0},     {0, ~0u, 0, 0},     {~0u, ~0u, 0, 0},
         {0, 0, ~0u, 0},       {~0u, 0, ~0u, 0},   {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},
@@ -685,37 +783,54 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
     const JointOrder::Step* const steps = o.step;
     const int stepCount = o.steps;
     FourTransforms last{};
+    FourRotations lastC{};
     for (int s = 0; s < stepCount; ++s) {
         const JointOrder::Step st = steps[s];
         const int j0 = st.joint[0], j1 = st.joint[1], j2 = st.joint[2], j3 = st.joint[3];
         if (st.source == JointOrder::kAlone) {
-            ModelJoint(in, parents[j0], j0, out, near);
+            ModelJoint(in, parents[j0], j0, out, composed, near);
             if (st.taking)
-                SpreadOne(out[j0], last);
+                SpreadOne(out[j0], composed[j0], last, lastC);
             continue;
         }
         const TQPair* local[4] = {&in[j0], &in[j1], &in[j2], &in[j3]};
         FourTransforms j, a;
+        FourRotations c;
         GatherFour(local, j);
         if (st.source == JointOrder::kGathered) {
-            const TQPair* parent[4] = {&out[parents[j0]], &out[parents[j1]], &out[parents[j2]], &out[parents[j3]]};
+            const int p0 = parents[j0], p1 = parents[j1], p2 = parents[j2], p3 = parents[j3];
+            const TQPair* parent[4] = {&out[p0], &out[p1], &out[p2], &out[p3]};
             GatherFour(parent, a);
+            c = FourRotations{composed[p0], composed[p1], composed[p2], composed[p3]};
+            _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
         } else {
             a = last;
+            c = lastC;
             if (st.source == JointOrder::kOneLane) {
-                FourTransforms spread = last;
+                const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[st.taking]));
                 switch (st.from) {
-                case 0: SpreadLane<0>(spread); break;
-                case 1: SpreadLane<1>(spread); break;
-                case 2: SpreadLane<2>(spread); break;
-                default: SpreadLane<3>(spread); break;
+                case 0: TakeLane<0>(a, c, mask); break;
+                case 1: TakeLane<1>(a, c, mask); break;
+                case 2: TakeLane<2>(a, c, mask); break;
+                default: TakeLane<3>(a, c, mask); break;
                 }
-                TakeLanes(a, spread, _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[st.taking])));
             }
         }
-        ModelFour(a, j);
-        NormaliseFour(j);
+        ModelFour(a, c, j);
+        NormaliseFour(j, c);
         last = j;
+        lastC = c;
+        if (st.keepComposed) {
+            _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
+            if (st.stored & 1)
+                composed[j0] = c.x;
+            if (st.stored & 2)
+                composed[j1] = c.y;
+            if (st.stored & 4)
+                composed[j2] = c.z;
+            if (st.stored & 8)
+                composed[j3] = c.w;
+        }
         _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
         _MM_TRANSPOSE4_PS(j.qx, j.qy, j.qz, j.qw);
         if (st.stored & 1)
@@ -730,22 +845,105 @@ bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPa
     return true;
 }
 
+bool ModelJointsFourAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    return ModelJointsFourAtOnceBody(in, parents, count, out);
+}
+
+__attribute__((target("avx"))) bool ModelJointsFourAtOnceVex(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    return ModelJointsFourAtOnceBody(in, parents, count, out);
+}
+
+// Four poses side by side, one a lane, poses[0, 4·groups).
+__attribute__((always_inline)) inline void ModelPosesFourALaneBody(const TQPair* const* in, const int* parents, int count,
+                                                                   TQPair* const* out, int groups)
+{
+    __m128* const composed = ComposedRoom<4>(count);
+    for (int g = 0; g < groups; ++g) {
+        const TQPair* const* in4 = in + 4 * g;
+        TQPair* const* out4 = out + 4 * g;
+        FourTransforms last{};
+        FourRotations lastC{};
+        for (int i = 0; i < count; ++i) {
+            const int p = parents[i];
+            FourTransforms j;
+            LoadFour(in4, i, j);
+            if (p >= 0 && p < i) {
+                if (p == i - 1) {
+                    ModelFour(last, lastC, j);
+                } else {
+                    FourTransforms a;
+                    LoadFour(out4, p, a);
+                    const __m128* c = composed + 4 * p;
+                    ModelFour(a, FourRotations{c[0], c[1], c[2], c[3]}, j);
+                }
+            }
+            NormaliseFour(j, lastC);
+            StoreFour(out4, i, j);
+            __m128* const c = composed + 4 * i;
+            c[0] = lastC.x, c[1] = lastC.y, c[2] = lastC.z, c[3] = lastC.w;
+            last = j;
+        }
+    }
+}
+
+void ModelPosesFourALane(const TQPair* const* in, const int* parents, int count, TQPair* const* out, int groups)
+{
+    ModelPosesFourALaneBody(in, parents, count, out, groups);
+}
+
+__attribute__((target("avx"))) void ModelPosesFourALaneVex(const TQPair* const* in, const int* parents, int count,
+                                                           TQPair* const* out, int groups)
+{
+    ModelPosesFourALaneBody(in, parents, count, out, groups);
+}
+
+// Whether the three-operand copies run, read once a process.
+bool UseVex()
+{
+    static const bool vex = __builtin_cpu_supports("avx");
+    return vex;
+}
+
 } // namespace
 #endif
 
 void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
 {
 #if VINTRAMATH_SSE
-    if (!ModelJointsFourAtOnce(in, parents, count, out))
+    if (UseVex()) {
+        if (!ModelJointsFourAtOnceVex(in, parents, count, out))
+            ModelJointsInTurnVex(in, parents, count, out);
+    } else if (!ModelJointsFourAtOnce(in, parents, count, out)) {
         ModelJointsInTurn(in, parents, count, out);
+    }
 #else
+    thread_local std::vector<Quat> composed;
+    if (composed.size() < size_t(count))
+        composed.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
         const int p = parents[i];
-        if (p < 0 || p >= i)  // a parent that does not precede its child is treated as none
+        if (p < 0 || p >= i) {  // a parent that does not precede its child is treated as none
             out[i] = in[i];
-        else
-            VintraMath::ComposeRigidTransforms(out[i], out[p], in[i]);
+        } else {
+            // The translation as Turned gives it, the rotation as ComposedRotation.
+            Quat const& u = out[p].q;
+            Vec4 const& v = in[i].t;
+            const float cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
+            const float dx = cx + cx, dy = cy + cy, dz = cz + cz;
+            const float ex = u.y * dz - u.z * dy, ey = u.z * dx - u.x * dz, ez = u.x * dy - u.y * dx;
+            Vec4 const& at = out[p].t;
+            out[i].t = Vec4(at.x + ((v.x + u.w * dx) + ex), at.y + ((v.y + u.w * dy) + ey), at.z + ((v.z + u.w * dz) + ez), at.w);
+            Quat const& a = composed[size_t(p)];
+            Quat const& b = in[i].q;
+            out[i].q = Quat((a.w * b.x + a.x * b.w) + (a.y * b.z - a.z * b.y), (a.w * b.y - a.x * b.z) + (a.y * b.w + a.z * b.x),
+                            (a.w * b.z + a.x * b.y) + (a.z * b.w - a.y * b.x), (a.w * b.w - a.x * b.x) + (-(a.y * b.y) - a.z * b.z));
+        }
+        const Quat q = out[i].q;
+        const float n = Dot4(q, q);
         NormalizeRotation(out[i].q);
+        composed[size_t(i)] = n >= 0x1p-20f && n <= 0x1p20f ? q : out[i].q;
     }
 #endif
 }
@@ -755,28 +953,12 @@ void LocalToModelOfPoses(const TQPair* const* in, const int* parents, int count,
 #if VINTRAMATH_SSE
     // A joint waits on its parent's rotation, so one pose alone is a chain of
     // dependent steps; four poses run side by side, one a lane.
-    int k = 0;
-    for (; k + 4 <= poses; k += 4) {
-        const TQPair* const* in4 = in + k;
-        TQPair* const* out4 = out + k;
-        FourTransforms last{};
-        for (int i = 0; i < count; ++i) {
-            const int p = parents[i];
-            FourTransforms j;
-            LoadFour(in4, i, j);
-            if (p >= 0 && p < i) {
-                FourTransforms a;
-                if (p == i - 1)
-                    a = last;
-                else
-                    LoadFour(out4, p, a);
-                ModelFour(a, j);
-            }
-            NormaliseFour(j);
-            StoreFour(out4, i, j);
-            last = j;
-        }
-    }
+    const int groups = poses / 4;
+    if (groups > 0 && UseVex())
+        ModelPosesFourALaneVex(in, parents, count, out, groups);
+    else if (groups > 0)
+        ModelPosesFourALane(in, parents, count, out, groups);
+    int k = 4 * groups;
     for (; k < poses; ++k)
         LocalToModel(in[k], parents, count, out[k]);
 #else

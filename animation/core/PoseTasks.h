@@ -83,6 +83,14 @@ void NormalizePose(const uint8_t* subset, int subsetCount, int boneCount, const 
                    VintraMath::TQPair* out);
 // The bone-to-track map of a clip: the one function cursors fill theirs with.
 inline constexpr auto& MapBonesToTracks = BuildBoneToTrackMap;
+// Model space from local transforms, parents first (a parent that does not
+// precede its bone counts as none): a bone's translation is its parent's
+// plus its own turned by the parent's rotation; its rotation is the
+// rotation its parent passes down times its own (the products of each
+// component summed in pairs), normalised as NormalizeRotation does. A bone
+// passes its rotation down as composed, not normalised, while the squared
+// length stays in [2^-20, 2^20], else normalised, so that down a limb the
+// normalisation stays off the chain of dependent products.
 void LocalToModel(const VintraMath::TQPair* in, const int* parents, int count, VintraMath::TQPair* out);
 // LocalToModel of several poses of one skeleton (in[k] to out[k]), each
 // result the same as LocalToModel's; faster than one call per pose.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -200,12 +201,55 @@ struct RootMotionRig {
     std::unique_ptr<ClipTest::LoadedClip> forward, sideways;
 };
 
+// Model space bone by bone, as LocalToModel defines it: a bone's
+// translation is its parent's plus its own turned by the parent's rotation;
+// its rotation is the rotation its parent passes
+// down times its own, each component's four products summed in pairs, then
+// normalised as NormalizeRotation does. A bone passes its rotation down as
+// composed while the squared length stays in [2^-20, 2^20], else
+// normalised.
+std::vector<VintraMath::TQPair> ModelSpaceBoneByBone(const std::vector<VintraMath::TQPair>& local,
+                                                     const std::vector<int>& parents)
+{
+    using VintraMath::Quat;
+    const size_t n = local.size();
+    std::vector<VintraMath::TQPair> model(n);
+    std::vector<Quat> passed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int p = parents[i];
+        if (p < 0 || p >= int(i)) {
+            model[i] = local[i];
+        } else {
+            // The bone's translation turned by the parent's rotation, as
+            // (v + w·d) + u × d with d = 2 u × v.
+            const Quat& u = model[size_t(p)].q;
+            const VintraMath::Vec4& v = local[i].t;
+            const float d[3] = {2.0f * (u.y * v.z - u.z * v.y), 2.0f * (u.z * v.x - u.x * v.z), 2.0f * (u.x * v.y - u.y * v.x)};
+            const float e[3] = {u.y * d[2] - u.z * d[1], u.z * d[0] - u.x * d[2], u.x * d[1] - u.y * d[0]};
+            const VintraMath::Vec4& at = model[size_t(p)].t;
+            model[i].t = VintraMath::Vec4(at.x + ((v.x + u.w * d[0]) + e[0]), at.y + ((v.y + u.w * d[1]) + e[1]),
+                                          at.z + ((v.z + u.w * d[2]) + e[2]), at.w);
+            const Quat& a = passed[size_t(p)];
+            const Quat& b = local[i].q;
+            // aw·(bx, by, bz, bw) + ax·(bw, −bz, by, −bx) + ay·(bz, bw, −bx, −by) + az·(−by, bx, bw, −bz)
+            model[i].q = Quat((a.w * b.x + a.x * b.w) + (a.y * b.z + a.z * -b.y), (a.w * b.y + a.x * -b.z) + (a.y * b.w + a.z * b.x),
+                              (a.w * b.z + a.x * b.y) + (a.y * -b.x + a.z * b.w), (a.w * b.w + a.x * -b.x) + (a.y * -b.y + a.z * -b.z));
+        }
+        const Quat composed = model[i].q;
+        const float squared = composed.x * composed.x + composed.y * composed.y + composed.z * composed.z + composed.w * composed.w;
+        NormalizeRotation(model[i].q);
+        passed[i] = squared >= 0x1p-20f && squared <= 0x1p20f ? composed : model[i].q;
+    }
+    return model;
+}
+
 // The model-space pass against the composition and normalisation it stands
 // for, bit for bit: eight chains from one root laid out one after another
 // (a pose alone runs them four a step, a chain a lane, and a shorter last
 // run), a branching skeleton, a chain, a parent that does not precede its
-// child, a body, non-unit, zero and tiny rotations, and translations
-// with a spare fourth lane of -0 that a copy of the parent keeps. The
+// child, a body, non-unit, zero and tiny rotations, huge and small ones
+// that their children take normalised, and translations with a spare
+// fourth lane of -0 that a copy of the parent keeps. The
 // skeletons have one bone count, so that an order kept from one table is
 // never used for the next.
 // Six poses per skeleton: one call each, then all of them at once (four side
@@ -260,15 +304,11 @@ TEST(PoseTasksTest, LocalToModelGivesTheBitsOfComposingAndNormalisingEachBone)
             }
             local[pose][3].q = Quat(0.0f, 0.0f, 0.0f, 0.0f);     // left as it is
             local[pose][5].q = Quat(1e-5f, 0.0f, -1e-5f, 1e-4f);  // below the threshold too
-            for (int i = 0; i < n; ++i) {
-                const int p = parents[size_t(i)];
-                if (p < 0 || p >= i)
-                    expected[pose][size_t(i)] = local[pose][size_t(i)];
-                else
-                    VintraMath::ComposeRigidTransforms(expected[pose][size_t(i)], expected[pose][size_t(p)],
-                                                       local[pose][size_t(i)]);
-                NormalizeRotation(expected[pose][size_t(i)].q);
-            }
+            // Lengths whose squares leave [2^-20, 2^20] on their own or with
+            // their parents': the children take the normalised rotation.
+            local[pose][7].q = Quat(1200.0f, -300.0f, 500.0f, 900.0f * float(pose));
+            local[pose][9].q = Quat(4e-4f, 6e-4f * float(pose % 3), -2e-4f, 5e-4f);
+            expected[pose] = ModelSpaceBoneByBone(local[pose], parents);
             Task::LocalToModel(local[pose].data(), parents.data(), n, model[pose].data());
             in[pose] = local[pose].data();
             out[pose] = together[pose].data();
@@ -316,14 +356,7 @@ TEST(PoseTasksTest, LocalToModelNormalisesLengthsNextToOneAsNormalizeRotationDoe
                 local[size_t(i)] = TQPair(Vec4(0.1f * float(i), 1.0f, -0.5f, 0.0f),
                                           Quat(std::cos(a) * 0.6f * s, std::sin(a) * 0.6f * s, 0.0f, 0.8f * s));
             }
-            for (int i = 0; i < kBones; ++i) {
-                const int p = parents[size_t(i)];
-                if (p < 0)
-                    expected[size_t(i)] = local[size_t(i)];
-                else
-                    VintraMath::ComposeRigidTransforms(expected[size_t(i)], expected[size_t(p)], local[size_t(i)]);
-                NormalizeRotation(expected[size_t(i)].q);
-            }
+            expected = ModelSpaceBoneByBone(local, parents);
             Task::LocalToModel(local.data(), parents.data(), kBones, model.data());
             for (int i = 0; i < kBones; ++i) {
                 const TQPair& g = model[size_t(i)];
@@ -335,6 +368,92 @@ TEST(PoseTasksTest, LocalToModelNormalisesLengthsNextToOneAsNormalizeRotationDoe
                         << "skeleton " << k << " step " << step << " bone " << i << " lane " << lane;
             }
         }
+    }
+}
+
+// Long chains against the same composition in doubles, normalising every
+// bone: the rotations composed down the chain keep the model transforms as
+// close whatever the local rotations' lengths, one pose alone and four side
+// by side. Lengths that shrink or grow at every bone pass the composed
+// range within tens of bones (a chain that never renormalised would lose
+// its rotations to underflow or overflow); unit lengths show the rounding
+// that builds up over 250 bones.
+TEST(PoseTasksTest, LocalToModelKeepsLongChainsAsCloseAsDoubles)
+{
+    using VintraMath::Quat;
+    using VintraMath::TQPair;
+    using VintraMath::Vec4;
+    constexpr int kBones = 250;
+    struct Case {
+        const char* name;
+        float evenLength, oddLength;  // of the local rotations, by bone
+    };
+    const Case cases[] = {
+        {"unit", 1.0f, 1.0f},
+        {"shrinking", 0.8f, 0.8f},
+        {"growing", 1.25f, 1.25f},
+        {"alternating", 0.5f, 2.0f},
+    };
+    std::vector<int> parents(kBones);
+    for (int i = 0; i < kBones; ++i)
+        parents[size_t(i)] = i - 1;
+    for (const Case& c : cases) {
+        std::vector<TQPair> local[4], model[4], together[4];
+        std::vector<std::array<double, 7>> exact[4];
+        for (int pose = 0; pose < 4; ++pose) {
+            local[pose].resize(kBones);
+            model[pose].resize(kBones);
+            together[pose].resize(kBones);
+            exact[pose].resize(kBones);
+            for (int i = 0; i < kBones; ++i) {
+                const float a = 0.9f * float(i) + 0.4f * float(pose);
+                Quat q(std::sin(a), std::cos(a * 1.3f), 0.5f * std::sin(a * 0.7f), 1.5f + std::cos(a * 0.2f));
+                const float len = (i % 2 ? c.oddLength : c.evenLength) / std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+                q = Quat(q.x * len, q.y * len, q.z * len, q.w * len);
+                local[pose][size_t(i)] = TQPair(Vec4(0.1f, 0.05f * std::cos(a), 0.02f, 0.0f), q);
+            }
+            // Doubles: the parent's unit rotation times the bone's, normalised;
+            // the bone's translation turned by the parent's rotation.
+            double pq[4] = {0, 0, 0, 1}, pt[3] = {0, 0, 0};
+            for (int i = 0; i < kBones; ++i) {
+                const TQPair& l = local[pose][size_t(i)];
+                const double bx = l.q.x, by = l.q.y, bz = l.q.z, bw = l.q.w;
+                const double ax = pq[0], ay = pq[1], az = pq[2], aw = pq[3];
+                double q[4] = {aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
+                               aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz};
+                const double tx = l.t.x, ty = l.t.y, tz = l.t.z;
+                const double t[3] = {
+                    pt[0] + (1 - 2 * (ay * ay + az * az)) * tx + 2 * (ax * ay - az * aw) * ty + 2 * (ax * az + ay * aw) * tz,
+                    pt[1] + 2 * (ax * ay + az * aw) * tx + (1 - 2 * (az * az + ax * ax)) * ty + 2 * (ay * az - ax * aw) * tz,
+                    pt[2] + 2 * (ax * az - ay * aw) * tx + 2 * (ay * az + ax * aw) * ty + (1 - 2 * (ax * ax + ay * ay)) * tz};
+                if (i == 0)
+                    q[0] = bx, q[1] = by, q[2] = bz, q[3] = bw;
+                const double r = 1.0 / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+                for (int k = 0; k < 4; ++k)
+                    pq[k] = q[k] * r;
+                for (int k = 0; k < 3; ++k)
+                    pt[k] = i == 0 ? (k == 0 ? tx : k == 1 ? ty : tz) : t[k];
+                exact[pose][size_t(i)] = {pq[0], pq[1], pq[2], pq[3], pt[0], pt[1], pt[2]};
+            }
+            Task::LocalToModel(local[pose].data(), parents.data(), kBones, model[pose].data());
+        }
+        const TQPair* in[4] = {local[0].data(), local[1].data(), local[2].data(), local[3].data()};
+        TQPair* out[4] = {together[0].data(), together[1].data(), together[2].data(), together[3].data()};
+        Task::LocalToModelOfPoses(in, parents.data(), kBones, out, 4);
+        double worstRotation = 0.0, worstTranslation = 0.0;
+        for (int pose = 0; pose < 4; ++pose)
+            for (const std::vector<TQPair>* result : {&model[pose], &together[pose]})
+                for (int i = 0; i < kBones; ++i) {
+                    const TQPair& g = (*result)[size_t(i)];
+                    const std::array<double, 7>& e = exact[pose][size_t(i)];
+                    const double got[7] = {g.q.x, g.q.y, g.q.z, g.q.w, g.t.x, g.t.y, g.t.z};
+                    for (int k = 0; k < 4; ++k)
+                        worstRotation = std::max(worstRotation, std::fabs(got[k] - e[size_t(k)]));
+                    for (int k = 4; k < 7; ++k)
+                        worstTranslation = std::max(worstTranslation, std::fabs(got[k] - e[size_t(k)]));
+                }
+        EXPECT_LT(worstRotation, 2e-6) << c.name;
+        EXPECT_LT(worstTranslation, 2e-5) << c.name;
     }
 }
 
