@@ -6,6 +6,7 @@
 #pragma once
 
 #include "animation/core/PlaybackManager.h"
+#include "engine/base/GameManager.h"
 #include "engine/entity/AbilityData.h"
 #include "engine/entity/Ren.h"
 #include "game/camera/GameCamera.h"
@@ -391,10 +392,12 @@ public:
 
     // Accessors.
     // The target a power chose for the player (a grapple's partner) while it
-    // lives, else the targeting's ranged, then melee, target.
+    // lives, else the targeting's ranged, then melee, target. A partner
+    // struck down is none: its body lies on the floor for a while, and
+    // would otherwise stay the aim of every later strike.
     RenID GetAimTargetRen() const
     {
-        if (mExplicitTarget != 0 && RenIsValid(mExplicitTarget))
+        if (mExplicitTarget != 0 && RenIsAlive(mExplicitTarget))
             return mExplicitTarget;
         return mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget;
     }

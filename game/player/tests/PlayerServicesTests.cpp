@@ -105,6 +105,27 @@ TEST_F(PlayerServicesTest, TheMoveWindowSwitchReachesTheMoveSetAndTheAimTargetIs
     EXPECT_FLOAT_EQ(services.playerThrowSpeedScale(enemy, dravn->Owner(), 40.0f), 1.0f);
 }
 
+// The grapple's partner, once chosen, is the aim target ahead of the
+// targeting's own while it lives; struck down, its body lying on the floor
+// is none, and the aim (the next strike's target, its announcement among
+// them) goes back to the targeting's.
+TEST_F(PlayerServicesTest, TheGrapplePartnerIsTheAimTargetOnlyWhileItLives)
+{
+    PlayerDravn* dravn = MakePlayer();
+    const RenID partner = MakeCharacter("partner", Vec4(0, 0, 2, 1));
+    const RenID next = MakeCharacter("next", Vec4(1, 0, 2, 1));
+    const QuorvaneServices& services = GetQuorvaneServices();
+    dravn->SetAimTargetRen(next);
+    services.playerSetExplicitTarget(dravn->Owner(), partner);
+    EXPECT_EQ(services.playerAimTarget(dravn->Owner()), partner);
+    GameComp* game = gpGameManager->FindGameComp(partner);
+    ASSERT_NE(game, nullptr);
+    game->Kill(dravn->Owner());
+    ASSERT_LE(game->GetHealth(), 0.0f);
+    ASSERT_TRUE(RenIsValid(partner)) << "the body stays";
+    EXPECT_EQ(services.playerAimTarget(dravn->Owner()), next);
+}
+
 // A chore block that starts without parameters of its own takes the angle
 // the player's controller gives it through the animation component: the
 // stopping dash first, then the melee target, then the stick. Other kinds,
