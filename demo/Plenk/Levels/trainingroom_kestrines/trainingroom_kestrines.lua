@@ -515,7 +515,8 @@ end
 -- The annex is an encounter in waves (in a run that names no action, or
 -- "encounter"): the two raiders at its back first; five seconds after a
 -- wave has fallen the next one's spawners at the back bring it in, each
--- newcomer in combat and told of the player: two raiders, two more with a
+-- newcomer in combat and told of the player: two countering raiders
+-- (Plenk/Actors/raider_counter.actor.xml), two more with a
 -- bolter (Plenk/Actors/bolter.actor.xml), a gripper
 -- (Plenk/Actors/gripper.actor.xml, which throws what it finds loose), and
 -- last the raiders' champion, a boss, whom the boss camera frames with the
