@@ -12,7 +12,9 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cfloat>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace Morvek {
 
@@ -35,12 +37,49 @@ struct alignas(16) CompsInRadius {
     bool AddComp(const T* comp);  // the owner's location
     bool Admits(const T* comp) const;   // AddComp would take it, were there room
     bool AdmitsAt(const LocationComp* location) const;   // AddComp would take a component at that location
+    // The same for the record's location, its flags read from the record
+    // (a location's back-pointer is the record that holds it): a far
+    // candidate costs its record and one line of its location.
+    bool AdmitsAt(const Ren* record) const;
     bool AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location);
     bool AddCompUsingAdditionalRadius(const T* comp, float extra);
 
 private:
     bool Add(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq);
     static const LocationComp* OwnerLocation(const T* comp);
+};
+
+// A block lent by the calling thread for one search, too large for a task's
+// stack and too costly to take from the heap on every search of a frame's
+// hot path: the thread keeps the blocks given back, and a search made while
+// another is in progress (a filter that searches again) takes one of its
+// own.
+template <class T>
+class CompsInRadiusLoan {
+public:
+    CompsInRadiusLoan()
+    {
+        std::vector<std::unique_ptr<CompsInRadius<T>>>& spares = Spares();
+        if (spares.empty()) {
+            mBlock = std::make_unique<CompsInRadius<T>>();
+        } else {
+            mBlock = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~CompsInRadiusLoan() { Spares().push_back(std::move(mBlock)); }
+    CompsInRadiusLoan(const CompsInRadiusLoan&) = delete;
+    CompsInRadiusLoan& operator=(const CompsInRadiusLoan&) = delete;
+    CompsInRadius<T>& operator*() const { return *mBlock; }
+    CompsInRadius<T>* operator->() const { return mBlock.get(); }
+
+private:
+    static std::vector<std::unique_ptr<CompsInRadius<T>>>& Spares()
+    {
+        thread_local std::vector<std::unique_ptr<CompsInRadius<T>>> spares;
+        return spares;
+    }
+    std::unique_ptr<CompsInRadius<T>> mBlock;
 };
 
 // Fills result from a range of a sorted list, in list order, stopping at
@@ -123,6 +162,17 @@ bool CompsInRadius<T>::AdmitsAt(const LocationComp* location) const
     if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0)
         return false;
     const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));   // as Add measures it
+    return V4Dot3(d, d) < radiusSq.x;
+}
+
+template <class T>
+bool CompsInRadius<T>::AdmitsAt(const Ren* record) const
+{
+    using namespace VintraMath;
+    const LocationComp* location = record ? record->location : nullptr;
+    if (location == nullptr || (record->flags & kRenFlagInWorld) == 0)
+        return false;
+    const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));
     return V4Dot3(d, d) < radiusSq.x;
 }
 

@@ -198,7 +198,7 @@ RenID AIManager::GetBestTarget(const AITargetSeeker& ai, FOVFilter& filter, RenI
     float reach = FLT_MAX;
     if constexpr (requires { filter.Reach(*centre); })
         reach = filter.Reach(*centre);
-    auto found = std::make_unique<CompsInRadius<CharacterComp>>();
+    const CompsInRadiusLoan<CharacterComp> found;
     const int n = gpCharacterManager->GetCharactersOfRelationInRadius(*centre, ai.ren, reach, 4, *found, 100);
     RenID nearest = 0, valued = 0;
     float nearestRatio = FLT_MAX, valuedValue = 0.0f, bestScore = 0.0f;

@@ -206,7 +206,7 @@ int CharacterManager::GetCharactersOfRelationInRadius(const VintraMath::Vec4& ce
         const Ren* record = RenGetRecord(owner);
         const LocationComp* location = record ? record->location : nullptr;
         if (relation >= 0) {
-            if (owner == fromRen || !out.AdmitsAt(location))
+            if (owner == fromRen || !out.AdmitsAt(record))
                 return true;
             const int found = services.relation ? services.relation(fromRen, owner) : 2;
             if (found != relation)

@@ -335,3 +335,44 @@ TEST_F(LocationTest, ListRadiusQueryKeepsListOrderNotTheNearest)
     EXPECT_TRUE(result.AddCompUsingAdditionalRadius(&comps[0], 0.6f));
     EXPECT_FALSE(result.AddComp(&comps[0]));
 }
+
+TEST_F(LocationTest, RecordFormOfTheAdmitTestAnswersAsItsLocation)
+{
+    Ren* away = Place("away", 0, 0.5f, 0);
+    RenRemoveFromWorld(away);
+    struct Case {
+        const char* name;
+        Ren* record;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"inside", Place("inside", 0, 1, 0), true},
+        {"on the sphere", Place("edge", 2, 0, 0), false},
+        {"beyond", Place("beyond", 0, 0, 3), false},
+        {"out of the world", away, false},
+        {"no record", nullptr, false},
+    };
+    CompsInRadius<LocationComp> result;
+    result.Reset(2.0f, Vec4(0, 0, 0), 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(result.AdmitsAt(static_cast<const Ren*>(c.record)), c.admitted);
+        if (c.record)
+            EXPECT_EQ(result.AdmitsAt(c.record->location), c.admitted);
+    }
+}
+
+TEST_F(LocationTest, LoanedSearchBlocksAreApartWhileHeldAndReusedAfter)
+{
+    const CompsInRadius<LocationComp>* first = nullptr;
+    {
+        const CompsInRadiusLoan<LocationComp> outer;
+        first = &*outer;
+        const CompsInRadiusLoan<LocationComp> inner;   // a search made inside another
+        EXPECT_NE(&*inner, first);
+    }
+    const CompsInRadiusLoan<LocationComp> again;
+    const CompsInRadiusLoan<LocationComp> second;
+    EXPECT_TRUE(&*again == first || &*second == first);   // given back, not made again
+    EXPECT_NE(&*again, &*second);
+}
