@@ -255,6 +255,12 @@ public:
     int type;
     GameTimer thinkTimer;
     int mindState = eAIMindStateNormal;
+
+private:
+    // The definition every think reads with the mind state, beside it.
+    const AIAbilities* abilitiesDef = nullptr;
+
+public:
     GameTimer mindStateTimer;
     bool targetAware = false;     // the target counts as seen in this mind state
     bool blockedByVurizize = false;
@@ -304,7 +310,6 @@ private:
     void UpdateDeathEffects(bool force);
 
     std::unique_ptr<AutoLockDefAsset> mAbilitiesLock;
-    const AIAbilities* abilitiesDef = nullptr;
 };
 
 } // namespace Morvek

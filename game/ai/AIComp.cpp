@@ -491,10 +491,42 @@ void AIComp::ReportThrownDistance()
     thrownFrom = Vec4();
 }
 
+namespace {
+
+// The lines of its own records a think reads, asked for at its start: each
+// is far from the others and comes from memory in a large crowd, and the
+// think's work between them is too long for the processor to look ahead
+// to the next, so without this it waits for them one after the other.
+void AskForThinkLines(const AIComp& ai)
+{
+    const auto ask = [](const void* p) { __builtin_prefetch(p); };
+    ask(&ai.bodyHit);
+    ask(&ai.recentBlockTimer);
+    ask(&ai.thinks);
+    ask(&ai.script);
+    ask(&ai.behaviors.currentType);
+    ask(&ai.abilityAnswers);
+    ask(&ai.contactScanEnabled);
+    const int type = ai.behaviors.currentType;
+    if (type >= 0 && type < AIBehaviorController::kTypes) {
+        ask(&ai.behaviors.behaviors[type]);
+        if (const AIBehaviorBase* current = ai.behaviors.behaviors[type].get())
+            ask(current);
+    }
+    if (ai.brain)
+        ask(ai.brain);
+    if (gpGameManager)
+        if (const GameComp* game = gpGameManager->FindGameComp(ai.renID))
+            ask(game);
+}
+
+} // namespace
+
 void AIComp::Think()
 {
     if (IsPooled())
         return;
+    AskForThinkLines(*this);
     ++thinks;
     UpdateActivation();
     const Ren* record = RenGetRecord(renID);
