@@ -357,8 +357,9 @@ TEST_F(LocationTest, RecordFormOfTheAdmitTestAnswersAsItsLocation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(result.AdmitsAt(static_cast<const Ren*>(c.record)), c.admitted);
-        if (c.record)
+        if (c.record) {
             EXPECT_EQ(result.AdmitsAt(c.record->location), c.admitted);
+        }
     }
 }
 
