@@ -121,13 +121,14 @@ __attribute__((always_inline)) inline void ClothMultiply(const ClothIntegratePar
     ClothFilter(p, out);
 }
 
-// The records of the iterations laid out by rows of four (see ClothCouplingSlot),
+// The records of the iterations laid out by rows of eight (see ClothCouplingSlot),
 // with the system's diagonal and the constraint filter beside each group. Each
 // row's entries keep the records' order, so its sums are the ones the packed
 // product makes. False when the slots do not fit.
 __attribute__((always_inline)) inline bool ClothLayOutRows(const ClothIntegrateParams& p, const ClothCouplingRecord* records, uint32_t count)
 {
-    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4;
+    constexpr uint32_t kRows = kClothRowsPerGroup;
+    const uint32_t n = p.mParticleCount, groups = (n + kRows - 1) / kRows;
     uint32_t* const fill = p.mRowFill;
     for (uint32_t i = 0; i < n; ++i)
         fill[i] = 0;
@@ -140,8 +141,8 @@ __attribute__((always_inline)) inline bool ClothLayOutRows(const ClothIntegrateP
     for (uint32_t g = 0; g < groups; ++g) {
         ClothRowGroup& group = p.mRowGroups[g];
         uint32_t longest = 0;
-        for (uint32_t l = 0; l < 4; ++l) {
-            const uint32_t i = 4 * g + l;
+        for (uint32_t l = 0; l < kRows; ++l) {
+            const uint32_t i = kRows * g + l;
             const bool live = i < n;
             longest = live ? std::max(longest, fill[i]) : longest;
             const ClothVec r0 = live ? p.mStiffnessDiag[2 * i] : ClothZero();
@@ -161,8 +162,8 @@ __attribute__((always_inline)) inline bool ClothLayOutRows(const ClothIntegrateP
     for (uint32_t i = 0; i < n; ++i)
         fill[i] = 0;
     const auto place = [&](uint32_t row, uint32_t column, const ClothVec& u) {
-        ClothCouplingSlot& slot = p.mSlots[p.mRowGroups[row / 4].mFirstSlot + fill[row]++];
-        const uint32_t l = row % 4;
+        ClothCouplingSlot& slot = p.mSlots[p.mRowGroups[row / kRows].mFirstSlot + fill[row]++];
+        const uint32_t l = row % kRows;
         slot.mU[0][l] = u.x, slot.mU[1][l] = u.y, slot.mU[2][l] = u.z, slot.mW[l] = u.w;
         slot.mColumnOffset[l] = column * uint32_t(sizeof(VintraMath::Vec4));
     };
@@ -199,85 +200,200 @@ __attribute__((always_inline)) inline void ClothGatherOffsets(const VintraMath::
     x = a, y = b, z = c;
 }
 
-// out := M·in over the laid-out rows, four at a time: the same sums per row
-// as ClothMultiply's, lane by lane. With Dot, also returns in·out summed as
-// ClothSolverDot sums it (row i into running sum i % 8, the tail after), so
-// the solve need not read both vectors again.
+// The solver's dot's eight running sums, combined pairwise, the tail of rows
+// from blocked on added in order, then the lanes (ClothSolverDot's order).
+__attribute__((always_inline)) inline float ClothSumRunning(const __m128 (&sums)[8], const VintraMath::Vec4* a,
+                                                            const VintraMath::Vec4* b, uint32_t blocked, uint32_t n)
+{
+    __m128 total = _mm_add_ps(_mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])),
+                              _mm_add_ps(_mm_add_ps(sums[4], sums[5]), _mm_add_ps(sums[6], sums[7])));
+    for (uint32_t i = blocked; i < n; ++i)
+        total = _mm_add_ps(total, _mm_mul_ps(_mm_load_ps(&a[i].x), _mm_load_ps(&b[i].x)));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, total);
+    return (lanes[0] + lanes[1]) + lanes[2];
+}
+
+// out := M·in over the laid-out rows, four at a time (each group of eight
+// as two halves): the same sums per row as ClothMultiply's, lane by lane.
+// With Dot, also returns in·out summed as ClothSolverDot sums it (row i into
+// running sum i % 8, the tail after), so the solve need not read both
+// vectors again.
 template <bool Dot>
 __attribute__((always_inline)) inline float ClothMultiplyRows(const ClothIntegrateParams& p, VintraMath::Vec4* out, const VintraMath::Vec4* in, float sigma)
 {
-    const uint32_t n = p.mParticleCount, groups = (n + 3) / 4, blocked = n / 8 * 8;
+    constexpr uint32_t kRows = kClothRowsPerGroup;
+    const uint32_t n = p.mParticleCount, groups = (n + kRows - 1) / kRows, blocked = n / 8 * 8;
     const __m128 s4 = _mm_set1_ps(sigma);
     __m128 sums[8];
     for (__m128& sum : sums)
         sum = _mm_setzero_ps();
     for (uint32_t g = 0; g < groups; ++g) {
         const ClothRowGroup& group = p.mRowGroups[g];
-        __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
+        for (uint32_t h = 0; h < kRows; h += 4) {
+            const uint32_t first = kRows * g + h;
+            if (first >= n)
+                break;
+            __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps(), az = _mm_setzero_ps();
+            const ClothCouplingSlot* slot = p.mSlots + group.mFirstSlot;
+            for (uint32_t k = 0; k < group.mSlotCount; ++k, ++slot) {
+                __m128 vx, vy, vz;
+                ClothGatherOffsets(in, slot->mColumnOffset + h, vx, vy, vz);
+                const __m128 ux = _mm_load_ps(slot->mU[0] + h), uy = _mm_load_ps(slot->mU[1] + h), uz = _mm_load_ps(slot->mU[2] + h);
+                const __m128 w = _mm_load_ps(slot->mW + h);
+                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, vx), _mm_mul_ps(uy, vy)), _mm_mul_ps(uz, vz));
+                const __m128 s = _mm_mul_ps(s4, dot);
+                ax = _mm_add_ps(ax, _mm_add_ps(_mm_mul_ps(ux, s), _mm_mul_ps(w, vx)));
+                ay = _mm_add_ps(ay, _mm_add_ps(_mm_mul_ps(uy, s), _mm_mul_ps(w, vy)));
+                az = _mm_add_ps(az, _mm_add_ps(_mm_mul_ps(uz, s), _mm_mul_ps(w, vz)));
+            }
+            const uint32_t own[4] = {first, std::min(first + 1, n - 1), std::min(first + 2, n - 1), std::min(first + 3, n - 1)};
+            __m128 vx, vy, vz;
+            ClothGatherLanes(in, own, vx, vy, vz);
+            const auto d = [&](int k) { return _mm_load_ps(group.mDiag[k] + h); };
+            const __m128 dx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(0), vx), _mm_mul_ps(d(1), vy)), _mm_mul_ps(d(2), vz));
+            const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(1), vx), _mm_mul_ps(d(3), vy)), _mm_mul_ps(d(4), vz));
+            const __m128 dz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(2), vx), _mm_mul_ps(d(4), vy)), _mm_mul_ps(d(5), vz));
+            const __m128 keep = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(group.mKeep + h)));
+            __m128 ox = _mm_and_ps(_mm_add_ps(ax, dx), keep), oy = _mm_and_ps(_mm_add_ps(ay, dy), keep);
+            __m128 oz = _mm_and_ps(_mm_add_ps(az, dz), keep), ow = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+            const __m128 rows[4] = {ox, oy, oz, ow};
+            for (uint32_t l = 0; l < 4 && first + l < n; ++l)
+                _mm_store_ps(&out[first + l].x, rows[l]);
+            // A group lies wholly before the tail or wholly in it: both are whole eights.
+            if (Dot && first < blocked)
+                for (uint32_t l = 0; l < 4; ++l)
+                    sums[h + l] = _mm_add_ps(sums[h + l], _mm_mul_ps(_mm_load_ps(&in[first + l].x), rows[l]));
+        }
+    }
+    return Dot ? ClothSumRunning(sums, in, out, blocked, n) : 0.0f;
+}
+
+// Two 128-bit rows of the in-lane 4 x 4 transposes below.
+#define QO_CLOTH_TRANSPOSE8(a, b, c, d)                                                  \
+    do {                                                                                 \
+        const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);       \
+        const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);       \
+        a = _mm256_shuffle_ps(t0, t2, 0x44), b = _mm256_shuffle_ps(t0, t2, 0xEE);        \
+        c = _mm256_shuffle_ps(t1, t3, 0x44), d = _mm256_shuffle_ps(t1, t3, 0xEE);        \
+    } while (0)
+
+// Particles l and l + 4 of eight as the two 128-bit halves of one vector.
+__attribute__((target("avx"), always_inline)) inline __m256 ClothPairRows(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low)), _mm_load_ps(high), 1);
+}
+
+// One of the eight rows' x, y or z: the slots' sum plus the diagonal blocks
+// (columns a, b, c of the group's six) times the rows' own vectors, zero
+// for a constrained row.
+__attribute__((target("avx"), always_inline)) inline __m256 ClothRowsDiagonal(const ClothRowGroup& group, int a, int b, int c,
+                                                                             __m256 vx, __m256 vy, __m256 vz, __m256 sum)
+{
+    const __m256 diagonal = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(group.mDiag[a]), vx),
+                                                        _mm256_mul_ps(_mm256_load_ps(group.mDiag[b]), vy)),
+                                          _mm256_mul_ps(_mm256_load_ps(group.mDiag[c]), vz));
+    return _mm256_and_ps(_mm256_add_ps(sum, diagonal), _mm256_load_ps(reinterpret_cast<const float*>(group.mKeep)));
+}
+
+// ClothMultiplyRows with eight rows a lane each: every lane does what its
+// row's lane does there, in the same order, so the bits are the same. Only
+// called where the processor has the 256-bit lanes.
+template <bool Dot>
+__attribute__((target("avx"))) float ClothMultiplyRowsWide(const ClothIntegrateParams& p, VintraMath::Vec4* out,
+                                                          const VintraMath::Vec4* in, float sigma)
+{
+    constexpr uint32_t kRows = kClothRowsPerGroup;
+    const uint32_t n = p.mParticleCount, groups = (n + kRows - 1) / kRows, blocked = n / 8 * 8;
+    const char* const base = reinterpret_cast<const char*>(in);
+    const __m256 s8 = _mm256_set1_ps(sigma);
+    __m256 sums[4];  // running sums l and l + 4
+    for (__m256& sum : sums)
+        sum = _mm256_setzero_ps();
+    for (uint32_t g = 0; g < groups; ++g) {
+        const ClothRowGroup& group = p.mRowGroups[g];
+        __m256 ax = _mm256_setzero_ps(), ay = _mm256_setzero_ps(), az = _mm256_setzero_ps();
         const ClothCouplingSlot* slot = p.mSlots + group.mFirstSlot;
         for (uint32_t k = 0; k < group.mSlotCount; ++k, ++slot) {
-            __m128 vx, vy, vz;
-            ClothGatherOffsets(in, slot->mColumnOffset, vx, vy, vz);
-            const __m128 ux = _mm_load_ps(slot->mU[0]), uy = _mm_load_ps(slot->mU[1]), uz = _mm_load_ps(slot->mU[2]);
-            const __m128 w = _mm_load_ps(slot->mW);
-            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, vx), _mm_mul_ps(uy, vy)), _mm_mul_ps(uz, vz));
-            const __m128 s = _mm_mul_ps(s4, dot);
-            ax = _mm_add_ps(ax, _mm_add_ps(_mm_mul_ps(ux, s), _mm_mul_ps(w, vx)));
-            ay = _mm_add_ps(ay, _mm_add_ps(_mm_mul_ps(uy, s), _mm_mul_ps(w, vy)));
-            az = _mm_add_ps(az, _mm_add_ps(_mm_mul_ps(uz, s), _mm_mul_ps(w, vz)));
+            const uint32_t* const c = slot->mColumnOffset;
+            const auto at = [&](uint32_t l) { return reinterpret_cast<const float*>(base + c[l]); };
+            __m256 vx = ClothPairRows(at(0), at(4)), vy = ClothPairRows(at(1), at(5)), vz = ClothPairRows(at(2), at(6)),
+                   vw = ClothPairRows(at(3), at(7));
+            QO_CLOTH_TRANSPOSE8(vx, vy, vz, vw);
+            const __m256 ux = _mm256_load_ps(slot->mU[0]), uy = _mm256_load_ps(slot->mU[1]), uz = _mm256_load_ps(slot->mU[2]);
+            const __m256 w = _mm256_load_ps(slot->mW);
+            const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ux, vx), _mm256_mul_ps(uy, vy)), _mm256_mul_ps(uz, vz));
+            const __m256 s = _mm256_mul_ps(s8, dot);
+            ax = _mm256_add_ps(ax, _mm256_add_ps(_mm256_mul_ps(ux, s), _mm256_mul_ps(w, vx)));
+            ay = _mm256_add_ps(ay, _mm256_add_ps(_mm256_mul_ps(uy, s), _mm256_mul_ps(w, vy)));
+            az = _mm256_add_ps(az, _mm256_add_ps(_mm256_mul_ps(uz, s), _mm256_mul_ps(w, vz)));
         }
-        const uint32_t first = 4 * g;
-        const uint32_t own[4] = {first, std::min(first + 1, n - 1), std::min(first + 2, n - 1), std::min(first + 3, n - 1)};
-        __m128 vx, vy, vz;
-        ClothGatherLanes(in, own, vx, vy, vz);
-        const auto d = [&](int k) { return _mm_load_ps(group.mDiag[k]); };
-        const __m128 dx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(0), vx), _mm_mul_ps(d(1), vy)), _mm_mul_ps(d(2), vz));
-        const __m128 dy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(1), vx), _mm_mul_ps(d(3), vy)), _mm_mul_ps(d(4), vz));
-        const __m128 dz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d(2), vx), _mm_mul_ps(d(4), vy)), _mm_mul_ps(d(5), vz));
-        const __m128 keep = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(group.mKeep)));
-        __m128 ox = _mm_and_ps(_mm_add_ps(ax, dx), keep), oy = _mm_and_ps(_mm_add_ps(ay, dy), keep);
-        __m128 oz = _mm_and_ps(_mm_add_ps(az, dz), keep), ow = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
-        const __m128 rows[4] = {ox, oy, oz, ow};
-        for (uint32_t l = 0; l < 4 && first + l < n; ++l)
-            _mm_store_ps(&out[first + l].x, rows[l]);
-        // A group lies wholly before the tail or wholly in it: both are whole fours.
+        const uint32_t first = kRows * g;
+        const auto own = [&](uint32_t l) { return &in[std::min(first + l, n - 1)].x; };
+        __m256 vx = ClothPairRows(own(0), own(4)), vy = ClothPairRows(own(1), own(5)), vz = ClothPairRows(own(2), own(6)),
+               vw = ClothPairRows(own(3), own(7));
+        QO_CLOTH_TRANSPOSE8(vx, vy, vz, vw);
+        __m256 ox = ClothRowsDiagonal(group, 0, 1, 2, vx, vy, vz, ax), oy = ClothRowsDiagonal(group, 1, 3, 4, vx, vy, vz, ay);
+        __m256 oz = ClothRowsDiagonal(group, 2, 4, 5, vx, vy, vz, az), ow = _mm256_setzero_ps();
+        QO_CLOTH_TRANSPOSE8(ox, oy, oz, ow);  // rows l and l + 4 in the l-th
+        if (first + kRows <= n) {
+            _mm_store_ps(&out[first].x, _mm256_castps256_ps128(ox));
+            _mm_store_ps(&out[first + 1].x, _mm256_castps256_ps128(oy));
+            _mm_store_ps(&out[first + 2].x, _mm256_castps256_ps128(oz));
+            _mm_store_ps(&out[first + 3].x, _mm256_castps256_ps128(ow));
+            _mm_store_ps(&out[first + 4].x, _mm256_extractf128_ps(ox, 1));
+            _mm_store_ps(&out[first + 5].x, _mm256_extractf128_ps(oy, 1));
+            _mm_store_ps(&out[first + 6].x, _mm256_extractf128_ps(oz, 1));
+            _mm_store_ps(&out[first + 7].x, _mm256_extractf128_ps(ow, 1));
+        } else {
+            const __m128 rows[8] = {_mm256_castps256_ps128(ox),   _mm256_castps256_ps128(oy),
+                                    _mm256_castps256_ps128(oz),   _mm256_castps256_ps128(ow),
+                                    _mm256_extractf128_ps(ox, 1), _mm256_extractf128_ps(oy, 1),
+                                    _mm256_extractf128_ps(oz, 1), _mm256_extractf128_ps(ow, 1)};
+            for (uint32_t l = 0; first + l < n; ++l)
+                _mm_store_ps(&out[first + l].x, rows[l]);
+        }
+        // A group lies wholly before the tail or wholly in it: both are whole eights.
         if (Dot && first < blocked) {
-            __m128* half = sums + 4 * (g & 1);
-            for (uint32_t l = 0; l < 4; ++l)
-                half[l] = _mm_add_ps(half[l], _mm_mul_ps(_mm_load_ps(&in[first + l].x), rows[l]));
+            sums[0] = _mm256_add_ps(sums[0], _mm256_mul_ps(ClothPairRows(&in[first].x, &in[first + 4].x), ox));
+            sums[1] = _mm256_add_ps(sums[1], _mm256_mul_ps(ClothPairRows(&in[first + 1].x, &in[first + 5].x), oy));
+            sums[2] = _mm256_add_ps(sums[2], _mm256_mul_ps(ClothPairRows(&in[first + 2].x, &in[first + 6].x), oz));
+            sums[3] = _mm256_add_ps(sums[3], _mm256_mul_ps(ClothPairRows(&in[first + 3].x, &in[first + 7].x), ow));
         }
     }
     if (!Dot)
         return 0.0f;
-    __m128 total = _mm_add_ps(_mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])),
-                              _mm_add_ps(_mm_add_ps(sums[4], sums[5]), _mm_add_ps(sums[6], sums[7])));
-    for (uint32_t i = blocked; i < n; ++i)
-        total = _mm_add_ps(total, _mm_mul_ps(_mm_load_ps(&in[i].x), _mm_load_ps(&out[i].x)));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, total);
-    return (lanes[0] + lanes[1]) + lanes[2];
+    const __m128 running[8] = {_mm256_castps256_ps128(sums[0]),   _mm256_castps256_ps128(sums[1]),
+                               _mm256_castps256_ps128(sums[2]),   _mm256_castps256_ps128(sums[3]),
+                               _mm256_extractf128_ps(sums[0], 1), _mm256_extractf128_ps(sums[1], 1),
+                               _mm256_extractf128_ps(sums[2], 1), _mm256_extractf128_ps(sums[3], 1)};
+    return ClothSumRunning(running, in, out, blocked, n);
 }
+
+#undef QO_CLOTH_TRANSPOSE8
 
 // ClothNextDirection over the laid-out rows: each group's mask of live,
 // unconstrained rows in place of the particles' flags.
 __attribute__((always_inline)) inline void ClothNextDirectionRows(const ClothIntegrateParams& p, VintraMath::Vec4* f, const VintraMath::Vec4* s, float beta)
 {
-    const uint32_t n = p.mParticleCount, whole = n / 4;
+    constexpr uint32_t kRows = kClothRowsPerGroup;
+    const uint32_t n = p.mParticleCount, whole = n / kRows;
     const __m128 b = _mm_set1_ps(beta);
     const auto next = [&](uint32_t i, __m128 keep) {
         _mm_store_ps(&f[i].x, _mm_and_ps(_mm_add_ps(_mm_load_ps(&s[i].x), _mm_mul_ps(_mm_load_ps(&f[i].x), b)), keep));
     };
-    for (uint32_t g = 0; g < whole; ++g) {
-        const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(p.mRowGroups[g].mKeep));
-        const uint32_t i = 4 * g;
-        next(i, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x00)));
-        next(i + 1, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x55)));
-        next(i + 2, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xAA)));
-        next(i + 3, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xFF)));
-    }
-    for (uint32_t i = 4 * whole; i < n; ++i)
-        next(i, _mm_castsi128_ps(_mm_set1_epi32(int(p.mRowGroups[whole].mKeep[i % 4]))));
+    for (uint32_t g = 0; g < whole; ++g)
+        for (uint32_t h = 0; h < kRows; h += 4) {
+            const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(p.mRowGroups[g].mKeep + h));
+            const uint32_t i = kRows * g + h;
+            next(i, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x00)));
+            next(i + 1, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0x55)));
+            next(i + 2, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xAA)));
+            next(i + 3, _mm_castsi128_ps(_mm_shuffle_epi32(keep, 0xFF)));
+        }
+    for (uint32_t i = kRows * whole; i < n; ++i)
+        next(i, _mm_castsi128_ps(_mm_set1_epi32(int(p.mRowGroups[whole].mKeep[i % kRows]))));
 }
 
 // One step along the direction: x += α·f, v -= α·s, s := y·v lane by lane;
@@ -483,7 +599,9 @@ __attribute__((always_inline)) inline void ClothMergeSprings(ClothCouplingRecord
 
 namespace {
 
-// The solve, inlined into the two builds of it below.
+// The solve, inlined into the two builds of it below; Wide where the rows'
+// product may take eight rows at once.
+template <bool Wide>
 __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 {
     const uint32_t n = p.mParticleCount;
@@ -534,7 +652,9 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
     // The iterations read the records many times: laid out by rows once when there is room.
     const bool byRows = p.mRowGroups && p.mSlots && p.mRowFill && n > 0 && ClothLayOutRows(p, stiffness, records);
     const auto multiply = [&](VintraMath::Vec4* out, const VintraMath::Vec4* in) __attribute__((always_inline)) {
-        if (byRows)
+        if (byRows && Wide)
+            ClothMultiplyRowsWide<false>(p, out, in, -1.0f);
+        else if (byRows)
             ClothMultiplyRows<false>(p, out, in, -1.0f);
         else
             ClothMultiply(p, out, in, -1.0f);
@@ -559,7 +679,9 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
     uint32_t k = 1;
     while (tau < delta) {
         float curvature;
-        if (byRows) {
+        if (byRows && Wide) {
+            curvature = ClothMultiplyRowsWide<true>(p, s, f, -1.0f);
+        } else if (byRows) {
             curvature = ClothMultiplyRows<true>(p, s, f, -1.0f);
         } else {
             ClothMultiply(p, s, f, -1.0f);
@@ -584,8 +706,8 @@ __attribute__((always_inline)) inline void ClothSolve(ClothIntegrateParams& p)
 
 // The same solve in the three-operand encoding of the same instructions (no
 // fused multiply-adds, so the same bits), which keeps more of the row
-// product's work in flight.
-__attribute__((target("avx"))) void ClothSolveVex(ClothIntegrateParams& p) { ClothSolve(p); }
+// product's work in flight, its product eight rows at once.
+__attribute__((target("avx"))) void ClothSolveVex(ClothIntegrateParams& p) { ClothSolve<true>(p); }
 
 } // namespace
 
@@ -596,13 +718,13 @@ void ClothScaleAndMergeSprings(ClothCouplingRecord* stiffness, const ClothCoupli
                       ClothSqrtOfFactor(dampingFactor), dampingFactor);
 }
 
-void ClothIntegrateSolve(ClothIntegrateParams& p)
+void ClothIntegrateSolve(ClothIntegrateParams& p, ClothSolveBuild build)
 {
     static const bool vex = __builtin_cpu_supports("avx");
-    if (vex)
+    if (vex && build == ClothSolveBuild::kBest)
         ClothSolveVex(p);
     else
-        ClothSolve(p);
+        ClothSolve<false>(p);
 }
 
 void ClothIntegrator::Setup()
@@ -615,16 +737,21 @@ void ClothIntegrator::Setup()
     if (!mParams)
         mParams = new (jov_alloc(128, sizeof(ClothIntegrateParams), kClothIntegrateCategory, "", "", 0))
             ClothIntegrateParams();
-    // Every record of an iteration is two entries; a group's slots are its longest row's entries.
+    // Every record of an iteration is two entries, a slot eight of them; a
+    // group's slots are its longest row's entries. Slots for half as many as
+    // the entries: four times what rows of even lengths take, the same bytes
+    // as four rows to a slot had; past it the solve reads the records packed.
     const uint32_t entries = 2 * (mSpringCount + mContactCapacity);
     if (!mRowGroups && mParticleCount > 0 && entries > 0) {
+        const uint32_t groups = (mParticleCount + kClothRowsPerGroup - 1) / kClothRowsPerGroup;
         mRowGroups = static_cast<ClothRowGroup*>(
-            jov_alloc(128, sizeof(ClothRowGroup) * ((mParticleCount + 3) / 4), kClothIntegrateCategory, "", "", 0));
+            jov_alloc(128, sizeof(ClothRowGroup) * groups, kClothIntegrateCategory, "", "", 0));
+        const uint32_t slots = std::max(entries / 2, 1u);
         mSlots = static_cast<ClothCouplingSlot*>(
-            jov_alloc(128, sizeof(ClothCouplingSlot) * entries, kClothIntegrateCategory, "", "", 0));
+            jov_alloc(128, sizeof(ClothCouplingSlot) * slots, kClothIntegrateCategory, "", "", 0));
         mRowFill = static_cast<uint32_t*>(
             jov_alloc(128, sizeof(uint32_t) * mParticleCount, kClothIntegrateCategory, "", "", 0));
-        mSlotCapacity = entries;
+        mSlotCapacity = slots;
     }
     if (!mShuffle) {
         mShuffleCapacity = mSpringCount + mContactCapacity;

@@ -260,22 +260,24 @@ struct ClothCouplingRecord {
 };
 static_assert(sizeof(ClothCouplingRecord) == 16);
 
-// The solver's iterations read the records by row, four rows at once, one
-// lane per row: a slot holds one entry of each of the four rows (u, w and the
-// other particle, as its byte offset in a particle array), a row's entries in
+// The solver's iterations read the records by row, eight rows at once, one
+// lane per row (four at a time where the solve has only 128-bit lanes): a
+// slot holds one entry of each of the eight rows (u, w and the other
+// particle, as its byte offset in a particle array), a row's entries in
 // record order, a shorter row padded with empty entries. Laid out once per solve.
-struct alignas(16) ClothCouplingSlot {
-    float mU[3][4];
-    float mW[4];
-    uint32_t mColumnOffset[4];
+constexpr uint32_t kClothRowsPerGroup = 8;
+struct alignas(32) ClothCouplingSlot {
+    float mU[3][kClothRowsPerGroup];
+    float mW[kClothRowsPerGroup];
+    uint32_t mColumnOffset[kClothRowsPerGroup];
 };
-static_assert(sizeof(ClothCouplingSlot) == 80);
+static_assert(sizeof(ClothCouplingSlot) == 160);
 
-// Four rows of the system: their slots, diagonal blocks (xx, xy, xz, yy, yz,
-// zz, lane by lane) and the mask that zeroes a constrained row.
-struct alignas(16) ClothRowGroup {
-    float mDiag[6][4];
-    uint32_t mKeep[4];
+// Eight rows of the system: their slots, diagonal blocks (xx, xy, xz, yy,
+// yz, zz, lane by lane) and the mask that zeroes a constrained row.
+struct alignas(32) ClothRowGroup {
+    float mDiag[6][kClothRowsPerGroup];
+    uint32_t mKeep[kClothRowsPerGroup];
     uint32_t mFirstSlot;
     uint32_t mSlotCount;
 };
@@ -303,7 +305,7 @@ struct alignas(128) ClothIntegrateParams {
     ClothCouplingRecord* mCouplings;
     VintraMath::Vec4* mDampingDiag;
     VintraMath::Vec4* mStiffnessDiag;
-    ClothRowGroup* mRowGroups;               // one per four particles; null: the records are read as they stand
+    ClothRowGroup* mRowGroups;               // one per eight particles; null: the records are read as they stand
     ClothCouplingSlot* mSlots;
     uint32_t mSlotCapacity;
     uint32_t* mRowFill;                      // per particle: its entries laid out so far
@@ -311,8 +313,12 @@ struct alignas(128) ClothIntegrateParams {
     uint32_t mShuffleCapacity;               // null or 0: the partners are worked out each solve
 };
 
-// One backward-Euler solve on the block's arrays (conjugate gradients, at most 23 iterations).
-void ClothIntegrateSolve(ClothIntegrateParams& params);
+// One backward-Euler solve on the block's arrays (conjugate gradients, at
+// most 23 iterations). The solve is built twice, with 128-bit lanes and with
+// the 256-bit ones of the three-operand encoding, chosen at run time; both
+// give the same bits. kPlain asks for the first wherever the solve runs.
+enum class ClothSolveBuild : uint8_t { kBest, kPlain };
+void ClothIntegrateSolve(ClothIntegrateParams& params, ClothSolveBuild build = ClothSolveBuild::kBest);
 // What the solve first does to each spring's records: both scaled by their
 // factors (the direction by the factor's square root), then the damping
 // record merged into the stiffness record. Springs are taken four at a time
@@ -350,7 +356,7 @@ public:
     VintraMath::Vec4* mScratch = nullptr;
     VintraMath::Vec4* mFlags = nullptr;
     ClothIntegrateParams* mParams = nullptr;
-    ClothRowGroup* mRowGroups = nullptr;          // the solver's rows by four, and their slots
+    ClothRowGroup* mRowGroups = nullptr;          // the solver's rows by eight, and their slots
     ClothCouplingSlot* mSlots = nullptr;
     uint32_t mSlotCapacity = 0;
     uint32_t* mRowFill = nullptr;

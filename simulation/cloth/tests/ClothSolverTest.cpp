@@ -353,17 +353,19 @@ TEST(ClothSolverTest, TheSolveStopsAtOnceWithoutWorkAndNeverRunsMoreThanTwentyTh
     }
 }
 
-// The iterations read the records laid out by rows of four: the same sums as
+// The iterations read the records laid out by rows of eight: the same sums as
 // reading them packed, to the bit, whatever the rows' lengths, held rows and
-// contacts between far particles. The rows' solves shuffle the records by
-// partners kept from the case before, worked out again for each case's count.
-TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
+// contacts between far particles, in both builds of the solve (eight rows a
+// lane each, and two halves of four). The rows' solves shuffle the records
+// by partners kept from the case before, worked out again for each case's count.
+TEST(ClothSolverTest, RowsLaidOutByEightSolveToTheBitAsThePackedRecords)
 {
     struct Case {
         const char* name;
         uint32_t particles;
         uint32_t contacts;
-    } const cases[] = {{"a group of four", 4, 0}, {"a partial last group", 7, 2}, {"a long chain", 301, 40}};
+    } const cases[] = {{"half a group", 4, 0},   {"a partial group", 7, 2},      {"a group of eight", 8, 3},
+                       {"a partial half", 13, 4}, {"a long chain", 301, 40}};
     std::vector<uint32_t> shuffle(1024, ~0u);
     for (const Case& c : cases) {
         Chain chain(c.particles, 1.1f);
@@ -386,17 +388,24 @@ TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
         }
         const std::vector<Vec4> stiffness = chain.stiffnessDiag, damping = chain.dampingDiag;
         const std::vector<ClothCouplingRecord> records = chain.couplings;
-        std::vector<Vec4> answers[2];
-        uint32_t iterations[2] = {};
-        for (int byRows = 0; byRows < 2; ++byRows) {
+        struct Run {
+            const char* name;
+            bool byRows;
+            ClothSolveBuild build;
+        } const runs[] = {{"packed", false, ClothSolveBuild::kBest},
+                          {"rows", true, ClothSolveBuild::kBest},
+                          {"rows in halves", true, ClothSolveBuild::kPlain}};
+        std::vector<Vec4> answers[3];
+        uint32_t iterations[3] = {};
+        for (int run = 0; run < 3; ++run) {
             chain.stiffnessDiag = stiffness, chain.dampingDiag = damping, chain.couplings = records;
             chain.changes.assign(c.particles, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
             ClothIntegrateParams p = chain.Solver();
             p.mContactCount = c.contacts;
-            std::vector<ClothRowGroup> groups((c.particles + 3) / 4);
+            std::vector<ClothRowGroup> groups((c.particles + kClothRowsPerGroup - 1) / kClothRowsPerGroup);
             std::vector<ClothCouplingSlot> slots(2 * records.size());
             std::vector<uint32_t> fill(c.particles);
-            if (byRows) {
+            if (runs[run].byRows) {
                 p.mRowGroups = groups.data();
                 p.mSlots = slots.data();
                 p.mSlotCapacity = uint32_t(slots.size());
@@ -404,17 +413,19 @@ TEST(ClothSolverTest, RowsLaidOutByFourSolveToTheBitAsThePackedRecords)
                 p.mShuffle = shuffle.data();  // kept from the case before, for another count
                 p.mShuffleCapacity = uint32_t(shuffle.size() - 1);
             }
-            ClothIntegrateSolve(p);
-            answers[byRows] = chain.changes;
-            iterations[byRows] = p.mIterations;
+            ClothIntegrateSolve(p, runs[run].build);
+            answers[run] = chain.changes;
+            iterations[run] = p.mIterations;
         }
-        EXPECT_EQ(iterations[0], iterations[1]) << c.name;
         EXPECT_GT(iterations[0], 1u) << c.name;
-        for (uint32_t i = 0; i < c.particles; ++i)
-            for (int lane = 0; lane < 4; ++lane)
-                EXPECT_EQ(std::bit_cast<uint32_t>((&answers[0][i].x)[lane]), std::bit_cast<uint32_t>((&answers[1][i].x)[lane]))
-                    << c.name << " particle " << i << " lane " << lane;
-        EXPECT_EQ(answers[1][c.particles / 2].y, 0.0f) << c.name << ": the held particle keeps its change";
+        for (int run = 1; run < 3; ++run) {
+            EXPECT_EQ(iterations[0], iterations[run]) << c.name << ", " << runs[run].name;
+            for (uint32_t i = 0; i < c.particles; ++i)
+                for (int lane = 0; lane < 4; ++lane)
+                    EXPECT_EQ(std::bit_cast<uint32_t>((&answers[0][i].x)[lane]), std::bit_cast<uint32_t>((&answers[run][i].x)[lane]))
+                        << c.name << ", " << runs[run].name << ": particle " << i << " lane " << lane;
+            EXPECT_EQ(answers[run][c.particles / 2].y, 0.0f) << c.name << ", " << runs[run].name << ": the held particle keeps its change";
+        }
     }
 }
 
