@@ -33,6 +33,15 @@ hkVector4 PointVelocity(const hkpRigidBody* body, const hkVector4& point)
     return velocity;
 }
 
+// As the bodies met, before the step's solver parted them.
+hkVector4 ApproachVelocity(const hkpRigidBody* body, const hkVector4& point)
+{
+    hkVector4 velocity(0.0f, 0.0f, 0.0f);
+    if (body)
+        body->getPointVelocityAtContact(point, velocity);
+    return velocity;
+}
+
 // The squared length of v without its part along the unit normal.
 float TangentialSquared(const hkVector4& v, const hkVector4& normal)
 {
@@ -98,7 +107,7 @@ void MorvekCollisionListener::contactProcessCallback(hkpContactProcessEvent& eve
     for (const hkpProcessCdPoint& point : event.m_collisionData->m_contactPoints) {
         const hkVector4& position = point.m_contact.getPosition();
         hkVector4 relative;
-        relative.setSub4(PointVelocity(first, position), PointVelocity(second, position));
+        relative.setSub4(ApproachVelocity(first, position), ApproachVelocity(second, position));
         const float value = relative.dot3(point.m_contact.getNormal());
         if (best == nullptr || std::fabs(value) > std::fabs(bestValue)) {
             best = &point;

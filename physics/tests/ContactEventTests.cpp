@@ -8,6 +8,8 @@
 
 #include "hkpWorld.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace MorvekPhysics;
@@ -248,6 +250,35 @@ TEST_F(ContactEventTest, ABodysListenerHearsItsOwnContactsWithTheNormalTowardsIt
     ASSERT_TRUE(box->AddEntityListenerEntry(&own));
     delete box;
     EXPECT_EQ(own.GetEntity(), nullptr);
+}
+
+// A box that strikes the floor is heard at the speed it struck at, the
+// relative speed along the normal before the step's solver stopped it, not
+// at the speed the solver left it with (all but none: it does not bounce).
+TEST_F(ContactEventTest, AContactIsHeardAtTheSpeedTheBodiesMetAtNotTheSpeedTheSolverLeft)
+{
+    MorvekPhysicsEntity_Havok* floor = Cube(hkpMotion::MOTION_FIXED, -5.0f, 5.0f);
+    ASSERT_TRUE(world->AddEntity(floor));
+    for (const float speed : {2.0f, 8.0f, 20.0f}) {
+        SCOPED_TRACE(speed);
+        // Touching the floor as the step starts, moving down into it.
+        MorvekPhysicsEntity_Havok* box = Cube(hkpMotion::MOTION_DYNAMIC, 0.45f, 0.45f);
+        ASSERT_TRUE(world->AddEntity(box));
+        box->GetRigidBody()->setLinearVelocity(hkVector4(0.0f, -speed, 0.0f));
+        LoggingListener own;
+        own.log = &log;
+        ASSERT_TRUE(box->AddEntityListenerEntry(&own));
+        log.clear();
+        StepOnce();
+        ASSERT_FALSE(log.empty());
+        float heard = 0.0f;
+        for (const Heard& h : log)
+            heard = std::max(heard, h.data.speed);
+        EXPECT_NEAR(heard, speed, 0.5f) << "the speed it struck at";
+        EXPECT_LT(std::fabs(box->GetRigidBody()->getLinearVelocity()(1)), 0.5f * speed) << "the floor stopped it";
+        ASSERT_TRUE(box->RemoveEntityListenerEntry(&own));
+        delete box;
+    }
 }
 
 TEST_F(ContactEventTest, AnimatedBodyPartsMarkWhatTheyTouchAndTheMarkSpreadsToDynamicBodies)

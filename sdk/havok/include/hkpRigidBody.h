@@ -196,6 +196,10 @@ public:
     const hkVector4& getAngularVelocity() const;
     void setAngularVelocity(const hkVector4& w);
     void getPointVelocity(const hkVector4& point, hkVector4& out) const { m_motion.getPointVelocity(point, out); }
+    // While a step reports its contacts: the velocity at a world point the
+    // body had when the step found its contacts, before the solver resolved
+    // them (for a dynamic body); otherwise getPointVelocity.
+    void getPointVelocityAtContact(const hkVector4& point, hkVector4& out) const;
 
     // Speed limits, stored as 8-bit entries of hkUFloat8's table.
     hkReal getMaxLinearVelocity() const { return hkUFloat8::getTable()[m_maxLinearVelocity]; }

@@ -19,6 +19,12 @@ struct hkpBodyBackend {
     std::unique_ptr<btCompoundShape> frameShift;  // the shape placed in the Bullet frame, unless frame is the identity
     btVector3 keyframedLinear{0, 0, 0};           // a keyframed body's own velocities
     btVector3 keyframedAngular{0, 0, 0};
+    // A dynamic body's velocities as the step found its contacts, before the
+    // solver pushed the bodies apart: what a contact's report measures the
+    // approach by. Kept from the solve to the end of the step's reports.
+    btVector3 contactLinear{0, 0, 0};
+    btVector3 contactAngular{0, 0, 0};
+    bool contactVelocitiesKept = false;
 };
 
 // Asks the kit world's filter about every pair before Bullet builds or keeps its contacts.
@@ -49,6 +55,8 @@ class KitDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override;
+    // Keeps each dynamic body's velocities as the narrow phase left them, then solves.
+    void solveConstraints(btContactSolverInfo& info) override;
     bool boxIsCurrent(const btCollisionObject* o) const;  // the box Bullet would give o is the one its proxy holds (exact compare)
 };
 

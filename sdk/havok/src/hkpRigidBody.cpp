@@ -547,6 +547,21 @@ void hkpRigidBody::setAngularDamping(hkReal d)
     m_backend->body->setDamping(bulletDamping(m_linearDamping), bulletDamping(m_angularDamping));
 }
 
+void hkpRigidBody::getPointVelocityAtContact(const hkVector4& point, hkVector4& out) const
+{
+    if (!m_backend->contactVelocitiesKept) {
+        getPointVelocity(point, out);
+        return;
+    }
+    hkVector4 centre;
+    getCenterOfMassInWorld(centre);
+    hkVector4 arm, spin;
+    arm.setSub4(point, centre);
+    spin.setCross(toHk(m_backend->contactAngular), arm);
+    out.setAdd4(toHk(m_backend->contactLinear), spin);
+    out(3) = 0.0f;
+}
+
 const hkVector4& hkpRigidBody::getLinearVelocity() const
 {
     m_linearVelocity = toHk(m_motionType == hkpMotion::MOTION_KEYFRAMED ? m_backend->keyframedLinear : m_backend->body->getLinearVelocity());

@@ -1,7 +1,10 @@
 // Over btDiscreteDynamicsWorld (dynamic bounding-volume tree broad phase,
 // sequential-impulse solver): one Bullet step of the caller's length, after
 // which the layer clamps speed limits, reports activation changes and turns
-// each touching pair's manifold into one contact-process event. Keyframed
+// each touching pair's manifold into one contact-process event. The events
+// come after the step, but a body's point velocity at a contact
+// (getPointVelocityAtContact) is the one it had as the contact was found,
+// before the solver parted the bodies: how fast they met. Keyframed
 // bodies are moved by their own velocities just before Bullet's step, so
 // Bullet sees them move and pushes what they touch.
 #include "hkpWorld.h"
@@ -185,6 +188,21 @@ void KitDynamicsWorld::updateAabbs()
         if (moving || !boxIsCurrent(o))
             updateSingleAabb(o);
     }
+}
+
+void KitDynamicsWorld::solveConstraints(btContactSolverInfo& info)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        const btRigidBody* b = m_nonStaticRigidBodies[i];
+        const hkpRigidBody* kit = kitBodyOf(b);
+        if (!kit || !kit->isDynamic())
+            continue;
+        hkpBodyBackend* backend = kit->getBackend();
+        backend->contactLinear = b->getLinearVelocity();
+        backend->contactAngular = b->getAngularVelocity();
+        backend->contactVelocitiesKept = true;
+    }
+    btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
 hkpWorldBackend::hkpWorldBackend(hkpWorld* w)
@@ -390,6 +408,8 @@ hkpStepResult hkpWorld::stepDeltaTime(hkReal deltaTime)
     m_backend->clampSpeeds();
     m_backend->pollActivation();
     m_backend->reportContacts();
+    for (hkpRigidBody* body : m_backend->bodies)
+        body->getBackend()->contactVelocitiesKept = false;
     refreshPhantoms(*m_backend);
     return HK_STEP_RESULT_SUCCESS;
 }
