@@ -116,7 +116,6 @@ public:
     bool HasPendingSound() const { return pendingSound != 0; }
     void SetPendingSound(bool pending);
     void SetClassThinkWork(bool work);
-    bool HasClassThinkWork() const { return classThinkWork != 0; }
     // The health meter's flags, written whole: the way to change its kMeterAutoRefill bit.
     void SetHealthFlags(uint32_t flags);
     // The manager whose list holds the component (its record there); null outside one.
@@ -135,22 +134,14 @@ public:
     // Pending one-shot sound.
     uint32_t pendingSoundCue = 0;
     float pendingSoundVolume = 0.0f;
+    uint8_t boundFlag = 0;
+    uint8_t spareFlag = 1;
+    uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
 
 private:
     // What HasThinkWork derives from: written only through the setters.
     uint8_t pendingSound = 0;
-
-public:
-    uint8_t boundFlag = 0;
-    uint8_t spareFlag = 1;
-
-private:
     uint8_t moving = 0;
-
-public:
-    uint8_t thinking = 1;         // cleared by scripts: the manager skips its Think
-
-private:
     uint8_t classThinkWork = 0;   // set by a derived class while its own Think has work each frame
 
 public:
