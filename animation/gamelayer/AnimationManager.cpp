@@ -1,4 +1,5 @@
 #include "animation/gamelayer/AnimationManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "animation/core/Skeleton.h"
 #include "animation/gamelayer/ChoreManager.h"
@@ -43,6 +44,7 @@ void AnimationManager::ThinkAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         AnimationComp* comp = mComps[i];
         const RenID owner = comp->owner;
+        const RenDrawsScope ownDraws(owner);   // an AI's move set draws from the AI's own stream
         comp->ThinkStep(dt);
         i = mComps.indexAfter(owner);
     }
@@ -58,6 +60,7 @@ void AnimationManager::MoveAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         AnimationComp* comp = mComps[i];
         const RenID owner = comp->owner;
+        const RenDrawsScope ownDraws(owner);
         if (comp->PrepareMoveStep())
             comp->AdvancePose(dt, mModelSpace);
         i = mComps.indexAfter(owner);
@@ -66,6 +69,7 @@ void AnimationManager::MoveAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         AnimationComp* comp = mComps[i];
         const RenID owner = comp->owner;
+        const RenDrawsScope ownDraws(owner);
         if (comp->moveStepState != AnimationComp::kMoveIdle)
             comp->MoveStep(0, dt);
         i = mComps.indexAfter(owner);
@@ -79,6 +83,7 @@ void AnimationManager::ReactAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         AnimationComp* comp = mComps[i];
         const RenID owner = comp->owner;
+        const RenDrawsScope ownDraws(owner);
         if (comp->BeginReactStep())
             comp->ReactStep(0);
         i = mComps.indexAfter(owner);

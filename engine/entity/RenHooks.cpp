@@ -109,6 +109,7 @@ std::span<const jov::ServiceSlot> Morvek::RenSubsystemHooks::Slots()
         JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, getWorldExtents),
         JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, physicsEntityRen),
         JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, collisionHitObject),
+        JOV_SERVICE_SLOT(Morvek::RenSubsystemHooks, ownDraws),
     };
     return kSlots;
 }

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+namespace VintraMath {
+class RandomStream;
+}
+
 namespace Morvek {
 
 // One entity's components, dropped in this order by RenDestroy.
@@ -130,6 +134,9 @@ struct RenSubsystemHooks {
     void (*getWorldExtents)(VintraMath::Vec4& extents) = nullptr;         // the physics world's box; none: unbounded
     RenID (*physicsEntityRen)(const void* entity) = nullptr;              // the handle a physics entity carries
     const void* (*collisionHitObject)(const void* result, int which) = nullptr;  // a collision result's hit object 0 or 1
+    // The random stream of the entity's own draws (an AI's), null for none:
+    // RenDrawsScope (RenDraws.h) opens it around the entity's work.
+    VintraMath::RandomStream* (*ownDraws)(RenID ren) = nullptr;
 
     static std::span<const jov::ServiceSlot> Slots();   // the members by name, for the start-up check
 };

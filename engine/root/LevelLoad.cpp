@@ -2,6 +2,7 @@
 
 #include "engine/entity/LightManager.h"
 #include "engine/entity/ManagersRegistry.h"
+#include "engine/entity/RenDraws.h"
 #include "engine/root/EngineFrame.h"
 #include "engine/root/EngineStartup.h"
 #include "engine/base/EngineTime.h"
@@ -418,6 +419,9 @@ bool MorvekLoadWorld(const char* name, bool reload)
                 // player's among them, and everything after them from it.
                 if (engine && engine->fixedRandomSeed)
                     VintraMath::SetRandomSeed(engine->randomSeed);
+                // The streams of the entities' own draws start from the
+                // world's generator as it is here, each mixed with its name.
+                Morvek::SetRenStreamBase(VintraMath::GetRandomSeed());
                 Morvek::PopulateWorld(world->mNameCrc);
                 if (engine)
                     MakeSpareModels(engine->spareModels);

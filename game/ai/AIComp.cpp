@@ -3,6 +3,7 @@
 // its death, recycling and revival. Its weapons and blocks, what it notices
 // around it and its abilities' answers live in AIComp*.cpp beside this.
 #include "game/ai/AIComp.h"
+#include "engine/entity/RenDraws.h"
 #include "game/player/PlayerAimHelpers.h"
 
 #include "game/ai/AIBossBrain.h"
@@ -138,8 +139,10 @@ void AIComp::TearDown()
     riddenAI = 0;
 }
 
-AIComp::AIComp(RenID ren) : renID(ren)
+AIComp::AIComp(RenID ren) : renID(ren), draws(RenStreamSeed(ren, RenStreamKind::AI))
 {
+    // What its brain draws as it is made is its own already.
+    const VintraMath::RandomStreamScope ownDraws(&draws);
     weapons.owner = ren;
     const float now = Now();
     for (RecentProjectile& p : recentProjectiles)

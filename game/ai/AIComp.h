@@ -13,6 +13,7 @@
 #include "game/ai/AIScript.h"
 #include "physics/CollisionSystem.h"
 
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include "game/behaviours/BehaviorData.h"
@@ -706,6 +707,10 @@ public:
     static bool WasDroppedRecently(RenID object);
 
     RenID renID;
+    // Its own draws: the AI manager opens this stream around its passes and
+    // its creation, and its other entry points from others' work open it too
+    // (RenDrawsScope), so what it draws never moves another AI's choices.
+    VintraMath::RandomStream draws;
     uint32_t groupId = 0;         // 0: no group
     uint32_t waveCrc = 0;         // 0: no wave
     RenID spawner = 0;            // the spawner Ren that made it, 0 none

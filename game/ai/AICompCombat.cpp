@@ -564,6 +564,7 @@ void AIComp::SetVurorBlockingEnabled(bool on)
 
 void AIComp::OnAttackedBy(RenID attacker)
 {
+    const VintraMath::RandomStreamScope ownDraws(&draws);   // told in the attacker's work
     if (!meleeBlockReactions || brainDisabled != 0 || !CanMeleeBlock())
         return;
     if (!(RandomDraw() < RenAttribGetFloat(renID, kAICounterChanceAttrib)))

@@ -144,6 +144,7 @@ void AIComp::RecordCollision(const RecordedCollision& record)
 
 void AIComp::HandlePerceptionEvent(RenID source, const Vec4& position, uint32_t eventCrc)
 {
+    const VintraMath::RandomStreamScope ownDraws(&draws);   // heard in the source's work
     perceived.push_back({source, position, eventCrc});
     if (!brain)
         return;

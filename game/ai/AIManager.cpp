@@ -18,6 +18,7 @@
 #include "game/powers/AbilityManager.h"
 
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenHooks.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -26,6 +27,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "physics/PhysicsComp.h"
+
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include <algorithm>
 #include <iterator>
@@ -69,9 +72,11 @@ AIComp* AIManager::GetOrCreateAIComp(RenID ren)
 
 void AIManager::InitAIComp(RenID ren)
 {
+    AIComp* comp = mComps.find(ren);
+    const VintraMath::RandomStreamScope ownDraws(comp ? &comp->draws : nullptr);
     if (HasAIComp(ren) && !IsPlayerRen(ren))
         SetupAIActions(ren);
-    if (AIComp* comp = mComps.find(ren))
+    if (comp)
         comp->Init();
 }
 
@@ -324,7 +329,10 @@ void AIManager::ThinkAll(float dt)
         return;
     if (Engine().ScreenEffects() && Engine().ScreenEffects()->IsFading())
         return;
-    ForEach([](AIComp* ai) { ai->Think(); });
+    ForEach([](AIComp* ai) {
+        const VintraMath::RandomStreamScope ownDraws(&ai->draws);
+        ai->Think();
+    });
     if (AbilityManager* abilities = AbilityManager::Get())
         abilities->Update();
 }
@@ -333,12 +341,18 @@ void AIManager::MoveAll(float dt)
 {
     if (dt == 0.0f)
         return;
-    ForEach([](AIComp* ai) { ai->Move(); });
+    ForEach([](AIComp* ai) {
+        const VintraMath::RandomStreamScope ownDraws(&ai->draws);
+        ai->Move();
+    });
 }
 
 void AIManager::ReactAll()
 {
-    ForEach([](AIComp* ai) { ai->React(); });
+    ForEach([](AIComp* ai) {
+        const VintraMath::RandomStreamScope ownDraws(&ai->draws);
+        ai->React();
+    });
 }
 
 } // namespace Morvek
@@ -365,6 +379,12 @@ bool AICurrentTarget(RenID owner, RenID& target, VintraMath::Vec4& aim)
 
 void BindAIServices()
 {
+    // An AI's own stream, for the work others do on its behalf (a blow it
+    // takes, its body's and move set's steps).
+    GetRenHooks().ownDraws = [](RenID ren) -> VintraMath::RandomStream* {
+        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
+        return ai ? &ai->draws : nullptr;
+    };
     GameCompHooks& hooks = GetGameCompHooks();
     hooks.hasAI = [](RenID ren) { return gpAIManager && gpAIManager->HasAIComp(ren); };
     hooks.aiNotifyDeath = [](RenID ren, RenID) {

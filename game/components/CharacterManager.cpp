@@ -1,4 +1,5 @@
 #include "game/components/CharacterManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "game/components/QuorvaneServices.h"
 
@@ -170,17 +171,27 @@ void CharacterManager::ThinkAll(float dt)
 {
     if (dt == 0.0f)
         return;
-    ForEach(ThinkBytes, [dt](CharacterComp& comp) { comp.Think(dt); });
+    // An AI character's steps draw from the AI's own stream (RenDraws.h).
+    ForEach(ThinkBytes, [dt](CharacterComp& comp) {
+        const RenDrawsScope ownDraws(comp.owner);
+        comp.Think(dt);
+    });
 }
 
 void CharacterManager::MoveAll()
 {
-    ForEachWithActions([](CharacterComp& comp) { comp.Move(); });
+    ForEachWithActions([](CharacterComp& comp) {
+        const RenDrawsScope ownDraws(comp.owner);
+        comp.Move();
+    });
 }
 
 void CharacterManager::ReactAll()
 {
-    ForEachWithActions([](CharacterComp& comp) { comp.React(); });
+    ForEachWithActions([](CharacterComp& comp) {
+        const RenDrawsScope ownDraws(comp.owner);
+        comp.React();
+    });
 }
 
 int CharacterManager::GetCharactersInRadius(const VintraMath::Vec4& centre, float radius,

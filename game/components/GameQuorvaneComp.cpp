@@ -1,4 +1,5 @@
 #include "game/components/GameQuorvaneComp.h"
+#include "engine/entity/RenDraws.h"
 
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
@@ -230,6 +231,7 @@ void GameQuorvaneComp::Think(float step)
 
 float GameQuorvaneComp::TakeDamage(const GameDamage& incoming, bool credit)
 {
+    const RenDrawsScope ownDraws(renID);   // what the blow makes it draw is its own
     const QuorvaneServices& services = GetQuorvaneServices();
     GameDamage damage = incoming;
     const RenID owner = renID;
@@ -431,6 +433,7 @@ float GameQuorvaneComp::AddHealth(const GameDamage& heal)
 
 void GameQuorvaneComp::NotifyHit(const GameDamage& damage)
 {
+    const RenDrawsScope ownDraws(renID);
     const QuorvaneServices& services = GetQuorvaneServices();
     const RenID owner = renID;
     const GameDamage hit = damage;
@@ -454,6 +457,7 @@ void GameQuorvaneComp::NotifyHit(const GameDamage& damage)
 
 void GameQuorvaneComp::NotifyDeath(RenID killer)
 {
+    const RenDrawsScope ownDraws(renID);
     if (deathPrevented) {
         health.value = 1.0f;
         return;
@@ -481,6 +485,7 @@ void GameQuorvaneComp::NotifyDeath(RenID killer)
 
 void GameQuorvaneComp::Revive()
 {
+    const RenDrawsScope ownDraws(renID);
     RemoveAllShields();
     GameComp::Revive();
     if (bodyDamageListener)

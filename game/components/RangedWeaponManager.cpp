@@ -1,4 +1,5 @@
 #include "game/components/RangedWeaponManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "game/components/AudioManager.h"
 #include "game/components/ComponentLookups.h"
@@ -672,6 +673,7 @@ void RangedWeaponManager::ReactAll()
     if (gEngineFrameTime == 0.0f)
         return;
     for (auto& [ren, comp] : mComps) {
+        const RenDrawsScope ownDraws(comp->owner);   // an AI's gun draws from the AI's stream
         const Ability* def = nullptr;
         AutoLockAbilityKeyDef pin(comp->firingAbility, &def);
         if (!comp->firingAbility.IsEmpty())

@@ -8,6 +8,7 @@
 #include "game/player/PlayerManager.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenDraws.h"
 #include "engine/entity/RenPresence.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/base/EngineTime.h"
@@ -54,7 +55,7 @@ bool ValidEvent(int event) { return event >= 0 && event < kNumVoiceEvents; }
 
 // VoiceComp
 
-VoiceComp::VoiceComp(RenID ren) : owner(ren)
+VoiceComp::VoiceComp(RenID ren) : owner(ren), draws(RenStreamSeed(ren, RenStreamKind::Voice))
 {
     continuousHook.Reset();
     const uint32_t setKey = RenAttribGetAsset(ren, NameCrc("voice_def_asset"));
@@ -123,6 +124,7 @@ bool VoiceComp::PlayEvent(int event, int priority)
     }
     if (count == 0)
         return false;
+    const VintraMath::RandomStreamScope ownDraws(&draws);
     const int pick = std::clamp(int(RandomDraw() * float(count) - 0.000001f), 0, count - 1);
     if (!PlayVoiceCue(candidates[pick], priority))
         return false;
@@ -310,6 +312,7 @@ bool VoiceManager::PlayVoiceEvent(RenID ren, int event)
             if (priority > 2) {
                 if (gpAudioManager && !gpAudioManager->IsAmbienceIdle())
                     return false;
+                const VintraMath::RandomStreamScope ownDraws(&comp->draws);
                 const float r = RandomDraw();
                 if ((1.0f - r * r * r * r) * chatterLevel > float(9 - priority) * 10.0f)
                     return false;

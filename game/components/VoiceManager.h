@@ -9,6 +9,7 @@
 #include "engine/entity/Ren.h"
 
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 #include "JovTech/System/Tonvel/CueHookManager.h"
 
 #include <cstdint>
@@ -52,6 +53,9 @@ public:
     const VoiceItemDef* FindItem(int event) const;     // the first of the voice set's items for the event
 
     RenID owner = 0;
+    // The character's line choices draw from this stream of their own, so a
+    // line added to one kind, or one more line heard, moves no other draw.
+    VintraMath::RandomStream draws;
     float eventTimes[kNumVoiceEvents] = {};             // game time a line of each event last ended
     float anyEventTime = -1.0f;                         // game time any line last ended
     bool playing = false;

@@ -320,8 +320,9 @@ void BindGameComponentAnswers()
             social->RefreshTargetPriorityWeights();
     };
     GetGameAnimServices().isLiveEntity = RenIsAlive;
-    // The game's draws (AI choices, voices, weapons, spawns) step the one
-    // global generator the engine's other users share.
+    // The game's draws (weapons, spawns, the player's choices) step the
+    // global generator the engine's other users share; an AI's and a voice's
+    // step their own stream while a scope names it (RenDraws.h).
     GetQuorvaneServices().random = VintraMath::RandomFloat;
     // The cloth collides with the parts of a body a physical behaviour drives.
     GetClothServices().behaviorBodyPart = [](uint32_t owner, int index, MorvekPhysicsEntity_Base** part) {

@@ -1,4 +1,5 @@
 #include "game/powers/AbilityManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "engine/base/EngineTime.h"
 #include "engine/entity/RenAttribs.h"
@@ -107,6 +108,7 @@ void AbilityManager::Update()
         if (slot->ending)
             continue;
         const RenID owner = slot->owner;
+        const RenDrawsScope ownDraws(owner);   // an AI's ability draws from the AI's stream
         const bool gone = OwnerGone(owner);
         const bool expired = !slot->untimed && now >= slot->endTime && slot->pausedAt < 0.0f;
         bool unpaid = false;

@@ -1,4 +1,5 @@
 #include "game/powers/ProjectileManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "game/powers/AbilityKeyLock.h"
 #include "game/powers/AbilityRef.h"
@@ -97,6 +98,7 @@ void ProjectileManager::ThinkAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         ProjectileComp* comp = mComps[i];
         const RenID ren = comp->mRenID;
+        const RenDrawsScope ownDraws(comp->mOwner);   // an AI's shot draws from the AI's stream
         comp->Think();
         i = mComps.indexAfter(ren);
     }
@@ -109,6 +111,7 @@ void ProjectileManager::MoveAll(float dt)
     for (size_t i = 0; i < mComps.size();) {
         ProjectileComp* comp = mComps[i];
         const RenID ren = comp->mRenID;
+        const RenDrawsScope ownDraws(comp->mOwner);
         comp->Move();
         i = mComps.indexAfter(ren);
     }

@@ -4,6 +4,7 @@
 
 #include "game/ai/AIBrain.h"
 #include "game/ai/AIManager.h"
+#include "game/components/QuorvaneServices.h"
 #include "game/hooks/QuorvaneAnimWorld.h"
 #include "game/powers/AbilityManager.h"
 #include "game/schemas/GameSchemas.h"
@@ -11,6 +12,8 @@
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenDraws.h"
+#include "engine/entity/RenHooks.h"
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Morvek;
 
@@ -284,6 +288,69 @@ TEST_F(AIManagerTest, TheLookAtPointFollowsTheTargetSmoothlyAndTheAnimationReads
     EXPECT_NEAR(eyes.GetLookAtPos().z, 4.0f, 1e-3f) << "behind the eyes: 4 ahead of them";
     eyes.UpdateLookAt(watcher, 0, now += dt, dt);
     EXPECT_NEAR(eyes.GetLookAtPos().z, 4.0f, 1e-3f) << "no target: the same";
+}
+
+// Each AI draws from a stream of its own: a third AI made before the second
+// (which moves the second's handle), or more draws by the first, leave the
+// second's sequence as it was, frames of thinking and all; and what a scope
+// on the AI's entity draws (a blow it takes) is the AI's.
+TEST_F(AIManagerTest, AnAIsDrawsStayItsOwnWhateverOtherAIsAreMadeOrDraw)
+{
+    QuorvaneServices& services = GetQuorvaneServices();
+    const auto savedRandom = services.random;
+    const auto savedOwnDraws = GetRenHooks().ownDraws;
+    services.random = VintraMath::RandomFloat;   // as the start-up binds it
+    BindAIServices();
+    struct Case {
+        const char* what;
+        bool third;        // a third AI, made before the second
+        int extraDraws;    // more draws by the first in each frame
+    };
+    const Case cases[] = {{"two AIs", false, 0}, {"a third AI", true, 0}, {"more draws by the first", false, 3}};
+    std::vector<float> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VintraMath::SetRandomSeed(VintraMath::kRandomSeedStart);
+        std::vector<RenID> made;
+        const auto make = [&](const char* name) {
+            Ren* ren = RenCreate(name, 0);
+            gpLocationManager->GetOrCreateLocationComp(ren->renID);
+            RenRecordSetPosition(ren, VintraMath::Vec4(float(made.size()), 0, 0, 1));
+            ai.CreateAIComp(ren->renID, 0);
+            ai.InitAIComp(ren->renID);
+            made.push_back(ren->renID);
+            return ren->renID;
+        };
+        const RenID first = make("first");
+        if (c.third)
+            make("third");
+        const RenID second = make("second");
+        for (int frame = 0; frame < 10; ++frame) {
+            gEngineGameTime += 1.0f / 30.0f;
+            ai.ThinkAll(1.0f / 30.0f);
+            ai.MoveAll(1.0f / 30.0f);
+            ai.ReactAll();
+            const RenDrawsScope ownDraws(first);
+            for (int i = 0; i < c.extraDraws; ++i)
+                RandomDraw();
+        }
+        std::vector<float> seen;
+        {
+            const RenDrawsScope ownDraws(second);
+            for (int i = 0; i < 8; ++i)
+                seen.push_back(RandomDraw());
+        }
+        if (reference.empty())
+            reference = seen;
+        else
+            EXPECT_EQ(seen, reference);
+        for (RenID ren : made) {
+            ai.DestroyAIComp(ren);
+            RenDestroy(ren);
+        }
+    }
+    services.random = savedRandom;
+    GetRenHooks().ownDraws = savedOwnDraws;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "engine/base/GameMessageMgr.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include "tests/support/CueWriter.h"
 
@@ -245,6 +246,46 @@ TEST_F(VoiceTest, TheCueIsDrawnAmongEnemySelfAndAllyInThatOrder)
     draw = 0.99f;
     ASSERT_TRUE(gpVoiceManager->PlayVoiceEvent(id, 30));
     EXPECT_EQ(Voice(id).lastCue, CueKey("spot"));
+}
+
+// A line's choice draws from the character's own stream, as the program
+// binds the draws: the world's generator stays where it was, and one
+// character's lines leave another's choices as they were.
+TEST_F(VoiceTest, ALinesChoiceDrawsFromTheCharactersOwnStreamNotTheWorlds)
+{
+    Open(Item("Taunt", "spot", "", "enemy"));
+    const RenID first = Make("grunt");
+    const RenID second = Make("brute");
+    GetQuorvaneServices().random = VintraMath::RandomFloat;
+    struct Case {
+        const char* what;
+        int secondLines;   // lines the other character speaks first
+    };
+    std::vector<uint32_t> reference;
+    for (const Case& c : {Case{"alone", 0}, Case{"after the other's lines", 3}}) {
+        SCOPED_TRACE(c.what);
+        VintraMath::SetRandomSeed(VintraMath::kRandomSeedStart);
+        Voice(first).draws.SetSeed(1234u);
+        for (int i = 0; i < c.secondLines; ++i) {
+            gEngineGameTime += 20.0f;
+            hooks.ended = Voice(second).currentCue;
+            gpVoiceManager->ThinkAll();
+            ASSERT_TRUE(gpVoiceManager->PlayVoiceEvent(second, 30));
+        }
+        std::vector<uint32_t> picks;
+        for (int i = 0; i < 6; ++i) {
+            gEngineGameTime += 20.0f;
+            hooks.ended = Voice(first).currentCue;
+            gpVoiceManager->ThinkAll();
+            ASSERT_TRUE(gpVoiceManager->PlayVoiceEvent(first, 30));
+            picks.push_back(Voice(first).lastCue);
+        }
+        EXPECT_EQ(VintraMath::GetRandomSeed(), VintraMath::kRandomSeedStart) << "the world's generator never moved";
+        if (reference.empty())
+            reference = picks;
+        else
+            EXPECT_EQ(picks, reference);
+    }
 }
 
 TEST_F(VoiceTest, ThePlayerSpeaksAtTheLowestPriorityAndSkipsTheWorldRules)

@@ -47,6 +47,9 @@ float UnitFloat(uint32_t u) {
 
 RandomStream gRandomSeed;
 
+// The stream of this thread's innermost scope; null: the global generator.
+thread_local RandomStream* tCurrentStream = nullptr;
+
 }  // namespace
 
 void RandomMT::Init(RandomMT& state) {
@@ -205,12 +208,34 @@ uint32_t RandomStream::Step() {
 
 float RandomStream::Float() { return BitsFloat((Step() >> 9) | 0x3F800000u) - 1.0f; }
 
-uint32_t RandomSeedStep() { return gRandomSeed.Step(); }
+RandomStreamScope::RandomStreamScope(RandomStream* stream) : mPrevious(tCurrentStream) {
+    if (stream) tCurrentStream = stream;
+}
+
+RandomStreamScope::~RandomStreamScope() { tCurrentStream = mPrevious; }
+
+RandomStream& CurrentRandomStream() { return tCurrentStream ? *tCurrentStream : gRandomSeed; }
+
+uint32_t MixRandomSeed(uint32_t base, uint32_t key) {
+    // Two rounds of a 32-bit finaliser: every bit of either input reaches
+    // every bit of the seed.
+    auto mix = [](uint32_t h) {
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return h;
+    };
+    return mix(base ^ mix(key + 0x9E3779B9u));
+}
+
+uint32_t RandomSeedStep() { return CurrentRandomStream().Step(); }
 
 uint32_t GetRandomSeed() { return gRandomSeed.Seed(); }
 void SetRandomSeed(uint32_t seed) { gRandomSeed.SetSeed(seed); }
 
-float RandomFloat() { return gRandomSeed.Float(); }
+float RandomFloat() { return CurrentRandomStream().Float(); }
 float RandomFloatSigned() { return BitsFloat((RandomSeedStep() >> 9) | 0x40000000u) - 3.0f; }
 
 void RandomUnitVec3(Vec4* out) {

@@ -79,9 +79,36 @@ private:
     std::atomic<uint32_t> mSeed;
 };
 
-uint32_t RandomSeedStep();          // steps the seed and returns the new value
-uint32_t GetRandomSeed();
-void SetRandomSeed(uint32_t seed);
+// While a scope lives, the draws below made on its thread (RandomSeedStep,
+// RandomFloat, RandomFloatSigned and the directions) come from its stream
+// instead of the global generator: an owner with a stream of its own wraps
+// its work in one, so its draws neither move nor follow anyone else's. Other
+// threads keep drawing from what their own scopes name. A scope given no
+// stream leaves the current one in place; scopes nest, each giving back the
+// one before it.
+class RandomStreamScope {
+public:
+    explicit RandomStreamScope(RandomStream* stream);
+    ~RandomStreamScope();
+    RandomStreamScope(const RandomStreamScope&) = delete;
+    RandomStreamScope& operator=(const RandomStreamScope&) = delete;
+
+private:
+    RandomStream* mPrevious;
+};
+
+// The stream this thread's draws come from now: the innermost scope's, else
+// the global generator.
+RandomStream& CurrentRandomStream();
+
+// A seed for a stream of its own from a base and a key: neighbouring keys
+// give unrelated sequences (a linear congruential stream started from
+// neighbouring seeds would give near copies of one another).
+uint32_t MixRandomSeed(uint32_t base, uint32_t key);
+
+uint32_t RandomSeedStep();          // steps the current stream's seed and returns the new value
+uint32_t GetRandomSeed();           // the global generator's, whatever scope is open
+void SetRandomSeed(uint32_t seed);  // the global generator's
 float RandomFloat();                // [0, 1): bits (seed >> 9) | 0x3F800000, minus 1
 float RandomFloatSigned();          // [−1, 1): bits (seed >> 9) | 0x40000000, minus 3
 void RandomUnitVec3(Vec4* out);     // uniform on the unit sphere; two steps; out.w left alone

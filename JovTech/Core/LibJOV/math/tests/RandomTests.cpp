@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "JovTech/Core/LibJOV/math/Random.h"
 
@@ -104,6 +107,59 @@ TEST(LinearCongruentialGenerator, DirectionsAndDiscPoints) {
         RandomUnitVec2(d);
         ASSERT_EQ(d.z, 0.0f);
     }
+}
+
+// A scope sends this thread's draws, every kind of them, to its stream and
+// leaves the global generator where it stood; scopes nest, a scope without a
+// stream keeps the one around it, and another thread is not affected.
+TEST(LinearCongruentialGenerator, AScopeDrawsFromItsStreamOnItsThreadOnly) {
+    SetRandomSeed(kRandomSeedStart);
+    RandomStream own(77u), inner(78u);
+    RandomStream expectOwn(77u), expectInner(78u);
+    float seenElsewhere = -1.0f;
+    {
+        RandomStreamScope scope(&own);
+        EXPECT_EQ(RandomFloat(), expectOwn.Float());
+        EXPECT_EQ(RandomFloatSigned(), BitsFloat((expectOwn.Step() >> 9) | 0x40000000u) - 3.0f);
+        Vec4 v;
+        RandomUnitVec3(&v);
+        RandomInUnitDisc(&v);
+        for (int k = 0; k < 4; ++k) expectOwn.Step();  // two steps each
+        EXPECT_EQ(RandomSeedStep(), expectOwn.Step());
+        {
+            RandomStreamScope nested(&inner);
+            EXPECT_EQ(RandomFloat(), expectInner.Float());
+            RandomStreamScope none(nullptr);
+            EXPECT_EQ(&CurrentRandomStream(), &inner) << "a scope without a stream keeps the one around it";
+        }
+        EXPECT_EQ(RandomFloat(), expectOwn.Float()) << "the nested scope gave its stream back";
+        std::thread other([&seenElsewhere] { seenElsewhere = RandomFloat(); });
+        other.join();
+    }
+    RandomStream world(kRandomSeedStart);
+    EXPECT_EQ(seenElsewhere, world.Float()) << "another thread drew the global generator's first value";
+    EXPECT_EQ(GetRandomSeed(), world.Seed()) << "only that one draw moved the global generator";
+    EXPECT_EQ(RandomFloat(), world.Float());
+}
+
+// Seeds mixed from one base and neighbouring keys start unrelated streams.
+TEST(LinearCongruentialGenerator, MixedSeedsOfNeighbouringKeysDiffer) {
+    uint32_t const base = 123u;
+    EXPECT_EQ(MixRandomSeed(base, 5u), MixRandomSeed(base, 5u));
+    std::vector<float> firsts;
+    for (uint32_t key = 0; key < 64; ++key) {
+        RandomStream s(MixRandomSeed(base, key));
+        firsts.push_back(s.Float());
+        EXPECT_NE(MixRandomSeed(base, key), MixRandomSeed(base + 1, key));
+    }
+    // Streams started from neighbouring seeds would give near-equal first
+    // values: mixed, the 64 firsts spread over [0, 1).
+    int low = 0;
+    for (float f : firsts) low += f < 0.5f;
+    EXPECT_GT(low, 16);
+    EXPECT_LT(low, 48);
+    float const spread = *std::max_element(firsts.begin(), firsts.end()) - *std::min_element(firsts.begin(), firsts.end());
+    EXPECT_GT(spread, 0.8f);
 }
 
 }  // namespace
