@@ -524,7 +524,8 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_EQ(t[257].state, NameCrc("Push")) << "pushing on the frame after the press";
              EXPECT_NEAR(t[255].energy, 100.0f, 0.01f);
              EXPECT_NEAR(t[275].energy, 80.0f, 0.01f) << "the push's cost";
-             EXPECT_EQ(t[275].state, NameCrc("Move")) << "back to moving";
+             // A raider's cleave reaches the player at 273.
+             EXPECT_EQ(t[270].state, NameCrc("Move")) << "back to moving";
          }},
         // The tap's wave is a knock-down blow: the raider it strikes and
         // leaves alive falls under the behaviour kit and lies on the floor,

@@ -57,15 +57,16 @@ using namespace DemoFrameTests;
 
 // The annex's encounter, in the room as it starts: the player walks up to
 // the raiders at its back and kills both with three strikes (the fight
-// row's run); five seconds after the second falls the two spawners at the
-// back bring in the second wave, a raider each, in combat, which come for
-// the player. Without the spawners (or the script's waves) no one comes.
+// row's run) and steps aside, off their bodies' line to the back; five
+// seconds after the second falls the two spawners at the back bring in the
+// second wave, a raider each, in combat, which come for the player.
+// Without the spawners (or the script's waves) no one comes.
 TEST_F(DemoFrame, TheAnnexsSecondWaveComesInFromItsSpawnersOnceTheRaidersHaveFallen)
 {
     constexpr int kLast = 600;
     const std::string script = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; "
                                                         "301 button up; 306 button down; 307 button up; 312 button down; "
-                                                        "313 button up";
+                                                        "313 button up; 340 key A down; 385 key A up";
     const fs::path trace = root / "waves-trace.txt", entities = root / "waves-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "waves.bmp", root / "waves.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
