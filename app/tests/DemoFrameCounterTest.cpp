@@ -120,17 +120,18 @@ TEST_F(DemoFrame, TheCounteringRaiderBlocksEachStrikeItIsToldOfAndCleavesBack)
 // kills its two raiders with three strikes (each of which makes the struck
 // raider its grapple partner), and holds its guard up as the second wave
 // comes in. Letting the guard down to strike at the raider ahead of it
-// (the east one) as it stands guard after its cleave, it is countered: the
-// raider parries and cleaves back. (Were the dead partner of the first wave still the
-// player's aim, the strike would announce itself to that body on the floor
+// (the west one) as it stands guard after its cleave, it is countered: the
+// raider parries and cleaves back. (Were a raider of the first wave, its
+// grapple partner or its targeting's target, still the player's aim once
+// struck down, the strike would announce itself to that body on the floor
 // and the raider would only parry.)
 TEST_F(DemoFrame, TheEncountersSecondWaveCountersAStrikeAtItsGuard)
 {
-    constexpr int kLast = 720, kClick = 615;
+    constexpr int kLast = 720, kClick = 628;
     const fs::path picture = root / "wave.bmp", trace = root / "wave-trace.txt", entities = root / "wave-entities.txt";
     const std::string script = QO_TURN_TO_THE_LEFT_WALL
         "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
-        "307 button up; 312 button down; 313 button up; 440 key R down; 611 key R up; " +
+        "307 button up; 312 button down; 313 button up; 440 key R down; 624 key R up; " +
         std::to_string(kClick) + " button down; " + std::to_string(kClick + 1) + " button up; 700 key R down";
     ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
@@ -141,8 +142,8 @@ TEST_F(DemoFrame, TheEncountersSecondWaveCountersAStrikeAtItsGuard)
     ASSERT_GT(t.size(), size_t(kLast));
     ASSERT_NE(errors.find("encounter: the second wave comes in"), std::string::npos) << errors;
     const EntityTrace e = ReadEntityTrace(entities);
-    ASSERT_TRUE(e.count("raider_wave_east")) << errors;
-    const std::map<int, std::string>& raider = e.at("raider_wave_east");
+    ASSERT_TRUE(e.count("raider_wave_west")) << errors;
+    const std::map<int, std::string>& raider = e.at("raider_wave_west");
     const int strike = StrikeAfter(t, kClick);
     ASSERT_GT(strike, 0) << "the left button strikes";
     EXPECT_GT(ExpectCountered(t, raider, strike, kLast), 0);

@@ -392,14 +392,15 @@ public:
 
     // Accessors.
     // The target a power chose for the player (a grapple's partner) while it
-    // lives, else the targeting's ranged, then melee, target. A partner
-    // struck down is none: its body lies on the floor for a while, and
-    // would otherwise stay the aim of every later strike.
+    // lives, else the targeting's ranged, then melee, target while that
+    // lives. A target struck down is none: its body lies on the floor for a
+    // while, and would otherwise stay the aim of every later strike.
     RenID GetAimTargetRen() const
     {
-        if (mExplicitTarget != 0 && RenIsAlive(mExplicitTarget))
-            return mExplicitTarget;
-        return mTargeting.mRangedTarget ? mTargeting.mRangedTarget : mTargeting.mMeleeTarget;
+        for (const RenID target : {mExplicitTarget, mTargeting.mRangedTarget, mTargeting.mMeleeTarget})
+            if (target != 0 && RenIsAlive(target))
+                return target;
+        return 0;
     }
     void SetExplicitTarget(RenID target) { mExplicitTarget = target; }
     void SetAimTargetRen(RenID ren) { mTargeting.mRangedTarget = ren; }

@@ -124,6 +124,12 @@ TEST_F(PlayerServicesTest, TheGrapplePartnerIsTheAimTargetOnlyWhileItLives)
     ASSERT_LE(game->GetHealth(), 0.0f);
     ASSERT_TRUE(RenIsValid(partner)) << "the body stays";
     EXPECT_EQ(services.playerAimTarget(dravn->Owner()), next);
+
+    // The targeting's own target struck down is none either: no aim at all
+    // until the targeting picks a living one.
+    gpGameManager->FindGameComp(next)->Kill(dravn->Owner());
+    ASSERT_TRUE(RenIsValid(next)) << "the body stays";
+    EXPECT_EQ(services.playerAimTarget(dravn->Owner()), RenID(0));
 }
 
 // A chore block that starts without parameters of its own takes the angle
