@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -163,12 +164,19 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // goes back to the player's camera.
 TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedByTheBossCamera)
 {
-    constexpr int kLast = 4800, kPicture = 2800;
+    // Long enough for the asked three minutes from the player's first step
+    // into the annex (frame 156 of the script) and two seconds after, so
+    // that the row asks for the outcome, not for today's length of the
+    // fight; a picture every 400 frames, of which the one nearest the middle
+    // of the champion's fight is read.
+    constexpr int kLast = 156 + 3 * 60 * 30 + 60, kFirstPicture = 1200, kPictureEvery = 400;
     const fs::path trace = root / "win-trace.txt", entities = root / "win-entities.txt";
-    const fs::path picturePath = root / ("win-" + std::to_string(kPicture) + ".bmp");
-    const fs::path lastPicture = root / ("win-" + std::to_string(kLast) + ".bmp");
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "win.bmp", lastPicture, std::to_string(kPicture) + "," + std::to_string(kLast),
-                                   "QO_FRAME_SNAPSHOT",
+    const auto picturePath = [&](int frame) { return root / ("win-" + std::to_string(frame) + ".bmp"); };
+    std::string pictures;
+    for (int f = kFirstPicture; f < kLast; f += kPictureEvery)
+        pictures += std::to_string(f) + ",";
+    pictures += std::to_string(kLast);
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "win.bmp", picturePath(kLast), pictures, "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + GuardShieldAndRepulse(kLast),
                                     "QO_FRAME_SNAPSHOT_ENTITY=" + EveryoneOfTheEncounter(),
                                     "QO_ENTITY_TRACE=" + entities.string()}))
@@ -234,8 +242,12 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
         }
     }
     ASSERT_GT(closed, 0) << "the champion comes up to the player";
-    ASSERT_LT(closed, kPicture);
-    ASSERT_GT(championFell, kPicture);
+    const int middle = (closed + championFell) / 2;
+    const int nearest = std::clamp((middle - kFirstPicture + kPictureEvery / 2) / kPictureEvery, 0,
+                                   (kLast - 1 - kFirstPicture) / kPictureEvery);
+    const int pictureFrame = kFirstPicture + nearest * kPictureEvery;
+    ASSERT_LT(closed, pictureFrame) << "a picture taken in the champion's fight";
+    ASSERT_GT(championFell, pictureFrame);
     for (int f = championIn + 30; f < championFell; ++f) {
         const TraceLine& at = t[size_t(f)];
         ASSERT_EQ(at.mode, 28) << "the boss camera at frame " << f;
@@ -254,7 +266,7 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
     EXPECT_NE(t[size_t(std::min(kLast, championFell + 60))].mode, 28) << "the view given back after the champion's fall";
 
     Picture picture;
-    ASSERT_TRUE(LoadPicture(picturePath.string(), &picture));
+    ASSERT_TRUE(LoadPicture(picturePath(pictureFrame).string(), &picture)) << pictureFrame;
     // Below the HUD's bars (the health bar is red too); the bricks are redder
     // than grey but far from this pure a red. Measured: 375 pixels.
     const int red = CountPixels(picture, 0, 60, picture.width - 1, picture.height - 1,
