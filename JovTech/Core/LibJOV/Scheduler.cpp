@@ -74,6 +74,14 @@ bool ClaimWatchPlace(SchedulerState& s, uint32_t reserve)
 // watch of 2 to 50 microseconds).
 constexpr std::chrono::microseconds kIdleSpin{10};
 
+// A thread that finds every watch place taken looks for a kick between
+// yields for kShortLook when its last round began less than kKickLikely ago
+// (a batch of a few hundred short tasks, its reset, push and kick, takes
+// about 10 µs): each such look saves the kick a wake-up and the thread the
+// kernel's round trip, 1 to 2 µs a batch on four cores.
+constexpr std::chrono::microseconds kKickLikely{50};
+constexpr std::chrono::microseconds kShortLook{5};
+
 inline void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -92,7 +100,7 @@ void AwaitKick(SchedulerState& s, SchedulerThread& t)
 {
     auto kicked = [&] { return s.kicks.load() != t.seenKicks || t.state.load() != 0; };
     // With every watch place taken (as many watchers as cores, one of them
-    // kept for a waiter) it sleeps at once.
+    // kept for a waiter) it sleeps, after the short look below at most.
     if (!kicked() && ClaimWatchPlace(s, 1)) {
         s.threadsWatching.fetch_add(1);
         const auto until = std::chrono::steady_clock::now() + kIdleSpin;
@@ -108,6 +116,16 @@ void AwaitKick(SchedulerState& s, SchedulerThread& t)
         }
         s.threadsWatching.fetch_sub(1);
         s.watching.fetch_sub(1);
+    } else if (!kicked() && std::chrono::steady_clock::now() - t.roundStart < kKickLikely) {
+        // No place free, but the round just run began a moment ago: batches
+        // follow one another quickly, and the next kick is likely to come
+        // before a wake-up would. The thread looks for it between yields for
+        // a short while instead of going to sleep at once. It takes no
+        // place: a yield gives the processor to any thread ready on it, so
+        // the look keeps no core from a thread with work.
+        const auto until = std::chrono::steady_clock::now() + kShortLook;
+        while (!kicked() && std::chrono::steady_clock::now() < until)
+            jov::sys::Yield();
     }
     t.sleeping.store(1);
     if (kicked() && t.sleeping.exchange(0) == 1)
@@ -178,6 +196,7 @@ DWORD WINAPI SchedulerThreadMain(LPVOID parameter)
         AwaitKick(s, *t);
         if (t->state.load() != 0)
             break;
+        t->roundStart = std::chrono::steady_clock::now();
         PassOnWakes(s, *t);
         t->seenKicks = s.kicks.load();
         t->entry();

@@ -11,13 +11,16 @@
 // Watching (the idle threads' look for a kick, a TaskList::WaitUntilDone's
 // look for the done) takes one of as many watch places as the process has
 // cores, the scheduler's threads leaving the last one to waiters: a thread
-// that finds them all taken sleeps at once, so no more threads spin than
-// there are cores to run them.
+// that finds them all taken sleeps, so no more threads spin than there are
+// cores to run them (right after a round that began a moment ago it first
+// looks for the next kick between yields for a few microseconds, which
+// takes no place: a yield gives the processor to whoever is ready).
 
 #include "JovTech/Core/LibJOV/JovSemaphore.h"
 #include "JovTech/Core/LibJOV/JovTask.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace jov {
@@ -36,6 +39,7 @@ struct alignas(64) SchedulerThread {
     std::atomic<TaskList*> visiting{nullptr};     // the list this thread is draining
     std::atomic<uint32_t> sleeping{0};            // 1 while asleep on it (or about to be); a waker claims it by exchange to 0 and notifies it
     uint32_t seenKicks = 0;                       // the kick count its last round started from
+    std::chrono::steady_clock::time_point roundStart;  // when its last round began (after its kick)
 };
 
 class Scheduler {
