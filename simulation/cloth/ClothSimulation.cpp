@@ -78,7 +78,10 @@ bool ClothRestorable(uint32_t flags)
 
 } // namespace
 
-void ClothSimRun(const ClothSimParams& shared)
+namespace {
+
+// The springs' pass, inlined into the two builds of it below.
+__attribute__((always_inline)) inline void ClothSimRunBody(const ClothSimParams& shared)
 {
     const ClothSimParams p = shared;
     ClothParticleHotData* x = p.mParticles;
@@ -147,6 +150,22 @@ void ClothSimRun(const ClothSimParams& shared)
                               ClothScale(dir, p.mSkinnedVertRestorationDamp * ClothDot3(dir, ClothSub(target, hot.mVel))));
         ClothAddBlock(p.mDampingDiag, i, dir, 0.0f, -p.mSkinnedVertRestorationDamp);
     }
+}
+
+// The same pass in the three-operand encoding of the same instructions (no
+// fused multiply-adds, so the same bits): the scalar estimates and
+// conversions no longer wait on the registers they write.
+__attribute__((target("avx"))) void ClothSimRunVex(const ClothSimParams& p) { ClothSimRunBody(p); }
+
+} // namespace
+
+void ClothSimRun(const ClothSimParams& p)
+{
+    static const bool vex = __builtin_cpu_supports("avx");
+    if (vex)
+        ClothSimRunVex(p);
+    else
+        ClothSimRunBody(p);
 }
 
 void ClothRopeEnforce(const ClothParticle* particles, ClothParticleHotData* hot, uint32_t count, float ropeLength)
