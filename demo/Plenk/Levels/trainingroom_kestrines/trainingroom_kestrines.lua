@@ -626,3 +626,32 @@ for _, kind in ipairs({"bolter", "gripper", "counter"}) do
         end)
     end
 end
+
+-- A run that names "stand_" and an enemy kind ("stand_raider_wave",
+-- "stand_bolter", "stand_gripper" or "stand_champion") has that kind's
+-- spawner bring one in at half a second and stands it in the hall beside
+-- the red figure, on the side the player comes from, with its brain off
+-- (its move set still answers blows): a player who walks up to the figure
+-- and strikes it reaches the kind too, and how it answers a blow (its
+-- reaction, its cry) and its death are seen and heard on their own. It is
+-- moved into the hall's sectors with the player, which the blade's reach
+-- and the player's targeting look through.
+local standing = {stand_raider_wave = {"wave3_spawner_west", "raider_wave3_west"}, stand_bolter = {"bolter_spawner", "bolter"},
+                  stand_gripper = {"gripper_spawner", "gripper"}, stand_champion = {"champion_spawner", "champion"}}
+if demo ~= nil and standing[demo.only] ~= nil then
+    local spawner, name = standing[demo.only][1], standing[demo.only][2]
+    morvek.AtTime(0.5, function()
+        ai.EnableSpawner(ren.Find(spawner))
+    end)
+    local placed = false
+    morvek.EveryFrame(function()
+        local enemy = ren.Find(name) or 0
+        if not placed and enemy ~= 0 then
+            placed = true
+            location.Teleport(enemy, math.Vector(-4.9, 0, -4.2))
+            location.MoveToSameSectorAs(enemy, ren.GetPlayer(0))
+            ai.DisableBrainExceptMoveSet(enemy)
+            print("demo: the " .. name .. " stands beside the red figure")
+        end
+    end)
+end
