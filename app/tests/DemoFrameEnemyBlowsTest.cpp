@@ -69,8 +69,7 @@ TEST_F(DemoFrame, EachEnemyKindStruckByTheBladeReelsAndCriesInItsOwnVoiceAndCrie
         ASSERT_GT(blow, 0) << "the blade reaches it";
         EXPECT_EQ(ReportValue(r.at(blow), "health"), kind.health - 10.0f) << "the player's strike: " << r.at(blow);
         const int reels = FirstFrameWhere(r, blow, [](const std::string& l) { return ReportState(l) == NameCrc("Recoil"); });
-        EXPECT_TRUE(reels >= blow && reels <= blow + 2) << "it reels back from the blow at frame " << blow << ": "
-                                                        << (reels > 0 ? r.at(reels) : r.at(blow + 2));
+        EXPECT_TRUE(reels >= blow && reels <= blow + 2) << "it reels back from the blow at frame " << blow << ": " << r.at(blow);
         float x = 0, y = 0, z = 0;
         ASSERT_TRUE(ReportPlace(r.at(blow), &x, &y, &z));
         EXPECT_EQ(StartsNear(starts, pain, x, z, 0.3f, blow - 1, blow + 1), 1)
