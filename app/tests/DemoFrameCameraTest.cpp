@@ -601,7 +601,7 @@ TEST_F(DemoFrame, TheDemosJoltMovesTheRenderedEyeByItsAmplitudeAndThenRests)
 
 // The demo's boss camera (QO_DEMO_ONLY=boss): two seconds in, the demo's
 // script marks the standing figure for the boss camera and asks for it with
-// the offset (2, 3, -7) and a widest view of 60 degrees. From then on the trace reads mode 28; the eye,
+// the offset (2, 5, -7) and a widest view of 60 degrees. From then on the trace reads mode 28; the eye,
 // once settled, stands at that offset from a centre between the player and
 // the figure (the figure counts in the framing), and the picture shows the
 // figure's red.

@@ -152,6 +152,40 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
     return la > 0 && lb > 0 && (ax * bx + ay * by + az * bz) / (la * lb) > std::cos(degrees * 3.14159265f / 180.0f);
 }
 
+// The champion's fight under the boss camera (mode 28), from a second after
+// the champion comes in to its fall: once it has come up to the player
+// (within 3; walking in from the annex's back it is at the picture's edge),
+// the eye inside the annex (its box: x -4 to 4, y 0 to 4, z 0 to 12), not
+// behind one of its walls, which would hide both, and the player and the
+// champion within 25 degrees of its line of sight. closed: the frame the
+// champion came up.
+void ExpectTheBossCameraFramesTheChampionsFight(const std::vector<TraceLine>& t, const std::map<int, std::string>& champion,
+                                                int fell, int last, int* closed)
+{
+    *closed = 0;
+    for (const auto& [f, report] : champion) {
+        float x = 0, y = 0, z = 0;
+        if (f <= last && ReportPlace(report, &x, &y, &z) && std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z) < 3.0f) {
+            *closed = f;
+            break;
+        }
+    }
+    ASSERT_GT(*closed, 0) << "the champion comes up to the player";
+    for (int f = champion.begin()->first + 30; f < fell; ++f) {
+        const TraceLine& at = t[size_t(f)];
+        ASSERT_EQ(at.mode, 28) << "the boss camera at frame " << f;
+        if (f < *closed)
+            continue;
+        ASSERT_TRUE(std::fabs(at.ex) < 4.0f && at.ey > 0.0f && at.ey < 4.0f && at.ez > 0.0f && at.ez < 12.0f)
+            << "the boss camera's eye in the annex at frame " << f << ": " << at.ex << " " << at.ey << " " << at.ez;
+        float x = 0, y = 0, z = 0;
+        ASSERT_TRUE(champion.count(f) && ReportPlace(champion.at(f), &x, &y, &z)) << f;
+        ASSERT_TRUE(InSight(at, at.x, at.y + 1.0f, at.z, 25.0f)) << "the player in the boss camera's sight at frame " << f;
+        ASSERT_TRUE(InSight(at, x, y + 1.0f, z, 25.0f)) << "the champion in its sight at frame " << f << ": "
+                                                        << champion.at(f);
+    }
+}
+
 // The whole encounter fought with the controls: the player who keeps its
 // guard up and repulses under its shield fights through the waves one after
 // another, each coming in after the one before has fallen, and kills the
@@ -228,41 +262,18 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
     EXPECT_GE(minutes, 1.0f) << "the fight asks for more than a minute";
     EXPECT_LE(minutes, 3.0f) << "and is won within three";
 
-    // Under the boss camera from the champion's coming in to its fall; both
-    // in its sight once the champion has come up to the player (walking in
-    // from the annex's back it is at the picture's edge).
-    const std::map<int, std::string>& champion = e.at("champion");
-    const int championIn = champion.begin()->first;
+    // Under the boss camera from the champion's coming in to its fall, the
+    // picture taken while the two fight.
     int closed = 0;
-    for (const auto& [f, report] : champion) {
-        float x = 0, y = 0, z = 0;
-        if (f <= kLast && ReportPlace(report, &x, &y, &z) && std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z) < 3.0f) {
-            closed = f;
-            break;
-        }
-    }
-    ASSERT_GT(closed, 0) << "the champion comes up to the player";
+    ExpectTheBossCameraFramesTheChampionsFight(t, e.at("champion"), championFell, kLast, &closed);
+    if (HasFatalFailure())
+        return;
     const int middle = (closed + championFell) / 2;
     const int nearest = std::clamp((middle - kFirstPicture + kPictureEvery / 2) / kPictureEvery, 0,
                                    (kLast - 1 - kFirstPicture) / kPictureEvery);
     const int pictureFrame = kFirstPicture + nearest * kPictureEvery;
     ASSERT_LT(closed, pictureFrame) << "a picture taken in the champion's fight";
     ASSERT_GT(championFell, pictureFrame);
-    for (int f = championIn + 30; f < championFell; ++f) {
-        const TraceLine& at = t[size_t(f)];
-        ASSERT_EQ(at.mode, 28) << "the boss camera at frame " << f;
-        if (f < closed)
-            continue;
-        // Inside the annex (its box: x -4 to 4, y 0 to 4, z 0 to 12), not
-        // behind one of its walls, which would hide both.
-        ASSERT_TRUE(std::fabs(at.ex) < 4.0f && at.ey > 0.0f && at.ey < 4.0f && at.ez > 0.0f && at.ez < 12.0f)
-            << "the boss camera's eye in the annex at frame " << f << ": " << at.ex << " " << at.ey << " " << at.ez;
-        float x = 0, y = 0, z = 0;
-        ASSERT_TRUE(champion.count(f) && ReportPlace(champion.at(f), &x, &y, &z)) << f;
-        ASSERT_TRUE(InSight(at, at.x, at.y + 1.0f, at.z, 25.0f)) << "the player in the boss camera's sight at frame " << f;
-        ASSERT_TRUE(InSight(at, x, y + 1.0f, z, 25.0f)) << "the champion in its sight at frame " << f << ": "
-                                                        << champion.at(f);
-    }
     EXPECT_NE(t[size_t(std::min(kLast, championFell + 60))].mode, 28) << "the view given back after the champion's fall";
 
     Picture picture;
@@ -272,6 +283,43 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
     const int red = CountPixels(picture, 0, 60, picture.width - 1, picture.height - 1,
                                 [](const Rgb& c) { return c.r > 90 && c.r > 3 * c.g && c.r > 3 * c.b; });
     EXPECT_GT(red, 150) << "the champion's red in the picture of its fight";
+}
+
+// The same fight with the boss camera asked for at the offset that put its
+// eye in the hall, behind the wall of the doorway, whenever the fight came
+// near the doorway (2 along x, 3 up, 7 toward the hall: the champion's fight
+// is some 4 to 6 in from the doorway). The camera brings its eye in front of
+// that wall, along its line to the fight, so through the whole of the
+// champion's fight it stays in the annex with both fighters in its sight.
+TEST_F(DemoFrame, TheBossCameraKeepsItsEyeInFrontOfTheDoorwaysWallAnOffsetReachesPast)
+{
+    constexpr int kLast = 4800;
+    const fs::path script = fs::path("Plenk") / "Levels" / "trainingroom_kestrines" / "trainingroom_kestrines.lua";
+    const std::string text =
+        DemoFileReplacing(script, "camera.SetUpBossAxisCamera(1.5, 2.2, -4, 0.5)", "camera.SetUpBossAxisCamera(2, 3, -7, 0.5)");
+    ASSERT_FALSE(text.empty()) << "the champion's boss camera where the test expects it";
+    appProgram = ProgramWithDataFiles(root / "farboss", {{script, text}}, {"trainingroom_kestrines"});
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    const fs::path trace = root / "farboss-trace.txt", entities = root / "farboss-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "farboss.bmp", root / "farboss.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + GuardShieldAndRepulse(kLast),
+                                    "QO_FRAME_SNAPSHOT_ENTITY=champion", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("champion")) << errors;
+    const std::map<int, std::string>& champion = e.at("champion");
+    const int fell = FirstFrameWhere(champion, 1, [](const std::string& l) { return ReportValue(l, "health") == 0.0f; });
+    ASSERT_GT(fell, 0) << "the champion falls";
+    // The offset reaches past the wall: the eye it asks for stands in the hall.
+    int reaching = 0;
+    for (int f = champion.begin()->first + 30; f < fell; ++f)
+        reaching += t[size_t(f)].ez > 0.0f && t[size_t(f)].ez < 0.6f ? 1 : 0;
+    std::printf("the eye within 0.6 of the doorway's wall in %d frames of the champion's fight\n", reaching);
+    EXPECT_GT(reaching, 0) << "the wall stops the eye the offset asks for";
+    int closed = 0;
+    ExpectTheBossCameraFramesTheChampionsFight(t, champion, fell, kLast, &closed);
 }
 
 } // namespace

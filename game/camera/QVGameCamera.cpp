@@ -4,6 +4,7 @@
 
 #include "game/camera/CameraGeometry.h"
 #include "game/camera/QVCameraController.h"
+#include "game/components/CharacterManager.h"
 #include "game/player/PlayerDravn.h"
 #include "game/player/PlayerManager.h"
 
@@ -12,6 +13,8 @@
 #include "engine/base/EngineTime.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenPresence.h"
+#include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCastInput.h"
 
 #include "JovTech/Core/LibJOV/math/FiniteGuard.h"
 
@@ -89,9 +92,10 @@ void QVGameCamera::BossAxisCamMode::Update(Vec4& eye, Vec4& outTarget, GameCamer
         count = 1;
     }
     const float radiusSq = std::max(3.0f * VintraMath::Vec3MagSqr(offset), 1.0f);
+    int gathered = 0;
     if (count == 1) {
         const Vec4 around = RenGetPositionOrOrigin(player);
-        const int gathered = GatherConsideredRens(points + 1, rens, kPoints - 1, 0.5f, around, radiusSq, true);
+        gathered = GatherConsideredRens(points + 1, rens, kPoints - 1, 0.5f, around, radiusSq, true);
         for (int i = 0; i < gathered && fades; ++i)
             fades->AddWatchedRen(rens[i]);
         count += gathered;
@@ -107,6 +111,7 @@ void QVGameCamera::BossAxisCamMode::Update(Vec4& eye, Vec4& outTarget, GameCamer
     const float hi = std::max(fovLimits.GetMinFov(), fovLimits.GetMaxFov());
     Vec4 working = centre;
     Vec4 workingEye(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z, 1.0f);
+    KeepEyeInFront(workingEye, rens, gathered);
     const float needed = count > 0 ? FitFov(working, hi, workingEye, points, count, 1, -0.5f) : lo;
     target.x += (working.x - target.x) * 0.2f, target.y += (working.y - target.y) * 0.2f,
         target.z += (working.z - target.z) * 0.2f;
@@ -124,6 +129,62 @@ void QVGameCamera::BossAxisCamMode::Update(Vec4& eye, Vec4& outTarget, GameCamer
     shared.mfFov = fov;
     VintraMath::Vec3Set(eye, workingEye.x, workingEye.y, workingEye.z);
     VintraMath::Vec3Set(outTarget, target.x, target.y, target.z);
+}
+
+void QVGameCamera::BossAxisCamMode::KeepEyeInFront(Vec4& eye, const RenID* framed, int framedCount) const
+{
+    // A wall between the action and the eye would fill the picture: rays
+    // from the centre out to a little past the eye, one along the line and
+    // four around it at the camera's radius (so the eye keeps that much
+    // room, as a swept sphere would, and does not slip over a wall's top or
+    // past a doorway's side), stop at the first wall they meet, and the eye
+    // comes in to a little short of the nearest stop, on the same line: the
+    // view keeps its direction from the room's side. Characters do not stop
+    // them: those it frames are the picture, and any other between is
+    // faded. (Rays, not a swept sphere: a sweep moves the collision system's
+    // sphere through the world, which reorders the world's pairs and so
+    // changes its later steps.)
+    float out[3];
+    VintraMath::Vec3Sub(out, eye, centre);
+    const float length = VintraMath::Vec3Mag(out);
+    if (!VintraMath::Vec3NormalizeSafe(out, out))
+        return;
+    const Vec4 dir(out[0], out[1], out[2], 0.0f);
+    Vec4 side(-dir.z, 0.0f, dir.x, 0.0f);   // dir x up
+    if (!VintraMath::Vec3NormalizeSafe(&side.x, &side.x))
+        side = Vec4(1.0f, 0.0f, 0.0f, 0.0f);
+    const Vec4 up(side.y * dir.z - side.z * dir.y, side.z * dir.x - side.x * dir.z, side.x * dir.y - side.y * dir.x, 0.0f);
+    const float reach = length + kClearance;
+    float nearest = reach;
+    const Vec4 around[5] = {Vec4(0, 0, 0, 0), side, Vec4(-side.x, -side.y, -side.z, 0), up, Vec4(-up.x, -up.y, -up.z, 0)};
+    for (const Vec4& o : around) {
+        const Vec4 from(centre.x + o.x * kClearance, centre.y + o.y * kClearance, centre.z + o.z * kClearance, 1.0f);
+        const Vec4 to(from.x + dir.x * reach, from.y + dir.y * reach, from.z + dir.z * reach, 1.0f);
+        MorvekPhysics::CastInput input;
+        input.SetupInput(from, to, nullptr, kCameraCastFilter, kCameraCastFlags, false, "BossAxisKeepEyeInFront");
+        if (player != kNoRen)
+            MorvekPhysics::CastInput::IgnoreRen(player, input, true);
+        for (int i = 0; i < framedCount; ++i)
+            MorvekPhysics::CastInput::IgnoreRen(framed[i], input, true);
+        CollisionSystem::CollisionResult hit;
+        for (;;) {
+            hit.Reset();
+            if (!CollisionSystem::RayCastClosest(input, hit))
+                break;   // this way is clear
+            if (hit.ren && FindCharacterComp(hit.ren->renID)) {
+                const int before = input.ignoredRenCount;
+                MorvekPhysics::CastInput::IgnoreRen(hit.ren->renID, input, true);
+                if (input.ignoredRenCount > before)
+                    continue;   // past the character (a full list: it stops the eye)
+            }
+            nearest = std::min(nearest, hit.distance);
+            break;
+        }
+    }
+    if (!(nearest < reach))
+        return;
+    const float along = std::min(length, std::max(nearest - kClearance, kNearest));
+    VintraMath::Vec3Set(eye, centre.x + dir.x * along, centre.y + dir.y * along, centre.z + dir.z * along);
 }
 
 StackCamera& QVGameCamera::BossAxisCamMode::Copy(const StackCamera& other)

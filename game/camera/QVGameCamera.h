@@ -94,6 +94,11 @@ public:
         int GetModeId() const override { return kBossAxis; }
         StackCamera* Clone() const override { return new BossAxisCamMode(*this); }
         StackCamera& Copy(const StackCamera& other) override;
+        // Brings the eye in along the line from the centre to in front of
+        // the first wall between them (framed: Rens the rays pass).
+        void KeepEyeInFront(VintraMath::Vec4& eye, const RenID* framed, int framedCount) const;
+        static constexpr float kClearance = 0.4f;    // how far short of a wall the eye stays
+        static constexpr float kNearest = 0.1f;      // never on the centre itself
 
         VintraMath::Vec4 centre{0, 0, 0, 1};
         VintraMath::Vec4 target{0, 0, 0, 1};

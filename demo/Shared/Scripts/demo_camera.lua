@@ -12,13 +12,15 @@ end
 -- A run that names "boss" (QO_DEMO_ONLY=boss) frames the fight as a boss
 -- fight two seconds in: the standing figure is marked for the boss camera,
 -- which then keeps its eye at a fixed offset behind and above the middle of
--- the player and the figure, inside the hall, and widens or narrows its
--- view (up to 60 degrees) to hold them both.
+-- the player and the figure, high over the hall's back (5 up: lower, the
+-- obelisk stands between the eye and the middle, and the camera would bring
+-- its eye in front of it), and widens or narrows its view (up to 60
+-- degrees) to hold them both.
 if demo ~= nil and demo.only == "boss" then
     morvek.AtTime(2, function()
         print("demo: the boss camera frames the player and the figure")
         camera.SetRenAsBossCamTarget("target", true)
-        camera.SetUpBossAxisCamera(2, 3, -7, 0.5)
+        camera.SetUpBossAxisCamera(2, 5, -7, 0.5)
         camera.SetMaxFov(60)
     end)
 end

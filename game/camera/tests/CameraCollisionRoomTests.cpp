@@ -624,3 +624,40 @@ TEST_F(TwoRenRoom, TheDuelShotStandsBesideTheMiddleAndBacksOffUntilBothDuellists
 }
 
 } // namespace CameraTwoRenShotTests
+
+namespace CameraCollisionRoomTests {
+
+// The boss axis camera's eye stands at its offset from the centre of the
+// action; a wall between the centre and that eye brings the eye in along
+// the same line to the camera's radius short of the wall (its face 2.4
+// away: 2.0), while a wall beyond the eye, or one that belongs to a Ren the
+// camera frames, leaves it at its offset.
+TEST_F(CollisionRoom, TheBossAxisEyeComesInFrontOfAWallBetweenItAndTheAction)
+{
+    struct Row {
+        const char* what;
+        float face;      // the wall's near face behind the centre; 0 for none
+        bool framedWall; // the wall belongs to a Ren the camera frames
+        float expected;  // the eye's distance from the centre afterwards
+    };
+    float lane = 0.0f;
+    for (const Row& row : {Row{"nothing between", 0.0f, false, 6.0f}, Row{"a wall between", 2.4f, false, 2.0f},
+                           Row{"a wall beyond the eye", 8.0f, false, 6.0f},
+                           Row{"a framed Ren's body between", 2.4f, true, 6.0f}}) {
+        SCOPED_TRACE(row.what);
+        const RenID framed = MakeRen("framed", Vec4(lane, 1, -3, 1));
+        if (row.face > 0.0f)
+            Wall(row.face, row.framedWall ? framed : 0, 0.02f, lane);
+        QVGameCamera::BossAxisCamMode mode;
+        mode.player = follow;
+        mode.centre = Vec4(lane, 1, 0, 1);
+        Vec4 eye(lane, 1, -6, 1);
+        mode.KeepEyeInFront(eye, &framed, 1);
+        EXPECT_NEAR(eye.x, lane, 1e-4f) << "on the line from the centre";
+        EXPECT_NEAR(eye.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(-eye.z, row.expected, 0.02f);
+        lane += 3.0f;
+    }
+}
+
+} // namespace CameraCollisionRoomTests

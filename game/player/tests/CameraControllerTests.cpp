@@ -404,10 +404,14 @@ protected:
         EXPECT_NEAR(p.y, q.y, 1e-3f) << what;
         EXPECT_NEAR(p.z, q.z, 1e-3f) << what;
     }
+    // Where the boss mode puts its eye: its offset from the centre, in front
+    // of anything between.
     Vec4 BossEye() const
     {
         const QVGameCamera::BossAxisCamMode& m = const_cast<DuelShotTest*>(this)->Cam().mBossAxis;
-        return Vec4(m.centre.x + m.offset.x, m.centre.y + m.offset.y, m.centre.z + m.offset.z, 1);
+        Vec4 eye(m.centre.x + m.offset.x, m.centre.y + m.offset.y, m.centre.z + m.offset.z, 1);
+        m.KeepEyeInFront(eye, nullptr, 0);
+        return eye;
     }
     DuelCameraSelector& Duel() { return Cam().mDuelSelector; }
 
