@@ -27,11 +27,11 @@ int FirstInState(const std::vector<TraceLine>& t, int from, int last, const char
 
 // The gripper (QO_DEMO_ONLY=gripper) grips the player who walks into the
 // annex, holds it up and throws it sideways: its body flies across the
-// annex and strikes the back wall and the floor at some 20 m/s. The player
+// annex and strikes its wall and floor at some 20 m/s. The player
 // takes nothing while it is gripped and held; the smash takes 20 of its
 // health at once, the cap of its table however many of its bones strike,
-// and nothing more of note in the second after (what the cap drains back,
-// 5 a second, while the body still slides); it gets up.
+// and nothing more of note just after (what the cap drains back, 5 a
+// second, while the body still strikes and slides); it gets up.
 TEST_F(DemoFrame, ThePlayerTheGripperThrowsLosesTwentyWhenItsBodyStrikesTheWall)
 {
     constexpr int kLast = 370;
@@ -57,8 +57,9 @@ TEST_F(DemoFrame, ThePlayerTheGripperThrowsLosesTwentyWhenItsBodyStrikesTheWall)
     ASSERT_GT(struck, 0) << "the smash takes health";
     EXPECT_LT(struck, thrown + 20) << "as the flung body strikes, within two thirds of a second";
     EXPECT_NEAR(t[size_t(struck)].health, 80.0f, 0.01f) << "the table's cap at once";
-    // The second after it, while the body slides and comes to rest.
-    EXPECT_GE(t[size_t(struck + 30)].health, 75.0f - 0.01f) << "after it, at most what the cap drains";
+    // A third of a second after it, while the body still strikes and slides
+    // (the annex's raiders may cleave it later, where it lands).
+    EXPECT_GE(t[size_t(struck + 10)].health, 80.0f - 5.0f / 3.0f - 0.01f) << "after it, at most what the cap drains";
 }
 
 // The room's script has the player's grip lift the green figure in the
