@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,19 @@
 namespace {
 
 using namespace DemoFrameTests;
+
+// Whether the effects report (QO_FRAME_SNAPSHOT_EFFECTS) names a hit spark
+// started at a place the test accepts.
+bool SparkStartedWhere(const std::string& errors, const std::function<bool(float x, float y, float z)>& where)
+{
+    const std::string line = "snapshot: effect started Shared/Effects/hit_spark.vfx at ";
+    for (size_t at = errors.find(line); at != std::string::npos; at = errors.find(line, at + 1)) {
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(errors.c_str() + at + line.size(), "%f %f %f", &x, &y, &z) == 3 && where(x, y, z))
+            return true;
+    }
+    return false;
+}
 
 // The first frame from `from` on whose player trace line is in the state; 0 when none up to `last`.
 int FirstInState(const std::vector<TraceLine>& t, int from, int last, const char* state)
@@ -31,13 +46,14 @@ int FirstInState(const std::vector<TraceLine>& t, int from, int last, const char
 // takes nothing while it is gripped and held; the smash takes 20 of its
 // health at once, the cap of its table however many of its bones strike,
 // and nothing more of note just after (what the cap drains back, 5 a
-// second, while the body still strikes and slides); it gets up.
+// second, while the body still strikes and slides); the hit sparks fly on
+// the wall where it strikes; it gets up.
 TEST_F(DemoFrame, ThePlayerTheGripperThrowsLosesTwentyWhenItsBodyStrikesTheWall)
 {
     constexpr int kLast = 370;
     const fs::path trace = root / "flung-trace.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "flung.bmp", root / "flung.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(),
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=gripper", "QO_PLAYER_TRACE=" + trace.string(), "QO_FRAME_SNAPSHOT_EFFECTS=1",
                                     "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 200 key W up"}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
@@ -60,18 +76,24 @@ TEST_F(DemoFrame, ThePlayerTheGripperThrowsLosesTwentyWhenItsBodyStrikesTheWall)
     // A third of a second after it, while the body still strikes and slides
     // (the annex's raiders may cleave it later, where it lands).
     EXPECT_GE(t[size_t(struck + 10)].health, 80.0f - 5.0f / 3.0f - 0.01f) << "after it, at most what the cap drains";
+    // On one of the annex's walls (x -4 or 4, z 12): no blade strikes there.
+    EXPECT_TRUE(SparkStartedWhere(errors, [](float x, float, float z) {
+        return std::fabs(std::fabs(x) - 4.0f) < 0.05f || std::fabs(z - 12.0f) < 0.05f;
+    })) << "the sparks where the body strikes the wall: " << errors;
 }
 
 // The room's script has the player's grip lift the green figure in the
 // hall at 12 s and throw it at the mark on the hall's left wall at 15 s: it
 // strikes the wall at about 15.4 s (world frame 461) and loses 2 of its 5,
-// its kind's cap; it lives, lies still and gets up ("Stand") on the floor.
+// its kind's cap, the hit sparks flying on the wall; it lives, lies still
+// and gets up ("Stand") on the floor.
 TEST_F(DemoFrame, TheFigureThrownAtTheHallsWallLosesTwoOfItsFiveAndGetsUp)
 {
     constexpr int kLast = 661;
     const fs::path entities = root / "bruised-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "bruised.bmp", root / "bruised.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure", "QO_ENTITY_TRACE=" + entities.string()}))
+                                   {"QO_FRAME_SNAPSHOT_ENTITY=gripped_figure", "QO_ENTITY_TRACE=" + entities.string(),
+                                    "QO_FRAME_SNAPSHOT_EFFECTS=1"}))
         << "the program saved no frame";
     const EntityTrace e = ReadEntityTrace(entities);
     ASSERT_TRUE(e.count("gripped_figure")) << errors;
@@ -85,6 +107,9 @@ TEST_F(DemoFrame, TheFigureThrownAtTheHallsWallLosesTwoOfItsFiveAndGetsUp)
     const int stands = FirstFrameWhere(figure, hurt, [](const std::string& r) { return ReportState(r) == NameCrc("Stand"); });
     ASSERT_GT(stands, hurt) << "it gets up";
     EXPECT_GT(ReportValue(figure.at(stands), "health"), 2.5f) << "the cap held: " << figure.at(stands);
+    // On the hall's left wall (x -6), beside the mark it is thrown at.
+    EXPECT_TRUE(SparkStartedWhere(errors, [](float x, float, float z) { return std::fabs(x + 6.0f) < 0.05f && std::fabs(z + 4.2f) < 2.0f; }))
+        << "the sparks where it strikes the wall: " << errors;
 }
 
 } // namespace
