@@ -86,34 +86,58 @@ TEST_F(DemoFrame, EachEnemyKindStruckByTheBladeReelsAndCriesInItsOwnVoiceAndCrie
     }
 }
 
-// A blow of an enemy's own that lands makes it shout where it stands: the
-// bolter's bolt striking the player standing still in its run
-// (QO_DEMO_ONLY=bolter) takes 10 of the player's health, and the bolter
-// shouts on that frame ("bolter_cry", its voice set's line for dealing
-// damage), none before.
+// A blow of an enemy's own that lands makes it shout where it stands, on
+// the frame the blow takes the player's health, none before: the bolter's
+// bolt striking the player standing still in its run (QO_DEMO_ONLY=bolter;
+// "bolter_cry"), and the first raider's cleave on the player who walks up to
+// the two at the annex's back ("raider_cry", at the one that struck).
 TEST_F(DemoFrame, AnEnemysBlowThatLandsMakesItShoutWhereItStands)
 {
-    constexpr int kLast = 130;
-    const fs::path picture = root / "shout.bmp", trace = root / "shout-trace.txt", entities = root / "shout-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolter", "CUES=1", "QO_FRAME_SNAPSHOT_ENTITY=bolter",
-                                    "QO_PLAYER_TRACE=" + trace.string(), "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(kLast));
-    int struck = 0;
-    for (int f = 2; f <= kLast && struck == 0; ++f)
-        if (t[size_t(f)].health < t[size_t(f - 1)].health)
-            struck = f;
-    ASSERT_GT(struck, 0) << "the bolt strikes the player";
-    const EntityTrace e = ReadEntityTrace(entities);
-    ASSERT_TRUE(e.count("bolter") && e.at("bolter").count(struck)) << errors;
-    float x = 0, y = 0, z = 0;
-    ASSERT_TRUE(ReportPlace(e.at("bolter").at(struck), &x, &y, &z));
-    const std::vector<CueStart> starts = CueStarts(errors);
-    EXPECT_EQ(StartsNear(starts, "bolter_cry", x, z, 0.3f, struck - 1, struck + 1), 1)
-        << "at the bolter, " << x << " " << z << ", as its bolt strikes at frame " << struck << ":\n" << errors;
-    EXPECT_EQ(StartsNear(starts, "bolter_cry", x, z, 100.0f, 1, struck - 2), 0) << "no shout before its blow lands";
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;   // the run's own
+        std::vector<std::string> attackers;  // the entities one of which strikes
+        const char* cue;
+        int last;
+    };
+    const Case cases[] = {
+        {"the bolter's bolt", {"QO_DEMO_ONLY=bolter"}, {"bolter"}, "bolter_cry", 130},
+        {"a raider's cleave",
+         {"QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up"},
+         {"raider_west", "raider_east"}, "raider_cry", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path picture = root / "shout.bmp", trace = root / "shout-trace.txt", entities = root / "shout-entities.txt";
+        for (const fs::path& old : {picture, trace, entities})
+            fs::remove(old);
+        std::string names;
+        for (const std::string& a : c.attackers)
+            names += (names.empty() ? "" : ",") + a;
+        std::vector<std::string> settings = {"QO_NO_DRAW=1", "CUES=1", "QO_FRAME_SNAPSHOT_ENTITY=" + names,
+                                             "QO_PLAYER_TRACE=" + trace.string(), "QO_ENTITY_TRACE=" + entities.string()};
+        settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+        ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(c.last), "QO_FRAME_SNAPSHOT", settings))
+            << "the program saved no frame";
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(c.last));
+        int struck = 0;
+        for (int f = 2; f <= c.last && struck == 0; ++f)
+            if (t[size_t(f)].health < t[size_t(f - 1)].health)
+                struck = f;
+        ASSERT_GT(struck, 0) << "a blow lands on the player";
+        const EntityTrace e = ReadEntityTrace(entities);
+        const std::vector<CueStart> starts = CueStarts(errors);
+        int shouts = 0;
+        for (const std::string& a : c.attackers) {
+            ASSERT_TRUE(e.count(a) && e.at(a).count(struck)) << errors;
+            float x = 0, y = 0, z = 0;
+            ASSERT_TRUE(ReportPlace(e.at(a).at(struck), &x, &y, &z));
+            shouts += StartsNear(starts, c.cue, x, z, 0.3f, struck - 1, struck + 1);
+        }
+        EXPECT_EQ(shouts, 1) << "at the one that struck, as its blow lands at frame " << struck << ":\n" << errors;
+        EXPECT_EQ(StartsNear(starts, c.cue, 0, 0, 1000.0f, 1, struck - 2), 0) << "no shout before its blow lands";
+    }
 }
 
 } // namespace
