@@ -149,6 +149,14 @@ bool MeasureTimeStep(MorvekEngine* engine)
         gEngineBoundedFrameTime = std::min(step, kBoundedStepLimit);
         break;
     case kTimeHeld:
+        // A hold's length runs on the bounded step; under the frame clock
+        // that is the fixed step, so a hit pause lasts as many frames on a
+        // loaded machine as on an idle one (the wall clock's made an unpaced
+        // run hold for as many frames as it could fit in the pause).
+        if (k > 0.0f && engine->frameClock)
+            gEngineBoundedFrameTime = gEngineRealFrameTime = k;
+        step = 0.0f;
+        break;
     case kTimePaused:
         step = 0.0f;
         break;

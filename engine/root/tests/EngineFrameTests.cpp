@@ -108,6 +108,29 @@ TEST_F(EngineFrameTest, TheFrameClockGivesEachFrameTheFixedStepAsItsRealStep)
     }
 }
 
+// While time is held (a hit pause) the game step is 0 and the hold's length
+// runs on the bounded step: the wall clock's, or with the frame clock the
+// fixed step however soon or late the frame came, so a pause lasts as many
+// frames on a busy machine as on an idle one.
+TEST_F(EngineFrameTest, AHeldFramesBoundedStepIsTheFixedStepUnderTheFrameClock)
+{
+    for (const bool frameClock : {false, true}) {
+        SCOPED_TRACE(frameClock ? "frame clock" : "wall clock");
+        engine->frameClock = frameClock;
+        gEngineTimeMode = kTimeHeld;
+        double t = ScriptedClock::now * 1e-6;
+        for (const double after : {0.002, 1.0 / 30.0 + 1e-4, 0.1}) {
+            t += after;
+            ASSERT_TRUE(RunFrameAt(t));
+            EXPECT_EQ(LastStep(), 0.0f);
+            const float real = frameClock ? 1.0f / 30.0f : float(after);
+            EXPECT_NEAR(gEngineBoundedFrameTime, std::min(real, kBoundedStepLimit), 1e-5f) << "a frame " << after << " s after the last";
+            EXPECT_NEAR(gEngineRealFrameTime, real, 1e-5f);
+        }
+        gEngineTimeMode = kTimeRunning;
+    }
+}
+
 TEST_F(EngineFrameTest, MeasuredStepTurnsAStallIntoOneThirtiethAndAppliesTheTimeScale)
 {
     engine->fixedFrameRate = 0.0f;
