@@ -80,8 +80,9 @@ TEST_F(DemoFrame, ARaidersContactWindowOfClassTwoHoldsTheGamesTimeForItsBlowsCla
         const size_t at = it->second.find(" after ");
         return at == std::string::npos ? -1.0f : std::strtof(it->second.c_str() + at + 7, nullptr);
     };
+    // A blow in the run's last four frames has no pause left to look at.
     int blows = 0;
-    for (int frame = 2; frame <= 420; ++frame) {
+    for (int frame = 2; frame + 4 <= 420; ++frame) {
         const float lost = t[size_t(frame) - 1].health - t[size_t(frame)].health;
         if (!(lost > 0.5f) || t[size_t(frame)].health < 0.0f)
             continue;
