@@ -27,6 +27,8 @@
 #include "engine/base/GameMessages.h"
 #include "engine/entity/RenAttribs.h"
 #include "fx/effects/VfxManager.h"
+#include "physics/MorvekPhysicsCharacter.h"
+#include "physics/PhysicsComp.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
@@ -883,6 +885,8 @@ void AIBrain::DeadThink()
     const float now = Now();
     thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * RandomDraw(), now);
     UpdateCorpse();
+    if (firstDeadThink)
+        LetWalkersThrough();
     firstDeadThink = false;
     if (type == eBrainTurret || type == eBrainKestrine || type == eBrainGorvath || type == eBrainAutomaton ||
         type == eBrainEscort) {
@@ -894,6 +898,16 @@ void AIBrain::DeadThink()
     if (deathTime < 0.0f)
         deathTime = now;
     UpdateDeathEffects(false);
+}
+
+// The walking capsule stays where the character fell while its body lies
+// in the ragdoll: once dead it stops meeting other characters' capsules, so
+// nobody is held up by a corpse standing in the air.
+void AIBrain::LetWalkersThrough()
+{
+    const Ren* ren = RenGetRecord(renID);
+    if (ren && ren->physics && ren->physics->character)
+        ren->physics->character->RemoveCollisionFlags(MorvekCollisionFlags::kCharacter);
 }
 
 void AIBrain::UpdateCorpse()

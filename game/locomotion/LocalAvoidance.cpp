@@ -9,6 +9,7 @@
 #include "game/components/EventComp.h"
 #include "game/components/EventManager.h"
 #include "game/components/Vec3Ops.h"
+#include "engine/base/GameManager.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
 #include "game/locomotion/PathFinder.h"
@@ -111,7 +112,8 @@ int MobilityComp::CollectAIsAhead(AIComp** out, int max, const SteeringCursor& f
     int count = 0;
     for (int i = 0; i < gathered && count < max; ++i) {
         AIComp* ai = const_cast<AIComp*>(found.comps[i]);
-        if (ai->renID == from.ownerRen)
+        // A body on the floor is no mover: its cursor stands where it fell.
+        if (ai->renID == from.ownerRen || (gpGameManager && gpGameManager->IsRenDead(ai->renID)))
             continue;
         Vec4 o;
         float radius = 0.0f;
