@@ -885,8 +885,7 @@ void AIBrain::DeadThink()
     const float now = Now();
     thinkTimer.Start(5.0f + 10.0f * gEngineFrameTime * RandomDraw(), now);
     UpdateCorpse();
-    if (firstDeadThink)
-        LetWalkersThrough();
+    ClearCorpseCapsule();
     firstDeadThink = false;
     if (type == eBrainTurret || type == eBrainKestrine || type == eBrainGorvath || type == eBrainAutomaton ||
         type == eBrainEscort) {
@@ -900,14 +899,16 @@ void AIBrain::DeadThink()
     UpdateDeathEffects(false);
 }
 
-// The walking capsule stays where the character fell while its body lies
-// in the ragdoll: once dead it stops meeting other characters' capsules, so
-// nobody is held up by a corpse standing in the air.
-void AIBrain::LetWalkersThrough()
+// The walking capsule stands where the character fell, or over the body,
+// while the body itself lies on the floor: a dead character's capsule meets
+// nothing, so neither a walker nor a line of sight is stopped by it. Each
+// dead think clears it again, since the end of a behaviour played on the
+// body gives back the collision the capsule had when that behaviour began.
+void AIBrain::ClearCorpseCapsule()
 {
     const Ren* ren = RenGetRecord(renID);
     if (ren && ren->physics && ren->physics->character)
-        ren->physics->character->RemoveCollisionFlags(MorvekCollisionFlags::kCharacter);
+        ren->physics->character->RemoveCollisionFlags(MorvekCollisionFlags::kAll);
 }
 
 void AIBrain::UpdateCorpse()

@@ -307,7 +307,7 @@ private:
     void SendScriptEvent(const char* name, const char* description);
     void ApplyPickWeapons(const SimplePick& pick);
     void UpdateCorpse();
-    void LetWalkersThrough();
+    void ClearCorpseCapsule();
     void UpdateDeathEffects(bool force);
 
     std::unique_ptr<AutoLockDefAsset> mAbilitiesLock;

@@ -23,7 +23,10 @@
 #include "engine/world/tests/WorldTestSupport.h"
 #include "game/locomotion/NavComp.h"
 #include "game/locomotion/NavManager.h"
+#include "physics/CollisionListeners.h"
 #include "physics/CollisionSystem.h"
+#include "physics/MorvekPhysicsCharacter.h"
+#include "physics/MorvekPhysicsCollisionFilter.h"
 #include "physics/MorvekPhysicsWorld_Havok.h"
 #include "physics/PhysicsComp.h"
 #include "physics/PhysicsManager.h"
@@ -420,6 +423,51 @@ TEST_F(AIPerceptionTest, ADirectPathNeedsSightNearnessGroundUnderItAndNothingBet
     RenDestroy(enemy);
     ai->perception.UpdateDirectPathToTarget(*ai, gEngineGameTime);
     EXPECT_FALSE(ai->perception.IsDirectPathClear());
+    WorldTest::UseCollisionWorld(nullptr);
+}
+
+// A character standing between an AI and its target hides the target; once
+// dead its walking capsule, left standing where it fell while its body lies
+// on the floor, hides nothing and meets no other character, also after the
+// end of a behaviour played on the body gives the capsule its collision back.
+TEST_F(AIPerceptionTest, ADeadCharactersCapsuleHidesNoTargetAndMeetsNoCharacter)
+{
+    WorldTest::UseCollisionWorld(rig.world);
+    // As a loaded world has it: the casts ask the collision words.
+    auto* filter = new RenCollisionFilter;   // the kit manager destroys it with the world
+    filter->Initialize();
+    ASSERT_TRUE(rig.world->AddCollisionFilter(filter));
+    AIComp* ai = MakeAI();
+    ai->perception.eyeHeight = 1.0f;
+    const RenID enemy = Enemy("enemy", Vec4(0, 0, 10, 1));
+    const RenID between = Make("between", Vec4(0, 0, 5, 1), kCharacter | kAI);
+    aiManager->InitAIComp(between);
+    Alive(between);
+    RenAttribSetFloat(between, kAICorpseStayAttrib, 100.0f);   // the body stays
+    RenAttribSetFloat(between, kAIDeathEffectDelayAttrib, 100.0f);
+    PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(between);
+    physics->CreateCharacter(RenGetMatrix(between)->matrix);
+    ASSERT_NE(physics->character, nullptr);
+    const auto seenWithin = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.1f) {
+            Frame();
+            if (ai->perception.IsTargetVisible())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(seenWithin(1.0f)) << "a living character in the way";
+    EXPECT_EQ(ai->target, enemy);
+
+    gpGameManager->FindGameComp(between)->SetHealth(0.0f);
+    EXPECT_TRUE(seenWithin(1.0f)) << "its corpse's capsule hides nothing";
+    EXPECT_FALSE(physics->character->HasCollisionFlags(MorvekCollisionFlags::kCharacter));
+
+    physics->ModifyCollisionFlags(true, MorvekCollisionFlags::kAll);
+    Frame();
+    EXPECT_FALSE(physics->character->HasCollisionFlags(MorvekCollisionFlags::kCharacter)) << "cleared again";
+    ai->perception.SetTargetVisible(false, gEngineGameTime);
+    EXPECT_TRUE(seenWithin(1.0f));
     WorldTest::UseCollisionWorld(nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/entity/LocationManager.h"
 #include "engine/entity/RenAttribs.h"
 #include "engine/base/EngineTime.h"
+#include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
@@ -247,6 +248,37 @@ TEST_F(MoverTest, ABodyTheBehaviourKitDrivesNeitherAvoidsNorAsksAnyoneToMakeWay)
     Avoid(walker, Vec4(10, 0, 5));
     EXPECT_EQ(Count(Brain(small).makeWayFor, large), 1) << "animated again, it asks";
     EXPECT_EQ(stepping.avoidMode, kAvoidSidestep) << "and steps round the mover ahead";
+}
+
+// A dead AI's mover stays where it fell while its body lies elsewhere: it is
+// no mover, so nobody steps round it or asks it to make way (a walker whose
+// line crossed the spot stood blocked there); alive it is avoided as before.
+TEST_F(MoverTest, ADeadAIIsNeitherSteppedRoundNorAskedToMakeWay)
+{
+    const RenID large = Make(Vec4(0, 0, 0), 2.5f);
+    const RenID beforeLarge = Make(Vec4(0.5f, 0, 3.5f));
+    const RenID walker = Make(Vec4(10, 0, 0));
+    const RenID beforeWalker = Make(Vec4(10, 0, 0.6f));
+    for (RenID body : {beforeLarge, beforeWalker}) {
+        GameComp* game = gpGameManager->GetOrCreateGameComp(body);
+        game->SetMaxHealth(10.0f);
+        game->SetHealth(0.0f);
+    }
+    AIComp* found[16];
+    EXPECT_EQ(Comp(walker).CollectAIsAhead(found, 16, Comp(walker).cursor, Vec4(0, 0, 1), 1.0f, 0.2f), 0);
+    for (int call = 0; call < 3; ++call) {
+        Avoid(large, Vec4(0, 0, 5));
+        Avoid(walker, Vec4(10, 0, 5));
+    }
+    EXPECT_TRUE(Brain(beforeLarge).makeWayFor.empty()) << "nobody asks a body to make way";
+    EXPECT_EQ(Comp(walker).avoidMode, kAvoidNone) << "the walker goes straight on";
+
+    for (RenID body : {beforeLarge, beforeWalker})
+        gpGameManager->FindGameComp(body)->SetHealth(10.0f);
+    Avoid(large, Vec4(0, 0, 5));
+    Avoid(walker, Vec4(10, 0, 5));
+    EXPECT_EQ(Count(Brain(beforeLarge).makeWayFor, large), 1) << "alive, it is asked";
+    EXPECT_EQ(Comp(walker).avoidMode, kAvoidSidestep) << "and stepped round";
 }
 
 TEST_F(MoverTest, ExemptAndEventlessMoversAreNotAvoided)
