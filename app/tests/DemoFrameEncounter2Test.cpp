@@ -49,8 +49,7 @@ std::string EveryoneOfTheEncounter()
 
 // A player who fights well: it walks into the annex, kills the two raiders
 // with three strikes and steps aside, off their bodies' line to the
-// spawners at the back, so that the newcomers' way to it is clear of them;
-// from then on it keeps its guard up (R held), which takes every blow of
+// spawners at the back; from then on it keeps its guard up (R held), which takes every blow of
 // the waves without harm, and every seven seconds, as its energy allows,
 // raises the lightning shield (Q under the guard: no blow takes health for
 // three seconds) and repulses what has come close under it (E under the

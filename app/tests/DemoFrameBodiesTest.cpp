@@ -1,0 +1,70 @@
+// The program itself on demo/, without drawing: walkers and the bodies of
+// the fallen on their way to the player, read from the player and entity
+// traces.
+#include "app/tests/DemoFrameFixture.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace DemoFrameTests;
+
+// The distance across the floor from a point to the segment a-b.
+float DistanceToSegment(float px, float pz, float ax, float az, float bx, float bz)
+{
+    const float dx = bx - ax, dz = bz - az, length = dx * dx + dz * dz;
+    const float t = length > 0.0f ? std::clamp(((px - ax) * dx + (pz - az) * dz) / length, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(px - (ax + t * dx), pz - (az + t * dz));
+}
+
+// The player kills the annex's two raiders with three strikes and steps
+// back, so that the east one's body lies on the line from the back of the
+// annex, where the second wave comes in, to the player; it keeps its guard
+// up. The second wave's west raider walks that line, through where the
+// raider fell, up to the player and cleaves at it within eight seconds of
+// coming in. (Were the fallen's walking capsule still standing there, or
+// the dead taken for movers by the walkers' avoidance, it would stop short
+// of the body and give up.)
+TEST_F(DemoFrame, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
+{
+    constexpr int kLast = 720;
+    const fs::path picture = root / "bodies.bmp", trace = root / "bodies-trace.txt", entities = root / "bodies-entities.txt";
+    const std::string script = QO_TURN_TO_THE_LEFT_WALL
+        "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
+        "307 button up; 312 button down; 313 button up; 340 key S down; 385 key S up; 440 key R down";
+    ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
+                                    "QO_FRAME_SNAPSHOT_ENTITY=raider_east,raider_wave_west",
+                                    "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("raider_east") && e.count("raider_wave_west")) << errors;
+    const std::map<int, std::string>& fallen = e.at("raider_east");
+    const std::map<int, std::string>& walker = e.at("raider_wave_west");
+
+    const int dead = FirstFrameWhere(fallen, 1, [](const std::string& r) { return ReportValue(r, "health") == 0.0f; });
+    ASSERT_GT(dead, 0) << "the east raider falls";
+    const int in = FirstFrameWhere(walker, 1, [](const std::string& r) { return r.find(" at ") != std::string::npos; });
+    ASSERT_GT(in, dead) << "the second wave comes in once the first has fallen";
+    float bx = 0, by = 0, bz = 0, wx = 0, wy = 0, wz = 0;
+    ASSERT_TRUE(ReportPlace(fallen.at(in), &bx, &by, &bz) && ReportPlace(walker.at(in), &wx, &wy, &wz));
+    const TraceLine& player = t[size_t(in)];
+    EXPECT_LT(DistanceToSegment(bx, bz, wx, wz, player.x, player.z), 0.6f)
+        << "the body on the walker's line: body " << bx << " " << bz << ", walker " << wx << " " << wz;
+
+    const int cleaves =
+        FirstFrameWhere(walker, in, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
+    ASSERT_GT(cleaves, 0) << "the walker cleaves: " << walker.rbegin()->second;
+    float cx = 0, cy = 0, cz = 0;
+    ASSERT_TRUE(ReportPlace(walker.at(cleaves), &cx, &cy, &cz));
+    EXPECT_LT(std::hypot(cx - t[size_t(cleaves)].x, cz - t[size_t(cleaves)].z), 2.3f) << "at the player";
+    EXPECT_LT(cleaves, in + 8 * 30) << "within eight seconds of coming in";
+}
+
+} // namespace
