@@ -144,8 +144,11 @@ public:
     // on a square grid of the given spacing, one foe in every 25.
     // surrounded: the crowd's grid goes on past its edge by kCrowdRingReach
     // with AIs that do not think and foes in the same pattern; only the
-    // crowd's AIs think, in the order of the manager's pass.
-    void Open(bool attacking = false, int crowd = 0, float spacing = 0.0f, bool surrounded = false)
+    // crowd's AIs think, in the order of the manager's pass. With
+    // ringPooled the ring's AIs wait in a spawner's pool instead, which the
+    // manager's own pass passes over, and the pass is the manager's.
+    void Open(bool attacking = false, int crowd = 0, float spacing = 0.0f, bool surrounded = false,
+              bool ringPooled = false)
     {
         extraFiles = {{kFighterPath, kFighterXml}, {kCrowdFighterPath, kCrowdFighterXml}};
         largeRenTable = crowd > 5000;
@@ -258,8 +261,10 @@ public:
             }
             if (i < count)
                 ais.push_back(id);
-            if (surrounded && i < count)
+            if (surrounded && i < count && !ringPooled)
                 thinkers.push_back(ai);
+            if (surrounded && i >= count && ringPooled)
+                RenGetRecord(id)->flags |= kRenFlagPooled;
         }
         std::sort(thinkers.begin(), thinkers.end(),
                   [](const AIComp* a, const AIComp* b) { return uint32_t(a->renID) < uint32_t(b->renID); });
@@ -464,6 +469,44 @@ void BM_AIThinkPassCrowdSurrounded(benchmark::State& state)
 }
 BENCHMARK(BM_AIThinkPassCrowdSurrounded)
     ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The same surrounded crowds, warm, through the manager's own think pass,
+// the one the game runs each frame: the ring's AIs wait in a spawner's pool,
+// so the pass passes them over. `pooled_us_per_ai_cpu` is what passing them
+// over costs, per thinking AI: afterwards the crowd's AIs are pooled too and
+// the passes over nobody who thinks are timed.
+void BM_AIThinkPassCrowdSurroundedByManager(benchmark::State& state)
+{
+    BenchWorld world;
+    world.Open(false, int(state.range(0)), float(state.range(1)), true, true);
+    const float dt = 1.0f / 30.0f;
+    for (int i = 0; i < 30; ++i)
+        world.Frame(dt);
+    const BenchWorld::PassSeconds seconds = world.TimeThinkPasses(state, dt);
+    CrowdCounters(state, world, seconds);
+    state.counters["ring"] = double(world.ring);
+    for (RenID id : world.ais)
+        RenGetRecord(id)->flags |= kRenFlagPooled;
+    constexpr int kPooledPasses = 20;
+    double pooled = 0.0;
+    for (int i = 0; i < kPooledPasses; ++i) {
+        world.Advance(dt);
+        const double start = ThreadSeconds();
+        world.Think(dt);
+        pooled += ThreadSeconds() - start;
+    }
+    for (RenID id : world.ais)
+        RenGetRecord(id)->flags &= ~kRenFlagPooled;
+    state.counters["pooled_us_per_ai_cpu"] = pooled * 1e6 / (double(kPooledPasses) * double(world.ais.size()));
+    world.Close();
+}
+BENCHMARK(BM_AIThinkPassCrowdSurroundedByManager)
+    ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
