@@ -49,8 +49,17 @@ private:
     {
         return (uint64_t(uint32_t(cz) ^ 0x80000000u) << 32) | uint64_t(uint32_t(cx) ^ 0x80000000u);
     }
+    static int32_t KeyX(uint64_t key) { return int32_t(uint32_t(key) ^ 0x80000000u); }
+    static int32_t KeyZ(uint64_t key) { return int32_t(uint32_t(key >> 32) ^ 0x80000000u); }
+    void BuildCellStarts();
 
     std::vector<Entry> mEntries;         // sorted by cell, then index
+    // Where each cell's entries start, for the cells of the box the entries
+    // span (row by row, one more at the end): a search finds a row's run of
+    // entries by two reads instead of a binary search of all of them. Empty
+    // when the box is too sparse for a table, and the searches look up.
+    std::vector<uint32_t> mCellStart;
+    int32_t mMinX = 0, mMinZ = 0, mMaxX = -1, mMaxZ = -1;
     std::vector<uint64_t> mFound;        // a bit per list position: the candidates of a search; clear between searches
     const void* mList = nullptr;
     uint32_t mEpoch = 0, mVersion = 0;
@@ -76,10 +85,40 @@ void CompGridIndex::Build(const SortedCompPtrList<T, P>& list)
     }
     std::sort(mEntries.begin(), mEntries.end(),
               [](const Entry& a, const Entry& b) { return a.cell != b.cell ? a.cell < b.cell : a.index < b.index; });
+    BuildCellStarts();
     mEpoch = LocationEpoch();
     mVersion = list.version();
     mList = &list;
     mBuilt = true;
+}
+
+inline void CompGridIndex::BuildCellStarts()
+{
+    mCellStart.clear();
+    mMinX = mMinZ = 0, mMaxX = mMaxZ = -1;
+    if (mEntries.empty())
+        return;
+    // The rows come in order, so the first and last entries bound them.
+    mMinZ = KeyZ(mEntries.front().cell), mMaxZ = KeyZ(mEntries.back().cell);
+    mMinX = KeyX(mEntries.front().cell), mMaxX = mMinX;
+    for (const Entry& e : mEntries) {
+        mMinX = std::min(mMinX, KeyX(e.cell));
+        mMaxX = std::max(mMaxX, KeyX(e.cell));
+    }
+    const int64_t width = int64_t(mMaxX) - mMinX + 1, cells = width * (int64_t(mMaxZ) - mMinZ + 1);
+    // A table of up to a few cells per entry; a sparser world searches.
+    if (cells > int64_t(mEntries.size()) * 4 + 4096)
+        return;
+    mCellStart.resize(size_t(cells) + 1);
+    size_t e = 0;
+    for (int64_t cell = 0; cell <= cells; ++cell) {
+        for (; e < mEntries.size(); ++e) {
+            const uint64_t key = mEntries[e].cell;
+            if ((int64_t(KeyZ(key)) - mMinZ) * width + (int64_t(KeyX(key)) - mMinX) >= cell)
+                break;
+        }
+        mCellStart[size_t(cell)] = uint32_t(e);
+    }
 }
 
 template <class T, class P, class Fn>
@@ -115,10 +154,21 @@ bool CompGridIndex::ForEachNear(const SortedCompPtrList<T, P>& list, const Vintr
         const float dz = centre.z < rowLow ? rowLow - centre.z : centre.z > rowHigh ? centre.z - rowHigh : 0.0f;
         const float across = std::sqrt(std::max(0.0f, radius * radius - dz * dz)) + slack;
         const int32_t x0 = CellOf(centre.x - across), x1 = CellOf(centre.x + across);
-        const uint64_t last = Key(x1, cz);
-        auto it = std::lower_bound(mEntries.begin(), mEntries.end(), Key(x0, cz),
-                                   [](const Entry& e, uint64_t key) { return e.cell < key; });
-        for (; it != mEntries.end() && it->cell <= last; ++it) {
+        std::vector<Entry>::const_iterator it, end;
+        if (!mCellStart.empty()) {
+            if (cz < mMinZ || cz > mMaxZ || x1 < mMinX || x0 > mMaxX)
+                continue;
+            const size_t row = size_t(int64_t(cz) - mMinZ) * size_t(int64_t(mMaxX) - mMinX + 1);
+            it = mEntries.begin() + mCellStart[row + size_t(std::max(x0, mMinX) - mMinX)];
+            end = mEntries.begin() + mCellStart[row + size_t(std::min(x1, mMaxX) - mMinX) + 1];
+        } else {
+            const uint64_t last = Key(x1, cz);
+            const auto after = [](uint64_t key, const Entry& e) { return key < e.cell; };
+            const auto before = [](const Entry& e, uint64_t key) { return e.cell < key; };
+            it = std::lower_bound(mEntries.cbegin(), mEntries.cend(), Key(x0, cz), before);
+            end = std::upper_bound(it, mEntries.cend(), last, after);
+        }
+        for (; it != end; ++it) {
             const size_t w = it->index >> 6;
             found[w] |= uint64_t(1) << (it->index & 63);
             low = std::min(low, w);

@@ -99,6 +99,10 @@ TEST_F(CompGridTest, FindsWhatAWalkFindsAfterMovesAndListChanges)
              RenGetLocationComp(RenGetRecord(t.list[1]->renID))
                  ->SetPosition(Vec4(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 1.0f));
          }},
+        // Last, as the changes add up: the members' box too sparse for a table of its cells.
+        {"a member far off", [](CompGridTest& t) {
+             RenGetLocationComp(RenGetRecord(t.list[7]->renID))->SetPosition(Vec4(1.0e6f, 0.0f, -1.0e6f, 1.0f));
+         }},
     };
     const struct {
         Vec4 centre;
@@ -110,6 +114,8 @@ TEST_F(CompGridTest, FindsWhatAWalkFindsAfterMovesAndListChanges)
         {Vec4(-55, 3, 40, 1), 8.0f, 256}, // across cell edges and the crowd's rim
         {Vec4(7.9f, 0, -8.1f, 1), 0.5f, 256},
         {Vec4(100, 0, 100, 1), 20.0f, 256},
+        {Vec4(1.0e6f, 0, -1.0e6f + 3.0f, 1), 6.0f, 256},
+        {Vec4(-64, 0, 0, 1), 9.0f, 256},   // across the members' box's edge
     };
     for (const Case& c : cases) {
         Search(Vec4(0, 0, 0, 1), 10.0f, 256);   // a grid made before the change
