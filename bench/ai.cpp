@@ -25,6 +25,9 @@
 //   cache between passes, as a frame's physics, animation and rendering do
 //   in the game: without it the small crowd stays in the caches from one
 //   pass to the next and only the large one pays for memory.
+// - The surrounded rows by the manager run the same crowds through the AI
+//   manager's own think pass, the one the game runs, its ring's AIs waiting
+//   in a spawner's pool (which the pass passes over).
 // Each pass is counted in wall time and in the thread's CPU time
 // (`us_per_ai_cpu`), which a shared machine's load disturbs less.
 
