@@ -6,7 +6,7 @@
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #include <cstring>
 #include <vector>
 
@@ -252,14 +252,16 @@ __attribute__((always_inline)) inline __m128 Pick(__m128 mask, __m128 a, __m128 
 
 // v turned by the unit rotation q, lane by lane: (v + w·d) + u × d with
 // d = 2 u × v, u being q's vector part and w its scalar, which ModelFour's
-// lanes repeat.
+// lanes repeat. The cross products are taken with their lanes turned one
+// place (u·v' − u'·v holds u × v's z, x, y), which spares a shuffle and
+// keeps each component's products and their order.
 __attribute__((always_inline)) inline __m128 Turned(__m128 q, __m128 v)
 {
-    const __m128 qyzx = Lanes<1, 2, 0, 3>(q), qzxy = Lanes<2, 0, 1, 3>(q);
-    const __m128 c = _mm_sub_ps(_mm_mul_ps(qyzx, Lanes<2, 0, 1, 3>(v)), _mm_mul_ps(qzxy, Lanes<1, 2, 0, 3>(v)));
-    const __m128 d = _mm_add_ps(c, c);
-    const __m128 e = _mm_sub_ps(_mm_mul_ps(qyzx, Lanes<2, 0, 1, 3>(d)), _mm_mul_ps(qzxy, Lanes<1, 2, 0, 3>(d)));
-    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Lanes<3, 3, 3, 3>(q), d)), e);
+    const __m128 qyzx = Lanes<1, 2, 0, 3>(q);
+    const __m128 crossZxy = _mm_sub_ps(_mm_mul_ps(q, Lanes<1, 2, 0, 3>(v)), _mm_mul_ps(qyzx, v));
+    const __m128 dZxy = _mm_add_ps(crossZxy, crossZxy);
+    const __m128 e = _mm_sub_ps(_mm_mul_ps(qyzx, dZxy), _mm_mul_ps(Lanes<2, 0, 1, 3>(q), Lanes<2, 0, 1, 3>(dZxy)));
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(Lanes<3, 3, 3, 3>(q), Lanes<1, 2, 0, 3>(dZxy))), e);
 }
 
 // The refined reciprocal square root, as RecipSqrtRefined makes it, in
@@ -281,12 +283,14 @@ struct NearOneRecipSqrts {
     static constexpr int kNearOne = 128;
     static constexpr uint32_t kOneBits = 0x3F800000u;
     float r[2 * kNearOne];
+    alignas(16) float four[2 * kNearOne][4];  // r[k] in each lane, to load as it is
 
     NearOneRecipSqrts()
     {
         for (int k = 0; k < 2 * kNearOne; ++k) {
             const uint32_t bits = kOneBits + uint32_t(k) - uint32_t(kNearOne);
             r[k] = _mm_cvtss_f32(RefinedRecipSqrt(_mm_castsi128_ps(_mm_cvtsi32_si128(int(bits)))));
+            four[k][0] = four[k][1] = four[k][2] = four[k][3] = r[k];
         }
     }
 };
@@ -393,35 +397,41 @@ __m128* ComposedRoom(int joints)
     return reinterpret_cast<__m128*>(room.data());  // __m128 may alias floats
 }
 
-// The joints one after another, a joint whose parent is the joint before
-// taking the parent's results from registers rather than back from memory.
-// Down such a run each joint waits only on its parent's composed rotation:
-// the normalisation and the translation hang off the chain.
+// Joint i of the joints one after another: a joint whose parent is the
+// joint before takes the parent's results from registers (lastT, lastQ,
+// lastC) rather than back from memory, and leaves its own there. Down such
+// a run each joint waits only on its parent's composed rotation: the
+// normalisation and the translation hang off the chain.
+__attribute__((always_inline)) inline void ModelJointInTurn(const TQPair* in, int p, int i, TQPair* out, __m128* composed,
+                                                            NearOneRecipSqrts const& near, __m128& lastT, __m128& lastQ,
+                                                            __m128& lastC)
+{
+    __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
+    if (p == i - 1 && p >= 0)
+        ModelJoint(lastT, lastQ, lastC, t, q);
+    else if (p >= 0 && p < i)
+        ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), composed[p], t, q);
+    uint32_t squaredBits;
+    lastT = t;
+    lastQ = Normalised(q, near, squaredBits);
+    // A branch, not a select: the next joint's product starts from q
+    // without waiting on the squared length.
+    if (__builtin_expect(KeepsComposed(squaredBits), 1))
+        lastC = q;
+    else
+        lastC = lastQ;
+    _mm_store_ps(&out[i].t.x, lastT);
+    _mm_store_ps(&out[i].q.x, lastQ);
+    composed[i] = lastC;
+}
+
 __attribute__((always_inline)) inline void ModelJointsInTurnBody(const TQPair* in, const int* parents, int count, TQPair* out)
 {
     NearOneRecipSqrts const& near = NearOne();
     __m128* const composed = ComposedRoom<1>(count);
     __m128 lastT = _mm_setzero_ps(), lastQ = _mm_setzero_ps(), lastC = _mm_setzero_ps();
-    for (int i = 0; i < count; ++i) {
-        const int p = parents[i];
-        __m128 t = _mm_load_ps(&in[i].t.x), q = _mm_load_ps(&in[i].q.x);
-        if (p == i - 1 && p >= 0)
-            ModelJoint(lastT, lastQ, lastC, t, q);
-        else if (p >= 0 && p < i)
-            ModelJoint(_mm_load_ps(&out[p].t.x), _mm_load_ps(&out[p].q.x), composed[p], t, q);
-        uint32_t squaredBits;
-        lastT = t;
-        lastQ = Normalised(q, near, squaredBits);
-        // A branch, not a select: the next joint's product starts from q
-        // without waiting on the squared length.
-        if (__builtin_expect(KeepsComposed(squaredBits), 1))
-            lastC = q;
-        else
-            lastC = lastQ;
-        _mm_store_ps(&out[i].t.x, lastT);
-        _mm_store_ps(&out[i].q.x, lastQ);
-        composed[i] = lastC;
-    }
+    for (int i = 0; i < count; ++i)
+        ModelJointInTurn(in, parents[i], i, out, composed, near, lastT, lastQ, lastC);
 }
 
 void ModelJointsInTurn(const TQPair* in, const int* parents, int count, TQPair* out)
@@ -429,11 +439,115 @@ void ModelJointsInTurn(const TQPair* in, const int* parents, int count, TQPair* 
     ModelJointsInTurnBody(in, parents, count, out);
 }
 
+template <int X, int Y, int Z, int W>
+__attribute__((target("avx"), always_inline)) inline __m256 BothLanes(__m256 v)
+{
+    return _mm256_permute_ps(v, _MM_SHUFFLE(W, Z, Y, X));
+}
+
+// Turned on two transforms, one a half.
+__attribute__((target("avx"), always_inline)) inline __m256 TurnedBoth(__m256 q, __m256 v)
+{
+    const __m256 qyzx = BothLanes<1, 2, 0, 3>(q);
+    const __m256 crossZxy = _mm256_sub_ps(_mm256_mul_ps(q, BothLanes<1, 2, 0, 3>(v)), _mm256_mul_ps(qyzx, v));
+    const __m256 dZxy = _mm256_add_ps(crossZxy, crossZxy);
+    const __m256 e = _mm256_sub_ps(_mm256_mul_ps(qyzx, dZxy), _mm256_mul_ps(BothLanes<2, 0, 1, 3>(q), BothLanes<2, 0, 1, 3>(dZxy)));
+    return _mm256_add_ps(_mm256_add_ps(v, _mm256_mul_ps(BothLanes<3, 3, 3, 3>(q), BothLanes<1, 2, 0, 3>(dZxy))), e);
+}
+
+// Joints i and i + 1's translations, each turned by its parent's rotation
+// (units: joint i − 1's, joint i's) and added to its parent's translation
+// t, which becomes joint i + 1's.
+__attribute__((target("avx"), always_inline)) inline void TranslatePair(const TQPair* in, int i, TQPair* out, __m256 units,
+                                                                         __m128& t)
+{
+    const __m128 keepW = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(&in[i].t.x)), _mm_load_ps(&in[i + 1].t.x), 1);
+    const __m256 turned = TurnedBoth(units, v);
+    const __m128 t0 = Pick(keepW, t, _mm_add_ps(t, _mm256_castps256_ps128(turned)));
+    t = Pick(keepW, t0, _mm_add_ps(t0, _mm256_extractf128_ps(turned, 1)));
+    _mm_store_ps(&out[i].t.x, t0);
+    _mm_store_ps(&out[i + 1].t.x, t);
+}
+
+// From joint i on, while joints i and i + 1 are each the child of the joint
+// before, two joints at a time from joint i − 1's registers: the two
+// normalisations and translations side by side, one joint a half. A pair
+// is taken only when both squared lengths lie in the table next to 1 (the
+// rotations then pass down as composed). Returns the joint it stopped at.
+//
+// The work is staggered so that little of it waits on the chain of
+// products: as a pair is normalised, the next pair's rotations are made
+// and the pair before's translations turned.
+__attribute__((target("avx"), always_inline)) inline int ModelChainPairs(const TQPair* in, const int* parents, int i,
+                                                                          int count, TQPair* out, __m128* composed,
+                                                                          NearOneRecipSqrts const& near, __m128& lastT,
+                                                                          __m128& lastQ, __m128& lastC)
+{
+    constexpr uint32_t kFirst = NearOneRecipSqrts::kOneBits - NearOneRecipSqrts::kNearOne;
+    __m128 passed = lastC;
+    __m256 unitBefore = _mm256_castps128_ps256(lastQ);
+    unitBefore = _mm256_insertf128_ps(unitBefore, lastQ, 1);  // the parent's in the high half
+    __m128 c0 = ComposedRotation(passed, _mm_load_ps(&in[i].q.x));
+    __m128 c1 = ComposedRotation(c0, _mm_load_ps(&in[i + 1].q.x));
+    int waiting = -1;  // the pair whose translations are still to be turned
+    __m256 waitingUnits = unitBefore;
+    for (;;) {
+        const bool more = i + 3 < count && parents[i + 2] == i + 1 && parents[i + 3] == i + 2;
+        __m128 next0 = c1, next1 = c1;
+        if (more) {
+            next0 = ComposedRotation(c1, _mm_load_ps(&in[i + 2].q.x));
+            next1 = ComposedRotation(next0, _mm_load_ps(&in[i + 3].q.x));
+        }
+        // Normalised for both: the squares summed x, y, z, w in turn in
+        // each half's first lane.
+        const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(c0), c1, 1);
+        const __m256 sq = _mm256_mul_ps(q, q);
+        const __m256 n = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(sq, BothLanes<1, 1, 1, 1>(sq)), BothLanes<2, 2, 2, 2>(sq)),
+                                       BothLanes<3, 3, 3, 3>(sq));
+        const uint32_t k0 = uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(_mm256_castps256_ps128(n)))) - kFirst;
+        const uint32_t k1 = uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(_mm256_extractf128_ps(n, 1)))) - kFirst;
+        if (__builtin_expect((k0 | k1) >= uint32_t(2 * NearOneRecipSqrts::kNearOne), 0))
+            break;
+        const __m256 unit = _mm256_mul_ps(q, _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(near.four[k0])),
+                                                                  _mm_load_ps(near.four[k1]), 1));
+        _mm_store_ps(&out[i].q.x, _mm256_castps256_ps128(unit));
+        _mm_store_ps(&out[i + 1].q.x, _mm256_extractf128_ps(unit, 1));
+        composed[i] = c0;
+        composed[i + 1] = c1;
+        if (__builtin_expect(waiting >= 0, 1))
+            TranslatePair(in, waiting, out, waitingUnits, lastT);
+        waiting = i;
+        waitingUnits = _mm256_permute2f128_ps(unitBefore, unit, 0x21);  // joint i − 1's, joint i's
+        passed = c1;
+        unitBefore = unit;
+        i += 2;
+        if (!more)
+            break;
+        c0 = next0;
+        c1 = next1;
+    }
+    if (waiting >= 0)
+        TranslatePair(in, waiting, out, waitingUnits, lastT);
+    lastQ = _mm256_extractf128_ps(unitBefore, 1);
+    lastC = passed;
+    return i;
+}
+
 // The same in the three-operand encoding of the same instructions (no fused
-// multiply-adds, so the same bits), which spares the register copies.
+// multiply-adds, so the same bits), which spares the register copies, and
+// with the joints of a chain two at a time.
 __attribute__((target("avx"))) void ModelJointsInTurnVex(const TQPair* in, const int* parents, int count, TQPair* out)
 {
-    ModelJointsInTurnBody(in, parents, count, out);
+    NearOneRecipSqrts const& near = NearOne();
+    __m128* const composed = ComposedRoom<1>(count);
+    __m128 lastT = _mm_setzero_ps(), lastQ = _mm_setzero_ps(), lastC = _mm_setzero_ps();
+    for (int i = 0; i < count;) {
+        ModelJointInTurn(in, parents[i], i, out, composed, near, lastT, lastQ, lastC);
+        ++i;
+        if (i + 1 < count && parents[i] == i - 1 && parents[i + 1] == i)
+            i = ModelChainPairs(in, parents, i, count, out, composed, near, lastT, lastQ, lastC);
+    }
 }
 
 } // namespace
