@@ -42,6 +42,18 @@ hkVector4 ApproachVelocity(const hkpRigidBody* body, const hkVector4& point)
     return velocity;
 }
 
+// The body's linear velocity as the bodies met: its velocity at its centre of mass.
+hkVector4 ApproachLinearVelocity(const hkpRigidBody* body)
+{
+    hkVector4 velocity(0.0f, 0.0f, 0.0f);
+    if (body) {
+        hkVector4 centre;
+        body->getCenterOfMassInWorld(centre);
+        body->getPointVelocityAtContact(centre, velocity);
+    }
+    return velocity;
+}
+
 // The squared length of v without its part along the unit normal.
 float TangentialSquared(const hkVector4& v, const hkVector4& normal)
 {
@@ -115,7 +127,8 @@ void MorvekCollisionListener::contactProcessCallback(hkpContactProcessEvent& eve
         }
     }
     world->QueueContactEvent(this, event.m_collidableA, event.m_collidableB, best->m_contact.getPosition(),
-                             best->m_contact.getNormal(), bestValue);
+                             best->m_contact.getNormal(), bestValue, ApproachLinearVelocity(first),
+                             ApproachLinearVelocity(second));
 }
 
 namespace {

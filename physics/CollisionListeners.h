@@ -32,6 +32,10 @@ struct CollisionData {
     float normal[3] = {};
     float characterVector1[3] = {};  // zero for contacts between bodies
     float characterVector2[3] = {};
+    // The other body's linear velocity as the bodies met, before the step's
+    // solver parted them (a character's contact: as the character met it);
+    // zero when the other side is no body.
+    float otherVelocity[3] = {};
     float otherMass = 0.0f;  // 0 for a body that does not move under forces
     float ownMass = 0.0f;
     uint32_t word1 = 0, word2 = 0;

@@ -271,6 +271,7 @@ void Morvek_hkCharacterListener::objectInteractionCallback(hkpCharacterProxy*, c
     Copy3(data.characterVector1, entry->impulse);
     Copy3(data.characterVector2, entry->impulsePoint);
     data.otherEntity = MorvekPhysicsEntity_Havok::FromRigidBody(event.m_body);
+    Copy3(data.otherVelocity, event.m_body->getLinearVelocity());
     data.ownCharacter = character;
     MorvekPhysics::CollisionResult answer;
     owner->OnCharacterCollision(data, answer);

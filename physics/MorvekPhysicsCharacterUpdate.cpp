@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -629,6 +630,8 @@ void MorvekPhysicsCharacter_Havok::GenerateStaticAndKeyframedCollisionEvents(con
 
         // The world's listeners hear the body as the other side ...
         data.otherEntity = entity;
+        for (int i = 0; i < 3; ++i)
+            data.otherVelocity[i] = info.body->getLinearVelocity()(i);
         data.ownCharacter = this;
         for (int i = 0; i < int(m_world->GetListenerCount()); ++i)
             if (MorvekCollisionListener* listener = m_world->GetListener(i); listener && listener->IsEnabled())
@@ -642,6 +645,7 @@ void MorvekPhysicsCharacter_Havok::GenerateStaticAndKeyframedCollisionEvents(con
         }
         // ... and the body's own listeners hear the character as the other side.
         data.otherEntity = nullptr;
+        std::fill(std::begin(data.otherVelocity), std::end(data.otherVelocity), 0.0f);
         data.ownCharacter = nullptr;
         data.otherCharacter = this;
         data.ownEntity = entity;

@@ -281,14 +281,16 @@ void MorvekPhysicsWorld_Havok::Step(float dt, bool)
 
 bool MorvekPhysicsWorld_Havok::QueueContactEvent(MorvekCollisionListener* listener, const hkpCollidable* first,
                                                  const hkpCollidable* second, const hkVector4& position,
-                                                 const hkVector4& normal, float relativeSpeed)
+                                                 const hkVector4& normal, float relativeSpeed,
+                                                 const hkVector4& firstVelocity, const hkVector4& secondVelocity)
 {
     if (m_contactCount.load() >= uint32_t(kMaxContactEvents))
         return false;
     const uint32_t slot = m_contactCount++;
     if (slot >= uint32_t(kMaxContactEvents))
         return false;
-    m_contactEvents[slot] = {position, normal, listener, EntityOf(first), EntityOf(second), relativeSpeed, false};
+    m_contactEvents[slot] = {position,       normal, listener,      EntityOf(first), EntityOf(second), relativeSpeed,
+                             false,          firstVelocity, secondVelocity};
     return true;
 }
 
@@ -401,6 +403,7 @@ void MorvekPhysicsWorld_Havok::DeliverContactEvent(const QueuedContact& contact)
     data.otherMass = MassOf(MorvekPhysicsEntity_Havok::BodyOf(other));
     data.ownMass = MassOf(MorvekPhysicsEntity_Havok::BodyOf(own));
     data.speed = std::fabs(contact.speed);
+    CopyVector(data.otherVelocity, other == first ? contact.firstVelocity : contact.secondVelocity, 1.0f);
     CopyVector(data.position, contact.position, 1.0f);
     CopyVector(data.normal, contact.normal, sign);
 

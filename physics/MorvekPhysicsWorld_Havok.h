@@ -264,10 +264,12 @@ public:
     bool QueueImpulse(hkpRigidBody* body, const hkVector4& impulse);
     int GetQueuedImpulseCount() const { return m_impulseCount; }
     // A contact for its listener once the step is over: the pair's chosen
-    // point and the bodies' relative speed along its normal. At most 2048
-    // wait; later ones of the same step are dropped. Any thread may queue.
+    // point, the bodies' relative speed along its normal and each body's
+    // linear velocity as they met. At most 2048 wait; later ones of the same
+    // step are dropped. Any thread may queue.
     bool QueueContactEvent(MorvekCollisionListener* listener, const hkpCollidable* first, const hkpCollidable* second,
-                           const hkVector4& position, const hkVector4& normal, float relativeSpeed);
+                           const hkVector4& position, const hkVector4& normal, float relativeSpeed,
+                           const hkVector4& firstVelocity, const hkVector4& secondVelocity);
     size_t GetQueuedContactEventCount() const
     {
         return std::min<size_t>(m_contactCount.load(), size_t(kMaxContactEvents));
@@ -281,6 +283,8 @@ public:
         MorvekPhysicsEntity_Base* second;
         float speed;  // signed: the first body's speed towards the second along the normal
         bool cancelled;
+        hkVector4 firstVelocity;   // linear, as the bodies met
+        hkVector4 secondVelocity;
     };
     // The delivery order: faster contacts first, then the later-made
     // listener, then the larger position and normal, x before y before z;

@@ -616,8 +616,10 @@ bool ReadCollisionDamageParams(CollisionDamageParams*& out, uint32_t renID)
 {
     DamageDefaults();
     out = nullptr;
+    // The group by its name (as a schema declares it) or a group of that class.
+    static const uint32_t kGroup = NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE");
     Ren* ren = RenGetRecord(renID);
-    if (ren == nullptr || !RenRecordHasAttribOfClass(ren, NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE")))
+    if (ren == nullptr || !(RenRecordHasAttribGroup(ren, kGroup) || RenRecordHasAttribOfClass(ren, kGroup)))
         return false;
     out = new CollisionDamageParams;
     const OwnAttribs own{ren};

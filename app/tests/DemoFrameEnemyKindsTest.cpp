@@ -18,22 +18,6 @@ namespace {
 
 using namespace DemoFrameTests;
 
-struct Place {
-    float x = 0, y = 0, z = 0;
-};
-
-// The places an entity's reports give, by frame (frames out of the world left out).
-std::map<int, Place> PlacesOf(const std::map<int, std::string>& reports)
-{
-    std::map<int, Place> out;
-    for (const auto& [frame, report] : reports) {
-        Place p;
-        if (ReportPlace(report, &p.x, &p.y, &p.z))
-            out[frame] = p;
-    }
-    return out;
-}
-
 float Distance(const Place& p, const TraceLine& t) { return std::hypot(p.x - t.x, p.y - (t.y + 1.3f), p.z - t.z); }
 
 // Where the cue report (QO_FRAME_SNAPSHOT_CUES) says the run first started the cue; false when it never did.

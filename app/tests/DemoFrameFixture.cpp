@@ -433,6 +433,17 @@ bool ReportPlace(const std::string& report, float* x, float* y, float* z)
     return at != std::string::npos && std::sscanf(report.c_str() + at + 4, "%f %f %f", x, y, z) == 3;
 }
 
+std::map<int, Place> PlacesOf(const std::map<int, std::string>& reports)
+{
+    std::map<int, Place> out;
+    for (const auto& [frame, report] : reports) {
+        Place p;
+        if (ReportPlace(report, &p.x, &p.y, &p.z))
+            out[frame] = p;
+    }
+    return out;
+}
+
 int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test)
 {
     for (auto it = reports.lower_bound(from); it != reports.end(); ++it)

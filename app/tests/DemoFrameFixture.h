@@ -173,6 +173,11 @@ std::map<int, std::string> ByFrame(const std::vector<std::string>& lines);
 float ReportValue(const std::string& report, const std::string& what);
 uint32_t ReportState(const std::string& report);
 bool ReportPlace(const std::string& report, float* x, float* y, float* z);
+struct Place {
+    float x = 0, y = 0, z = 0;
+};
+// The places an entity's reports give, by frame (frames out of the world left out).
+std::map<int, Place> PlacesOf(const std::map<int, std::string>& reports);
 // The first frame from `from` on whose report passes the test, 0 when none does.
 int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const std::function<bool(const std::string&)>& test);
 

@@ -637,6 +637,8 @@ void PlayerDravnListener::ContactCallback(const MorvekPhysics::CollisionData& da
     dravn->mContactRens[0] = dravn->mOwner;
     dravn->mContactRens[1] = other ? other->renID : 0;
     dravn->mContactWithEntity = data.otherEntity != nullptr;
+    if (other && data.otherEntity)
+        dravn->HearStrike(other->renID, data);
     // Only a contact of the character proxy is answered.
     if (data.ownCharacter)
         dravn->HandleContact(data, result);

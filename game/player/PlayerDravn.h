@@ -152,7 +152,12 @@ public:
     void RefreshRepulseRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorRepulseRank1, kRankPowerRepulse); }
     void RefreshGlaiveThrowRankSignals() { RefreshPowerRankSignals(kIn_CanDoGlaiveThrowRank1, kRankPowerGlaiveThrow); }
     void RefreshGripRankSignals() { RefreshPowerRankSignals(kIn_CanDoVurorGripRank1, kRankPowerGrip); }
-    void ApplyContactDamage();                           // the last contact: damage from what was thrown at us
+    void ApplyContactDamage();                           // the strike heard since the last think: damage from what was thrown at us
+    // Another entity's body met one of ours at the contact: it is the
+    // strike the contact damage reads while it is the fastest-moving since
+    // the last think, unless it is the thing whose strike last hurt us
+    // still touching us (resting, rolling or held against us).
+    void HearStrike(RenID other, const MorvekPhysics::CollisionData& data);
     void ApplyFacingRules();                             // the first facing the move set asks for
     // Tests watch the pass go through its numbered steps.
     using ThinkStepHook = void (*)(const PlayerDravn& player, int step);
@@ -637,6 +642,19 @@ public:
     VintraMath::Vec4 mContactPoint, mContactNormal{0, 1, 0, 0}, mContactVelocity{0, 1, 0, 0};
     RenID mContactRens[2] = {};
     int32_t mContactSurface = 0;
+    // What struck us fastest since the last think, as it met us: the
+    // velocity is its own before the physics step's solver stopped it.
+    struct Strike {
+        RenID ren = 0;
+        float speed = 0.0f;
+        VintraMath::Vec4 point, normal{0, 1, 0, 0}, velocity;
+    };
+    Strike mStrike;
+    // The thing whose strike last hurt us and when it last touched us: it
+    // hurts again only once it has been apart from us for kRestrikeWait.
+    static constexpr float kRestrikeWait = 0.5f;
+    RenID mLastStriker = 0;
+    float mLastStrikerTouch = 0.0f;
     PiecewiseLinearCurve mPushMassScale, mGripThrowMassScale;
     // Grip turn steps, head tracking, grapple chores.
     Animation::PlaybackHandle mGripStepChore;

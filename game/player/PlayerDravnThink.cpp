@@ -255,11 +255,37 @@ void PlayerDravn::RefreshPowerRankSignals(int firstRankSignal, int power)
         SetIn(firstRankSignal + i, i < rank);
 }
 
+void PlayerDravn::HearStrike(RenID other, const MorvekPhysics::CollisionData& data)
+{
+    if (other == 0 || other == mOwner)
+        return;
+    const float now = gEngineGameTime;
+    if (other == mLastStriker) {
+        const bool stillTouching = now - mLastStrikerTouch <= kRestrikeWait;
+        mLastStrikerTouch = now;
+        if (stillTouching)
+            return;
+    }
+    const Vec4 velocity(data.otherVelocity[0], data.otherVelocity[1], data.otherVelocity[2], 0.0f);
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    if (mStrike.ren != 0 && !(speed > mStrike.speed))
+        return;
+    mStrike.ren = other;
+    mStrike.speed = speed;
+    mStrike.point = Vec4(data.position[0], data.position[1], data.position[2]);
+    mStrike.normal = Vec4(data.normal[0], data.normal[1], data.normal[2]);
+    mStrike.velocity = velocity;
+}
+
+// The thing that struck us is read as it met us: by the next think the
+// bodies it struck have stopped it.
 void PlayerDravn::ApplyContactDamage()
 {
     if (mStateFlags[kVurorAirDashing])
         SetIn(kIn_FinishVurorAirDash, true);
-    const RenID contact = mContactRens[1];
+    const Strike strike = mStrike;
+    mStrike = Strike();
+    const RenID contact = strike.ren;
     if (!RenGetRecord(contact))
         return;
     SocialComp* const social = gpSocialManager ? gpSocialManager->GetSocialComp(contact) : nullptr;
@@ -269,8 +295,8 @@ void PlayerDravn::ApplyContactDamage()
     const RenID attacker = social->GetRecentAttacker();
     if (attacker == 0 || attacker == mOwner)
         return;
-    const Vec4 velocity = physics->GetVelocity();
-    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    const Vec4& velocity = strike.velocity;
+    const float speed = strike.speed;
     if (speed < kThinkSmall)
         return;
     float amount = 0.0f;
@@ -289,7 +315,9 @@ void PlayerDravn::ApplyContactDamage()
     damage.attacker = attacker;
     damage.amount = amount;
     const Vec4 direction(velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f);
-    damage.SetHitInfo(mContactPoint, direction, contact, mContactNormal);
+    damage.SetHitInfo(strike.point, direction, contact, strike.normal);
+    mLastStriker = contact;
+    mLastStrikerTouch = gEngineGameTime;
     if (GameComp* game = gpGameManager ? gpGameManager->FindGameComp(mOwner) : nullptr)
         game->TakeDamage(damage, true);
 }

@@ -281,6 +281,44 @@ TEST_F(ContactEventTest, AContactIsHeardAtTheSpeedTheBodiesMetAtNotTheSpeedTheSo
     }
 }
 
+// The floor's listener hears the box that strikes it moving as it struck,
+// before the step's solver stopped it; the box's listener hears the floor,
+// which does not move.
+TEST_F(ContactEventTest, AContactCarriesTheOtherBodysVelocityAsTheBodiesMet)
+{
+    MorvekPhysicsEntity_Havok* floor = Cube(hkpMotion::MOTION_FIXED, -5.0f, 5.0f);
+    ASSERT_TRUE(world->AddEntity(floor));
+    LoggingListener floorListener;
+    floorListener.log = &log;
+    ASSERT_TRUE(floor->AddEntityListenerEntry(&floorListener));
+    for (const float speed : {2.0f, 8.0f, 20.0f}) {
+        SCOPED_TRACE(speed);
+        MorvekPhysicsEntity_Havok* box = Cube(hkpMotion::MOTION_DYNAMIC, 0.45f, 0.45f);
+        ASSERT_TRUE(world->AddEntity(box));
+        box->GetRigidBody()->setLinearVelocity(hkVector4(0.3f, -speed, 0.0f));
+        LoggingListener own;
+        own.log = &log;
+        ASSERT_TRUE(box->AddEntityListenerEntry(&own));
+        log.clear();
+        StepOnce();
+        const auto heardBy = [&](const MorvekCollisionListener* listener) {
+            return std::find_if(log.begin(), log.end(), [listener](const Heard& h) { return h.listener == listener; });
+        };
+        const auto byFloor = heardBy(&floorListener), byBox = heardBy(&own);
+        ASSERT_NE(byFloor, log.end());
+        ASSERT_NE(byBox, log.end());
+        EXPECT_EQ(byFloor->data.otherEntity, box);
+        EXPECT_NEAR(byFloor->data.otherVelocity[1], -speed, 0.5f) << "the box as it struck";
+        EXPECT_NEAR(byFloor->data.otherVelocity[0], 0.3f, 0.05f);
+        EXPECT_LT(std::fabs(box->GetRigidBody()->getLinearVelocity()(1)), 0.5f * speed) << "the floor stopped it";
+        for (const float v : byBox->data.otherVelocity)
+            EXPECT_EQ(v, 0.0f) << "the floor does not move";
+        ASSERT_TRUE(box->RemoveEntityListenerEntry(&own));
+        delete box;
+    }
+    ASSERT_TRUE(floor->RemoveEntityListenerEntry(&floorListener));
+}
+
 TEST_F(ContactEventTest, AnimatedBodyPartsMarkWhatTheyTouchAndTheMarkSpreadsToDynamicBodies)
 {
     MorvekPhysicsEntity_Havok* hand = Cube(hkpMotion::MOTION_KEYFRAMED, 30.0f);

@@ -564,6 +564,29 @@ TEST_F(CharacterCompTest, CollisionDamageComesFromTheEntitysGroupOverTheDefaults
     EXPECT_EQ(comp->collisionDamage->lowSpeed, 2.5f);
 }
 
+// A schema declares the group under its own name, of the actor class.
+TEST_F(CharacterCompTest, CollisionDamageComesFromTheGroupOfItsNameAsASchemaDeclaresIt)
+{
+    using namespace Def;
+    static AttribTagSpec specs[] = {
+        {NameCrc("cd_mediumSpeed"), "cd_mediumSpeed", DT_FLOAT, DefValue(std::bit_cast<uint32_t>(7.0f)), kDefNoAssetType, 0,
+         nullptr, nullptr, nullptr, nullptr},
+        {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
+    static AttribTagGroup group{NameCrc("ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE"), "ATTRIB_GROUP_ACTOR_COLLISION_DAMAGE",
+                                "Collision Damage", NameCrc("cd_mediumSpeed"), {NameCrc("ATTRIB_CLASS_ACTOR"), 0, 0, 0},
+                                specs, 0, nullptr, nullptr, nullptr};
+    static const bool registered = (RegisterAttribTagGroup(&group), true);
+    (void)registered;
+    const uint32_t crate = Morvek::RenCreate("crate", 0)->renID;
+    Morvek::RenAttribSetFloat(crate, NameCrc("cd_mediumSpeed"), 3.0f);
+    Morvek::CollisionDamageParams* params = nullptr;
+    ASSERT_TRUE(Morvek::ReadCollisionDamageParams(params, crate));
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->mediumSpeed, 3.0f);
+    EXPECT_EQ(params->maxDamage, 100.0f);
+    delete params;
+}
+
 // Character shapes from an XML asset whose shapes name packfile assets.
 class CharacterShapesTest : public CharacterCompTest {
 protected:

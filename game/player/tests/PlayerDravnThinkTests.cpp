@@ -300,6 +300,20 @@ void RegisterCollisionDamageTags()
     Def::RegisterAttribTagGroup(&group);
 }
 
+// The player's listener hears the crate's body meet one of the player's
+// bodies, moving at the speed towards it (along -z) before the step's solver
+// stopped it.
+void StrikeWith(PlayerDravn* dravn, RenID crate, float speed)
+{
+    MorvekPhysics::CollisionData data;
+    data.otherEntity = gpPhysicsManager->FindPhysicsComp(crate)->bodies.at(0).body;
+    data.otherVelocity[2] = -speed;
+    data.position[2] = 0.5f;
+    data.normal[2] = 1.0f;
+    dravn->mContactSeen = true;
+    dravn->HearStrike(crate, data);
+}
+
 TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
 {
     RegisterCollisionDamageTags();
@@ -329,13 +343,14 @@ TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
         const RenID crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
         RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), 40.0f);
         Crate(crate, 10.0f);
-        gpPhysicsManager->FindPhysicsComp(crate)->SetVelocity(Vec4(0, 0, -row.speed), 1.0f);
+        // By the think the player's bodies have all but stopped it.
+        gpPhysicsManager->FindPhysicsComp(crate)->SetVelocity(Vec4(0, 0, -0.8f), 1.0f);
         SocialComp* comp = social.GetOrCreateSocialComp(crate);
         if (row.attacked)
             comp->SetLastAttacker(row.byPlayer ? dravn->Owner() : thrower, 0);
         game->lastDamage = GameDamage();
-        dravn->mContactRens[1] = crate;
-        dravn->mContactSeen = true;
+        StrikeWith(dravn, crate, row.speed);
+        EXPECT_TRUE(dravn->mContactSeen);
         dravn->Think();
         EXPECT_FALSE(dravn->mContactSeen);
         if (row.damage == 0.0f) {
@@ -349,10 +364,71 @@ TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
         social.DestroyAll();
         RenDestroy(crate);
     }
-    dravn->mContactRens[1] = thrower;
-    RenDestroy(thrower);   // destroyed between frames
-    dravn->mContactSeen = true;
+    const RenID gone = MakeCharacter("crate", Vec4(0, 0, 2, 1));
+    Crate(gone, 10.0f);
+    StrikeWith(dravn, gone, 9.0f);
+    RenDestroy(gone);   // destroyed between the step and the think
     dravn->Think();
+    RenDestroy(thrower);
+    gpSocialManager = nullptr;
+}
+
+// A thrown crate hurts the player once as it strikes, not again while it
+// stays against the player (resting, rolling, or moved against it while it
+// touches), and again once it has been apart from the player for half a
+// second; another crate hurts as it strikes. Of a step's contacts the
+// fastest strike counts, whatever the contacts heard after it.
+TEST_F(PlayerThinkTest, AThrownThingHurtsAsItStrikesNotAgainWhileItStaysAgainstThePlayer)
+{
+    RegisterCollisionDamageTags();
+    SocialManager social;
+    gpSocialManager = &social;
+    PlayerDravn* dravn = Player();
+    const RenID thrower = MakeCharacter("thrower", Vec4(5, 0, 0, 1));
+    GameComp* game = gpGameManager->FindGameComp(dravn->Owner());
+    ASSERT_NE(game, nullptr);
+    const float start = gEngineGameTime;
+    RenID crates[2] = {};
+    for (RenID& crate : crates) {
+        crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
+        RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), 20.0f);
+        Crate(crate, 10.0f);
+        social.GetOrCreateSocialComp(crate)->SetLastAttacker(thrower, 0);
+    }
+    struct Contact {
+        int crate;
+        float speed;
+    };
+    struct Frame {
+        const char* what;
+        float time;   // seconds after the first strike
+        std::vector<Contact> contacts;
+        float damage;   // 0: none
+    };
+    const Frame frames[] = {
+        {"the first crate strikes, then touches slowly in the same step", 0.0f, {{0, 9.0f}, {0, 2.0f}}, 20.0f},
+        {"still against the player the next frame", 0.033f, {{0, 9.0f}}, 0.0f},
+        {"resting against it", 0.4f, {{0, 0.5f}}, 0.0f},
+        {"moved hard against it while it still touches", 0.8f, {{0, 9.0f}}, 0.0f},
+        {"back after seven tenths of a second apart", 1.5f, {{0, 9.0f}}, 20.0f},
+        {"another crate strikes while the first is against the player", 1.533f, {{0, 0.5f}, {1, 9.0f}}, 20.0f},
+    };
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        gEngineGameTime = start + frame.time;
+        for (RenID crate : crates)
+            social.GetOrCreateSocialComp(crate)->SetLastAttacker(thrower, 0);
+        game->lastDamage = GameDamage();
+        for (const Contact& contact : frame.contacts)
+            StrikeWith(dravn, crates[contact.crate], contact.speed);
+        dravn->Think();
+        EXPECT_FLOAT_EQ(game->lastDamage.amount, frame.damage);
+    }
+    gEngineGameTime = start;
+    social.DestroyAll();
+    for (RenID crate : crates)
+        RenDestroy(crate);
+    RenDestroy(thrower);
     gpSocialManager = nullptr;
 }
 
