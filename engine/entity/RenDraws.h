@@ -1,6 +1,6 @@
 #pragma once
 // Entities that draw from random streams of their own. An AI's choices (and
-// a character's voice lines) come from a stream seeded from the world's
+// the player's, and a character's voice lines) come from a stream seeded from the world's
 // generator as the world fills, mixed with the entity's name, so one
 // entity's draws never move another's: a new enemy, a line added to one
 // kind or one more draw anywhere leaves every other entity's sequence as it
@@ -18,7 +18,7 @@ namespace Morvek {
 
 // What each kind of an entity's own streams mixes in, so that two streams of
 // one entity are unrelated.
-enum class RenStreamKind : uint32_t { AI = 0xA1D4A5E1u, Voice = 0x5C01CE55u };
+enum class RenStreamKind : uint32_t { AI = 0xA1D4A5E1u, Voice = 0x5C01CE55u, Player = 0x91A7E12Bu };
 
 // The base the streams of the world's entities are seeded from: the world's
 // generator as the world starts to fill (the level load sets it).

@@ -15,6 +15,7 @@
 #include "game/locomotion/AnimationMoveSetBody.h"
 #include "game/locomotion/MobilityComp.h"
 #include "game/locomotion/MobilityManager.h"
+#include "game/player/PlayerManager.h"
 #include "game/powers/AbilityManager.h"
 
 #include "engine/entity/RenAttribs.h"
@@ -379,11 +380,13 @@ bool AICurrentTarget(RenID owner, RenID& target, VintraMath::Vec4& aim)
 
 void BindAIServices()
 {
-    // An AI's own stream, for the work others do on its behalf (a blow it
-    // takes, its body's and move set's steps).
+    // An AI's own stream, or the player's, for the work others do on its
+    // behalf (a blow it takes, its body's, move set's and mover's steps).
     GetRenHooks().ownDraws = [](RenID ren) -> VintraMath::RandomStream* {
-        AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr;
-        return ai ? &ai->draws : nullptr;
+        if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(ren) : nullptr)
+            return &ai->draws;
+        PlayerComp* player = gpPlayerManager ? gpPlayerManager->GetPlayerComp(ren) : nullptr;
+        return player ? &player->draws : nullptr;
     };
     GameCompHooks& hooks = GetGameCompHooks();
     hooks.hasAI = [](RenID ren) { return gpAIManager && gpAIManager->HasAIComp(ren); };

@@ -7,6 +7,7 @@
 #include "engine/base/EngineTime.h"
 #include "engine/base/GameComp.h"
 #include "engine/base/GameManager.h"
+#include "engine/entity/RenDraws.h"
 
 #include "JovTech/System/ScriptEngine/modules/MobilityScriptModule.h"
 
@@ -146,11 +147,15 @@ void MobilityManager::ThinkAll()
     if (gEngineFrameTime == 0.0f)
         return;
     // A think may destroy entities or make new movers: the walk steps on
-    // from the owner it just served.
+    // from the owner it just served. What a mover draws (its stuck wait, its
+    // wandering) comes from its entity's own stream when it has one.
     for (size_t i = 0; i < mComps.size();) {
         MobilityComp* comp = mComps[i];
         const RenID owner = comp->ownerRen;
-        comp->Think();
+        {
+            const RenDrawsScope ownDraws(owner);
+            comp->Think();
+        }
         i = mComps.indexAfter(owner);
     }
 }

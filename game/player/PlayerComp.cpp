@@ -1,6 +1,7 @@
 #include "game/player/PlayerComp.h"
 
 #include "engine/entity/LocationComp.h"
+#include "engine/entity/RenDraws.h"
 #include "game/player/PlayerManager.h"
 #include "physics/PhysicsComp.h"
 
@@ -13,7 +14,10 @@ constexpr uint32_t kPlayerCharacterCollision = 0x40000;
 
 } // namespace
 
-PlayerComp::PlayerComp(RenID owner, int32_t kind) : mOwner(owner), mPlayerKind(kind), mOwnerRecord(RenGetRecord(owner)) {}
+PlayerComp::PlayerComp(RenID owner, int32_t kind)
+    : mOwner(owner), mPlayerKind(kind), mOwnerRecord(RenGetRecord(owner)), draws(RenStreamSeed(owner, RenStreamKind::Player))
+{
+}
 
 PlayerComp::~PlayerComp() = default;
 

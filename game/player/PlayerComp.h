@@ -6,6 +6,7 @@
 
 #include "JovTech/Core/LibJOV/ServiceSlots.h"
 #include "engine/entity/Ren.h"
+#include "JovTech/Core/LibJOV/math/Random.h"
 
 #include "JovTech/Core/LibJOV/math/Matrix.h"
 
@@ -112,6 +113,10 @@ public:
     Ren* mOwnerRecord = nullptr;                        // the owner's entry in the entity table, taken at construction
     int32_t mSpawnPointIndex = 9999;                    // the teleport point last used; 9999 for none
     GameCamera* camera = nullptr;                       // the camera that follows the player; the camera system owns it
+    // Its own draws: the player manager opens this stream around its
+    // passes, and the work others do for the player opens it too
+    // (RenDrawsScope), so what the player draws moves no other draws.
+    VintraMath::RandomStream draws;
 };
 
 } // namespace Morvek

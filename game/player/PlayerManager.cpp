@@ -2,6 +2,7 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/RenDraws.h"
 #include "fx/effects/VfxComp.h"
 #include "fx/effects/VfxManager.h"
 #include "game/components/SocialManager.h"
@@ -39,15 +40,19 @@ PlayerManager::~PlayerManager()
         hook = nullptr;
 }
 
-// Steps through the components in RenID order; a step that destroys
-// entities (its own included) neither repeats a component nor skips one.
+// Steps through the components in RenID order, each drawing from its own
+// stream; a step that destroys entities (its own included) neither repeats
+// a component nor skips one.
 template <class Step>
 void PlayerManager::ForEachComp(Step step)
 {
     for (size_t i = 0; i < mPlayers.size();) {
         PlayerComp* comp = mPlayers[i];
         const RenID owner = comp->mOwner;
-        step(*comp);
+        {
+            const VintraMath::RandomStreamScope ownDraws(&comp->draws);
+            step(*comp);
+        }
         i = mPlayers.indexAfter(owner);
     }
 }

@@ -29,6 +29,7 @@
 #include "JovTech/System/ScriptEngine/ScriptValues.h"
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/RenAttribs.h"
+#include "engine/entity/RenHooks.h"
 #include "engine/base/EngineTime.h"
 #include "engine/world/tests/WorldTestSupport.h"
 
@@ -522,6 +523,53 @@ TEST_F(MobilitySensorTest, StuckForHalfASecondWaitsThenMovesOnWithNoRequestAfter
     // Where it gave up is remembered as unreachable, and hearing that its mover is stuck resets the brain.
     EXPECT_FALSE(ai.perception.IsPositionReachable(ren, *RenGetPosition(ren), gEngineGameTime));
     EXPECT_EQ(ai.brain->priority, kAIBrainResetPriority);
+}
+
+// How long a stuck mover waits is its AI's own draw: the same however much
+// the world's generator is drawn from meanwhile, and the world's generator
+// never moves for it.
+TEST_F(MobilitySensorTest, AStuckWaitIsTheAIsOwnDrawAndLeavesTheWorldsGeneratorAlone)
+{
+    const auto savedOwnDraws = GetRenHooks().ownDraws;
+    GetRenHooks().ownDraws = [](RenID owner) -> VintraMath::RandomStream* {
+        AIComp* comp = gpAIManager ? gpAIManager->GetAIComp(owner) : nullptr;
+        return comp ? &comp->draws : nullptr;
+    };
+    struct Case {
+        const char* what;
+        int worldDraws;   // draws of the world's generator after each frame
+    };
+    const Case cases[] = {{"nothing else draws", 0}, {"the world's generator drawn from each frame", 3}};
+    float reference = -1.0f;
+    float z = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ren = Mover(Vec4(0, 0, z += 20.0f, 1), true, "stuck");
+        gpCharacterManager->CreateCharacterComp(ren);
+        Comp(ren).RequestArriveAtTarget(far, MobilityRequestParams{});
+        const auto frame = [&](float share) {
+            const uint32_t world = VintraMath::GetRandomSeed();
+            Step(share);
+            EXPECT_EQ(VintraMath::GetRandomSeed(), world) << "the movers' frame left the world's generator alone";
+            for (int i = 0; i < c.worldDraws; ++i)
+                VintraMath::RandomFloat();
+        };
+        frame(1.0f);
+        MobilityComp& comp = Comp(ren);
+        for (float t = 0.0f; comp.GetState() != kMobilityStuckWaiting && t < 3.0f; t += kFrame)
+            frame(0.0f);
+        ASSERT_EQ(comp.GetState(), kMobilityStuckWaiting);
+        float waited = 0.0f;
+        while (comp.GetState() == kMobilityStuckWaiting && waited < 3.0f) {
+            frame(0.0f);
+            waited += kFrame;
+        }
+        if (reference < 0.0f)
+            reference = waited;
+        else
+            EXPECT_FLOAT_EQ(waited, reference);
+    }
+    GetRenHooks().ownDraws = savedOwnDraws;
 }
 
 TEST_F(MobilityTest, TheTerrainSensorAlwaysComesBackToNormal)

@@ -8,7 +8,9 @@
 
 #include "engine/entity/LocationComp.h"
 #include "engine/entity/LocationManager.h"
+#include "engine/entity/RenDraws.h"
 #include "engine/entity/RenHooks.h"
+#include "game/ai/AIManager.h"
 #include "engine/root/LevelLoad.h"
 #include "engine/root/MorvekEngine.h"
 #include "engine/world/tests/WorldTestSupport.h"
@@ -318,6 +320,67 @@ TEST_F(PlayerManagerTest, ThePassesReachEveryComponentInRenIDOrder)
     gLog.clear();
     players->DestroyAll();
     EXPECT_EQ(gLog, (std::vector<std::string>{"a Shutdown", "c Shutdown"}));
+}
+
+// A player component that draws in each of its passes.
+struct DrawingComp : PlayerComp {
+    explicit DrawingComp(RenID owner) : PlayerComp(owner, 0) {}
+    void Think() override { seen.push_back(VintraMath::RandomFloat()); }
+    void MoveCharacter() override { seen.push_back(VintraMath::RandomFloat()); }
+    void React() override { seen.push_back(VintraMath::RandomFloat()); }
+    std::vector<float> seen;
+};
+struct DrawingPlayers : PlayerManager {
+    DrawingComp* Add(RenID ren) { return static_cast<DrawingComp*>(AdoptComp(new DrawingComp(ren))); }
+};
+
+// The player's passes draw from the player's own stream: what it draws is
+// the same however much the world's generator is drawn from between its
+// passes, and the passes leave the world's generator alone; the work others
+// do for the player (a scope on its entity, with the hook the start-up
+// binds) draws from the same stream.
+TEST_F(PlayerManagerTest, ThePlayersPassesDrawFromItsOwnStream)
+{
+    delete Morvek::gpPlayerManager;
+    auto* players = new DrawingPlayers;
+    Morvek::gpPlayerManager = players;
+    const auto savedOwnDraws = Morvek::GetRenHooks().ownDraws;
+    Morvek::BindAIServices();
+    struct Case {
+        const char* what;
+        int worldDraws;   // draws of the world's generator after each pass
+    };
+    const Case cases[] = {{"nothing else draws", 0}, {"the world's generator drawn from between the passes", 4}};
+    std::vector<float> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VintraMath::SetRandomSeed(VintraMath::kRandomSeedStart);
+        const RenID ren = MakeRen("hero");
+        DrawingComp* comp = players->Add(ren);
+        using Pass = void (*)(PlayerManager&);
+        const Pass passes[] = {[](PlayerManager& p) { p.ThinkAll(); }, [](PlayerManager& p) { p.MoveAll2(); },
+                               [](PlayerManager& p) { p.ReactAll(); }};
+        for (int frame = 0; frame < 4; ++frame)
+            for (const Pass pass : passes) {
+                const uint32_t world = VintraMath::GetRandomSeed();
+                pass(*players);
+                EXPECT_EQ(VintraMath::GetRandomSeed(), world);
+                for (int i = 0; i < c.worldDraws; ++i)
+                    VintraMath::RandomFloat();
+            }
+        VintraMath::RandomStream next(comp->draws.Seed());
+        {
+            const Morvek::RenDrawsScope ownDraws(ren);
+            EXPECT_EQ(VintraMath::RandomFloat(), next.Float()) << "a scope on the player's entity draws from its stream";
+        }
+        if (reference.empty())
+            reference = comp->seen;
+        else
+            EXPECT_EQ(comp->seen, reference);
+        players->DestroyAll();
+        Morvek::RenDestroy(ren);
+    }
+    Morvek::GetRenHooks().ownDraws = savedOwnDraws;
 }
 
 // The engine's own spawning: the actor becomes an entity through actor load.
