@@ -69,7 +69,6 @@ struct SpawnPool {
     int count = 0;
     int live = 0;
     uint32_t liveLimit = kDefaultLiveLimit;
-    int nameCounter = 0;
 } gPool;
 
 void DropPoolEntry(int index)
@@ -241,9 +240,17 @@ void SpawnerComp::MakeSpawnName(char* out) const
             ++n;
         std::memcpy(base, start, n);
     }
-    // A long actor name loses its end, as entity names are cut: the counter
-    // ahead of it keeps the name unique.
-    const int prefixLength = std::snprintf(out, kSpawnNameSize, "Spawn_%d_", gPool.nameCounter++);   // at most 18 characters
+    // The spawner (its marker's name, at most 31 characters; its own name's
+    // CRC without one) and how many it made before: a spawn anywhere else
+    // leaves the name, and the streams it seeds, as it was. A long actor
+    // name loses its end, as entity names are cut: the spawner and its count
+    // ahead of it keep the name unique.
+    char spawner[32] = {};
+    if (const char* marker = MarkerName(); marker && *marker)
+        std::snprintf(spawner, sizeof spawner, "%s", marker);
+    else
+        std::snprintf(spawner, sizeof spawner, "%08X", unsigned(RenGetNameCrc(renID)));
+    const int prefixLength = std::snprintf(out, kSpawnNameSize, "Spawn_%s_%d_", spawner, spawnedCount);   // at most 50 characters
     const size_t at = size_t(prefixLength);
     const size_t n = std::min(std::strlen(base), kSpawnNameSize - 1 - at);
     std::memcpy(out + at, base, n);
@@ -809,7 +816,6 @@ void SetMaxActiveAISpawns(uint32_t count) { gPool.liveLimit = std::min<uint32_t>
 uint32_t GetMaxActiveAISpawns() { return gPool.liveLimit; }
 int SpawnPoolCount() { return gPool.count; }
 int SpawnLiveCount() { return gPool.live; }
-void ResetSpawnNameCounter(int value) { gPool.nameCounter = value; }
 
 namespace {
 

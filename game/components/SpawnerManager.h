@@ -55,9 +55,10 @@ public:
     // level-pack and catalog builds keep the actor at the spawner, as the
     // spawner's own; otherwise it goes again at once.
     void PreloadActor();
-    // "Spawn_<n>_<actor base name>" from a process-wide counter, or the
-    // definition's spawned-actor name when it has one; writes at most
-    // kSpawnNameSize bytes, a longer name cut at the end.
+    // "Spawn_<spawner>_<n>_<actor base name>" from the spawner's marker name
+    // and its count of spawns so far, or the definition's spawned-actor name
+    // when it has one; writes at most kSpawnNameSize bytes, a longer name
+    // cut at the end.
     void MakeSpawnName(char* out) const;
     // SpawnActor with the actor an asset name gives ("knight.actor.xml"; a
     // name without an extension is taken as it is); 0 for another type.
@@ -197,7 +198,6 @@ uint32_t GetMaxActiveAISpawns();
 // The reuse pool and the live count, shared by every AI spawner.
 int SpawnPoolCount();
 int SpawnLiveCount();
-void ResetSpawnNameCounter(int value);   // the next generated name's number
 
 class AIComp;
 // An AI leaving its spawner: its wave hears of it and its spawner counts it

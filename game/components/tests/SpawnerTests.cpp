@@ -340,45 +340,57 @@ TEST_F(SpawnerTest, TheEleventhReturnDestroysTheOldestPooledAI)
         EXPECT_TRUE(Morvek::RenIsValid(alive[i]));
 }
 
-TEST_F(SpawnerTest, GeneratedNamesCountOnFromTheProcessCounter)
+// "Spawn_<spawner>_<n>_<actor>": the spawner's own count, whatever other
+// spawners make between its spawns (a spawner whose marker gives no name is
+// known by its own name's CRC).
+std::string GeneratedPrefix(const char* spawner, int count)
 {
-    Morvek::ResetSpawnNameCounter(7);
-    Morvek::AISpawnerComp* spawner = Spawner(0, 2, 2, 1);
-    spawners.ThinkAll();
-    spawners.ThinkAll();
-    const std::vector<RenID> alive = SpawnedBy(spawner);
-    ASSERT_EQ(alive.size(), 2u);
-    std::vector<uint32_t> names = {Morvek::RenGetNameCrc(alive[0]), Morvek::RenGetNameCrc(alive[1])};
-    std::sort(names.begin(), names.end());
-    std::vector<uint32_t> expected = {NameCrc("Spawn_7_soldier"), NameCrc("Spawn_8_soldier")};
+    char text[Morvek::kSpawnNameSize];
+    std::snprintf(text, sizeof text, "Spawn_%08X_%d_", unsigned(NameCrc(spawner)), count);
+    return text;
+}
+
+TEST_F(SpawnerTest, GeneratedNamesFollowTheirSpawnerAndItsCountNotOtherSpawns)
+{
+    Morvek::AISpawnerComp* west = Spawner(0, 2, 2, 1, "west");
+    Morvek::AISpawnerComp* east = Spawner(0, 1, 1, 1, "east");
+    west->SpawnNow();
+    east->SpawnNow();   // between the west spawner's two
+    west->SpawnNow();
+    const auto names = [&](const Morvek::AISpawnerComp* spawner) {
+        std::vector<uint32_t> out;
+        for (RenID r : SpawnedBy(spawner))
+            out.push_back(Morvek::RenGetNameCrc(r));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<uint32_t> expected = {NameCrc((GeneratedPrefix("west", 0) + "soldier").c_str()),
+                                      NameCrc((GeneratedPrefix("west", 1) + "soldier").c_str())};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names(west), expected);
+    EXPECT_EQ(names(east), std::vector<uint32_t>{NameCrc((GeneratedPrefix("east", 0) + "soldier").c_str())});
 }
 
 TEST_F(SpawnerTest, AGeneratedNameTooLongForItsBufferLosesTheEndOfTheActorName)
 {
     const std::string base = "an_actor_with_a_base_name_far_longer_than_any_generated_spawn_name_holds";
-    struct Case {
-        int counter;
-        const char* prefix;
-    };
-    const Case cases[] = {{7, "Spawn_7_"}, {123456, "Spawn_123456_"}, {-2147483647 - 1, "Spawn_-2147483648_"}};
     Morvek::AISpawnerComp* spawner = Spawner(0, 1, 1, 1, "spawner", kLongNamed);
-    for (const Case& c : cases) {
-        Morvek::ResetSpawnNameCounter(c.counter);
+    for (const int count : {0, 7, 123456}) {
+        spawner->spawnedCount = count;
         char out[Morvek::kSpawnNameSize + 8];
         std::memset(out, '#', sizeof out);
         spawner->MakeSpawnName(out);
-        const std::string prefix = c.prefix;
-        EXPECT_EQ(std::string(out), prefix + base.substr(0, Morvek::kSpawnNameSize - 1 - prefix.size())) << c.counter;
-        EXPECT_EQ(out[Morvek::kSpawnNameSize], '#') << c.counter;   // nothing past the name's bytes
+        const std::string prefix = GeneratedPrefix("spawner", count);
+        EXPECT_EQ(std::string(out), prefix + base.substr(0, Morvek::kSpawnNameSize - 1 - prefix.size())) << count;
+        EXPECT_EQ(out[Morvek::kSpawnNameSize], '#') << count;   // nothing past the name's bytes
     }
     // The spawned AI carries the cut name.
-    Morvek::ResetSpawnNameCounter(7);
+    spawner->spawnedCount = 0;
     spawners.ThinkAll();
     const std::vector<RenID> alive = SpawnedBy(spawner);
     ASSERT_EQ(alive.size(), 1u);
-    EXPECT_EQ(Morvek::RenGetNameCrc(alive[0]), NameCrc(("Spawn_7_" + base.substr(0, 55)).c_str()));
+    const std::string prefix = GeneratedPrefix("spawner", 0);
+    EXPECT_EQ(Morvek::RenGetNameCrc(alive[0]), NameCrc((prefix + base.substr(0, Morvek::kSpawnNameSize - 1 - prefix.size())).c_str()));
 }
 
 TEST_F(SpawnerTest, AWaveQueryNeverMakesAWaveAndCountsFollowSpawnsAndDeaths)
