@@ -907,8 +907,19 @@ void AIBrain::DeadThink()
 void AIBrain::ClearCorpseCapsule()
 {
     const Ren* ren = RenGetRecord(renID);
-    if (ren && ren->physics && ren->physics->character)
-        ren->physics->character->RemoveCollisionFlags(MorvekCollisionFlags::kAll);
+    if (!ren || !ren->physics || !ren->physics->character)
+        return;
+    MorvekPhysicsCharacter_Base& capsule = *ren->physics->character;
+    corpseCapsuleWord |= capsule.GetCollisionFlags();
+    capsule.RemoveCollisionFlags(MorvekCollisionFlags::kAll);
+}
+
+void AIBrain::RestoreCorpseCapsule()
+{
+    const Ren* ren = RenGetRecord(renID);
+    if (corpseCapsuleWord != 0 && ren && ren->physics && ren->physics->character)
+        ren->physics->character->AddCollisionFlags(corpseCapsuleWord);
+    corpseCapsuleWord = 0;
 }
 
 void AIBrain::UpdateCorpse()

@@ -223,6 +223,8 @@ public:
     bool IsBehaviorBlocked();             // both set blockedReason
     bool IsBrainBlockedByAnimation();
     void DeadThink();
+    // A revived AI's walking capsule meets again what it met before its death.
+    void RestoreCorpseCapsule();
     void ExtendCorpseTime();
 
     // A new state tells the owner (MsgChangeMindState) and starts the
@@ -275,6 +277,7 @@ public:
     bool deathEffectStarted = false;
     bool holdBrain = false;
     bool firstDeadThink = true;
+    uint32_t corpseCapsuleWord = 0;   // what the dead character's capsule met before it was cleared
     bool hasAoeAbility = false, hasZeroGAbility = false, hasTurretAbility = false;
     float zeroGMinRange = 3.4028235e38f, zeroGMaxRange = 0.0f;
     int32_t stickyCategory = 0;

@@ -683,8 +683,10 @@ void AIComp::Revive()
     if (EventComp* events = EventsOf(renID))
         events->ResetEvents();
     perception.Reset(Now());
-    if (brain)
+    if (brain) {
+        brain->RestoreCorpseCapsule();
         brain->InterruptBrain();
+    }
     if (SocialComp* social = gpSocialManager ? gpSocialManager->GetSocialComp(renID) : nullptr)
         social->RefreshTargetPriorityWeights();
     SetBrainDisabled(0);

@@ -429,7 +429,8 @@ TEST_F(AIPerceptionTest, ADirectPathNeedsSightNearnessGroundUnderItAndNothingBet
 // A character standing between an AI and its target hides the target; once
 // dead its walking capsule, left standing where it fell while its body lies
 // on the floor, hides nothing and meets no other character, also after the
-// end of a behaviour played on the body gives the capsule its collision back.
+// end of a behaviour played on the body gives the capsule its collision back;
+// revived, its capsule meets what it met alive.
 TEST_F(AIPerceptionTest, ADeadCharactersCapsuleHidesNoTargetAndMeetsNoCharacter)
 {
     WorldTest::UseCollisionWorld(rig.world);
@@ -448,6 +449,7 @@ TEST_F(AIPerceptionTest, ADeadCharactersCapsuleHidesNoTargetAndMeetsNoCharacter)
     PhysicsComp* physics = gpPhysicsManager->GetOrCreatePhysicsComp(between);
     physics->CreateCharacter(RenGetMatrix(between)->matrix);
     ASSERT_NE(physics->character, nullptr);
+    const uint32_t living = physics->character->GetCollisionFlags();
     const auto seenWithin = [&](float seconds) {
         for (float t = 0.0f; t < seconds; t += 0.1f) {
             Frame();
@@ -468,6 +470,14 @@ TEST_F(AIPerceptionTest, ADeadCharactersCapsuleHidesNoTargetAndMeetsNoCharacter)
     EXPECT_FALSE(physics->character->HasCollisionFlags(MorvekCollisionFlags::kCharacter)) << "cleared again";
     ai->perception.SetTargetVisible(false, gEngineGameTime);
     EXPECT_TRUE(seenWithin(1.0f));
+
+    // Brought back (as a spawner brings back a pooled body), it meets what it met alive.
+    Alive(between);
+    AI(between)->Revive();
+    EXPECT_EQ(physics->character->GetCollisionFlags(), living);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame();
+    EXPECT_FALSE(ai->perception.IsTargetVisible()) << "in the way again";
     WorldTest::UseCollisionWorld(nullptr);
 }
 
