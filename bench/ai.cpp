@@ -434,6 +434,18 @@ void CrowdCounters(benchmark::State& state, BenchWorld& world, const BenchWorld:
     state.counters["us_per_ai_cpu"] = seconds.cpu * 1e6 / passes;
 }
 
+// The crowds' rows: each size at each spacing, 20 passes timed by hand a
+// repetition.
+void CrowdRows(benchmark::internal::Benchmark* rows)
+{
+    rows->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
 // The think pass of a crowd (argument 0: AIs, 1: spacing), in ms for the
 // pass and in microseconds per AI.
 void BM_AIThinkPassCrowd(benchmark::State& state)
@@ -447,13 +459,7 @@ void BM_AIThinkPassCrowd(benchmark::State& state)
     CrowdCounters(state, world, seconds);
     world.Close();
 }
-BENCHMARK(BM_AIThinkPassCrowd)
-    ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AIThinkPassCrowd)->Apply(CrowdRows);
 
 // The same crowds inside a ring of AIs that do not think (argument 2: 1 to
 // write the eviction buffer between passes, 0 to keep the caches warm).
@@ -508,12 +514,6 @@ void BM_AIThinkPassCrowdSurroundedByManager(benchmark::State& state)
     state.counters["pooled_us_per_ai_cpu"] = pooled * 1e6 / (double(kPooledPasses) * double(world.ais.size()));
     world.Close();
 }
-BENCHMARK(BM_AIThinkPassCrowdSurroundedByManager)
-    ->ArgsProduct({{200, 800, 3200, 12800}, {4, 12}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AIThinkPassCrowdSurroundedByManager)->Apply(CrowdRows);
 
 } // namespace
