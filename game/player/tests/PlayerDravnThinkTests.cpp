@@ -314,15 +314,44 @@ void StrikeWith(PlayerDravn* dravn, RenID crate, float speed)
     dravn->HearStrike(crate, data);
 }
 
-TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
-{
-    RegisterCollisionDamageTags();
+// The player, someone who throws things at it, and the player's game
+// component, which keeps the last damage it took.
+class ContactDamageTest : public PlayerThinkTest {
+protected:
+    void SetUp() override
+    {
+        PlayerThinkTest::SetUp();
+        RegisterCollisionDamageTags();
+        gpSocialManager = &social;
+        dravn = Player();
+        thrower = MakeCharacter("thrower", Vec4(5, 0, 0, 1));
+        game = gpGameManager->FindGameComp(dravn->Owner());
+        ASSERT_NE(game, nullptr);
+    }
+    void TearDown() override
+    {
+        social.DestroyAll();
+        gpSocialManager = nullptr;
+        RenDestroy(thrower);
+        PlayerThinkTest::TearDown();
+    }
+    // A one-unit crate of mass 10 whose own speed table's largest damage is the given.
+    RenID ThrownCrate(float maxDamage)
+    {
+        const RenID crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
+        RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), maxDamage);
+        Crate(crate, 10.0f);
+        return crate;
+    }
+
     SocialManager social;
-    gpSocialManager = &social;
-    PlayerDravn* dravn = Player();
-    const RenID thrower = MakeCharacter("thrower", Vec4(5, 0, 0, 1));
-    GameComp* game = gpGameManager->FindGameComp(dravn->Owner());
-    ASSERT_NE(game, nullptr);
+    PlayerDravn* dravn = nullptr;
+    RenID thrower = 0;
+    GameComp* game = nullptr;
+};
+
+TEST_F(ContactDamageTest, ContactDamageNeedsARecentAttackerAndSpeed)
+{
     struct Row {
         const char* what;
         bool attacked;
@@ -340,9 +369,7 @@ TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const RenID crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
-        RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), 40.0f);
-        Crate(crate, 10.0f);
+        const RenID crate = ThrownCrate(40.0f);
         // By the think the player's bodies have all but stopped it.
         gpPhysicsManager->FindPhysicsComp(crate)->SetVelocity(Vec4(0, 0, -0.8f), 1.0f);
         SocialComp* comp = social.GetOrCreateSocialComp(crate);
@@ -364,13 +391,10 @@ TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
         social.DestroyAll();
         RenDestroy(crate);
     }
-    const RenID gone = MakeCharacter("crate", Vec4(0, 0, 2, 1));
-    Crate(gone, 10.0f);
+    const RenID gone = ThrownCrate(40.0f);
     StrikeWith(dravn, gone, 9.0f);
     RenDestroy(gone);   // destroyed between the step and the think
     dravn->Think();
-    RenDestroy(thrower);
-    gpSocialManager = nullptr;
 }
 
 // A thrown crate hurts the player once as it strikes, not again while it
@@ -378,23 +402,10 @@ TEST_F(PlayerThinkTest, ContactDamageNeedsARecentAttackerAndSpeed)
 // touches), and again once it has been apart from the player for half a
 // second; another crate hurts as it strikes. Of a step's contacts the
 // fastest strike counts, whatever the contacts heard after it.
-TEST_F(PlayerThinkTest, AThrownThingHurtsAsItStrikesNotAgainWhileItStaysAgainstThePlayer)
+TEST_F(ContactDamageTest, AThrownThingHurtsAsItStrikesNotAgainWhileItStaysAgainstThePlayer)
 {
-    RegisterCollisionDamageTags();
-    SocialManager social;
-    gpSocialManager = &social;
-    PlayerDravn* dravn = Player();
-    const RenID thrower = MakeCharacter("thrower", Vec4(5, 0, 0, 1));
-    GameComp* game = gpGameManager->FindGameComp(dravn->Owner());
-    ASSERT_NE(game, nullptr);
     const float start = gEngineGameTime;
-    RenID crates[2] = {};
-    for (RenID& crate : crates) {
-        crate = MakeCharacter("crate", Vec4(0, 0, 2, 1));
-        RenAttribSetFloat(crate, NameCrc("cd_maxDamage"), 20.0f);
-        Crate(crate, 10.0f);
-        social.GetOrCreateSocialComp(crate)->SetLastAttacker(thrower, 0);
-    }
+    const RenID crates[2] = {ThrownCrate(20.0f), ThrownCrate(20.0f)};
     struct Contact {
         int crate;
         float speed;
@@ -428,8 +439,6 @@ TEST_F(PlayerThinkTest, AThrownThingHurtsAsItStrikesNotAgainWhileItStaysAgainstT
     social.DestroyAll();
     for (RenID crate : crates)
         RenDestroy(crate);
-    RenDestroy(thrower);
-    gpSocialManager = nullptr;
 }
 
 // ---------------------------------------------------------------------------
