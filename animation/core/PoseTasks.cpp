@@ -597,10 +597,10 @@ __attribute__((always_inline)) inline void StoreFour(TQPair* const* poses, int i
 // ModelJoint for four poses at once, one pose a lane: every lane takes the
 // same operations in the same order as ModelJoint's lanes do (sums of
 // products as Turned and ComposedRotation pair them), so each pose gets
-// the bits it gets alone. `a` holds the parents' translations and
-// normalised rotations, `c` the rotations the joints compose with; j's
-// rotations become the composed ones.
-__attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, FourRotations const& c, FourTransforms& j)
+// the bits it gets alone. TurnFour turns j's translations by `a`'s
+// normalised rotations and adds `a`'s translations; ComposeFour composes
+// the rotations `q` onto `c`, the rotations the joints compose with.
+__attribute__((always_inline)) inline void TurnFour(FourTransforms const& a, FourTransforms& j)
 {
     // Turned's lanes: c = u × v, d = c + c, e = u × d, (v + w·d) + e.
     const __m128 ux = a.qx, uy = a.qy, uz = a.qz, w = a.qw, vx = j.tx, vy = j.ty, vz = j.tz;
@@ -615,20 +615,33 @@ __attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, Fo
     j.ty = _mm_add_ps(a.ty, _mm_add_ps(_mm_add_ps(vy, _mm_mul_ps(w, dy)), ey));
     j.tz = _mm_add_ps(a.tz, _mm_add_ps(_mm_add_ps(vz, _mm_mul_ps(w, dz)), ez));
     j.tw = a.tw;
+}
+
+__attribute__((always_inline)) inline void ComposeFour(FourRotations const& c, FourRotations& q)
+{
     // ComposedRotation's lanes: (aw·b + ax·b') + (ay·b'' + az·b'''), a
     // negated factor as a subtraction (the same bits).
     const __m128 minus = _mm_set1_ps(-0.0f);
-    const __m128 bx = j.qx, by = j.qy, bz = j.qz, bw = j.qw;
-    j.qx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bx), _mm_mul_ps(c.x, bw)), _mm_sub_ps(_mm_mul_ps(c.y, bz), _mm_mul_ps(c.z, by)));
-    j.qy = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, by), _mm_mul_ps(c.x, bz)), _mm_add_ps(_mm_mul_ps(c.y, bw), _mm_mul_ps(c.z, bx)));
-    j.qz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bz), _mm_mul_ps(c.x, by)), _mm_sub_ps(_mm_mul_ps(c.z, bw), _mm_mul_ps(c.y, bx)));
-    j.qw = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, bw), _mm_mul_ps(c.x, bx)),
-                      _mm_sub_ps(_mm_xor_ps(_mm_mul_ps(c.y, by), minus), _mm_mul_ps(c.z, bz)));
+    const __m128 bx = q.x, by = q.y, bz = q.z, bw = q.w;
+    q.x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bx), _mm_mul_ps(c.x, bw)), _mm_sub_ps(_mm_mul_ps(c.y, bz), _mm_mul_ps(c.z, by)));
+    q.y = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, by), _mm_mul_ps(c.x, bz)), _mm_add_ps(_mm_mul_ps(c.y, bw), _mm_mul_ps(c.z, bx)));
+    q.z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.w, bz), _mm_mul_ps(c.x, by)), _mm_sub_ps(_mm_mul_ps(c.z, bw), _mm_mul_ps(c.y, bx)));
+    q.w = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c.w, bw), _mm_mul_ps(c.x, bx)),
+                     _mm_sub_ps(_mm_xor_ps(_mm_mul_ps(c.y, by), minus), _mm_mul_ps(c.z, bz)));
+}
+
+__attribute__((always_inline)) inline void ModelFour(FourTransforms const& a, FourRotations const& c, FourTransforms& j)
+{
+    TurnFour(a, j);
+    FourRotations q{j.qx, j.qy, j.qz, j.qw};
+    ComposeFour(c, q);
+    j.qx = q.x, j.qy = q.y, j.qz = q.z, j.qw = q.w;
 }
 
 // Normalised for four rotations, one a lane, with what the joints' children
-// compose with left in `c`.
-__attribute__((always_inline)) inline void NormaliseFour(FourTransforms& j, FourRotations& c)
+// compose with left in `c`; false when some of them take the normalised
+// rotation.
+__attribute__((always_inline)) inline bool NormaliseFour(FourTransforms& j, FourRotations& c)
 {
     c = FourRotations{j.qx, j.qy, j.qz, j.qw};
     const __m128 n = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(j.qx, j.qx), _mm_mul_ps(j.qy, j.qy)), _mm_mul_ps(j.qz, j.qz)),
@@ -643,12 +656,13 @@ __attribute__((always_inline)) inline void NormaliseFour(FourTransforms& j, Four
     j.qw = Pick(scaled, _mm_mul_ps(j.qw, r), j.qw);
     // KeepsComposed, lane by lane (false for NaN).
     const __m128 kept = _mm_and_ps(_mm_cmpge_ps(n, _mm_set1_ps(0x1p-20f)), _mm_cmple_ps(n, _mm_set1_ps(0x1p20f)));
-    if (__builtin_expect(_mm_movemask_ps(kept) != 15, 0)) {
-        c.x = Pick(kept, c.x, j.qx);
-        c.y = Pick(kept, c.y, j.qy);
-        c.z = Pick(kept, c.z, j.qz);
-        c.w = Pick(kept, c.w, j.qw);
-    }
+    if (__builtin_expect(_mm_movemask_ps(kept) == 15, 1))
+        return true;
+    c.x = Pick(kept, c.x, j.qx);
+    c.y = Pick(kept, c.y, j.qy);
+    c.z = Pick(kept, c.z, j.qz);
+    c.w = Pick(kept, c.w, j.qw);
+    return false;
 }
 
 } // namespace
@@ -853,12 +867,39 @@ thread_local KeptRotations tKeptRotations;
 
 // The lanes of `mask` set to lane K's, register by register.
 template <int K>
-__attribute__((always_inline)) inline void TakeLane(FourTransforms& f, FourRotations& c, __m128 mask)
+__attribute__((always_inline)) inline void TakeLane(FourTransforms& f, __m128 mask)
 {
     const auto take = [mask](__m128 v) { return Pick(mask, Lanes<K, K, K, K>(v), v); };
     f.tx = take(f.tx), f.ty = take(f.ty), f.tz = take(f.tz), f.tw = take(f.tw);
     f.qx = take(f.qx), f.qy = take(f.qy), f.qz = take(f.qz), f.qw = take(f.qw);
+}
+
+template <int K>
+__attribute__((always_inline)) inline void TakeLane(FourRotations& c, __m128 mask)
+{
+    const auto take = [mask](__m128 v) { return Pick(mask, Lanes<K, K, K, K>(v), v); };
     c.x = take(c.x), c.y = take(c.y), c.z = take(c.z), c.w = take(c.w);
+}
+
+// A step's parents from the step before's registers `r`: the lanes it
+// takes from another lane get that lane's.
+template <class Registers>
+__attribute__((always_inline)) inline void TakeLanes(JointOrder::Step const& st, Registers& r)
+{
+    alignas(16) static const uint32_t kLaneMasks[16][4] = {
+        {0, 0, 0, 0},         {~0u, 0, 0, 0},     {0, ~0u, 0, 0},     {~0u, ~0u, 0, 0},
+        {0, 0, ~0u, 0},       {~0u, 0, ~0u, 0},   {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},
+        {0, 0, 0, ~0u},       {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},   {~0u, ~0u, 0, ~0u},
+        {0, 0, ~0u, ~0u},     {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+    if (st.source != JointOrder::kOneLane)
+        return;
+    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[st.taking]));
+    switch (st.from) {
+    case 0: TakeLane<0>(r, mask); break;
+    case 1: TakeLane<1>(r, mask); break;
+    case 2: TakeLane<2>(r, mask); break;
+    default: TakeLane<3>(r, mask); break;
+    }
 }
 
 // One joint's results in every lane.
@@ -871,8 +912,49 @@ __attribute__((always_inline)) inline void SpreadOne(const TQPair& at, __m128 co
     c.z = Lanes<2, 2, 2, 2>(composed), c.w = Lanes<3, 3, 3, 3>(composed);
 }
 
+// A step's composed rotations kept where later steps read them from memory.
+__attribute__((always_inline)) inline void KeepComposed(JointOrder::Step const& st, FourRotations c, __m128* composed)
+{
+    if (!st.keepComposed)
+        return;
+    _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
+    if (st.stored & 1)
+        composed[st.joint[0]] = c.x;
+    if (st.stored & 2)
+        composed[st.joint[1]] = c.y;
+    if (st.stored & 4)
+        composed[st.joint[2]] = c.z;
+    if (st.stored & 8)
+        composed[st.joint[3]] = c.w;
+}
+
+// A step's rotations as composed: its parents' (gathered from memory, or
+// from `before`, the step before's), times its joints' own.
+__attribute__((always_inline)) inline FourRotations ComposeStep(JointOrder::Step const& st, const TQPair* in, const int* parents,
+                                                                __m128* composed, FourRotations before)
+{
+    const int j0 = st.joint[0], j1 = st.joint[1], j2 = st.joint[2], j3 = st.joint[3];
+    FourRotations c = before;
+    if (st.source == JointOrder::kGathered) {
+        c = FourRotations{composed[parents[j0]], composed[parents[j1]], composed[parents[j2]], composed[parents[j3]]};
+        _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
+    } else {
+        TakeLanes(st, c);
+    }
+    FourRotations q{_mm_load_ps(&in[j0].q.x), _mm_load_ps(&in[j1].q.x), _mm_load_ps(&in[j2].q.x), _mm_load_ps(&in[j3].q.x)};
+    _MM_TRANSPOSE4_PS(q.x, q.y, q.z, q.w);
+    ComposeFour(c, q);
+    KeepComposed(st, q, composed);
+    return q;
+}
+
 // False (nothing done) when the pose is too big for the tables here or too
 // deep for the lanes to pay: a chain is one joint a step.
+//
+// A step's rotations are composed while the step before is finished (its
+// rotations normalised, its translations turned, its results stored): the
+// products down the skeleton's chains, each waiting on the step before's,
+// then run on instead of waiting behind that work.
 __attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPair* in, const int* parents, int count,
                                                                      TQPair* out)
 {
@@ -887,64 +969,54 @@ __attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPai
     __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
     for (int k = 0; k < o.roots; ++k)
         ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
-    alignas(16) static const uint32_t kLaneMasks[16][4] = {
-        {0, 0, 0, 0},         {~0u, 0, 0, 0},     {0, ~0u, 0, 0},     {~0u, ~0u, 0, 0},
-        {0, 0, ~0u, 0},       {~0u, 0, ~0u, 0},   {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},
-        {0, 0, 0, ~0u},       {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},   {~0u, ~0u, 0, ~0u},
-        {0, 0, ~0u, ~0u},     {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
     // The steps are copied out before use: stores to the pose may alias them
     // as far as the compiler knows.
     const JointOrder::Step* const steps = o.step;
     const int stepCount = o.steps;
-    FourTransforms last{};
-    FourRotations lastC{};
+    FourTransforms last{};  // the step before's results
+    FourRotations passed{}; // what the step's children compose with
+    FourRotations product{};  // the step's rotations as composed
+    if (stepCount > 0 && steps[0].source != JointOrder::kAlone)
+        product = ComposeStep(steps[0], in, parents, composed, passed);
     for (int s = 0; s < stepCount; ++s) {
         const JointOrder::Step st = steps[s];
         const int j0 = st.joint[0], j1 = st.joint[1], j2 = st.joint[2], j3 = st.joint[3];
+        const bool composeNext = s + 1 < stepCount && steps[s + 1].source != JointOrder::kAlone;
         if (st.source == JointOrder::kAlone) {
             ModelJoint(in, parents[j0], j0, out, composed, near);
             if (st.taking)
-                SpreadOne(out[j0], composed[j0], last, lastC);
+                SpreadOne(out[j0], composed[j0], last, passed);
+            if (composeNext)
+                product = ComposeStep(steps[s + 1], in, parents, composed, passed);
             continue;
         }
-        const TQPair* local[4] = {&in[j0], &in[j1], &in[j2], &in[j3]};
-        FourTransforms j, a;
+        // The next step's products, from this step's as composed (what its
+        // children compose with unless a length left the composed range).
+        FourRotations next{};
+        if (composeNext)
+            next = ComposeStep(steps[s + 1], in, parents, composed, product);
+        FourTransforms j;
+        j.qx = product.x, j.qy = product.y, j.qz = product.z, j.qw = product.w;
         FourRotations c;
-        GatherFour(local, j);
+        if (__builtin_expect(!NormaliseFour(j, c), 0)) {
+            KeepComposed(st, c, composed);
+            if (composeNext)
+                next = ComposeStep(steps[s + 1], in, parents, composed, c);
+        }
+        FourTransforms a = last;
         if (st.source == JointOrder::kGathered) {
-            const int p0 = parents[j0], p1 = parents[j1], p2 = parents[j2], p3 = parents[j3];
-            const TQPair* parent[4] = {&out[p0], &out[p1], &out[p2], &out[p3]};
+            const TQPair* parent[4] = {&out[parents[j0]], &out[parents[j1]], &out[parents[j2]], &out[parents[j3]]};
             GatherFour(parent, a);
-            c = FourRotations{composed[p0], composed[p1], composed[p2], composed[p3]};
-            _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
         } else {
-            a = last;
-            c = lastC;
-            if (st.source == JointOrder::kOneLane) {
-                const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[st.taking]));
-                switch (st.from) {
-                case 0: TakeLane<0>(a, c, mask); break;
-                case 1: TakeLane<1>(a, c, mask); break;
-                case 2: TakeLane<2>(a, c, mask); break;
-                default: TakeLane<3>(a, c, mask); break;
-                }
-            }
+            TakeLanes(st, a);
         }
-        ModelFour(a, c, j);
-        NormaliseFour(j, c);
+        j.tx = _mm_load_ps(&in[j0].t.x), j.ty = _mm_load_ps(&in[j1].t.x);
+        j.tz = _mm_load_ps(&in[j2].t.x), j.tw = _mm_load_ps(&in[j3].t.x);
+        _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
+        TurnFour(a, j);
         last = j;
-        lastC = c;
-        if (st.keepComposed) {
-            _MM_TRANSPOSE4_PS(c.x, c.y, c.z, c.w);
-            if (st.stored & 1)
-                composed[j0] = c.x;
-            if (st.stored & 2)
-                composed[j1] = c.y;
-            if (st.stored & 4)
-                composed[j2] = c.z;
-            if (st.stored & 8)
-                composed[j3] = c.w;
-        }
+        passed = c;
+        product = next;
         _MM_TRANSPOSE4_PS(j.tx, j.ty, j.tz, j.tw);
         _MM_TRANSPOSE4_PS(j.qx, j.qy, j.qz, j.qw);
         if (st.stored & 1)
