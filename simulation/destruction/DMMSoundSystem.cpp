@@ -21,6 +21,8 @@ namespace {
 // Cue volumes are in decibels: 0 plays a cue at its own level.
 constexpr float kFullVolume = 0.0f;
 
+const uint32_t kDrawsSeed = VintraMath::MixRandomSeed(VintraMath::kRandomSeedStart, 0x444D4D53u);   // "DMMS"
+
 float GameClock()
 {
     const auto clock = Pixelux::GetSoundTableServices().gameTime;
@@ -57,7 +59,7 @@ DMMSoundSystem& DMMSoundSystem::Instance()
     return system;
 }
 
-DMMSoundSystem::DMMSoundSystem() : mTable(std::make_unique<Pixelux::SoundTable>()) {}
+DMMSoundSystem::DMMSoundSystem() : mTable(std::make_unique<Pixelux::SoundTable>()), mDraws(kDrawsSeed) {}
 
 DMMSoundSystem::~DMMSoundSystem()
 {
@@ -65,7 +67,11 @@ DMMSoundSystem::~DMMSoundSystem()
     Pixelux::CSound::FreeAllSounds();
 }
 
-bool DMMSoundSystem::LoadTable(const char* name) { return mTable && name && mTable->Load(name); }
+bool DMMSoundSystem::LoadTable(const char* name)
+{
+    mDraws.SetSeed(kDrawsSeed);
+    return mTable && name && mTable->Load(name);
+}
 
 void DMMSoundSystem::UnloadWorldTable()
 {
@@ -113,6 +119,7 @@ void DMMSoundSystem::Update(const Pixelux::ContactSummary* contacts, int count)
 void DMMSoundSystem::UpdateSounds(const Pixelux::ContactSummary* contacts, int count, float step,
                                   const DMMCompList& breakables)
 {
+    const VintraMath::RandomStreamScope ownDraws(&mDraws);
     const float now = GameClock();
     const float delta = now - mLastClock;
     mLastClock = now;

@@ -7,6 +7,8 @@
 
 #include "simulation/destruction/DMMManager.h"
 
+#include "JovTech/Core/LibJOV/math/Random.h"
+
 #include <memory>
 
 namespace Pixelux {
@@ -53,6 +55,12 @@ public:
     Pixelux::SoundBucket* mBendBucket = nullptr;
     float mBendQuietTime = 0.0f;   // game seconds since the bending sound last started or was refreshed
     float mLastClock = 0.0f;
+    // The draws that choose among sounds (a bucket's starting place, the
+    // node a fracture is heard at). They come from a stream of the sound
+    // system's own, started again with each table: the table loads only
+    // where sound plays, so draws from the world's generator would make the
+    // fight follow the sound device.
+    VintraMath::RandomStream mDraws;
 
 private:
     DMMSoundSystem();

@@ -655,6 +655,65 @@ TEST_F(SoundSystemTest, ACollisionSoundsFromTheSlowCutoffAndItsCountClassFromThe
     }
 }
 
+// The table loads only where sound plays, so a draw of the sound system's
+// from the world's generator made the fight differ with and without a sound
+// device. A bucket's choice, a fracture's node and a collision's sound all
+// draw from the system's own stream, which starts again with each table.
+TEST_F(SoundSystemTest, ChoosingSoundsLeavesTheWorldsGeneratorAloneAndEachTableChoosesAlike)
+{
+    const std::string xml = Table(BucketRow("crackFew", {"cf1", "cf2"}) + BucketRow("crackMany", {"cm1"}) +
+                                      BucketRow("knock", {"kn1", "kn2", "kn3"}),
+                                  CollisionRow("*", "*", "*", "*", "one", "", "knock"),
+                                  MaterialRow("glass", "mQuantity", "few", "crackFew") +
+                                      MaterialRow("glass", "mQuantity", "many", "crackMany"));
+    OpenTable(xml, {"cf1", "cf2", "cm1", "kn1", "kn2", "kn3"});
+    // One world's sounds: the few bucket's sound, the new node the many
+    // bucket is heard at and the knock a contact of glass and wood gives.
+    int world = 0;
+    const auto play = [&] {
+        ++world;
+        Morvek::DMMComp* glass = Object(("glass" + std::to_string(world)).c_str(), "glass", 0.0f);
+        Morvek::DMMComp* wood = Object(("wood" + std::to_string(world)).c_str(), "wood", 5.0f);
+        gAudioManagerCues.clear();
+        std::vector<float> heard;
+        Frame();
+        Grow(glass, 2, false);
+        Frame();
+        heard.push_back(float(Asset(System().mFractureSound)));
+        Grow(glass, 8, true, 20.0f);
+        Frame();
+        EXPECT_EQ(gAudioManagerCues.size(), 1u) << "the many bucket's sound at a new node";
+        for (const PlayedCue& cue : gAudioManagerCues)
+            heard.insert(heard.end(), {cue.at.x, cue.at.y, cue.at.z});
+        Pixelux::ContactSummary contact;
+        contact.tetA = &glass->mObject->BeginTets()[0];
+        contact.tetB = &wood->mObject->BeginTets()[0];
+        contact.materialA = contact.tetA->GetMaterial();
+        contact.materialB = contact.tetB->GetMaterial();
+        contact.count = 1;
+        contact.maxSpeed = 10.0f;
+        Frame(2.0f, &contact, 1);
+        int knocks = 0;
+        for (const CSound* sound : Bucket("knock")->sounds)
+            if (Live(sound))
+                heard.push_back(float(Asset(sound))), ++knocks;
+        EXPECT_EQ(knocks, 1);
+        manager->mActiveBreakables.erase(glass);
+        manager->mActiveBreakables.erase(wood);
+        return heard;
+    };
+    const std::vector<float> first = play();
+    EXPECT_EQ(VintraMath::GetRandomSeed(), VintraMath::kRandomSeedStart) << "the world's generator was drawn from";
+
+    // The next world's table: the same breaking and contacts choose the same,
+    // whatever the world's generator holds.
+    System().UnloadWorldTable();
+    ASSERT_TRUE(manager->LoadSoundTable("W.DMMSoundtable.xml"));
+    VintraMath::SetRandomSeed(12345u);
+    EXPECT_EQ(play(), first);
+    EXPECT_EQ(VintraMath::GetRandomSeed(), 12345u);
+}
+
 TEST_F(SoundSystemTest, TheRestVolumeOfATetIsASixthOfItsCornerDeterminant)
 {
     Morvek::DMMComp* glass = Object("glass", "glass", 0.0f);
