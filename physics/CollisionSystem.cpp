@@ -131,15 +131,16 @@ void CollisionSystem::SetCastSphereRadius(float radius)
     MorvekPhysics::SphereShapeDesc shape;
     shape.radius = radius;
     gCastSphere = gWorld->CreateSphereBody(false, shape, VintraMath::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    // The kit sweeps only shapes of its world, so the sphere stays in it,
-    // keyframed (nothing moves it) and with empty words: nothing touches it
-    // and no ray or sweep finds it.
+    // The sphere is swept as a question put to the world, never one of its
+    // bodies: held in the world, its placing at each sweep's start moved it
+    // through the broad phase, and the steps after a sweep differed from
+    // those without one. Out of the world, keyframed and with empty words.
     if (MorvekPhysicsEntity_Havok* entity = KitEntity(gCastSphere)) {
+        if (entity->GetWorld() != nullptr)
+            gWorld->RemoveEntity(entity);
         entity->MakeKeyframed();
         entity->SetTypeFlags(0);
         entity->SetCollisionFlags(0, false);
-        if (entity->GetWorld() == nullptr)
-            gWorld->AddEntity(entity);
     }
 }
 

@@ -374,13 +374,15 @@ bool GameManager::PlaceBoxPhantom(const VintraMath::Mat44& start, const VintraMa
             DropBoxPhantom();
             return false;
         }
-        // Like the collision system's cast sphere: keyframed, with empty
-        // words, so nothing touches it and no other query finds it.
+        // Like the collision system's cast sphere: swept as a question put
+        // to the world, never one of its bodies (held in the world, its
+        // placing for each sweep moved it through the broad phase and the
+        // world's later steps differed), keyframed and with empty words.
+        if (box->GetWorld() != nullptr)
+            world->RemoveEntity(box);
         box->MakeKeyframed();
         box->SetTypeFlags(0);
         box->SetCollisionFlags(0, false);
-        if (box->GetWorld() == nullptr)
-            world->AddEntity(box);
     } else if (halfExtents.x != mBoxPhantomExtents.x || halfExtents.y != mBoxPhantomExtents.y ||
                halfExtents.z != mBoxPhantomExtents.z) {
         // A sweep of another size must not sweep the box of the last one.

@@ -229,12 +229,49 @@ TEST_F(CollisionSystemTest, SweptCastsTakeTheWorldHitOnlyWithTheFlagAndRestoreTh
             EXPECT_TRUE(gDestructible.lastWord & MorvekCollisionFlags::kDMMTetExact);
         }
     }
-    // The cast sphere waits in the world where no ray finds it and a step
+    // The cast sphere waits outside the world: no ray finds it and a step
     // leaves it where it was.
     ASSERT_NE(CollisionSystem::GetCastSphere(), nullptr);
     world->Step(0.1f, false);
     Result none;
     EXPECT_FALSE(CollisionSystem::RayCastClosest(Segment(-5.0f, 5.0f, MorvekCollisionFlags::kAllPhysical & ~kCategories), none));
+}
+
+// A sweep is a question put to the world: the world steps on after it bit
+// for bit as it would have without it. Two worlds hold the same tumbling
+// pile; the swept spheres (of new radii, through the pile, starting inside a
+// box) go through one of them between its steps.
+TEST_F(CollisionSystemTest, SphereSweepsBetweenStepsLeaveTheWorldToStepAsIfNoneHadBeenMade)
+{
+    auto* quiet = new MorvekPhysicsWorld_Havok;   // the manager destroys it
+    ASSERT_TRUE(quiet->InitDefault());
+    auto* quietFilter = new RenCollisionFilter;
+    quietFilter->Initialize();
+    ASSERT_TRUE(quiet->AddCollisionFilter(quietFilter));
+    const std::vector<MorvekPhysicsEntity_Havok*> swept = TumblingPile(world), still = TumblingPile(quiet);
+    const auto cast = [](float x0, float y, float x1, float radius) {
+        CastInput input = Segment(x0, x1);
+        input.from.y = input.to.y = y;
+        Result out;
+        CollisionSystem::SphereCastClosest(input, radius, out);
+        std::vector<Result> all(8);
+        CastInput again = Segment(x0, x1);
+        again.from.y = again.to.y = y;
+        return CollisionSystem::SphereCastAll(again, radius * 1.5f, all.data(), unsigned(all.size()));
+    };
+    unsigned hits = 0;
+    for (int step = 1; step <= 90; ++step) {
+        if (step % 15 == 3) {
+            hits += cast(-4.0f, 0.6f, 4.0f, 0.2f + 0.05f * float(step % 4));   // through the pile's foot
+            hits += cast(0.0f, 2.0f, 0.5f, 0.3f);                            // from inside a box
+            hits += cast(-3.0f, 8.0f, 3.0f, 0.5f);                           // above it all
+        }
+        world->Step(1.0f / 60.0f, false);
+        quiet->Step(1.0f / 60.0f, false);
+        ASSERT_EQ(BodyStates(swept), BodyStates(still)) << "the worlds part at step " << step;
+    }
+    EXPECT_GT(hits, 0u) << "the sweeps met the pile";
+    EXPECT_LT(swept.back()->GetRigidBody()->getPosition()(1), 4.0f) << "the pile tumbled";
 }
 
 TEST_F(CollisionSystemTest, RayCastAllAddsOneDestructibleHitOnlyWhileRoomIsLeft)

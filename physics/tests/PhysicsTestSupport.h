@@ -60,6 +60,37 @@ public:
         return new MorvekPhysicsEntity_Havok(nullptr, body);
     }
 
+    // A floor and six boxes dropped onto it in a leaning stack, which
+    // tumbles for a second or two: a world whose steps meet many pairs.
+    static std::vector<MorvekPhysicsEntity_Havok*> TumblingPile(MorvekPhysicsWorld_Havok* into)
+    {
+        MorvekPhysicsEntity_Havok* floor = Cube(hkpMotion::MOTION_FIXED, -5.0f, 5.0f);
+        floor->SetTypeFlags(MorvekCollisionFlags::kStatic);
+        EXPECT_TRUE(into->AddEntity(floor));
+        std::vector<MorvekPhysicsEntity_Havok*> boxes;
+        for (int i = 0; i < 6; ++i) {
+            MorvekPhysicsEntity_Havok* box =
+                Cube(hkpMotion::MOTION_DYNAMIC, 0.6f + 0.9f * float(i), 0.4f, 0.3f * float(i % 3) - 0.3f);
+            box->SetTypeFlags(MorvekCollisionFlags::kDynamic);
+            EXPECT_TRUE(into->AddEntity(box));
+            box->GetRigidBody()->activate();
+            boxes.push_back(box);
+        }
+        return boxes;
+    }
+    // The boxes' places, rotations and velocities, to be compared bit for bit.
+    static std::vector<float> BodyStates(const std::vector<MorvekPhysicsEntity_Havok*>& boxes)
+    {
+        std::vector<float> values;
+        for (MorvekPhysicsEntity_Havok* box : boxes) {
+            const hkpRigidBody* body = box->GetRigidBody();
+            const hkVector4 &p = body->getPosition(), &v = body->getLinearVelocity(), &w = body->getAngularVelocity();
+            const hkQuaternion& q = body->getRotation();
+            values.insert(values.end(), {p(0), p(1), p(2), q(0), q(1), q(2), q(3), v(0), v(1), v(2), w(0), w(1), w(2)});
+        }
+        return values;
+    }
+
 protected:
     std::vector<unsigned char> stack;
     std::unique_ptr<MorvekPhysicsManager_Havok> manager;

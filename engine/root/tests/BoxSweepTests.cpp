@@ -119,4 +119,27 @@ TEST_F(BoxSweepTest, ThePhantomIsMadeOnceAndMovedAfter)
     EXPECT_EQ(gpGameManager->GetBoxSweepPhantom(), phantom);
 }
 
+// A sweep is a question put to the world: the box, placed anew and of
+// another size for each sweep, changes nothing of what the world's steps
+// do. Two worlds hold the same tumbling pile; the sweeps go through one of
+// them between its steps, and the two step on bit for bit alike.
+TEST_F(BoxSweepTest, SweepsBetweenStepsLeaveTheWorldToStepAsIfNoneHadBeenMade)
+{
+    auto* quiet = new MorvekPhysicsWorld_Havok;   // the manager destroys it
+    ASSERT_TRUE(quiet->InitDefault());
+    const std::vector<MorvekPhysicsEntity_Havok*> swept = TumblingPile(world), still = TumblingPile(quiet);
+    for (int step = 1; step <= 90; ++step) {
+        if (step % 15 == 3) {
+            GameDamage hits[4];
+            Sweep(-4.0f, 4.0f, hits, 4, true, 0.2f + 0.05f * float(step % 4));   // through the pile's foot
+            Sweep(0.0f, 0.5f, hits, 4, true, 0.3f);                             // from inside a box
+        }
+        world->Step(1.0f / 60.0f, false);
+        quiet->Step(1.0f / 60.0f, false);
+        ASSERT_EQ(BodyStates(swept), BodyStates(still)) << "the worlds part at step " << step;
+    }
+    ASSERT_NE(gpGameManager->GetBoxSweepPhantom(), nullptr);
+    EXPECT_LT(swept.back()->GetRigidBody()->getPosition()(1), 4.0f) << "the pile tumbled";
+}
+
 } // namespace

@@ -187,11 +187,23 @@ bool regionCacheCandidates(const hkpBroadPhaseAabbCache* cache, const btVector3&
 
 // The Bullet object behind a collidable, null when it is not in a world.
 const btCollisionObject* bulletObjectOf(const hkpCollidable* collidable);
+// The same whether or not a world holds it.
+const btCollisionObject* ownBulletObjectOf(const hkpCollidable* collidable);
 
 // Whether the collidable belongs to an object of that world (queries refuse any other).
 inline bool inWorld(const hkpCollidable* collidable, const hkpWorld* world)
 {
     return collidable && collidable->getOwner() && collidable->getOwner()->getWorld() == world;
+}
+
+// Whether a linear cast of that world may sweep the collidable: one of its
+// own objects, or one no world holds (a shape put to the world as a
+// question: sweeping it leaves the world's objects and broad phase as they
+// were). One of another world is refused.
+inline bool sweepableIn(const hkpCollidable* collidable, const hkpWorld* world)
+{
+    return collidable && collidable->getOwner() &&
+           (collidable->getOwner()->getWorld() == world || collidable->getOwner()->getWorld() == nullptr);
 }
 
 // Every object whose broad-phase box overlaps the box, in the broad phase's order.

@@ -144,7 +144,7 @@ bool queryPairAllowed(const hkpCollisionFilter* filter, const hkpCollidable* a, 
 bool prepareLinearCast(const hkpCollidable* collidable, const hkpLinearCastInput& input, const hkpCollisionFilter* filter,
                        hkpCdPointCollector& castCollector, hkpCdPointCollector* startCollector, LinearCastQuery& out)
 {
-    const btCollisionObject* object = bulletObjectOf(collidable);
+    const btCollisionObject* object = ownBulletObjectOf(collidable);
     if (!object || !collidable->getShape())
         return false;
     for (int i = 0; i < 3; ++i)
@@ -312,7 +312,7 @@ void worldLinearCast(hkpWorldBackend& backend, const hkpCollidable* collidable, 
 {
     std::lock_guard<std::recursive_mutex> guard(backend.lock);
     LinearCastQuery q;
-    if (!inWorld(collidable, backend.owner) || !prepareLinearCast(collidable, input, filter, castCollector, startCollector, q))
+    if (!sweepableIn(collidable, backend.owner) || !prepareLinearCast(collidable, input, filter, castCollector, startCollector, q))
         return;
     btVector3 lo, hi;
     linearCastBounds(q, lo, hi);
@@ -434,7 +434,7 @@ void hkpWorldLinearCaster::linearCast(const hkpBroadPhase& broadPhase, const hkp
 {
     hkpWorldBackend& backend = *broadPhase.getWorld()->getBackend();
     LinearCastQuery q;
-    if (!inWorld(collidable, backend.owner))
+    if (!sweepableIn(collidable, backend.owner))
         return;
     if (!cache || !prepareLinearCast(collidable, input, filter, castCollector, startCollector, q)) {
         worldLinearCast(backend, collidable, input, filter, castCollector, startCollector);

@@ -255,7 +255,7 @@ void hkpAabbPhantom::linearCast(const hkpCollidable* collidable, const hkpLinear
     hkpWorldBackend& world = *m_world->getBackend();
     std::lock_guard<std::recursive_mutex> guard(world.lock);
     LinearCastQuery q;
-    if (!inWorld(collidable, m_world) || !prepareLinearCast(collidable, input, m_world->getCollisionFilter(), castCollector, startCollector, q))
+    if (!sweepableIn(collidable, m_world) || !prepareLinearCast(collidable, input, m_world->getCollisionFilter(), castCollector, startCollector, q))
         return;
     const hkArray<hkpCollidable*> list = getOverlappingCollidables();
     for (const hkpCollidable* c : list) {

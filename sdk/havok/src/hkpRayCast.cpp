@@ -412,7 +412,13 @@ btTransform kitShapeTransform(const btCollisionObject* o)
 const btCollisionObject* bulletObjectOf(const hkpCollidable* collidable)
 {
     const hkpWorldObject* owner = collidable ? collidable->getOwner() : nullptr;
-    if (!owner || !owner->getWorld())
+    return owner && owner->getWorld() ? ownBulletObjectOf(collidable) : nullptr;
+}
+
+const btCollisionObject* ownBulletObjectOf(const hkpCollidable* collidable)
+{
+    const hkpWorldObject* owner = collidable ? collidable->getOwner() : nullptr;
+    if (!owner)
         return nullptr;
     if (collidable->getType() == hkpCollidable::TYPE_PHANTOM)
         return &static_cast<const hkpPhantom*>(owner)->getBackend()->ghost;

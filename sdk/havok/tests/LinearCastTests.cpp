@@ -125,7 +125,10 @@ TEST(LinearCast, TheRegionCacheCasterFindsWhatTheWorldFinds)
     EXPECT_EQ(viaWorld.getHit().m_contact.getDistance(), viaCache.getHit().m_contact.getDistance());
 }
 
-TEST(LinearCast, QueriesRefuseACollidableOfAnotherWorldOrOfNoWorld)
+// A collidable of another world is refused by every query. One of no world
+// is refused by the pair queries, but a sweep takes it: a shape swept as a
+// question, which no world holds, so that sweeping it changes no world.
+TEST(LinearCast, QueriesRefuseACollidableOfAnotherWorldAndOnlySweepsTakeOneOfNoWorld)
 {
     WorldPtr world = makeTestWorld();
     WorldPtr other = makeTestWorld();
@@ -138,11 +141,12 @@ TEST(LinearCast, QueriesRefuseACollidableOfAnotherWorldOrOfNoWorld)
     info.m_shape->removeReference();
 
     for (const hkpCollidable* c : {stranger->getCollidable(), static_cast<const hkpCollidable*>(loose->getCollidable())}) {
+        const bool ofNoWorld = c == loose->getCollidable();
+        SCOPED_TRACE(ofNoWorld ? "of no world" : "of another world");
         hkpAllCdPointCollector cast;
         hkpAllCdPointCollector start;
         world->linearCast(c, castTo(hkVector4(0, -5, 0)), cast, &start);
-        EXPECT_FALSE(cast.hasHit());
-        EXPECT_FALSE(start.hasHit());
+        EXPECT_EQ(cast.hasHit() || start.hasHit(), ofNoWorld) << "the sphere starts in the cube";
         hkpAllCdBodyPairCollector pairs;
         world->getPenetrations(c, *world->getCollisionInput(), pairs);
         EXPECT_EQ(0, pairs.getNumHits());
@@ -150,6 +154,15 @@ TEST(LinearCast, QueriesRefuseACollidableOfAnotherWorldOrOfNoWorld)
         world->getClosestPoints(c, *world->getCollisionInput(), points);
         EXPECT_FALSE(points.hasHit());
     }
+    // Swept from above, the loose sphere stops on the cube's top (y 1) and stays where it was.
+    loose->setPosition(hkVector4(0, 5, 0));
+    hkpClosestCdPointCollector closest;
+    world->linearCast(loose->getCollidable(), castTo(hkVector4(0, 0, 0)), closest);
+    ASSERT_TRUE(closest.hasHit());
+    EXPECT_NEAR(1.5f, 5.0f - 5.0f * closest.getHit().m_contact.getDistance(), 1e-3f);
+    EXPECT_EQ(loose->getCollidable(), closest.getHit().m_rootCollidableA);
+    EXPECT_NEAR(5.0f, loose->getPosition()(1), 1e-6f);
+    EXPECT_EQ(loose->getWorld(), nullptr);
     loose->removeReference();
 }
 
