@@ -21,7 +21,8 @@ namespace {
 // Cue volumes are in decibels: 0 plays a cue at its own level.
 constexpr float kFullVolume = 0.0f;
 
-const uint32_t kDrawsSeed = VintraMath::MixRandomSeed(VintraMath::kRandomSeedStart, 0x444D4D53u);   // "DMMS"
+// Where the sound choices' own stream starts, with each table.
+uint32_t DrawsSeed() { return VintraMath::MixRandomSeed(VintraMath::kRandomSeedStart, 0x444D4D53u); }   // "DMMS"
 
 float GameClock()
 {
@@ -59,7 +60,7 @@ DMMSoundSystem& DMMSoundSystem::Instance()
     return system;
 }
 
-DMMSoundSystem::DMMSoundSystem() : mTable(std::make_unique<Pixelux::SoundTable>()), mDraws(kDrawsSeed) {}
+DMMSoundSystem::DMMSoundSystem() : mTable(std::make_unique<Pixelux::SoundTable>()), mDraws(DrawsSeed()) {}
 
 DMMSoundSystem::~DMMSoundSystem()
 {
@@ -69,7 +70,7 @@ DMMSoundSystem::~DMMSoundSystem()
 
 bool DMMSoundSystem::LoadTable(const char* name)
 {
-    mDraws.SetSeed(kDrawsSeed);
+    mDraws.SetSeed(DrawsSeed());
     return mTable && name && mTable->Load(name);
 }
 
