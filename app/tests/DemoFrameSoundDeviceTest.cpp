@@ -26,12 +26,14 @@ TEST_F(DemoFrame, TheFightPlaysFrameForFrameTheSameWithNullWaveOrNoSoundDevice)
     constexpr int kLast = 640;
     struct Run {
         const char* name;
-        std::vector<std::string> sound;   // the run's OpenAL Soft settings (none: the suite's null output)
+        std::vector<std::string> sound;   // the run's OpenAL Soft settings
         std::vector<std::string> player, entities, reports;
     };
     const fs::path capture = root / "wave" / "heard.wav", conf = root / "wave.conf";
     Run runs[] = {
-        {"null", {}, {}, {}, {}},
+        // Named, not left to the suite's environment: the row asks the same
+        // of a run from a shell.
+        {"null", {"ALSOFT_DRIVERS=null"}, {}, {}, {}},
         // Unpaced, as the others: the device takes its samples in real time.
         {"wave", {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string(), "QO_NO_DRAW=1"}, {}, {}, {}},
         {"none", {"ALSOFT_DRIVERS=no-such-output"}, {}, {}, {}},
