@@ -555,6 +555,12 @@ void PlayerDravnTargeting::UpdateKeepTarget()
     UpdateAimTo();
 }
 
+bool PlayerDravnTargeting::HoldsAFallenTarget() const
+{
+    const auto fallen = [](RenID target) { return target != 0 && RenIsValid(target) && !RenIsAlive(target); };
+    return fallen(mRangedTarget) || fallen(mMeleeTarget);
+}
+
 void PlayerDravnTargeting::UpdateAimTo()
 {
     if (!mPlayer || !RenIsValid(mOwner))
@@ -676,7 +682,12 @@ void PlayerDravn::UpdateTargeting()
 {
     if (mStrafeActive)
         mTargeting.UpdateTargetingHardLocked();
-    else if (SignalOut(kOut_KeepCurrentTarget) && !SignalOut(kOut_VurorUpdateTargeting))
+    // The move set keeps the targets it holds only while they live: a target
+    // cut down by the strike that keeps it would have the next strike of the
+    // combo turn to its body on the floor, so its fall lets the targets be
+    // chosen again.
+    else if (SignalOut(kOut_KeepCurrentTarget) && !SignalOut(kOut_VurorUpdateTargeting) &&
+             !mTargeting.HoldsAFallenTarget())
         mTargeting.UpdateKeepTarget();
     else {
         mTargeting.UpdateSoftTarget();

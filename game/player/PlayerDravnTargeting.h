@@ -73,6 +73,7 @@ struct PlayerDravnTargeting {
     void ResetLock();
     void UpdateTargetingHardLocked();
     void UpdateKeepTarget();
+    bool HoldsAFallenTarget() const;                     // the ranged or the melee target has no health left
     void UpdateAimTo();                                  // the controller's aim point along the aim ray
     void DropLockTarget();
 

@@ -221,6 +221,42 @@ TEST_F(PlayerTargetingTest, TheStickRequestIsConsumedAndASmallStickUsesTheFacing
     EXPECT_FALSE(t.mUseStickForMelee);
 }
 
+// While the move set keeps the current targets (a strike, from its start
+// to its end), the targeting step leaves both as they are, so the aim's
+// choice does not take back a farther figure before the strike's blow. A
+// kept target whose health runs out lets them be chosen again at once:
+// otherwise the next strike of a combo turned to the body on the floor.
+TEST_F(PlayerTargetingTest, TheMoveSetsKeepHoldsTheTargetsOnlyWhileTheyLive)
+{
+    PlayerDravnTargeting& t = player->mTargeting;
+    const RenID near = Candidate("near", Vec4(0, 0, 3, 1), true);
+    const RenID far = Candidate("far", Vec4(1, 0, 12, 1), true);   // beyond the melee reach
+    const auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            gEngineGameTime += gEngineFrameTime;
+            player->UpdateTargeting();
+        }
+    };
+    step(1);
+    ASSERT_EQ(t.mMeleeTarget, near) << "chosen without the keep";
+
+    SetOut(player->Owner(), kOut_KeepCurrentTarget, true);
+    t.mRangedTarget = t.mMeleeTarget = far;
+    step(5);
+    EXPECT_EQ(t.mRangedTarget, far) << "kept";
+    EXPECT_EQ(t.mMeleeTarget, far) << "kept";
+
+    gpGameManager->FindGameComp(far)->SetHealth(0.0f);
+    step(1);
+    EXPECT_EQ(t.mMeleeTarget, near) << "the fallen target is let go";
+    EXPECT_EQ(t.mRangedTarget, near);
+    Move(near, Vec4(-1, 0, 2, 1));   // the choice would follow it; the keep holds it again
+    Candidate("nearer", Vec4(0, 0, 1.5f, 1), true);
+    step(3);
+    EXPECT_EQ(t.mMeleeTarget, near) << "the living target is kept again";
+    EXPECT_EQ(t.mRangedTarget, near);
+}
+
 TEST_F(PlayerTargetingTest, LockingOnPrefersAnAIThenTheMeleeTargetAndNeedsASightLine)
 {
     PlayerDravnTargeting& t = player->mTargeting;

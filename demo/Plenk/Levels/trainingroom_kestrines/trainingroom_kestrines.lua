@@ -635,9 +635,15 @@ end
 -- and strikes it reaches the kind too, and how it answers a blow (its
 -- reaction, its cry) and its death are seen and heard on their own. It is
 -- moved into the hall's sectors with the player, which the blade's reach
--- and the player's targeting look through.
+-- and the player's targeting look through. "stand_ahead" and "stand_aside"
+-- stand a wave raider one and a half units from the player's start instead,
+-- straight ahead and 30 degrees to its right, with the red figure still the
+-- player's target beyond it: a strike from the start turns to the raider
+-- and cuts it.
 local standing = {stand_raider_wave = {"wave3_spawner_west", "raider_wave3_west"}, stand_bolter = {"bolter_spawner", "bolter"},
-                  stand_gripper = {"gripper_spawner", "gripper"}, stand_champion = {"champion_spawner", "champion"}}
+                  stand_gripper = {"gripper_spawner", "gripper"}, stand_champion = {"champion_spawner", "champion"},
+                  stand_ahead = {"wave3_spawner_west", "raider_wave3_west", 0.61, -3.11, "ahead of the player"},
+                  stand_aside = {"wave3_spawner_west", "raider_wave3_west", 0.57, -2.33, "ahead of the player on its right"}}
 if demo ~= nil and standing[demo.only] ~= nil then
     local spawner, name = standing[demo.only][1], standing[demo.only][2]
     morvek.AtTime(0.5, function()
@@ -648,10 +654,10 @@ if demo ~= nil and standing[demo.only] ~= nil then
         local enemy = ren.Find(name) or 0
         if not placed and enemy ~= 0 then
             placed = true
-            location.Teleport(enemy, math.Vector(-4.9, 0, -4.2))
+            location.Teleport(enemy, math.Vector(standing[demo.only][3] or -4.9, 0, standing[demo.only][4] or -4.2))
             location.MoveToSameSectorAs(enemy, ren.GetPlayer(0))
             ai.DisableBrainExceptMoveSet(enemy)
-            print("demo: the " .. name .. " stands beside the red figure")
+            print("demo: the " .. name .. " stands " .. (standing[demo.only][5] or "beside the red figure"))
         end
     end)
 end
