@@ -637,13 +637,13 @@ end
 -- moved into the hall's sectors with the player, which the blade's reach
 -- and the player's targeting look through. "stand_ahead" and "stand_aside"
 -- stand a wave raider one and a half units from the player's start instead,
--- straight ahead and 30 degrees to its right, with the red figure still the
+-- straight ahead and 30 degrees to its left, with the red figure still the
 -- player's target beyond it: a strike from the start turns to the raider
 -- and cuts it.
 local standing = {stand_raider_wave = {"wave3_spawner_west", "raider_wave3_west"}, stand_bolter = {"bolter_spawner", "bolter"},
                   stand_gripper = {"gripper_spawner", "gripper"}, stand_champion = {"champion_spawner", "champion"},
                   stand_ahead = {"wave3_spawner_west", "raider_wave3_west", 0.61, -3.11, "ahead of the player"},
-                  stand_aside = {"wave3_spawner_west", "raider_wave3_west", 0.57, -2.33, "ahead of the player on its right"}}
+                  stand_aside = {"wave3_spawner_west", "raider_wave3_west", 0.57, -2.33, "ahead of the player on its left"}}
 if demo ~= nil and standing[demo.only] ~= nil then
     local spawner, name = standing[demo.only][1], standing[demo.only][2]
     morvek.AtTime(0.5, function()
