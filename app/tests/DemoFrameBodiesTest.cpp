@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,26 @@ float DistanceToSegment(float px, float pz, float ax, float az, float bx, float 
     const float dx = bx - ax, dz = bz - az, length = dx * dx + dz * dz;
     const float t = length > 0.0f ? std::clamp(((px - ax) * dx + (pz - az) * dz) / length, 0.0f, 1.0f) : 0.0f;
     return std::hypot(px - (ax + t * dx), pz - (az + t * dz));
+}
+
+// The frame the walker first comes in (its first report with a place), 0
+// when it never does.
+int ComesIn(const std::map<int, std::string>& walker)
+{
+    return FirstFrameWhere(walker, 1, [](const std::string& r) { return r.find(" at ") != std::string::npos; });
+}
+
+// The walker, in from frame `in`, cleaves at the player (under 2.3 from it)
+// within eight seconds.
+void ExpectCleavesAtThePlayer(const std::vector<TraceLine>& t, const std::map<int, std::string>& walker, int in)
+{
+    const int cleaves =
+        FirstFrameWhere(walker, in, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
+    ASSERT_GT(cleaves, 0) << "the walker cleaves: " << walker.rbegin()->second;
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(ReportPlace(walker.at(cleaves), &x, &y, &z));
+    EXPECT_LT(std::hypot(x - t[size_t(cleaves)].x, z - t[size_t(cleaves)].z), 2.3f) << "at the player";
+    EXPECT_LT(cleaves, in + 8 * 30) << "within eight seconds of coming in";
 }
 
 // The player kills the annex's two raiders with three strikes and steps
@@ -50,7 +71,7 @@ TEST_F(DemoFrame, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
 
     const int dead = FirstFrameWhere(fallen, 1, [](const std::string& r) { return ReportValue(r, "health") == 0.0f; });
     ASSERT_GT(dead, 0) << "the east raider falls";
-    const int in = FirstFrameWhere(walker, 1, [](const std::string& r) { return r.find(" at ") != std::string::npos; });
+    const int in = ComesIn(walker);
     ASSERT_GT(in, dead) << "the second wave comes in once the first has fallen";
     float bx = 0, by = 0, bz = 0, wx = 0, wy = 0, wz = 0;
     ASSERT_TRUE(ReportPlace(fallen.at(in), &bx, &by, &bz) && ReportPlace(walker.at(in), &wx, &wy, &wz));
@@ -58,13 +79,37 @@ TEST_F(DemoFrame, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
     EXPECT_LT(DistanceToSegment(bx, bz, wx, wz, player.x, player.z), 0.6f)
         << "the body on the walker's line: body " << bx << " " << bz << ", walker " << wx << " " << wz;
 
-    const int cleaves =
-        FirstFrameWhere(walker, in, [](const std::string& r) { return ReportState(r) == NameCrc("Cleave"); });
-    ASSERT_GT(cleaves, 0) << "the walker cleaves: " << walker.rbegin()->second;
-    float cx = 0, cy = 0, cz = 0;
-    ASSERT_TRUE(ReportPlace(walker.at(cleaves), &cx, &cy, &cz));
-    EXPECT_LT(std::hypot(cx - t[size_t(cleaves)].x, cz - t[size_t(cleaves)].z), 2.3f) << "at the player";
-    EXPECT_LT(cleaves, in + 8 * 30) << "within eight seconds of coming in";
+    ExpectCleavesAtThePlayer(t, walker, in);
+}
+
+// The player kills the annex's two raiders and steps to the annex's left
+// wall, keeping its guard up: both raiders of the second wave come up to it
+// there and cleave. (Were the floor by the side walls off the walkers' ways,
+// their way to the player would not be found and they would stand at their
+// spawners.)
+TEST_F(DemoFrame, TheSecondWaveComesUpToAPlayerStandingByTheAnnexsSideWall)
+{
+    constexpr int kLast = 720;
+    const fs::path picture = root / "wall.bmp", trace = root / "wall-trace.txt", entities = root / "wall-entities.txt";
+    const std::string script = QO_TURN_TO_THE_LEFT_WALL
+        "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
+        "307 button up; 312 button down; 313 button up; 340 key D down; 385 key D up; 440 key R down";
+    ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
+                                    "QO_FRAME_SNAPSHOT_ENTITY=raider_wave_west,raider_wave_east",
+                                    "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    EXPECT_LT(t[400].x, -3.5f) << "by the left wall (x -4)";
+    const EntityTrace e = ReadEntityTrace(entities);
+    for (const char* name : {"raider_wave_west", "raider_wave_east"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(e.count(name)) << errors;
+        const int in = ComesIn(e.at(name));
+        ASSERT_GT(in, 0);
+        ExpectCleavesAtThePlayer(t, e.at(name), in);
+    }
 }
 
 } // namespace

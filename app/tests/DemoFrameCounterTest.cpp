@@ -129,11 +129,11 @@ TEST_F(DemoFrame, TheCounteringRaiderBlocksEachStrikeItIsToldOfAndCleavesBack)
 // of the two, the one its strike turns to.
 TEST_F(DemoFrame, TheEncountersSecondWaveCountersAStrikeAtItsGuard)
 {
-    constexpr int kLast = 720, kClick = 602;
+    constexpr int kLast = 720, kClick = 598;
     const fs::path picture = root / "wave.bmp", trace = root / "wave-trace.txt", entities = root / "wave-entities.txt";
     const std::string script = QO_TURN_TO_THE_LEFT_WALL
-        "40 mouse -630 0; 50 key W down; 257 key W up; 300 button down; 301 button up; 306 button down; "
-        "307 button up; 312 button down; 313 button up; 440 key R down; 598 key R up; " +
+        "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
+        "307 button up; 312 button down; 313 button up; 440 key R down; 594 key R up; " +
         std::to_string(kClick) + " button down; " + std::to_string(kClick + 1) + " button up; 700 key R down";
     ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
                                    {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,

@@ -292,7 +292,8 @@ TEST_F(DemoFrame, ThePlayerFightsThroughEveryWaveAndWinsTheChampionsFightFramedB
 // champion's fight it stays in the annex with both fighters in its sight.
 TEST_F(DemoFrame, TheBossCameraKeepsItsEyeInFrontOfTheDoorwaysWallAnOffsetReachesPast)
 {
-    constexpr int kLast = 4800;
+    // As long as the win's run: the champion falls within it.
+    constexpr int kLast = 156 + 3 * 60 * 30 + 60;
     const fs::path script = fs::path("Plenk") / "Levels" / "trainingroom_kestrines" / "trainingroom_kestrines.lua";
     const std::string text =
         DemoFileReplacing(script, "camera.SetUpBossAxisCamera(1.5, 2.2, -4, 0.5)", "camera.SetUpBossAxisCamera(2, 3, -7, 0.5)");
