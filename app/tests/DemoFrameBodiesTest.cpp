@@ -42,6 +42,32 @@ void ExpectCleavesAtThePlayer(const std::vector<TraceLine>& t, const std::map<in
     EXPECT_LT(cleaves, in + 8 * 30) << "within eight seconds of coming in";
 }
 
+// The room run to frame 720: the player walks into the annex and kills its
+// two raiders with three strikes, takes the step given and keeps its guard
+// up from frame 440; the player's trace and the named entities' reports.
+class DemoFrameWalkers : public DemoFrame {
+protected:
+    static constexpr int kLast = 720;
+    void RunAfterTheFirstWave(const std::string& name, const std::string& step, const std::string& entityNames)
+    {
+        const fs::path picture = root / (name + ".bmp"), trace = root / (name + "-trace.txt"),
+                       entities = root / (name + "-entities.txt");
+        const std::string script = QO_TURN_TO_THE_LEFT_WALL
+            "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
+            "307 button up; 312 button down; 313 button up; " + step + "; 440 key R down";
+        ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                       {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
+                                        "QO_FRAME_SNAPSHOT_ENTITY=" + entityNames,
+                                        "QO_ENTITY_TRACE=" + entities.string()}))
+            << "the program saved no frame";
+        t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(kLast));
+        e = ReadEntityTrace(entities);
+    }
+    std::vector<TraceLine> t;
+    EntityTrace e;
+};
+
 // The player kills the annex's two raiders with three strikes and steps
 // back, so that the east one's body lies on the line from the back of the
 // annex, where the second wave comes in, to the player; it keeps its guard
@@ -50,21 +76,11 @@ void ExpectCleavesAtThePlayer(const std::vector<TraceLine>& t, const std::map<in
 // coming in. (Were the fallen's walking capsule still standing there, or
 // the dead taken for movers by the walkers' avoidance, it would stop short
 // of the body and give up.)
-TEST_F(DemoFrame, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
+TEST_F(DemoFrameWalkers, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
 {
-    constexpr int kLast = 720;
-    const fs::path picture = root / "bodies.bmp", trace = root / "bodies-trace.txt", entities = root / "bodies-entities.txt";
-    const std::string script = QO_TURN_TO_THE_LEFT_WALL
-        "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
-        "307 button up; 312 button down; 313 button up; 340 key S down; 385 key S up; 440 key R down";
-    ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
-                                    "QO_FRAME_SNAPSHOT_ENTITY=raider_east,raider_wave_west",
-                                    "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(kLast));
-    const EntityTrace e = ReadEntityTrace(entities);
+    RunAfterTheFirstWave("bodies", "340 key S down; 385 key S up", "raider_east,raider_wave_west");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(e.count("raider_east") && e.count("raider_wave_west")) << errors;
     const std::map<int, std::string>& fallen = e.at("raider_east");
     const std::map<int, std::string>& walker = e.at("raider_wave_west");
@@ -87,22 +103,12 @@ TEST_F(DemoFrame, AWalkerWhoseWayCrossesWhereARaiderFellComesUpToThePlayer)
 // there and cleave. (Were the floor by the side walls off the walkers' ways,
 // their way to the player would not be found and they would stand at their
 // spawners.)
-TEST_F(DemoFrame, TheSecondWaveComesUpToAPlayerStandingByTheAnnexsSideWall)
+TEST_F(DemoFrameWalkers, TheSecondWaveComesUpToAPlayerStandingByTheAnnexsSideWall)
 {
-    constexpr int kLast = 720;
-    const fs::path picture = root / "wall.bmp", trace = root / "wall-trace.txt", entities = root / "wall-entities.txt";
-    const std::string script = QO_TURN_TO_THE_LEFT_WALL
-        "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; 301 button up; 306 button down; "
-        "307 button up; 312 button down; 313 button up; 340 key D down; 385 key D up; 440 key R down";
-    ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT",
-                                   {"QO_PLAYER_TRACE=" + trace.string(), "QO_INPUT_SCRIPT=" + script,
-                                    "QO_FRAME_SNAPSHOT_ENTITY=raider_wave_west,raider_wave_east",
-                                    "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    const std::vector<TraceLine> t = ReadTrace(trace);
-    ASSERT_GT(t.size(), size_t(kLast));
+    RunAfterTheFirstWave("wall", "340 key D down; 385 key D up", "raider_wave_west,raider_wave_east");
+    if (HasFatalFailure())
+        return;
     EXPECT_LT(t[400].x, -3.5f) << "by the left wall (x -4)";
-    const EntityTrace e = ReadEntityTrace(entities);
     for (const char* name : {"raider_wave_west", "raider_wave_east"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(e.count(name)) << errors;
