@@ -91,6 +91,18 @@ if(QO_SANITIZE)
     add_compile_options(-fno-sanitize=${QO_UBSAN_LEAVE_OUT})
   endif()
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # The sanitizer tree is a debug build, and unoptimised instrumented code
+  # made its tests the longest part of a CI run: the program-driven rows run
+  # the whole game, whose code is all in the libraries and the program. Those
+  # are compiled with this level (the sanitizers report at it as they do
+  # without it); the test programs' own sources, which are most of the
+  # compiling and little of the running, stay unoptimised. Empty: everything
+  # unoptimised.
+  set(QO_SANITIZE_OPTIMIZATION -O1 CACHE STRING
+    "Optimisation of the sanitizer build's libraries and programs (not its test programs)")
+  if(QO_SANITIZE_OPTIMIZATION)
+    add_compile_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:QO_TEST_PROGRAM>>>:${QO_SANITIZE_OPTIMIZATION}>)
+  endif()
 endif()
 if(QO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
