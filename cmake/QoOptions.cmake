@@ -94,10 +94,10 @@ if(QO_SANITIZE)
   # The sanitizer tree is a debug build, and unoptimised instrumented code
   # made its tests the longest part of a CI run: the program-driven rows run
   # the whole game, whose code is all in the libraries and the program. Those
-  # are compiled with this level (the sanitizers report at it as they do
-  # without it); the test programs' own sources, which are most of the
-  # compiling and little of the running, stay unoptimised. Empty: everything
-  # unoptimised.
+  # are compiled with this level (every access the optimised code still
+  # makes is checked; one it removes as unused is not); the test programs'
+  # own sources, which are most of the compiling and little of the running,
+  # stay unoptimised. Empty: everything unoptimised.
   set(QO_SANITIZE_OPTIMIZATION -O1 CACHE STRING
     "Optimisation of the sanitizer build's libraries and programs (not its test programs)")
   if(QO_SANITIZE_OPTIMIZATION)
