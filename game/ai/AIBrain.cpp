@@ -35,6 +35,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -117,7 +118,7 @@ bool IsAIBrainInterruptEvent(uint32_t eventCrc)
     return std::binary_search(std::begin(kBrainInterruptEvents), std::end(kBrainInterruptEvents), eventCrc);
 }
 
-AIBrain::AIBrain(RenID ren, int type) : renID(ren), type(type)
+AIBrain::AIBrain(RenID ren, int type) : type(type), renID(ren)
 {
     if (const uint32_t key = RenAttribGetAssetKey(ren, kAIAbilitiesAttrib)) {
         mAbilitiesLock = std::make_unique<AutoLockDefAsset>(key, int(ASSET_TYPE_AIABILITIES), &abilitiesDef, kAutoLockNone);
@@ -225,6 +226,7 @@ void AIBrain::ClearAbilityCache()
         entry.behaviorData = AIBehaviorData();
         entry.weightPenalty = 0;
     }
+    immediateEntries = 0;
     pickedIndex = -1;
     pickTotalWeight = 1;
     pickRoll = 0;
@@ -237,6 +239,9 @@ void AIBrain::RefreshAbilityCache()
     for (uint32_t i = 0; i < count && i < uint32_t(kCacheEntries); ++i) {
         abilityCache[i].entry = list[i];
         abilityCache[i].state = 1;
+        const uint16_t bit = uint16_t(1u << i);
+        immediateEntries = list[i].mCategory == ABILITY_CATEGORY_IMMEDIATE ? uint16_t(immediateEntries | bit)
+                                                                           : uint16_t(immediateEntries & ~bit);
     }
 }
 
@@ -576,7 +581,9 @@ bool AIBrain::IsReadyToThinkOrdinary()
             if (!InEntryRange(picked.entry, distanceSq))
                 cap(0.75f);
             if (picked.entry.mCategory != ABILITY_CATEGORY_IMMEDIATE) {
-                for (const AbilityCache& entry : abilityCache) {
+                // Only an immediate entry can pass: the others' lines are not read.
+                for (uint32_t left = immediateEntries; left != 0; left &= left - 1) {
+                    const AbilityCache& entry = abilityCache[std::countr_zero(left)];
                     if (entry.entry.mCategory != ABILITY_CATEGORY_IMMEDIATE || entry.state == 0 ||
                         !entry.cooldown.IsDone(now) || !InEntryRange(entry.entry, distanceSq))
                         continue;

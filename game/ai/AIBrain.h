@@ -242,6 +242,14 @@ public:
     const AbilityAssetKey& GetCurrentAbility() const;
 
     int GetBrainType() const { return type; }
+    // Asks for the line every think reads (the record's first 64 bytes,
+    // wherever the record starts) into the second-level cache, for a think
+    // to come.
+    void AskForThinkLines() const
+    {
+        __builtin_prefetch(this, 0, 2);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 63, 0, 2);
+    }
     void VurorTimerToThreshold() { ++timerRaises; }  // raises the accumulating timer to its threshold
 
     // The cache's steps, exposed for the think and its tests.
@@ -250,19 +258,27 @@ public:
     bool MarkEligibleAbilities(int32_t mask);
     bool WeightedPick(SimplePick& pick);
 
-    int blockedReason = kBlockedNone;
-    int checkCoverFirst = 1;
-    RenID renID;
-    AIComp* aiComp = nullptr;
+    // What every think of a living AI reads sits on the record's first line,
+    // after the virtual table's pointer, in the order the think reads it.
     int type;
+    int checkCoverFirst = 1;
+    AIComp* aiComp = nullptr;
     GameTimer thinkTimer;
     int mindState = eAIMindStateNormal;
 
 private:
-    // The definition every think reads with the mind state, beside it.
     const AIAbilities* abilitiesDef = nullptr;
+    // Bit i: cache entry i is of the immediate category (kept by the
+    // cache's writes), so the readiness test reads only those entries.
+    uint16_t immediateEntries = 0;
 
 public:
+    int pickedIndex = -1;
+    RenID renID;
+    bool hasAoeAbility = false, hasZeroGAbility = false, hasTurretAbility = false;
+    bool corpseHandlingEnabled = true;
+    // The first line ends here.
+    int blockedReason = kBlockedNone;
     GameTimer mindStateTimer;
     bool targetAware = false;     // the target counts as seen in this mind state
     bool blockedByVurizize = false;
@@ -273,17 +289,14 @@ public:
     float corpseTime = 0.0f;
     float deathTime = -1.0f;
     bool corpseFadeStarted = false;
-    bool corpseHandlingEnabled = true;
     bool deathEffectStarted = false;
     bool holdBrain = false;
     bool firstDeadThink = true;
     uint32_t corpseCapsuleWord = 0;   // what the dead character's capsule met before it was cleared
-    bool hasAoeAbility = false, hasZeroGAbility = false, hasTurretAbility = false;
     float zeroGMinRange = 3.4028235e38f, zeroGMaxRange = 0.0f;
     int32_t stickyCategory = 0;
     GameTimer stickyCategoryTimer;
     AbilityCache abilityCache[kCacheEntries];
-    int pickedIndex = -1;
     int pickTotalWeight = 1;
     int pickRoll = 0;
     AbilityAssetKey requestedAbility;

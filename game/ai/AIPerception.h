@@ -177,15 +177,57 @@ public:
     // of the way each think, at most 20 units a second.
     void UpdateLookAt(RenID ai, RenID target, float now, float dt);
     const VintraMath::Vec4& GetLookAtPos() const { return lookAtPos; }
+    // Asks for the two lines every think reads (the record's first 128
+    // bytes, wherever it starts) into the second-level cache, for a think
+    // to come.
+    void AskForThinkLines() const
+    {
+        const char* const start = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(start, 0, 2);
+        __builtin_prefetch(start + 64, 0, 2);
+        __builtin_prefetch(start + 127, 0, 2);
+    }
 
+    // What every think reads comes first, on the record's first two lines
+    // (AskForThinkLines): the eyes and the look, the view, the target
+    // choice's timer and state, the direct path's test.
+private:
+    VintraMath::Vec4 eyePosition;
+    VintraMath::Vec4 lookAtPos{0.0f, 0.0f, 0.0f, 1.0f};
+
+public:
     AIFOVParams fov;
     float eyeHeight = 1.6f;  // above the AI's position
+
+private:
+    float lastUpdateTime = -1.0f;
+    int spotCount = 0;
+    int visibilityState = 0;
+    GameTimer chooseTargetTimer;
+    bool lookAtStarted = false;   // the first look goes straight to the point
+    bool targetVisible = false;
+    bool targetLocked = false;
+    bool alerted = false;
+    RenID directPathTarget = 0;
+    GameTimer directPathTimer;
+    bool directPathClear = false;
+    CollisionSystem::QueryHandle visibilityQuery;
+    float lastHateDecayTime = -1.0f;
+
+public:
+    float targetDistance = 0.0f;
+    float lastKnownTargetTime = -1.0f;
+    // The two lines end here; what the target choice reads comes next.
+
+private:
+    VintraMath::Vec4 aimPos;
+    Hate hate[kHateEntries];
+
+public:
+    VintraMath::Vec4 lastKnownTargetPos;
     RenID lastSeenTarget = 0;
     bool lostSight = false;
     float lostSightTime = 0.0f;
-    float lastKnownTargetTime = -1.0f;
-    VintraMath::Vec4 lastKnownTargetPos;
-    float targetDistance = 0.0f;
 
 private:
     struct Unreachable {
@@ -193,25 +235,8 @@ private:
         GameTimer timer;
         bool used = false;
     };
-    VintraMath::Vec4 eyePosition;
-    VintraMath::Vec4 lookAtPos{0.0f, 0.0f, 0.0f, 1.0f};
-    bool lookAtStarted = false;   // the first look goes straight to the point
-    float lastUpdateTime = -1.0f;
     Unreachable unreachable[kUnreachableSlots];
-    Hate hate[kHateEntries];
-    float lastHateDecayTime = -1.0f;
     AIIgnoredSpot spots[kIgnoredSpots];
-    int spotCount = 0;
-    GameTimer chooseTargetTimer;
-    CollisionSystem::QueryHandle visibilityQuery;
-    int visibilityState = 0;
-    VintraMath::Vec4 aimPos;
-    bool targetVisible = false;
-    bool targetLocked = false;
-    bool alerted = false;
-    RenID directPathTarget = 0;
-    GameTimer directPathTimer;
-    bool directPathClear = false;
     RenID aoeObject = 0;
     GameTimer aoeTimer;
     bool aoeObjectVisible = false;
