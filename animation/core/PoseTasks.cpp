@@ -8,6 +8,7 @@
 #include <cmath>
 #include <immintrin.h>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Morvek::Animation {
@@ -686,6 +687,80 @@ __attribute__((always_inline)) inline void GatherFour(const TQPair* const at[4],
     _MM_TRANSPOSE4_PS(f.qx, f.qy, f.qz, f.qw);
 }
 
+constexpr int kMostStepJoints = 256;
+
+// What the orders of joints in steps start from: the roots (joints without
+// a parent before them) and each joint's height, the longest run of joints
+// from it down (the tallest hold the rest up, so they go first). False when
+// there are fewer than two joints a depth on average: one at a time is then
+// as quick.
+bool MeasureJoints(const int* table, int n, uint8_t* height, uint8_t* rootJoints, int& roots)
+{
+    uint8_t depth[kMostStepJoints];
+    int deepest = 0;
+    roots = 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = table[i];
+        const bool root = p < 0 || p >= i;
+        depth[i] = root ? 0 : uint8_t(depth[p] + 1);
+        deepest = depth[i] > deepest ? depth[i] : deepest;
+        height[i] = 1;
+        if (root)
+            rootJoints[roots++] = uint8_t(i);
+    }
+    for (int i = n - 1; i > 0; --i) {
+        const int p = table[i];
+        if (p >= 0 && p < i && height[i] + 1 > height[p])
+            height[p] = uint8_t(height[i] + 1);
+    }
+    return 2 * (deepest + 1) <= n;
+}
+
+// The joints not yet in a step (doneAt[i] == kMostStepJoints) whose parents
+// came out of a step before step s (or are roots, doneAt −1), the tallest
+// first, then in bone order. Returns how many.
+int ReadyJoints(const int* table, int n, const uint8_t* height, const int16_t* doneAt, int s, int* ready)
+{
+    int readyCount = 0;
+    for (int i = 0; i < n; ++i) {
+        if (doneAt[i] != kMostStepJoints || doneAt[table[i]] >= s)
+            continue;
+        int k = readyCount++;
+        for (; k > 0 && height[ready[k - 1]] < height[i]; --k)
+            ready[k] = ready[k - 1];
+        ready[k] = i;
+    }
+    return readyCount;
+}
+
+// What an order of a pose's joints in steps keeps besides its steps: the
+// parent table it was made for (a copy, not its address: a table may be
+// freed and another made in its place), the roots, and whether steps pay.
+struct StepOrderBase {
+    static constexpr int kMostJoints = kMostStepJoints;
+    int count = 0;
+    bool pays = false;
+    int roots = 0;
+    int steps = 0;
+    int parents[kMostJoints];
+    uint8_t rootJoints[kMostJoints];
+
+    bool MadeFor(const int* table, int n) const
+    {
+        return count == n && std::memcmp(parents, table, sizeof(int) * size_t(n)) == 0;
+    }
+
+    // Starts an order for `table` with no steps; false when steps do not pay.
+    bool Start(const int* table, int n, uint8_t* height)
+    {
+        count = n;
+        std::memcpy(parents, table, sizeof(int) * size_t(n));
+        pays = MeasureJoints(table, n, height, rootJoints, roots);
+        steps = 0;
+        return pays;
+    }
+};
+
 // One pose's joints four at a time, one joint a lane, through the four-pose
 // kernel, whose lanes give the bits ModelJoint gives. A joint needs only its
 // parent's results, so the joints are put into steps of up to four whose
@@ -695,10 +770,8 @@ __attribute__((always_inline)) inline void GatherFour(const TQPair* const at[4],
 // before, each in its parent's lane: the parents then come from the last
 // step's registers instead of being gathered back from memory and
 // transposed. The order is worked out once for each parent table a thread
-// meets in turn (checked against a copy of the table, not its address: a
-// table may be freed and another made in its place).
-struct JointOrder {
-    static constexpr int kMostJoints = 256;
+// meets in turn.
+struct JointOrder : StepOrderBase {
     // Where a step's parents come from.
     enum Source : uint8_t {
         kGathered,   // from the stored results
@@ -714,42 +787,13 @@ struct JointOrder {
         uint8_t taking;
         bool keepComposed;  // a later step reads a composed rotation of this one from memory
     };
-    int count = 0;
-    bool pays = false;
-    int roots = 0;
-    int steps = 0;
-    int parents[kMostJoints];
-    uint8_t rootJoints[kMostJoints];
     Step step[kMostJoints];
 
     void Make(const int* table, int n)
     {
-        count = n;
-        std::memcpy(parents, table, sizeof(int) * size_t(n));
-        uint8_t depth[kMostJoints], height[kMostJoints];
-        int deepest = 0;
-        roots = 0;
-        for (int i = 0; i < n; ++i) {
-            const int p = table[i];
-            const bool root = p < 0 || p >= i;
-            depth[i] = root ? 0 : uint8_t(depth[p] + 1);
-            deepest = depth[i] > deepest ? depth[i] : deepest;
-            height[i] = 1;
-            if (root)
-                rootJoints[roots++] = uint8_t(i);
-        }
-        // Fewer than two joints a depth on average: one at a time is as quick.
-        pays = 2 * (deepest + 1) <= n;
-        steps = 0;
-        if (!pays)
+        uint8_t height[kMostJoints];
+        if (!Start(table, n, height))
             return;
-        // A joint's height: the longest run of joints from it down. The
-        // tallest hold the rest up, so they go first.
-        for (int i = n - 1; i > 0; --i) {
-            const int p = table[i];
-            if (p >= 0 && p < i && height[i] + 1 > height[p])
-                height[p] = uint8_t(height[i] + 1);
-        }
         constexpr int16_t kWaiting = kMostJoints;
         int16_t doneAt[kMostJoints];  // the step a joint comes out of, -1 for the roots
         for (int i = 0; i < n; ++i)
@@ -757,16 +801,8 @@ struct JointOrder {
         int last[4] = {-1, -1, -1, -1};  // the step before's joints by lane, -1 for none
         for (int left = n - roots; left > 0;) {
             const int s = steps;
-            // The joints whose parents are done, the tallest first, then in bone order.
-            int ready[kMostJoints], readyCount = 0;
-            for (int i = 0; i < n; ++i) {
-                if (doneAt[i] != kWaiting || doneAt[table[i]] >= s)
-                    continue;
-                int k = readyCount++;
-                for (; k > 0 && height[ready[k - 1]] < height[i]; --k)
-                    ready[k] = ready[k - 1];
-                ready[k] = i;
-            }
+            int ready[kMostJoints];
+            const int readyCount = ReadyJoints(table, n, height, doneAt, s, ready);
             int children[kMostJoints], childCount = 0;
             for (int k = 0; k < readyCount; ++k) {
                 const int p = table[ready[k]];
@@ -961,7 +997,7 @@ __attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPai
     if (count < 8 || count > JointOrder::kMostJoints)
         return false;
     JointOrder& o = tJointOrder;
-    if (o.count != count || std::memcmp(o.parents, parents, sizeof(int) * size_t(count)) != 0)
+    if (!o.MadeFor(parents, count))
         o.Make(parents, count);
     if (!o.pays)
         return false;
@@ -1041,6 +1077,322 @@ __attribute__((target("avx"))) bool ModelJointsFourAtOnceVex(const TQPair* in, c
     return ModelJointsFourAtOnceBody(in, parents, count, out);
 }
 
+
+// One pose's joints eight at a time, one a lane of 256-bit registers: the
+// four-pose kernel's operations on eight joints, lane by lane in the same
+// order (and, in this copy, no fused multiply-adds), so each joint gets the
+// bits ModelJoint gives it. Steps of four fill up only where a skeleton is
+// widest (the fingers); steps of eight take about as many steps there, and
+// each instruction does twice the joints.
+//
+// A step costs the same however few of its lanes hold joints, so a step is
+// taken only when two joints or more are due (see Make); while one is, it
+// is taken by itself, as one joint at a time takes it. That is the thin
+// part of a skeleton (the root, the pelvis and the spine down to the
+// shoulders), and the joints that could have gone beside it (the legs)
+// wait for the steps of the limbs, which have lanes to spare.
+//
+// A step's joints are the most due of those whose parents are done. A joint
+// whose parent came out of the step before takes it from that step's
+// registers (in the parent's own lane where it can, else moved there by a
+// permute a register); one whose parent came out of an earlier step or was
+// taken by itself has it gathered from the stored results. A lane left over
+// repeats another lane (its parent and its joint), so that every lane's
+// results can be stored.
+struct WideOrder : StepOrderBase {
+    struct alignas(32) Step {
+        int32_t lane[8];         // the lane of the step before a lane's parent is in
+        uint32_t gatherMask[8];  // all ones: the parent is gathered
+        int32_t at[8];           // the joint's offset in a pose, in bytes
+        int32_t from[8];         // a gathered lane's parent's (0 in the others)
+        int32_t keptAt[8];       // where the joint's composed rotation is kept, in bytes
+        int32_t keptFrom[8];     // and the parent's
+        int16_t alone;           // a joint taken by itself, or -1
+        bool permuted;           // some lane's parent is not in its own lane
+        bool gathered;
+        bool keepComposed;       // a later step gathers a composed rotation of this one
+    };
+    Step step[kMostJoints];
+
+    void Make(const int* table, int n)
+    {
+        uint8_t height[kMostJoints];
+        if (!Start(table, n, height))
+            return;
+        int16_t doneAt[kMostJoints];  // the step a joint comes out of, -1 for the roots
+        uint8_t laneOf[kMostJoints];  // its lane there
+        bool gathered[kMostJoints] = {};
+        int tallest = 0;
+        for (int i = 0; i < n; ++i) {
+            const bool root = table[i] < 0 || table[i] >= i;
+            doneAt[i] = root ? int16_t(-1) : int16_t(kMostStepJoints);
+            tallest = !root && height[i] > tallest ? height[i] : tallest;
+        }
+        for (int left = n - roots; left > 0;) {
+            const int s = steps;
+            int ready[kMostJoints];
+            const int readyCount = ReadyJoints(table, n, height, doneAt, s, ready);
+            // A joint is due at step tallest − height, the last that leaves
+            // the run of joints below it a step each within the tallest
+            // run's steps; past it, the order takes more steps. While one
+            // joint at most is due, the tallest ready joint is taken by
+            // itself and the others wait for a step that has to be taken
+            // anyway.
+            int due = 0;
+            while (due < readyCount && height[ready[due]] + s >= tallest)
+                ++due;
+            Step& st = step[steps++];
+            st = Step{};
+            st.alone = -1;
+            if (due <= 1) {
+                st.alone = int16_t(ready[0]);
+                doneAt[ready[0]] = int16_t(s);
+                gathered[ready[0]] = true;
+                --left;
+                continue;
+            }
+            const int picked = readyCount < 8 ? readyCount : 8;
+            left -= picked;
+            const auto fromLast = [&](int j) { return s > 0 && doneAt[table[j]] == s - 1 && step[s - 1].alone < 0; };
+            int lane[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+            bool placed[8] = {};
+            // The parent's own lane where it is free, else any free lane.
+            for (int pass = 0; pass < 2; ++pass)
+                for (int k = 0; k < picked; ++k) {
+                    const int j = ready[k];
+                    const int first = pass == 0 && fromLast(j) ? laneOf[table[j]] : 0;
+                    const int end = pass == 0 ? (fromLast(j) ? first + 1 : 0) : 8;
+                    for (int l = first; l < end && !placed[k]; ++l)
+                        if (lane[l] < 0)
+                            lane[l] = j, placed[k] = true;
+                }
+            int first = 0;  // a lane with a joint, for the lanes left over to repeat
+            while (lane[first] < 0)
+                ++first;
+            for (int l = 0; l < 8; ++l) {
+                const int k = lane[l] >= 0 ? l : first;
+                const int j = lane[k];
+                const int p = table[j];
+                st.at[l] = int32_t(sizeof(TQPair)) * j;
+                st.keptAt[l] = int32_t(sizeof(FourFloats)) * j;
+                if (fromLast(j)) {
+                    st.lane[l] = laneOf[p];
+                } else {
+                    st.lane[l] = l;
+                    st.gathered = true;
+                    st.gatherMask[l] = ~0u;
+                    st.from[l] = int32_t(sizeof(TQPair)) * p;
+                    st.keptFrom[l] = int32_t(sizeof(FourFloats)) * p;
+                }
+                st.permuted = st.permuted || st.lane[l] != l;
+            }
+            for (int l = 0; l < 8; ++l)
+                if (lane[l] >= 0) {
+                    doneAt[lane[l]] = int16_t(s);
+                    laneOf[lane[l]] = uint8_t(l);
+                    gathered[lane[l]] = !fromLast(lane[l]);
+                }
+        }
+        // The roots' composed rotations are always kept.
+        for (int i = 0; i < n; ++i)
+            if (gathered[i] && doneAt[table[i]] >= 0)
+                step[doneAt[table[i]]].keepComposed = true;
+    }
+};
+
+// Made on a thread's first pose, on the heap: a thread's static storage
+// (tens of kilobytes here) is taken from the stack of every thread of the
+// process, the scheduler's small ones among them.
+thread_local std::unique_ptr<WideOrder> tWideOrder;
+
+struct EightRotations {
+    __m256 x, y, z, w;
+};
+
+// Eight transforms, lane k of each register from the eighth k.
+struct EightTransforms {
+    EightRotations t, q;
+};
+
+// Four rows of two halves turned into four columns, half by half: r0 to r3
+// holding items (k, k + 4) become x, y, z and w of items 0 to 7.
+__attribute__((target("avx2"), always_inline)) inline void TransposeEight(EightRotations& r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r.x, r.y), t1 = _mm256_unpackhi_ps(r.x, r.y);
+    const __m256 t2 = _mm256_unpacklo_ps(r.z, r.w), t3 = _mm256_unpackhi_ps(r.z, r.w);
+    r.x = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    r.y = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    r.z = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r.w = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Items k and k + 4 of eight four-float items, lane l's at base + at[l]
+// bytes, in the two halves.
+__attribute__((target("avx2"), always_inline)) inline __m256 Two(const char* base, const int32_t* at, int k)
+{
+    const __m128 low = _mm_load_ps(reinterpret_cast<const float*>(base + at[k]));
+    const __m128 high = _mm_load_ps(reinterpret_cast<const float*>(base + at[k + 4]));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// The eight items as components.
+__attribute__((target("avx2"), always_inline)) inline EightRotations LoadEight(const void* base, const int32_t* at)
+{
+    const char* const b = static_cast<const char*>(base);
+    EightRotations r{Two(b, at, 0), Two(b, at, 1), Two(b, at, 2), Two(b, at, 3)};
+    TransposeEight(r);
+    return r;
+}
+
+// Components stored as the eight items.
+__attribute__((target("avx2"), always_inline)) inline void StoreEight(EightRotations r, void* base, const int32_t* at)
+{
+    char* const b = static_cast<char*>(base);
+    TransposeEight(r);
+    const auto item = [b, at](int l) { return reinterpret_cast<float*>(b + at[l]); };
+    _mm_store_ps(item(0), _mm256_castps256_ps128(r.x)), _mm_store_ps(item(1), _mm256_castps256_ps128(r.y));
+    _mm_store_ps(item(2), _mm256_castps256_ps128(r.z)), _mm_store_ps(item(3), _mm256_castps256_ps128(r.w));
+    _mm_store_ps(item(4), _mm256_extractf128_ps(r.x, 1)), _mm_store_ps(item(5), _mm256_extractf128_ps(r.y, 1));
+    _mm_store_ps(item(6), _mm256_extractf128_ps(r.z, 1)), _mm_store_ps(item(7), _mm256_extractf128_ps(r.w, 1));
+}
+
+// ComposeFour, TurnFour and NormaliseFour on eight lanes: the same
+// operations in the same order.
+__attribute__((target("avx2"), always_inline)) inline EightRotations ComposeEight(EightRotations const& c, EightRotations const& b)
+{
+    return EightRotations{(c.w * b.x + c.x * b.w) + (c.y * b.z - c.z * b.y), (c.w * b.y - c.x * b.z) + (c.y * b.w + c.z * b.x),
+                          (c.w * b.z + c.x * b.y) + (c.z * b.w - c.y * b.x), (c.w * b.w - c.x * b.x) + (-(c.y * b.y) - c.z * b.z)};
+}
+
+__attribute__((target("avx2"), always_inline)) inline void TurnEight(EightTransforms const& a, EightRotations& t)
+{
+    const __m256 ux = a.q.x, uy = a.q.y, uz = a.q.z, w = a.q.w, vx = t.x, vy = t.y, vz = t.z;
+    const __m256 cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    const __m256 dx = cx + cx, dy = cy + cy, dz = cz + cz;
+    const __m256 ex = uy * dz - uz * dy, ey = uz * dx - ux * dz, ez = ux * dy - uy * dx;
+    t.x = a.t.x + ((vx + w * dx) + ex);
+    t.y = a.t.y + ((vy + w * dy) + ey);
+    t.z = a.t.z + ((vz + w * dz) + ez);
+    t.w = a.t.w;
+}
+
+// a in the lanes of `mask` (each lane all ones or all zeros), b in the
+// others.
+__attribute__((target("avx2"), always_inline)) inline __m256 PickEight(__m256 mask, __m256 a, __m256 b)
+{
+    return _mm256_blendv_ps(b, a, mask);
+}
+
+// q normalised into `unit`, with what the joints' children compose with
+// left in c; false when some of them take the normalised rotation.
+__attribute__((target("avx2"), always_inline)) inline bool NormaliseEight(EightRotations const& q, EightRotations& unit,
+                                                                         EightRotations& c)
+{
+    const __m256 n = ((q.x * q.x + q.y * q.y) + q.z * q.z) + q.w * q.w;
+    const __m256 scaled = _mm256_cmp_ps(n, _mm256_set1_ps(kNormalizeThreshold), _CMP_GT_OS);  // false for NaN too
+    const __m256 r0 = _mm256_rsqrt_ps(n);
+    const __m256 cube = ((n * r0) * r0) * r0;
+    const __m256 r = r0 + _mm256_set1_ps(0.5f) * (r0 - cube);
+    unit.x = PickEight(scaled, q.x * r, q.x);
+    unit.y = PickEight(scaled, q.y * r, q.y);
+    unit.z = PickEight(scaled, q.z * r, q.z);
+    unit.w = PickEight(scaled, q.w * r, q.w);
+    c = q;
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(n, _mm256_set1_ps(0x1p-20f), _CMP_GE_OS),
+                                      _mm256_cmp_ps(n, _mm256_set1_ps(0x1p20f), _CMP_LE_OS));
+    if (__builtin_expect(_mm256_movemask_ps(kept) == 255, 1))
+        return true;
+    c.x = PickEight(kept, c.x, unit.x);
+    c.y = PickEight(kept, c.y, unit.y);
+    c.z = PickEight(kept, c.z, unit.z);
+    c.w = PickEight(kept, c.w, unit.w);
+    return false;
+}
+
+// A step's parents from the step before's registers: each lane from the
+// lane st.lane names.
+__attribute__((target("avx2"), always_inline)) inline void MoveLanes(WideOrder::Step const& st, EightRotations& r)
+{
+    if (!st.permuted)
+        return;
+    const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(st.lane));
+    r.x = _mm256_permutevar8x32_ps(r.x, lane), r.y = _mm256_permutevar8x32_ps(r.y, lane);
+    r.z = _mm256_permutevar8x32_ps(r.z, lane), r.w = _mm256_permutevar8x32_ps(r.w, lane);
+}
+
+// The gathered lanes of r from the items at base + from[l].
+__attribute__((target("avx2"), always_inline)) inline void GatherLanes(WideOrder::Step const& st, const void* base,
+                                                                       const int32_t* from, EightRotations& r)
+{
+    const __m256 mask = _mm256_load_ps(reinterpret_cast<const float*>(st.gatherMask));
+    const EightRotations g = LoadEight(base, from);
+    r.x = PickEight(mask, g.x, r.x), r.y = PickEight(mask, g.y, r.y);
+    r.z = PickEight(mask, g.z, r.z), r.w = PickEight(mask, g.w, r.w);
+}
+
+// A step's rotations as composed: its parents' (moved from c, the step
+// before's, or gathered) times its joints' own, kept where later steps
+// gather them.
+__attribute__((target("avx2"), always_inline)) inline EightRotations ComposeWide(WideOrder::Step const& st, const TQPair* in,
+                                                                                __m128* composed, EightRotations c)
+{
+    MoveLanes(st, c);
+    if (st.gathered)
+        GatherLanes(st, composed, st.keptFrom, c);
+    const EightRotations r = ComposeEight(c, LoadEight(&in[0].q, st.at));
+    if (st.keepComposed)
+        StoreEight(r, composed, st.keptAt);
+    return r;
+}
+
+// False (nothing done) when the pose is too big for the tables here or too
+// deep for the lanes to pay.
+__attribute__((target("avx2"))) bool ModelJointsEightAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    if (count < 8 || count > WideOrder::kMostJoints)
+        return false;
+    if (!tWideOrder)
+        tWideOrder = std::make_unique<WideOrder>();
+    WideOrder& o = *tWideOrder;
+    if (!o.MadeFor(parents, count))
+        o.Make(parents, count);
+    if (!o.pays)
+        return false;
+    NearOneRecipSqrts const& near = NearOne();
+    __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
+    for (int k = 0; k < o.roots; ++k)
+        ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
+    const WideOrder::Step* const steps = o.step;
+    const int stepCount = o.steps;
+    EightTransforms last{};    // the step before's results
+    EightRotations passed{};   // what their children compose with
+    for (int s = 0; s < stepCount; ++s) {
+        WideOrder::Step const& st = steps[s];
+        if (st.alone >= 0) {
+            ModelJoint(in, parents[st.alone], st.alone, out, composed, near);
+            continue;
+        }
+        EightTransforms j;
+        const EightRotations product = ComposeWide(st, in, composed, passed);
+        if (__builtin_expect(!NormaliseEight(product, j.q, passed), 0) && st.keepComposed)
+            StoreEight(passed, composed, st.keptAt);
+        EightTransforms a = last;
+        MoveLanes(st, a.t);
+        MoveLanes(st, a.q);
+        if (st.gathered) {
+            GatherLanes(st, &out[0].t, st.from, a.t);
+            GatherLanes(st, &out[0].q, st.from, a.q);
+        }
+        j.t = LoadEight(&in[0].t, st.at);
+        TurnEight(a, j.t);
+        StoreEight(j.t, &out[0].t, st.at);
+        StoreEight(j.q, &out[0].q, st.at);
+        last = j;
+    }
+    return true;
+}
+
+
 // Four poses side by side, one a lane, poses[0, 4·groups).
 __attribute__((always_inline)) inline void ModelPosesFourALaneBody(const TQPair* const* in, const int* parents, int count,
                                                                    TQPair* const* out, int groups)
@@ -1092,6 +1444,15 @@ bool UseVex()
     return vex;
 }
 
+// Whether a pose alone takes its joints eight a step (its copy moves lanes
+// across the halves of a register, and picks lanes by a mask, with one
+// instruction each).
+bool UseWide()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
 } // namespace
 #endif
 
@@ -1099,7 +1460,7 @@ void LocalToModel(const TQPair* in, const int* parents, int count, TQPair* out)
 {
 #if VINTRAMATH_SSE
     if (UseVex()) {
-        if (!ModelJointsFourAtOnceVex(in, parents, count, out))
+        if (!(UseWide() ? ModelJointsEightAtOnce(in, parents, count, out) : ModelJointsFourAtOnceVex(in, parents, count, out)))
             ModelJointsInTurnVex(in, parents, count, out);
     } else if (!ModelJointsFourAtOnce(in, parents, count, out)) {
         ModelJointsInTurn(in, parents, count, out);
