@@ -895,6 +895,22 @@ struct JointOrder : StepOrderBase {
 };
 
 thread_local JointOrder tJointOrder;
+
+// A pose's steps begun: the order made for `parents` unless it was the last
+// table the thread met, and the roots done as they are. False (nothing
+// done) when steps do not pay.
+template <class Order>
+__attribute__((always_inline)) inline bool StartSteps(Order& o, const TQPair* in, const int* parents, int count, TQPair* out,
+                                                      __m128* composed, NearOneRecipSqrts const& near)
+{
+    if (!o.MadeFor(parents, count))
+        o.Make(parents, count);
+    if (!o.pays)
+        return false;
+    for (int k = 0; k < o.roots; ++k)
+        ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
+    return true;
+}
 // The composed rotations the steps keep for later ones (see keepComposed).
 struct alignas(16) KeptRotations {
     float q[JointOrder::kMostJoints][4];
@@ -997,14 +1013,10 @@ __attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPai
     if (count < 8 || count > JointOrder::kMostJoints)
         return false;
     JointOrder& o = tJointOrder;
-    if (!o.MadeFor(parents, count))
-        o.Make(parents, count);
-    if (!o.pays)
-        return false;
     NearOneRecipSqrts const& near = NearOne();
     __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
-    for (int k = 0; k < o.roots; ++k)
-        ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
+    if (!StartSteps(o, in, parents, count, out, composed, near))
+        return false;
     // The steps are copied out before use: stores to the pose may alias them
     // as far as the compiler knows.
     const JointOrder::Step* const steps = o.step;
@@ -1354,14 +1366,10 @@ __attribute__((target("avx2"))) bool ModelJointsEightAtOnce(const TQPair* in, co
     if (!tWideOrder)
         tWideOrder = std::make_unique<WideOrder>();
     WideOrder& o = *tWideOrder;
-    if (!o.MadeFor(parents, count))
-        o.Make(parents, count);
-    if (!o.pays)
-        return false;
     NearOneRecipSqrts const& near = NearOne();
     __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
-    for (int k = 0; k < o.roots; ++k)
-        ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
+    if (!StartSteps(o, in, parents, count, out, composed, near))
+        return false;
     const WideOrder::Step* const steps = o.step;
     const int stepCount = o.steps;
     EightTransforms last{};    // the step before's results
