@@ -104,12 +104,42 @@ function(qo_write_layer_links file)
   file(WRITE ${file} "${text}")
 endfunction()
 
-# qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]):
+# The target whose precompiled GoogleTest header every test program loads
+# (QO_TEST_PCH): made with the test programs' own options, so that each of
+# them can use it.
+function(qo_add_test_pch)
+  if(TARGET qo_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/qo_test_pch.cpp)
+  file(WRITE ${source} "// The test programs' precompiled header is made with this target's options.\n")
+  add_library(qo_test_pch OBJECT ${source})
+  set_target_properties(qo_test_pch PROPERTIES QO_TEST_PROGRAM ON)
+  qo_apply_warnings(qo_test_pch)
+  if(QO_TEST_OPTIMIZATION)
+    target_compile_options(qo_test_pch PRIVATE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QO_TEST_OPTIMIZATION}>)
+  endif()
+  target_include_directories(qo_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(qo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  # SDL's compile flags define _REENTRANT for the programs that link it, and
+  # a header is only used under the macros it was made with: every test
+  # program defines it (the C library reads it only below the level that
+  # _GNU_SOURCE already selects).
+  target_compile_definitions(qo_test_pch PUBLIC _REENTRANT)
+  target_precompile_headers(qo_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]
+#             [ONE_BY_ONE]):
 # a GoogleTest program whose tests CTest discovers one by one. TEST_PREFIX
 # keeps the CTest names apart when two programs run the same test sources;
-# TIMEOUT is each test's limit in seconds (300 unless given).
+# TIMEOUT is each test's limit in seconds (300 unless given). With
+# QO_TESTS_WHOLE_PROGRAMS the program is one CTest test that runs all its
+# tests in one process, unless it is ONE_BY_ONE (tests that each start the
+# whole game, which CTest should spread over the processors).
 function(qo_add_test name)
-  cmake_parse_arguments(ARG "" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_BY_ONE" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -123,12 +153,32 @@ function(qo_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(QO_TEST_PCH)
+    qo_add_test_pch()
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
+    target_precompile_headers(${name} REUSE_FROM qo_test_pch)
+  endif()
   # The environment goes in through env(1) as the tests' launcher: a list
   # given to gtest_discover_tests as the ENVIRONMENT property loses every
   # entry but the first.
   find_program(QO_ENV_TOOL env REQUIRED)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR "${QO_ENV_TOOL};${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}")
+  if(QO_TESTS_WHOLE_PROGRAMS AND NOT ARG_ONE_BY_ONE)
+    # Disabled tests stay out, as CTest leaves them out one by one (they are
+    # the entry points other tests start as child processes); the limit is
+    # the whole program's, so at least 20 minutes.
+    set(limit ${ARG_TIMEOUT})
+    if(limit LESS 1200)
+      set(limit 1200)
+    endif()
+    add_test(NAME ${ARG_TEST_PREFIX}${name}
+      COMMAND ${QO_ENV_TOOL} ${QO_TEST_ENVIRONMENT} QO_TEST_NAME=${name}
+        $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${ARG_TEST_PREFIX}${name} PROPERTIES TIMEOUT ${limit})
+    return()
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_TEST_PREFIX}"
     DISCOVERY_TIMEOUT 60

@@ -18,6 +18,13 @@ set(QO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
 set(QO_TEST_OPTIMIZATION -Og CACHE STRING
   "Optimisation flag for test programs' own sources in optimised builds (empty: the build type's)")
 
+# Each test program's tests in one process (one CTest test a program) instead
+# of one process a test: on two processors the unit tests take a quarter of
+# the time, most of which went into starting processes (docs/testing.md).
+# The CI and sanitizer trees use it; the default tree keeps one CTest test a
+# test, so that `ctest -R` picks single tests.
+option(QO_TESTS_WHOLE_PROGRAMS "Run each unit-test program whole as one CTest test" OFF)
+
 if(QO_SANITIZE AND QO_TSAN)
   message(FATAL_ERROR "QO_SANITIZE and QO_TSAN cannot be combined")
 endif()
@@ -39,10 +46,24 @@ if(QO_COMPRESS_DEBUG)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
+# The test programs' sources all begin with GoogleTest's header, about 1.3
+# of a batch's 3.4 CPU-seconds; with this the header is compiled once for
+# every test program and each batch loads it. GCC's precompiled headers are
+# not the same bytes from one build to the next, so a batch that uses one
+# never hits the compiler cache of another tree: the CI and sanitizer trees,
+# which CI builds from a fresh clone, use it; the default tree does not.
+option(QO_TEST_PCH "Test programs share one precompiled GoogleTest header" OFF)
+
 find_program(QO_CCACHE ccache)
 if(QO_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${QO_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QO_CCACHE})
+  if(QO_TEST_PCH)
+    # The cache takes a compile that uses a precompiled header only with
+    # these checks relaxed.
+    find_program(QO_ENV_TOOL env REQUIRED)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${QO_ENV_TOOL} CCACHE_SLOPPINESS=pch_defines,time_macros ${QO_CCACHE})
+  endif()
 endif()
 
 # Applied to our own targets through qo_apply_warnings(); third-party headers
