@@ -407,7 +407,7 @@ void AIBehaviorController::UpdateBehavior()
     const float now = gEngineGameTime;
     if (!behaviorTimer.IsDone(now))
         return;
-    AIBehaviorBase* current = GetBehavior(currentType);
+    AIBehaviorBase* current = Current();
     if (!current)
         return;
     behaviorTimer.Start(current->GetBehaviorFrequency(), now);
@@ -434,6 +434,7 @@ void AIBehaviorController::DestroyAll()
 {
     for (auto& behavior : behaviors)
         behavior.reset();
+    mCurrent = nullptr;
     currentType = eBehaviorNone;
     currentData = AIBehaviorData();
 }

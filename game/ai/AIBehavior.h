@@ -200,7 +200,19 @@ public:
     AIBehaviorController& operator=(const AIBehaviorController&) = delete;
 
     AIBehaviorBase* GetBehavior(int type);   // created on first use; null for 15 and beyond 45
-    AIBehaviorBase* Current() { return GetBehavior(currentType); }
+    // The behaviour of the current type (made on first use), kept beside the
+    // type for the next ask while the type stays.
+    AIBehaviorBase* Current()
+    {
+        if (mCurrent == nullptr || mCurrentOf != currentType) {
+            mCurrent = GetBehavior(currentType);
+            mCurrentOf = currentType;
+        }
+        return mCurrent;
+    }
+    // The current behaviour when the last ask found it and the type has not
+    // changed since, else null; it makes nothing.
+    const AIBehaviorBase* KnownCurrent() const { return mCurrentOf == currentType ? mCurrent : nullptr; }
     bool SetBehavior(int type, float duration, const AIBehaviorData* data);
     void StopBehavior(int type);             // only the current type: back to none at priority 80000
     bool HandleEvent(uint32_t eventCrc, const void* data);
@@ -209,11 +221,18 @@ public:
     void UpdateBehavior();
     void DestroyAll();                       // every instance; type none again
 
+private:
+    // What each think reads comes first (the current behaviour, the type
+    // and its timer), the rest after.
+    AIBehaviorBase* mCurrent = nullptr;
+    int mCurrentOf = eBehaviorNone;
+
+public:
+    int currentType = eBehaviorNone;
+    GameTimer behaviorTimer;
     AIComp& ai;
     AIBehaviorData currentData;
     std::unique_ptr<AIBehaviorBase> behaviors[kTypes];
-    int currentType = eBehaviorNone;
-    GameTimer behaviorTimer;
 };
 
 } // namespace Morvek

@@ -189,6 +189,7 @@ void AIComp::Reset()
         p.ren = 0;
         p.timer.Start(0.0f, now);
     }
+    recentProjectileMask = 0;
     SetIsFlying(false);
     support = SupportSnapshot();
     clothGrounded = false;
@@ -494,42 +495,32 @@ void AIComp::ReportThrownDistance()
     thrownFrom = Vec4();
 }
 
-namespace {
-
-// The lines of its own records a think reads, asked for at its start: each
-// is far from the others and comes from memory in a large crowd, and the
-// think's work between them is too long for the processor to look ahead
-// to the next, so without this it waits for them one after the other.
-void AskForThinkLines(const AIComp& ai)
+void AIComp::AskAheadForThink(int step) const
 {
-    const auto ask = [](const void* p) { __builtin_prefetch(p); };
-    ask(&ai.bodyHit);
-    ask(&ai.recentBlockTimer);
-    ask(&ai.thinks);
-    ask(&ai.script);
-    ask(&ai.behaviors.currentType);
-    ask(&ai.abilityAnswers);
-    ask(&ai.contactScanEnabled);
-    const int type = ai.behaviors.currentType;
-    if (type >= 0 && type < AIBehaviorController::kTypes) {
-        ask(&ai.behaviors.behaviors[type]);
-        if (const AIBehaviorBase* current = ai.behaviors.behaviors[type].get())
-            ask(current);
+    // Into the second-level cache: the first level keeps the think now running.
+    const auto ask = [](const void* p) { __builtin_prefetch(p, 0, 2); };
+    if (step == 0) {
+        const char* own = reinterpret_cast<const char*>(this);
+        for (size_t line = 0; line < kThinkLines; ++line)
+            ask(own + line * 64);
+        ask(&behaviors.currentType);
+        ask(&abilityData.target);
+        ask(&script.onScreenCheck);
+        return;
     }
-    if (ai.brain)
-        ask(ai.brain);
-    if (gpGameManager)
-        if (const GameComp* game = gpGameManager->FindGameComp(ai.renID))
-            ask(game);
+    // The records the component's think lines lead to; each owner asks for its own.
+    if (const AIBehaviorBase* current = behaviors.KnownCurrent())
+        ask(current);
+    if (brain)
+        ask(brain);
+    if (thinkHints.game)
+        ask(thinkHints.game);
 }
-
-} // namespace
 
 void AIComp::Think()
 {
     if (IsPooled())
         return;
-    AskForThinkLines(*this);
     ++thinks;
     UpdateActivation();
     const Ren* record = RenGetRecord(renID);
@@ -550,7 +541,9 @@ void AIComp::Think()
         UpdateVisibilityTracking();
     UpdateContacts();
     UpdateFallCheck();
-    if (HealthOf(renID) <= 0.0f) {
+    const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(renID) : nullptr;
+    thinkHints.game = game;
+    if ((game ? game->GetHealth() : 1.0f) <= 0.0f) {
         if (brain && (brain->corpseHandlingEnabled || brain->thinkTimer.IsDone(Now())))
             brain->DeadThink();
     } else if (!(brainDisabled & kAIBrainOff)) {
@@ -584,7 +577,9 @@ void AIComp::Think()
         ReportThrownDistance();
     // The AI's move set runs once per think unless its move set is off.
     if (!(brainDisabled & kAIMoveSetOff) && gpMoveSetManager) {
-        if (MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID)) {
+        MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID);
+        thinkHints.moveSet = moveSet;
+        if (moveSet) {
             moveSet->Think(gEngineFrameTime);
             moveSet->ApplySignalMasks(true);
         }

@@ -34,6 +34,9 @@ class AIBrain;
 class AIQV07Listener;
 class AIVurorBlocking;
 class DMMShield;
+class EventComp;
+class GameComp;
+class MoveSetComp;
 class PhysicsComp;
 struct GameDamage;
 
@@ -213,7 +216,7 @@ AIIncomingResult TestIncomingMotion(const AIIncomingMotion& motion, const Vintra
                                     const VintraMath::Vec4& boxMax, float speedThreshold, float frameTime,
                                     bool challenged, float neckHeight);
 
-class AIComp {
+class alignas(64) AIComp {
 public:
     // Up to six weapons and the map of the six weapon slots onto them.
     struct WeaponSet {
@@ -354,6 +357,83 @@ public:
         void Reset(float now);
     };
 
+    // What every think reads, first and together in the order it reads
+    // them, on the component's first lines (the think pass asks for them
+    // ahead: AskAheadForThink): the rest lies further on.
+    RenID renID;
+    // Its own draws: the AI manager opens this stream around its passes and
+    // its creation, and its other entry points from others' work open it too
+    // (RenDrawsScope), so what it draws never moves another AI's choices.
+    VintraMath::RandomStream draws;
+    int thinks = 0;               // the passes and perception, in order (with moves, reacts, recycles)
+    RenID spawner = 0;            // the spawner Ren that made it, 0 none
+    AIBrain* brain = nullptr;
+    RenID target = 0;             // the perception's current target
+    int brainDisabled = 0;        // kAIBrainOff | kAIMoveSetOff
+    int recentBlocks = 0;
+    GameTimer recentBlockTimer;
+    float bodyHitMinStrength = kAIBodyHitMinStrength;
+    RenID riddenAI = 0;           // the AI it rides, 0 none
+    struct BodyHit {
+        float hold = 0.0f;     // seconds left
+        float strength = kAIBodyHitMinStrength;
+        uint32_t part = 0;
+    } bodyHit;
+    // The recent projectiles' entries that may hold one (bit i: entry i): the
+    // think's expiry looks at these alone.
+    uint16_t recentProjectileMask = 0;
+    bool contactScanEnabled = true;
+    bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
+    bool turret = false;          // read at Init
+    bool collisionRecorded = false;
+    bool fellToDeath = false;
+    bool canGetUp = false;        // read at Reset
+    bool recoveryAllowed = true;
+    bool airRecoveryRequested = false;
+    bool thrownTracking = false;
+    bool heldAtPoint = false;
+    GameTimer fallTimer;
+    float fallDelay = 0.0f;
+    RenID riders[2] = {};         // the AIs riding it
+    RenID turretInUse = 0;        // the turret whose aim it uses (the one it operates), 0 its own
+    float gripNoticedAt = -1.0f;  // the air recovery's timestamps
+    float lastRecoveryRoll = -1.0f;
+    uint32_t dazeEffect = 0;      // the effect set on its bones while dazed, 0 none
+    VintraMath::Vec4 lastGrounded;
+    std::unique_ptr<AIVurorBlocking> vurorBlocking;
+    // Where its last think found its records: read by nothing but the think
+    // pass's asks for their lines (AskAheadForThink), so one gone since
+    // only asks for a line in vain.
+    struct ThinkHints {
+        const MoveSetComp* moveSet = nullptr;
+        const EventComp* events = nullptr;
+        const GameComp* game = nullptr;
+    } thinkHints;
+    MorvekPhysicsEntity_Base* incomingEntity = nullptr;   // the body of it that was found
+    RenID incomingObject = 0;
+    bool supported = false;       // in the last react step
+    // What the ability checks ask of the AI: RefreshAbilityAnswers writes them
+    // at each think; the throwable object is written by the check that looks
+    // for it (AbilityHasNeededRenID) and the behaviour test by the check that
+    // runs it (CanExecuteAbility). A static check of the build holds every
+    // field to a write outside the tests.
+    struct AbilityAnswers {
+        RenID bodyRen = 0;                 // a mount or vehicle that stands in for it: ranges are measured from it
+        bool aimPointFlag = false;         // abilities may aim at its aim position instead of its origin
+        bool aimsAtAbilityTarget = false;  // its behaviour aims at a separate ability target
+        RenID abilityTarget = 0;
+        bool busy = false;                 // its animation keeps it from starting an ability now
+        bool hasRider = false;
+        bool ambushing = false;            // it attacks from cover or an ambush
+        int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
+        bool holdingWithGrip = false;      // it holds something with its grip power
+        bool vurorReactionImmune = false;
+        RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
+    } abilityAnswers;
+    AIBehaviorController behaviors{*this};
+    AbilityData abilityData;      // of the ability it uses: its target is what it aims at
+    AIScriptSettings script;      // what scripts set and read back
+
     explicit AIComp(RenID ren);   // its brain: a boss's (types 9 and 13) from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
     AIComp& operator=(const AIComp&) = delete;
@@ -361,6 +441,12 @@ public:
 
     virtual void Init();          // brain disabled (3) when the AI manager's brains-disabled switch is set
     virtual void Think();         // nothing for a pooled AI
+    // The think pass (AIManager::ThinkAll) asks the second-level cache for
+    // what an AI's think reads before the think runs: at step 0, two AIs
+    // ahead, for the component's own think lines, reading none of them; at
+    // step 1, one AI ahead, for the lines of the records they lead to.
+    void AskAheadForThink(int step) const;
+    static constexpr size_t kThinkLines = 4;   // the component's first lines: what every think reads
     virtual void Move();
     virtual void React();
     virtual void HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);
@@ -461,22 +547,14 @@ public:
     void ExpireBehaviorTimer();
     AIQV07Listener* collisionListener = nullptr;   // its own; made by Init for attribute 0xDEF7331C
     RecordedCollision recordedCollision;
-    bool collisionRecorded = false;
     bool takesCollisionDamage = false;   // read at construction
     CollisionBehaviorFeedback bodyFeedback{*this};
-    struct BodyHit {
-        float hold = 0.0f;     // seconds left
-        float strength = kAIBodyHitMinStrength;
-        uint32_t part = 0;
-    } bodyHit;
     float bodyHitHoldTime = kAIBodyHitHoldSeconds;
-    float bodyHitMinStrength = kAIBodyHitMinStrength;
     RenID heldObject = 0;               // its zero-gravity hold
     uint32_t heldPoint = 0;
     float heldHalfSize = 0.0f;
     RenID heldPointRen = 0;
     uint32_t heldHook = 0;
-    bool heldAtPoint = false;
     RenID lastReleased = 0;
     float lastReleaseTime = -1.0f;
 
@@ -527,7 +605,6 @@ public:
         bool onCharacter = false;      // it stands on another character
         VintraMath::Vec4 normal{0.0f, 1.0f, 0.0f, 0.0f};   // the support's, straight up when none is known
     } support;
-    bool supported = false;            // in the last react step
     // Its cloth's floor: on while it is supported and for the few steps
     // without support it still keeps its footing signal.
     bool clothGrounded = false;
@@ -535,7 +612,6 @@ public:
     int unsupportedSteps = 0;
     float stopGrace = -1.0f;
     float spineFast = kAISpineFastSeconds;
-    bool canGetUp = false;             // read at Reset
     bool brainInFinishingMove = false; // the brain's mark while a finishing move plays on it
     // What the physical reactions read: the airborne and balancing spans
     // (a reaction draws its behaviour's first time between a pair) and the
@@ -555,12 +631,7 @@ public:
     // has run, when it lies still on support in a pose it can rise from, or
     // when it has lain longer than its limit.
     void UpdateGetUp();
-    bool recoveryAllowed = true;
-    bool airRecoveryRequested = false;
-    float gripNoticedAt = -1.0f;       // the air recovery's timestamps
-    float lastRecoveryRoll = -1.0f;
     GameTimer dazeTimer;
-    uint32_t dazeEffect = 0;           // the effect set on its bones while dazed, 0 none
     int ridingSignal = 0;              // the in-signal it carries for its riders, 0 none
     uint32_t riderPoints[2] = {};      // where each rider sits on it
     // Riders: the two AIs a mount carries, spawned from its rider asset and
@@ -635,7 +706,6 @@ public:
     AbilityAssetKey GetLinkedAbilityD() const;   // of the current ability, else empty
     AITurretInfo turretInfo;
     AimRecord aim;
-    AbilityData abilityData;   // of the ability it uses: its target is what it aims at
     // The aim record again (every think unforced: only while a continuous-aim
     // window is open). An AI that operates a turret refreshes the turret's.
     void RefreshAim(bool forced);
@@ -675,7 +745,6 @@ public:
     bool RollMeleeBlock(const GameDamage& hit);
     bool IsBlockableAttackDetected() const;   // it sees an attack of player 0 coming at it
     void SetVurorBlockingEnabled(bool on);    // off ends a block ability that still runs
-    std::unique_ptr<AIVurorBlocking> vurorBlocking;
     // Its start-up from data (AIStartUp.cpp): the shield that drags
     // breakable objects out of its way (attribute 0xC18CC8EE), measured from
     // its physics bounds; the in-signals, the hit-reaction window and the
@@ -684,10 +753,7 @@ public:
     void ApplyStartUpAttributes();
     void EndStartUpEffects();
     std::unique_ptr<DMMShield> shield;
-    int recentBlocks = 0;
-    GameTimer recentBlockTimer;
     RenID renToAvoid = 0;         // the mover it steps aside for
-    bool turret = false;          // read at Init
 
     // Invulnerability: reason bits; the health cannot go down while any is set.
     void SetInvulnerable(uint32_t mask, bool on, uint32_t reason);
@@ -706,27 +772,15 @@ public:
     static bool MarkDropped(RenID object);
     static bool WasDroppedRecently(RenID object);
 
-    RenID renID;
-    // Its own draws: the AI manager opens this stream around its passes and
-    // its creation, and its other entry points from others' work open it too
-    // (RenDrawsScope), so what it draws never moves another AI's choices.
-    VintraMath::RandomStream draws;
     uint32_t groupId = 0;         // 0: no group
     uint32_t waveCrc = 0;         // 0: no wave
-    RenID spawner = 0;            // the spawner Ren that made it, 0 none
     int dynLoadGroupsForward = 0;   // the load groups a build's spawner hands on
     int dynLoadGroupsBackward = 0;
     bool active = false;          // spawned and not yet cleared by its spawner
     bool gripped = false;         // a grip holds it
-    AIBrain* brain = nullptr;
-    int brainDisabled = 0;        // kAIBrainOff | kAIMoveSetOff
-    RenID target = 0;             // the perception's current target
     VintraMath::Vec4 shadowTeleportDestination{0.0f, 0.0f, 0.0f, 1.0f};
     bool targetHostile = false;   // the target choice is hostile
     AITether tether;
-    RenID turretInUse = 0;        // the turret whose aim it uses (the one it operates), 0 its own
-    RenID riddenAI = 0;           // the AI it rides, 0 none
-    RenID riders[2] = {};         // the AIs riding it
     RenID linkedAI = 0;           // the AI whose brain stops with this one's death
     bool markedForRecycle = false;   // the corpse goes at its next dead think
     float defaultMoveSpeed = 4.5f;   // a movement request's speed when its behaviour names none
@@ -735,13 +789,10 @@ public:
     bool mayJump = false;         // read at Init
     bool flying = false;
     bool guarding = false;        // a boss brain's guard around physical reactions
-    bool largeMover = false;      // its mover radius is above kAILargeMoverRadius (read at Init)
     bool thirdMovement = false;   // read at Init
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
-    AIScriptSettings script;      // what scripts set and read back
     AIPerception perception;
-    AIBehaviorController behaviors{*this};
     // The ability it uses now, and what the behaviour's last check of it found.
     AbilityAssetKey currentAbility;
     uint32_t abilityCheckReasons = 0;
@@ -750,24 +801,6 @@ public:
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
     VintraMath::Vec4 rightPeekOffset;
 
-    // What the ability checks ask of the AI: RefreshAbilityAnswers writes them
-    // at each think; the throwable object is written by the check that looks
-    // for it (AbilityHasNeededRenID) and the behaviour test by the check that
-    // runs it (CanExecuteAbility). A static check of the build holds every
-    // field to a write outside the tests.
-    struct AbilityAnswers {
-        RenID bodyRen = 0;                 // a mount or vehicle that stands in for it: ranges are measured from it
-        bool aimPointFlag = false;         // abilities may aim at its aim position instead of its origin
-        bool aimsAtAbilityTarget = false;  // its behaviour aims at a separate ability target
-        RenID abilityTarget = 0;
-        bool busy = false;                 // its animation keeps it from starting an ability now
-        bool hasRider = false;
-        bool ambushing = false;            // it attacks from cover or an ambush
-        int behaviorTest = 1;              // the brain's test of an ability's behaviour (1: it can run)
-        bool holdingWithGrip = false;      // it holds something with its grip power
-        bool vurorReactionImmune = false;
-        RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
-    } abilityAnswers;
     // The answers its own state gives, taken at each think before its brain decides.
     void RefreshAbilityAnswers();
     bool IsBusyAnimating();              // a chore block keeps it from starting an ability now
@@ -799,18 +832,11 @@ public:
         RenID ren = 0;
         GameTimer timer;
     } recentProjectiles[kAIRecentProjectiles];
-    RenID incomingObject = 0;
-    MorvekPhysicsEntity_Base* incomingEntity = nullptr;   // the body of it that was found
     VintraMath::Vec4 incomingImpact;
-    bool contactScanEnabled = true;
-    bool fellToDeath = false;
-    GameTimer fallTimer;
-    VintraMath::Vec4 lastGrounded;
     // Ragdoll rest: where a behaviour-driven body last stood still and how
     // long it has left there before it is blended back to animation.
     VintraMath::Vec4 ragdollRestPosition;
     float ragdollRestCountdown = 3.4028235e38f;
-    float fallDelay = 0.0f;
     float maxStepUp = -1.0f;      // the actor's step heights (read at construction); -1 none
     float maxStepDown = -1.0f;
     bool allyAlerted = false;
@@ -819,14 +845,13 @@ public:
     bool firstSpawn = true;
     // Thrown-distance tracking.
     VintraMath::Vec4 thrownFrom;
-    bool thrownTracking = false;
     uint32_t thrownValue = 0;
     // The ability the AI was last asked to start and its priority (the brain takes it up).
     AbilityAssetKey requestedAbility;
     int requestedPriority = 0;
 
     // What the passes and perception did, in order.
-    int thinks = 0, moves = 0, reacts = 0, recycles = 0;
+    int moves = 0, reacts = 0, recycles = 0;
     std::vector<AIPerceivedEvent> perceived;
 
 private:

@@ -32,6 +32,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Morvek {
@@ -100,10 +101,12 @@ AIIncomingResult TestIncomingMotion(const AIIncomingMotion& m, const Vec4& c, co
 
 bool AIComp::AddRecentProjectile(RenID projectile)
 {
-    for (RecentProjectile& p : recentProjectiles) {
+    for (int i = 0; i < kAIRecentProjectiles; ++i) {
+        RecentProjectile& p = recentProjectiles[i];
         if (p.ren == 0) {
             p.ren = projectile;
             p.timer.Start(kAIRecentProjectileSeconds, Now());
+            recentProjectileMask |= uint16_t(1u << i);
             return true;
         }
     }
@@ -276,9 +279,14 @@ int AIComp::ScanContacts()
 void AIComp::UpdateContacts()
 {
     const float now = Now();
-    for (RecentProjectile& p : recentProjectiles) {
+    // An entry outside the mask holds nothing: only those inside are read.
+    for (uint32_t left = recentProjectileMask; left != 0; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        RecentProjectile& p = recentProjectiles[i];
         if (p.ren != 0 && p.timer.IsDone(now))
             p.ren = 0;
+        if (p.ren == 0)
+            recentProjectileMask &= uint16_t(~(1u << i));
     }
     if (brainDisabled & kAIBrainOff)
         return;

@@ -330,10 +330,17 @@ void AIManager::ThinkAll(float dt)
         return;
     if (Engine().ScreenEffects() && Engine().ScreenEffects()->IsFading())
         return;
-    ForEach([](AIComp* ai) {
+    // Each AI's lines are asked for two AIs ahead and the records they lead
+    // to one ahead, so that its think finds them near.
+    for (size_t i = 0; i < mComps.size(); ++i) {
+        if (i + 2 < mComps.size())
+            mComps[i + 2]->AskAheadForThink(0);
+        if (i + 1 < mComps.size())
+            mComps[i + 1]->AskAheadForThink(1);
+        AIComp* ai = mComps[i];
         const VintraMath::RandomStreamScope ownDraws(&ai->draws);
         ai->Think();
-    });
+    }
     if (AbilityManager* abilities = AbilityManager::Get())
         abilities->Update();
 }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Morvek;
 using VintraMath::Vec4;
 
@@ -117,6 +119,38 @@ TEST_F(AIBehaviorTest, TheSameTypeAgainOnlyRefreshesItsSignalsAndRefusedTypesKee
     idle->SetMoveSetFlag(true);
     idle->SetMoveSetFlag(false);
     idle->Deactivate();
+}
+
+// The current behaviour the controller keeps beside the type follows every
+// way the type changes: a switch, a stop, a direct write, and a new set after
+// every instance was destroyed (never the freed one).
+TEST_F(AIBehaviorTest, TheKeptCurrentBehaviourFollowsTheType)
+{
+    AIBehaviorController& c = ai->behaviors;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int type;   // the current type afterwards
+    };
+    const Step steps[] = {
+        {"a switch", [&] { c.SetBehavior(eBehaviorChase, 0.0f, nullptr); }, eBehaviorChase},
+        {"another", [&] { c.SetBehavior(eBehaviorIdle, 0.0f, nullptr); }, eBehaviorIdle},
+        {"a stop", [&] { c.StopBehavior(eBehaviorIdle); }, eBehaviorNone},
+        {"a direct write", [&] { c.currentType = eBehaviorFaceTarget; }, eBehaviorFaceTarget},
+        {"all destroyed, the same type again", [&] { c.DestroyAll(), c.currentType = eBehaviorFaceTarget; },
+         eBehaviorFaceTarget},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        c.Current();
+        step.change();
+        ASSERT_EQ(c.currentType, step.type);
+        // Before the next ask it knows the right one or none, never an old one.
+        const AIBehaviorBase* known = c.KnownCurrent();
+        EXPECT_TRUE(known == nullptr || known == c.GetBehavior(step.type));
+        EXPECT_EQ(c.Current(), c.GetBehavior(step.type));
+        EXPECT_EQ(c.KnownCurrent(), c.GetBehavior(step.type));
+    }
 }
 
 // Expiring the behaviour timer makes the current behaviour think at the next

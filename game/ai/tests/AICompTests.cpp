@@ -307,6 +307,11 @@ TEST_F(AICompTest, OwnProjectilesAreRememberedHalfASecondAndNeverIncoming)
     Frame(0.3f);
     EXPECT_FALSE(comp->IsRecentProjectile(shots[0]));
     EXPECT_TRUE(comp->AddRecentProjectile(eleventh));
+    // An entry taken again is forgotten again after its half second.
+    Frame(0.3f);
+    EXPECT_TRUE(comp->IsRecentProjectile(eleventh));
+    Frame(0.3f);
+    EXPECT_FALSE(comp->IsRecentProjectile(eleventh));
 }
 
 TEST_F(AICompTest, AFallKillsOnlyAfterTheCountdownWhileAirborneOutOfControlOrDead)
