@@ -506,13 +506,14 @@ void AIComp::AskAheadForThink(int step) const
         ask(&behaviors.currentType);
         ask(&abilityData.target);
         ask(&script.onScreenCheck);
+        perception.AskForThinkLines();
         return;
     }
     // The records the component's think lines lead to; each owner asks for its own.
     if (const AIBehaviorBase* current = behaviors.KnownCurrent())
         ask(current);
     if (brain)
-        ask(brain);
+        brain->AskForThinkLines();
     if (thinkHints.game)
         ask(thinkHints.game);
 }

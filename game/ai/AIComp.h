@@ -433,6 +433,7 @@ public:
     AIBehaviorController behaviors{*this};
     AbilityData abilityData;      // of the ability it uses: its target is what it aims at
     AIScriptSettings script;      // what scripts set and read back
+    alignas(64) AIPerception perception;   // its think lines first: on a line of their own
 
     explicit AIComp(RenID ren);   // its brain: a boss's (types 9 and 13) from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
@@ -792,7 +793,6 @@ public:
     bool thirdMovement = false;   // read at Init
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
-    AIPerception perception;
     // The ability it uses now, and what the behaviour's last check of it found.
     AbilityAssetKey currentAbility;
     uint32_t abilityCheckReasons = 0;
