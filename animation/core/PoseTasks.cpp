@@ -911,6 +911,7 @@ __attribute__((always_inline)) inline bool StartSteps(Order& o, const TQPair* in
         ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
     return true;
 }
+
 // The composed rotations the steps keep for later ones (see keepComposed).
 struct alignas(16) KeptRotations {
     float q[JointOrder::kMostJoints][4];
@@ -1088,7 +1089,6 @@ __attribute__((target("avx"))) bool ModelJointsFourAtOnceVex(const TQPair* in, c
 {
     return ModelJointsFourAtOnceBody(in, parents, count, out);
 }
-
 
 // One pose's joints eight at a time, one a lane of 256-bit registers: the
 // four-pose kernel's operations on eight joints, lane by lane in the same
