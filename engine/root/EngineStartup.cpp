@@ -18,6 +18,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
+#include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialAssetTypes.h"
 #include "JovTech/System/Tonvel/TonvelDefinitions.h"
@@ -45,8 +46,25 @@ namespace {
 // The version of the file cache's contents: a new text makes old caches stale.
 constexpr const char* kFileCacheVersion = "2008/06/25_15:47:22";
 
-bool gDefTypesRegistered = false;
-bool gSchemasLoaded = false;
+// The registries' generations the engine's types were registered and its
+// schemas read under (0: not yet). Either registry emptied since (a tool's
+// or a test's reset) has lost them, and the next call puts them back.
+struct RegistriesMark {
+    uint32_t types = 0;
+    uint32_t assets = 0;
+    bool Current() const
+    {
+        return types == Def::DefTypeRegistryGeneration() && assets == DefAssetRegistryGeneration();
+    }
+    void Set()
+    {
+        types = Def::DefTypeRegistryGeneration();
+        assets = DefAssetRegistryGeneration();
+    }
+};
+
+RegistriesMark gDefTypesRegistered;
+RegistriesMark gSchemasLoaded;
 
 void RegisterGameLayerSchemas()
 {
@@ -73,9 +91,9 @@ void InitCatalog(const Morvek::EngineStartupOptions* options)
 
 void MorvekRegisterDefTypes()
 {
-    if (gDefTypesRegistered)
+    if (gDefTypesRegistered.Current())
         return;
-    gDefTypesRegistered = true;
+    gDefTypesRegistered.Set();
     JovProfileZone zone{"MorvekRegisterDefTypes"};
     ProfileZoneBegin(0, &zone);
     EngineSchemaSteps steps;
@@ -92,13 +110,13 @@ void MorvekRegisterDefTypes()
 
 void MorvekLoadDefSchemas()
 {
-    if (gSchemasLoaded)
+    if (gSchemasLoaded.Current())
         return;
     // The compiled-in schemas cover these; a file present on disk adds to them.
     MorvekReadSchemaFiles(kMorvekBuiltinSchemas, int(std::size(kMorvekBuiltinSchemas)));
     if (Morvek::gpGameHooks)
         Morvek::gpGameHooks->LoadGameSchemas();
-    gSchemasLoaded = true;
+    gSchemasLoaded.Set();
 }
 
 void MorvekReadSchemaFiles(const char* const* names, int count)

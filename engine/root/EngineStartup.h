@@ -8,8 +8,8 @@ struct EngineStartupOptions;
 }
 
 void MorvekInitPlatformAndAssets(const Morvek::EngineStartupOptions* options);  // options may be null
-void MorvekRegisterDefTypes();      // once per process; later calls do nothing
-void MorvekLoadDefSchemas();        // once per process; later calls do nothing
+void MorvekRegisterDefTypes();      // once per process; later calls do nothing until the type or asset registry is emptied
+void MorvekLoadDefSchemas();        // once per process; later calls do nothing until the type or asset registry is emptied
 void MorvekReadSchemaFiles(const char* const* names, int count);  // in order: each present file read, a missing one skipped, an unreadable one reported
 bool MorvekCacheRequestAllowed();   // false while packs are read, a load runs or a movie or loading screen shows
 

@@ -11,6 +11,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "platform/shell/DetailDefaults.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+#include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
@@ -464,6 +466,37 @@ TEST_F(AssetHandlerTest, DefinitionTypesAndSchemasAreSetUpOncePerProcess)
     MorvekRegisterDefTypes();
     EXPECT_EQ(hooks.Count("RegisterGameDefTypes"), 0u);  // the fixture registered them already
     EXPECT_LE(hooks.Count("LoadGameSchemas"), 1u);
+}
+
+// A registry emptied after the types were registered (a tool's or a test's
+// reset) has lost them: the next call registers them again, once.
+TEST_F(AssetHandlerTest, DefinitionTypesComeBackOnceAfterTheirRegistryIsEmptied)
+{
+    std::vector<DEF_ASSET*> assets;  // the asset registry as the fixture left it, put back at the end
+    for (int i = 0; i < DefAssetRegistryCount(); ++i)
+        assets.push_back(DefAssetRegistryAt(i));
+    const struct {
+        const char* emptied;
+        void (*empty)();
+    } cases[] = {
+        {"every definition registry", Def::ClearDefSchemas},
+        {"the asset registry", ResetDefAssetRegistry},
+    };
+    for (const auto& c : cases) {
+        c.empty();
+        hooks.calls.clear();
+        MorvekRegisterDefTypes();
+        MorvekRegisterDefTypes();
+        EXPECT_EQ(hooks.Count("RegisterGameDefTypes"), 1u) << c.emptied;
+        EXPECT_NE(Def::DefTypeFromName("DT_TONVEL_CUE"), 0u) << c.emptied;
+        EXPECT_NE(FindDefAsset(ASSET_TYPE_FMVSUBTITLES), nullptr) << c.emptied;
+        MorvekLoadDefSchemas();
+        MorvekLoadDefSchemas();
+        EXPECT_EQ(hooks.Count("LoadGameSchemas"), 1u) << c.emptied;
+    }
+    ResetDefAssetRegistry();
+    for (DEF_ASSET* record : assets)
+        RegisterDefAsset(record);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ DefAssetRegistryState& Registry()
 }
 
 const char* (*gDefTypeNameResolver)(uintptr_t) = nullptr;
+uint32_t gRegistryGeneration = 1;
 
 uint32_t ChainText(const char* text, uint32_t crc)
 {
@@ -65,7 +66,10 @@ void ResetDefAssetRegistry()
     std::fill(std::begin(r.records), std::end(r.records), nullptr);
     r.count = 0;
     r.byId.clear();
+    ++gRegistryGeneration;
 }
+
+uint32_t DefAssetRegistryGeneration() { return gRegistryGeneration; }
 
 const DEF_ASSET* FindDefAsset(uint32_t typeId)
 {

@@ -10,6 +10,7 @@
 
 bool RegisterDefAsset(DEF_ASSET* record);          // false when the registry is full; a record registered again keeps its place
 void ResetDefAssetRegistry();
+uint32_t DefAssetRegistryGeneration();              // starts at 1, one more at each reset: what was registered under an older one is gone
 const DEF_ASSET* FindDefAsset(uint32_t typeId);    // null for an unknown id
 bool IsDefinitionAssetType(uint32_t typeId);       // the record exists and has a definition type
 int64_t FindDefAssetTypeByName(const char* name);  // mAssetType of the record named so, or -1

@@ -20,6 +20,8 @@ Hashtable<DEF_MAP*, 256>& TypeRegistry()
     return registry;
 }
 
+uint32_t gTypeRegistryGeneration = 1;
+
 constexpr uint32_t kNone = kDefNoAssetType;
 
 DEF_MAP_FIELD FloatField(const char* name, int32_t offset)
@@ -269,7 +271,10 @@ void UnregisterAllDefTypes()
         m->mUnfold = nullptr;
     });
     TypeRegistry().clear();
+    ++gTypeRegistryGeneration;
 }
+
+uint32_t DefTypeRegistryGeneration() { return gTypeRegistryGeneration; }
 
 void* DefTypeRegistryFirst() { return TypeRegistry().first(); }
 void* DefTypeRegistryNext(void* slot)

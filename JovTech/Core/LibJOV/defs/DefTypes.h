@@ -208,6 +208,7 @@ void DefinitionInit(Definition* record);
 void RegisterDefinitionType(DefTypeHandle type);          // first registration of a name wins; follows field types
 DEF_MAP* FindRegisteredDefType(uint32_t nameCrc);         // null when none
 void UnregisterAllDefTypes();                             // empties the registry; records are not freed, their callbacks are cleared
+uint32_t DefTypeRegistryGeneration();                     // starts at 1, one more at each emptying: what was registered under an older one is gone
 template <class Fn>
 void ForEachRegisteredDefType(Fn fn);                     // fn(DEF_MAP*), in registry slot order
 
