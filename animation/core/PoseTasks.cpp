@@ -896,20 +896,22 @@ struct JointOrder : StepOrderBase {
 
 thread_local JointOrder tJointOrder;
 
-// A pose's steps begun: the order made for `parents` unless it was the last
-// table the thread met, and the roots done as they are. False (nothing
-// done) when steps do not pay.
+// The order for `parents`, made unless it was the last table the thread
+// met; false when steps do not pay.
 template <class Order>
-__attribute__((always_inline)) inline bool StartSteps(Order& o, const TQPair* in, const int* parents, int count, TQPair* out,
-                                                      __m128* composed, NearOneRecipSqrts const& near)
+__attribute__((always_inline)) inline bool OrderFor(Order& o, const int* parents, int count)
 {
     if (!o.MadeFor(parents, count))
         o.Make(parents, count);
-    if (!o.pays)
-        return false;
+    return o.pays;
+}
+
+// The roots of a pose in steps, done as they are.
+__attribute__((always_inline)) inline void ModelRoots(StepOrderBase const& o, const TQPair* in, TQPair* out, __m128* composed,
+                                                      NearOneRecipSqrts const& near)
+{
     for (int k = 0; k < o.roots; ++k)
         ModelJoint(in, -1, o.rootJoints[k], out, composed, near);
-    return true;
 }
 
 // The composed rotations the steps keep for later ones (see keepComposed).
@@ -1014,10 +1016,11 @@ __attribute__((always_inline)) inline bool ModelJointsFourAtOnceBody(const TQPai
     if (count < 8 || count > JointOrder::kMostJoints)
         return false;
     JointOrder& o = tJointOrder;
+    if (!OrderFor(o, parents, count))
+        return false;
     NearOneRecipSqrts const& near = NearOne();
     __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
-    if (!StartSteps(o, in, parents, count, out, composed, near))
-        return false;
+    ModelRoots(o, in, out, composed, near);
     // The steps are copied out before use: stores to the pose may alias them
     // as far as the compiler knows.
     const JointOrder::Step* const steps = o.step;
@@ -1357,19 +1360,13 @@ __attribute__((target("avx2"), always_inline)) inline EightRotations ComposeWide
     return r;
 }
 
-// False (nothing done) when the pose is too big for the tables here or too
-// deep for the lanes to pay.
-__attribute__((target("avx2"))) bool ModelJointsEightAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+// A pose through the steps of `o`.
+__attribute__((target("avx2"), noinline)) void ModelEightSteps(WideOrder const& o, const TQPair* in, const int* parents,
+                                                               TQPair* out)
 {
-    if (count < 8 || count > WideOrder::kMostJoints)
-        return false;
-    if (!tWideOrder)
-        tWideOrder = std::make_unique<WideOrder>();
-    WideOrder& o = *tWideOrder;
     NearOneRecipSqrts const& near = NearOne();
     __m128* const composed = reinterpret_cast<__m128*>(tKeptRotations.q);  // __m128 may alias floats
-    if (!StartSteps(o, in, parents, count, out, composed, near))
-        return false;
+    ModelRoots(o, in, out, composed, near);
     const WideOrder::Step* const steps = o.step;
     const int stepCount = o.steps;
     EightTransforms last{};    // the step before's results
@@ -1397,6 +1394,20 @@ __attribute__((target("avx2"))) bool ModelJointsEightAtOnce(const TQPair* in, co
         StoreEight(j.q, &out[0].q, st.at);
         last = j;
     }
+}
+
+// False (nothing done) when the pose is too big for the tables here or too
+// deep for the lanes to pay (the order is looked up first, so a chain leaves
+// at once).
+bool ModelJointsEightAtOnce(const TQPair* in, const int* parents, int count, TQPair* out)
+{
+    if (count < 8 || count > WideOrder::kMostJoints)
+        return false;
+    if (!tWideOrder)
+        tWideOrder = std::make_unique<WideOrder>();
+    if (!OrderFor(*tWideOrder, parents, count))
+        return false;
+    ModelEightSteps(*tWideOrder, in, parents, out);
     return true;
 }
 
