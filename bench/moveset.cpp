@@ -90,7 +90,7 @@ void BM_MoveSetThink500(benchmark::State& state)
             Morvek::MoveSetStateMachine& main = crowd[size_t(c)]->Layer(0);
             if ((c + frame) % 4 == 0) {
                 Morvek::WriteSignal(main.inSignals, kAdvance, true);
-                Morvek::WriteSignal(main.endOfFrameMask, kAdvance, false);
+                main.SetKeepAtFrameEnd(kAdvance, false);
             }
             crowd[size_t(c)]->Think(1.0f / 30.0f);
             crowd[size_t(c)]->ApplySignalMasks(true);

@@ -34,16 +34,16 @@ void WriteInSignal(MoveSetStateMachine& layer, int signal, bool value, int mode)
     WriteSignal(layer.inSignals, signal, value);
     switch (mode) {
     case EventComp::kHeld:
-        WriteSignal(layer.endOfFrameMask, signal, true);
-        WriteSignal(layer.transitionMask, signal, true);
+        layer.SetKeepAtFrameEnd(signal, true);
+        layer.SetKeepAcrossTransition(signal, true);
         break;
     case EventComp::kOneFrame:
-        WriteSignal(layer.endOfFrameMask, signal, false);
-        WriteSignal(layer.transitionMask, signal, true);
+        layer.SetKeepAtFrameEnd(signal, false);
+        layer.SetKeepAcrossTransition(signal, true);
         break;
     case EventComp::kUntilTransition:
-        WriteSignal(layer.endOfFrameMask, signal, true);
-        WriteSignal(layer.transitionMask, signal, false);
+        layer.SetKeepAtFrameEnd(signal, true);
+        layer.SetKeepAcrossTransition(signal, false);
         break;
     default:   // value only
         break;
@@ -152,19 +152,19 @@ bool EventComp::SetCountedFlag(int signal, bool on)
 {
     if (signal < kFirstCounted || signal > kLastCounted)
         return false;
-    int32_t& count = windowCounts[signal - kFirstCounted];
+    const int i = signal - kFirstCounted;
+    int32_t& count = windowCounts[i];
     if (on)
         ++count;
     else if (count > 0)
         --count;
+    if (count > 0)
+        mOpenWindows |= uint64_t(1) << i;
+    else
+        mOpenWindows &= ~(uint64_t(1) << i);
     if (MoveSetStateMachine* const main = Layer(MoveSetComp::kMainLayer))
         WriteSignal(main->inSignals, signal, count > 0);
     return true;
-}
-
-int EventComp::WindowCount(int signal) const
-{
-    return signal >= kFirstCounted && signal <= kLastCounted ? windowCounts[signal - kFirstCounted] : 0;
 }
 
 // The brain event of an AI owner is sent by the AI component, which hooks

@@ -105,7 +105,13 @@ public:
     bool TestState(int id) const;
     void SetState(int id, bool on);
 
-    int WindowCount(int signal) const;   // 0 for a signal that is not counted
+    int WindowCount(int signal) const   // 0 for a signal that is not counted
+    {
+        if (signal < kFirstCounted || signal > kLastCounted)
+            return 0;
+        const int i = signal - kFirstCounted;
+        return (mOpenWindows >> i & 1u) != 0 ? windowCounts[i] : 0;
+    }
 
     // Status flags: a bit array of their own beside the signals, raised and
     // cleared by whoever reports the state (an id out of range reads false).
@@ -132,9 +138,26 @@ public:
     void FaceRen(RenID target, RenID point) { TurnTowardsRen(target, point, 3.4028235e38f); }
     MoveSetStateMachine* Layer(int index) const;   // null when unbound or inactive
 
+    // Asks for the lines a think reads (its first 24 bytes: owner, move set,
+    // open windows) into the second-level cache ahead of the think; it reads
+    // nothing.
+    void AskForThinkLines() const
+    {
+        __builtin_prefetch(this, 0, 2);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 23, 0, 2);
+    }
+
     RenID owner;
     MoveSetComp* moveSet = nullptr;
-    int32_t windowCounts[kCountedSignals] = {};
+
+private:
+    // A bit per counted signal whose count is above 0, on the comp's first
+    // line: WindowCount answers a closed window without reading the counts.
+    uint64_t mOpenWindows = 0;
+    static_assert(kCountedSignals <= 64, "a bit per counted signal");
+
+public:
+    int32_t windowCounts[kCountedSignals] = {};   // written only by SetCountedFlag
     float severityBase = 0.0f;
     float severityThresholds[kThresholdCount] = {};
     uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted

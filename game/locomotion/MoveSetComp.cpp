@@ -6,6 +6,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 
+#include <cassert>
+
 namespace Morvek {
 
 MoveSetComp::MoveSetComp(RenID owner) : owner(owner)
@@ -35,18 +37,35 @@ void MoveSetComp::Init()
             layer.machine.Init(events);
 }
 
+void MoveSetComp::RefreshActiveLayers()
+{
+    mActiveLayers = 0;
+    for (int i = 0; i < kLayerCount; ++i)
+        if (mLayers[i].machine.IsActive())
+            mActiveLayers |= uint8_t(1u << i);
+}
+
+bool MoveSetComp::ActiveLayersInStep() const
+{
+    for (int i = 0; i < kLayerCount; ++i)
+        if (((mActiveLayers >> i) & 1u) != (mLayers[i].machine.IsActive() ? 1u : 0u))
+            return false;
+    return true;
+}
+
 void MoveSetComp::Think(float dt)
 {
-    for (LayerSlot& layer : mLayers)
-        if (layer.machine.IsActive())
-            layer.machine.Think(dt);
+    assert(ActiveLayersInStep());
+    for (int i = 0; i < kLayerCount; ++i)
+        if (mActiveLayers & (1u << i))
+            mLayers[i].machine.Think(dt);
 }
 
 void MoveSetComp::ApplySignalMasks(bool endOfFrame)
 {
-    for (LayerSlot& layer : mLayers)
-        if (layer.machine.IsActive())
-            layer.machine.ApplyLayerSignalMasks(endOfFrame);
+    for (int i = 0; i < kLayerCount; ++i)
+        if (mActiveLayers & (1u << i))
+            mLayers[i].machine.ApplyLayerSignalMasks(endOfFrame);
 }
 
 uint32_t MoveSetComp::GetCurrentStateId(int layerIndex) const

@@ -12,6 +12,8 @@ namespace Morvek {
 
 class MicroState;
 
+// The comp's first 184 bytes hold what an AI's think reads of it every frame:
+// the active layers, then the main layer's per-think fields and signals.
 class MoveSetComp {
 public:
     static constexpr int kLayerCount = 3;
@@ -35,14 +37,33 @@ public:
     // Locomotion may play: no active layer is in a state that disables it or owns the body.
     bool LocomotionFree() const;
 
+    // The layers' machines tell their comp when they are bound, which keeps
+    // the mask of active layers in step.
+    void RefreshActiveLayers();
+    bool ActiveLayersInStep() const;   // the mask says what each layer's machine says
+
+    // Asks for the lines a think reads (into the second-level cache) ahead
+    // of the think; it reads nothing.
+    void AskForThinkLines() const
+    {
+        const char* const base = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(base, 0, 2);
+        __builtin_prefetch(base + 64, 0, 2);
+        __builtin_prefetch(base + 128, 0, 2);
+        __builtin_prefetch(base + 183, 0, 2);   // the comp starts anywhere in its first line
+    }
+
     RenID owner;
     bool player = false;
 
 private:
+    // A bit per active layer, beside the owner: a think or mask pass learns
+    // which layers to run without reading each machine's own line.
+    uint8_t mActiveLayers = 0;
     struct LayerSlot {
+        MoveSetStateMachine machine;   // first: the main layer's hot fields follow the comp's own
         RenID owner = 0;
         bool player = false;
-        MoveSetStateMachine machine;
     };
     LayerSlot mLayers[kLayerCount];
 };

@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Morvek {
@@ -211,12 +212,16 @@ void MoveSetStateMachine::MoveSetManager::Clear()
 
 // --- one layer -----------------------------------------------------------------
 
-MoveSetStateMachine::MoveSetStateMachine()
+MoveSetStateMachine::MoveSetStateMachine() { ResetSignalBlock(); }
+
+void MoveSetStateMachine::ResetSignalBlock()
 {
     std::memset(inSignals, 0, sizeof inSignals);
-    std::memset(endOfFrameMask, 0xFF, sizeof endOfFrameMask);
-    std::memset(transitionMask, 0xFF, sizeof transitionMask);
+    std::memset(mEndOfFrameMask, 0xFF, sizeof mEndOfFrameMask);
+    std::memset(mTransitionMask, 0xFF, sizeof mTransitionMask);
     std::memset(outSignals, 0, sizeof outSignals);
+    mEndOfFrameClears = 0;
+    mTransitionClears = 0;
 }
 
 MoveSetStateMachine::~MoveSetStateMachine()
@@ -229,12 +234,11 @@ void MoveSetStateMachine::Bind(MoveSet* moveSet, RenID owner, int layerIndex)
 {
     mOwner = owner;
     mMoveSet = moveSet;
-    std::memset(inSignals, 0, sizeof inSignals);
-    std::memset(endOfFrameMask, 0xFF, sizeof endOfFrameMask);
-    std::memset(transitionMask, 0xFF, sizeof transitionMask);
-    std::memset(outSignals, 0, sizeof outSignals);
+    ResetSignalBlock();
     mLayerIndex = layerIndex;
     mStartNode = moveSet ? FindMacroStateNode(moveSet->startStateId) : nullptr;
+    if (mComp)
+        mComp->RefreshActiveLayers();
 }
 
 const MoveSetStateMachine::MacroStateNode* MoveSetStateMachine::FindMacroStateNode(uint32_t stateId) const
@@ -493,16 +497,29 @@ void MoveSetStateMachine::Reset(bool clearSignals)
     }
 }
 
+// Only the words whose mask holds a zero can change, and of those only the
+// ones with a signal set: the mask is read for those alone, and a word is
+// written only when it changes.
+void MoveSetStateMachine::ClearMaskedSignals(const uint32_t* mask, uint32_t clears)
+{
+    for (; clears != 0; clears &= clears - 1) {
+        const int i = std::countr_zero(clears);
+        if (inSignals[i] == 0)
+            continue;
+        const uint32_t kept = inSignals[i] & mask[i];
+        if (kept != inSignals[i])
+            inSignals[i] = kept;
+    }
+}
+
 void MoveSetStateMachine::ApplyLayerSignalMasks(bool endOfFrame)
 {
-    if (endOfFrame) {
-        for (int i = 0; i < kMoveSetInSignalWords; ++i)
-            inSignals[i] &= endOfFrameMask[i];
-    } else if (transitionHappened) {
-        for (int i = 0; i < kMoveSetInSignalWords; ++i)
-            inSignals[i] &= transitionMask[i];
-    }
-    transitionHappened = false;
+    if (endOfFrame)
+        ClearMaskedSignals(mEndOfFrameMask, mEndOfFrameClears);
+    else if (transitionHappened)
+        ClearMaskedSignals(mTransitionMask, mTransitionClears);
+    if (transitionHappened)   // a store only when it changes: the line stays clean
+        transitionHappened = false;
 }
 
 } // namespace Morvek

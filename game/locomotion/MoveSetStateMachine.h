@@ -159,15 +159,53 @@ public:
     RenID Owner() const { return mOwner; }
     const MoveSet* BoundMoveSet() const { return mMoveSet; }
 
-    // The signal block; clients write through EventComp.
-    uint32_t inSignals[kMoveSetInSignalWords];
-    uint32_t endOfFrameMask[kMoveSetInSignalWords];
-    uint32_t transitionMask[kMoveSetInSignalWords];
-    uint32_t outSignals[kMoveSetOutSignalWords];
-    bool transitionHappened = false;
+    // The keep masks of the in-signals: a zero bit is cleared at frame end
+    // (or by the layer's next transition). Written only through these, which
+    // keep the words to clear in step.
+    const uint32_t* EndOfFrameMask() const { return mEndOfFrameMask; }
+    const uint32_t* TransitionMask() const { return mTransitionMask; }
+    void SetKeepAtFrameEnd(int signal, bool keep) { WriteKeep(mEndOfFrameMask, mEndOfFrameClears, signal, keep); }
+    void SetKeepAcrossTransition(int signal, bool keep) { WriteKeep(mTransitionMask, mTransitionClears, signal, keep); }
 
 private:
     friend class MoveSetComp;
+
+    // What a think reads of the layer comes first, in the order it reads it,
+    // so that it sits on few lines (the comp puts the main layer at its
+    // start): the node, the micro states, the exits it took, the move set,
+    // the words the masks clear, then the signals.
+    const MacroStateNode* mCurrentNode = nullptr;
+    MicroState* mFullBody = nullptr;
+    MicroStateOverlays* mOverlay = nullptr;
+    std::vector<const ExitStateNode*> mTakenExits;   // the exits the last Think followed
+    MoveSet* mMoveSet = nullptr;
+    uint32_t mEndOfFrameClears = 0;   // bit i: word i of the end-of-frame mask holds a zero
+    uint32_t mTransitionClears = 0;   // the same for the transition mask
+
+public:
+    bool transitionHappened = false;
+    // The signal block; clients write through EventComp.
+    uint32_t outSignals[kMoveSetOutSignalWords];
+    uint32_t inSignals[kMoveSetInSignalWords];
+
+private:
+    uint32_t mEndOfFrameMask[kMoveSetInSignalWords];
+    uint32_t mTransitionMask[kMoveSetInSignalWords];
+
+    static_assert(kMoveSetInSignalWords <= 32, "a bit per mask word");
+    static void WriteKeep(uint32_t* mask, uint32_t& clears, int signal, bool keep)
+    {
+        if (signal < 0 || signal >= kMoveSetInSignalWords * 32)
+            return;
+        WriteSignal(mask, signal, keep);
+        const uint32_t word = SignalWord(signal);
+        if (mask[word] == ~0u)
+            clears &= ~(1u << word);
+        else
+            clears |= 1u << word;
+    }
+    void ResetSignalBlock();   // signals 0, masks all ones
+    void ClearMaskedSignals(const uint32_t* mask, uint32_t clears);
 
     const MacroStateNode* FindNextMacroState(const MacroStateNode* from, std::vector<const MacroStateNode*>& followed,
                                              const ExitStateNode** taken) const;
@@ -180,14 +218,9 @@ private:
     void WriteSignalSets(const std::vector<MacroStateNode::OutSignalAutoSet>& sets);
     void Switch(const MacroStateNode* to);
 
-    MoveSet* mMoveSet = nullptr;
     const MacroStateNode* mPreviousNode = nullptr;
-    const MacroStateNode* mCurrentNode = nullptr;
     const MacroStateNode* mStartNode = nullptr;
-    MicroState* mFullBody = nullptr;
-    MicroStateOverlays* mOverlay = nullptr;
     AbilityAssetKey mCurrentAbility;
-    std::vector<const ExitStateNode*> mTakenExits;   // the exits the last Think followed
     RenID mOwner = 0;
     int mBodyMode = 1;
     bool mAbilityFailedOnEnter = false;   // the last state entered could not start its ability

@@ -218,8 +218,8 @@ TEST_F(EventCompTest, DeathHoldsTheDeadSignalAndRaisesTheOverlaysDeathWhileItRun
     EventComp& e = Make(1);
     e.DeathDone();
     EXPECT_TRUE(In(1, 0, Morvek::kIn_Dead));
-    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).endOfFrameMask, Morvek::kIn_Dead));
-    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).transitionMask, Morvek::kIn_Dead));
+    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).EndOfFrameMask(), Morvek::kIn_Dead));
+    EXPECT_TRUE(Morvek::TestSignal(Layer(1, 0).TransitionMask(), Morvek::kIn_Dead));
     EXPECT_TRUE(In(1, 2, Morvek::kInOverlay_Death));
     EventComp& solo = Make(2, false);
     solo.DeathDone();
@@ -345,8 +345,8 @@ TEST_F(EventCompTest, ResetEventsWritesTheDefaultSignalsAndKeepsTheWindows)
     for (const Case& c : cases) {
         for (int layer : {0, 2}) {
             EXPECT_EQ(In(1, layer, c.signal), c.value) << c.signal << " layer " << layer;
-            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).endOfFrameMask, c.signal), c.keepAtFrameEnd) << c.signal;
-            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).transitionMask, c.signal), c.keepAcrossTransition) << c.signal;
+            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).EndOfFrameMask(), c.signal), c.keepAtFrameEnd) << c.signal;
+            EXPECT_EQ(Morvek::TestSignal(Layer(1, layer).TransitionMask(), c.signal), c.keepAcrossTransition) << c.signal;
         }
     }
     EXPECT_EQ(e.WindowCount(Morvek::kWindow_GlaiveNotAllowed), 1);

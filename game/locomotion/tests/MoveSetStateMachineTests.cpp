@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 using namespace MoveSetTest;
 using Morvek::RenID;
 using MoveSetWrite::Exit;
@@ -287,4 +290,84 @@ TEST_F(MoveSetStateMachineTest, OnExitSignalSetsAreWrittenBeforeTheNextStatesOnE
     EXPECT_FALSE(Out(0, "Out_Drift"));
 }
 
+// The end-of-frame and transition passes clear exactly the in-signals whose
+// mask bit is 0, whatever sequence of keeps wrote the masks: a word whose
+// last zero is kept again is left alone, one with a zero left is still
+// cleared, and a bind keeps everything again.
+TEST_F(MoveSetStateMachineTest, TheMaskPassesClearWhatTheMasksDoNotKeep)
+{
+    Morvek::MoveSetComp* comp = Single({State("Idle")});
+    ASSERT_TRUE(comp);
+    Morvek::MoveSetStateMachine& main = comp->Layer(0);
+    Morvek::MoveSetStateMachine::MoveSet* const moveSet = const_cast<Morvek::MoveSetStateMachine::MoveSet*>(main.BoundMoveSet());
+    const auto bind = [&] { main.Bind(moveSet, 1, 0); };   // masks all ones, over the defaults the events wrote
+    bind();
+    const struct {
+        int signal;
+        bool atFrameEnd;
+        bool acrossTransition;
+    } steps[] = {
+        {0, false, true},    {31, false, false}, {0, true, true}, {31, true, true},
+        {32, true, false},   {Morvek::kMoveSetInSignalCount - 1, false, false}, {33, false, true},
+        {-1, false, false},  {Morvek::kMoveSetInSignalWords * 32, false, false},   // out of range: nothing
+    };
+    const auto expectPass = [&](bool endOfFrame, const uint32_t* mask, int step) {
+        for (uint32_t& word : main.inSignals)
+            word = ~0u;
+        main.transitionHappened = !endOfFrame;
+        main.ApplyLayerSignalMasks(endOfFrame);
+        for (int w = 0; w < Morvek::kMoveSetInSignalWords; ++w)
+            EXPECT_EQ(main.inSignals[w], mask[w]) << "step " << step << " word " << w << (endOfFrame ? " frame end" : " transition");
+    };
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        main.SetKeepAtFrameEnd(steps[i].signal, steps[i].atFrameEnd);
+        main.SetKeepAcrossTransition(steps[i].signal, steps[i].acrossTransition);
+        if (steps[i].signal >= 0 && steps[i].signal < Morvek::kMoveSetInSignalCount) {
+            EXPECT_EQ(Morvek::TestSignal(main.EndOfFrameMask(), steps[i].signal), steps[i].atFrameEnd) << i;
+            EXPECT_EQ(Morvek::TestSignal(main.TransitionMask(), steps[i].signal), steps[i].acrossTransition) << i;
+        }
+        expectPass(true, main.EndOfFrameMask(), i);
+        expectPass(false, main.TransitionMask(), i);
+    }
+    EXPECT_EQ(main.EndOfFrameMask()[0], ~0u);   // steps 0-3 kept word 0 again
+    bind();
+    const std::vector<uint32_t> ones(Morvek::kMoveSetInSignalWords, ~0u);
+    EXPECT_EQ(std::vector<uint32_t>(main.EndOfFrameMask(), main.EndOfFrameMask() + Morvek::kMoveSetInSignalWords), ones);
+    EXPECT_EQ(std::vector<uint32_t>(main.TransitionMask(), main.TransitionMask() + Morvek::kMoveSetInSignalWords), ones);
+    expectPass(true, ones.data(), -1);
+    expectPass(false, ones.data(), -1);
+}
+
 } // namespace
+
+// The comp runs a layer's machine in its think exactly while the machine is
+// bound to a move set with a start state, whoever binds it: the comp's own
+// binding or a bind of the machine itself. The main layer is watched.
+TEST_F(MoveSetStateMachineTest, AThinkRunsTheLayersBoundNowWhoeverBoundThem)
+{
+    const std::vector<MacroState> states = {State("Idle", {On("Walk", "In_Standing")}), State("Walk")};
+    Open({{"m", {"Idle", states}}, {"c", {"Idle", states}}});
+    Morvek::MoveSetComp* comp = Character(1, "m");
+    ASSERT_TRUE(comp);
+    EXPECT_TRUE(comp->ActiveLayersInStep());
+    const struct {
+        const char* what;
+        void (*bind)(Morvek::MoveSetComp&);
+        bool mainThinks;
+    } steps[] = {
+        {"the cover layer bound by the comp", [](Morvek::MoveSetComp& c) { c.SetMoveSet(Key(MoveSetWrite::Path("c")), 1); }, true},
+        {"the main layer's machine unbound by itself", [](Morvek::MoveSetComp& c) { c.Layer(0).Bind(nullptr, 1, 0); }, false},
+        {"the cover layer unbound by the comp", [](Morvek::MoveSetComp& c) { c.SetMoveSet(0, 1); }, false},
+        {"the main layer bound again by the comp", [](Morvek::MoveSetComp& c) { c.SetMoveSet(Key(MoveSetWrite::Path("m")), 0); }, true},
+    };
+    for (const auto& step : steps) {
+        comp->Layer(0).JumpToMacroState(Crc("Idle"));   // where a bound layer stood
+        step.bind(*comp);
+        EXPECT_TRUE(comp->ActiveLayersInStep()) << step.what;
+        if (step.mainThinks)
+            comp->Layer(0).Init(&Events());
+        Events().SetEvent(InSignal("In_Standing"), true, EventComp::kHeld);
+        comp->Think(0.1f);
+        EXPECT_EQ(comp->GetCurrentStateId(0) == Crc("Walk"), step.mainThinks) << step.what;
+    }
+}

@@ -232,7 +232,7 @@ TEST_F(PlayerRanksTest, ComboLocksWriteTheCanDoValuesAndLeaveTheirModes)
     EXPECT_EQ(std::vector<uint8_t>(record->Data().mComboLocks, record->Data().mComboLocks + kNumComboLocks), before);
 
     MoveSetStateMachine& main = Main(id);
-    const std::vector<uint32_t> endOfFrame(main.endOfFrameMask, main.endOfFrameMask + kMoveSetInSignalWords);
+    const std::vector<uint32_t> endOfFrame(main.EndOfFrameMask(), main.EndOfFrameMask() + kMoveSetInSignalWords);
     record->Data().mComboLocks[4] = 1;   // Running_Glaive
     record->ApplyComboLocks();
     EXPECT_FALSE(CanDo(kIn_CanDo_Glaive_Variant));
@@ -240,7 +240,7 @@ TEST_F(PlayerRanksTest, ComboLocksWriteTheCanDoValuesAndLeaveTheirModes)
     EXPECT_TRUE(CanDo(kIn_CanDo_Jump_Dash_Aimed));
     EXPECT_TRUE(CanDo(kIn_CanDo_Glaive_Glaive_Glaive_Push_Glaive_Glaive_Lightning));
     EXPECT_FALSE(CanDo(kIn_CanDo_Glaive_Push_Push)) << "no combo of the block";
-    EXPECT_EQ(std::vector<uint32_t>(main.endOfFrameMask, main.endOfFrameMask + kMoveSetInSignalWords), endOfFrame);
+    EXPECT_EQ(std::vector<uint32_t>(main.EndOfFrameMask(), main.EndOfFrameMask() + kMoveSetInSignalWords), endOfFrame);
     EXPECT_TRUE(record->UnlockComboPackage(NameCrc("Glaive_Variant")));
     record->ApplyComboLocks();
     EXPECT_TRUE(CanDo(kIn_CanDo_Glaive_Variant));
