@@ -516,6 +516,8 @@ void AIComp::AskAheadForThink(int step) const
         brain->AskForThinkLines();
     if (thinkHints.game)
         ask(thinkHints.game);
+    if (thinkHints.moveSet)
+        thinkHints.moveSet->AskForThinkLines();
 }
 
 void AIComp::Think()
