@@ -4,6 +4,7 @@
 // demo's paths with the engine's handlers, the entity table, the location,
 // volume and light managers and the engine object. Begin in SetUp (under
 // ASSERT_NO_FATAL_FAILURE), End in TearDown after the test's own managers.
+#include "animation/core/ChoreSet.h"
 #include "engine/base/LevelName.h"
 #include "engine/entity/LightManager.h"
 #include "engine/entity/LocationManager.h"
@@ -59,6 +60,10 @@ inline void End(const std::filesystem::path& oldDir)
     delete Morvek::gpLocationManager;
     Morvek::gpLocationManager = nullptr;
     Morvek::RenDisposeTable();
+    // The chore sets the world's actors loaded go before the catalog frees
+    // their files, as the world's unload lets them go: a set left loaded
+    // would be found by the next test's actors with its blocks freed.
+    Morvek::Animation::ChoreSet::DestroyAll(Morvek::Animation::ChoreSet::GetLoadedChoreSets());
     AssetCatalog::Shutdown();
     ResetDefAssetRegistry();
     MorvekSetCurrentLevelName("");
