@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <strings.h>
 
 namespace Morvek {
@@ -574,6 +575,27 @@ void MaterialRegistry::FreeRoutines()
             break;
         }
     }
+    ClearWiringQueue();
+}
+
+void MaterialRegistry::FreeAllRoutines()
+{
+    // A set may share a routine with another: each goes back once.
+    std::set<DrawRoutine*> draws;
+    std::set<StateRoutine*> states;
+    for (const auto& [crc, set] : mRoutineSets) {
+        (void)crc;
+        if (set.draw != nullptr)
+            draws.insert(set.draw);
+        if (set.state != nullptr)
+            states.insert(set.state);
+    }
+    mRoutineSets.clear();
+    mShaderItemRoutines.clear();
+    for (DrawRoutine* draw : draws)
+        RoutinePools::Instance().FreeDrawRoutine(draw);
+    for (StateRoutine* state : states)
+        RoutinePools::Instance().FreeStateRoutine(state);
     ClearWiringQueue();
 }
 

@@ -49,6 +49,10 @@ public:
     const RoutineSet* FindRoutineSet(uint32_t materialCrc) const;
     void BindRoutineAssets();    // world load: packs of routines that have none
     void FreeRoutines();         // world unload: routines whose pack is gone
+    // Catalog shut-down: every set's routines, the global materials' too, go
+    // back to their pools and the sets and pack links go. Only once the
+    // catalog has let the materials that use them go.
+    void FreeAllRoutines();
     void MarkShaderReloaded(AssetCatalogItem* shaderItem);
     void RequeueFlaggedMaterials();
 

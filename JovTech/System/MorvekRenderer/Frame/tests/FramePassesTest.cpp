@@ -98,8 +98,14 @@ protected:
         QEL::SetSurfaceMode(m_savedSurfaceMode);
         QEL::SetTextureStorageMode(m_savedStorageMode);
         m_platform.TearDown();
-        MaterialRegistry::Instance().Reset();
+        // What the test made goes back to its pools, so the next test makes
+        // its own: the materials, the overrides the front object made among
+        // them (the catalog's shut-down gives back only what its packs
+        // hold), then, with no material left to use them, their routines.
+        AssetCatalog::UnloadAssetsOfType(kMaterialAssetType, true);
         CatalogTest::TearDown();
+        MaterialRegistry::Instance().FreeAllRoutines();
+        MaterialRegistry::Instance().Reset();
     }
     void Start(int width, int height, int players, void (*configure)(FrameContext&) = nullptr)
     {

@@ -197,4 +197,31 @@ TEST_F(WiringTest, WorldUnloadFreesTheRoutinesWhosePackIsGoneButKeepsGlobalOnes)
         Free(m);
 }
 
+// Once the catalog has let its materials go, every routine set goes back to
+// the pools, the global materials' too, and nothing of them is left to find.
+TEST_F(WiringTest, FreeingEveryRoutineReturnsTheGlobalOnesTooAndForgetsTheSets)
+{
+    auto defining = [](const char* name) {
+        return MaterialText(name, "<techniques><technique platform=\"hlsl\"><pass><routine name=\"SetRenderState\"/>"
+                                  "<routine name=\"Draw\"><input name=\"ShaderFile\" type=\"string\" constant=\"Shared/Shaders/Any.fx\"/>"
+                                  "</routine></pass></technique></techniques>");
+    };
+    Morvek::RoutinePools& pools = Morvek::RoutinePools::Instance();
+    const uint32_t draws = pools.drawRoutines, states = pools.stateRoutines;
+    Material* local = Load(defining("LocalSet"));
+    Material* global = Load(defining("GlobalSet"));
+    ASSERT_TRUE(local && global);
+    global->passes->drawRoutine->global = true;
+    ASSERT_EQ(pools.drawRoutines, draws + 2);
+    ASSERT_EQ(pools.stateRoutines, states + 2);
+    for (Material* m : {local, global})
+        Free(m);
+    MaterialRegistry& registry = MaterialRegistry::Instance();
+    registry.FreeAllRoutines();
+    EXPECT_EQ(pools.drawRoutines, draws);
+    EXPECT_EQ(pools.stateRoutines, states);
+    EXPECT_EQ(registry.FindRoutineSet(NameCrc("LocalSet")), nullptr);
+    EXPECT_EQ(registry.FindRoutineSet(NameCrc("GlobalSet")), nullptr);
+}
+
 } // namespace
