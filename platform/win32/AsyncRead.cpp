@@ -180,6 +180,18 @@ BOOL GetOverlappedResult(HANDLE, LPOVERLAPPED overlapped, LPDWORD transferred, B
 
 namespace QEL {
 
+void ReserveAsyncReadRequests(int count)
+{
+    RequestStore& store = Requests();
+    std::lock_guard<std::mutex> held(store.lock);
+    while (store.count < count && store.count < kKeptRequests) {
+        auto* request = new AsyncReadRequest {};
+        request->next = store.kept;
+        store.kept = request;
+        ++store.count;
+    }
+}
+
 bool RunCompletedReads()
 {
     ThreadHANDLE* self = CurrentThreadInfo();

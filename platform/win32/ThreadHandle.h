@@ -61,4 +61,9 @@ void EnsureInitialThread();           // makes the initial record, the storage i
 // true when any ran.
 bool RunCompletedReads();
 
+// Puts read requests aside until `count` are kept (at most the store's 64):
+// a reader that never has more reads pending than it reserved takes no
+// allocation for a read, however late the file system's thread runs.
+void ReserveAsyncReadRequests(int count);
+
 }  // namespace QEL

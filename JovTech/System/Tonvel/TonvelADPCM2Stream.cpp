@@ -5,6 +5,7 @@
 
 #include "platform/win32/LastError.h"
 #include "platform/win32/Synchronization.h"
+#include "platform/win32/ThreadHandle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,10 @@ void CreateStreamBufferPool()
     if (pool.blocks)
         return;
     pool.blocks = new ADPCM2StreamAsync[kStreamReadBuffers];
+    // A stream's read fills one of these buffers: with as many read requests
+    // put aside, a frame that starts a read never allocates one, however far
+    // the reads have fallen behind.
+    QEL::ReserveAsyncReadRequests(kStreamReadBuffers);
     pool.free = nullptr;
     for (int i = kStreamReadBuffers - 1; i >= 0; --i) {
         pool.blocks[i].next = pool.free;
