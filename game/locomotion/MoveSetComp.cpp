@@ -14,6 +14,9 @@ MoveSetComp::MoveSetComp(RenID owner) : owner(owner)
 {
     for (LayerSlot& layer : mLayers)
         layer.machine.mComp = this;
+    // The ask covers the main layer's think fields exactly.
+    assert(reinterpret_cast<const char*>(mLayers[0].machine.EndOfFrameMask() + kMoveSetInSignalWords) -
+               reinterpret_cast<const char*>(this) == kThinkBytes);
 }
 
 bool MoveSetComp::SetMoveSet(uint32_t asset, int layerIndex)

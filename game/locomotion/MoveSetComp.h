@@ -12,8 +12,9 @@ namespace Morvek {
 
 class MicroState;
 
-// The comp's first 184 bytes hold what an AI's think reads of it every frame:
-// the active layers, then the main layer's per-think fields and signals.
+// The comp's first 268 bytes hold what an AI's think reads of it every frame:
+// the active layers, then the main layer's per-think fields, its signals and
+// the end-of-frame mask.
 class MoveSetComp {
 public:
     static constexpr int kLayerCount = 3;
@@ -47,16 +48,16 @@ public:
     void AskForThinkLines() const
     {
         const char* const base = reinterpret_cast<const char*>(this);
-        __builtin_prefetch(base, 0, 2);
-        __builtin_prefetch(base + 64, 0, 2);
-        __builtin_prefetch(base + 128, 0, 2);
-        __builtin_prefetch(base + 183, 0, 2);   // the comp starts anywhere in its first line
+        for (int offset = 0; offset < kThinkBytes; offset += 64)
+            __builtin_prefetch(base + offset, 0, 2);
+        __builtin_prefetch(base + kThinkBytes - 1, 0, 2);   // the comp starts anywhere in its first line
     }
 
     RenID owner;
     bool player = false;
 
 private:
+    static constexpr int kThinkBytes = 268;   // to the end of the main layer's end-of-frame mask
     // A bit per active layer, beside the owner: a think or mask pass learns
     // which layers to run without reading each machine's own line.
     uint8_t mActiveLayers = 0;

@@ -173,7 +173,7 @@ private:
     // What a think reads of the layer comes first, in the order it reads it,
     // so that it sits on few lines (the comp puts the main layer at its
     // start): the node, the micro states, the exits it took, the move set,
-    // the words the masks clear, then the signals.
+    // the words the masks clear, the signals, then the end-of-frame mask.
     const MacroStateNode* mCurrentNode = nullptr;
     MicroState* mFullBody = nullptr;
     MicroStateOverlays* mOverlay = nullptr;
