@@ -151,8 +151,8 @@ public:
     MoveSetComp* moveSet = nullptr;
 
 private:
-    // A bit per counted signal whose count is above 0, on the comp's first
-    // line: WindowCount answers a closed window without reading the counts.
+    // A bit per counted signal whose count is above 0, beside the owner:
+    // WindowCount answers a closed window without reading the counts.
     uint64_t mOpenWindows = 0;
     static_assert(kCountedSignals <= 64, "a bit per counted signal");
 
