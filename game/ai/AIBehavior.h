@@ -222,15 +222,19 @@ public:
     void DestroyAll();                       // every instance; type none again
 
 private:
-    // What each think reads comes first (the current behaviour, the type
-    // and its timer), the rest after.
+    // What each think reads comes first (the current behaviour, the AI, the
+    // type and its timer), the rest after.
     AIBehaviorBase* mCurrent = nullptr;
+
+public:
+    AIComp& ai;
+
+private:
     int mCurrentOf = eBehaviorNone;
 
 public:
     int currentType = eBehaviorNone;
     GameTimer behaviorTimer;
-    AIComp& ai;
     AIBehaviorData currentData;
     std::unique_ptr<AIBehaviorBase> behaviors[kTypes];
 };

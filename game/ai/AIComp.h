@@ -401,17 +401,12 @@ public:
     uint32_t dazeEffect = 0;      // the effect set on its bones while dazed, 0 none
     VintraMath::Vec4 lastGrounded;
     std::unique_ptr<AIVurorBlocking> vurorBlocking;
-    // Where its last think found its records: read by nothing but the think
-    // pass's asks for their lines (AskAheadForThink), so one gone since
-    // only asks for a line in vain.
-    struct ThinkHints {
-        const MoveSetComp* moveSet = nullptr;
-        const EventComp* events = nullptr;
-        const GameComp* game = nullptr;
-    } thinkHints;
     MorvekPhysicsEntity_Base* incomingEntity = nullptr;   // the body of it that was found
     RenID incomingObject = 0;
     bool supported = false;       // in the last react step
+    // The ability it uses now, and what the behaviour's last check of it found.
+    AbilityAssetKey currentAbility;
+    uint32_t abilityCheckReasons = 0;
     // What the ability checks ask of the AI: RefreshAbilityAnswers writes them
     // at each think; the throwable object is written by the check that looks
     // for it (AbilityHasNeededRenID) and the behaviour test by the check that
@@ -430,6 +425,14 @@ public:
         bool vurorReactionImmune = false;
         RenID objectToThrow = 0;           // what its object search finds for a throw ability, 0 none
     } abilityAnswers;
+    // Where its last think found its records: read by nothing but the think
+    // pass's asks for their lines (AskAheadForThink), so one gone since
+    // only asks for a line in vain.
+    struct ThinkHints {
+        const MoveSetComp* moveSet = nullptr;
+        const EventComp* events = nullptr;
+        const GameComp* game = nullptr;
+    } thinkHints;
     AIBehaviorController behaviors{*this};
     AbilityData abilityData;      // of the ability it uses: its target is what it aims at
     AIScriptSettings script;      // what scripts set and read back
@@ -447,7 +450,7 @@ public:
     // ahead, for the component's own think lines, reading none of them; at
     // step 1, one AI ahead, for the lines of the records they lead to.
     void AskAheadForThink(int step) const;
-    static constexpr size_t kThinkLines = 4;   // the component's first lines: what every think reads
+    static constexpr size_t kThinkLines = 5;   // the component's first lines: what every think reads
     virtual void Move();
     virtual void React();
     virtual void HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);
@@ -793,9 +796,6 @@ public:
     bool thirdMovement = false;   // read at Init
     std::vector<VintraMath::Vec4> jumpTargets;
     int coverMovesEnded = 0;
-    // The ability it uses now, and what the behaviour's last check of it found.
-    AbilityAssetKey currentAbility;
-    uint32_t abilityCheckReasons = 0;
     float behaviorStartTime = -1.0f;
     void NotifyBehaviorStarted();
     VintraMath::Vec4 leftPeekOffset;   // where it leans out from a cover's left side, in the cover's frame
