@@ -501,8 +501,10 @@ void AIComp::AskAheadForThink(int step) const
     const auto ask = [](const void* p) { __builtin_prefetch(p, 0, 2); };
     if (step == 0) {
         const char* own = reinterpret_cast<const char*>(this);
+        // The component is 16-aligned: its think lines' last byte may start one more line.
         for (size_t line = 0; line < kThinkLines; ++line)
             ask(own + line * 64);
+        ask(own + kThinkLines * 64 - 1);
         ask(&behaviors.currentType);
         ask(&abilityData.target);
         ask(&script.onScreenCheck);

@@ -216,7 +216,7 @@ AIIncomingResult TestIncomingMotion(const AIIncomingMotion& motion, const Vintra
                                     const VintraMath::Vec4& boxMax, float speedThreshold, float frameTime,
                                     bool challenged, float neckHeight);
 
-class alignas(64) AIComp {
+class AIComp {
 public:
     // Up to six weapons and the map of the six weapon slots onto them.
     struct WeaponSet {
@@ -436,7 +436,7 @@ public:
     AIBehaviorController behaviors{*this};
     AbilityData abilityData;      // of the ability it uses: its target is what it aims at
     AIScriptSettings script;      // what scripts set and read back
-    alignas(64) AIPerception perception;   // its think lines first: on a line of their own
+    AIPerception perception;
 
     explicit AIComp(RenID ren);   // its brain: a boss's (types 9 and 13) from the heap, any other's from the AI manager
     AIComp(const AIComp&) = delete;
@@ -450,7 +450,7 @@ public:
     // ahead, for the component's own think lines, reading none of them; at
     // step 1, one AI ahead, for the lines of the records they lead to.
     void AskAheadForThink(int step) const;
-    static constexpr size_t kThinkLines = 5;   // the component's first lines: what every think reads
+    static constexpr size_t kThinkLines = 5;   // the component's first 5 × 64 bytes: what every think reads
     virtual void Move();
     virtual void React();
     virtual void HandlePerceptionEvent(RenID source, const VintraMath::Vec4& position, uint32_t eventCrc);
