@@ -50,11 +50,12 @@ AIComp* AimAIOf(RenID ren) { return gpAIManager && ren != 0 ? gpAIManager->GetAI
 
 float AbilityFloat(const Ability* def, uint32_t tag) { return def ? Def::AttribMapGetFloat(def->mAbilityAttribs, tag) : 0.0f; }
 
-bool ContinuousAimClosed(RenID ren)
+bool ContinuousAimClosed(const EventComp* events)
 {
-    const EventComp* events = EventsOf(ren);
     return !events || events->WindowCount(kWindow_ContinuousAimWindow) <= 0;
 }
+
+bool ContinuousAimClosed(RenID ren) { return ContinuousAimClosed(EventsOf(ren)); }
 
 uint32_t AimBoneOf(RenID ren)
 {
@@ -97,9 +98,14 @@ void AIComp::RefreshAim(bool forced)
 {
     AIComp& self = const_cast<AIComp&>(*AimingAI());
     AimRecord& a = self.aim;
-    if (!forced && ContinuousAimClosed(self.renID)) {
-        self.ClampToTurretArc(a.point);
-        return;
+    if (!forced) {
+        // The aimer's events are where its next think looks again.
+        const EventComp* events = EventsOf(self.renID);
+        self.thinkHints.events = events;
+        if (ContinuousAimClosed(events)) {
+            self.ClampToTurretArc(a.point);
+            return;
+        }
     }
     RenID t = self.abilityData.target;
     const AIBehaviorBase* current = self.behaviors.currentType != eBehaviorNone ? self.behaviors.Current() : nullptr;

@@ -520,6 +520,8 @@ void AIComp::AskAheadForThink(int step) const
         ask(thinkHints.game);
     if (thinkHints.moveSet)
         thinkHints.moveSet->AskForThinkLines();
+    if (thinkHints.events)
+        thinkHints.events->AskForThinkLines();
 }
 
 void AIComp::Think()
