@@ -107,8 +107,16 @@ BOOL ReadFileEx(HANDLE file, LPVOID buffer, DWORD count, LPOVERLAPPED overlapped
                 LPOVERLAPPED_COMPLETION_ROUTINE routine)
 {
     auto* handle = dynamic_cast<FileHANDLE*>(HANDLE_Mac::FromHandle(file));
-    if (handle == nullptr || !handle->IsAsynchronous() || overlapped == nullptr)
+    // A refusal names its reason: a caller reading the last error must not
+    // find an earlier call's, or none, and take the read for started.
+    if (handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
+    }
+    if (!handle->IsAsynchronous() || overlapped == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     QEL::AsyncReadRequest* request = NewRequest();
     request->param.ioCompletion = ReadFinished;
     request->param.forkRefNum = handle->Fork();

@@ -281,6 +281,37 @@ TEST_F(Win32Files, CompletionRoutineRunsInAnAlertableWaitOfTheReadingThread)
     CloseHandle(file);
 }
 
+// A refused asynchronous read names its reason whatever the last error was
+// before: a caller that reads it must not take the refusal for a read started.
+TEST_F(Win32Files, ARefusedAsynchronousReadSetsItsOwnLastError)
+{
+    Write("plain.wav", "0123");
+    HANDLE synchronous = CreateFileA("plain.wav", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE overlappedFile = CreateFileA("plain.wav", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(synchronous, INVALID_HANDLE_VALUE);
+    ASSERT_NE(overlappedFile, INVALID_HANDLE_VALUE);
+    OVERLAPPED overlapped {};
+    char buffer[4] = {};
+    const struct {
+        const char* what;
+        HANDLE file;
+        LPOVERLAPPED record;
+        DWORD error;
+    } cases[] = {
+        {"no file", INVALID_HANDLE_VALUE, &overlapped, ERROR_INVALID_HANDLE},
+        {"a file opened for plain reads", synchronous, &overlapped, ERROR_INVALID_PARAMETER},
+        {"no record", overlappedFile, nullptr, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(ReadFileEx(c.file, buffer, 1, c.record, [](DWORD, DWORD, LPOVERLAPPED) {})) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    CloseHandle(overlappedFile);
+    CloseHandle(synchronous);
+}
+
 TEST_F(Win32Files, FindListsDotEntriesThenVisibleEntriesMatchingThePattern)
 {
     fs::create_directory("Folder");
