@@ -18,7 +18,8 @@ using Params = BehaviorData::ParameterOverrideData;
 constexpr uint32_t kPushScale = 0x8A7BBEA8u;
 constexpr uint32_t kSecondPushTuning = 0x1BAAB36Cu;
 
-// The two push attributes, known by their CRCs, so a test can set them.
+// The two push attributes, known by their CRCs, so a test can set them;
+// registered again whenever a reset of the registries took them away.
 void RegisterPushTags()
 {
     using namespace Def;
@@ -28,8 +29,8 @@ void RegisterPushTags()
         AttribTagSpec{}};
     static AttribTagGroup group{NameCrc("ApplyVurorTest"), "ApplyVurorTest", "Push tuning", 0,
                                 {0, 0, 0, 0}, specs, 0, nullptr, nullptr, nullptr};
-    static const bool registered = (RegisterAttribTagGroup(&group), true);
-    (void)registered;
+    if (FindAttribTagGroup(group.mTagGroup) != &group)
+        RegisterAttribTagGroup(&group);
 }
 
 class ReactionApplyVurorTest : public ReactionChoreFixture {
