@@ -221,9 +221,16 @@ IDirectSound_Mac::~IDirectSound_Mac()
         DirectSoundState& s = State();
         Guard held(s.lock);
         if (s.current == this) {
-            // The channels go with the device that made them.
+            // The channels go with the device that made them, and so do the
+            // slots' cached sample blocks no live buffer plays from: the next
+            // device's buffers start from blocks of their own.
             channels.swap(s.pool);
             s.current = nullptr;
+            for (int i = 0; i < kBufferSlots; ++i)
+                if (!s.slots[i]) {
+                    std::free(s.cache[i].data);
+                    s.cache[i] = SampleBlock{};
+                }
         }
         calls = s.calls;
         if (mListener) {
