@@ -71,7 +71,7 @@ TEST(Win32Threads, AStackTooLargeToAddressMakesNoThread)
     QEL::CoreInitialisedForTest core;
     StackJob job;
     SetLastError(0);
-    EXPECT_EQ(CreateThread(nullptr, ~SIZE_T(0) - 0x1000, UseStack, &job, 0, nullptr), nullptr);
+    EXPECT_EQ(CreateThread(nullptr, ~SIZE_T(0), UseStack, &job, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
 }
 
