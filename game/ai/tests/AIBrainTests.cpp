@@ -97,13 +97,40 @@ constexpr char kPickerXml[] = R"(<?xml version="1.0"?>
 </AIAbilities>
 )";
 
+// A basic ability in the first entry and a cover one in the second.
+constexpr char kCoverPath[] = "Plenk/AI/coverer.aiabilities.xml";
+constexpr char kCoverXml[] = R"(<?xml version="1.0"?>
+<AIAbilities>
+  <ai_mind_states>
+    <normalState>
+      <abilityCategories>
+        <ActorAbilityCategoryDef><mCategoryType>1</mCategoryType><mCategoryPriority>1</mCategoryPriority></ActorAbilityCategoryDef>
+        <ActorAbilityCategoryDef><mCategoryType>2</mCategoryType><mCategoryPriority>2</mCategoryPriority></ActorAbilityCategoryDef>
+      </abilityCategories>
+      <abilityList>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/plain.ability.xml</keygroupAbility><nMaxRange>1000</nMaxRange><nWeight>100</nWeight><mCategory>1</mCategory></ActorAbilityDef>
+        <ActorAbilityDef><keygroupAbility>Plenk/Abilities/other.ability.xml</keygroupAbility><nMaxRange>1000</nMaxRange><nWeight>10</nWeight><mCategory>2</mCategory></ActorAbilityDef>
+      </abilityList>
+    </normalState>
+  </ai_mind_states>
+</AIAbilities>
+)";
+
+// The cover ability's behaviour, answering what the case asks when the brain asks if it can start.
+int gCoverAnswer = 1;
+struct CoverAnsweringBehavior : AIBehaviorBase {
+    using AIBehaviorBase::AIBehaviorBase;
+    int CanActivate(const AbilityAssetKey&, AIBehaviorData*) override { return gCoverAnswer; }
+};
+
 class AIBrainTest : public GameTestWorld::AbilityWorld {
 protected:
     void SetUp() override
     {
         extraFiles = {{kSoldierPath, "<?xml version=\"1.0\"?>\n<AIAbilities/>\n"},
                       {kVeteranPath, kVeteranXml},
-                      {kPickerPath, kPickerXml}};
+                      {kPickerPath, kPickerXml},
+                      {kCoverPath, kCoverXml}};
         AbilityWorld::SetUp();
         RegisterAIAttribSchema();
         RegisterAIAbilitiesSchema();
@@ -315,6 +342,35 @@ TEST_F(AIBrainTest, AnImmediateAbilityInRangeOffCooldownMakesTheBrainThinkAtOnce
     brain.abilityCache[2].cooldown.Start(0.0f, Now());
     EXPECT_TRUE(brain.IsReadyToThink());
     EXPECT_TRUE(brain.thinkTimer.IsDone(Now()));
+}
+
+TEST_F(AIBrainTest, ACoverAbilityItsBehaviourCanStartPutsTheDecisionOffOneThink)
+{
+    ASSERT_TRUE(RegisterAIBehaviorClass(eBehaviorUseCover, [](AIComp& ai, const char* name) -> std::unique_ptr<AIBehaviorBase> {
+        return std::make_unique<CoverAnsweringBehavior>(ai, name);
+    }));
+    Def("plain")->mBrain.behavior = eBehaviorChase;
+    Def("other")->mBrain.behavior = eBehaviorUseCover;
+    const struct {
+        int answer;       // the cover behaviour's
+        int firstThink;   // 0: the decision waits a think
+    } cases[] = {{2, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gCoverAnswer = c.answer;
+        AIComp* ai = MakeSoldier(true, kCoverPath);
+        AIBrain& brain = *ai->brain;
+        SetIn(ai->renID, kIn_Supported, true);
+        Advance(0.1f);
+        EXPECT_EQ(brain.Think(), c.firstThink);
+        EXPECT_EQ(brain.checkCoverFirst, c.firstThink);
+        brain.thinkTimer.Start(0.0f, Now());
+        Advance(0.1f);
+        EXPECT_EQ(brain.Think(), 1);   // the next think decides
+        TearDown();
+        SetUp();
+    }
+    RegisterAIBehaviorClass(eBehaviorUseCover, nullptr);
 }
 
 TEST_F(AIBrainTest, BlockedReasonsComeInTheirOrder)
