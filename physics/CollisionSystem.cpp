@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 using MorvekPhysics::CastHit;
 using MorvekPhysics::CastInput;
@@ -71,7 +72,8 @@ void FillFromDestructible(const CollisionSystem::DestructibleHit& hit, Collision
 }
 
 // The buffers of the all-hit casts, one set per thread so that no cast
-// allocates.
+// allocates. A thread's set is made on its first all-hit cast: kept in the
+// thread's own storage it would take its size out of every thread's stack.
 struct CastBuffers {
     CastHit hits[CollisionSystem::kHitBufferSize];
     float distances[CollisionSystem::kHitBufferSize];
@@ -80,8 +82,10 @@ struct CastBuffers {
 
 CastBuffers& Buffers()
 {
-    thread_local CastBuffers buffers;
-    return buffers;
+    thread_local std::unique_ptr<CastBuffers> buffers;
+    if (!buffers)
+        buffers = std::make_unique<CastBuffers>();
+    return *buffers;
 }
 
 MorvekPhysicsEntity_Havok* KitEntity(MorvekPhysicsEntity_Base* entity)

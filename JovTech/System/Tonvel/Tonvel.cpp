@@ -5,6 +5,7 @@
 #include "JovTech/System/Tonvel/TonvelCue.h"
 #include "JovTech/System/Tonvel/TonvelCueManager.h"
 #include "JovTech/System/Tonvel/TonvelMixer.h"
+#include "JovTech/System/Tonvel/TonvelRandom.h"
 #include "JovTech/System/Tonvel/TonvelTimer.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ Tonvel::Result Tonvel_Init(const char* dataRoot, const char* language, const voi
     }
     f.driver = new Tonvel::Driver;
     f.initialised = true;
+    Tonvel::ResetRandom();   // a start after a shut-down draws as the first did
     Tonvel::HostCallbacks callbacks;
     callbacks.cueDefLookup = cueDefLookup;
     callbacks.assetRelease = assetRelease;

@@ -24,4 +24,6 @@ uint32_t RandomBits()
 
 float RandomUnit() { return float(RandomBits()) / 2147483648.0f; }
 
+void ResetRandom() { gState.store(kDefaultState, std::memory_order_relaxed); }
+
 } // namespace Tonvel

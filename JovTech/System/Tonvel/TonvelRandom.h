@@ -13,5 +13,6 @@ namespace Tonvel {
 
 uint32_t RandomBits();           // uniform in [0, 2^31), as rand() gives; any thread
 float RandomUnit();              // uniform in [0, 1)
+void ResetRandom();              // back to the first draw: each start of the library draws the same sequence
 
 } // namespace Tonvel

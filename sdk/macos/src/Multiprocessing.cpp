@@ -1,8 +1,9 @@
-// Over POSIX threads (pthread_create, sched_getaffinity), Linux membarrier and C++ mutexes and condition variables: Multiprocessing Services.
+// Over POSIX threads (pthread_create, sched_getaffinity), dl_iterate_phdr, Linux membarrier and C++ mutexes and condition variables: Multiprocessing Services.
 #include "CoreServices/Multiprocessing.h"
 
 #include "MPDeadline.h"
 
+#include <link.h>
 #include <linux/membarrier.h>
 #include <pthread.h>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <ctime>
 #include <memory>
@@ -260,6 +262,37 @@ ItemCount MPProcessorsScheduled()
     return count > 0 ? ItemCount(count) : 1;
 }
 
+namespace {
+
+// The bytes of a new thread's stack that the C library keeps for itself: it
+// places every loaded module's static thread-local data and the thread's
+// control block at the top of the stack it is given. Summed once over the
+// modules' thread-local segments, with room for the control block and the
+// library's reserve for modules loaded later.
+ByteCount ThreadStorageOnStack()
+{
+    static const ByteCount bytes = [] {
+        ByteCount sum = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                    if (segment.p_type != PT_TLS)
+                        continue;
+                    const ByteCount align = segment.p_align > 1 ? ByteCount(segment.p_align) : 1;
+                    *static_cast<ByteCount*>(data) += (ByteCount(segment.p_memsz) + align - 1) / align * align;
+                }
+                return 0;
+            },
+            &sum);
+        constexpr ByteCount kControlBlockRoom = 0x4000;
+        return sum + kControlBlockRoom;
+    }();
+    return bytes;
+}
+
+}  // namespace
+
 OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize, MPQueueID, void*, void*,
                       MPTaskOptions, MPTaskID* task)
 {
@@ -270,9 +303,15 @@ OSStatus MPCreateTask(TaskProc entryPoint, void* parameter, ByteCount stackSize,
         return kMPInsufficientResourcesErr;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (stackSize != 0) {
-        const long page = sysconf(_SC_PAGESIZE);
+        // The task gets the whole stack it asks for, over what the C library takes from it.
+        const ByteCount page = ByteCount(sysconf(_SC_PAGESIZE));
+        const ByteCount kept = ThreadStorageOnStack();
         ByteCount size = stackSize < ByteCount(PTHREAD_STACK_MIN) ? ByteCount(PTHREAD_STACK_MIN) : stackSize;
-        size = (size + page - 1) / page * page;
+        if (size > ULONG_MAX - kept - page) {
+            pthread_attr_destroy(&attributes);
+            return kMPInsufficientResourcesErr;
+        }
+        size = (size + kept + page - 1) / page * page;
         pthread_attr_setstacksize(&attributes, size);
     }
     auto* record = new OpaqueMPTaskID { entryPoint, parameter };
