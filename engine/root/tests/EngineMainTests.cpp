@@ -147,6 +147,10 @@ protected:
         if (gpMorvekEngine)
             MorvekEngineShutdown();
         MorvekDestroyManagers();
+        // The entity table a test made goes with it: the next one starts on
+        // an empty table, its slots handed out from the first.
+        if (GetRenTable().records != nullptr)
+            RenDisposeTable();
         SetGameHooksFactory(nullptr);
         gpGameHooks = nullptr;
         gHooksForEntry = nullptr;
