@@ -523,6 +523,10 @@ void AIComp::AskAheadForThink(int step) const
         thinkHints.moveSet->AskForThinkLines();
     if (thinkHints.events)
         thinkHints.events->AskForThinkLines();
+    if (thinkHints.microState) {
+        ask(thinkHints.microState);
+        ask(reinterpret_cast<const char*>(thinkHints.microState) + 63);
+    }
 }
 
 void AIComp::Think()
@@ -587,9 +591,11 @@ void AIComp::Think()
     if (!(brainDisabled & kAIMoveSetOff) && gpMoveSetManager) {
         MoveSetComp* moveSet = gpMoveSetManager->GetMoveSetStateMachine(renID);
         thinkHints.moveSet = moveSet;
+        thinkHints.microState = nullptr;
         if (moveSet) {
             moveSet->Think(gEngineFrameTime);
             moveSet->ApplySignalMasks(true);
+            thinkHints.microState = moveSet->Layer(MoveSetComp::kMainLayer).GetPrimaryMicroState();
         }
     }
 }

@@ -36,6 +36,7 @@ class AIVurorBlocking;
 class DMMShield;
 class EventComp;
 class GameComp;
+class MicroState;
 class MoveSetComp;
 class PhysicsComp;
 struct GameDamage;
@@ -432,6 +433,7 @@ public:
         const MoveSetComp* moveSet = nullptr;
         const EventComp* events = nullptr;
         const GameComp* game = nullptr;
+        const MicroState* microState = nullptr;   // the move set's primary one
     } thinkHints;
     AIBehaviorController behaviors{*this};
     AbilityData abilityData;      // of the ability it uses: its target is what it aims at
