@@ -226,7 +226,7 @@ void AIBrain::ClearAbilityCache()
         entry.behaviorData = AIBehaviorData();
         entry.weightPenalty = 0;
     }
-    immediateEntries = coverEntries = 0;
+    immediateEntries = 0;
     pickedIndex = -1;
     pickTotalWeight = 1;
     pickRoll = 0;
@@ -239,11 +239,9 @@ void AIBrain::RefreshAbilityCache()
     for (uint32_t i = 0; i < count && i < uint32_t(kCacheEntries); ++i) {
         abilityCache[i].entry = list[i];
         abilityCache[i].state = 1;
-        const auto mark = [bit = uint16_t(1u << i)](uint16_t& entries, bool on) {
-            entries = on ? uint16_t(entries | bit) : uint16_t(entries & ~bit);
-        };
-        mark(immediateEntries, list[i].mCategory == ABILITY_CATEGORY_IMMEDIATE);
-        mark(coverEntries, (list[i].mCategory & ABILITY_CATEGORY_COVER) != 0);
+        const uint16_t bit = uint16_t(1u << i);
+        immediateEntries = list[i].mCategory == ABILITY_CATEGORY_IMMEDIATE ? uint16_t(immediateEntries | bit)
+                                                                           : uint16_t(immediateEntries & ~bit);
     }
 }
 
@@ -652,9 +650,7 @@ bool AIBrain::PrepareThink(float& delay)
 int AIBrain::CheckCoverAbilities()
 {
     RefreshAbilityCache();
-    // Only a cover entry can be eligible: the others' lines are not read.
-    for (uint32_t left = coverEntries; left != 0; left &= left - 1) {
-        AbilityCache& entry = abilityCache[std::countr_zero(left)];
+    for (AbilityCache& entry : abilityCache) {
         if (entry.state == 0 || !IsAbilityEligible(entry, ABILITY_CATEGORY_COVER))
             continue;
         const AbilityAssetKey ability = EntryAbility(entry.entry);

@@ -242,9 +242,9 @@ public:
     const AbilityAssetKey& GetCurrentAbility() const;
 
     int GetBrainType() const { return type; }
-    // Asks for what every think reads (the record's first 64 bytes, on one
-    // line or two: the heap aligns it to 16) into the second-level cache,
-    // for a think to come.
+    // Asks for the line every think reads (the record's first 64 bytes,
+    // wherever the record starts) into the second-level cache, for a think
+    // to come.
     void AskForThinkLines() const
     {
         __builtin_prefetch(this, 0, 2);
@@ -268,11 +268,9 @@ public:
 
 private:
     const AIAbilities* abilitiesDef = nullptr;
-    // Bit i: cache entry i is of the immediate category, of the cover
-    // category (kept by the cache's writes), so the readiness test and the
-    // cover check read only those entries.
+    // Bit i: cache entry i is of the immediate category (kept by the
+    // cache's writes), so the readiness test reads only those entries.
     uint16_t immediateEntries = 0;
-    uint16_t coverEntries = 0;
 
 public:
     int pickedIndex = -1;

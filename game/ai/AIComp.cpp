@@ -516,7 +516,6 @@ void AIComp::AskAheadForThink(int step) const
         ask(current);
     if (brain)
         brain->AskForThinkLines();
-    perception.AskForTargetChoiceLines(Now());
     if (thinkHints.game)
         ask(thinkHints.game);
     if (thinkHints.moveSet)

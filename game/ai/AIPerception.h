@@ -177,26 +177,15 @@ public:
     // of the way each think, at most 20 units a second.
     void UpdateLookAt(RenID ai, RenID target, float now, float dt);
     const VintraMath::Vec4& GetLookAtPos() const { return lookAtPos; }
-    // Asks for what every think reads (the record's first 128 bytes, on two
-    // lines or three: its owner is 16-aligned) into the second-level cache,
-    // for a think to come.
+    // Asks for the two lines every think reads (the record's first 128
+    // bytes, wherever it starts) into the second-level cache, for a think
+    // to come.
     void AskForThinkLines() const
     {
         const char* const start = reinterpret_cast<const char*>(this);
         __builtin_prefetch(start, 0, 2);
         __builtin_prefetch(start + 64, 0, 2);
         __builtin_prefetch(start + 127, 0, 2);
-    }
-    // Once those are in: the target choice's next 128 bytes as well when the
-    // think to come chooses a target or takes the visibility result.
-    void AskForTargetChoiceLines(float now) const
-    {
-        if (visibilityState == 1 || chooseTargetTimer.IsDone(now)) {
-            const char* const start = reinterpret_cast<const char*>(this);
-            __builtin_prefetch(start + 128, 0, 2);
-            __builtin_prefetch(start + 192, 0, 2);
-            __builtin_prefetch(start + 255, 0, 2);
-        }
     }
 
     // What every think reads comes first, on the record's first two lines
