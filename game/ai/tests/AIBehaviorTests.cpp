@@ -137,8 +137,10 @@ TEST_F(AIBehaviorTest, TheKeptCurrentBehaviourFollowsTheType)
         {"another", [&] { c.SetBehavior(eBehaviorIdle, 0.0f, nullptr); }, eBehaviorIdle},
         {"a stop", [&] { c.StopBehavior(eBehaviorIdle); }, eBehaviorNone},
         {"a direct write", [&] { c.currentType = eBehaviorFaceTarget; }, eBehaviorFaceTarget},
-        {"all destroyed, the same type again", [&] { c.DestroyAll(), c.currentType = eBehaviorFaceTarget; },
-         eBehaviorFaceTarget},
+        {"another direct write", [&] { c.currentType = eBehaviorIdle; }, eBehaviorIdle},
+        // The kept one is the first of the three freed, so the new one does not take its address.
+        {"all destroyed, the same type again", [&] { c.DestroyAll(), c.currentType = eBehaviorIdle; },
+         eBehaviorIdle},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
