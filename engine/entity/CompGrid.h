@@ -1,8 +1,10 @@
 #pragma once
 // Morvek::CompGrid: a manager's components bucketed by the ground-plane cell
 // of their owners' positions, so that a search round a point visits the
-// components near it instead of every one. It answers candidates only (the
-// caller still tests the distance and whatever else it needs) and hands them
+// components near it instead of every one. It answers candidates only: those
+// within the radius across the ground (and a hair beyond, against rounding),
+// by the places the buckets were made from; the caller still tests the
+// distance and whatever else it needs. It hands them
 // over in the manager's own order, so a search that stops at a count keeps
 // the same ones a walk of the whole list would.
 //
@@ -38,9 +40,18 @@ public:
     bool ForEachNear(const SortedCompPtrList<T, P>& list, const VintraMath::Vec4& centre, float radius, Fn&& fn);
 
 private:
+    // A search scans a row's run of entries: each holds the list position and
+    // the ground-plane place its cell was taken from, so that a candidate in a
+    // cell the disc reaches but itself out of reach is dropped without reading
+    // its records. The cells, read only to build and by the sparse fallback's
+    // searches, lie apart in mCells, in the same order.
     struct Entry {
-        uint64_t cell;
         uint32_t index;
+        float x, z;
+    };
+    struct Placed {
+        uint64_t cell;
+        Entry entry;
     };
     template <class T, class P>
     void Build(const SortedCompPtrList<T, P>& list);
@@ -54,6 +65,8 @@ private:
     void BuildCellStarts();
 
     std::vector<Entry> mEntries;         // sorted by cell, then index
+    std::vector<uint64_t> mCells;        // mEntries' cells
+    std::vector<Placed> mPlaced;         // the build's scratch
     // Where each cell's entries start, for the cells of the box the entries
     // span (row by row, one more at the end): a search finds a row's run of
     // entries by two reads instead of a binary search of all of them. Empty
@@ -75,16 +88,21 @@ inline int32_t CompGridIndex::CellOf(float v)
 template <class T, class P>
 void CompGridIndex::Build(const SortedCompPtrList<T, P>& list)
 {
-    mEntries.clear();
+    mPlaced.clear();
     for (size_t i = 0; i < list.size(); ++i) {
         // No location, or no finite place: no search round a finite point takes it.
         const VintraMath::Vec4* at = RenGetPosition(SortedCompOwner<T>::Get(list[i]));
         if (at == nullptr || !std::isfinite(at->x) || !std::isfinite(at->z))
             continue;
-        mEntries.push_back({Key(CellOf(at->x), CellOf(at->z)), uint32_t(i)});
+        mPlaced.push_back({Key(CellOf(at->x), CellOf(at->z)), {uint32_t(i), at->x, at->z}});
     }
-    std::sort(mEntries.begin(), mEntries.end(),
-              [](const Entry& a, const Entry& b) { return a.cell != b.cell ? a.cell < b.cell : a.index < b.index; });
+    std::sort(mPlaced.begin(), mPlaced.end(), [](const Placed& a, const Placed& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.entry.index < b.entry.index;
+    });
+    mEntries.resize(mPlaced.size());
+    mCells.resize(mPlaced.size());
+    for (size_t e = 0; e < mPlaced.size(); ++e)
+        mEntries[e] = mPlaced[e].entry, mCells[e] = mPlaced[e].cell;
     BuildCellStarts();
     mEpoch = LocationEpoch();
     mVersion = list.version();
@@ -96,24 +114,24 @@ inline void CompGridIndex::BuildCellStarts()
 {
     mCellStart.clear();
     mMinX = mMinZ = 0, mMaxX = mMaxZ = -1;
-    if (mEntries.empty())
+    if (mCells.empty())
         return;
     // The rows come in order, so the first and last entries bound them.
-    mMinZ = KeyZ(mEntries.front().cell), mMaxZ = KeyZ(mEntries.back().cell);
-    mMinX = KeyX(mEntries.front().cell), mMaxX = mMinX;
-    for (const Entry& e : mEntries) {
-        mMinX = std::min(mMinX, KeyX(e.cell));
-        mMaxX = std::max(mMaxX, KeyX(e.cell));
+    mMinZ = KeyZ(mCells.front()), mMaxZ = KeyZ(mCells.back());
+    mMinX = KeyX(mCells.front()), mMaxX = mMinX;
+    for (const uint64_t cell : mCells) {
+        mMinX = std::min(mMinX, KeyX(cell));
+        mMaxX = std::max(mMaxX, KeyX(cell));
     }
     const int64_t width = int64_t(mMaxX) - mMinX + 1, cells = width * (int64_t(mMaxZ) - mMinZ + 1);
     // A table of up to a few cells per entry; a sparser world searches.
-    if (cells > int64_t(mEntries.size()) * 4 + 4096)
+    if (cells > int64_t(mCells.size()) * 4 + 4096)
         return;
     mCellStart.resize(size_t(cells) + 1);
     size_t e = 0;
     for (int64_t cell = 0; cell <= cells; ++cell) {
-        for (; e < mEntries.size(); ++e) {
-            const uint64_t key = mEntries[e].cell;
+        for (; e < mCells.size(); ++e) {
+            const uint64_t key = mCells[e];
             if ((int64_t(KeyZ(key)) - mMinZ) * width + (int64_t(KeyX(key)) - mMinX) >= cell)
                 break;
         }
@@ -147,28 +165,31 @@ bool CompGridIndex::ForEachNear(const SortedCompPtrList<T, P>& list, const Vintr
     // sqrt(radius² - dz²) of it across. Widened a little, so that rounding
     // never leaves out a point the caller's own distance test would take.
     const float slack = radius * 1.0e-4f + 1.0e-3f;
-    const float reach = radius + slack;
+    const float reach = radius + slack, reachSq = reach * reach;
     const int32_t z0 = CellOf(centre.z - reach), z1 = CellOf(centre.z + reach);
     for (int32_t cz = z0; cz <= z1; ++cz) {
         const float rowLow = float(cz) * kCellSize, rowHigh = rowLow + kCellSize;
         const float dz = centre.z < rowLow ? rowLow - centre.z : centre.z > rowHigh ? centre.z - rowHigh : 0.0f;
         const float across = std::sqrt(std::max(0.0f, radius * radius - dz * dz)) + slack;
         const int32_t x0 = CellOf(centre.x - across), x1 = CellOf(centre.x + across);
-        std::vector<Entry>::const_iterator it, end;
+        size_t first, last;
         if (!mCellStart.empty()) {
             if (cz < mMinZ || cz > mMaxZ || x1 < mMinX || x0 > mMaxX)
                 continue;
             const size_t row = size_t(int64_t(cz) - mMinZ) * size_t(int64_t(mMaxX) - mMinX + 1);
-            it = mEntries.begin() + mCellStart[row + size_t(std::max(x0, mMinX) - mMinX)];
-            end = mEntries.begin() + mCellStart[row + size_t(std::min(x1, mMaxX) - mMinX) + 1];
+            first = mCellStart[row + size_t(std::max(x0, mMinX) - mMinX)];
+            last = mCellStart[row + size_t(std::min(x1, mMaxX) - mMinX) + 1];
         } else {
-            const uint64_t last = Key(x1, cz);
-            const auto after = [](uint64_t key, const Entry& e) { return key < e.cell; };
-            const auto before = [](const Entry& e, uint64_t key) { return e.cell < key; };
-            it = std::lower_bound(mEntries.cbegin(), mEntries.cend(), Key(x0, cz), before);
-            end = std::upper_bound(it, mEntries.cend(), last, after);
+            const auto from = std::lower_bound(mCells.cbegin(), mCells.cend(), Key(x0, cz));
+            first = size_t(from - mCells.cbegin());
+            last = size_t(std::upper_bound(from, mCells.cend(), Key(x1, cz)) - mCells.cbegin());
         }
-        for (; it != end; ++it) {
+        for (auto it = mEntries.cbegin() + std::ptrdiff_t(first), end = mEntries.cbegin() + std::ptrdiff_t(last);
+             it != end; ++it) {
+            // Out of reach across the ground, so farther still in space.
+            const float dx = it->x - centre.x, dz = it->z - centre.z;
+            if (dx * dx + dz * dz > reachSq)
+                continue;
             const size_t w = it->index >> 6;
             found[w] |= uint64_t(1) << (it->index & 63);
             low = std::min(low, w);

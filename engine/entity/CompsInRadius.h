@@ -41,11 +41,15 @@ struct alignas(16) CompsInRadius {
     // (a location's back-pointer is the record that holds it): a far
     // candidate costs its record and one line of its location.
     bool AdmitsAt(const Ren* record) const;
+    // AddComp for a component whose owner's record is given, its location the
+    // record's, with the same checks as AdmitsAt(record).
+    bool AddCompAt(const T* comp, const Ren* record);
     bool AddCompUsingAdditionalRadius(const T* comp, float extra, const LocationComp* location);
     bool AddCompUsingAdditionalRadius(const T* comp, float extra);
 
 private:
     bool Add(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq);
+    bool Place(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq);   // in world, located
     static const LocationComp* OwnerLocation(const T* comp);
 };
 
@@ -129,10 +133,17 @@ const LocationComp* CompsInRadius<T>::OwnerLocation(const T* comp)
 template <class T>
 bool CompsInRadius<T>::Add(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq)
 {
+    if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0)
+        return false;
+    return Place(comp, location, limitSq);
+}
+
+template <class T>
+bool CompsInRadius<T>::Place(const T* comp, const LocationComp* location, const VintraMath::V4& limitSq)
+{
     using namespace VintraMath;
     // Callers stop at maxResults; the block itself is never overrun.
-    if (location == nullptr || location->ren == nullptr || (location->ren->flags & kRenFlagInWorld) == 0 ||
-        count >= kCompsInRadiusMax)
+    if (count >= kCompsInRadiusMax)
         return false;
     const V4 d = V4Sub(V4Load(location->matrix.m[3]), V4Load(centre));
     const V4 d2 = V4Splat(V4Dot3(d, d));
@@ -180,6 +191,15 @@ template <class T>
 bool CompsInRadius<T>::AddComp(const T* comp, const LocationComp* location)
 {
     return Add(comp, location, V4Load(radiusSq));
+}
+
+template <class T>
+bool CompsInRadius<T>::AddCompAt(const T* comp, const Ren* record)
+{
+    const LocationComp* location = record ? record->location : nullptr;
+    if (location == nullptr || (record->flags & kRenFlagInWorld) == 0)
+        return false;
+    return Place(comp, location, VintraMath::V4Load(radiusSq));
 }
 
 template <class T>

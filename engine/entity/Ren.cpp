@@ -41,7 +41,7 @@ void DataArrayInitialize(RenTable& table, uint32_t capacity, const char* name, j
 {
     if (capacity > kRenTableMaxCapacity)
         capacity = kRenTableMaxCapacity;
-    table.records = static_cast<Ren*>(jov_alloc(16, sizeof(Ren) * capacity, category, name, __FILE__, __LINE__));
+    table.records = static_cast<Ren*>(jov_alloc(kRenRecordAlignment, sizeof(Ren) * capacity, category, name, __FILE__, __LINE__));
     std::memset(static_cast<void*>(table.records), 0, sizeof(Ren) * capacity);
     table.capacity = capacity;
     table.count = 0;

@@ -9,6 +9,7 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/math/Vector.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct AssetCatalogItem;
@@ -51,24 +52,30 @@ constexpr uint32_t kRenHasEdgeSystem = 0x1000;
 constexpr uint32_t kRenHasVolume = 0x2000;
 constexpr uint32_t kRenHasGame = 0x4000;
 
+// What a look-up and the searches read of every record they pass (its
+// handle check, flags, location and attributes) leads it, in the first 32
+// bytes: the table's records are 96 bytes on a 64-byte boundary, so those
+// bytes never straddle two cache lines.
 struct Ren {
+    uint32_t id;                   // the slot's RenID while live; free: next free slot | 0xFFFF0000
+    uint32_t flags;                // kRenFlag…; bits 24–31 hold the placement byte
+    LocationComp* location;        // back-pointers the owning managers set and clear
+    Def::AttribMap attribs;        // the entity's own attributes
+    RenID renID;                   // copy of the handle, written at creation
+    uint32_t flags2;               // component-presence bits
     uint32_t fullPathKey;          // NameCrc of "folder/name"
     uint32_t pathKey;              // key of the entity's folder, 0 for none
-    uint32_t id;                   // the slot's RenID while live; free: next free slot | 0xFFFF0000
-    RenID renID;                   // copy of the handle, written at creation
-    uint32_t flags;                // kRenFlag…; bits 24–31 hold the placement byte
-    uint32_t flags2;               // component-presence bits
     RenID groupLink;               // group marker the entity was placed under, 0 none
-    Def::AttribMap attribs;        // the entity's own attributes
     uint32_t nameCrc;              // NameCrc of the name (the text is not kept)
     AssetCatalogItem* actorItem;   // actor definition the entity was made from, or null
-    LocationComp* location;        // back-pointers the owning managers set and clear
     void* destructible;            // destructible body of the destruction system
     DisplayComp* display;
     PhysicsComp* physics;
     RenID owner;                   // the entity that created it (a prefab instance), 0 none
     int32_t markerType;            // the type of the marker it was made from, -1 none
 };
+constexpr size_t kRenRecordAlignment = 64;
+static_assert(sizeof(Ren) == 96 && offsetof(Ren, renID) == 32, "a record's looked-up fields fill its first 32 bytes");
 
 // The table object.
 template <class T>
@@ -96,6 +103,17 @@ void RenInitTable(bool large);            // 20,000 slots when large, else 10,00
 void RenDisposeTable();                   // at process exit
 
 inline bool RenSlotIsLive(const RenTable& table, uint32_t slot) { return (table.records[slot].id & 0xFFFF) == slot; }
+
+// Asks for the line of h's record that a look-up reads (its check, flags,
+// location and attributes) into the second-level cache, ahead of the
+// look-up; it reads only the table's own fields, never the record.
+inline void RenAskForRecord(RenID h)
+{
+    const RenTable& table = GetRenTable();
+    const uint32_t slot = h & 0xFFFF;
+    if (table.records != nullptr && slot < table.count)
+        __builtin_prefetch(&table.records[slot], 0, 2);
+}
 
 // Look-ups. All give null (or 0) for 0 and for a handle whose generation no
 // longer matches its slot.

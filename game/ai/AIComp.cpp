@@ -512,6 +512,7 @@ void AIComp::AskAheadForThink(int step) const
         return;
     }
     // The records the component's think lines lead to; each owner asks for its own.
+    RenAskForRecord(renID);
     if (const AIBehaviorBase* current = behaviors.KnownCurrent())
         ask(current);
     if (brain)

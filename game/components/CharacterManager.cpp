@@ -209,13 +209,13 @@ int CharacterManager::GetCharactersOfRelationInRadius(const VintraMath::Vec4& ce
     const QuorvaneServices& services = GetQuorvaneServices();
     // Taken in owner order: at most max of them, the first ones in that
     // order. The place first: the relation is the costlier test.
-    // The owner is the list's, and its location is read once: a candidate
-    // far off costs its record and location, not its component.
+    // The owner is the list's, and its record's flags and location are read
+    // once: a candidate far off costs its record and location, not its
+    // component (nor its location's back-pointer).
     const auto take = [&](const CharacterComp* comp, RenID owner) {
         if (out.count >= out.maxResults)
             return false;
         const Ren* record = RenGetRecord(owner);
-        const LocationComp* location = record ? record->location : nullptr;
         if (relation >= 0) {
             if (owner == fromRen || !out.AdmitsAt(record))
                 return true;
@@ -223,7 +223,7 @@ int CharacterManager::GetCharactersOfRelationInRadius(const VintraMath::Vec4& ce
             if (found != relation)
                 return true;
         }
-        out.AddComp(comp, location);
+        out.AddCompAt(comp, record);
         return true;
     };
     if (!mGrid.ForEachNear(mComps, centre, radius, take))

@@ -70,21 +70,24 @@ public:
     SocialComp* GetEffectiveSocialComp();                  // the wielder's, the second owner's or the shooter's
     void PassOnRecentAttacker(const SocialComp& other);    // takes the other's later, different recent attacker
 
+    // What a relation reads of both sides (the flags, the faction and the
+    // links to the effective and identity components) leads the component,
+    // in its first 48 bytes: one line of it, or two, not two or three.
     RenID renID;
     uint32_t socialFlags = eSocialFlagsNone;
     int32_t faction = -1;                 // -1: none
+    bool projectile = false;              // a projectile Ren: it takes its shooter's standing
+    bool excluded = false;                // listed apart: placed in the grid, skipped by its query
+    uint16_t attackKind = 0;
+    SocialComp* wielder = nullptr;        // a weapon's wielder
+    SocialComp* secondOwner = nullptr;
+    SocialComp* identity = nullptr;
+    RenID lastAttacker = 0;
+    float lastAttackTime = 0.0f;          // game time
     uint32_t targetPriority = eTargetPriorityNone;
     float targetPriorityWeight = 0.0f;    // 0 or less: untargetable
     float autoTargetWeightOffset = 0.0f;
     float targetRadius = 0.0f;            // the extended targetable range, 0 to 40
-    RenID lastAttacker = 0;
-    float lastAttackTime = 0.0f;          // game time
-    uint16_t attackKind = 0;
-    bool excluded = false;                // listed apart: placed in the grid, skipped by its query
-    SocialComp* wielder = nullptr;        // a weapon's wielder
-    SocialComp* secondOwner = nullptr;
-    SocialComp* identity = nullptr;
-    bool projectile = false;              // a projectile Ren: it takes its shooter's standing
     RenID cachedShooter = 0;
     SocialComp* cachedShooterComp = nullptr;
     int32_t cellX = -1, cellZ = -1;       // -1: not in the grid

@@ -129,7 +129,8 @@ TEST_F(CompGridTest, FindsWhatAWalkFindsAfterMovesAndListChanges)
 // Over searches of many centres and radii, at cell corners and edges and
 // far from the crowd: every member within the radius is handed over, with
 // the owner the list keeps; none handed over lies farther across the ground
-// than the radius and a cell's diagonal; and a search that stops early
+// than the radius (and the hair the search allows for rounding), though its
+// cell may reach farther; and a search that stops early
 // leaves nothing behind for the next one.
 TEST_F(CompGridTest, HandsOverEveryMemberWithinTheRadiusAndNoneFarOff)
 {
@@ -138,7 +139,6 @@ TEST_F(CompGridTest, HandsOverEveryMemberWithinTheRadiusAndNoneFarOff)
     std::vector<Vec4> centres = {Vec4(0, 0, 0, 1), Vec4(8, 0, 8, 1), Vec4(-16, 0, 24, 1), Vec4(7.999f, 0, -8.001f, 1)};
     for (int i = 0; i < 300; ++i)
         centres.push_back(Vec4(place(random), 0, place(random), 1));
-    const float diagonal = CompGridIndex::kCellSize * std::sqrt(2.0f);
     for (size_t c = 0; c < centres.size(); ++c) {
         const Vec4& centre = centres[c];
         const float radius = c < 4 ? 16.0f : size(random);
@@ -149,7 +149,7 @@ TEST_F(CompGridTest, HandsOverEveryMemberWithinTheRadiusAndNoneFarOff)
             EXPECT_EQ(owner, m->renID);
             const Vec4* at = RenGetPosition(owner);
             const float dx = at->x - centre.x, dz = at->z - centre.z;
-            EXPECT_LT(std::sqrt(dx * dx + dz * dz), radius + diagonal) << "centre " << c;
+            EXPECT_LE(std::sqrt(dx * dx + dz * dz), radius * 1.0001f + 0.002f) << "centre " << c;
             handed.push_back(owner);
             return true;
         });

@@ -336,7 +336,9 @@ TEST_F(LocationTest, ListRadiusQueryKeepsListOrderNotTheNearest)
     EXPECT_FALSE(result.AddComp(&comps[0]));
 }
 
-TEST_F(LocationTest, RecordFormOfTheAdmitTestAnswersAsItsLocation)
+// The record forms of the admit test and of the add answer as the location
+// forms do, and the add keeps what it takes with its distance.
+TEST_F(LocationTest, RecordFormsOfTheAdmitTestAndTheAddAnswerAsTheirLocation)
 {
     Ren* away = Place("away", 0, 0.5f, 0);
     RenRemoveFromWorld(away);
@@ -352,15 +354,23 @@ TEST_F(LocationTest, RecordFormOfTheAdmitTestAnswersAsItsLocation)
         {"out of the world", away, false},
         {"no record", nullptr, false},
     };
-    CompsInRadius<LocationComp> result;
+    CompsInRadius<LocationComp> result, byLocation;
     result.Reset(2.0f, Vec4(0, 0, 0), 10);
+    byLocation.Reset(2.0f, Vec4(0, 0, 0), 10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(result.AdmitsAt(static_cast<const Ren*>(c.record)), c.admitted);
+        const LocationComp* location = c.record ? c.record->location : nullptr;
         if (c.record) {
-            EXPECT_EQ(result.AdmitsAt(c.record->location), c.admitted);
+            EXPECT_EQ(result.AdmitsAt(location), c.admitted);
         }
+        EXPECT_EQ(result.AddCompAt(location, c.record), c.admitted);
+        EXPECT_EQ(byLocation.AddComp(location, location), c.admitted);
     }
+    ASSERT_EQ(result.count, 1);
+    EXPECT_EQ(result.comps[0], cases[0].record->location);
+    EXPECT_FLOAT_EQ(result.distSq[0].x, 1.0f);
+    EXPECT_EQ(result.closestIndex, 0);
 }
 
 TEST_F(LocationTest, LoanedSearchBlocksAreApartWhileHeldAndReusedAfter)
