@@ -114,20 +114,28 @@ function(qo_add_test_pch)
   set(source ${CMAKE_BINARY_DIR}/qo_test_pch.cpp)
   file(WRITE ${source} "// The test programs' precompiled header is made with this target's options.\n")
   add_library(qo_test_pch OBJECT ${source})
-  set_target_properties(qo_test_pch PROPERTIES QO_TEST_PROGRAM ON)
-  qo_apply_warnings(qo_test_pch)
+  qo_apply_test_options(qo_test_pch)
+  target_link_libraries(qo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  target_precompile_headers(qo_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# What a test program's own sources are compiled with; the shared header's
+# target takes the same, so that every test program can load it.
+function(qo_apply_test_options target)
+  set_target_properties(${target} PROPERTIES QO_TEST_PROGRAM ON)
+  qo_apply_warnings(${target})
   if(QO_TEST_OPTIMIZATION)
-    target_compile_options(qo_test_pch PRIVATE
+    target_compile_options(${target} PRIVATE
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QO_TEST_OPTIMIZATION}>)
   endif()
-  target_include_directories(qo_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(qo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-  # SDL's compile flags define _REENTRANT for the programs that link it, and
-  # a header is only used under the macros it was made with: every test
-  # program defines it (the C library reads it only below the level that
-  # _GNU_SOURCE already selects).
-  target_compile_definitions(qo_test_pch PUBLIC _REENTRANT)
-  target_precompile_headers(qo_test_pch PRIVATE <gtest/gtest.h>)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(QO_TEST_PCH)
+    # SDL's compile flags define _REENTRANT for the programs that link it,
+    # and a header is only used under the macros it was made with: every
+    # test program defines it (the C library reads it only below the level
+    # that _GNU_SOURCE already selects).
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+  endif()
 endfunction()
 
 # qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]
@@ -144,18 +152,11 @@ function(qo_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES QO_TEST_PROGRAM ON)
-  qo_apply_warnings(${name})
+  qo_apply_test_options(${name})
   qo_apply_unity(${name})
-  if(QO_TEST_OPTIMIZATION)
-    target_compile_options(${name} PRIVATE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${QO_TEST_OPTIMIZATION}>)
-  endif()
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(QO_TEST_PCH)
     qo_add_test_pch()
-    target_compile_definitions(${name} PRIVATE _REENTRANT)
     target_precompile_headers(${name} REUSE_FROM qo_test_pch)
   endif()
   # The environment goes in through env(1) as the tests' launcher: a list
