@@ -26,6 +26,37 @@ D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM)
     return pOut;
 }
 
+D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXMATRIX* pM)
+{
+    // The adjugate from the 2 x 2 minors of the top two rows (s) and the bottom two (c).
+    const auto& a = pM->m;
+    const double s[6] = {double(a[0][0]) * a[1][1] - double(a[1][0]) * a[0][1], double(a[0][0]) * a[1][2] - double(a[1][0]) * a[0][2],
+                         double(a[0][0]) * a[1][3] - double(a[1][0]) * a[0][3], double(a[0][1]) * a[1][2] - double(a[1][1]) * a[0][2],
+                         double(a[0][1]) * a[1][3] - double(a[1][1]) * a[0][3], double(a[0][2]) * a[1][3] - double(a[1][2]) * a[0][3]};
+    const double c[6] = {double(a[2][0]) * a[3][1] - double(a[3][0]) * a[2][1], double(a[2][0]) * a[3][2] - double(a[3][0]) * a[2][2],
+                         double(a[2][0]) * a[3][3] - double(a[3][0]) * a[2][3], double(a[2][1]) * a[3][2] - double(a[3][1]) * a[2][2],
+                         double(a[2][1]) * a[3][3] - double(a[3][1]) * a[2][3], double(a[2][2]) * a[3][3] - double(a[3][2]) * a[2][3]};
+    const double determinant = s[0] * c[5] - s[1] * c[4] + s[2] * c[3] + s[3] * c[2] - s[4] * c[1] + s[5] * c[0];
+    if (pDeterminant)
+        *pDeterminant = float(determinant);
+    if (determinant == 0 || !std::isfinite(determinant))
+        return nullptr;
+    const double k = 1 / determinant;
+    const double inverse[4][4] = {
+        {(a[1][1] * c[5] - a[1][2] * c[4] + a[1][3] * c[3]) * k, (-a[0][1] * c[5] + a[0][2] * c[4] - a[0][3] * c[3]) * k,
+         (a[3][1] * s[5] - a[3][2] * s[4] + a[3][3] * s[3]) * k, (-a[2][1] * s[5] + a[2][2] * s[4] - a[2][3] * s[3]) * k},
+        {(-a[1][0] * c[5] + a[1][2] * c[2] - a[1][3] * c[1]) * k, (a[0][0] * c[5] - a[0][2] * c[2] + a[0][3] * c[1]) * k,
+         (-a[3][0] * s[5] + a[3][2] * s[2] - a[3][3] * s[1]) * k, (a[2][0] * s[5] - a[2][2] * s[2] + a[2][3] * s[1]) * k},
+        {(a[1][0] * c[4] - a[1][1] * c[2] + a[1][3] * c[0]) * k, (-a[0][0] * c[4] + a[0][1] * c[2] - a[0][3] * c[0]) * k,
+         (a[3][0] * s[4] - a[3][1] * s[2] + a[3][3] * s[0]) * k, (-a[2][0] * s[4] + a[2][1] * s[2] - a[2][3] * s[0]) * k},
+        {(-a[1][0] * c[3] + a[1][1] * c[1] - a[1][2] * c[0]) * k, (a[0][0] * c[3] - a[0][1] * c[1] + a[0][2] * c[0]) * k,
+         (-a[3][0] * s[3] + a[3][1] * s[1] - a[3][2] * s[0]) * k, (a[2][0] * s[3] - a[2][1] * s[1] + a[2][2] * s[0]) * k}};
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col)
+            pOut->m[r][col] = float(inverse[r][col]);
+    return pOut;
+}
+
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fovy, float aspect, float zn, float zf)
 {
     const float t = std::tan(0.5f * fovy);

@@ -1,5 +1,5 @@
 // The plain D3DX helpers the layer and the game call: matrix products,
-// transposes and the left-handed perspective projection, conversion of
+// transposes, inverses and the left-handed perspective projection, conversion of
 // floats to 16-bit floats, and the D3DX byte buffer object.
 #pragma once
 
@@ -26,6 +26,9 @@ struct D3DXFLOAT16 {
 
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* pOut, const D3DXMATRIX* pM1, const D3DXMATRIX* pM2); // pOut may be either input
 D3DXMATRIX* D3DXMatrixTranspose(D3DXMATRIX* pOut, const D3DXMATRIX* pM);                       // pOut may be pM
+// The general 4 x 4 inverse; nullptr (pOut untouched) for a singular matrix.
+// pDeterminant, when given, takes the determinant either way; pOut may be pM.
+D3DXMATRIX* D3DXMatrixInverse(D3DXMATRIX* pOut, float* pDeterminant, const D3DXMATRIX* pM);
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fovy, float aspect, float zn, float zf);
 // n floats to half floats, rounded to nearest even; overflow gives infinity
 // and NaN stays NaN.

@@ -5,6 +5,7 @@
 #include "platform/d3d9/IDirect3DDevice_Mac.h"
 
 #include "platform/d3d9/D3DXDeclarations.h"
+#include "platform/d3d9/D3DXMath.h"
 #include "platform/d3d9/IDirect3DIndexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexBuffer_Mac.h"
 #include "platform/d3d9/IDirect3DVertexDeclaration_Mac.h"
@@ -978,16 +979,18 @@ void IDirect3DDevice_Mac::SendLitColours(bool immediate, UINT baseVertex, UINT f
     };
     const auto strideOf = [&](int stream) { return size_t{mStreams[stream].stride}; };
     const D3DMATRIX worldView = WorldView();
-    // Normals go through the inverse transpose of the world-view matrix's 3 x 3 part.
-    const auto& a = worldView.m;
-    const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    const float inv = det != 0 ? 1 / det : 0;
-    // n' = n (A^-1)^T: the cofactor matrix of A over its determinant.
-    const float normalMatrix[3][3] = {
-        {(a[1][1] * a[2][2] - a[1][2] * a[2][1]) * inv, (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * inv, (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * inv},
-        {(a[0][2] * a[2][1] - a[0][1] * a[2][2]) * inv, (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * inv, (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * inv},
-        {(a[0][1] * a[1][2] - a[0][2] * a[1][1]) * inv, (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * inv, (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * inv}};
+    // Normals go through the inverse transpose of the whole world-view
+    // matrix, of which they take the 3 x 3 part (a matrix that is not affine
+    // turns them as its inverse does); a singular matrix, which has no
+    // inverse, serves as its own, as Direct3D lights under one.
+    D3DXMATRIX inverse;
+    inverse.D3DMATRIX::operator=(worldView);
+    D3DXMatrixInverse(&inverse, nullptr, &inverse);
+    // n' = n (A^-1)^T.
+    float normalMatrix[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            normalMatrix[r][c] = inverse.m[c][r];
     struct Light {
         const D3DLIGHT9* light;
         Vec3 position, direction; // camera space; the direction normalised

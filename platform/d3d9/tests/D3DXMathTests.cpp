@@ -54,6 +54,39 @@ TEST(D3DXMath, ProductsAndTransposesMayWriteOverTheirInputs)
     EXPECT_EQ(p.m[3][3], 0.0f);
 }
 
+TEST(D3DXMath, TheInverseUndoesAMatrixAndASingularOneHasNone)
+{
+    // A matrix that is not affine: its last column is not (0, 0, 0, 1).
+    D3DXMATRIX m{};
+    const float rows[4][4] = {{2, 0, 1, 0}, {0, 1, 0, 3}, {0, 0, 1, -1}, {10, 10, 10, 0}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.m[r][c] = rows[r][c];
+    D3DXMATRIX inverse;
+    float determinant = 0;
+    ASSERT_EQ(D3DXMatrixInverse(&inverse, &determinant, &m), &inverse);
+    EXPECT_NEAR(determinant, -50.0f, 1e-4f); // by hand
+    D3DXMATRIX product;
+    for (const bool inverseFirst : {false, true}) {
+        D3DXMatrixMultiply(&product, inverseFirst ? &inverse : &m, inverseFirst ? &m : &inverse);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-5f) << r << ", " << c;
+    }
+    D3DXMATRIX inPlace = m;
+    EXPECT_EQ(D3DXMatrixInverse(&inPlace, nullptr, &inPlace), &inPlace);
+    EXPECT_EQ(inPlace.m[3][1], inverse.m[3][1]);
+
+    // Two equal rows: no inverse, the output left as it was.
+    D3DXMATRIX singular = m;
+    for (int c = 0; c < 4; ++c)
+        singular.m[2][c] = singular.m[0][c];
+    D3DXMATRIX untouched = Counting(7);
+    EXPECT_EQ(D3DXMatrixInverse(&untouched, &determinant, &singular), nullptr);
+    EXPECT_EQ(determinant, 0.0f);
+    EXPECT_EQ(untouched.m[1][2], Counting(7).m[1][2]);
+}
+
 TEST(D3DXMath, FloatsConvertToHalfFloatsRoundedToNearestEven)
 {
     const float inf = std::numeric_limits<float>::infinity();

@@ -7,6 +7,8 @@
 #include "platform/d3d9/tests/D3D9TestSupport.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -222,6 +224,98 @@ TEST_F(LightingTest, AColourSourceTheVerticesLackTakesThatColoursMaterial)
         {"emissive from a colour 2 the vertices lack", sourced({M, M, C2}, D3DFVF_DIFFUSE), {{32, 32, D3DCOLOR_XRGB(255, 64, 128)}}, 3},
         {"diffuse from colour 2, ambient from colour 1", sourced({C2, C1, M}, both), {{32, 32, D3DCOLOR_XRGB(192, 255, 64)}}, 3},
     });
+}
+
+// Normals turn by the inverse transpose of the whole world matrix (the view
+// and the projection identity), of which they take the 3 x 3 part; a
+// singular matrix serves as its own. A white light shines along +z on
+// vertices whose colour 1 is blue and whose normal is (0, 0, -1) in model
+// space, drawn from user memory and from a vertex buffer of each pool, with
+// a red ambient term of 0.25 that marks the quad where it is unlit:
+//  - identity: N.L = 1, blue;
+//  - a rotation by 90 degrees about y (and a move in z) of a quad in the
+//    y-z plane whose normal (-1, 0, 0) turns towards the light: blue;
+//  - the singular rows (1 0 1 0) (0 1 0 0) (1 0 1 0) (0 0 0.5 1): the
+//    normal through the matrix itself is (-1, 0, -1), N.L = 1 without
+//    NORMALIZENORMALS, blue;
+//  - the non-affine rows (1 0 0 0) (0 1 0 0) (0 0 1 -1) (10 10 10 0), whose
+//    3 x 3 part is the identity: its inverse takes the normal to
+//    (0, 0, 0, 1), whose 3 x 3 part lights nothing: the ambient term alone.
+TEST_F(LightingTest, NormalsTurnByTheInverseOfTheWholeWorldMatrix)
+{
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR diffuse;
+    };
+    const auto matrix = [](std::initializer_list<float> values) {
+        D3DMATRIX m{};
+        auto v = values.begin();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m.m[r][c] = *v++;
+        return m;
+    };
+    // Quads whose picture covers the middle of the target under their matrix.
+    const auto quad = [](float x0, float y0, float x1, float y1, float z, D3DVECTOR n) {
+        return std::vector<Vertex>{{x0, y1, z, n.x, n.y, n.z, 0xFF0000FF}, {x1, y1, z, n.x, n.y, n.z, 0xFF0000FF},
+                                   {x0, y0, z, n.x, n.y, n.z, 0xFF0000FF}, {x1, y0, z, n.x, n.y, n.z, 0xFF0000FF}};
+    };
+    const std::vector<Vertex> facing = quad(-1, -1, 1, 1, 0.5f, {0, 0, -1});
+    const std::vector<Vertex> sideways{{0, 1, 1, -1, 0, 0, 0xFF0000FF}, {0, 1, -1, -1, 0, 0, 0xFF0000FF},
+                                       {0, -1, 1, -1, 0, 0, 0xFF0000FF}, {0, -1, -1, -1, 0, 0, 0xFF0000FF}};
+    const std::vector<Vertex> flat = quad(-1, -1, 1, 1, 0, {0, 0, -1});
+    // Under the non-affine matrix (x, y, z) lands on (x + 10, y + 10, z + 10, -z): z -6 puts it at depth 4 / 6.
+    const std::vector<Vertex> far = quad(-16, -16, -4, -4, -6, {0, 0, -1});
+    const D3DMATRIX identity = matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const D3DMATRIX rotated = matrix({0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0.5f, 1});
+    const D3DMATRIX singular = matrix({1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0.5f, 1});
+    const D3DMATRIX nonAffine = matrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 10, 10, 10, 0});
+    enum class Source { UserMemory, Default, Managed, SystemMemory };
+    const auto lit = [](const D3DMATRIX& world, const std::vector<Vertex>& vertices, Source source) {
+        return [=](IDirect3DDevice9* d) {
+            d->SetTransform(D3DTS_WORLD, &world);
+            d->SetRenderState(D3DRS_LIGHTING, TRUE);
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Diffuse = D3DCOLORVALUE{1, 1, 1, 1};
+            light.Direction = D3DVECTOR{0, 0, 1};
+            d->SetLight(0, &light);
+            d->LightEnable(0, TRUE);
+            D3DMATERIAL9 material{};
+            material.Ambient = D3DCOLORVALUE{0.25f, 0, 0, 1}; // shows where the quad is drawn unlit
+            d->SetMaterial(&material);
+            d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+            d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+            const UINT bytes = static_cast<UINT>(vertices.size() * sizeof(Vertex));
+            if (source == Source::UserMemory) {
+                EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), sizeof(Vertex)), D3D_OK);
+                return;
+            }
+            const D3DPOOL pool = source == Source::Default ? D3DPOOL_DEFAULT : source == Source::Managed ? D3DPOOL_MANAGED : D3DPOOL_SYSTEMMEM;
+            IDirect3DVertexBuffer9* buffer = nullptr;
+            ASSERT_EQ(d->CreateVertexBuffer(bytes, source == Source::Default ? DWORD{D3DUSAGE_WRITEONLY} : DWORD{0},
+                                            D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, pool, &buffer, nullptr),
+                      D3D_OK);
+            void* data = nullptr;
+            ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+            std::memcpy(data, vertices.data(), bytes);
+            buffer->Unlock();
+            d->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+            EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+            d->SetStreamSource(0, nullptr, 0, 0);
+            buffer->Release();
+        };
+    };
+    for (const Source source : {Source::UserMemory, Source::Default, Source::Managed, Source::SystemMemory}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        const D3DCOLOR lightened = D3DCOLOR_XRGB(64, 0, 255), unlit = D3DCOLOR_XRGB(64, 0, 0);
+        RunReadBackCases({
+            {"identity", lit(identity, facing, source), {{32, 32, lightened}}, 2},
+            {"a rotation and a move", lit(rotated, sideways, source), {{32, 32, lightened}}, 2},
+            {"a singular matrix", lit(singular, flat, source), {{32, 32, lightened}}, 2},
+            {"a matrix that is not affine", lit(nonAffine, far, source), {{32, 32, unlit}, {8, 56, unlit}}, 2},
+        });
+    }
 }
 
 } // namespace
