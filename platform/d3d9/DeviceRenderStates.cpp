@@ -307,11 +307,6 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
             }
         }
         break;
-    case D3DRS_CLIPPING:
-        // Without clipping, depth outside the range is clamped onto it
-        // instead of the primitive being cut at the near and far planes.
-        ApplyDepthClamp();
-        break;
     case D3DRS_SLOPESCALEDEPTHBIAS:
     case D3DRS_DEPTHBIAS: ApplyDepthBias(); break;
     default: break; // stored only: read where they matter (lighting before draws, scissor by Clear)

@@ -225,16 +225,19 @@ void IDirect3DDevice_Mac::SetPretransformedMode(bool on)
 }
 
 // The caps do not claim D3DPMISCCAPS_CLIPTLVERTS: pre-transformed vertices
-// are never clipped in z, their depth is clamped onto the viewport's range;
-// transformed ones are clamped with D3DRS_CLIPPING off, and under a folded
-// depth range, whose depths past 1 are held at 1 while the layer's own
-// planes clip (ApplyClipPlanes).
+// are never clipped in z, their depth is clamped onto the viewport's range.
+// Transformed ones keep Direct3D's 0 <= z <= w whatever D3DRS_CLIPPING says:
+// turning Direct3D's clipping off promises that the geometry lies within
+// the clip volume, and nothing in it keeps a depth beyond the viewport's
+// range; drawn past the far plane it stays unseen. Under a folded depth
+// range depths past 1 are held at 1 while the layer's own planes clip
+// (ApplyClipPlanes).
 void IDirect3DDevice_Mac::ApplyDepthClamp()
 {
     if (!mAdapterRecord.glCaps.depthClamp)
         return;
     QELGLStateShadow& s = mCache.Shadow();
-    mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, mPretransformed || mRenderStates.Get(D3DRS_CLIPPING) == 0 || DepthFolded());
+    mCache.SetCapability(GL_DEPTH_CLAMP, &s.depthClamp, mPretransformed || DepthFolded());
 }
 
 // --- Lights ---
@@ -343,11 +346,12 @@ void IDirect3DDevice_Mac::ApplyClipPlanes()
     if (clipSpace != mClipPlanesInClipSpace)
         mClipPlanesDirty = true;
     // A folded depth range clamps depth instead of clipping it; Direct3D's
-    // 0 <= z <= w goes on the two highest GL planes the program leaves off
-    // (none left: the range is clamped, not clipped).
+    // 0 <= z <= w, which holds with clipping off too (ApplyDepthClamp), goes
+    // on the two highest GL planes the program leaves off (none left: the
+    // range is clamped, not clipped).
     const int glPlanes = std::clamp(mAdapterRecord.glCaps.maxClipPlanes, 0, 32);
     DWORD depthPlanes = 0;
-    if (DepthFolded() && clipping && !IsPretransformedInput() && mAdapterRecord.glCaps.depthClamp) {
+    if (DepthFolded() && !IsPretransformedInput() && mAdapterRecord.glCaps.depthClamp) {
         for (int i = glPlanes - 1; i >= 0 && std::popcount(depthPlanes) < 2; --i)
             if (!(enabled & (1u << i)))
                 depthPlanes |= 1u << i;

@@ -1,6 +1,6 @@
 // Depth, clipping and clears as Direct3D defines them, read back through
 // GetRenderTargetData: clip-space z from 0 to w onto the depth range,
-// clamping instead of clipping with D3DRS_CLIPPING off, user clip planes
+// pre-transformed depth clamped instead of clipped, user clip planes
 // (world space for the fixed pipeline, clip space for vertex shaders) and
 // the rectangles of Clear. Each behaviour is checked on transformed,
 // pre-transformed and vertex-shader input where it applies.
@@ -233,6 +233,40 @@ TEST_F(DepthClipTest, ADepthRangePastOneLandsWhereDirect3DPutsItAndIsHeldAtOne)
                                    0.1f, true, true));
         }
         return cases;
+    });
+}
+
+// D3DRS_CLIPPING FALSE tells Direct3D the geometry lies inside the clip
+// volume; it does not give depth outside the viewport's range a place in
+// it. Transformed vertices past the far plane or before the near one stay
+// unseen with clipping off, with the depth test on or off, under a depth
+// range within [0, 1] and under one past it.
+TEST_F(DepthClipTest, ClippingOffLeavesTransformedDepthOutsideTheRangeUnseen)
+{
+    RunOnEveryInput({Input::Transformed, Input::VertexShaderGLSL, Input::VertexShaderARB}, [](Input input) {
+        const auto unclipped = [input](const char* name, float maxZ, DWORD zEnable, float z, bool seen) {
+            return ReadBackCase{name,
+                                [=](IDirect3DDevice9* d) {
+                                    const D3DVIEWPORT9 viewport{0, 0, 64, 64, 0.0f, maxZ};
+                                    d->SetViewport(&viewport);
+                                    d->SetRenderState(D3DRS_CLIPPING, FALSE);
+                                    d->SetRenderState(D3DRS_ZENABLE, zEnable);
+                                    d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+                                    DrawQuad(d, input, z, kGreen);
+                                },
+                                {{32, 32, seen ? kGreen : kBlack}, {4, 60, seen ? kGreen : kBlack}},
+                                0};
+        };
+        return std::vector<ReadBackCase>{
+            unclipped("MaxZ 1: z 1.5 with the depth test on", 1.0f, D3DZB_TRUE, 1.5f, false),
+            unclipped("MaxZ 1: z 1.5 with the depth test off", 1.0f, D3DZB_FALSE, 1.5f, false),
+            unclipped("MaxZ 1: z -0.5 with the depth test off", 1.0f, D3DZB_FALSE, -0.5f, false),
+            unclipped("MaxZ 1: z 0.5 is drawn", 1.0f, D3DZB_TRUE, 0.5f, true),
+            unclipped("MaxZ 7.5: z 1.5 with the depth test on", 7.5f, D3DZB_TRUE, 1.5f, false),
+            unclipped("MaxZ 7.5: z 1.5 with the depth test off", 7.5f, D3DZB_FALSE, 1.5f, false),
+            unclipped("MaxZ 7.5: z -0.5 with the depth test on", 7.5f, D3DZB_TRUE, -0.5f, false),
+            unclipped("MaxZ 7.5: z 0.1 is drawn", 7.5f, D3DZB_TRUE, 0.1f, true),
+        };
     });
 }
 
