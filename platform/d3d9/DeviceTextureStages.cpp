@@ -322,9 +322,11 @@ void IDirect3DDevice_Mac::SetupTexCoords(int stage, float width, float height, b
         m = Multiply(implicitOne, transform);
         // The result keeps its first count components; with D3DTTFF_PROJECTED
         // the others are divided by the last of them, GL's q. Without it q is
-        // 1. D3DTTFF_PROJECTED without a count keeps all four.
+        // 1. D3DTTFF_PROJECTED without a count divides by the last
+        // coordinate the input supplies: the third of three, the fourth of
+        // four, the implicit 1 of fewer.
         const int given = static_cast<int>(flags & 0xFF);
-        const int count = given == 0 && (flags & D3DTTFF_PROJECTED) ? 4 : std::clamp(given, 1, 4);
+        const int count = given == 0 && (flags & D3DTTFF_PROJECTED) ? (inputs < 3 ? inputs + 1 : inputs) : std::clamp(given, 1, 4);
         const bool projected = (flags & D3DTTFF_PROJECTED) != 0 && count >= 2;
         for (int i = 0; i < 4; ++i) {
             const float last = m.m[i][count - 1];

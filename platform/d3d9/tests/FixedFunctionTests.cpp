@@ -476,6 +476,12 @@ TEST_F(FixedFunctionTest, TextureTransformFlagsCountCoordinatesWithTheImplicitOn
         {"PROJECTED alone divides by the fourth coordinate", sampled(D3DTTFF_PROJECTED, identity, {1.0f, 2.8f, 0.3f, 4}, false),
          {{32, 32, kBlue}},
          0},
+        // Of three coordinates the last is the third: (0.75, 0.25).
+        {"PROJECTED alone of three coordinates divides by the third", sampled(D3DTTFF_PROJECTED, identity, {1.2f, 0.4f, 1.6f}, false),
+         {{32, 32, kGreen}},
+         0},
+        {"PROJECTED alone of three pre-transformed coordinates divides by the third",
+         sampled(D3DTTFF_PROJECTED, shiftU, {1.2f, 0.4f, 1.6f}, true), {{32, 32, kGreen}}, 0},
         // COUNT1 draws as the transform's DISABLE does: the coordinates as given.
         {"COUNT1 leaves the coordinates as given", sampled(D3DTTFF_COUNT1, shiftU, {0.25f, 0.25f}, false), {{32, 32, kRed}}, 0},
         {"COUNT1 under a zero matrix leaves them as given", sampled(D3DTTFF_COUNT1, D3DMATRIX{}, {0.75f, 0.25f}, false),
