@@ -535,15 +535,24 @@ void Translator::EndOfProgram()
             if (RegisterUsed(3, a))
                 d += StringPrintf("ADDRESS a%d;\n", a);
     if (vertex_) {
+        // A coordinate the program never writes reaches the pixel side as
+        // Direct3D supplies a missing one: (0, 0, 0, 1), each unwritten
+        // component 0 and an unwritten w 1 (cTXC.zzzw); a set that carries
+        // another usage's value is left to it.
         for (int l = 0; l < 8; ++l) {
             int reg = 0;
             const int written = TexCoordWrites(l, &reg);
-            if (!written)
+            if (!written) {
+                if (!(genericSets_ & (1u << l))) {
+                    Body(StringPrintf("MOV result.texcoord[%d], cTXC.zzzw;\n", l));
+                    needsTXC_ = true;
+                }
                 continue;
+            }
             if (major_ <= 2)
                 d += StringPrintf("OUTPUT oT%d = result.texcoord[%d];\n", l, l);
-            if (!(written & 4) || !(written & 8)) {
-                Body(StringPrintf("MOV %s%d.%s%s, cTXC;\n", major_ == 3 ? "o" : "oT", reg, (written & 4) ? "" : "z", (written & 8) ? "" : "w"));
+            if (written != 0xF) {
+                Body(StringPrintf("MOV %s%d%s, cTXC.zzzw;\n", major_ == 3 ? "o" : "oT", reg, QEL::WriteMaskText(uint32_t(~written & 0xF) << 16).c_str()));
                 needsTXC_ = true;
             }
             if (QEL::TestSamplerUsedBit(l, flags_))

@@ -386,13 +386,23 @@ bool Translator::TextureInstruction(uint32_t token, uint32_t opcode)
 
 void Translator::VertexEpilogue()
 {
-    for (int i = 0; i < 16; ++i) {
+    // A coordinate the shader never writes reaches the pixel side as
+    // Direct3D supplies a missing one: (0, 0, 0, 1), each unwritten
+    // component 0 and an unwritten w 1. Below shader model 3 that is each of
+    // oT0 - oT7; in model 3 each texture coordinate no output declares too.
+    const char* const kDefault = "vec4(0.0, 0.0, 0.0, 1.0)";
+    for (int i = 0; i < (major_ < 3 ? 8 : 16); ++i) {
         const int r = major_ < 3 ? i : texCoordToOutput_[i];
-        if (r < 0)
+        if (r < 0) {
+            defaultVaryings_ += StringPrintf("varying vec4 qel_TexCoord%d;\n", i);
+            epilogue_ += StringPrintf("qel_TexCoord%d = %s;\n", i, kDefault);
             continue;
+        }
         const uint32_t m = RegisterUse(6, r) & 0xF;
-        if (m == 0)
+        if (m == 0) {
+            epilogue_ += (major_ < 3 ? VaryingName(5, i, false) : RegisterName(6, r, false)) + " = " + kDefault + ";\n";
             continue;
+        }
         const std::string name = RegisterName(6, r, false);
         if (coordinateFixMask_ & (1u << i)) {
             const int type = ResolveSamplerType(i, 1);
@@ -418,9 +428,9 @@ void Translator::VertexEpilogue()
                 epilogue_ += dst + " = " + txc + mask + ";\n";
             }
         }
-        const uint32_t missing = ~m & 0xC;
+        const uint32_t missing = ~m & 0xF;
         if (missing)
-            epilogue_ += name + QEL::WriteMaskText(missing << 16) + " = vec2(0.0, 1.0)" + QEL::WriteMaskText((missing >> 2) << 16) + ";\n";
+            epilogue_ += name + QEL::WriteMaskText(missing << 16) + " = " + kDefault + QEL::WriteMaskText(missing << 16) + ";\n";
     }
 }
 

@@ -115,6 +115,7 @@ void Translator::Reset()
     header_.clear();
     prologue_.clear();
     epilogue_.clear();
+    defaultVaryings_.clear();
     temporaries_.clear();
     scalarOutputs_.clear();
     scalarDestination_ = false;
@@ -410,6 +411,7 @@ std::string Translator::AssembleText() const
     if (major_ >= 3) {
         for (const auto& [reg, varying] : declaredVaryings_)
             inputs += fixedVertices ? varying.FixedPipelineInput(arbVertices) : varying.Declaration();
+        varyings += defaultVaryings_;
     } else {
         for (const Varying& varying : varyings_)
             inputs += fixedVertices ? varying.FixedPipelineInput(arbVertices) : varying.Declaration();

@@ -241,6 +241,7 @@ private:
     std::vector<Modifier> maskConversions_;
     std::set<int> supportTexts_;
     std::string header_, prologue_, epilogue_;
+    std::string defaultVaryings_; // declarations of the coordinates a model 3 vertex shader gives their defaults
     std::set<std::string> temporaries_;
     std::set<int> scalarOutputs_;
     bool scalarDestination_ = false;

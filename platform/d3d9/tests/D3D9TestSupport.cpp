@@ -147,6 +147,27 @@ std::array<uint8_t, 4> Direct3DTest::ReadPixel(int x, int y, int height)
     return pixel;
 }
 
+namespace {
+
+// Clears the back buffer to black with depth 1, draws the case, reads the
+// back buffer back through GetRenderTargetData and checks its probes.
+void DrawAndProbe(IDirect3DDevice9* device, const ReadBackCase& row)
+{
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+    row.draw(device);
+    IDirect3DSurface9* back = nullptr;
+    EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    const std::vector<D3DCOLOR> pixels = ReadTarget(device, back);
+    back->Release();
+    for (const PixelProbe& probe : row.probes) {
+        const D3DCOLOR got = pixels[static_cast<size_t>(probe.y) * 64 + static_cast<size_t>(probe.x)];
+        EXPECT_TRUE(ColourNear(got, probe.expected, row.tolerance))
+            << "at (" << probe.x << ", " << probe.y << "): " << ColourText(got) << ", expected " << ColourText(probe.expected);
+    }
+}
+
+} // namespace
+
 void Direct3DTest::RunReadBackCases(const std::vector<ReadBackCase>& cases)
 {
     for (const ReadBackCase& row : cases) {
@@ -155,21 +176,27 @@ void Direct3DTest::RunReadBackCases(const std::vector<ReadBackCase>& cases)
         ASSERT_NE(device, nullptr);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
-        row.draw(device);
-        IDirect3DSurface9* back = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        const std::vector<D3DCOLOR> pixels = ReadTarget(device, back);
-        back->Release();
-        for (const PixelProbe& probe : row.probes) {
-            const D3DCOLOR got = pixels[static_cast<size_t>(probe.y) * 64 + static_cast<size_t>(probe.x)];
-            EXPECT_TRUE(ColourNear(got, probe.expected, row.tolerance))
-                << "at (" << probe.x << ", " << probe.y << "): " << ColourText(got) << ", expected " << ColourText(probe.expected);
-        }
+        DrawAndProbe(device, row);
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);
         EXPECT_EQ(device->Release(), 0u);
     }
+}
+
+void Direct3DTest::RunReadBackCasesOnOneDevice(const std::vector<ReadBackCase>& cases)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    for (const ReadBackCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        DrawAndProbe(device, row);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 void DeviceTest::SetUp()

@@ -75,6 +75,10 @@ protected:
     // lighting), its back buffer cleared to black with depth 1 first, then
     // read back through GetRenderTargetData.
     void RunReadBackCases(const std::vector<ReadBackCase>& cases);
+    // The cases one after another on one device (set up and cleared as
+    // above before each), presented after each: what one case leaves behind
+    // (state, objects it released) meets the next.
+    void RunReadBackCasesOnOneDevice(const std::vector<ReadBackCase>& cases);
 
     HWND mWindow = nullptr;
     IDirect3D9* mD3D = nullptr;

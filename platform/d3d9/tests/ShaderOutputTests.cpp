@@ -534,6 +534,95 @@ TEST_F(ShaderOutputTest, InputsTheVerticesLeaveOutReadTheirDefaults)
     }
 }
 
+// What a vertex shader never writes reads as Direct3D defines it, whatever
+// an earlier draw left in the interface: a texture coordinate (0, 0, 0, 1)
+// (each component it does not write 0, its w 1), a colour (0, 0, 0, 1).
+// Each row follows, on one device, a draw whose shaders write every output
+// with other values; the pixel shader adds c0 = (0.25, 0.5, 0.75) to the
+// input or shows its w.
+TEST_F(ShaderOutputTest, OutputsAVertexShaderNeverWritesReadTheirDefaultsAfterOtherDraws)
+{
+    const char* const fillVS = "vs_2_0\ndcl_position v0\ndef c0, 0.9, 0.1, 0.7, 0.3\nmov oPos, v0\nmov oD0, c0\nmov oD1, c0\n"
+                               "mov oT0, c0\nmov oT1, c0\nmov oT2, c0\nmov oT3, c0\nmov oT4, c0\nmov oT5, c0\nmov oT6, c0\nmov oT7, c0";
+    const char* const fillVS3 = "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color0 o1\ndcl_color1 o2\ndcl_texcoord0 o3\n"
+                                "dcl_texcoord2 o4\ndcl_texcoord5 o5\ndef c0, 0.9, 0.1, 0.7, 0.3\nmov o0, v0\nmov o1, c0\nmov o2, c0\n"
+                                "mov o3, c0\nmov o4, c0\nmov o5, c0";
+    const char* const fillPS = "ps_2_0\ndcl t0\ndcl t1\ndcl t2\ndcl t3\ndcl t4\ndcl t5\ndcl t6\ndcl t7\ndcl v0\ndcl v1\n"
+                               "add r0, t0, t1\nadd r0, r0, t2\nadd r0, r0, t3\nadd r0, r0, t4\nadd r0, r0, t5\nadd r0, r0, t6\n"
+                               "add r0, r0, t7\nadd r0, r0, v0\nadd r0, r0, v1\nmov oC0, r0";
+    const char* const fillPS3 = "ps_3_0\ndcl_color0 v0\ndcl_color1 v1\ndcl_texcoord0 v2\ndcl_texcoord2 v3\ndcl_texcoord5 v4\n"
+                                "add r0, v0, v1\nadd r0, r0, v2\nadd r0, r0, v3\nadd r0, r0, v4\nmov oC0, r0";
+    const char* const onlyPosition = "vs_2_0\ndcl_position v0\nmov oPos, v0";
+    const char* const onlyPosition11 = "vs_1_1\ndcl_position v0\nmov oPos, v0";
+    const char* const onlyPosition3 = "vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0";
+    const D3DCOLOR added = D3DCOLOR_XRGB(64, 128, 191), white = 0xFFFFFFFF;
+    struct Row {
+        const char* name;
+        const char* vs;
+        const char* ps;
+        D3DCOLOR expected;
+        bool model3;
+    };
+    const Row rows[] = {
+        {"vs_2_0 into ps_2_0: t3 never written", onlyPosition, "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl t3\nadd oC0, t3, c0", added, false},
+        {"vs_2_0 into ps_2_0: the w of t5 never written", onlyPosition, "ps_2_0\ndcl t5\nmov r0, t5.w\nmov oC0, r0", white, false},
+        {"vs_2_0 into ps_2_0: t6 written in x and y",
+         "vs_2_0\ndcl_position v0\ndef c1, 0.5, 0.25, 0.75, 0.75\nmov oPos, v0\nmov oT6.xy, c1",
+         "ps_2_0\ndef c0, 0, 0, 0.75, 0\ndcl t6\nadd r0, t6, c0\nmov r0.w, t6.w\nmov oC0, r0", D3DCOLOR_XRGB(128, 64, 191), false},
+        {"vs_2_0 into ps_2_0: v0 never written", onlyPosition, "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl v0\nadd oC0, v0, c0", added, false},
+        {"vs_2_0 into ps_2_0: v1 never written", onlyPosition, "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl v1\nadd oC0, v1, c0", added, false},
+        {"vs_1_1 into ps_1_1: t1 never written", onlyPosition11, "ps_1_1\ndef c0, 0.25, 0.5, 0.75, 0\ntexcoord t1\nadd r0, t1, c0", added, false},
+        {"vs_1_1 into ps_1_4: t2 never written", onlyPosition11, "ps_1_4\ndef c0, 0.25, 0.5, 0.75, 0\ntexcrd r0.xyz, t2\nadd r0, r0, c0", added, false},
+        {"vs_3_0 into ps_3_0: texcoord2 never written", onlyPosition3, "ps_3_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl_texcoord2 v0\nadd oC0, v0, c0", added,
+         true},
+        {"vs_3_0 into ps_3_0: the w of texcoord5 written in x", "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord5 o3\n"
+                                                               "def c1, 0.5, 0.25, 0.75, 0.75\nmov o0, v0\nmov o3.x, c1",
+         "ps_3_0\ndcl_texcoord5 v0\nmov r0, v0.w\nmov oC0, r0", white, true},
+        {"vs_3_0 into ps_3_0: color1 never written", onlyPosition3, "ps_3_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl_color1 v0\nadd oC0, v0, c0", added, true},
+    };
+    struct XyzVertex {
+        float x, y, z;
+    };
+    static const XyzVertex quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+    const auto draw = [](const char* vsRows, const char* psRows) {
+        return [=](IDirect3DDevice9* d) {
+            const std::vector<uint32_t> vsTokens = Bytecode(vsRows), psTokens = Bytecode(psRows);
+            IDirect3DVertexShader9* vs = nullptr;
+            IDirect3DPixelShader9* ps = nullptr;
+            ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(vsTokens.data()), &vs), D3D_OK) << vsRows;
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(psTokens.data()), &ps), D3D_OK) << psRows;
+            const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+            IDirect3DVertexDeclaration9* declaration = nullptr;
+            ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+            d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            d->SetVertexDeclaration(declaration);
+            d->SetVertexShader(vs);
+            d->SetPixelShader(ps);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzVertex)), D3D_OK);
+            d->SetVertexShader(nullptr);
+            d->SetPixelShader(nullptr);
+            d->SetVertexDeclaration(nullptr);
+            vs->Release();
+            ps->Release();
+            declaration->Release();
+        };
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        std::vector<d3d9_test::ReadBackCase> cases;
+        for (const Row& row : rows) {
+            // Every output written: the sum of ten (0.9, 0.1, 0.7) clamped below model 3, of five in model 3.
+            if (row.model3)
+                cases.push_back({"every output written", draw(fillVS3, fillPS3), {{32, 32, D3DCOLOR_XRGB(255, 128, 255)}}, 2});
+            else
+                cases.push_back({"every output written", draw(fillVS, fillPS), {{32, 32, white}}, 2});
+            cases.push_back({row.name, draw(row.vs, row.ps), {{32, 32, row.expected}}, 2});
+        }
+        RunReadBackCasesOnOneDevice(cases);
+    }
+}
+
 TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAndTheThreeColourModesBlackTransparent)
 {
     // One DXT1 block in the three-colour mode (colour0 <= colour1): row 0

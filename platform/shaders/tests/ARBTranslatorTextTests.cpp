@@ -43,7 +43,9 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
 
     const std::string partial = Program(Translate("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0.xy, v0"));
     EXPECT_NE(partial.find("OUTPUT oT0 = result.texcoord[0];\n"), std::string::npos) << partial;
-    EXPECT_NE(partial.find("MOV oT0.zw, cTXC;\nMAD result.position.xy"), std::string::npos) << partial;
+    // The unwritten z and w take 0 and 1, and the sets never written (0, 0, 0, 1).
+    EXPECT_NE(partial.find("MOV oT0.zw, cTXC.zzzw;\nMOV result.texcoord[1], cTXC.zzzw;\n"), std::string::npos) << partial;
+    EXPECT_NE(partial.find("MOV result.texcoord[7], cTXC.zzzw;\nMAD result.position.xy"), std::string::npos) << partial;
     EXPECT_NE(partial.find("PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n"), std::string::npos);
 
     const std::string colour = Program(Translate("vs_2_0\ndcl_position v0\ndcl_color0 v1\nmov oPos, v0\nmov oD0, v1"));

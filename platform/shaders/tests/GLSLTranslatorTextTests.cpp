@@ -198,7 +198,8 @@ TEST(GLSLText, VaryingsAttributesAndSpecialInputs)
             {"_bgra", "zyxw"}},
         {"vs 3.0 outputs", Assemble("vs_3_0\ndcl_position o0\ndcl_texcoord3 o5\ndcl_color1 o2\ndcl_fog o1\nmov o0, c0\nmov o5.xy, c0\nmov o2, c0\nmov o1.x, c0.x", {{0, 1}}),
             {"varying vec4 qel_TexCoord3;\n", "vec4 qel_FogFragCoord = vec4(0.0);\n", "gl_Position = k0;\n", "qel_TexCoord3.xy = vec2(k0);\n", "gl_FrontSecondaryColor = k0;\n",
-                "qel_FogFragCoord.x = k0.x;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n", "qel_TexCoord3.zw = vec2(0.0, 1.0).xy;\n"}},
+                "qel_FogFragCoord.x = k0.x;\n", "gl_FogFragCoord = qel_FogFragCoord.x;\n", "qel_TexCoord3.zw = vec4(0.0, 0.0, 0.0, 1.0).zw;\n", "qel_TexCoord0 = vec4(0.0, 0.0, 0.0, 1.0);\n",
+                "varying vec4 qel_TexCoord15;\n"}},
         {"ps 3.0 inputs", Assemble("ps_3_0\ndcl_texcoord7 v1\ndcl_color1 v2\ndcl_fog v3\ndcl vPos.xy\nadd r0, v1, v2\nmad oC0, r0, v3.x, vPos"),
             {"uniform vec4 qelWindowFlip;\n", "varying vec4 qel_TexCoord7;\n", "vec4 qel_FogFragCoord = vec4(gl_FogFragCoord);\n",
                 "vec4 vPos = floor(gl_FragCoord * qelWindowFlip.xyxx + qelWindowFlip.zwzz);\n", "r0 = qel_TexCoord7 + gl_SecondaryColor;\n"}},
@@ -237,7 +238,7 @@ TEST(GLSLText, TextureLookupsAndFixUps)
         {"ps 1.1 tex and texcoord", Assemble("ps_1_1\ntex t0\ntexcoord t1\nadd r0, t0, t1"), {"t0 = texture2D(ps_samp0, vec2(qel_TexCoord0));\n", "t1 = clamp(qel_TexCoord1, 0.0, 1.0);\n"}},
         {"ps 1.4 texld and texcrd", Assemble("ps_1_4\ntexcrd r1.xyz, t2\ntexld r0, r1"), {"r1.xyz = vec3(qel_TexCoord2);\n", "r0 = texture2D(ps_samp0, vec2(r1));\n"}},
         {"vertex epilogue flips y and fills z and w", Assemble("vs_2_0\ndcl_texcoord0 v1\nmov oT0.xy, v1\nmov oT1, v1\nmov oPos, v1"),
-            {"TXC0.xy = vec2(v1);\n", "qel_TexCoord0.xy = vec4(TXC0.x, 1.0 - TXC0.y, TXC0.z, TXC0.w).xy;\nqel_TexCoord0.zw = vec2(0.0, 1.0).xy;\n", "qel_TexCoord1 = v1;\n"},
+            {"TXC0.xy = vec2(v1);\n", "qel_TexCoord0.xy = vec4(TXC0.x, 1.0 - TXC0.y, TXC0.z, TXC0.w).xy;\nqel_TexCoord0.zw = vec4(0.0, 0.0, 0.0, 1.0).zw;\n", "qel_TexCoord1 = v1;\n"},
             {"qel_TexCoord1 = TXC"}, "", QEL::SetSamplerUsedBit(0, 0, true)},
         {"vertex texture fetch", Assemble("vs_3_0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_2d s2\ntexldl r0, v1, s2\nmov o0, r0"),
             {"uniform sampler2D vs_samp2;\n", "r0 = texture2DLod(vs_samp2, vec2(v1), (v1).w);\n"}},
@@ -286,10 +287,16 @@ TEST(GLSLText, EmptySectionsLeaveNoTrace)
     const Translation pixel = TranslateGLSL("ps_2_0\nmov oC0, c0", 0, std::nullopt, {{0, 1}});
     EXPECT_EQ(pixel.program, "// D3DPS_VERSION(2,0)\n\nuniform vec4 k0_ps;\n\nvoid main(void)\n{\ngl_FragColor = k0_ps;\n}\n");
     const Translation vertex = TranslateGLSL("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1");
+    // oT1 - oT7, never written, are declared and given their defaults.
+    std::string declared = "varying vec4 qel_TexCoord0;\n", defaults;
+    for (int set = 1; set < 8; ++set) {
+        declared += "varying vec4 qel_TexCoord" + std::to_string(set) + ";\n";
+        defaults += "qel_TexCoord" + std::to_string(set) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    }
     EXPECT_EQ(vertex.program,
-        "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset;\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\nvarying vec4 qel_TexCoord0;\n\n"
+        "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset;\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\n" + declared + "\n"
         "void main(void)\n{\ngl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
-        "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n\n"
+        "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n\n" + defaults +
         "gl_ClipVertex = gl_Position;\ngl_Position.xy += qelPixelOffset.xy * gl_Position.w;\n"
               "gl_Position.z += qelPixelOffset.z * gl_Position.z + qelPixelOffset.w * gl_Position.w;\n}\n");
 }
