@@ -171,6 +171,16 @@ std::vector<GripRun> GripRuns()
              EXPECT_EQ(FirstFrameIn(t, 290, "GripThrow"), 0) << "no throw of the player's own";
          },
          "raider_west"},
+        // The room's own grip throws the crate at the back wall at 6 s (frame
+        // 181); caught after it, the red figure stays in the player's grip
+        // while the crate flies and lands (its flight ends at about 8.1 s,
+        // frame 244) and until the release.
+        {"AGripAfterTheRoomsCrateThrowHoldsUntilTheRelease", "190 button right down; 300 button right up", 320,
+         [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+             ExpectHeldUntil(t, figure, 210, 300);
+             for (int f = 200; f <= 300; ++f)
+                 ASSERT_EQ(t[size_t(f)].state, NameCrc("GripHeld")) << "the player holds on at frame " << f;
+         }},
         // Let go and pressed again during the throw, the right button lifts
         // straight after the throw: the thrown figure is caught again.
         {"TheRightButtonAgainDuringTheThrowGripsAgain", QO_GRIP_THE_RED_FIGURE "100 button right up; 103 button right down; 160 button right up",

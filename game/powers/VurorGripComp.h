@@ -342,6 +342,7 @@ private:
     void UpdateMarkers(int current);         // the enemy and target markers
     void SpawnBubble();
     void CleanUpSlot(int slot);
+    bool StillHolds() const;   // a slot lifts, holds, moves, chokes, impales or freezes a Ren in the world
     void LiftCharacter(int slot);
     bool LeftGrippedPose(int slot);   // dropped: the character left its gripped pose
     bool FollowLeader(int slot);      // false without a leader

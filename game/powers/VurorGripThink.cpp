@@ -632,14 +632,21 @@ void VurorGripComp::CleanUpSlot(int slot)
         if (!s.noReleaseReaction && events)
             events->SetEvent(kIn_OutOfControl, true, EventComp::kHeld);
     }
-    if (gpVfxManager && handEffect != 0)
-        gpVfxManager->StopEffectOnRen(handEffect, handLocator);
     if (events)
         for (int signal : {kIn_VurorGripped, kIn_VurorGripLift, kIn_VurorGripHold, kIn_VurorGripTranslate,
                            kIn_VurorGripThrow})
             events->SetEvent(signal, false, EventComp::kHeld);
     s.Invalidate();
 
+    // The owner's side of the end (its hand effect, the lost target, the
+    // release that AimThrow raises) belongs to the grip as a whole: a slot
+    // thrown or dropped earlier that ends while another still holds its
+    // Ren (a crate that lands after the player has caught the next thing)
+    // would otherwise let go of that one too.
+    if (StillHolds() && !victimDefeated)
+        return;
+    if (gpVfxManager && handEffect != 0)
+        gpVfxManager->StopEffectOnRen(handEffect, handLocator);
     if (ShowsOut(ownerEvents, kOut_GrippingObject) || ShowsOut(ownerEvents, kOut_ChokingObject)) {
         bool held = false;
         for (const VurorGripParams& other : slots) {
@@ -656,6 +663,28 @@ void VurorGripComp::CleanUpSlot(int slot)
     }
     const float zero[3] = {};
     AimThrow(zero);
+}
+
+bool VurorGripComp::StillHolds() const
+{
+    for (const VurorGripParams& other : slots) {
+        const Ren* ren = RenGetRecord(other.ren);
+        if (!ren || !(ren->flags & kRenFlagInWorld))
+            continue;
+        switch (other.state) {
+        case VurorGripParams::kLiftStart:
+        case VurorGripParams::kLifting:
+        case VurorGripParams::kHolding:
+        case VurorGripParams::kMoving:
+        case VurorGripParams::kChoking:
+        case VurorGripParams::kImpaled:
+        case VurorGripParams::kFrozen:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 void VurorGripComp::MoveGrippedObject(int slot, const VintraMath::Vec4& scale, const VintraMath::Vec4& direction)

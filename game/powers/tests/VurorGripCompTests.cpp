@@ -417,6 +417,41 @@ TEST_F(GripTest, AChokedCharacterWithoutHealthDefeatsTheGrip)
     EXPECT_NE(grip->slots[sb].state, VurorGripParams::kChoking);
 }
 
+// A slot dropped or thrown before ends a few frames later: alone, its end
+// is the grip's and tells the owner's move set it let go; with a second
+// Ren caught meanwhile, that grip holds on and the owner hears nothing.
+TEST_F(GripTest, AnEarlierSlotEndingLetsGoOnlyWhenNothingElseIsHeld)
+{
+    struct Case {
+        bool caughtMeanwhile;
+        bool released;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.caughtMeanwhile);
+        const RenID earlier = Make(c.caughtMeanwhile ? "crate2" : "crate1");
+        const int first = Grab(earlier);
+        grip->ReleaseSlot(first);
+        int current = -1;
+        RenID caught = 0;
+        if (c.caughtMeanwhile) {
+            caught = MakeCharacter("figure", true);
+            current = Grab(caught);
+            grip->currentSlot = current;
+        }
+        Morvek::WriteSignal(manager.GetMoveSetStateMachine(owner)->Layer(0).inSignals, Morvek::kIn_GripAtkReleased, false);
+        Think(3);
+        EXPECT_EQ(grip->FindGrippedSlot(earlier), -1) << "the earlier slot is free again";
+        EXPECT_EQ(In(owner, Morvek::kIn_GripAtkReleased), c.released);
+        if (c.caughtMeanwhile) {
+            EXPECT_EQ(grip->slots[current].ren, caught);
+            const int state = grip->slots[current].state;
+            EXPECT_TRUE(state == VurorGripParams::kLifting || state == VurorGripParams::kHolding) << "still held: " << state;
+            grip->ReleaseAll();
+            Think(3);
+        }
+    }
+}
+
 TEST_F(GripTest, AMovedCharacterStaysOnTheRingAndInTheBand)
 {
     const RenID a = MakeCharacter("a", true, VintraMath::Vec4(0, 0, 3, 1));
