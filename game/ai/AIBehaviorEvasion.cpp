@@ -177,7 +177,6 @@ void AIBehaviorDodge::Activate()
     AIBehaviorBase::Activate();
     ReadSignals();
     dashState = 0;
-    otherSideOpen = otherSidePending = false;
     const AIBehaviorData* order = controller ? &controller->currentData : nullptr;
     if (order && order->kind == kBehaviorDataDodge) {
         lineStart = order->points[0];
@@ -233,14 +232,7 @@ void AIBehaviorDodge::LineDodge()
     // point a hair above or below the line it would not move at all.
     const auto ownHeight = [&](Vec4 v) { return Vec4(v.x, p.y, v.z, 1.0f); };
     const auto across = [](Vec4 v) { return Vec4(v.x, 0.0f, v.z, 0.0f); };
-    // A step to one side of the line keeps its mirror image, the same step
-    // to the other side, for when the chosen side cannot be walked.
-    const auto sideStep = [&](Vec4 from, Vec4 out) {
-        to = AddScaled3(from, out, 1.0f);
-        otherSide = AddScaled3(from, out, -1.0f);
-        otherSide.w = 1.0f;
-        otherSideOpen = true;
-    };
+    const auto sideStep = [&](Vec4 from, Vec4 out) { to = AddScaled3(from, out, 1.0f); };
     if (wLength < kEpsilon) {
         sideStep(a, AddScaled3(Vec4(0, 0, 0, 0), n, RandomSide() * c));
     } else {
@@ -274,9 +266,6 @@ void AIBehaviorDodge::LineDodge()
     }
     to.w = 1.0f;
     StartMove(to);
-    // Only a walk hears of a failed path; an animated step goes where it is played.
-    if (animationStarted)
-        otherSideOpen = false;
 }
 
 void AIBehaviorDodge::PointDodge()
@@ -330,16 +319,6 @@ void AIBehaviorDodge::StartMove(const Vec4& to)
 
 bool AIBehaviorDodge::HandleEvent(uint32_t eventCrc)
 {
-    // A side of the line behind a wall or off the floor gives no path; the
-    // dodge tries the other side once before it gives up. The new request
-    // waits for the next update: made from inside the failed search, the
-    // mover would hold it back for its retry delay and count the wait as
-    // standing stuck.
-    if (eventCrc == kAIFailToFindPathEvent && otherSideOpen && !ended) {
-        otherSideOpen = false;
-        otherSidePending = true;
-        return true;
-    }
     if (EndsADodge(eventCrc)) {
         ended = true;
         return true;
@@ -364,11 +343,6 @@ bool AIBehaviorDodge::HandleEvent(uint32_t eventCrc)
 
 void AIBehaviorDodge::Think()
 {
-    if (otherSidePending) {
-        otherSidePending = false;
-        StartMove(otherSide);
-        return;
-    }
     if (!dashMode || dashState != 1)
         return;
     if (Now() >= dashEndTime) {
@@ -384,8 +358,6 @@ void AIBehaviorDodge::Think()
 
 bool AIBehaviorDodge::Validate()
 {
-    if (otherSidePending)
-        return !ended;   // stopped by the failed path, about to walk the other side
     if (!animationStarted) {
         const MobilityComp* mobility = FindMobilityComp(owner);
         return mobility && mobility->IsMoving() && !ended &&
@@ -402,7 +374,6 @@ void AIBehaviorDodge::Deactivate()
     static const uint32_t kReason = NameCrc("AIDodgeBehavior Deactivate");
     aiComp->SetInvulnerable(kAIInvulnerableDodge, false, kReason);
     animationStarted = animationFinished = ended = false;
-    otherSideOpen = otherSidePending = false;
     for (int& s : signals)
         s = 0;
     noDirectionSignals = true;

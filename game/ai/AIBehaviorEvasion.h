@@ -59,11 +59,6 @@ public:
     void ReadSignals();
 
     VintraMath::Vec4 lineStart, lineEnd, destination, destinationOffset;
-    // A line dodge's step to the other side of the line, tried once when the
-    // path to the chosen side fails (a wall or the floor's edge there).
-    VintraMath::Vec4 otherSide;
-    bool otherSideOpen = false;      // a side step with the other side not yet tried
-    bool otherSidePending = false;   // the path failed: the next update walks the other side
     int signals[4] = {};   // forward, backward, positive side, negative side
     bool noDirectionSignals = true;
     float clearance = 0.0f;

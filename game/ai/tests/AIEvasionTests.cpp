@@ -172,23 +172,23 @@ TEST_F(EvasionTest, ADodgeLeavesTheTargetsLineOfSightByTheClearance)
 // A floor of navigation points round the soldier on the target's line at
 // (x, 0, 5): one under it and, where open, one on each side at the
 // clearance; a side without its point is off the floor (a wall there). The
-// soldier's mover searches its path over that floor frame by frame, and a
-// side it cannot reach makes the dodge try the other side, once.
-TEST_F(EvasionTest, ADodgeWhoseSideCannotBeWalkedTriesTheOtherSideOnce)
+// soldier's mover searches its path over that floor frame by frame: the
+// side it drew is walked when the floor reaches it, and a side it cannot
+// reach ends the dodge, no longer out of harm's way.
+TEST_F(EvasionTest, ADodgeWalksTheSideItDrewAndGivesUpWhenThatSideCannotBeWalked)
 {
     struct Case {
         const char* name;
         float x;          // the soldier's offset from the line
         bool east, west;  // the floor reaches that side
-        float endsAt;     // the side it walks to: +3, -3, or 0 for the side it drew
-        bool givesUp;
     } cases[] = {
-        {"on the line, both sides open", 0.0f, true, true, 0.0f, false},
-        {"on the line, the west walled off", 0.0f, true, false, 3.0f, false},
-        {"on the line, the east walled off", 0.0f, false, true, -3.0f, false},
-        {"on the line, both walled off", 0.0f, false, false, 0.0f, true},
-        // Beside the line its side is not drawn but it is still a side.
-        {"beside it to the west, the west walled off", -0.5f, true, false, 3.0f, false},
+        {"on the line, both sides open", 0.0f, true, true},
+        {"on the line, the west walled off", 0.0f, true, false},
+        {"on the line, the east walled off", 0.0f, false, true},
+        {"on the line, both walled off", 0.0f, false, false},
+        // Beside the line its side is not drawn: it steps away from the line.
+        {"beside it to the west, the west walled off", -0.5f, true, false},
+        {"beside it to the west, the west open", -0.5f, true, true},
     };
     static std::deque<NavPointDef> points;
     static std::deque<std::vector<std::string>> names;
@@ -226,6 +226,7 @@ TEST_F(EvasionTest, ADodgeWhoseSideCannotBeWalkedTriesTheOtherSideOnce)
         nav->InitPostWorldLoad();
 
         std::set<float> drawn;
+        int walked = 0, gaveUp = 0;
         for (uint32_t s = 1; s <= 12; ++s) {
             SCOPED_TRACE(s);
             seed = s * 7919u;
@@ -234,25 +235,36 @@ TEST_F(EvasionTest, ADodgeWhoseSideCannotBeWalkedTriesTheOtherSideOnce)
             ASSERT_FALSE(dodge.ended);
             const float first = dodge.destination.x;
             drawn.insert(first);
+            const bool open = first > 0.0f ? c.east : c.west;
             for (int frame = 0; frame < 10; ++frame) {
                 Advance(1.0f / 30.0f);
                 mobility.ThinkAll();
                 ai->behaviors.UpdateBehavior();
             }
             const bool dodging = ai->behaviors.currentType == eBehaviorDodge;
-            EXPECT_EQ(dodging, !c.givesUp);
-            EXPECT_EQ(ai->IsInvulnerable(), !c.givesUp) << "out of harm's way while it dodges";
-            if (!c.givesUp) {
+            EXPECT_EQ(dodging, open);
+            EXPECT_EQ(ai->IsInvulnerable(), open) << "out of harm's way only while it dodges";
+            if (open) {
                 EXPECT_TRUE(dodge.Validate());
-                EXPECT_NEAR(dodge.destination.x, c.endsAt != 0.0f ? c.endsAt : first, 1e-4f);
+                EXPECT_NEAR(dodge.destination.x, first, 1e-4f) << "the side it drew";
                 EXPECT_NEAR(dodge.destination.z, 5.0f, 1e-4f);
                 EXPECT_TRUE(Mover().IsMoving()) << "walking there";
+                ++walked;
+            } else {
+                ++gaveUp;
             }
             StopBehaviour();
         }
         if (c.x == 0.0f) {
             EXPECT_EQ(drawn.size(), 2u) << "both sides are drawn";
+        } else {
+            EXPECT_EQ(drawn.size(), 1u) << "away from the line";
+            EXPECT_LT(*drawn.begin(), c.x);
         }
+        if (c.east && c.west)
+            EXPECT_EQ(gaveUp, 0);
+        if (!c.east && !c.west)
+            EXPECT_EQ(walked, 0);
     }
 }
 
