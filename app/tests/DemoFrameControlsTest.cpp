@@ -654,39 +654,37 @@ std::vector<ControlRun> ControlRuns()
         // way while it does, so the bolt takes nothing from it. Its dodge
         // over, it comes back and cleaves at the player. Read from the
         // entities' reports at every frame, by what the raider does.
-        // Where the west raider's dodge ends (about -1.0, 9.0), the east
-        // raider stands in its line to the player where it cast (0.07 from
-        // its centre): the raider cannot see the player, drops to agitated
-        // and stands (to 590 with the player standing where it cast, measured). So the player steps to its
-        // left while the raider dodges (D, 40 frames, toward the annex's west
-        // wall; the east raider's cleave has it flinch for 13 of them, and
-        // the room script's grip holds it from 345) and the raider, its
-        // dodge over, sees it, comes for it and cleaves (422; stepping right
-        // with the flinch in the way left it standing off).
+        // The player casts from a little way off (W let go at 235): the
+        // west raider, by the annex's west wall, draws the side of the line
+        // away from the wall and walks 2.6 across the annex. Cast from 20
+        // frames further on, its draw takes the wall's side, where no path
+        // leads: the dodge ends there and the bolt strikes it down. The
+        // player then steps left (D, 40 frames) and the raider, its dodge
+        // over, comes for it and cleaves.
         {"Q's bolt at a raider finds it dodging out of the player's line, whole, and it fights on",
-         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 258 key q down; 259 key q up"
-                                  "; 300 key D down; 340 key D up",
+         QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 235 key W up; 238 key q down; 239 key q up"
+                                  "; 280 key D down; 320 key D up",
          {266, 450},
          [&](const Trace& t, const Health&) {
              const EntityTrace& e = gControlReadings.entities;
              ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
              const auto dodging = [](const std::string& r) { return ReportValue(r, "behaviour") == float(kDodgeBehaviour); };
-             const int westDodge = FirstFrameWhere(e.at("raider_west"), 258, dodging);
-             const int eastDodge = FirstFrameWhere(e.at("raider_east"), 258, dodging);
+             const int westDodge = FirstFrameWhere(e.at("raider_west"), 238, dodging);
+             const int eastDodge = FirstFrameWhere(e.at("raider_east"), 238, dodging);
              ASSERT_TRUE(westDodge || eastDodge) << "a raider dodged the lightning";
              const bool west = westDodge && (!eastDodge || westDodge <= eastDodge);
              const std::map<int, std::string>& dodger = e.at(west ? "raider_west" : "raider_east");
              const int dodge = west ? westDodge : eastDodge;
-             EXPECT_EQ(t[259].state, NameCrc("LightningCast")) << "cast on the frame after the press";
-             EXPECT_LE(dodge, 262) << "it dodged as the cast began";
-             EXPECT_NEAR(t[258].energy - t[270].energy, 25.0f, 0.01f) << "the bolt went off";
+             EXPECT_EQ(t[239].state, NameCrc("LightningCast")) << "cast on the frame after the press";
+             EXPECT_LE(dodge, 242) << "it dodged as the cast began";
+             EXPECT_NEAR(t[238].energy - t[250].energy, 25.0f, 0.01f) << "the bolt went off";
              const int over = FirstFrameWhere(dodger, dodge, [&](const std::string& r) { return !dodging(r); });
              ASSERT_GT(over, dodge) << "the dodge ends";
              float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
              ASSERT_TRUE(ReportPlace(dodger.at(dodge - 1), &x0, &y0, &z0) && ReportPlace(dodger.at(over), &x1, &y1, &z1));
              // Out of the line from the player along its facing at the cast.
-             const float fx = t[259].fx, fz = t[259].fz, len = std::hypot(fx, fz);
-             const auto offLine = [&](float x, float z) { return std::fabs((x - t[259].x) * fz - (z - t[259].z) * fx) / len; };
+             const float fx = t[239].fx, fz = t[239].fz, len = std::hypot(fx, fz);
+             const auto offLine = [&](float x, float z) { return std::fabs((x - t[239].x) * fz - (z - t[239].z) * fx) / len; };
              EXPECT_GT(offLine(x1, z1), offLine(x0, z0) + 1.0f) << "it stepped out of the player's line: " << dodger.at(over);
              for (const auto& [frame, report] : dodger)
                  EXPECT_EQ(ReportValue(report, "health"), 18.0f) << "the bolt took nothing: " << report;

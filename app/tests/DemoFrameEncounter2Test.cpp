@@ -154,8 +154,9 @@ bool InSight(const TraceLine& t, float x, float y, float z, float degrees)
 // The champion's fight under the boss camera (mode 28), from a second after
 // the champion comes in to its fall: once it has come up to the player
 // (within 3; walking in from the annex's back it is at the picture's edge),
-// the eye inside the annex (its box: x -4 to 4, y 0 to 4, z 0 to 12), not
-// behind one of its walls, which would hide both, and the player and the
+// the eye inside the annex (its box: x -4 to 4, y 0 to 4, z 0 to 12) or
+// just over its walls' top, not behind one of them, which would hide both,
+// and the player and the
 // champion within 25 degrees of its line of sight. closed: the frame the
 // champion came up.
 void ExpectTheBossCameraFramesTheChampionsFight(const std::vector<TraceLine>& t, const std::map<int, std::string>& champion,
@@ -175,8 +176,13 @@ void ExpectTheBossCameraFramesTheChampionsFight(const std::vector<TraceLine>& t,
         ASSERT_EQ(at.mode, 28) << "the boss camera at frame " << f;
         if (f < *closed)
             continue;
-        ASSERT_TRUE(std::fabs(at.ex) < 4.0f && at.ey > 0.0f && at.ey < 4.0f && at.ez > 0.0f && at.ez < 12.0f)
-            << "the boss camera's eye in the annex at frame " << f << ": " << at.ex << " " << at.ey << " " << at.ez;
+        // The rooms have no ceiling: an eye a little over the walls' top
+        // (3.5) sees down into the annex past the doorway's wall.
+        const bool inside = at.ey > 0.0f && at.ey < 4.0f && at.ez > 0.0f;
+        const bool overTheWall = at.ey > 3.7f && at.ey < 6.0f && at.ez > -0.5f;
+        ASSERT_TRUE(std::fabs(at.ex) < 4.0f && at.ez < 12.0f && (inside || overTheWall))
+            << "the boss camera's eye in the annex or over its walls at frame " << f << ": " << at.ex << " " << at.ey << " "
+            << at.ez;
         float x = 0, y = 0, z = 0;
         ASSERT_TRUE(champion.count(f) && ReportPlace(champion.at(f), &x, &y, &z)) << f;
         ASSERT_TRUE(InSight(at, at.x, at.y + 1.0f, at.z, 25.0f)) << "the player in the boss camera's sight at frame " << f;
