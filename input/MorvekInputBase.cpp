@@ -61,8 +61,14 @@ void MorvekInputBase::SetMirrorFlagSource(const uint8_t* flag) { gMirrorFlag = f
 
 bool MorvekInputBase::MirrorStick(int stick) const { return *gMirrorFlag != 0 && stick == 1; }
 
-void MorvekInputBase::UpdateState(uint32_t* state, bool down)
+void MorvekInputBase::UpdateState(uint32_t* state, bool* spent, bool down)
 {
+    if (*spent) {
+        *spent = false;
+        if (down)
+            *state = kInputDown;
+        return;
+    }
     if (down) {
         if (*state != kInputDown)
             *state = kInputPressed;
@@ -91,7 +97,7 @@ uint32_t MorvekInputBase::Initialize(bool ignorePs3Names, bool ignoreX360Names, 
     const uint32_t created = CreateDevices();
     if (created & kInputFailed)
         return created;
-    ClearStates();
+    ClearStates(false);
     m_keyboardSuspended = false;
     m_mouseSuspended = false;
     m_keepTransitions = false;
@@ -99,13 +105,30 @@ uint32_t MorvekInputBase::Initialize(bool ignorePs3Names, bool ignoreX360Names, 
     return kInputOk;
 }
 
-void MorvekInputBase::ClearStates()
+namespace {
+
+// Clears a button's state; one held then (or held through an earlier clear
+// no poll has seen since) is spent.
+void ClearButton(uint32_t& state, bool& spent, bool spendHeld)
 {
-    std::fill(std::begin(m_keys), std::end(m_keys), kInputUp);
+    spent = spendHeld && (spent || Held(state));
+    state = kInputUp;
+}
+
+} // namespace
+
+void MorvekInputBase::ClearStates(bool spendHeld)
+{
+    for (int key = 0; key < kKeys; ++key)
+        ClearButton(m_keys[key], m_keysSpent[key], spendHeld);
     for (auto& pad : m_padButtons)
-        std::fill(std::begin(pad), std::end(pad), PadButton{});
-    for (auto& mouse : m_mouseButtons)
-        std::fill(std::begin(mouse), std::end(mouse), kInputUp);
+        for (PadButton& button : pad) {
+            ClearButton(button.state, button.spent, spendHeld);
+            button.pressure = 0;
+        }
+    for (int mouse = 0; mouse < kMice; ++mouse)
+        for (int button = 0; button < kMouseButtons; ++button)
+            ClearButton(m_mouseButtons[mouse][button], m_mouseButtonsSpent[mouse][button], spendHeld);
 }
 
 uint32_t MorvekInputBase::Shutdown()
@@ -184,7 +207,7 @@ void MorvekInputBase::SetControllerState(int controller, float x0, float y0, flo
     count = std::clamp(count, 0, kPadButtons);
     for (int button = 0; button < count && buttons; ++button) {
         PadButton& b = m_padButtons[controller][button];
-        UpdateState(&b.state, buttons[button] != 0);
+        UpdateState(&b.state, &b.spent, buttons[button] != 0);
         b.pressure = buttons[button];
     }
     DispatchSticks();
@@ -225,7 +248,7 @@ void MorvekInputBase::SetKeyStates(const uint8_t* keys, int count)
         return;
     count = std::clamp(count, 0, kKeys);
     for (int key = 0; key < count; ++key)
-        UpdateState(&m_keys[key], (keys[key] & 0x80) != 0);
+        UpdateState(&m_keys[key], &m_keysSpent[key], (keys[key] & 0x80) != 0);
     const bool shift = KeyHeld(kKeyLShift) || KeyHeld(kKeyRShift);
     const bool ctrl = KeyHeld(kKeyLCtrl) || KeyHeld(kKeyRCtrl);
     const bool alt = KeyHeld(kKeyLAlt) || KeyHeld(kKeyRAlt);
@@ -261,7 +284,8 @@ void MorvekInputBase::SetMouseButtonStates(const uint8_t* buttons, int count)
         return;
     count = std::clamp(count, 0, kMice * kMouseButtons);
     for (int i = 0; i < count; ++i)
-        UpdateState(&m_mouseButtons[i / kMouseButtons][i % kMouseButtons], (buttons[i] & 0x80) != 0);
+        UpdateState(&m_mouseButtons[i / kMouseButtons][i % kMouseButtons], &m_mouseButtonsSpent[i / kMouseButtons][i % kMouseButtons],
+                    (buttons[i] & 0x80) != 0);
     for (int mouse = 0; mouse < kMice; ++mouse)
         for (int button = 0; button < kMouseButtons; ++button) {
             const uint32_t state = m_mouseButtons[mouse][button];
@@ -903,7 +927,10 @@ uint32_t MorvekInputBase::ResetControllerStates()
             std::fill(std::begin(stick.raw), std::end(stick.raw), 0.0f);
             std::fill(std::begin(stick.processed), std::end(stick.processed), 0.0f);
         }
-        std::fill(std::begin(m_padButtons[controller]), std::end(m_padButtons[controller]), PadButton{});
+        for (PadButton& button : m_padButtons[controller]) {
+            ClearButton(button.state, button.spent, true);
+            button.pressure = 0;
+        }
     }
     return kInputOk;
 }
@@ -913,7 +940,7 @@ void MorvekInputBase::DropPendingState()
     if (!m_initialised)
         return;
     ResetControllerStates();
-    ClearStates();
+    ClearStates(true);
     for (Mouse& mouse : m_mice)
         std::fill(std::begin(mouse.axes), std::end(mouse.axes), 0.0f);
 }

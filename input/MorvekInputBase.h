@@ -193,10 +193,14 @@ public:
     uint32_t AddInputHandler(MorvekInputHandler* handler);
     uint32_t RemoveInputHandler(MorvekInputHandler* handler);
 
-    // Zeroes every stick and pad button of the four controllers, without reports.
+    // Zeroes every stick and pad button of the four controllers, without
+    // reports. A button still held at the next poll reads as held, not as a
+    // new press: its press was spent where it was made (on the menu page it
+    // opened, in the world it left), so a press acts once however long it lasts.
     uint32_t ResetControllerStates();
     // Forgets every key, mouse-button and pad state without reports, so that
-    // nothing pressed before a pause reads as pressed after it.
+    // nothing pressed before a pause reads as pressed after it (what is still
+    // held reads as held, as after ResetControllerStates).
     void DropPendingState();
 
     // Flags for callers that feed state themselves.
@@ -214,6 +218,7 @@ public:
     uint32_t GetMouseMode() const { return m_mouseMode; }
     uint32_t GetKeyState(int key) const { return key >= 0 && key < kKeys ? m_keys[key] : kInputUp; }
     uint32_t GetPadButtonState(int controller, int button) const;
+    uint32_t GetMouseButtonState(int mouse, int button) const { return button < 0 ? kInputUp : MouseButtonState(mouse, uint32_t(button)); }
     int GetCursorX(int mouse) const { return mouse >= 0 && mouse < kMice ? m_cursors[mouse].x : 0; }
     int GetCursorY(int mouse) const { return mouse >= 0 && mouse < kMice ? m_cursors[mouse].y : 0; }
     void SetCursorScale(int mouse, float scale);
@@ -240,6 +245,7 @@ protected:
     struct PadButton {
         uint32_t state = kInputUp;
         uint8_t pressure = 0;
+        bool spent = false;   // cleared while held: the next poll gives no press
     };
     struct Cursor {
         int width = 0, height = 0;
@@ -247,7 +253,9 @@ protected:
         float scale = 1.0f;
     };
 
-    static void UpdateState(uint32_t* state, bool down);
+    // The state after a new source value. A button cleared while held
+    // (`spent`) is held at its next poll without a press transition.
+    static void UpdateState(uint32_t* state, bool* spent, bool down);
     bool MirrorStick(int stick) const;
     void DispatchSticks();
     void DispatchButtons();
@@ -274,7 +282,7 @@ private:
     uint32_t MouseButtonState(int mouse, uint32_t button) const;
     bool PadButtonHeldInRange(int controller, uint32_t button, uint8_t minimum, uint8_t maximum) const;
     float StickAxis(int controller, int stick, uint32_t axis) const;
-    void ClearStates();
+    void ClearStates(bool spendHeld);   // every key, pad and mouse button up; what is held spent, or nothing
 
     std::vector<MorvekInputHandler*> m_handlers;
     bool m_keyboardSuspended = false;
@@ -294,8 +302,10 @@ private:
     uint64_t m_ports[kControllers] = {0, 1, 2, 3};
     Stick m_sticks[kControllers][kSticks];
     uint32_t m_mouseButtons[kMice][kMouseButtons] = {};
+    bool m_mouseButtonsSpent[kMice][kMouseButtons] = {};
     PadButton m_padButtons[kControllers][kPadButtons];
     uint32_t m_keys[kKeys] = {};
+    bool m_keysSpent[kKeys] = {};
     float m_rumbleTimers[kControllers][3] = {};
     bool m_rumbleDisabled = false;
     std::vector<std::string> m_folders;   // most recently added first

@@ -129,14 +129,15 @@ void MorvekBindUIServices()
         MorvekInput* input = EngineInput();
         return input && input->GetActionAxis(&value, action, controller) != 0 ? value : 0.0f;
     };
-    s.cursor = [](int* x, int* y, bool* down) {
+    s.cursor = [](int* x, int* y, bool* pressed) {
         MorvekInput* input = EngineInput();
         if (!input)
             return false;
         *x = input->GetCursorX(0);
         *y = input->GetCursorY(0);
-        *down = false;
-        input->IsMouseButtonDown(down, 0, 0);
+        // The press itself, not the held button: a button held through a
+        // page's reset is no new click on the page.
+        *pressed = input->GetMouseButtonState(0, 0) == kInputPressed;
         return true;
     };
     s.isButtonPressed = [](int button, int controller) {

@@ -1,6 +1,7 @@
 #include "input/tests/InputTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -381,6 +382,57 @@ TEST_F(InputCore, HandlersHearTransitionsHeldKeysAndMovement)
     input.Update(0.016f);
     Buttons({{3, 255}});
     EXPECT_EQ(recorder.buttons.size(), 2u);
+}
+
+// A button still held when the states are reset (a menu page coming up, a
+// pause, a new world) reads as held at the next poll but never as a second
+// press: the press that opened the page is spent there, and only a new press
+// after it is let go counts. The same for keys and mouse buttons when the
+// pending state is dropped.
+TEST_F(InputCore, AButtonHeldThroughAResetIsHeldButNotPressedAgain)
+{
+    OpenMaps({{MapPath(kPlenkFolder, "default"),
+               MapText({{"Accept", "<BUTTON id=\"x360_btn_A\"/>"}, {"Type", "<BUTTON id=\"key_return\"/>"},
+                        {"Click", "<BUTTON id=\"mouse_btn_left\"/>"}})}});
+    MorvekInput& input = Start(false);
+    ASSERT_EQ(input.PushInputMap("default", 0), kInputOk);
+    const uint8_t none[8] = {}, left[8] = {0x80};
+    struct Row {
+        const char* what;
+        const char* action;
+        std::function<void(bool)> hold;   // feeds the source for one poll
+        bool dropOnly;                    // reset by DropPendingState alone
+    };
+    const Row rows[] = {
+        {"a pad button", "Accept", [&](bool down) { Buttons(down ? std::vector<std::pair<int, uint8_t>>{{kA, 255}} : std::vector<std::pair<int, uint8_t>>{}); }, false},
+        {"a key", "Type", [&](bool down) { Keys(down ? std::vector<int>{28} : std::vector<int>{}); }, true},
+        {"a mouse button", "Click", [&](bool down) { input.SetMouseButtonStates(down ? left : none, 8); }, true},
+    };
+    for (const Row& row : rows) {
+        for (const bool drop : {false, true}) {
+            if (row.dropOnly && !drop)
+                continue;
+            SCOPED_TRACE(std::string(row.what) + (drop ? ", pending state dropped" : ", controllers reset"));
+            // Down, reset, still held two frames, let go, pressed again.
+            const bool held[] = {true, true, true, false, true};
+            std::vector<std::pair<bool, bool>> seen;   // (pressed, down) per frame
+            for (size_t frame = 0; frame < std::size(held); ++frame) {
+                input.Update(0.016f);
+                row.hold(held[frame]);
+                seen.emplace_back(Pressed(row.action), Down(row.action));
+                if (frame == 0) {
+                    if (drop)
+                        input.DropPendingState();
+                    else
+                        input.ResetControllerStates();
+                    EXPECT_FALSE(Down(row.action)) << "the reset itself";
+                }
+            }
+            EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {false, true}, {false, false}, {true, true}}));
+            input.Update(0.016f);
+            row.hold(false);
+        }
+    }
 }
 
 TEST_F(InputCore, ResetsPortsAndDroppedState)

@@ -353,14 +353,12 @@ void KivraManager::ProcessInputEvents()
 void KivraManager::ProcessCursor()
 {
     int x = 0, y = 0;
-    bool down = false;
-    if (!Services().cursor || !Services().cursor(&x, &y, &down))
+    bool pressed = false;
+    if (!Services().cursor || !Services().cursor(&x, &y, &pressed))
         return;
-    const bool pressed = down && !mCursorDown;
     // A screen learns where the pointer is once the mouse moves: one that
     // comes up under a still mouse shows no pointer.
     const bool moved = mCursorX >= 0 && (x != mCursorX || y != mCursorY);
-    mCursorDown = down;
     mCursorX = x;
     mCursorY = y;
     if (!Services().uiInputAllowed || !Services().uiInputAllowed())

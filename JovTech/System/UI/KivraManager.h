@@ -264,7 +264,6 @@ private:
     bool mPaused = false;
     bool mStorageWarned = false;
     float mLastBrightness = 1.0f;
-    bool mCursorDown = false;   // the mouse's left button at the last frame
     int mCursorX = -1, mCursorY = -1;   // its pointer then (-1 before the first frame)
     int mGameState = 0;
 

@@ -23,7 +23,7 @@ struct UIServices {
     void (*updateInput)(float dt) = nullptr;        // the input layer's frame, for screens outside the engine's frame
     float (*actionAxis)(uint32_t actionCrc, int controller) = nullptr;   // 0 without the action
     bool (*isButtonPressed)(int button, int controller) = nullptr;     // a raw pad button went down this frame
-    bool (*cursor)(int* x, int* y, bool* down) = nullptr;   // the mouse's pointer in the window's pixels, its left button held
+    bool (*cursor)(int* x, int* y, bool* pressed) = nullptr;   // the mouse's pointer in the window's pixels, its left button gone down this frame
 
     // The engine.
     bool (*isUIOff)() = nullptr;          // the start-up option that turns the UI off
