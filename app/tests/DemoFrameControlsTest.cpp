@@ -357,6 +357,29 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NEAR(h[4], h[3], 0.01f) << "no fourth strike without a fourth click";
              EXPECT_LT(flat(t[89], t[125]), 0.3f) << "the strikes keep the player in place";
          }},
+        // A click quicker than a frame (its press and release reach the same
+        // poll) is a click all the same: it strikes.
+        {"the left mouse button clicked down and up within one frame strikes the figure in reach",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button tap", {89, 112},
+         [&](const Trace& t, const Health& h) {
+             EXPECT_TRUE(t[91].state == NameCrc("Strike1") || t[92].state == NameCrc("Strike1")) << "the strike begins";
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 10.0f, 0.01f) << "one strike's damage";
+         }},
+        // A masher's double click, its second press 33 ms after the first
+        // (the first's release and the second's press reach the same poll):
+        // two presses, two strikes of the combo.
+        {"the left mouse button clicked twice within 50 ms strikes twice",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up; 91 button down; "
+         "92 button up", {89, 125},
+         [&](const Trace& t, const Health& h) {
+             int second = 0;
+             for (int f = 91; f <= 125 && !second; ++f)
+                 second = t[size_t(f)].state == NameCrc("Strike2") ? f : 0;
+             EXPECT_GT(second, 0) << "the second click chains the second strike";
+             ASSERT_EQ(h.size(), 2u);
+             EXPECT_NEAR(h[1], h[0] - 20.0f, 0.01f) << "two strikes' damage";
+         }},
         // A click every 8 frames lands on each strike's last frame, after
         // its combo window: it still chains the next strike, and a click
         // as the third strike ends starts the combo again.

@@ -60,12 +60,14 @@ bool ReadInt(const std::string& word, long* out)
     return true;
 }
 
-bool ReadUpDown(const std::string& word, bool* down)
+// "down", "up", or "tap": down and up again at once, both reaching the same poll.
+bool ReadUpDown(const std::string& word, bool* down, bool* tap)
 {
     const std::string w = Lower(word);
-    if (w != "down" && w != "up")
+    if (w != "down" && w != "up" && w != "tap")
         return false;
-    *down = w == "down";
+    *down = w != "up";
+    *tap = w == "tap";
     return true;
 }
 
@@ -122,6 +124,7 @@ bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* ou
             return false;
         };
         InputScriptEvent event;
+        bool tap = false;
         long frame = 0;
         if (!ReadInt(w[0], &frame) || frame < 1)
             return fail("the frame is not a number of 1 or more");
@@ -133,8 +136,8 @@ bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* ou
                 return fail("a key takes a name and down or up");
             if (!VirtualKeyOfName(w[2], &event.keyCode))
                 return fail("no key has that name");
-            if (!ReadUpDown(w[3], &event.down))
-                return fail("a key goes down or up");
+            if (!ReadUpDown(w[3], &event.down, &tap))
+                return fail("a key goes down, up or taps");
         } else if (what == "mouse") {
             event.kind = InputScriptEvent::kMouseMove;
             long dx = 0, dy = 0;
@@ -150,12 +153,16 @@ bool ParseInputScript(const std::string& text, std::vector<InputScriptEvent>* ou
                 event.button = 1;
             else if (which != "left")
                 return fail("the button is the left or the right");
-            if ((w.size() != 3 && w.size() != 4) || !ReadUpDown(w.back(), &event.down))
-                return fail("a button goes down or up");
+            if ((w.size() != 3 && w.size() != 4) || !ReadUpDown(w.back(), &event.down, &tap))
+                return fail("a button goes down, up or taps");
         } else {
             return fail("an entry is a key, a mouse move or a button");
         }
         out->push_back(event);
+        if (tap) {
+            event.down = false;
+            out->push_back(event);
+        }
     }
     std::stable_sort(out->begin(), out->end(),
                      [](const InputScriptEvent& a, const InputScriptEvent& b) { return a.frame < b.frame; });

@@ -5,10 +5,13 @@
 //
 //   QO_INPUT_SCRIPT      key and mouse events posted through the system's
 //                        event queue at given world frames: entries
-//                        "<frame> key <name> down|up", "<frame> mouse <dx> <dy>"
-//                        and "<frame> button down|up", separated by ';' or
+//                        "<frame> key <name> down|up|tap", "<frame> mouse <dx> <dy>"
+//                        and "<frame> button down|up|tap", separated by ';' or
 //                        new lines. The events of frame N are posted when
-//                        frame N - 1 has been drawn, so frame N reads them.
+//                        frame N - 1 has been drawn, in the order written, so
+//                        frame N reads them all: a "tap" (down and up again)
+//                        or a down and an up of one frame is a press shorter
+//                        than a frame, as a quick click or a masher's tap is.
 //   QO_JIGGLE            "0" starts the program with its jiggle bones off
 //                        (the animation alone poses them).
 //   QO_DESTRUCTION       "0" starts the program with destruction off: no

@@ -3,6 +3,7 @@
 #include "platform/win32/Clocks.h"
 #include "platform/win32/InputTranslation.h"
 #include "platform/win32/KeyTables.h"
+#include "platform/win32/ShellBridge.h"
 
 #include <Carbon/Events.h>
 
@@ -67,10 +68,16 @@ HRESULT IDirectInputDeviceA_MacKeyboard::GetDeviceState(DWORD size, LPVOID data)
         return E_INVALIDARG;
     BYTE keys[16];
     ReadKeyMap(keys);
+    // The key map is a snapshot: the shell's record of each change since the
+    // last read keeps a key that went down and up again in between.
+    bool current[128], shown[128];
+    for (int key = 0; key < 128; ++key)
+        current[key] = (keys[key / 8] & (1u << (key % 8))) != 0;
+    QEL::ReadShellKeyPresses(current, shown);
     auto* state = static_cast<BYTE*>(data);
     std::memset(state, 0, 256);
     for (int key = 0; key < 128; ++key)
-        if (keys[key / 8] & (1u << (key % 8)))
+        if (shown[key])
             state[QEL::MacKeyCodeToDIK(static_cast<uint16_t>(key))] = 0x80;
     return S_OK;
 }

@@ -1,5 +1,7 @@
-// The DirectInput keyboard: a snapshot of the system key map at each read;
-// its buffered data is the difference from the previous snapshot.
+// The DirectInput keyboard: the system key map at each read, with the keys
+// that went down and up again since the read before (the shell's record of
+// each change) down for that read; its buffered data is the difference from
+// the previous snapshot.
 #pragma once
 
 #include "platform/input/DirectInputMac.h"

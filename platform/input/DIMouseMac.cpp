@@ -128,7 +128,10 @@ void IDirectInputDeviceA_MacMouse::Queue(const Win32DInput_InputEvent& event)
 {
     mQueue.push_back(event);
     switch (event.kind) {
-    case Win32DInput_InputEvent::kButton: mButtons[event.index] = event.value; break;
+    case Win32DInput_InputEvent::kButton:
+        mButtons[event.index] = event.value;
+        mClicks.Record(int(event.index), event.value != 0);
+        break;
     case Win32DInput_InputEvent::kAxis: (event.index == 0 ? mDeltaX : mDeltaY) += event.value; break;
     default: mWheelStep = event.value; break;
     }
@@ -200,6 +203,7 @@ HRESULT IDirectInputDeviceA_MacMouse::Unacquire()
             return E_NOTIMPL;
     }
     mAcquired = false;
+    mClicks.Clear();
     return S_OK;
 }
 
@@ -216,9 +220,13 @@ HRESULT IDirectInputDeviceA_MacMouse::GetDeviceState(DWORD size, LPVOID data)
     state->lY = mDeltaY;
     state->lZ = mWheelStep;
     mDeltaX = mDeltaY = mWheelStep = 0;
+    bool current[QEL::PressJournal::kKeys] = {}, shown[QEL::PressJournal::kKeys];
+    for (int b = 0; b < 8; ++b)
+        current[b] = mButtons[b] != 0;
+    mClicks.Read(current, shown);
     const int buttons = size == sizeof(DIMOUSESTATE) ? 4 : size == sizeof(DIMOUSESTATE2) ? 8 : 0;
     for (int b = 0; b < buttons; ++b)
-        state->rgbButtons[b] = static_cast<BYTE>(mButtons[b] & 0xFF);
+        state->rgbButtons[b] = shown[b] ? 0x80 : 0;
     return S_OK;
 }
 

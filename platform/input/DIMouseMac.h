@@ -1,9 +1,11 @@
 // The DirectInput mouse: a Carbon event handler on the application target
 // buffers button, wheel and movement events (at most 128, the oldest
-// dropped); state reads sum the movement since the last read.
+// dropped); state reads sum the movement since the last read, and give a
+// button clicked down and up since the last read as down for that read.
 #pragma once
 
 #include "platform/input/DirectInputMac.h"
+#include "platform/shell/PressJournal.h"
 
 #include <Carbon/CarbonEvents.h>
 
@@ -51,6 +53,7 @@ private:
     bool Exclusive() const { return (mCooperativeFlags & DISCL_EXCLUSIVE) != 0; }
 
     LONG mButtons[8] = {};
+    QEL::PressJournal mClicks;   // each button's changes, for the state reads
     LONG mDeltaX = 0;
     LONG mDeltaY = 0;
     LONG mWheelStep = 0;

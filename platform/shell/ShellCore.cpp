@@ -1,6 +1,7 @@
 #include "platform/shell/ShellCore.h"
 
 #include "platform/shell/Alerts.h"
+#include "platform/shell/PressJournal.h"
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/Preferences.h"
 #include "platform/win32/PathConversion.h"
@@ -29,6 +30,7 @@ bool gCommandClickIsRightClick = false;
 bool gOptionClickIsMiddleClick = false;
 bool gRemapCommandToControl = false;
 UInt8 gKeyMap[16] = {};
+PressJournal gKeyPresses;
 
 std::string UTF8Of(CFTypeRef value)
 {
@@ -63,6 +65,7 @@ void TakeKeyMapSnapshot()
     KeyMap keys;
     GetKeys(keys);
     std::memcpy(gKeyMap, keys, sizeof gKeyMap);
+    gKeyPresses.Clear();
 }
 
 void SetKeyMapKey(UInt16 macKeyCode, bool down)
@@ -70,6 +73,8 @@ void SetKeyMapKey(UInt16 macKeyCode, bool down)
     if (macKeyCode > 127)
         return;
     const UInt8 bit = static_cast<UInt8>(1u << (macKeyCode % 8));
+    if (((gKeyMap[macKeyCode / 8] & bit) != 0) != down)
+        gKeyPresses.Record(macKeyCode, down);
     if (down)
         gKeyMap[macKeyCode / 8] |= bit;
     else
@@ -90,7 +95,13 @@ bool IsKeyMapKeyDown(UInt16 macKeyCode)
     return macKeyCode <= 127 && (gKeyMap[macKeyCode / 8] & (1u << (macKeyCode % 8))) != 0;
 }
 
-void ClearKeyMap() { std::memset(gKeyMap, 0, sizeof gKeyMap); }
+void ClearKeyMap()
+{
+    std::memset(gKeyMap, 0, sizeof gKeyMap);
+    gKeyPresses.Clear();
+}
+
+void ReadKeyPresses(const bool current[128], bool shown[128]) { gKeyPresses.Read(current, shown); }
 
 bool IsKeyDown(UInt16 macKeyCode)
 {

@@ -29,12 +29,16 @@ void SetRemapCommandToControl(bool on); // the keyboard translation reads it at 
 
 // The shell's key map: Mac key code k is bit k % 8 of byte k / 8. InitCore
 // takes a snapshot of the keyboard; the keyboard translation then sets and
-// clears the keys as they go down and up. IsKeyDown reads it.
+// clears the keys as they go down and up. IsKeyDown reads it. Every change
+// is also kept in order for the keyboard's poll (PressJournal.h), which
+// ReadKeyPresses gives: a key pressed and let go since the last read reads
+// as down once, given the keyboard's state of the moment as `current`.
 void TakeKeyMapSnapshot();
 void SetKeyMapKey(UInt16 macKeyCode, bool down);
 void SetKeyMapModifiers(UInt32 modifiers); // Shift, Command, Option, Control and Caps Lock from a modifier word
 bool IsKeyMapKeyDown(UInt16 macKeyCode);
-void ClearKeyMap();
+void ClearKeyMap();                         // and the changes waiting for the poll
+void ReadKeyPresses(const bool current[128], bool shown[128]);
 // The key is down in the key map; Command while Command-click is a right
 // click, and Option while Option-click is a middle click, count as up while
 // the mouse button is down.

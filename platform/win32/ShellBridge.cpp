@@ -58,6 +58,7 @@ int ClipMousePreference() { return GetPrefInt(CFSTR("ClipMouse"), 0); }
 bool ApplicationIsInactive() { return gApplicationInactive; }
 void SetShellKeyDown(UInt16 macKey, bool down) { SetKeyMapKey(macKey, down); }
 void SetShellModifierKeys(UInt32 modifiers) { SetKeyMapModifiers(modifiers); }
+void ReadShellKeyPresses(const bool current[128], bool shown[128]) { ReadKeyPresses(current, shown); }
 
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand)
 {

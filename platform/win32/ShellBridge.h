@@ -23,6 +23,9 @@ int ClipMousePreference();               // the "ClipMouse" preference
 bool ApplicationIsInactive();            // between application deactivation and the next activation
 void SetShellKeyDown(UInt16 macKey, bool down); // the shell's key map, which QEL::IsKeyDown reads
 void SetShellModifierKeys(UInt32 modifiers);    // its Shift, Command, Option, Control and Caps Lock keys
+// The keyboard's poll: each Mac key as the shell's key map has it for this
+// read, every press kept (a press let go since the last read shows once).
+void ReadShellKeyPresses(const bool current[128], bool shown[128]);
 
 // Sets the shell's three mappings at once (tests).
 void SetClickMappingsForTest(bool commandIsRight, bool optionIsMiddle, bool remapCommand);

@@ -64,6 +64,23 @@ TEST(EngineDevOptions, AnInputScriptReadsKeysMouseMovesAndTheButtonInFrameOrder)
         EXPECT_EQ(events[i].down, wanted[i].down);
     }
 
+    // A tap is a press and its release together, each in its place among the frame's other entries.
+    ASSERT_TRUE(Morvek::ParseInputScript("9 key Q down; 8 key Q tap; 8 button right tap", &events, &error)) << error;
+    ASSERT_EQ(events.size(), 5u);
+    const struct {
+        int frame;
+        InputScriptEvent::Kind kind;
+        bool down;
+    } taps[] = {{8, InputScriptEvent::kKey, true}, {8, InputScriptEvent::kKey, false}, {8, InputScriptEvent::kButton, true},
+                {8, InputScriptEvent::kButton, false}, {9, InputScriptEvent::kKey, true}};
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].frame, taps[i].frame);
+        EXPECT_EQ(events[i].kind, taps[i].kind);
+        EXPECT_EQ(events[i].down, taps[i].down);
+    }
+    EXPECT_EQ(events[3].button, 1);
+
     // Anything it does not read refuses the whole script and names the entry.
     for (const char* bad : {"0 key W down", "x key W down", "60 key Hyper down", "60 key W sideways", "60 key W",
                             "60 mouse 3", "60 mouse 3.5 0", "60 button", "60 button middle down", "60 button right",

@@ -30,6 +30,7 @@ protected:
         QEL::gApplicationInactive = false;
         QEL::SetClickMappingsForTest(false, false, false);
         MacStandIn::ClearKeys();
+        QEL::ClearKeyMap();
         MacStandIn::EnableInputEvents();
         ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&mInput), nullptr), S_OK);
     }
@@ -46,6 +47,7 @@ protected:
         FlushEventQueue(GetMainEventQueue());
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         MacStandIn::ClearKeys();
+        QEL::ClearKeyMap();
     }
 
     LPDIRECTINPUTDEVICE8A Keyboard()
@@ -154,6 +156,65 @@ TEST_F(DirectInput, KeyboardStateMarksSpaceWhileItIsDown)
     Key(SDL_SCANCODE_SPACE, false);
     ASSERT_EQ(mKeyboard->GetDeviceState(256, state), S_OK);
     EXPECT_EQ(state[0x39], 0);
+}
+
+// Presses shorter than a frame, as a quick click or a masher's tap gives
+// them: the keys go through the program's own loop (the message pump, whose
+// keyboard translation keeps the shell's key map) and the clicks through the
+// mouse's handler, all of a row's changes between two state reads. Each read
+// shows a key or button at most one change on: a press let go before the
+// read is down for it and up for the next, a second press a read later.
+TEST_F(DirectInput, APressLetGoBetweenTwoStateReadsIsDownForOneRead)
+{
+    Keyboard();
+    Mouse();
+    const auto loop = [] {
+        MSG message;
+        for (int i = 0; i < 16; ++i)
+            PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::vector<bool>> changes;   // before each read, the changes in order (true down)
+        std::vector<bool> reads;                   // down in each read
+    };
+    const Row rows[] = {
+        {"a tap between two reads", {{true, false}, {}, {}}, {true, false, false}},
+        {"a press held over a read", {{true}, {}, {false}, {}}, {true, true, false, false}},
+        {"a double tap between two reads", {{true, false, true, false}, {}, {}, {}, {}}, {true, false, true, false, false}},
+        {"a release and a new press between two reads", {{true}, {false, true}, {}, {false}, {}},
+         {true, false, true, false, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const bool keyboard : {true, false}) {
+            SCOPED_TRACE(keyboard ? "the Q key" : "the left button");
+            std::vector<bool> seen;
+            for (size_t read = 0; read < row.reads.size(); ++read) {
+                for (const bool down : read < row.changes.size() ? row.changes[read] : std::vector<bool>{}) {
+                    if (keyboard) {
+                        SDL_Event e {};
+                        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                        e.key.keysym.scancode = SDL_SCANCODE_Q;
+                        SDL_PushEvent(&e);
+                    } else {
+                        SendMouse(down ? kEventMouseDown : kEventMouseUp, 0, 0, 1);
+                    }
+                }
+                loop();
+                if (keyboard) {
+                    BYTE state[256];
+                    ASSERT_EQ(mKeyboard->GetDeviceState(256, state), S_OK);
+                    seen.push_back(state[0x10] == 0x80);
+                } else {
+                    DIMOUSESTATE2 state {};
+                    ASSERT_EQ(mMouse->GetDeviceState(sizeof state, &state), S_OK);
+                    seen.push_back(state.rgbButtons[0] == 0x80);
+                }
+            }
+            EXPECT_EQ(seen, row.reads);
+        }
+    }
 }
 
 // Posted keyboard and mouse events go the way the user's own do: through
