@@ -47,6 +47,20 @@ std::vector<MacStandIn::WindowDisposeObserver> gDisposeObservers;
 
 bool Known(WindowRef window) { return window && std::find(gWindows.begin(), gWindows.end(), window) != gWindows.end(); }
 
+// Mouse and cursor dissociated: SDL's relative mode, so that the mouse moves
+// on however far it goes with the pointer held in the window. SDL gives the
+// mode to the window with the keyboard's focus, whether the pointer is over
+// it or not; without one it is asked again when a window gains the focus.
+void ApplyMouseAssociation()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    const SDL_bool relative = gMouseAssociated ? SDL_FALSE : SDL_TRUE;
+    if (SDL_GetRelativeMouseMode() == relative || (relative && !SDL_GetKeyboardFocus()))
+        return;
+    SDL_SetRelativeMouseMode(relative);
+}
+
 SInt16 Clamp16(long value) { return static_cast<SInt16>(std::clamp<long>(value, -32768, 32767)); }
 
 Rect StructureOf(WindowRef window)
@@ -258,6 +272,7 @@ void TranslateWindow(const SDL_WindowEvent& e)
     switch (e.event) {
     case SDL_WINDOWEVENT_EXPOSED: InvalWindowRect(window, nullptr); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ApplyMouseAssociation();
         DeliverWindowEvent(window, kEventWindowActivated);
         DeliverWindowEvent(window, kEventWindowFocusAcquired);
         break;
@@ -707,8 +722,7 @@ CGError CGWarpMouseCursorPosition(CGPoint point)
 CGError CGAssociateMouseAndMouseCursorPosition(boolean_t connected)
 {
     gMouseAssociated = connected != 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetMouseFocus())
-        SDL_SetRelativeMouseMode(connected ? SDL_FALSE : SDL_TRUE);
+    ApplyMouseAssociation();
     return kCGErrorSuccess;
 }
 
