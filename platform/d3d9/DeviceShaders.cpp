@@ -386,6 +386,21 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
                 for (int unit = 0; unit < mTextureCoordUnits && unit < 16; ++unit)
                     if (flippedSampler[unit])
                         flags |= 0x40u << unit;
+            // Behind the fixed pixel pipeline a stage's D3DTTFF_PROJECTED
+            // divides what the shader writes (its count, meant for the fixed
+            // vertex pipeline, only says COUNT3's third coordinate).
+            const bool belowThree = mVertexShader->Function().empty() || ((mVertexShader->Function()[0] >> 8) & 0xFF) < 3;
+            if (!mPixelShader && belowThree) {
+                flags |= kQELFlagFixedPixels;
+                for (int stage = 0; stage < 4 && stage < mTextureCoordUnits; ++stage) {
+                    const DWORD transform = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
+                    if (!(transform & D3DTTFF_PROJECTED))
+                        continue;
+                    flags |= kQELFlagProjectedStage << stage;
+                    if ((transform & 0xFF) == D3DTTFF_COUNT3)
+                        flags |= kQELFlagProjectedByZ << stage;
+                }
+            }
             if (mVertexShader->IsGLSL()) {
                 mVertexShader->SelectVariant(flags, low, high);
             } else {

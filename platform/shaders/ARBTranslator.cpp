@@ -549,11 +549,24 @@ void Translator::EndOfProgram()
                 }
                 continue;
             }
+            // Behind the fixed pixel pipeline, which divides GL's sets by
+            // their q, the coordinate is gathered in a temporary and its w
+            // left only where the stage is projected (its z for COUNT3).
+            const bool fixedPixels = major_ <= 2 && (flags_ & kQELFlagFixedPixels);
             if (major_ <= 2)
-                d += StringPrintf("OUTPUT oT%d = result.texcoord[%d];\n", l, l);
+                d += StringPrintf(fixedPixels ? "TEMP oT%d;\n" : "OUTPUT oT%d = result.texcoord[%d];\n", l, l);
             if (written != 0xF) {
                 Body(StringPrintf("MOV %s%d%s, cTXC.zzzw;\n", major_ == 3 ? "o" : "oT", reg, QEL::WriteMaskText(uint32_t(~written & 0xF) << 16).c_str()));
                 needsTXC_ = true;
+            }
+            if (fixedPixels) {
+                Body(StringPrintf("MOV result.texcoord[%d], oT%d;\n", l, l));
+                if (l >= 4 || !(flags_ & (kQELFlagProjectedStage << l))) {
+                    Body(StringPrintf("MOV result.texcoord[%d].w, cTXC.w;\n", l));
+                    needsTXC_ = true;
+                } else if (flags_ & (kQELFlagProjectedByZ << l)) {
+                    Body(StringPrintf("MOV result.texcoord[%d].w, oT%d.z;\n", l, l));
+                }
             }
             if (QEL::TestSamplerUsedBit(l, flags_))
                 needsTXC_ = true;

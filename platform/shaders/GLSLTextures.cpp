@@ -432,6 +432,18 @@ void Translator::VertexEpilogue()
         if (missing)
             epilogue_ += name + QEL::WriteMaskText(missing << 16) + " = " + kDefault + QEL::WriteMaskText(missing << 16) + ";\n";
     }
+    if (major_ >= 3 || !(flags_ & kQELFlagFixedPixels))
+        return;
+    // The fixed pixel pipeline reads GL's coordinate sets and divides them
+    // by their q: Direct3D divides only a projected stage's, by its w, or by
+    // its z for COUNT3.
+    for (int i = 0; i < 8; ++i) {
+        epilogue_ += StringPrintf("gl_TexCoord[%d] = qel_TexCoord%d;\n", i, i);
+        if (i >= 4 || !(flags_ & (kQELFlagProjectedStage << i)))
+            epilogue_ += StringPrintf("gl_TexCoord[%d].w = 1.0;\n", i);
+        else if (flags_ & (kQELFlagProjectedByZ << i))
+            epilogue_ += StringPrintf("gl_TexCoord[%d].w = qel_TexCoord%d.z;\n", i, i);
+    }
 }
 
 } // namespace GLSLTranslator

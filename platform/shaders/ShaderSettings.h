@@ -27,7 +27,10 @@ typedef uint64_t QELSamplerTypeKey;
 // target; 0x400000 << s the ps 1.0 - 1.3 tex of stage s (0-3) is projected,
 // by its third coordinate when 0x4000000 << s is set too, else by its fourth;
 // 0x40000000 and 0x80000000 make the fog of 0x10 exponential or squared
-// exponential; 0x2 with bit 0 of a GLSL pixel shader: an ARB vertex program
+// exponential (of a vertex shader below 3.0, 0x40000000: the fixed pixel
+// pipeline reads its texture coordinates, which it divides by their w as
+// stage s's D3DTTFF_PROJECTED asks, by 0x400000 << s and 0x4000000 << s
+// as above, stages 4 - 7 never); 0x2 with bit 0 of a GLSL pixel shader: an ARB vertex program
 // makes its vertices, and hands inputs of other usages on in the texture
 // coordinate sets the ARB translation gives them (GenericVaryingSlot).
 typedef uint32_t QELTranslateFlags;
@@ -40,6 +43,7 @@ constexpr QELTranslateFlags kQELFlagScaleRectangles = 0x20;
 constexpr QELTranslateFlags kQELFlagProjectedStage = 0x400000;
 constexpr QELTranslateFlags kQELFlagProjectedByZ = 0x4000000;
 constexpr QELTranslateFlags kQELFlagFogExp = 0x40000000;
+constexpr QELTranslateFlags kQELFlagFixedPixels = 0x40000000; // a vertex shader's
 constexpr QELTranslateFlags kQELFlagFogExp2 = 0x80000000;
 
 struct QELRegisterRange {

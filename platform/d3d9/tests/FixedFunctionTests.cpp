@@ -10,6 +10,7 @@
 #include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -491,6 +492,51 @@ TEST_F(FixedFunctionTest, TextureTransformFlagsCountCoordinatesWithTheImplicitOn
         {"COUNT3 | PROJECTED of pre-transformed coordinates still divides",
          sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, shiftU, {1.2f, 0.4f, 1.6f}, true), {{32, 32, kGreen}}, 0},
     });
+}
+
+// Behind a vertex shader the stage transforms nothing, and the fixed pixel
+// pipeline divides what the shader wrote by the last output the stage's
+// count names: the third for COUNT3, the fourth for COUNT4 or no count.
+// Dividing by another one reads another quadrant.
+TEST_F(FixedFunctionTest, AProjectedStageBehindAVertexShaderDividesByTheLastOutputItsCountNames)
+{
+    const auto sampled = [](DWORD flags, std::array<float, 4> coordinate) {
+        return [=](IDirect3DDevice9* d) {
+            IDirect3DTexture9* texture = QuadrantTexture(d);
+            d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+            const std::vector<uint32_t> tokens =
+                qo_test::AssembleShader("vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1");
+            IDirect3DVertexShader9* shader = nullptr;
+            ASSERT_EQ(d->CreateVertexShader(reinterpret_cast<const DWORD*>(tokens.data()), &shader), D3D_OK);
+            const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                                  {0, 12, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END()};
+            IDirect3DVertexDeclaration9* declaration = nullptr;
+            ASSERT_EQ(d->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+            d->SetVertexDeclaration(declaration);
+            d->SetVertexShader(shader);
+            std::vector<float> vertices;
+            const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+            for (const auto& c : corners)
+                vertices.insert(vertices.end(), {c[0], c[1], 0.5f, coordinate[0], coordinate[1], coordinate[2], coordinate[3]});
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), 7 * sizeof(float)), D3D_OK);
+            d->SetVertexShader(nullptr);
+            d->SetVertexDeclaration(nullptr);
+            shader->Release();
+            declaration->Release();
+            d->SetTexture(0, nullptr);
+            texture->Release();
+        };
+    };
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        RunReadBackCases({
+            {"not projected: the coordinates as written", sampled(0, {0.75f, 0.25f, 9, 4}), {{32, 32, kGreen}}, 0},
+            {"COUNT3 | PROJECTED divides by the third", sampled(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {1.5f, 0.5f, 2, 9}), {{32, 32, kGreen}}, 0},
+            {"COUNT4 | PROJECTED divides by the fourth", sampled(D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, {1.5f, 0.5f, 9, 2}), {{32, 32, kGreen}}, 0},
+            {"PROJECTED alone divides by the fourth", sampled(D3DTTFF_PROJECTED, {0.5f, 1.5f, 9, 2}), {{32, 32, kBlue}}, 0},
+        });
+    }
 }
 
 TEST_F(FixedFunctionTest, PointsTakeTheirSizeAndSpritesSpreadTheTextureOverThem)
