@@ -291,10 +291,6 @@ void IDirect3DDevice_Mac::ForgetVertexDeclaration(const IDirect3DVertexDeclarati
 {
     if (mDeclaration == declaration)
         SetVertexDeclaration(nullptr);
-    for (Stream& stream : mStreams) {
-        if (stream.buffer)
-            stream.buffer->ForgetDeclaration(declaration);
-    }
 }
 
 // --- Draw calls ---

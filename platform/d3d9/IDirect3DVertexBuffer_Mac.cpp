@@ -13,7 +13,6 @@ IDirect3DVertexBuffer_Mac::IDirect3DVertexBuffer_Mac(IDirect3DDevice_Mac* device
 
 IDirect3DVertexBuffer_Mac::~IDirect3DVertexBuffer_Mac()
 {
-    mDeclaration = nullptr;
     mStore.Release(Device());
     if (IDirect3DDevice_Mac* device = Device())
         device->ForgetVertexBuffer(this);
@@ -47,15 +46,6 @@ HRESULT IDirect3DVertexBuffer_Mac::GetDesc(D3DVERTEXBUFFER_DESC* desc)
     return D3D_OK;
 }
 
-void IDirect3DVertexBuffer_Mac::ForgetDeclaration(const IDirect3DVertexDeclaration_Mac* declaration)
-{
-    if (mDeclaration == declaration) {
-        mDeclaration = nullptr;
-        mElements.clear();
-        mLayout = QELVertexLayout{};
-    }
-}
-
 bool IDirect3DVertexBuffer_Mac::SetLayout(DWORD fvf, const IDirect3DVertexDeclaration_Mac* declaration, UINT stream)
 {
     if (fvf != 0) {
@@ -64,12 +54,13 @@ bool IDirect3DVertexBuffer_Mac::SetLayout(DWORD fvf, const IDirect3DVertexDeclar
         mFVF = fvf;
         QEL::DeclarationFromFVF(fvf, &mElements);
     } else {
-        if (!declaration || (declaration == mDeclaration && stream == mStream && mFVF == 0))
+        // By serial: a declaration made since may sit where a released one was.
+        if (!declaration || (declaration->Serial() == mDeclarationSerial && stream == mStream && mFVF == 0))
             return false;
         mElements = declaration->Elements();
         mFVF = 0;
     }
-    mDeclaration = fvf != 0 ? nullptr : declaration;
+    mDeclarationSerial = fvf != 0 ? 0 : declaration->Serial();
     mStream = fvf != 0 ? 0 : stream;
     mLayout = QELVertexLayout{};
     for (const D3DVERTEXELEMENT9& e : mElements) {

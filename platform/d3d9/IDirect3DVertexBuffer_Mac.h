@@ -42,7 +42,6 @@ public:
     bool SetLayout(DWORD fvf, const IDirect3DVertexDeclaration_Mac* declaration, UINT stream);
     const std::vector<D3DVERTEXELEMENT9>& Elements() const { return mElements; } // end element included
     const QELVertexLayout& Layout() const { return mLayout; }
-    void ForgetDeclaration(const IDirect3DVertexDeclaration_Mac* declaration); // it is going away
 
     const QEL::BufferStore& Store() const { return mStore; }
     QEL::BufferStore& Store() { return mStore; }
@@ -50,7 +49,7 @@ public:
 private:
     QEL::BufferStore mStore;
     DWORD mFVF = 0;
-    const IDirect3DVertexDeclaration_Mac* mDeclaration = nullptr; // no reference held
+    uint64_t mDeclarationSerial = 0; // of the declaration the layout came from (0: none); it may be gone
     UINT mStream = 0;
     std::vector<D3DVERTEXELEMENT9> mElements;
     QELVertexLayout mLayout;

@@ -4,6 +4,7 @@
 #include "platform/d3d9/StateDefaults.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -11,9 +12,14 @@ namespace {
 // element stops here instead of reading on.
 constexpr size_t kMaxElements = 65; // 64 elements and the end element
 
+std::atomic<uint64_t> gNextSerial{1}; // 0 is no declaration
+
 } // namespace
 
-IDirect3DVertexDeclaration_Mac::IDirect3DVertexDeclaration_Mac(IDirect3DDevice_Mac* device) : IDirect3DDeviceDependent_QEL(device) {}
+IDirect3DVertexDeclaration_Mac::IDirect3DVertexDeclaration_Mac(IDirect3DDevice_Mac* device)
+    : IDirect3DDeviceDependent_QEL(device), mSerial(gNextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+}
 
 IDirect3DVertexDeclaration_Mac::~IDirect3DVertexDeclaration_Mac()
 {

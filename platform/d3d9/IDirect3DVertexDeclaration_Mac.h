@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/DeviceDependent.h"
 
+#include <cstdint>
 #include <vector>
 
 class IDirect3DVertexDeclaration_Mac : public IUnknown_Mac, public IDirect3DVertexDeclaration9, public IDirect3DDeviceDependent_QEL {
@@ -23,8 +24,12 @@ public:
     bool IsPretransformed() const { return mPretransformed; } // some element is POSITIONT
     // Bytes of one vertex as the last element ends it (elements in rising offset order).
     UINT VertexSize() const;
+    // Unique to this declaration in the process: a declaration made after
+    // another was released may take its address, never its serial.
+    uint64_t Serial() const { return mSerial; }
 
 private:
+    const uint64_t mSerial;
     std::vector<D3DVERTEXELEMENT9> mElements;
     bool mPretransformed = false;
 };

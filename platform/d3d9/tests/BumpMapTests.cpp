@@ -5,6 +5,7 @@
 #include "platform/shell/RendererSettings.h"
 #include "tests/support/ShaderAssembler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,68 @@ void DrawQuad(IDirect3DDevice9* d, Way way, float w, bool byZ)
     declaration->Release();
 }
 
+struct TexbemRow {
+    const char* name;
+    const char* shader;
+    DWORD flags;    // stage 1's texture transform flags
+    float w;        // coordinate set 1's last coordinate
+    D3DCOLOR at16;  // expected at pixel (16, 16)
+    bool allWays;   // also pre-transformed and through a vertex shader
+};
+
+const char* const kTexbem = "ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1";
+const char* const kTwoTexbems = "ps_1_3\ntex t0\ntexbem t1, t0\ntex t2\ntexbem t3, t2\nadd r0, t1, t3";
+// Perturbation (64, 32) / 127 through 0.5 * identity: 16 texels right, 8 down.
+const TexbemRow kTexbemRows[] = {
+    {"texbem", kTexbem, 0, 1, D3DCOLOR_XRGB(128, 96, 0), true},
+    {"texbem, PROJECTED", kTexbem, D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), true},
+    {"texbem, COUNT4 | PROJECTED", kTexbem, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), false},
+    {"texbem, COUNT3 | PROJECTED", kTexbem, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), false},
+    // Stage 1 (red) by (64, 32) through 0.5 * identity, stage 3 (green)
+    // by (-32, 64) through the swap of u and v times 0.5: 16 texels right
+    // on stage 1, 8 up on stage 3.
+    {"two texbems", kTwoTexbems, 0, 1, D3DCOLOR_XRGB(128, 32, 0), true},
+};
+
+// Each row the ways it is drawn: its textures and shader made for the pass
+// and released after it.
+std::vector<ReadBackCase> TexbemCases()
+{
+    std::vector<ReadBackCase> cases;
+    for (const TexbemRow& row : kTexbemRows) {
+        for (const Way way : {Way::Declared, Way::Pretransformed, Way::VertexShader}) {
+            if (way != Way::Declared && !row.allWays)
+                continue;
+            const bool two = row.shader == kTwoTexbems;
+            cases.push_back({row.name,
+                [row, way, two](IDirect3DDevice9* d) {
+                    SCOPED_TRACE(NameOf(way));
+                    // Each texture made and filled after the one before is
+                    // bound, as a program loading its textures does.
+                    IDirect3DTexture9* bump0 = BumpTexture(d, 0, 64, 32);
+                    IDirect3DTexture9* colour1 = CoordinateTexture(d, 1, two ? 0xFFFF0000 : 0xFFFFFFFF);
+                    IDirect3DTexture9* bump2 = two ? BumpTexture(d, 2, -32, 64) : nullptr;
+                    IDirect3DTexture9* colour3 = two ? CoordinateTexture(d, 3, 0xFF00FF00) : nullptr;
+                    SetBumpMatrix(d, 1, 0.5f, 0, 0, 0.5f);
+                    SetBumpMatrix(d, 3, 0, 0.5f, 0.5f, 0);
+                    d->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, way == Way::VertexShader ? row.flags & D3DTTFF_PROJECTED : row.flags);
+                    IDirect3DPixelShader9* shader = BindPixelShader(d, row.shader);
+                    DrawQuad(d, way, row.w, (row.flags & 0xFF) == D3DTTFF_COUNT3);
+                    d->SetPixelShader(nullptr);
+                    if (shader)
+                        shader->Release();
+                    for (DWORD stage = 0; stage < 4; ++stage)
+                        d->SetTexture(stage, nullptr);
+                    for (IDirect3DTexture9* texture : {bump0, colour1, bump2, colour3})
+                        if (texture)
+                            texture->Release();
+                },
+                {{16, 16, row.at16}}, 1});
+        }
+    }
+    return cases;
+}
+
 } // namespace
 
 // texbem offsets stage m's coordinate by its bump-environment matrix times
@@ -146,63 +209,28 @@ void DrawQuad(IDirect3DDevice9* d, Way way, float w, bool byZ)
 // read back names the texel sampled.
 TEST_F(BumpMapTest, TexbemOffsetsTheStagesCoordinateAsDirect3DDoes)
 {
-    struct Row {
-        const char* name;
-        const char* shader;
-        DWORD flags;    // stage 1's texture transform flags
-        float w;        // coordinate set 1's last coordinate
-        D3DCOLOR at16;  // expected at pixel (16, 16)
-        bool allWays;   // also pre-transformed and through a vertex shader
-    };
-    const char* texbem = "ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1";
-    const char* twice = "ps_1_3\ntex t0\ntexbem t1, t0\ntex t2\ntexbem t3, t2\nadd r0, t1, t3";
-    // Perturbation (64, 32) / 127 through 0.5 * identity: 16 texels right, 8 down.
-    const Row rows[] = {
-        {"texbem", texbem, 0, 1, D3DCOLOR_XRGB(128, 96, 0), true},
-        {"texbem, PROJECTED", texbem, D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), true},
-        {"texbem, COUNT4 | PROJECTED", texbem, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), false},
-        {"texbem, COUNT3 | PROJECTED", texbem, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 4, D3DCOLOR_XRGB(128, 96, 0), false},
-        // Stage 1 (red) by (64, 32) through 0.5 * identity, stage 3 (green)
-        // by (-32, 64) through the swap of u and v times 0.5: 16 texels right
-        // on stage 1, 8 up on stage 3.
-        {"two texbems", twice, 0, 1, D3DCOLOR_XRGB(128, 32, 0), true},
-    };
     for (const bool glsl : {true, false}) {
         SCOPED_TRACE(glsl ? "GLSL" : "ARB");
         const bool before = QEL::SetGenerateGLSLDefault(glsl);
-        std::vector<ReadBackCase> cases;
-        for (const Row& row : rows) {
-            for (const Way way : {Way::Declared, Way::Pretransformed, Way::VertexShader}) {
-                if (way != Way::Declared && !row.allWays)
-                    continue;
-                const bool two = row.shader == twice;
-                cases.push_back({row.name,
-                    [row, way, two](IDirect3DDevice9* d) {
-                        SCOPED_TRACE(NameOf(way));
-                        // Each texture made and filled after the one before is
-                        // bound, as a program loading its textures does.
-                        IDirect3DTexture9* bump0 = BumpTexture(d, 0, 64, 32);
-                        IDirect3DTexture9* colour1 = CoordinateTexture(d, 1, two ? 0xFFFF0000 : 0xFFFFFFFF);
-                        IDirect3DTexture9* bump2 = two ? BumpTexture(d, 2, -32, 64) : nullptr;
-                        IDirect3DTexture9* colour3 = two ? CoordinateTexture(d, 3, 0xFF00FF00) : nullptr;
-                        SetBumpMatrix(d, 1, 0.5f, 0, 0, 0.5f);
-                        SetBumpMatrix(d, 3, 0, 0.5f, 0.5f, 0);
-                        d->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, way == Way::VertexShader ? row.flags & D3DTTFF_PROJECTED : row.flags);
-                        IDirect3DPixelShader9* shader = BindPixelShader(d, row.shader);
-                        DrawQuad(d, way, row.w, (row.flags & 0xFF) == D3DTTFF_COUNT3);
-                        d->SetPixelShader(nullptr);
-                        if (shader)
-                            shader->Release();
-                        for (DWORD stage = 0; stage < 4; ++stage)
-                            d->SetTexture(stage, nullptr);
-                        for (IDirect3DTexture9* texture : {bump0, colour1, bump2, colour3})
-                            if (texture)
-                                texture->Release();
-                    },
-                    {{16, 16, row.at16}}, 1});
-            }
-        }
-        RunReadBackCases(cases);
+        RunReadBackCases(TexbemCases());
+        QEL::SetGenerateGLSLDefault(before);
+    }
+}
+
+// The same passes one after another on one device, each with shaders and
+// textures made after the last pass released its own, presented between
+// passes (forwards, then backwards): nothing of a released shader (its
+// program's samplers, the bump matrices it was sent, the stages its texbem
+// read) reaches the next.
+TEST_F(BumpMapTest, TexbemPassesAfterReleasedShadersDrawAsOnAFreshDevice)
+{
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        const bool before = QEL::SetGenerateGLSLDefault(glsl);
+        std::vector<ReadBackCase> cases = TexbemCases();
+        RunReadBackCasesOnOneDevice(cases);
+        std::reverse(cases.begin(), cases.end());
+        RunReadBackCasesOnOneDevice(cases);
         QEL::SetGenerateGLSLDefault(before);
     }
 }

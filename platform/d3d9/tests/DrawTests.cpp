@@ -975,6 +975,60 @@ TEST_F(DrawTest, VertexLayoutsComeFromTheFVFOrTheDeclaration)
     vb->Release();
 }
 
+// A declaration made after another was released may take its memory; the
+// buffers drawn with the old one (the device's own buffer of user-pointer
+// draws, a buffer no stream holds any more) still take the new one's
+// elements. Pre-transformed red quads (position then colour) alternate
+// with transformed green ones (colour first), each declaration released
+// after its draw.
+TEST_F(DrawTest, ADeclarationMadeAfterAnotherWasReleasedDrawsByItsOwnElements)
+{
+    struct Rhw {
+        float x, y, z, rhw;
+        D3DCOLOR colour;
+    };
+    struct ColourFirst {
+        D3DCOLOR colour;
+        float x, y, z;
+    };
+    const Rhw red[4] = {{0, 0, 0.5f, 1, d3d9_test::kRed}, {64, 0, 0.5f, 1, d3d9_test::kRed}, {0, 64, 0.5f, 1, d3d9_test::kRed}, {64, 64, 0.5f, 1, d3d9_test::kRed}};
+    const ColourFirst green[4] = {{d3d9_test::kGreen, -1, 1, 0.5f}, {d3d9_test::kGreen, 1, 1, 0.5f}, {d3d9_test::kGreen, -1, -1, 0.5f}, {d3d9_test::kGreen, 1, -1, 0.5f}};
+    const D3DVERTEXELEMENT9 rhwElements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+                                             {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}, D3DDECL_END()};
+    const D3DVERTEXELEMENT9 colourFirstElements[] = {{0, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                                     {0, 4, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(sizeof red, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer, nullptr), D3D_OK);
+    for (const bool fromBuffer : {false, true}) {
+        SCOPED_TRACE(fromBuffer ? "a vertex buffer" : "user memory");
+        for (int round = 0; round < 8; ++round) {
+            const bool pretransformed = round % 2 == 0;
+            IDirect3DVertexDeclaration9* declaration = nullptr;
+            ASSERT_EQ(mDevice->CreateVertexDeclaration(pretransformed ? rhwElements : colourFirstElements, &declaration), D3D_OK);
+            mDevice->SetVertexDeclaration(declaration);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, d3d9_test::kBlack, 1.0f, 0);
+            const void* vertices = pretransformed ? static_cast<const void*>(red) : static_cast<const void*>(green);
+            const UINT stride = pretransformed ? sizeof(Rhw) : sizeof(ColourFirst);
+            if (fromBuffer) {
+                void* bytes = nullptr;
+                ASSERT_EQ(buffer->Lock(0, 4 * stride, &bytes, 0), D3D_OK);
+                std::memcpy(bytes, vertices, 4 * stride);
+                buffer->Unlock();
+                mDevice->SetStreamSource(0, buffer, 0, stride);
+                EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+                mDevice->SetStreamSource(0, nullptr, 0, 0);
+            } else {
+                EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, stride), D3D_OK);
+            }
+            const Pixel got = At(32, 32);
+            EXPECT_EQ(got, (pretransformed ? Pixel{255, 0, 0, 255} : Pixel{0, 255, 0, 255})) << "round " << round;
+            mDevice->SetVertexDeclaration(nullptr);
+            declaration->Release();
+        }
+    }
+    buffer->Release();
+}
+
 TEST_F(DrawTest, ReleasedObjectsUnhookThemselvesFromTheDevice)
 {
     IDirect3DVertexBuffer9* vb = nullptr;
