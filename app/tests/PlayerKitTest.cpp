@@ -10,6 +10,7 @@
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -80,6 +81,28 @@ void ExpectFizzle(const std::vector<TraceLine>& t, int press, const char* failur
     EXPECT_GT(shake, 0.02f) << "the view shudders";
     for (int f = press; f <= press + 13; ++f)
         EXPECT_GE(t[size_t(f)].energy, t[size_t(f - 1)].energy - 0.01f) << "nothing spent at frame " << f;
+}
+
+// A row that grips the red figure at frame 60 and holds the key from 75 to
+// 95: the figure's distance from the player over the key's frames never
+// falls more than 0.55 below its distance at the press.
+KitRun SteeringKeepsTheFigureOut(const char* name, char key)
+{
+    static std::map<char, std::string> scripts;   // a key's script, kept for the rows that point at it
+    std::string& script = scripts[key];
+    if (script.empty())
+        script = std::string("60 button right down; 75 key ") + key + " down; 95 key " + key + " up; 100 button right up";
+    return {name, script.c_str(), 110, [](const std::vector<TraceLine>& t, const std::map<int, std::string>& figure) {
+                const auto out = [&](int f) {
+                    float x = 0, y = 0, z = 0;
+                    EXPECT_TRUE(ReportPlace(figure.at(f), &x, &y, &z));
+                    return std::hypot(x - t[size_t(f)].x, z - t[size_t(f)].z);
+                };
+                EXPECT_GT(out(75), 7.0f) << "held beyond the reach: " << figure.at(75);
+                for (int f = 76; f <= 100; ++f)
+                    EXPECT_GT(out(f), out(75) - 0.55f) << "drawn in at frame " << f << ": " << figure.at(75) << " to " << figure.at(f);
+                ExpectHeldUntilTheRelease(t, figure, 100);
+            }};
 }
 
 std::vector<KitRun> KitRuns()
@@ -182,6 +205,13 @@ std::vector<KitRun> KitRuns()
              EXPECT_GT(toCamera / std::hypot(t[75].ex - t[75].tx, t[75].ez - t[75].tz), 0.8f) << "and toward the camera";
              ExpectHeldUntilTheRelease(t, figure, 100);
          }},
+        // The lift holds the red figure about 7.3 out, beyond the steering's
+        // reach of 6: a key that steers it sideways (D, A) or away and up
+        // (W) keeps it about as far out as it was, never drawing it back to
+        // the reach (it was drawn in 0.7 to 1.1 by each).
+        SteeringKeepsTheFigureOut("DSteersTheHeldRedFigureSidewaysWithoutDrawingItIn", 'd'),
+        SteeringKeepsTheFigureOut("ASteersTheHeldRedFigureSidewaysWithoutDrawingItIn", 'a'),
+        SteeringKeepsTheFigureOut("WSteersTheHeldRedFigureAwayWithoutDrawingItIn", 'w'),
         // The west raider gripped at the annex's back (252 to 320), D down
         // from 280 to 300.
         {"DSteersTheHeldRaiderToTheCamerasRightUntilTheRelease",

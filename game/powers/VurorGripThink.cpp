@@ -714,23 +714,27 @@ void VurorGripComp::MoveGrippedObject(int slot, const VintraMath::Vec4& scale, c
     float rel[3];
     ComputeLiftTarget(slot, &object.x, rel);
     VintraMath::Vec3Sub(rel, rel, from);
+    // Each limit stops the step at the limit, or where the object already
+    // is when it is past it: held beyond the reach (the lift reaches farther
+    // than the steering) or above the highest point, a step is kept from
+    // going farther, never drawn back to the limit.
+    const float nowHeight = object.y - from.y;
+    const float nowLength = std::hypot(object.x - from.x, object.z - from.z);
     bool clamped = false;
-    if (rel[1] > maxHeight) {
-        rel[1] = maxHeight;
-        clamped = true;
-    } else if (rel[1] < minHeight) {
-        rel[1] = minHeight;
-        clamped = true;
-    }
+    const auto limit = [&clamped](float& value, float wanted) {
+        clamped = clamped || wanted != value;
+        value = wanted;
+    };
+    if (rel[1] > maxHeight)
+        limit(rel[1], std::max(maxHeight, std::min(rel[1], nowHeight)));
+    else if (rel[1] < minHeight)
+        limit(rel[1], std::min(minHeight, std::max(rel[1], nowHeight)));
     float length = std::sqrt(rel[0] * rel[0] + rel[2] * rel[2]);
     const float outward = rel[0] * s->moveDirection[0] + rel[2] * s->moveDirection[2];
-    if (length > maxDistance && outward > 0.0f) {
-        length = maxDistance;
-        clamped = true;
-    } else if (radius + clearance > length && outward < 0.0f) {
-        length = radius + clearance;
-        clamped = true;
-    }
+    if (length > maxDistance && outward > 0.0f)
+        limit(length, std::max(maxDistance, std::min(length, nowLength)));
+    else if (radius + clearance > length && outward < 0.0f)
+        limit(length, std::min(radius + clearance, std::max(length, nowLength)));
     if (clamped) {
         const float horizontal = std::sqrt(rel[0] * rel[0] + rel[2] * rel[2]);
         const float ux = horizontal > kEpsilon ? rel[0] / horizontal : 0.0f;

@@ -517,6 +517,46 @@ TEST_F(GripTest, SteeringAnObjectStopsAtTheOwnersReach)
     EXPECT_FLOAT_EQ(s.moveScale.x, 1.0f);
 }
 
+// Caught beyond the steering's reach (7 out with a reach of 5) or above its
+// highest point (4 up with 3), the object is kept from going farther, and
+// never drawn back to the limit by a step: a step out or sideways keeps its
+// distance, one in moves in; a step sideways keeps its height.
+TEST_F(GripTest, SteeringNeverDrawsAnObjectBackToALimitItIsAlreadyPast)
+{
+    Morvek::RenAttribSetFloat(owner, 0x2966eddc, 5.0f);    // reach
+    Morvek::RenAttribSetFloat(owner, 0x4b73efeb, 3.0f);    // highest
+    Morvek::RenAttribSetFloat(owner, 0x33b8eb5e, -1.0f);   // lowest
+    Morvek::RenAttribSetFloat(owner, 0xb915fd36, 0.5f);    // clearance
+    struct Case {
+        const char* name;
+        VintraMath::Vec4 at, direction;
+        float length, height;   // where the step heads, from the owner
+    };
+    const float diagonal = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"out", VintraMath::Vec4(0, 0, 7, 1), VintraMath::Vec4(0, 0, 1), 7.0f, 0.0f},
+        {"out and sideways", VintraMath::Vec4(0, 0, 7, 1), VintraMath::Vec4(diagonal, 0, diagonal), 7.0f, 0.0f},
+        {"in", VintraMath::Vec4(0, 0, 7, 1), VintraMath::Vec4(0, 0, -1), 6.0f, 0.0f},
+        {"sideways up high", VintraMath::Vec4(0, 4, 2, 1), VintraMath::Vec4(1, 0, 0), std::sqrt(5.0f), 4.0f},
+        {"down from up high", VintraMath::Vec4(0, 4, 2, 1), VintraMath::Vec4(0, -1, 0), 2.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenID a = MakeCharacter(c.name, true, c.at);
+        const int slot = Grab(a);
+        grip->MoveGrippedObject(slot, VintraMath::Vec4(1, 1, 1), c.direction);
+        float heading[3];
+        grip->ComputeLiftTarget(slot, &c.at.x, heading);
+        // A clamped step heads toward the kept place by the scale's unit
+        // vector times the way there (0.58 of it on each axis for a uniform
+        // scale): within 0.01 of the kept distance.
+        EXPECT_NEAR(std::hypot(heading[0], heading[2]), c.length, 0.02f);
+        EXPECT_NEAR(heading[1], c.height, 1e-3f);
+        grip->ReleaseAll();
+        Think(3);
+    }
+}
+
 TEST_F(GripTest, AimingAThrowPicksTheStrictlyLargestAxis)
 {
     const RenID a = MakeCharacter("a", true);
