@@ -117,6 +117,24 @@ std::vector<TargetRun> TargetRuns()
              }
              EXPECT_GT(nearest, 1.5f) << "the soldier keeps off the figure";
          }},
+        // The soldier's grip takes the hall's loose crate and throws it at
+        // the dummy in the annex, driving it along the floor toward its
+        // mark until its flight ends (from about 6.5 s, frame 197): while a
+        // grip carries it the crate is no mark for the player's aim, which
+        // stays on the red figure ahead of it.
+        {"TheCrateTheSoldiersGripCarriesIsNeverTheAimsTarget", "", 240,
+         [](const std::vector<TraceLine>&, const std::vector<std::string>& ranged, const EntityTrace& reports) {
+             const std::map<int, std::string>& crate = reports.at("crate_loose");
+             const std::string soldiers = "in the grip of 0xD17E478A";   // the soldier's ("walker") name CRC
+             int carried = 0;
+             for (int f = 150; f <= 240; ++f) {
+                 if (crate.at(f).find(soldiers) == std::string::npos)
+                     continue;
+                 ++carried;
+                 EXPECT_EQ(ranged[size_t(f)], kFigureActor) << "the aim at frame " << f << ", the crate " << crate.at(f);
+             }
+             EXPECT_GT(carried, 10) << "the soldier's grip carries the crate for a while";
+         }},
         // Left Shift chokes what the grip holds, but a character's lift runs
         // its longest time (1.5 s) before the grip holds it still, and only
         // then does the choke take its breath: pressed during the lift, the
@@ -152,7 +170,7 @@ TEST_P(TargetingFrame, FollowsTheTargetsOfTheRoom)
     const fs::path snapshot = root / "targets.bmp", trace = root / "targets-trace.txt", entities = root / "targets-entities.txt";
     ASSERT_TRUE(RunUntilSnapshot(snapshot, run.last, "QO_FRAME_SNAPSHOT",
                                  {"QO_PLAYER_TRACE=" + trace.string(), std::string("QO_INPUT_SCRIPT=") + run.script,
-                                  "QO_FRAME_SNAPSHOT_ENTITY=target,walker", "QO_ENTITY_TRACE=" + entities.string()}))
+                                  "QO_FRAME_SNAPSHOT_ENTITY=target,walker,crate_loose", "QO_ENTITY_TRACE=" + entities.string()}))
         << "the program saved no frame";
     const std::vector<TraceLine> t = ReadTrace(trace);
     const std::vector<std::string> ranged = RangedTargets(trace);

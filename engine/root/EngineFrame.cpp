@@ -49,6 +49,7 @@
 #include "game/ai/AIComp.h"
 #include "game/ai/AIManager.h"
 #include "game/powers/AbilityKeyLock.h"
+#include "game/powers/VurorGripManager.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
 #include "game/components/AudioManager.h"
 #include "game/components/BreakableManager.h"
@@ -302,7 +303,8 @@ void SubmitFrame(MorvekEngine* engine)
 // and the body part its last damage struck, and of a character with a body
 // of the behaviour kit whether the kit drives it and how high its parts are,
 // the velocity of a single keyframed body, and the state of a move set;
-// last, whether the first body of an entity without a character reads awake.
+// whether the first body of an entity without a character reads awake; last,
+// whose grip holds it.
 std::string SnapshotEntityState(RenID ren)
 {
     std::string text;
@@ -433,6 +435,12 @@ std::string SnapshotEntityState(RenID ren)
             std::snprintf(part, sizeof part, ", body awake %d", body->IsActive() ? 1 : 0);
             text += part;
         }
+    // Held in a grip's slot (lifted, held, steered or still flying at its
+    // throw's target): whose grip, by its name's CRC.
+    if (const VurorGripComp* grip = gpVurorGripManager ? gpVurorGripManager->FindGripperOf(ren) : nullptr) {
+        std::snprintf(part, sizeof part, ", in the grip of 0x%08X", unsigned(RenGetNameCrc(grip->owner)));
+        text += part;
+    }
     return text;
 }
 

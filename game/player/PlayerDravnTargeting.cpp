@@ -18,6 +18,7 @@
 #include "game/locomotion/MoveSetSignals.h"
 #include "game/player/PlayerAimHelpers.h"
 #include "game/powers/VurorGripComp.h"
+#include "game/powers/VurorGripManager.h"
 #include "game/schemas/CampaignSchema.h"
 #include "physics/MorvekPhysicsCollisionFilter.h"
 
@@ -67,6 +68,15 @@ float TargetingDistSq(const Vec4& a, const Vec4& b)
 
 SocialComp* SocialOf(RenID ren) { return gpSocialManager ? gpSocialManager->GetSocialComp(ren) : nullptr; }
 bool HasAI(RenID ren) { return gpAIManager && gpAIManager->HasAIComp(ren); }
+
+// What another's grip carries (the soldier's crate on its way to a throw)
+// is not the player's mark: a bolt or push at it is spent on nothing. What
+// the player itself holds keeps its place while it steers (UpdateSoftTarget).
+bool CarriedByAnother(RenID ren, RenID player)
+{
+    const VurorGripComp* gripper = gpVurorGripManager ? gpVurorGripManager->FindGripperOf(ren) : nullptr;
+    return gripper && gripper->owner != player;
+}
 
 bool IsDeadRen(RenID ren)
 {
@@ -225,7 +235,7 @@ bool PlayerDravnTargeting::ChooseTargetInPyramidUsingPregeneratedList(const Targ
         if (!ScoreTargetCandidate(pyramid, origin, dir, a, c.position, c.score, e, &basis, &mDistanceWeights))
             return;
         c.score -= social->targetPriorityWeight;
-        if (std::isnan(c.score))
+        if (std::isnan(c.score) || CarriedByAnother(ren, mOwner))
             return;
         candidates[count++] = c;
     };
@@ -292,7 +302,7 @@ void PlayerDravnTargeting::UpdateSoftTarget()
         const SocialComp* social = RenIsValid(mRangedTarget) ? SocialOf(mRangedTarget) : nullptr;
         const Vec4* own = RenGetPosition(mOwner);
         const Vec4* there = RenGetPosition(mRangedTarget);
-        if (social && social->targetPriorityWeight > 0.0f && own && there &&
+        if (social && social->targetPriorityWeight > 0.0f && own && there && !CarriedByAnother(mRangedTarget, mOwner) &&
             TargetingDistSq(*own, *there) <= mRangedTargetMaxDist * mRangedTargetMaxDist) {
             if (IsInTargetingPyramid(mInnerPyramid, mAimOrigin, mAimDir, *there, nullptr, 0.0f, nullptr))
                 mRangedTargetTimer = mRangedTargetTimeOut;

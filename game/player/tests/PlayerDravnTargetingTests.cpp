@@ -10,6 +10,7 @@
 #include "JovTech/System/MorvekRenderer/Scene/CameraMath.h"
 #include "JovTech/System/MorvekRenderer/Scene/View.h"
 #include "game/player/PlayerAimHelpers.h"
+#include "game/powers/VurorGripManager.h"
 
 namespace PlayerDravnTesting {
 
@@ -144,6 +145,44 @@ TEST_F(PlayerTargetingTest, SteeringAFullGripKeepsTheSoftTargetAndAQuickGripDoes
     EXPECT_FALSE(player->IsSteeringFullGrip());
     grip.slots[0].ren = 0;
     player->mVurorGrip = nullptr;
+}
+
+// A prop another character's grip carries (the soldier's crate on its way
+// to a throw) is no mark for the aim: it is passed over for the next
+// candidate, and as the kept target it is dropped at once. What the
+// player's own grip holds is not carried by another.
+TEST_F(PlayerTargetingTest, WhatAnothersGripCarriesIsNeverTheRangedTarget)
+{
+    gpVurorGripManager = new VurorGripManager;
+    const RenID crate = Candidate("crate", Vec4(0, 1, 8, 1), false, 5.0f);   // the best score by far
+    const RenID enemy = Candidate("enemy", Vec4(-2, 0, 12, 1), true, 0.5f);
+    const RenID soldier = RenCreate("soldier", 0)->renID;
+    VurorGripComp* carrier = gpVurorGripManager->CreateVurorGripComp(soldier);
+    VurorGripComp* own = gpVurorGripManager->CreateVurorGripComp(player->Owner());
+    struct Row {
+        const char* what;
+        VurorGripComp* holder;
+        bool enemyInView;
+        RenID target;
+    } const rows[] = {{"loose, in view with the enemy", nullptr, true, crate},
+                      {"carried, in view with the enemy", carrier, true, enemy},
+                      {"carried, alone in view", carrier, false, 0},
+                      {"in the player's own grip", own, false, crate}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Move(enemy, row.enemyInView ? Vec4(-2, 0, 12, 1) : Vec4(0, 0, -12, 1));
+        for (VurorGripParams& slot : carrier->slots)
+            slot.Invalidate();
+        for (VurorGripParams& slot : own->slots)
+            slot.Invalidate();
+        player->mTargeting.mRangedTarget = crate;   // the crate was the mark before
+        if (row.holder)
+            row.holder->FindOrAllocateSlot(crate, true);
+        Frames(1);
+        EXPECT_EQ(player->mTargeting.mRangedTarget, row.target);
+    }
+    delete gpVurorGripManager;
+    gpVurorGripManager = nullptr;
 }
 
 TEST_F(PlayerTargetingTest, TheMeleeChoicePrefersTheInnerConeAndHonoursTheLimits)
