@@ -183,6 +183,24 @@ std::vector<KitRun> LockRuns()
          ExpectTheLockWonAndAMiniLock, "glaivelock", "target"},
         {"LeftAloneTheLockIsLostAndThePlayerFalls", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 260, nullptr,
          ExpectTheLockLost, "glaivelock", "target"},
+        // After the lost lock the figure stands with its blade up, unhurt:
+        // nothing strikes it (the soldier back from the hall's corner walks
+        // past it to the annex: it is not the soldier's foe).
+        {"AfterTheLostLockTheFigureStandsUnhurt", QO_TO_THE_RED_FIGURE "90 button down; 91 button up", 450, nullptr,
+         [](const std::vector<TraceLine>& t, const EntityTrace& reports) {
+             const std::map<int, std::string>& figure = reports.at("target");
+             ASSERT_GT(FirstFrameIn(t, 90, "GlaiveLockLost"), 0) << "the lock is lost";
+             for (int f = 90; f <= 450; ++f)
+                 ASSERT_NEAR(Health(figure, f), 100.0f, 0.01f) << "the figure's health at frame " << f;
+             float nearest = 1e9f;
+             for (const auto& [frame, report] : reports.at("walker")) {
+                 float x = 0, y = 0, z = 0, fx = 0, fy = 0, fz = 0;
+                 if (frame <= 450 && ReportPlace(report, &x, &y, &z) && ReportPlace(figure.at(frame), &fx, &fy, &fz))
+                     nearest = std::min(nearest, std::hypot(x - fx, z - fz));
+             }
+             EXPECT_GT(nearest, 1.5f) << "the soldier keeps off the figure";
+         },
+         "glaivelock", "target,walker"},
         {"SpaceMashedBreaksTheGrapplersGripAndThePlayerLandsOnItsFeet", escape.c_str(), 200, nullptr,
          [](const std::vector<TraceLine>& t, const EntityTrace&) { ExpectTheGripEscape(t, true); }, "gripescape",
          "target,grappler"},

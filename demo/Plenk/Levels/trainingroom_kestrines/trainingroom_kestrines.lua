@@ -461,14 +461,14 @@ if demo ~= nil and demo.only == "vazidlock" then
     end)
 end
 
--- A run that names "glaivelock" makes the red figure a raider's foe of the
--- player (its faction "Raiders", so that the blade takes it for its target)
--- and has it hold its blade up from a second on ("In_GlaiveAttack", its
--- "GlaiveReady"): the player's first strike at it, faced and within reach,
--- locks the two blades.
+-- A run that names "glaivelock" has the red figure hold its blade up from a
+-- second on ("In_GlaiveAttack", its "GlaiveReady"): the player's first
+-- strike at it, faced and within reach, locks the two blades. It stays of
+-- its own side, the player's foe alone: made a raider, the soldier back from
+-- the hall's corner would take it for its own foe and strike it from its
+-- reach (2 health every 0.8 s) while it stands after the lock.
 if demo ~= nil and demo.only == "glaivelock" then
     morvek.AtFirstFrame(function()
-        social.SetRenFaction(ren.Find("target"), "Raiders")
         social.SetSocialFlags(ren.Find("target"), 4)
     end)
     morvek.AtTime(1, function()
