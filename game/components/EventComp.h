@@ -27,11 +27,13 @@ constexpr uint32_t kDamageWantsHitReaction = 0x10000;
 constexpr uint32_t kDamageBlocked = 0x200000;
 constexpr uint32_t kDamageVazidBlocked = 0x400000;
 
-// Movement state flags (EventComp::mobilityFlags).
+// State flags (EventComp::mobilityFlags): movement, and the grip's focus.
 constexpr uint32_t kEventJumping = 0x1;        // an AI jump runs (set by the jump; mobility only reads it)
 constexpr uint32_t kEventAvoidExempt = 0x2;    // other movers do not avoid this one
 constexpr uint32_t kEventFlying = 0x4;         // the two flight flags StartFlying sets
 constexpr uint32_t kEventFlightStarted = 0x8;
+constexpr uint32_t kEventGripFocusing = 0x400;     // the character focuses its grip on a target
+constexpr uint32_t kEventGripFocused = 0x100000;   // a grip's focus is on the character
 
 class EventComp {
 public:
@@ -160,7 +162,7 @@ public:
     int32_t windowCounts[kCountedSignals] = {};   // written only by SetCountedFlag
     float severityBase = 0.0f;
     float severityThresholds[kThresholdCount] = {};
-    uint32_t mobilityFlags = 0;   // kEventJumping | kEventAvoidExempt | kEventFlying | kEventFlightStarted
+    uint32_t mobilityFlags = 0;   // the kEvent… state flags above
     uint32_t stateWords[(kStateCount - kMoveSetInSignalCount + 31) / 32] = {};   // states from the in-signal count up
     uint32_t statusFlags[kStatusFlagCount / 32] = {};
 

@@ -75,7 +75,11 @@ public:
     explicit GameQuorvaneComp(RenID owner);
     ~GameQuorvaneComp() override;
 
-    void Release() override { RemoveAllShields(); }
+    void Release() override
+    {
+        RemoveAllShields();
+        eventListeners.clear();
+    }
     void BindSiblingComps() override;
     void Think(float step) override;
     void DebugDraw() override;   // the health bar
@@ -109,6 +113,19 @@ public:
 
     // The health bar's look from the eye's distance; false when not drawn.
     static bool HealthBarLook(float distance, float* alpha, float* size);
+
+    // Named events of the character (the grip's focus and lift name their
+    // target so): one of its 44 known names, those of its stats, reaches
+    // each listener in the order they were added; false for any other.
+    struct EventListener {
+        void (*notify)(void* context, RenID owner, uint32_t eventCrc) = nullptr;
+        void* context = nullptr;
+        bool operator==(const EventListener&) const = default;
+    };
+    bool NotifyEvent(uint32_t eventCrc);
+    void AddEventListener(const EventListener& listener);      // a listener already added is not added twice
+    void RemoveEventListener(const EventListener& listener);
+    std::vector<EventListener> eventListeners;
 
     // Animation events (the block-event callers' handlers).
     bool OnAnimCue(uint32_t nameCrc, uint32_t nodeId);

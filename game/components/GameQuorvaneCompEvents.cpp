@@ -12,6 +12,7 @@
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetManager.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/schemas/GameSchemas.h"
 
 #include "animation/core/BlockController.h"
 #include "animation/gamelayer/AnimationComp.h"
@@ -28,6 +29,10 @@
 #include "physics/PhysicsManager.h"
 
 #include "JovTech/Core/LibJOV/NameCrc.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace Morvek {
 
@@ -228,6 +233,30 @@ void GameQuorvaneComp::ExecuteCueAbility(uint32_t nameCrc, uint32_t nodeId)
 }
 
 // Set and clear events.
+
+bool GameQuorvaneComp::NotifyEvent(uint32_t eventCrc)
+{
+    const uint32_t* const known = std::end(kCharacterStatCrcs);
+    if (std::find(std::begin(kCharacterStatCrcs), known, eventCrc) == known)
+        return false;
+    // A listener may remove itself (or another) as it hears the event.
+    const std::vector<EventListener> listeners = eventListeners;
+    for (const EventListener& listener : listeners)
+        if (listener.notify)
+            listener.notify(listener.context, renID, eventCrc);
+    return true;
+}
+
+void GameQuorvaneComp::AddEventListener(const EventListener& listener)
+{
+    if (std::find(eventListeners.begin(), eventListeners.end(), listener) == eventListeners.end())
+        eventListeners.push_back(listener);
+}
+
+void GameQuorvaneComp::RemoveEventListener(const EventListener& listener)
+{
+    std::erase(eventListeners, listener);
+}
 
 bool GameQuorvaneComp::OnAnimEventSet(uint32_t nameCrc)
 {

@@ -285,7 +285,10 @@ void ReadGripThrowParams(const Ability* def, VurorGripThrowRequest& out)
 bool AbilityGripFocusStart(RenID user, AbilityAssetKey ability, AbilityData* data)
 {
     const RenID target = data ? data->target : 0;
-    if (!RenIsValid(target) || RenGetStat(target, kStatDead) != 0.0f)
+    if (!RenIsValid(target))
+        return false;
+    VurorPower::NotifyGripTarget(target);
+    if (RenGetStat(target, kStatDead) != 0.0f)
         return false;
     const PlenkPrefsDef* prefs = GetGamePrefs();
     float focus = 0.0f;
@@ -299,6 +302,7 @@ bool AbilityGripFocusStart(RenID user, AbilityAssetKey ability, AbilityData* dat
         focus -= 0.1f * gPlayerHooks.focusLevel(user);
     if (!(focus > kGripEpsilon))
         return false;
+    VurorPower::SetEventFlag(user, kEventGripFocusing, true);
     if (gPlayerHooks.startFocusMiniGame)
         gPlayerHooks.startFocusMiniGame(user, focus);
     SendGripScriptMessage("GripFocusStart", user, target);
@@ -310,7 +314,11 @@ bool AbilityGripFocusStart(RenID user, AbilityAssetKey ability, AbilityData* dat
 void AbilityGripFocusUpdate(RenID user, AbilityAssetKey ability, AbilityData* data)
 {
     const RenID target = data->target;
-    if (data->phase == 2) {
+    // Both marks stand for as long as the focus runs.
+    const bool ending = data->phase == 2;
+    VurorPower::SetEventFlag(target, kEventGripFocused, !ending);
+    VurorPower::SetEventFlag(user, kEventGripFocusing, !ending);
+    if (ending) {
         if (gPlayerHooks.endFocusMiniGame)
             gPlayerHooks.endFocusMiniGame(user);
         SendGripScriptMessage("GripFocusEnd", user, target);
@@ -340,6 +348,7 @@ bool AbilityGripLiftStart(RenID user, AbilityAssetKey ability, AbilityData* data
     if (HoldsAnother(grip, target))
         return false;
     AIComp::AlertAlliesAround(target);
+    VurorPower::NotifyGripTarget(target);
     if (!grip)
         return false;
     const Ability* def = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/entity/RenPresence.h"
 #include "game/components/ComponentLookups.h"
 #include "game/components/EventComp.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
 
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
@@ -47,6 +48,22 @@ inline VintraMath::Vec4 MatrixRow(RenID ren, int row, const VintraMath::Vec4& fa
 }
 
 inline bool Live(RenID ren) { return ren != 0 && RenIsValid(ren); }
+
+// The grip tells the Ren it reaches for: its game component's named event
+// 0x73B5FE4B, which its listeners hear.
+constexpr uint32_t kGripTargetEvent = 0x73B5FE4B;
+inline void NotifyGripTarget(RenID target)
+{
+    if (GameQuorvaneComp* game = Live(target) ? GetGameQuorvaneComp(target) : nullptr)
+        game->NotifyEvent(kGripTargetEvent);
+}
+
+// An event-component state flag of the Ren (kEventGripFocusing, ...); nothing without one.
+inline void SetEventFlag(RenID ren, uint32_t flag, bool on)
+{
+    if (EventComp* events = Live(ren) ? EventsOf(ren) : nullptr)
+        events->mobilityFlags = on ? events->mobilityFlags | flag : events->mobilityFlags & ~flag;
+}
 inline bool LiveInWorld(RenID ren) { return Live(ren) && RenIsInWorld(ren); }
 
 inline VintraMath::Vec4 Minus(const VintraMath::Vec4& a, const VintraMath::Vec4& b)

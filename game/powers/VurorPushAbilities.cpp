@@ -54,7 +54,6 @@ constexpr uint32_t kCrossCentreTag = 0x384093F6;
 constexpr uint32_t kCrossSideTag = 0xD782F8C8;
 constexpr uint32_t kCrossLifetimeTag = 0xEAA0ED2C;
 constexpr uint32_t kPushOriginHeightTag = 0x341782B0;   // Ren float on the owner
-constexpr uint32_t kComboTargetEvent = 0x73B5FE4B;
 constexpr float kPushDegToRad = 0.017453292f;
 
 using VurorPower::Float;
@@ -166,6 +165,7 @@ bool AbilityPushAtkABBStart(RenID owner, AbilityAssetKey ability, AbilityData* d
 {
     CharacterComp* character = FindCharacterComp(owner);
     const RenID victim = character ? character->comboTarget : 0;
+    VurorPower::NotifyGripTarget(victim);
     const GameComp* game = PushLive(victim) && gpGameManager ? gpGameManager->FindGameComp(victim) : nullptr;
     if (!game || game->GetHealth() <= 0.0f || RenGetStat(victim, 0) != 0.0f) {
         VurorPower::WriteIn(owner, kIn_ComboCancelled, true);
@@ -174,7 +174,6 @@ bool AbilityPushAtkABBStart(RenID owner, AbilityAssetKey ability, AbilityData* d
             gpAudioManager->StopCueOnRen(kGripLoop, owner);
         return false;
     }
-    (void)kComboTargetEvent;   // the victim's game component takes no named events on this side
     VurorGripComp* grip = FindVurorGripComp(owner);
     if (!grip)
         return false;

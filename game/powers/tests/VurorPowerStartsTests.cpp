@@ -17,6 +17,8 @@
 #include "game/ai/AIManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
+#include "game/components/EventManager.h"
+#include "game/components/GameQuorvaneComp.h"
 #include "game/components/MeleeWeaponManager.h"
 #include "game/components/SocialManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -213,6 +215,51 @@ TEST_F(PowerWorld, AFocusWithoutFocusTimeStartsNothingAndOneThatRunsTellsTheScri
     EXPECT_GT(succeeded, start);
     EXPECT_GT(end, succeeded);
     EXPECT_EQ(AbilityManager::Get()->LiveCount(), 0);
+}
+
+// The focus and the lift tell their target it is reached for (its game
+// component's named event, which a listener hears; a name the component
+// does not know reaches nobody). While the focus runs, the user is marked
+// as focusing and the target as focused; its end clears both marks.
+TEST_F(PowerWorld, TheFocusAndTheLiftTellTheirTargetAndTheFocusMarksBothWhileItRuns)
+{
+    const GameCompFactory factory = GetGameCompFactory();
+    const GameCompHooks hooks = GetGameCompHooks();
+    InstallGameQuorvaneComp();   // the target's game component is the game's own kind
+    const RenID target = Make("target", VintraMath::Vec4(0, 0, 4, 1));
+    SetGameCompFactory(factory, 0);
+    GetGameCompHooks() = hooks;
+    GameQuorvaneComp* game = GetGameQuorvaneComp(target);
+    ASSERT_NE(game, nullptr);
+    std::vector<uint32_t> told;
+    const auto hear = [](void* context, RenID, uint32_t event) { static_cast<std::vector<uint32_t>*>(context)->push_back(event); };
+    game->AddEventListener({hear, &told});
+    EXPECT_FALSE(game->NotifyEvent(NameCrc("NotOneOfItsNames")));
+    EXPECT_TRUE(told.empty());
+
+    const auto marks = [](RenID ren) {
+        return gpEventManager->GetEventComp(ren)->mobilityFlags & (kEventGripFocusing | kEventGripFocused);
+    };
+    const AbilityAssetKey focus = Use("timed", ABILITYFUNC_VURORGRIP_FOCUS);
+    SetStat(target, 43, 0);   // no focus time: told, but no focus
+    EXPECT_FALSE(Execute(user, focus, target));
+    EXPECT_EQ(told, std::vector<uint32_t>{0x73B5FE4B});
+    EXPECT_EQ(marks(user), 0u);
+    SetStat(target, 43, 1);
+    ASSERT_TRUE(Execute(user, focus, target));
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(marks(user), kEventGripFocusing);
+    Step(0.05f, 1);
+    EXPECT_EQ(marks(user), kEventGripFocusing);
+    EXPECT_EQ(marks(target), kEventGripFocused);
+    gPowerMiniGame = 2;
+    Step(0.05f, 2);
+    EXPECT_GE(Heard("GripFocusEnd"), 0);
+    EXPECT_EQ(marks(user), 0u);
+    EXPECT_EQ(marks(target), 0u);
+
+    EXPECT_TRUE(Execute(user, Use("plain", ABILITYFUNC_VURORGRIP_LIFT), target));
+    EXPECT_EQ(told, (std::vector<uint32_t>{0x73B5FE4B, 0x73B5FE4B, 0x73B5FE4B}));
 }
 
 TEST_F(PowerWorld, ALiftThatTheTargetBlocksRecordsTheBlockerAndLiftsNothing)
