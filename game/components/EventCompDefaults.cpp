@@ -4,6 +4,8 @@
 #include "game/components/EventComp.h"
 
 #include "game/locomotion/MoveSetComp.h"
+#include "game/player/PlayerDravn.h"
+#include "game/player/PlayerDravnPersistance.h"
 
 #include <cstdint>
 
@@ -77,6 +79,12 @@ void EventComp::ResetEvents()
         for (size_t i = 0; i < rows.count; ++i)
             if (rows.ids[i] < kFirstCounted || rows.ids[i] > kLastCounted)
                 SetEvent(rows.ids[i], rows.value, rows.mode);
+    // The table clears the combos' can-do signals, which only the player's
+    // progression record sets: a player's reset (an AI's counter resets its
+    // striker's events) takes them back from the record's locks, or every
+    // combo would stay refused until the next change of rank.
+    if (PlayerDravn* player = GetPlayerDravn(owner); player && player->Persistance())
+        player->Persistance()->ApplyComboLocks();
     MoveSetStateMachine* const main = Layer(MoveSetComp::kMainLayer);
     if (!main)
         return;

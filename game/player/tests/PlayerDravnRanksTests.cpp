@@ -253,6 +253,22 @@ TEST_F(PlayerRanksTest, ComboLocksWriteTheCanDoValuesAndLeaveTheirModes)
     EXPECT_FALSE(CanDo(kIn_CanDo_Jump));
 }
 
+// A reset of the player's events (an AI's counter resets its striker's)
+// clears the table's signals, the can-do ones among them: the record's
+// locks come back with the reset, open and closed as they were.
+TEST_F(PlayerRanksTest, AResetOfThePlayersEventsKeepsWhatItsComboLocksSay)
+{
+    record->Data().mComboLocks[5] = 1;   // Glaive
+    record->ApplyComboLocks();
+    ASSERT_TRUE(CanDo(kIn_CanDo_Dash));
+    EventComp* events = gpEventManager->GetEventComp(id);
+    ASSERT_NE(events, nullptr);
+    events->ResetEvents();
+    EXPECT_TRUE(CanDo(kIn_CanDo_Dash));
+    EXPECT_TRUE(CanDo(kIn_CanDo_Glaive_Glaive));
+    EXPECT_FALSE(CanDo(kIn_CanDo_Glaive));
+}
+
 TEST_F(PlayerRanksTest, ApplyingRanksKeepsTheProfileSetsTalents)
 {
     record->Data().mUseProfileRanks = 1;
