@@ -627,7 +627,7 @@ void PlayerDravnTargeting::CycleLockTarget()
         const SocialComp* social = SocialOf(ren);
         if (!social || !(social->targetPriorityWeight > 0.0f) || !RenIsValid(ren))
             continue;
-        if (IsDeadRen(ren))
+        if (IsDeadRen(ren) || CarriedByAnother(ren, mOwner))
             continue;
         if (PlayerDravn::gLockOnAIOnly && !HasAI(ren))
             continue;

@@ -516,6 +516,22 @@ TEST_F(LockCyclingTest, CyclingTakesTheNextRenOnScreenAlongTheStick)
     EXPECT_EQ(t.mRangedTarget, current);
 }
 
+// A Ren another's grip carries is passed over on the screen too: right of
+// the current target the cycle skips the nearer one while it is carried.
+TEST_F(LockCyclingTest, CyclingPassesOverWhatAnothersGripCarries)
+{
+    gpVurorGripManager = new VurorGripManager;
+    VurorGripComp* carrier = gpVurorGripManager->CreateVurorGripComp(RenCreate("soldier", 0)->renID);
+    carrier->FindOrAllocateSlot(nearRight, true);
+    PlayerDravnTargeting& t = player->mTargeting;
+    t.mRangedTarget = current;
+    Stick(1.0f, 0.0f);
+    t.CycleLockTarget();
+    EXPECT_EQ(t.mRangedTarget, farRight);
+    delete gpVurorGripManager;
+    gpVurorGripManager = nullptr;
+}
+
 TEST_F(LockCyclingTest, FlicksCountInOneDirectionWithinTheTimeOut)
 {
     Frame();   // at rest: armed
