@@ -675,6 +675,114 @@ std::vector<uint32_t> TitleGlow(int size)
     return texels;
 }
 
+std::vector<uint32_t> TitleLoading(int width, int height, int variant)
+{
+    // A dark blue ground that lightens toward the foot; the level's card
+    // (its picture: the hall seen from its doorway, the violet player before
+    // the red figure, and its name under it in a light band); "LOADING"
+    // above the bar's trough at the lower right.
+    const TitleText name{"TRAINING ROOM", kTitleCardLeft + kTitleCardWidth * 0.5f, kTitleCardTop + kTitleCardHeight - 62.0f, 5.0f,
+                         1.0f, Argb(24, 28, 44)};
+    const TitleText loading{"LOADING", 1014.0f, 548.0f, 3.0f, 1.0f, Argb(200, 210, 235)};
+    const float cardRight = kTitleCardLeft + kTitleCardWidth, cardFoot = kTitleCardTop + kTitleCardHeight;
+    const float horizon = kTitleCardTop + 0.5f * (kTitleCardHeight - 80.0f), centre = kTitleCardLeft + kTitleCardWidth * 0.5f;
+    // The right square's picture is a little warmer than the left's.
+    const int warm = variant == 1 ? 18 : 0;
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sx = 0, sy = 0;
+            TitlePlace(x, y, width, height, &sx, &sy);
+            const int lift = int(24.0f * sy / 720.0f);
+            uint32_t texel = Argb(12 + lift / 2, 16 + lift / 2, 34 + lift);
+            const bool inCard = sx >= kTitleCardLeft && sx < cardRight && sy >= kTitleCardTop && sy < cardFoot;
+            const bool cardRim = inCard && (sx < kTitleCardLeft + 6.0f || sx >= cardRight - 6.0f || sy < kTitleCardTop + 6.0f ||
+                                            sy >= cardFoot - 6.0f);
+            if (cardRim) {
+                texel = Argb(150, 160, 190);
+            } else if (inCard && sy >= cardFoot - 80.0f) {
+                texel = name.Covers(sx, sy) ? name.colour : Argb(200, 186, 140);
+            } else if (inCard) {
+                const int g = Grain(x, y, 5);
+                if (sy < horizon) {
+                    // The back wall's bricks, rows 18 high, every other row offset.
+                    const int row = int((sy - kTitleCardTop) / 18.0f);
+                    const float bx = sx + (row % 2 ? 20.0f : 0.0f);
+                    const bool joint = std::fmod(sy - kTitleCardTop, 18.0f) < 2.0f || std::fmod(bx, 40.0f) < 2.0f;
+                    texel = joint ? Argb(70 + g, 64 + g, 60 + g) : Argb(140 + warm + g, 92 + g, 74 + g);
+                } else {
+                    // The floor's tiles running to the horizon.
+                    const float depth = (sy - horizon) / (cardFoot - 80.0f - horizon);
+                    const float across = (sx - centre) / std::max(depth, 0.05f);
+                    const bool joint = std::fmod(std::fabs(across) + 1000.0f, 60.0f) < 4.0f || std::fmod(depth * 8.0f, 1.0f) < 0.06f;
+                    texel = joint ? Argb(70 + g, 66 + g, 60 + g) : Argb(176 + warm / 2 + g, 170 + g, 156 + g);
+                }
+                // The red figure on the floor beyond the violet player.
+                const auto figure = [&](float fx, float foot, float w, float h) {
+                    return sx >= fx - w * 0.5f && sx < fx + w * 0.5f && sy >= foot - h && sy < foot;
+                };
+                if (figure(centre - 70.0f, horizon + 60.0f, 26.0f, 90.0f))
+                    texel = Argb(200, 40, 36);
+                if (figure(centre + 40.0f, cardFoot - 92.0f, 44.0f, 150.0f))
+                    texel = Argb(120, 70, 200);
+            } else if (loading.Covers(sx, sy)) {
+                texel = loading.colour;
+            } else if (sx >= 881.0f && sx < 1147.0f && sy >= 571.0f && sy < 591.0f) {
+                texel = Argb(40, 48, 80);   // the bar's trough
+            }
+            texels.push_back(texel);
+        }
+    return texels;
+}
+
+std::vector<uint32_t> LoadingEmblem(int size)
+{
+    // A pale diamond inside a ring, clear between and around them.
+    std::vector<uint32_t> texels;
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float d = std::sqrt(dx * dx + dy * dy), diamond = std::fabs(dx) + std::fabs(dy);
+            const bool on = (d >= 0.78f && d < 0.92f) || diamond < 0.5f;
+            texels.push_back(on ? 0xFFF0E6FFu : 0x00F0E6FFu);
+        }
+    return texels;
+}
+
+std::vector<uint32_t> LoadingRingLight(int size)
+{
+    // Three arcs of a thin ring near the edge, each a sixth of a turn long
+    // with soft ends, so that a turning copy shows its turn.
+    std::vector<uint32_t> texels;
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float across = std::max(0.0f, 1.0f - std::fabs(d - 0.85f) / 0.06f);
+            const float turn = std::atan2(dy, dx) / 6.2831853f + 0.5f;   // 0 to 1 round the ring
+            const float third = std::fmod(turn * 3.0f, 1.0f);            // each arc's own third
+            const float along = third < 0.5f ? std::min(1.0f, std::min(third, 0.5f - third) * 12.0f) : 0.0f;
+            const uint32_t a = uint32_t(std::lround(255.0f * across * along));
+            texels.push_back(a << 24 | 0x00D8ECFFu);
+        }
+    return texels;
+}
+
+std::vector<uint32_t> MenuArrow(int size)
+{
+    // A white arrowhead pointing right, clear round it.
+    std::vector<uint32_t> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            const bool on = u > 0.2f && u < 0.8f && std::fabs(v - 0.5f) < 0.4f * (0.8f - u) / 0.6f;
+            texels.push_back(on ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        }
+    return texels;
+}
+
 std::vector<uint32_t> TargetBracket(int size)
 {
     // Sixteen cells, four by four, of the corner bracket's animation: in

@@ -129,6 +129,18 @@ std::vector<uint32_t> TitleBottomLayer(int size);
 std::vector<uint32_t> TitleTopLayer(int width, int height);
 std::vector<uint32_t> TitleScanLines(int size);
 std::vector<uint32_t> TitleGlow(int size);
+// A square's loading picture over the whole screen (width x height texels):
+// the level's card (its picture and its name) at kTitleCard*, which the
+// title screen also shows inside the square, and "LOADING" over the trough
+// of the loading bar; variant 0 for the left square, 1 for the right.
+inline constexpr float kTitleCardLeft = 200.0f, kTitleCardTop = 120.0f, kTitleCardWidth = 512.0f, kTitleCardHeight = 448.0f;
+std::vector<uint32_t> TitleLoading(int width, int height, int variant);
+// The loading icon over the loading movie: its emblem (a pale diamond in a
+// ring) and the light of its turning rings (three arcs of a thin ring).
+std::vector<uint32_t> LoadingEmblem(int size);
+std::vector<uint32_t> LoadingRingLight(int size);
+// The in-game menus' arrow, pointing right.
+std::vector<uint32_t> MenuArrow(int size);
 // The target brackets' sixteen-cell animation (four by four cells) and the
 // smoke behind each, and the enemy health bar's fill and frame.
 std::vector<uint32_t> TargetBracket(int size);

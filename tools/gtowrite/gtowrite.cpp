@@ -10,9 +10,9 @@
 //   gtowrite character <out.gto>          the player character: boxes on the player's skeleton (layout 3, gzip-compressed)
 //   gtowrite pillar <out.gto>             the breakable pillar: a box and its tetrahedral mesh (layout 3, gzip-compressed)
 //   gtowrite texture <out.dds> <AARRGGBB> a 4 x 4 A8R8G8B8 texture of one colour
-//   gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow|bracket|bracketsmoke|statusfill|statusoverlay> <out.dds>
+//   gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow|museumloading|towerloading|emblem|ringlight|arrow|bracket|bracketsmoke|statusfill|statusoverlay> <out.dds>
 //                                         a room's 128 x 128 texture with its mip levels, the
-//                                         particle sprite or a layer of the title screen
+//                                         particle sprite, a layer of the title screen, a square's loading picture or the loading icon's
 //   gtowrite font <out.r2f> <out.dds>     the debug font and its glyph texture
 //   gtowrite uifont <out.a2f> <out.dds>   the same glyphs as the UI's font
 //
@@ -44,7 +44,7 @@ int Usage()
                  "       gtowrite pillar <out.gto>\n"
                  "       gtowrite rig <column|character> <out.art>\n"
                  "       gtowrite texture <out.dds> <AARRGGBB>\n"
-                 "       gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow|bracket|bracketsmoke|statusfill|statusoverlay> <out.dds>\n"
+                 "       gtowrite pattern <tiles|bricks|sprite|titlebottom|titletop|scanlines|glow|museumloading|towerloading|emblem|ringlight|arrow|bracket|bracketsmoke|statusfill|statusoverlay> <out.dds>\n"
                  "       gtowrite font <out.r2f> <out.dds>\n"
                  "       gtowrite uifont <out.a2f> <out.dds>\n";
     return 2;
@@ -217,6 +217,14 @@ int main(int argc, char** argv)
             return Write(argv[3], Dds(256, 256, demo::TitleScanLines(256)));
         if (pattern == "glow")
             return Write(argv[3], Dds(64, 64, demo::TitleGlow(64)));
+        if (pattern == "museumloading" || pattern == "towerloading")
+            return Write(argv[3], Dds(1024, 512, demo::TitleLoading(1024, 512, pattern == "towerloading" ? 1 : 0)));
+        if (pattern == "emblem")
+            return Write(argv[3], Dds(128, 128, demo::LoadingEmblem(128)));
+        if (pattern == "ringlight")
+            return Write(argv[3], Dds(256, 256, demo::LoadingRingLight(256)));
+        if (pattern == "arrow")
+            return Write(argv[3], Dds(32, 32, demo::MenuArrow(32)));
         if (pattern == "bracket")
             return Write(argv[3], Dds(256, 256, demo::TargetBracket(256)));
         if (pattern == "bracketsmoke")

@@ -331,6 +331,13 @@ std::vector<ShaderCoded> Materials()
         {"TexColAlpha", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
          "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true},
         {"ColorMultiply", {{"gColour", 0, "1 1 1 1"}}, {}, "mul r0, v0, c0\nmov oC0, r0\n", false, true},
+        // The loading icon over the loading movie: the emblem and its rings'
+        // light, each its picture times the vertex colour (white, its alpha
+        // the icon's fade).
+        {"LoadingIcon", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, false, "LoadingIconOrsek"},
+        {"LoadingIconBG", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
+         "texld r0, t0, s0\nmul r0, r0, v0\nmul r0, r0, c0\nmov oC0, r0\n", false, true, false, false, "LoadingIconLight"},
         // Particle sprites and ribbons: the texture times the vertex colour,
         // blended over the scene behind what stands in front of them.
         {"ParticleSprite", {{"gColour", 0, "1 1 1 1"}}, {"BaseTexture"},
@@ -382,7 +389,7 @@ std::vector<ShaderCoded> Materials()
 // The default set's other shader-coded materials draw their colour.
 const char* const kColourMaterials[] = {
     "FsFxSpuColorOut", "FsFxSpuColorOutGamma", "FsFxSpuColorOutNL", "FsFxSpuColorOutGammaNL",
-    "LoadingIcon", "LoadingIconBG", "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug",
+    "YCrCb2RGB", "ColAlpha", "ColOpaque", "ColorOut", "IBL_BlurDebug",
     "Decal", "DecalBlast", "DecalPulse", "DecalPulseVolume", "DecalBlastVolume", "DecalVolume", "IBL_SHEvaluate",
     "TexColAlphaW",
 };

@@ -35,6 +35,9 @@ constexpr float kScreenWidth = 1280.0f, kScreenHeight = 720.0f;
 const float kFullScreen[4][2] = {{0, -1}, {kScreenWidth, -1}, {kScreenWidth, kScreenHeight}, {0, kScreenHeight}};
 const float kFullUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 const float kWhite[4] = {1, 1, 1, 1};
+// Where a loading picture holds its level's card (left, top, width, height
+// in the 1280 x 720 layout): the picture and name a square of the title shows.
+const float kCard[4] = {200, 120, 512, 448};
 
 class RendererTitleScreenDraw final : public TitleScreenDraw {};
 
@@ -303,6 +306,19 @@ void TitleScreenLevelSelector::DrawTitleScreen()
     mTopLayer = mHost.FindTexture("QVMainScreenTopLayer");
     mBottomLayer = mHost.FindTexture("QVMainScreenBottomLayer");
     FullScreen("QVMainScreenBottomLayer", mBottomLayer, kFullUv, kWhite, 0);
+    // Each square shows its level's card, the picture and name its loading
+    // picture carries, until the square's foot.
+    for (const int square : {0, 1}) {
+        AssetCatalogItem* picture = square == 0 ? mLeftLoading : mRightLoading;
+        if (!picture)
+            continue;
+        const float x0 = square == 0 ? 77.0f : 685.0f, x1 = x0 + kCard[2];
+        const float corners[4][2] = {{x0, 242}, {x1, 242}, {x1, 242 + kCard[3]}, {x0, 242 + kCard[3]}};
+        const float u0 = kCard[0] / kScreenWidth, u1 = (kCard[0] + kCard[2]) / kScreenWidth;
+        const float v0 = kCard[1] / kScreenHeight, v1 = (kCard[1] + kCard[3]) / kScreenHeight;
+        const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        draw.Quad(square == 0 ? "QVMuseumLoading" : "QVTowerLoading", picture, corners, uv, kWhite, 0, mQuadOrder++);
+    }
     for (const float offset : {mScanA, mScanB}) {
         const float uv[4][2] = {{0, offset}, {1, offset}, {1, offset + 1}, {0, offset + 1}};
         FullScreen("QVMainScreenScanlines", mScanLines, uv, kWhite, 0);
