@@ -328,12 +328,13 @@ namespace {
 
 // Developer option: with QO_LOADING_SNAPSHOT naming a file, the composed
 // picture of the QO_LOADING_SNAPSHOT_FRAME-th loading frame that shows the
-// movie (5 when not given) is saved there as a BMP file, once per run.
-void SaveLoadingSnapshot(PlatformWrapperDX& platform)
+// movie or a start screen's own loading picture (5 when not given) is saved
+// there as a BMP file, once per run.
+void SaveLoadingSnapshot(bool shown)
 {
     static int movieFrames = 0;
     static bool done = false;
-    if (done || !platform.IsMoviePlaying())
+    if (done || !shown)
         return;
     const char* path = std::getenv("QO_LOADING_SNAPSHOT");
     if (!path || !*path) {
@@ -398,7 +399,7 @@ void MorvekDrawLoadingFrame(MorvekEngine*)
     if (Morvek::gpMorvekRenderer)
         Morvek::gpMorvekRenderer->GetFrameContext().DrawLoadingScreenItems();
     Morvek::DrawReset();
-    SaveLoadingSnapshot(platform);
+    SaveLoadingSnapshot(gPainter.paint != nullptr || platform.IsMoviePlaying());
     if (gfx)
         gfx->EndFrame();
     if (inScene) {

@@ -182,6 +182,17 @@ bool RescanOnce(AssetCatalogState* state)
     return true;
 }
 
+// A texture asked for that no pack holds is said on standard error, once a
+// name: where it is drawn the player sees the failure texture's magenta.
+void SayMissingTexture(uint32_t nameCrc, const char* what)
+{
+    static std::mutex lock;
+    static std::set<uint32_t> said;
+    std::lock_guard<std::mutex> hold(lock);
+    if (said.insert(nameCrc).second)
+        std::fprintf(stderr, "asset catalog: no texture 0x%08X in the packs: %s\n", nameCrc, what);
+}
+
 AssetCatalogItem* FailurePlaceholder(uint32_t nameCrc, uint32_t type, const char* context)
 {
     // Key 0 names no asset and is never found: a placeholder filed under it
@@ -190,8 +201,11 @@ AssetCatalogItem* FailurePlaceholder(uint32_t nameCrc, uint32_t type, const char
     if (nameCrc == 0 || d == nullptr || d->mFailureNameCrc == 0)
         return nullptr;
     AssetCatalogItem* placeholder = AssetCatalog::AddItem(nameCrc, type, 0, nullptr, nullptr, nullptr);
-    if (placeholder != nullptr && AssetCatalog::BindFailureAsset(placeholder, context))
+    if (placeholder != nullptr && AssetCatalog::BindFailureAsset(placeholder, context)) {
+        if (type == ASSET_TYPE_TEXTURE)
+            SayMissingTexture(nameCrc, "the failure texture stands in");
         return placeholder;
+    }
     return nullptr;
 }
 
