@@ -112,6 +112,7 @@ void ScreenEffectMgr::operator delete(void* block) { jov_free(block); }
 
 void ScreenEffectMgr::Cover(const Vec4& colour, AssetCatalogItem* coverTexture)
 {
+    OverlayMaterial(coverTexture);   // loaded and queued for wiring before the first frame that draws it
     coverColour = colour;
     texture = coverTexture;
     cover = 1;
@@ -129,6 +130,7 @@ void ScreenEffectMgr::UnCover()
 
 void ScreenEffectMgr::StartFade(int state, float duration, const Vec4& colour, AssetCatalogItem* fadeTexture)
 {
+    OverlayMaterial(fadeTexture);   // loaded and queued for wiring before the first frame that draws it
     fadeDuration = duration;
     fadeColour = WithAlpha(colour, state == kFadingIn ? 1.0f : 0.0f);
     fadeElapsed = 0.0f;
@@ -151,6 +153,7 @@ void ScreenEffectMgr::FadeOut(float duration, const Vec4& colour, AssetCatalogIt
 
 void ScreenEffectMgr::StartIris(int mode, float duration, const Vec4& colour, AssetCatalogItem* irisTexture)
 {
+    OverlayMaterial(irisTexture);   // loaded and queued for wiring before the first frame that draws it
     irisDuration = duration;
     irisColour = colour;
     irisElapsed = 0.0f;
@@ -173,6 +176,7 @@ void ScreenEffectMgr::IrisOut(float duration, const Vec4& colour, AssetCatalogIt
 
 void ScreenEffectMgr::StartWipe(int kind, float duration, const Vec4& colour, AssetCatalogItem* wipeTexture)
 {
+    OverlayMaterial(wipeTexture);   // loaded and queued for wiring before the first frame that draws it
     wipeDuration = duration;
     wipeColour = colour;
     wipeElapsed = 0.0f;
