@@ -7,6 +7,7 @@
 #include "JovTech/System/UI/RegionManager.h"
 #include "JovTech/System/UI/UIElementAccess.h"
 #include "ui_runtime/kernel/ElementKinds.h"
+#include "ui_runtime/kernel/ModelUtils.h"
 #include "ui_runtime/kernel/Utf.h"
 
 #include <algorithm>
@@ -32,7 +33,6 @@ constexpr uint32_t kExtentYId = GetKivraAttributeId("extentY");
 constexpr uint32_t kBoxWidthOutId = GetKivraAttributeId("__AKTextBBWidth");
 constexpr uint32_t kBoxHeightOutId = GetKivraAttributeId("__AKTextBBHeight");
 constexpr uint32_t kRotationId = GetKivraAttributeId("rotation");
-constexpr uint32_t kGlobalOpacityId = GetKivraAttributeId("globalopacity");
 
 std::wstring TextFromUtf8(const char* text)
 {
@@ -234,7 +234,8 @@ void KivraCompText::UpdateColour(CElement* element)
 {
     Kivra::SColorValue colour{255, 255, 255, 255};
     element->ReadColorAttribute(TextSlot::textcolor, colour, true);
-    const float opacity = KivraElementNumber(element, kGlobalOpacityId, 100.0f) * 0.01f;
+    // The opacity down the tree, its cache made again after a change dropped it.
+    const float opacity = Kivra::GetGlobalOpacity(*element);
     layout.colour = layout.colour2 = PackRgba(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, opacity);
     if (shadowOn) {
         Kivra::SColorValue shade{0, 0, 0, 255};
@@ -361,7 +362,9 @@ void KivraCompText::Draw(CElement* element, const KivraRender& render)
         return;
     if (textStale)
         UpdateText(element);
-    dirty |= kDirtyTransform;
+    // An opacity set on the text, or on an element above it, reaches no
+    // trigger of the text's own: its colour is read each time it draws.
+    dirty |= kDirtyTransform | kDirtyColour;
     Update(element, render);
     const KivraFontManager& fonts = render.GetFontManager();
     if (shadowOn) {
