@@ -3,6 +3,7 @@
 #include "platform/shell/LocalizedStrings.h"
 #include "platform/shell/Preferences.h"
 #include "platform/win32/CodePages.h"
+#include "platform/win32/DurableFiles.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SystemInfo.h"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace Tessary {
@@ -92,6 +94,31 @@ bool StoredText(CFPropertyListRef value, std::wstring* text)
 }
 
 bool MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The game's documents were kept under ~/Documents whatever folder the
+// desktop names for them: a game folder there that the documents folder
+// does not have yet is copied over once, file by file, so a saved game is
+// found where it was. (Under the tests' folder root there is no old place.)
+void AdoptOldDocuments(const std::string& folder, const std::string& inside)
+{
+    const char* root = std::getenv("QEL_FOLDER_ROOT");
+    const char* home = std::getenv("HOME");
+    if ((root && *root) || !home || !*home)
+        return;
+    const std::string old = std::string(home) + "/Documents" + inside;
+    std::error_code error;
+    if (!IsFolder(old) || std::filesystem::equivalent(old, folder, error))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(old, error))
+        if (entry.is_regular_file(error))
+            QEL::CopyFileDurably(entry.path().string(), folder + "/" + entry.path().filename().string());
+}
 
 Win::WindowMessageLink gMessageLink;
 
@@ -233,8 +260,11 @@ std::wstring GameInternal::GetShellPath(OSType folderType, bool insidePorter)
         return std::wstring();
     result += "/";
     result += bundleName;
+    const bool fresh = folderType == kDocumentsFolderType && insidePorter && !IsFolder(result);
     if (result.size() >= kTextBufferSize || !MakeFolder(result))
         return std::wstring();
+    if (fresh)
+        AdoptOldDocuments(result, std::string("/Tessary/") + bundleName);
     std::wstring wide;
     Assign(wide, result.c_str(), kUTF8);
     return wide;

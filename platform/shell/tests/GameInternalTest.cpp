@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -114,6 +117,58 @@ TEST(GameInternal, FoldersAreMadeUnderTheUsersFolders)
     Tessary::Win::GetPathTemp(path, sizeof path);
     EXPECT_EQ(std::string(path), ShellTest::Root() + "/user/Temporary Items/QuorvaneOvertide" + std::to_string(getpid()));
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// Without the tests' folder root the documents folder is the one the
+// desktop's user-dirs names; the game's folder under ~/Documents, where its
+// saves were kept before, is copied there the first time (and only then),
+// so a saved game is still found. With no old folder the new one is empty.
+TEST(GameInternal, TheDocumentsFolderFollowsTheUserDirsAndTakesOverTheOldSaves)
+{
+    namespace fs = std::filesystem;
+    const std::string base = ShellTest::Root() + "/documents-move", home = base + "/home", config = base + "/config";
+    const char* saved[] = {"QEL_FOLDER_ROOT", "HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
+    std::string before[4];
+    bool had[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (const char* value = std::getenv(saved[i]))
+            had[i] = true, before[i] = value;
+    unsetenv("QEL_FOLDER_ROOT");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const bool oldSave : {true, false}) {
+        SCOPED_TRACE(oldSave ? "a save in the old place" : "none");
+        fs::remove_all(base);
+        fs::create_directories(config);
+        std::ofstream(config + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+        const fs::path old = fs::path(home) / "Documents" / "Tessary" / "QuorvaneOvertide";
+        if (oldSave) {
+            fs::create_directories(old);
+            std::ofstream(old / "QVOVT.BIN", std::ios::binary) << "the old save";
+        }
+        char path[1024];
+        ASSERT_NE(Tessary::Win::GetDocumentsPath(path, sizeof path), nullptr);
+        const fs::path folder = fs::path(home) / "Dokumente" / "Tessary" / "QuorvaneOvertide";
+        EXPECT_EQ(fs::path(path), folder);
+        EXPECT_EQ(read(folder / "QVOVT.BIN"), oldSave ? "the old save" : "");
+        EXPECT_EQ(fs::exists(folder / "QVOVT.BIN"), oldSave);
+        // A save made in the new place is the one kept.
+        std::ofstream(folder / "QVOVT.BIN", std::ios::binary) << "the new save";
+        ASSERT_NE(Tessary::Win::GetDocumentsPath(path, sizeof path), nullptr);
+        EXPECT_EQ(read(folder / "QVOVT.BIN"), "the new save");
+        EXPECT_EQ(read(old / "QVOVT.BIN"), oldSave ? "the old save" : "") << "the old place is left as it was";
+    }
+    fs::remove_all(base);
+    for (int i = 0; i < 4; ++i)
+        if (had[i])
+            setenv(saved[i], before[i].c_str(), 1);
+        else
+            unsetenv(saved[i]);
 }
 
 TEST(GameInternal, StringConversionRoundTripsThroughTheCodePages)

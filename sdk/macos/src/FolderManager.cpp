@@ -74,13 +74,13 @@ bool FolderPath(OSType folderType, std::string* path)
         return true;
     }
     switch (folderType) {
-    case kDocumentsFolderType: *path = XdgFolder("XDG_DOCUMENTS_DIR", "Documents"); break;
+    case kDocumentsFolderType: *path = UserDirectory("XDG_DOCUMENTS_DIR", "Documents"); break;
     case kApplicationSupportFolderType:
     case kSharedUserDataFolderType: *path = XdgFolder("XDG_DATA_HOME", ".local/share"); break;
     case kPreferencesFolderType: *path = XdgFolder("XDG_CONFIG_HOME", ".config"); break;
     case kCachedDataFolderType: *path = XdgFolder("XDG_CACHE_HOME", ".cache"); break;
     case kLogsFolderType: *path = XdgFolder("XDG_STATE_HOME", ".local/state"); break;
-    case kDesktopFolderType: *path = XdgFolder("XDG_DESKTOP_DIR", "Desktop"); break;
+    case kDesktopFolderType: *path = UserDirectory("XDG_DESKTOP_DIR", "Desktop"); break;
     case kPictureDocumentsFolderType: *path = UserDirectory("XDG_PICTURES_DIR", "Pictures"); break;
     case kTemporaryFolderType:
     case kChewableItemsFolderType: {

@@ -67,53 +67,67 @@ TEST_F(FileManager, FindFolderMapsTypesUnderTheFolderRootAndCreatesThem)
     EXPECT_EQ(FSFindFolder(kUserDomain, 0x6E6F6E65 /* 'none' */, kCreateFolder, &ref), fnfErr);
 }
 
-// Without the folder root the pictures folder is the desktop's: the
-// variable when it names an absolute path, else its line in the user-dirs
-// file of the configuration folder (a "$HOME/" path or an absolute one),
-// else Pictures under home.
-TEST_F(FileManager, ThePicturesFolderIsTheOneTheDesktopsUserDirsNames)
+// Without the folder root the pictures, documents and desktop folders are
+// the desktop's: the variable when it names an absolute path, else its line
+// in the user-dirs file of the configuration folder (a "$HOME/" path or an
+// absolute one), else the usual folder under home.
+TEST_F(FileManager, TheUserFoldersAreTheOnesTheDesktopsUserDirsNames)
 {
     unsetenv("QEL_FOLDER_ROOT");
     const std::string home = mRoot + "/home", config = mRoot + "/config";
     fs::create_directories(config);
-    const char* saved[] = {"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"};
-    std::string before[3];
-    bool had[3] = {};
-    for (int i = 0; i < 3; ++i)
+    const char* saved[] = {"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"};
+    std::string before[5];
+    bool had[5] = {};
+    for (int i = 0; i < 5; ++i)
         if (const char* value = std::getenv(saved[i]))
             had[i] = true, before[i] = value;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    struct Case {
-        const char* variable;   // XDG_PICTURES_DIR, or null for none
-        std::string userDirs;   // the user-dirs file, or empty for none
-        std::string expected;
+    const struct Folder {
+        OSType type;
+        std::string variable, usual;
+    } folders[] = {
+        {kPictureDocumentsFolderType, "XDG_PICTURES_DIR", "Pictures"},
+        {kDocumentsFolderType, "XDG_DOCUMENTS_DIR", "Documents"},
+        {kDesktopFolderType, "XDG_DESKTOP_DIR", "Desktop"},
     };
-    const std::string fromEnvironment = mRoot + "/from-env";
-    const Case cases[] = {
-        {nullptr, "", home + "/Pictures"},
-        {nullptr, "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home + "/Bilder"},
-        {nullptr, "XDG_PICTURES_DIR=\"" + mRoot + "/shots\"\n", mRoot + "/shots"},
-        {nullptr, "XDG_PICTURES_DIR=\"relative\"\n", home + "/Pictures"},
-        {fromEnvironment.c_str(), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", mRoot + "/from-env"},
-        {"relative", "", home + "/Pictures"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        if (c.variable)
-            setenv("XDG_PICTURES_DIR", c.variable, 1);
-        else
-            unsetenv("XDG_PICTURES_DIR");
-        fs::remove(config + "/user-dirs.dirs");
-        if (!c.userDirs.empty())
-            std::ofstream(config + "/user-dirs.dirs") << c.userDirs;
-        FSRef ref {};
-        ASSERT_EQ(FSFindFolder(kUserDomain, kPictureDocumentsFolderType, kCreateFolder, &ref), noErr);
-        UInt8 path[1024];
-        ASSERT_EQ(FSRefMakePath(&ref, path, sizeof(path)), noErr);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), fs::canonical(c.expected).string());
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.variable);
+        for (const Folder& other : folders)
+            unsetenv(other.variable.c_str());
+        struct Case {
+            const char* variable;   // the folder's variable, or null for none
+            std::string userDirs;   // the user-dirs file, or empty for none
+            std::string expected;
+        };
+        const std::string fromEnvironment = mRoot + "/from-env";
+        const std::string v = folder.variable;
+        const Case cases[] = {
+            {nullptr, "", home + "/" + folder.usual},
+            {nullptr, "# written by the desktop\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n" + v + "=\"$HOME/Eigen\"\n", home + "/Eigen"},
+            {nullptr, v + "=\"" + mRoot + "/elsewhere\"\n", mRoot + "/elsewhere"},
+            {nullptr, v + "=\"relative\"\n", home + "/" + folder.usual},
+            {fromEnvironment.c_str(), v + "=\"$HOME/Eigen\"\n", mRoot + "/from-env"},
+            {"relative", "", home + "/" + folder.usual},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.expected);
+            if (c.variable)
+                setenv(v.c_str(), c.variable, 1);
+            else
+                unsetenv(v.c_str());
+            fs::remove(config + "/user-dirs.dirs");
+            if (!c.userDirs.empty())
+                std::ofstream(config + "/user-dirs.dirs") << c.userDirs;
+            FSRef ref {};
+            ASSERT_EQ(FSFindFolder(kUserDomain, folder.type, kCreateFolder, &ref), noErr);
+            UInt8 path[1024];
+            ASSERT_EQ(FSRefMakePath(&ref, path, sizeof(path)), noErr);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), fs::canonical(c.expected).string());
+        }
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         if (had[i])
             setenv(saved[i], before[i].c_str(), 1);
         else
