@@ -252,18 +252,77 @@ void UIUpdaterOptionsQV::Apply(Kivra::CElement* element)
 
 namespace {
 
-// "DIK_LSHIFT" is "LSHIFT", "MOUSE_B0" the "LEFT BUTTON".
+// A key as a player reads it: "DIK_LSHIFT" is "LEFT SHIFT", "MOUSE_B0"
+// the "LEFT MOUSE".
 std::string KeyForPlayer(const std::string& name)
 {
+    static const struct {
+        const char* name;
+        const char* words;
+    } kWords[] = {{"DIK_LSHIFT", "LEFT SHIFT"},     {"DIK_RSHIFT", "RIGHT SHIFT"}, {"DIK_LCONTROL", "LEFT CONTROL"},
+                  {"DIK_RCONTROL", "RIGHT CONTROL"}, {"DIK_LMENU", "LEFT ALT"},     {"DIK_RMENU", "RIGHT ALT"},
+                  {"DIK_SLASH", "/"},                {"DIK_BACK", "BACKSPACE"},     {"DIK_CAPITAL", "CAPS LOCK"}};
+    for (const auto& w : kWords)
+        if (name == w.name)
+            return w.words;
     if (name.rfind("DIK_", 0) == 0)
         return name.substr(4);
-    const char* const buttons[] = {"LEFT BUTTON", "RIGHT BUTTON", "MIDDLE BUTTON"};
+    const char* const buttons[] = {"LEFT MOUSE", "RIGHT MOUSE", "MIDDLE MOUSE"};
     if (name.rfind("MOUSE_B", 0) == 0) {
         const int n = std::atoi(name.c_str() + 7);
         return n >= 0 && n < 3 ? buttons[n] : "MOUSE BUTTON " + std::to_string(n + 1);
     }
     return name;
 }
+
+using Bindings = KeyboardAndMouseBindingManager;
+
+// What each action of play does, in the words a player reads.
+const char* ActionWords(uint32_t action)
+{
+    switch (action) {
+    case Bindings::kActivateActionCamera: return "ACTION CAMERA";
+    case Bindings::kPause: return "PAUSE";
+    case Bindings::kPlayerOptions: return "PAUSE MENU";
+    case Bindings::kCenterCamera: return "CENTRE CAMERA";
+    case Bindings::kVurorDash: return "DASH";
+    case Bindings::kLockOn: return "LOCK ON";
+    case Bindings::kJump: return "JUMP";
+    case Bindings::kVurorPush: return "PUSH";
+    case Bindings::kEmberbrandAttack: return "STRIKE";
+    case Bindings::kVurorLightning: return "LIGHTNING";
+    case Bindings::kBlock: return "GUARD";
+    case Bindings::kVurorGrip: return "GRIP";
+    case Bindings::kMovementLeft: return "WALK LEFT";
+    case Bindings::kMovementRight: return "WALK RIGHT";
+    case Bindings::kMovementForward: return "WALK FORWARD";
+    case Bindings::kMovementBack: return "WALK BACK";
+    case Bindings::kAltEmberbrandAttack: return "STRIKE";
+    default: return nullptr;
+    }
+}
+
+// The powers two keys start together: the guard's with a second key, and
+// what the grip does to what it holds with one more.
+struct Chord {
+    const char* words;
+    uint32_t first, second;   // the second is kNoFunctionality for a heading
+};
+constexpr Chord kChords[] = {
+    {"REPULSE", Bindings::kBlock, Bindings::kVurorPush},
+    {"MAELSTROM", Bindings::kBlock, Bindings::kVurorDash},
+    {"CORRUPTION", Bindings::kBlock, Bindings::kJump},
+    {"STORM", Bindings::kBlock, Bindings::kVurorGrip},
+    {"LIGHTNING SHIELD", Bindings::kBlock, Bindings::kVurorLightning},
+    {"GLAIVE THROW", Bindings::kBlock, Bindings::kEmberbrandAttack},
+    {"WHILE GRIPPING", Bindings::kVurorGrip, Bindings::kNoFunctionality},
+    {"CHOKE", Bindings::kVurorGrip, Bindings::kVurorDash},
+    {"DROP", Bindings::kVurorGrip, Bindings::kBlock},
+    {"HURL", Bindings::kVurorGrip, Bindings::kVurorPush},
+    {"SMASH", Bindings::kVurorGrip, Bindings::kJump},
+    {"IMPALE", Bindings::kVurorGrip, Bindings::kEmberbrandAttack},
+    {"CHARGE", Bindings::kVurorGrip, Bindings::kVurorLightning},
+};
 
 } // namespace
 
@@ -272,15 +331,28 @@ std::string UIUpdaterControlsQV::BindingRows()
     MorvekInput* input = Engine().Input();
     if (!input)
         return "";
-    using Bindings = KeyboardAndMouseBindingManager;
     const Bindings& bindings = input->GetKeyboardAndMouseBindings();
     std::vector<Bindings::BindingDetails> keys = bindings.GetGameplayBindings();
     keys.push_back(bindings.GetAltAttackBinding());
     std::string rows;
+    const auto keyOf = [&](uint32_t action) {
+        for (const Bindings::BindingDetails& binding : keys)
+            if (binding.action == action && binding.source != Bindings::kSourceMouseHalfAxis)
+                return KeyForPlayer(Bindings::KeyNameOf(binding));
+        return std::string();
+    };
     for (const Bindings::BindingDetails& binding : keys) {
         const std::string key = Bindings::KeyNameOf(binding);
-        if (!key.empty())
-            rows += Bindings::DefaultBinding(binding.action).actionName + "\t" + KeyForPlayer(key) + "\n";
+        const char* words = ActionWords(binding.action);
+        if (!key.empty() && words)
+            rows += std::string(words) + "\t" + KeyForPlayer(key) + "\tkey\n";
+    }
+    for (const Chord& chord : kChords) {
+        const std::string first = keyOf(chord.first), second = keyOf(chord.second);
+        if (chord.second == Bindings::kNoFunctionality)
+            rows += std::string(chord.words) + "\t" + first + " HELD\tchord\n";
+        else if (!first.empty() && !second.empty())
+            rows += std::string(chord.words) + "\t" + (chord.first == Bindings::kVurorGrip ? "+ " : first + " + ") + second + "\tchord\n";
     }
     return rows;
 }

@@ -45,8 +45,11 @@ public:
 // "ControlsContract": the keys of play as the bindings read them now, so a
 // rebind in the Preferences shows. Request 1 (and the attach) writes
 // "bindingTable": a row for each action of play with a key or a mouse
-// button, its binding's name, a tab and the key as a player reads it
-// ("SPACE", "LEFT BUTTON").
+// button, what it does in a player's words ("DASH"), a tab, the key as a
+// player reads it ("LEFT SHIFT", "LEFT MOUSE"), a tab and "key"; then a row
+// for each power two keys start together ("REPULSE", "R + E"), the grip's
+// after a heading row ("WHILE GRIPPING", "RIGHT MOUSE HELD"), each ending
+// in "chord".
 class UIUpdaterControlsQV : public UIUpdater {
 public:
     void OnAttachContract(Kivra::CElement* element) override;

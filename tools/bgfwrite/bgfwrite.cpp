@@ -206,6 +206,20 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  if value == true or value == 1 then contract.triggerAutoSave = false hudSave.userReply = 2 print('hud: auto-save') end\n"
                                "end)\n";
 
+// The pause menu is laid out as the main menu is: its lines 36 apart from
+// the top, each left-aligned at x -60 with the bar (300 wide) 8 below its
+// y, and at its head, where the main menu has its title, the objective.
+const float kPauseLines[] = {62, 26, -10, -46, -82};
+constexpr float kPauseObjectiveY = 118, kPauseLineX = -60, kPauseHeadX = -140;
+
+std::string PauseLineYs()
+{
+    std::string ys;
+    for (const float y : kPauseLines)
+        ys += std::to_string(int(y)) + ", ";
+    return ys;
+}
+
 // The pause menu's chunk: back, start or B (the keyboard's Escape in menus)
 // resumes and returns to the screen before (the contract prefers a return).
 // A (the keyboard's Return in menus) is the menu's accept: it activates the
@@ -223,11 +237,11 @@ const std::string kPauseScript = std::string("print('pause: up')\n") + kSendEven
                                  "local function upgrades() print('pause: upgrades') send('onScreenSelected', 'UpgradeMenu') end\n"
                                  "local function saveGame() print('pause: save game') send('onScreenSelected', 'SaveMenu') end\n"
                                  "local function objectives() print('pause: objectives') send('onScreenSelected', 'ObjectivesMenu') end\n"
-                                 "pauseMenu = {items = {resume, mainMenu, upgrades, saveGame, objectives}, ys = {0, -88, -138, -178, -218}, at = 1, "
+                                 "pauseMenu = {items = {resume, mainMenu, upgrades, saveGame, objectives}, ys = {" + PauseLineYs() + "}, at = 1, "
                                  "scene = Presentation.scene}\n"
                                  "local function highlight(by)\n"
                                  "  pauseMenu.at = math.min(math.max(pauseMenu.at + by, 1), #pauseMenu.items)\n"
-                                 "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at], 0)\n"
+                                 "  pauseMenu.scene.highlight.position = Vector.new(0, pauseMenu.ys[pauseMenu.at] - 8, 0)\n"
                                  "end\n"
                                  "Presentation.scene:registerForEvent(contract, 'onUp', function() highlight(-1) end)\n"
                                  "Presentation.scene:registerForEvent(contract, 'onDown', function() highlight(1) end)\n"
@@ -323,8 +337,8 @@ BgfWrite::Document OsdPresentation()
     return d;
 }
 
-// The pause menu over the paused world: a dark slate panel of 480 by 360
-// units, from 120 above the middle to 240 below it, the current objective at
+// The pause menu over the paused world: a dark slate panel of 480 by 270
+// units, from 150 above the middle to 120 below it, the current objective at
 // its head, above the menu, then its lines "RESUME", "MAIN MENU",
 // "UPGRADES", "SAVE GAME" and "OBJECTIVES", with nothing between them.
 // Their "layer" values order them (the higher is drawn first): without them
@@ -340,7 +354,7 @@ BgfWrite::Document PausePresentation()
         {3, Kind::Text, {Attribute::Text(Id("name"), "resume"), Attribute::Text(Id("textstring"), "RESUME"),
                          Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                          Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                         Attribute::Vector(Id("position"), -24, 8, 20), Attribute::Int32(Id("layer"), 0)}},
+                         Attribute::Vector(Id("position"), kPauseLineX, kPauseLines[0], 20), Attribute::Int32(Id("layer"), 0)}},
         {4, Kind::ScriptBuffer, {Attribute::Text(Id("name"), "pausescript"), Attribute::Text(Id("scripttype"), "Lua"),
                                  Attribute::Text(Id("scriptname"), "pause"), Attribute::Text(Id("scriptdata"), kPauseScript)}},
         {5, Kind::Behavior, {Attribute::Text(Id("name"), "pausestart"), Attribute::Ref(Id("scriptbufref"), 4)}},
@@ -348,7 +362,7 @@ BgfWrite::Document PausePresentation()
                            Attribute::Float(Id("clipnear"), 10), Attribute::Float(Id("clipfar"), 5000),
                            Attribute::Vector(Id("position"), 0, 0, 100)}},
         {7, Kind::Model, {Attribute::Text(Id("name"), "panel"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                          Attribute::Vector(Id("position"), 0, -60, 0), Attribute::Vector(Id("scale"), 1, 1.5f, 1),
+                          Attribute::Vector(Id("position"), 0, 15, 0), Attribute::Vector(Id("scale"), 1, 270.0f / 240.0f, 1),
                           Attribute::Int32(Id("layer"), 2)}},
         {8, Kind::Material, {Attribute::Text(Id("name"), "panelmaterial"), Attribute::Color(Id("diffuse"), 40, 48, 72, 255),
                              Attribute::Float(Id("opacity"), 100)}},
@@ -360,11 +374,11 @@ BgfWrite::Document PausePresentation()
         {11, Kind::Text, {Attribute::Text(Id("name"), "objective"), Attribute::Text(Id("textstring"), ""),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 208, 64, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -100, 80, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), kPauseHeadX, kPauseObjectiveY, 20), Attribute::Int32(Id("layer"), 0)}},
         // The highlight behind the picked line, over the panel and under the
-        // texts, and the second line, "MAIN MENU", at the panel's foot.
+        // texts, and the lines under "RESUME".
         {12, Kind::Model, {Attribute::Text(Id("name"), "highlight"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
-                           Attribute::Vector(Id("position"), 0, 0, 0), Attribute::Vector(Id("scale"), 140.0f / 480.0f, 34.0f / 240.0f, 1),
+                           Attribute::Vector(Id("position"), 0, kPauseLines[0] - 8, 0), Attribute::Vector(Id("scale"), 300.0f / 480.0f, 34.0f / 240.0f, 1),
                            Attribute::Int32(Id("layer"), 1)}},
         {13, Kind::Material, {Attribute::Text(Id("name"), "highlightmaterial"), Attribute::Color(Id("diffuse"), 48, 84, 150, 255),
                               Attribute::Float(Id("opacity"), 100)}},
@@ -373,19 +387,19 @@ BgfWrite::Document PausePresentation()
         {15, Kind::Text, {Attribute::Text(Id("name"), "mainmenu"), Attribute::Text(Id("textstring"), "MAIN MENU"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -38, -80, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), kPauseLineX, kPauseLines[1], 20), Attribute::Int32(Id("layer"), 0)}},
         {16, Kind::Text, {Attribute::Text(Id("name"), "upgrades"), Attribute::Text(Id("textstring"), "UPGRADES"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -38, -130, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), kPauseLineX, kPauseLines[2], 20), Attribute::Int32(Id("layer"), 0)}},
         {17, Kind::Text, {Attribute::Text(Id("name"), "savegame"), Attribute::Text(Id("textstring"), "SAVE GAME"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -38, -170, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), kPauseLineX, kPauseLines[3], 20), Attribute::Int32(Id("layer"), 0)}},
         {21, Kind::Text, {Attribute::Text(Id("name"), "objectives"), Attribute::Text(Id("textstring"), "OBJECTIVES"),
                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 14),
                           Attribute::Color(Id("textcolor"), 255, 255, 255, 255), Attribute::Float(Id("opacity"), 100),
-                          Attribute::Vector(Id("position"), -50, -210, 20), Attribute::Int32(Id("layer"), 0)}},
+                          Attribute::Vector(Id("position"), kPauseLineX, kPauseLines[4], 20), Attribute::Int32(Id("layer"), 0)}},
         // The mouse's pointer, off the screen until the mouse moves.
         {18, Kind::Model, {Attribute::Text(Id("name"), "pointer"), Attribute::Text(Id("modelOverride"), "Shared/Models/hudpanel.gto"),
                            Attribute::Vector(Id("position"), 5000, 0, 0), Attribute::Vector(Id("scale"), 10.0f / 480.0f, 10.0f / 240.0f, 1),
@@ -493,8 +507,9 @@ private:
 // each in `menuLines`) on the pad's up and down, stopping at either end (so
 // W held over from play moves nothing past the first), and A picks the
 // highlighted line, B or back goes back; `menu.pick` and `menu.back` are the
-// menu's own. Each menu keeps its state in the global `menus` under its name:
-// the element objects' handlers go when the objects are collected.
+// menu's own. A move is said on standard error only with the demo's trace
+// on (QO_DEMO_TRACE). Each menu keeps its state in the global `menus` under
+// its name: the element objects' handlers go when the objects are collected.
 std::string MenuScript(const std::string& name, const std::vector<float>& lines, const std::string& own)
 {
     std::string ys;
@@ -506,11 +521,14 @@ std::string MenuScript(const std::string& name, const std::vector<float>& lines,
            "menus = menus or {}\n"
            "local menu = {scene = scene, contract = contract, at = 1, ys = {" + ys + "}}\n"
            "menus['" + name + "'] = menu\n"
+           "local trace = os and os.getenv and os.getenv('QO_DEMO_TRACE')\n"
+           "local traced = trace ~= nil and trace ~= '' and trace ~= '0'\n"
            "local function say(text) scene.status.textstring = text end\n"
            "local function show() scene.highlight.position = Vector.new(0, menu.ys[menu.at] - 8, 0) end\n"
            "local function move(by)\n"
            "  menu.at = math.min(math.max(menu.at + by, 1), #menu.ys)\n"
-           "  say('') show() print('" + name + ": at ' .. menu.at)\n"
+           "  say('') show()\n"
+           "  if traced then print('" + name + ": at ' .. menu.at) end\n"
            "end\n"
            "scene:registerForEvent(contract, 'onUp', function() move(-1) end)\n"
            "scene:registerForEvent(contract, 'onDown', function() move(1) end)\n"
@@ -843,10 +861,11 @@ BgfWrite::Document OptionsMenuPresentation()
     return m.Done("optionsmenu", MenuScript("optionsmenu", lines, own));
 }
 
-// The controls: each key of play under its binding's name, as the game's
-// controls contract reads the bindings (so a rebind in the Preferences
-// shows), in a column from the top; "BACK" (or B) returns to the options.
-constexpr int kControlRows = 18;
+// The controls: in the left column each key of play under what it does, as
+// the game's controls contract reads the bindings (so a rebind in the
+// Preferences shows); in the right column the powers two keys start
+// together; "BACK" (or B) returns to the options.
+constexpr int kControlRows = 18, kChordRows = 14;
 
 BgfWrite::Document ControlsMenuPresentation()
 {
@@ -855,21 +874,30 @@ BgfWrite::Document ControlsMenuPresentation()
     m.Frame("CONTROLS", 300);
     for (int i = 0; i < kControlRows; ++i) {
         const float y = 175 - 18 * float(i);
-        m.Text("action" + std::to_string(i + 1), "", -260, y, 170, 190, 220);
-        m.Text("key" + std::to_string(i + 1), "", 60, y, 255, 208, 64);
+        m.Text("action" + std::to_string(i + 1), "", -390, y, 170, 190, 220);
+        m.Text("key" + std::to_string(i + 1), "", -200, y, 255, 208, 64);
+    }
+    for (int i = 0; i < kChordRows; ++i) {
+        const float y = 175 - 18 * float(i);
+        m.Text("chord" + std::to_string(i + 1), "", 0, y, 170, 190, 220);
+        m.Text("chordkey" + std::to_string(i + 1), "", 205, y, 255, 208, 64);
     }
     m.Text("line1", "BACK", -30, -160);
     const std::string own =
         "local controls = scene.ControlsContract\n"
         "menu.controls = controls\n"
         "local function showAll(value)\n"
-        "  local rows = readRows(value or '')\n"
+        "  local keys, chords = {}, {}\n"
+        "  for _, row in ipairs(readRows(value or '')) do table.insert(row[3] == 'chord' and chords or keys, row) end\n"
         "  for i = 1, " + std::to_string(kControlRows) + " do\n"
-        "    local row = rows[i]\n"
-        "    scene['action' .. i].textstring = row and row[1] or ''\n"
-        "    scene['key' .. i].textstring = row and row[2] or ''\n"
+        "    scene['action' .. i].textstring = keys[i] and keys[i][1] or ''\n"
+        "    scene['key' .. i].textstring = keys[i] and keys[i][2] or ''\n"
         "  end\n"
-        "  print('controlsmenu: ' .. #rows .. ' keys')\n"
+        "  for i = 1, " + std::to_string(kChordRows) + " do\n"
+        "    scene['chord' .. i].textstring = chords[i] and chords[i][1] or ''\n"
+        "    scene['chordkey' .. i].textstring = chords[i] and chords[i][2] or ''\n"
+        "  end\n"
+        "  print('controlsmenu: ' .. #keys .. ' keys, ' .. #chords .. ' chords')\n"
         "end\n"
         "scene:registerForChange(controls, 'bindingTable', function(me, el, name, value) showAll(value) end)\n"
         "menu.pick = function() menu.back() end\n"
@@ -1053,7 +1081,8 @@ bool WriteStrings(const std::string& path)
     const char16_t* const rows[] = {
         u"LOCALE_BEGIN\ten\tfr\tde\tes\tit\r\n",
         u"HUD_ROOM_NAME\tTraining room\tSalle d'entra\u00eenement\tTrainingsraum\tSala de entrenamiento\tSala di addestramento\r\n",
-        u"OBJ_TRAINING\tStrike the target dummy\tFrappez le mannequin\tTriff die Puppe\tGolpea el mu\u00f1eco\tColpisci il manichino\r\n",
+        u"OBJ_TRAINING\tWin the fight in the annex\tRemportez le combat de l'annexe\tGewinne den Kampf im Anbau\tGana el combate del anexo\tVinci lo scontro nell'annesso\r\n",
+        u"OBJ_TRAINING_MET\tWin the fight in the annex (met)\tRemportez le combat de l'annexe (atteint)\tGewinne den Kampf im Anbau (erreicht)\tGana el combate del anexo (cumplido)\tVinci lo scontro nell'annesso (raggiunto)\r\n",
         u"MENU_INGAME_LEGEND_EMPTY\tEmpty\tVide\tLeer\tVac\u00edo\tVuoto\r\n",
         u"MENU_INGAME_LEGEND_LOCKED\tLocked\tVerrouill\u00e9\tGesperrt\tBloqueado\tBloccato\r\n",
         u"MENU_INGAME_INVALID_SAVE_CONTENT\tDamaged save\tSauvegarde endommag\u00e9e\tBesch\u00e4digter Spielstand\tPartida da\u00f1ada\tSalvataggio danneggiato\r\n",

@@ -34,20 +34,29 @@ morvek.AtFirstFrame(function()
 end)
 
 -- A game played from the main menu ends the room once its objective is
--- done: the first blow that takes health from the red figure, the target
--- dummy, brings up the end-of-level screen over the held room, and pays
--- the player 150 vazid points: a new game's first level, whose sphere the
--- pause menu's upgrades spend. (The main menu's new game and loaded games
--- set frontEndGame in this script state.)
+-- done: the annex's fight won (the champion's fall, below, sets annexWon).
+-- The end-of-level screen comes up over the held room and the player is
+-- paid 150 vazid points: a new game's first level, whose sphere the pause
+-- menu's upgrades spend. Once play goes on, the objectives page names the
+-- objective as met. (The main menu's new game and loaded games set
+-- frontEndGame in this script state.)
+local annexWon = false
 do
-    local full, done = nil, false
+    local doneAt, marked = nil, false
     morvek.EveryFrame(function()
-        if done or not frontEndGame then return end
-        local health = game.GetHealth("target")
-        full = full or health
-        if health and full and health < full then
-            done = true
-            print("objective done: the target dummy struck")
+        if not frontEndGame then return end
+        if doneAt ~= nil then
+            -- The screen holds the room's time and takes the objective with
+            -- it; once play has gone on, the met one stands in its place.
+            if not marked and morvek.time > doneAt + 0.2 then
+                marked = true
+                ui.SetupPrimaryObj("OBJ_TRAINING_MET")
+            end
+            return
+        end
+        if annexWon then
+            doneAt = morvek.time
+            print("objective done: the annex is won")
             game.RewardVurorPoints(ren.Find("Player"), 150, "training", ren.Find("Player"))
             ui.LoadScreen("LevelComplete")
         end
@@ -586,6 +595,7 @@ if Plays("encounter") then
             else
                 current = current + 1
                 print("encounter: the champion has fallen, the annex is won")
+                annexWon = true
                 camera.SetRenAsBossCamTarget("champion", false)
                 camera.ResetToPlayer(ren.GetPlayer(0), 1)
             end
