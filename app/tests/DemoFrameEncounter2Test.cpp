@@ -47,25 +47,6 @@ std::string EveryoneOfTheEncounter()
     return names;
 }
 
-// A player who fights well: it walks into the annex, kills the two raiders
-// with three strikes and steps aside, off their bodies' line to the
-// spawners at the back; from then on it keeps its guard up (R held), which takes every blow of
-// the waves without harm, and every seven seconds, as its energy allows,
-// raises the lightning shield (Q under the guard: no blow takes health for
-// three seconds) and repulses what has come close under it (E under the
-// guard: 15 to everything within 8 and a shove), so that the blows that
-// fall while its guard is down for the repulse take nothing either.
-std::string GuardShieldAndRepulse(int last)
-{
-    std::string script = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; "
-                                                  "301 button up; 306 button down; 307 button up; 312 button down; "
-                                                  "313 button up; 340 key A down; 385 key A up; 440 key R down";
-    for (int f = 450; f + 16 < last; f += 210)
-        script += "; " + std::to_string(f) + " key Q down; " + std::to_string(f + 4) + " key Q up; " +
-                  std::to_string(f + 12) + " key E down; " + std::to_string(f + 16) + " key E up";
-    return script;
-}
-
 // Threads that keep every processor busy, at the lowest priority, while the
 // object lives: a run beside them gets its frames at another pace.
 class BusyMachine {

@@ -578,6 +578,31 @@ std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, st
     return error ? std::string() : (copy / "MacOS" / program.filename()).string();
 }
 
+std::string GuardShieldAndRepulse(int last, int offset)
+{
+    std::string script = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; 300 button down; "
+                                                  "301 button up; 306 button down; 307 button up; 312 button down; "
+                                                  "313 button up; 340 key A down; 385 key A up; 440 key R down";
+    for (int f = 450; f + 16 < last - offset; f += 210)
+        script += "; " + std::to_string(f) + " key Q down; " + std::to_string(f + 4) + " key Q up; " +
+                  std::to_string(f + 12) + " key E down; " + std::to_string(f + 16) + " key E up";
+    if (offset == 0)
+        return script;
+    // Each entry's frame moved on by the offset.
+    std::string moved;
+    size_t at = 0;
+    while (at < script.size()) {
+        const size_t end = std::min(script.find(';', at), script.size());
+        std::string entry = script.substr(at, end - at);
+        const size_t digit = entry.find_first_of("0123456789");
+        const size_t after = entry.find(' ', digit);
+        entry = entry.substr(0, digit) + std::to_string(std::stoi(entry.substr(digit, after - digit)) + offset) + entry.substr(after);
+        moved += (moved.empty() ? "" : ";") + entry;
+        at = end + 1;
+    }
+    return moved;
+}
+
 float CameraFileValue(const std::string& field)
 {
     std::ifstream file(fs::path(QO_DEMO_DIR) / "Plenk/runtime/camera/qv.camera.xml");

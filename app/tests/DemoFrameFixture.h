@@ -224,6 +224,18 @@ std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, st
 // when the text is not there once.
 std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to);
 
+// A player who fights well: it walks into the annex, kills the two raiders
+// with three strikes and steps aside, off their bodies' line to the
+// spawners at the back; from then on it keeps its guard up (R held), which
+// takes every blow of the waves without harm, and every seven seconds, as
+// its energy allows, raises the lightning shield (Q under the guard: no blow
+// takes health for three seconds) and repulses what has come close under
+// it (E under the guard: 15 to everything within 8 and a shove), so that
+// the blows that fall while its guard is down for the repulse take nothing
+// either. Its input script's entries up to frame `last`, each `offset`
+// frames later than in a run that starts in the room.
+std::string GuardShieldAndRepulse(int last, int offset = 0);
+
 // A number of the player's camera file in the demo tree (-1 when missing).
 float CameraFileValue(const std::string& field);
 float IdealCameraDistance();

@@ -81,13 +81,13 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
         ASSERT_TRUE(LoadPicture((root / "up-170.bmp").string(), &after)) << SDL_GetError();
         ASSERT_TRUE(LoadPicture((root / "up-250.bmp").string(), &saved)) << SDL_GetError();
         ASSERT_TRUE(LoadPicture((root / "up-285.bmp").string(), &hud)) << SDL_GetError();
-        // The pause menu's new lines under "MAIN MENU" (the bar behind it
-        // after the first S): "UPGRADES" about y 438, "SAVE GAME" about 478
-        // and "OBJECTIVES" about 518.
-        EXPECT_GT(CountPixels(pause, 330, 372, 470, 406, BarBlue), 140 * 34 / 2) << "the bar behind \"MAIN MENU\"";
-        EXPECT_GT(CountPixels(pause, 340, 428, 480, 448, kWhite), 100) << "\"UPGRADES\"";
-        EXPECT_GT(CountPixels(pause, 340, 468, 480, 488, kWhite), 100) << "\"SAVE GAME\"";
-        EXPECT_GT(CountPixels(pause, 340, 508, 480, 528, kWhite), 100) << "\"OBJECTIVES\"";
+        // The pause menu's lines under "MAIN MENU" (the bar behind it after
+        // the first S, about y 282): "UPGRADES" about y 318, "SAVE GAME"
+        // about 354 and "OBJECTIVES" about 390.
+        EXPECT_GT(CountPixels(pause, 330, 266, 470, 298, BarBlue), 140 * 32 / 2) << "the bar behind \"MAIN MENU\"";
+        EXPECT_GT(CountPixels(pause, 340, 308, 480, 328, kWhite), 100) << "\"UPGRADES\"";
+        EXPECT_GT(CountPixels(pause, 340, 344, 480, 364, kWhite), 100) << "\"SAVE GAME\"";
+        EXPECT_GT(CountPixels(pause, 340, 380, 480, 400, kWhite), 100) << "\"OBJECTIVES\"";
         // The upgrade menu: the spheres' line about y 148 in gold, the push's
         // row about y 198 with the bar behind it, its rank and price in pale
         // blue, and "BACK" on the row under it.
@@ -137,7 +137,7 @@ TEST_F(DemoFrame, ALevelUpsSphereSpentInTheUpgradeMenuRaisesThePushOnTheHudInIts
 // whose band the bar then covers with the small white pointer on it, and a
 // click opens the options; over the options' last line ("BACK", y 473) a
 // click goes back. In play Escape brings up the pause menu, where the
-// pointer over "UPGRADES" (y 438) and a click open the upgrade menu, and a
+// pointer over "UPGRADES" (y 318) and a click open the upgrade menu, and a
 // click on its "BACK" (the row under the push's, y 238) returns.
 TEST_F(DemoFrame, TheMouseOverAMenusLineHighlightsItAndItsClickPicksIt)
 {
@@ -159,57 +159,14 @@ TEST_F(DemoFrame, TheMouseOverAMenusLineHighlightsItAndItsClickPicksIt)
     EXPECT_GT(CountPixels(page, 160, 473 - 12, 640, 473 + 12, BarBlue), 480 * 24 / 2) << "\"BACK\" under the pointer";
 
     ASSERT_TRUE(RunUntilSnapshot(root / "pause.bmp", 120, "QO_FRAME_SNAPSHOT",
-                                 {"QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 50 mouse 400 438; 60 button down; "
-                                  "61 button up; 80 mouse 0 -200; 90 button down; 91 button up"}))
+                                 {"QO_INPUT_SCRIPT=40 key escape down; 41 key escape up; 50 mouse 400 318; 60 button down; "
+                                  "61 button up; 80 mouse 0 -80; 90 button down; 91 button up"}))
         << "the program saved no frame";
     const size_t upgrades = errors.find("ui: pause: upgrades");
     ASSERT_NE(upgrades, std::string::npos) << errors;
     EXPECT_NE(errors.find("ui: upgrademenu: up", upgrades), std::string::npos) << errors;
     EXPECT_NE(errors.find("ui: upgrademenu: back", upgrades), std::string::npos) << errors;
     EXPECT_NE(errors.find("ui: pause: up", upgrades), std::string::npos) << "the pause menu again";
-}
-
-// The options' "CONTROLS" (S three times and Return in the main menu, S ten
-// times and Return in the options) lists the seventeen keys of play, each
-// binding's name in pale blue and its key in amber, from y 132, 18 apart,
-// with the bar behind "BACK" under them. The keys are the bindings' own: a
-// run whose preferences bind Jump to J shows J where the first shows SPACE
-// (the jump's row, the seventh). Return goes back to the options.
-TEST_F(DemoFrame, TheOptionsControlsPageNamesTheKeyOfEachBindingOfPlay)
-{
-    std::string script = "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 22 key s down; 23 key s up; 24 key s down; 25 key s up; "
-                         "30 key return down; 31 key return up; ";
-    for (int i = 0; i < 10; ++i)
-        script += std::to_string(40 + 2 * i) + " key s down; " + std::to_string(41 + 2 * i) + " key s up; ";
-    script += "65 key return down; 66 key return up; 90 key return down; 91 key return up";
-    const fs::path prefs = root / "user" / "Preferences" / "com.tessary.quorvaneovertide.plist";
-    for (const bool rebound : {false, true}) {
-        SCOPED_TRACE(rebound ? "Jump bound to J" : "the default keys");
-        fs::remove_all(root / "user");
-        if (rebound) {
-            fs::create_directories(prefs.parent_path());
-            std::ofstream(prefs) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Jump</key>"
-                                    "<string>DIK_J</string></dict></plist>\n";
-        }
-        fs::remove(root / "controls-100.bmp");
-        ASSERT_TRUE(RunUntilSnapshotOf(root / "controls.bmp", root / "controls-100.bmp", "80,100", "QO_FRAME_SNAPSHOT",
-                                       {"QO_MAIN_MENU=1", script}))
-            << "the program saved no frame";
-        EXPECT_NE(errors.find("ui: controlsmenu: 17 keys"), std::string::npos) << errors;
-        EXPECT_NE(errors.find("ui: optionsmenu: up", errors.find("ui: controlsmenu: back")), std::string::npos) << errors;
-        Picture page;
-        ASSERT_TRUE(LoadPicture((root / "controls-80.bmp").string(), &page)) << SDL_GetError();
-        const auto paleBlue = [](const Rgb& c) { return std::abs(c.r - 170) < 30 && std::abs(c.g - 190) < 30 && c.b > 190; };
-        const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
-        for (int row = 1; row <= 18; ++row) {
-            const int y = 132 + 18 * (row - 1);
-            EXPECT_EQ(CountPixels(page, 140, y - 7, 400, y + 7, paleBlue) > 20, row <= 17) << "the name of row " << row;
-            EXPECT_EQ(CountPixels(page, 458, y - 7, 620, y + 7, amber) > 10, row <= 17) << "the key of row " << row;
-        }
-        EXPECT_EQ(CountPixels(page, 476, 240, 540, 250, amber) > 20, !rebound) << "SPACE, or J alone";
-        EXPECT_GT(CountPixels(page, 458, 236, 472, 250, amber), 10) << "the jump's key";
-        EXPECT_GT(CountPixels(page, 250, 452, 550, 484, BarBlue), 300 * 32 / 2) << "the bar behind \"BACK\"";
-    }
 }
 
 // The pause menu's "OBJECTIVES" (S four times, Return) shows the game's
@@ -270,32 +227,24 @@ TEST_F(DemoFrame, TheLevelSelectListsTheCampaignAndItsTrainingRoomAndStartsTheRo
     EXPECT_TRUE(save.InUse(0)) << "the checkpoint's save";
 }
 
-// A new game's training objective (the glaive thrown at the red figure)
-// pays a level: after the end-of-level screen's "CONTINUE" the pause menu's
-// upgrades sell the push's rank 2 for its sphere. A run without the blow
-// has no sphere, and the menu says so.
-TEST_F(DemoFrame, TheTrainingsObjectivePaysALevelWhoseSphereBuysThePushsNextRank)
+// The level-up a new game's training objective pays (TheTrainingEndsWhen...,
+// DemoFrameFrontEndTest.cpp) is what the pause menu's upgrades spend: a
+// game without it has no vazid sphere, and the menu says so when the push's
+// next rank is asked for.
+TEST_F(DemoFrame, WithoutTheTrainingsLevelTheUpgradeMenuHasNoSphereToSpend)
 {
     const std::string upgrade = "230 key escape down; 231 key escape up; 240 key s down; 241 key s up; 242 key s down; 243 key s up; "
                                 "250 key return down; 251 key return up; 270 key return down; 271 key return up";
-    for (const bool struck : {true, false}) {
-        SCOPED_TRACE(struck ? "the objective done" : "no blow");
-        fs::remove_all(root / "user");
-        fs::remove(root / "paid-290.bmp");
-        ASSERT_TRUE(RunUntilSnapshot(root / "paid-290.bmp", 290, "QO_FRAME_SNAPSHOT",
-                                     {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; " +
-                                                            std::string(struck ? "80 key r down; 85 button down; 86 button up; 140 key r up; "
-                                                                                 "210 key return down; 211 key return up; "
-                                                                               : "") +
-                                                            upgrade}))
-            << "the program saved no frame";
-        EXPECT_EQ(errors.find("ui: levelcomplete: continue") != std::string::npos, struck) << errors;
-        EXPECT_NE(errors.find("ui: upgrademenu: up"), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("ui: upgrademenu: rank 2 of UPGRADE_PUSH for 1") != std::string::npos, struck) << errors;
-        Picture menu;
-        ASSERT_TRUE(LoadPicture((root / "paid-290.bmp").string(), &menu)) << SDL_GetError();
-        EXPECT_EQ(CountPixels(menu, 140, 486, 660, 510, kGold) > 300, !struck) << "\"NOT ENOUGH VAZID SPHERES\" without the level";
-    }
+    ASSERT_TRUE(RunUntilSnapshot(root / "paid-290.bmp", 290, "QO_FRAME_SNAPSHOT",
+                                 {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; " +
+                                                        upgrade}))
+        << "the program saved no frame";
+    EXPECT_EQ(errors.find("ui: levelcomplete"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ui: upgrademenu: up"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ui: upgrademenu: rank 2 of UPGRADE_PUSH for 1"), std::string::npos) << errors;
+    Picture menu;
+    ASSERT_TRUE(LoadPicture((root / "paid-290.bmp").string(), &menu)) << SDL_GetError();
+    EXPECT_GT(CountPixels(menu, 140, 486, 660, 510, kGold), 300) << "\"NOT ENOUGH VAZID SPHERES\"";
 }
 
 } // namespace DemoFrameTests

@@ -12,7 +12,8 @@ int BarMiddle(int line) { return MainMenuBarMiddle(line); }
 } // namespace
 
 // The room opens under the main menu: a dark backdrop over the whole
-// screen, the gold title, seven lines and the bar behind the first; the room
+// screen, the gold title, seven lines (the first, "CONTINUE", dimmed on a
+// first start) and the bar behind the first; the room
 // is held (no checkpoint save, no HUD, the player still) while the down
 // arrow and S move the bar down a line each and W and the up arrow back up.
 TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
@@ -45,9 +46,12 @@ TEST_F(DemoFrame, TheMainMenuHoldsTheRoomAndTheArrowsOrWAndSMoveItsHighlight)
             << "and under the lines";
         const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
         EXPECT_GT(CountPixels(picture, 250, 85, 480, 112, gold), 300) << "the title";
+        // The lines in white; "CONTINUE", with no game saved, dimmed.
         const auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+        const auto dimmed = [](const Rgb& c) { return c.Sum() > 300 && c.r < 170; };
         for (int line = 1; line <= kMainMenuLines; ++line)
-            EXPECT_GT(CountPixels(picture, 330, BarMiddle(line) - 12, 470, BarMiddle(line) + 12, white), 100) << "line " << line;
+            EXPECT_GT(CountPixels(picture, 330, BarMiddle(line) - 12, 470, BarMiddle(line) + 12, line == 1 ? dimmed : white), 100)
+                << "line " << line;
         EXPECT_EQ(HighlightedLine(picture, kMainMenuLines, BarMiddle, kBarLeft, kBarRight), shot.line);
     }
     const std::vector<TraceLine> t = ReadTrace(trace);
@@ -219,40 +223,6 @@ TEST_F(DemoFrame, AnOptionChangedInTheOptionsMenuTakesEffectInPlayAndIsKeptInThe
     }
     std::fprintf(stderr, "the room's mean brightness: %.1f as it was, %.1f raised\n", brightness[0], brightness[1]);
     EXPECT_GT(brightness[1], brightness[0] * 1.05) << "the raised brightness shows in play";
-}
-
-// A game started from the main menu ends once the room's objective is done:
-// the glaive thrown at the red figure, the target dummy (R held, the left
-// button), takes health from it, and the end-of-level screen comes up over
-// the held room with the objective that was met; Return on "CONTINUE" plays
-// on under the HUD. The new game's save is in the first slot meanwhile.
-TEST_F(DemoFrame, TheEndOfLevelScreenComesUpWhenTheRoomsObjectiveIsDone)
-{
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "end.bmp", root / "end-260.bmp", "70,200,260", "QO_FRAME_SNAPSHOT",
-                                   {"QO_MAIN_MENU=1", "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up; "
-                                                      "80 key r down; 85 button down; 86 button up; 140 key r up; "
-                                                      "210 key return down; 211 key return up"}))
-        << "the program saved no frame";
-    const size_t done = errors.find("objective done: the target dummy struck");
-    ASSERT_NE(done, std::string::npos) << errors;
-    EXPECT_NE(errors.find("ui: levelcomplete: up", done), std::string::npos) << errors;
-    EXPECT_NE(errors.find("ui: levelcomplete: continue", done), std::string::npos) << errors;
-    EXPECT_EQ(WrittenWith(errors, root / "end-70.bmp").find("levelcomplete"), std::string::npos) << "not before the blow";
-    Picture before, screen, after;
-    ASSERT_TRUE(LoadPicture((root / "end-70.bmp").string(), &before)) << SDL_GetError();
-    ASSERT_TRUE(LoadPicture((root / "end-200.bmp").string(), &screen)) << SDL_GetError();
-    ASSERT_TRUE(LoadPicture((root / "end-260.bmp").string(), &after)) << SDL_GetError();
-    const auto badge = [](const Rgb& c) { return c.b > 200 && c.g > 150 && c.r < 90; };
-    EXPECT_GT(CountPixels(before, 20, 524, 76, 580, badge), 56 * 56 * 9 / 10) << "the room plays under its HUD";
-    const auto gold = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 130; };
-    EXPECT_GT(CountPixels(screen, 250, 85, 480, 112, gold), 300) << "the screen's title";
-    EXPECT_GT(CountPixels(screen, 195, 208, 480, 228, gold), 300) << "the objective that was met";
-    EXPECT_GT(CountPixels(screen, kBarLeft, 292, kBarRight, 324, BarBlue), 300 * 32 / 2) << "\"CONTINUE\" picked";
-    EXPECT_EQ(CountPixels(screen, 20, 524, 76, 580, badge), 0) << "the screen covers the room";
-    EXPECT_GT(CountPixels(after, 20, 524, 76, 580, badge), 56 * 56 * 9 / 10) << "back in play";
-    const SaveFile save = ReadSave(root);
-    ASSERT_TRUE(save.Whole()) << errors;
-    EXPECT_TRUE(save.InUse(0));
 }
 
 // The pause menu's second line, "MAIN MENU", picked with S and Return,

@@ -347,31 +347,30 @@ TEST_F(DemoFrame, EscapeOrReturnPausesUnderThePauseMenuAndEitherResumes)
         ASSERT_TRUE(LoadPicture((root / "pause-60.bmp").string(), &paused)) << SDL_GetError();
         ASSERT_TRUE(LoadPicture((root / "pause-100.bmp").string(), &resumed)) << SDL_GetError();
         ASSERT_GE(paused.height, 600);
-        // The panel: 480 x 240 UI units about the centre of the 800 x 600 window,
-        // counted around the band of the objective's line at its head (x 290-590,
-        // y 212-244), that of its "RESUME" label (x 330-470, y 280-320, the
-        // highlight behind it) and that of "MAIN MENU" under it (x 330-470,
-        // y 372-406): between the two labels the panel shows nothing else.
-        const int slate = count(paused, panel, 170, 630, 190, 212) + count(paused, panel, 170, 290, 212, 244) +
-                          count(paused, panel, 590, 630, 212, 244) + count(paused, panel, 170, 630, 244, 280) +
-                          count(paused, panel, 170, 330, 280, 320) + count(paused, panel, 470, 630, 280, 320) +
-                          count(paused, panel, 170, 630, 320, 372) + count(paused, panel, 170, 330, 372, 406) +
-                          count(paused, panel, 470, 630, 372, 406) + count(paused, panel, 170, 630, 406, 410);
-        EXPECT_EQ(slate, 460 * 220 - 140 * 40 - 300 * 32 - 140 * 34) << "the pause panel does not cover the middle";
+        // The panel: 480 x 270 UI units about the middle of the 800 x 600
+        // window (x 160-640, y 150-420), counted around the band of the
+        // objective's line at its head (x 250-600, y 176-204) and the bands of
+        // its five lines (x 250-550, y 229-407, the highlight behind the
+        // first): outside them the panel shows nothing else.
+        const int slate = count(paused, panel, 165, 635, 155, 176) + count(paused, panel, 165, 250, 176, 204) +
+                          count(paused, panel, 600, 635, 176, 204) + count(paused, panel, 165, 635, 204, 229) +
+                          count(paused, panel, 165, 250, 229, 407) + count(paused, panel, 550, 635, 229, 407) +
+                          count(paused, panel, 165, 635, 407, 415);
+        EXPECT_EQ(slate, 470 * 260 - 350 * 28 - 300 * 178) << "the pause panel does not cover the middle";
         // The label is drawn over the panel, whatever else the packs hold.
         const auto label = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
-        EXPECT_GT(count(paused, label, 330, 470, 280, 320), 100) << "no \"RESUME\" on the panel";
-        EXPECT_GT(count(paused, label, 330, 470, 372, 406), 100) << "no \"MAIN MENU\" under it";
+        EXPECT_GT(count(paused, label, 330, 470, 234, 258), 100) << "no \"RESUME\" on the panel";
+        EXPECT_GT(count(paused, label, 330, 470, 270, 294), 100) << "no \"MAIN MENU\" under it";
         const auto bar = [](const Rgb& c) { return std::abs(c.r - 48) < 12 && std::abs(c.g - 84) < 12 && std::abs(c.b - 150) < 12; };
-        EXPECT_GT(count(paused, bar, 330, 470, 283, 317), 140 * 34 / 2) << "the highlight lies behind \"RESUME\"";
+        EXPECT_GT(count(paused, bar, 250, 550, 229, 263), 300 * 34 / 2) << "the highlight lies behind \"RESUME\"";
         // The objectives page: the room's script set its objective, the game's
         // objectives updater hands its string id to the menu, whose line shows
         // the localised text in amber at the panel's head (no line, no amber:
         // the band is slate), and none of it lies between the menu's lines.
         const auto amber = [](const Rgb& c) { return c.r > 200 && c.g > 150 && c.g < 240 && c.b < 130; };
-        EXPECT_GT(count(paused, amber, 290, 590, 212, 244), 500) << "no objective at the panel's head";
-        EXPECT_EQ(count(paused, amber, 170, 630, 280, 410), 0) << "the objective among the menu's lines";
-        EXPECT_LT(count(resumed, panel, 170, 630, 190, 410), 460 * 22) << "the panel is gone after the resume";
+        EXPECT_GT(count(paused, amber, 250, 600, 176, 204), 500) << "no objective at the panel's head";
+        EXPECT_EQ(count(paused, amber, 165, 635, 212, 415), 0) << "the objective among the menu's lines";
+        EXPECT_LT(count(resumed, panel, 165, 635, 155, 415), 470 * 22) << "the panel is gone after the resume";
         EXPECT_EQ(count(resumed, badge, 20, 76, 524, 580), 56 * 56) << "the on-screen display is back";
 
         const std::vector<TraceLine> t = ReadTrace(trace);
