@@ -18,14 +18,15 @@ using namespace DemoFrameTests;
 // other frames run without a player, through the snapshot's no-player
 // switch, and keep the camera's start view.) One run saves both pictures:
 // the first frame and frame 91, after 3 s (game time runs in fixed steps,
-// frame n at (n - 1) / 30 s).
+// frame n at (n - 1) / 30 s); it leaves the fade-in out, under which the
+// first frame is dark.
 TEST_F(DemoFrame, ThePlayerSpawnsAtItsStartAndTheCameraStandsBehindIt)
 {
     struct When {
         const char* what;
         const char* picture;
     };
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "player.bmp", root / "player-91.bmp", "1,91", "QO_FRAME_SNAPSHOT", {"ENTITY=Player"}))
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "player.bmp", root / "player-91.bmp", "1,91", "QO_FRAME_SNAPSHOT", {"ENTITY=Player", "NOFADE=1"}))
         << "the program saved no frame";
     const std::string all = errors;
     const When whens[] = {{"the first frame after the load", "player-1.bmp"}, {"after 3 s", "player-91.bmp"}};

@@ -554,18 +554,30 @@ std::vector<uint32_t> FloorTiles(int size)
     return texels;
 }
 
-std::vector<uint32_t> ParticleSprite(int size)
+namespace {
+
+// A square picture of `size` texels a side, each texel what `texel` gives
+// for its centre's place from the middle (-1 to 1 across and down).
+template <class Texel>
+std::vector<uint32_t> AboutTheMiddle(int size, const Texel& texel)
 {
     std::vector<uint32_t> texels;
     const float half = float(size) * 0.5f;
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            const float a = d >= 1.0f ? 0.0f : (d <= 0.5f ? 1.0f : 2.0f * (1.0f - d));
-            texels.push_back(uint32_t(a * 255.0f + 0.5f) << 24 | 0x00FFFFFFu);
-        }
+        for (int x = 0; x < size; ++x)
+            texels.push_back(texel((float(x) + 0.5f - half) / half, (float(y) + 0.5f - half) / half));
     return texels;
+}
+
+}  // namespace
+
+std::vector<uint32_t> ParticleSprite(int size)
+{
+    return AboutTheMiddle(size, [](float dx, float dy) {
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float a = d >= 1.0f ? 0.0f : (d <= 0.5f ? 1.0f : 2.0f * (1.0f - d));
+        return uint32_t(a * 255.0f + 0.5f) << 24 | 0x00FFFFFFu;
+    });
 }
 
 namespace {
@@ -738,36 +750,25 @@ std::vector<uint32_t> TitleLoading(int width, int height, int variant)
 std::vector<uint32_t> LoadingEmblem(int size)
 {
     // A pale diamond inside a ring, clear between and around them.
-    std::vector<uint32_t> texels;
-    const float half = float(size) * 0.5f;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
-            const float d = std::sqrt(dx * dx + dy * dy), diamond = std::fabs(dx) + std::fabs(dy);
-            const bool on = (d >= 0.78f && d < 0.92f) || diamond < 0.5f;
-            texels.push_back(on ? 0xFFF0E6FFu : 0x00F0E6FFu);
-        }
-    return texels;
+    return AboutTheMiddle(size, [](float dx, float dy) {
+        const float d = std::sqrt(dx * dx + dy * dy), diamond = std::fabs(dx) + std::fabs(dy);
+        const bool on = (d >= 0.78f && d < 0.92f) || diamond < 0.5f;
+        return on ? 0xFFF0E6FFu : 0x00F0E6FFu;
+    });
 }
 
 std::vector<uint32_t> LoadingRingLight(int size)
 {
     // Three arcs of a thin ring near the edge, each a sixth of a turn long
     // with soft ends, so that a turning copy shows its turn.
-    std::vector<uint32_t> texels;
-    const float half = float(size) * 0.5f;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            const float across = std::max(0.0f, 1.0f - std::fabs(d - 0.85f) / 0.06f);
-            const float turn = std::atan2(dy, dx) / 6.2831853f + 0.5f;   // 0 to 1 round the ring
-            const float third = std::fmod(turn * 3.0f, 1.0f);            // each arc's own third
-            const float along = third < 0.5f ? std::min(1.0f, std::min(third, 0.5f - third) * 12.0f) : 0.0f;
-            const uint32_t a = uint32_t(std::lround(255.0f * across * along));
-            texels.push_back(a << 24 | 0x00D8ECFFu);
-        }
-    return texels;
+    return AboutTheMiddle(size, [](float dx, float dy) {
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float across = std::max(0.0f, 1.0f - std::fabs(d - 0.85f) / 0.06f);
+        const float turn = std::atan2(dy, dx) / 6.2831853f + 0.5f;   // 0 to 1 round the ring
+        const float third = std::fmod(turn * 3.0f, 1.0f);            // each arc's own third
+        const float along = third < 0.5f ? std::min(1.0f, std::min(third, 0.5f - third) * 12.0f) : 0.0f;
+        return uint32_t(std::lround(255.0f * across * along)) << 24 | 0x00D8ECFFu;
+    });
 }
 
 std::vector<uint32_t> MenuArrow(int size)

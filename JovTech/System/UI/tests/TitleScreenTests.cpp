@@ -192,7 +192,7 @@ TEST_F(TitleScreen, APushRightSelectsTheRightSquareWithOneCueAndLeftWinsOverRigh
     EXPECT_EQ(title.Selection(), 0);
 }
 
-TEST_F(TitleScreen, TheTitleDrawsItsLayersScanLinesAndGlowAndStartsItsMusicOnce)
+TEST_F(TitleScreen, TheTitleDrawsItsLayersSquaresScanLinesAndGlowAndStartsItsMusicOnce)
 {
     TitleScreenLevelSelector title(true, 1, host);
     title.SetTitleDraw(&draw);
@@ -201,15 +201,34 @@ TEST_F(TitleScreen, TheTitleDrawsItsLayersScanLinesAndGlowAndStartsItsMusicOnce)
     title.Render();
     EXPECT_EQ(draw.begins, 1);
     ASSERT_EQ(draw.presents, std::vector<bool>{true});
-    ASSERT_EQ(draw.quads.size(), 5u);
+    ASSERT_EQ(draw.quads.size(), 7u);
     EXPECT_EQ(draw.quads[0].label, "QVMainScreenBottomLayer");
     EXPECT_FLOAT_EQ(draw.quads[0].corners[0][1], -1.0f);
     EXPECT_FLOAT_EQ(draw.quads[0].corners[2][0], 1280.0f);
-    EXPECT_FLOAT_EQ(draw.quads[1].uv[0][1], -0.0033f);
-    EXPECT_FLOAT_EQ(draw.quads[1].uv[2][1], 1.0f - 0.0033f);
-    EXPECT_FLOAT_EQ(draw.quads[2].uv[0][1], -0.0025f);
-    EXPECT_EQ(draw.quads[3].label, "QVMainScreenTopLayer");
-    const auto& glow = draw.quads[4];
+    // Each square shows the card of its loading picture (512 x 448 from
+    // 200, 120 of the picture's 1280 x 720) over the square.
+    const struct {
+        const char* label;
+        float left;
+    } squares[] = {{"QVMuseumLoading", 77.0f}, {"QVTowerLoading", 685.0f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(squares[i].label);
+        const auto& card = draw.quads[size_t(1 + i)];
+        EXPECT_EQ(card.label, squares[i].label);
+        EXPECT_FLOAT_EQ(card.corners[0][0], squares[i].left);
+        EXPECT_FLOAT_EQ(card.corners[0][1], 242.0f);
+        EXPECT_FLOAT_EQ(card.corners[2][0], squares[i].left + 512.0f);
+        EXPECT_FLOAT_EQ(card.corners[2][1], 690.0f);
+        EXPECT_FLOAT_EQ(card.uv[0][0], 200.0f / 1280.0f);
+        EXPECT_FLOAT_EQ(card.uv[0][1], 120.0f / 720.0f);
+        EXPECT_FLOAT_EQ(card.uv[2][0], 712.0f / 1280.0f);
+        EXPECT_FLOAT_EQ(card.uv[2][1], 568.0f / 720.0f);
+    }
+    EXPECT_FLOAT_EQ(draw.quads[3].uv[0][1], -0.0033f);
+    EXPECT_FLOAT_EQ(draw.quads[3].uv[2][1], 1.0f - 0.0033f);
+    EXPECT_FLOAT_EQ(draw.quads[4].uv[0][1], -0.0025f);
+    EXPECT_EQ(draw.quads[5].label, "QVMainScreenTopLayer");
+    const auto& glow = draw.quads[6];
     EXPECT_EQ(glow.label, "QVMuseumGlow");
     EXPECT_EQ(glow.flags, 1u) << "additive";
     EXPECT_FLOAT_EQ(glow.corners[0][0], 77.0f);
