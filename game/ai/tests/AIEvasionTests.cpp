@@ -261,10 +261,12 @@ TEST_F(EvasionTest, ADodgeWalksTheSideItDrewAndGivesUpWhenThatSideCannotBeWalked
             EXPECT_EQ(drawn.size(), 1u) << "away from the line";
             EXPECT_LT(*drawn.begin(), c.x);
         }
-        if (c.east && c.west)
+        if (c.east && c.west) {
             EXPECT_EQ(gaveUp, 0);
-        if (!c.east && !c.west)
+        }
+        if (!c.east && !c.west) {
             EXPECT_EQ(walked, 0);
+        }
     }
 }
 
