@@ -3,11 +3,16 @@
 #include "platform/shell/GameInternal.h"
 #include "platform/win32/DurableFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 PlatformWrapperBase::~PlatformWrapperBase() = default;
 void PlatformWrapperBase::MovieSubmit() {}
@@ -26,6 +31,59 @@ std::string DocumentsFolder()
     if (!Tessary::Win::GetDocumentsPath(folder, sizeof folder) || folder[0] == '\0')
         return "";
     return std::string(folder) + "/";
+}
+
+// The name of the n-th kept copy of a save file: the first is the aside
+// name itself, the later ones carry their number.
+std::string KeptCopyName(const std::string& aside, int number)
+{
+    return number <= 1 ? aside : aside + "." + std::to_string(number);
+}
+
+// The numbers of the kept copies in the folder, lowest (oldest) first.
+std::vector<int> KeptCopyNumbers(const std::string& folder, const std::string& aside)
+{
+    std::vector<int> numbers;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return numbers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == aside) {
+            numbers.push_back(1);
+            continue;
+        }
+        if (entryName.size() <= aside.size() + 1 || entryName.compare(0, aside.size() + 1, aside + ".") != 0)
+            continue;
+        const std::string digits = entryName.substr(aside.size() + 1);
+        if (digits.size() > 9 || digits[0] == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (const int number = std::stoi(digits); number >= 2)
+            numbers.push_back(number);
+    }
+    ::closedir(listing);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// True when both files can be read and hold the same bytes.
+bool SameFileBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    char left[16384];
+    char right[16384];
+    for (;;) {
+        first.read(left, sizeof left);
+        second.read(right, sizeof right);
+        if (first.gcount() != second.gcount() || std::memcmp(left, right, size_t(first.gcount())) != 0)
+            return false;
+        if (!first || !second)
+            return first.eof() && second.eof();
+    }
 }
 
 } // namespace
@@ -113,17 +171,30 @@ long long PlatformWrapperDX::SaveFileSize(const char* name)
     return (info.st_mode & S_IFMT) == S_IFREG ? (long long)info.st_size : -1;
 }
 
-PlatformWrapperDX::AsideResult PlatformWrapperDX::KeepSaveFileAside(const char* name, const char* asideName)
+PlatformWrapperDX::AsideResult PlatformWrapperDX::KeepSaveFileAside(const char* name, const char* asideName,
+                                                                   std::string* keptName)
 {
     const std::string folder = DocumentsFolder();
     if (folder.empty() || !IsPlainFileName(name) || !IsPlainFileName(asideName))
         return kAsideFailed;
-    switch (QEL::CopyFileDurably(folder + name, folder + asideName)) {
-    case QEL::CopyResult::kCopied: return kAsideKept;
+    const std::vector<int> kept = KeptCopyNumbers(folder, asideName);
+    if (!kept.empty() && SameFileBytes(folder + name, folder + KeptCopyName(asideName, kept.back()))) {
+        if (keptName)
+            *keptName = KeptCopyName(asideName, kept.back());
+        return kAsideKept;
+    }
+    const std::string copy = KeptCopyName(asideName, kept.empty() ? 1 : kept.back() + 1);
+    switch (QEL::CopyFileDurably(folder + name, folder + copy)) {
+    case QEL::CopyResult::kCopied: break;
     case QEL::CopyResult::kNoSource: return kAsideNoFile;
     case QEL::CopyResult::kFailed: return kAsideFailed;
     }
-    return kAsideFailed;
+    // Only once the new copy is on disk do the oldest make room for it.
+    for (size_t i = 0; i + kKeptSaveCopies <= kept.size(); ++i)
+        ::unlink((folder + KeptCopyName(asideName, kept[i])).c_str());
+    if (keptName)
+        *keptName = copy;
+    return kAsideKept;
 }
 
 void PlatformWrapperDX::ServeLoad(const LoadRequest& request)

@@ -89,9 +89,13 @@ public:
     // file its load could not take whole is never lost to the next save.
     enum AsideResult { kAsideKept, kAsideNoFile, kAsideFailed };
     long long SaveFileSize(const char* name);   // bytes of the save file; -1 when there is none
-    // The save file copied whole to asideName beside it, replacing an older
-    // copy, on disk before this returns kAsideKept.
-    AsideResult KeepSaveFileAside(const char* name, const char* asideName);
+    // The save file copied whole beside it, on disk before this returns
+    // kAsideKept. A copy never replaces an earlier one: the first takes
+    // asideName, later ones asideName.2, .3 and so on; a file equal to the
+    // newest copy is not kept twice; past kKeptSaveCopies the oldest copy
+    // goes. keptName (when given) receives the name the file is kept under.
+    static constexpr int kKeptSaveCopies = 8;
+    AsideResult KeepSaveFileAside(const char* name, const char* asideName, std::string* keptName = nullptr);
 
 private:
     PlatformWrapperDX() = default;

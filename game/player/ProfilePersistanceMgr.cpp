@@ -351,15 +351,17 @@ void ProfilePersistanceMgr::OnSaveError(int32_t error)
 
 // A save file the load did not take whole (cut short, longer than the
 // image, unreadable, or damaged) is copied aside before any save can replace
-// it. When even the copy fails, the file stays as it is: no save replaces it
-// and auto-saves are off until a later load settles it, and the player is told.
+// it, under a name of its own: an earlier copy is never replaced. When even
+// the copy fails, the file stays as it is: no save replaces it and
+// auto-saves are off until a later load settles it, and the player is told.
 void ProfilePersistanceMgr::KeepFileAside(const char* why)
 {
     mSaveFileHeld = false;
-    switch (PlatformWrapperDX::Instance().KeepSaveFileAside(kSaveFileName, kDamagedSaveFileName)) {
+    std::string kept;
+    switch (PlatformWrapperDX::Instance().KeepSaveFileAside(kSaveFileName, kDamagedSaveFileName, &kept)) {
     case PlatformWrapperDX::kAsideKept:
         std::fprintf(stderr, "save: %s %s; it is kept as %s before a save replaces it\n", kSaveFileName, why,
-                     kDamagedSaveFileName);
+                     kept.c_str());
         break;
     case PlatformWrapperDX::kAsideNoFile: break;
     case PlatformWrapperDX::kAsideFailed:
@@ -478,15 +480,21 @@ bool ProfilePersistanceMgr::NewGameInSlot(int slot)
     SlotSummary& summary = mHeader.mSlots[slot];
     summary.mPlayedSeconds = 0.0f;
     summary.mSecondFlag = 0;
+    PlayerDravnPersistance* record = nullptr;
     if (PlayerDravnPersistanceManager* records = gpPlayerDravnPersistanceManager) {
         records->ReleaseProfile(mActivePlayer);
-        if (PlayerDravnPersistance* record = records->FindOrCreateByProfile(mActivePlayer)) {
+        if ((record = records->FindOrCreateByProfile(mActivePlayer))) {
             record->Data().mSaveSlot = slot;
             if (const uint32_t key = CurrentCampaignKey())
                 record->Data().mCampaignCrc = key;
         }
     }
-    if (!summary.mInUse) {
+    // A slot is marked in use only with a record in it: the header is saved
+    // as it stands, and a slot in use with an empty record would be refused
+    // (and the file called damaged) by every later load.
+    if (!summary.mInUse && record) {
+        EnsureMasterData();
+        record->WriteSlot(mMaster->Slot(slot));
         summary.mInUse = 1;
         ++mHeader.mSlotsInUse;
     }

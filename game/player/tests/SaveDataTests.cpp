@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -93,6 +94,20 @@ public:   // the table rows act on the fixture
     void Frames(int count = 3) { Frames(*mSave, count); }
 
     std::string Path(const char* name) const { return mFolder + "/" + name; }
+    // The kept copies of damaged files in the folder, by name.
+    std::map<std::string, std::string> KeptCopies() const
+    {
+        std::map<std::string, std::string> kept;
+        for (const fs::directory_entry& entry : fs::directory_iterator(mFolder))
+            if (const std::string name = entry.path().filename().string(); name.rfind(kDamagedSaveFileName, 0) == 0)
+                kept[name] = ShellTest::ReadFile(entry.path().string());
+        return kept;
+    }
+    void RemoveKeptCopies() const
+    {
+        for (const auto& [name, bytes] : KeptCopies())
+            fs::remove_all(Path(name.c_str()));
+    }
     std::string File(const char* name = kSaveFileName) const { return fs::exists(Path(name)) ? ShellTest::ReadFile(Path(name)) : ""; }
     void Write(const std::string& bytes, const char* name = kSaveFileName) const { ShellTest::WriteFile(Path(name), bytes); }
 
@@ -458,10 +473,11 @@ TEST_F(SaveData, DamagedFilesFailOrLoadWithTheSlotEmptiedAndAreKeptAside)
         std::string damaged = good;
         row.damage(damaged);
         Write(damaged);
+        RemoveKeptCopies();
         gLoads.clear();
         ASSERT_TRUE(load.LoadMasterData());
         Frames(load);
-        EXPECT_TRUE(File(kDamagedSaveFileName) == damaged) << "the damaged file is kept once, replacing the older copy";
+        EXPECT_TRUE(File(kDamagedSaveFileName) == damaged) << "the damaged file is kept";
         if (row.headerCase) {
             EXPECT_EQ(gLoads, (std::vector<Result>{{false, 1}}));
             EXPECT_EQ(std::vector<uint8_t>(load.SaveDataHeader(), load.SaveDataHeader() + 208), before);
@@ -539,6 +555,46 @@ TEST_F(SaveData, AFileTheLoadCannotTakeWholeIsKeptAsideBeforeTheFirstSaveReplace
     }
 }
 
+// Every start that finds a file it cannot take keeps that file under a name
+// of its own: a second player's damaged file never replaces the first's
+// copy, the same file found again is not kept twice, and past eight copies
+// the oldest goes.
+TEST_F(SaveData, AKeptCopyNeverReplacesAnEarlierOne)
+{
+    const std::string good = GoodFile();
+    const auto start = [&](const std::string& file) {
+        Write(file);
+        ProfilePersistanceMgr load;
+        Hook(load);
+        ASSERT_TRUE(load.LoadMasterData());
+        Frames(load);
+        ASSERT_FALSE(load.IsLoading());
+    };
+    const auto shortFile = [&](int i) { return good.substr(0, 1000 + size_t(i)); };
+    start(shortFile(0));
+    start(shortFile(1));
+    EXPECT_EQ(KeptCopies(), (std::map<std::string, std::string>{{"QVOVT.BIN.damaged", shortFile(0)},
+                                                                 {"QVOVT.BIN.damaged.2", shortFile(1)}}));
+    start(shortFile(1));
+    EXPECT_EQ(KeptCopies().size(), 2u) << "the same file is kept once";
+
+    std::string damaged = good;
+    PutAt<int32_t>(damaged, 28, 9);
+    start(damaged);
+    EXPECT_TRUE(KeptCopies()["QVOVT.BIN.damaged.3"] == damaged) << "a damaged header as a cut-short file";
+
+    for (int i = 2; i < 9; ++i)
+        start(shortFile(i));
+    const std::map<std::string, std::string> kept = KeptCopies();
+    ASSERT_EQ(kept.size(), size_t(PlatformWrapperDX::kKeptSaveCopies));
+    EXPECT_FALSE(kept.count("QVOVT.BIN.damaged")) << "the oldest goes";
+    EXPECT_FALSE(kept.count("QVOVT.BIN.damaged.2"));
+    EXPECT_TRUE(kept.at("QVOVT.BIN.damaged.3") == damaged);
+    for (int i = 2; i < 9; ++i)
+        EXPECT_TRUE(kept.at("QVOVT.BIN.damaged." + std::to_string(i + 2)) == shortFile(i)) << i;
+    RemoveKeptCopies();
+}
+
 // When even the copy cannot be made, the refused file stays as it is: no
 // auto-save is offered and no save replaces it, until a later read that
 // keeps it aside (or takes it whole) settles it.
@@ -546,7 +602,7 @@ TEST_F(SaveData, ARefusedFileThatCannotBeCopiedAsideIsNeverReplaced)
 {
     const std::string shortFile = GoodFile().substr(0, 5000);
     Write(shortFile);
-    fs::create_directories(Path(kDamagedSaveFileName));   // no file can take the copy's name
+    QEL::SetFileSyncHook([](int) { return -1; });   // no copy reaches the disk
     mSave->Reset();
     mSave->SignInWithoutFrontEnd(0);
     Hook(*mSave);
@@ -557,7 +613,8 @@ TEST_F(SaveData, ARefusedFileThatCannotBeCopiedAsideIsNeverReplaced)
     EXPECT_EQ(gSaves, (std::vector<Result>{{false, 1}}));
     EXPECT_TRUE(File() == shortFile) << "the file is not replaced";
 
-    fs::remove_all(Path(kDamagedSaveFileName));
+    QEL::SetFileSyncHook(nullptr);
+    EXPECT_TRUE(KeptCopies().empty());
     gSaves.clear();
     mSave->SetSlotChosen(true);
     ASSERT_TRUE(mSave->LoadMasterData());
@@ -652,6 +709,38 @@ TEST_F(SaveData, FlippedBytesNeverGiveAnUnsoundImage)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(emptied, 0);
+}
+
+// A new game in one slot and the save screen's save into another: the file
+// the save writes is one the next start takes whole, the new game's slot
+// with it (a slot is in use only with its record).
+TEST_F(SaveData, ANewGameInOneSlotThenASaveIntoAnotherGivesAFileTheNextStartTakesWhole)
+{
+    ASSERT_TRUE(mSave->NewGameInSlot(2));
+    ASSERT_TRUE(mSave->IsSlotUsed(2));
+    ASSERT_TRUE(mSave->CommitSinglePlayerProgress(1));
+    ASSERT_TRUE(mSave->SaveMasterData());
+    Frames();
+    ASSERT_EQ(gSaves, (std::vector<Result>{{true, 0}}));
+
+    ProfilePersistanceMgr next;
+    Hook(next);
+    ASSERT_TRUE(next.LoadMasterData());
+    Frames(next);
+    EXPECT_EQ(gLoads, (std::vector<Result>{{true, 0}}));
+    EXPECT_FALSE(fs::exists(Path(kDamagedSaveFileName))) << "the file is not called damaged";
+    EXPECT_TRUE(next.IsSlotUsed(1));
+    EXPECT_TRUE(next.IsSlotUsed(2)) << "the new game's slot stays";
+    EXPECT_EQ(next.Header().mSlotsInUse, 2);
+    int32_t savedSlot = 0;
+    std::memcpy(&savedSlot, next.GetMasterData()->Slot(2) + 0x7AC, sizeof savedSlot);
+    EXPECT_EQ(savedSlot, 2) << "the slot holds the new game's record";
+
+    // Without a record to put in it a slot is not marked.
+    gpPlayerDravnPersistanceManager = nullptr;
+    ASSERT_TRUE(next.NewGameInSlot(6));
+    EXPECT_FALSE(next.IsSlotUsed(6));
+    gpPlayerDravnPersistanceManager = &mRecords;
 }
 
 TEST_F(SaveData, SlotOperationsRefuseSlotsOutsideTheEight)
