@@ -155,7 +155,7 @@ int MorvekCatalogConfigNumber(const char* name, int fallback)
     // Speculative texture loads are for cards with the video memory to keep them.
     if (name && std::strcmp(name, "SpeculativePreloadTextures") == 0)
         fallback = QEL::GPUMeetsVideoMemoryMinimum() ? 1 : 0;
-    return int(Tessary::Win::GetConfigNumber(name, double(fallback), false));
+    return Tessary::Win::ConfigNumberToInt(Tessary::Win::GetConfigNumber(name, double(fallback), false), fallback);
 }
 
 namespace {

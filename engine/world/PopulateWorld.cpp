@@ -149,7 +149,7 @@ void ApplyRenderSettings(const DefWorld* world)
 void ApplyFrontObjectSettings(const DefWorld* world)
 {
     if (gOcclusionCullingSetting == kNoOcclusionSetting)
-        gOcclusionCullingSetting = int(gConfigNumberReader("OcclusionCulling", 1.0, false));
+        gOcclusionCullingSetting = Tessary::Win::ConfigNumberToInt(gConfigNumberReader("OcclusionCulling", 1.0, false), 1);
     MorvekGfx* gfx = gpMorvekGfx;
     if (!gfx)
         return;

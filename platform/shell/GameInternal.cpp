@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 namespace Tessary {
@@ -419,6 +421,21 @@ void TerminateProcess(UINT exitCode) { Instance().TerminateProcess(exitCode); }
 double GetConfigNumber(const char* key, double defaultValue, bool create)
 {
     return Instance().GetConfigNumber(WStr(key, kSystemCodePage), defaultValue, create);
+}
+
+int ConfigNumberToInt(double value, int defaultValue)
+{
+    // Compared before the cast: truncation keeps anything above INT_MIN - 1 and below INT_MAX + 1.
+    if (!(value > double(std::numeric_limits<int>::min()) - 1.0 && value < double(std::numeric_limits<int>::max()) + 1.0))
+        return defaultValue;
+    return int(value);
+}
+
+float ConfigNumberToFloat(double value, float defaultValue)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return defaultValue;
+    return float(value);
 }
 
 void SetConfigString(const char* key, const char* value)

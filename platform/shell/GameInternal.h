@@ -87,6 +87,12 @@ uint8_t GetCpuCoreCount();
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 [[noreturn]] void TerminateProcess(UINT exitCode);
 double GetConfigNumber(const char* key, double defaultValue, bool create);
+// A configuration number narrowed to what its reader keeps: an int truncated
+// toward zero, a float rounded. A number the type cannot hold (a hand-edited
+// 1e300, not a number) reads as the reader's default, as a text that is not
+// a number does.
+int ConfigNumberToInt(double value, int defaultValue);
+float ConfigNumberToFloat(double value, float defaultValue);
 void SetConfigString(const char* key, const char* value);
 char* GetConfigString(const char* key, char* buffer, size_t size, const char* defaultValue, bool create);
 char* GetDocumentsPath(char* buffer, size_t size);

@@ -106,7 +106,12 @@ SInt32 GetPrefInt(CFStringRef key, SInt32 defaultValue)
     return static_cast<SInt32>(value);
 }
 
-SInt16 GetPrefShort(CFStringRef key, SInt16 defaultValue) { return static_cast<SInt16>(GetPrefInt(key, defaultValue)); }
+SInt16 GetPrefShort(CFStringRef key, SInt16 defaultValue)
+{
+    // As for 32 bits: a stored value outside 16 bits is not one, rather than its low half.
+    const SInt32 value = GetPrefInt(key, defaultValue);
+    return value < INT16_MIN || value > INT16_MAX ? defaultValue : static_cast<SInt16>(value);
+}
 
 bool GetPrefBool(CFStringRef key, bool defaultValue)
 {

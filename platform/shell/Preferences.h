@@ -23,7 +23,7 @@ CFStringRef CopyPrefString(CFStringRef key); // retained, or null when absent or
 // type or not convertible, the whole buffer is zeroed and null returned.
 char* GetPrefCString(CFStringRef key, char* buffer, size_t size, CFStringEncoding encoding);
 SInt32 GetPrefInt(CFStringRef key, SInt32 defaultValue);
-SInt16 GetPrefShort(CFStringRef key, SInt16 defaultValue); // truncated to 16 bits
+SInt16 GetPrefShort(CFStringRef key, SInt16 defaultValue); // the default for a value outside 16 bits
 bool GetPrefBool(CFStringRef key, bool defaultValue);
 
 // QELFixedWindowedResolutions with the shell's default (false once start-up

@@ -11,6 +11,8 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalogState.h"
 #include "JovTech/Core/LibJOV/assets/tests/CatalogTestSupport.h"
 #include "platform/shell/DetailDefaults.h"
+#include "platform/shell/GameInternal.h"
+#include "platform/shell/Preferences.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefSchema.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
@@ -86,6 +88,19 @@ TEST_F(AssetHandlerTest, TheCatalogGetsTheEnginesAllocatorReleaseCallbackAndSett
                 {"SpeculativePreloadTextures", 1, textures}, {"SpeculativePreloadTextures", 0, textures}};
     for (const auto& row : rows)
         EXPECT_EQ(MorvekCatalogConfigNumber(row.name, row.fallback), row.expected) << row.name << " " << row.fallback;
+
+    // A stored number the catalog's int cannot hold reads as the default.
+    const struct {
+        const char* text;
+        int expected;
+    } stored[] = {{"1e300", 7}, {"-1e300", 7}, {"inf", 7}, {"2147483648", 7}, {"-2147483649", 7},
+                  {"2147483647.9", 2147483647}, {"-2147483648.9", -2147483647 - 1}, {"3.9", 3}, {"-3.9", -3}};
+    for (const auto& row : stored) {
+        Tessary::Win::SetConfigString("SpeculativePreloadShaders", row.text);
+        EXPECT_EQ(MorvekCatalogConfigNumber("SpeculativePreloadShaders", 7), row.expected) << row.text;
+    }
+    QEL::SetPrefValue(CFSTR("SpeculativePreloadShaders"), nullptr);
+    QEL::SynchronizePrefs();   // the store's file is the next run's too
 }
 
 TEST_F(AssetHandlerTest, TheEngineReadsItsSettingsDefinitionAndKeepsItLocked)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace {
@@ -81,6 +82,27 @@ TEST(GameInternal, ConfigNumbersAreStoredAsText)
     for (CFStringRef key : {CFSTR("Number"), CFSTR("Flag"), CFSTR("Absent"), CFSTR("ClothLevel")})
         QEL::SetPrefValue(key, nullptr);
     QEL::SynchronizePrefs();
+}
+
+// What a reader keeps of a stored number: the number when its type can hold
+// it, else the reader's default (never a conversion out of range).
+TEST(GameInternal, ANarrowedConfigNumberOutsideItsTypeReadsAsTheDefault)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int asInt;
+        float asFloat;
+    } rows[] = {{2.9, 2, 2.9f},           {-2.9, -2, -2.9f},        {1e300, 5, 5.0f},
+                {-1e300, 5, 5.0f},        {nan, 5, 5.0f},           {inf, 5, 5.0f},
+                {2147483647.5, 2147483647, 2147483647.5f}, {2147483648.0, 5, 2147483648.0f},
+                {-2147483648.5, -2147483647 - 1, -2147483648.5f}, {-2147483649.0, 5, -2147483649.0f},
+                {1e39, 5, 5.0f},          {3.4e38, 5, 3.4e38f}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(Tessary::Win::ConfigNumberToInt(row.value, 5), row.asInt) << row.value;
+        EXPECT_EQ(Tessary::Win::ConfigNumberToFloat(row.value, 5.0f), row.asFloat) << row.value;
+    }
 }
 
 TEST(GameInternal, WindowProcHandlesCloseActivationAndPowerItself)

@@ -20,7 +20,7 @@ TEST(ShellPreferences, GettersFallBackToTheirDefaultForAbsentOrOtherTypes)
     QEL::SetPrefShort(CFSTR("Short"), -5);
 
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("Number"), 1), 70000);
-    EXPECT_EQ(QEL::GetPrefShort(CFSTR("Number"), 1), static_cast<SInt16>(70000));
+    EXPECT_EQ(QEL::GetPrefShort(CFSTR("Number"), 1), 1) << "a value outside 16 bits is not one";
     EXPECT_EQ(QEL::GetPrefShort(CFSTR("Short"), 1), -5);
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("Text"), 9), 9);
     EXPECT_EQ(QEL::GetPrefInt(CFSTR("Missing"), 9), 9);

@@ -37,6 +37,9 @@ struct Domain {
 
 std::mutex gPreferencesMutex;
 long gWriteFault = -1;
+int (*gSyncHook)(int descriptor) = nullptr;   // tests: fsync when null
+
+bool SyncDescriptor(int fd) { return (gSyncHook ? gSyncHook(fd) : fsync(fd)) == 0; }
 
 // Released at process exit (unsaved changes are dropped, as the callers
 // synchronise what they mean to keep).
@@ -191,13 +194,27 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes)
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool written = WriteAll(fd, bytes) && SyncDescriptor(fd);
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }
-    return true;
+    // The rename is on disk only once the folder that holds it is.
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    const bool synced = SyncDescriptor(folderFd);
+    close(folderFd);
+    return synced;
+}
+
+void SetPreferencesSyncHook(int (*hook)(int descriptor))
+{
+    std::lock_guard<std::mutex> lock(gPreferencesMutex);
+    gSyncHook = hook;
 }
 
 } // namespace MacStandIn

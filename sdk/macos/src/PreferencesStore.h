@@ -19,7 +19,13 @@ void SetPreferencesWriteFault(long bytes);
 void ForgetLoadedPreferences();
 
 // Writes bytes to path through a temporary file in the same folder and a
-// rename, so that the old file stays whole until the new one is complete.
+// rename, so that the old file stays whole until the new one is complete;
+// the temporary file is synced before the rename and the folder after it.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// Every sync of a preference write goes through this hook (fsync when null):
+// the temporary file's descriptor, then the folder's. A result other than 0
+// fails the write. Tests see the calls.
+void SetPreferencesSyncHook(int (*hook)(int descriptor));
 
 } // namespace MacStandIn

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,6 +128,37 @@ TEST_F(Preferences, FailedWriteLeavesThePreviousFileWhole)
     ASSERT_TRUE(CFPreferencesAppSynchronize(kApp));
     MacStandIn::ForgetLoadedPreferences();
     EXPECT_EQ(CFPreferencesGetAppIntegerValue(CFSTR("Width"), kApp, nullptr), 1920);
+}
+
+// A write is on disk before it counts as done: the temporary file is synced
+// before its rename and the folder after it, and a sync that fails fails it.
+std::vector<std::string> gSynced;
+int gFailingSync = 0;
+int CountingSync(int descriptor)
+{
+    char name[4096] = {};
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), name, sizeof name - 1);
+    gSynced.push_back(std::filesystem::path(length > 0 ? std::string(name, size_t(length)) : "?").filename().string());
+    return int(gSynced.size()) == gFailingSync ? -1 : 0;
+}
+
+TEST_F(Preferences, AWriteSyncsTheFileAndThenItsFolder)
+{
+    MacStandIn::SetPreferencesSyncHook(CountingSync);
+    for (const int failing : {0, 1, 2}) {
+        SCOPED_TRACE(failing);
+        gSynced.clear();
+        gFailingSync = failing;
+        SetInt("Width", 700 + failing);
+        EXPECT_EQ(CFPreferencesAppSynchronize(kApp), failing == 0);
+        ASSERT_GE(gSynced.size(), 1u);
+        EXPECT_EQ(gSynced[0].rfind("org.example.prefstest.plist.tmp.", 0), 0u) << gSynced[0];
+        if (failing != 1) {
+            EXPECT_EQ(gSynced, (std::vector<std::string>{gSynced[0], "Preferences"}));
+        }
+    }
+    MacStandIn::SetPreferencesSyncHook(nullptr);
+    gFailingSync = 0;
 }
 
 TEST_F(Preferences, DamagedFileReadsAsEmptyAndIsReplaced)

@@ -22,7 +22,7 @@ uint8_t UseCount(uint8_t state) { return (state & OcclusionQueryStore::kUseCount
 bool OcclusionQueryStore::OcclusionSwitchOn()
 {
     if (gSwitchSetting == kNotRead)
-        gSwitchSetting = int(gConfigReader("OcclusionCulling", 0.0, false));
+        gSwitchSetting = Tessary::Win::ConfigNumberToInt(gConfigReader("OcclusionCulling", 0.0, false), 0);
     return gSwitchSetting != 0;
 }
 
@@ -37,7 +37,7 @@ bool OcclusionQueryStore::Init()
 {
     if (!mRecords) {
         if (gConfiguredSlots == kNotRead)
-            gConfiguredSlots = int(gConfigReader("OcclusionCulling", kDefaultSlots, false));
+            gConfiguredSlots = Tessary::Win::ConfigNumberToInt(gConfigReader("OcclusionCulling", kDefaultSlots, false), kDefaultSlots);
         int slots = gConfiguredSlots;
         if (slots <= 1)
             slots = kDefaultSlots;

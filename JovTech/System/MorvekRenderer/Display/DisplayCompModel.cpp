@@ -127,7 +127,7 @@ VintraMath::Mat44 DisplayWorldMatrix(const Ren* ren)
 int DisplayLowDetail()
 {
     if (gLowDetail < 0)
-        gLowDetail = int(gLowDetailReader("LowDetail", 0.0, false));
+        gLowDetail = Tessary::Win::ConfigNumberToInt(gLowDetailReader("LowDetail", 0.0, false), 0);
     return gLowDetail;
 }
 

@@ -31,7 +31,7 @@ int gClothLevel = 0;
 
 int ClothLevel()
 {
-    std::call_once(*gClothLevelOnce, [] { gClothLevel = int(gConfigReader("ClothLevel", 0.0, true)); });
+    std::call_once(*gClothLevelOnce, [] { gClothLevel = Tessary::Win::ConfigNumberToInt(gConfigReader("ClothLevel", 0.0, true), 0); });
     return gClothLevel;
 }
 

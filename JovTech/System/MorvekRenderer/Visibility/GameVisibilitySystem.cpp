@@ -90,9 +90,10 @@ const VisibilityConfig& Config()
     VisibilityState& s = State();
     if (!s.configRead) {
         s.configRead = true;
-        s.config.lowDetail = int(Tessary::Win::GetConfigNumber("LowDetail", 0.0, false));
-        s.config.drawDistance = Tessary::Win::GetConfigNumber("DrawDistance", 1.0, false);
-        s.config.drawDistanceLowDetail = Tessary::Win::GetConfigNumber("DrawDistanceLowDetail", 0.8999999761581421, false);
+        s.config.lowDetail = Tessary::Win::ConfigNumberToInt(Tessary::Win::GetConfigNumber("LowDetail", 0.0, false), 0);
+        s.config.drawDistance = Tessary::Win::ConfigNumberToFloat(Tessary::Win::GetConfigNumber("DrawDistance", 1.0, false), 1.0f);
+        s.config.drawDistanceLowDetail =
+            Tessary::Win::ConfigNumberToFloat(Tessary::Win::GetConfigNumber("DrawDistanceLowDetail", 0.8999999761581421, false), 0.9f);
     }
     return s.config;
 }
