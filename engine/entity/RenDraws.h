@@ -21,11 +21,15 @@ namespace Morvek {
 enum class RenStreamKind : uint32_t { AI = 0xA1D4A5E1u, Voice = 0x5C01CE55u, Player = 0x91A7E12Bu };
 
 // The base the streams of the world's entities are seeded from: the world's
-// generator as the world starts to fill (the level load sets it).
+// generator as the world starts to fill (the level load sets it). It also
+// forgets the seeds handed out before.
 void SetRenStreamBase(uint32_t base);
 
 // The seed of an entity's stream of the kind: the base mixed with the
-// entity's folder and name (its handle when it has no name).
+// entity's folder and name (its handle when it has no name), and, for an
+// entity whose name a live entity's stream of the kind already took, with
+// its place among those of that name, so that no two live entities draw one
+// stream.
 uint32_t RenStreamSeed(RenID ren, RenStreamKind kind);
 
 // While alive, the draws of this thread come from the entity's own stream

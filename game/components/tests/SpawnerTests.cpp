@@ -371,6 +371,55 @@ TEST_F(SpawnerTest, GeneratedNamesFollowTheirSpawnerAndItsCountNotOtherSpawns)
     EXPECT_EQ(names(east), std::vector<uint32_t>{NameCrc((GeneratedPrefix("east", 0) + "soldier").c_str())});
 }
 
+// AIs of one name (a spawner that names its batch, two spawners of one name
+// without a marker) keep that name, and each draws a stream of its own.
+TEST_F(SpawnerTest, SpawnedAIsOfOneNameDrawStreamsOfTheirOwn)
+{
+    const auto draws = [&](RenID made) {
+        const Morvek::AIComp* comp = ai.GetAIComp(made);
+        EXPECT_NE(comp, nullptr);
+        VintraMath::RandomStream copy(comp ? comp->draws.Seed() : 0);
+        std::vector<float> out;
+        for (int i = 0; i < 8; ++i)
+            out.push_back(copy.Float());
+        return out;
+    };
+    char twin[] = "twin";
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "a spawner that names its batch" : "two spawners of one name");
+        std::vector<RenID> made;
+        if (named) {
+            Morvek::AISpawnerComp* spawner = Spawner(0, 2, 2, 2);
+            // The name is the batch's only while it spawns, as a cinematic's is.
+            auto* def = const_cast<Morvek::AISpawner*>(spawner->AIDefinition());
+            ASSERT_NE(def, nullptr);
+            char* const ownName = def->mSpawnedActorName;
+            def->mSpawnedActorName = twin;
+            spawner->SpawnNow();   // a batch of two
+            def->mSpawnedActorName = ownName;
+            made = SpawnedBy(spawner);
+            ASSERT_EQ(made.size(), 2u);
+        } else {
+            for (int i = 0; i < 2; ++i)
+                made.push_back(Spawner(0, 1, 1, 1, "same")->SpawnNow());
+        }
+        ASSERT_TRUE(Morvek::RenIsValid(made[0]) && Morvek::RenIsValid(made[1]));
+        EXPECT_EQ(Morvek::RenGetNameCrc(made[0]), Morvek::RenGetNameCrc(made[1])) << "the name stays as scripts know it";
+        if (named) {
+            EXPECT_EQ(Morvek::RenGetNameCrc(made[0]), NameCrc("twin"));
+        }
+        const std::vector<float> first = draws(made[0]);
+        const std::vector<float> second = draws(made[1]);
+        int equal = 0;
+        for (size_t i = 0; i < first.size(); ++i)
+            equal += first[i] == second[i];
+        EXPECT_EQ(equal, 0) << "no draw in lock-step";
+        spawners.DestroyAllComps();
+        Morvek::RenDestroyAll(false);
+        ai.DestroyAll();
+    }
+}
+
 TEST_F(SpawnerTest, AGeneratedNameTooLongForItsBufferLosesTheEndOfTheActorName)
 {
     const std::string base = "an_actor_with_a_base_name_far_longer_than_any_generated_spawn_name_holds";
