@@ -1,14 +1,20 @@
 // Reading a definition from its XML text, at 100 KB, 400 KB and 1.6 MB: a
 // visual script of as many nodes as the size asks, one element a line as the
 // tools write them. The read's cost should grow with the text, not faster.
-// Then an attribute map's lookup by tag in maps of 4 to 64 entries.
+// Then folding such a script into one blob (the cook's step), whose distinct
+// texts grow with it; then an attribute map's lookup by tag in maps of 4 to
+// 64 entries.
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
+#include "JovTech/Core/LibJOV/defs/DefFold.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/EngineSchemas.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,8 @@ void RegisterOnce()
 {
     static const bool registered = [] {
         RegisterEngineSchemas(EngineSchemaSteps{});
+        RegisterBuiltinAssetTypes();
+        SetBuiltinAssetDefinitionType(ASSET_TYPE_MCGUFFIN, Def::DefTypeFromName("DT_MCGUFFIN"));
         return true;
     }();
     (void)registered;
@@ -57,6 +65,36 @@ void BM_ReadDefinitionText(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadDefinitionText)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The script of the size folded whole: every node's name and message are
+// texts of their own, so the distinct texts grow with the size. The fold's
+// cost should grow with the definition, not faster.
+void BM_FoldDefinition(benchmark::State& state)
+{
+    RegisterOnce();
+    // The script as a file holds it: its root element names the definition.
+    std::string text = ScriptText(size_t(state.range(0)) * 1024);
+    text = "<McGuffinDef>" + text.substr(3, text.size() - 3 - 5) + "</McGuffinDef>\n";
+    Def::Definition* record = Def::ConvertXmlTextToDefinition(text.c_str(), Def::DefTypeFromName("DT_MCGUFFIN"));
+    if (!record) {
+        state.SkipWithError("the script did not read");
+        return;
+    }
+    std::vector<uint8_t> blob;
+    for (auto _ : state) {
+        if (!Def::DefFoldDefinition(record, ASSET_TYPE_MCGUFFIN, blob))
+            state.SkipWithError("the script did not fold");
+        benchmark::DoNotOptimize(blob.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["blob_bytes"] = double(blob.size());
+    // The blob's FNV-1a hash: a change of the fold's speed leaves its bytes as they were.
+    uint32_t hash = 2166136261u;
+    for (const uint8_t byte : blob)
+        hash = (hash ^ byte) * 16777619u;
+    state.counters["blob_fnv"] = double(hash);
+}
+BENCHMARK(BM_FoldDefinition)->Arg(100)->Arg(400)->Arg(1600)->Arg(6400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every stored tag looked up once and as many absent tags (which read as
 // their defaults); ns per lookup.

@@ -3,7 +3,8 @@
 #include "JovTech/Core/LibJOV/JovMemory.h"
 
 #include <cstring>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 namespace Def {
 
@@ -13,7 +14,9 @@ struct FoldArena {
     char* start = nullptr;
     size_t cursor = 0;
     bool foldMode = false;
-    std::vector<const char*> placed;
+    // Each distinct text placed, by its bytes in the arena: a text is looked
+    // up once, not compared with every one placed before.
+    std::unordered_map<std::string_view, char*> placed;
 };
 
 FoldArena& Arena()
@@ -41,8 +44,12 @@ void DefSetFoldArena(size_t cursor)
 {
     FoldArena& a = Arena();
     a.cursor = cursor;
-    if (cursor == 0)
+    if (cursor == 0) {
         a.placed.clear();
+        return;
+    }
+    // Texts past the cursor are overwritten by what is placed next.
+    std::erase_if(a.placed, [&](const auto& entry) { return entry.second >= a.start + cursor; });
 }
 
 size_t DefGetFoldArena() { return Arena().cursor; }
@@ -58,10 +65,10 @@ bool DefInFoldArena(const void* p)
 void* DefFoldArenaPlace(size_t size, size_t alignment, const char* text)
 {
     FoldArena& a = Arena();
+    const std::string_view key = text ? std::string_view(text) : std::string_view();
     if (text)
-        for (const char* s : a.placed)
-            if (std::strcmp(s, text) == 0)
-                return const_cast<char*>(s);
+        if (const auto found = a.placed.find(key); found != a.placed.end())
+            return found->second;
     size_t at = a.cursor;
     if (alignment > 1)
         at = (at + alignment - 1) / alignment * alignment;
@@ -69,9 +76,9 @@ void* DefFoldArenaPlace(size_t size, size_t alignment, const char* text)
         throw jov::kAllocFailureText;
     char* p = a.start + at;
     a.cursor = at + size;
-    if (text && std::strlen(text) + 1 <= size) {
-        std::memcpy(p, text, std::strlen(text) + 1);
-        a.placed.push_back(p);
+    if (text && key.size() + 1 <= size) {
+        std::memcpy(p, text, key.size() + 1);
+        a.placed.emplace(std::string_view(p, key.size()), p);
     }
     return p;
 }
