@@ -1,6 +1,7 @@
 #include "platform/win32/ShellSupport.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,33 @@ const char* FindNoCase(const char* text, const char* pattern)
             return at;
     }
     return nullptr;
+}
+
+int CopyProcessList(kinfo_proc** list, size_t* size)
+{
+    if (list == nullptr || size == nullptr)
+        return EINVAL;
+    *list = nullptr;
+    *size = 0;
+    int name[3] = {CTL_KERN, KERN_PROC, KERN_PROC_ALL};
+    for (;;) {
+        size_t bytes = 0;
+        if (sysctl(name, 3, nullptr, &bytes, nullptr, 0) != 0)
+            return errno;
+        void* buffer = std::calloc(1, bytes ? bytes : 1);
+        if (buffer == nullptr)
+            return ENOMEM;
+        if (sysctl(name, 3, buffer, &bytes, nullptr, 0) == 0) {
+            *list = static_cast<kinfo_proc*>(buffer);
+            *size = bytes;
+            return 0;
+        }
+        const int error = errno;
+        std::free(buffer);
+        if (error != ENOMEM)
+            return error;
+        // The list grew between the two calls: ask again.
+    }
 }
 
 void FlipRowsVertically(uint32_t* pixels, size_t rowWords, size_t rowCount, size_t strideBytes)

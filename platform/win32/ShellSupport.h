@@ -6,6 +6,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <pthread.h>
+#include <sys/sysctl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,10 @@ bool PascalToCString(char* destination, const unsigned char* pascal, size_t size
                      CFStringEncoding destinationEncoding);  // the destination is empty on failure
 const char* FindBytes(const char* buffer, size_t length, const char* pattern);  // null for an empty pattern
 const char* FindNoCase(const char* text, const char* pattern);                 // the text for an empty pattern
+// The kernel's list of every process in a new zeroed buffer of the size the
+// kernel asks for (the query is repeated when the list grew in between);
+// 0 or the errno value. The caller frees *list with free.
+int CopyProcessList(kinfo_proc** list, size_t* size);
 void FlipRowsVertically(uint32_t* pixels, size_t rowWords, size_t rowCount, size_t strideBytes);
 bool ClampPointToRect(float left, float top, float width, float height, float* point);  // true when it moved
 bool QueryShaderFlag(uintptr_t first, uintptr_t second);                           // always false

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -276,6 +280,37 @@ TEST(Win32System, EnvironmentAndUserName)
     EXPECT_TRUE(GetUserNameA(name.data(), &size));
     EXPECT_EQ(size, length);
     EXPECT_EQ(std::strlen(name.data()), length);
+}
+
+// The process list holds this process by its name, searchable as bytes;
+// a list that grows between the size query and the copy is asked for again.
+TEST(ShellSupport, TheProcessListHoldsThisProcessAndIsAskedAgainWhenItGrew)
+{
+    char own[32] = {};
+    {
+        std::FILE* comm = std::fopen("/proc/self/comm", "r");
+        ASSERT_NE(comm, nullptr);
+        ASSERT_NE(std::fgets(own, sizeof own, comm), nullptr);
+        std::fclose(comm);
+        own[std::strcspn(own, "\n")] = '\0';
+        own[MAXCOMLEN] = '\0';
+    }
+    for (const int grew : {0, 1024}) {
+        SCOPED_TRACE(grew ? "the list grew after its size was asked" : "a steady list");
+        MacStandIn::SetProcessListShortfall(grew);
+        kinfo_proc* list = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(QEL::CopyProcessList(&list, &size), 0);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(size % sizeof(kinfo_proc), 0u);
+        bool self = false;
+        for (size_t i = 0; i < size / sizeof(kinfo_proc); ++i)
+            self = self || (list[i].kp_proc.p_pid == getpid() && std::strcmp(list[i].kp_proc.p_comm, own) == 0);
+        EXPECT_TRUE(self);
+        EXPECT_NE(QEL::FindBytes(reinterpret_cast<const char*>(list), size, own), nullptr);
+        std::free(list);
+    }
+    EXPECT_EQ(QEL::CopyProcessList(nullptr, nullptr), EINVAL);
 }
 
 TEST(ShellSupport, SearchesClampsAndPixelRows)
