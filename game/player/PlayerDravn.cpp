@@ -37,6 +37,8 @@
 #include "game/player/PlayerDravnPersistanceManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/ProfilePersistanceMgr.h"
+#include "game/powers/AbilityKeyLock.h"
+#include "game/powers/AbilityRef.h"
 #include "game/powers/VurorGripManager.h"
 #include "engine/base/GameComp.h"
 #include "JovTech/System/Tonvel/MusicManager.h"
@@ -553,6 +555,17 @@ void PlayerDravn::RecordAbilityUse(const AbilityAssetKey& ability, RenID target)
     mLastAbility = ability;
     mLastAbilityTarget = target;
     mTargeting.mAbilityTarget = target;
+}
+
+void PlayerDravn::SetCurrentAbility(const AbilityAssetKey& ability)
+{
+    mCurrentAbility = ability;
+    if (ability.IsEmpty())
+        return;
+    const Ability* def = nullptr;
+    const AutoLockAbilityKeyDef lock(ability, &def);
+    if (const AbilityAssetKey named = def ? AbilityDefGetLinkedAbilityA(def) : AbilityAssetKey(); !named.IsEmpty())
+        mCurrentAbility = named;
 }
 
 bool PlayerDravn::IsAllowedAttacker(RenID ren) const

@@ -451,6 +451,11 @@ public:
     // the targeting record's ability target.
     void RecordAbilityUse(const AbilityAssetKey& ability, RenID target);
     const AbilityAssetKey& GetLastAbility() const { return mLastAbility; }
+    // The ability the player is to play: the reference given, or, when its
+    // definition names another ability in its place (its first linked
+    // ability), that one.
+    void SetCurrentAbility(const AbilityAssetKey& ability);
+    const AbilityAssetKey& GetCurrentAbility() const { return mCurrentAbility; }
     RenID GetLastAbilityTarget() const { return mLastAbilityTarget; }
     // Whether enemies may attack the player now, and whether a Ren counts as
     // one of its allowed attackers (any Ren without the listed-attacker
@@ -546,6 +551,7 @@ public:
     bool mGlaiveLocksAvailable = true, mVurorLocksAvailable = true, mMiniLocksAvailable = true;
     bool mMiniGameTriggerFlags[3] = {false, false, true};
     GameTimer mMiniGameTriggerTimer;
+    AbilityAssetKey mCurrentAbility;
     MiniGameSet mMiniGames;
     bool mLevelFormulaReported = false;   // a failing points formula is reported once
     bool mInFinishingMove = false;   // set while this player executes a finishing move

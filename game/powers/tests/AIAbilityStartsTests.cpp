@@ -17,6 +17,7 @@
 #include "game/powers/AbilityRef.h"
 #include "game/powers/AbilityTargeting.h"
 #include "game/powers/VurorGripComp.h"
+#include "game/player/PlayerDravn.h"
 #include "game/schemas/GameSchemas.h"
 #include "game/schemas/SpawnerSchema.h"
 
@@ -282,6 +283,29 @@ TEST_F(AIAbilityStartsTest, ARefusedVazidLockTurnsABlockingCastersBlockIntoAMedi
 
 // The deflection runs its linked ability at the attacker countered last (a
 // daze, which starts a slot only at a live target) and forgets the attacker.
+// The player's current ability is the one given, or the one its definition
+// names in its place; a group entry is kept as the pair it is.
+TEST_F(AIAbilityStartsTest, ThePlayersCurrentAbilityIsTheOneItsDefinitionNamesInItsPlace)
+{
+    const RenID player = Make("player", VintraMath::Vec4(0, 0, 0, 1), kCharacter | kPlayer);
+    PlayerDravn* dravn = GetPlayerDravn(player);
+    ASSERT_NE(dravn, nullptr);
+    EXPECT_TRUE(dravn->GetCurrentAbility().IsEmpty());
+    SetInt(Def("plain"), 0x8FEB0980, int(AbilityKey("other").assetKey));   // its linked ability A
+    const struct {
+        const char* what;
+        AbilityAssetKey given, stored;
+    } rows[] = {{"names another", AbilityKey("plain"), AbilityKey("other")},
+                {"names none", AbilityKey("drain"), AbilityKey("drain")},
+                {"a group entry", GroupKey(1), GroupKey(1)},
+                {"the empty reference", AbilityAssetKey(), AbilityAssetKey()},
+                {"missing", AbilityAssetKey{0x1234567u, -1}, AbilityAssetKey{0x1234567u, -1}}};
+    for (const auto& row : rows) {
+        dravn->SetCurrentAbility(row.given);
+        EXPECT_EQ(dravn->GetCurrentAbility(), row.stored) << row.what;
+    }
+}
+
 TEST_F(AIAbilityStartsTest, ABlockCounterDeflectsItsLinkedAbilityOntoTheAttackerItCountered)
 {
     const RenID blocker = Make("blocker", Vec4(0, 0, 0, 1), kCharacter);
