@@ -133,40 +133,6 @@ void BindNodeBlocks()
     };
 }
 
-// What the entity table asks of the physics world and the renderer: the
-// owner a body carries, the world's box, and the display's fade.
-void BindEntityPhysicsLookups()
-{
-    RenSubsystemHooks& hooks = GetRenHooks();
-    hooks.physicsEntityRen = [](const void* entity) {
-        return RenID(static_cast<const MorvekPhysicsEntity_Base*>(entity)->owner);
-    };
-    // A collision result's hit objects: the body it hit, then the body of
-    // the character it hit (the character's own, else the first of its
-    // owner's physics component), each carrying its owner.
-    hooks.collisionHitObject = [](const void* result, int which) -> const void* {
-        const auto* hit = static_cast<const CollisionSystem::CollisionResult*>(result);
-        if (which == 0)
-            return hit->entity;
-        const MorvekPhysicsPhantomObject* character = hit->character;
-        if (!character)
-            return nullptr;
-        if (character->associatedBody)
-            if (const MorvekPhysicsEntity_Havok* own = MorvekPhysicsEntity_Havok::FromRigidBody(character->associatedBody))
-                return own;
-        const PhysicsComp* physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(character->owner) : nullptr;
-        return physics ? physics->FirstBody() : nullptr;
-    };
-    hooks.getWorldExtents = [](VintraMath::Vec4& extents) {
-        const MorvekPhysicsWorld_Havok* world = Engine().PhysicsWorld();
-        float box[4] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-        if (world)
-            world->GetV4WorldExtents(box);
-        extents = VintraMath::Vec4(box[0], box[1], box[2], box[3]);
-    };
-    hooks.setDisplayAlpha = [](Ren* ren, float alpha) { ren->display->alpha = alpha; };
-}
-
 // The player's own values that the game's components read.
 void BindPlayerValues()
 {
@@ -360,6 +326,40 @@ void BindTeleportSteps()
 }
 
 } // namespace
+
+// What the entity table asks of the physics world and the renderer: the
+// owner a body carries, the world's box, and the display's fade.
+void BindEntityPhysicsLookups()
+{
+    RenSubsystemHooks& hooks = GetRenHooks();
+    hooks.physicsEntityRen = [](const void* entity) {
+        return RenID(static_cast<const MorvekPhysicsEntity_Base*>(entity)->owner);
+    };
+    // A collision result's hit objects: the body it hit, then the body of
+    // the character it hit (the character's own, else the first of its
+    // owner's physics component), each carrying its owner.
+    hooks.collisionHitObject = [](const void* result, int which) -> const void* {
+        const auto* hit = static_cast<const CollisionSystem::CollisionResult*>(result);
+        if (which == 0)
+            return hit->entity;
+        const MorvekPhysicsPhantomObject* character = hit->character;
+        if (!character)
+            return nullptr;
+        if (character->associatedBody)
+            if (const MorvekPhysicsEntity_Havok* own = MorvekPhysicsEntity_Havok::FromRigidBody(character->associatedBody))
+                return own;
+        const PhysicsComp* physics = gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(character->owner) : nullptr;
+        return physics ? physics->FirstBody() : nullptr;
+    };
+    hooks.getWorldExtents = [](VintraMath::Vec4& extents) {
+        const MorvekPhysicsWorld_Havok* world = Engine().PhysicsWorld();
+        float box[4] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+        if (world)
+            world->GetV4WorldExtents(box);
+        extents = VintraMath::Vec4(box[0], box[1], box[2], box[3]);
+    };
+    hooks.setDisplayAlpha = [](Ren* ren, float alpha) { ren->display->alpha = alpha; };
+}
 
 void BindOwnerServices()
 {

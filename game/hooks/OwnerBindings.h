@@ -6,5 +6,9 @@
 namespace GameHooks {
 
 void BindOwnerServices();
+// Of those, the entity table's asks of the physics world and the renderer
+// alone (a body's owner, a collision result's hit objects, the world's box,
+// the display's fade), for tests of the systems that ask them.
+void BindEntityPhysicsLookups();
 
 } // namespace GameHooks

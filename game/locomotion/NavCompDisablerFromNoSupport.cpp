@@ -67,9 +67,11 @@ RenID NavCompDisablerFromNoSupport::FindHavokSupport(const Vec4& point)
     input.SetFromTo(from, to, "HavokSupportFind");
     input.flags = kHavokSupportCastFlags;
     CollisionSystem::CollisionResult result;
-    if (!CollisionSystem::RayCastClosest(input, result) || !result.ren)
+    if (!CollisionSystem::RayCastClosest(input, result))
         return kNoRen;
-    return RenIsValid(result.ren->renID) ? result.ren->renID : kNoRen;
+    // The owner of the body the ray hit, else of the character it hit.
+    const Ren* owner = RenRecordFromCollisionResult(&result);
+    return owner && RenIsValid(owner->renID) ? owner->renID : kNoRen;
 }
 
 void NavCompDisablerFromNoSupport::Init(NavManager& nav)

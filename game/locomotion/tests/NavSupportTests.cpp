@@ -6,6 +6,9 @@
 
 #include "game/locomotion/tests/RecordingDMM.h"
 
+#include "engine/entity/RenHooks.h"
+#include "game/hooks/OwnerBindings.h"
+#include "physics/MorvekPhysicsObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +32,14 @@ protected:
     {
         NavPhysicsFixture::SetUp();
         gpDMMManager = &dmm;
+        // The support search asks the entity table whose body a cast hit,
+        // as the game's start-up binds it.
+        savedHooks = GetRenHooks();
+        GameHooks::BindEntityPhysicsLookups();
     }
     void TearDown() override
     {
+        GetRenHooks() = savedHooks;
         gpDMMManager = nullptr;
         NavPhysicsFixture::TearDown();
     }
@@ -56,6 +64,7 @@ protected:
     static bool Off(const NavComp* node) { return (node->flags & kDisabled_By_No_Support) != 0; }
 
     RecordingDMM dmm;
+    RenSubsystemHooks savedHooks;
 };
 
 TEST_F(NavSupportTest, ABodyThatMovesMoreThanATenthSwitchesItsNodeOffAtItsNextVisit)
@@ -78,6 +87,26 @@ TEST_F(NavSupportTest, ABodyThatMovesMoreThanATenthSwitchesItsNodeOffAtItsNextVi
     Shift(plank, -0.12f);  // back where it was: the node stays off
     Frame(3);
     EXPECT_TRUE(Off(Node("on_plank")));
+}
+
+// What a node stands on is the Ren the entity table names for the cast's
+// hit (the owner of the body it hit, else of the character), whatever the
+// cast's own record says.
+MorvekPhysicsEntity_Base* gNamedBody = nullptr;
+
+TEST_F(NavSupportTest, TheSupportIsTheRenTheEntityTableNamesForTheHit)
+{
+    const RenID plank = Plank("plank", 0, 0);
+    const RenID carrier = Plank("carrier", 50, 0);   // a body of its own, far from the node
+    MorvekPhysicsEntity_Base carrierBody;
+    carrierBody.owner = carrier;
+    gNamedBody = &carrierBody;
+    GetRenHooks().collisionHitObject = [](const void*, int which) -> const void* { return which == 0 ? gNamedBody : nullptr; };
+    Add({"on_plank", 0, 0, 0, {}, 1.0f, 2.0f, 0, 0.0f, "level", true});
+    Build();
+    ASSERT_EQ(nav->GetSupportTracker().BodyConnections().size(), 1u);
+    EXPECT_EQ(nav->GetSupportTracker().BodyConnections()[0].body, carrier) << "not the plank " << plank;
+    gNamedBody = nullptr;
 }
 
 TEST_F(NavSupportTest, ANodeOnADestroyedBodyKeepsItsFlags)
