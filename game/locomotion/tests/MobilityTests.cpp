@@ -568,6 +568,11 @@ TEST_F(MobilitySensorTest, AStuckWaitIsTheAIsOwnDrawAndLeavesTheWorldsGeneratorA
             reference = waited;
         else
             EXPECT_FLOAT_EQ(waited, reference);
+        // The next case's mover is this one made again: with this one alive
+        // it would be a second of its name, with a stream of its own.
+        mobility.DestroyComp(ren);
+        gpAIManager->DestroyAIComp(ren);
+        RenDestroy(ren);
     }
     GetRenHooks().ownDraws = savedOwnDraws;
 }
