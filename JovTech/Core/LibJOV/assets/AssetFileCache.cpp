@@ -141,6 +141,8 @@ void AssetCatalog::SetRebuildPattern(const char* pattern)
 {
     std::lock_guard<std::mutex> hold(gCacheMutex);
     gRebuildPattern = pattern == nullptr ? std::string() : std::string(pattern);
+    // A pattern set again forces its sources once again.
+    gForcedSources.clear();
 }
 
 bool AssetCatalog::IsSourceNewer(const char* source, const char* cache)
