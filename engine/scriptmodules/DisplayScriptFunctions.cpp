@@ -42,10 +42,23 @@ using VintraMath::Mat44;
 using VintraMath::Vec4;
 
 // The material handles scripts hold: a small index into this table, never
-// a pointer. Scripts only test the number against 0.
-std::vector<AssetCatalogItem*>& MaterialHandles()
+// a pointer. Scripts only test the number against 0. The table is the
+// script state's: a new state (a restarted script host, whose catalog items
+// may be others at the same addresses) starts it afresh.
+std::vector<AssetCatalogItem*>& MaterialHandles(lua_State* L)
 {
     static std::vector<AssetCatalogItem*> handles;
+    static const char kStateMark = 0;
+    lua_pushlightuserdata(L, const_cast<char*>(&kStateMark));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool marked = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!marked) {
+        handles.clear();
+        lua_pushlightuserdata(L, const_cast<char*>(&kStateMark));
+        lua_pushboolean(L, 1);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     return handles;
 }
 
@@ -55,7 +68,7 @@ int PushMaterialHandle(lua_State* L, AssetCatalogItem* item)
         lua_pushinteger(L, 0);
         return 1;
     }
-    std::vector<AssetCatalogItem*>& handles = MaterialHandles();
+    std::vector<AssetCatalogItem*>& handles = MaterialHandles(L);
     size_t i = 0;
     while (i < handles.size() && handles[i] != item)
         ++i;
