@@ -29,6 +29,7 @@ public:
     FramingDataMap* Find(RenID key);               // the first entry of the key, or null
     FramingDataMap& FindOrAdd(RenID key);          // a new entry with the defaults when there is none
     size_t Size() const { return mEntries.size(); }
+    void Clear() { mEntries.clear(); }             // every entry forgotten
 
 private:
     std::vector<FramingDataMap> mEntries;

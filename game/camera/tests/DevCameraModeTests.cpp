@@ -495,6 +495,18 @@ TEST_F(GravityCamera, TiltsWithinTheLimitTurnTheViewAndThePhysicsGravity)
 
 class PlacementCamera : public DevCameraRoom {
 protected:
+    // The framing table is the process's: each test starts with it empty, as
+    // the Rens it keys are made afresh (with the handles of an earlier run).
+    void SetUp() override
+    {
+        DevCameraRoom::SetUp();
+        Morvek::GetFramingDataMap().Clear();
+    }
+    void TearDown() override
+    {
+        Morvek::GetFramingDataMap().Clear();
+        DevCameraRoom::TearDown();
+    }
     static RenID Make(const char* name, const Vec4& at, float headingDeg = 0.0f)
     {
         const RenID ren = MakeAt(name, at);
