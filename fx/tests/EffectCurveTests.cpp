@@ -401,16 +401,20 @@ TEST(TwoKeysWithVarianceTest, EnvelopeValuesFollowOffsetVarianceAndClamp)
     }
 }
 
-// ctest runs every test in a process of its own, so this is the first use
-// of the effects' generator.
+// The effects' generator is seeded at its first use and is a state of its
+// own: from its seeds it follows the standard generators whatever the global
+// four-lane one draws. Other tests of the program may have drawn from it, so
+// it is seeded afresh here, as at its first use.
 TEST(RandomV4Test, TheFirstDrawFollowsTheStandardGeneratorsOnAStateOfItsOwn)
 {
     using VintraMath::RandomMT4;
     uint32_t global[4];
     RandomMT4::Next(VintraMath::GlobalRandomMT4(), global);  // the global four-lane one moves first
     RandomMT4& effects = Morvek::fx::RandomV4();
+    EXPECT_TRUE(effects.IsSeeded());
     EXPECT_EQ(&effects, &Morvek::fx::RandomV4());
     EXPECT_NE(&effects, &VintraMath::GlobalRandomMT4());
+    RandomMT4::Init(effects);
 
     std::mt19937 lanes[4] = {std::mt19937(RandomMT4::kDefaultSeeds[0]), std::mt19937(RandomMT4::kDefaultSeeds[1]),
                              std::mt19937(RandomMT4::kDefaultSeeds[2]), std::mt19937(RandomMT4::kDefaultSeeds[3])};

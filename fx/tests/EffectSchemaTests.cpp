@@ -3,6 +3,7 @@
 // of the arrays and the default of a new element, the asset type record and
 // the ten symbol maps entry by entry.
 #include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
 #include "JovTech/Core/LibJOV/defs/DefBlock.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
@@ -507,7 +508,8 @@ TEST_F(EffectSchemaTest, TheAssetTypeRecordNamesTheRootBlockAndTheFailureAsset)
     EXPECT_EQ(NameCrc("ASSET_TYPE_VISUALFX"), 0xb83dc71cu);
     EXPECT_STREQ(record->mAssetTypeName, "ASSET_TYPE_VISUALFX");
     EXPECT_STREQ(record->mAssetName, "VisualEffect");
-    EXPECT_EQ(record->mAssetFlags, 1u);
+    // The registrar's value; a catalog's start may since have marked the type preloadable.
+    EXPECT_EQ(record->mAssetFlags & ~kDefAssetPreloadable, 1u);
     EXPECT_STREQ(record->mAssetExtension, ".vfx");
     EXPECT_EQ(record->mAssetExtension2, nullptr);
     EXPECT_EQ(record->mDefType, DefTypeFromName("DT_VISUALFX_ASSETS"));

@@ -5,14 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(FxStartupTest, TheLightningGeneratorStartsFromItsSeed)
 {
-    Morvek::fx::Lightning::LCG& shared = Morvek::fx::Lightning::SharedLCG();
-    EXPECT_EQ(shared.state, 0xC0FFEE);
-    EXPECT_EQ(shared.Next(), 667008782);   // one step from 12,648,430
-    EXPECT_TRUE(Morvek::fx::Lightning::Noise<VintraMath::V4>::Table().empty());
+    // In a process started afresh: this one may have run it before (twice in one run).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Morvek::fx::Lightning::LCG& shared = Morvek::fx::Lightning::SharedLCG();
+            EXPECT_EQ(shared.state, 0xC0FFEE);
+            EXPECT_EQ(shared.Next(), 667008782);   // one step from 12,648,430
+            EXPECT_TRUE(Morvek::fx::Lightning::Noise<VintraMath::V4>::Table().empty());
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FxStartupTest, TheBoneBlurListWaitsForItsFirstUse)

@@ -47,15 +47,23 @@ TEST(OpenALOutput, AnOutputThatCannotOpenSaysOnceThatSoundIsOffAndNothingElse)
     unsetenv("ALSOFT_LOGLEVEL");
     unsetenv("ALSOFT_DRIVERS");   // the suite's null output would open
 
-    ALCdevice* first = nullptr;
-    ALCdevice* second = nullptr;
-    const std::string errors = StandardErrorOf(dir / "stderr.txt", [&] {
-        first = OpenALOutput::OpenDefaultDevice();
-        second = OpenALOutput::OpenDefaultDevice();
-    });
-    EXPECT_EQ(first, nullptr);
-    EXPECT_EQ(second, nullptr);
-    EXPECT_EQ(errors, "sound: no sound device could be opened; sound is off (ALSOFT_LOGLEVEL=2 shows why)\n");
+    // The line is said once per process: in a process started afresh, as
+    // this one may have said it already (the test run twice in one run).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ALCdevice* first = nullptr;
+            ALCdevice* second = nullptr;
+            const std::string errors = StandardErrorOf(dir / "stderr.txt", [&] {
+                first = OpenALOutput::OpenDefaultDevice();
+                second = OpenALOutput::OpenDefaultDevice();
+            });
+            EXPECT_EQ(first, nullptr);
+            EXPECT_EQ(second, nullptr);
+            EXPECT_EQ(errors, "sound: no sound device could be opened; sound is off (ALSOFT_LOGLEVEL=2 shows why)\n");
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     unsetenv("ALSOFT_CONF");
     fs::remove_all(dir);

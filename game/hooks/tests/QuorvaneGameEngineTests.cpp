@@ -25,7 +25,10 @@
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinUserApi.h"
 
+#include "JovTech/Core/LibJOV/assets/DefAssetRegistry.h"
+
 #include <Carbon/CarbonEvents.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +133,10 @@ TEST(QuorvaneGameInTheEngine, TheEngineReachesTheHooksInItsOrderAndNeverDestroys
     RecordingGame game;
     gGame = &game;
     SetGameHooksFactory(MakeGame);
+    // As a fresh process starts: no asset type registered, so the engine
+    // registers the game's types and reads its schemas (a run before this
+    // one in the process left them registered).
+    ResetDefAssetRegistry();
     MorvekResetEngineTime();
     GameManager::GetCampaignState()->Clear();
     GameManager::GetCampaignState()->AddStateMachine({"qv_frontendintro.xni", {"nosuchlevel"}});

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -129,7 +131,8 @@ std::vector<std::string> TagsOf(const char* schemaName)
     return names;
 }
 
-TEST(QuorvaneGameSchemas, FlagSchemasAreBuiltAndTheSchemaFilesReadInOrderSkippingAMissingOneOnce)
+// The schema files are read once per process.
+void ReadTheSchemaFilesOnce()
 {
     TempCatalogRoot root;
     ASSERT_NO_FATAL_FAILURE(root.Open("game_schemas"));
@@ -164,6 +167,19 @@ TEST(QuorvaneGameSchemas, FlagSchemasAreBuiltAndTheSchemaFilesReadInOrderSkippin
     EXPECT_EQ(DefAssetRegistryCount(), 0);
     root.Close();
     RegisterBuiltinAssetTypes();
+}
+
+TEST(QuorvaneGameSchemas, FlagSchemasAreBuiltAndTheSchemaFilesReadInOrderSkippingAMissingOneOnce)
+{
+    // Once per process: in a process started afresh, as this one may have
+    // read them already (the test run twice in one run).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ReadTheSchemaFilesOnce();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -42,8 +42,9 @@ void RegisterKnockdownTuningTags()
         {0, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr}};
     static AttribTagGroup group{NameCrc("KnockdownTuningTest"), "KnockdownTuningTest", "Knock-down tuning", 0,
                                 {0, 0, 0, 0}, specs, 0, nullptr, nullptr, nullptr};
-    static const bool registered = (RegisterAttribTagGroup(&group), true);
-    (void)registered;
+    // Other tests of the program may have cleared the registries since.
+    if (!FindAttribTagGroup(group.mTagGroup) || !AttribTagExists(specs[0].mTag))
+        RegisterAttribTagGroup(&group);
 }
 
 class ReactionKnockdownTest : public testing::Test {

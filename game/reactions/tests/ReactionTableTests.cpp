@@ -207,6 +207,13 @@ bool RecordPhase(ReactionExecutionState phase, RenID, ReactionStateData* state, 
 
 TEST(ReactionMicroState, RunsItsTypeThroughEnterUpdateAndExitOverAFreshScratchRecord)
 {
+    // The table as this test needs it: only its own type has a function
+    // (other tests of the program install the game's); put back at the end.
+    ReactionFunction saved[kReactionTypeCount] = {};
+    for (int i = 0; i < kReactionTypeCount; ++i) {
+        saved[i] = GetReactionTypeTable()[i].mFunction;
+        SetReactionFunction(i, nullptr);
+    }
     ReactionDefData def;
     def.reaction = NameCrc("GorvathAirborne");
     SetReactionFunction(3, RecordPhase);
@@ -251,6 +258,8 @@ TEST(ReactionMicroState, RunsItsTypeThroughEnterUpdateAndExitOverAFreshScratchRe
     EXPECT_FALSE(unknown.finished);
     unknown.OnExitState();
     gEngineFrameTime = 0.0f;
+    for (int i = 0; i < kReactionTypeCount; ++i)
+        SetReactionFunction(i, saved[i]);
 }
 
 

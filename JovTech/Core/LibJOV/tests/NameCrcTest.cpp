@@ -222,13 +222,21 @@ TEST(JovLog, InitDeletesTheLogBesideTheProgramOnlyOnce)
     JovGetProgramFileName(name);
     EXPECT_EQ(std::string(name), bundle.substr(bundle.rfind('/') + 1));
 
-    Touch(systemPath);
-    JovLogInit();
-    EXPECT_EQ(JovLogFilePath(), gamePath);
-    EXPECT_FALSE(FileExists(systemPath));
-    Touch(systemPath);
-    JovLogInit();  // the second call does nothing
-    EXPECT_TRUE(FileExists(systemPath));
+    // Once per process: in a process started afresh, as this one may have
+    // run the first call already (the test run twice in one run).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Touch(systemPath);
+            JovLogInit();
+            EXPECT_EQ(JovLogFilePath(), gamePath);
+            EXPECT_FALSE(FileExists(systemPath));
+            Touch(systemPath);
+            JovLogInit();  // the second call does nothing
+            EXPECT_TRUE(FileExists(systemPath));
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::remove(systemPath.c_str());
 }
 
