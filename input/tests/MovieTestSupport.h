@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace MovieTesting {
@@ -85,7 +86,14 @@ protected:
     {
         Base::SetUp();
         mPrevious = std::filesystem::current_path();
-        std::filesystem::current_path(QO_TEST_MOVIE_ROOT);
+        // A data folder of this process's own, with the build's clip in it:
+        // the copies a test makes and removes are never another process's
+        // (CTest runs the tests of one program side by side).
+        mRoot = std::filesystem::temp_directory_path() / ("qo-movie-root-" + std::to_string(getpid()));
+        std::filesystem::remove_all(mRoot);
+        std::filesystem::create_directories(mRoot / "FMV");
+        std::filesystem::copy_file(std::filesystem::path(QO_TEST_MOVIE_ROOT) / "FMV" / "clip.mov", mRoot / "FMV" / "clip.mov");
+        std::filesystem::current_path(mRoot);
         mRegion.SetLanguage("en");
         Morvek::gpRegionManager = &mRegion;
         gCalls = {};
@@ -107,9 +115,8 @@ protected:
         mWrapper.SetMovieInput(nullptr);
         mWrapper.SetAssetCallbacks(nullptr, nullptr, nullptr);
         Morvek::gpRegionManager = nullptr;
-        for (const std::string& copy : mCopies)
-            std::filesystem::remove(copy);
         std::filesystem::current_path(mPrevious);
+        std::filesystem::remove_all(mRoot);
         Base::TearDown();
     }
 
@@ -125,7 +132,6 @@ protected:
     {
         const std::string copy = "FMV/" + name + ".mov";
         std::filesystem::copy_file("FMV/clip.mov", copy, std::filesystem::copy_options::overwrite_existing);
-        mCopies.push_back(copy);
     }
 
     // Passes of the movie job (a service step and a drawn frame) while the
@@ -161,7 +167,7 @@ protected:
     Morvek::RegionManager mRegion;
     ScriptedInput mInput;
     std::filesystem::path mPrevious;
-    std::vector<std::string> mCopies;
+    std::filesystem::path mRoot;   // this process's data folder
     std::optional<MacStandIn::HeldMovieClock> mClock;
 };
 
