@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace KivraTest {
 
@@ -55,7 +56,9 @@ public:
     FrameworkTest()
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::path(testing::TempDir()) / "kivra_framework" /
+        // The process's own folder: another run of the same test (another
+        // tree's, or the same program started twice) never removes it.
+        folder = std::filesystem::path(testing::TempDir()) / ("kivra_framework-" + std::to_string(getpid())) /
                  (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -64,6 +67,7 @@ public:
     {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove(folder.parent_path(), ignored);   // once it is empty
     }
 
     std::string Save(const std::string& name, const std::vector<uint8_t>& bytes)
