@@ -3,6 +3,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreServices/Power.h>
 #include "platform/input/PlatformMutexLock.h"
+#include "platform/shell/PressJournal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ struct ArrivalRecord {
 };
 
 PadSlot gSlots[kPadSlotCount];
+PressJournal gSlotPresses[kPadSlotCount];   // each slot's button changes, report by report
 bool gInitialised = false;
 PadNotificationCallback gCallback = nullptr;
 IONotificationPortRef gPort = nullptr;
@@ -154,11 +156,18 @@ void StoreReport(uint8_t* report, size_t offset, int32_t value)
     report[offset + 1] = uint8_t((value >> 8) & 0xFF);
 }
 
+uint16_t ReportButtons(const uint8_t* report) { return uint16_t(report[2] | (report[3] << 8)); }
+
 void ReportToSlot(PadDevice* device)
 {
-    for (PadSlot& slot : gSlots) {
+    for (int i = 0; i < kPadSlotCount; ++i) {
+        PadSlot& slot = gSlots[i];
         if (slot.device != device)
             continue;
+        const uint16_t before = ReportButtons(slot.report), after = ReportButtons(device->report);
+        for (int bit = 0; bit < 16; ++bit)
+            if (((before ^ after) >> bit) & 1)
+                gSlotPresses[i].Record(bit, ((after >> bit) & 1) != 0);
         std::memcpy(slot.report, device->report, kPadReportSize);
         ++slot.packetNumber;
         UpdateSystemActivity(UsrActivity);
@@ -393,8 +402,10 @@ void InitPads()
     if (gInitialised)
         return;
     InitPlatformMutex();
-    for (PadSlot& slot : gSlots)
-        slot = PadSlot{};
+    for (int i = 0; i < kPadSlotCount; ++i) {
+        gSlots[i] = PadSlot{};
+        gSlotPresses[i].Clear();
+    }
     StartPadNotifications(OnPadNotification);
     gInitialised = true;
 }
@@ -407,6 +418,19 @@ bool PadsInitialised()
 PadSlot& GetPadSlot(int index)
 {
     return gSlots[index];
+}
+
+uint16_t ReadPadSlotButtons(int index)
+{
+    const uint16_t buttons = ReportButtons(gSlots[index].report);
+    bool current[PressJournal::kKeys] = {}, shown[PressJournal::kKeys];
+    for (int bit = 0; bit < 16; ++bit)
+        current[bit] = ((buttons >> bit) & 1) != 0;
+    gSlotPresses[index].Read(current, shown);
+    uint16_t read = 0;
+    for (int bit = 0; bit < 16; ++bit)
+        read = uint16_t(read | (shown[bit] ? 1u << bit : 0u));
+    return read;
 }
 
 void StartPadNotifications(PadNotificationCallback callback)
@@ -462,6 +486,7 @@ void OnPadNotification(io_service_t service, uint32_t location, int kind, int ar
             PadDevice* device = OpenPadDevice(service, kind);
             if (device) {
                 gSlots[i] = PadSlot{device, {}, device->padType, location, 0};
+                gSlotPresses[i].Clear();
                 SendPadRumble(*device, 0, 0);
                 SendPadLight(*device, uint8_t(6 + i));
                 device->reportCallback = ReportToSlot;
@@ -470,10 +495,11 @@ void OnPadNotification(io_service_t service, uint32_t location, int kind, int ar
         }
         return;
     }
-    for (PadSlot& slot : gSlots) {
-        if (slot.device && slot.location == location) {
-            ClosePadDevice(slot.device);
-            slot = PadSlot{};
+    for (int i = 0; i < kPadSlotCount; ++i) {
+        if (gSlots[i].device && gSlots[i].location == location) {
+            ClosePadDevice(gSlots[i].device);
+            gSlots[i] = PadSlot{};
+            gSlotPresses[i].Clear();
         }
     }
 }

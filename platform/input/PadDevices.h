@@ -56,6 +56,10 @@ typedef void (*PadNotificationCallback)(io_service_t service, uint32_t location,
 void InitPads(); // once: slots, platform mutex, notifications on this thread's run loop
 bool PadsInitialised();
 PadSlot& GetPadSlot(int index);
+// The slot's sixteen buttons (the report's bytes 2 and 3) for one read: each
+// report's changes are kept in order (PressJournal.h), so a press let go
+// again by the next report before the read still reads as down once.
+uint16_t ReadPadSlotButtons(int index);
 // Installs the callback for pad arrivals and removals (null only tears down).
 void StartPadNotifications(PadNotificationCallback callback);
 void OnPadNotification(io_service_t service, uint32_t location, int kind, int arrived);

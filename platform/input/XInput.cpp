@@ -39,7 +39,7 @@ DWORD XInputGetState(DWORD userIndex, XINPUT_STATE* state)
     if (!state)
         return ERROR_BAD_ARGUMENTS;
     const uint8_t* r = slot->report;
-    const uint16_t buttons = uint16_t(r[2] | (r[3] << 8));
+    const uint16_t buttons = QEL::ReadPadSlotButtons(int(userIndex));
     XINPUT_GAMEPAD& pad = state->Gamepad;
     pad = XINPUT_GAMEPAD{};
     switch (slot->padType) {

@@ -1,6 +1,8 @@
 // Over SDL2's joysticks and game controllers: the devices that the IOKit
-// stand-in lists for them (IOKitLib.h), refreshed on each run-loop pass.
+// stand-in lists for them (IOKitLib.h), refreshed on each run-loop pass, a
+// wired pad's report sent for each of its buttons' changes as a pad would.
 #include "sdk/macos/src/IOKitSdlPads.h"
+#include "sdk/macos/src/EventTargets.h"
 #include "sdk/macos/src/SdlHatSwitch.h"
 
 #include <IOKit/StandInDevices.h>
@@ -29,6 +31,37 @@ std::mutex gPollLock;
 std::map<CFRunLoopRef, CFRunLoopObserverRef> gObservers;
 std::map<SDL_JoystickID, SdlPad> gPads;
 bool gSdlReady = false;
+
+// The game-controller buttons' changes that the event loop's pump came by
+// (SDL updates its pads there too), kept for the next poll: SDL's state
+// holds only the last of them, a pad's reports each one.
+std::mutex gButtonLock;
+std::vector<SDL_ControllerButtonEvent> gButtonChanges;
+constexpr size_t kMostButtonChanges = 256;
+
+bool KeepButtonChange(const SDL_Event& e)
+{
+    if (e.type != SDL_CONTROLLERBUTTONDOWN && e.type != SDL_CONTROLLERBUTTONUP)
+        return false;
+    std::lock_guard<std::mutex> lock(gButtonLock);
+    if (gButtonChanges.size() < kMostButtonChanges)
+        gButtonChanges.push_back(e.cbutton);
+    return true;
+}
+
+// The wired pad's report bit of each game-controller button.
+const struct {
+    SDL_GameControllerButton button;
+    UInt16 bit;
+} kButtonBits[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x0001}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x0002},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x0004}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x0008},
+    {SDL_CONTROLLER_BUTTON_START, 0x0010}, {SDL_CONTROLLER_BUTTON_BACK, 0x0020},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0x0040}, {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0x0080},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x0100}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x0200},
+    {SDL_CONTROLLER_BUTTON_GUIDE, 0x0400}, {SDL_CONTROLLER_BUTTON_A, 0x1000}, {SDL_CONTROLLER_BUTTON_B, 0x2000},
+    {SDL_CONTROLLER_BUTTON_X, 0x4000}, {SDL_CONTROLLER_BUTTON_Y, 0x8000},
+};
 
 SInt32 AxisByte(Sint16 value)
 {
@@ -64,20 +97,8 @@ std::vector<SInt32> ValuesOf(SDL_Joystick* joystick)
 // The wired pad's input report from SDL's game-controller mapping.
 std::vector<UInt8> PacketOf(SDL_GameController* c)
 {
-    static const struct {
-        SDL_GameControllerButton button;
-        UInt16 bit;
-    } kButtons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x0001}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x0002},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x0004}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x0008},
-        {SDL_CONTROLLER_BUTTON_START, 0x0010}, {SDL_CONTROLLER_BUTTON_BACK, 0x0020},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0x0040}, {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0x0080},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x0100}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x0200},
-        {SDL_CONTROLLER_BUTTON_GUIDE, 0x0400}, {SDL_CONTROLLER_BUTTON_A, 0x1000}, {SDL_CONTROLLER_BUTTON_B, 0x2000},
-        {SDL_CONTROLLER_BUTTON_X, 0x4000}, {SDL_CONTROLLER_BUTTON_Y, 0x8000},
-    };
     UInt16 buttons = 0;
-    for (const auto& b : kButtons)
+    for (const auto& b : kButtonBits)
         if (SDL_GameControllerGetButton(c, b.button))
             buttons |= b.bit;
     const auto axis = [c](SDL_GameControllerAxis a) { return int(SDL_GameControllerGetAxis(c, a)); };
@@ -105,6 +126,17 @@ void Poll(CFRunLoopObserverRef, CFOptionFlags, void*)
     if (!gSdlReady)
         return;
     SDL_GameControllerUpdate();
+    // The button changes since the last poll in order: those the event loop
+    // came by, then those of this update.
+    std::vector<SDL_ControllerButtonEvent> changes;
+    {
+        std::lock_guard<std::mutex> lock(gButtonLock);
+        changes.swap(gButtonChanges);
+    }
+    SDL_Event taken[32];
+    for (int n; (n = SDL_PeepEvents(taken, 32, SDL_GETEVENT, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP)) > 0;)
+        for (int i = 0; i < n; ++i)
+            changes.push_back(taken[i].cbutton);
     for (auto it = gPads.begin(); it != gPads.end();) {
         if (SDL_JoystickGetAttached(it->second.joystick)) {
             ++it;
@@ -142,6 +174,26 @@ void Poll(CFRunLoopObserverRef, CFOptionFlags, void*)
         pad.hid = AddTestDevice(d);
         gPads[id] = pad;
     }
+    // A report for each change, as the pad itself sends them: a press let go
+    // again since the last poll is two reports, not none.
+    for (const SDL_ControllerButtonEvent& change : changes) {
+        const auto found = gPads.find(change.which);
+        if (found == gPads.end() || !found->second.controller || found->second.lastPacket.size() < 4)
+            continue;
+        SdlPad& pad = found->second;
+        for (const auto& b : kButtonBits) {
+            if (b.button != change.button)
+                continue;
+            std::vector<UInt8> packet = pad.lastPacket;
+            UInt16 buttons = UInt16(packet[2] | packet[3] << 8);
+            buttons = change.state == SDL_PRESSED ? UInt16(buttons | b.bit) : UInt16(buttons & ~b.bit);
+            packet[2] = UInt8(buttons & 0xFF);
+            packet[3] = UInt8(buttons >> 8);
+            if (packet != pad.lastPacket)
+                FeedUsbPacket(pad.usb, packet);
+            pad.lastPacket = std::move(packet);
+        }
+    }
     for (auto& [id, pad] : gPads) {
         if (pad.controller) {
             std::vector<UInt8> packet = PacketOf(pad.controller);
@@ -165,6 +217,8 @@ void StartSdlPadPolling(CFRunLoopRef rl)
     if (!gSdlReady) {
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         gSdlReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (gSdlReady)
+            AddSDLEventTranslator(KeepButtonChange);
     }
     if (!gSdlReady || gObservers.count(rl))
         return;
