@@ -383,7 +383,7 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
     auto operand = [&](int position, bool scalar = false) { return OperandText(&prep, &follow, false, position, scalar); };
     switch (opcode) {
     case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 15: case 16: case 17: case 19: case 33: case 35:
+    case 14: case 16: case 17: case 19: case 33: case 35:
         Generic(row);
         return true;
     case 1: { // mov
@@ -421,9 +421,20 @@ bool Translator::ArithmeticOrFlow(uint32_t instruction, const QELOpcodeInfo& row
         ExpandMatrixMultiply(opcode);
         return true;
     case 32: { // pow
+        // exp(src1 log(src0)) of the magnitude, with log's -FLT_MAX for 0:
+        // 0 to the 0 is 1, to a positive power 0, to a negative one infinity.
         AddTemporary("rPOW");
         const std::string d = operand(0), s0 = operand(1, true), s1 = operand(2, true);
-        Flush(prep, "ADD rPOW," + s0 + ", 1.0e-37;\nPOW" + d + ", rPOW.x," + s1 + ";\n", follow);
+        Flush(prep,
+              "ABS rPOW.x," + s0 + ";\nLG2 rPOW.x, rPOW.x;\nMAX rPOW.x, rPOW.x, -3.40282347e38;\nMUL rPOW.x, rPOW.x," + s1 +
+                  ";\nEX2" + d + ", rPOW.x;\n",
+              follow);
+        return true;
+    }
+    case 15: { // log: of the magnitude, -FLT_MAX for 0
+        AddTemporary("rLOG");
+        const std::string d = operand(0), s = operand(1, true);
+        Flush(prep, "ABS rLOG.x," + s + ";\nLG2 rLOG.x, rLOG.x;\nMAX" + d + ", rLOG.x, -3.40282347e38;\n", follow);
         return true;
     }
     case 36: { // nrm

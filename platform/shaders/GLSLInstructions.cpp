@@ -9,6 +9,13 @@ using QEL::StringPrintf;
 
 namespace GLSLTranslator {
 
+namespace {
+
+// What Direct3D's log gives for 0 (and pow builds on), in GLSL.
+constexpr const char* kMinusFltMax = "-3.40282347e38";
+
+} // namespace
+
 std::string Translator::RegisterName(int type, int n, bool txcAllowed)
 {
     std::string name;
@@ -348,7 +355,7 @@ bool Translator::Arithmetic(uint32_t opcode)
         case 6: expression_ = dbz ? "min(1.0 / " + a + ", 65535.0)" : "1.0 / " + a; break;
         case 7: expression_ = "inversesqrt(abs(" + a + "))"; break; // of the magnitude, as rsq reads it
         case 14: expression_ = "exp2(" + a + ")"; break;
-        default: expression_ = "log2(abs(" + a + "))"; break;
+        default: expression_ = "max(log2(abs(" + a + ")), " + kMinusFltMax + ")"; break; // log of 0 is -FLT_MAX
         }
         Scalar();
         return true;
@@ -374,7 +381,10 @@ bool Translator::Arithmetic(uint32_t opcode)
     case 32: {
         destination_ = DestinationOperand();
         const std::string a = SourceOperand(true), b = SourceOperand(true);
-        expression_ = "pow(abs(" + a + "), " + b + ")";
+        // pow is exp(src1 log(src0)) of the magnitude, with log's -FLT_MAX
+        // for 0: 0 to the 0 is 1, to a positive power 0, to a negative one
+        // infinity (GLSL leaves pow of 0 undefined).
+        expression_ = "exp2(" + b + " * max(log2(abs(" + a + ")), " + kMinusFltMax + "))";
         Scalar();
         return true;
     }

@@ -623,6 +623,46 @@ TEST_F(ShaderOutputTest, OutputsAVertexShaderNeverWritesReadTheirDefaultsAfterOt
     }
 }
 
+// log of 0 is -FLT_MAX, a finite value (0 times it is 0), and pow is
+// exp(src1 log(src0)) of src0's magnitude: 0 to the 0 is 1, to a positive
+// power 0, a negative base is raised as its magnitude. Pixel and vertex
+// shaders alike, on both paths; c0 = (0, 2, -0.5, -4), c1 = (0.5, 0.25, 0, 0).
+TEST_F(ShaderOutputTest, LogOfZeroIsMinusTheLargestFloatAndPowRaisesTheMagnitude)
+{
+    const char* const defs = "def c0, 0, 2, -0.5, -4\ndef c1, 0.5, 0.25, 0, 0\n";
+    struct Row {
+        const char* name;
+        const char* body; // leaves the result in r0
+        D3DCOLOR expected;
+    };
+    const Row rows[] = {
+        {"pow(0, 0) is 1", "pow r0, c0.x, c0.x", 0xFFFFFFFF},
+        {"pow(0, 2) is 0", "pow r0, c0.x, c0.y\nadd r0, r0, c1.y", D3DCOLOR_XRGB(64, 64, 64)},
+        {"pow(-0.5, 2) is 0.25", "pow r0, c0.z, c0.y", D3DCOLOR_XRGB(64, 64, 64)},
+        {"pow(-4, 0.5) is 2", "pow r0, c0.w, c1.x\nmul r0, r0, c1.y", D3DCOLOR_XRGB(128, 128, 128)},
+        {"log(0) times 0 is 0", "log r0, c0.x\nmad r0, r0, c0.x, c1.x", D3DCOLOR_XRGB(128, 128, 128)},
+        {"log(-4) is 2", "log r0, c0.w\nmul r0, r0, c1.y", D3DCOLOR_XRGB(128, 128, 128)},
+    };
+    for (const bool glsl : {true, false}) {
+        for (const bool vertex : {false, true}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(glsl ? "GLSL, " : "ARB, ") + (vertex ? "vertex shader: " : "pixel shader: ") + row.name);
+                OpenDevice(glsl);
+                mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+                const std::string body = row.body;
+                const std::string vs = vertex ? std::string("vs_2_0\n") + defs + "dcl_position v0\nmov oPos, v0\n" + body + "\nmov oD0, r0"
+                                              : std::string(kPassVS);
+                const std::string ps = vertex ? std::string("ps_2_0\ndcl v0\nmov oC0, v0") : std::string("ps_2_0\n") + defs + body + "\nmov oC0, r0";
+                ASSERT_TRUE(UseShaders(vs, ps));
+                DrawQuad({}, 64, 64);
+                const D3DCOLOR got = BackBufferPixel(32, 32);
+                EXPECT_TRUE(ColourNear(got, row.expected, 2)) << ArgbText(got);
+                ReleaseDevice();
+            }
+        }
+    }
+}
+
 TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAndTheThreeColourModesBlackTransparent)
 {
     // One DXT1 block in the three-colour mode (colour0 <= colour1): row 0
