@@ -705,6 +705,18 @@ bool IDirect3DDevice_Mac::StreamsHold(UINT firstVertex, UINT count) const
     return true;
 }
 
+// A coordinate set the vertices lack reads as Direct3D supplies a missing
+// one, (0, 0, 0, 1): GL's current value, which an earlier draw may have
+// left otherwise (glTexCoord would set unit 0's alone).
+void IDirect3DDevice_Mac::DefaultCoordinate(int unit)
+{
+    if (!(mCoordinatesSent & (1u << unit)))
+        return;
+    static const GLfloat kMissing[4] = {0, 0, 0, 1};
+    glMultiTexCoord4fvARB(GL_TEXTURE0 + static_cast<unsigned>(unit), kMissing);
+    mCoordinatesSent &= ~(1u << unit);
+}
+
 HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
 {
     *immediate = false;
@@ -782,10 +794,12 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
         glSecondaryColor3fEXT(0, 0, 0);
         *immediate = true;
         for (int unit = 0; unit < mTextureCoordUnits; ++unit) {
-            if (mUnitInUse[unit]) {
+            if (map.texCoord[unit] >= 0) {
+                mCoordinatesSent |= 1u << unit; // DrawImmediate gives each vertex its own
+            } else if (mUnitInUse[unit] || mPixelShader) {
                 glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoord4f(0, 0, 0, 1);
+                DefaultCoordinate(unit);
             }
         }
         return D3D_OK;
@@ -847,10 +861,11 @@ HRESULT IDirect3DDevice_Mac::SetupVertexArrays(UINT baseVertex, bool* immediate)
             glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(layout(stream).texCoordSize[set], GL_FLOAT, stride(stream), At(map.base[stream], layout(stream).texCoord[set]));
-        } else if (mUnitInUse[unit]) {
+            mCoordinatesSent |= 1u << unit; // GL leaves an array's current value undefined after the draw
+        } else if (mUnitInUse[unit] || mPixelShader) {
             glClientActiveTextureARB(GL_TEXTURE0 + static_cast<unsigned>(unit));
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoord4f(0, 0, 0, 1);
+            DefaultCoordinate(unit);
         }
     }
     return D3D_OK;

@@ -343,6 +343,7 @@ private:
         bool used[kStreams] = {};
     };
     HRESULT SetupVertexArrays(UINT baseVertex, bool* immediate);
+    void DefaultCoordinate(int unit); // (0, 0, 0, 1) as the current coordinate of a unit the vertices give none
     HRESULT SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements); // generic attributes of the vertex shader
     class PretransformedShaderSetAside {
     public:
@@ -493,6 +494,7 @@ private:
     FogSource mFogSource = FogSource::Depth; // as ApplyFog last set GL up for it
     std::vector<float> mVertexFogFactors; // the fog coordinate array of the last draw with FogSource::VertexFactor
     bool mFogCoordinateArray = false;
+    uint32_t mCoordinatesSent = 0xFFu; // bit u: unit u's current GL coordinate may not be (0, 0, 0, 1)
     float mFogCoordinateShift = 0; // added to pre-transformed z before it is the fog coordinate: GL takes that coordinate's size
     std::vector<float> mLitColours, mLitSpeculars; // the colour arrays of the last draw lit on the CPU: RGBA, RGB
 

@@ -387,6 +387,10 @@ enum : DWORD {
     D3DFVF_TEX2 = 0x200,
     D3DFVF_TEX3 = 0x300,
     D3DFVF_TEX4 = 0x400,
+    D3DFVF_TEX5 = 0x500,
+    D3DFVF_TEX6 = 0x600,
+    D3DFVF_TEX7 = 0x700,
+    D3DFVF_TEX8 = 0x800,
 };
 // The size of texture coordinate set i in a flexible vertex format (two floats when not given).
 constexpr DWORD D3DFVF_TEXCOORDSIZE1(DWORD i) { return 3u << (i * 2 + 16); }

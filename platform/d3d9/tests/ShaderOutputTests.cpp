@@ -663,6 +663,68 @@ TEST_F(ShaderOutputTest, LogOfZeroIsMinusTheLargestFloatAndPowRaisesTheMagnitude
     }
 }
 
+// A coordinate set the vertices lack reads (0, 0, 0, 1) in a pixel shader
+// behind the fixed vertex pipeline, pre-transformed or transformed, after
+// draws whose vertices carried all eight sets with other values. The pixel
+// shader adds c0 = (0.25, 0.5, 0.75) to the set or shows its w.
+TEST_F(ShaderOutputTest, CoordinatesTheVerticesLackReadTheirDefaultsAfterDrawsThatGaveThem)
+{
+    const DWORD eightSets = D3DFVF_TEX8 | D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1) | D3DFVF_TEXCOORDSIZE4(2) |
+                            D3DFVF_TEXCOORDSIZE4(3) | D3DFVF_TEXCOORDSIZE4(4) | D3DFVF_TEXCOORDSIZE4(5) | D3DFVF_TEXCOORDSIZE4(6) |
+                            D3DFVF_TEXCOORDSIZE4(7);
+    // Each vertex: its position (x, y, z[, rhw]) then sets of four floats.
+    const auto draw = [](bool pretransformed, DWORD texBits, int floatsPerSet, int sets, const char* psRows) {
+        return [=](IDirect3DDevice9* d) {
+            const std::vector<uint32_t> tokens = Bytecode(psRows);
+            IDirect3DPixelShader9* ps = nullptr;
+            ASSERT_EQ(d->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &ps), D3D_OK) << psRows;
+            d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            d->SetPixelShader(ps);
+            std::vector<float> vertices;
+            const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (const auto& c : corners) {
+                if (pretransformed)
+                    vertices.insert(vertices.end(), {c[0] * 64, c[1] * 64, 0.5f, 1});
+                else
+                    vertices.insert(vertices.end(), {c[0] * 2 - 1, 1 - c[1] * 2, 0.5f});
+                for (int set = 0; set < sets; ++set)
+                    for (int f = 0; f < floatsPerSet; ++f)
+                        vertices.push_back(0.9f - 0.2f * float(f));
+            }
+            d->SetFVF((pretransformed ? D3DFVF_XYZRHW : D3DFVF_XYZ) | texBits);
+            const UINT stride = UINT((pretransformed ? 4 : 3) + sets * floatsPerSet) * sizeof(float);
+            EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices.data(), stride), D3D_OK);
+            d->SetPixelShader(nullptr);
+            ps->Release();
+        };
+    };
+    const char* const sumEight = "ps_2_0\ndcl t0\ndcl t1\ndcl t2\ndcl t3\ndcl t4\ndcl t5\ndcl t6\ndcl t7\nadd r0, t0, t1\nadd r0, r0, t2\n"
+                                 "add r0, r0, t3\nadd r0, r0, t4\nadd r0, r0, t5\nadd r0, r0, t6\nadd r0, r0, t7\nmov oC0, r0";
+    const D3DCOLOR added = D3DCOLOR_XRGB(64, 128, 191), white = 0xFFFFFFFF;
+    for (const bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "ARB");
+        QEL::SetGenerateGLSLDefault(glsl);
+        std::vector<d3d9_test::ReadBackCase> cases;
+        for (const bool pretransformed : {true, false}) {
+            const auto everySet = [&] {
+                return d3d9_test::ReadBackCase{"eight sets given", draw(pretransformed, eightSets, 4, 8, sumEight), {{32, 32, white}}, 2};
+            };
+            cases.push_back(everySet());
+            cases.push_back({pretransformed ? "pre-transformed: t5 lacking" : "transformed: t5 lacking",
+                             draw(pretransformed, D3DFVF_TEX1, 2, 1, "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl t5\nadd oC0, t5, c0"),
+                             {{32, 32, added}}, 2});
+            cases.push_back(everySet());
+            cases.push_back({pretransformed ? "pre-transformed: the w of t6 lacking" : "transformed: the w of t6 lacking",
+                             draw(pretransformed, D3DFVF_TEX1, 2, 1, "ps_2_0\ndcl t6\nmov r0, t6.w\nmov oC0, r0"), {{32, 32, white}}, 2});
+            cases.push_back(everySet());
+            cases.push_back({pretransformed ? "pre-transformed: ps_3_0 texcoord3 lacking" : "transformed: ps_3_0 texcoord3 lacking",
+                             draw(pretransformed, D3DFVF_TEX1, 2, 1, "ps_3_0\ndef c0, 0.25, 0.5, 0.75, 0\ndcl_texcoord3 v0\nadd oC0, v0, c0"),
+                             {{32, 32, added}}, 2});
+        }
+        RunReadBackCasesOnOneDevice(cases);
+    }
+}
+
 TEST_F(ShaderOutputTest, CompressedTexelsSampleWithTheirEndpointsBitReplicatedAndTheThreeColourModesBlackTransparent)
 {
     // One DXT1 block in the three-colour mode (colour0 <= colour1): row 0
