@@ -307,6 +307,22 @@ void IDirect3DDevice_Mac::BindPrograms()
     mPixelShader = bound;
 }
 
+// Stages 0 - 3 whose D3DTTFF_PROJECTED divides the coordinates a shader
+// reads or writes: by the third for COUNT3, else by the fourth.
+QELTranslateFlags IDirect3DDevice_Mac::ProjectedStageFlags() const
+{
+    QELTranslateFlags flags = 0;
+    for (int stage = 0; stage < 4 && stage < mTextureCoordUnits; ++stage) {
+        const DWORD transform = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
+        if (!(transform & D3DTTFF_PROJECTED))
+            continue;
+        flags |= kQELFlagProjectedStage << stage;
+        if ((transform & 0xFF) == D3DTTFF_COUNT3)
+            flags |= kQELFlagProjectedByZ << stage;
+    }
+    return flags;
+}
+
 void IDirect3DDevice_Mac::BindProgramsOfShaders()
 {
     if (mVertexShader || mPixelShader) {
@@ -337,16 +353,8 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
                     flags |= 0x40u << sampler;
             // ps 1.0 - 1.3 tex follows the stage's projection flag.
             const std::vector<uint32_t>& function = mPixelShader->Function();
-            if (!function.empty() && (function[0] & 0xFFFF) < 0x0104) {
-                for (int stage = 0; stage < 4 && stage < mTextureCoordUnits; ++stage) {
-                    const DWORD transform = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
-                    if (!(transform & D3DTTFF_PROJECTED))
-                        continue;
-                    flags |= kQELFlagProjectedStage << stage;
-                    if ((transform & 0xFF) == D3DTTFF_COUNT3)
-                        flags |= kQELFlagProjectedByZ << stage;
-                }
-            }
+            if (!function.empty() && (function[0] & 0xFFFF) < 0x0104)
+                flags |= ProjectedStageFlags();
             mPixelShader->SelectVariant(flags, low, high);
             if (!mPixelShader->IsGLSL()) {
                 UploadFragmentProgramConstants();
@@ -390,17 +398,8 @@ void IDirect3DDevice_Mac::BindProgramsOfShaders()
             // divides what the shader writes (its count, meant for the fixed
             // vertex pipeline, only says COUNT3's third coordinate).
             const bool belowThree = mVertexShader->Function().empty() || ((mVertexShader->Function()[0] >> 8) & 0xFF) < 3;
-            if (!mPixelShader && belowThree) {
-                flags |= kQELFlagFixedPixels;
-                for (int stage = 0; stage < 4 && stage < mTextureCoordUnits; ++stage) {
-                    const DWORD transform = mStageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS];
-                    if (!(transform & D3DTTFF_PROJECTED))
-                        continue;
-                    flags |= kQELFlagProjectedStage << stage;
-                    if ((transform & 0xFF) == D3DTTFF_COUNT3)
-                        flags |= kQELFlagProjectedByZ << stage;
-                }
-            }
+            if (!mPixelShader && belowThree)
+                flags |= kQELFlagFixedPixels | ProjectedStageFlags();
             if (mVertexShader->IsGLSL()) {
                 mVertexShader->SelectVariant(flags, low, high);
             } else {

@@ -275,6 +275,7 @@ public:
     // constants and texture information.
     void BindPrograms();
     void BindProgramsOfShaders(); // BindPrograms for the shaders the draw uses
+    uint32_t ProjectedStageFlags() const; // the translation flags of the projected stages 0 - 3
     void SelectGLSLProgram();     // the GLSL stage of BindPrograms
     void UploadVertexProgramConstants();
     void UploadFragmentProgramConstants();
