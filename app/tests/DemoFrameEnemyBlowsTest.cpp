@@ -6,6 +6,9 @@
 #include "app/tests/DemoFrameFixture.h"
 #include "JovTech/Core/LibJOV/NameCrc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,6 +87,181 @@ TEST_F(DemoFrame, EachEnemyKindStruckByTheBladeReelsAndCriesInItsOwnVoiceAndCrie
         EXPECT_EQ(StartsNear(starts, death, x, z, 0.3f, dies - 1, dies + 2), 1)
             << death << " where it falls, at frame " << dies << ":\n" << errors;
     }
+}
+
+// The red figure, the fight's first enemy, answers each of the player's
+// blows as the enemy kinds do (QO_DEMO_ONLY=none: the room's actions left
+// out): the blade's strike (a dash and a step bring the player up to it) and
+// the thrown glaive (R with a click) reel it back ("Recoil"), the lightning
+// bolt (Q) doubles it over ("Flinch"), on the frame the blow takes its
+// health or the next; each starts the hit spark at its chest, seen in the
+// picture two frames after the blow and not in the one before (but for the
+// glaive's, whose yellow blade is there too), and its cry
+// in a voice of its own ("target_pain") where it stands. Before, it stood
+// through every blow, silent, with no spark.
+TEST_F(DemoFrame, TheRedFigureReelsSparksAndCriesAtTheStrikeTheBoltAndTheGlaive)
+{
+    const auto spark = [](const Rgb& c) { return c.r > 200 && c.g > 170 && c.b < 170 && c.r > c.b + 70; };
+    struct Run {
+        const char* name;
+        const char* script;
+        const char* reaction;
+        float health;   // after the blow
+        bool pictured;  // the glaive's own yellow blade stands at the figure as it strikes
+    };
+    const Run runs[] = {
+        {"the strike", "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up", "Recoil",
+         90.0f, true},
+        {"the bolt", "45 key q down; 46 key q up", "Flinch", 80.0f, true},
+        {"the glaive", "40 key r down; 50 button down; 51 button up; 60 key r up", "Recoil", 85.0f, false},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const fs::path trace = root / "figure-trace.txt", entities = root / "figure-entities.txt";
+        for (const fs::path& old : {trace, entities, root / "figure.bmp"})
+            fs::remove(old);
+        // A first run finds the blow's frame; a second saves the pictures round it.
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "figure.bmp", root / "figure.bmp", "130", "QO_FRAME_SNAPSHOT",
+                                       {"QO_NO_DRAW=1", "QO_DEMO_ONLY=none", "CUES=1", "EFFECTS=1",
+                                        "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_PLAYER_TRACE=" + trace.string(),
+                                        "QO_ENTITY_TRACE=" + entities.string(),
+                                        std::string("QO_INPUT_SCRIPT=") + run.script}))
+            << "the program saved no frame";
+        const EntityTrace e = ReadEntityTrace(entities);
+        ASSERT_TRUE(e.count("target")) << errors;
+        const std::map<int, std::string>& r = e.at("target");
+        const int blow = FirstFrameWhere(r, 1, [](const std::string& l) { return ReportValue(l, "health") < 100.0f; });
+        ASSERT_GT(blow, 0) << "the blow reaches it";
+        EXPECT_EQ(ReportValue(r.at(blow), "health"), run.health) << r.at(blow);
+        const int reacts = FirstFrameWhere(r, blow, [&](const std::string& l) { return ReportState(l) == NameCrc(run.reaction); });
+        EXPECT_TRUE(reacts >= blow && reacts <= blow + 1) << run.reaction << " at the blow, frame " << blow << ": "
+                                                          << (reacts > 0 ? r.at(reacts) : r.at(blow));
+        if (reacts > 0) {
+            EXPECT_EQ(ReportState(r.at(reacts + 12)), NameCrc(run.reaction)) << "the reaction plays out";
+        }
+        float x = 0, y = 0, z = 0;
+        ASSERT_TRUE(ReportPlace(r.at(blow), &x, &y, &z));
+        const std::vector<CueStart> starts = CueStarts(errors);
+        EXPECT_EQ(StartsNear(starts, "target_pain", x, z, 0.3f, blow - 1, blow + 1), 1)
+            << "its cry where it stands at frame " << blow << ":\n" << errors;
+        const std::string started = "snapshot: effect started Shared/Effects/hit_spark.vfx at ";
+        const size_t at = errors.find(started);
+        ASSERT_NE(at, std::string::npos) << "no spark:\n" << errors;
+        float sx = 0, sy = 0, sz = 0;
+        ASSERT_EQ(std::sscanf(errors.c_str() + at + started.size(), "%f %f %f", &sx, &sy, &sz), 3);
+        EXPECT_LT(std::hypot(sx - x, sz - z), 0.3f) << "the spark at the figure";
+        EXPECT_NEAR(sy, y + 1.3f, 0.1f) << "at its chest";
+        if (!run.pictured)
+            continue;
+
+        const std::string before = std::to_string(blow - 1), after = std::to_string(blow + 2);
+        for (const std::string& frame : {before, after})
+            fs::remove(root / ("struck-" + frame + ".bmp"));
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "struck.bmp", root / ("struck-" + after + ".bmp"), before + "," + after,
+                                       "QO_FRAME_SNAPSHOT",
+                                       {"QO_DEMO_ONLY=none", std::string("QO_INPUT_SCRIPT=") + run.script}))
+            << "the program saved no frame";
+        Picture earlier, shown;
+        ASSERT_TRUE(LoadPicture((root / ("struck-" + before + ".bmp")).string(), &earlier));
+        ASSERT_TRUE(LoadPicture((root / ("struck-" + after + ".bmp")).string(), &shown));
+        // Round the figure's chest as the view of that frame sees it.
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(blow + 2));
+        const TraceLine& view = t[size_t(blow + 2)];
+        const float eye[3] = {view.vx, view.vy, view.vz}, looked[3] = {view.tx, view.ty, view.tz};
+        int px = 0, py = 0;
+        ProjectSeenFrom(eye, looked, 43.0f, sx, sy, sz, shown, &px, &py);
+        const int reach = shown.width / 10;
+        const int was = CountPixels(earlier, px - reach, py - reach, px + reach, py + reach, spark);
+        const int is = CountPixels(shown, px - reach, py - reach, px + reach, py + reach, spark);
+        RecordProperty(std::string("spark_pixels_") + run.reaction, std::to_string(is));
+        EXPECT_GE(is, 20) << "frame " << after << " shows the spark round " << px << " " << py;
+        EXPECT_LT(was * 4, is) << "frame " << before << " has " << was << " such pixels there";
+    }
+}
+
+// The red figure's cry is heard through the real path (the level's bank,
+// its voice set's cue, OpenAL Soft's wave-file output): the player's strike
+// at it (frame 90) brings its cry, 2700 Hz, well above what the capture
+// holds at that pitch over the seconds before.
+TEST_F(DemoFrame, TheRedFiguresCryIsHeardWhenTheBladeStrikesIt)
+{
+    const AudioCapture::Capture heard = RunCapturingSound(
+        "figure", 130,
+        {"QO_DEMO_ONLY=none", "CUES=1",
+         "QO_INPUT_SCRIPT=40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up"});
+    const std::vector<CueStart> starts = CueStarts(errors);
+    ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [](const CueStart& s) { return s.cue == "target_pain"; }))
+        << "the figure cries:\n" << errors;
+    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
+    const double seconds = double(heard.first.size()) / heard.rate;
+    ASSERT_GT(seconds, 3.0);
+    double when = 0.0;
+    const float cry = LoudestTone(heard, 2700.0, 0.0, seconds, &when), quiet = LoudestTone(heard, 2700.0, 0.0, when - 1.0);
+    RecordProperty("cry_level", std::to_string(cry));
+    EXPECT_GT(cry, 0.003f) << "the cry at its loudest, " << when << " s into the capture";
+    EXPECT_GT(cry, 4.0f * quiet) << "above the " << quiet << " before it";
+}
+
+// The red figure's bolt (the run that names "bolt": a pulse shot at the
+// player at 2.5 s) is seen as it flies, its pale blue sparks trailing it
+// (the bolt's flight effect) in the picture of the frame it is halfway
+// there and not in the one before it leaves; it strikes the player, who
+// takes its 20 and flinches (a light blow), and its strike is heard where it
+// hits. Before, the bolt flew unseen and the player stood through it.
+TEST_F(DemoFrame, TheRedFiguresBoltIsSeenInFlightAndMakesThePlayerFlinch)
+{
+    // The trail's white-blue sparks, bluer than anything the hall shows there.
+    const auto blue = [](const Rgb& c) { return c.b > 200 && c.g > 190 && c.r < 230 && c.b > c.r + 20; };
+    const fs::path trace = root / "bolt-trace.txt", entities = root / "bolt-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "bolt.bmp", root / "bolt.bmp", "110", "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolt", "CUES=1", "EFFECTS=1",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=Projectile_0", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), 110u);
+    int struck = 0;
+    for (int f = 2; f <= 110 && struck == 0; ++f)
+        if (t[size_t(f)].health < t[size_t(f - 1)].health)
+            struck = f;
+    ASSERT_GT(struck, 0) << "the bolt strikes the player";
+    EXPECT_EQ(t[size_t(struck)].health, 80.0f);
+    bool flinched = false;
+    for (int f = struck; f <= struck + 2; ++f)
+        flinched = flinched || t[size_t(f)].state == NameCrc("Flinch");
+    EXPECT_TRUE(flinched) << "the player flinches at frame " << struck;
+    EXPECT_NE(errors.find("snapshot: effect started Shared/Effects/bolt_flight.vfx at -4.40 1.30 -1.15"), std::string::npos)
+        << "the bolt's flight effect starts where it leaves:\n" << errors;
+    const std::vector<CueStart> starts = CueStarts(errors);
+    EXPECT_EQ(StartsNear(starts, "bolt_strike", t[size_t(struck)].x, t[size_t(struck)].z, 0.5f, struck - 1, struck + 1), 1)
+        << "its strike heard where it hits:\n" << errors;
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("Projectile_0")) << errors;
+    const std::map<int, Place> bolt = PlacesOf(e.at("Projectile_0"));
+    const auto first = bolt.lower_bound(70);
+    ASSERT_NE(first, bolt.end()) << "the bolt flies";
+    const int launched = first->first, midway = (launched + struck) / 2;
+
+    const std::string before = std::to_string(launched - 3), during = std::to_string(midway);
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "flight.bmp", root / ("flight-" + during + ".bmp"), before + "," + during,
+                                   "QO_FRAME_SNAPSHOT", {"QO_DEMO_ONLY=bolt"}))
+        << "the program saved no frame";
+    Picture earlier, shown;
+    ASSERT_TRUE(LoadPicture((root / ("flight-" + before + ".bmp")).string(), &earlier));
+    ASSERT_TRUE(LoadPicture((root / ("flight-" + during + ".bmp")).string(), &shown));
+    ASSERT_TRUE(bolt.count(midway));
+    const Place& p = bolt.at(midway);
+    const TraceLine& view = t[size_t(midway)];
+    const float eye[3] = {view.vx, view.vy, view.vz}, target[3] = {view.tx, view.ty, view.tz};
+    int px = 0, py = 0;
+    ProjectSeenFrom(eye, target, 43.0f, p.x, p.y, p.z, shown, &px, &py);
+    const int reach = shown.width / 12;
+    const int was = CountPixels(earlier, px - reach, py - reach, px + reach, py + reach, blue);
+    const int is = CountPixels(shown, px - reach, py - reach, px + reach, py + reach, blue);
+    RecordProperty("bolt_pixels", std::to_string(is));
+    EXPECT_GE(is, 40) << "the bolt's sparks round " << px << " " << py << " in frame " << during;
+    EXPECT_LT(was * 4, is) << "frame " << before << " has " << was << " such pixels there";
 }
 
 // A blow of an enemy's own that lands makes it shout where it stands, on
