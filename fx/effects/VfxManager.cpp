@@ -561,11 +561,13 @@ bool VfxManager::TriggerAtPosition(uint32_t effect, const VintraMath::Vec4& posi
 
 void VfxManager::AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach)
 {
-    if (effectSet == 0 || !RenIsValid(ren) || !gpAttachmentManager || !gpAttachmentManager->FindComp(ren))
+    if (effectSet == 0 || !RenIsValid(ren) || !gpAttachmentManager)
         return;
     const CharcterVFXDef* set = nullptr;
     const AutoLockDefAsset lock(effectSet, ASSET_TYPE_DT_CHARCTER_VFX, &set, kAutoLockNone);
-    if (!set)
+    // A character that carries nothing has no attachment component yet: it
+    // is given one, as the points the set names are added to it here.
+    if (!set || !gpAttachmentManager->GetOrCreateComp(ren))
         return;
     for (uint32_t i = 0; i < set->mCharcterVFXListCount; ++i) {
         const LocatorVFXDef& entry = set->mCharcterVFXList[i];

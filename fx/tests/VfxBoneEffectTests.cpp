@@ -81,14 +81,12 @@ protected:
 
 TEST_F(VfxBoneEffectTest, AnEffectSetRunsOnOneRenPerBoneAndComesOffAgain)
 {
-    manager.AttachEffectsToBones(owner, kBoneSetKey, true);
-    EXPECT_EQ(attachments.FindComp(owner), nullptr) << "an entity without attachments gets nothing";
-
-    ASSERT_NE(attachments.GetOrCreateComp(owner), nullptr);
     manager.AttachEffectsToBones(owner, 0x0BAD0BAD, true);
-    EXPECT_TRUE(attachments.FindComp(owner)->points.empty()) << "an unknown set attaches nothing";
+    EXPECT_EQ(attachments.FindComp(owner), nullptr) << "an unknown set attaches nothing";
 
+    // An entity that carries nothing is given its attachments.
     manager.AttachEffectsToBones(owner, kBoneSetKey, true);
+    ASSERT_NE(attachments.FindComp(owner), nullptr);
     EXPECT_EQ(attachments.FindComp(owner)->points.size(), 2u) << "one Ren for each bone named";
     EXPECT_EQ(Wanted("Head"), (std::vector<uint32_t>{kBoneSparks, kBoneGlow}));
     EXPECT_EQ(Wanted("Hand_L"), std::vector<uint32_t>{kBoneGlow});

@@ -63,12 +63,16 @@ std::vector<AttribTagSpec> AbilitySpecs()
     std::vector<AttribTagSpec> specs = {Named("ability_lightning_attribs", DT_BOOL)};
     for (const Entry& e : entries)
         specs.push_back(Tag(e.crc, nullptr, e.type, 0));
-    // The per-rank sound and effects, ranks 1 to 5.
+    // The per-rank sound and effects, ranks 1 to 5; the maelstrom area's from
+    // rank 0, the rank of a player whose profile gives it none.
     static std::vector<std::string> names;
-    if (names.empty())
+    if (names.empty()) {
         for (const char* prefix : {"ability_sfx_rank_", "ability_vfx_Rank_", "ability_lightning_shield_vfx_Rank_"})
             for (int rank = 1; rank <= 5; ++rank)
                 names.push_back(prefix + std::to_string(rank));
+        for (int rank = 0; rank <= 5; ++rank)
+            names.push_back("ability_maelstrom_aoe_vfx_Rank_" + std::to_string(rank));
+    }
     for (const std::string& name : names)
         specs.push_back(Named(name.c_str(), DT_INT));
     specs.push_back(EndOfGroup());
