@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +117,96 @@ TEST_F(DemoFrameWalkers, TheSecondWaveComesUpToAPlayerStandingByTheAnnexsSideWal
         const int in = ComesIn(e.at(name));
         ASSERT_GT(in, 0);
         ExpectCleavesAtThePlayer(t, e.at(name), in);
+    }
+}
+
+// Every kind of kill leaves the body on the floor, where it stays until its
+// corpse's stay and fade (a minute for the raiders and the red figure) end
+// it: the charged push (E held at the raiders, its 25 more than a raider's
+// 18), the storm (R and the right button after a strike has taken a
+// raider's health to 8, the storm's 12 the rest), the thrown glaive (after
+// the strike, its 15) and the red figure's finishing move (the run that
+// names "finisher"). Each row reads the killed one's reports from the frame
+// of the kill for two seconds: in the world throughout and lying on the
+// floor by their end; and the picture two seconds after the kill shows the
+// body where its report puts it (its colour round the projected place).
+// Before, the push, the storm, the glaive and the finishing move took the
+// body out of the world the frame after the blow.
+TEST_F(DemoFrame, ABodyStaysOnTheFloorAfterEveryKindOfKill)
+{
+    const auto charcoal = [](const Rgb& c) {
+        return c.r < 90 && c.g < 90 && c.b < 95 && std::abs(c.r - c.g) < 20 && std::abs(c.g - c.b) < 25;
+    };
+    const auto red = [](const Rgb& c) { return c.r > 120 && c.g < 70 && c.b < 70; };
+    const std::string walk = QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up; ";
+    struct Run {
+        const char* name;
+        const char* only;     // the run's QO_DEMO_ONLY, or "" for the room itself
+        std::string script;
+        const char* entity;   // the one killed
+        int from;             // the frame from which its reports are read
+        std::function<bool(const Rgb&)> colour;
+    };
+    const Run runs[] = {
+        {"the charged push", "", walk + "262 key e down; 300 key e up", "raider_west", 250, charcoal},
+        {"the storm", "", walk + "300 button down; 301 button up; 320 key r down; 325 button right down; 327 button right up; 350 key r up",
+         "raider_west", 250, charcoal},
+        {"the glaive", "", walk + "300 button down; 301 button up; 320 key r down; 325 button down; 326 button up; 345 key r up",
+         "raider_west", 250, charcoal},
+        {"the finishing move", "QO_DEMO_ONLY=finisher",
+         "40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up", "target", 80, red},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        const fs::path trace = root / "kill-trace.txt", entities = root / "kill-entities.txt";
+        for (const fs::path& old : {trace, entities, root / "kill.bmp"})
+            fs::remove(old);
+        std::vector<std::string> settings = {"QO_NO_DRAW=1", std::string("QO_FRAME_SNAPSHOT_ENTITY=") + run.entity,
+                                             "QO_PLAYER_TRACE=" + trace.string(), "QO_ENTITY_TRACE=" + entities.string(),
+                                             "QO_INPUT_SCRIPT=" + run.script};
+        if (*run.only)
+            settings.push_back(run.only);
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "kill.bmp", root / "kill.bmp", "520", "QO_FRAME_SNAPSHOT", settings))
+            << "the program saved no frame";
+        const EntityTrace e = ReadEntityTrace(entities);
+        ASSERT_TRUE(e.count(run.entity)) << errors;
+        const std::map<int, std::string>& r = e.at(run.entity);
+        // The kill: the first report without health, or the first out of the world.
+        const int killed = FirstFrameWhere(r, run.from, [](const std::string& l) {
+            return ReportValue(l, "health") <= 0.0f || l.find(" at ") == std::string::npos;
+        });
+        ASSERT_GT(killed, 0) << "the kill";
+        ASSERT_LT(killed + 60, 520);
+        bool lying = false;
+        for (int f = killed; f <= killed + 60; ++f) {
+            ASSERT_TRUE(r.count(f) && r.at(f).find(" at ") != std::string::npos)
+                << "in the world at frame " << f << ", killed at " << killed << ": " << (r.count(f) ? r.at(f) : "");
+            lying = lying || ReportsLyingOnTheFloor(r.at(f));
+        }
+        EXPECT_TRUE(lying) << "lying on the floor within two seconds: " << r.at(killed + 60);
+
+        // The picture two seconds on, round where the body lies.
+        float x = 0, y = 0, z = 0;
+        ASSERT_TRUE(ReportPlace(r.at(killed + 60), &x, &y, &z));
+        const std::vector<TraceLine> t = ReadTrace(trace);
+        ASSERT_GT(t.size(), size_t(killed + 60));
+        const std::string frame = std::to_string(killed + 60);
+        fs::remove(root / "body.bmp");
+        std::vector<std::string> drawn = {"QO_INPUT_SCRIPT=" + run.script};
+        if (*run.only)
+            drawn.push_back(run.only);
+        ASSERT_TRUE(RunUntilSnapshotOf(root / "body.bmp", root / "body.bmp", frame, "QO_FRAME_SNAPSHOT", drawn))
+            << "the program saved no frame";
+        Picture shown;
+        ASSERT_TRUE(LoadPicture((root / "body.bmp").string(), &shown));
+        const TraceLine& view = t[size_t(killed + 60)];
+        const float eye[3] = {view.vx, view.vy, view.vz}, looked[3] = {view.tx, view.ty, view.tz};
+        int px = 0, py = 0;
+        ProjectSeenFrom(eye, looked, 43.0f, x, y + 0.2f, z, shown, &px, &py);
+        const int reach = shown.width / 12;
+        const int seen = CountPixels(shown, px - reach, py - reach, px + reach, py + reach, run.colour);
+        RecordProperty(std::string("body_pixels_") + run.entity, std::to_string(seen));
+        EXPECT_GE(seen, 150) << "the body round " << px << " " << py << " in frame " << frame;
     }
 }
 

@@ -797,12 +797,9 @@ std::vector<ControlRun> ControlRuns()
         // The hold time counts real time: on a slow machine the charge starts
         // before the tap's wave has left, so the tap may or may not come first.
         // The charged wave is wide enough for both raiders, and its 25 kills
-        // each (18 health): a push's kill takes the body out of the world,
-        // where a blade's leaves it lying. The push's damage hands a figure it
-        // kills back to its AI's pool, so it is hidden, out of the world and
-        // parked for its spawner, and the kill effect its data names bursts
-        // at the body's limbs as it goes (a spark at each leg, foot, hand and
-        // the neck and chest); a blade kill only ends its health.
+        // each (18 health); the body stays where it falls, as a blade's kill
+        // leaves it, and the kill effect its data names bursts at the body's
+        // limbs (a spark at each leg, foot, hand and the neck and chest).
         // The wave flies at the aim target, the west raider. When the tap
         // came first it knocked that raider down (264), and a wave released
         // while it lies (at 287) flies low at it and misses the east one; so
@@ -811,7 +808,7 @@ std::vector<ControlRun> ControlRuns()
         {"E held charges the push and its release throws a wider, stronger wave that kills both raiders",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 250 key W up; 256 key e down; 326 key e up", {250, 340},
          [&](const Trace& t, const Health&) {
-             ASSERT_EQ(raiders.size(), 2u) << "both raiders' health before the push, none after it";
+             ASSERT_EQ(raiders.size(), 4u) << "both raiders' health before the push and after it";
              int charge = 257;
              while (charge < 326 && t[size_t(charge)].state != NameCrc("PushCharge"))
                  ++charge;
@@ -820,9 +817,10 @@ std::vector<ControlRun> ControlRuns()
              while (release < 336 && t[size_t(release)].state != NameCrc("PushRelease"))
                  ++release;
              EXPECT_LT(release, 336) << "the release throws the charged wave";
-             for (const char* raider : {"raider_west", "raider_east"})
-                 EXPECT_NE(errors.find(std::string("snapshot: entity ") + raider + " out of the world"), std::string::npos)
-                     << raider << " killed";
+             // Both killed, their bodies still in the world (a body stays a
+             // minute whatever killed it).
+             EXPECT_EQ(raiders[2], 0.0f) << "raider_west killed";
+             EXPECT_EQ(raiders[3], 0.0f) << "raider_east killed";
              // A blow's spark leaves from the chest (1.3 up); the kill's also
              // from the knees and feet of both bodies.
              int low = 0;

@@ -223,13 +223,12 @@ bool AbilityEmberbrandDamage(RenID attacker, AbilityAssetKey ability, AbilityDat
     if (VurorPower::Live(weapon)) {
         const Vec4 hitPoint = VurorPower::Aim(victim, attacker);
         const GameComp* game = gpGameManager ? gpGameManager->FindGameComp(victim) : nullptr;
-        if (game && game->GetHealth() <= 0.0f) {
+        // A blade's kill plays its effect where the body falls; the body
+        // lies there until its corpse's own stay and fade end it, as after
+        // any other kill.
+        if (game && game->GetHealth() <= 0.0f)
             if (const int effect = Int(d.def, kBladeDisintegrateAttrib); effect != 0 && gpVfxManager)
                 gpVfxManager->TriggerAtPosition(uint32_t(effect), VurorPower::Position(victim));
-            if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(victim) : nullptr)
-                ai->Recycle();
-            game = gpGameManager ? gpGameManager->FindGameComp(victim) : nullptr;
-        }
         if (!(dealt > 0.0f) && !VurorPower::InSet(victim, kBladeDeflectStatus) && game && game->GetHealth() > 0.0f) {
             if (const int effect = Int(d.def, kBladeNoDamageEffectAttrib); effect != 0 && gpVfxManager)
                 gpVfxManager->TriggerAtPosition(uint32_t(effect), hitPoint);

@@ -10,8 +10,6 @@
 #include "engine/base/GameManager.h"
 #include "engine/base/GameMessageMgr.h"
 #include "fx/effects/VfxManager.h"
-#include "game/ai/AIComp.h"
-#include "game/ai/AIManager.h"
 #include "game/components/AudioManager.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/CharacterManager.h"
@@ -99,13 +97,14 @@ bool AbilityVurorPushDamageStart(RenID owner, AbilityAssetKey ability, AbilityDa
                 const bool repulseKill = kind == kPowerRepulse && DamageRepulseRank(character) > 2;
                 if (Bool(def, PushAttrib::kPushBodies) && !repulseKill)
                     DamagePushRecord(owner, ability, data, victim);
-                if (kind != kPowerRepulse || repulseKill) {
-                    // The kill effect plays over the body, at each of its limbs' bones.
-                    if (const int effect = Int(def, PushAttrib::kKillEffect); effect != 0 && gpVfxManager)
+                // The kill effect plays over the body, at each of its limbs'
+                // bones. The body is not sent back to its pool here: it falls
+                // and lies as any other killed body does, and its corpse's own
+                // stay and fade end it (a body gone the frame after the push
+                // cut its death's fall and cry short).
+                if ((kind != kPowerRepulse || repulseKill) && gpVfxManager)
+                    if (const int effect = Int(def, PushAttrib::kKillEffect); effect != 0)
                         gpVfxManager->TriggerDisintegrate(victim, uint32_t(effect));
-                    if (AIComp* ai = gpAIManager ? gpAIManager->GetAIComp(victim) : nullptr)
-                        ai->Recycle();
-                }
             } else {
                 DamagePushRecord(owner, ability, data, victim);
             }

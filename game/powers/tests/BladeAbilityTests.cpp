@@ -252,7 +252,8 @@ TEST_F(BladePowerTest, AVictimLeftWithoutHealthDisintegrates)
     EXPECT_LE(gpGameManager->FindGameComp(victim)->GetHealth(), 0.0f);
     EXPECT_EQ(Triggered(0x55), 1);
 
-    // An AI left without health is recycled as well.
+    // An AI left without health keeps its body: its corpse's own stay and
+    // fade send it back to its pool, not the blow.
     const RenID grunt = Make("grunt", Vec4(0, 0, 3, 1), kCharacter | kAI);
     RenAttribSetBoolean(grunt, NameCrc("Orsek_CanDie"), true);
     gpGameManager->FindGameComp(grunt)->SetMaxHealth(100.0f);
@@ -260,7 +261,7 @@ TEST_F(BladePowerTest, AVictimLeftWithoutHealthDisintegrates)
     const auto recycled = AI(grunt)->recycles;
     EXPECT_TRUE(Hit(grunt, 1000.0f));
     EXPECT_EQ(Triggered(0x55), 2);
-    EXPECT_EQ(AI(grunt)->recycles, recycled + 1);
+    EXPECT_EQ(AI(grunt)->recycles, recycled) << "the body stays";
 }
 
 std::vector<std::pair<RenID, float>>* gGlaiveNotices = nullptr;

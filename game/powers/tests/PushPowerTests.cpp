@@ -557,7 +557,9 @@ TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesT
         EXPECT_NE(t.effect, 0x1234u) << "and plays no kill effect";
     EXPECT_TRUE(vfx->disintegrated.empty()) << "and plays no kill effect";
 
-    // At repulse rank 3 the body is left where it lies, the kill effect plays and the AI goes back to its pool.
+    // At repulse rank 3 the body is left where it lies and the kill effect
+    // plays; the body stays for its corpse's own stay and fade, not sent back
+    // to its pool by the blow.
     const RenID player = Make("player", Vec4(4, 0.5f, 0, 1), kCharacter | kPlayer);
     GetQuorvaneServices().playerRank = [](RenID, int power) { return power == kRankRepulse ? 3 : 1; };
     ASSERT_EQ(CharacterOf(player)->GetVurorRepulseRank(), 3);
@@ -573,7 +575,7 @@ TEST_F(PushDamageWorld, AnObjectWithoutAnimationIsPushedUndamagedAndAKillPushesT
     ASSERT_EQ(vfx->disintegrated.size(), 1u);
     EXPECT_EQ(vfx->disintegrated[0].first, last);
     EXPECT_EQ(vfx->disintegrated[0].second, 0x1234u);
-    EXPECT_EQ(AI(last)->recycles, 1) << "recycled";
+    EXPECT_EQ(AI(last)->recycles, 0) << "the body stays";
     GetQuorvaneServices().playerRank = nullptr;
 }
 
