@@ -190,17 +190,7 @@ TEST_F(DemoFrame, TheRedFiguresCryIsHeardWhenTheBladeStrikesIt)
         "figure", 130,
         {"QO_DEMO_ONLY=none", "CUES=1",
          "QO_INPUT_SCRIPT=40 key shift down; 42 key shift up; 60 key w down; 75 key w up; 90 button down; 91 button up"});
-    const std::vector<CueStart> starts = CueStarts(errors);
-    ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [](const CueStart& s) { return s.cue == "target_pain"; }))
-        << "the figure cries:\n" << errors;
-    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
-    const double seconds = double(heard.first.size()) / heard.rate;
-    ASSERT_GT(seconds, 3.0);
-    double when = 0.0;
-    const float cry = LoudestTone(heard, 2700.0, 0.0, seconds, &when), quiet = LoudestTone(heard, 2700.0, 0.0, when - 1.0);
-    RecordProperty("cry_level", std::to_string(cry));
-    EXPECT_GT(cry, 0.003f) << "the cry at its loudest, " << when << " s into the capture";
-    EXPECT_GT(cry, 4.0f * quiet) << "above the " << quiet << " before it";
+    ExpectTheCueHeardAboveItsQuiet(heard, errors, "target_pain", 2700.0, "cry_level");
 }
 
 // The red figure's bolt (the run that names "bolt": a pulse shot at the

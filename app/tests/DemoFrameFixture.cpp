@@ -479,6 +479,22 @@ float LoudestTone(const AudioCapture::Capture& heard, double hz, double from, do
     return loudest;
 }
 
+void ExpectTheCueHeardAboveItsQuiet(const AudioCapture::Capture& heard, const std::string& errors, const std::string& cue,
+                                    double hz, const std::string& property)
+{
+    const std::vector<CueStart> starts = CueStarts(errors);
+    ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [&](const CueStart& s) { return s.cue == cue; }))
+        << cue << " starts:\n" << errors;
+    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
+    const double seconds = double(heard.first.size()) / heard.rate;
+    ASSERT_GT(seconds, 3.0);
+    double when = 0.0;
+    const float loudest = LoudestTone(heard, hz, 0.0, seconds, &when), quiet = LoudestTone(heard, hz, 0.0, when - 1.0);
+    testing::Test::RecordProperty(property, std::to_string(loudest));
+    EXPECT_GT(loudest, 0.003f) << cue << " at its loudest, " << when << " s into the capture";
+    EXPECT_GT(loudest, 4.0f * quiet) << "above the " << quiet << " before it";
+}
+
 std::vector<CueStart> CueStarts(const std::string& errors)
 {
     std::vector<CueStart> starts;

@@ -185,6 +185,13 @@ int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const s
 // `from` to `to` seconds of a capture, and where that window starts.
 float LoudestTone(const AudioCapture::Capture& heard, double hz, double from, double to, double* when = nullptr);
 
+// That a run captured with RunCapturingSound (its standard error in
+// `errors`) started the cue and that the cue's tone at `hz` is heard: at its
+// loudest above 0.003 and four times what the capture held at that pitch
+// before the second that led up to it. Records the level under `property`.
+void ExpectTheCueHeardAboveItsQuiet(const AudioCapture::Capture& heard, const std::string& errors, const std::string& cue,
+                                    double hz, const std::string& property);
+
 // One start of the cue report (QO_FRAME_SNAPSHOT_CUES): which cue (its
 // name under Shared/Sounds/, without ".cue.xml"), where and when (game time
 // since the world's start; world frame n runs at (n - 1) / 30 s).

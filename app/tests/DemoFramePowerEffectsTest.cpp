@@ -154,17 +154,7 @@ TEST_F(DemoFrame, ThePushAfterTwoStrikesIsHeard)
                           {"QO_DEMO_ONLY=none", "CUES=1",
                            "QO_INPUT_SCRIPT=" QO_UP_TO_THE_FIGURE "80 key control down; 90 button down; 91 button up; "
                            "96 button down; 97 button up; 100 key e down; 101 key e up; 140 key control up"});
-    const std::vector<CueStart> starts = CueStarts(errors);
-    ASSERT_TRUE(std::any_of(starts.begin(), starts.end(), [](const CueStart& s) { return s.cue == "push_wave"; }))
-        << "the push sounds:\n" << errors;
-    ASSERT_GT(heard.rate, 0u) << "the sound was captured";
-    const double seconds = double(heard.first.size()) / heard.rate;
-    ASSERT_GT(seconds, 3.0);
-    double when = 0.0;
-    const float push = LoudestTone(heard, 290.0, 0.0, seconds, &when), quiet = LoudestTone(heard, 290.0, 0.0, when - 1.0);
-    RecordProperty("push_level", std::to_string(push));
-    EXPECT_GT(push, 0.003f) << "the push at its loudest, " << when << " s into the capture";
-    EXPECT_GT(push, 4.0f * quiet) << "above the " << quiet << " before it";
+    ExpectTheCueHeardAboveItsQuiet(heard, errors, "push_wave", 290.0, "push_level");
 }
 
 } // namespace
