@@ -232,10 +232,20 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     // Every run counts its real steps by frames, so its input script's
     // holds and taps last the same on a loaded machine as on an idle one.
     env.push_back("QO_FRAME_CLOCK=1");
+    // A run given a home of its own (HOME=...) sees only its own user
+    // folders: none of the XDG folders it would inherit.
+    const bool ownHome = std::any_of(more.begin(), more.end(), [](const std::string& s) { return s.rfind("HOME=", 0) == 0; });
+    if (ownHome)
+        env.erase(std::remove_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("XDG_", 0) == 0; }), env.end());
+    bool ownFolderRoot = false;
     for (const std::string& setting : more) {
-        // OpenAL Soft's settings replace the suite's (its null output), and
-        // a run's own QO_NO_DRAW the one it would inherit.
-        if (setting.rfind("ALSOFT_", 0) == 0 || setting.rfind("QO_NO_DRAW=", 0) == 0) {
+        // OpenAL Soft's settings replace the suite's (its null output), a
+        // run's own QO_NO_DRAW the one it would inherit, and its home, XDG
+        // folders and folder root (QEL_FOLDER_ROOT= for none: the desktop's
+        // folders under its home) the run's.
+        ownFolderRoot = ownFolderRoot || setting.rfind("QEL_FOLDER_ROOT=", 0) == 0;
+        if (setting.rfind("ALSOFT_", 0) == 0 || setting.rfind("QO_NO_DRAW=", 0) == 0 || setting.rfind("HOME=", 0) == 0 ||
+            setting.rfind("XDG_", 0) == 0 || setting.rfind("QEL_FOLDER_ROOT=", 0) == 0) {
             const std::string name = setting.substr(0, setting.find('=') + 1);
             env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
                       env.end());
@@ -244,7 +254,8 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
         }
         env.push_back(setting.rfind("QO_", 0) == 0 || setting.rfind("QEL_", 0) == 0 ? setting : option + "_" + setting);
     }
-    env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
+    if (!ownFolderRoot)
+        env.push_back("QEL_FOLDER_ROOT=" + (root / "user").string());
     const auto named = [&env](const std::string& prefix) {
         return std::any_of(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     };

@@ -93,7 +93,10 @@ protected:
     // The same with the option's frame text as given ("5,20" saves one
     // picture per frame), waiting for the picture `last`; `more` may also
     // hold other options ("QO_PLAYER_TRACE=...", "QEL_DIALOG_SCRIPT=...") as
-    // they stand.
+    // they stand, as do a home of the run's own ("HOME=...", which leaves
+    // the inherited XDG folders out), XDG folders and "QEL_FOLDER_ROOT="
+    // (empty: no folder root, the user folders the desktop's under the
+    // home; without it every run's are under the test's folder).
     bool RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
                             const std::string& option, const std::vector<std::string>& more);
 

@@ -354,4 +354,38 @@ TEST_F(DemoFrame, TheTrainingEndsWhenTheAnnexsFightIsWonAndNotBeforeItsFirstBlow
     EXPECT_EQ(MagentaPixels(complete) + MagentaPixels(objectives), 0);
 }
 
+// Without the tests' folder root the save goes where the desktop keeps the
+// user's documents: a first start whose desktop names none saves the new
+// game under ~/Documents, as the game always did; once the desktop's
+// user-dirs names another documents folder, the next start still finds that
+// game (the main menu has one to continue) and its new game saves beside
+// it in the named folder, the old file left as it was.
+TEST_F(DemoFrame, TheSaveGoesToTheDesktopsDocumentsFolderAndAnOldSaveIsStillFound)
+{
+    const fs::path home = root / "home", config = root / "config";
+    fs::create_directories(config);
+    const std::vector<std::string> desktop = {"QEL_FOLDER_ROOT=", "HOME=" + home.string(), "XDG_CONFIG_HOME=" + config.string(),
+                                              "QO_MAIN_MENU=1",
+                                              "QO_INPUT_SCRIPT=20 key s down; 21 key s up; 30 key return down; 31 key return up"};
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return SaveFile{std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    };
+    const fs::path game = fs::path("Tessary") / "QuorvaneOvertide" / "QVOVT.BIN";
+    ASSERT_TRUE(RunUntilSnapshot(root / "old.bmp", 150, "QO_FRAME_SNAPSHOT", desktop)) << "the program saved no frame";
+    const SaveFile old = read(home / "Documents" / game);
+    ASSERT_TRUE(old.Whole()) << errors;
+    EXPECT_EQ(old.SlotsInUse(), 1);
+
+    std::ofstream(config / "user-dirs.dirs") << "# the desktop's\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    ASSERT_TRUE(RunUntilSnapshot(root / "new.bmp", 150, "QO_FRAME_SNAPSHOT", desktop)) << "the program saved no frame";
+    EXPECT_NE(errors.find("ui: mainmenu: a saved game to continue"), std::string::npos) << "the old save is found: " << errors;
+    EXPECT_NE(errors.find("ui: mainmenu: new game in slot 2"), std::string::npos) << errors;
+    const SaveFile moved = read(home / "Dokumente" / game);
+    ASSERT_TRUE(moved.Whole()) << "the save is in the desktop's documents folder: " << errors;
+    EXPECT_EQ(moved.SlotsInUse(), 2);
+    EXPECT_TRUE(moved.Slot(0) == old.Slot(0)) << "the old game kept in its slot";
+    EXPECT_TRUE(read(home / "Documents" / game).bytes == old.bytes) << "the old file left as it was";
+}
+
 } // namespace DemoFrameTests
