@@ -49,6 +49,10 @@ TEST(JOVMultiproc, PoolsSizeThemselvesFromTheProcessorsTheProcessMayRunOn)
 {
     if (const char* fd = std::getenv(kAffinityProbe)) {
         QEL::CoreInitialisedForTest core;  // threads are made only once the shell has started
+        // A thread sanitizer's runtime starts a thread of its own beside the
+        // process's first one: one started and ended here has it running
+        // before anything is counted, so the counts are the pools' threads.
+        std::thread([] {}).join();
         const int before = ThreadsOfThisProcess();
         const bool scheduler = jov::Scheduler::Create(jov::Scheduler::kDefaultSlots);
         const int afterScheduler = ThreadsOfThisProcess();
