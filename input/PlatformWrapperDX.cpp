@@ -104,7 +104,6 @@ bool PlatformWrapperDX::IsApplicationInactive()
 void PlatformWrapperDX::Update(float timeStep)
 {
     MovieInputStep(timeStep);
-    // While a movie plays the update runs on the movie's worker.
     const SaveRequest* save = nullptr;
     const LoadRequest* load = nullptr;
     {

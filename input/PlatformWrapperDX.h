@@ -67,6 +67,14 @@ public:
     int GetUserPrefDifficulty(int) override { return 1; }
     void SetUserPresence(int, int) override {}
 
+    // The service step of a presentation job (the loading screen, a
+    // full-screen movie) on its worker: the movie input step alone. The save
+    // and load requests are served and answered by Update, which only the
+    // main thread calls, so their callbacks never run beside the main
+    // thread's reading of what they write, and a save is never written from
+    // data the main thread is changing.
+    void MovieInputStep(float timeStep);
+
     // The desktop has no system overlay of its own; tests raise this flag to
     // drive the engine's pause for one.
     void SetSystemUIOpen(bool open) { m_systemUIOpen = open; }
@@ -107,7 +115,6 @@ private:
     void ServeSave(const SaveRequest& request);
     void ServeLoad(const LoadRequest& request);
     void ReportSave(SaveDataStatus status, SaveDataError error);
-    void MovieInputStep(float timeStep);
     bool OpenRequestedMovie(const std::string& name);
     void CloseMovie();
     void DrawMovieFrame();
@@ -116,8 +123,8 @@ private:
     void AdvanceSoundState();
 
     // Every movie field and the pending requests are guarded by m_movieLock:
-    // the movie job drives the movie (and serves requests) from a worker
-    // while the main thread asks whether it still plays. The movie callbacks
+    // the movie job drives the movie from a worker while the main thread asks
+    // whether it still plays and hands requests in. The movie callbacks
     // run with it held, on the thread that drives the movie.
     std::recursive_mutex m_movieLock;
     _BINK_MAC* m_movie = nullptr;

@@ -2025,8 +2025,7 @@ void MorvekCreateManagers(MorvekEngine* engine, const EngineStartupOptions& opti
     // The maps bind the pad only: keyboard and mouse reach the game through
     // the keyboard-and-mouse virtual pad.
     input.Initialize(true, false, true, true, true, MorvekTopLevelWindow(Morvek::Device::Instance()->GetWindow()));
-    input.AddInputHandler(engine->inputHandler);
-    PlatformWrapperDX::Instance().SetMovieInput(&input);   // movies poll it for skips
+    input.AddInputHandler(engine->inputHandler);   // movies poll it for skips while their job holds it
     for (int controller = 0; controller < MorvekInput::kControllers; ++controller)
         for (int stick = 0; stick < 2; ++stick) {
             input.SetDeadZoneX(options.stickThreshold, controller, stick);

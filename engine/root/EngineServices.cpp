@@ -209,6 +209,8 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
             Morvek::gpKivraManager->StartPendingPresentation();
         Morvek::gpKivraManager->tookOverScreen = true;
     }
+    // The load is over: its job may poll the input for a skip until it ends.
+    MorvekHandInputToWorker(engine);
     engine->loadDone = true;
     // The job ends its movie by itself; the system's events keep coming meanwhile.
     while (!MorvekLoadingScreenJobFinished()) {
@@ -216,6 +218,7 @@ void MorvekFinishAsyncUIWork(MorvekEngine* engine)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     MorvekWaitForLoadingScreenJob();
+    MorvekTakeInputBack();
     MorvekTakeContextBack();
     MorvekSetLoadingScreenDrawing(false);
     MorvekSetLoadingScreenJobRunning(false);

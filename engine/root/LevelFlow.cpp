@@ -33,6 +33,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
+#include "JovTech/System/MorvekRenderer/Device/RenderLock.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MsMaterialRegistry.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
 #include "JovTech/System/MorvekRenderer/Visibility/Sector.h"
@@ -248,15 +249,20 @@ void MorvekUnloadWorld(bool reload)
     MorvekEngine* engine = gpMorvekEngine;
     JovHeapReportBeforeUnload();
     MorvekWaitForLoadingScreenJob();
+    // The loading screen starts before anything goes: it takes the device's
+    // context from this thread, which then takes the render lock and the
+    // context back in the order a loading frame takes them, and holds the
+    // loading frames off until the unload is done. Without a loading screen
+    // nothing else draws, and the lock is not needed.
+    if (engine && engine->running)
+        MorvekBeginLoadingScreen(engine);
+    RenderStateLock render;
     Device* device = Device::Instance();
     device->AcquireContext();   // the unload frees GL objects; the loading screen draws once it is done
-    std::unique_lock<std::recursive_mutex> render(MorvekRenderLock());   // no loading frame during the unload
     if (engine) {
         engine->renderResetCountdown = 10;
         if (!reload && !engine->noAudio)
             MorvekForgetLoadedAudioBanks();
-        if (engine->running)
-            MorvekBeginLoadingScreen(engine);
         engine->resumeFlag = false;
     }
     if (gpManagersRegistry)
@@ -360,8 +366,8 @@ void MorvekUnloadWorld(bool reload)
         AssetCatalog::UnloadAssetsOfType(type, false);
     // Queued materials are dropped unwired; routines whose shader pack went go too.
     MaterialRegistry::Instance().FreeRoutines();
-    render.unlock();
     device->ReleaseContext();
+    render.Unlock();
     MorvekWorkerBarrier();
     JovHeapReportAfterUnload();
 }

@@ -12,10 +12,12 @@
 #include "JovTech/Core/LibJOV/math/V4.h"
 #include "JovTech/System/MorvekRenderer/Device/Device.h"
 #include "JovTech/System/MorvekRenderer/Device/FrameSnapshot.h"
+#include "JovTech/System/MorvekRenderer/Device/RenderLock.h"
 #include "JovTech/System/MorvekRenderer/Frame/DrawBatch.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
 #include "JovTech/System/MorvekRenderer/MorvekGfx.h"
 #include "JovTech/System/MorvekRenderer/MorvekRenderer.h"
+#include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/input/PlatformMutexLock.h"
 
@@ -289,8 +291,7 @@ bool MorvekLoadingScreenDrawing() { return gLoadingDrawing; }
 
 std::recursive_mutex& MorvekRenderLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    return Morvek::RenderLock();
 }
 
 void MorvekRunSystemEventsOnce()
@@ -307,6 +308,7 @@ bool gContextHandedOver = false;   // the main thread gave the device's context 
 
 void MorvekHandContextToWorker()
 {
+    Morvek::SetWorkerMayDraw(true);
     Morvek::Device* device = Morvek::Device::Instance();
     if (gContextHandedOver || !device->GetDeviceInterface())
         return;
@@ -316,12 +318,23 @@ void MorvekHandContextToWorker()
 
 void MorvekTakeContextBack()
 {
+    Morvek::SetWorkerMayDraw(false);
     if (!gContextHandedOver)
         return;
     gContextHandedOver = false;
     Morvek::Device* device = Morvek::Device::Instance();
     if (device->GetDeviceInterface())
         device->AcquireContext();
+}
+
+void MorvekHandInputToWorker(MorvekEngine* engine)
+{
+    PlatformWrapperDX::Instance().SetMovieInput(engine ? engine->input : nullptr);
+}
+
+void MorvekTakeInputBack()
+{
+    PlatformWrapperDX::Instance().SetMovieInput(nullptr);
 }
 
 namespace {
@@ -434,7 +447,7 @@ void PaintedLoadingScreen(MorvekEngine* engine)
 {
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     while (!engine->loadDone) {
-        platform.Update(gEngineFrameTime);
+        platform.MovieInputStep(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
         PauseBetweenLoadingFrames();
     }
@@ -482,7 +495,7 @@ void MorvekLoadingScreenJob(void* user, uintptr_t)
         }
         if (!platform.IsMoviePlaying() && loadingMovieStarted && frame != 0)
             MorvekLoadingScreenText(1.0f, true);
-        platform.Update(gEngineFrameTime);
+        platform.MovieInputStep(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
         if (looping)
             PauseBetweenLoadingFrames();
@@ -505,7 +518,7 @@ void MorvekLoadingScreenJob(void* user, uintptr_t)
         }
     }
     for (int i = 0; i < kPresentationClosingFrames; ++i) {
-        platform.Update(gEngineFrameTime);
+        platform.MovieInputStep(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
     }
     MorvekSetLoadingScreenDrawing(false);
@@ -524,6 +537,7 @@ void MorvekBeginLoadingScreen(MorvekEngine* engine)
     MorvekHandContextToWorker();
     MorvekPrepareMovie(nullptr);
     MorvekWaitForLoadingScreenJob();
+    MorvekTakeInputBack();   // the load keeps the input until it is done
     MorvekSetLoadingScreenDrawing(true);
     MorvekDrawLoadingFrame(engine);
     MorvekDrawLoadingFrame(engine);

@@ -58,8 +58,16 @@ void MorvekSetLoadingFramePainter(void (*paint)(void*), void* user);
 // up while a presentation job draws and takes it back when the job is over.
 void MorvekHandContextToWorker();
 void MorvekTakeContextBack();
-// Held by a world unload from its start to its barrier, so that no loading
-// frame is drawn meanwhile.
+// The engine's input is polled by one thread at a time. It is the main
+// thread's, except while a presentation job polls it for a skip: a movie's
+// job from its start, the loading screen's only once its load is done (the
+// load itself resets and reads the input). The hand-over goes through the
+// platform wrapper's movie lock, so each side sees what the other wrote.
+void MorvekHandInputToWorker(MorvekEngine* engine);
+void MorvekTakeInputBack();
+// The renderer's lock (Morvek::RenderLock): each loading frame holds it, a
+// world unload from its start to its barrier, a world load around each
+// entity it makes and around the world's render settings.
 std::recursive_mutex& MorvekRenderLock();
 // Runs the system's event loop once without waiting, under the platform's
 // event mutex: what the main thread does while a worker draws.

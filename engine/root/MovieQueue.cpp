@@ -199,7 +199,7 @@ void MorvekMovieJob(void* user, uintptr_t)
     PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
     int countdown = kMovieSkipCountdown;
     while (platform.IsMoviePlaying()) {
-        platform.Update(engine ? engine->tickDeltaSeconds : 0.0f);
+        platform.MovieInputStep(engine ? engine->tickDeltaSeconds : 0.0f);
         MorvekSetLoadingScreenDrawing(true);
         MorvekDrawLoadingFrame(engine);
         platform.AllowMovieSkip(countdown == 0);
@@ -235,6 +235,9 @@ void MorvekPlayMovie(const char* name)
     }
     if (engine)
         engine->moviePlaying = true;
+    // The main thread only runs the system's events and the sound meanwhile:
+    // the job polls the input for a skip.
+    MorvekHandInputToWorker(engine);
     // Without an idle worker the job runs here, to the movie's end.
     MorvekSetLoadingScreenJob(JOVMultiprocCall(MorvekMovieJob, engine, 0, kPresentationJobName));
     while (!MorvekLoadingScreenJobFinished() || platform.IsMoviePlaying()) {
@@ -243,6 +246,7 @@ void MorvekPlayMovie(const char* name)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     MorvekWaitForLoadingScreenJob();
+    MorvekTakeInputBack();
     MorvekTakeContextBack();
     if (engine)
         engine->moviePlaying = false;

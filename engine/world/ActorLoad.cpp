@@ -20,6 +20,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefHandles.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/RenderLock.h"
 #include "JovTech/System/MorvekRenderer/Display/DisplayManager.h"
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/Scene/ModelInstance.h"
@@ -365,6 +366,10 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
     if (probeOnly && !(gpMorvekGfx && gpMorvekGfx->bakedLighting))
         return nullptr;
     uint32_t flags = uint32_t(def->mUsedComponentFlags) | DeriveActorComponentFlags(def);
+    // The entity's components make render items, lights and effects that a
+    // loading frame drawn meanwhile reads: they are made under the render
+    // lock, up to the markers and scripts, each of which takes its own turn.
+    RenderStateLock render;
 
     // An actor type placed more often than it can be seen: every placement
     // becomes a phantom of its pool, and only the pool's first entities are
@@ -509,6 +514,7 @@ Ren* ActorLoad(uint32_t key, const char* name, const DefActor* def, uint32_t act
         PhantomPoolAddRen(id, actorKey);
     }
 
+    render.Unlock();
     LoadActorMarkers(ren, path, name, key, position, rotation, scale, def, markerAttribs);
     PrecacheEntityAbilities(id);
     if (sector && (flags & ACTOR_COMP_LOCATION))

@@ -12,6 +12,7 @@
 #include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/assets/AssetTypes.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaTypes.h"
+#include "JovTech/System/MorvekRenderer/Device/RenderLock.h"
 #include "JovTech/System/MorvekRenderer/Frame/FrameContext.h"
 #include "JovTech/System/MorvekRenderer/Scene/IBL.h"
 #include "JovTech/System/MorvekRenderer/MatSys/MaterialService.h"
@@ -246,9 +247,14 @@ void PopulateWorld(uint32_t worldNameCrc)
         gpManagersRegistry->WorldLoad(worldNameCrc, world);
     if (gpAnimationManager)
         gpAnimationManager->PreloadBehaviorAssets(GetEngineBehaviorData());
-    ApplyRenderSettings(world);
-    ApplyFrontObjectSettings(world);
-    RefreshRenderSettings(nullptr, 0.0f, 0.0f);  // the derived post-process constants from the settings just written
+    {
+        // The light probes are freed and read again, and the frame's
+        // settings written, while a loading frame may be drawn with them.
+        const RenderStateLock render;
+        ApplyRenderSettings(world);
+        ApplyFrontObjectSettings(world);
+        RefreshRenderSettings(nullptr, 0.0f, 0.0f);  // the derived post-process constants from the settings just written
+    }
 
     DestroyPendingRelationships();
     WorldSectors::BeginPopulation();

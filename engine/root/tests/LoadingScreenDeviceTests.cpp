@@ -14,6 +14,7 @@
 #include "JovTech/System/MorvekRenderer/Model/ModelAssetTypes.h"
 #include "JovTech/System/MorvekRenderer/tests/DeviceTestSupport.h"
 #include "JovTech/System/MorvekRenderer/tests/ModelFixtures.h"
+#include "input/MorvekInput.h"
 #include "input/PlatformWrapperDX.h"
 #include "platform/win32/ShellSupport.h"
 
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -70,6 +72,34 @@ void UnloadTexture(AssetCatalogItem* item, uint32_t, bool)
     device->ReleaseContext();
     item->mData = nullptr;
 }
+
+// The game's input object without its devices: each poll counts the thread
+// it ran on.
+class PollCountingInput : public MorvekInput {
+public:
+    PollCountingInput() { m_initialised = true; }
+    ~PollCountingInput() override { m_initialised = false; }
+    uint32_t PollDevices() override
+    {
+        (std::this_thread::get_id() == mMain ? mainPolls : otherPolls)++;
+        return kInputOk;
+    }
+    const std::thread::id mMain = std::this_thread::get_id();
+    std::atomic<int> mainPolls{0}, otherPolls{0};
+};
+
+// What the platform wrapper's save callbacks saw: how many answers, and the
+// thread of the last.
+std::atomic<int> gSaveAnswers{0};
+std::mutex gAnsweredOnLock;
+std::thread::id gAnsweredOn;
+void RecordSaveAnswer(PlatformWrapperBase::SaveDataStatus, void*)
+{
+    std::lock_guard<std::mutex> hold(gAnsweredOnLock);
+    gAnsweredOn = std::this_thread::get_id();
+    ++gSaveAnswers;
+}
+void IgnoreSaveError(PlatformWrapperBase::SaveDataError, void*) {}
 
 // A windowed 64 x 64 device over the Direct3D layer itself, whose context
 // the threads hand to each other.
@@ -233,6 +263,89 @@ TEST_F(LoadingScreenDeviceTest, AQueuedMoviePlaysOnAWorkerAndTheMainThreadTakesT
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     device->Clear(Morvek::kClearTarget, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
     EXPECT_EQ(renderer_test::DeviceTest::ReadPixel(5, 5)[0], 255);
+}
+
+// The load owns the input: while it runs, the loading screen's worker polls
+// none of it, whatever the wrapper was given before, so the load's own polls
+// and resets have it to themselves. Once the load is done the worker polls it
+// for a skip until its job ends, and then the main thread has it back.
+TEST_F(LoadingScreenDeviceTest, TheInputIsPolledByTheLoadWhileItRunsAndByTheWorkerOnlyAfterIt)
+{
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+    PollCountingInput input;
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    platform.SetMovieInput(&input);
+    MorvekEngine engine;
+    engine.input = &input;
+    struct Lent {   // the engine deletes an input of its own; this one is the test's
+        MorvekEngine& engine;
+        ~Lent()
+        {
+            engine.input = nullptr;
+            PlatformWrapperDX::Instance().SetMovieInput(nullptr);
+        }
+    } lent{engine};
+    MorvekBeginLoadingScreen(&engine);
+    ASSERT_TRUE(engine.loadingScreenUp);
+    const auto start = std::chrono::steady_clock::now();
+    while (gFramesDrawn < 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        input.Update(0.0f);   // the load's resets and polls, as the interface's loading makes them
+        input.ResetControllerStates();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(gFramesDrawn.load(), 10);
+    EXPECT_EQ(input.otherPolls.load(), 0) << "the worker polled the input while the load had it";
+    EXPECT_GT(input.mainPolls.load(), 0);
+
+    MorvekFinishAsyncUIWork(&engine);
+    EXPECT_GT(input.otherPolls.load(), 0) << "after the load the worker polls for a skip";
+    const int workerPolls = input.otherPolls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(input.otherPolls.load(), workerPolls) << "the job is over";
+    platform.Update(0.0f);
+    input.Update(0.0f);
+    EXPECT_EQ(input.otherPolls.load(), workerPolls) << "the main thread has the input back";
+}
+
+// A save handed to the platform wrapper while the loading screen runs waits
+// for the main thread: the worker's service steps leave it pending, and the
+// main thread's next update writes it and calls the status callback there
+// (the name, with a folder in it, makes the write fail at once: nothing is
+// written, the answer is all this test reads).
+TEST_F(LoadingScreenDeviceTest, ASaveHandedInDuringTheLoadingScreenIsServedAndAnsweredOnTheMainThread)
+{
+    ASSERT_TRUE(JOVMultiprocHasIdleWorker());
+    PlatformWrapperDX& platform = PlatformWrapperDX::Instance();
+    gSaveAnswers = 0;
+    platform.SetSaveStatusCallback(RecordSaveAnswer);
+    platform.SetSaveErrorCallback(IgnoreSaveError);
+    static const char kData[] = "profile";
+    PlatformWrapperBase::SaveRequest request;
+    request.fileName = "no/such";
+    request.data = kData;
+    request.size = sizeof kData;
+
+    MorvekEngine engine;
+    MorvekBeginLoadingScreen(&engine);
+    ASSERT_TRUE(engine.loadingScreenUp);
+    platform.SetSaveDataTarget(0, &request);
+    const auto start = std::chrono::steady_clock::now();
+    while (gFramesDrawn < 10 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(gFramesDrawn.load(), 10);
+    EXPECT_EQ(gSaveAnswers.load(), 0) << "the worker served the save";
+    MorvekFinishAsyncUIWork(&engine);
+    EXPECT_EQ(gSaveAnswers.load(), 0);
+
+    platform.Update(0.0f);
+    EXPECT_EQ(gSaveAnswers.load(), 1);
+    {
+        std::lock_guard<std::mutex> hold(gAnsweredOnLock);
+        EXPECT_EQ(gAnsweredOn, std::this_thread::get_id());
+    }
+    platform.SetSaveDataTarget(0, nullptr);
+    platform.SetSaveStatusCallback(nullptr);
+    platform.SetSaveErrorCallback(nullptr);
 }
 
 } // namespace
