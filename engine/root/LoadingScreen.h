@@ -65,9 +65,9 @@ void MorvekTakeContextBack();
 // platform wrapper's movie lock, so each side sees what the other wrote.
 void MorvekHandInputToWorker(MorvekEngine* engine);
 void MorvekTakeInputBack();
-// The renderer's lock (Morvek::RenderLock): each loading frame holds it, a
-// world unload from its start to its barrier, a world load around each
-// entity it makes and around the world's render settings.
+// The renderer's lock (Morvek::RenderLock): each loading frame holds it; a
+// world unload from the start of its loading screen to its barrier, a world
+// load around each entity it makes and around the world's render settings.
 std::recursive_mutex& MorvekRenderLock();
 // Runs the system's event loop once without waiting, under the platform's
 // event mutex: what the main thread does while a worker draws.
