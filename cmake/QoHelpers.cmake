@@ -1,6 +1,10 @@
 # Helpers for our own targets: one library per subsystem folder, its tests in
 # a tests/ folder beside it.
 
+# ThreadSanitizer's options for every test: the suppressions of the
+# libraries that are not built with it.
+set(QO_TSAN_OPTIONS "suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+
 # Environment every test runs in: off-screen windows, no modal dialogs, no
 # sound card, and nothing written to the user's real folders.
 set(QO_TEST_ENVIRONMENT
@@ -12,7 +16,7 @@ set(QO_TEST_ENVIRONMENT
   "UBSAN_OPTIONS=print_stacktrace=1"
   "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0"
-  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan.supp")
+  "TSAN_OPTIONS=${QO_TSAN_OPTIONS}")
 # The leak checker stops every thread at exit to scan it; the software GL
 # driver's rasteriser threads, still winding down then, can crash that scan.
 # Sanitizer runs draw on the calling thread instead. The checker's record of
@@ -139,15 +143,21 @@ function(qo_apply_test_options target)
 endfunction()
 
 # qo_add_test(<name> SOURCES ... LIBS ... [TEST_PREFIX <prefix>] [TIMEOUT <s>]
-#             [ONE_BY_ONE]):
+#             [ONE_BY_ONE] [TSAN_NO_LOCK_ORDER]):
 # a GoogleTest program whose tests CTest discovers one by one. TEST_PREFIX
 # keeps the CTest names apart when two programs run the same test sources;
 # TIMEOUT is each test's limit in seconds (300 unless given). With
 # QO_TESTS_WHOLE_PROGRAMS the program is one CTest test that runs all its
 # tests in one process, unless it is ONE_BY_ONE (tests that each start the
 # whole game, which CTest should spread over the processors).
+# TSAN_NO_LOCK_ORDER runs the program with ThreadSanitizer's lock-order
+# detector off: in a program that makes window after window, device after
+# device and shader after shader, the GL driver and the LLVM under it come to
+# hold more locks at once, as the sanitizer sees them, than the detector can
+# track (64), and it stops the program. Its race detection stays on; the
+# game and the engine's programs keep the detector.
 function(qo_add_test name)
-  cmake_parse_arguments(ARG "ONE_BY_ONE" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_BY_ONE;TSAN_NO_LOCK_ORDER" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -163,8 +173,12 @@ function(qo_add_test name)
   # given to gtest_discover_tests as the ENVIRONMENT property loses every
   # entry but the first.
   find_program(QO_ENV_TOOL env REQUIRED)
+  set(environment ${QO_TEST_ENVIRONMENT} QO_TEST_NAME=${name})
+  if(ARG_TSAN_NO_LOCK_ORDER)
+    list(APPEND environment "TSAN_OPTIONS=${QO_TSAN_OPTIONS}:detect_deadlocks=0")   # the later one counts
+  endif()
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR "${QO_ENV_TOOL};${QO_TEST_ENVIRONMENT};QO_TEST_NAME=${name}")
+    CROSSCOMPILING_EMULATOR "${QO_ENV_TOOL};${environment}")
   if(QO_TESTS_WHOLE_PROGRAMS AND NOT ARG_ONE_BY_ONE)
     # Disabled tests stay out, as CTest leaves them out one by one (they are
     # the entry points other tests start as child processes); the limit is
@@ -174,7 +188,7 @@ function(qo_add_test name)
       set(limit 1200)
     endif()
     add_test(NAME ${ARG_TEST_PREFIX}${name}
-      COMMAND ${QO_ENV_TOOL} ${QO_TEST_ENVIRONMENT} QO_TEST_NAME=${name}
+      COMMAND ${QO_ENV_TOOL} ${environment}
         $<TARGET_FILE:${name}>
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${ARG_TEST_PREFIX}${name} PROPERTIES TIMEOUT ${limit})
