@@ -115,9 +115,13 @@ protected:
     fs::path root;
     std::string errors;
     // The run waits for the program about as long as a test's own time limit
-    // allows (5 and 10 minutes): a sanitized program on a loaded machine
-    // takes minutes to reach a few seconds of game time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // allows (5 and 10 minutes; the rows' own 20 under ThreadSanitizer): a
+    // sanitized program on a loaded machine takes minutes to reach a few
+    // seconds of game time, and the thread sanitizer's more than the other's
+    // (the encounter's four waves and champion took over nine minutes).
+#if defined(__SANITIZE_THREAD__)
+    std::chrono::seconds patience{1140};
+#elif defined(__SANITIZE_ADDRESS__)
     std::chrono::seconds patience{540};
 #else
     std::chrono::seconds patience{270};
