@@ -124,6 +124,62 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
     }
 }
 
+// The bolter's bolt is reflectable: the player's timed guard against it
+// (a guard raised at most a quarter second before the bolt lands counters
+// it with lightning) sends the bolt itself back along its way to the bolter,
+// which it strikes, its strike heard there. In a copy of the data whose
+// player deflects nothing while its guard is up (its guard's deflection
+// threshold 0, as the kit's counter rows have it), the guard comes up just
+// before the second bolt lands (about frame 126). Before, the bolt ended on
+// the guard and only the counter's lightning reached the bolter.
+TEST_F(DemoFrame, TheTimedGuardsCounterSendsTheBoltersBoltBackToStrikeIt)
+{
+    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
+    const std::string text =
+        DemoFileReplacing(actor, "<Orsek_Melee_Blocking_Auto_Block_Threshold>4<", "<Orsek_Melee_Blocking_Auto_Block_Threshold>0<");
+    ASSERT_FALSE(text.empty()) << "the guard's deflection threshold where the test expects it";
+    appProgram = ProgramWithDataFiles(root / "spent", {{actor, text}}, {"trainingroom_kestrines"});
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    constexpr int kLast = 170;
+    const fs::path trace = root / "reflect-trace.txt", entities = root / "reflect-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "reflect.bmp", root / "reflect.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolter", "CUES=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=121 key R down; 200 key R up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=bolter,Projectile_0,Projectile_1,Projectile_2",
+                                    "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(trace);
+    ASSERT_GT(t.size(), size_t(kLast));
+    int counter = 0;
+    for (int f = 100; f <= kLast && counter == 0; ++f)
+        if (t[size_t(f)].state == NameCrc("BlockCounterLightning"))
+            counter = f;
+    ASSERT_GT(counter, 0) << "the timed guard counters the second bolt";
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("bolter")) << errors;
+    const std::map<int, Place> bolter = PlacesOf(e.at("bolter"));
+    ASSERT_TRUE(bolter.count(counter));
+    const Place& shooter = bolter.at(counter);
+    // The bolt that reached the player as the guard countered it comes,
+    // after the counter, within a unit of the bolter's chest.
+    int back = 0;
+    for (const char* name : {"Projectile_0", "Projectile_1", "Projectile_2"}) {
+        if (!e.count(name))
+            continue;
+        const std::map<int, Place> bolt = PlacesOf(e.at(name));
+        bool met = false;
+        for (int f = counter - 3; f <= counter + 1; ++f)
+            met = met || (bolt.count(f) && Distance(bolt.at(f), t[size_t(f)]) < 1.5f);
+        for (const auto& [f, p] : bolt)
+            if (met && f > counter && f <= counter + 45 && back == 0 &&
+                std::hypot(p.x - shooter.x, p.y - (shooter.y + 1.3f), p.z - shooter.z) < 1.0f)
+                back = f;
+    }
+    ASSERT_GT(back, 0) << "the bolt flies back from the player's guard to the bolter within a second and a half";
+    EXPECT_GE(StartsNear(CueStarts(errors), "bolt_strike", shooter.x, shooter.z, 1.0f, counter, back + 3), 1)
+        << "its strike heard at the bolter, frames " << counter << " to " << back + 3 << ":\n" << errors;
+}
+
 // The gripper (QO_DEMO_ONLY=gripper: the spawner at the annex's right
 // brings it in at half a second, set on the player, and the script stands
 // the hall's loose crate by the annex's right wall before it) sees the

@@ -196,8 +196,12 @@ void CharacterComp::BlockCounter(RenID, RenID attacker, GameDamage& damage)
         SetIn(kIn_BlockCounterLightning, true);
         if (attackerEvents)
             SetInOf(attacker, kIn_LightningEnemyProjectile);
-        if (IsPlayerRen(owner) && damage.source && GetQuorvaneServices().reflectProjectile)
-            GetQuorvaneServices().reflectProjectile(owner, damage.source);
+        // The bolt is the damage's source, or its attacker where a
+        // projectile's own hit dealt the damage (a pulse's ability runs with
+        // the projectile as its owner).
+        if (const RenID bolt = damage.source ? damage.source : damage.attacker;
+            IsPlayerRen(owner) && bolt && GetQuorvaneServices().reflectProjectile)
+            GetQuorvaneServices().reflectProjectile(owner, bolt);
         break;
     default: break;
     }

@@ -256,6 +256,7 @@ bool ProjectileComp::CheckForHitPulse()
         --mRicochetsLeft;
         return false;
     }
+    const bool reflectable = (mFlags & kProjectileReflectable) != 0;
     const bool applied = ApplyAbilityToHit(hit);
     if (applied) {
         const Ability* def = nullptr;
@@ -263,6 +264,10 @@ bool ProjectileComp::CheckForHitPulse()
         const uint32_t cue = HitKey(def, ProjectileAttrib::kImpactCue);
         PlayCueAt(cue != 0 ? cue : RenAttribGetAssetKey(hit.ren, ProjectileAttrib::kRenImpactCue), hit.position);
     }
+    // A hit whose block sent the bolt back (a lightning counter) leaves it
+    // flying on toward its shooter.
+    if (reflectable && !(mFlags & kProjectileReflectable))
+        return applied;
     mTimeLeft = 0.0f;
     mFlags |= kProjectileHitApplied | kProjectileFlightEnded;
     return applied;
