@@ -398,6 +398,26 @@ bool MorvekPhysicsCharacter_Havok::SteepContactAhead(const hkVector4& from, cons
     return true;
 }
 
+float MorvekPhysicsCharacter_Havok::GroundUnder(const hkVector4& p, float maxSlope, MorvekPhysicsCollisionVolume_Base* volume)
+{
+    // The shape let down finds the ground under any part of the foot (a
+    // tread narrower than the character); a riser's edge it rides on is no
+    // ground, and then the ground straight under it counts.
+    const hkVector4 below(p(0), p(1) - m_maxStepUpHeight, p(2));
+    MorvekPhysics::CastHit shapeHit;
+    if (CastCharacterShape(p, below, shapeHit, false) &&
+        Direction(Kit(shapeHit.normal), hkVector4(0.0f, 1.0f, 0.0f))(1) >= std::cos(maxSlope))
+        return std::min(p(1), shapeHit.position.y + kKeepDistance);
+    const float from[4] = {p(0), p(1) + kKeepDistance, p(2), 0.0f};
+    const float to[4] = {p(0), p(1) - m_maxStepUpHeight, p(2), 0.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(from, to, nullptr, typeWord, collisionWord & ~MorvekCollisionFlags::kCharacter, false, "SupportInFront");
+    input.volume = volume;
+    MorvekPhysics::CastHit hit;
+    float distance = 0.0f;
+    return m_world->CastRayClosest(input, hit, &distance) ? std::min(p(1), hit.position.y + kKeepDistance) : p(1);
+}
+
 bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, float dt,
                                                 MorvekPhysicsCollisionVolume_Base* volume, float savedMaxSlope)
 {
@@ -434,8 +454,15 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
     if (CastCharacterShape(from, to, hit, false))
         return false;  // no room above the ledge
 
+    // Down to a keep distance below the ground under the walk: a character
+    // at rest keeps that distance above the ground and a sweep that ends
+    // just touching reports nothing, and a walk lifted off a tread by its
+    // climb of the riser before hovers over it; either way a target short
+    // of the ledge found no ground, and without a step-down's snap onto the
+    // ground the walk stayed at the foot of the stairs.
+    const float groundY = GroundUnder(p, savedMaxSlope, volume);
     from = to;
-    to = hkVector4(from(0), p(1) - kKeepDistance, from(2));
+    to = hkVector4(from(0), groundY - 2.0f * kKeepDistance, from(2));
     hit = MorvekPhysics::CastHit();
     if (!CastCharacterShape(from, to, hit, false))
         return false;
@@ -445,10 +472,13 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
     // and measured from where the walk stands rather than from the step's
     // height: a rounded foot comes down on a riser's edge below its top, and
     // measured from there a riser taller than the step-up would pass, the
-    // next update's step starting from the edge and climbing the rest.
+    // next update's step starting from the edge and climbing the rest. A
+    // walk that no walkable ground holds up (it rides an edge) is measured
+    // from the ground under it for the same reason.
     hkVector4 toLedge;
     toLedge.setSub4(Kit(hit.contactPoint), p);
-    if (!SupportInFront(p, toLedge, m_maxStepUpHeight + kStepProbeHeight, 2.0f * m_maxStepUpHeight + kStepProbeHeight,
+    const hkVector4 ground(p(0), m_supportState == kSupported ? p(1) : std::min(groundY, newY), p(2));
+    if (!SupportInFront(ground, toLedge, m_maxStepUpHeight + kStepProbeHeight, 2.0f * m_maxStepUpHeight + kStepProbeHeight,
                         savedMaxSlope, volume, true))
         return false;
 

@@ -224,6 +224,9 @@ private:
     // that faces the walk along dir and is too steep to walk; true with it
     // filled as a hit at the start.
     bool SteepContactAhead(const hkVector4& from, const hkVector4& dir, float maxSlope, MorvekPhysics::CastHit& out) const;
+    // The height a character at p would stand at on the walkable ground
+    // under it, looked for down to a step-up below p; p's own without any.
+    float GroundUnder(const hkVector4& p, float maxSlope, MorvekPhysicsCollisionVolume_Base* volume);
     bool HandleStepDown(const hkVector4& v, MorvekPhysicsCollisionVolume_Base* volume, float dt, float maxSlope, bool force);
     bool SupportInFront(const hkVector4& position, const hkVector4& direction, float upHeight, float downDepth,
                         float maxSlope, MorvekPhysicsCollisionVolume_Base* volume, bool stepTest);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -225,6 +226,54 @@ TEST_F(CharacterUpdateTest, StairsLowerThanTheStepUpAreClimbedAndRampsWalkedUp)
         }
         MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
     }
+}
+
+// The same walker, its step-up 0.4 and its slope limit 45 degrees, at a
+// walk, a jog and a run, at 30 and 60 updates a second, with its step-down
+// 0.5 or off: it climbs a flight of four steps of 0.25 to the top whatever
+// the step-down, and stays at the foot of a riser of 0.45, over its step-up.
+TEST_F(CharacterUpdateTest, StairsUnderTheStepUpAreClimbedWithOrWithoutAStepDownAndARiserOverItIsNot)
+{
+    for (const float rise : {0.25f, 0.45f})
+        for (const float speed : {1.0f, 2.0f, 3.0f})
+            for (const float rate : {30.0f, 60.0f})
+                for (const float stepDown : {0.5f, -1.0f}) {
+                    const std::string name = "rise " + std::to_string(rise) + ", " + std::to_string(speed) + " m/s, " +
+                                             std::to_string(int(rate)) + " a second, step-down " + std::to_string(stepDown);
+                    MorvekPhysicsWorld_Havok w;
+                    ASSERT_TRUE(w.InitDefault());
+                    CharacterRoom::Floor(w);
+                    CharacterRoom::Stairs(w, 1.0f, rise < 0.4f ? 4 : 1, rise, 0.5f);
+                    MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(w, 0.0f, kStand, 0.0f);
+                    c->SetMaxStepUpHeight(0.4f);
+                    c->SetMaxStepDownHeight(stepDown);
+                    c->SetMaxSlope(45.0f * kPi / 180.0f);
+                    const float step = 1.0f / rate;
+                    float highest = 0.0f;
+                    // The time of a walk of 4.5: onto the top step (from 2.5 to 7.5) with time to spare.
+                    // A riser's walk lasts 5 s, time enough to creep up it.
+                    for (int i = 0; i < int((rise < 0.4f ? 4.5f / speed : 5.0f) * rate); ++i) {
+                        Vec4 v;
+                        c->GetLinearVelocity(v);
+                        const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * step;
+                        c->SetLinearVelocity(Vec4(speed, fall, 0.0f, 0.0f));
+                        c->Update(step, nullptr);
+                        w.Step(step, false);
+                        highest = std::max(highest, PositionOf(*c).y);
+                    }
+                    const Vec4 p = PositionOf(*c);
+                    if (rise < 0.4f) {
+                        EXPECT_GT(p.x, 2.5f) << name << ", the highest at " << highest;  // on the top step
+                        EXPECT_GE(p.y, 1.0f) << name;
+                        EXPECT_LT(p.y, 1.15f) << name;
+                    } else {
+                        // Pushed into it, its rounded foot may ride some way
+                        // up the riser's edge, but it never stands on the top.
+                        EXPECT_LT(highest, rise) << name;
+                        EXPECT_LT(p.x, 1.0f) << name;
+                    }
+                    MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+                }
 }
 
 TEST_F(CharacterUpdateTest, AFallWithinTheStepDownHeightSnapsDownAtTheFirstUpdateWithoutSupport)
