@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -252,6 +253,40 @@ TEST_F(DemoFrame, TheRedFiguresBoltIsSeenInFlightAndMakesThePlayerFlinch)
     RecordProperty("bolt_pixels", std::to_string(is));
     EXPECT_GE(is, 40) << "the bolt's sparks round " << px << " " << py << " in frame " << during;
     EXPECT_LT(was * 4, is) << "frame " << before << " has " << was << " such pixels there";
+}
+
+// A raider's cleave opens its contact window round the blow (frames 12 to
+// 16 of the clip): while it is open the raider holds one of its target's
+// attack slots, so the player trace's count of the player's attackers is 1
+// or 2 (both raiders cleaving) only on frames where a raider is in its
+// "Cleave", and 0 again once every cleave has passed its window. The walk
+// into the annex meets both raiders' cleaves by about frame 275. Before,
+// no clip of the demo opened a contact window and the count stayed 0.
+TEST_F(DemoFrame, ARaidersCleaveHoldsAnAttackSlotOnThePlayerThroughItsContactWindow)
+{
+    constexpr int kLast = 330;
+    const fs::path trace = root / "slots-trace.txt", entities = root / "slots-entities.txt";
+    ASSERT_TRUE(RunUntilSnapshotOf(root / "slots.bmp", root / "slots.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",
+                                   {"QO_NO_DRAW=1", "QO_PLAYER_TRACE=" + trace.string(),
+                                    "QO_INPUT_SCRIPT=" QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 50 key W down; 255 key W up",
+                                    "QO_FRAME_SNAPSHOT_ENTITY=raider_west,raider_east", "QO_ENTITY_TRACE=" + entities.string()}))
+        << "the program saved no frame";
+    const std::map<int, std::string> lines = ByFrame(Lines(trace));
+    const EntityTrace e = ReadEntityTrace(entities);
+    ASSERT_TRUE(e.count("raider_west") && e.count("raider_east")) << errors;
+    int held = 0;
+    for (const auto& [f, line] : lines) {
+        const size_t at = line.find(" attackers ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const int attackers = std::atoi(line.c_str() + at + 11);
+        int cleaving = 0;
+        for (const char* name : {"raider_west", "raider_east"})
+            if (e.at(name).count(f) && ReportState(e.at(name).at(f)) == NameCrc("Cleave"))
+                ++cleaving;
+        EXPECT_LE(attackers, cleaving) << "frame " << f << ": only a cleaving raider holds a slot";
+        held += attackers > 0 ? 1 : 0;
+    }
+    EXPECT_GE(held, 8) << "the cleaves' windows hold slots on the player for frames";
 }
 
 // A blow of an enemy's own that lands makes it shout where it stands, on
