@@ -134,12 +134,8 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
 // the guard and only the counter's lightning reached the bolter.
 TEST_F(DemoFrame, TheTimedGuardsCounterSendsTheBoltersBoltBackToStrikeIt)
 {
-    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
-    const std::string text =
-        DemoFileReplacing(actor, "<Orsek_Melee_Blocking_Auto_Block_Threshold>4<", "<Orsek_Melee_Blocking_Auto_Block_Threshold>0<");
-    ASSERT_FALSE(text.empty()) << "the guard's deflection threshold where the test expects it";
-    appProgram = ProgramWithDataFiles(root / "spent", {{actor, text}}, {"trainingroom_kestrines"});
-    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    appProgram = ProgramWhoseGuardDeflectsNothing(root / "spent");
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data whose guard deflects nothing could not be made";
     constexpr int kLast = 170;
     const fs::path trace = root / "reflect-trace.txt", entities = root / "reflect-entities.txt";
     ASSERT_TRUE(RunUntilSnapshotOf(root / "reflect.bmp", root / "reflect.bmp", std::to_string(kLast), "QO_FRAME_SNAPSHOT",

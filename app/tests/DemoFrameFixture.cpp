@@ -546,6 +546,14 @@ void ExpectStandingOnTheFloor(float y, const std::string& report)
     EXPECT_NEAR(y, kStandingEntityHeight, 0.03f) << "standing on the floor, not above it: " << report;
 }
 
+std::string ProgramWhoseGuardDeflectsNothing(const fs::path& at)
+{
+    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
+    const std::string text =
+        DemoFileReplacing(actor, "<Orsek_Melee_Blocking_Auto_Block_Threshold>4<", "<Orsek_Melee_Blocking_Auto_Block_Threshold>0<");
+    return text.empty() ? std::string() : ProgramWithDataFiles(at, {{actor, text}}, {"trainingroom_kestrines"});
+}
+
 std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to)
 {
     std::ifstream in(fs::path(QO_DEMO_DIR) / path);

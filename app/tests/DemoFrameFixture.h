@@ -234,6 +234,11 @@ void ExpectStandingOnTheFloor(float y, const std::string& report);
 // copy's program, or an empty string.
 std::string ProgramWithDataFiles(const fs::path& at, const std::map<fs::path, std::string>& files,
                                  const std::vector<std::string>& packs);
+// A copy of the program (made under `at`) whose player's guard deflects no
+// bolt (its deflection threshold 0, as when the deflection is spent), so a
+// bolt that reaches the raised guard meets it; empty when the copy cannot be
+// made or the player's data no longer holds the threshold.
+std::string ProgramWhoseGuardDeflectsNothing(const fs::path& at);
 // demo/'s file at `path` with `from` (found once) replaced by `to`; empty
 // when the text is not there once.
 std::string DemoFileReplacing(const fs::path& path, const std::string& from, const std::string& to);

@@ -124,12 +124,8 @@ struct GuardRun {
 
 TEST_F(PlayerKitFrame, PastTheDeflectionABoltMeetsTheGuardWhichCountersItWhenRaisedJustBefore)
 {
-    const fs::path actor = fs::path("Plenk") / "Actors" / "player.actor.xml";
-    const std::string text =
-        DemoFileReplacing(actor, "<Orsek_Melee_Blocking_Auto_Block_Threshold>4<", "<Orsek_Melee_Blocking_Auto_Block_Threshold>0<");
-    ASSERT_FALSE(text.empty()) << "the guard's deflection threshold where the test expects it";
-    appProgram = ProgramWithDataFiles(root / "spent", {{actor, text}}, {"trainingroom_kestrines"});
-    ASSERT_FALSE(appProgram.empty()) << "the copy of the data could not be made";
+    appProgram = ProgramWhoseGuardDeflectsNothing(root / "spent");
+    ASSERT_FALSE(appProgram.empty()) << "the copy of the data whose guard deflects nothing could not be made";
     for (const GuardRun& run : {GuardRun{"timed", "121 key R down; 200 key R up", true},
                                 GuardRun{"held", "70 key R down; 150 key R up", false}}) {
         SCOPED_TRACE(run.name);
