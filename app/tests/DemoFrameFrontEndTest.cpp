@@ -99,9 +99,15 @@ TEST_F(DemoFrame, TheLoadingIconIsAnEmblemInARingWithFaintTurningRings)
     const int white = CountPixels(picture, 400, 300, 799, 599, bright);
     EXPECT_GT(white, (2 * hw) * (2 * hh) / 5);
     EXPECT_LT(white, (2 * hw) * (2 * hh) / 2) << "bright beyond the emblem";
-    // The rings' light: faint, over the movie round the rings' middle (0.9, 0.84).
-    const auto faint = [](const Rgb& c) { return c.r > 30 && c.r < 150 && c.b > 150; };
-    EXPECT_GT(CountPixels(picture, 640, 400, 799, 599, faint), 300) << "the rings";
+    // The rings' light: faint over the movie, right of the emblem's square,
+    // round the rings' middle (0.9, 0.84). The movie's blue there darkens and
+    // brightens as it plays (75 to 100 measured), so the light is what stands
+    // above the movie as it is in that frame, at the square's far corner.
+    const Rgb movie = picture.At(795, 405);
+    const auto faint = [&movie](const Rgb& c) {
+        return c.r > movie.r + 25 && c.b > movie.b + 25 && std::min({c.r, c.g, c.b}) < 150;
+    };
+    EXPECT_GT(CountPixels(picture, cx + hw + 6, 400, 799, 599, faint), 300) << "the rings";
 }
 
 // The room fades in from black: its first frame is already dark under the
