@@ -93,16 +93,6 @@ TEST_F(DemoFrame, EveryPowerDrawsTheEffectItsDataNamesAndPlaysItsCue)
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-#if defined(__SANITIZE_ADDRESS__)
-        // Known fault, to be found: in the sanitizer tree the corruption's
-        // body effect is asked for on the figure's bones (its holders are
-        // attached) but never starts within the run, where the normal tree
-        // starts all four.
-        if (std::string(run.name) == "the corruption") {
-            std::printf("the corruption's body effect is not checked in this tree\n");
-            continue;
-        }
-#endif
         const fs::path trace = root / "power-trace.txt", entities = root / "power-entities.txt";
         for (const fs::path& old : {trace, entities, root / "power.bmp"})
             fs::remove(old);

@@ -594,6 +594,10 @@ void VfxManager::AttachEffectsToBones(RenID ren, uint32_t effectSet, bool attach
                 RenDestroy(holder);
                 continue;
             }
+            // The holder is seen where its owner is: it takes the owner's
+            // sectors now, not at the owner's next move between sectors,
+            // which a figure standing still never makes.
+            gpAttachmentManager->PropagateSectorToAttached(ren);
         }
         StartEffectOnRen(entry.mVFX, holder);
     }
