@@ -81,11 +81,6 @@ protected:
 
 TEST_F(VfxBoneEffectTest, AnEffectSetRunsOnOneRenPerBoneAndComesOffAgain)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault, to be found with the corruption row's: in the sanitizer
-    // tree an unknown set's look-up gives a set, so attachments are made.
-    GTEST_SKIP() << "body effect sets are not checked in this tree";
-#endif
     manager.AttachEffectsToBones(owner, 0x0BAD0BAD, true);
     EXPECT_EQ(attachments.FindComp(owner), nullptr) << "an unknown set attaches nothing";
 
