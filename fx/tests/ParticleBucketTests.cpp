@@ -236,6 +236,7 @@ TEST(ParticleBucketTest, WithFieldsInTheSimulationStepTheUpdateRefreshesOnlyTheC
     main.Init(4);
     ASSERT_TRUE(main.AllocateArrays());
     main.liveCount = 2;
+    main.pos[0] = main.pos[1] = V4(0.0f, 0.0f, 0.0f, 0.0f);   // the arrays come uninitialised
     main.vel[0] = main.vel[1] = V4(1.0f, 1.0f, 1.0f, 1.0f);
     main.Update(0.1f, 0.1f);
     EXPECT_EQ(mesh->xform.world.m[3][1], 5.0f);
