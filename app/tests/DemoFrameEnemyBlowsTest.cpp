@@ -118,17 +118,10 @@ TEST_F(DemoFrame, TheRedFigureReelsSparksAndCriesAtTheStrikeTheBoltAndTheGlaive)
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        const fs::path trace = root / "figure-trace.txt", entities = root / "figure-entities.txt";
-        for (const fs::path& old : {trace, entities, root / "figure.bmp"})
-            fs::remove(old);
         // A first run finds the blow's frame; a second saves the pictures round it.
-        ASSERT_TRUE(RunUntilSnapshotOf(root / "figure.bmp", root / "figure.bmp", "130", "QO_FRAME_SNAPSHOT",
-                                       {"QO_NO_DRAW=1", "QO_DEMO_ONLY=none", "CUES=1", "EFFECTS=1",
-                                        "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_PLAYER_TRACE=" + trace.string(),
-                                        "QO_ENTITY_TRACE=" + entities.string(),
-                                        std::string("QO_INPUT_SCRIPT=") + run.script}))
-            << "the program saved no frame";
-        const EntityTrace e = ReadEntityTrace(entities);
+        const TracedRun traced = RunTraced("figure", 130, "none", "target", run.script);
+        ASSERT_TRUE(traced.saved) << "the program saved no frame";
+        const EntityTrace e = ReadEntityTrace(traced.entities);
         ASSERT_TRUE(e.count("target")) << errors;
         const std::map<int, std::string>& r = e.at("target");
         const int blow = FirstFrameWhere(r, 1, [](const std::string& l) { return ReportValue(l, "health") < 100.0f; });
@@ -166,7 +159,7 @@ TEST_F(DemoFrame, TheRedFigureReelsSparksAndCriesAtTheStrikeTheBoltAndTheGlaive)
         ASSERT_TRUE(LoadPicture((root / ("struck-" + before + ".bmp")).string(), &earlier));
         ASSERT_TRUE(LoadPicture((root / ("struck-" + after + ".bmp")).string(), &shown));
         // Round the figure's chest as the view of that frame sees it.
-        const std::vector<TraceLine> t = ReadTrace(trace);
+        const std::vector<TraceLine> t = ReadTrace(traced.trace);
         ASSERT_GT(t.size(), size_t(blow + 2));
         const TraceLine& view = t[size_t(blow + 2)];
         const float eye[3] = {view.vx, view.vy, view.vz}, looked[3] = {view.tx, view.ty, view.tz};
@@ -204,13 +197,9 @@ TEST_F(DemoFrame, TheRedFiguresBoltIsSeenInFlightAndMakesThePlayerFlinch)
 {
     // The trail's white-blue sparks, bluer than anything the hall shows there.
     const auto blue = [](const Rgb& c) { return c.b > 200 && c.g > 190 && c.r < 230 && c.b > c.r + 20; };
-    const fs::path trace = root / "bolt-trace.txt", entities = root / "bolt-entities.txt";
-    ASSERT_TRUE(RunUntilSnapshotOf(root / "bolt.bmp", root / "bolt.bmp", "110", "QO_FRAME_SNAPSHOT",
-                                   {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolt", "CUES=1", "EFFECTS=1",
-                                    "QO_FRAME_SNAPSHOT_ENTITY=Projectile_0", "QO_PLAYER_TRACE=" + trace.string(),
-                                    "QO_ENTITY_TRACE=" + entities.string()}))
-        << "the program saved no frame";
-    const std::vector<TraceLine> t = ReadTrace(trace);
+    const TracedRun traced = RunTraced("bolt", 110, "bolt", "Projectile_0");
+    ASSERT_TRUE(traced.saved) << "the program saved no frame";
+    const std::vector<TraceLine> t = ReadTrace(traced.trace);
     ASSERT_GT(t.size(), 110u);
     int struck = 0;
     for (int f = 2; f <= 110 && struck == 0; ++f)
@@ -227,7 +216,7 @@ TEST_F(DemoFrame, TheRedFiguresBoltIsSeenInFlightAndMakesThePlayerFlinch)
     const std::vector<CueStart> starts = CueStarts(errors);
     EXPECT_EQ(StartsNear(starts, "bolt_strike", t[size_t(struck)].x, t[size_t(struck)].z, 0.5f, struck - 1, struck + 1), 1)
         << "its strike heard where it hits:\n" << errors;
-    const EntityTrace e = ReadEntityTrace(entities);
+    const EntityTrace e = ReadEntityTrace(traced.entities);
     ASSERT_TRUE(e.count("Projectile_0")) << errors;
     const std::map<int, Place> bolt = PlacesOf(e.at("Projectile_0"));
     const auto first = bolt.lower_bound(70);

@@ -324,6 +324,24 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     return fs::exists(last);
 }
 
+DemoFrame::TracedRun DemoFrame::RunTraced(const std::string& name, int frame, const std::string& demoOnly,
+                                          const std::string& entity, const std::string& script)
+{
+    TracedRun run;
+    run.picture = root / (name + ".bmp");
+    run.trace = root / (name + "-trace.txt");
+    run.entities = root / (name + "-entities.txt");
+    for (const fs::path& old : {run.picture, run.trace, run.entities})
+        fs::remove(old);
+    std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_DEMO_ONLY=" + demoOnly, "CUES=1", "EFFECTS=1",
+                                         "QO_FRAME_SNAPSHOT_ENTITY=" + entity, "QO_PLAYER_TRACE=" + run.trace.string(),
+                                         "QO_ENTITY_TRACE=" + run.entities.string()};
+    if (!script.empty())
+        settings.push_back("QO_INPUT_SCRIPT=" + script);
+    run.saved = RunUntilSnapshotOf(run.picture, run.picture, std::to_string(frame), "QO_FRAME_SNAPSHOT", settings);
+    return run;
+}
+
 float DemoFrame::EntityValue(const std::string& name, const std::string& what) const
 {
     const size_t line = errors.find("snapshot: entity " + name + " at ");

@@ -100,6 +100,20 @@ protected:
     bool RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& last, const std::string& frames,
                             const std::string& option, const std::vector<std::string>& more);
 
+    // The files of a traced run in the test's folder: "<name>.bmp",
+    // "<name>-trace.txt" and "<name>-entities.txt".
+    struct TracedRun {
+        bool saved = false;   // the program saved the picture of the last frame
+        fs::path picture, trace, entities;
+    };
+    // A run that draws nothing until the picture of `frame`, with the cue
+    // and effect reports, the player trace and the entity trace of `entity`
+    // (the snapshot's entity); `demoOnly` is its QO_DEMO_ONLY, `script` its
+    // input script (none when empty). The files of an earlier run of that
+    // name go first.
+    TracedRun RunTraced(const std::string& name, int frame, const std::string& demoOnly, const std::string& entity,
+                        const std::string& script = "");
+
     // A run paced as a player sees it, its sound written by OpenAL Soft's
     // wave-file output to `name`.wav in the test's folder, until the
     // picture of `frame` is saved (`more` as for RunUntilSnapshotOf): the

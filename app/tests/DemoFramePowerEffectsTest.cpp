@@ -93,15 +93,9 @@ TEST_F(DemoFrame, EveryPowerDrawsTheEffectItsDataNamesAndPlaysItsCue)
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        const fs::path trace = root / "power-trace.txt", entities = root / "power-entities.txt";
-        for (const fs::path& old : {trace, entities, root / "power.bmp"})
-            fs::remove(old);
-        ASSERT_TRUE(RunUntilSnapshotOf(root / "power.bmp", root / "power.bmp", "200", "QO_FRAME_SNAPSHOT",
-                                       {"QO_NO_DRAW=1", "QO_DEMO_ONLY=none", "CUES=1", "EFFECTS=1",
-                                        "QO_FRAME_SNAPSHOT_ENTITY=target", "QO_PLAYER_TRACE=" + trace.string(),
-                                        "QO_ENTITY_TRACE=" + entities.string(), "QO_INPUT_SCRIPT=" + run.script}))
-            << "the program saved no frame";
-        const std::vector<TraceLine> t = ReadTrace(trace);
+        const TracedRun traced = RunTraced("power", 200, "none", "target", run.script);
+        ASSERT_TRUE(traced.saved) << "the program saved no frame";
+        const std::vector<TraceLine> t = ReadTrace(traced.trace);
         ASSERT_GT(t.size(), 200u);
         int cast = 0;
         for (size_t f = 1; f < t.size() && cast == 0; ++f)
