@@ -283,9 +283,14 @@ std::string PlayerTraceLine(MorvekEngine* engine, int worldFrame)
     // an opponent without one).
     if (character && character->vurorLock.opponent != 0 && used > 0 && size_t(used) < sizeof line)
         used += std::snprintf(line + used, sizeof line - size_t(used), " lock %.3f", double(character->vurorLock.GetBalance()));
+    const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;
+    // Once its stick rock has been played, that game's state (0 running, 1
+    // failed or ended, 2 won) and its bar's fill.
+    if (const MiniGameStickRock* rock = dravn ? &dravn->mMiniGames.mStickRock : nullptr;
+        rock && rock->mElapsed > 0.0f && used > 0 && size_t(used) < sizeof line)
+        used += std::snprintf(line + used, sizeof line - size_t(used), " rock %d %.3f", int(rock->GetState()), double(rock->mPct));
     // The player's ranged target by its actor, "none" without one: the
     // line's last field.
-    const PlayerDravn* dravn = player ? GetPlayerDravn(player) : nullptr;
     const RenID ranged = dravn ? dravn->mTargeting.mRangedTarget : 0;
     if (used > 0 && size_t(used) < sizeof line)
         std::snprintf(line + used, sizeof line - size_t(used), " ranged %s", RenIsValid(ranged) ? RenGetActorName(ranged) : "none");

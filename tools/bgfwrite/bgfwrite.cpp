@@ -144,15 +144,33 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                // The duel meter over the bottom edge while a mini game's bar
                                // runs (the world's script gives its fill, below 0 none): its
                                // fill in twenty strokes, the rest dots.
+                               // While the stick rock's widget is up the meter is its bar.
                                "hudDuelMeter = Presentation.scene.duelmeter\n"
+                               "hudRockShown, hudMeterValue = false, -1\n"
                                "local function setDuelMeter(value)\n"
                                "  local v = value or -1\n"
+                               "  hudMeterValue = v\n"
                                "  if v < 0 then hudDuelMeter.textstring = '' return end\n"
                                "  local n = math.floor(math.min(v, 1) * 20 + 0.5)\n"
-                               "  hudDuelMeter.textstring = 'LOCK ' .. string.rep('I', n) .. string.rep('.', 20 - n)\n"
+                               "  hudDuelMeter.textstring = (hudRockShown and 'ROCK ' or 'LOCK ') .. string.rep('I', n) .. string.rep('.', 20 - n)\n"
                                "end\n"
                                "Presentation.scene:registerForChange(hudPlayer, 'duelMeter', function(me, el, name, value) setDuelMeter(value) end)\n"
                                "setDuelMeter(hudPlayer.duelMeter)\n"
+                               // The stick rock's widget over the meter: the keys that rock the
+                               // left stick while the game runs, then its result ("win" or
+                               // "lose") until the widget goes.
+                               "hudMiniGame = Presentation.scene.MiniGameContract1\n"
+                               "hudStickRock = Presentation.scene.stickrock\n"
+                               "local function showStickRock(on)\n"
+                               "  hudRockShown = on\n"
+                               "  hudStickRock.textstring = on and 'ROCK  A  D' or ''\n"
+                               "  if not on then hudMiniGame.sStickRockResult = '' end\n"
+                               "  setDuelMeter(hudMeterValue)\n"
+                               "end\n"
+                               "Presentation.scene:registerForChange(hudMiniGame, 'bStickRock', function(me, el, name, value) showStickRock(value == true or value == 1) end)\n"
+                               "Presentation.scene:registerForChange(hudMiniGame, 'sStickRockResult', function(me, el, name, value)\n"
+                               "  if value == 'win' then hudStickRock.textstring = 'ROCK  WON' elseif value == 'lose' then hudStickRock.textstring = 'ROCK  LOST' end\n"
+                               "end)\n"
                                // The corners of the screen's own size, which the UI writes on the
                                // scene (its root) at the load: the name 16 pixels in from the top
                                // left, the badge's middle 48 in from the bottom left, the bar's left
@@ -166,6 +184,7 @@ const std::string kOsdScript = std::string("print('hud: up in ' .. tostring(Pres
                                "  hudHealthBar.position = Vector.new(w / 2 - 260, h / 2 - 30, 0)\n"
                                "  hudVurorBar.position = Vector.new(w / 2 - 260, h / 2 - 48, 0)\n"
                                "  hudDuelMeter.position = Vector.new(-150, 80 - h / 2, 0)\n"
+                               "  hudStickRock.position = Vector.new(-150, 110 - h / 2, 0)\n"
                                // The push's rank right of the badge, in Roman numerals.
                                "  hudScene.pushlabel.position = Vector.new(96 - w / 2, 38 - h / 2, 0)\n"
                                "  hudScene.pushlabel.textstring = 'PUSH ' .. string.rep('I', hudPushRank)\n"
@@ -321,6 +340,15 @@ BgfWrite::Document OsdPresentation()
                                            Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 18),
                                            Attribute::Color(Id("textcolor"), 240, 190, 40, 255), Attribute::Float(Id("opacity"), 100),
                                            Attribute::Vector(Id("position"), -150, -220, 0)}});
+    // The mini-game widget's contract, which the game fills in, and the
+    // stick rock's line over the duel meter, empty until a rock runs.
+    d.elements.push_back({21, Kind::Contract, {Attribute::Text(Id("name"), "MiniGameContract1"),
+                                               Attribute::Text(Id("_AKContractClass"), "MiniGameContract1"),
+                                               Attribute::Bool(Id("bStickRock"), false), Attribute::Text(Id("sStickRockResult"), "")}});
+    d.elements.push_back({22, Kind::Text, {Attribute::Text(Id("name"), "stickrock"), Attribute::Text(Id("textstring"), ""),
+                                           Attribute::Text(Id("font"), "tahoma"), Attribute::Float(Id("size"), 18),
+                                           Attribute::Color(Id("textcolor"), 70, 170, 255, 255), Attribute::Float(Id("opacity"), 100),
+                                           Attribute::Vector(Id("position"), -150, -190, 0)}});
     // The powers contract, which gives the push's rank, and the rank's
     // line, which the chunk places and writes.
     d.elements.push_back({18, Kind::Contract, {Attribute::Text(Id("name"), "PowersUnlockable"),
@@ -333,6 +361,8 @@ BgfWrite::Document OsdPresentation()
     d.root = {1, {{2, {}}, {10, {}}, {17, {}}, {18, {}}, {6, {}}, {3, {}}, {19, {}}, {7, {{8, {{9, {}}}}}}, {11, {{12, {{13, {}}}}}},
                   {14, {{15, {{16, {}}}}}}}};
     d.root.children.push_back({20, {}});
+    d.root.children.push_back({21, {}});
+    d.root.children.push_back({22, {}});
     d.root.children.push_back({5, {}});
     return d;
 }

@@ -504,7 +504,8 @@ if demo ~= nil and demo.only == "gripescape" then
 end
 
 -- The HUD's duel meter shows the fill of the player's mashed bar while one
--- runs (a vazid lock's), a full glaive lock's balance while one runs, and
+-- runs (a vazid lock's), a full glaive lock's balance while one runs, the
+-- fill of its rocked bar while the obelisk's charge runs (below), and
 -- nothing otherwise.
 do
     local shown = nil
@@ -513,10 +514,68 @@ do
         if player == nil then return end
         local state, fill = game.GetButtonMashTestState(player)
         local lockState, balance = game.GetGlaiveLockState(player)
-        local value = (state == 0) and fill or ((lockState == 0) and balance or -1)
+        local rockState, rocked = game.GetStickRockTestState(player)
+        local value = (state == 0) and fill or ((lockState == 0) and balance or ((rockState == 0) and rocked or -1))
         if value ~= shown then
             shown = value
             ui.SetFloat("PlayerContract1", "duelMeter", value)
+        end
+    end)
+end
+
+-- The obelisk's charge (in a run that names no action, or "obelisk"): a
+-- player who stands at the obelisk's foot, within 1.25 of its middle, for a
+-- second wakes it, and the script starts the player's stick rock on it: the
+-- left stick rocked from side to side (the keyboard's A and D in turn) fills
+-- a bar, which drains while the rocking stops. The mini game's controls
+-- are pushed over the player's own meanwhile, so the keys rock the bar and
+-- walk nothing; the HUD shows the game's widget ("ROCK A D") over its bar
+-- in the duel meter. A full bar wins ("win": the obelisk is charged, the
+-- ceiling light above it brightens by half and a chime sounds from it, and
+-- it never wakes again); an empty one, or the ten seconds run out, loses
+-- ("lose": the charge fades, and the player who steps away and comes back
+-- wakes it again). The widget shows the result for a second, then goes.
+if Plays("obelisk") then
+    local obeliskX, obeliskZ = 0, -4.5
+    local since, armed, running, charged, hideAt = nil, true, false, false, nil
+    morvek.EveryFrame(function()
+        local player = ren.GetPlayer(0)
+        if player == nil then return end
+        if hideAt ~= nil and morvek.time >= hideAt then
+            hideAt = nil
+            ui.MiniGameStickRockUIActivate(false)
+        end
+        if running then
+            local state = game.GetStickRockTestState(player)
+            if state ~= 0 then
+                running = false
+                hideAt = morvek.time + 1
+                game.PopMiniGameInput(player)
+                if state == 2 then
+                    charged = true
+                    print("obelisk: charged")
+                    local lamp = ren.Find("ceiling_light")
+                    light.SetIntensity(lamp, light.GetIntensity(lamp) * 1.5)
+                    audio.Play(math.Vector(obeliskX, 1.5, obeliskZ), "Shared/Sounds/doorway_chime.cue.xml")
+                else
+                    print("obelisk: the charge fades")
+                end
+            end
+            return
+        end
+        if charged then return end
+        local at = location.GetPosition(player)
+        local dx, dz = math.VectorGet(at, "x") - obeliskX, math.VectorGet(at, "z") - obeliskZ
+        if dx * dx + dz * dz >= 1.25 * 1.25 then
+            since, armed = nil, true
+            return
+        end
+        since = since or morvek.time
+        if armed and morvek.time - since >= 1 then
+            armed, running = false, true
+            print("obelisk: it wakes, rock A and D")
+            game.PushMiniGameInput(player, true)
+            game.StartStickRockTest(player, 1, 0, 10, 0.3, 0.7, 0.3, 0.1, 0.1, 1, true, true)
         end
     end)
 end
