@@ -546,6 +546,11 @@ if Plays("obelisk") then
             ui.MiniGameStickRockUIActivate(false)
         end
         if running then
+            -- A player struck down meanwhile loses it: its keys go back to
+            -- the player's own as it falls.
+            if (game.GetHealth(player) or 0) <= 0 then
+                game.EndStickRockTest(player)
+            end
             local state = game.GetStickRockTestState(player)
             if state ~= 0 then
                 running = false
