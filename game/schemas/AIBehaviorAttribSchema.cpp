@@ -65,9 +65,10 @@ std::vector<AttribTagSpec> BehaviorSpecs()
         {0xAD731F96, DT_FLOAT}, {0x4B13B077, DT_FLOAT}, {0x2043CFF2, DT_INT}, {0xF86B8DBF, DT_FLOAT},
         {0xED0FB087, DT_STRING},
         // The carry's arrive radius, hold time and gains; the float's gain and
-        // cue, the charge range.
+        // cue, the charge range, and the attached Ren it holds the object at.
         {0xB6219B0B, DT_FLOAT}, {0x58C9D3B9, DT_FLOAT}, {0xFC71BDF2, DT_FLOAT}, {0x6E4BAD8E, DT_FLOAT},
         {0xF06C541A, DT_FLOAT}, {0x35BA40C0, DT_INT}, {0xD8818A11, DT_FLOAT}, {0x48F29AFB, DT_FLOAT},
+        {0x73D610C7, DT_STRING},
         // Ranged bursts and pauses, the shot rate, the burst's end signal, the firing and end effects.
         {0x470D08A8, DT_FLOAT}, {0x60B66F99, DT_FLOAT}, {0x2D0902B1, DT_FLOAT}, {0x6D467AC7, DT_FLOAT},
         {0x1E712D0F, DT_FLOAT}, {0xF9F8817F, DT_INT}, {0xC0A62908, DT_INT}, {0xDE93932A, DT_INT},

@@ -735,3 +735,32 @@ if demo ~= nil and standing[demo.only] ~= nil then
         end
     end)
 end
+
+-- A run that names "float" brings in a second soldier at half a second, the
+-- floating soldier (Plenk/Actors/floater.actor.xml), whose float
+-- (Plenk/Abilities/soldier_float.ability.xml) lifts a loose object it sees
+-- and throws it at its target. The world's visual script stands it at the
+-- Nav Point hall_w a tenth of a second later, where the walker starts; the
+-- walker is stood aside by the hall's right wall with its brain off,
+-- leaving the hall's loose crate to the float. The soldiers take the red
+-- figure for their foe in this run, and a tenth of a second after the
+-- floating soldier is placed it is told of it: it floats the crate from the
+-- hall's back corner up beside itself, holds it there a second or so and
+-- drives it onto the figure's chest, playing its throw.
+if demo ~= nil and demo.only == "float" then
+    social.SetFactionState("Soldiers", "TrainingFigure", "Enemies")
+    morvek.AtFirstFrame(function()
+        location.Teleport("walker", math.Vector(3, 0, -4.5))
+        ai.DisableBrainExceptMoveSet(ren.Find("walker"))
+    end)
+    morvek.AtTime(0.5, function()
+        print("demo: the floating soldier comes in")
+        ai.CinematicSingleSpawn("Plenk/Actors/floater.actor.xml", "floater")
+    end)
+    morvek.AtTime(0.7, function()
+        -- The float holds the crate ahead of the Ren on its right hand: the
+        -- world's bare transform floater_hand, hung there now.
+        attachment.Attach(ren.Find("floater"), "rHand[0]", ren.Find("floater_hand"))
+        ai.Agitate(ren.Find("floater"), ren.Find("target"))
+    end)
+end
