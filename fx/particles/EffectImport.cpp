@@ -425,9 +425,11 @@ uint32_t ImpSoundCue(const SequencerTrack& misc, const char* func, const Effect&
     AssetCatalogItem* item = AssetCatalog::FindAsset(c, ASSET_TYPE_CUE, true);
     if (!item || item->mAssetType != ASSET_TYPE_CUE)
         return 0;
-    const void* definition = AssetCatalog::LockAsset(item);
-    if (!definition)
+    // The locked data is the catalog's definition record; the cue is made from its definition.
+    const auto* record = static_cast<const Def::Definition*>(AssetCatalog::LockAsset(item));
+    if (!record)
         return 0;
+    const void* definition = record->mData;
     uint32_t cue = 0;
     bool culled = false;
     if (GetVisualEffectMgr()->soundKeysEnabled && GetSequencerSoundServices().cueCreate)

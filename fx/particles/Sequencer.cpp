@@ -128,6 +128,8 @@ void SeqFire(SequencerKey& key, Effect* effect)
         }
         if (s.cuePlay && s.cuePlay(key.cue) == 0) {
             SeqSetPosition(key.cue, effect);
+            const VintraMath::Vec4 at(effect->world.m[3][0], effect->world.m[3][1], effect->world.m[3][2], 1.0f);
+            NotifyCueStarted(key.soundKey, &at);
             break;
         }
         SeqRemember(SeqFailed(), key.soundKey);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "JovTech/Core/LibJOV/FixedSizeString.h"
+#include "JovTech/Core/LibJOV/ServiceSlots.h"
 
 #include <cstdint>
 #include <map>
@@ -126,8 +127,10 @@ private:
 };
 
 // What the sound keys ask of the audio side. The defaults are the cue
-// operations of the audio library and the game's cue hook manager; the
-// pause query is bound at start-up (unbound: never paused).
+// operations of the audio library and the game's cue hook manager (a cue
+// is created through its hooks, so it is placed, culled and reported as
+// every other cue); the pause query is bound at start-up (unbound: never
+// paused). Start-up's check lists any slot left empty.
 struct SequencerSoundServices {
     bool (*isPaused)() = nullptr;
     bool (*cueIsValid)(uint32_t cue) = nullptr;
@@ -139,6 +142,18 @@ struct SequencerSoundServices {
     void (*cueStop)(uint32_t cue) = nullptr;   // through the cue hooks
     // A cue of the definition at the position; 0 with culled set when out of hearing range.
     uint32_t (*cueCreate)(uint32_t cueCrc, bool* culled, const void* definition, float x, float y, float z) = nullptr;
+
+    static std::span<const jov::ServiceSlot> Slots()
+    {
+        static const jov::ServiceSlot kSlots[] = {
+            JOV_SERVICE_SLOT(SequencerSoundServices, isPaused),       JOV_SERVICE_SLOT(SequencerSoundServices, cueIsValid),
+            JOV_SERVICE_SLOT(SequencerSoundServices, cueIsPlaying),   JOV_SERVICE_SLOT(SequencerSoundServices, cueGetIsLoop),
+            JOV_SERVICE_SLOT(SequencerSoundServices, cuePlay),        JOV_SERVICE_SLOT(SequencerSoundServices, cueSetPosition),
+            JOV_SERVICE_SLOT(SequencerSoundServices, cueRelease),     JOV_SERVICE_SLOT(SequencerSoundServices, cueStop),
+            JOV_SERVICE_SLOT(SequencerSoundServices, cueCreate),
+        };
+        return kSlots;
+    }
 };
 SequencerSoundServices& GetSequencerSoundServices();
 

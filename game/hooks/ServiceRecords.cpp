@@ -12,6 +12,7 @@
 #include "engine/base/GameComp.h"
 #include "fx/effects/EffectSystems.h"
 #include "fx/effects/VfxManager.h"
+#include "fx/particles/Sequencer.h"
 #include "game/components/CharacterComp.h"
 #include "game/components/FinishingMoveManager.h"
 #include "game/components/QuorvaneServices.h"
@@ -103,6 +104,7 @@ std::vector<jov::ServiceRecord> GameServiceRecords()
         MakeServiceRecord("GlaiveThrowHooks", Morvek::GetGlaiveThrowHooks()),
         MakeServiceRecord("VfxServices", Morvek::GetVfxServices()),
         MakeServiceRecord("TrailServices", ::GetTrailServices()),
+        MakeServiceRecord("SequencerSoundServices", Morvek::fx::GetSequencerSoundServices()),
         ComClassRecord(),
         MakeServiceRecord("UIServices", Morvek::GetUIServices()),
         MakeServiceRecord("MiniGameUIHooks", Morvek::GetMiniGameUIHooks()),

@@ -45,6 +45,12 @@ float EyeDistanceSqr(const VintraMath::Vec4& position)
 void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out)) { gCueHookEye = eye; }
 void SetCueStartListener(CueStartListener listener) { gCueStartListener = listener; }
 
+void NotifyCueStarted(uint32_t cueDef, const VintraMath::Vec4* position)
+{
+    if (gCueStartListener)
+        gCueStartListener(cueDef, position);
+}
+
 CueHookServices& GetCueHookServices()
 {
     static CueHookServices services;

@@ -44,6 +44,8 @@ void SetCueHookEye(bool (*eye)(VintraMath::Vec4& out));
 // when; null (the default) tells no one.
 using CueStartListener = void (*)(uint32_t cueDef, const VintraMath::Vec4* position);
 void SetCueStartListener(CueStartListener listener);
+// Tells the listener of a cue started outside the hooks (an effect's sound key).
+void NotifyCueStarted(uint32_t cueDef, const VintraMath::Vec4* position);
 
 // What a hook asks the game's audio manager of its definition, bound at
 // start-up: whether it loops (through the cue sources it names, remembered
