@@ -131,6 +131,10 @@ public:
     int previousProjectileCount = 0;
     ObstructionInfo obstructions[kMaxBolts];
     int obstructionCount = 0;
+    // The deflection's effects as the player's attributes name them, in
+    // this order: sent back, by the side of the facing the bolt comes from;
+    // turned away, by the side; sent back and turned away while blocking.
+    enum DeflectEffect : int { kReturnRight, kReturnLeft, kRandomRight, kRandomLeft, kBlockReturn, kBlockRandom };
     uint32_t effects[6] = {};
     float blockPoint[3] = {};
     bool initialised = false;

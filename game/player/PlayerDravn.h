@@ -596,11 +596,6 @@ public:
         float handOverDuration = -1.0f;
         float handOverElapsed = 0.0f;
     } mWeaponReattach;
-    // The deflection's effects: sent back and sent away, by the side of the
-    // facing the projectile comes from, and each while blocking.
-    struct DeflectEffects {
-        uint32_t returnRight = 0, returnLeft = 0, randomRight = 0, randomLeft = 0, blockReturn = 0, blockRandom = 0;
-    } mDeflectEffects;
     VintraMath::Vec4 mLastDeflection;                    // the direction the last deflected projectile was sent
     GameTimer mRespawnTimer;
     float mDeathTimeBeforeFadeOut = 2.5f, mDeathFadeOutTime = 2.5f;

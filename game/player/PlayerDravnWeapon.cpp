@@ -99,10 +99,11 @@ bool PlayerDravn::DeflectProjectile(const AutoBlockerBolt* projectile)
     const float side = VintraMath::SignedAngle2D(projectile->direction.x, projectile->direction.z, facing.x, facing.z);
     const bool right = side >= 0.0f || std::isnan(side);
     const bool blocking = IsBlocking();
+    const uint32_t* const effects = mAutoBlocker.effects;
     Vec4 direction;
     switch (outcome) {
     case AutoBlocker::kSentBack: {
-        TriggerDeflectEffect(blocking ? mDeflectEffects.blockReturn : right ? mDeflectEffects.returnRight : mDeflectEffects.returnLeft,
+        TriggerDeflectEffect(effects[blocking ? AutoBlocker::kBlockReturn : right ? AutoBlocker::kReturnRight : AutoBlocker::kReturnLeft],
                              hit);
         Vec4 aim = RenGetPositionOrOrigin(projectile->shooter);
         if (const Ren* shooter = RenGetRecord(projectile->shooter))
@@ -114,10 +115,10 @@ bool PlayerDravn::DeflectProjectile(const AutoBlockerBolt* projectile)
         break;
     }
     case AutoBlocker::kNotBlocked:
-        TriggerDeflectEffect(right ? mDeflectEffects.returnRight : mDeflectEffects.returnLeft, hit);
+        TriggerDeflectEffect(effects[right ? AutoBlocker::kReturnRight : AutoBlocker::kReturnLeft], hit);
         return false;
     default:
-        TriggerDeflectEffect(blocking ? mDeflectEffects.blockRandom : right ? mDeflectEffects.randomRight : mDeflectEffects.randomLeft,
+        TriggerDeflectEffect(effects[blocking ? AutoBlocker::kBlockRandom : right ? AutoBlocker::kRandomRight : AutoBlocker::kRandomLeft],
                              hit);
         VintraMath::RandomUnitVec3(&direction);
         direction.w = 0.0f;

@@ -19,7 +19,8 @@ protected:
         gDeflectionEffects.clear();
         GetQuorvaneServices().triggerEffect = [](uint32_t effect, const Vec4&) { gDeflectionEffects.push_back(effect); };
         dravn = MakePlayer();
-        dravn->mDeflectEffects = {1, 2, 3, 4, 5, 6};
+        for (uint32_t i = 0; i < 6; ++i)
+            dravn->mAutoBlocker.effects[i] = i + 1;   // as the player's attributes name them
         mWorldAttachments = gpAttachmentManager;
     }
     void TearDown() override
