@@ -197,6 +197,7 @@ struct ControlRun {
     std::vector<int> pictures;   // the frames pictured, the last of them the run's last frame
     std::function<void(const ControlTrace&, const ControlHealth&)> check;   // with the red figure's health
     const char* only = nullptr;   // the world script's action the run names (QO_DEMO_ONLY), if any
+    bool listens = false;         // the run records the sound's output and reports the cues it starts
 };
 
 // What a run reads besides the trace and the red figure's health, at each
@@ -207,6 +208,7 @@ struct ControlReadings {
     ControlHealth raiders;                    // the two raiders' health, west then east
     std::string errors;                       // what the program wrote to standard error
     EntityTrace entities;                     // the reports of the run's entities at every frame
+    AudioCapture::Capture heard;              // the sound's output, of a run that listens
 };
 
 ControlReadings gControlReadings;
@@ -869,8 +871,12 @@ std::vector<ControlRun> ControlRuns()
          }},
         // Q while R holds the block raises the lightning shield for three
         // seconds; R let go, the player stands unguarded when the red figure's
-        // blade strike of 15 reaches it (2.5 s), and the shield takes it all.
-        {"Q pressed while R blocks raises the lightning shield, which takes the whole of a blow",
+        // blade strike of 15 reaches it (2.5 s), and the shield takes it all:
+        // the blow that meets it starts the shield's answer where the player
+        // stands, its sparks and crackle ("shield_struck", 3680 Hz), heard
+        // through the real path (the level's bank, the effect's sound key,
+        // OpenAL Soft's wave-file output).
+        {"Q pressed while R blocks raises the lightning shield, which takes the whole of a blow, heard as it meets it",
          "45 key r down; 47 key q down; 48 key q up; 50 key r up", {44, 90},
          [&](const Trace& t, const Health&) {
              ASSERT_EQ(player.size(), 2u);
@@ -881,8 +887,13 @@ std::vector<ControlRun> ControlRuns()
              EXPECT_NE(t[76].state, NameCrc("Block")) << "no longer blocking when the blow comes";
              EXPECT_NEAR(player[1], player[0], 0.01f) << "the shield took the blow (unshielded it takes 15)";
              EXPECT_NEAR(t[70].energy, 75.0f, 0.01f) << "the shield's cost";
+             // The strike lands about frame 76, 2.5 s into the world.
+             EXPECT_EQ(StartsNear(CueStarts(errors), "shield_struck", t[76].x, t[76].z, 0.3f, 74, 80), 1)
+                 << "the blow on the shield heard where the player stands:\n" << errors;
+             EXPECT_NE(errors.find("snapshot: effect started Shared/Effects/shield_struck.vfx"), std::string::npos) << errors;
+             ExpectTheCueHeardAboveItsQuiet(gControlReadings.heard, errors, "shield_struck", 3680.0, "shield_struck_level");
          },
-         "strike"},
+         "strike", true},
         // The left mouse button while R holds the block throws the blade of
         // the player's hand at the red figure, its ranged target about 7
         // away: the blade flies there, strikes it and comes back to the hand,
@@ -1106,8 +1117,18 @@ TEST_P(DemoFrameControl, DoesWhatItsKeyIsBoundTo)
                                              "QO_ENTITY_TRACE=" + entityTrace.string()};
         if (run.only)
             settings.push_back(std::string("QO_DEMO_ONLY=") + run.only);
+        gControlReadings.heard = {};
+        if (run.listens) {
+            for (const std::string& setting : SoundCaptureSettings("control"))
+                settings.push_back(setting);
+            settings.push_back("QO_FRAME_SNAPSHOT_CUES=1");
+        }
         ASSERT_TRUE(RunUntilSnapshotOf(snapshot, lastPicture, frames, "QO_FRAME_SNAPSHOT", settings))
             << "the program saved no frame";
+        if (run.listens) {
+            ASSERT_TRUE(AudioCapture::ReadCapture((root / "control.wav").string(), &gControlReadings.heard))
+                << "the sound was captured";
+        }
         EXPECT_EQ(errors.find("QO_INPUT_SCRIPT"), std::string::npos) << errors;
         const Trace t = ReadTrace(trace);
         ASSERT_GT(t.size(), size_t(last)) << "a trace line for each frame";

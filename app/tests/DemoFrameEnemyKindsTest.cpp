@@ -36,19 +36,25 @@ bool CueStarted(const std::string& errors, const std::string& cue, Place* at)
 // with its back half turned is struck: 10 of its health, it flinches, and
 // the bolt's strike sounds where it hits. A player who faces it and holds its block
 // (R) deflects the bolt: it keeps its health and the bolt flies off away
-// from it instead of ending on it.
+// from it instead of ending on it, the deflection's spark and clang
+// ("bolt_deflect", 3520 Hz: the player's deflection effects) starting where
+// the guard meets it, and the clang heard through the real path (the
+// level's bank, the effect's sound key, OpenAL Soft's wave-file output).
 TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
 {
     constexpr int kLast = 130;
     struct Case {
         const char* name;
         std::string script;
-        std::function<void(const std::vector<TraceLine>&, const std::map<int, Place>& bolt, int shot, const std::string& errors)>
+        std::function<void(const std::vector<TraceLine>&, const std::map<int, Place>& bolt, int shot, const std::string& errors,
+                           const AudioCapture::Capture& heard)>
             check;
+        bool listens = false;   // the run records the sound's output (and draws its frames, paced)
     };
     const std::vector<Case> cases = {
         {"standing still", "",
-         [](const std::vector<TraceLine>& t, const std::map<int, Place>&, int shot, const std::string& errors) {
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>&, int shot, const std::string& errors,
+            const AudioCapture::Capture&) {
              int struck = 0;
              for (int f = shot; f <= kLast && !struck; ++f)
                  if (t[size_t(f)].health < 100.0f)
@@ -66,7 +72,8 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
          }},
         {"facing it with the block held",
          QO_TURN_TO_THE_LEFT_WALL "40 mouse -630 0; 41 key W down; 46 key W up; 47 key r down; 125 key r up",
-         [](const std::vector<TraceLine>& t, const std::map<int, Place>& bolt, int shot, const std::string&) {
+         [](const std::vector<TraceLine>& t, const std::map<int, Place>& bolt, int shot, const std::string& errors,
+            const AudioCapture::Capture& heard) {
              for (int f = shot; f <= 125; ++f)
                  EXPECT_EQ(t[size_t(f)].health, 100.0f) << "the deflected bolt takes nothing, frame " << f;
              // Closest to the player, then away from it while it still flies.
@@ -83,7 +90,25 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
                  if (bolt.count(f))
                      farthest = std::max(farthest, Distance(bolt.at(f), t[size_t(f)]));
              EXPECT_GT(farthest, least + 1.0f) << "it flies on, turned away from the player";
-         }},
+             const Place& met = bolt.at(nearest);
+             EXPECT_GE(StartsNear(CueStarts(errors), "bolt_deflect", met.x, met.z, 0.6f, nearest - 3, nearest + 3), 1)
+                 << "the deflection heard where the guard meets the bolt, " << met.x << " " << met.z << " at frame " << nearest
+                 << ":\n" << errors;
+             // Both bolts of the run are turned away: the clang's first
+             // rise (half its loudest) stands well above the capture's
+             // level at that pitch over what came before it.
+             ASSERT_GT(heard.rate, 0u) << "the sound was captured";
+             const double seconds = double(heard.first.size()) / heard.rate;
+             const float loudest = LoudestTone(heard, 3520.0, 0.0, seconds);
+             double rise = 0.0;
+             while (rise + 0.1 <= seconds && AudioCapture::ToneLevel(heard, rise, 0.1, 3520.0) < 0.5f * loudest)
+                 rise += 0.05;
+             const float quiet = LoudestTone(heard, 3520.0, 0.0, rise - 0.5);
+             RecordProperty("deflection_level", std::to_string(loudest));
+             EXPECT_GT(loudest, 0.003f) << "the deflection's clang at its loudest";
+             EXPECT_GT(loudest, 4.0f * quiet) << "above the " << quiet << " before it first rises, " << rise << " s in";
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,13 +118,20 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
             fs::remove(old);
         fs::remove_all(root / "user");
         fs::create_directories(root / "user");
-        std::vector<std::string> settings = {"QO_NO_DRAW=1", "QO_DEMO_ONLY=bolter", "QO_PLAYER_TRACE=" + trace.string(),
+        std::vector<std::string> settings = {"QO_DEMO_ONLY=bolter", "QO_PLAYER_TRACE=" + trace.string(),
                                              "QO_FRAME_SNAPSHOT_ENTITY=bolter,Projectile_0", "QO_FRAME_SNAPSHOT_CUES=1",
                                              "QO_ENTITY_TRACE=" + entities.string()};
         if (!c.script.empty())
             settings.push_back("QO_INPUT_SCRIPT=" + c.script);
-        ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT", settings))
-            << "the program saved no frame";
+        AudioCapture::Capture heard;
+        if (c.listens) {
+            heard = RunCapturingSound("bolter", kLast, settings);
+            ASSERT_TRUE(fs::exists(root / "bolter.bmp")) << "the program saved no frame";
+        } else {
+            settings.push_back("QO_NO_DRAW=1");
+            ASSERT_TRUE(RunUntilSnapshotOf(picture, picture, std::to_string(kLast), "QO_FRAME_SNAPSHOT", settings))
+                << "the program saved no frame";
+        }
         const std::vector<TraceLine> t = ReadTrace(trace);
         ASSERT_GT(t.size(), size_t(kLast));
         const EntityTrace e = ReadEntityTrace(entities);
@@ -120,7 +152,7 @@ TEST_F(DemoFrame, TheBoltersBoltStrikesThePlayerAndItsBlockTurnsTheBoltAway)
         Place cast;
         ASSERT_TRUE(CueStarted(errors, "lightning_bolt.cue.xml", &cast)) << "the cast is heard: " << errors;
         EXPECT_LT(std::hypot(cast.x - from.x, cast.z - from.z), 1.0f) << "at the bolter's hand";
-        c.check(t, bolt, shot, errors);
+        c.check(t, bolt, shot, errors, heard);
     }
 }
 

@@ -481,14 +481,20 @@ int FirstFrameWhere(const std::map<int, std::string>& reports, int from, const s
     return 0;
 }
 
-AudioCapture::Capture DemoFrame::RunCapturingSound(const std::string& name, int frame, const std::vector<std::string>& more)
+std::vector<std::string> DemoFrame::SoundCaptureSettings(const std::string& name) const
 {
-    const fs::path capture = root / (name + ".wav"), conf = root / (name + ".conf"), snapshot = root / (name + ".bmp");
+    const fs::path capture = root / (name + ".wav"), conf = root / (name + ".conf");
     fs::remove(capture);
     std::ofstream(conf) << "[wave]\nfile = " << capture.string() << "\n";
+    return {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf.string()};
+}
+
+AudioCapture::Capture DemoFrame::RunCapturingSound(const std::string& name, int frame, const std::vector<std::string>& more)
+{
+    const fs::path capture = root / (name + ".wav"), snapshot = root / (name + ".bmp");
     std::vector<std::string> settings = more;
-    settings.push_back("ALSOFT_DRIVERS=wave");
-    settings.push_back("ALSOFT_CONF=" + conf.string());
+    for (const std::string& setting : SoundCaptureSettings(name))
+        settings.push_back(setting);
     AudioCapture::Capture heard;
     if (!RunUntilSnapshotOf(snapshot, snapshot, std::to_string(frame), "QO_FRAME_SNAPSHOT", settings) ||
         !AudioCapture::ReadCapture(capture.string(), &heard))

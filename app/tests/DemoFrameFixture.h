@@ -119,6 +119,9 @@ protected:
     // picture of `frame` is saved (`more` as for RunUntilSnapshotOf): the
     // capture, empty (rate 0) when there is none.
     AudioCapture::Capture RunCapturingSound(const std::string& name, int frame, const std::vector<std::string>& more);
+    // The settings that have a run write its sound's output to root/name.wav
+    // (OpenAL Soft's wave-file output), the file of an earlier run removed.
+    std::vector<std::string> SoundCaptureSettings(const std::string& name) const;
 
     // Where the run's standard error says the snapshot option found the
     // entity, and after how many seconds of game time.

@@ -90,10 +90,13 @@ bool CharacterComp::TryBlock(GameDamage& damage)
     const bool player = IsPlayerRen(owner);
     const bool ai = IsAIRen(owner);
     const uint16_t type = damage.DamageType();
-    // A full shield or an untouchable meter absorbs everything, without a hit.
+    // A full shield or an untouchable meter absorbs everything, without a hit
+    // (the shield hears the blow that struck it).
     if (IsFullShieldActive() || (game && (game->health.flags & (kMeterLockDecrease | kMeterInvulnerable)))) {
         if (ai && services.aiClearCounter)
             services.aiClearCounter(owner);
+        if (IsFullShieldActive())
+            NoteShieldStruck(damage);
         damage.amount = 0.0f;
         if (game)
             CopyIntoLastDamage(*game, damage);

@@ -10,6 +10,7 @@
 #include "game/locomotion/ActionDirectLocomotion.h"
 #include "game/locomotion/MoveSetComp.h"
 #include "game/locomotion/MoveSetStateMachine.h"
+#include "game/powers/ElectricChargedCollisionListener.h"
 #include "game/powers/VurorPowerNames.h"
 
 #include "animation/gamelayer/AttachmentManager.h"
@@ -445,6 +446,17 @@ bool CharacterComp::IsShieldActive() const
 }
 
 bool CharacterComp::IsFullShieldActive() const { return IsShieldActive() && shieldAbsorb == 1.0f; }
+
+void CharacterComp::NoteShieldStruck(const GameDamage& damage)
+{
+    PhysicsComp* physics = IsShieldActive() && gpPhysicsManager ? gpPhysicsManager->FindPhysicsComp(shieldRen) : nullptr;
+    auto* listener = physics ? dynamic_cast<ElectricChargedCollisionListener*>(physics->gripLightningListener) : nullptr;
+    if (!listener)
+        return;
+    const VintraMath::Vec4 at = damage.GetHitPosition();
+    listener->contactPoint[0] = at.x, listener->contactPoint[1] = at.y, listener->contactPoint[2] = at.z;
+    listener->hit = true;
+}
 
 // Energy.
 

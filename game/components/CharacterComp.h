@@ -237,6 +237,10 @@ public:
     void DisableShield();
     bool IsShieldActive() const;
     bool IsFullShieldActive() const;
+    // A blow the shield took: the shield's contact listener, when its power set
+    // one, hears it as a contact at the blow's hit point, as it hears a body
+    // striking the shield.
+    void NoteShieldStruck(const GameDamage& damage);
 
     // Ranks (the player's; 1 for anyone else) and multipliers.
     int GetPowerRank(int power) const;
