@@ -1,6 +1,6 @@
 // Effects imported and prepared against a catalog: the material, texture and
 // ribbon-material fallbacks, overrides shared through the material cache,
-// sound keys and their cues, preparation once per world, the trigger road
+// sound keys and the cues made from their definitions, preparation once per world, the trigger road
 // through the manager, and many imports leaving nothing behind.
 #include "fx/effects/EffectSystems.h"
 #include "fx/particles/Effect.h"
@@ -11,6 +11,8 @@
 #include "fx/tests/EffectTestDefinitions.h"
 
 #include "JovTech/Core/LibJOV/JovMemory.h"
+#include "JovTech/Core/LibJOV/NameCrc.h"
+#include "JovTech/Core/LibJOV/assets/AssetCatalog.h"
 #include "JovTech/Core/LibJOV/defs/DefTypes.h"
 #include "JovTech/Core/LibJOV/defs/DefXMLRead.h"
 #include "JovTech/Core/LibJOV/schemas/GeneratedSchemaUnits.h"
@@ -160,6 +162,41 @@ TEST_F(EffectAssetTest, SoundKeysNeedTheirCueAndTheSwitch)
         EXPECT_EQ(effect->sequencer.miscTrack.keys[0].type, Morvek::fx::kSequencerScript);
     }
     EXPECT_EQ(created, 0);
+}
+
+// A sound key whose cue the catalog holds gets its cue from the cue's own
+// definition (the record the catalog keeps points at it); the effect keeps
+// the key with that cue.
+TEST_F(EffectAssetTest, ASoundKeysCueIsMadeFromTheCuesDefinition)
+{
+    static const void* given = nullptr;
+    given = nullptr;
+    auto& s = Morvek::fx::GetSequencerSoundServices();
+    s.cueCreate = [](uint32_t, bool*, const void* definition, float, float, float) -> uint32_t {
+        given = definition;
+        return 5;
+    };
+    s.cueIsValid = [](uint32_t cue) { return cue == 5; };
+    s.cueGetIsLoop = [](uint32_t, bool* loop) { *loop = false; return 0; };
+    s.cueRelease = [](uint32_t) {};
+    s.cueStop = [](uint32_t) {};
+    static int cueDefinition = 0;   // stands for the cue's definition
+    static Def::Definition record{};
+    record.mData = &cueDefinition;
+    const uint32_t cueKey = NameCrc("sfx/clang.cue.xml");
+    ASSERT_NE(AssetCatalog::GetOrAddItem(cueKey, ASSET_TYPE_CUE, 0, &record, sizeof record), nullptr);
+    struct Forget {
+        uint32_t key;
+        ~Forget() { AssetCatalog::RemoveItem(key, ASSET_TYPE_CUE); }
+    } forget{cueKey};
+    const uint32_t key = AddEffect("clang.vfx", "<effect><E><sequencer><E><functype>sound</functype><func>sfx/clang.cue.xml</func>"
+                                                "<time>0</time><soundPlay>1</soundPlay></E></sequencer></E></effect><buckets><E/></buckets>");
+    Effect* effect = Start(key);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(given, &cueDefinition) << "the cue's definition, not the catalog's record of it";
+    ASSERT_EQ(effect->sequencer.miscTrack.keys.size(), 1u);
+    EXPECT_EQ(effect->sequencer.miscTrack.keys[0].cue, 5u);
+    manager->DestroyAllEffects();
 }
 
 TEST_F(EffectAssetTest, ASecondPreparationOfAnAssetRequestsNothingButTheDefinition)
