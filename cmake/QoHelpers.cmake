@@ -154,8 +154,10 @@ endfunction()
 # detector off: in a program that makes window after window, device after
 # device and shader after shader, the GL driver and the LLVM under it come to
 # hold more locks at once, as the sanitizer sees them, than the detector can
-# track (64), and it stops the program. Its race detection stays on; the
-# game and the engine's programs keep the detector.
+# track (64), and it stops the program (run whole, as the sanitizer trees run
+# them, every program that makes devices in test after test gets there). Its
+# race detection stays on; the game's program rows, each a process of its
+# own, and the programs that draw nothing keep the detector.
 function(qo_add_test name)
   cmake_parse_arguments(ARG "ONE_BY_ONE;TSAN_NO_LOCK_ORDER" "TEST_PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)

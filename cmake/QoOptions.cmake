@@ -112,8 +112,14 @@ if(QO_SANITIZE)
     add_compile_options(-fno-sanitize=${QO_UBSAN_LEAVE_OUT})
   endif()
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
-  # The sanitizer tree is a debug build, and unoptimised instrumented code
-  # made its tests the longest part of a CI run: the program-driven rows run
+endif()
+if(QO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(QO_SANITIZE OR QO_TSAN)
+  # The sanitizer trees are debug builds, and unoptimised instrumented code
+  # made their tests the longest part of a CI run: the program-driven rows run
   # the whole game, whose code is all in the libraries and the program. Those
   # are compiled with this level (every access the optimised code still
   # makes is checked; one it removes as unused is not); the test programs'
@@ -124,10 +130,6 @@ if(QO_SANITIZE)
   if(QO_SANITIZE_OPTIMIZATION)
     add_compile_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:QO_TEST_PROGRAM>>>:${QO_SANITIZE_OPTIMIZATION}>)
   endif()
-endif()
-if(QO_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
 endif()
 # Instrumented code holds a pointer-laden record for every check it makes
 # (its source place, the types it compares); in a position-independent

@@ -51,5 +51,8 @@ wait "$pid"
 status=$?
 grep 'cannot be opened' "$errors"
 echo "exit status $status after the quit message"
+# Any other status shows what the program said on its way out (a sanitizer's
+# report ends a run with a status of its own).
+[ "$status" -eq 80 ] || cat "$errors"
 rm -rf "$work"
 [ "$status" -eq 80 ]

@@ -462,7 +462,11 @@ bool MorvekLoadWorld(const char* name, bool reload)
     if (engine)
         engine->loading = false;
     JovHeapReport("AFTER loadworld", false);
-    if (engine && opened)
+    // The loading screen ends with the load, whether or not the level came
+    // in: left up after a failed one, its job would go on drawing and
+    // polling the input while the main loop's next frame steps the clock
+    // and the input beside it.
+    if (engine)
         MorvekFinishAsyncUIWork(engine);
     if (!opened)
         return false;
