@@ -201,8 +201,12 @@ std::vector<AttribTagSpec> Specs()
     specs.push_back(Tag(0xBC014844, nullptr, DT_FLOAT, 0));   // the farthest it answers from
     specs.push_back(Tag(0xCC8A260F, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VURORLOCK")));
     specs.push_back(Tag(0x37F1953C, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VISUALFX")));
-    // The player's deflection effects, read by its auto blocker: sent back and
-    // turned away, by the side the bolt comes from, and each while blocking.
+    // The player's auto blocker: its fatigue meter's threshold without the
+    // held block, gain per bolt, decay a second and cap, and its send-back
+    // chance; then its deflection effects: sent back and turned away, by the
+    // side the bolt comes from, and each while blocking.
+    for (uint32_t crc : {0x97298D7Cu, 0x32B815D0u, 0x789BB9BCu, 0xB1E33294u, 0xB768088Du})
+        specs.push_back(Tag(crc, nullptr, DT_FLOAT, 0));
     for (uint32_t crc : {0xBB7EB750u, 0xFD3DB9D8u, 0xFD26205Eu, 0xBB652ED6u, 0x16D1C405u, 0x5092CA8Du})
         specs.push_back(Tag(crc, nullptr, DT_ASSET, 0, NameCrc("ASSET_TYPE_VISUALFX")));
     // Stats 0 and 1 are ability stats (0 the weakest), the others percentages (100 the plain value).

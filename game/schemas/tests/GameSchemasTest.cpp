@@ -407,11 +407,13 @@ TEST_F(GameSchemas, TheDestructibleGroupsTagsReadTheirDefaultsAndHaveNamesTheDat
 
 
 // The tags the data carries only by their CRCs for the vazid lock (on the
-// character) and the payoff shot (on an ability), and the switch that gives
-// an AI character its own grip: without a registration an attribute map
-// drops them, so no level could let a character lock, an ability open a
-// payoff or an AI grip and throw.
-TEST_F(GameSchemas, TheVazidLockAndPayoffTagsAreKnownToTheirOwnersGroups)
+// character), the player's auto blocker (its fatigue meter, send-back chance
+// and six deflection effects) and the payoff shot (on an ability), and the
+// switch that gives an AI character its own grip: without a registration an
+// attribute map drops them, so no level could let a character lock, tune
+// the deflection or give it an effect, an ability open a payoff or an AI
+// grip and throw.
+TEST_F(GameSchemas, TheVazidLockAutoBlockAndPayoffTagsAreKnownToTheirOwnersGroups)
 {
     Morvek::RegisterCharacterAttribSchema();
     Morvek::RegisterAbilityAttribSchema();
@@ -425,6 +427,17 @@ TEST_F(GameSchemas, TheVazidLockAndPayoffTagsAreKnownToTheirOwnersGroups)
                           Case{0xBC014844u, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
                           Case{0xCC8A260Fu, DT_ASSET, "ASSET_TYPE_VURORLOCK", "ATTRIB_GROUP_ACTOR_CHARACTER"},
                           Case{0x37F1953Cu, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x97298D7Cu, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x32B815D0u, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x789BB9BCu, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xB1E33294u, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xB768088Du, DT_FLOAT, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xBB7EB750u, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xFD3DB9D8u, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xFD26205Eu, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0xBB652ED6u, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x16D1C405u, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
+                          Case{0x5092CA8Du, DT_ASSET, "ASSET_TYPE_VISUALFX", "ATTRIB_GROUP_ACTOR_CHARACTER"},
                           Case{0x4A3E52CBu, DT_BOOL, nullptr, "ATTRIB_GROUP_ABILITY_EXECUTION"},
                           Case{NameCrc("VurorGrip_CanGrip"), DT_BOOL, nullptr, "ATTRIB_GROUP_ACTOR_CHARACTER"}}) {
         SCOPED_TRACE(c.key);
