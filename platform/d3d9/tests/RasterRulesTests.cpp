@@ -88,6 +88,38 @@ D3DCOLOR Inside(int x, int y, int x0, int y0, int x1, int y1, D3DCOLOR colour)
     return x >= x0 && x < x1 && y >= y0 && y < y1 ? colour : kBlack;
 }
 
+// Direct3D's rule for a triangle of integer vertices, as documented: a
+// pixel centre strictly inside is covered, one on an edge only when that
+// edge is a top edge (exactly horizontal, the triangle below it) or a left
+// edge (not horizontal, the triangle to its right).
+struct IntPoint {
+    long long x, y;
+};
+bool CoversByTheTopLeftRule(const IntPoint (&v)[3], long long x, long long y)
+{
+    const long long area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
+    if (area == 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const IntPoint& p = v[i];
+        const IntPoint& q = v[(i + 1) % 3];
+        const IntPoint& r = v[(i + 2) % 3];
+        // Positive on the side of the edge the triangle lies on.
+        const long long side = ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) * (area > 0 ? 1 : -1);
+        if (side > 0)
+            continue;
+        if (side < 0)
+            return false;
+        const long long dy = q.y - p.y;
+        const bool top = dy == 0 && r.y > p.y;
+        // Left: the third vertex lies right of the edge's line at its own height.
+        const bool left = dy != 0 && ((r.x - p.x) * dy - (r.y - p.y) * (q.x - p.x)) * (dy > 0 ? 1 : -1) > 0;
+        if (!top && !left)
+            return false;
+    }
+    return true;
+}
+
 class RasterRulesTest : public d3d9_test::Direct3DTest {
 protected:
     // Each case through each input, on a render-target texture of the given
@@ -227,6 +259,45 @@ TEST_F(RasterRulesTest, PrimitivesSharingAnEdgeFillEachPixelOnce)
              },
              [](int x, int y) { return 4 * y + 3 * x < 1920 ? kRed : kGreen; }},
         });
+}
+
+// Pairs of triangles sharing an edge through pixel centres in every
+// direction (down to the right and to the left, steep and shallow, and
+// the two diagonals), each pixel compared with the rule worked on the
+// integer vertices; drawn additively, a pixel filled twice or left out
+// shows.
+TEST_F(RasterRulesTest, SlopedEdgesThroughPixelCentresFollowTheTopLeftRuleInEveryDirection)
+{
+    struct Pair {
+        const char* name;
+        IntPoint first[3], second[3];
+    };
+    const Pair pairs[] = {
+        {"the diagonal down to the right", {{0, 0}, {640, 0}, {640, 480}}, {{0, 0}, {640, 480}, {0, 480}}},
+        {"the diagonal down to the left", {{0, 0}, {640, 0}, {0, 480}}, {{640, 0}, {640, 480}, {0, 480}}},
+        {"steep, down to the right", {{0, 0}, {320, 0}, {480, 480}}, {{320, 0}, {640, 0}, {480, 480}}},
+        {"steep, down to the left", {{320, 0}, {640, 0}, {160, 480}}, {{0, 480}, {320, 0}, {160, 480}}},
+        {"shallow, down to the right", {{0, 240}, {640, 400}, {0, 0}}, {{0, 240}, {0, 480}, {640, 400}}},
+        {"shallow, down to the left", {{0, 400}, {640, 240}, {640, 0}}, {{0, 400}, {640, 480}, {640, 240}}},
+        {"45 degrees, down to the right", {{100, 100}, {300, 300}, {300, 100}}, {{100, 100}, {100, 300}, {300, 300}}},
+        {"45 degrees, down to the left", {{300, 100}, {100, 300}, {100, 100}}, {{300, 100}, {300, 300}, {100, 300}}},
+    };
+    std::vector<CoverageCase> cases;
+    for (const Pair& pair : pairs) {
+        const auto points = [](const IntPoint (&v)[3]) {
+            return std::vector<ScreenPoint>{{float(v[0].x), float(v[0].y)}, {float(v[1].x), float(v[1].y)}, {float(v[2].x), float(v[2].y)}};
+        };
+        cases.push_back({pair.name,
+                         [pair, points](IDirect3DDevice9*, TriangleDrawer& t) {
+                             t.Triangles(points(pair.first), kRed);
+                             t.Triangles(points(pair.second), kGreen);
+                         },
+                         [pair](int x, int y) {
+                             return (CoversByTheTopLeftRule(pair.first, x, y) ? kRed & 0xFF0000 : 0) |
+                                    (CoversByTheTopLeftRule(pair.second, x, y) ? kGreen & 0x00FF00 : 0) | 0xFF000000;
+                         }});
+    }
+    Run(kEveryInput, cases);
 }
 
 TEST_F(RasterRulesTest, AViewportOffTheCornerFillsItsOwnPixels)
